@@ -1,0 +1,205 @@
+// Every corpus PDF loads without crash or hang; page counts, page objects,
+// object parsing and raw stream bytes agree with qpdf where qpdf reads the
+// file cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "document/Document.h"
+#include "document/PageTree.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files whose page count differs from qpdf's because qpdf rebuilds a damaged
+// file differently; the reason is given for each.
+const std::map<std::string, std::string> kKnownPageCountDifferences = {
+    // The page count is the root's /Count; qpdf counts the pages it walks.
+    {"pdfjs/issue9105_other.pdf", "the root has no /Count"},
+    {"pdfjs/poppler-91414-0-53.pdf", "the root's /Count refers to a stream"},
+    // "/X 1 0 R 0 R" ends the catalog dictionary before its /Pages entry.
+    {"qpdf/indirect-r-arg.pdf", "the catalog's /Pages follows unparsable junk"},
+};
+
+// The streams qpdf wrote for the file: object number, generation, data file.
+struct QpdfStream {
+    int num, gen;
+    fs::path file;
+};
+std::vector<QpdfStream> QpdfStreams(const fs::path& dir) {
+    std::vector<QpdfStream> out;
+    const std::string json = vpltest::ReadFile(dir / "out.json");
+    size_t at = 0;
+    while ((at = json.find("\"obj:", at)) != std::string::npos) {
+        at += 5;
+        const int num = std::atoi(json.c_str() + at);
+        const size_t sp = json.find(' ', at);
+        if (sp == std::string::npos) break;
+        const int gen = std::atoi(json.c_str() + sp + 1);
+        const size_t next = json.find("\"obj:", at);
+        const size_t df = json.find("\"datafile\": \"", at);
+        if (df == std::string::npos || (next != std::string::npos && df > next)) continue;
+        const size_t b = df + 13, e = json.find('"', b);
+        out.push_back({num, gen, fs::path(json.substr(b, e - b))});
+    }
+    return out;
+}
+
+struct QpdfView {
+    int npagesExit = -1;
+    int pageCount = -1;
+    std::vector<int> pageObjs;
+    bool checkPassed = false;
+};
+
+QpdfView AskQpdf(const fs::path& file, const fs::path& streamDir) {
+    QpdfView q;
+    const vpltest::CommandResult pages = vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
+    q.npagesExit = pages.exitCode;
+    if (pages.exitCode == 0 || pages.exitCode == 3) {
+        std::istringstream in(pages.out);
+        std::string line;
+        q.pageCount = 0;
+        while (std::getline(in, line)) {
+            if (line.rfind("page ", 0) != 0) continue;
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            q.pageObjs.push_back(std::atoi(line.c_str() + colon + 2));
+            ++q.pageCount;
+        }
+    }
+    const vpltest::CommandResult check = vpltest::RunCommand({"qpdf", "--check", file.string()}, 120);
+    q.checkPassed = check.exitCode == 0;
+    if (q.checkPassed) {
+        vpltest::RunCommand({"qpdf", "--json=2", "--json-stream-data=file",
+                             "--json-stream-prefix=" + (streamDir / "r").string(),
+                             "--decode-level=none", file.string(), (streamDir / "out.json").string()},
+                            120);
+    }
+    return q;
+}
+
+// What the child reports: "key value..." lines.
+std::map<std::string, std::string> ParseReport(const std::string& report) {
+    std::map<std::string, std::string> m;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t sp = line.find(' ');
+        m[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+    }
+    return m;
+}
+
+int LoadAndInspect(const fs::path& file, const fs::path& streamDir, bool deep, std::string& report) {
+    TPDFDocument d;
+    const TVPLLoadResult r = d.LoadFromFile(file.u16string(), u"");
+    report += "result " + std::to_string(static_cast<int>(r)) + "\n";
+    const int32_t count = d.PageCount();
+    report += "pages " + std::to_string(count) + "\n";
+    if (r != lrOkay) return 0;
+    report += "repaired " + std::to_string(d.Repaired() ? 1 : 0) + "\n";
+    if (!deep) return 0;
+    std::string objs;
+    for (int32_t n = 1; n <= count && n <= 5000; ++n) {
+        TPDFDictionary* p = d.PageTree()->GetPage(n);
+        objs += std::to_string(p ? p->IndObjNum() : -1) + " ";
+    }
+    report += "objs " + objs + "\n";
+    std::string errors;
+    for (int32_t i = 0; i < d.ObjCount(); ++i) {
+        TPDFIndObj* io = d.IndObj(i);
+        io->GetObj();
+        if (io->DecodeError()) errors += std::to_string(io->ObjNum()) + " ";
+    }
+    report += "errors " + errors + "\n";
+    int checked = 0;
+    std::string mismatches;
+    for (const QpdfStream& q : QpdfStreams(streamDir)) {
+        TPDFIndObj* io = d.FindObj(q.num, 0);
+        // Only objects read from the file with the same numbers compare;
+        // qpdf also lists the cross-reference streams it read.
+        if (!io || io->GenNum() != q.gen || (io->FPosition <= 0 && !io->Compact())) continue;
+        auto* s = ObjAs<TPDFStream>(io->GetObj());
+        ++checked;
+        if (!s || s->Stream() != vpltest::ReadFile(q.file)) mismatches += std::to_string(q.num) + " ";
+    }
+    report += "streams " + std::to_string(checked) + "\n";
+    report += "streamdiff " + mismatches + "\n";
+    return 0;
+}
+
+TEST(corpus, document_load) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(files.empty());
+    std::vector<std::string> failures, differences;
+    int compared = 0, deepChecked = 0, streamsChecked = 0;
+    for (const fs::path& file : files) {
+        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
+        vpltest::TempDir tmp;
+        const QpdfView q = AskQpdf(file, tmp.path());
+        const vpltest::ChildResult child = vpltest::RunIsolated(
+            [&](std::string& report) { return LoadAndInspect(file, tmp.path(), q.checkPassed, report); },
+            60);
+        if (child.outcome == vpltest::ChildOutcome::Crashed ||
+            child.outcome == vpltest::ChildOutcome::TimedOut) {
+            failures.push_back(rel + ": " +
+                               (child.outcome == vpltest::ChildOutcome::Crashed ? "crashed" : "timed out") +
+                               "\n" + child.report.substr(0, 2000));
+            continue;
+        }
+        auto rep = ParseReport(child.report);
+        const int pages = std::atoi(rep["pages"].c_str());
+        const int result = std::atoi(rep["result"].c_str());
+        if (q.pageCount >= 0) {
+            ++compared;
+            if (pages != q.pageCount) {
+                const std::string line = rel + ": " + std::to_string(pages) + " pages (load result " +
+                                         std::to_string(result) + "), qpdf " +
+                                         std::to_string(q.pageCount) +
+                                         (q.npagesExit == 3 ? " after repairing" : "");
+                auto known = kKnownPageCountDifferences.find(rel);
+                if (result == 1)
+                    differences.push_back(line + " [encrypted: opened once the security handler is "
+                                                 "wired into loading]");
+                else if (known != kKnownPageCountDifferences.end())
+                    differences.push_back(line + " [known: " + known->second + "]");
+                else
+                    failures.push_back(line);
+            }
+        } else if (result == 0) {
+            differences.push_back(rel + ": qpdf cannot open it, we load " + std::to_string(pages) +
+                                  " pages");
+        }
+        if (q.checkPassed && result == 0) {
+            ++deepChecked;
+            std::string expectedObjs;
+            for (size_t i = 0; i < q.pageObjs.size() && i < 5000; ++i)
+                expectedObjs += std::to_string(q.pageObjs[i]) + " ";
+            if (rep["objs"] != expectedObjs)
+                failures.push_back(rel + ": page objects " + rep["objs"].substr(0, 200) +
+                                   "differ from qpdf's " + expectedObjs.substr(0, 200));
+            if (!rep["errors"].empty())
+                failures.push_back(rel + ": objects that do not parse: " + rep["errors"].substr(0, 200));
+            if (!rep["streamdiff"].empty())
+                failures.push_back(rel + ": raw stream bytes differ from qpdf's for objects " +
+                                   rep["streamdiff"].substr(0, 200));
+            streamsChecked += std::atoi(rep["streams"].c_str());
+        }
+    }
+    std::cout << files.size() << " files, " << compared << " page counts compared, " << deepChecked
+              << " files checked object by object, " << streamsChecked << " streams compared\n";
+    for (const auto& d : differences) std::cout << "difference: " << d << "\n";
+    for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace velmo
