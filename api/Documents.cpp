@@ -11,13 +11,6 @@
 
 namespace velmo {
 
-namespace {
-
-// Open for reading while others may read but not write.
-constexpr uint16_t fmOpenReadShareDenyWrite = 0x0020;
-
-}  // namespace
-
 std::unique_ptr<TPDFDocument> TVelmoPDF::MakeBlankDocument() {
     auto doc = std::make_unique<TPDFDocument>();
     doc->SetDecodeMode(FDefaultDecodeMode);
@@ -81,7 +74,7 @@ int32_t TVelmoPDF::LoadFromFile(const std::u16string& FileName, const std::u16st
     int32_t result = 0;
     TPDFDocument* loaded = nullptr;
     try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenReadShareDenyWrite);
+        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
         result = LoadDocument(&in, nullptr, Password, &loaded);
     } catch (...) {
         result = 0;

@@ -16,12 +16,6 @@
 
 namespace velmo {
 
-namespace {
-
-constexpr uint16_t fmOpenReadShareDenyWrite = 0x0020;
-
-}  // namespace
-
 bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double L, double T,
                        double BoxW, double BoxH, int32_t HAlign, int32_t VAlign, int32_t Rotate,
                        TVPLImagePlacement& Out) {
@@ -89,7 +83,7 @@ int32_t TVelmoPDF::AddImage(TStream& InStream, int32_t Options) {
 int32_t TVelmoPDF::AddImageFromFile(const std::u16string& FileName, int32_t Options) {
     if (!FileExistsWide(FileName)) return 0;
     try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenReadShareDenyWrite);
+        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
         return AddImage(in, Options);
     } catch (...) {
         return 0;
@@ -110,7 +104,7 @@ int32_t TVelmoPDF::AddImageFromFileOffset(const std::u16string& FileName, int32_
                                           int32_t DataLength, int32_t Options) {
     if (Offset < 0 || DataLength < 0) return 0;
     try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenReadShareDenyWrite);
+        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
         // A range past the end of the file cannot be read; it is refused
         // before anything of that size is allocated.
         const int64_t size = in.Size();
@@ -200,7 +194,7 @@ int32_t TVelmoPDF::SetImageResolution(int32_t Horizontal, int32_t Vertical, int3
 int32_t TVelmoPDF::GetImagePageCount(const std::u16string& FileName) {
     if (!FileExistsWide(FileName)) return 0;
     try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenReadShareDenyWrite);
+        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
         TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
         return counter.CountImagePages(in);
     } catch (...) {

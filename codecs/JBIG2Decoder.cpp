@@ -177,13 +177,13 @@ struct TBudget {
 
 // A packed bitmap: rows of (width + 7) / 8 bytes, most significant bit
 // first, 1 = black.
-struct TBitmap {
+struct TJBIG2Bitmap {
     int32_t W = 0, H = 0, Stride = 0;
     int32_t Number = -1;
     std::vector<uint8_t> Data;
 
-    TBitmap() = default;
-    TBitmap(TBudget& B, int64_t AW, int64_t AH) {
+    TJBIG2Bitmap() = default;
+    TJBIG2Bitmap(TBudget& B, int64_t AW, int64_t AH) {
         B.Take(AW, AH);
         W = int32_t(AW);
         H = int32_t(AH);
@@ -220,7 +220,7 @@ struct TBitmap {
         }
     }
     // Places the source at (X, Y), clipped on every side.
-    void Combine(TBudget& B, const TBitmap& S, int64_t X, int64_t Y, int Op) {
+    void Combine(TBudget& B, const TJBIG2Bitmap& S, int64_t X, int64_t Y, int Op) {
         if (Op < 0 || Op > 4) return;
         const int64_t SX = std::max<int64_t>(0, -X), SY = std::max<int64_t>(0, -Y);
         const int64_t DX = X + SX, DY = Y + SY;
@@ -258,8 +258,8 @@ struct TBitmap {
             }
         }
     }
-    TBitmap Slice(TBudget& B, int64_t X, int64_t Y, int64_t AW, int64_t AH) const {
-        TBitmap R(B, AW, AH);
+    TJBIG2Bitmap Slice(TBudget& B, int64_t X, int64_t Y, int64_t AW, int64_t AH) const {
+        TJBIG2Bitmap R(B, AW, AH);
         R.Combine(B, *this, -X, -Y, 4);
         return R;
     }
@@ -579,7 +579,7 @@ struct TGenericParams {
     int Template = 0;
     bool TPGDON = false;
     int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
-    const TBitmap* Skip = nullptr;
+    const TJBIG2Bitmap* Skip = nullptr;
 };
 
 // Where the context bits of each template come from: the last N0 pixels of
@@ -602,7 +602,7 @@ constexpr TTemplateShape TemplateShapes[4] = {
 // Arithmetic generic region decoding; stops early (the rest left white)
 // once the decoder has run well past the end of its data. Contexts are built
 // from the packed rows a byte at a time: each pixel takes a few shifts.
-void DecodeGeneric(TBitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
+void DecodeGeneric(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
     static constexpr uint32_t SLTPContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     const int T = P.Template & 3;
     const TTemplateShape& Sh = TemplateShapes[T];
@@ -670,7 +670,7 @@ void DecodeGeneric(TBitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, 
 
 // MMR generic region decoding; returns the bytes used (the end-of-block
 // code included when present).
-size_t DecodeMMR(TBitmap& B, const uint8_t* Data, size_t Size) {
+size_t DecodeMMR(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
     if (B.W <= 0 || B.H <= 0) return 0;
     TVPLCCITTDecoder D(B.W, B.H, 1, false, false, 1);
     // The bitmap's rows are the decoder's rows; it is all white here.
@@ -694,7 +694,7 @@ struct TRefineParams {
 
 // Whether rows Y - 1 to Y + 1 of Ref hold no black pixel from X0 to X1
 // (outside the bitmap is white).
-bool RefRowsWhite(const TBitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
+bool RefRowsWhite(const TJBIG2Bitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
     X0 = std::max<int64_t>(X0, 0);
     X1 = std::min<int64_t>(X1, int64_t(Ref.W) - 1);
     if (X0 > X1) return true;
@@ -712,7 +712,7 @@ bool RefRowsWhite(const TBitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
     return true;
 }
 
-void DecodeRefinement(TBitmap& B, const TRefineParams& P, const TBitmap& Ref, int64_t DX, int64_t DY,
+void DecodeRefinement(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX, int64_t DY,
                       TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
     if (B.W <= 0 || B.H <= 0) return;
     bool LTP = false;
@@ -772,9 +772,9 @@ struct TSegment {
     uint32_t Page = 0;
     bool UnknownLength = false;
     // Results other segments use.
-    std::vector<std::shared_ptr<TBitmap>> Symbols;  // symbol dictionary
-    std::vector<std::shared_ptr<TBitmap>> Patterns;  // pattern dictionary
-    std::shared_ptr<TBitmap> Region;                 // intermediate region
+    std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;  // symbol dictionary
+    std::vector<std::shared_ptr<TJBIG2Bitmap>> Patterns;  // pattern dictionary
+    std::shared_ptr<TJBIG2Bitmap> Region;                 // intermediate region
     std::vector<TLine> Table;                        // code table
     bool HasTable = false;
     std::vector<uint8_t> GenericStats, RefinementStats;
@@ -791,7 +791,7 @@ class TStreamDecoder {
 public:
     TBudget Budget;
     std::vector<std::unique_ptr<TSegment>> Segments;
-    std::unique_ptr<TBitmap> Page;
+    std::unique_ptr<TJBIG2Bitmap> Page;
     bool PageUnknownHeight = false;
     int PageDefault = 0;
 
@@ -931,7 +931,7 @@ private:
         PageDefault = (Flags >> 2) & 1;
         PageUnknownHeight = H == 0xFFFFFFFF;
         const int64_t Height = PageUnknownHeight ? (Striping & 0x7FFF) : int64_t(H);
-        Page = std::make_unique<TBitmap>(Budget, int64_t(W), Height);
+        Page = std::make_unique<TJBIG2Bitmap>(Budget, int64_t(W), Height);
         Page->Clear(PageDefault);
     }
 
@@ -951,7 +951,7 @@ private:
         return I;
     }
 
-    void Compose(TSegment& S, std::shared_ptr<TBitmap> B, const TRegionInfo& I, bool Immediate,
+    void Compose(TSegment& S, std::shared_ptr<TJBIG2Bitmap> B, const TRegionInfo& I, bool Immediate,
                  bool Grows) {
         if (!Immediate) {
             B->Number = int32_t(S.Number);
@@ -983,7 +983,7 @@ private:
             const uint8_t* E = R.Data() + R.Size() - 4;
             I.H = uint32_t(E[0]) << 24 | uint32_t(E[1]) << 16 | uint32_t(E[2]) << 8 | E[3];
         }
-        auto B = std::make_shared<TBitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
         if (MMR) {
             DecodeMMR(*B, R.Data() + R.Pos(), R.Size() - R.Pos());
         } else {
@@ -1006,7 +1006,7 @@ private:
         if (R.Overrun() || S.Refs.size() > 1) return;
         if ((S.Refs.empty() || Immediate) && Page && PageUnknownHeight)
             Page->Expand(Budget, int64_t(I.Y) + int64_t(I.H), PageDefault);
-        TBitmap Ref;
+        TJBIG2Bitmap Ref;
         if (S.Refs.size() == 1) {
             TSegment* T = Find(S.Refs[0]);
             if (!T || !T->Region) return;
@@ -1019,7 +1019,7 @@ private:
         // A refinement of the page's own pixels replaces them: any other
         // operator could not take a pixel away.
         if (S.Refs.empty()) I.Op = 4;
-        auto B = std::make_shared<TBitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> Stats(RefinementContexts, 0);
         TArithmeticDecoder AD(R.Data(), R.Size());
         AD.Start(R.Pos());
@@ -1038,7 +1038,7 @@ private:
         // Grey values of 16 bits are far beyond any halftone; more patterns
         // are a hostile count of bitmaps.
         if (Count > MaxPatterns) throw TStop{};
-        TBitmap Collective(Budget, Count * PW, PH);
+        TJBIG2Bitmap Collective(Budget, Count * PW, PH);
         if (MMR) {
             DecodeMMR(Collective, R.Data() + R.Pos(), R.Size() - R.Pos());
         } else {
@@ -1052,7 +1052,7 @@ private:
             DecodeGeneric(Collective, P, AD, Stats);
         }
         for (int64_t I = 0; I < Count; ++I)
-            S.Patterns.push_back(std::make_shared<TBitmap>(Collective.Slice(Budget, I * PW, 0, PW, PH)));
+            S.Patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.Slice(Budget, I * PW, 0, PW, PH)));
     }
 
     void HalftoneRegion(TSegment& S, TReader& R, bool Immediate) {
@@ -1076,13 +1076,13 @@ private:
         const auto& Patterns = D->Patterns;
         const int64_t PW = Patterns[0]->W, PH = Patterns[0]->H;
         const int BPP = CeilLog2(Patterns.size());
-        auto B = std::make_shared<TBitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
         B->Clear(DefPixel);
         auto CellX = [&](int64_t M, int64_t N) { return (GX + M * RY + N * RX) >> 8; };
         auto CellY = [&](int64_t M, int64_t N) { return (GY + M * RX - N * RY) >> 8; };
-        TBitmap Skip;
+        TJBIG2Bitmap Skip;
         if (EnableSkip) {
-            Skip = TBitmap(Budget, GW, GH);
+            Skip = TJBIG2Bitmap(Budget, GW, GH);
             for (int64_t M = 0; M < GH; ++M)
                 for (int64_t N = 0; N < GW; ++N) {
                     const int64_t X = CellX(M, N), Y = CellY(M, N);
@@ -1092,7 +1092,7 @@ private:
         // Gray-scale values, one bit plane after the other (Gray-coded).
         std::vector<uint32_t> Values;
         {
-            TBitmap Plane(Budget, GW, GH);
+            TJBIG2Bitmap Plane(Budget, GW, GH);
             Budget.Take(GW, int64_t(GH) * 4);
             Values.assign(size_t(GW) * GH, 0);
             TGenericParams P;
@@ -1153,7 +1153,7 @@ private:
 
     // Text region decoding into B over the symbols; stops (keeping the
     // instances placed) when the data run out.
-    void DecodeText(TBitmap& B, const TTextParams& P, const std::vector<std::shared_ptr<TBitmap>>& Symbols,
+    void DecodeText(TJBIG2Bitmap& B, const TTextParams& P, const std::vector<std::shared_ptr<TJBIG2Bitmap>>& Symbols,
                     TReader& R, TArithmeticDecoder* AD, TIntStats* IS, std::vector<uint8_t>* RStats) {
         B.Clear(P.DefPixel);
         const int64_t Strips = int64_t(1) << P.LogStrips;
@@ -1208,7 +1208,7 @@ private:
                 }
                 ++Instances;
                 if (ID >= Symbols.size() || !Symbols[size_t(ID)]) continue;
-                std::shared_ptr<TBitmap> IB = Symbols[size_t(ID)];
+                std::shared_ptr<TJBIG2Bitmap> IB = Symbols[size_t(ID)];
                 int RI = 0;
                 if (P.Refine) {
                     if (AD) {
@@ -1233,7 +1233,7 @@ private:
                     }
                     const int64_t NW = IB->W + RDW, NH = IB->H + RDH;
                     if (NW < 0 || NH < 0) return;
-                    auto Refined = std::make_shared<TBitmap>(Budget, NW, NH);
+                    auto Refined = std::make_shared<TJBIG2Bitmap>(Budget, NW, NH);
                     const int64_t DX = (RDW >> 1) + RDX, DY = (RDH >> 1) + RDY;
                     if (AD) {
                         DecodeRefinement(*Refined, P.RP, *IB, DX, DY, *AD, *RStats);
@@ -1289,7 +1289,7 @@ private:
         const uint32_t NumEx = R.U32(), NumNew = R.U32();
         if (R.Overrun()) return;
 
-        std::vector<std::shared_ptr<TBitmap>> Symbols;
+        std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
         TSegment* LastDict = nullptr;
         for (uint32_t N : S.Refs) {
             TSegment* D = Find(N);
@@ -1360,9 +1360,9 @@ private:
                 }
                 TotWidth += SymWidth;
                 if (!Huff || RefAgg) {
-                    std::shared_ptr<TBitmap> Sym;
+                    std::shared_ptr<TJBIG2Bitmap> Sym;
                     if (!RefAgg) {
-                        Sym = std::make_shared<TBitmap>(Budget, SymWidth, HCHeight);
+                        Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
                         DecodeGeneric(*Sym, GP, AD, GStats);
                     } else {
                         int64_t NInst = 0;
@@ -1370,7 +1370,7 @@ private:
                         if (NInst == 1) {
                             uint64_t ID;
                             int64_t RDX = 0, RDY = 0;
-                            Sym = std::make_shared<TBitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
                             if (Huff) {
                                 ID = R.Bits(CodeLen);
                                 StandardTable(15).Decode(R, RDX);
@@ -1396,7 +1396,7 @@ private:
                                     DecodeRefinement(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, AD, RStats);
                             }
                         } else if (NInst > 1) {
-                            Sym = std::make_shared<TBitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
                             TTextParams TP;
                             TP.Huffman = Huff;
                             TP.Refine = true;
@@ -1411,7 +1411,7 @@ private:
                             TP.RSize = &StandardTable(1);
                             DecodeText(*Sym, TP, Symbols, R, Huff ? nullptr : &AD, &IS, &RStats);
                         } else {
-                            Sym = std::make_shared<TBitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
                         }
                     }
                     Symbols.push_back(std::move(Sym));
@@ -1426,7 +1426,7 @@ private:
                 int64_t Size = 0;
                 if (!TBM || !TBM->Decode(R, Size)) break;
                 R.Align();
-                TBitmap Collective(Budget, TotWidth, HCHeight);
+                TJBIG2Bitmap Collective(Budget, TotWidth, HCHeight);
                 const size_t Pos = R.Pos();
                 if (Size == 0) {
                     for (int64_t Y = 0; Y < HCHeight; ++Y)
@@ -1442,7 +1442,7 @@ private:
                 int64_t X = 0;
                 for (uint32_t K = First; K < Decoded; ++K) {
                     const int64_t W = NewWidths[size_t(K - First)];
-                    Symbols[NumIn + K] = std::make_shared<TBitmap>(Collective.Slice(Budget, X, 0, W, HCHeight));
+                    Symbols[NumIn + K] = std::make_shared<TJBIG2Bitmap>(Collective.Slice(Budget, X, 0, W, HCHeight));
                     X += W;
                 }
                 NewWidths.clear();
@@ -1491,7 +1491,7 @@ private:
         P.NumInstances = R.U32();
         if (R.Overrun()) return;
 
-        std::vector<std::shared_ptr<TBitmap>> Symbols;
+        std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
         for (uint32_t N : S.Refs) {
             TSegment* D = Find(N);
             if (D && D->Type == 0) Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
@@ -1548,7 +1548,7 @@ private:
             IDTable = std::make_unique<THuffmanTable>(Lens);
             P.SymbolIDs = IDTable.get();
         }
-        auto B = std::make_shared<TBitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> RStats(RefinementContexts, 0);
         if (P.Huffman) {
             DecodeText(*B, P, Symbols, R, nullptr, nullptr, &RStats);

@@ -242,12 +242,12 @@ void TPDFImage::ReadFormat(int32_t& Bits, std::string& CSName) const {
 
 namespace {
 
-double Unit(double V) {
+double ComponentUnit(double V) {
     if (!(V > 0)) return 0;
     return V > 1 ? 1 : V;
 }
 
-int32_t Byte255(double V) { return int32_t(std::nearbyint(Unit(V) * 255)); }
+int32_t Byte255(double V) { return int32_t(std::nearbyint(ComponentUnit(V) * 255)); }
 
 }  // namespace
 
@@ -259,8 +259,8 @@ void TPDFImage::SetImageMask(double FromRed, double FromGreen, double FromBlue, 
     ReadFormat(bits, cs);
     TPDFStructure* s = FStructure;
     if (bits == 1) {
-        FImageDictionary->Add("Mask", s->NewIntArray({int32_t(std::nearbyint(Unit(FromRed))),
-                                                      int32_t(std::nearbyint(Unit(ToRed)))}));
+        FImageDictionary->Add("Mask", s->NewIntArray({int32_t(std::nearbyint(ComponentUnit(FromRed))),
+                                                      int32_t(std::nearbyint(ComponentUnit(ToRed)))}));
     } else if (bits == 8 && cs == "DeviceGray") {
         FImageDictionary->Add("Mask", s->NewIntArray({Byte255(FromRed), Byte255(ToRed)}));
     } else if (bits == 8 && cs == "DeviceRGB") {

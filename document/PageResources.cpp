@@ -13,7 +13,7 @@ namespace velmo {
 
 namespace {
 
-TPDFObject* Resolved(TPDFObject* O) {
+TPDFObject* Dereferenced(TPDFObject* O) {
     if (auto* r = ObjAs<TPDFIndRef>(O)) return r->Obj();
     return O;
 }
@@ -123,7 +123,7 @@ bool TPDFPageTree::ReplaceImage(TPDFImageBase* OriginalImage, TPDFImageBase* New
                 NewImage->SetName(name);
                 return true;
             }
-            if (auto* s = ObjAs<TPDFStream>(Resolved(e.Value)))
+            if (auto* s = ObjAs<TPDFStream>(Dereferenced(e.Value)))
                 if (level(ObjAs<TPDFDictionary>(s->FDictionary->FindValueByKeyName("Resources", true)),
                           Depth + 1))
                     return true;
@@ -255,7 +255,7 @@ void DescribeColorSpace(const std::string& P, TPDFArray* A, std::string& Out, in
         Out += P + "," + F + ",,,0,0,0\r\n";
     } else if (F == "DeviceN") {
         for (int32_t i = 1; i < A->Count(); ++i) {
-            TPDFObject* it = Resolved(A->GetItem(i));
+            TPDFObject* it = Dereferenced(A->GetItem(i));
             if (auto* names = ObjAs<TPDFArray>(it)) {
                 for (TPDFObject* n : names->LiveItems()) {
                     auto* nm = ObjAs<TPDFName>(n);
@@ -265,7 +265,7 @@ void DescribeColorSpace(const std::string& P, TPDFArray* A, std::string& Out, in
             } else if (auto* d = ObjAs<TPDFDictionary>(it)) {
                 if (auto* cols = ObjAs<TPDFDictionary>(d->FindValueByKeyName("Colorants", true)))
                     for (const TPDFEntry& e : cols->GetEntries())
-                        if (auto* sub = ObjAs<TPDFArray>(Resolved(e.Value)))
+                        if (auto* sub = ObjAs<TPDFArray>(Dereferenced(e.Value)))
                             DescribeColorSpace(P, sub, Out, Depth + 1);
             }
         }
@@ -273,9 +273,9 @@ void DescribeColorSpace(const std::string& P, TPDFArray* A, std::string& Out, in
         std::string line = P + "," + F + "," + kQ + NameOf(A->GetItem(1)) + kQ + ",";
         TPDFObject* alt = A->GetItem(2);
         if (auto* n = ObjAs<TPDFName>(alt)) line += n->Name();
-        else if (auto* a = ObjAs<TPDFArray>(Resolved(alt))) line += NameOf(a->GetItem(0));
+        else if (auto* a = ObjAs<TPDFArray>(Dereferenced(alt))) line += NameOf(a->GetItem(0));
         line += ",";
-        TPDFObject* fn = Resolved(A->GetItem(3));
+        TPDFObject* fn = Dereferenced(A->GetItem(3));
         if (auto* d = ObjAs<TPDFDictionary>(fn)) {
             auto* c1 = ObjAs<TPDFArray>(d->FindValueByKeyName("C1", false));
             if (!c1) return;
@@ -299,12 +299,12 @@ void FindColorSpacesIn(TPDFDictionary* D, std::string& Out, std::unordered_set<c
     if (!D || !Seen.insert(D).second) return;
     if (auto* cs = ObjAs<TPDFDictionary>(D->FindValueByKeyName("ColorSpace", true)))
         for (const TPDFEntry& e : cs->GetEntries())
-            if (auto* a = ObjAs<TPDFArray>(Resolved(e.Value)))
+            if (auto* a = ObjAs<TPDFArray>(Dereferenced(e.Value)))
                 DescribeColorSpace(std::string("Resource,") + kQ + e.Key->Name() + kQ, a, Out, 0);
     auto* xo = ObjAs<TPDFDictionary>(D->FindValueByKeyName("XObject", true));
     if (!xo) return;
     for (const TPDFEntry& e : xo->GetEntries()) {
-        auto* s = ObjAs<TPDFStream>(Resolved(e.Value));
+        auto* s = ObjAs<TPDFStream>(Dereferenced(e.Value));
         if (!s) continue;
         const std::string K = e.Key->Name();
         std::string S = NameOf(s->FDictionary->FindValueByKeyName("Subtype", true));
@@ -375,14 +375,14 @@ void TPDFPageTree::RemoveUnsharedResources(int32_t StartPage, int32_t Count) {
         SetPage(p);
         if (FPage != p) continue;
         auto* res = ObjAs<TPDFDictionary>(FindInheritedEntry(FPageDict, "Resources")
-                                              ? Resolved(FindInheritedEntry(FPageDict, "Resources"))
+                                              ? Dereferenced(FindInheritedEntry(FPageDict, "Resources"))
                                               : nullptr);
         if (!res) continue;
         for (const char* c : kCategories) {
             auto* cat = ObjAs<TPDFDictionary>(res->FindValueByKeyName(c, true));
             if (!cat) continue;
             for (const TPDFEntry& e : cat->GetEntries()) {
-                auto* s = ObjAs<TPDFStream>(Resolved(e.Value));
+                auto* s = ObjAs<TPDFStream>(Dereferenced(e.Value));
                 if (s && !used.count(s) && taken.insert(s).second) candidates.push_back(s);
             }
         }

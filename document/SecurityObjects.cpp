@@ -15,9 +15,6 @@ namespace velmo {
 
 namespace {
 
-using seccrypto::RandomBytes;
-using seccrypto::RC4Crypt;
-
 constexpr std::string_view kFingerprintMagic = "VelmoPDFFingerprint";
 constexpr std::string_view kFingerprintKey = "TarvikOpalXQZ";
 
@@ -119,7 +116,7 @@ std::string BuildFingerprint(const TPDFFingerprint& F) {
     Plain += Counted(E.UE);
     Plain += Counted(E.OE);
     Plain += Counted(E.Perms);
-    const std::string Cipher = RC4Crypt(kFingerprintKey, Plain);
+    const std::string Cipher = seccrypto::RC4Crypt(kFingerprintKey, Plain);
     static const char* Digits = "0123456789ABCDEF";
     std::string Text;
     Text.reserve(Cipher.size() * 2);
@@ -144,7 +141,7 @@ bool ParseFingerprint(std::string_view Text, TPDFFingerprint& F) {
             High = -1;
         }
     }
-    const std::string Plain = RC4Crypt(kFingerprintKey, Bytes);
+    const std::string Plain = seccrypto::RC4Crypt(kFingerprintKey, Bytes);
     if (Plain.size() < kFingerprintMagic.size() ||
         Plain.compare(0, kFingerprintMagic.size(), kFingerprintMagic) != 0)
         return false;
@@ -319,7 +316,7 @@ TPDFArray* TPDFSecurityHandler::GetID() {
     TPDFStructure* S = FHost ? FHost->SecurityStructure() : nullptr;
     if (!Trailer || !S) return nullptr;
     if (auto* ID = ObjAs<TPDFArray>(Trailer->FindValueByKeyName("ID", true))) return ID;
-    const std::string Fresh = RandomBytes(16);
+    const std::string Fresh = seccrypto::RandomBytes(16);
     // An encrypted file without /ID had its keys made with an empty first
     // element; a new first element would make them wrong.
     const bool KeepEmpty = GetEncrypted() != peDecrypted;
@@ -490,7 +487,7 @@ bool TPDFSecurityHandler::EncryptWithFingerprint(std::string_view Fingerprint) {
     TPDFArray* ID = GetID();
     if (ID && ID->Count() == 2) {
         ID->Delete(1);
-        ID->Add(S->NewString(RandomBytes(16), smHex));
+        ID->Add(S->NewString(seccrypto::RandomBytes(16), smHex));
     }
     ApplyEncryption(F.Encryption);
     return true;

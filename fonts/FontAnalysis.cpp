@@ -42,10 +42,6 @@ bool NumberOf(TPDFObject* O, double& V) {
     return true;
 }
 
-bool EndsWith(std::string_view S, std::string_view T) {
-    return S.size() >= T.size() && S.substr(S.size() - T.size()) == T;
-}
-
 TPDFEncodingVector EncodingByName(std::string_view Name) {
     if (Name == "MacRomanEncoding") return peMacRoman;
     if (Name == "WinAnsiEncoding") return peWinAnsi;
@@ -306,7 +302,7 @@ struct TAnalysis {
         (void)D;
         // A standard font: the row of its name.
         std::string N = BaseFont;
-        if (EndsWith(N, "MT")) N.resize(N.size() - 2);
+        if (N.ends_with("MT")) N.resize(N.size() - 2);
         if (const size_t P = N.find("MT-"); P != std::string::npos) N.erase(P, 3);
         StandardFont = StandardFontRow(N);
         if (StandardFont >= 1 && StandardFont <= 14) {

@@ -49,10 +49,6 @@ constexpr std::array<TStandardRow, 14> kStandardFonts = {{
     {"ZapfDingbats*", "ZapfDingbats"},
 }};
 
-bool EndsWith(std::string_view S, std::string_view T) {
-    return S.size() >= T.size() && S.substr(S.size() - T.size()) == T;
-}
-
 bool SameNoCase(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (size_t I = 0; I < A.size(); ++I)
@@ -105,7 +101,7 @@ std::string StandardFontName(int Row) {
 
 void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags) {
     std::string N(BaseFont);
-    if (EndsWith(N, "MT")) N.resize(N.size() - 2);
+    if (N.ends_with("MT")) N.resize(N.size() - 2);
     if (const size_t P = N.find("MT-"); P != std::string::npos) N.erase(P, 3);
     if (N.size() > 7 && N[6] == '+') {
         bool Tag = true;
@@ -121,19 +117,19 @@ void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, i
                             {"-Oblique", ",Italic"},
                             {"-BoldItalic", ",BoldItalic"},
                             {"-BoldOblique", ",BoldItalic"}})
-        if (EndsWith(N, From)) ReplaceAll(N, From, To);
+        if (N.ends_with(From)) ReplaceAll(N, From, To);
     ReplaceAll(N, ",Bold,Bold", ",Bold");
     std::erase(N, '-');
     bool Bold = false, Italic = false;
-    if (EndsWith(N, ",Bold")) {
+    if (N.ends_with(",Bold")) {
         N.resize(N.size() - 5);
         Bold = true;
     }
-    if (EndsWith(N, ",Italic")) {
+    if (N.ends_with(",Italic")) {
         N.resize(N.size() - 7);
         Italic = true;
     }
-    if (EndsWith(N, ",BoldItalic")) {
+    if (N.ends_with(",BoldItalic")) {
         N.resize(N.size() - 11);
         Bold = Italic = true;
     }
@@ -167,7 +163,7 @@ void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, i
                 }
                 return false;
             });
-        if (!Found && EndsWith(N, "Regular")) {
+        if (!Found && N.ends_with("Regular")) {
             N.resize(N.size() - 7);
             if (!N.empty())
                 Found = Search([&](const std::string& F) { return F == N || Compact(F) == N; });
@@ -321,11 +317,11 @@ std::string ChooseCJKFace(std::string_view BaseFont, std::string_view Panose, in
 
 void SetupCJKSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int Charset,
                         std::string_view Face) {
-    if (EndsWith(BaseFont, ",BoldItalic")) {
+    if (BaseFont.ends_with(",BoldItalic")) {
         Font.Bold = Font.Italic = true;
-    } else if (EndsWith(BaseFont, ",Bold")) {
+    } else if (BaseFont.ends_with(",Bold")) {
         Font.Bold = true;
-    } else if (EndsWith(BaseFont, ",Italic")) {
+    } else if (BaseFont.ends_with(",Italic")) {
         Font.Italic = true;
     }
     Font.CharSet = Charset;

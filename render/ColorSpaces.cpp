@@ -34,7 +34,7 @@ inline double Clamp01(double V) {
     return V > 1 ? 1 : V;
 }
 
-inline int32_t ToByte(double V) { return static_cast<int32_t>(std::nearbyint(V * 255.0)); }
+inline int32_t UnitToByte(double V) { return static_cast<int32_t>(std::nearbyint(V * 255.0)); }
 
 // The cache class of one input: the value as FormatNumber(V, 3) writes it,
 // which is V·1000 rounded half to even, clamped to the 64-bit range, with
@@ -166,7 +166,7 @@ void TPDFTintColorSpace::RunTransform(std::span<const double> Input) {
 
 TColor TPDFTintColorSpace::ClampedRGBColor() {
     for (int I = 0; I < 3; ++I) FOutputs[I] = Clamp01(FOutputs[I]);
-    return ToByte(FOutputs[0]) + ToByte(FOutputs[1]) * 256 + ToByte(FOutputs[2]) * 65536;
+    return UnitToByte(FOutputs[0]) + UnitToByte(FOutputs[1]) * 256 + UnitToByte(FOutputs[2]) * 65536;
 }
 
 void TPDFSeparationColorSpace::LoadFromArray(TPDFArray* Source, std::string_view AResName) {
@@ -227,7 +227,7 @@ void TPDFSeparationColorSpace::GetColor(double Input, bool Fast) {
         }
         case tcGray: {
             const double G = Clamp01(FOutputs[0]);
-            FResultColor = ToByte(G) * 0x010101;
+            FResultColor = UnitToByte(G) * 0x010101;
             if (Fast) return;
             S.clear();
             for (int I = 0; I < 3; ++I) AppendColorNumber(S, G);

@@ -10,20 +10,13 @@
 #include "core/Unicode.h"
 #include "platform/gdi/DC.h"
 #include "platform/metafile/MetafileRecorder.h"
+#include "render/DeviceCoords.h"
 
 namespace velmo {
 
 namespace {
 
 std::atomic<TPrintBitmapPassThroughProc> PassThroughHook{nullptr};
-
-bool Finite(double V) { return std::isfinite(V); }
-
-// GDI coordinates: nearest integer, ties to even, kept well inside int.
-int32_t RoundCoord(double V) {
-    const double R = std::nearbyint(std::clamp(V, -1073741824.0, 1073741824.0));
-    return static_cast<int32_t>(R);
-}
 
 uint8_t AlphaByte(double Alpha) {
     // NaN counts as fully transparent; anything outside 0 … 1 is clamped.

@@ -15,6 +15,7 @@
 
 #include "core/PNG.h"
 #include "platform/gdiplus/ImageCodecs.h"
+#include "render/DeviceCoords.h"
 #include "render/Picasso.h"
 
 namespace velmo {
@@ -27,15 +28,6 @@ namespace {
     if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
 #define VPL_KPLR(Name, ...) \
     if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
-
-bool Finite(double V) { return std::isfinite(V); }
-
-// Device coordinates for GDI calls: nearest integer, ties to even, kept well
-// inside the integer range.
-int32_t RoundCoord(double V) {
-    if (!Finite(V)) return 0;
-    return static_cast<int32_t>(std::nearbyint(std::clamp(V, -1073741824.0, 1073741824.0)));
-}
 
 GpREAL Single(double V) { return static_cast<GpREAL>(V); }
 

@@ -12,7 +12,7 @@ namespace velmo {
 namespace {
 
 // The largest tile side the renderer library is given, in pixels.
-constexpr double kMaxTileSide = 4096;
+constexpr double kMaxLibraryTileSide = 4096;
 
 bool BoolEntry(TPDFRenderer::TContentRun& Run, TPDFDictionary* D, std::string_view Key) {
     auto* B = ObjAs<TPDFBoolean>(Run.Resolve(D->FindValueByKeyName(Key, false)));
@@ -196,7 +196,7 @@ void TPDFRenderer::RenderLibraryPatternTile(TContentRun& Run, const TVPLPattern*
     const double W = std::ceil(MaxX - MinX), H = std::ceil(MaxY - MinY);
     // A cell of no size, or one larger than the cap, paints nothing: the
     // buffer would be empty or unbounded.
-    if (!(W >= 1 && H >= 1 && W <= kMaxTileSide && H <= kMaxTileSide)) {
+    if (!(W >= 1 && H >= 1 && W <= kMaxLibraryTileSide && H <= kMaxLibraryTileSide)) {
         Tile.FPDFPatternType = ptNone;
         return;
     }

@@ -6,9 +6,10 @@
 
 namespace velmo::platform {
 
-// A new configuration with the system's fonts and rules and the built-in
-// alias rules loaded on top; nullptr when fontconfig cannot be initialised.
-// The caller owns it.
-FcConfig* NewCatalogConfig();
+// The process's one configuration with the system's fonts and rules and the
+// built-in alias rules loaded on top, made on first use and released at
+// exit; nullptr when fontconfig cannot be initialised. fontconfig's default
+// configuration is left to other users.
+FcConfig* CatalogConfig();
 
 }  // namespace velmo::platform

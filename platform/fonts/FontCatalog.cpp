@@ -17,14 +17,6 @@ namespace velmo::platform {
 
 namespace {
 
-FcConfig* Config() {
-    // The catalogue's own configuration, loaded on first use and released at
-    // exit; fontconfig's default one is left to other users.
-    static std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(NewCatalogConfig(),
-                                                                        &FcConfigDestroy);
-    return config.get();
-}
-
 std::string_view AliasRules() {
     const auto Rules = Resources::Find(Resources::kFontAliases);
     return Rules ? *Rules : std::string_view();
@@ -107,7 +99,7 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     const char* lang = CharsetLanguage(CharSet);
     if (!lang) return families;
     std::lock_guard<std::mutex> lock(ConfigMutex());
-    FcConfig* config = Config();
+    FcConfig* config = CatalogConfig();
     if (!config) return families;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
                                                                     &FcPatternDestroy);
@@ -148,16 +140,23 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     return families;
 }
 
-FcConfig* NewCatalogConfig() {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return nullptr;
-    const std::string rules(AliasRules());
-    // Without its rules the catalogue still lists and resolves the installed
-    // fonts; only the stand-ins are missing.
-    if (!rules.empty())
-        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()),
-                                       FcFalse);
-    return config;
+FcConfig* CatalogConfig() {
+    // Loading the system's fonts is the expensive part: the catalogue and
+    // the font resolution share one configuration.
+    static std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> shared(
+        []() -> FcConfig* {
+            FcConfig* config = FcInitLoadConfigAndFonts();
+            if (!config) return nullptr;
+            const std::string rules(AliasRules());
+            // Without its rules the catalogue still lists and resolves the
+            // installed fonts; only the stand-ins are missing.
+            if (!rules.empty())
+                FcConfigParseAndLoadFromMemory(
+                    config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse);
+            return config;
+        }(),
+        &FcConfigDestroy);
+    return shared.get();
 }
 
 const std::vector<TFontAlias>& FontAliases() {

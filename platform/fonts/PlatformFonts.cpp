@@ -93,14 +93,6 @@ struct TCaches {
 
 constexpr size_t kMaxSortedLists = 32;
 
-FcConfig* Config() {
-    // Our own configuration, released at exit; fontconfig's default one is
-    // left to other users. Used under the caches' lock.
-    static std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> C(NewCatalogConfig(),
-                                                                   &FcConfigDestroy);
-    return C.get();
-}
-
 TCaches& Caches() {
     // Never destroyed: users may still hold the shared data at exit.
     static TCaches* C = new TCaches;
@@ -122,7 +114,7 @@ std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     TCaches& C = Caches();
     auto Key = std::make_tuple(Font.Family, Font.Bold, Font.Italic, Font.CharSet);
     if (auto It = C.Sorted.find(Key); It != C.Sorted.end()) return It->second;
-    FcConfig* Cfg = Config();
+    FcConfig* Cfg = CatalogConfig();
     if (!Cfg) return nullptr;
     const char* Lang = CharsetLanguage(Font.CharSet);
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(FcPatternCreate(), &FcPatternDestroy);

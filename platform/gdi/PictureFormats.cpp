@@ -12,7 +12,7 @@ struct TFormatRegistry {
     std::vector<TPictureFormat> Formats;
 };
 
-TFormatRegistry& Registry() {
+TFormatRegistry& FormatRegistry() {
     static TFormatRegistry R;
     return R;
 }
@@ -29,7 +29,7 @@ std::string Normalised(std::string_view Extension) {
 
 void RegisterFileFormat(TPictureFormat Format) {
     Format.Extension = Normalised(Format.Extension);
-    TFormatRegistry& R = Registry();
+    TFormatRegistry& R = FormatRegistry();
     std::lock_guard<std::mutex> Guard(R.Lock);
     auto It = std::find_if(R.Formats.begin(), R.Formats.end(), [&](const TPictureFormat& F) {
         return F.Extension == Format.Extension;
@@ -42,14 +42,14 @@ void RegisterFileFormat(TPictureFormat Format) {
 
 void UnregisterFileFormat(std::string_view Extension) {
     const std::string Key = Normalised(Extension);
-    TFormatRegistry& R = Registry();
+    TFormatRegistry& R = FormatRegistry();
     std::lock_guard<std::mutex> Guard(R.Lock);
     std::erase_if(R.Formats, [&](const TPictureFormat& F) { return F.Extension == Key; });
 }
 
 std::optional<TPictureFormat> FindPictureFormat(std::string_view Extension) {
     const std::string Key = Normalised(Extension);
-    TFormatRegistry& R = Registry();
+    TFormatRegistry& R = FormatRegistry();
     std::lock_guard<std::mutex> Guard(R.Lock);
     for (const TPictureFormat& F : R.Formats)
         if (F.Extension == Key) return F;
@@ -57,7 +57,7 @@ std::optional<TPictureFormat> FindPictureFormat(std::string_view Extension) {
 }
 
 std::vector<TPictureFormat> PictureFormats() {
-    TFormatRegistry& R = Registry();
+    TFormatRegistry& R = FormatRegistry();
     std::lock_guard<std::mutex> Guard(R.Lock);
     return R.Formats;
 }

@@ -224,20 +224,20 @@ TGPStatus EncodePng(const GpBitmap& Source, std::string& Out) {
 
 // ---------------------------------------------------------------- JPEG
 
-struct TJpegError {
+struct TJpegEncodeError {
     jpeg_error_mgr Pub;
     std::jmp_buf Jump;
 };
 
-void JpegErrorExit(j_common_ptr Info) {
-    std::longjmp(reinterpret_cast<TJpegError*>(Info->err)->Jump, 1);
+void JpegEncodeErrorExit(j_common_ptr Info) {
+    std::longjmp(reinterpret_cast<TJpegEncodeError*>(Info->err)->Jump, 1);
 }
 void JpegSilent(j_common_ptr, int) {}
-void JpegNoOutput(j_common_ptr) {}
+void JpegEncodeNoOutput(j_common_ptr) {}
 
 struct TJpegEncode {
     jpeg_compress_struct Info{};
-    TJpegError Error{};
+    TJpegEncodeError Error{};
     volatile bool Created = false;
     unsigned char* Buffer = nullptr;
     unsigned long Size = 0;
@@ -247,9 +247,9 @@ struct TJpegEncode {
 // Only trivially destructible locals: libjpeg leaves through longjmp.
 bool RunJpegEncode(TJpegEncode& E, const GpBitmap& Source, int Quality) {
     E.Info.err = jpeg_std_error(&E.Error.Pub);
-    E.Error.Pub.error_exit = JpegErrorExit;
+    E.Error.Pub.error_exit = JpegEncodeErrorExit;
     E.Error.Pub.emit_message = JpegSilent;
-    E.Error.Pub.output_message = JpegNoOutput;
+    E.Error.Pub.output_message = JpegEncodeNoOutput;
     if (setjmp(E.Error.Jump)) return false;
     jpeg_create_compress(&E.Info);
     E.Created = true;

@@ -11,11 +11,6 @@ namespace velmo::metafile {
 
 namespace {
 
-bool Fail(std::string* Error, std::string Text) {
-    if (Error) *Error = std::move(Text);
-    return false;
-}
-
 uint32_t Le32(std::string_view D, size_t At) {
     TByteReader R(D, At);
     return R.U32();

@@ -269,4 +269,11 @@ private:
 // composited over white. Empty when the EMF does not pass the validator.
 std::string EmfToWmf(std::string_view Emf, int Width, int Height);
 
+// Sets *Error (when given) to Text and gives false: the readers' way of
+// saying why a picture was refused.
+inline bool Fail(std::string* Error, std::string Text) {
+    if (Error) *Error = std::move(Text);
+    return false;
+}
+
 }  // namespace velmo::metafile

@@ -20,11 +20,6 @@ namespace velmo::metafile {
 
 namespace {
 
-bool Fail(std::string* Error, std::string Text) {
-    if (Error) *Error = std::move(Text);
-    return false;
-}
-
 // Pictures larger than this are not played back.
 constexpr int64_t MaxReplayPixels = int64_t(1) << 27;
 

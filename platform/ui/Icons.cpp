@@ -27,13 +27,13 @@ struct TIconTable {
     std::map<uintptr_t, std::shared_ptr<const TIcon>> Icons;
 };
 
-TIconTable& Table() {
+TIconTable& IconTable() {
     static TIconTable* T = new TIconTable;
     return *T;
 }
 
 HICON AddIcon(std::shared_ptr<const TIcon> Icon) {
-    TIconTable& T = Table();
+    TIconTable& T = IconTable();
     std::lock_guard<std::mutex> Guard(T.Lock);
     T.Next += 8;
     T.Icons.emplace(T.Next, std::move(Icon));
@@ -41,7 +41,7 @@ HICON AddIcon(std::shared_ptr<const TIcon> Icon) {
 }
 
 std::shared_ptr<const TIcon> FindIcon(HICON Icon) {
-    TIconTable& T = Table();
+    TIconTable& T = IconTable();
     std::lock_guard<std::mutex> Guard(T.Lock);
     auto It = T.Icons.find(reinterpret_cast<uintptr_t>(Icon));
     return It == T.Icons.end() ? nullptr : It->second;
@@ -194,7 +194,7 @@ BOOL GetIconInfo(HICON Icon, ICONINFO* Out) {
 }
 
 BOOL DestroyIcon(HICON Icon) {
-    TIconTable& T = Table();
+    TIconTable& T = IconTable();
     std::lock_guard<std::mutex> Guard(T.Lock);
     auto It = T.Icons.find(reinterpret_cast<uintptr_t>(Icon));
     if (It == T.Icons.end()) return FALSE;

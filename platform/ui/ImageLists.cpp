@@ -32,7 +32,7 @@ struct TListTable {
     std::map<uintptr_t, std::unique_ptr<TImageList>> Lists;
 };
 
-TListTable& Table() {
+TListTable& ListTable() {
     static TListTable* T = new TListTable;
     return *T;
 }
@@ -40,7 +40,7 @@ TListTable& Table() {
 // Runs Body on a live list under the table's lock; Failure otherwise.
 template <typename T, typename F>
 T WithList(HIMAGELIST List, T Failure, F Body) {
-    TListTable& Tb = Table();
+    TListTable& Tb = ListTable();
     std::lock_guard<std::mutex> Guard(Tb.Lock);
     auto It = Tb.Lists.find(reinterpret_cast<uintptr_t>(List));
     return It == Tb.Lists.end() ? Failure : Body(*It->second);
@@ -88,7 +88,7 @@ HIMAGELIST ImageList_Create(int Cx, int Cy, UINT Flags, int, int) {
     L->Cx = Cx;
     L->Cy = Cy;
     L->Flags = Flags;
-    TListTable& T = Table();
+    TListTable& T = ListTable();
     std::lock_guard<std::mutex> Guard(T.Lock);
     T.Next += 8;
     T.Lists.emplace(T.Next, std::move(L));
@@ -96,7 +96,7 @@ HIMAGELIST ImageList_Create(int Cx, int Cy, UINT Flags, int, int) {
 }
 
 BOOL ImageList_Destroy(HIMAGELIST List) {
-    TListTable& T = Table();
+    TListTable& T = ListTable();
     std::lock_guard<std::mutex> Guard(T.Lock);
     return T.Lists.erase(reinterpret_cast<uintptr_t>(List)) ? TRUE : FALSE;
 }

@@ -11,7 +11,7 @@ namespace velmo::ui {
 
 namespace {
 
-struct TItem {
+struct TListItem {
     std::u16string Text;
     ULONG_PTR Data = 0;
     bool Selected = false;
@@ -19,7 +19,7 @@ struct TItem {
 };
 
 struct TListBox {
-    std::vector<TItem> Items;
+    std::vector<TListItem> Items;
     int Current = -1;  // the selection of a single-selection list
     int Caret = 0;     // the focus item
     int Top = 0;
@@ -225,7 +225,7 @@ int Compare(const std::u16string& A, const std::u16string& B) {
 
 LRESULT Insert(HWND Wnd, TListBox& B, int At, LPARAM L, bool Sorted) {
     if (B.Items.size() >= kMaxItems) return LB_ERRSPACE;
-    TItem It;
+    TListItem It;
     if (HasStrings(Wnd)) {
         if (L && !IS_INTRESOURCE(reinterpret_cast<const void*>(L)))
             It.Text = FromWide(reinterpret_cast<LPCWSTR>(L));
@@ -510,7 +510,7 @@ LRESULT ListBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         case LB_GETSELCOUNT: {
             if (!MultiSel(Wnd)) return LB_ERR;
             return std::count_if(B->Items.begin(), B->Items.end(),
-                                 [](const TItem& It) { return It.Selected; });
+                                 [](const TListItem& It) { return It.Selected; });
         }
         case LB_GETSELITEMS: {
             if (!MultiSel(Wnd) || !L) return LB_ERR;

@@ -32,7 +32,7 @@ namespace {
 
 constexpr size_t kMaxMenus = 1u << 16;
 constexpr size_t kMaxItems = 4096;   // items of one menu
-constexpr size_t kMaxText = 4096;    // units of an item's text
+constexpr size_t kMaxItemText = 4096;    // units of an item's text
 constexpr int kMaxDepth = 32;        // submenu nesting followed by searches and tracking
 constexpr int kFrame = 3;            // a popup's frame on each side
 constexpr int kSeparatorHeight = 8;
@@ -45,7 +45,7 @@ constexpr UINT kKeyUp = 0x26;
 constexpr UINT kKeyRight = 0x27;
 constexpr UINT kKeyDown = 0x28;
 
-struct TItem {
+struct TMenuItem {
     UINT Type = MFT_STRING;
     UINT State = 0;
     UINT Id = 0;
@@ -60,7 +60,7 @@ struct TItem {
 
 struct TMenu {
     bool System = false;
-    std::vector<TItem> Items;
+    std::vector<TMenuItem> Items;
     POINT Origin;  // screen position of the item rectangles' origin
     bool Laid = false;
 };
@@ -101,7 +101,7 @@ bool BadMenu() {
 std::u16string Bounded(LPCWSTR S) {
     if (!S) return {};
     size_t N = 0;
-    while (N < kMaxText && S[N]) ++N;
+    while (N < kMaxItemText && S[N]) ++N;
     return std::u16string(S, N);
 }
 
@@ -112,15 +112,15 @@ UINT NormalState(UINT S) {
     return S;
 }
 
-bool Enabled(const TItem& It) { return !(It.State & (MF_GRAYED | MF_DISABLED)); }
-bool Separator(const TItem& It) { return (It.Type & MFT_SEPARATOR) != 0; }
+bool Enabled(const TMenuItem& It) { return !(It.State & (MF_GRAYED | MF_DISABLED)); }
+bool Separator(const TMenuItem& It) { return (It.Type & MFT_SEPARATOR) != 0; }
 
 // Whether Target is Start or lies below it through submenus.
 bool Reaches(HMENU Start, HMENU Target, std::unordered_set<uintptr_t>& Seen, int Depth) {
     if (Start == Target) return true;
     TMenu* M = FindMenu(Start);
     if (!M || Depth > kMaxDepth || !Seen.insert(uintptr_t(Start)).second) return false;
-    for (const TItem& It : M->Items)
+    for (const TMenuItem& It : M->Items)
         if (It.Sub && Reaches(It.Sub, Target, Seen, Depth + 1)) return true;
     return false;
 }
@@ -143,7 +143,7 @@ bool FindCommand(HMENU H, UINT Id, TRef& Out, std::unordered_set<uintptr_t>& See
     TMenu* M = FindMenu(H);
     if (!M || Depth > kMaxDepth || !Seen.insert(uintptr_t(H)).second) return false;
     for (size_t I = 0; I < M->Items.size(); ++I) {
-        const TItem& It = M->Items[I];
+        const TMenuItem& It = M->Items[I];
         if (It.Sub) {
             if (FindCommand(It.Sub, Id, Out, Seen, Depth + 1)) return true;
         } else if (It.Id == Id) {
@@ -172,12 +172,12 @@ bool Locate(HMENU H, UINT Item, bool ByPosition, TRef& Out) {
     return FindCommand(H, Item, Out, Seen, 0);
 }
 
-TItem* ItemOf(const TRef& R) {
+TMenuItem* ItemOf(const TRef& R) {
     TMenu* M = FindMenu(R.Menu);
     return M && R.Index < M->Items.size() ? &M->Items[R.Index] : nullptr;
 }
 
-bool ItemFromFlags(HMENU Menu, UINT Flags, UINT_PTR IdOrSub, LPCWSTR NewItem, TItem& It) {
+bool ItemFromFlags(HMENU Menu, UINT Flags, UINT_PTR IdOrSub, LPCWSTR NewItem, TMenuItem& It) {
     It.Type = Flags & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
     It.State = NormalState(Flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT));
     It.Id = UINT(IdOrSub);
@@ -198,7 +198,7 @@ bool ItemFromFlags(HMENU Menu, UINT Flags, UINT_PTR IdOrSub, LPCWSTR NewItem, TI
     return true;
 }
 
-bool ApplyInfo(HMENU Menu, TItem& It, const MENUITEMINFOW& I) {
+bool ApplyInfo(HMENU Menu, TMenuItem& It, const MENUITEMINFOW& I) {
     if ((I.fMask & MIIM_SUBMENU) && !AcceptableSub(Menu, I.hSubMenu)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -224,7 +224,7 @@ bool ApplyInfo(HMENU Menu, TItem& It, const MENUITEMINFOW& I) {
     return true;
 }
 
-bool InsertAt(HMENU Menu, TItem It, UINT Item, bool ByPosition) {
+bool InsertAt(HMENU Menu, TMenuItem It, UINT Item, bool ByPosition) {
     TMenu* M = FindMenu(Menu);
     if (!M) return BadMenu();
     size_t At = M->Items.size();
@@ -301,7 +301,7 @@ std::pair<std::u16string, std::u16string> SplitAccel(const std::u16string& S) {
 int CheckColumn() { return GetSystemMetrics(SM_CXMENUCHECK) + 4; }
 
 // Asks the owner for an owner-drawn item's size.
-SIZE MeasureOwnerDrawn(HWND Owner, const TItem& It) {
+SIZE MeasureOwnerDrawn(HWND Owner, const TMenuItem& It) {
     MEASUREITEMSTRUCT Mi;
     Mi.CtlType = ODT_MENU;
     Mi.itemID = It.Id;
@@ -320,7 +320,7 @@ SIZE LayoutPopup(HMENU Menu, HWND Owner) {
     std::vector<UINT> Types;
     TMeasureDc Dc;
     for (size_t I = 0; (M = FindMenu(Menu)) && I < M->Items.size(); ++I) {
-        TItem It = M->Items[I];
+        TMenuItem It = M->Items[I];
         Types.push_back(It.Type);
         if (It.Type & MFT_OWNERDRAW) {
             Sizes.push_back(MeasureOwnerDrawn(Owner, It));
@@ -383,7 +383,7 @@ void LayoutBar(HWND Wnd, HMENU Menu, const RECT& Strip) {
     TMenu* M;
     TMeasureDc Dc;
     for (size_t I = 0; (M = FindMenu(Menu)) && I < M->Items.size(); ++I) {
-        TItem It = M->Items[I];
+        TMenuItem It = M->Items[I];
         if (It.Type & MFT_OWNERDRAW) {
             Widths.push_back(MeasureOwnerDrawn(Wnd, It).cx);
         } else {
@@ -427,7 +427,7 @@ void DrawArrow(HDC Dc, int X, int Y, int Color) {
     for (int I = 0; I < 4; ++I) Fill(Dc, {X + I, Y + I, X + I + 1, Y + 7 - I}, Color);
 }
 
-UINT OwnerDrawState(const TItem& It, bool Selected) {
+UINT OwnerDrawState(const TMenuItem& It, bool Selected) {
     UINT S = Selected ? ODS_SELECTED : 0;
     if (It.State & MF_GRAYED) S |= ODS_GRAYED;
     if (It.State & MF_DISABLED) S |= ODS_DISABLED;
@@ -436,7 +436,7 @@ UINT OwnerDrawState(const TItem& It, bool Selected) {
     return S;
 }
 
-void SendDrawItem(HWND Owner, HMENU Menu, const TItem& It, HDC Dc, const RECT& R, bool Selected) {
+void SendDrawItem(HWND Owner, HMENU Menu, const TMenuItem& It, HDC Dc, const RECT& R, bool Selected) {
     DRAWITEMSTRUCT Di;
     Di.CtlType = ODT_MENU;
     Di.itemID = It.Id;
@@ -455,7 +455,7 @@ void DrawItemText(HDC Dc, const std::u16string& S, RECT R, UINT Format) {
     if (!S.empty()) DrawTextW(Dc, S.c_str(), int(S.size()), &R, Format | DT_SINGLELINE | DT_VCENTER);
 }
 
-void DrawPlainItem(HDC Dc, const TItem& It, const RECT& R, bool Selected, bool Bar) {
+void DrawPlainItem(HDC Dc, const TMenuItem& It, const RECT& R, bool Selected, bool Bar) {
     Fill(Dc, R, Selected ? COLOR_HIGHLIGHT : COLOR_MENU);
     if (Separator(It)) {
         int Mid = (R.top + R.bottom) / 2;
@@ -527,7 +527,7 @@ bool IsSystem(HMENU Menu) {
 void SendSelect(TTracker& T, HMENU Menu, int Index) {
     TMenu* M = FindMenu(Menu);
     if (!M || Index < 0 || size_t(Index) >= M->Items.size()) return;
-    const TItem& It = M->Items[size_t(Index)];
+    const TMenuItem& It = M->Items[size_t(Index)];
     UINT Flags = (It.Type | It.State | MF_HILITE | (It.Sub ? MF_POPUP : 0) | (M->System ? MF_SYSMENU : 0)) & 0xFFFF;
     WPARAM W = MAKEWPARAM(It.Sub ? Index : int(It.Id & 0xFFFF), int(Flags));
     SendMessageW(T.Owner, WM_MENUSELECT, W, reinterpret_cast<LPARAM>(Menu));
@@ -654,7 +654,7 @@ int FirstSelectable(HMENU Menu) {
     return -1;
 }
 
-const TItem* SelectedItem(const TTracker& T, size_t Level) {
+const TMenuItem* SelectedItem(const TTracker& T, size_t Level) {
     if (Level >= T.Levels.size()) return nullptr;
     TMenu* M = FindMenu(T.Levels[Level].Menu);
     int S = T.Levels[Level].Sel;
@@ -663,7 +663,7 @@ const TItem* SelectedItem(const TTracker& T, size_t Level) {
 
 // Opens the submenu of the selected item of Level, if it has an enabled one.
 void OpenSelected(TTracker& T, size_t Level, bool SelectFirst) {
-    const TItem* It = SelectedItem(T, Level);
+    const TMenuItem* It = SelectedItem(T, Level);
     if (!It || !It->Sub || !Enabled(*It)) return;
     HMENU Sub = It->Sub;
     if (T.Levels.size() > Level + 1 && T.Levels[Level + 1].Menu == Sub) return;
@@ -673,7 +673,7 @@ void OpenSelected(TTracker& T, size_t Level, bool SelectFirst) {
     if (SelectFirst) Select(T, Level + 1, FirstSelectable(Sub));
 }
 
-void Choose(TTracker& T, HMENU Menu, const TItem& It, LPARAM Point) {
+void Choose(TTracker& T, HMENU Menu, const TMenuItem& It, LPARAM Point) {
     if (It.Sub || Separator(It)) return;
     T.Done = true;
     if (!Enabled(It)) return;
@@ -687,7 +687,7 @@ void DropBar(TTracker& T, bool SelectFirst) {
     TMenu* M = FindMenu(T.Bar);
     T.Dropped = true;
     if (!M || T.BarSel < 0 || size_t(T.BarSel) >= M->Items.size()) return;
-    const TItem& It = M->Items[size_t(T.BarSel)];
+    const TMenuItem& It = M->Items[size_t(T.BarSel)];
     if (!It.Sub || !Enabled(It)) return;
     HMENU Sub = It.Sub;
     RECT R = ScreenItemRect(T.Bar, T.BarSel);
@@ -754,7 +754,7 @@ void MouseMove(TTracker& T, POINT Pt) {
     }
     if (!T.Levels.empty() && B < 0) {
         size_t Last = T.Levels.size() - 1;
-        const TItem* It = SelectedItem(T, Last);
+        const TMenuItem* It = SelectedItem(T, Last);
         if (It && !It->Sub) Select(T, Last, -1);
     }
 }
@@ -789,7 +789,7 @@ void ButtonUp(TTracker& T, POINT Pt) {
     if (HitLevel(T, Pt, Lv, Ix)) {
         TMenu* M = FindMenu(T.Levels[Lv].Menu);
         if (M && Ix >= 0 && size_t(Ix) < M->Items.size()) {
-            TItem It = M->Items[size_t(Ix)];
+            TMenuItem It = M->Items[size_t(Ix)];
             if (!It.Sub && !Separator(It)) Choose(T, T.Levels[Lv].Menu, It, At);
         }
         return;
@@ -798,7 +798,7 @@ void ButtonUp(TTracker& T, POINT Pt) {
     TMenu* Bar = FindMenu(T.Bar);
     if (Bar && B >= 0 && B == T.BarSel && B == T.PressedBar && size_t(B) < Bar->Items.size() &&
         !Bar->Items[size_t(B)].Sub) {
-        TItem It = Bar->Items[size_t(B)];
+        TMenuItem It = Bar->Items[size_t(B)];
         Choose(T, T.Bar, It, At);
     }
     T.PressedBar = -1;
@@ -839,12 +839,12 @@ void ChooseMnemonic(TTracker& T, char16_t Ch) {
             return;
         }
         Select(T, L, Matches.front());
-        const TItem* It = SelectedItem(T, L);
+        const TMenuItem* It = SelectedItem(T, L);
         if (!It) return;
         if (It->Sub) {
             OpenSelected(T, L, true);
         } else {
-            TItem Copy = *It;
+            TMenuItem Copy = *It;
             Choose(T, T.Levels[L].Menu, Copy, 0);
         }
         return;
@@ -853,7 +853,7 @@ void ChooseMnemonic(TTracker& T, char16_t Ch) {
     if (!Bar) return;
     for (size_t I = 0; I < Bar->Items.size(); ++I) {
         if (Mnemonic(Bar->Items[I].Text) != Ch) continue;
-        TItem It = Bar->Items[I];
+        TMenuItem It = Bar->Items[I];
         BarSelect(T, int(I), true, true);
         if (!It.Sub) Choose(T, T.Bar, It, 0);
         return;
@@ -870,7 +870,7 @@ void Key(TTracker& T, WPARAM Vk, UINT Msg) {
         return;
     case kKeyRight:
         if (D > 0) {
-            const TItem* It = SelectedItem(T, D - 1);
+            const TMenuItem* It = SelectedItem(T, D - 1);
             if (It && It->Sub && Enabled(*It)) {
                 OpenSelected(T, D - 1, true);
                 return;
@@ -886,12 +886,12 @@ void Key(TTracker& T, WPARAM Vk, UINT Msg) {
         if (D == 0) {
             TMenu* Bar = FindMenu(T.Bar);
             if (!Bar || T.BarSel < 0 || size_t(T.BarSel) >= Bar->Items.size()) return;
-            TItem It = Bar->Items[size_t(T.BarSel)];
+            TMenuItem It = Bar->Items[size_t(T.BarSel)];
             if (It.Sub) DropBar(T, true);
             else Choose(T, T.Bar, It, 0);
             return;
         }
-        const TItem* It = SelectedItem(T, D - 1);
+        const TMenuItem* It = SelectedItem(T, D - 1);
         if (!It) {
             T.Done = true;
             return;
@@ -900,7 +900,7 @@ void Key(TTracker& T, WPARAM Vk, UINT Msg) {
             OpenSelected(T, D - 1, true);
             return;
         }
-        TItem Copy = *It;
+        TMenuItem Copy = *It;
         Choose(T, T.Levels[D - 1].Menu, Copy, 0);
         return;
     }
@@ -1166,9 +1166,9 @@ LRESULT MenuWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
             int Sel = Lv->Sel;
             HWND Owner = Tracking->Owner;
             TMenu* M = FindMenu(Menu);
-            std::vector<TItem> Items = M ? M->Items : std::vector<TItem>();
+            std::vector<TMenuItem> Items = M ? M->Items : std::vector<TMenuItem>();
             for (size_t I = 0; I < Items.size(); ++I) {
-                const TItem& It = Items[I];
+                const TMenuItem& It = Items[I];
                 bool Selected = int(I) == Sel;
                 if (It.Type & MFT_OWNERDRAW) {
                     if (!Find(Owner) || !Find(Wnd)) break;
@@ -1210,12 +1210,12 @@ void PaintMenuBar(HWND Wnd, HDC Dc, const RECT& Strip) {
     LayoutBar(Wnd, Menu, Strip);
     TMenu* M = FindMenu(Menu);
     if (!M) return;
-    std::vector<TItem> Items = M->Items;
+    std::vector<TMenuItem> Items = M->Items;
     int Sel = Tracking && Tracking->BarWnd == Wnd ? Tracking->BarSel : -1;
     int Saved = SaveDC(Dc);
     IntersectClipRect(Dc, Strip.left, Strip.top, Strip.right, Strip.bottom);
     for (size_t I = 0; I < Items.size(); ++I) {
-        const TItem& It = Items[I];
+        const TMenuItem& It = Items[I];
         if (It.Type & MFT_OWNERDRAW) {
             if (!Find(Wnd)) break;
             SendDrawItem(Wnd, Menu, It, Dc, It.Rect, int(I) == Sel);
@@ -1316,7 +1316,7 @@ BOOL DestroyMenu(HMENU Menu) {
     for (size_t I = 0; I < Order.size(); ++I) {
         TMenu* M = FindMenu(Order[I]);
         if (!M) continue;
-        for (const TItem& It : M->Items)
+        for (const TMenuItem& It : M->Items)
             if (It.Sub && FindMenu(It.Sub) && Seen.insert(uintptr_t(It.Sub)).second) Order.push_back(It.Sub);
     }
     for (HMENU H : Order) Registry().ByHandle.erase(uintptr_t(H));
@@ -1327,7 +1327,7 @@ BOOL IsMenu(HMENU Menu) { return FindMenu(Menu) ? TRUE : FALSE; }
 
 BOOL InsertMenuW(HMENU Menu, UINT Position, UINT Flags, UINT_PTR IdOrSub, LPCWSTR NewItem) {
     if (!FindMenu(Menu)) return BadMenu();
-    TItem It;
+    TMenuItem It;
     if (!ItemFromFlags(Menu, Flags, IdOrSub, NewItem, It)) return FALSE;
     bool ByPosition = Flags & MF_BYPOSITION;
     return InsertAt(Menu, std::move(It), ByPosition && Position == 0xFFFFFFFFu ? UINT(-1) : Position,
@@ -1346,7 +1346,7 @@ BOOL InsertMenuItemW(HMENU Menu, UINT Item, BOOL ByPosition, const MENUITEMINFOW
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    TItem It;
+    TMenuItem It;
     if (!ApplyInfo(Menu, It, *Info)) return FALSE;
     return InsertAt(Menu, std::move(It), Item, ByPosition != FALSE) ? TRUE : FALSE;
 }
@@ -1354,7 +1354,7 @@ BOOL InsertMenuItemW(HMENU Menu, UINT Item, BOOL ByPosition, const MENUITEMINFOW
 BOOL SetMenuItemInfoW(HMENU Menu, UINT Item, BOOL ByPosition, const MENUITEMINFOW* Info) {
     TRef R;
     if (!Info || !Locate(Menu, Item, ByPosition != FALSE, R)) return FALSE;
-    TItem Copy = *ItemOf(R);
+    TMenuItem Copy = *ItemOf(R);
     if (!ApplyInfo(R.Menu, Copy, *Info)) return FALSE;
     *ItemOf(R) = std::move(Copy);
     return TRUE;
@@ -1363,7 +1363,7 @@ BOOL SetMenuItemInfoW(HMENU Menu, UINT Item, BOOL ByPosition, const MENUITEMINFO
 BOOL GetMenuItemInfoW(HMENU Menu, UINT Item, BOOL ByPosition, MENUITEMINFOW* Info) {
     TRef R;
     if (!Info || !Locate(Menu, Item, ByPosition != FALSE, R)) return FALSE;
-    const TItem& It = *ItemOf(R);
+    const TMenuItem& It = *ItemOf(R);
     auto CopyText = [&](const std::u16string& Text) {
         if (!Info->dwTypeData || Info->cch == 0) {
             Info->cch = UINT(Text.size());
@@ -1438,7 +1438,7 @@ HMENU GetSubMenu(HMENU Menu, int Pos) {
 UINT GetMenuState(HMENU Menu, UINT Item, UINT Flags) {
     TRef R;
     if (!Locate(Menu, Item, (Flags & MF_BYPOSITION) != 0, R)) return 0xFFFFFFFFu;
-    const TItem& It = *ItemOf(R);
+    const TMenuItem& It = *ItemOf(R);
     UINT S = It.Type | It.State;
     if (It.Sub) {
         // A submenu item: its item count in the high byte, its flags below.
@@ -1463,7 +1463,7 @@ int GetMenuStringW(HMENU Menu, UINT Item, LPWSTR Buffer, int Max, UINT Flags) {
 DWORD CheckMenuItem(HMENU Menu, UINT Item, UINT Check) {
     TRef R;
     if (!Locate(Menu, Item, (Check & MF_BYPOSITION) != 0, R)) return 0xFFFFFFFFu;
-    TItem& It = *ItemOf(R);
+    TMenuItem& It = *ItemOf(R);
     DWORD Old = It.State & MF_CHECKED;
     It.State = (It.State & ~MF_CHECKED) | (Check & MF_CHECKED);
     return Old;
@@ -1472,7 +1472,7 @@ DWORD CheckMenuItem(HMENU Menu, UINT Item, UINT Check) {
 BOOL EnableMenuItem(HMENU Menu, UINT Item, UINT Enable) {
     TRef R;
     if (!Locate(Menu, Item, (Enable & MF_BYPOSITION) != 0, R)) return -1;
-    TItem& It = *ItemOf(R);
+    TMenuItem& It = *ItemOf(R);
     BOOL Old = BOOL(It.State & (MF_GRAYED | MF_DISABLED));
     It.State = NormalState((It.State & ~(MF_GRAYED | MF_DISABLED)) | (Enable & (MF_GRAYED | MF_DISABLED)));
     return Old;

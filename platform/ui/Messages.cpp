@@ -13,7 +13,7 @@ struct THandlerTable {
     std::unordered_map<HWND, TWindowMessageHandler> Handlers;
 };
 
-THandlerTable& Table() {
+THandlerTable& HandlerTable() {
     static THandlerTable T;
     return T;
 }
@@ -21,7 +21,7 @@ THandlerTable& Table() {
 }  // namespace
 
 void RegisterWindowMessageHandler(HWND Wnd, TWindowMessageHandler Handler) {
-    THandlerTable& T = Table();
+    THandlerTable& T = HandlerTable();
     std::lock_guard<std::mutex> G(T.Lock);
     if (Handler)
         T.Handlers[Wnd] = std::move(Handler);
@@ -37,7 +37,7 @@ bool CallRegisteredHandler(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, LRESULT& Resu
     TWindowMessageHandler H;
     {
         // The handler runs outside the lock, so that it may send or register.
-        THandlerTable& T = Table();
+        THandlerTable& T = HandlerTable();
         std::lock_guard<std::mutex> G(T.Lock);
         auto It = T.Handlers.find(Wnd);
         if (It == T.Handlers.end()) return false;

@@ -24,9 +24,9 @@ constexpr int kMargin = 2;
 constexpr int kFrameInset = 4;
 constexpr int kImageSize = 16;
 constexpr int kMaxItems = 10000;
-constexpr int kMaxText = 4096;
+constexpr int kMaxTabText = 4096;
 
-struct TItem {
+struct TTabItem {
     std::u16string Text;
     int Image = -1;
     LPARAM Param = 0;
@@ -35,7 +35,7 @@ struct TItem {
 };
 
 struct TTab {
-    std::vector<TItem> Items;
+    std::vector<TTabItem> Items;
     int Sel = -1;
     int Focus = -1;
     HFONT Font = nullptr;
@@ -98,7 +98,7 @@ void Layout(HWND Wnd, TTab& T) {
     int Pos = 0, Row = 0;
     std::vector<std::pair<int, int>> Places;  // row, start along the strip
     std::vector<int> Lengths;
-    for (TItem& It : T.Items) {
+    for (TTabItem& It : T.Items) {
         int Len;
         if ((W->Style & TCS_FIXEDWIDTH) && T.FixedWidth > 0) {
             Len = T.FixedWidth;
@@ -271,7 +271,7 @@ void Paint(HWND Wnd, HDC Dc) {
         if (I != T->Sel) Order.push_back(I);
     if (T->Sel >= 0 && T->Sel < int(T->Items.size())) Order.push_back(T->Sel);
     for (int I : Order) {
-        const TItem& It = T->Items[I];
+        const TTabItem& It = T->Items[I];
         RECT R = It.Rect;
         bool Sel = I == T->Sel;
         UINT Edges = BF_RECT;
@@ -395,10 +395,10 @@ LRESULT TabControlProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         auto* Item = reinterpret_cast<const TCITEMW*>(L);
         if (!T || !Item || int(W) < 0 || T->Items.size() >= size_t(kMaxItems)) return -1;
         int At = std::min(int(W), int(T->Items.size()));
-        TItem It;
+        TTabItem It;
         if ((Item->mask & TCIF_TEXT) && Item->pszText) {
             It.Text = Item->pszText;
-            if (It.Text.size() > size_t(kMaxText)) It.Text.resize(kMaxText);
+            if (It.Text.size() > size_t(kMaxTabText)) It.Text.resize(kMaxTabText);
         }
         if (Item->mask & TCIF_IMAGE) It.Image = Item->iImage;
         if (Item->mask & TCIF_PARAM) It.Param = Item->lParam;
@@ -417,11 +417,11 @@ LRESULT TabControlProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         auto* Item = reinterpret_cast<TCITEMW*>(L);
         int I = int(W);
         if (!T || !Item || I < 0 || I >= int(T->Items.size())) return FALSE;
-        TItem& It = T->Items[I];
+        TTabItem& It = T->Items[I];
         if (Msg == TCM_SETITEMW) {
             if ((Item->mask & TCIF_TEXT) && Item->pszText) {
                 It.Text = Item->pszText;
-                if (It.Text.size() > size_t(kMaxText)) It.Text.resize(kMaxText);
+                if (It.Text.size() > size_t(kMaxTabText)) It.Text.resize(kMaxTabText);
             }
             if (Item->mask & TCIF_IMAGE) It.Image = Item->iImage;
             if (Item->mask & TCIF_PARAM) It.Param = Item->lParam;

@@ -22,7 +22,7 @@ namespace {
 // small made-up handle value never names a window.
 constexpr unsigned kSlotBits = 20;
 constexpr uint32_t kMaxWindows = 1u << 16;
-constexpr size_t kMaxText = 1u << 20;      // characters of a window text
+constexpr size_t kMaxWindowText = 1u << 20;      // characters of a window text
 constexpr size_t kMaxExtra = 1u << 16;     // bytes of window extra data
 constexpr int kMaxCoordinate = 32767;
 
@@ -359,7 +359,7 @@ std::u16string Fold(std::u16string_view S) {
 std::u16string FromWide(LPCWSTR S) {
     if (!S) return {};
     size_t N = 0;
-    while (N < kMaxText && S[N]) ++N;
+    while (N < kMaxWindowText && S[N]) ++N;
     return std::u16string(S, N);
 }
 
