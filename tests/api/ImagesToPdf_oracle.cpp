@@ -9,6 +9,7 @@
 
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -16,22 +17,20 @@ namespace fs = std::filesystem;
 namespace velmo {
 namespace {
 
-std::u16string Wide(const fs::path& p) { return FileSystemNameToWide(p.string()); }
-
 // The build of the tool: one page per file, sized to the image in points,
 // the image over the whole page; no result is examined.
 void BuildPdf(const std::vector<fs::path>& Files, const fs::path& Out) {
     TVelmoPDF lib;
     lib.NewDocument();
     for (size_t i = 0; i < Files.size(); ++i) {
-        lib.AddImageFromFile(Wide(Files[i]), 1);
+        lib.AddImageFromFile(vpltest::Wide(Files[i]), 1);
         const int32_t w = lib.ImageWidth();
         const int32_t h = lib.ImageHeight();
         lib.SetPageDimensions(w, h);
         lib.DrawImage(0, h, w, h);
         if (Files.size() != i + 1) lib.NewPage();
     }
-    lib.SaveToFile(Wide(Out));
+    lib.SaveToFile(vpltest::Wide(Out));
 }
 
 TEST(oracle, api_images_to_pdf) {

@@ -9,12 +9,11 @@
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
-
-std::u16string Wide(const std::filesystem::path& p) { return FileSystemNameToWide(p.string()); }
 
 // A library object whose selected document has Pages pages, each marked by
 // its width (100 + page number) so that order can be read back.
@@ -175,11 +174,11 @@ TEST(VelmoPDFSave, FailedSaveKeepsTheOldFile) {
     vpltest::TempDir dir;
     TVelmoPDF lib;
     const auto target = dir / "out.pdf";
-    ASSERT_EQ(lib.SaveToFile(Wide(target)), 1);
+    ASSERT_EQ(lib.SaveToFile(vpltest::Wide(target)), 1);
     EXPECT_EQ(lib.LastErrorCode(), 0);
     const std::string first = vpltest::ReadFile(target);
     ASSERT_EQ(first.compare(0, 5, "%PDF-"), 0);
-    EXPECT_EQ(lib.SaveToFile(Wide(dir / "no" / "such" / "folder.pdf")), 0);
+    EXPECT_EQ(lib.SaveToFile(vpltest::Wide(dir / "no" / "such" / "folder.pdf")), 0);
     EXPECT_EQ(lib.LastErrorCode(), 0);  // no code for a failed save
     EXPECT_EQ(lib.SaveToFile(u""), 0);
     if (::geteuid() != 0) {
@@ -187,7 +186,7 @@ TEST(VelmoPDFSave, FailedSaveKeepsTheOldFile) {
         std::filesystem::permissions(
             dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         lib.NewPage();
-        EXPECT_EQ(lib.SaveToFile(Wide(target)), 0);
+        EXPECT_EQ(lib.SaveToFile(vpltest::Wide(target)), 0);
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         EXPECT_EQ(vpltest::ReadFile(target), first);
     }

@@ -15,6 +15,7 @@
 #include "platform/print/Print.h"
 #include "platform/print/Printer.h"
 #include "render/Printing.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -42,11 +43,6 @@ void RegisterPrinters() {
         return true;
     }();
     (void)Done;
-}
-
-std::string StreamObject(const std::string& Dict, const std::string& Data) {
-    return "<< " + Dict + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
-           "\nendstream";
 }
 
 TEST(Printing, PreviewOfALetterPageAt600DPI) {
@@ -157,7 +153,8 @@ TEST(Printing, AnnotationsPrintWhenPrintIsSetAndHiddenIsClear) {
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
             "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /F " + std::to_string(Flags) +
                 " /AP << /N 5 0 R >> >>",
-            StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 100 100 re f"),
+            vpltest::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                  "0 0 100 100 re f"),
         });
         TVelmoPDF Lib;
         ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);
@@ -207,7 +204,7 @@ TEST(Printing, JobToAFileHoldsEveryPrintedPage) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
-        StreamObject("", Content),
+        vpltest::StreamObject("", Content),
     });
     TVelmoPDF Lib;
     ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);

@@ -19,6 +19,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 using vpltest::TRgbRaster;
 
 constexpr double kDPI = 72;
-
-std::u16string Wide(const fs::path& P) { return FileSystemNameToWide(P.string()); }
-
-std::string StreamObject(const std::string& Dict, const std::string& Data) {
-    return "<< " + Dict + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
-           "\nendstream";
-}
 
 // Three pages of 160 × 80 points:
 // 1. flat colours on whole points: at most 256 colours at 72 DPI, among
@@ -63,16 +57,18 @@ std::string ThreePagePdf() {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>",
         "<< " + Page + "/Contents 4 0 R >>",
-        StreamObject("", Flat),
+        vpltest::StreamObject("", Flat),
         "<< " + Page +
             "/Contents 6 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
             "/BaseFont /Helvetica >> >> >> >>",
-        StreamObject("", Text),
-        "<< " + Page + "/Contents [8 0 R 9 0 R 10 0 R] /Resources << /XObject << /X 11 0 R >> >> >>",
-        StreamObject("", Red),
-        StreamObject("/Filter /FlateDecode", std::string("x\x9c\xff\xfe garbage \x01\x02")),
-        StreamObject("", "/X Do"),
-        StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 80]", "/X Do"),
+        vpltest::StreamObject("", Text),
+        "<< " + Page +
+            "/Contents [8 0 R 9 0 R 10 0 R] /Resources << /XObject << /X 11 0 R >> >> >>",
+        vpltest::StreamObject("", Red),
+        vpltest::StreamObject("/Filter /FlateDecode",
+                              std::string("x\x9c\xff\xfe garbage \x01\x02")),
+        vpltest::StreamObject("", "/X Do"),
+        vpltest::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 160 80]", "/X Do"),
     });
 }
 
@@ -180,7 +176,7 @@ struct TPageFiles {
         ASSERT_NE(Lib.LoadFromString(ThreePagePdf(), u""), 0);
         for (int Page = 1; Page <= 3; ++Page) {
             const fs::path F = Dir / ("p" + std::to_string(Page) + ".bmp");
-            ASSERT_EQ(Lib.RenderPageToFile(kDPI, Page, 0, Wide(F)), 1);
+            ASSERT_EQ(Lib.RenderPageToFile(kDPI, Page, 0, vpltest::Wide(F)), 1);
             Bmp[Page] = vpltest::ReadFile(F);
             Pixels[Page] = BmpRaster(Bmp[Page]);
             ASSERT_FALSE(Pixels[Page].Empty());
@@ -188,7 +184,7 @@ struct TPageFiles {
     }
     fs::path Render(int Page, int Format, const std::string& Name) {
         const fs::path F = Dir / Name;
-        EXPECT_EQ(Lib.RenderPageToFile(kDPI, Page, Format, Wide(F)), 1) << Name;
+        EXPECT_EQ(Lib.RenderPageToFile(kDPI, Page, Format, vpltest::Wide(F)), 1) << Name;
         return F;
     }
 
@@ -313,11 +309,11 @@ void TPageFiles::Gif() {
 
 void TPageFiles::FolderErrorsAndDeviceContexts() {
     // A folder that does not exist gives 2.
-    EXPECT_EQ(Lib.RenderPageToFile(kDPI, 1, 5, Wide(Dir / "none" / "p.png")), 2);
+    EXPECT_EQ(Lib.RenderPageToFile(kDPI, 1, 5, vpltest::Wide(Dir / "none" / "p.png")), 2);
     // The broken page reports its error and is still written, with what
     // came before the broken stream.
     const fs::path Broken = Dir / "broken.png";
-    ASSERT_EQ(Lib.RenderPageToFile(kDPI, 3, 5, Wide(Broken)), 1);
+    ASSERT_EQ(Lib.RenderPageToFile(kDPI, 3, 5, vpltest::Wide(Broken)), 1);
     EXPECT_NE(Lib.LastRenderError(), u"");
     TRgbRaster P;
     ASSERT_TRUE(vpltest::ReadPngRaster(Broken, P));
@@ -345,7 +341,7 @@ void TPageFiles::FolderErrorsAndDeviceContexts() {
 void TPageFiles::CairoBackEnd() {
     const fs::path Cairo = "/usr/lib/x86_64-linux-gnu/libcairo.so.2";
     ASSERT_TRUE(fs::exists(Cairo)) << "no system cairo library (libcairo2)";
-    ASSERT_EQ(Lib.SetCairoFileName(Wide(Cairo)), 1);
+    ASSERT_EQ(Lib.SetCairoFileName(vpltest::Wide(Cairo)), 1);
     ASSERT_EQ(Lib.SelectRenderer(2), 2);
     for (int Page = 1; Page <= 3; ++Page) {
         SCOPED_TRACE(Page);
@@ -401,7 +397,7 @@ TEST(oracle, multipage_tiff) {
         SCOPED_TRACE(Mode);
         const std::string M = std::to_string(Mode);
         const fs::path File = Dir / ("m" + M + ".tif");
-        ASSERT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"3,1,1", Mode, 0, Wide(File)), 1);
+        ASSERT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"3,1,1", Mode, 0, vpltest::Wide(File)), 1);
         const std::string Info = Tiffinfo(File);
         size_t Directories = 0;
         for (size_t At = Info.find("TIFF Directory at offset"); At != std::string::npos;
@@ -416,7 +412,8 @@ TEST(oracle, multipage_tiff) {
         for (int I = 0; I < 3; ++I) {
             SCOPED_TRACE(Pieces[I]);
             const fs::path Single = Dir / ("single" + M + "-" + std::to_string(I) + ".tif");
-            ASSERT_EQ(Lib.RenderPageToFile(kDPI, Pages[I], Mode == 0 ? 7 : 10, Wide(Single)), 1);
+            ASSERT_EQ(
+                Lib.RenderPageToFile(kDPI, Pages[I], Mode == 0 ? 7 : 10, vpltest::Wide(Single)), 1);
             const auto Cmp = vpltest::RunCommand(
                 {"tiffcmp", Prefix + Pieces[I] + ".tif", Single.string()});
             EXPECT_EQ(Cmp.exitCode, 0) << Cmp.out << Cmp.err;
@@ -424,11 +421,11 @@ TEST(oracle, multipage_tiff) {
         EXPECT_FALSE(fs::exists(Prefix + "aad.tif"));
     }
     // Other image or output options, or an empty range, give 0.
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", 2, 0, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", -1, 0, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", 0, 1, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"", 0, 0, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"", 1, 0, Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", 2, 0, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", -1, 0, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"1", 0, 1, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"", 0, 0, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(kDPI, u"", 1, 0, vpltest::Wide(Dir / "x.tif")), 0);
 }
 
 namespace {
@@ -581,23 +578,25 @@ TEST(oracle, api_image_list) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
         "/Resources << /XObject << /J 5 0 R /F 6 0 R /M 7 0 R >> >> >>",
-        StreamObject("", Content),
-        StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
-                     "/BitsPerComponent 8 /Filter /DCTDecode",
-                     vpltest::ReadFile(Jpeg)),
-        StreamObject("/Type /XObject /Subtype /Image /Width 20 /Height 12 /ColorSpace /DeviceRGB "
-                     "/BitsPerComponent 8 /Filter /FlateDecode",
-                     Deflated(Rgb)),
-        StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ImageMask true "
-                     "/BitsPerComponent 1",
-                     Mask),
+        vpltest::StreamObject("", Content),
+        vpltest::StreamObject(
+            "/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 /Filter /DCTDecode",
+            vpltest::ReadFile(Jpeg)),
+        vpltest::StreamObject(
+            "/Type /XObject /Subtype /Image /Width 20 /Height 12 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 /Filter /FlateDecode",
+            Deflated(Rgb)),
+        vpltest::StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ImageMask true "
+                              "/BitsPerComponent 1",
+                              Mask),
     });
     const fs::path Generated = Dir / "images.pdf";
     vpltest::WriteFile(Generated, Pdf);
     {
         SCOPED_TRACE("generated page");
         TVelmoPDF Lib;
-        ASSERT_NE(Lib.LoadFromFile(Wide(Generated), u""), 0);
+        ASSERT_NE(Lib.LoadFromFile(vpltest::Wide(Generated), u""), 0);
         ASSERT_EQ(PdfimagesList(Generated, 1).size(), 3u);
         CompareImageList(Lib, Generated, 1, Dir.path(), true);
     }
@@ -608,7 +607,7 @@ TEST(oracle, api_image_list) {
         SCOPED_TRACE(Corpus.string());
         vpltest::TempDir CorpusDir;
         TVelmoPDF Lib;
-        ASSERT_NE(Lib.LoadFromFile(Wide(Corpus), u""), 0);
+        ASSERT_NE(Lib.LoadFromFile(vpltest::Wide(Corpus), u""), 0);
         ASSERT_GE(PdfimagesList(Corpus, 1).size(), 3u);
         // Its stencil masks are left to sizes: one is an inline CCITT mask
         // pdfimages writes all black, the other also names a colour space

@@ -11,6 +11,7 @@
 #include "document/PageServices.h"
 #include "platform/files/WideFile.h"
 #include "render/Picasso.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,8 +19,6 @@ namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string Wide(const fs::path& p) { return FileSystemNameToWide(p.string()); }
 
 // A document of Pages pages, each 20 × 10 points, loaded and selected;
 // with BrokenLast the last page draws a form that draws itself, which the
@@ -79,7 +78,8 @@ TEST(RenderOperations, DocumentPageRangesAndNames) {
         TVelmoPDF Lib;
         LoadPages(Lib, 6);
         Lib.SelectPage(4);
-        EXPECT_EQ(Lib.RenderDocumentToFile(72, C.Start, C.End, 0, Wide(Dir / C.FileName)), 1);
+        EXPECT_EQ(Lib.RenderDocumentToFile(72, C.Start, C.End, 0, vpltest::Wide(Dir / C.FileName)),
+                  1);
         EXPECT_EQ(Lib.SelectedPage(), 4);
         EXPECT_EQ(Listing(Dir.path()), C.Files);
     }
@@ -90,7 +90,7 @@ TEST(RenderOperations, DocumentFileThatCannotBeCreatedRaises) {
     TVelmoPDF Lib;
     LoadPages(Lib, 2);
     Lib.SelectPage(2);
-    EXPECT_THROW(Lib.RenderDocumentToFile(72, 1, 2, 5, Wide(Dir / "missing" / "p.png")),
+    EXPECT_THROW(Lib.RenderDocumentToFile(72, 1, 2, 5, vpltest::Wide(Dir / "missing" / "p.png")),
                  std::exception);
     EXPECT_EQ(Lib.SelectedPage(), 2);
 }
@@ -99,7 +99,7 @@ TEST(RenderOperations, UnknownFormatLeavesEmptyFiles) {
     vpltest::TempDir Dir;
     TVelmoPDF Lib;
     LoadPages(Lib, 2);
-    EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 11, Wide(Dir / "p.x")), 1);
+    EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 11, vpltest::Wide(Dir / "p.x")), 1);
     ASSERT_EQ(Listing(Dir.path()), (std::vector<std::string>{"p0001.x", "p0002.x"}));
     EXPECT_EQ(fs::file_size(Dir / "p0001.x"), 0u);
 }
@@ -113,7 +113,7 @@ TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
     TPDFPageWriterHooks& Hooks = PageWriterHooks();
     const auto Saved = Hooks.WriteGIF;
     Hooks.WriteGIF = [](const TBitmap&, TStream&) { throw std::runtime_error("too wide"); };
-    const int32_t Result = Lib.RenderDocumentToFile(72, 1, 3, 6, Wide(Dir / "p.gif"));
+    const int32_t Result = Lib.RenderDocumentToFile(72, 1, 3, 6, vpltest::Wide(Dir / "p.gif"));
     const std::u16string Error = Lib.LastRenderError();
     TMemoryStream Memory;
     const int32_t StreamResult = Lib.RenderPageToStream(72, 2, 6, Memory);
@@ -131,8 +131,8 @@ TEST(RenderOperations, SinglePages) {
     LoadPages(Lib, 3, true);
     Lib.SelectPage(2);
     // Page 0 renders page 1; a folder that does not exist gives 2.
-    EXPECT_EQ(Lib.RenderPageToFile(72, 0, 0, Wide(Dir / "one.bmp")), 1);
-    EXPECT_EQ(Lib.RenderPageToFile(72, 1, 0, Wide(Dir / "no" / "one.bmp")), 2);
+    EXPECT_EQ(Lib.RenderPageToFile(72, 0, 0, vpltest::Wide(Dir / "one.bmp")), 1);
+    EXPECT_EQ(Lib.RenderPageToFile(72, 1, 0, vpltest::Wide(Dir / "no" / "one.bmp")), 2);
     EXPECT_EQ(Lib.SelectedPage(), 2);
     const std::string BMP = vpltest::ReadFile(Dir / "one.bmp");
     ASSERT_GT(BMP.size(), 54u);
@@ -160,17 +160,18 @@ TEST(RenderOperations, MultipageTIFF) {
     for (const int32_t Mode : {0, 1}) {
         SCOPED_TRACE(Mode);
         const fs::path File = Dir / ("m" + std::to_string(Mode) + ".tif");
-        ASSERT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"3,1,1", Mode, 0, Wide(File)), 1);
+        ASSERT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"3,1,1", Mode, 0, vpltest::Wide(File)), 1);
         TPDFTIFF Reader;
         Reader.LoadFromString(vpltest::ReadFile(File), -1);
         EXPECT_EQ(Reader.PageCount(), 3);
     }
     // Other image or output options, or no page, give 0.
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"1", 2, 0, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"1", 0, 1, Wide(Dir / "x.tif")), 0);
-    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"", 0, 0, Wide(Dir / "x.tif")), 0);
-    EXPECT_THROW(Lib.RenderAsMultipageTIFFToFile(72, u"1", 0, 0, Wide(Dir / "no" / "x.tif")),
-                 std::exception);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"1", 2, 0, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"1", 0, 1, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_EQ(Lib.RenderAsMultipageTIFFToFile(72, u"", 0, 0, vpltest::Wide(Dir / "x.tif")), 0);
+    EXPECT_THROW(
+        Lib.RenderAsMultipageTIFFToFile(72, u"1", 0, 0, vpltest::Wide(Dir / "no" / "x.tif")),
+        std::exception);
 }
 
 TEST(RenderOperations, MemoryNeedsTheRendererLibrary) {
@@ -291,8 +292,8 @@ TEST(RenderOperations, PageImageList) {
     EXPECT_EQ(Lib.GetImageListItemIntProperty(List, 1, 406), ImageID);
     EXPECT_NE(Lib.GetImageListItemIntProperty(List, 1, 405), ImageID);
     vpltest::TempDir Dir;
-    EXPECT_EQ(Lib.SaveImageListItemDataToFile(List, 1, 0, Wide(Dir / "i.bin")), 1);
-    EXPECT_EQ(Lib.SaveImageListItemDataToFile(List, 2, 0, Wide(Dir / "j.bin")), 0);
+    EXPECT_EQ(Lib.SaveImageListItemDataToFile(List, 1, 0, vpltest::Wide(Dir / "i.bin")), 1);
+    EXPECT_EQ(Lib.SaveImageListItemDataToFile(List, 2, 0, vpltest::Wide(Dir / "j.bin")), 0);
     // A released list's ID names nothing any more.
     EXPECT_EQ(Lib.ReleaseImageList(List), 1);
     EXPECT_EQ(Lib.ReleaseImageList(List), 0);

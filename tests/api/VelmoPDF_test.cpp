@@ -10,14 +10,13 @@
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/content/ImageFixtures.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
-
-std::u16string Wide(const std::filesystem::path& p) { return FileSystemNameToWide(p.string()); }
 
 // Reaches the progress arithmetic, which only long operations call.
 class ProgressProbe : public TVelmoPDF {
@@ -150,11 +149,11 @@ TEST(VelmoPDF, LoadingAddsAndSelectsOrKeepsTheSelection) {
 
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "one.pdf", vpltest::MinimalPdf());
-    EXPECT_EQ(lib.LoadFromFile(Wide(dir / "one.pdf"), u""), 1);
-    EXPECT_EQ(lib.FSelDoc->SourceFileName, Wide(dir / "one.pdf"));
+    EXPECT_EQ(lib.LoadFromFile(vpltest::Wide(dir / "one.pdf"), u""), 1);
+    EXPECT_EQ(lib.FSelDoc->SourceFileName, vpltest::Wide(dir / "one.pdf"));
     vpltest::WriteFile(dir / "bad.pdf", "nothing");
     const int32_t before = lib.SelectedDocument();
-    EXPECT_EQ(lib.LoadFromFile(Wide(dir / "bad.pdf"), u""), 0);
+    EXPECT_EQ(lib.LoadFromFile(vpltest::Wide(dir / "bad.pdf"), u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 401);
     EXPECT_EQ(lib.SelectedDocument(), before);
 }
@@ -239,7 +238,7 @@ TEST(VelmoPDF, TempPath) {
     EXPECT_EQ(lib.GetTempPath(), original);
 
     vpltest::TempDir dir;
-    std::u16string given = Wide(dir.path());
+    std::u16string given = vpltest::Wide(dir.path());
     while (!given.empty() && given.back() == u'/') given.pop_back();
     EXPECT_EQ(lib.SetTempPath(given), 1);
     EXPECT_EQ(lib.GetTempPath(), given + u"/");
@@ -250,7 +249,7 @@ TEST(VelmoPDF, TempPath) {
         std::filesystem::create_directory(dir / "ro");
         std::filesystem::permissions(
             dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        EXPECT_EQ(lib.SetTempPath(Wide(dir / "ro")), 0);
+        EXPECT_EQ(lib.SetTempPath(vpltest::Wide(dir / "ro")), 0);
         EXPECT_EQ(lib.GetTempPath(), given + u"/");
         std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_all);
     }
@@ -454,19 +453,19 @@ TEST(VelmoPDF, AddingImagesFromFiles) {
     vpltest::WriteFile(dir / "a.jpg", "0123456789" + jpeg + "tail");
     vpltest::WriteFile(dir / "b.jpg", jpeg);
     TVelmoPDF lib;
-    const int32_t id = lib.AddImageFromFile(Wide(dir / "b.jpg"), 1);
+    const int32_t id = lib.AddImageFromFile(vpltest::Wide(dir / "b.jpg"), 1);
     ASSERT_NE(id, 0);
     EXPECT_EQ(lib.ImageWidth(), 640);
     EXPECT_EQ(lib.ImageHeight(), 480);
     EXPECT_EQ(lib.FSelDoc->Image(0)->Name().rfind("VelmoPDFIm", 0), 0u);
     // A slice of a file, and lengths or offsets past its end.
-    EXPECT_NE(
-        lib.AddImageFromFileOffset(Wide(dir / "a.jpg"), 10, static_cast<int32_t>(jpeg.size()), 0),
-        0);
+    EXPECT_NE(lib.AddImageFromFileOffset(vpltest::Wide(dir / "a.jpg"), 10,
+                                         static_cast<int32_t>(jpeg.size()), 0),
+              0);
     EXPECT_EQ(lib.ImageCount(), 2);
-    EXPECT_EQ(lib.AddImageFromFileOffset(Wide(dir / "a.jpg"), 1 << 30, 10, 0), 0);
-    EXPECT_EQ(lib.AddImageFromFileOffset(Wide(dir / "a.jpg"), 0, 1 << 30, 0), 0);
-    EXPECT_EQ(lib.AddImageFromFileOffset(Wide(dir / "a.jpg"), -1, 10, 0), 0);
+    EXPECT_EQ(lib.AddImageFromFileOffset(vpltest::Wide(dir / "a.jpg"), 1 << 30, 10, 0), 0);
+    EXPECT_EQ(lib.AddImageFromFileOffset(vpltest::Wide(dir / "a.jpg"), 0, 1 << 30, 0), 0);
+    EXPECT_EQ(lib.AddImageFromFileOffset(vpltest::Wide(dir / "a.jpg"), -1, 10, 0), 0);
     EXPECT_EQ(lib.AddImageFromFileOffset(u"/no/such/file", 0, 10, 0), 0);
     EXPECT_EQ(lib.ImageCount(), 2);
     EXPECT_EQ(lib.FSelDoc->Version(), "1.4");

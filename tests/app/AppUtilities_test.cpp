@@ -16,8 +16,8 @@ using namespace velmo;
 
 namespace {
 
-std::u16string W(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-std::u16string W(const fs::path& p) { return W(p.string()); }
+std::u16string WidenBytes(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string WidenBytes(const fs::path& p) { return WidenBytes(p.string()); }
 
 void Touch(const fs::path& p, const std::string& data = "x") { vpltest::WriteFile(p, data); }
 
@@ -142,15 +142,15 @@ TEST(AppUtilities, MakeFolder) {
         EXPECT_EQ(e.ErrorCode, 3);
     }
     EXPECT_TRUE(MakeFolder(u"/"));
-    EXPECT_TRUE(MakeFolder(W(dir.path())));  // existing
-    EXPECT_TRUE(MakeFolder(W(dir / "a/b/c")));
+    EXPECT_TRUE(MakeFolder(WidenBytes(dir.path())));  // existing
+    EXPECT_TRUE(MakeFolder(WidenBytes(dir / "a/b/c")));
     EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
-    EXPECT_TRUE(MakeFolder(W(dir / "t") + u"/"));
+    EXPECT_TRUE(MakeFolder(WidenBytes(dir / "t") + u"/"));
     EXPECT_TRUE(fs::is_directory(dir / "t"));
     // Under a file nothing can be made, and nothing raises.
     Touch(dir / "file");
-    EXPECT_FALSE(MakeFolder(W(dir / "file/sub")));
-    EXPECT_FALSE(MakeFolder(W(dir / "file")));
+    EXPECT_FALSE(MakeFolder(WidenBytes(dir / "file/sub")));
+    EXPECT_FALSE(MakeFolder(WidenBytes(dir / "file")));
     // Short names are folders like any other.
     const fs::path old = fs::current_path();
     fs::current_path(dir.path());
@@ -173,9 +173,9 @@ TEST(AppUtilities, ForEachFile) {
             into.push_back(name);
         };
     };
-    EXPECT_EQ(ForEachFile(W(dir.path()), filter, collect(plain)), 4);
-    EXPECT_EQ(ForEachFile(W(dir.path()) + u"/", filter, collect(slashed)), 4);
-    const std::u16string base = W(dir.path());
+    EXPECT_EQ(ForEachFile(WidenBytes(dir.path()), filter, collect(plain)), 4);
+    EXPECT_EQ(ForEachFile(WidenBytes(dir.path()) + u"/", filter, collect(slashed)), 4);
+    const std::u16string base = WidenBytes(dir.path());
     // Sorted with case folded; ".jp" is a substring of the filter, so it passes.
     const std::vector<std::u16string> want = {base + u"/a.jpg", base + u"/b.JPG", base + u"/C.png",
                                               base + u"/e.jp"};
@@ -205,24 +205,24 @@ TEST(AppUtilities, ForEachFile) {
 
     calls = 0;
     auto count = [&](const std::u16string&, bool, bool&) { ++calls; };
-    EXPECT_EQ(ForEachFile(W(dir / "missing"), filter, count), 0);
+    EXPECT_EQ(ForEachFile(WidenBytes(dir / "missing"), filter, count), 0);
     EXPECT_EQ(ForEachFile(u"", filter, count), 0);
     EXPECT_EQ(calls, 0);
 }
 
 TEST(AppUtilities, FileSizeOf) {
     vpltest::TempDir dir;
-    EXPECT_EQ(FileSizeOf(W(dir / "missing")), 0u);
+    EXPECT_EQ(FileSizeOf(WidenBytes(dir / "missing")), 0u);
     EXPECT_EQ(FileSizeOf(u""), 0u);
-    EXPECT_EQ(FileSizeOf(W(dir.path())), 0u);
+    EXPECT_EQ(FileSizeOf(WidenBytes(dir.path())), 0u);
     Touch(dir / "small.bin", "12345");
-    EXPECT_EQ(FileSizeOf(W(dir / "small.bin")), 5u);
-    EXPECT_EQ(FileSizeOf(W(dir / "*.bin")), 5u);
+    EXPECT_EQ(FileSizeOf(WidenBytes(dir / "small.bin")), 5u);
+    EXPECT_EQ(FileSizeOf(WidenBytes(dir / "*.bin")), 5u);
     const fs::path big = dir / "big.bin";
     { std::ofstream(big.string()); }
     fs::resize_file(big, uint64_t(5) << 30);  // sparse
-    EXPECT_EQ(FileSizeOf(W(big)), uint64_t(5) << 30);
-    EXPECT_EQ(FormatFileSize(FileSizeOf(W(big))), u"5.00 GB");
+    EXPECT_EQ(FileSizeOf(WidenBytes(big)), uint64_t(5) << 30);
+    EXPECT_EQ(FormatFileSize(FileSizeOf(WidenBytes(big))), u"5.00 GB");
 }
 
 TEST(AppUtilities, PickFolderAndShell) {
@@ -267,7 +267,7 @@ TEST(AppUtilities, OpenWithShellNeverWaits) {
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
     const auto t0 = std::chrono::steady_clock::now();
-    const bool started = OpenWithShell(W(dir / "doc.txt"));
+    const bool started = OpenWithShell(WidenBytes(dir / "doc.txt"));
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     setenv("PATH", oldPath.c_str(), 1);
@@ -281,7 +281,7 @@ TEST(AppUtilities, OpenWithShellNeverWaits) {
     // A missing working folder or program gives false.
     setenv("PATH", dir.path().string().c_str(), 1);
     fs::remove(dir / "xdg-open");
-    EXPECT_FALSE(OpenWithShell(W(dir / "doc.txt")));
+    EXPECT_FALSE(OpenWithShell(WidenBytes(dir / "doc.txt")));
     setenv("PATH", oldPath.c_str(), 1);
 }
 

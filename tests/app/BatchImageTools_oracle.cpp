@@ -13,14 +13,13 @@
 #include "app/imaging/Imaging.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace velmo::app {
 namespace {
-
-std::u16string W(const fs::path& p) { return FileSystemNameToWide(p.string()); }
 
 void Magick(const std::vector<std::string>& argv) {
     std::vector<std::string> a = {"convert"};
@@ -52,8 +51,8 @@ void MakeImage(const fs::path& p, int w, int h) {
 
 double MeanDifference(const fs::path& a, const fs::path& b) {
     TImagingImage x, y;
-    x.LoadFromFile(W(a));
-    y.LoadFromFile(W(b));
+    x.LoadFromFile(vpltest::Wide(a));
+    y.LoadFromFile(vpltest::Wide(b));
     EXPECT_EQ(x.Width(), y.Width());
     EXPECT_EQ(x.Height(), y.Height());
     if (x.Width() != y.Width() || x.Height() != y.Height()) return 255;
@@ -106,7 +105,7 @@ TEST(oracle, app_batch_image_tools) {
     const std::string fBytes = vpltest::ReadFile(conv / "f.png");
     const std::string subX = vpltest::ReadFile(conv / "sub" / "x.png");
 
-    Form->edt3->SetText(W(conv));
+    Form->edt3->SetText(vpltest::Wide(conv));
     Form->chk1->SetChecked(true);
     Form->btn8Click(nullptr);
 
@@ -153,7 +152,7 @@ TEST(oracle, app_batch_image_tools) {
         const fs::path ref = Dir / (std::string("ref-") + c.name + ".png");
         Magick({(folder / c.name).string(), "-resize",
                 std::to_string(c.outW) + "x" + std::to_string(c.outH) + "!", ref.string()});
-        Form->edt4->SetText(W(folder));
+        Form->edt4->SetText(vpltest::Wide(folder));
         const std::string width = std::to_string(c.width);
         Form->edt6->SetText(std::u16string(width.begin(), width.end()));
         Form->btn10Click(nullptr);
@@ -176,7 +175,7 @@ TEST(oracle, app_batch_image_tools) {
                       fs::copy_options::overwrite_existing);
         fs::copy_file(Dir / "q-source.jpg", quality / "r.jpeg",
                       fs::copy_options::overwrite_existing);
-        Form->edt5->SetText(W(quality));
+        Form->edt5->SetText(vpltest::Wide(quality));
         Form->edt7->SetText(text);
         Form->btn12Click(nullptr);
         EXPECT_EQ(Identify("%Q", quality / "q.jpg"), std::to_string(used));

@@ -17,6 +17,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +26,6 @@ namespace velmo::app {
 namespace {
 
 const std::u16string NoneWritten = u"进度：转换完成！生成文件总大小为：0 B";
-
-std::u16string W(const fs::path& p) { return FileSystemNameToWide(p.string()); }
 
 TBitmap Ramp(int w, int h) {
     TBitmap b(w, h, pf24bit);
@@ -38,7 +37,7 @@ TBitmap Ramp(int w, int h) {
 void WritePng(const fs::path& p, int w, int h) {
     const TBitmap b = Ramp(w, h);  // the writer keeps a reference
     TPNGWriter writer(b);
-    writer.SaveToFile(W(p));
+    writer.SaveToFile(vpltest::Wide(p));
 }
 
 void WriteJpeg(const fs::path& p, int w, int h) {
@@ -103,7 +102,7 @@ TEST_F(BatchImageTools, QualityEditEmptiedByEveryMousePress) {
 TEST_F(BatchImageTools, ProgressLineNamesTheFileInHand) {
     WritePng(Dir / "a.png", 4, 4);
     WritePng(Dir / "b.png", 4, 4);
-    Form->edt4->SetText(W(Dir.path()));
+    Form->edt4->SetText(vpltest::Wide(Dir.path()));
     Form->edt6->SetText(u"2");
     std::vector<std::u16string> seen;
     Form->edt7->OnMouseDown = [&](TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
@@ -114,9 +113,9 @@ TEST_F(BatchImageTools, ProgressLineNamesTheFileInHand) {
     Host->MouseUp(at.x, at.y);
     Form->btn10Click(nullptr);
     EXPECT_EQ(seen, std::vector<std::u16string>{u"进度：正在转换a.png"});
-    EXPECT_EQ(Form->lbl13->Caption(),
-              u"进度：转换完成！生成文件总大小为：" +
-                  FormatFileSize(FileSizeOf(W(Dir / "a.png")) + FileSizeOf(W(Dir / "b.png"))));
+    EXPECT_EQ(Form->lbl13->Caption(), u"进度：转换完成！生成文件总大小为：" +
+                                          FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.png")) +
+                                                         FileSizeOf(vpltest::Wide(Dir / "b.png"))));
 }
 
 TEST_F(BatchImageTools, FolderPicksFillTheirEdits) {
@@ -139,7 +138,8 @@ TEST_F(BatchImageTools, FolderPicksFillTheirEdits) {
 
 TEST_F(BatchImageTools, MissingOrEmptyFolderWritesNothing) {
     fs::create_directory(Dir / "empty");
-    for (const std::u16string& folder : {W(Dir / "missing"), W(Dir / "empty"), std::u16string()}) {
+    for (const std::u16string& folder :
+         {vpltest::Wide(Dir / "missing"), vpltest::Wide(Dir / "empty"), std::u16string()}) {
         Form->edt3->SetText(folder);
         Form->edt4->SetText(folder);
         Form->edt5->SetText(folder);
@@ -163,7 +163,7 @@ TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     WritePng(Dir / "flat.png", 3, 1);  // width 1 gives the height 0.33
     WriteJpeg(Dir / "b.jpg", 16, 16);
     const auto before = Snapshot();
-    Form->edt4->SetText(W(Dir.path()));
+    Form->edt4->SetText(vpltest::Wide(Dir.path()));
     const std::u16string widths[] = {u"abc",  u"",   u"0",     u"-10",
                                      u"12.5", u"١٢", u"65536", u"99999999999"};
     for (const auto& width : widths) {
@@ -178,9 +178,9 @@ TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     const std::string flat = vpltest::ReadFile(Dir / "flat.png");
     Form->btn10Click(nullptr);
     EXPECT_EQ(vpltest::ReadFile(Dir / "flat.png"), flat);
-    EXPECT_EQ(Form->lbl13->Caption(),
-              u"进度：转换完成！生成文件总大小为：" +
-                  FormatFileSize(FileSizeOf(W(Dir / "a.png")) + FileSizeOf(W(Dir / "b.jpg"))));
+    EXPECT_EQ(Form->lbl13->Caption(), u"进度：转换完成！生成文件总大小为：" +
+                                          FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.png")) +
+                                                         FileSizeOf(vpltest::Wide(Dir / "b.jpg"))));
     // No temporary file is left behind by the failures.
     auto after = Snapshot();
     EXPECT_EQ(after.size(), before.size());
@@ -191,7 +191,7 @@ TEST_F(BatchImageTools, BadQualityLeavesEveryFile) {
     WriteJpeg(Dir / "a.jpg", 20, 10);
     WriteJpeg(Dir / "b.jpeg", 10, 20);
     const auto before = Snapshot();
-    Form->edt5->SetText(W(Dir.path()));
+    Form->edt5->SetText(vpltest::Wide(Dir.path()));
     const std::u16string qualities[] = {u"x", u"", u"1e300", u"nan", u"７５"};
     for (const auto& q : qualities) {
         Form->edt7->SetText(q);
@@ -206,14 +206,14 @@ TEST_F(BatchImageTools, BadQualityLeavesEveryFile) {
 TEST_F(BatchImageTools, ConvertKeepsSourcesUnlessAsked) {
     WritePng(Dir / "a.png", 12, 8);
     vpltest::WriteFile(Dir / "bad.png", "\x89PNG\r\n\x1a\n broken");
-    Form->edt3->SetText(W(Dir.path()) + u"/");
+    Form->edt3->SetText(vpltest::Wide(Dir.path()) + u"/");
     Form->chk1->SetChecked(false);
     Form->btn8Click(nullptr);
     EXPECT_TRUE(fs::exists(Dir / "a.png"));
     EXPECT_TRUE(fs::exists(Dir / "a.jpg"));
     EXPECT_FALSE(fs::exists(Dir / "bad.jpg"));
     EXPECT_EQ(Form->lbl11->Caption(),
-              u"进度：转换完成！生成文件总大小为：" + FormatFileSize(FileSizeOf(W(Dir / "a.jpg"))));
+              u"进度：转换完成！生成文件总大小为：" + FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.jpg"))));
     fs::remove(Dir / "a.jpg");
     Form->chk1->SetChecked(true);
     Form->btn8Click(nullptr);

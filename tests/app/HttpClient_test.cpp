@@ -20,10 +20,10 @@ using vpltest::SeenRequest;
 
 namespace {
 
-std::u16string W(const std::string& s) { return UTF8ToWide(s); }
+std::u16string FromUtf8(const std::string& s) { return UTF8ToWide(s); }
 
 std::u16string Url(const LoopbackServer& s, const std::string& path) {
-    return W("http://" + s.hostPort() + path);
+    return FromUtf8("http://" + s.hostPort() + path);
 }
 
 // Custom header lines of a request: what the server saw beyond the ones
@@ -142,12 +142,12 @@ TEST(HttpClient, LoopbackServer) {
     vpltest::TempDir dir;
     const fs::path saved = dir / "saved.bin";
     vpltest::WriteFile(saved, "old content");
-    http.getfile(Url(server, "/empty"), W(saved.string()));
+    http.getfile(Url(server, "/empty"), FromUtf8(saved.string()));
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_EQ(fs::file_size(saved), 0u);
-    http.getfile(Url(server, "/plain"), W(saved.string()));
+    http.getfile(Url(server, "/plain"), FromUtf8(saved.string()));
     EXPECT_EQ(vpltest::ReadFile(saved), "plain");
-    EXPECT_THROW(http.getfile(Url(server, "/plain"), W((dir / "no/such/file").string())),
+    EXPECT_THROW(http.getfile(Url(server, "/plain"), FromUtf8((dir / "no/such/file").string())),
                  EStreamError);
 
     // The made-up address.
@@ -210,13 +210,13 @@ TEST(HttpClient, TimeOutsAndFailures) {
     LoopbackServer answering([](const SeenRequest&) {
         return LoopbackServer::response(200, {"Set-Cookie: k=v"}, "first");
     });
-    ASSERT_EQ(http.get(W("http://" + answering.hostPort() + "/")), u"first");
+    ASSERT_EQ(http.get(FromUtf8("http://" + answering.hostPort() + "/")), u"first");
     const std::u16string head = http.getturnhead();
     ASSERT_NE(head.find(u"Set-Cookie: k=v"), std::u16string::npos);
     ASSERT_EQ(http.getcookies(), u" k=v");
     vpltest::TempDir dir;
     for (const std::string hostPort : {"127.0.0.1:" + std::to_string(refused), silent.hostPort()}) {
-        const std::u16string url = W("http://" + hostPort + "/x");
+        const std::u16string url = FromUtf8("http://" + hostPort + "/x");
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(http.get(url), u"") << hostPort;
         TMemoryStream stm;
@@ -224,7 +224,7 @@ TEST(HttpClient, TimeOutsAndFailures) {
         EXPECT_EQ(stm.Size(), 0);
         const fs::path file = dir / "f.bin";
         vpltest::WriteFile(file, "previous");
-        http.getfile(url, W(file.string()));
+        http.getfile(url, FromUtf8(file.string()));
         EXPECT_EQ(fs::file_size(file), 0u);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -234,7 +234,7 @@ TEST(HttpClient, TimeOutsAndFailures) {
     }
     // A single silent request ends within 2 s.
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(http.get(W("http://" + silent.hostPort() + "/y")), u"");
+    EXPECT_EQ(http.get(FromUtf8("http://" + silent.hostPort() + "/y")), u"");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
     // A POST that nobody answers returns empty as well.
     http.setconnectto({"post.test:80:127.0.0.1:" + std::to_string(silent.port())});
@@ -245,8 +245,8 @@ TEST(HttpClient, TimeOutsAndFailures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(r.target == "/late" ? 900 : 100));
         return LoopbackServer::response(200, {}, "slow");
     });
-    EXPECT_EQ(http.get(W("http://" + slow.hostPort() + "/soon")), u"slow");
-    EXPECT_EQ(http.get(W("http://" + slow.hostPort() + "/late")), u"");
+    EXPECT_EQ(http.get(FromUtf8("http://" + slow.hostPort() + "/soon")), u"slow");
+    EXPECT_EQ(http.get(FromUtf8("http://" + slow.hostPort() + "/late")), u"");
     // A URL that cannot even be parsed.
     EXPECT_EQ(http.get(u"not a url"), u"");
     EXPECT_EQ(http.get(u""), u"");

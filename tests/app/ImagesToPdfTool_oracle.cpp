@@ -19,6 +19,7 @@
 #include "app/Utilities.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo::app {
@@ -27,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using TSize = std::pair<int, int>;
-
-std::u16string Wide(const fs::path& P) { return FileSystemNameToWide(P.string()); }
 
 void RequireTools() {
     for (const char* Tool : {"qpdf", "pdfinfo", "pdfimages", "convert"})
@@ -79,7 +78,7 @@ public:
     }
     // Lists the folder's JPEG files and builds Output from them.
     void Build(const fs::path& From, const std::u16string& Output) {
-        Folder = Wide(From);
+        Folder = vpltest::Wide(From);
         Form->btn13->Click();
         Form->edt8->SetText(Output);
         Form->btn17->Click();
@@ -108,9 +107,9 @@ TEST(oracle, app_images_to_pdf_tool) {
 
     TImagesToPdfPage Page;
     const fs::path Out = Tmp / "out 输出.pdf";
-    Page.Build(In, Wide(Out));
+    Page.Build(In, vpltest::Wide(Out));
     ASSERT_EQ(Page.Form->lst1->ItemCount(), 4);
-    EXPECT_EQ(Page.Form->lst1->Item(2), Wide(Bad));
+    EXPECT_EQ(Page.Form->lst1->Item(2), vpltest::Wide(Bad));
     ASSERT_TRUE(fs::exists(Out)) << "nothing written";
     auto Check = vpltest::RunCommand({"qpdf", "--check", Out.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
@@ -130,7 +129,7 @@ TEST(oracle, app_images_to_pdf_tool) {
         EXPECT_TRUE(vpltest::ReadFile(Got[I]) == vpltest::ReadFile(Pictures[I].first)) << Got[I];
     }
     EXPECT_EQ(Page.Progress(), u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Out)) +
-                                   u"，已跳过1个无法读取的文件：" + Wide(Bad));
+                                   u"，已跳过1个无法读取的文件：" + vpltest::Wide(Bad));
 
     // No file read, or none listed: the document's one blank Letter page.
     const fs::path AllBad = Tmp / "allbad", Empty = Tmp / "empty";
@@ -142,10 +141,10 @@ TEST(oracle, app_images_to_pdf_tool) {
         fs::path From;
         std::u16string Note;
     };
-    for (const TBlank& B : {TBlank{AllBad, u"，已跳过2个无法读取的文件：" + Wide(AllBad / "1.jpg")},
+    for (const TBlank& B : {TBlank{AllBad, u"，已跳过2个无法读取的文件：" + vpltest::Wide(AllBad / "1.jpg")},
                             TBlank{Empty, u""}}) {
         const fs::path Blank = Tmp / (B.From.filename().string() + ".pdf");
-        Page.Build(B.From, Wide(Blank));
+        Page.Build(B.From, vpltest::Wide(Blank));
         ASSERT_TRUE(fs::exists(Blank)) << B.From;
         EXPECT_EQ(vpltest::RunCommand({"qpdf", "--check", Blank.string()}).exitCode, 0) << B.From;
         EXPECT_EQ(PageSizes(Blank), (std::vector<TSize>{{612, 792}})) << B.From;
@@ -157,7 +156,8 @@ TEST(oracle, app_images_to_pdf_tool) {
     const std::set<fs::path> Before = Listing(Tmp.path());
     const fs::path Cwd = fs::current_path();
     const std::set<fs::path> CwdBefore = Listing(Cwd);
-    for (const std::u16string& Name : {std::u16string(), Wide(Tmp / "missing" / "out.pdf")}) {
+    for (const std::u16string& Name :
+         {std::u16string(), vpltest::Wide(Tmp / "missing" / "out.pdf")}) {
         Page.Build(In, Name);
         EXPECT_EQ(Page.Progress(), u"进度：生成PDF失败，无法写入文件：" + Name);
     }

@@ -16,14 +16,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string Wide(const fs::path& P) { return FileSystemNameToWide(P.string()); }
 
 // The save dialog falls back to the layer's own chooser: no session bus,
 // no desktop tools on PATH. The old environment comes back at the end.
@@ -77,8 +76,8 @@ TEST(ImagesToPdfTool, ListAndReorder) {
     vpltest::WriteFile(Folder / "b.JPEG", std::string(2000, 'b'));
     vpltest::WriteFile(Folder / "c.jpe", std::string(3000, 'c'));
     vpltest::WriteFile(Folder / "d.png", std::string(4000, 'd'));
-    const std::u16string A = Wide(Folder / "a.jpg"), B = Wide(Folder / "b.JPEG"),
-                         C = Wide(Folder / "c.jpe");
+    const std::u16string A = vpltest::Wide(Folder / "a.jpg"), B = vpltest::Wide(Folder / "b.JPEG"),
+                         C = vpltest::Wide(Folder / "c.jpe");
 
     std::optional<std::u16string> Picked;
     TFolderPicker OldPicker = SetFolderPicker([&] { return Picked; });
@@ -88,7 +87,7 @@ TEST(ImagesToPdfTool, ListAndReorder) {
         const auto Items = [&] { return Form.lst1->Items(); };
 
         // Filling: the JPEG names in order, whole, with the total size.
-        Picked = Wide(Folder) + u"/";
+        Picked = vpltest::Wide(Folder) + u"/";
         Form.btn13Click(nullptr);
         EXPECT_EQ(Items(), (std::vector<std::u16string>{A, B, C}));
         EXPECT_EQ(Form.TotalSize, 6000u);
@@ -133,7 +132,8 @@ TEST(ImagesToPdfTool, ListAndReorder) {
             std::optional<std::u16string> Typed;
             std::u16string Edit;
         };
-        const std::u16string Out = Wide(Folder / "out"), Upper = Wide(Folder / "OUT.PDF");
+        const std::u16string Out = vpltest::Wide(Folder / "out"),
+                             Upper = vpltest::Wide(Folder / "OUT.PDF");
         for (const TSave& S : {TSave{Out, Out + u".pdf"}, TSave{Upper, Upper}, TSave{std::nullopt, Upper}}) {
             AnswerNextChooser(S.Typed);
             Form.btn16->Click();

@@ -11,14 +11,13 @@
 #include "core/PNG.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace velmo;
 
 namespace {
-
-std::u16string W(const fs::path& p) { return FileSystemNameToWide(p.string()); }
 
 // Soft shapes over gradients, like a photo without noise.
 TBitmap Photo(int w, int h) {
@@ -44,12 +43,12 @@ TBitmap Photo(int w, int h) {
 
 void SavePng(const TBitmap& b, const fs::path& p) {
     TPNGWriter w(b);
-    w.SaveToFile(W(p));
+    w.SaveToFile(vpltest::Wide(p));
 }
 
 TBitmap LoadPng(const fs::path& p) {
     TImagingImage i;
-    i.LoadFromFile(W(p));
+    i.LoadFromFile(vpltest::Wide(p));
     return i.Bitmap();
 }
 
@@ -76,11 +75,11 @@ TEST(ImagingOracle, ScaleAgreesWithImageMagick) {
         const fs::path src = dir / "src.png", ours = dir / "ours.png", ref = dir / "ref.png";
         SavePng(Photo(c.w, c.h), src);
         int w = 0, h = 0;
-        GetImageSize(W(src), w, h);
+        GetImageSize(vpltest::Wide(src), w, h);
         const int H = int(RoundHalfUp(h * (double(c.width) / w)));
         ASSERT_EQ(H, c.outH);
         fs::copy_file(src, ours, fs::copy_options::overwrite_existing);
-        ResizeImageFile(W(ours), W(ours), c.width, H);
+        ResizeImageFile(vpltest::Wide(ours), vpltest::Wide(ours), c.width, H);
         const std::string geometry = std::to_string(c.outW) + "x" + std::to_string(c.outH) + "!";
         auto r = vpltest::RunCommand({"convert", src.string(), "-resize", geometry, ref.string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -115,11 +114,11 @@ TEST(ImagingOracle, EncodersReadBack) {
         // A scale to the same size marks the image changed, so every format
         // goes through its encoder.
         TImagingImage image;
-        image.LoadFromFile(W(dir / "src.png"));
+        image.LoadFromFile(vpltest::Wide(dir / "src.png"));
         image.Scale(64, 48);
         image.SetSaveFormat(c.format);
-        ConvertImageFile(W(dir / "src.png"), W(dir / c.dest));
-        image.SaveToFile(W(dir / (std::string("scaled-") + c.dest)));
+        ConvertImageFile(vpltest::Wide(dir / "src.png"), vpltest::Wide(dir / c.dest));
+        image.SaveToFile(vpltest::Wide(dir / (std::string("scaled-") + c.dest)));
         for (const fs::path p : {dir / c.dest, dir / (std::string("scaled-") + c.dest)}) {
             const std::string got = Identify("%m %w %h", p);
             EXPECT_TRUE(got.rfind(c.magick, 0) == 0 && got.ends_with(" 64 48")) << p << ": " << got;
@@ -130,7 +129,7 @@ TEST(ImagingOracle, EncodersReadBack) {
     const std::pair<double, int> table[] = {{75.9, 75}, {0, 1}, {256, 1}, {150, 100}};
     for (auto [given, used] : table) {
         fs::copy_file(dir / "o.jpg", dir / "q.jpg", fs::copy_options::overwrite_existing);
-        RecompressJPEGFile(W(dir / "q.jpg"), int(given));
+        RecompressJPEGFile(vpltest::Wide(dir / "q.jpg"), int(given));
         EXPECT_EQ(Identify("%Q", dir / "q.jpg"), std::to_string(used)) << given;
     }
 }

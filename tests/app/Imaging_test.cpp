@@ -11,14 +11,13 @@
 #include "core/PNG.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace velmo;
 
 namespace {
-
-std::u16string W(const fs::path& p) { return FileSystemNameToWide(p.string()); }
 
 // A smooth picture with a few distinct areas.
 TBitmap Picture(int w, int h) {
@@ -111,14 +110,14 @@ TEST(Imaging, DecodesByContent) {
         const fs::path file = dir / c.misleadingName;
         vpltest::WriteFile(file, Encoded(pic, c.format));
         TImagingImage image;
-        image.LoadFromFile(W(file));
+        image.LoadFromFile(vpltest::Wide(file));
         EXPECT_EQ(image.LoadedFormat(), c.format) << c.misleadingName;
         EXPECT_EQ(image.SaveFormat(), c.format);
         ASSERT_EQ(image.Width(), 40);
         ASSERT_EQ(image.Height(), 30);
         EXPECT_LE(MeanDifference(image.Bitmap(), pic), c.maxDifference) << c.misleadingName;
         int w = 0, h = 0;
-        GetImageSize(W(file), w, h);
+        GetImageSize(vpltest::Wide(file), w, h);
         EXPECT_EQ(w * 1000 + h, 40030);
     }
     // What cannot be decoded raises, whatever its name.
@@ -134,10 +133,10 @@ TEST(Imaging, DecodesByContent) {
     for (const auto& [name, bytes] : bad) {
         vpltest::WriteFile(dir / name, bytes);
         TImagingImage image;
-        EXPECT_ANY_THROW(image.LoadFromFile(W(dir / name))) << name;
+        EXPECT_ANY_THROW(image.LoadFromFile(vpltest::Wide(dir / name))) << name;
     }
     TImagingImage image;
-    EXPECT_ANY_THROW(image.LoadFromFile(W(dir / "missing.png")));
+    EXPECT_ANY_THROW(image.LoadFromFile(vpltest::Wide(dir / "missing.png")));
 }
 
 TEST(Imaging, DecodesNarrowPngSamples) {
@@ -168,12 +167,12 @@ TEST(Imaging, UnchangedImageKeepsItsBytes) {
         const std::string bytes = Encoded(pic, f);
         vpltest::WriteFile(dir / "src", bytes);
         // Same format (by content, any extension that names no other): same bytes.
-        ConvertImageFile(W(dir / "src"), W(dir / "copy.tmp"));
+        ConvertImageFile(vpltest::Wide(dir / "src"), vpltest::Wide(dir / "copy.tmp"));
         EXPECT_EQ(vpltest::ReadFile(dir / "copy.tmp"), bytes);
     }
     const std::string jpeg = Encoded(pic, TImageFormat::JPEG);
     vpltest::WriteFile(dir / "c.JPG", jpeg);
-    ConvertImageFile(W(dir / "c.JPG"), W(dir / "c.jpg"));
+    ConvertImageFile(vpltest::Wide(dir / "c.JPG"), vpltest::Wide(dir / "c.jpg"));
     EXPECT_EQ(vpltest::ReadFile(dir / "c.jpg"), jpeg);
 
     // Another format, or a scaled image, is encoded anew.
@@ -184,13 +183,14 @@ TEST(Imaging, UnchangedImageKeepsItsBytes) {
     };
     for (const Case& c : {Case{"a.jpg", TImageFormat::JPEG}, Case{"a.bmp", TImageFormat::BMP},
                           Case{"a.gif", TImageFormat::GIF}, Case{"a.JPG", TImageFormat::JPEG}}) {
-        ConvertImageFile(W(dir / "a.png"), W(dir / c.dest));
+        ConvertImageFile(vpltest::Wide(dir / "a.png"), vpltest::Wide(dir / c.dest));
         EXPECT_EQ(DetectImageFormat(vpltest::ReadFile(dir / c.dest)), c.format) << c.dest;
     }
-    ConvertImageFile(W(dir / "a.png"), W(dir / "a.jpeg"));  // ".jpeg" names no save format
+    ConvertImageFile(vpltest::Wide(dir / "a.png"),
+                     vpltest::Wide(dir / "a.jpeg"));  // ".jpeg" names no save format
     EXPECT_EQ(DetectImageFormat(vpltest::ReadFile(dir / "a.jpeg")), TImageFormat::PNG);
     TImagingImage scaled;
-    scaled.LoadFromFile(W(dir / "a.png"));
+    scaled.LoadFromFile(vpltest::Wide(dir / "a.png"));
     scaled.Scale(10, 5);
     EXPECT_TRUE(scaled.Modified());
     TImagingImage back;
@@ -250,14 +250,16 @@ TEST(Imaging, FailedResizeLeavesTheFile) {
     vpltest::TempDir dir;
     const std::string bytes = Encoded(Picture(30, 20), TImageFormat::PNG);
     vpltest::WriteFile(dir / "a.png", bytes);
-    EXPECT_THROW(ResizeImageFile(W(dir / "a.png"), W(dir / "a.png"), 0, 0), EImagingError);
-    EXPECT_THROW(ResizeImageFile(W(dir / "a.png"), W(dir / "a.png"), 10, 0), EImagingError);
+    EXPECT_THROW(ResizeImageFile(vpltest::Wide(dir / "a.png"), vpltest::Wide(dir / "a.png"), 0, 0),
+                 EImagingError);
+    EXPECT_THROW(ResizeImageFile(vpltest::Wide(dir / "a.png"), vpltest::Wide(dir / "a.png"), 10, 0),
+                 EImagingError);
     EXPECT_EQ(vpltest::ReadFile(dir / "a.png"), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
-    ResizeImageFile(W(dir / "a.png"), W(dir / "a.png"), 15, 10);
+    ResizeImageFile(vpltest::Wide(dir / "a.png"), vpltest::Wide(dir / "a.png"), 15, 10);
     TImagingImage back;
-    back.LoadFromFile(W(dir / "a.png"));
+    back.LoadFromFile(vpltest::Wide(dir / "a.png"));
     EXPECT_EQ(back.LoadedFormat(), TImageFormat::PNG);
     EXPECT_EQ(back.Width(), 15);
     EXPECT_EQ(back.Height(), 10);
@@ -268,7 +270,7 @@ TEST(Imaging, RecompressQuality) {
     const std::string jpeg = Encoded(Picture(64, 48), TImageFormat::JPEG);
     auto at = [&](int q) {
         vpltest::WriteFile(dir / "q.jpg", jpeg);
-        RecompressJPEGFile(W(dir / "q.jpg"), q);
+        RecompressJPEGFile(vpltest::Wide(dir / "q.jpg"), q);
         return vpltest::ReadFile(dir / "q.jpg");
     };
     // The quality is one byte kept within 1..100.
@@ -278,7 +280,7 @@ TEST(Imaging, RecompressQuality) {
     EXPECT_LT(at(20).size(), at(95).size());
 
     vpltest::WriteFile(dir / "not.jpg", Encoded(Picture(8, 8), TImageFormat::PNG));
-    EXPECT_ANY_THROW(RecompressJPEGFile(W(dir / "not.jpg"), 80));
+    EXPECT_ANY_THROW(RecompressJPEGFile(vpltest::Wide(dir / "not.jpg"), 80));
     EXPECT_EQ(DetectImageFormat(vpltest::ReadFile(dir / "not.jpg")), TImageFormat::PNG);
 }
 

@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/app/PdfToImagesFixture.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 using velmo::app::TForm_main;
 
 namespace {
-
-std::u16string W(const std::string& S) { return velmo::FileSystemNameToWide(S); }
 
 std::vector<std::string> FilesIn(const fs::path& Dir) {
     std::vector<std::string> Names;
@@ -42,8 +41,8 @@ void PickFormat(TForm_main& Form, int Index) {
 }
 
 void Convert(TForm_main& Form, const fs::path& Pdf, const std::string& Folder) {
-    Form.edt1->SetText(W(Pdf.string()));
-    Form.edt2->SetText(W(Folder));
+    Form.edt1->SetText(vpltest::Wide(Pdf.string()));
+    Form.edt2->SetText(vpltest::Wide(Folder));
     Form.btn5Click(Form.btn5);
 }
 
@@ -73,7 +72,7 @@ TEST(oracle, app_pdf_to_images_tool) {
         for (const Format& F : Formats) {
             SCOPED_TRACE(F.Item);
             PickFormat(Form, F.Index);
-            ASSERT_EQ(Form.cbb1->Text(), W(F.Item));
+            ASSERT_EQ(Form.cbb1->Text(), vpltest::Wide(F.Item));
             // A folder missing several levels deep is made first.
             const fs::path Out = Dir / F.Item / "several" / "levels" / "deep";
             Convert(Form, Pdf, Out.string());
@@ -151,7 +150,7 @@ TEST(oracle, app_pdf_to_images_tool) {
                   0);
         for (const fs::path& Bad : {Dir / "missing.pdf", Locked}) {
             Convert(Form, Bad, (Dir / "failed").string());
-            EXPECT_EQ(Form.lbl8->Caption(), u"进度：无法打开PDF文件：" + W(Bad.string()));
+            EXPECT_EQ(Form.lbl8->Caption(), u"进度：无法打开PDF文件：" + vpltest::Wide(Bad.string()));
             EXPECT_TRUE(FilesIn(Dir / "failed").empty()) << Bad;
         }
         // Only an owner password: the empty user password opens it.

@@ -11,6 +11,7 @@
 #include "app/Utilities.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
+#include "tests/app/AppTestHelpers.h"
 #include "tests/app/PdfToImagesFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace velmo::app {
 namespace {
-
-std::u16string W(const fs::path& P) { return FileSystemNameToWide(P.string()); }
 
 // An open dialog that answers with a scripted name, or cancels without one.
 class TScriptedOpenDialog : public vcl::TOpenDialog {
@@ -123,10 +122,10 @@ TEST_F(PdfToImagesTool, PdfThatDoesNotLoadIsReportedAndWritesNothing) {
     const fs::path Cases[] = {Dir / "missing.pdf", Dir / "garbage.pdf", Dir / "truncated.pdf",
                               Dir.path()};
     for (const fs::path& Pdf : Cases) {
-        Form->edt1->SetText(W(Pdf));
-        Form->edt2->SetText(W(Out));
+        Form->edt1->SetText(vpltest::Wide(Pdf));
+        Form->edt2->SetText(vpltest::Wide(Out));
         Form->btn5Click(Form->btn5);
-        EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法打开PDF文件：" + W(Pdf));
+        EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法打开PDF文件：" + vpltest::Wide(Pdf));
         EXPECT_TRUE(FilesIn(Out).empty()) << Pdf;
     }
     Form->edt1->SetText(u"");
@@ -139,7 +138,7 @@ TEST_F(PdfToImagesTool, FolderFailuresRaiseAndKeepTheProgressLine) {
     vpltest::TempDir Dir;
     vpltest::WriteFile(Dir / "doc.pdf", vpltest::ThreePagePdf());
     vpltest::WriteFile(Dir / "plain-file", "x");
-    Form->edt1->SetText(W(Dir / "doc.pdf"));
+    Form->edt1->SetText(vpltest::Wide(Dir / "doc.pdf"));
     const std::u16string Before = Form->lbl8->Caption();
 
     // An empty folder name: nothing is loaded or written, the line stays.
@@ -153,7 +152,7 @@ TEST_F(PdfToImagesTool, FolderFailuresRaiseAndKeepTheProgressLine) {
     EXPECT_EQ(Form->lbl8->Caption(), Before);
 
     // A folder that cannot be made: the first page file cannot be created.
-    Form->edt2->SetText(W(Dir / "plain-file" / "sub"));
+    Form->edt2->SetText(vpltest::Wide(Dir / "plain-file" / "sub"));
     EXPECT_ANY_THROW(Form->btn5Click(Form->btn5));
     EXPECT_EQ(Form->lbl8->Caption(), u"进度：正在生成图片，请稍候...");
 }
@@ -161,13 +160,13 @@ TEST_F(PdfToImagesTool, FolderFailuresRaiseAndKeepTheProgressLine) {
 TEST_F(PdfToImagesTool, ConvertsIntoANewNestedFolderWithOrWithoutTrailingSlash) {
     vpltest::TempDir Dir;
     vpltest::WriteFile(Dir / "doc.pdf", vpltest::ThreePagePdf());
-    Form->edt1->SetText(W(Dir / "doc.pdf"));
+    Form->edt1->SetText(vpltest::Wide(Dir / "doc.pdf"));
     Form->cbb1->SetItemIndex(5);
     Form->cbb1->SetText(u"PNG");
     const std::vector<std::string> Expected = {"ORVK_0001.png", "ORVK_0002.png",
                                                "ORVK_0003.png"};
     for (const char* Folder : {"a/b/c", "d/e/f/"}) {
-        Form->edt2->SetText(W(Dir.path()) + u"/" + FileSystemNameToWide(Folder));
+        Form->edt2->SetText(vpltest::Wide(Dir.path()) + u"/" + FileSystemNameToWide(Folder));
         Form->btn5Click(Form->btn5);
         EXPECT_EQ(Form->lbl8->Caption(), u"进度：转换完成！");
         EXPECT_EQ(FilesIn(Dir / Folder), Expected) << Folder;
@@ -177,8 +176,8 @@ TEST_F(PdfToImagesTool, ConvertsIntoANewNestedFolderWithOrWithoutTrailingSlash) 
 TEST_F(PdfToImagesTool, TypedExtensionNamesTheFilesAndTheItemPicksTheFormat) {
     vpltest::TempDir Dir;
     vpltest::WriteFile(Dir / "doc.pdf", vpltest::ThreePagePdf());
-    Form->edt1->SetText(W(Dir / "doc.pdf"));
-    Form->edt2->SetText(W(Dir / "out"));
+    Form->edt1->SetText(vpltest::Wide(Dir / "doc.pdf"));
+    Form->edt2->SetText(vpltest::Wide(Dir / "out"));
     // No item selected: the library writes one empty file per page.
     Form->cbb1->SetItemIndex(-1);
     Form->cbb1->SetText(u"Raw");

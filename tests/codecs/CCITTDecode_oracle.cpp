@@ -13,6 +13,7 @@
 
 #include "codecs/CCITTDecoder.h"
 #include "codecs/TIFFMaker.h"
+#include "tests/codecs/TIFFFiles.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -25,15 +26,6 @@ struct TImage {
     int32_t Height = 0;
     TCCITTByteArray Bits;  // rows of (width + 7) / 8 bytes, 1 = black
 };
-
-std::string Le16(uint32_t V) { return {char(V & 0xFF), char((V >> 8) & 0xFF)}; }
-std::string Le32(uint32_t V) { return Le16(V & 0xFFFF) + Le16(V >> 16); }
-
-uint32_t Get(const std::string& S, size_t At, int Bytes) {
-    uint32_t V = 0;
-    for (int I = Bytes - 1; I >= 0; --I) V = (V << 8) | uint8_t(S.at(At + size_t(I)));
-    return V;
-}
 
 // An uncompressed min-is-white TIFF of one strip.
 std::string PlainTiff(const TImage& Im) {
@@ -52,13 +44,14 @@ std::string PlainTiff(const TImage& Im) {
                          {278, 4, uint32_t(Im.Height)},
                          {279, 4, uint32_t(Data.size())}};
     const uint32_t DataAt = 8 + 2 + 12 * uint32_t(std::size(Entries)) + 4;
-    std::string T = "II" + Le16(42) + Le32(8) + Le16(uint32_t(std::size(Entries)));
+    std::string T = "II" + tifftest::Le16(42) + tifftest::Le32(8) +
+                    tifftest::Le16(uint32_t(std::size(Entries)));
     for (const E& En : Entries) {
-        T += Le16(En.Tag) + Le16(En.Type) + Le32(1);
+        T += tifftest::Le16(En.Tag) + tifftest::Le16(En.Type) + tifftest::Le32(1);
         const uint32_t V = En.Tag == 273 ? DataAt : En.Value;
-        T += En.Type == 3 ? Le16(V) + Le16(0) : Le32(V);
+        T += En.Type == 3 ? tifftest::Le16(V) + tifftest::Le16(0) : tifftest::Le32(V);
     }
-    return T + Le32(0) + Data;
+    return T + tifftest::Le32(0) + Data;
 }
 
 // The first strip and a few tags of a TIFF that tiffcp wrote.
@@ -70,13 +63,14 @@ struct TStrip {
 TStrip ReadStrip(const std::string& F) {
     TStrip S;
     EXPECT_EQ(F.substr(0, 2), "II");
-    const uint32_t Ifd = Get(F, 4, 4);
-    const uint32_t N = Get(F, Ifd, 2);
+    const uint32_t Ifd = tifftest::GetLe(F, 4, 4);
+    const uint32_t N = tifftest::GetLe(F, Ifd, 2);
     uint32_t Offset = 0, Count = 0;
     for (uint32_t I = 0; I < N; ++I) {
         const size_t E = Ifd + 2 + 12 * I;
-        const uint32_t Tag = Get(F, E, 2), Type = Get(F, E + 2, 2), Cnt = Get(F, E + 4, 4);
-        const uint32_t V = Type == 3 ? Get(F, E + 8, 2) : Get(F, E + 8, 4);
+        const uint32_t Tag = tifftest::GetLe(F, E, 2), Type = tifftest::GetLe(F, E + 2, 2),
+                       Cnt = tifftest::GetLe(F, E + 4, 4);
+        const uint32_t V = Type == 3 ? tifftest::GetLe(F, E + 8, 2) : tifftest::GetLe(F, E + 8, 4);
         if (Tag == 259) S.Compression = V;
         if (Tag == 266) S.FillOrder = V;
         if (Tag == 292) S.T4Options = V;

@@ -5,25 +5,27 @@
 #include <gtest/gtest.h>
 
 #include "codecs/ExifReader.h"
+#include "tests/codecs/TIFFFiles.h"
 
 using namespace velmo;
 
 namespace {
 
-std::string Le16(uint32_t v) { return {char(v & 0xFF), char(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 std::string Be16(uint32_t v) { return {char(v >> 8), char(v & 0xFF)}; }
 std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
 
 // Little-endian: X as a rational at an offset, Y as a SHORT, unit as SHORT.
 std::string LittleTiff(uint32_t XNum, uint32_t XDen, uint32_t RationalOffset = 50) {
-    std::string t = "II" + Le16(42) + Le32(8) + Le16(3);
-    t += Le16(282) + Le16(5) + Le32(1) + Le32(RationalOffset);
-    t += Le16(283) + Le16(3) + Le32(1) + Le16(150) + Le16(0);
-    t += Le16(296) + Le16(3) + Le32(1) + Le16(2) + Le16(0);
-    t += Le32(0);
+    std::string t = "II" + tifftest::Le16(42) + tifftest::Le32(8) + tifftest::Le16(3);
+    t += tifftest::Le16(282) + tifftest::Le16(5) + tifftest::Le32(1) +
+         tifftest::Le32(RationalOffset);
+    t += tifftest::Le16(283) + tifftest::Le16(3) + tifftest::Le32(1) + tifftest::Le16(150) +
+         tifftest::Le16(0);
+    t += tifftest::Le16(296) + tifftest::Le16(3) + tifftest::Le32(1) + tifftest::Le16(2) +
+         tifftest::Le16(0);
+    t += tifftest::Le32(0);
     t.resize(50, '\0');
-    return t + Le32(XNum) + Le32(XDen);
+    return t + tifftest::Le32(XNum) + tifftest::Le32(XDen);
 }
 
 }  // namespace
@@ -43,13 +45,17 @@ TEST(ExifReader, Resolution) {
          true, 0, 72, 0},
         {"zero denominator ignored", LittleTiff(600, 0), true, 0, 150, 2},
         {"rational outside the data ignored", LittleTiff(600, 2, 0xFFFFFFF0u), true, 0, 150, 2},
-        {"directory outside the data", "II" + Le16(42) + Le32(0xFFFFFFF0u), false, 0, 0, 0},
-        {"directory cut short", "II" + Le16(42) + Le32(8) + Le16(40) + std::string(20, '\0'),
+        {"directory outside the data", "II" + tifftest::Le16(42) + tifftest::Le32(0xFFFFFFF0u),
          false, 0, 0, 0},
-        {"wrong magic", "II" + Le16(43) + Le32(8) + Le16(0), false, 0, 0, 0},
+        {"directory cut short",
+         "II" + tifftest::Le16(42) + tifftest::Le32(8) + tifftest::Le16(40) + std::string(20, '\0'),
+         false, 0, 0, 0},
+        {"wrong magic", "II" + tifftest::Le16(43) + tifftest::Le32(8) + tifftest::Le16(0), false, 0,
+         0, 0},
         {"not a TIFF", "JFIF....", false, 0, 0, 0},
         {"too short", "II*", false, 0, 0, 0},
-        {"no entries", "II" + Le16(42) + Le32(8) + Le16(0), true, 0, 0, 0},
+        {"no entries", "II" + tifftest::Le16(42) + tifftest::Le32(8) + tifftest::Le16(0), true, 0,
+         0, 0},
     };
     for (const auto& c : cases) {
         TExifResolution r;

@@ -15,6 +15,7 @@
 #include "platform/gdiplus/ImageCodecs.h"
 #include "core/Structure.h"
 #include "tests/codecs/JBIG2Fixtures.h"
+#include "tests/codecs/Jpeg2000Sink.h"
 
 using namespace velmo;
 using namespace jbig2test;
@@ -33,26 +34,6 @@ struct TStore {
 };
 
 const int8_t AT0[8] = {3, -1, -3, -1, 2, -2, -2, -2};
-
-struct TSink {
-    std::string Bytes;
-    size_t Pos = 0;
-};
-OPJ_SIZE_T SinkWrite(void* B, OPJ_SIZE_T N, void* U) {
-    auto* S = static_cast<TSink*>(U);
-    if (S->Bytes.size() < S->Pos + N) S->Bytes.resize(S->Pos + N);
-    std::memcpy(S->Bytes.data() + S->Pos, B, N);
-    S->Pos += N;
-    return N;
-}
-OPJ_OFF_T SinkSkip(OPJ_OFF_T N, void* U) {
-    static_cast<TSink*>(U)->Pos += size_t(N);
-    return N;
-}
-OPJ_BOOL SinkSeek(OPJ_OFF_T N, void* U) {
-    static_cast<TSink*>(U)->Pos = size_t(N);
-    return OPJ_TRUE;
-}
 
 // A lossless raw codestream of 8-bit components of W x H.
 std::string Codestream(int W, int H, const std::vector<std::vector<int>>& Comps) {
@@ -73,13 +54,10 @@ std::string Codestream(int W, int H, const std::vector<std::vector<int>>& Comps)
     opj_set_default_encoder_parameters(&Par);
     Par.numresolution = 1;
     Par.tcp_mct = 0;
-    TSink Out;
+    vpltest::TJpeg2000Sink Out;
     opj_codec_t* Codec = opj_create_compress(OPJ_CODEC_J2K);
     opj_stream_t* S = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-    opj_stream_set_user_data(S, &Out, nullptr);
-    opj_stream_set_write_function(S, SinkWrite);
-    opj_stream_set_skip_function(S, SinkSkip);
-    opj_stream_set_seek_function(S, SinkSeek);
+    vpltest::WriteInto(S, Out);
     EXPECT_TRUE(opj_setup_encoder(Codec, &Par, Im) && opj_start_compress(Codec, Im, S) && opj_encode(Codec, S) &&
                 opj_end_compress(Codec, S));
     opj_stream_destroy(S);

@@ -26,6 +26,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/ColorManager.h"
 #include "render/Picasso.h"
+#include "tests/codecs/ColorHelpers.h"
 
 using namespace velmo;
 
@@ -62,8 +63,6 @@ std::string Bytes(std::initializer_list<int> V) {
     for (int B : V) S.push_back(char(B));
     return S;
 }
-
-TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
 
 uint32_t Crc(std::string_view D) {
     uint32_t C = 0xFFFFFFFFu;
@@ -107,40 +106,40 @@ TEST(ImageDecoder, SamplesBecomePixels) {
         {"2-bit grey",
          "<< /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2 >>",
          Bytes({0x1B}),
-         {{0, 0, int(RGB(0, 0, 0))},
-          {1, 0, int(RGB(85, 85, 85))},
-          {2, 0, int(RGB(170, 170, 170))},
-          {3, 0, int(RGB(255, 255, 255))}}},
+         {{0, 0, int(vpltest::RGB(0, 0, 0))},
+          {1, 0, int(vpltest::RGB(85, 85, 85))},
+          {2, 0, int(vpltest::RGB(170, 170, 170))},
+          {3, 0, int(vpltest::RGB(255, 255, 255))}}},
         {"4-bit grey",
          "<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4 >>",
          Bytes({0xF0}),
-         {{0, 0, int(RGB(255, 255, 255))}, {1, 0, 0}}},
+         {{0, 0, int(vpltest::RGB(255, 255, 255))}, {1, 0, 0}}},
         {"8-bit grey inverted",
          "<< /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] >>",
          Bytes({200}),
-         {{0, 0, int(RGB(55, 55, 55))}}},
+         {{0, 0, int(vpltest::RGB(55, 55, 55))}}},
         {"8-bit RGB",
          "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
          Bytes({10, 20, 30}),
-         {{0, 0, int(RGB(10, 20, 30))}}},
+         {{0, 0, int(vpltest::RGB(10, 20, 30))}}},
         {"16-bit RGB high bytes",
          "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16 >>",
          Bytes({10, 99, 20, 99, 30, 99}),
-         {{0, 0, int(RGB(10, 20, 30))}}},
+         {{0, 0, int(vpltest::RGB(10, 20, 30))}}},
         {"CalRGB array",
          "<< /Width 1 /Height 1 /ColorSpace [/CalRGB << >>] /BitsPerComponent 8 >>",
          Bytes({1, 2, 3}),
-         {{0, 0, int(RGB(1, 2, 3))}}},
+         {{0, 0, int(vpltest::RGB(1, 2, 3))}}},
         {"indexed hival clamps",
          "<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>] "
          "/BitsPerComponent 8 >>",
          Bytes({0, 5}),
-         {{0, 0, int(RGB(255, 0, 0))}, {1, 0, int(RGB(0, 255, 0))}}},
+         {{0, 0, int(vpltest::RGB(255, 0, 0))}, {1, 0, int(vpltest::RGB(0, 255, 0))}}},
         {"indexed grey 4-bit",
          "<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceGray 2 <00 40 80>] /BitsPerComponent "
          "4 >>",
          Bytes({0x12}),
-         {{0, 0, int(RGB(64, 64, 64))}, {1, 0, int(RGB(128, 128, 128))}}},
+         {{0, 0, int(vpltest::RGB(64, 64, 64))}, {1, 0, int(vpltest::RGB(128, 128, 128))}}},
         {"indexed short lookup is black",
          "<< /Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 3 <FFFFFF>] /BitsPerComponent 8 "
          ">>",
@@ -149,7 +148,7 @@ TEST(ImageDecoder, SamplesBecomePixels) {
         {"short data reads as zero",
          "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
          Bytes({9, 9, 9}),
-         {{0, 0, int(RGB(9, 9, 9))}, {1, 1, 0}}},
+         {{0, 0, int(vpltest::RGB(9, 9, 9))}, {1, 1, 0}}},
         {"3 bits per component unsupported",
          "<< /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 3 >>",
          Bytes({255, 255, 255}),
@@ -219,8 +218,8 @@ TEST(ImageDecoder, LabAndSeparationTables) {
         "/Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>] /BitsPerComponent 8 >>",
         Bytes({255, 0})));
     ASSERT_TRUE(Sep.ValidImage()) << Sep.LoadError();
-    EXPECT_EQ(Sep.Bitmap()->GetPixel(0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(Sep.Bitmap()->GetPixel(1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(Sep.Bitmap()->GetPixel(0, 0), vpltest::RGB(255, 0, 0));
+    EXPECT_EQ(Sep.Bitmap()->GetPixel(1, 0), vpltest::RGB(255, 255, 255));
 }
 
 // 1-bit grey stays 1 bit per pixel; Decode [1 0] inverts the bits.
@@ -235,7 +234,7 @@ TEST(ImageDecoder, OneBitGrey) {
         ASSERT_TRUE(Dec.ValidImage());
         ASSERT_EQ(Dec.Bitmap()->PixelFormat(), pf1bit);
         EXPECT_EQ(Dec.Bitmap()->Width(), 10);
-        const TColor White = RGB(255, 255, 255);
+        const TColor White = vpltest::RGB(255, 255, 255);
         EXPECT_EQ(Dec.Bitmap()->GetPixel(0, 0), Inverted ? 0 : White);
         EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), Inverted ? White : 0);
         EXPECT_EQ(Dec.Bitmap()->GetPixel(9, 0), Inverted ? 0 : White);
@@ -256,7 +255,7 @@ TEST(ImageDecoder, StencilMask) {
         ASSERT_TRUE(Dec.ValidImage());
         EXPECT_EQ(Dec.MaskType(), mtStencil);
         EXPECT_EQ(Dec.BitsPerComponent(), 1);
-        const TColor White = RGB(255, 255, 255);
+        const TColor White = vpltest::RGB(255, 255, 255);
         EXPECT_EQ(Dec.Bitmap()->GetPixel(0, 0), Inverted ? 0 : White);
         EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), Inverted ? White : 0);
     }
@@ -276,7 +275,7 @@ TEST(ImageDecoder, ColorKeys) {
         EXPECT_EQ(Dec.MaskType(), mtExplicit);
         ASSERT_NE(Dec.MaskBitmap(), nullptr);
         EXPECT_EQ(Dec.MaskBitmap()->GetPixel(0, 0), 0);
-        EXPECT_EQ(Dec.MaskBitmap()->GetPixel(1, 0), RGB(255, 255, 255));
+        EXPECT_EQ(Dec.MaskBitmap()->GetPixel(1, 0), vpltest::RGB(255, 255, 255));
         EXPECT_EQ(Dec.MaskBitmap()->GetPixel(2, 0), 0);
     }
 
@@ -332,16 +331,16 @@ TEST(ImageDecoder, MaskFittingAndAlpha) {
          "<< /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R >>",
          std::string(8 * 8 * 3, '\x40'),
          "<< /Width 16 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-         std::string(16 * 4, '\x80'), 16, 8, 0x80, RGB(0x40, 0x40, 0x40)},
+         std::string(16 * 4, '\x80'), 16, 8, 0x80, vpltest::RGB(0x40, 0x40, 0x40)},
         {"soft mask with Decode [1 0]",
          "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R >>",
          Bytes({1, 2, 3}),
          "<< /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] >>",
-         Bytes({0x30}), 1, 1, 255 - 0x30, RGB(1, 2, 3)},
+         Bytes({0x30}), 1, 1, 255 - 0x30, vpltest::RGB(1, 2, 3)},
         {"1x1 image, 4x4 explicit mask",
          "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 5 0 R >>",
          Bytes({200, 100, 50}), "<< /Width 4 /Height 4 /ImageMask true >>", Bytes({0, 0, 0, 0}), 4,
-         4, 255, RGB(200, 100, 50)},
+         4, 255, vpltest::RGB(200, 100, 50)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -414,8 +413,8 @@ TEST(ImageDecoder, FilterChain) {
         TPDFImageDecoder Dec;
         Dec.LoadFromPDFStream(F.Image(Base + C.Filter, C.Data));
         ASSERT_TRUE(Dec.ValidImage());
-        EXPECT_EQ(Dec.Bitmap()->GetPixel(0, 0), RGB(1, 2, 3));
-        EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), RGB(4, 5, 6));
+        EXPECT_EQ(Dec.Bitmap()->GetPixel(0, 0), vpltest::RGB(1, 2, 3));
+        EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), vpltest::RGB(4, 5, 6));
         EXPECT_EQ(Dec.Filter().front(), '[');
     }
 }
@@ -524,7 +523,7 @@ TEST(ImageDecoder, PatchPNGPalette) {
         TPDFImageDecoder Dec;
         TMemoryStream S;
         S.Write(Png.data(), int64_t(Png.size()));
-        Dec.PatchPNGPalette(S, "SetTrans", RGB(255, 0, 0));
+        Dec.PatchPNGPalette(S, "SetTrans", vpltest::RGB(255, 0, 0));
         const std::string& B = S.Bytes();
         EXPECT_EQ(B.substr(PlteData, 6), C.AfterSet);
         EXPECT_EQ(B.substr(Idat, 14), C.Trns);
@@ -533,7 +532,7 @@ TEST(ImageDecoder, PatchPNGPalette) {
         EXPECT_EQ(S.Bytes().substr(PlteData, 6), C.Palette);
         EXPECT_EQ(S.Bytes().substr(Idat, 14), C.Trns);  // stays
         // A second SetTrans overwrites the chunk in place.
-        Dec.PatchPNGPalette(S, "SetTrans", RGB(0, 0, 255));
+        Dec.PatchPNGPalette(S, "SetTrans", vpltest::RGB(0, 0, 255));
         EXPECT_EQ(S.Bytes().size(), Png.size() + 14);
         Dec.PatchPNGPalette(S, "Reset", 0);
         Dec.PatchPNGPalette(S, "Swap", 0);
@@ -544,7 +543,7 @@ TEST(ImageDecoder, PatchPNGPalette) {
     TMemoryStream S;
     S.Write(Three.data(), int64_t(Three.size()));
     TPDFImageDecoder Dec;
-    Dec.PatchPNGPalette(S, "SetTrans", RGB(255, 0, 0));
+    Dec.PatchPNGPalette(S, "SetTrans", vpltest::RGB(255, 0, 0));
     EXPECT_EQ(S.Bytes(), Three);
 }
 
@@ -552,7 +551,7 @@ TEST(ImageDecoder, DCTStage) {
     TBitmap Src(100, 100, pf24bit);
     for (int Y = 0; Y < 100; ++Y)
         for (int X = 0; X < 100; ++X)
-            Src.SetPixel(X, Y, X < 50 ? RGB(250, 10, 10) : RGB(10, 10, 250));
+            Src.SetPixel(X, Y, X < 50 ? vpltest::RGB(250, 10, 10) : vpltest::RGB(10, 10, 250));
     TPDFJPEGImage J;
     J.Assign(Src);
     TMemoryStream JS;
@@ -670,12 +669,12 @@ TEST(ImageDecoder, InlineImages) {
         TColor Pixel0;
     };
     const std::vector<TCase> Cases = {
-        {"grey abbreviation", "/G", Bytes({77}), 8, RGB(77, 77, 77)},
-        {"RGB abbreviation", "/RGB", Bytes({1, 2, 3}), 8, RGB(1, 2, 3)},
+        {"grey abbreviation", "/G", Bytes({77}), 8, vpltest::RGB(77, 77, 77)},
+        {"RGB abbreviation", "/RGB", Bytes({1, 2, 3}), 8, vpltest::RGB(1, 2, 3)},
         {"indexed with slash in lookup", "[ /I /RGB 1 (/G//RGB) ]", Bytes({1}), 8,
-         RGB('/', 'R', 'G')},
+         vpltest::RGB('/', 'R', 'G')},
         {"indexed hex lookup", "[ /Indexed /DeviceRGB 1 <102030405060> ]", Bytes({0x80}), 1,
-         RGB(0x40, 0x50, 0x60)},
+         vpltest::RGB(0x40, 0x50, 0x60)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -701,7 +700,7 @@ TEST(ImageDecoder, InlineImages) {
     TPDFImageDecoder Dec;
     Dec.LoadFromInlineImage(I, nullptr);
     ASSERT_TRUE(Dec.ValidImage());
-    EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), RGB(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(Dec.Bitmap()->GetPixel(1, 0), vpltest::RGB(0xF0, 0xF0, 0xF0));
 }
 
 namespace {
@@ -765,7 +764,7 @@ TEST(ImageDecoder, ICCProfiles) {
             EXPECT_NEAR(int(P & 0xFF), 188, 4);
             EXPECT_NEAR(int((P >> 16) & 0xFF), 188, 4);
         } else {
-            EXPECT_EQ(P, RGB(128, 128, 128));
+            EXPECT_EQ(P, vpltest::RGB(128, 128, 128));
         }
     }
 }
@@ -779,7 +778,7 @@ struct TDrawPage {
     TDrawPage(int W, int H) : BM(W, H, pf24bit) {
         RegisterGdiPlusModule();
         for (int Y = 0; Y < H; ++Y)
-            for (int X = 0; X < W; ++X) BM.SetPixel(X, Y, RGB(255, 255, 255));
+            for (int X = 0; X < W; ++X) BM.SetPixel(X, Y, vpltest::RGB(255, 255, 255));
         TGDIPlusSettings S;
         InitGDIPlusSettings(S);
         S.SmoothImages = false;
@@ -804,7 +803,8 @@ bool Near(TColor A, TColor B) {
 // alpha, stencils in the fill colour, colour keys transparent.
 TEST(ImageDecoder, DrawThroughBackEnd) {
     const TPDFXForm Page{20, 0, 0, -20, 0, 20};  // unit square to a 20 x 20 page
-    const TColor White = RGB(255, 255, 255), Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
+    const TColor White = vpltest::RGB(255, 255, 255), Red = vpltest::RGB(255, 0, 0),
+                 Blue = vpltest::RGB(0, 0, 255);
     struct TCase {
         const char* Name;
         std::string Dict, Data;
@@ -824,7 +824,7 @@ TEST(ImageDecoder, DrawThroughBackEnd) {
          Bytes({0x00, 0x80}), "", "", Blue, Blue, White},
         {"colour key",
          "<< /Width 1 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 10] >>",
-         Bytes({5, 100}), "", "", 0, White, RGB(100, 100, 100)},
+         Bytes({5, 100}), "", "", 0, White, vpltest::RGB(100, 100, 100)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -884,9 +884,9 @@ TEST(ImageDecoder, DCTCMYKInversion) {
         TColor Expected;
     };
     const std::vector<TCase> Cases = {
-        {"", RGB(0, 0, 0)},
-        {"/Decode [0 1 0 1 0 1 0 1]", RGB(0, 0, 0)},
-        {"/Decode [1 0 1 0 1 0 1 0]", RGB(255, 255, 255)},
+        {"", vpltest::RGB(0, 0, 0)},
+        {"/Decode [0 1 0 1 0 1 0 1]", vpltest::RGB(0, 0, 0)},
+        {"/Decode [1 0 1 0 1 0 1 0]", vpltest::RGB(255, 255, 255)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Decode);
@@ -919,27 +919,27 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
          "[/Indexed /DeviceGray 2 <10 80 F0>]",
          8,
          {0, 1, 2},
-         {RGB(16, 16, 16), RGB(128, 128, 128), RGB(240, 240, 240)}},
+         {vpltest::RGB(16, 16, 16), vpltest::RGB(128, 128, 128), vpltest::RGB(240, 240, 240)}},
         {"RGB lookup, indexes above hival take hival",
          "[/Indexed /DeviceRGB 1 <FF0000 00FF00 0000FF>]",
          8,
          {0, 1, 200},
-         {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 255, 0)}},
+         {vpltest::RGB(255, 0, 0), vpltest::RGB(0, 255, 0), vpltest::RGB(0, 255, 0)}},
         {"CMYK lookup through the colour manager",
          "[/Indexed /DeviceCMYK 1 <00000000 000000FF>]",
          8,
          {0, 1, 1},
-         {RGB(255, 255, 255), InkBlack, InkBlack}},
+         {vpltest::RGB(255, 255, 255), InkBlack, InkBlack}},
         {"a short lookup gives black",
          "[/Indexed /DeviceRGB 2 <FFFFFF>]",
          8,
          {0, 1, 2},
-         {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 0)}},
+         {vpltest::RGB(255, 255, 255), vpltest::RGB(0, 0, 0), vpltest::RGB(0, 0, 0)}},
         {"a negative hival gives black",
          "[/Indexed /DeviceRGB -1 <FFFFFF>]",
          8,
          {0, 1, 2},
-         {RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)}},
+         {vpltest::RGB(0, 0, 0), vpltest::RGB(0, 0, 0), vpltest::RGB(0, 0, 0)}},
         {"not 8 bits per component: left",
          "[/Indexed /DeviceRGB 1 <FFFFFF 000000>]",
          4,
@@ -976,12 +976,13 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
         for (int X = 0; X < 3; ++X) {
             TColor Want = C.Expected[size_t(X)];
             if (Want == InkBlack) {
-                Want = RGB(int(std::lround(BlackRGB.Red * 255)),
+                Want = vpltest::RGB(int(std::lround(BlackRGB.Red * 255)),
                            int(std::lround(BlackRGB.Green * 255)),
                            int(std::lround(BlackRGB.Blue * 255)));
             }
             EXPECT_EQ(Dec.Bitmap()->GetPixel(X, 0), Want) << X;
-            EXPECT_EQ(Dec.Bitmap()->GetPixel(X, 1), RGB(0, 0, 0)) << X;  // beyond the stage's rows
+            EXPECT_EQ(Dec.Bitmap()->GetPixel(X, 1), vpltest::RGB(0, 0, 0))
+                << X;  // beyond the stage's rows
         }
     }
 }
@@ -1001,12 +1002,12 @@ TEST(ImageDecoder, Type3GlyphInlineImages) {
     const std::vector<TCase> Cases = {
         {"RGB samples",
          " /W 2 /H 1 /CS /RGB /BPC 8 ID " + Bytes({255, 0, 0, 0, 0, 255}) + " EI 1 1 m", true,
-         RGB(255, 0, 0), RGB(0, 0, 255)},
+         vpltest::RGB(255, 0, 0), vpltest::RGB(0, 0, 255)},
         {"stencil in the fill colour", " /W 2 /H 1 /IM true ID " + Bytes({0x40}) + "\nEI\n1 1 m",
-         true, RGB(0, 128, 0), RGB(255, 255, 255)},
+         true, vpltest::RGB(0, 128, 0), vpltest::RGB(255, 255, 255)},
         {"abbreviated filter", " /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 00FF> EI 1 1 m", true,
-         RGB(0, 0, 0), RGB(255, 255, 255)},
-        {"no ID", " /W 2 /H 1", false, RGB(255, 255, 255), RGB(255, 255, 255)},
+         vpltest::RGB(0, 0, 0), vpltest::RGB(255, 255, 255)},
+        {"no ID", " /W 2 /H 1", false, vpltest::RGB(255, 255, 255), vpltest::RGB(255, 255, 255)},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -1023,7 +1024,7 @@ TEST(ImageDecoder, Type3GlyphInlineImages) {
         EXPECT_EQ(C.Text.substr(Pos).find("1 1 m"), C.Text.substr(Pos).find_first_not_of(" \n"));
         EXPECT_EQ(C.Text.substr(Pos - 2, 2), "EI");
         TDrawPage Page(20, 10);
-        Img->Draw(Page.P.get(), TPDFXForm{20, 0, 0, 10, 0, 0}, RGB(0, 128, 0));
+        Img->Draw(Page.P.get(), TPDFXForm{20, 0, 0, 10, 0, 0}, vpltest::RGB(0, 128, 0));
         EXPECT_TRUE(Near(Page.BM.GetPixel(5, 5), C.Left)) << std::hex << Page.BM.GetPixel(5, 5);
         EXPECT_TRUE(Near(Page.At(15, 5), C.Right)) << std::hex << Page.BM.GetPixel(15, 5);
     }

@@ -26,6 +26,7 @@
 #include "document/PageTree.h"
 #include "render/ColorManager.h"
 #include "render/ImageList.h"
+#include "tests/codecs/ColorHelpers.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,8 +36,6 @@ namespace {
 
 constexpr int W = 8, H = 4;
 constexpr TColor DontCare = 0xFFFFFFFFu;
-
-TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
 
 // Packs samples of Bits bits, rows starting on byte boundaries.
 std::string Pack(const std::vector<int>& Samples, int PerRow, int Bits) {
@@ -124,7 +123,7 @@ std::string Jpeg(int JW, int JH, bool Grey) {
     TBitmap B(JW, JH, pf24bit);
     for (int Y = 0; Y < JH; ++Y)
         for (int X = 0; X < JW; ++X)
-            B.SetPixel(X, Y, X < JW / 2 ? RGB(240, 20, 20) : RGB(20, 20, 240));
+            B.SetPixel(X, Y, X < JW / 2 ? vpltest::RGB(240, 20, 20) : vpltest::RGB(20, 20, 240));
     TPDFJPEGImage J;
     J.Assign(B);
     if (Grey) J.SetGrayscale(true);
@@ -218,7 +217,7 @@ TColor ThroughProfile(const std::string& Profile, cmsUInt32Number InType, const 
     if (T) cmsDeleteTransform(T);
     cmsCloseProfile(Srgb);
     if (P) cmsCloseProfile(P);
-    return RGB(Out[0], Out[1], Out[2]);
+    return vpltest::RGB(Out[0], Out[1], Out[2]);
 }
 
 struct TExtra {
@@ -250,7 +249,7 @@ struct TCase {
 
 std::vector<TCase> Cases() {
     std::vector<TCase> C;
-    auto Grey = [](int V) { return RGB(V, V, V); };
+    auto Grey = [](int V) { return vpltest::RGB(V, V, V); };
     for (int Bits : {1, 2, 4, 8, 16}) {
         const int Max = (1 << Bits) - 1;
         std::vector<int> S;
@@ -279,7 +278,7 @@ std::vector<TCase> Cases() {
             Rgb.push_back(Y * 60);
             Rgb.push_back((X + Y) * 10);
         }
-    auto RgbAt = [=](int X, int Y) { return RGB(X * 30, Y * 60, (X + Y) * 10); };
+    auto RgbAt = [=](int X, int Y) { return vpltest::RGB(X * 30, Y * 60, (X + Y) * 10); };
     C.push_back(
         {"RGB 8", "/ColorSpace /DeviceRGB /BitsPerComponent 8", Pack(Rgb, 3 * W, 8), RgbAt});
     {
@@ -367,7 +366,7 @@ std::vector<TCase> Cases() {
                              V = V <= 0.0031308 ? 12.92 * V : 1.055 * std::pow(V, 1 / 2.4) - 0.055;
                              return int(std::lround(V * 255));
                          };
-                         return RGB(Enc(Rl), Enc(Gl), Enc(Bl));
+                         return vpltest::RGB(Enc(Rl), Enc(Gl), Enc(Bl));
                      },
                      12});
     }
@@ -380,7 +379,7 @@ std::vector<TCase> Cases() {
              "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FF0A141E>] /BitsPerComponent 4",
              Pack(S, W, 4), [=](int X, int Y) {
                  const int I = std::min(S[size_t(Y * W + X)], 3);
-                 return RGB(Pal[I][0], Pal[I][1], Pal[I][2]);
+                 return vpltest::RGB(Pal[I][0], Pal[I][1], Pal[I][2]);
              }});
         C.push_back({"indexed grey, stream lookup",
                      "/ColorSpace [/Indexed /DeviceGray 7 20 0 R] /BitsPerComponent 8",
@@ -410,7 +409,7 @@ std::vector<TCase> Cases() {
                      [=](int X, int Y) {
                          const int V = S[size_t(Y * W + X)];
                          const int G = int(std::lround(255 - V));
-                         return RGB(G, G, 255);
+                         return vpltest::RGB(G, G, 255);
                      },
                      1});
         C.push_back({"DeviceN",
@@ -419,7 +418,7 @@ std::vector<TCase> Cases() {
                      Pack(S, W, 8),
                      [=](int X, int Y) {
                          const int V = 255 - S[size_t(Y * W + X)];
-                         return RGB(255, V, V);
+                         return vpltest::RGB(255, V, V);
                      },
                      1});
         C.push_back({"ICCBased N 1 falls back to its alternate",
@@ -462,7 +461,7 @@ std::vector<TCase> Cases() {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X) S.push_back(X < Y ? 0 : 1);
         TCase T{"image mask", "/ImageMask true", Pack(S, W, 1),
-                [=](int X, int Y) { return X < Y ? RGB(255, 255, 255) : 0; }};
+                [=](int X, int Y) { return X < Y ? vpltest::RGB(255, 255, 255) : 0; }};
         T.Stencil = true;
         T.Mask = mtStencil;
         C.push_back(T);
@@ -488,7 +487,7 @@ std::vector<TCase> Cases() {
     // Columns at the colour edge ring in JPEG; they are not compared.
     auto Halves = [](int X, int) {
         if (X == W / 2 - 1 || X == W / 2) return DontCare;
-        return X < W / 2 ? RGB(240, 20, 20) : RGB(20, 20, 240);
+        return X < W / 2 ? vpltest::RGB(240, 20, 20) : vpltest::RGB(20, 20, 240);
     };
     C.push_back({"DCT RGB", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
                  Jpeg(W, H, false), Halves, 40});
@@ -532,7 +531,7 @@ std::vector<TCase> Cases() {
                   Jpeg(100, 100, false),
                   [](int X, int) {
                       if (X >= 23 && X <= 26) return DontCare;
-                      return X < 25 ? RGB(240, 20, 20) : RGB(20, 20, 240);
+                      return X < 25 ? vpltest::RGB(240, 20, 20) : vpltest::RGB(20, 20, 240);
                   },
                   40};
     Hundred.Width = Hundred.Height = 50;
@@ -542,7 +541,7 @@ std::vector<TCase> Cases() {
                  Jpeg(W, H, true),
                  [](int X, int) {
                      if (X == W / 2 - 1 || X == W / 2) return DontCare;
-                     return X < W / 2 ? RGB(86, 86, 86) : RGB(45, 45, 45);
+                     return X < W / 2 ? vpltest::RGB(86, 86, 86) : vpltest::RGB(45, 45, 45);
                  },
                  40});
     return C;
@@ -706,12 +705,12 @@ TEST(ImageXObjectsOracle, GeneratedFileDecodes) {
         if (C.Mask == mtSoft) {
             ASSERT_NE(Dec.MaskBitmap(), nullptr);
             EXPECT_EQ(Dec.MaskBitmap()->Width(), 4);
-            EXPECT_EQ(Dec.MaskBitmap()->GetPixel(1, 0), RGB(64, 64, 64));
+            EXPECT_EQ(Dec.MaskBitmap()->GetPixel(1, 0), vpltest::RGB(64, 64, 64));
         }
         if (C.Mask == mtExplicit) {
             ASSERT_NE(Dec.MaskBitmap(), nullptr);
             // Painted (opaque) where the mask's bit is 0.
-            EXPECT_EQ(Dec.MaskBitmap()->GetPixel(0, 1), RGB(255, 255, 255));
+            EXPECT_EQ(Dec.MaskBitmap()->GetPixel(0, 1), vpltest::RGB(255, 255, 255));
             EXPECT_EQ(Dec.MaskBitmap()->GetPixel(5, 1), 0);
         }
     }
@@ -833,7 +832,7 @@ TEST(ImageXObjectsOracle, InlineImages) {
     const std::string Grey = std::string("EI \n", 4);
     auto GreyAt = [](int X, int Y) {
         const int V = Y == 0 ? (X == 0 ? 0x45 : 0x49) : (X == 0 ? 0x20 : 0x0A);
-        return RGB(V, V, V);
+        return vpltest::RGB(V, V, V);
     };
     struct TInline {
         const char* Name;
@@ -850,7 +849,9 @@ TEST(ImageXObjectsOracle, InlineImages) {
         {"Indexed with / in its lookup",
          "BI /W 2 /H 2 /CS [/I /RGB 1 (/\\(\\)\\\\//)] /BPC 8 ID " +
              std::string("\x00\x01\x01\x00", 4) + " EI",
-         [](int X, int Y) { return X == Y ? RGB('/', '(', ')') : RGB('\\', '/', '/'); }},
+         [](int X, int Y) {
+             return X == Y ? vpltest::RGB('/', '(', ')') : vpltest::RGB('\\', '/', '/');
+         }},
         {"LZW", "BI /W 2 /H 2 /CS /G /BPC 8 /F /LZW ID " + LZWLiteral(Grey) + " EI", GreyAt},
         {"Flate then RunLength",
          "BI /W 2 /H 2 /CS /G /BPC 8 /F [/Fl /RL] ID " + FlateCompress(RunLength(Grey)) + "\nEI",
@@ -858,7 +859,7 @@ TEST(ImageXObjectsOracle, InlineImages) {
         {"DCT", "BI /W 8 /H 4 /CS /G /BPC 8 /F /DCT ID " + Jpeg(W, H, true) + "\nEI",
          [](int X, int) {
              if (X == W / 2 - 1 || X == W / 2) return DontCare;
-             return X < W / 2 ? RGB(86, 86, 86) : RGB(45, 45, 45);
+             return X < W / 2 ? vpltest::RGB(86, 86, 86) : vpltest::RGB(45, 45, 45);
          },
          W, H, 40},
     };

@@ -13,8 +13,6 @@ using namespace jbig2test;
 
 namespace {
 
-const int8_t NominalAT[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
-
 TPicture Page(const TVPLJBIG2Decoder& D) {
     TPicture P(D.Width(), D.Height());
     TJBIG2ByteArray Row;

@@ -12,6 +12,10 @@
 
 namespace jbig2test {
 
+// The nominal adaptive-template pixels of generic templates 0 to 3.
+inline constexpr int8_t NominalAT[4][8] = {
+    {3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+
 struct TQe {
     uint16_t Qe;
     uint8_t NMPS, NLPS, Switch;

@@ -17,15 +17,13 @@
 #include "platform/files/Stream.h"
 #include "tests/codecs/JBIG2Fixtures.h"
 #include "tests/codecs/PNM.h"
+#include "tests/codecs/TIFFFiles.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
 using namespace jbig2test;
 
 namespace {
-
-std::string Le16(uint32_t V) { return {char(V & 0xFF), char((V >> 8) & 0xFF)}; }
-std::string Le32(uint32_t V) { return Le16(V & 0xFFFF) + Le16(V >> 16); }
 
 // An uncompressed min-is-white TIFF of one strip.
 std::string PlainTiff(const TPicture& P) {
@@ -38,27 +36,22 @@ std::string PlainTiff(const TPicture& P) {
                                  {273, 4}, {277, 3}, {278, 4}, {279, 4}};
     const uint32_t Values[9] = {uint32_t(P.W), uint32_t(P.H), 1, 1, 0, 8 + 2 + 12 * 9 + 4, 1, uint32_t(P.H),
                                 uint32_t(Data.size())};
-    std::string T = "II" + Le16(42) + Le32(8) + Le16(9);
+    std::string T = "II" + tifftest::Le16(42) + tifftest::Le32(8) + tifftest::Le16(9);
     for (int I = 0; I < 9; ++I)
-        T += Le16(Tags[I][0]) + Le16(Tags[I][1]) + Le32(1) +
-             (Tags[I][1] == 3 ? Le16(Values[I]) + Le16(0) : Le32(Values[I]));
-    return T + Le32(0) + Data;
-}
-
-uint32_t Get(const std::string& S, size_t At, int Bytes) {
-    uint32_t V = 0;
-    for (int I = Bytes - 1; I >= 0; --I) V = (V << 8) | uint8_t(S.at(At + size_t(I)));
-    return V;
+        T += tifftest::Le16(Tags[I][0]) + tifftest::Le16(Tags[I][1]) + tifftest::Le32(1) +
+             (Tags[I][1] == 3 ? tifftest::Le16(Values[I]) + tifftest::Le16(0)
+                              : tifftest::Le32(Values[I]));
+    return T + tifftest::Le32(0) + Data;
 }
 
 // The single strip of a TIFF that tiffcp wrote.
 std::string FirstStrip(const std::string& F) {
-    const uint32_t Ifd = Get(F, 4, 4), N = Get(F, Ifd, 2);
+    const uint32_t Ifd = tifftest::GetLe(F, 4, 4), N = tifftest::GetLe(F, Ifd, 2);
     uint32_t Offset = 0, Count = 0;
     for (uint32_t I = 0; I < N; ++I) {
         const size_t E = Ifd + 2 + 12 * I;
-        const uint32_t Tag = Get(F, E, 2), Type = Get(F, E + 2, 2);
-        const uint32_t V = Type == 3 ? Get(F, E + 8, 2) : Get(F, E + 8, 4);
+        const uint32_t Tag = tifftest::GetLe(F, E, 2), Type = tifftest::GetLe(F, E + 2, 2);
+        const uint32_t V = Type == 3 ? tifftest::GetLe(F, E + 8, 2) : tifftest::GetLe(F, E + 8, 4);
         if (Tag == 273) Offset = V;
         if (Tag == 279) Count = V;
     }
@@ -97,8 +90,6 @@ TPicture Jbig2dec(const std::string& Data, const vpltest::TempDir& Dir) {
     for (size_t I = 0; I < N.Samples.size(); ++I) P.Px[I] = uint8_t(N.Samples[I]);
     return P;
 }
-
-const int8_t NominalAT[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "platform/files/Stream.h"
 #include "platform/gdi/PictureFormats.h"
+#include "tests/codecs/Jpeg2000Sink.h"
 
 using namespace velmo;
 
@@ -19,32 +20,6 @@ struct TComp {
     bool Signed = false;
     std::vector<int> Samples;  // W × H, rows from the top
 };
-
-// The JP2 writer goes back to fill in the codestream box's length, so the
-// sink keeps a position.
-struct TSink {
-    std::string Bytes;
-    size_t Pos = 0;
-};
-
-OPJ_SIZE_T Append(void* Buffer, OPJ_SIZE_T Count, void* User) {
-    auto* S = static_cast<TSink*>(User);
-    if (S->Bytes.size() < S->Pos + Count) S->Bytes.resize(S->Pos + Count);
-    std::memcpy(S->Bytes.data() + S->Pos, Buffer, Count);
-    S->Pos += Count;
-    return Count;
-}
-
-OPJ_OFF_T SkipSink(OPJ_OFF_T Count, void* User) {
-    auto* S = static_cast<TSink*>(User);
-    S->Pos = size_t(OPJ_OFF_T(S->Pos) + Count);
-    return Count;
-}
-
-OPJ_BOOL SeekSink(OPJ_OFF_T Offset, void* User) {
-    static_cast<TSink*>(User)->Pos = size_t(Offset);
-    return OPJ_TRUE;
-}
 
 // A lossless codestream (or JP2 file) of the given components, one
 // resolution level so that tiny images encode.
@@ -69,13 +44,10 @@ std::string Encode(const std::vector<TComp>& Comps, int Width, int Height,
     opj_set_default_encoder_parameters(&Params);
     Params.numresolution = 1;
     Params.tcp_mct = 0;
-    TSink Out;
+    vpltest::TJpeg2000Sink Out;
     opj_codec_t* Codec = opj_create_compress(JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_stream_t* S = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-    opj_stream_set_user_data(S, &Out, nullptr);
-    opj_stream_set_write_function(S, Append);
-    opj_stream_set_skip_function(S, SkipSink);
-    opj_stream_set_seek_function(S, SeekSink);
+    vpltest::WriteInto(S, Out);
     const bool Ok = opj_setup_encoder(Codec, &Params, Image) && opj_start_compress(Codec, Image, S) &&
                     opj_encode(Codec, S) && opj_end_compress(Codec, S);
     opj_stream_destroy(S);

@@ -1,8 +1,8 @@
 // Pages 1-3 of the corpus files that carry images (per pdfimages -list),
 // fax, JBIG2 and JPEG 2000 images included, rendered at 72 DPI and judged
 // against the peers' renders. Our rasters come from the shared
-// render cache (the corpus page render fills it; a page not there yet is
-// drawn here in a child with a time limit): a crash, hang or sanitizer
+// render cache (the shared render pass fills it; a page it could not draw
+// is drawn here in a child with a time limit): a crash, hang or sanitizer
 // report fails. The agreement rate may lie at most 5 points below the rate
 // at which pdftoppm agrees with mutool on the same pages; the pages with
 // codec images are also counted on their own.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/RenderSupport.h"
+#include "tests/support/SharedRenderPass.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,16 @@ TEST(corpus, render_images) {
         }
     }
     ASSERT_FALSE(Pages.empty());
+
+    // Our pages come from the shared render pass, one load per file; a file
+    // whose pass crashed or hung is drawn page by page below, each page in a
+    // child of its own, so the fault is pinned to its page.
+    std::vector<fs::path> Files;
+    for (const vpltest::TPageRef& P : Pages)
+        if (Files.empty() || Files.back() != P.file) Files.push_back(P.file);
+    vpltest::InstallPageRenderServices();
+    (void)vpltest::SharedPassReports(Cache, Files);
+    Cache.PrefetchPeers(Pages, kDPI, 4);
 
     // The reference comes from the same peer renders as the verdicts.
     vpltest::TReferenceRate Ref;

@@ -30,6 +30,13 @@ inline uint64_t Get(const std::string& S, size_t At, int Bytes, bool Intel) {
     return V;
 }
 
+// Little-endian numbers, for files written and read byte by byte.
+inline std::string Le16(uint32_t V) { return {char(V & 0xFF), char((V >> 8) & 0xFF)}; }
+inline std::string Le32(uint32_t V) { return Le16(V & 0xFFFF) + Le16(V >> 16); }
+inline uint32_t GetLe(const std::string& S, size_t At, int Bytes) {
+    return uint32_t(Get(S, At, Bytes, true));
+}
+
 inline int TypeSize(uint16_t T) {
     return T == 3 || T == 8 ? 2 : T == 4 || T == 9 || T == 11 ? 4 : T == 5 || T == 10 || T == 12 ? 8 : 1;
 }

@@ -1,6 +1,8 @@
 // Byte-level helpers shared by the codec and stream tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -10,6 +12,12 @@ inline std::string Bytes(std::initializer_list<int> b) {
     std::string s;
     for (int v : b) s += static_cast<char>(v);
     return s;
+}
+
+// The big-endian 32-bit number at byte `at` of s.
+inline uint32_t Be32At(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+           uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
 }
 
 inline std::string Hex(const std::string& s) {

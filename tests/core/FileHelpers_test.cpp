@@ -6,13 +6,12 @@
 #include <string>
 
 #include "platform/files/WideFile.h"
+#include "tests/core/CoreTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
 
 namespace {
-
-std::u16string W(const std::filesystem::path& p) { return FileSystemNameToWide(p.string()); }
 
 std::string Slurp(const std::filesystem::path& p) { return vpltest::ReadFile(p); }
 
@@ -48,7 +47,7 @@ TEST(FileHelpers, ExpandAndTempPath) {
     EXPECT_EQ(ExpandFileNameWide(u"/a//b/"), u"/a/b/");
     EXPECT_EQ(ExpandFileNameWide(u"/.."), u"/");
     std::u16string rel = ExpandFileNameWide(u"x/y.pdf");
-    EXPECT_EQ(rel, W(std::filesystem::current_path()) + u"/x/y.pdf");
+    EXPECT_EQ(rel, vpltest::Wide(std::filesystem::current_path()) + u"/x/y.pdf");
     std::u16string tmp = GetTempPathWide();
     ASSERT_FALSE(tmp.empty());
     EXPECT_EQ(tmp.back(), u'/');
@@ -57,7 +56,7 @@ TEST(FileHelpers, ExpandAndTempPath) {
 
 TEST(FileHelpers, OpenModes) {
     vpltest::TempDir dir;
-    std::u16string name = W(dir / "f.bin");
+    std::u16string name = vpltest::Wide(dir / "f.bin");
     vpltest::WriteFile(dir / "f.bin", "content");
 
     // Invalid access (3) and sharing above 0x40 fail without touching the file.
@@ -74,20 +73,20 @@ TEST(FileHelpers, OpenModes) {
         EXPECT_NE(h, -1) << good;
         CloseHandle(h);
     }
-    EXPECT_EQ(FileOpenWide(W(dir / "missing"), fmOpenRead), -1);
-    EXPECT_EQ(FileOpenWide(W(dir.path()), fmOpenRead), -1);  // a folder is no file
+    EXPECT_EQ(FileOpenWide(vpltest::Wide(dir / "missing"), fmOpenRead), -1);
+    EXPECT_EQ(FileOpenWide(vpltest::Wide(dir.path()), fmOpenRead), -1);  // a folder is no file
     EXPECT_EQ(Slurp(dir / "f.bin"), "content");
 
     // Creating through the mode word empties an existing file.
     EXPECT_TRUE(FileCanOpenWide(name, fmCreate));
     EXPECT_EQ(Slurp(dir / "f.bin"), "");
-    EXPECT_TRUE(FileCanOpenWide(W(dir / "new.bin"), 0xFF20));
-    EXPECT_TRUE(FileExistsWide(W(dir / "new.bin")));
+    EXPECT_TRUE(FileCanOpenWide(vpltest::Wide(dir / "new.bin"), 0xFF20));
+    EXPECT_TRUE(FileExistsWide(vpltest::Wide(dir / "new.bin")));
 }
 
 TEST(FileHelpers, ShareModesConflict) {
     vpltest::TempDir dir;
-    std::u16string name = W(dir / "s.bin");
+    std::u16string name = vpltest::Wide(dir / "s.bin");
     vpltest::WriteFile(dir / "s.bin", "x");
     {
         // Not shared: nobody else gets it, and creating it anew is refused
@@ -112,25 +111,25 @@ TEST(FileHelpers, ExistsAndDelete) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "one.pdf", "1");
     std::filesystem::create_directory(dir / "sub.pdf");
-    EXPECT_TRUE(FileExistsWide(W(dir / "one.pdf")));
-    EXPECT_FALSE(FileExistsWide(W(dir / "sub.pdf")));  // a folder
-    EXPECT_FALSE(FileExistsWide(W(dir / "none.pdf")));
-    EXPECT_TRUE(FileExistsWide(W(dir / "o*.pdf")));  // wildcards test the first match
-    EXPECT_TRUE(FileExistsWide(W(dir / "on?.pdf")));
-    EXPECT_FALSE(FileExistsWide(W(dir / "x*")));
+    EXPECT_TRUE(FileExistsWide(vpltest::Wide(dir / "one.pdf")));
+    EXPECT_FALSE(FileExistsWide(vpltest::Wide(dir / "sub.pdf")));  // a folder
+    EXPECT_FALSE(FileExistsWide(vpltest::Wide(dir / "none.pdf")));
+    EXPECT_TRUE(FileExistsWide(vpltest::Wide(dir / "o*.pdf")));  // wildcards test the first match
+    EXPECT_TRUE(FileExistsWide(vpltest::Wide(dir / "on?.pdf")));
+    EXPECT_FALSE(FileExistsWide(vpltest::Wide(dir / "x*")));
     EXPECT_FALSE(FileExistsWide(u""));
-    EXPECT_TRUE(DirectoryExistsWide(W(dir / "sub.pdf")));
-    EXPECT_FALSE(DirectoryExistsWide(W(dir / "one.pdf")));
-    EXPECT_FALSE(DeleteFileWide(W(dir / "sub.pdf")));
-    EXPECT_TRUE(DeleteFileWide(W(dir / "one.pdf")));
-    EXPECT_FALSE(DeleteFileWide(W(dir / "one.pdf")));
-    EXPECT_FALSE(FileExistsWide(W(dir / "one.pdf")));
+    EXPECT_TRUE(DirectoryExistsWide(vpltest::Wide(dir / "sub.pdf")));
+    EXPECT_FALSE(DirectoryExistsWide(vpltest::Wide(dir / "one.pdf")));
+    EXPECT_FALSE(DeleteFileWide(vpltest::Wide(dir / "sub.pdf")));
+    EXPECT_TRUE(DeleteFileWide(vpltest::Wide(dir / "one.pdf")));
+    EXPECT_FALSE(DeleteFileWide(vpltest::Wide(dir / "one.pdf")));
+    EXPECT_FALSE(FileExistsWide(vpltest::Wide(dir / "one.pdf")));
 }
 
 TEST(FileHelpers, StreamReadWriteSeekAndSize) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "s.bin", "old content that must go");
-    std::u16string name = W(dir / "s.bin");
+    std::u16string name = vpltest::Wide(dir / "s.bin");
     {
         auto s = CreateWideFileStream(name, fmCreate);
         EXPECT_EQ(s->Size(), 0);  // created anew: empty
@@ -163,9 +162,10 @@ TEST(FileHelpers, StreamReadWriteSeekAndSize) {
         EXPECT_EQ(r.Read(&c, 1), 1);
         EXPECT_THROW(r.SetSize(2), EOSError);
     }
-    EXPECT_THROW(TVelmoPDFWideFileStream(W(dir / "no/such/file"), fmOpenRead), EFCreateError);
+    EXPECT_THROW(TVelmoPDFWideFileStream(vpltest::Wide(dir / "no/such/file"), fmOpenRead),
+                 EFCreateError);
     try {
-        TVelmoPDFWideFileStream(W(dir / "missing"), fmOpenRead);
+        TVelmoPDFWideFileStream(vpltest::Wide(dir / "missing"), fmOpenRead);
     } catch (const EFCreateError& e) {
         EXPECT_STREQ(e.what(), "Error");
     }
@@ -175,7 +175,7 @@ TEST(FileHelpers, NonBmpFileName) {
     vpltest::TempDir dir;
     // U+1F600 and U+20000 (outside the BMP) around ordinary and BMP text.
     std::u16string leaf = u"doc-\U0001F600-\U00020000-\u00e9\u4e2d.pdf";
-    std::u16string name = W(dir.path()) + u"/" + leaf;
+    std::u16string name = vpltest::Wide(dir.path()) + u"/" + leaf;
     {
         TVelmoPDFWideFileStream s(name, fmCreate);
         s.WriteBuffer(std::string_view("0123456789"));
@@ -192,7 +192,7 @@ TEST(FileHelpers, NonBmpFileName) {
     EXPECT_EQ(ExtractFileExtWide(name), u".pdf");
     // Folder walking gives the same UTF-16 name back.
     TWin32FindDataW fd;
-    TFindHandle f = FindFirstFileW(W(dir.path()) + u"/doc-*", fd);
+    TFindHandle f = FindFirstFileW(vpltest::Wide(dir.path()) + u"/doc-*", fd);
     ASSERT_NE(f, INVALID_FIND_HANDLE);
     EXPECT_EQ(fd.cFileName, leaf);
     EXPECT_EQ(fd.nFileSize, 10);
@@ -231,7 +231,7 @@ TEST(FileHelpers, StreamInsertString) {
         big += char('a' + i % 26);
     vpltest::WriteFile(dir / "big", big);
     {
-        TVelmoPDFWideFileStream s(W(dir / "big"), fmOpenReadWrite);
+        TVelmoPDFWideFileStream s(vpltest::Wide(dir / "big"), fmOpenReadWrite);
         s.Seek(10, soBeginning);
         StreamInsertString(s, "INSERTED", 7);
         EXPECT_EQ(s.Position(), 18);

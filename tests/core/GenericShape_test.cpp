@@ -8,12 +8,10 @@
 
 #include "core/GenericCanvas.h"
 #include "core/XForm.h"
+#include "tests/core/CoreTestHelpers.h"
 
 namespace velmo {
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Every canvas call as its type and numbers, compared bit for bit.
 class TRecorder : public TPDFGenericCanvas {
@@ -111,7 +109,7 @@ TEST(GenericShape, CoordinatesReplayExactlyInEitherPrecision) {
         {1e-310, false},                                         // below single precision's range
         {double(std::numeric_limits<float>::max()) * 2, false},  // beyond it
         {1e300, false},
-        {Inf, false},
+        {vpltest::kInf, false},
     };
     for (const auto& C : Cases) {
         TPDFGenericShape S;
@@ -133,7 +131,7 @@ TEST(GenericShape, CoordinatesReplayExactlyInEitherPrecision) {
     // A NaN cannot be compared, but it still moves the shape to double
     // precision rather than being converted.
     TPDFGenericShape S;
-    S.MoveTo(NaN, 1);
+    S.MoveTo(vpltest::kNaN, 1);
     EXPECT_FALSE(S.IsSinglePrecision());
     EXPECT_TRUE(std::isnan(S.Point(0).X));
 }
@@ -214,12 +212,12 @@ TEST(GenericShape, ReplayChecksWhatCanFail) {
     } Cases[] = {
         {1e200, {1e100, 0, 0, 1, 0, 0}, 0},  // 1e300 is finite
         {1e200, {1e200, 0, 0, 1, 0, 0}, 2},
-        {NaN, IdentityXForm, 1},
-        {Inf, IdentityXForm, 1},  // its y meets a zero: ∞ × 0
-        {0, {NaN, 0, 0, 1, 0, 0}, 1},
-        {0, {Inf, 0, 0, 1, 0, 0}, 1},  // 0 × ∞
-        {1, {1, 0, 0, 1, Inf, 0}, 2},
-        {1, {1, 0, 0, 1, 0, NaN}, 1},
+        {vpltest::kNaN, IdentityXForm, 1},
+        {vpltest::kInf, IdentityXForm, 1},  // its y meets a zero: ∞ × 0
+        {0, {vpltest::kNaN, 0, 0, 1, 0, 0}, 1},
+        {0, {vpltest::kInf, 0, 0, 1, 0, 0}, 1},  // 0 × ∞
+        {1, {1, 0, 0, 1, vpltest::kInf, 0}, 2},
+        {1, {1, 0, 0, 1, 0, vpltest::kNaN}, 1},
     };
     for (const auto& C : Cases) {
         TPDFGenericShape S;

@@ -7,12 +7,11 @@
 
 #include "core/GenericCanvas.h"
 #include "core/XForm.h"
+#include "tests/core/CoreTestHelpers.h"
 
 namespace velmo {
 namespace {
 
-constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Max = std::numeric_limits<double>::max();
 
 std::string Str(const TPDFXForm& M) {
@@ -158,11 +157,14 @@ TEST(Matrix, NonFiniteResultsRaise) {
     } Products[] = {
         {"scale overflows", {Max, 0, 0, 1, 0, 0}, {2, 0, 0, 1, 0, 0}, true},
         {"translation overflows", {1, 0, 0, 1, Max, 0}, {1, 0, 0, 1, Max, 0}, true},
-        {"infinite input", {1, 0, 0, 1, Inf, 0}, {1, 1, 1, 1, 0, 0}, true},
-        {"infinity meets a zero", {Inf, 0, 0, 1, 0, 0}, IdentityXForm, false},
-        {"infinity times zero", {Inf, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}, false},
-        {"infinities cancel", {1, 1, 0, 1, 0, 0}, {Inf, 0, -Inf, 1, 0, 0}, false},
-        {"NaN translation", IdentityXForm, {1, 0, 0, 1, 0, NaN}, false},
+        {"infinite input", {1, 0, 0, 1, vpltest::kInf, 0}, {1, 1, 1, 1, 0, 0}, true},
+        {"infinity meets a zero", {vpltest::kInf, 0, 0, 1, 0, 0}, IdentityXForm, false},
+        {"infinity times zero", {vpltest::kInf, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}, false},
+        {"infinities cancel",
+         {1, 1, 0, 1, 0, 0},
+         {vpltest::kInf, 0, -vpltest::kInf, 1, 0, 0},
+         false},
+        {"NaN translation", IdentityXForm, {1, 0, 0, 1, 0, vpltest::kNaN}, false},
     };
     for (const auto& C : Products) {
         TPDFXForm R{9, 9, 9, 9, 9, 9};
@@ -181,10 +183,10 @@ TEST(Matrix, NonFiniteResultsRaise) {
     } Points[] = {
         {"x overflows", {Max, 0, 0, 1, 0, 0}, {2, 0}, true},
         {"y overflows", {1, 0, 0, 1, 0, Max}, {0, Max}, true},
-        {"infinite point", {1, 1, 1, 1, 0, 0}, {Inf, 0}, true},
-        {"infinite point meets a zero", IdentityXForm, {Inf, 0}, false},
-        {"infinite times zero", {0, 0, 0, 0, 0, 0}, {Inf, 0}, false},
-        {"NaN point", IdentityXForm, {0, NaN}, false},
+        {"infinite point", {1, 1, 1, 1, 0, 0}, {vpltest::kInf, 0}, true},
+        {"infinite point meets a zero", IdentityXForm, {vpltest::kInf, 0}, false},
+        {"infinite times zero", {0, 0, 0, 0, 0, 0}, {vpltest::kInf, 0}, false},
+        {"NaN point", IdentityXForm, {0, vpltest::kNaN}, false},
     };
     for (const auto& C : Points) {
         TPDFDoublePoint R{9, 9};

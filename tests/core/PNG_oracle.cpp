@@ -9,6 +9,8 @@
 #include "core/Flate.h"
 #include "core/PNG.h"
 #include "platform/files/WideFile.h"
+#include "tests/core/CodecTestHelpers.h"
+#include "tests/core/CoreTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -16,8 +18,6 @@ using namespace velmo;
 namespace {
 
 constexpr const char* kIM = "convert-im6.q16";
-
-std::u16string W(const std::filesystem::path& p) { return FileSystemNameToWide(p.string()); }
 
 // ImageMagick's decoding of a file as 16-bit RGBA samples.
 std::vector<uint16_t> MagickRGBA16(const std::filesystem::path& file) {
@@ -27,11 +27,6 @@ std::vector<uint16_t> MagickRGBA16(const std::filesystem::path& file) {
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = uint16_t(uint8_t(r.out[2 * i]) << 8 | uint8_t(r.out[2 * i + 1]));
     return v;
-}
-
-uint32_t Be32At(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
-           uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
 }
 
 // Sample I of a row of Depth-bit samples.
@@ -69,7 +64,7 @@ std::vector<uint16_t> FromPieces(const TPNGReader& r, const std::string& file) {
     std::string trns;
     if (palette && r.TransparencyPosition() != 0 && alpha.empty()) {
         size_t at = size_t(r.TransparencyPosition());
-        trns = file.substr(at + 8, Be32At(file, at));
+        trns = file.substr(at + 8, vpltest::Be32At(file, at));
     }
     std::vector<uint16_t> out;
     for (uint32_t y = 0; y < h; ++y) {
@@ -159,7 +154,7 @@ TEST(oracle, png_reader_matches_imagemagick) {
                 const std::string file = vpltest::ReadFile(dir / name);
 
                 TPNGReader r;
-                r.LoadFromFile(W(dir / name));
+                r.LoadFromFile(vpltest::Wide(dir / name));
                 // ImageMagick made what was asked for.
                 ASSERT_EQ(r.ColorType(), k.colorType);
                 ASSERT_EQ(int(r.SourceBitDepth()), k.depth);
@@ -180,7 +175,7 @@ TEST(oracle, png_reader_matches_imagemagick) {
                     TPNGReader d;
                     d.SetDownSampleImage(true);
                     d.SetDownSampleAlpha(true);
-                    d.LoadFromFile(W(dir / name));
+                    d.LoadFromFile(vpltest::Wide(dir / name));
                     EXPECT_EQ(d.ImageBitDepth(), 8u);
                     EXPECT_FALSE(d.EmbeddedPredictor());
                     std::vector<uint16_t> full = FromPieces(r, file), low = FromPieces(d, file);
@@ -239,7 +234,7 @@ TEST(oracle, png_writer_decodes_to_source) {
             TPNGWriter writer(bm);
             if (withMask)
                 writer.SetAlphaChannel(&mask, false);
-            writer.SaveToFile(W(file));
+            writer.SaveToFile(vpltest::Wide(file));
             std::vector<uint16_t> im = MagickRGBA16(file);
             ASSERT_EQ(im.size(), size_t(w) * size_t(h) * 4);
             for (int y = 0; y < h; ++y)

@@ -8,6 +8,7 @@
 
 #include "core/Flate.h"
 #include "platform/files/WideFile.h"
+#include "tests/core/CodecTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -43,11 +44,6 @@ TPNGReader Read(const std::string& file, bool skip = false) {
     TStringStream s(file);
     r.LoadFromStream(s);
     return r;
-}
-
-uint32_t Be32At(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
-           uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
 }
 
 }  // namespace
@@ -279,8 +275,8 @@ TEST(PNGWriter, ChunksAndResolution) {
         const std::string& f = out.DataString();
         size_t phys = f.find("pHYs");
         ASSERT_NE(phys, std::string::npos);
-        EXPECT_EQ(Be32At(f, phys + 4), c.ppm) << c.dpi;
-        EXPECT_EQ(Be32At(f, phys + 8), c.ppm);
+        EXPECT_EQ(vpltest::Be32At(f, phys + 4), c.ppm) << c.dpi;
+        EXPECT_EQ(vpltest::Be32At(f, phys + 8), c.ppm);
         EXPECT_EQ(f[phys + 12], 1);
     }
     TPNGWriter w(bm);
@@ -293,9 +289,9 @@ TEST(PNGWriter, ChunksAndResolution) {
     // Chunk order and contents; every CRC covers type and data.
     std::vector<std::string> types;
     for (size_t at = 8; at + 12 <= f.size();) {
-        uint32_t len = Be32At(f, at);
+        uint32_t len = vpltest::Be32At(f, at);
         std::string td = f.substr(at + 4, 4 + len);
-        EXPECT_EQ(Be32At(f, at + 8 + len),
+        EXPECT_EQ(vpltest::Be32At(f, at + 8 + len),
                   uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.data()), uInt(td.size()))));
         types.push_back(td.substr(0, 4));
         if (types.back() == "tRNS") {

@@ -5,21 +5,11 @@
 #include <set>
 
 #include "core/Unicode.h"
+#include "tests/core/CodecTestHelpers.h"
+#include "tests/core/CoreTestHelpers.h"
 
 namespace velmo {
 namespace {
-
-std::string B(std::initializer_list<int> Bytes) {
-    std::string S;
-    for (int X : Bytes) S += static_cast<char>(X);
-    return S;
-}
-
-std::u16string U(std::initializer_list<int> Units) {
-    std::u16string S;
-    for (int X : Units) S += static_cast<char16_t>(X);
-    return S;
-}
 
 TEST(PDFDocEncoding, EveryByteRoundTripsWhereItHasAUniqueCharacter) {
     const auto& T = PDFDocEncodingTable();
@@ -46,46 +36,51 @@ TEST(PDFDocEncoding, EveryByteRoundTripsWhereItHasAUniqueCharacter) {
 }
 
 TEST(PDFTextString, FromWideStrings) {
-    EXPECT_EQ(WideStringToPDFTextString(u"Caf\u00e9"), B({0x43, 0x61, 0x66, 0xE9}));
+    EXPECT_EQ(WideStringToPDFTextString(u"Caf\u00e9"), vpltest::Bytes({0x43, 0x61, 0x66, 0xE9}));
     EXPECT_EQ(WideStringToPDFTextString(u"Caf\u00e9", true),
-              B({0xFE, 0xFF, 0x00, 0x43, 0x00, 0x61, 0x00, 0x66, 0x00, 0xE9}));
+              vpltest::Bytes({0xFE, 0xFF, 0x00, 0x43, 0x00, 0x61, 0x00, 0x66, 0x00, 0xE9}));
     // One character without a code turns the whole text into UTF-16.
     EXPECT_EQ(WideStringToPDFTextString(u"a\u00a0b"),
-              B({0xFE, 0xFF, 0x00, 0x61, 0x00, 0xA0, 0x00, 0x62}));
-    EXPECT_EQ(WideStringToPDFTextString(u"\u2022"), B({0x80}));
-    EXPECT_EQ(WideStringToPDFTextString(U({0xD800})), B({0xFE, 0xFF, 0xFF, 0xFD}));
-    EXPECT_EQ(WideStringToPDFTextString(U({0xD83D, 0xDE00})),
-              B({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}));
+              vpltest::Bytes({0xFE, 0xFF, 0x00, 0x61, 0x00, 0xA0, 0x00, 0x62}));
+    EXPECT_EQ(WideStringToPDFTextString(u"\u2022"), vpltest::Bytes({0x80}));
+    EXPECT_EQ(WideStringToPDFTextString(vpltest::Utf16Units({0xD800})),
+              vpltest::Bytes({0xFE, 0xFF, 0xFF, 0xFD}));
+    EXPECT_EQ(WideStringToPDFTextString(vpltest::Utf16Units({0xD83D, 0xDE00})),
+              vpltest::Bytes({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}));
     EXPECT_EQ(WideStringToPDFTextString(u""), "");
     EXPECT_EQ(WideStringToPDFTextString(u"", true), "");
-    EXPECT_EQ(WideStringToPDFTextString(U({0xE701, 0xF800, 'x', 'y'})), "x");
-    EXPECT_EQ(WideStringToPDFDocEncoding(u"a\u4e00\u2122"), B({'a', '?', 0x92}));
+    EXPECT_EQ(WideStringToPDFTextString(vpltest::Utf16Units({0xE701, 0xF800, 'x', 'y'})), "x");
+    EXPECT_EQ(WideStringToPDFDocEncoding(u"a\u4e00\u2122"), vpltest::Bytes({'a', '?', 0x92}));
 }
 
 TEST(PDFTextString, ToWideStrings) {
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFE, 0xFF, 0x00, 0x41})), u"A");
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFF, 0xFE, 0x41, 0x00})), u"A");
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFF, 0xFE, 0x41, 0x00, 0x42})), u"A");
-    EXPECT_EQ(PDFTextStringToWideString(B({0x80})), U({0x2022}));
-    EXPECT_EQ(PDFTextStringToWideString(B({0x7F})), U({0xFFFD}));
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFE, 0xFF})), u"");
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFE, 0xFF, 0x00, 0x41, 0x42})), U({0x41, 0x4200}));
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFE, 0xFF, 0xD8, 0x00, 0x00, 0x41})),
-              U({0xFFFD}));  // the high surrogate takes the unit after it
-    EXPECT_EQ(PDFTextStringToWideString(B({0xFE})), U({0xFE}));
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE, 0xFF, 0x00, 0x41})), u"A");
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFF, 0xFE, 0x41, 0x00})), u"A");
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42})), u"A");
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0x80})), vpltest::Utf16Units({0x2022}));
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0x7F})), vpltest::Utf16Units({0xFFFD}));
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE, 0xFF})), u"");
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE, 0xFF, 0x00, 0x41, 0x42})),
+              vpltest::Utf16Units({0x41, 0x4200}));
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE, 0xFF, 0xD8, 0x00, 0x00, 0x41})),
+              vpltest::Utf16Units({0xFFFD}));  // the high surrogate takes the unit after it
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE})), vpltest::Utf16Units({0xFE}));
 
-    EXPECT_EQ(PDFTextStringToWideRaw(B({0xFE, 0xFF, 0xD8, 0x00, 0x41})), U({0xD800, 0x4100}));
-    EXPECT_EQ(PDFTextStringToWideRaw(B({0xFF, 0xFE, 0x41})), U({0xFF, 0xFE, 0x41}));
-    EXPECT_EQ(PDFTextStringToUTF8(B({0xFE, 0xFF, 0x00, 0xE9})), "\xC3\xA9");
-    EXPECT_EQ(PDFTextStringToUTF8(B({0x80, 0x41})),
+    EXPECT_EQ(PDFTextStringToWideRaw(vpltest::Bytes({0xFE, 0xFF, 0xD8, 0x00, 0x41})),
+              vpltest::Utf16Units({0xD800, 0x4100}));
+    EXPECT_EQ(PDFTextStringToWideRaw(vpltest::Bytes({0xFF, 0xFE, 0x41})),
+              vpltest::Utf16Units({0xFF, 0xFE, 0x41}));
+    EXPECT_EQ(PDFTextStringToUTF8(vpltest::Bytes({0xFE, 0xFF, 0x00, 0xE9})), "\xC3\xA9");
+    EXPECT_EQ(PDFTextStringToUTF8(vpltest::Bytes({0x80, 0x41})),
               "\xE2\x80\xA2"
               "A");
 }
 
 TEST(PDFTextString, SmallConverters) {
-    EXPECT_EQ(WinAnsiToPDFDocEncoding(B({0x80})), B({0xA0}));
-    EXPECT_EQ(WinAnsiToPDFDocEncoding(B({0x93})), B({0x8D}));
-    EXPECT_EQ(WinAnsiToPDFDocEncoding(B({0xFE, 0xFF, 0x93})), B({0xFE, 0xFF, 0x93}));
+    EXPECT_EQ(WinAnsiToPDFDocEncoding(vpltest::Bytes({0x80})), vpltest::Bytes({0xA0}));
+    EXPECT_EQ(WinAnsiToPDFDocEncoding(vpltest::Bytes({0x93})), vpltest::Bytes({0x8D}));
+    EXPECT_EQ(WinAnsiToPDFDocEncoding(vpltest::Bytes({0xFE, 0xFF, 0x93})),
+              vpltest::Bytes({0xFE, 0xFF, 0x93}));
     EXPECT_EQ(WinAnsiToPDFDocEncoding("abc"), "abc");
     // The re-coding keeps the character for every byte that both encodings hold.
     const char16_t WinAnsiHigh[32] = {
@@ -97,7 +92,8 @@ TEST(PDFTextString, SmallConverters) {
         const std::string Re = WinAnsiToPDFDocEncoding(std::string(1, static_cast<char>(0x80 + I)));
         EXPECT_EQ(PDFDocEncodingTable()[static_cast<unsigned char>(Re[0])], WinAnsiHigh[I]) << I;
     }
-    EXPECT_EQ(ASCIIToWideString(B({0x41, 0x7F, 0xE9})), U({0x41, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(ASCIIToWideString(vpltest::Bytes({0x41, 0x7F, 0xE9})),
+              vpltest::Utf16Units({0x41, 0xFFFD, 0xFFFD}));
     EXPECT_EQ(WideStringToLatin1(u"a\u20acb\u00ff"), "ab\xFF");
 }
 

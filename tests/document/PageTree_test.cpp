@@ -18,7 +18,7 @@ PdfBuilder TreeBody(const std::string& kids, const std::string& count) {
     return b;
 }
 
-std::string Page(int parent) {
+std::string LetterPage(int parent) {
     return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 612 792] >>";
 }
 
@@ -37,7 +37,7 @@ int PageNum(TPDFDocument& d, int n) {
 TEST(PageTree, FlatAndNestedTrees) {
     {
         PdfBuilder b = TreeBody("3 0 R 4 0 R 5 0 R", "3");
-        b.Obj(3, Page(2)).Obj(4, Page(2)).Obj(5, Page(2));
+        b.Obj(3, LetterPage(2)).Obj(4, LetterPage(2)).Obj(5, LetterPage(2));
         auto d = Load(b);
         EXPECT_EQ(d->PageCount(), 3);
         EXPECT_EQ(PageNum(*d, 1), 3);
@@ -48,11 +48,11 @@ TEST(PageTree, FlatAndNestedTrees) {
     {
         // 2 -> [6 (pages: 3, 4), 5, 7 (pages: 8 (pages: 9))]
         PdfBuilder b = TreeBody("6 0 R 5 0 R 7 0 R", "4");
-        b.Obj(3, Page(6)).Obj(4, Page(6)).Obj(5, Page(2));
+        b.Obj(3, LetterPage(6)).Obj(4, LetterPage(6)).Obj(5, LetterPage(2));
         b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>");
         b.Obj(7, "<< /Parent 2 0 R /Kids [8 0 R] /Count 1 >>");  // no /Type: a pages node
         b.Obj(8, "<< /Type /Pages /Parent 7 0 R /Kids [9 0 R] /Count 1 >>");
-        b.Obj(9, Page(8));
+        b.Obj(9, LetterPage(8));
         auto d = Load(b);
         EXPECT_EQ(d->PageCount(), 4);
         const int expected[] = {3, 4, 5, 9};
@@ -78,7 +78,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
     {
         PdfBuilder b = TreeBody("6 0 R", "5");
         b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 3 0 R] /Count 5 >>");
-        b.Obj(3, Page(6));
+        b.Obj(3, LetterPage(6));
         auto d = Load(b);
         EXPECT_EQ(d->PageCount(), 1);
         EXPECT_EQ(PageNum(*d, 1), 3);
@@ -90,7 +90,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
     {
         PdfBuilder b = TreeBody("6 0 R", "1");
         b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, Page(6));
+        b.Obj(3, LetterPage(6));
         auto d = Load(b);
         auto* node = ObjAs<TPDFDictionary>(d->FindObj(6, 0)->GetObj());
         auto* kids = ObjAs<TPDFArray>(node->FindValueByKeyName("Kids", true));
@@ -112,7 +112,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
     {
         PdfBuilder b = TreeBody("3 0 R 4 0 R", "2");
         b.Obj(3, "<< /Type /Page /Parent 5 0 R >>");
-        b.Obj(4, Page(2));
+        b.Obj(4, LetterPage(2));
         b.Obj(5, "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R] >>");
         auto d = Load(b);
         TPDFIndRef* r3 = d->Structure()->NewIndirectRef(3, 0);
@@ -123,7 +123,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
     // A huge /Count is corrected to the pages there are.
     {
         PdfBuilder b = TreeBody("3 0 R", "2147483647");
-        b.Obj(3, Page(2));
+        b.Obj(3, LetterPage(2));
         auto d = Load(b);
         EXPECT_EQ(d->PageCount(), 1);
         EXPECT_EQ(PageNum(*d, 1), 3);
@@ -134,7 +134,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
     // a non-reference kid is skipped.
     {
         PdfBuilder b = TreeBody("42 (junk) 3 0 R 40 0 R", "2");
-        b.Obj(3, Page(2));
+        b.Obj(3, LetterPage(2));
         auto d = Load(b);
         EXPECT_EQ(d->PageCount(), 1);
         TPDFArray* kids = d->PageTree()->KidsArray();
@@ -152,7 +152,7 @@ TEST(PageTree, DamagedTreesEndWalks) {
 TEST(PageTree, KnownPagesCache) {
     PdfBuilder b = TreeBody("6 0 R", "3");
     b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-    b.Obj(3, Page(6)).Obj(4, Page(6)).Obj(5, Page(6));
+    b.Obj(3, LetterPage(6)).Obj(4, LetterPage(6)).Obj(5, LetterPage(6));
     auto d = Load(b);
     TPDFPageTree* t = d->PageTree();
     t->SetPage(2);
@@ -178,7 +178,7 @@ TEST(PageTree, KnownPagesCache) {
 
 TEST(PageTree, ContentLayers) {
     PdfBuilder b = TreeBody("3 0 R 4 0 R 5 0 R", "3");
-    b.Obj(3, Page(2));  // no /Contents
+    b.Obj(3, LetterPage(2));  // no /Contents
     b.Obj(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
     b.Obj(5, "<< /Type /Page /Parent 2 0 R /Contents [7 0 R] >>");
     b.Stream(6, "", "0 0 m 1 1 l S");
@@ -224,7 +224,7 @@ TEST(PageTree, ContentLayers) {
 
 TEST(DocumentTable, ObjectNumbering) {
     PdfBuilder b = TreeBody("3 0 R", "1");
-    b.Obj(3, Page(2));
+    b.Obj(3, LetterPage(2));
     b.Obj(12, "(twelve)");
     auto d = Load(b);
     const int32_t before = d->MaxObjNum();

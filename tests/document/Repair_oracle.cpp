@@ -16,9 +16,9 @@ namespace {
 
 using vpltest::PdfBuilder;
 
-int QpdfPages(const std::filesystem::path& File) { return vpltest::QpdfPages(File).pages; }
+int QpdfPageCount(const std::filesystem::path& File) { return vpltest::QpdfPages(File).pages; }
 
-std::string Page(int Parent, int Content = 0) {
+std::string SquarePage(int Parent, int Content = 0) {
     return "<< /Type /Page /Parent " + std::to_string(Parent) +
            " 0 R /MediaBox [0 0 200 200]" +
            (Content ? " /Contents " + std::to_string(Content) + " 0 R" : "") + " >>";
@@ -35,8 +35,8 @@ std::string TwoPages(const std::string& Kids, const std::string& Count) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Obj(2, "<< /Type /Pages /Kids [" + Kids + "] /Count " + Count + " >>");
-    b.Obj(3, Page(2));
-    b.Obj(4, Page(2));
+    b.Obj(3, SquarePage(2));
+    b.Obj(4, SquarePage(2));
     b.Obj(5, "17");
     return Finish(b, "/Root 1 0 R");
 }
@@ -49,20 +49,20 @@ struct DamagedCase {
     const char* QpdfDiffers = nullptr;
 };
 
-std::vector<DamagedCase> Cases() {
+std::vector<DamagedCase> DamagedCases() {
     std::vector<DamagedCase> out;
     {
         PdfBuilder b;
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, Page(2));
+        b.Obj(3, SquarePage(2));
         out.push_back({"direct root", Finish(b, "/Root << /Type /Catalog /Pages 2 0 R >>"), 1});
     }
     {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-        b.Obj(3, Page(2));
-        b.Obj(4, Page(2));
+        b.Obj(3, SquarePage(2));
+        b.Obj(4, SquarePage(2));
         b.Obj(5, "42");
         out.push_back({"root not a dictionary", Finish(b, "/Root 5 0 R"), 2,
                        "qpdf finds no catalog"});
@@ -71,7 +71,7 @@ std::vector<DamagedCase> Cases() {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, Page(2));
+        b.Obj(3, SquarePage(2));
         out.push_back({"root missing", Finish(b, "/Root 9 0 R"), 1,
                        "qpdf finds no catalog"});
     }
@@ -80,8 +80,8 @@ std::vector<DamagedCase> Cases() {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-        b.Obj(3, Page(2));
-        b.Obj(4, Page(2));
+        b.Obj(3, SquarePage(2));
+        b.Obj(4, SquarePage(2));
         b.offsets[2] = 3;
         b.offsets[4] = 5;
         out.push_back({"garbage offsets", Finish(b, "/Root 1 0 R"), 2});
@@ -90,7 +90,7 @@ std::vector<DamagedCase> Cases() {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, Page(2, 5));
+        b.Obj(3, SquarePage(2, 5));
         b.Obj(5, "<< /Length 7 >>\nstream\n0 0 m 100 100 l 50 20 l h f\nendstream");
         out.push_back({"wrong stream length", Finish(b, "/Root 1 0 R"), 1});
     }
@@ -100,7 +100,7 @@ std::vector<DamagedCase> Cases() {
         PdfBuilder b("%PDF-1.5\n");
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-        b.Obj(3, Page(2));
+        b.Obj(3, SquarePage(2));
         b.Stream(6, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", "x\x9c garbage, not deflate");
         const uint64_t self = b.data.size();
         const int64_t x = b.XRefStream(
@@ -137,16 +137,16 @@ std::vector<DamagedCase> Cases() {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
-        b.Obj(3, Page(2));
+        b.Obj(3, SquarePage(2));
         b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 4 0 R] /Count 1 >>");
-        b.Obj(4, Page(5));
+        b.Obj(4, SquarePage(5));
         out.push_back({"a node that loops back", Finish(b, "/Root 1 0 R"), 2,
                        "qpdf stops at the loop"});
     }
     {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
-        b.Obj(3, Page(1));
+        b.Obj(3, SquarePage(1));
         out.push_back({"the catalog names a page", Finish(b, "/Root 1 0 R"), 1,
                        "qpdf finds no page tree above the page"});
     }
@@ -162,11 +162,11 @@ std::vector<DamagedCase> Cases() {
 TEST(oracle, damaged_files_open_with_their_pages) {
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
-    for (const DamagedCase& c : Cases()) {
+    for (const DamagedCase& c : DamagedCases()) {
         SCOPED_TRACE(c.Name);
         const auto in = dir / "in.pdf", out = dir / "out.pdf";
         vpltest::WriteFile(in, c.Bytes);
-        const int qpdf = QpdfPages(in);
+        const int qpdf = QpdfPageCount(in);
         if (!c.QpdfDiffers) EXPECT_EQ(qpdf, c.Pages);
 
         TPDFDocument d;
@@ -184,7 +184,7 @@ TEST(oracle, damaged_files_open_with_their_pages) {
         ASSERT_TRUE(d.SaveToFile(out.u16string()));
         const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        EXPECT_EQ(QpdfPages(out), c.Pages);
+        EXPECT_EQ(QpdfPageCount(out), c.Pages);
         TPDFDocument again;
         ASSERT_EQ(again.LoadFromFile(out.u16string(), u""), lrOkay);
         EXPECT_EQ(again.PageCount(), c.Pages);
@@ -198,7 +198,7 @@ TEST(oracle, wrong_stream_length_reads_to_endstream) {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, Page(2, 5));
+        b.Obj(3, SquarePage(2, 5));
         b.Obj(5, std::string("<< /Length ") + length +
                      " >>\nstream\n0 0 m 100 100 l 50 20 l h f\nendstream");
         TPDFDocument d;

@@ -52,7 +52,7 @@ std::string ContentDigests(TPDFDocument& d) {
 }
 
 // Page object numbers as qpdf lists them; empty when qpdf fails.
-std::vector<int> QpdfPages(const fs::path& file) {
+std::vector<int> QpdfPageObjects(const fs::path& file) {
     const auto r = vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
     std::vector<int> out;
     if (r.exitCode != 0 && r.exitCode != 3) return out;
@@ -186,7 +186,7 @@ TEST(corpus, page_editing) {
     fs::path file;
     for (const char* name : {"qpdf/unrotated.pdf", "qpdf/rotated.pdf", "qpdf/to-rotate.pdf"}) {
         const fs::path p = vpltest::CorpusDir() / name;
-        if (fs::exists(p) && QpdfPages(p).size() == 20) {
+        if (fs::exists(p) && QpdfPageObjects(p).size() == 20) {
             file = p;
             break;
         }
@@ -239,7 +239,7 @@ TEST(corpus, page_editing) {
     const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()}, 300);
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     std::string got;
-    for (int v : QpdfPages(out)) got += std::to_string(v) + " ";
+    for (int v : QpdfPageObjects(out)) got += std::to_string(v) + " ";
     EXPECT_EQ(got, rep["expect"]);
 }
 

@@ -138,7 +138,7 @@ void SetText(FakeDoc& D, TPDFDictionary* E, const char* Key, const char* Text) {
     E->Add(Key, D.S.Decode(Text));
 }
 
-const std::vector<Case>& Cases() {
+const std::vector<Case>& FilterCases() {
     static const std::vector<Case> C = {
         {"qpdf r2 40-bit",
          {"view", "master", "40"},
@@ -335,7 +335,7 @@ std::map<int32_t, std::string> Qpdf(const std::filesystem::path& File, const std
 TEST(oracle, encrypted_files_as_writers_make_them) {
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir Tmp;
-    for (const Case& c : Cases()) {
+    for (const Case& c : FilterCases()) {
         SCOPED_TRACE(c.name);
         const auto File = Tmp / "enc.pdf";
         MakeFile(c, Tmp, File);

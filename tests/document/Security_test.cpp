@@ -4,26 +4,10 @@
 
 #include <string>
 
+#include "tests/support/Hex.h"
+
 namespace velmo {
 namespace {
-
-std::string Hex(std::string_view hex) {
-    std::string out;
-    auto nib = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(nib(hex[i]) * 16 + nib(hex[i + 1]));
-    return out;
-}
-
-std::string ToHex(std::string_view s) {
-    static const char* d = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
 
 // Values of /Encrypt dictionaries written by another conforming writer for
 // the same empty document, with the file keys it reports.
@@ -117,18 +101,18 @@ TPDFEncryption Record(const Vector& v) {
     r.Length = v.Length;
     r.Algorithm = v.alg;
     r.EncryptMetadata = v.encryptMetadata;
-    r.O = Hex(v.O);
-    r.U = Hex(v.U);
-    r.OE = Hex(v.OE);
-    r.UE = Hex(v.UE);
-    r.Perms = Hex(v.Perms);
+    r.O = vpltest::FromHex(v.O);
+    r.U = vpltest::FromHex(v.U);
+    r.OE = vpltest::FromHex(v.OE);
+    r.UE = vpltest::FromHex(v.UE);
+    r.Perms = vpltest::FromHex(v.Perms);
     r.P = static_cast<std::uint32_t>(v.P);
     return r;
 }
 
 void Install(TPDFSecurityHandler& h, const Vector& v) {
     h.SetEncryption(Record(v));
-    std::string id = Hex(v.id);
+    std::string id = vpltest::FromHex(v.id);
     h.OnGetFirstID = [id] { return id; };
 }
 
@@ -142,9 +126,9 @@ TEST(Security, PasswordsOfOtherWritersFiles) {
         EXPECT_EQ(h.GetEncrypted(), peEncrypted);
 
         EXPECT_TRUE(h.CheckUserPassword(W(v.user)));
-        EXPECT_EQ(ToHex(h.EncryptionKey), v.key);
+        EXPECT_EQ(vpltest::ToHex(h.EncryptionKey), v.key);
         EXPECT_TRUE(h.CheckOwnerPassword(W(v.owner)));
-        EXPECT_EQ(ToHex(h.EncryptionKey), v.key);
+        EXPECT_EQ(vpltest::ToHex(h.EncryptionKey), v.key);
 
         EXPECT_FALSE(h.CheckUserPassword(u"wrong"));
         EXPECT_FALSE(h.CheckOwnerPassword(u"wrong"));
@@ -153,13 +137,13 @@ TEST(Security, PasswordsOfOtherWritersFiles) {
         h.SetPassword(W(v.user));
         EXPECT_TRUE(h.FIsUserPassword);
         EXPECT_FALSE(h.FIsOwnerPassword);
-        EXPECT_EQ(ToHex(h.IndObjEncKey), v.key);
+        EXPECT_EQ(vpltest::ToHex(h.IndObjEncKey), v.key);
         EXPECT_TRUE(h.CanDecrypt());
 
         h.SetPassword(W(v.owner));
         EXPECT_FALSE(h.FIsUserPassword);
         EXPECT_TRUE(h.FIsOwnerPassword);
-        EXPECT_EQ(ToHex(h.IndObjEncKey), v.key);
+        EXPECT_EQ(vpltest::ToHex(h.IndObjEncKey), v.key);
 
         h.SetPassword(u"nope");
         EXPECT_FALSE(h.FIsUserPassword || h.FIsOwnerPassword);
@@ -173,7 +157,7 @@ TEST(Security, Ver6HashReproducesStoredValues) {
     // Owner validation of a revision-6 file: hash(password, validation
     // salt, U) with U as the extra input equals the first 32 bytes of /O.
     const Vector& v = kVectors[6];
-    const std::string o = Hex(v.O), u = Hex(v.U);
+    const std::string o = vpltest::FromHex(v.O), u = vpltest::FromHex(v.U);
     std::string input = std::string("owner") + o.substr(32, 8) + u;
     EXPECT_EQ(TPDFSecurityHandler::CalculateVer6Hash(input, "owner", 5, u), o.substr(0, 32));
     input = std::string("user") + u.substr(32, 8);
@@ -185,26 +169,26 @@ TEST(Security, EmptyUserPasswordOnAES256GivesNoOwnerRights) {
     TPDFEncryption r;
     r.DictionaryPresent = true;
     r.V = 5, r.R = 6, r.Length = 256, r.Algorithm = eaAES256;
-    r.O = Hex(
+    r.O = vpltest::FromHex(
         "94962308e6275964ccfcf6d7d25476876927c8a589601e2cd4dd24b16dc0688324292b814be918b50b9d8b7e"
         "ea42f276");
-    r.U = Hex(
+    r.U = vpltest::FromHex(
         "3c6308b291d83d7f9c431aeb9d613a6cd8cb4387dbc9cb2127282b3e07c023180fa348fb4aa639ce6c9b67e7"
         "abb86642");
-    r.OE = Hex("a4e5f81241347ff671fa4b8fe601d666c58dac7709add91f3e800e8d8c383791");
-    r.UE = Hex("60ad455976bcd9743d6da7092fa804cf65d60edfc3603562c5b7b67bbed53abe");
-    r.Perms = Hex("441e7847e8dc52ebe848c96421a311bd");
+    r.OE = vpltest::FromHex("a4e5f81241347ff671fa4b8fe601d666c58dac7709add91f3e800e8d8c383791");
+    r.UE = vpltest::FromHex("60ad455976bcd9743d6da7092fa804cf65d60edfc3603562c5b7b67bbed53abe");
+    r.Perms = vpltest::FromHex("441e7847e8dc52ebe848c96421a311bd");
     r.P = 0xFFFFFFFC;
     TPDFSecurityHandler h;
     h.SetEncryption(r);
     h.SetPassword(u"");
     EXPECT_TRUE(h.FIsUserPassword);
     EXPECT_FALSE(h.FIsOwnerPassword);
-    EXPECT_EQ(ToHex(h.IndObjEncKey),
+    EXPECT_EQ(vpltest::ToHex(h.IndObjEncKey),
               "965d3f2301ff1198b5e2d1aa7ca42653898a273162d7a36db3c68f73e2240eca");
     h.SetPassword(u"owner");
     EXPECT_TRUE(h.FIsOwnerPassword);
-    EXPECT_EQ(ToHex(h.IndObjEncKey),
+    EXPECT_EQ(vpltest::ToHex(h.IndObjEncKey),
               "965d3f2301ff1198b5e2d1aa7ca42653898a273162d7a36db3c68f73e2240eca");
 }
 
@@ -340,18 +324,19 @@ TEST(Security, EncryptReproducesDeterministicValues) {
         SCOPED_TRACE(v.name);
         TPDFSecurityHandler h;
         h.SetEncryption(TPDFEncryption{});
-        std::string id = Hex(v.id);
+        std::string id = vpltest::FromHex(v.id);
         h.OnGetFirstID = [id] { return id; };
         TPDFEncryptDictionaryValues d =
             h.Encrypt("owner", "user", c.s, TPDFPermissions::All(), TPDFExtraPermissions::All());
         EXPECT_EQ(d.V, v.V);
         EXPECT_EQ(d.R, v.R);
         EXPECT_EQ(d.P, -4);
-        EXPECT_EQ(ToHex(d.O), v.O);
+        EXPECT_EQ(vpltest::ToHex(d.O), v.O);
         // Revisions 3 and 4 fill U up with zeros where the other writer
         // chose other bytes; only the first 16 count.
-        EXPECT_EQ(ToHex(d.U).substr(0, v.R == 2 ? 64 : 32), std::string(v.U, v.R == 2 ? 64 : 32));
-        EXPECT_EQ(ToHex(h.IndObjEncKey), v.key);
+        EXPECT_EQ(vpltest::ToHex(d.U).substr(0, v.R == 2 ? 64 : 32),
+                  std::string(v.U, v.R == 2 ? 64 : 32));
+        EXPECT_EQ(vpltest::ToHex(h.IndObjEncKey), v.key);
         EXPECT_EQ(d.Length, c.s == esStd ? 0 : 128);
         EXPECT_EQ(d.CFM, c.s == esAES128Bit ? "AESV2" : "");
         EXPECT_TRUE(h.FIsOwnerPassword);
@@ -483,9 +468,9 @@ TEST(Security, ObjectKeysDecryptOtherWritersStrings) {
         r.V = c.V, r.R = c.R, r.Length = c.Length, r.Algorithm = c.alg;
         r.DictionaryObjNum = 4;
         h.SetEncryption(r);
-        h.ApplyEncryptionState(h.FEncryption, Hex(c.key));
+        h.ApplyEncryptionState(h.FEncryption, vpltest::FromHex(c.key));
         const std::string key = h.GetObjectKey(2, 0);
-        EXPECT_EQ(DecryptObjectData(c.alg, key, Hex(c.cipher)), "Secret title");
+        EXPECT_EQ(DecryptObjectData(c.alg, key, vpltest::FromHex(c.cipher)), "Secret title");
         EXPECT_TRUE(h.GetObjectKey(4, 0).empty());
         EXPECT_TRUE(h.GetObjectKey(4, 7).empty());
         // Round trip of the same value.

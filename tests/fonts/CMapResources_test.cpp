@@ -6,14 +6,10 @@
 
 #include <stdexcept>
 
+#include "tests/core/CodecTestHelpers.h"
+
 namespace velmo {
 namespace {
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (int v : Values) s += static_cast<char>(v);
-    return s;
-}
 
 TCMapCodeList Split(const TPDFCMapResources& R, int Id, const std::string& Text) {
     TCMapCodeList codes{0xDEAD};
@@ -129,7 +125,7 @@ TEST(CMapResources, SplitOfOneAndTwoByteCMaps) {
     const int pairs = r.ResourcesAddCMapFromString(
         "pairs", "/CMapType 1 def begincmap 1 begincidrange <0000> <FFFF> 0 endcidrange endcmap");
     ASSERT_TRUE(r.CMap(plain)->SingleByteCMap());
-    const std::string text = Bytes({0x41, 0x81, 0x40});
+    const std::string text = vpltest::Bytes({0x41, 0x81, 0x40});
     EXPECT_EQ(Split(r, plain, text), (TCMapCodeList{0x41, 0x8140}));
     EXPECT_EQ(Split(r, spaced, text), (TCMapCodeList{0x41, 0x8140}));
     EXPECT_EQ(r.ResourceCMapGetValue(plain, 0x8140), 9);
@@ -143,7 +139,8 @@ TEST(CMapResources, SplitOfOneAndTwoByteCMaps) {
     // A mixed one- and two-byte encoding whose vertical CMap and its parent
     // have no code space of their own splits by the grandparent's.
     const int v = r.GetCMAP("ETenms-B5-V");
-    EXPECT_EQ(Split(r, v, Bytes({0x41, 0xA1, 0x5D, 0x20})), (TCMapCodeList{0x41, 0xA15D, 0x20}));
+    EXPECT_EQ(Split(r, v, vpltest::Bytes({0x41, 0xA1, 0x5D, 0x20})),
+              (TCMapCodeList{0x41, 0xA15D, 0x20}));
 }
 
 TEST(CMapResources, UnicodeCMapsSplitByTheirCodeSpace) {
@@ -155,15 +152,17 @@ TEST(CMapResources, UnicodeCMapsSplitByTheirCodeSpace) {
     const int utf32v = r.GetCMAP("UniJIS-UTF32-V");
 
     // "A", U+4E00, U+2000B and U+00E9 in each form.
-    const std::string u8 = Bytes({0x41, 0xE4, 0xB8, 0x80, 0xF0, 0xA0, 0x80, 0x8B, 0xC3, 0xA9});
+    const std::string u8 =
+        vpltest::Bytes({0x41, 0xE4, 0xB8, 0x80, 0xF0, 0xA0, 0x80, 0x8B, 0xC3, 0xA9});
     const TCMapCodeList want8{0x41, 0xE4B880, 0xF0A0808B, 0xC3A9};
     EXPECT_EQ(Split(r, utf8, u8), want8);
     EXPECT_EQ(Split(r, utf8v, u8), want8);
-    const std::string u32 = Bytes({0, 0, 0, 0x41, 0, 0, 0x4E, 0, 0, 2, 0, 0x0B, 0, 0, 0, 0xE9});
+    const std::string u32 =
+        vpltest::Bytes({0, 0, 0, 0x41, 0, 0, 0x4E, 0, 0, 2, 0, 0x0B, 0, 0, 0, 0xE9});
     const TCMapCodeList want32{0x41, 0x4E00, 0x2000B, 0xE9};
     EXPECT_EQ(Split(r, utf32, u32), want32);
     EXPECT_EQ(Split(r, utf32v, u32), want32);
-    const std::string u16 = Bytes({0, 0x41, 0x4E, 0, 0xD8, 0x40, 0xDC, 0x0B, 0, 0xE9});
+    const std::string u16 = vpltest::Bytes({0, 0x41, 0x4E, 0, 0xD8, 0x40, 0xDC, 0x0B, 0, 0xE9});
     EXPECT_EQ(Split(r, utf16, u16), (TCMapCodeList{0x41, 0x4E00, 0xD840DC0B, 0xE9}));
 
     // Every form reaches the same CIDs.
@@ -177,9 +176,9 @@ TEST(CMapResources, UnicodeCMapsSplitByTheirCodeSpace) {
 
     // A truncated last character is dropped, and a stray byte outside every
     // range is taken alone.
-    EXPECT_EQ(Split(r, utf8, Bytes({0x41, 0xE4, 0xB8})), (TCMapCodeList{0x41}));
-    EXPECT_EQ(Split(r, utf8, Bytes({0x80, 0x41})), (TCMapCodeList{0x80, 0x41}));
-    EXPECT_EQ(Split(r, utf32, Bytes({0, 0, 0x4E})), TCMapCodeList{});
+    EXPECT_EQ(Split(r, utf8, vpltest::Bytes({0x41, 0xE4, 0xB8})), (TCMapCodeList{0x41}));
+    EXPECT_EQ(Split(r, utf8, vpltest::Bytes({0x80, 0x41})), (TCMapCodeList{0x80, 0x41}));
+    EXPECT_EQ(Split(r, utf32, vpltest::Bytes({0, 0, 0x4E})), TCMapCodeList{});
 }
 
 // A stream that fails in the middle of reading.

@@ -112,7 +112,7 @@ std::string MalformedReason(const TPDFTrueTypeParser& P, const TPDFTTEncodingRec
     return {};
 }
 
-struct TCounts {
+struct TTrueTypeCounts {
     int Programs = 0;   // FontFile2 streams parsed
     int Glyphs = 0;     // glyphs built
     int Compared = 0;   // programs FreeType opened
@@ -123,7 +123,7 @@ struct TCounts {
 
 // Checks one program; false when it shows a fault of ours, with the fault
 // (or the reason it was set apart) in Notes.
-bool CheckProgram(FT_Library Lib, std::shared_ptr<const std::string> Data, TCounts& N,
+bool CheckProgram(FT_Library Lib, std::shared_ptr<const std::string> Data, TTrueTypeCounts& N,
                   std::string& Notes) {
     TPDFTrueTypeRasterizer2 R;
     R.Parser().LoadFromBuffer(Data);
@@ -245,8 +245,8 @@ bool CheckProgram(FT_Library Lib, std::shared_ptr<const std::string> Data, TCoun
 
 // Child side: every FontFile2 of one file. The report's first line holds
 // the counts.
-int CheckFile(const std::filesystem::path& File, std::string& Report) {
-    TCounts N;
+int CheckTrueTypeFile(const std::filesystem::path& File, std::string& Report) {
+    TTrueTypeCounts N;
     std::string Notes;
     bool Good = true;
     TPDFDocument D;
@@ -298,14 +298,15 @@ bool MayHoldFontFile2(const std::string& Bytes) {
 TEST(corpus, embedded_truetype) {
     VPL_REQUIRE_CORPUS();
     const auto T0 = std::chrono::steady_clock::now();
-    TCounts Total;
+    TTrueTypeCounts Total;
     int Files = 0;
     std::vector<std::filesystem::path> Candidates;
     for (const auto& File : vpltest::CorpusPdfs())
         if (MayHoldFontFile2(vpltest::ReadFile(File))) Candidates.push_back(File);
     const auto Results = vpltest::RunIsolatedBatch(
         Candidates.size(),
-        [&](size_t I, std::string& Report) { return CheckFile(Candidates[I], Report); }, 120);
+        [&](size_t I, std::string& Report) { return CheckTrueTypeFile(Candidates[I], Report); },
+        120);
     for (size_t I = 0; I < Candidates.size(); ++I) {
         const auto& File = Candidates[I];
         const vpltest::ChildResult& R = Results[I];
@@ -316,7 +317,7 @@ TEST(corpus, embedded_truetype) {
                           << ": " << R.report.substr(0, 2000);
             continue;
         }
-        TCounts N;
+        TTrueTypeCounts N;
         std::istringstream In(R.report);
         In >> N.Programs >> N.Glyphs >> N.Compared >> N.Malformed >> N.SetApart >> N.Codes;
         const std::string Notes =

@@ -24,7 +24,7 @@ namespace {
 
 using namespace velmo::test;
 
-struct TCounts {
+struct TType1CffCounts {
     int Programs = 0;  // FontFile and FontFile3 streams found
     int Opened = 0;    // programs FreeType opens
     long Glyphs = 0;   // glyphs of the programs FreeType opens
@@ -76,7 +76,7 @@ std::vector<TRecordedCall> SortedContours(const std::vector<TRecordedCall>& In) 
 
 // Checks one program; false when it shows a fault, with the fault in Notes.
 bool CheckProgram(FT_Library Lib, const std::string& Kind, const std::string& Data,
-                  TPDFStream* S, TCounts& N, std::string& Notes) {
+                  TPDFStream* S, TType1CffCounts& N, std::string& Notes) {
     ++N.Programs;
     // Ours: the program loads, and every glyph decodes and replays.
     TPDFType1Decoder D;
@@ -169,8 +169,8 @@ bool CheckProgram(FT_Library Lib, const std::string& Kind, const std::string& Da
 
 // Child side: every program of one file. The report's first line holds the
 // counts.
-int CheckFile(const std::filesystem::path& File, std::string& Report) {
-    TCounts N;
+int CheckType1CffFile(const std::filesystem::path& File, std::string& Report) {
+    TType1CffCounts N;
     std::string Notes;
     bool Good = true;
     TPDFDocument D;
@@ -212,14 +212,15 @@ bool MayHoldFontFile(const std::string& Bytes) {
 TEST(corpus, embedded_type1_cff) {
     VPL_REQUIRE_CORPUS();
     const auto T0 = std::chrono::steady_clock::now();
-    TCounts Total;
+    TType1CffCounts Total;
     int Files = 0;
     std::vector<std::filesystem::path> Candidates;
     for (const auto& File : vpltest::CorpusPdfs())
         if (MayHoldFontFile(vpltest::ReadFile(File))) Candidates.push_back(File);
     const auto Results = vpltest::RunIsolatedBatch(
         Candidates.size(),
-        [&](size_t I, std::string& Report) { return CheckFile(Candidates[I], Report); }, 120);
+        [&](size_t I, std::string& Report) { return CheckType1CffFile(Candidates[I], Report); },
+        120);
     for (size_t I = 0; I < Candidates.size(); ++I) {
         const auto& File = Candidates[I];
         const vpltest::ChildResult& R = Results[I];
@@ -230,7 +231,7 @@ TEST(corpus, embedded_type1_cff) {
                           << ": " << R.report.substr(0, 2000);
             continue;
         }
-        TCounts N;
+        TType1CffCounts N;
         std::istringstream In(R.report);
         In >> N.Programs >> N.Opened >> N.Glyphs >> N.Loaded >> N.Compared >> N.Agree;
         const std::string Notes =

@@ -153,7 +153,7 @@ private:
 };
 
 // Child side. First report line: fonts analysed, compared, agreeing.
-int CheckFile(const std::filesystem::path& File, std::string& Report) {
+int CheckFontsOfFile(const std::filesystem::path& File, std::string& Report) {
     TPDFDocument D;
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
         Report = "0 0 0\ncannot load the document\n";
@@ -208,8 +208,8 @@ TEST(corpus, font_analysis) {
     long Fonts = 0, Compared = 0, Agree = 0;
     const auto Files = vpltest::CorpusPdfs();
     const auto Results = vpltest::RunIsolatedBatch(
-        Files.size(), [&](size_t I, std::string& Report) { return CheckFile(Files[I], Report); },
-        120);
+        Files.size(),
+        [&](size_t I, std::string& Report) { return CheckFontsOfFile(Files[I], Report); }, 120);
     for (size_t I = 0; I < Files.size(); ++I) {
         const auto& File = Files[I];
         const vpltest::ChildResult& R = Results[I];

@@ -9,15 +9,10 @@
 #include <random>
 
 #include "core/Structure.h"
+#include "tests/core/CodecTestHelpers.h"
 
 namespace velmo {
 namespace {
-
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string s;
-    for (int v : Values) s += static_cast<char>(v);
-    return s;
-}
 
 TPDFCMap Ranges(std::string_view ToUnicode) {
     TPDFCMap r;
@@ -136,7 +131,7 @@ TEST(FontCollection, CodeLists) {
     Current c;
     TCMapCodeList codes{0xDEAD};
     // Without a character collection: byte pairs, an odd last byte dropped.
-    c.Col.GetCodeList(Bytes({0x00, 0x41, 0x00}), codes);
+    c.Col.GetCodeList(vpltest::Bytes({0x00, 0x41, 0x00}), codes);
     EXPECT_EQ(codes, (TCMapCodeList{65}));
     c.Col.GetCodeList("", codes);
     EXPECT_TRUE(codes.empty());
@@ -145,7 +140,7 @@ TEST(FontCollection, CodeLists) {
     c.Font->IsComposite = true;
     c.Font->CIDSystemInfo = "Adobe-Japan1-6";
     codes = {0xDEAD};
-    c.Col.GetCodeList(Bytes({0x00, 0x41}), codes);
+    c.Col.GetCodeList(vpltest::Bytes({0x00, 0x41}), codes);
     EXPECT_TRUE(codes.empty());
 
     // With one, the CMap splits: one byte where it maps, two otherwise.
@@ -154,11 +149,11 @@ TEST(FontCollection, CodeLists) {
         "/CMapType 1 def begincmap 2 begincodespacerange <00> <80> <8140> <9FFC> "
         "endcodespacerange 1 begincidrange <41> <41> 7 endcidrange "
         "1 begincidrange <8140> <8140> 9 endcidrange endcmap");
-    c.Col.GetCodeList(Bytes({0x41, 0x81, 0x40}), codes);
+    c.Col.GetCodeList(vpltest::Bytes({0x41, 0x81, 0x40}), codes);
     EXPECT_EQ(codes, (TCMapCodeList{0x41, 0x8140}));
     EXPECT_EQ(c.Col.ResourceCMapGetValue(c.Font->GIDToCIDMap, 0x8140), 9);
     c.Font->GIDToCIDMap = c.Col.CMaps().GetCMAP("Identity-H");
-    c.Col.GetCodeList(Bytes({0x12, 0x34, 0x00, 0x41}), codes);
+    c.Col.GetCodeList(vpltest::Bytes({0x12, 0x34, 0x00, 0x41}), codes);
     EXPECT_EQ(codes, (TCMapCodeList{0x1234, 0x41}));
 }
 

@@ -44,7 +44,7 @@ std::string Exact(const test::TRecordingCanvas& C) {
     return S;
 }
 
-std::string ReadFile(const std::string& Path) {
+std::string FileBytes(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(In), {});
 }
@@ -52,13 +52,13 @@ std::string ReadFile(const std::string& Path) {
 // FreeType's unhinted outline of a character at 1000 pixels per em, with
 // each conic made cubic by controls (2B + S) / 3 and (2B + E) / 3, written
 // like the recording canvas writes paths.
-struct TFreeTypeOutline {
+struct TFreeTypeCanvasOutline {
     test::TRecordingCanvas Canvas;
     double X = 0, Y = 0;
     bool Open = false;
     static double V(FT_Pos P) { return double(P) / 64.0; }
     static int Move(const FT_Vector* To, void* U) {
-        auto* O = static_cast<TFreeTypeOutline*>(U);
+        auto* O = static_cast<TFreeTypeCanvasOutline*>(U);
         if (O->Open) O->Canvas.ClosePath();
         O->Open = true;
         O->X = V(To->x), O->Y = V(To->y);
@@ -66,13 +66,13 @@ struct TFreeTypeOutline {
         return 0;
     }
     static int Line(const FT_Vector* To, void* U) {
-        auto* O = static_cast<TFreeTypeOutline*>(U);
+        auto* O = static_cast<TFreeTypeCanvasOutline*>(U);
         O->X = V(To->x), O->Y = V(To->y);
         O->Canvas.AddLineToPath(O->X, O->Y);
         return 0;
     }
     static int Conic(const FT_Vector* C, const FT_Vector* To, void* U) {
-        auto* O = static_cast<TFreeTypeOutline*>(U);
+        auto* O = static_cast<TFreeTypeCanvasOutline*>(U);
         const double BX = V(C->x), BY = V(C->y), EX = V(To->x), EY = V(To->y);
         O->Canvas.AddBezierToPath((2 * BX + O->X) / 3, (2 * BY + O->Y) / 3, (2 * BX + EX) / 3,
                                   (2 * BY + EY) / 3, EX, EY);
@@ -80,7 +80,7 @@ struct TFreeTypeOutline {
         return 0;
     }
     static int Cubic(const FT_Vector* A, const FT_Vector* B, const FT_Vector* To, void* U) {
-        auto* O = static_cast<TFreeTypeOutline*>(U);
+        auto* O = static_cast<TFreeTypeCanvasOutline*>(U);
         O->X = V(To->x), O->Y = V(To->y);
         O->Canvas.AddBezierToPath(V(A->x), V(A->y), V(B->x), V(B->y), O->X, O->Y);
         return 0;
@@ -94,12 +94,12 @@ std::string FreeTypeOutline(FT_Library Lib, const std::string& File, int Face, u
     std::string Result = "cannot load";
     if (FT_Set_Pixel_Sizes(F, 0, 1000) == 0 &&
         FT_Load_Char(F, Char, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-        TFreeTypeOutline O;
+        TFreeTypeCanvasOutline O;
         FT_Outline_Funcs Funcs{};
-        Funcs.move_to = &TFreeTypeOutline::Move;
-        Funcs.line_to = &TFreeTypeOutline::Line;
-        Funcs.conic_to = &TFreeTypeOutline::Conic;
-        Funcs.cubic_to = &TFreeTypeOutline::Cubic;
+        Funcs.move_to = &TFreeTypeCanvasOutline::Move;
+        Funcs.line_to = &TFreeTypeCanvasOutline::Line;
+        Funcs.conic_to = &TFreeTypeCanvasOutline::Conic;
+        Funcs.cubic_to = &TFreeTypeCanvasOutline::Cubic;
         FT_Outline_Decompose(&F->glyph->outline, &Funcs, &O);
         if (O.Open) O.Canvas.ClosePath();
         if (HasCubic) *HasCubic = std::string(FT_Get_Font_Format(F)) == "CFF";
@@ -162,7 +162,7 @@ TEST(oracle, platform_fonts) {
         auto Data = Installed.FaceData();
         ASSERT_TRUE(Data);
         EXPECT_EQ(Installed.FaceDataSize(), Data->size());
-        EXPECT_TRUE(*Data == ReadFile(File)) << S.Pattern;
+        EXPECT_TRUE(*Data == FileBytes(File)) << S.Pattern;
         EXPECT_EQ(Installed.CollectionSize(), TPDFInstalledFont::kFontDataError);
     }
 
@@ -179,7 +179,7 @@ TEST(oracle, platform_fonts) {
         FT_Face Face = nullptr;
         ASSERT_EQ(FT_New_Face(Lib, File.c_str(), 1, &Face), 0);
         EXPECT_EQ(R.Parser().GlyphCount(), Face->num_glyphs);
-        const std::string Whole = ReadFile(File);
+        const std::string Whole = FileBytes(File);
         EXPECT_EQ(R.Parser().TableOffset, Whole.size() - R.Parser().Data()->size());
         EXPECT_FALSE(R.HasCFFTable());
         // The metrics record: the head box and hhea ascent and descent.

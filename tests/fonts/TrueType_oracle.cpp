@@ -18,7 +18,9 @@
 
 #include "fonts/PlatformOutlines.h"
 #include "fonts/TrueTypeRasterizer.h"
+#include "tests/fonts/FreeTypeHandles.h"
 #include "tests/fonts/RecordingCanvas.h"
+#include "tests/fonts/Type1CffFixtures.h"
 
 namespace velmo {
 namespace {
@@ -46,34 +48,9 @@ std::vector<std::string> PackageFontFiles() {
     return Files;
 }
 
-std::shared_ptr<const std::string> ReadFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) return nullptr;
-    return std::make_shared<const std::string>(std::istreambuf_iterator<char>(In),
-                                               std::istreambuf_iterator<char>());
-}
-
-struct TFreeType {
-    FT_Library Lib = nullptr;
-    TFreeType() { FT_Init_FreeType(&Lib); }
-    ~TFreeType() { FT_Done_FreeType(Lib); }
-};
-
-struct TFace {
-    FT_Face Face = nullptr;
-    TFace(FT_Library Lib, const std::string& Data, long Index) {
-        if (FT_New_Memory_Face(Lib, reinterpret_cast<const FT_Byte*>(Data.data()),
-                               static_cast<FT_Long>(Data.size()), Index, &Face))
-            Face = nullptr;
-    }
-    ~TFace() {
-        if (Face) FT_Done_Face(Face);
-    }
-};
-
 // The start and end codes of the format 4 segments ending at FFFF, read
 // from the file, so their codes can be left out of the comparison.
-std::vector<std::pair<uint32_t, uint32_t>> SegmentsEndingAtFFFF(const TPDFTrueTypeParser& P,
+std::vector<std::pair<uint32_t, uint32_t>> FileSegmentsEndingAtFFFF(const TPDFTrueTypeParser& P,
                                                                 const TPDFTTEncodingRecord& R) {
     std::vector<std::pair<uint32_t, uint32_t>> Out;
     const int32_t T = P.FindTable("cmap");
@@ -121,7 +98,7 @@ TEST(oracle, truetype_tables) {
     int Faces = 0, InstalledFaces = 0, Codes = 0, Names = 0;
     for (const std::string& File : Files) {
         SCOPED_TRACE(File);
-        const auto Data = ReadFile(File);
+        const auto Data = ReadBytes(File);
         ASSERT_TRUE(Data);
         long FaceCount = 1;
         {
@@ -178,7 +155,7 @@ TEST(oracle, truetype_tables) {
                 if (!Map) continue;
                 ASSERT_EQ(FT_Set_Charmap(F.Face, Map), 0);
                 const TPDFTTEncodingRecord& R = P.Getcmap(Sub);
-                const auto Skip = SegmentsEndingAtFFFF(P, R);
+                const auto Skip = FileSegmentsEndingAtFFFF(P, R);
                 int CodeFaults = 0;
                 for (uint32_t C = 0; C <= 0xFFFF; ++C) {
                     bool Skipped = false;
@@ -284,7 +261,7 @@ TEST(oracle, truetype_outlines) {
     int Glyphs = 0, Composites = 0, Shifted = 0;
     for (const char* File : Fonts) {
         SCOPED_TRACE(File);
-        const auto Data = ReadFile(File);
+        const auto Data = ReadBytes(File);
         if (!Data) GTEST_SKIP() << File << " is missing (tools/deps installs it)";
         TFace F(FT.Lib, *Data, 0);
         ASSERT_TRUE(F.Face);

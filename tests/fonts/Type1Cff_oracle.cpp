@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fonts/Type1Decoder.h"
+#include "tests/fonts/FreeTypeHandles.h"
 #include "tests/fonts/Type1CffFixtures.h"
 #include FT_CID_H
 #include FT_TYPE1_TABLES_H
@@ -21,24 +22,6 @@ namespace velmo {
 namespace {
 
 using namespace velmo::test;
-
-struct TFreeType {
-    FT_Library Lib = nullptr;
-    TFreeType() { FT_Init_FreeType(&Lib); }
-    ~TFreeType() { FT_Done_FreeType(Lib); }
-};
-
-struct TFace {
-    FT_Face Face = nullptr;
-    TFace(FT_Library Lib, const std::string& Data) {
-        if (FT_New_Memory_Face(Lib, reinterpret_cast<const FT_Byte*>(Data.data()),
-                               static_cast<FT_Long>(Data.size()), 0, &Face))
-            Face = nullptr;
-    }
-    ~TFace() {
-        if (Face) FT_Done_Face(Face);
-    }
-};
 
 // One program as FreeType reads it: glyph names in glyph order, the
 // built-in encoding (code → name, empty where unset) and each outline in

@@ -26,7 +26,7 @@ namespace velmo::fuzz {
 
 namespace {
 
-constexpr const char* kResources =
+constexpr const char* kContentResources =
     "<< /XObject << /Fm 20 0 R >>"
     " /ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>]"
     "   /Sep [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1]"
@@ -106,7 +106,7 @@ void ContentStream(std::string_view Data) {
     Page->Add("Rotate", S.NewNumeric(Rotate));
     const std::string Content(Data);
     Page->Add("Contents", S.NewStream(Content, false));
-    auto* Resources = S.Decode(kResources);
+    auto* Resources = S.Decode(kContentResources);
     Page->Add("Resources", Resources);
 
     auto* FormStream = S.NewStreamWithDict(

@@ -17,7 +17,7 @@ namespace velmo::fuzz {
 
 namespace {
 
-constexpr const char* kResources =
+constexpr const char* kEPSResources =
     "<< /XObject << /Fm 20 0 R /Im 21 0 R /Sm 22 0 R /Mk 23 0 R /St 24 0 R >>"
     " /ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>]"
     "   /Sep [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1]"
@@ -36,7 +36,7 @@ void EPSExport(std::string_view Data) {
     Page->Add("CropBox", S.NewDoubleArray({2.5, 3.5, 40, 38}));
     const std::string Content(Data);
     Page->Add("Contents", S.NewStream(Content, false));
-    Page->Add("Resources", S.Decode(kResources));
+    Page->Add("Resources", S.Decode(kEPSResources));
 
     auto* Form = S.NewStreamWithDict(
         Content, ObjAs<TPDFDictionary>(S.Decode("<< /Type /XObject /Subtype /Form /BBox [0 0 20 20]"

@@ -19,8 +19,6 @@ namespace velmo::fuzz {
 
 namespace {
 
-constexpr int64_t MaxFuzzPixels = 1 << 16;
-
 std::vector<std::string> Split(std::string_view Data, size_t Max) {
     std::vector<std::string> Parts;
     while (Parts.size() + 1 < Max) {

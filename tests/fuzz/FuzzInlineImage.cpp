@@ -20,9 +20,6 @@ namespace velmo::fuzz {
 
 namespace {
 
-// Pixels decoded at most per image.
-constexpr int64_t MaxFuzzPixels = 1 << 16;
-
 void Require(bool Condition) {
     if (!Condition) std::abort();
 }

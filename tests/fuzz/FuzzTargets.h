@@ -14,6 +14,9 @@
 
 namespace velmo::fuzz {
 
+// Pixels an image decoder of a target decodes at most per image.
+inline constexpr int64_t MaxFuzzPixels = 1 << 16;
+
 // One target: its name (the folder of its seeds and fixtures) and its work.
 using TFuzzFunction = void (*)(std::string_view Data);
 

@@ -16,7 +16,7 @@ namespace velmo::fuzz {
 
 namespace {
 
-constexpr int32_t kMaxGlyphs = 300;
+constexpr int32_t kMaxTrueTypeGlyphs = 300;
 
 class TCountingCanvas : public TPDFGenericCanvas {
 public:
@@ -40,7 +40,7 @@ void Face(const std::shared_ptr<const std::string>& Data, uint32_t Index, bool S
         double X = 10, Y = 20;
         R.RenderToCanvas(X, Y, &Canvas, Mat, Name, peStandard);
     }
-    const int32_t Count = std::min(R.Parser().GlyphCount(), kMaxGlyphs);
+    const int32_t Count = std::min(R.Parser().GlyphCount(), kMaxTrueTypeGlyphs);
     for (int32_t G = 0; G < Count; ++G) {
         double X = 0, Y = 0;
         R.RenderToCanvas(X, Y, &Canvas, Mat, "GID:" + std::to_string(G), peStandard);

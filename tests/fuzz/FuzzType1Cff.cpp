@@ -17,12 +17,12 @@ namespace velmo::fuzz {
 
 namespace {
 
-constexpr int32_t kMaxGlyphs = 400;
+constexpr int32_t kMaxType1CffGlyphs = 400;
 
 void DrawAll(TPDFType1Decoder& D) {
     TCheckingCanvas Canvas;
     const TPDFXForm M{0.012, 0, 0, 0.012, 3, 4};
-    const int32_t N = std::min(D.CharStringCount(), kMaxGlyphs);
+    const int32_t N = std::min(D.CharStringCount(), kMaxType1CffGlyphs);
     for (int32_t G = 0; G < N; ++G) {
         double X = 0.5, Y = -1;
         try {

@@ -42,12 +42,15 @@ build() {
         ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$BUILD/CMakeCache.txt"; then
         rm -rf "$BUILD"
     fi
-    if [ ! -f "$BUILD/build.ninja" ]; then
+    # A tree made before the unity batches is configured again.
+    if [ ! -f "$BUILD/build.ninja" ] ||
+        ! grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$BUILD/CMakeCache.txt"; then
         # shellcheck disable=SC2086
         CC=clang CXX=clang++ cmake -S "$SRC" -B "$BUILD" -G Ninja \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-            -DVPL_FUZZ=ON -DVPL_TESTS=OFF -DVPL_BENCH=OFF -DVPL_SANITIZE=OFF $LAUNCHER >/dev/null
+            -DVPL_FUZZ=ON -DVPL_TESTS=OFF -DVPL_BENCH=OFF -DVPL_SANITIZE=OFF \
+            -DCMAKE_UNITY_BUILD=ON $LAUNCHER >/dev/null
     fi
     cmake --build "$BUILD" --target "${1:-vpl_fuzz_targets}" -j "${FUZZ_JOBS:-$(nproc)}"
     # Every archive linked into a target must come from clang.

@@ -24,6 +24,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
+#include "tests/platform/GdiplusEncoders.h"
 #include "tests/platform/GdiplusFixture.h"
 #include "tests/platform/GdiplusImageFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -34,11 +35,6 @@ using vpltest::AsBitmap, vpltest::GreyPng, vpltest::LinearProfile, vpltest::Load
     vpltest::TwoPageTiff;
 
 namespace {
-
-const CLSID kBmp = {0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kJpeg = {0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kTiff = {0x557CF405, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kPng = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 TGPStatus Save(GpImage* Image, const CLSID& Encoder, std::string& Out,
                const EncoderParameters* Params = nullptr) {
@@ -89,8 +85,10 @@ TEST_F(Gdiplus, HostileInputs) {
     vpltest::TempDir Dir;
     GpBitmap* Pic = MakePicture(9, 7);
     std::vector<std::pair<const char*, std::string>> Seeds;
-    for (auto [Name, Clsid] :
-         {std::pair{"bmp", kBmp}, {"png", kPng}, {"jpeg", kJpeg}, {"tiff", kTiff}}) {
+    for (auto [Name, Clsid] : {std::pair{"bmp", vpltest::kBmp},
+                               {"png", vpltest::kPng},
+                               {"jpeg", vpltest::kJpeg},
+                               {"tiff", vpltest::kTiff}}) {
         std::string Bytes;
         ASSERT_EQ(Save(Pic, Clsid, Bytes), gsOk) << Name;
         Seeds.emplace_back(Name, Bytes);
@@ -99,7 +97,7 @@ TEST_F(Gdiplus, HostileInputs) {
         const uint32_t G4 = EncoderValueCompressionCCITT4;
         TOneLong P = Params(EncoderCompression, G4);
         std::string Bytes;
-        ASSERT_EQ(Save(Pic, kTiff, Bytes, &P.Head), gsOk);
+        ASSERT_EQ(Save(Pic, vpltest::kTiff, Bytes, &P.Head), gsOk);
         Seeds.emplace_back("g4", Bytes);
     }
     Seeds.emplace_back("pages", TwoPageTiff(Dir / "pages.tif"));
@@ -153,7 +151,7 @@ TEST_F(Gdiplus, HostileInputs) {
                 gp::GdipImageSelectActiveFrame(Image, &FrameDimensionPage, F);
             // Any status will do (cairo refuses PNGs wider than 32767).
             std::string Out;
-            Save(Image, kPng, Out);
+            Save(Image, vpltest::kPng, Out);
             EXPECT_EQ(gp::GdipDisposeImage(Image), gsOk);
         }
     }
@@ -176,7 +174,7 @@ TEST_F(Gdiplus, HostileInputs) {
     uint32_t W = 0;
     EXPECT_EQ(gp::GdipGetImageWidth(Image, &W), gsInvalidParameter);
     std::string Out;
-    EXPECT_EQ(Save(Image, kPng, Out), gsInvalidParameter);
+    EXPECT_EQ(Save(Image, vpltest::kPng, Out), gsInvalidParameter);
     EXPECT_EQ(gp::GdipDisposeImage(nullptr), gsInvalidParameter);
 }
 
@@ -193,7 +191,7 @@ TEST_F(Gdiplus, ImageFilesAndPages) {
 
     // Files: a save goes through a temporary file and leaves nothing else.
     const std::u16string File = FileSystemNameToWide((Dir / "pic.png").string());
-    EXPECT_EQ(gp::GdipSaveImageToFile(Pic, File.c_str(), &kPng, nullptr), gsOk);
+    EXPECT_EQ(gp::GdipSaveImageToFile(Pic, File.c_str(), &vpltest::kPng, nullptr), gsOk);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path()),
                             std::filesystem::directory_iterator()),
               1);
@@ -203,7 +201,7 @@ TEST_F(Gdiplus, ImageFilesAndPages) {
     const std::u16string Missing = FileSystemNameToWide((Dir / "none.png").string());
     EXPECT_EQ(gp::GdipLoadImageFromFile(Missing.c_str(), &Image), gsFileNotFound);
     const std::u16string NoFolder = FileSystemNameToWide((Dir / "no" / "pic.png").string());
-    EXPECT_NE(gp::GdipSaveImageToFile(Pic, NoFolder.c_str(), &kPng, nullptr), gsOk);
+    EXPECT_NE(gp::GdipSaveImageToFile(Pic, NoFolder.c_str(), &vpltest::kPng, nullptr), gsOk);
     EXPECT_EQ(gp::GdipDisposeImage(Pic), gsOk);
 }
 
@@ -216,7 +214,7 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
     EXPECT_EQ(gp::GdipGetImageEncoders(N, Size - 1, Codecs), gsInsufficientBuffer);
     ASSERT_EQ(gp::GdipGetImageEncoders(N, Size, Codecs), gsOk);
     const std::u16string Mimes[] = {u"image/bmp", u"image/jpeg", u"image/png", u"image/tiff"};
-    const CLSID Ids[] = {kBmp, kJpeg, kPng, kTiff};
+    const CLSID Ids[] = {vpltest::kBmp, vpltest::kJpeg, vpltest::kPng, vpltest::kTiff};
     for (uint32_t I = 0; I < N; ++I) {
         EXPECT_EQ(std::u16string(Codecs[I].MimeType), Mimes[I]);
         EXPECT_TRUE(Codecs[I].Clsid == Ids[I]);
@@ -231,11 +229,12 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
     EXPECT_EQ(gp::GdipBitmapSetResolution(Pic, 0, 150), gsInvalidParameter);
 
     // The TIFF encoder lists compression CCITT4 and depth 1.
-    ASSERT_EQ(gp::GdipGetEncoderParameterListSize(Pic, &kTiff, &Size), gsOk);
+    ASSERT_EQ(gp::GdipGetEncoderParameterListSize(Pic, &vpltest::kTiff, &Size), gsOk);
     std::vector<uint64_t> ParamBuffer(Size / 8 + 1);
     auto* List = reinterpret_cast<EncoderParameters*>(ParamBuffer.data());
-    EXPECT_EQ(gp::GdipGetEncoderParameterList(Pic, &kTiff, Size - 1, List), gsInsufficientBuffer);
-    ASSERT_EQ(gp::GdipGetEncoderParameterList(Pic, &kTiff, Size, List), gsOk);
+    EXPECT_EQ(gp::GdipGetEncoderParameterList(Pic, &vpltest::kTiff, Size - 1, List),
+              gsInsufficientBuffer);
+    ASSERT_EQ(gp::GdipGetEncoderParameterList(Pic, &vpltest::kTiff, Size, List), gsOk);
     ASSERT_EQ(List->Count, 2u);
     EXPECT_TRUE(List->Parameter[0].Guid == EncoderCompression);
     const auto* Schemes = static_cast<const uint32_t*>(List->Parameter[0].Value);
@@ -251,10 +250,10 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
         uint32_t Compression;  // 0: no parameter
         GpPixelFormat Format;
     } Lossless[] = {
-        {"bmp", kBmp, 0, PixelFormat24bppRGB},
-        {"png", kPng, 0, PixelFormat24bppRGB},
-        {"tiff lzw", kTiff, 0, PixelFormat24bppRGB},
-        {"tiff none", kTiff, EncoderValueCompressionNone, PixelFormat24bppRGB},
+        {"bmp", vpltest::kBmp, 0, PixelFormat24bppRGB},
+        {"png", vpltest::kPng, 0, PixelFormat24bppRGB},
+        {"tiff lzw", vpltest::kTiff, 0, PixelFormat24bppRGB},
+        {"tiff none", vpltest::kTiff, EncoderValueCompressionNone, PixelFormat24bppRGB},
     };
     for (const auto& C : Lossless) {
         SCOPED_TRACE(C.Name);
@@ -283,7 +282,7 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
     for (int Q = 0; Q < 2; ++Q) {
         TOneLong P = Params(EncoderQuality, 100);
         std::string Bytes;
-        ASSERT_EQ(Save(Smooth, kJpeg, Bytes, Q ? &P.Head : nullptr), gsOk);
+        ASSERT_EQ(Save(Smooth, vpltest::kJpeg, Bytes, Q ? &P.Head : nullptr), gsOk);
         GpImage* Back = nullptr;
         ASSERT_EQ(Load(Bytes, &Back), gsOk);
         for (int Y = 0; Y < 11; ++Y)
@@ -300,7 +299,7 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
     EXPECT_LT(Err[0] / (23 * 11 * 3), 40.0);  // PSNR above 32 dB
     TOneLong BadQuality = Params(EncoderQuality, 101);
     std::string Bytes;
-    EXPECT_EQ(Save(Pic, kJpeg, Bytes, &BadQuality.Head), gsInvalidParameter);
+    EXPECT_EQ(Save(Pic, vpltest::kJpeg, Bytes, &BadQuality.Head), gsInvalidParameter);
 
     // One bit: white where 0.299R + 0.587G + 0.114B >= 128, min-is-white,
     // CCITT group 4, resolution kept.
@@ -311,7 +310,7 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
         const TGUID Depth = EncoderColorDepth;
         TOneLong P = Params(EncoderCompression, Scheme, &Depth, 1);
         const std::u16string File = FileSystemNameToWide((Dir / "bw.tif").string());
-        ASSERT_EQ(gp::GdipSaveImageToFile(Pic, File.c_str(), &kTiff, &P.Head), gsOk);
+        ASSERT_EQ(gp::GdipSaveImageToFile(Pic, File.c_str(), &vpltest::kTiff, &P.Head), gsOk);
         TIFF* T = TIFFOpen((Dir / "bw.tif").c_str(), "r");
         ASSERT_NE(T, nullptr);
         uint16_t Compression = 0, Photometric = 0, Bps = 0;
@@ -345,19 +344,19 @@ TEST_F(Gdiplus, EncodersAndRoundTrips) {
     // Fax compression is one bit only; unknown parameters and encoders fail.
     const TGUID DepthGuid = EncoderColorDepth;
     TOneLong G4Colour = Params(EncoderCompression, EncoderValueCompressionCCITT4, &DepthGuid, 24);
-    EXPECT_EQ(Save(Pic, kTiff, Bytes, &G4Colour.Head), gsInvalidParameter);
+    EXPECT_EQ(Save(Pic, vpltest::kTiff, Bytes, &G4Colour.Head), gsInvalidParameter);
     TOneLong Depth7 = Params(EncoderColorDepth, 7);
-    EXPECT_EQ(Save(Pic, kTiff, Bytes, &Depth7.Head), gsInvalidParameter);
+    EXPECT_EQ(Save(Pic, vpltest::kTiff, Bytes, &Depth7.Head), gsInvalidParameter);
     TOneLong ForPng = Params(EncoderQuality, 50);
-    EXPECT_EQ(Save(Pic, kPng, Bytes, &ForPng.Head), gsInvalidParameter);
-    CLSID Unknown = kPng;
+    EXPECT_EQ(Save(Pic, vpltest::kPng, Bytes, &ForPng.Head), gsInvalidParameter);
+    CLSID Unknown = vpltest::kPng;
     Unknown.D1 = 0x12345678;
     EXPECT_NE(Save(Pic, Unknown, Bytes), gsOk);
 
     // Depths 8 and 32 of the TIFF encoder.
     for (uint32_t D : {8u, 32u}) {
         TOneLong P = Params(EncoderColorDepth, D);
-        ASSERT_EQ(Save(Pic, kTiff, Bytes, &P.Head), gsOk);
+        ASSERT_EQ(Save(Pic, vpltest::kTiff, Bytes, &P.Head), gsOk);
         GpImage* Back = nullptr;
         ASSERT_EQ(Load(Bytes, &Back), gsOk);
         const uint32_t S = Pixel(Pic, 5, 3), R = Pixel(Back, 5, 3);
@@ -391,7 +390,7 @@ TEST_F(Gdiplus, BitmapsFromMemory) {
     std::memcpy(Memory.data() + 4, Blue, 4);  // last row in memory, right pixel
     EXPECT_EQ(Pixel(B, 1, 2), 0xFF0000FFu);
     std::string Bytes;
-    ASSERT_EQ(Save(B, kPng, Bytes), gsOk);
+    ASSERT_EQ(Save(B, vpltest::kPng, Bytes), gsOk);
     EXPECT_EQ(gp::GdipDisposeImage(B), gsOk);
     // Null Scan0: own zeroed memory.
     ASSERT_EQ(gp::GdipCreateBitmapFromScan0(5, 4, 0, PixelFormat24bppRGB, nullptr, &B), gsOk);

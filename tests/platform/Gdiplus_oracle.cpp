@@ -11,6 +11,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
+#include "tests/platform/GdiplusEncoders.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* kConvert = "convert-im6.q16";
 constexpr const char* kIdentify = "identify-im6.q16";
-
-const CLSID kBmp = {0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kJpeg = {0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kTiff = {0x557CF405, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const CLSID kPng = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 struct TStarted {
     TStarted() {
@@ -163,11 +159,11 @@ TEST(oracle, gdiplus_encoders) {
         const EncoderParameters* Params;
         const char* Identify;  // format, size and depth
     } Files[] = {
-        {"page.bmp", kBmp, nullptr, "BMP3 620 410 8"},  // BMP3: the 40-byte header
-        {"page.png", kPng, nullptr, "PNG 620 410 8"},
-        {"page.jpg", kJpeg, nullptr, "JPEG 620 410 8"},
-        {"page.tif", kTiff, nullptr, "TIFF 620 410 8"},
-        {"g4.tif", kTiff, &G4.Head, "TIFF 620 410 1"},
+        {"page.bmp", vpltest::kBmp, nullptr, "BMP3 620 410 8"},  // BMP3: the 40-byte header
+        {"page.png", vpltest::kPng, nullptr, "PNG 620 410 8"},
+        {"page.jpg", vpltest::kJpeg, nullptr, "JPEG 620 410 8"},
+        {"page.tif", vpltest::kTiff, nullptr, "TIFF 620 410 8"},
+        {"g4.tif", vpltest::kTiff, &G4.Head, "TIFF 620 410 1"},
     };
     for (const auto& F : Files) {
         SCOPED_TRACE(F.File);

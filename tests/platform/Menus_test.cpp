@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t KeySpace = 0x20, KeyLeft = 0x25, KeyUp = 0x26, KeyRight = 0x27, KeyDown = 0x28;
 
 // What the owner window was told, in order.
-struct TNote {
+struct TMenuNote {
     UINT Msg = 0;
     WPARAM W = 0;
     LPARAM L = 0;
@@ -22,8 +22,8 @@ struct TNote {
     UINT State = 0;  // WM_DRAWITEM: itemState
 };
 
-std::vector<TNote>& Notes() {
-    static std::vector<TNote> N;
+std::vector<TMenuNote>& MenuNotes() {
+    static std::vector<TMenuNote> N;
     return N;
 }
 
@@ -34,7 +34,7 @@ std::function<void(HWND, UINT, WPARAM, LPARAM)>& OwnerExtra() {
 
 constexpr COLORREF OwnerDrawn = 0x0000FF;  // what the owner paints its items with
 
-LRESULT OwnerProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+LRESULT MenuOwnerProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     switch (Msg) {
     case WM_ENTERMENULOOP:
     case WM_EXITMENULOOP:
@@ -45,10 +45,10 @@ LRESULT OwnerProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     case WM_SYSCOMMAND:
     case WM_KEYDOWN:
     case WM_CHAR:
-    case WM_NCLBUTTONDOWN: Notes().push_back({Msg, W, L}); break;
+    case WM_NCLBUTTONDOWN: MenuNotes().push_back({Msg, W, L}); break;
     case WM_MEASUREITEM: {
         auto* Mi = reinterpret_cast<MEASUREITEMSTRUCT*>(L);
-        Notes().push_back({Msg, W, L, Mi->itemID});
+        MenuNotes().push_back({Msg, W, L, Mi->itemID});
         EXPECT_EQ(Mi->CtlType, ODT_MENU);
         Mi->itemWidth = 90;
         Mi->itemHeight = 24;
@@ -56,7 +56,8 @@ LRESULT OwnerProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     }
     case WM_DRAWITEM: {
         auto* Di = reinterpret_cast<DRAWITEMSTRUCT*>(L);
-        Notes().push_back({Msg, W, reinterpret_cast<LPARAM>(Di->hwndItem), Di->itemID, Di->itemState});
+        MenuNotes().push_back(
+            {Msg, W, reinterpret_cast<LPARAM>(Di->hwndItem), Di->itemID, Di->itemState});
         EXPECT_EQ(Di->CtlType, ODT_MENU);
         HBRUSH B = CreateSolidBrush(OwnerDrawn);
         FillRect(Di->hDC, &Di->rcItem, B);
@@ -72,8 +73,8 @@ LRESULT OwnerProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 
 int IndexOf(UINT Msg, bool Last = false) {
     int Found = -1;
-    for (size_t I = 0; I < Notes().size(); ++I)
-        if (Notes()[I].Msg == Msg) {
+    for (size_t I = 0; I < MenuNotes().size(); ++I)
+        if (MenuNotes()[I].Msg == Msg) {
             Found = int(I);
             if (!Last) break;
         }
@@ -82,7 +83,7 @@ int IndexOf(UINT Msg, bool Last = false) {
 
 std::vector<UINT> Commands(UINT Msg = WM_COMMAND) {
     std::vector<UINT> C;
-    for (const TNote& N : Notes())
+    for (const TMenuNote& N : MenuNotes())
         if (N.Msg == Msg) C.push_back(UINT(N.W));
     return C;
 }
@@ -102,12 +103,12 @@ std::function<bool(MSG&)>& FilterAction() {
     static std::function<bool(MSG&)> F;
     return F;
 }
-HHOOK FilterHook = nullptr;
+HHOOK MenuFilterHook = nullptr;
 LRESULT FilterProc(int Code, WPARAM W, LPARAM L) {
     MSG* M = reinterpret_cast<MSG*>(L);
     Filtered().push_back({Code, M->message, M->wParam});
     if (FilterAction() && FilterAction()(*M)) return 1;
-    return CallNextHookEx(FilterHook, Code, W, L);
+    return CallNextHookEx(MenuFilterHook, Code, W, L);
 }
 
 // Windows the creation hook saw.
@@ -149,23 +150,23 @@ class Menus : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Notes().clear();
+        MenuNotes().clear();
         Filtered().clear();
         Created().clear();
         FilterAction() = nullptr;
         CreateAction() = nullptr;
         OwnerExtra() = nullptr;
         WNDCLASSEXW C;
-        C.lpfnWndProc = OwnerProc;
+        C.lpfnWndProc = MenuOwnerProc;
         C.lpszClassName = u"MenuOwner";
         C.style = CS_DBLCLKS;
         RegisterClassExW(&C);
-        FilterHook = SetWindowsHookExW(WH_MSGFILTER, FilterProc, nullptr, GetCurrentThreadId());
+        MenuFilterHook = SetWindowsHookExW(WH_MSGFILTER, FilterProc, nullptr, GetCurrentThreadId());
         CbtHook = SetWindowsHookExW(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     }
 
     void TearDown() override {
-        UnhookWindowsHookEx(FilterHook);
+        UnhookWindowsHookEx(MenuFilterHook);
         UnhookWindowsHookEx(CbtHook);
         FilterAction() = nullptr;
         CreateAction() = nullptr;
@@ -177,7 +178,7 @@ protected:
     HWND MakeOwner(DWORD Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HMENU Bar = nullptr) {
         HWND W = CreateWindowExW(0, u"MenuOwner", u"owner", Style, 100, 100, 500, 300, nullptr, Bar, nullptr,
                                  nullptr);
-        Notes().clear();
+        MenuNotes().clear();
         Created().clear();
         return W;
     }
@@ -256,7 +257,7 @@ TEST_F(Menus, TrackPopupKeysFilterOwnerDraw) {
     HMENU Popup = MakePopup();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Notes().clear();
+        MenuNotes().clear();
         Filtered().clear();
         Created().clear();
         bool Eaten = false;
@@ -302,8 +303,8 @@ TEST_F(Menus, TrackPopupKeysFilterOwnerDraw) {
         ASSERT_GE(FirstMeasure, 0);
         ASSERT_GE(FirstDraw, 0);
         EXPECT_LT(LastMeasure, FirstDraw);
-        EXPECT_EQ(Notes()[size_t(FirstDraw)].Item, 102u);
-        EXPECT_EQ(Notes()[size_t(FirstDraw)].L, reinterpret_cast<LPARAM>(Popup));
+        EXPECT_EQ(MenuNotes()[size_t(FirstDraw)].Item, 102u);
+        EXPECT_EQ(MenuNotes()[size_t(FirstDraw)].L, reinterpret_cast<LPARAM>(Popup));
 
         if (C.Flags & TPM_NONOTIFY) {
             EXPECT_EQ(IndexOf(WM_ENTERMENULOOP), -1);
@@ -314,11 +315,12 @@ TEST_F(Menus, TrackPopupKeysFilterOwnerDraw) {
         // The order of the notifications.
         EXPECT_EQ(IndexOf(WM_ENTERMENULOOP), 0);
         EXPECT_LT(IndexOf(WM_INITMENU), IndexOf(WM_INITMENUPOPUP));
-        EXPECT_EQ(Notes()[size_t(IndexOf(WM_INITMENUPOPUP))].W, reinterpret_cast<WPARAM>(Popup));
+        EXPECT_EQ(MenuNotes()[size_t(IndexOf(WM_INITMENUPOPUP))].W,
+                  reinterpret_cast<WPARAM>(Popup));
         EXPECT_LT(IndexOf(WM_INITMENUPOPUP), FirstMeasure);
         int Exit = IndexOf(WM_EXITMENULOOP);
         ASSERT_GE(Exit, 0);
-        const TNote& Closing = Notes()[size_t(Exit - 1)];
+        const TMenuNote& Closing = MenuNotes()[size_t(Exit - 1)];
         EXPECT_EQ(Closing.Msg, WM_MENUSELECT);
         EXPECT_EQ(HIWORD(Closing.W), 0xFFFF);
         EXPECT_EQ(Closing.L, 0);
@@ -329,7 +331,7 @@ TEST_F(Menus, TrackPopupKeysFilterOwnerDraw) {
     }
 
     // TPM_RETURNCMD gives the command instead of posting it.
-    Notes().clear();
+    MenuNotes().clear();
     FilterAction() = nullptr;
     Host->KeyDown(KeyDown);
     Host->KeyDown(KeyDown);
@@ -562,7 +564,7 @@ TEST_F(Menus, MouseHoverClickAndPlacement) {
     DestroyMenu(Columns);
 
     // A left click on an item chooses it.
-    Notes().clear();
+    MenuNotes().clear();
     Drive(Owner, {[&] {
         RECT R;
         if (!GetMenuItemRect(nullptr, Popup, 4, &R)) return false;
@@ -575,7 +577,7 @@ TEST_F(Menus, MouseHoverClickAndPlacement) {
 
     // Hovering the submenu item opens it (WM_MENUSELECT names it by
     // position with MF_POPUP); a click in it chooses there.
-    Notes().clear();
+    MenuNotes().clear();
     Created().clear();
     Drive(Owner, {[&] {
                       RECT R;
@@ -592,14 +594,15 @@ TEST_F(Menus, MouseHoverClickAndPlacement) {
     TrackPopupMenu(Popup, 0, 200, 150, 0, Owner, nullptr);
     Pump();
     EXPECT_EQ(Commands(), std::vector<UINT>{201});
-    bool NamedByPosition = std::any_of(Notes().begin(), Notes().end(), [](const TNote& N) {
-        return N.Msg == WM_MENUSELECT && LOWORD(N.W) == 3 && (HIWORD(N.W) & MF_POPUP);
-    });
+    bool NamedByPosition =
+        std::any_of(MenuNotes().begin(), MenuNotes().end(), [](const TMenuNote& N) {
+            return N.Msg == WM_MENUSELECT && LOWORD(N.W) == 3 && (HIWORD(N.W) & MF_POPUP);
+        });
     EXPECT_TRUE(NamedByPosition);
 
     // A right-button release chooses only with TPM_RIGHTBUTTON.
     for (UINT Flags : {0u, UINT(TPM_RIGHTBUTTON)}) {
-        Notes().clear();
+        MenuNotes().clear();
         Drive(Owner, {[&] {
                           RECT R;
                           GetMenuItemRect(nullptr, Popup, 4, &R);
@@ -617,7 +620,7 @@ TEST_F(Menus, MouseHoverClickAndPlacement) {
 
     // A press posted to the owner, as a window drawing its own menu buttons
     // does to switch menus, ends the menu and then reaches the owner.
-    Notes().clear();
+    MenuNotes().clear();
     Drive(Owner, {[&] {
         PostMessageW(Owner, WM_NCLBUTTONDOWN, HTCLIENT, MAKELPARAM(20, 30));
         return true;
@@ -628,11 +631,11 @@ TEST_F(Menus, MouseHoverClickAndPlacement) {
     Pump();
     int Passed = IndexOf(WM_NCLBUTTONDOWN);
     ASSERT_GE(Passed, 0);
-    EXPECT_EQ(Notes()[size_t(Passed)].L, MAKELPARAM(20, 30));
+    EXPECT_EQ(MenuNotes()[size_t(Passed)].L, MAKELPARAM(20, 30));
     EXPECT_TRUE(Commands().empty());
 
     // A press outside the menu dismisses it without a command.
-    Notes().clear();
+    MenuNotes().clear();
     Drive(Owner, {[&] {
         Click({5, 5});
         return true;
@@ -802,13 +805,13 @@ TEST_F(Menus, BarStripLayoutPaintAndHits) {
     Od.fType = MFT_OWNERDRAW;
     Od.dwItemData = 0xD00D;
     ASSERT_TRUE(SetMenuItemInfoW(Bar, 2, TRUE, &Od));
-    Notes().clear();
+    MenuNotes().clear();
     ASSERT_TRUE(DrawMenuBar(Wnd));
     int Measured = IndexOf(WM_MEASUREITEM), Drawn = IndexOf(WM_DRAWITEM);
     ASSERT_GE(Measured, 0);
     ASSERT_GT(Drawn, Measured);
-    EXPECT_EQ(Notes()[size_t(Drawn)].Item, 501u);
-    EXPECT_EQ(Notes()[size_t(Drawn)].L, reinterpret_cast<LPARAM>(Bar));
+    EXPECT_EQ(MenuNotes()[size_t(Drawn)].Item, 501u);
+    EXPECT_EQ(MenuNotes()[size_t(Drawn)].L, reinterpret_cast<LPARAM>(Bar));
     RECT Help;
     ASSERT_TRUE(GetMenuItemRect(Wnd, Bar, 2, &Help));
     EXPECT_EQ(Help.right - Help.left, 90);  // the width the owner answered
@@ -854,7 +857,7 @@ TEST_F(Menus, BarKeysAndClicks) {
     HWND Wnd = MakeOwner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, MakeBar());
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Notes().clear();
+        MenuNotes().clear();
         Filtered().clear();
         for (const THostKey& K : C.Keys) {
             if (K.Up) Host->KeyUp(K.Vk, K.Alt);
@@ -864,13 +867,14 @@ TEST_F(Menus, BarKeysAndClicks) {
         EXPECT_EQ(Commands(), C.Commands);
         EXPECT_EQ(FindWindowW(u"#32768", nullptr), nullptr);
         if (!C.Commands.empty()) {
-            EXPECT_EQ(Notes()[size_t(IndexOf(WM_ENTERMENULOOP))].W, WPARAM(FALSE));
-            EXPECT_EQ(Notes()[size_t(IndexOf(WM_INITMENU))].W, reinterpret_cast<WPARAM>(GetMenu(Wnd)));
+            EXPECT_EQ(MenuNotes()[size_t(IndexOf(WM_ENTERMENULOOP))].W, WPARAM(FALSE));
+            EXPECT_EQ(MenuNotes()[size_t(IndexOf(WM_INITMENU))].W,
+                      reinterpret_cast<WPARAM>(GetMenu(Wnd)));
         }
     }
 
     // The skinning layer's way in: SC_KEYMENU with a letter.
-    Notes().clear();
+    MenuNotes().clear();
     Host->KeyDown(VK_RETURN);
     SendMessageW(Wnd, WM_SYSCOMMAND, SC_KEYMENU, 'e');
     Pump();
@@ -878,7 +882,7 @@ TEST_F(Menus, BarKeysAndClicks) {
 
     // Clicking a bar item opens its popup, which stays open after the
     // release; a click in it chooses.
-    Notes().clear();
+    MenuNotes().clear();
     HMENU Edit = GetSubMenu(GetMenu(Wnd), 1);
     RECT R;
     ASSERT_TRUE(GetMenuItemRect(Wnd, GetMenu(Wnd), 1, &R));
@@ -894,7 +898,7 @@ TEST_F(Menus, BarKeysAndClicks) {
 
     // Moving over another bar item while a popup is open switches to it;
     // pressing the open item again closes the menu.
-    Notes().clear();
+    MenuNotes().clear();
     Created().clear();
     RECT File;
     GetMenuItemRect(Wnd, GetMenu(Wnd), 0, &File);
@@ -975,8 +979,8 @@ TEST_F(Menus, SystemMenuStatesAndCommands) {
     Pump();
     int Init = IndexOf(WM_INITMENUPOPUP);
     ASSERT_GE(Init, 0);
-    EXPECT_EQ(Notes()[size_t(Init)].W, reinterpret_cast<WPARAM>(Second));
-    EXPECT_EQ(HIWORD(Notes()[size_t(Init)].L), 1);
+    EXPECT_EQ(MenuNotes()[size_t(Init)].W, reinterpret_cast<WPARAM>(Second));
+    EXPECT_EQ(HIWORD(MenuNotes()[size_t(Init)].L), 1);
     EXPECT_EQ(Commands(WM_SYSCOMMAND), (std::vector<UINT>{UINT(SC_KEYMENU), UINT(SC_CLOSE)}));
     EXPECT_FALSE(IsWindow(Wnd));
 
@@ -1000,19 +1004,19 @@ TEST_F(Menus, SystemMenuStatesAndCommands) {
     Pump();
     EXPECT_EQ(Commands(WM_SYSCOMMAND), (std::vector<UINT>{UINT(SC_MOUSEMENU | HTSYSMENU), UINT(SC_MINIMIZE)}));
     EXPECT_TRUE(IsIconic(Iconic));
-    bool Preselected = std::any_of(Notes().begin(), Notes().end(), [](const TNote& N) {
+    bool Preselected = std::any_of(MenuNotes().begin(), MenuNotes().end(), [](const TMenuNote& N) {
         return N.Msg == WM_MENUSELECT && N.L != 0 && LOWORD(N.W) == UINT(SC_RESTORE);
     });
     EXPECT_FALSE(Preselected);
     int Chosen = IndexOf(WM_SYSCOMMAND, true);
-    EXPECT_EQ(Notes()[size_t(Chosen)].L, MAKELPARAM(MinAt.x, MinAt.y));
+    EXPECT_EQ(MenuNotes()[size_t(Chosen)].L, MAKELPARAM(MinAt.x, MinAt.y));
     KillTimer(Iconic, 77);
 
     // Without a bar, F10 opens nothing; Alt+Space opens the system menu on
     // its first item, on a maximised window Restore.
     HWND Max = MakeOwner();
     ShowWindow(Max, SW_SHOWMAXIMIZED);
-    Notes().clear();
+    MenuNotes().clear();
     Created().clear();
     Host->KeyDown(VK_F10);
     Host->KeyUp(VK_F10);
@@ -1056,7 +1060,7 @@ TEST_F(Menus, TrackingSurvivesHostileOwners) {
         Nested = TrackPopupMenu(Popup, 0, 10, 10, 0, Wnd, nullptr);
         EndMenu();
     };
-    Notes().clear();
+    MenuNotes().clear();
     Host->KeyDown(KeyDown);
     Host->KeyDown(KeyDown);
     Host->KeyDown(VK_RETURN);
@@ -1072,7 +1076,7 @@ TEST_F(Menus, TrackingSurvivesHostileOwners) {
         OwnerExtra() = [&](HWND, UINT Msg, WPARAM, LPARAM L) {
             if (Msg == Kill && (Msg != WM_MENUSELECT || L != 0)) DestroyMenu(Doomed);
         };
-        Notes().clear();
+        MenuNotes().clear();
         Host->KeyDown(KeyDown);
         Host->KeyDown(KeyDown);
         Host->KeyDown(VK_RETURN);

@@ -26,6 +26,11 @@ FARPROC Proc(F* Function) {
 
 int Call(FARPROC P) { return reinterpret_cast<int (*)()>(P)(); }
 
+// The module list's handle of a name. The window API has a GetModuleHandleW
+// of its own that takes a character pointer; a string literal would pick
+// that one wherever both are declared.
+HMODULE ModuleHandle(const std::u16string& Name) { return GetModuleHandleW(Name); }
+
 // Registers a module for one test and takes it away again, loaded or not.
 struct TScopedModule {
     std::u16string Name;
@@ -46,7 +51,7 @@ TEST(Modules, InProcessModuleFoundByBareNameInAnyCase) {
     for (const std::u16string& Name : Names) {
         HMODULE H = LoadLibraryW(Name);
         EXPECT_EQ(H, First) << std::string(Name.begin(), Name.end());
-        EXPECT_EQ(GetModuleHandleW(Name), First);
+        EXPECT_EQ(ModuleHandle(Name), First);
         EXPECT_TRUE(FreeLibrary(H));
     }
     FARPROC A = GetProcAddress(First, "Answer");
@@ -59,26 +64,26 @@ TEST(Modules, InProcessModuleFoundByBareNameInAnyCase) {
     EXPECT_EQ(GetProcAddress(First, ""), nullptr);
     // A name with a folder is a file, never the in-process module.
     EXPECT_EQ(LoadLibraryW(u"./VplTestAlpha.dll"), nullptr);
-    EXPECT_EQ(GetModuleHandleW(u"./VplTestAlpha.dll"), nullptr);
+    EXPECT_EQ(ModuleHandle(u"./VplTestAlpha.dll"), nullptr);
     // Another name, even one that differs only by a suffix other than ".dll".
-    EXPECT_EQ(GetModuleHandleW(u"VplTestAlpha.so"), nullptr);
+    EXPECT_EQ(ModuleHandle(u"VplTestAlpha.so"), nullptr);
     EXPECT_TRUE(FreeLibrary(First));
 }
 
 TEST(Modules, LoadCountsAndModuleHandleThatDoesNotCount) {
     TScopedModule M(u"vpltestcount.dll", kAlphaExports);
-    EXPECT_EQ(GetModuleHandleW(u"vpltestcount.dll"), nullptr);  // registered, not loaded
+    EXPECT_EQ(ModuleHandle(u"vpltestcount.dll"), nullptr);  // registered, not loaded
     HMODULE H = LoadLibraryW(u"vpltestcount.dll");
     ASSERT_NE(H, nullptr);
     EXPECT_EQ(LoadLibraryW(u"VPLTESTCOUNT"), H);
-    for (int I = 0; I < 3; ++I) EXPECT_EQ(GetModuleHandleW(u"vpltestcount.dll"), H);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(ModuleHandle(u"vpltestcount.dll"), H);
 
     EXPECT_TRUE(FreeLibrary(H));
-    EXPECT_EQ(GetModuleHandleW(u"vpltestcount.dll"), H);  // one load left
+    EXPECT_EQ(ModuleHandle(u"vpltestcount.dll"), H);  // one load left
     EXPECT_NE(GetProcAddress(H, "Answer"), nullptr);
 
     EXPECT_TRUE(FreeLibrary(H));
-    EXPECT_EQ(GetModuleHandleW(u"vpltestcount.dll"), nullptr);
+    EXPECT_EQ(ModuleHandle(u"vpltestcount.dll"), nullptr);
     EXPECT_EQ(GetProcAddress(H, "Answer"), nullptr);
     EXPECT_FALSE(FreeLibrary(H));  // the handle is stale now
 
@@ -113,7 +118,7 @@ TEST(Modules, RegistrationRules) {
         EXPECT_EQ(LoadLibraryW(u"vpltestreduced.dll"), H);
         EXPECT_TRUE(UnregisterModule(u"VplTestReduced"));
         EXPECT_EQ(GetProcAddress(H, "Other"), nullptr);
-        EXPECT_EQ(GetModuleHandleW(u"vpltestreduced.dll"), nullptr);
+        EXPECT_EQ(ModuleHandle(u"vpltestreduced.dll"), nullptr);
         EXPECT_FALSE(FreeLibrary(H));
         EXPECT_EQ(LoadLibraryW(u"vpltestreduced.dll"), nullptr);  // nothing by that name now
         EXPECT_FALSE(UnregisterModule(u"vpltestreduced.dll"));
@@ -163,14 +168,14 @@ TEST(Modules, SharedObjectByBareNameAndByPath) {
     // The same object by its path: the same module, counted twice.
     HMODULE ByPath = LoadLibraryW(WidePath);
     EXPECT_EQ(ByPath, Bare);
-    EXPECT_EQ(GetModuleHandleW(WidePath), Bare);
-    EXPECT_EQ(GetModuleHandleW(u"libz.so.1"), Bare);
+    EXPECT_EQ(ModuleHandle(WidePath), Bare);
+    EXPECT_EQ(ModuleHandle(u"libz.so.1"), Bare);
 
     EXPECT_TRUE(FreeLibrary(ByPath));
-    EXPECT_EQ(GetModuleHandleW(u"libz.so.1"), Bare);
+    EXPECT_EQ(ModuleHandle(u"libz.so.1"), Bare);
     EXPECT_NE(GetProcAddress(Bare, "zlibVersion"), nullptr);
     EXPECT_TRUE(FreeLibrary(Bare));
-    EXPECT_EQ(GetModuleHandleW(u"libz.so.1"), nullptr);
+    EXPECT_EQ(ModuleHandle(u"libz.so.1"), nullptr);
     EXPECT_EQ(GetProcAddress(Bare, "zlibVersion"), nullptr);
     EXPECT_FALSE(FreeLibrary(Bare));
 }
@@ -207,7 +212,7 @@ TEST(Modules, MissingModulesGiveNull) {
     };
     for (const std::u16string& Name : Names) {
         EXPECT_EQ(LoadLibraryW(Name), nullptr) << Name.size();
-        EXPECT_EQ(GetModuleHandleW(Name), nullptr) << Name.size();
+        EXPECT_EQ(ModuleHandle(Name), nullptr) << Name.size();
     }
 }
 
@@ -242,7 +247,7 @@ TEST(Modules, ConcurrentLoadsBalanceOut) {
         });
     for (std::thread& T : Threads) T.join();
     EXPECT_EQ(Failures.load(), 0);
-    EXPECT_EQ(GetModuleHandleW(u"vpltestthreads"), nullptr);
+    EXPECT_EQ(ModuleHandle(u"vpltestthreads"), nullptr);
 }
 
 }  // namespace

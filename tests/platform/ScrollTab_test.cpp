@@ -9,50 +9,51 @@
 namespace velmo::uitest {
 namespace {
 
-using namespace scrolltab;
-
 class ScrollTab : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        PrepareOwners(Host);
+        scrolltab::PrepareOwners(Host);
     }
     void TearDown() override {
         WindowTest::TearDown();
-        Log().Host.reset();
+        scrolltab::Log().Host.reset();
     }
 };
 
 // Arrows and pages repeat on a timer; the loop ends on capture loss and
 // on WM_QUIT, which is posted again; the owner's brush paints the track.
 TEST_F(ScrollTab, RepeatCaptureLossQuitAndLook) {
-    HHOOK Filter = SetWindowsHookExW(WH_MSGFILTER, ScrollFilter, nullptr, GetCurrentThreadId());
+    HHOOK Filter =
+        SetWindowsHookExW(WH_MSGFILTER, scrolltab::ScrollFilter, nullptr, GetCurrentThreadId());
     // --- Arrows repeat on the timer until the capture is lost. ---
-    HWND Parent = MakeOwner(WS_POPUP | WS_VISIBLE, 400, 100, 300, 300);
-    HWND Horz = MakeChild(u"scrollbar", SBS_HORZ, 10, 10, 200, 17, Parent, 7);
+    HWND Parent = scrolltab::MakeOwner(WS_POPUP | WS_VISIBLE, 400, 100, 300, 300);
+    HWND Horz = scrolltab::MakeChild(u"scrollbar", SBS_HORZ, 10, 10, 200, 17, Parent, 7);
     ASSERT_NE(Horz, nullptr);
     SetScrollRange(Horz, SB_CTL, 0, 50, TRUE);
-    Log().Scrolls.clear();
-    Log().Filtered = 0;
-    Log().Action = 1;
+    scrolltab::Log().Scrolls.clear();
+    scrolltab::Log().Filtered = 0;
+    scrolltab::Log().Action = 1;
     Host->MouseDown(400 + 10 + 195, 100 + 10 + 8);  // the right arrow
     Pump();
-    Scrolls Repeated(4, {WM_HSCROLL, SB_LINEDOWN, 0, Horz});  // the press and three repeats
+    // The press and three repeats.
+    scrolltab::Scrolls Repeated(4, {WM_HSCROLL, SB_LINEDOWN, 0, Horz});
     Repeated.push_back({WM_HSCROLL, SB_ENDSCROLL, 0, Horz});
-    EXPECT_EQ(Log().Scrolls, Repeated);
+    EXPECT_EQ(scrolltab::Log().Scrolls, Repeated);
     EXPECT_EQ(GetCapture(), nullptr);
 
     // A focused control scrolls by keys: one step, then the end.
-    Log().Scrolls.clear();
+    scrolltab::Log().Scrolls.clear();
     SetFocus(Horz);
     Host->KeyDown(VK_NEXT);
     Pump();
-    EXPECT_EQ(Log().Scrolls, (Scrolls{{WM_HSCROLL, SB_PAGEDOWN, 0, Horz}, {WM_HSCROLL, SB_ENDSCROLL, 0, Horz}}));
+    EXPECT_EQ(scrolltab::Log().Scrolls, (scrolltab::Scrolls{{WM_HSCROLL, SB_PAGEDOWN, 0, Horz},
+                                                            {WM_HSCROLL, SB_ENDSCROLL, 0, Horz}}));
 
     // --- A WM_QUIT ends the loop and is posted again. ---
-    Log().Scrolls.clear();
-    Log().Timers = 0;
-    Log().Action = 2;
+    scrolltab::Log().Scrolls.clear();
+    scrolltab::Log().Timers = 0;
+    scrolltab::Log().Action = 2;
     Host->MouseUp(0, 0);
     Host->MouseDown(400 + 10 + 150, 100 + 10 + 8);  // the track after the thumb
     MSG M;
@@ -66,29 +67,31 @@ TEST_F(ScrollTab, RepeatCaptureLossQuitAndLook) {
         DispatchMessageW(&M);
     }
     EXPECT_TRUE(Quit);
-    ASSERT_FALSE(Log().Scrolls.empty());
-    EXPECT_EQ(Log().Scrolls.front(), std::make_tuple(WM_HSCROLL, int(SB_PAGEDOWN), 0, Horz));
-    EXPECT_EQ(Log().Scrolls.back(), std::make_tuple(WM_HSCROLL, int(SB_ENDSCROLL), 0, Horz));
+    ASSERT_FALSE(scrolltab::Log().Scrolls.empty());
+    EXPECT_EQ(scrolltab::Log().Scrolls.front(),
+              std::make_tuple(WM_HSCROLL, int(SB_PAGEDOWN), 0, Horz));
+    EXPECT_EQ(scrolltab::Log().Scrolls.back(),
+              std::make_tuple(WM_HSCROLL, int(SB_ENDSCROLL), 0, Horz));
     UnhookWindowsHookEx(Filter);
     Host->MouseUp(0, 0);
     Pump();
 
     // The control's track is painted with the owner's WM_CTLCOLORSCROLLBAR brush.
-    Log().TrackBrush = CreateSolidBrush(0x0000FF);
+    scrolltab::Log().TrackBrush = CreateSolidBrush(0x0000FF);
     InvalidateRect(Horz, nullptr, TRUE);
     UpdateWindow(Parent);
     EXPECT_EQ(PixelAt(Parent, 10 + 150, 10 + 8), COLORREF(0x0000FF));
     EXPECT_NE(PixelAt(Parent, 10 + 20, 10 + 8), COLORREF(0x0000FF));  // the thumb at position 0
-    DeleteObject(Log().TrackBrush);
-    Log().TrackBrush = nullptr;
+    DeleteObject(scrolltab::Log().TrackBrush);
+    scrolltab::Log().TrackBrush = nullptr;
 }
 
 TEST_F(ScrollTab, ThumbTableDisabledAndShortBars) {
-    HWND Bar = CheckThumbTable();
+    HWND Bar = scrolltab::CheckThumbTable();
     ASSERT_NE(Bar, nullptr);
     HWND Parent = GetParent(Bar);
     // A bar shorter than two arrows halves them and has no thumb.
-    HWND Short = MakeChild(u"ScrollBar", SBS_VERT, 30, 5, 17, 30, Parent, 4);
+    HWND Short = scrolltab::MakeChild(u"ScrollBar", SBS_VERT, 30, 5, 17, 30, Parent, 4);
     SetScrollRange(Short, SB_CTL, 0, 100, FALSE);
     SCROLLBARINFO Sb;
     ASSERT_TRUE(GetScrollBarInfo(Short, OBJID_CLIENT, &Sb));
@@ -127,14 +130,16 @@ TEST_F(ScrollTab, ThumbTableDisabledAndShortBars) {
 
 // A window's bar comes and goes with what there is to scroll.
 TEST_F(ScrollTab, WindowBarsFollowTheirRange) {
-    Created().clear();
-    HHOOK Cbt = SetWindowsHookExW(WH_CBT, CbtRecorder, nullptr, GetCurrentThreadId());
-    HWND Top = MakeOwner(WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 200, 150);
-    HWND Grip = MakeChild(u"ScrollBar", SBS_SIZEGRIP, 183, 133, 17, 17, Top, 1);
+    scrolltab::Created().clear();
+    HHOOK Cbt = SetWindowsHookExW(WH_CBT, scrolltab::CbtRecorder, nullptr, GetCurrentThreadId());
+    HWND Top =
+        scrolltab::MakeOwner(WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 200, 150);
+    HWND Grip = scrolltab::MakeChild(u"ScrollBar", SBS_SIZEGRIP, 183, 133, 17, 17, Top, 1);
     UnhookWindowsHookEx(Cbt);
     ASSERT_NE(Grip, nullptr);
-    EXPECT_NE(std::find(Created().begin(), Created().end(), "ScrollBar " + std::to_string(SBS_SIZEGRIP)),
-              Created().end());
+    EXPECT_NE(std::find(scrolltab::Created().begin(), scrolltab::Created().end(),
+                        "ScrollBar " + std::to_string(SBS_SIZEGRIP)),
+              scrolltab::Created().end());
     RECT C;
     GetClientRect(Top, &C);
     EXPECT_EQ(C.right, 183);
@@ -172,10 +177,11 @@ TEST_F(ScrollTab, WindowBarsFollowTheirRange) {
     EXPECT_EQ(Sb.rgstate[3] & STATE_SYSTEM_PRESSED, 0u);
 
     // A size grip sizes its top-level window from the bottom-right corner.
-    HWND Sizable = MakeOwner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 300, 200);
+    HWND Sizable = scrolltab::MakeOwner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 300, 200);
     RECT Cr;
     GetClientRect(Sizable, &Cr);
-    HWND Corner = MakeChild(u"ScrollBar", SBS_SIZEGRIP, Cr.right - 17, Cr.bottom - 17, 17, 17, Sizable, 9);
+    HWND Corner = scrolltab::MakeChild(u"ScrollBar", SBS_SIZEGRIP, Cr.right - 17, Cr.bottom - 17,
+                                       17, 17, Sizable, 9);
     ASSERT_NE(Corner, nullptr);
     POINT P{8, 8};
     ClientToScreen(Corner, &P);
@@ -192,8 +198,8 @@ TEST_F(ScrollTab, WindowBarsFollowTheirRange) {
 
 // ---------------------------------------------------------------------------
 TEST_F(ScrollTab, TabControlLayoutAndSelection) {
-    HWND Parent = MakeOwner(WS_POPUP | WS_VISIBLE, 50, 50, 400, 300);
-    HWND Tab = CheckAdjustRect(Parent);
+    HWND Parent = scrolltab::MakeOwner(WS_POPUP | WS_VISIBLE, 50, 50, 400, 300);
+    HWND Tab = scrolltab::CheckAdjustRect(Parent);
     ASSERT_NE(Tab, nullptr);
     RECT R;
     EXPECT_EQ(SendMessageW(Tab, TCM_GETROWCOUNT, 0, 0), 1);
@@ -250,24 +256,24 @@ TEST_F(ScrollTab, TabControlLayoutAndSelection) {
     };
     Click(1);
     using Notes = std::vector<std::pair<UINT, UINT_PTR>>;
-    EXPECT_EQ(Log().Notes, (Notes{{TCN_SELCHANGING, 42}, {TCN_SELCHANGE, 42}}));
-    EXPECT_EQ(Log().NoteFrom, Tab);
+    EXPECT_EQ(scrolltab::Log().Notes, (Notes{{TCN_SELCHANGING, 42}, {TCN_SELCHANGE, 42}}));
+    EXPECT_EQ(scrolltab::Log().NoteFrom, Tab);
     EXPECT_EQ(SendMessageW(Tab, TCM_GETCURSEL, 0, 0), 1);
-    Log().Notes.clear();
-    Log().Veto = true;
+    scrolltab::Log().Notes.clear();
+    scrolltab::Log().Veto = true;
     Click(2);
-    EXPECT_EQ(Log().Notes, (Notes{{TCN_SELCHANGING, 42}}));
+    EXPECT_EQ(scrolltab::Log().Notes, (Notes{{TCN_SELCHANGING, 42}}));
     EXPECT_EQ(SendMessageW(Tab, TCM_GETCURSEL, 0, 0), 1);
-    Log().Veto = false;
-    Log().Notes.clear();
+    scrolltab::Log().Veto = false;
+    scrolltab::Log().Notes.clear();
     Click(1);  // the selected tab again: nothing to announce
-    EXPECT_TRUE(Log().Notes.empty());
+    EXPECT_TRUE(scrolltab::Log().Notes.empty());
 
     // Setting the selection announces nothing.
     EXPECT_EQ(SendMessageW(Tab, TCM_SETCURSEL, 2, 0), 1);
     EXPECT_EQ(SendMessageW(Tab, TCM_GETCURFOCUS, 0, 0), 2);
     EXPECT_EQ(SendMessageW(Tab, TCM_SETCURSEL, 7, 0), -1);
-    EXPECT_TRUE(Log().Notes.empty());
+    EXPECT_TRUE(scrolltab::Log().Notes.empty());
 
     // Arrow keys move the selection as a click does, within the tabs.
     SetFocus(Tab);
@@ -275,11 +281,13 @@ TEST_F(ScrollTab, TabControlLayoutAndSelection) {
     Host->KeyDown(VK_RIGHT);
     Host->KeyDown(VK_RIGHT);
     Pump();
-    EXPECT_EQ(Log().Notes, (Notes{{TCN_SELCHANGING, 42}, {TCN_SELCHANGE, 42}, {TCN_SELCHANGING, 42},
-                                  {TCN_SELCHANGE, 42}}));
+    EXPECT_EQ(scrolltab::Log().Notes, (Notes{{TCN_SELCHANGING, 42},
+                                             {TCN_SELCHANGE, 42},
+                                             {TCN_SELCHANGING, 42},
+                                             {TCN_SELCHANGE, 42}}));
     EXPECT_EQ(SendMessageW(Tab, TCM_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(SendMessageW(Tab, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
-    Log().Notes.clear();
+    scrolltab::Log().Notes.clear();
 
     // Items read back, the text cut to the caller's buffer.
     char16_t Buf[4] = {};
@@ -300,7 +308,7 @@ TEST_F(ScrollTab, TabControlLayoutAndSelection) {
     EXPECT_FALSE(SendMessageW(Tab, TCM_DELETEITEM, 5, 0));
 
     // Many tabs in a narrow multi-line control wrap into rows inside it.
-    HWND Multi = MakeChild(WC_TABCONTROLW, TCS_MULTILINE, 10, 220, 120, 60, Parent, 43);
+    HWND Multi = scrolltab::MakeChild(WC_TABCONTROLW, TCS_MULTILINE, 10, 220, 120, 60, Parent, 43);
     for (int I = 0; I < 6; ++I) {
         TCITEMW It;
         It.mask = TCIF_TEXT;

@@ -15,11 +15,6 @@ namespace {
 
 using namespace rendertest;
 
-uint32_t PixelAt(TBitmap& B, int X, int Y) {
-    const uint8_t* Row = B.ScanLine(Y);
-    return uint32_t(Row[3 * X + 2]) << 16 | uint32_t(Row[3 * X + 1]) << 8 | Row[3 * X];
-}
-
 // A page of 100 × 100 points with annotations numbered from 10 on; each
 // appearance stream gets the number after its annotation's.
 struct TAnnotPage : TPage {

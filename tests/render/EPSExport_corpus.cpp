@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "tests/render/CorpusLimits.h"
 #include "tests/render/EPSTestKit.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -20,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kFileTimeout = 60;
 
 // Poppler's crop box of page 1, rounded; false when pdfinfo cannot read it.
 bool PopplerCropBox(const fs::path& File, long Box[4]) {
@@ -65,7 +64,7 @@ TEST(corpus, eps_pages) {
                 }
                 return 0;
             },
-            kFileTimeout);
+            vpltest::kCorpusFileTimeout);
         if (Child.outcome == vpltest::ChildOutcome::Crashed ||
             Child.outcome == vpltest::ChildOutcome::TimedOut) {
             Failures.push_back(Rel + ": " +

@@ -27,7 +27,7 @@ std::string Stream(const std::string& Keys, const std::string& Data) {
            "\nendstream";
 }
 
-std::string Hex(const std::vector<int>& Bytes) {
+std::string AsciiHexData(const std::vector<int>& Bytes) {
     static const char* D = "0123456789ABCDEF";
     std::string S;
     for (int B : Bytes) {
@@ -87,26 +87,26 @@ const std::vector<TShadingCase>& Cases() {
          Stream(std::string("/ShadingType 4 ") + kRGB +
                     " /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
                     "/Decode [0 200 0 100 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
-                Hex({0, 10, 10, 255, 0, 0, 0, 190, 20, 0, 255, 0, 0, 100, 90, 0, 0, 255,
+                AsciiHexData({0, 10, 10, 255, 0, 0, 0, 190, 20, 0, 255, 0, 0, 100, 90, 0, 0, 255,
                      1, 190, 90, 255, 255, 0}))},
         {"lattice",
          Stream(std::string("/ShadingType 5 ") + kRGB +
                     " /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 3 "
                     "/Decode [0 200 0 100 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
-                Hex({10, 10, 255, 0, 0, 100, 20, 0, 255, 0, 190, 10, 0, 0, 255,
+                AsciiHexData({10, 10, 255, 0, 0, 100, 20, 0, 255, 0, 190, 10, 0, 0, 255,
                      10, 90, 0, 0, 0, 100, 80, 255, 255, 255, 190, 90, 255, 0, 255}))},
         {"coons",
          Stream(std::string("/ShadingType 6 ") + kRGB +
                     " /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
                     "/Decode [0 200 0 100 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
-                Hex({0,  20,  10, 20,  40, 20,  60,  20,  90, 70,  95,  130, 80,  180, 90,
+                AsciiHexData({0,  20,  10, 20,  40, 20,  60,  20,  90, 70,  95,  130, 80,  180, 90,
                      180, 60, 190, 40, 180, 10, 130, 15, 70,  5,   255, 0,   0,   0,   255,
                      0,   0,  0,   255, 255, 255, 0}))},
         {"tensor",
          Stream(std::string("/ShadingType 7 ") + kRGB +
                     " /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
                     "/Decode [0 200 0 100 0 1 0 1 0 1] /Filter /ASCIIHexDecode",
-                Hex({0,  20,  10, 20,  40, 20,  60,  20,  90, 70,  95,  130, 80,  180, 90,
+                AsciiHexData({0,  20,  10, 20,  40, 20,  60,  20,  90, 70,  95,  130, 80,  180, 90,
                      180, 60, 190, 40, 180, 10, 130, 15, 70,  5,   60,  30,  60,  70,  140,
                      70, 140, 30, 255, 0,   0,   0,  255, 0,   0,   0,   255, 255, 255, 0}))},
     };

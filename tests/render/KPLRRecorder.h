@@ -74,9 +74,9 @@ struct TName {
 };
 
 template <typename F>
-struct TRecorder;
+struct TKPLRRecorder;
 template <typename R, typename... A>
-struct TRecorder<R (*)(A...)> {
+struct TKPLRRecorder<R (*)(A...)> {
     template <TName Name>
     static R Call(A... Args) {
         std::string Line = Name.S;
@@ -128,7 +128,7 @@ TModuleExports KPLRExports(const std::string& Without = {}) {
 #define VPL_REC(Field, Export, Result, Params)                                             \
     if (std::string(Export) != Without)                                                    \
         E.push_back({Export, reinterpret_cast<FARPROC>(                                    \
-                                 &TRecorder<TKorbexPDFLibraryKPLR::T##Field>::Call<Export>)});
+                                 &TKPLRRecorder<TKorbexPDFLibraryKPLR::T##Field>::Call<Export>)});
     VPL_KPLR_ENTRY_POINTS(VPL_REC)
 #undef VPL_REC
     for (TModuleExport& X : E) {

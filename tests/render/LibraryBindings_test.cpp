@@ -22,6 +22,7 @@
 #include "document/PageTree.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
+#include "tests/render/PicassoPaths.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/render/KPLRRecorder.h"
@@ -122,9 +123,9 @@ TEST(CairoBinding, StreamReaderReportsShortReads) {
     EXPECT_EQ(CairoStreamReader(nullptr, Buffer, 1), CAIRO_STATUS_READ_ERROR);
 }
 
-struct TPage {
+struct TDevicePage {
     TBitmap BM;
-    TPage(int W, int H) : BM(W, H, pf24bit) {
+    TDevicePage(int W, int H) : BM(W, H, pf24bit) {
         BM.Canvas().Brush().Color = clWhite;
         BM.Canvas().Brush().Style = bsSolid;
         BM.Canvas().FillRect(RECT{0, 0, W, H});
@@ -133,17 +134,8 @@ struct TPage {
     uint32_t At(int X, int Y) const { return uint32_t(BM.GetPixel(X, Y)) & 0xFFFFFF; }
 };
 
-void Rect(TPDFPicasso& P, double X0, double Y0, double X1, double Y1) {
-    P.BeginPath();
-    P.MoveTo(X0, Y0);
-    P.AddLineToPath(X1, Y0);
-    P.AddLineToPath(X1, Y1);
-    P.AddLineToPath(X0, Y1);
-    P.ClosePath();
-}
-
 TEST(CairoBinding, ModelDrawsOnTheDeviceBitmapThroughItsClip) {
-    TPage Page(60, 40);
+    TDevicePage Page(60, 40);
     IntersectClipRect(Page.Dc(), 0, 0, 50, 40);
     {
         TPDFPicasso P;
@@ -152,7 +144,7 @@ TEST(CairoBinding, ModelDrawsOnTheDeviceBitmapThroughItsClip) {
         ASSERT_EQ(P.Model(), pmCairo);
         P.SetFillColor(255, 0, 0);
         P.SetFillMode(pfWinding);
-        Rect(P, 10, 10, 60, 30);
+        vpltest::RectPath(P, 10, 10, 60, 30);
         P.FillPath();
         // Nothing reaches the bitmap before the canvas is freed.
     }
@@ -164,7 +156,7 @@ TEST(CairoBinding, ModelDrawsOnTheDeviceBitmapThroughItsClip) {
 
 TEST(CairoBinding, LayersCoverTheWholeSurface) {
     // A layer of an isolated group on a 2000-pixel page is not cut at 1000.
-    TPage Page(2000, 20);
+    TDevicePage Page(2000, 20);
     {
         TPDFPicasso P;
         P.SetCurrentXForm(IdentityXForm);
@@ -177,7 +169,7 @@ TEST(CairoBinding, LayersCoverTheWholeSurface) {
         auto Draw = [&P] {
             P.SetFillColor(0, 0, 255);
             P.SetFillMode(pfWinding);
-            Rect(P, 1500, 5, 1900, 15);
+            vpltest::RectPath(P, 1500, 5, 1900, 15);
             P.FillPath();
         };
         Draw();
@@ -194,7 +186,7 @@ TEST(CairoBinding, LayersCoverTheWholeSurface) {
 }
 
 TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
-    TPage Page(100, 40);
+    TDevicePage Page(100, 40);
     {
         TPDFPicasso P;
         P.SetCurrentXForm(IdentityXForm);
@@ -209,11 +201,11 @@ TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
         P.SetCairoBackdrop(Punch, Backdrop, PunchC, BackdropC, false);
         P.SetFillMode(pfWinding);
         P.SetFillColor(255, 0, 0);
-        Rect(P, 0, 0, 60, 40);
+        vpltest::RectPath(P, 0, 0, 60, 40);
         P.FillPath();
         P.SetFillColor(0, 0, 255);
         P.SetFillAlpha(0.5);
-        Rect(P, 40, 0, 100, 40);
+        vpltest::RectPath(P, 40, 0, 100, 40);
         P.FillPath();
         P.CancelCairoBackdrop(PageS, PageC);
         P.RemoveCairoSurface(Punch, PunchC);
@@ -234,7 +226,7 @@ TEST(CairoBinding, AxialPatternPadsOnlyTheEndsThatExtend) {
     for (const auto& E : Extends) {
         SCOPED_TRACE(std::string("extend ") + (E[0] ? "true " : "false ") +
                      (E[1] ? "true" : "false"));
-        TPage Page(100, 10);
+        TDevicePage Page(100, 10);
         TVPLPattern Ramp;
         Ramp.FPatternType = ptAxial;
         Ramp.FPDFPatternType = ptShading;
@@ -247,7 +239,7 @@ TEST(CairoBinding, AxialPatternPadsOnlyTheEndsThatExtend) {
             P.UseCairoModel(Page.Dc(), kCairo, true);
             P.SetFillPattern(&Ramp);
             P.SetFillMode(pfWinding);
-            Rect(P, 0, 0, 100, 10);
+            vpltest::RectPath(P, 0, 0, 100, 10);
             P.FillPath();
         }
         EXPECT_EQ(Page.At(5, 5), E[0] ? 0x0000FFu : 0xFFFFFFu);

@@ -20,6 +20,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/metafile/MetafileReplay.h"
+#include "tests/render/CorpusLimits.h"
 #include "tests/support/PageKinds.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -28,8 +29,7 @@ namespace {
 
 using namespace velmo;
 
-constexpr double kFileTimeout = 60;
-constexpr int kDPI = 72;
+constexpr int kMaskDPI = 72;
 constexpr double kMinAgreeing = 0.8;
 
 struct TFormat {
@@ -47,12 +47,12 @@ int JudgeFile(const std::filesystem::path& File, std::string& Report) {
     for (const int Page : vpltest::PagesOfKind(vpltest::PageKindsOf(Doc), "smask")) {
         vpltest::TRgbRaster Reference;
         std::string Error;
-        if (!vpltest::RenderLoadedPageToPng(Doc, Page, kDPI, Reference, Error)) continue;
+        if (!vpltest::RenderLoadedPageToPng(Doc, Page, kMaskDPI, Reference, Error)) continue;
         for (const TFormat& F : kFormats) {
             const std::string Head = std::string(F.Name) + " " + std::to_string(Page) + " ";
             TMemoryStream Out;
-            if (!Doc.PageTree()->RenderPageToStream(kDPI, Page, F.Options, 0, nullptr, Out, Error,
-                                                    1, Doc.GetViewOCGList())) {
+            if (!Doc.PageTree()->RenderPageToStream(kMaskDPI, Page, F.Options, 0, nullptr, Out,
+                                                    Error, 1, Doc.GetViewOCGList())) {
                 Report += Head + "broken not written: " + Error + "\n";
                 continue;
             }
@@ -75,8 +75,9 @@ TEST(corpus, metafile_soft_masks) {
     std::vector<std::string> Failures, Differing;
     for (const auto& File : vpltest::CorpusPdfs()) {
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return JudgeFile(File, Report); }, kFileTimeout);
+        const vpltest::ChildResult Child =
+            vpltest::RunIsolated([&](std::string& Report) { return JudgeFile(File, Report); },
+                                 vpltest::kCorpusFileTimeout);
         if (Child.outcome == vpltest::ChildOutcome::Crashed) {
             Failures.push_back(Rel + ": crashed (exit " + std::to_string(Child.exitCode) + ")\n" +
                                Child.report.substr(0, 2000));

@@ -12,6 +12,7 @@
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
 #include "platform/metafile/MetafileReader.h"
+#include "tests/render/CorpusLimits.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,8 +20,7 @@ namespace {
 
 using namespace velmo;
 
-constexpr double kFileTimeout = 60;
-constexpr double kDPI = 72;
+constexpr double kMetafileDPI = 72;
 
 // 0 when every format of page 1 was written and passes the validator (or
 // the file does not load: that is the loader's concern, reported apart).
@@ -35,7 +35,7 @@ int WriteFirstPage(const std::filesystem::path& File, std::string& Report) {
     for (const auto& [Options, Name] : {std::pair{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}}) {
         TMemoryStream Out;
         std::string Error;
-        if (!Doc.PageTree()->RenderPageToStream(kDPI, 1, Options, 0, nullptr, Out, Error, 1,
+        if (!Doc.PageTree()->RenderPageToStream(kMetafileDPI, 1, Options, 0, nullptr, Out, Error, 1,
                                                 Doc.GetViewOCGList())) {
             Report += std::string(Name) + ": not written (" + Error + "); ";
             ++Bad;
@@ -58,8 +58,9 @@ TEST(corpus, metafile_pages) {
     for (size_t I = 0; I < All.size(); I += 10) {
         const auto& File = All[I];
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return WriteFirstPage(File, Report); }, kFileTimeout);
+        const vpltest::ChildResult Child =
+            vpltest::RunIsolated([&](std::string& Report) { return WriteFirstPage(File, Report); },
+                                 vpltest::kCorpusFileTimeout);
         ++Checked;
         switch (Child.outcome) {
             case vpltest::ChildOutcome::Ok:

@@ -32,7 +32,7 @@ std::string Stream(const std::string& Content) {
 
 // Every page carries two small corner marks, so that the picture's extent
 // can be found in another reader's output wherever it placed the picture.
-const char* const kMarks = " q 0 g 0 788 4 4 re f 608 0 4 4 re f Q";
+const char* const kCornerMarks = " q 0 g 0 788 4 4 re f 608 0 4 4 re f Q";
 
 // Four 612 × 792 pages: vector paint with a translucent fill and a clip,
 // text, a shading and an image.
@@ -41,14 +41,14 @@ std::string FixturePdf() {
         "1 0 0 rg 50 600 200 100 re f 0 0 1 RG 6 w 60 500 m 300 500 l 300 300 l S "
         "0 0.6 0 rg 100 100 m 100 250 300 250 300 100 c h f "
         "q 320 320 200 200 re W n 0.2 g 300 300 300 300 re f Q "
-        "/GS1 gs 1 1 0 rg 150 550 250 200 re f" + std::string(kMarks);
+        "/GS1 gs 1 1 0 rg 150 550 250 200 re f" + std::string(kCornerMarks);
     const std::string Text =
         "BT /F1 48 Tf 72 650 Td (Metafile pages) Tj ET BT /F1 24 Tf 72 500 Td (Second line) Tj ET "
-        "0 0 1 rg 72 200 468 40 re f" + std::string(kMarks);
+        "0 0 1 rg 72 200 468 40 re f" + std::string(kCornerMarks);
     const std::string Shading =
-        "q 100 150 400 300 re W n /Sh1 sh Q 0 g 100 600 50 50 re f" + std::string(kMarks);
+        "q 100 150 400 300 re W n /Sh1 sh Q 0 g 100 600 50 50 re f" + std::string(kCornerMarks);
     const std::string Image =
-        "q 300 0 0 200 150 300 cm /Im1 Do Q 0 0 1 rg 50 50 40 40 re f" + std::string(kMarks);
+        "q 300 0 0 200 150 300 cm /Im1 Do Q 0 0 1 rg 50 50 40 40 re f" + std::string(kCornerMarks);
     std::string Pixels;
     for (int Y = 0; Y < 4; ++Y)
         for (int X = 0; X < 4; ++X) {

@@ -45,73 +45,73 @@ struct TImageRecord {
     std::vector<std::vector<GpREAL>> BlendPositions;
     std::vector<std::vector<GpARGB>> BlendColors;
 };
-TImageRecord Rec;
+TImageRecord ImageRec;
 
 TGPStatus RecLoad(GpIStream* S, GpImage** I) {
     TGPStatus R = gdiplus::GdipLoadImageFromStream(S, I);
-    if (R == gsOk) ++Rec.ImagesLoaded;
+    if (R == gsOk) ++ImageRec.ImagesLoaded;
     return R;
 }
 TGPStatus RecLoadICM(GpIStream* S, GpImage** I) {
     TGPStatus R = gdiplus::GdipLoadImageFromStreamICM(S, I);
-    if (R == gsOk) ++Rec.ImagesLoaded;
+    if (R == gsOk) ++ImageRec.ImagesLoaded;
     return R;
 }
 TGPStatus RecLoadFile(const GpWCHAR* F, GpImage** I) {
     TGPStatus R = gdiplus::GdipLoadImageFromFile(F, I);
-    if (R == gsOk) ++Rec.ImagesLoaded;
+    if (R == gsOk) ++ImageRec.ImagesLoaded;
     return R;
 }
 // Bitmaps over the caller's rows count as images made too.
 TGPStatus RecFromScan0(int32_t W, int32_t H, int32_t Stride, GpPixelFormat F, uint8_t* Scan0,
                        GpBitmap** B) {
     TGPStatus R = gdiplus::GdipCreateBitmapFromScan0(W, H, Stride, F, Scan0, B);
-    if (R == gsOk) ++Rec.ImagesLoaded;
+    if (R == gsOk) ++ImageRec.ImagesLoaded;
     return R;
 }
 TGPStatus RecDispose(GpImage* I) {
     TGPStatus R = gdiplus::GdipDisposeImage(I);
-    if (R == gsOk) ++Rec.ImagesDisposed;
+    if (R == gsOk) ++ImageRec.ImagesDisposed;
     return R;
 }
 TGPStatus RecMakeAttributes(GpImageAttributes** A) {
     TGPStatus R = gdiplus::GdipCreateImageAttributes(A);
-    if (R == gsOk) ++Rec.AttributesMade;
+    if (R == gsOk) ++ImageRec.AttributesMade;
     return R;
 }
 TGPStatus RecDisposeAttributes(GpImageAttributes* A) {
     TGPStatus R = gdiplus::GdipDisposeImageAttributes(A);
-    if (R == gsOk) ++Rec.AttributesDisposed;
+    if (R == gsOk) ++ImageRec.AttributesDisposed;
     return R;
 }
 TGPStatus RecMatrix(GpREAL A, GpREAL B, GpREAL C, GpREAL D, GpREAL E, GpREAL F, GpMatrix** M) {
     TGPStatus R = gdiplus::GdipCreateMatrix2(A, B, C, D, E, F, M);
-    if (R == gsOk) ++Rec.MatricesMade;
+    if (R == gsOk) ++ImageRec.MatricesMade;
     return R;
 }
-TGPStatus RecDeleteMatrix(GpMatrix* M) {
+TGPStatus RecFreeMatrix(GpMatrix* M) {
     TGPStatus R = gdiplus::GdipDeleteMatrix(M);
-    if (R == gsOk) ++Rec.MatricesDeleted;
+    if (R == gsOk) ++ImageRec.MatricesDeleted;
     return R;
 }
 TGPStatus RecDrawPoints(GpGraphics* G, GpImage* I, const GpPointF* P, int32_t N) {
-    ++Rec.PointDraws;
+    ++ImageRec.PointDraws;
     return gdiplus::GdipDrawImagePoints(G, I, P, N);
 }
 TGPStatus RecDrawPointsRect(GpGraphics* G, GpImage* I, const GpPointF* P, int32_t N, GpREAL X,
                             GpREAL Y, GpREAL W, GpREAL H, GpUnit U, const GpImageAttributes* A,
                             GpDrawImageAbort C, void* D) {
-    Rec.SourceRects.push_back({X, Y, W, H});
+    ImageRec.SourceRects.push_back({X, Y, W, H});
     return gdiplus::GdipDrawImagePointsRect(G, I, P, N, X, Y, W, H, U, A, C, D);
 }
 TGPStatus RecLineBrush(const GpPointF* P1, const GpPointF* P2, GpARGB C1, GpARGB C2, GpWrapMode W,
                        GpLineGradient** B) {
-    Rec.LineBrushes.push_back({C1, C2});
+    ImageRec.LineBrushes.push_back({C1, C2});
     return gdiplus::GdipCreateLineBrush(P1, P2, C1, C2, W, B);
 }
 TGPStatus RecPresetBlend(GpLineGradient* B, const GpARGB* C, const GpREAL* P, int32_t N) {
-    Rec.BlendColors.emplace_back(C, C + N);
-    Rec.BlendPositions.emplace_back(P, P + N);
+    ImageRec.BlendColors.emplace_back(C, C + N);
+    ImageRec.BlendPositions.emplace_back(P, P + N);
     return gdiplus::GdipSetLinePresetBlend(B, C, P, N);
 }
 
@@ -133,7 +133,7 @@ void RegisterRecordingModule() {
         Put("GdipCreateImageAttributes", reinterpret_cast<FARPROC>(&RecMakeAttributes));
         Put("GdipDisposeImageAttributes", reinterpret_cast<FARPROC>(&RecDisposeAttributes));
         Put("GdipCreateMatrix2", reinterpret_cast<FARPROC>(&RecMatrix));
-        Put("GdipDeleteMatrix", reinterpret_cast<FARPROC>(&RecDeleteMatrix));
+        Put("GdipDeleteMatrix", reinterpret_cast<FARPROC>(&RecFreeMatrix));
         Put("GdipDrawImagePoints", reinterpret_cast<FARPROC>(&RecDrawPoints));
         Put("GdipDrawImagePointsRect", reinterpret_cast<FARPROC>(&RecDrawPointsRect));
         Put("GdipCreateLineBrush", reinterpret_cast<FARPROC>(&RecLineBrush));
@@ -152,10 +152,10 @@ TGDIPlusSettings RecordingSettings() {
 
 // A white page and a GDI+ canvas on it. The canvas is freed before pixels
 // are read, so everything it drew has reached the bitmap.
-struct TPage {
+struct TCanvasPage {
     TBitmap BM;
     std::unique_ptr<TPDFPicasso> P;
-    TPage(int W, int H, const TGDIPlusSettings& S = RecordingSettings()) : BM(W, H, pf24bit) {
+    TCanvasPage(int W, int H, const TGDIPlusSettings& S = RecordingSettings()) : BM(W, H, pf24bit) {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X) BM.SetPixel(X, Y, White);
         P = std::make_unique<TPDFPicasso>();
@@ -263,26 +263,27 @@ struct THookGuard {
 };
 
 void ExpectAllReleased() {
-    EXPECT_EQ(Rec.ImagesLoaded, Rec.ImagesDisposed) << "every loaded image is disposed";
-    EXPECT_EQ(Rec.AttributesMade, Rec.AttributesDisposed) << "image attributes are disposed";
-    EXPECT_EQ(Rec.MatricesMade, Rec.MatricesDeleted) << "matrices are deleted";
+    EXPECT_EQ(ImageRec.ImagesLoaded, ImageRec.ImagesDisposed) << "every loaded image is disposed";
+    EXPECT_EQ(ImageRec.AttributesMade, ImageRec.AttributesDisposed)
+        << "image attributes are disposed";
+    EXPECT_EQ(ImageRec.MatricesMade, ImageRec.MatricesDeleted) << "matrices are deleted";
 }
 
 }  // namespace
 
 TEST(Picasso, ImagesAndConversions) {
     RegisterRecordingModule();
-    Rec = {};
+    ImageRec = {};
 
     // A 2 × 2 image turned a quarter turn clockwise: its x axis runs down
     // the page, its y axis to the left. Nearest neighbour gives each source
     // pixel a clean 5 × 5 square. The stream is handed over at its end.
     {
-        TPage Pg(20, 20);
+        TCanvasPage Pg(20, 20);
         ASSERT_EQ(Pg.P->Model(), pmGDIPlus);
         auto S = AtEnd(BmpBytes(Quad()));
         Pg.P->DrawAnyImagePoints(14, 4, 14, 14, 4, 4, *S);
-        EXPECT_EQ(Rec.PointDraws, 1);
+        EXPECT_EQ(ImageRec.PointDraws, 1);
         struct {
             int X0, Y0;
             TColor C;
@@ -303,11 +304,11 @@ TEST(Picasso, ImagesAndConversions) {
     // Chroma keys: the pixels whose colour lies in the key range are left
     // out; the attributes are disposed after the draw.
     {
-        TPage Pg(10, 10);
+        TCanvasPage Pg(10, 10);
         TStringStream S(BmpBytes(Quad()));
         Pg.P->DrawAnyImagePointsChroma(0, 0, 10, 0, 0, 10, S, 2, 2, 0xFFFF0000, 0xFFFF0000);
-        EXPECT_EQ(Rec.AttributesMade, 1);
-        EXPECT_EQ(Rec.AttributesDisposed, 1);
+        EXPECT_EQ(ImageRec.AttributesMade, 1);
+        EXPECT_EQ(ImageRec.AttributesDisposed, 1);
         EXPECT_EQ(Pg.At(2, 2), White) << "keyed red";
         EXPECT_EQ(Pg.BM.GetPixel(7, 2), Green);
         EXPECT_EQ(Pg.BM.GetPixel(2, 7), Blue);
@@ -324,12 +325,12 @@ TEST(Picasso, ImagesAndConversions) {
             TColor Expected;
         } Cases[] = {{0, Red}, {1, Red}, {2, Blue}, {3, White}};
         for (const auto& C : Cases) {
-            const int Loaded = Rec.ImagesLoaded;
-            TPage Pg(8, 8);
+            const int Loaded = ImageRec.ImagesLoaded;
+            TCanvasPage Pg(8, 8);
             TStringStream S(Tiff);
             Pg.P->DrawAnyImage(0, 0, 8, 8, S, C.Page, false);
-            EXPECT_EQ(Rec.ImagesLoaded, Loaded + 1);
-            EXPECT_EQ(Rec.ImagesDisposed, Rec.ImagesLoaded) << "page " << C.Page;
+            EXPECT_EQ(ImageRec.ImagesLoaded, Loaded + 1);
+            EXPECT_EQ(ImageRec.ImagesDisposed, ImageRec.ImagesLoaded) << "page " << C.Page;
             EXPECT_EQ(Pg.At(4, 4), C.Expected) << "page " << C.Page;
         }
     }
@@ -347,9 +348,9 @@ TEST(Picasso, ImagesAndConversions) {
         {
             THookGuard Hook(&RecordPassThrough);
             Pass = {};
-            TPage Pg(20, 20, S);
+            TCanvasPage Pg(20, 20, S);
             Pg.P->SetImagePrintMode(pmOptimizeImages);
-            const int Draws = Rec.PointDraws;
+            const int Draws = ImageRec.PointDraws;
             TStringStream In(Jpeg);
             Pg.P->DrawAnyImagePoints(2.4, 3.6, 12.4, 3.6, 2.4, 13.6, In);
             EXPECT_EQ(Pass.Calls, 1);
@@ -359,20 +360,20 @@ TEST(Picasso, ImagesAndConversions) {
             EXPECT_EQ(Pass.Height, 10);
             EXPECT_EQ(Pass.PrintMode, 7);
             EXPECT_EQ(Pass.BitmapWidth, 8);
-            EXPECT_EQ(Rec.PointDraws, Draws) << "printed directly, not drawn";
+            EXPECT_EQ(ImageRec.PointDraws, Draws) << "printed directly, not drawn";
             EXPECT_EQ(Pg.At(8, 8), White);
 
-            TPage Rot(20, 20, S);
+            TCanvasPage Rot(20, 20, S);
             Rot.P->SetImagePrintMode(pmOptimizeImages);
             TStringStream In2(Jpeg);
             Rot.P->DrawAnyImagePoints(2, 2, 12, 2, 2.1, 12, In2);
             EXPECT_EQ(Pass.Calls, 1) << "a rotated image is not printed directly";
-            EXPECT_EQ(Rec.PointDraws, Draws + 1);
+            EXPECT_EQ(ImageRec.PointDraws, Draws + 1);
             EXPECT_TRUE(Near(Rot.At(7, 7), Red, 12)) << Hex(Rot.BM.GetPixel(7, 7));
         }
         {
             THookGuard Hook(nullptr);
-            TPage Pg(20, 20, S);
+            TCanvasPage Pg(20, 20, S);
             Pg.P->SetImagePrintMode(pmOptimizeImages);
             TStringStream In(Jpeg);
             Pg.P->DrawAnyImagePoints(2, 2, 12, 2, 2, 12, In);
@@ -392,12 +393,12 @@ TEST(Picasso, ImagesAndConversions) {
                      {-1.0, White},
                      {std::numeric_limits<double>::quiet_NaN(), White}};
         for (const auto& C : Cases) {
-            const size_t Before = Rec.SourceRects.size();
-            TPage Pg(10, 10);
+            const size_t Before = ImageRec.SourceRects.size();
+            TCanvasPage Pg(10, 10);
             TStringStream S(BmpBytes(Quad()));
             Pg.P->DrawTransparentImage(0, 0, 10, 0, 0, 10, S, C.Transparency);
-            ASSERT_EQ(Rec.SourceRects.size(), Before + 1);
-            const GpRectF R = Rec.SourceRects.back();
+            ASSERT_EQ(ImageRec.SourceRects.size(), Before + 1);
+            const GpRectF R = ImageRec.SourceRects.back();
             EXPECT_EQ(R.Width, 2);
             EXPECT_EQ(R.Height, 2);
             EXPECT_TRUE(Near(Pg.At(2, 2), C.Expected, 1))
@@ -575,7 +576,7 @@ TEST(Picasso, ImagesAndConversions) {
     {
         TGDIPlusSettings Sharp = RecordingSettings();
         Sharp.Smoothing = false;
-        TPage Pg(10, 10, Sharp);
+        TCanvasPage Pg(10, 10, Sharp);
         TBitmap Q = Quad();
         Pg.P->DrawImage(0, 0, 10, 10, Q);
         TBitmap G = Solid(1, 1, Green);
@@ -662,7 +663,7 @@ TEST(Picasso, ImagesAndConversions) {
 
     // Images that GDI+ cannot read draw nothing and leave nothing behind.
     {
-        TPage Pg(10, 10);
+        TCanvasPage Pg(10, 10);
         TStringStream Junk(std::string("BM junk that is not a bitmap"));
         Pg.P->DrawAnyImagePoints(0, 0, 10, 0, 0, 10, Junk);
         Pg.P->DrawAnyImagePointsChroma(0, 0, 10, 0, 0, 10, Junk, 2, 2, 0, 0);
@@ -705,20 +706,20 @@ TColor StopColor(const TVPLPatternStop& S) {
 
 TEST(Picasso, PatternBrushes) {
     RegisterRecordingModule();
-    Rec = {};
+    ImageRec = {};
     TGDIPlusSettings S = RecordingSettings();
     S.Smoothing = false;
 
     // Two stops: a two-colour line brush, no preset blend.
     {
-        TPage Pg(101, 4, S);
+        TCanvasPage Pg(101, 4, S);
         Pg.P->SetCurrentXForm(IdentityXForm);
         const TVPLPattern Pat = Axial(0.5, 100.5, {{1, 0, 0}, {0, 0, 1}});
         Pg.P->SetFillPattern(&Pat);
         FillRect(*Pg.P, 0, 0, 101, 4);
-        ASSERT_EQ(Rec.LineBrushes.size(), 1u);
-        EXPECT_EQ(Rec.LineBrushes[0], (std::vector<GpARGB>{0xFFFF0000, 0xFF0000FF}));
-        EXPECT_TRUE(Rec.BlendPositions.empty());
+        ASSERT_EQ(ImageRec.LineBrushes.size(), 1u);
+        EXPECT_EQ(ImageRec.LineBrushes[0], (std::vector<GpARGB>{0xFFFF0000, 0xFF0000FF}));
+        EXPECT_TRUE(ImageRec.BlendPositions.empty());
         EXPECT_TRUE(Near(Pg.At(0, 2), Red, 3)) << Hex(Pg.BM.GetPixel(0, 2));
         EXPECT_TRUE(Near(Pg.BM.GetPixel(50, 2), 0x800080, 3)) << Hex(Pg.BM.GetPixel(50, 2));
     }
@@ -728,17 +729,17 @@ TEST(Picasso, PatternBrushes) {
     // before its end is within one level of the last stop (the end itself
     // starts the next tile).
     {
-        Rec.LineBrushes.clear();
+        ImageRec.LineBrushes.clear();
         const std::vector<TVPLPatternStop> Stops = {
             {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0.2, 0.4, 0.6}};
-        TPage Pg(2001, 2, S);
+        TCanvasPage Pg(2001, 2, S);
         Pg.P->SetCurrentXForm(IdentityXForm);
         const TVPLPattern Pat = Axial(0.5, 2000.5, Stops);
         Pg.P->SetFillPattern(&Pat);
         FillRect(*Pg.P, 0, 0, 2001, 2);
-        ASSERT_EQ(Rec.BlendPositions.size(), 1u);
-        EXPECT_EQ(Rec.BlendPositions[0], (std::vector<GpREAL>{0, 0.25f, 0.5f, 0.75f, 1}));
-        EXPECT_EQ(Rec.BlendColors[0], (std::vector<GpARGB>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+        ASSERT_EQ(ImageRec.BlendPositions.size(), 1u);
+        EXPECT_EQ(ImageRec.BlendPositions[0], (std::vector<GpREAL>{0, 0.25f, 0.5f, 0.75f, 1}));
+        EXPECT_EQ(ImageRec.BlendColors[0], (std::vector<GpARGB>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
                                                            0xFFFFFF00, 0xFF336699}));
         Pg.P.reset();
         const int Xs[] = {0, 500, 1000, 1500, 1999};
@@ -752,22 +753,22 @@ TEST(Picasso, PatternBrushes) {
     // One stop paints its colour at both ends; components outside 0 … 1
     // are clamped instead of spilling into the next channel.
     {
-        Rec.LineBrushes.clear();
-        Rec.BlendPositions.clear();
-        TPage Pg(20, 4, S);
+        ImageRec.LineBrushes.clear();
+        ImageRec.BlendPositions.clear();
+        TCanvasPage Pg(20, 4, S);
         Pg.P->SetCurrentXForm(IdentityXForm);
         const TVPLPattern Pat = Axial(0, 20, {{1.5, -0.2, 0.4}});
         Pg.P->SetFillPattern(&Pat);
         FillRect(*Pg.P, 0, 0, 20, 4);
-        ASSERT_EQ(Rec.LineBrushes.size(), 1u);
-        EXPECT_EQ(Rec.LineBrushes[0], (std::vector<GpARGB>{0xFFFF0066, 0xFFFF0066}));
-        EXPECT_TRUE(Rec.BlendPositions.empty());
+        ASSERT_EQ(ImageRec.LineBrushes.size(), 1u);
+        EXPECT_EQ(ImageRec.LineBrushes[0], (std::vector<GpARGB>{0xFFFF0066, 0xFFFF0066}));
+        EXPECT_TRUE(ImageRec.BlendPositions.empty());
         for (int X : {0, 10, 19}) EXPECT_EQ(Pg.At(X, 2), TColor(0x6600FF)) << X;
     }
 
     // No stops, a radial or an unknown kind: no brush, nothing painted.
     {
-        TPage Pg(10, 10, S);
+        TCanvasPage Pg(10, 10, S);
         Pg.P->SetCurrentXForm(IdentityXForm);
         const TVPLPattern None = Axial(0, 10, {});
         EXPECT_EQ(Pg.P->CreatePatternBrush(&None), nullptr);
@@ -792,14 +793,14 @@ TEST(Picasso, PatternBrushes) {
         Tile.FPDFPatternType = ptTiling;
         Tile.FTileImageData = std::make_shared<TStringStream>(BmpBytes(Solid(4, 4, Green)));
         Tile.FTileScale = 0.5;
-        TPage Pg(20, 20, S);
+        TCanvasPage Pg(20, 20, S);
         Pg.P->SetCurrentXForm(IdentityXForm);
         Pg.P->SetFillPattern(&Tile);
         FillRect(*Pg.P, 0, 0, 10, 20);
         FillRect(*Pg.P, 10, 0, 20, 20);
         EXPECT_EQ(Pg.At(5, 10), Green);
         EXPECT_EQ(Pg.BM.GetPixel(15, 10), Green);
-        EXPECT_GE(Rec.MatricesMade, 2);
+        EXPECT_GE(ImageRec.MatricesMade, 2);
     }
     ExpectAllReleased();
 }

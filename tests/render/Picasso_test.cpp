@@ -14,14 +14,15 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/DC.h"
 #include "platform/modules/Modules.h"
+#include "tests/render/PicassoPaths.h"
 
 namespace velmo {
 namespace {
 
-constexpr uint32_t White = 0xFFFFFF;
-constexpr uint32_t Red = 0x0000FF;  // $00BBGGRR
-constexpr uint32_t Blue = 0xFF0000;
-constexpr uint32_t Green = 0x00FF00;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0x0000FF;  // $00BBGGRR
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
 
 // ---------------------------------------------------------------------------
 // A recording GDI+ module: the facade's entry points, with a few of them
@@ -121,9 +122,9 @@ void RegisterTestModules() {
 // ---------------------------------------------------------------------------
 // Bitmaps and figures
 
-struct TPage {
+struct TBitmapPage {
     TBitmap BM{200, 200, pf24bit};
-    TPage() {
+    TBitmapPage() {
         BM.Canvas().Brush().Color = clWhite;
         BM.Canvas().Brush().Style = bsSolid;
         BM.Canvas().FillRect(RECT{0, 0, 200, 200});
@@ -149,15 +150,6 @@ TGDIPlusSettings Settings(const std::u16string& File = u"gdiplus.dll", bool Smoo
     S.FileName = File;
     S.Smoothing = Smoothing;
     return S;
-}
-
-void Rect(TPDFPicasso& P, double L, double T, double R, double B) {
-    P.BeginPath();
-    P.MoveTo(L, T);
-    P.AddLineToPath(R, T);
-    P.AddLineToPath(R, B);
-    P.AddLineToPath(L, B);
-    P.ClosePath();
 }
 
 // A pentagram around (100, 100): its centre has winding number 2.
@@ -193,58 +185,60 @@ std::vector<TFigure> FigureTable() {
     return {
         {"rectangle fill",
          [](TPDFPicasso& P) {
-             P.SetFillColor(Red);
-             Rect(P, 40, 50, 160, 150);
+             P.SetFillColor(kRed);
+             vpltest::RectPath(P, 40, 50, 160, 150);
              P.FillPath();
          },
-         {{41, 51, Red}, {100, 100, Red}, {158, 148, Red}, {38, 100, White}, {100, 152, White}},
-         {{42, 52, Red}, {100, 100, Red}, {157, 147, Red}, {37, 100, White}, {100, 153, White}}},
+         {{41, 51, kRed}, {100, 100, kRed}, {158, 148, kRed}, {38, 100, kWhite},
+          {100, 152, kWhite}},
+         {{42, 52, kRed}, {100, 100, kRed}, {157, 147, kRed}, {37, 100, kWhite},
+          {100, 153, kWhite}}},
         {"star even-odd",
          [](TPDFPicasso& P) {
-             P.SetFillColor(Blue);
+             P.SetFillColor(kBlue);
              P.SetFillMode(pfAlternate);
              Star(P);
              P.FillPath();
          },
-         {{100, 100, White}, {100, 25, Blue}, {5, 5, White}},
-         {{100, 100, White}, {100, 25, Blue}, {5, 5, White}}},
+         {{100, 100, kWhite}, {100, 25, kBlue}, {5, 5, kWhite}},
+         {{100, 100, kWhite}, {100, 25, kBlue}, {5, 5, kWhite}}},
         {"star nonzero",
          [](TPDFPicasso& P) {
-             P.SetFillColor(Blue);
+             P.SetFillColor(kBlue);
              P.SetFillMode(pfWinding);
              Star(P);
              P.FillPath();
          },
-         {{100, 100, Blue}, {100, 25, Blue}, {5, 5, White}},
-         {{100, 100, Blue}, {100, 25, Blue}, {5, 5, White}}},
+         {{100, 100, kBlue}, {100, 25, kBlue}, {5, 5, kWhite}},
+         {{100, 100, kBlue}, {100, 25, kBlue}, {5, 5, kWhite}}},
         {"4-px stroke",
          [](TPDFPicasso& P) {
-             P.SetStrokeColor(Red);
+             P.SetStrokeColor(kRed);
              P.SetLineWidth(4);
              P.BeginPath();
              P.MoveTo(20, 100);
              P.AddLineToPath(180, 100);
              P.StrokePath();
          },
-         {{100, 99, Red}, {100, 100, Red}, {100, 94, White}, {100, 106, White}},
-         {{100, 99, Red}, {100, 100, Red}, {100, 94, White}, {100, 106, White}}},
+         {{100, 99, kRed}, {100, 100, kRed}, {100, 94, kWhite}, {100, 106, kWhite}},
+         {{100, 99, kRed}, {100, 100, kRed}, {100, 94, kWhite}, {100, 106, kWhite}}},
         {"clip then larger fill",
          [](TPDFPicasso& P) {
-             Rect(P, 50, 50, 150, 150);
+             vpltest::RectPath(P, 50, 50, 150, 150);
              P.SetClippingPath(pfWinding);
              P.NullPath();
-             P.SetFillColor(Blue);
-             Rect(P, 0, 0, 200, 200);
+             P.SetFillColor(kBlue);
+             vpltest::RectPath(P, 0, 0, 200, 200);
              P.FillPath();
          },
          // GDI has no clipping: the whole page is filled.
-         {{100, 100, Blue}, {20, 20, Blue}, {190, 190, Blue}},
-         {{100, 100, Blue}, {20, 20, White}, {190, 190, White}, {45, 100, White}}},
+         {{100, 100, kBlue}, {20, 20, kBlue}, {190, 190, kBlue}},
+         {{100, 100, kBlue}, {20, 20, kWhite}, {190, 190, kWhite}, {45, 100, kWhite}}},
     };
 }
 
 // Draws one figure on a fresh page through one model.
-void DrawFigure(TPage& Page, TModelUnderTest Model, const TFigure& F,
+void DrawFigure(TBitmapPage& Page, TModelUnderTest Model, const TFigure& F,
                 TKPLPathCombineMode Combine = cmNormalPaths) {
     TPDFPicasso P;
     P.SetCurrentXForm(IdentityXForm);
@@ -304,7 +298,7 @@ TEST(Picasso, SetupAndFallback) {
     }
     {
         SCOPED_TRACE("empty file name loads the built-in module");
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u""));
         EXPECT_EQ(P.Model(), pmGDIPlus);
@@ -325,7 +319,7 @@ TEST(Picasso, SetupAndFallback) {
     };
     for (const auto& C : FallBacks) {
         SCOPED_TRACE(C.Name);
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(C.File));
         EXPECT_EQ(P.Model(), pmGDI);
@@ -347,7 +341,7 @@ TEST(Picasso, SetupAndFallback) {
         ASSERT_EQ(HostStartup(&HostToken, &In, nullptr), gsOk);
         Rec = TRecord{};
         {
-            TPage Page;
+            TBitmapPage Page;
             TGDIPlusSettings S = Settings(u"picrec.dll");
             S.DLLAllowPiggyBack = true;
             TPDFPicasso P;
@@ -370,7 +364,7 @@ TEST(Picasso, SetupAndFallback) {
         ASSERT_NE(Host, nullptr);
         Rec = TRecord{};
         {
-            TPage Page;
+            TBitmapPage Page;
             TGDIPlusSettings S = Settings(u"picrec.dll");
             S.DLLAllowPiggyBack = true;
             TPDFPicasso P;
@@ -391,7 +385,7 @@ TEST(Picasso, SetupAndFallback) {
         ASSERT_NE(Host, nullptr);
         Rec = TRecord{};
         {
-            TPage Page;
+            TBitmapPage Page;
             TPDFPicasso P;
             P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u"picrec.dll"));
             EXPECT_EQ(P.Model(), pmGDIPlus);
@@ -406,25 +400,25 @@ TEST(Picasso, SetupAndFallback) {
     }
     {
         SCOPED_TRACE("device-context target");
-        TPage Page;
+        TBitmapPage Page;
         {
             TPDFPicasso P;
             P.SetupDeviceContext(200, 200, Page.BM.Canvas().Handle());
             P.UseGDIPlusModel(nullptr, Settings(u"gdiplus.dll"));
             ASSERT_EQ(P.Model(), pmGDIPlus);
             EXPECT_EQ(P.GetDeviceContext(), Page.BM.Canvas().Handle());
-            P.SetFillColor(Red);
-            Rect(P, 10, 10, 50, 50);
+            P.SetFillColor(kRed);
+            vpltest::RectPath(P, 10, 10, 50, 50);
             P.FillPath();
         }
-        EXPECT_EQ(Page.At(30, 30), Red);
-        EXPECT_EQ(Page.At(60, 60), White);
+        EXPECT_EQ(Page.At(30, 30), kRed);
+        EXPECT_EQ(Page.At(60, 60), kWhite);
     }
     // A fill, a stroke and a null path: none may reach a target the GDI
     // fall-back has no canvas for.
     auto DrawFigures = [&](TPDFPicasso& P) {
-        P.SetFillColor(Red);
-        Rect(P, 10, 10, 50, 50);
+        P.SetFillColor(kRed);
+        vpltest::RectPath(P, 10, 10, 50, 50);
         P.FillPath();
         P.SetLineWidth(3);
         P.BeginPath();
@@ -435,7 +429,7 @@ TEST(Picasso, SetupAndFallback) {
     };
     {
         SCOPED_TRACE("device-context target falling back draws nothing");
-        TPage Page;
+        TBitmapPage Page;
         const std::string Before = Page.Bytes();
         {
             TPDFPicasso P;
@@ -511,7 +505,7 @@ TEST(Picasso, SetupAndFallback) {
     };
     for (const TQualityCase& C : Quality) {
         SCOPED_TRACE(C.Name);
-        TPage Page;
+        TBitmapPage Page;
         TGDIPlusSettings S = Settings(u"picrec.dll");
         C.Setup(S);
         TPDFPicasso P;
@@ -523,7 +517,7 @@ TEST(Picasso, SetupAndFallback) {
     }
     {
         SCOPED_TRACE("the graphics is made in text mode");
-        TPage Page;
+        TBitmapPage Page;
         Rec = TRecord{};
         TPDFPicasso P;
         P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u"picrec.dll", true));
@@ -532,7 +526,7 @@ TEST(Picasso, SetupAndFallback) {
 
     {
         SCOPED_TRACE("GDI fall-back page");
-        TPage Page;
+        TBitmapPage Page;
         {
             TPDFPicasso P;
             P.SetCurrentXForm(IdentityXForm);
@@ -553,7 +547,7 @@ TEST(Picasso, SetupAndFallback) {
             P.StrokePath();
             // The star with both rules, side by side at half size.
             for (int Rule = 0; Rule < 2; ++Rule) {
-                P.SetFillColor(Blue);
+                P.SetFillColor(kBlue);
                 P.SetFillMode(Rule == 0 ? pfAlternate : pfWinding);
                 P.SetCurrentXForm(IdentityXForm);
                 P.BeginPath();
@@ -570,24 +564,24 @@ TEST(Picasso, SetupAndFallback) {
                 P.FillPath();
             }
             // A 3-px stroke.
-            P.SetStrokeColor(Red);
+            P.SetStrokeColor(kRed);
             P.SetLineWidth(3);
             P.BeginPath();
             P.MoveTo(20, 185);
             P.AddLineToPath(180, 185);
             P.StrokePath();
             // A clip request: no effect in this model.
-            Rect(P, 150, 10, 160, 20);
+            vpltest::RectPath(P, 150, 10, 160, 20);
             P.SetClippingPath(pfWinding);
             P.NullPath();
-            P.SetFillColor(Red);
-            Rect(P, 170, 10, 190, 30);
+            P.SetFillColor(kRed);
+            vpltest::RectPath(P, 170, 10, 190, 30);
             P.FillPath();
             // Images: this model copies a bitmap into its rectangle and
             // draws no other image.
             TBitmap GreenBitmap(4, 4);
             for (int Y = 0; Y < 4; ++Y)
-                for (int X = 0; X < 4; ++X) GreenBitmap.SetPixel(X, Y, Green);
+                for (int X = 0; X < 4; ++X) GreenBitmap.SetPixel(X, Y, kGreen);
             EXPECT_NO_THROW(P.DrawImage(100, 50, 40, 20, GreenBitmap));
             TMemoryStream Bmp;
             GreenBitmap.SaveToStream(Bmp);
@@ -598,15 +592,15 @@ TEST(Picasso, SetupAndFallback) {
             EXPECT_NO_THROW(P.DrawAnyImagePoints(150, 40, 190, 40, 150, 60, Bmp));
         }
         const TSample Golden[] = {
-            {10, 25, 0x000000}, {25, 40, 0x000000}, {20, 25, White},   // the L
-            {70, 25, 0x000000}, {70, 15, White},                       // the curve
-            {50, 120, White},   {50, 80, Blue},     {150, 120, Blue},  // star rules
-            {150, 80, Blue},    {5, 120, White},                       //
-            {100, 184, Red},    {100, 185, Red},    {100, 186, Red},   // 3 px
-            {100, 182, White},  {100, 188, White},                     //
-            {180, 20, Red},     {165, 15, White},                      // clip ignored
-            {100, 50, Green},   {139, 69, Green},   {140, 60, White},  // the copied bitmap
-            {99, 60, White},    {170, 50, White},   {151, 41, White},  // no other image
+            {10, 25, 0x000000}, {25, 40, 0x000000}, {20, 25, kWhite},   // the L
+            {70, 25, 0x000000}, {70, 15, kWhite},                       // the curve
+            {50, 120, kWhite},   {50, 80, kBlue},     {150, 120, kBlue},  // star rules
+            {150, 80, kBlue},    {5, 120, kWhite},                       //
+            {100, 184, kRed},    {100, 185, kRed},    {100, 186, kRed},   // 3 px
+            {100, 182, kWhite},  {100, 188, kWhite},                     //
+            {180, 20, kRed},     {165, 15, kWhite},                      // clip ignored
+            {100, 50, kGreen},   {139, 69, kGreen},   {140, 60, kWhite},  // the copied bitmap
+            {99, 60, kWhite},    {170, 50, kWhite},   {151, 41, kWhite},  // no other image
         };
         for (const TSample& S : Golden) EXPECT_EQ(Page.At(S.X, S.Y), S.Colour) << S.X << "," << S.Y;
     }
@@ -620,7 +614,7 @@ TEST(Picasso, PathsPerModel) {
             SCOPED_TRACE(std::string(F.Name) + (Model == mGDI            ? " / GDI"
                                                 : Model == mGDIPlusSharp ? " / GDI+ sharp"
                                                                          : " / GDI+ smooth"));
-            TPage Page;
+            TBitmapPage Page;
             DrawFigure(Page, Model, F);
             for (const TSample& S : Model == mGDI ? F.GDI : F.GDIPlus)
                 EXPECT_EQ(Page.At(S.X, S.Y), S.Colour) << S.X << "," << S.Y;
@@ -638,7 +632,7 @@ TEST(Picasso, PathsPerModel) {
     };
     for (const auto& C : Unbound) {
         SCOPED_TRACE(C.Name);
-        TPage Page;
+        TBitmapPage Page;
         const std::string Before = Page.Bytes();
         {
             TPDFPicasso P;
@@ -656,14 +650,14 @@ TEST(Picasso, PathsPerModel) {
 
 TEST(Picasso, GdiPlusPathRules) {
     RegisterTestModules();
-    auto Canvas = [](TPage& Page, TGDIPlusSettings S, TPDFPicasso& P) {
+    auto Canvas = [](TBitmapPage& Page, TGDIPlusSettings S, TPDFPicasso& P) {
         P.SetCurrentXForm(IdentityXForm);
         P.UseGDIPlusModel(&Page.BM.Canvas(), S);
         ASSERT_EQ(P.Model(), pmGDIPlus);
     };
     {
         SCOPED_TRACE("a single line gets a zero-length line at its end");
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, Settings(u"picrec.dll"), P);
         Rec = TRecord{};
@@ -690,7 +684,7 @@ TEST(Picasso, GdiPlusPathRules) {
     for (const auto& C : Dashes) {
         SCOPED_TRACE(::testing::PrintToString(C.Dash) + " scale " + std::to_string(C.Scale) +
                      (C.Printing ? " printing" : ""));
-        TPage Page;
+        TBitmapPage Page;
         {
             TGDIPlusSettings S = Settings(u"gdiplus.dll", true);
             S.IsPrinting = C.Printing;
@@ -733,7 +727,7 @@ TEST(Picasso, GdiPlusPathRules) {
     }
     {
         SCOPED_TRACE("quadratic curve raised to a cubic one");
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, Settings(), P);
         P.SetPathCombineMode(cmCombinePaths);
@@ -762,7 +756,7 @@ TEST(Picasso, GdiPlusPathRules) {
     for (TModelUnderTest Model : {mGDIPlusSharp, mGDIPlusSmooth}) {
         for (const TFigure& F : FigureTable()) {
             SCOPED_TRACE(std::string("combined = normal: ") + F.Name);
-            TPage Normal, Combined;
+            TBitmapPage Normal, Combined;
             DrawFigure(Normal, Model, F, cmNormalPaths);
             DrawFigure(Combined, Model, F, cmCombinePaths);
             EXPECT_TRUE(Normal.Bytes() == Combined.Bytes());
@@ -770,25 +764,25 @@ TEST(Picasso, GdiPlusPathRules) {
     }
     for (bool Process : {false, true}) {
         SCOPED_TRACE(Process ? "ProcessNullPath on" : "ProcessNullPath off");
-        TPage Page;
+        TBitmapPage Page;
         {
             TGDIPlusSettings S = Settings();
             S.ProcessNullPath = Process;
             TPDFPicasso P;
             Canvas(Page, S, P);
-            Rect(P, 50, 50, 150, 150);
+            vpltest::RectPath(P, 50, 50, 150, 150);
             P.SetClippingPath(pfWinding);
             P.NullPath();
-            P.SetFillColor(Red);
-            Rect(P, 0, 0, 200, 200);
+            P.SetFillColor(kRed);
+            vpltest::RectPath(P, 0, 0, 200, 200);
             P.FillPath();
         }
-        EXPECT_EQ(Page.At(100, 100), Red);
-        EXPECT_EQ(Page.At(20, 20), Process ? White : Red);
+        EXPECT_EQ(Page.At(100, 100), kRed);
+        EXPECT_EQ(Page.At(20, 20), Process ? kWhite : kRed);
     }
     {
         SCOPED_TRACE("thin lines enhanced");
-        TPage Page;
+        TBitmapPage Page;
         TGDIPlusSettings S = Settings();
         S.EnhanceThinLines = 2;
         TPDFPicasso P;
@@ -816,7 +810,7 @@ TEST(Picasso, GdiPlusPathRules) {
     };
     for (const TWidthCase& C : Widths) {
         SCOPED_TRACE(C.Name);
-        TPage Page;
+        TBitmapPage Page;
         {
             TGDIPlusSettings S = Settings();
             S.IsPrinting = C.Printing;
@@ -836,27 +830,27 @@ TEST(Picasso, GdiPlusPathRules) {
 
 TEST(Picasso, ClipSnapshots) {
     RegisterTestModules();
-    auto Canvas = [](TPage& Page, TPDFPicasso& P) {
+    auto Canvas = [](TBitmapPage& Page, TPDFPicasso& P) {
         P.SetCurrentXForm(IdentityXForm);
         P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u"gdiplus.dll", true));
         ASSERT_EQ(P.Model(), pmGDIPlus);
     };
     {
         SCOPED_TRACE("q clip fill Q restores the clip exactly");
-        TPage Clipped, Plain;
+        TBitmapPage Clipped, Plain;
         {
             TPDFPicasso P;
             Canvas(Clipped, P);
             GpRegion* Saved = P.GetCurrentClipRegion();  // q
             ASSERT_NE(Saved, nullptr);
-            Rect(P, 30.5, 30.25, 120.75, 110.5);
+            vpltest::RectPath(P, 30.5, 30.25, 120.75, 110.5);
             P.SetClippingPath(pfWinding);
             P.NullPath();
-            P.SetFillColor(Red);
-            Rect(P, 40, 40, 100, 100);
+            P.SetFillColor(kRed);
+            vpltest::RectPath(P, 40, 40, 100, 100);
             P.FillPath();
             P.SetClippingRegion(Saved);  // Q
-            P.SetFillColor(Blue);
+            P.SetFillColor(kBlue);
             P.SetFillMode(pfAlternate);
             Star(P);
             P.FillPath();
@@ -864,10 +858,10 @@ TEST(Picasso, ClipSnapshots) {
         {
             TPDFPicasso P;
             Canvas(Plain, P);
-            P.SetFillColor(Red);
-            Rect(P, 40, 40, 100, 100);
+            P.SetFillColor(kRed);
+            vpltest::RectPath(P, 40, 40, 100, 100);
             P.FillPath();
-            P.SetFillColor(Blue);
+            P.SetFillColor(kBlue);
             P.SetFillMode(pfAlternate);
             Star(P);
             P.FillPath();
@@ -876,7 +870,7 @@ TEST(Picasso, ClipSnapshots) {
     }
     {
         SCOPED_TRACE("no change, one region");
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
         GpRegion* A = P.GetCurrentClipRegion();
@@ -887,12 +881,12 @@ TEST(Picasso, ClipSnapshots) {
     }
     {
         SCOPED_TRACE("growth by 100, nothing refused");
-        TPage Page;
+        TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
         std::vector<GpRegion*> Seen;
         for (int I = 0; I < 250; ++I) {
-            Rect(P, 0, 0, 200 - I * 0.5, 200);
+            vpltest::RectPath(P, 0, 0, 200 - I * 0.5, 200);
             P.SetClippingPath(pfWinding);
             P.NullPath();
             GpRegion* R = P.GetCurrentClipRegion();
@@ -938,7 +932,7 @@ TEST(Picasso, PaintingFaultsMended) {
     }
     for (TModelUnderTest Model : {mGDI, mGDIPlusSharp}) {
         SCOPED_TRACE(Model == mGDI ? "non-finite path, GDI" : "non-finite path, GDI+");
-        TPage Page;
+        TBitmapPage Page;
         const std::string Before = Page.Bytes();
         {
             TPDFPicasso P;
@@ -947,8 +941,8 @@ TEST(Picasso, PaintingFaultsMended) {
                 P.UseGDIModel(&Page.BM.Canvas());
             else
                 P.UseGDIPlusModel(&Page.BM.Canvas(), Settings());
-            P.SetFillColor(Red);
-            P.SetStrokeColor(Red);
+            P.SetFillColor(kRed);
+            P.SetStrokeColor(kRed);
             P.BeginPath();
             P.MoveTo(10, 10);
             P.AddLineToPath(190, 10);
@@ -969,7 +963,7 @@ TEST(Picasso, PaintingFaultsMended) {
             double Scale, Width, Ink;
         } const Cases[] = {{4, 1, 4}, {4, 0, 1}, {1, 0.3, 1}, {2, 1.5, 3}};
         for (const auto& C : Cases) {
-            TPage Page;
+            TBitmapPage Page;
             {
                 TPDFPicasso P;
                 P.UseGDIModel(&Page.BM.Canvas());

@@ -4,10 +4,7 @@
 // page-selecting render tests find them. The vector pages (no text, images,
 // XObjects, shadings, extended states, patterns or annotations) are judged
 // against the peers' renders.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +24,7 @@
 #include "render/Renderer.h"
 #include "tests/support/PageKinds.h"
 #include "tests/support/RenderSupport.h"
+#include "tests/support/SharedRenderPass.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDPI = 72;
-constexpr int kPagesPerFile = vpltest::kPageKindPages;
 constexpr double kFileTimeout = 60;
 // Files whose render pass takes longer are listed.
 constexpr double kSlowFile = 5;
@@ -47,165 +44,11 @@ std::string OneLine(std::string S, size_t Max = 300) {
     return S.size() <= Max ? S : S.substr(0, Max) + "...";
 }
 
-// A note of this engine build per file: what a pass over the file found, so
-// a later test or a rerun of the same build does not load it again. Notes
-// of other builds are removed once per process. Empty path when the file
-// cannot be read.
-fs::path NotePath(vpltest::TRenderCache& Cache, const fs::path& File, const std::string& Kind) {
-    const std::string digest = Cache.FileDigest(File);
-    if (digest.empty()) return {};
-    const std::string mine = "notes-" + Cache.BuildId();
-    static bool pruned = false;
-    std::error_code ec;
-    if (!pruned) {
-        pruned = true;
-        for (auto it = fs::directory_iterator(Cache.Dir(), ec);
-             !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (name.rfind("notes-", 0) == 0 && name != mine) {
-                std::error_code rm;
-                fs::remove_all(it->path(), rm);
-            }
-        }
-    }
-    const fs::path dir = Cache.Dir() / mine;
-    fs::create_directories(dir, ec);
-    return dir / (digest + "-" + Kind + ".txt");
-}
-
-bool ReadNote(const fs::path& Note, std::string& Text) {
-    std::error_code ec;
-    if (Note.empty() || !fs::is_regular_file(Note, ec)) return false;
-    Text = vpltest::ReadFile(Note);
-    return true;
-}
-
-void WriteNote(const fs::path& Note, const std::string& Text) {
-    if (Note.empty()) return;
-    const fs::path tmp = Note.string() + ".tmp-" + std::to_string(::getpid());
-    vpltest::WriteFile(tmp, Text);
-    std::error_code ec;
-    fs::rename(tmp, Note, ec);
-    if (ec) fs::remove(tmp, ec);
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-    std::vector<std::string> out;
-    std::istringstream in(Text);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 // The selection pass over one file alone, run in a child.
 int SelectPageKinds(const fs::path& File, std::string& Report) {
     velmo::TPDFDocument doc;
     if (doc.LoadFromFile(File.u16string(), u"") == velmo::lrOkay) Report = vpltest::PageKindsOf(doc);
     return 0;
-}
-
-// The render pass over one file, run in the child: one load, pages 1-3
-// drawn into the cache. Report lines: "load <reason>" when the file does not
-// load, "page <n> ok", "page <n> error <text>" (drawn with an error text) or
-// "page <n> failed <reason>". The vector pages found on the way go into
-// VectorNote for the peer comparison.
-int RenderFilePages(vpltest::TRenderCache& Cache, const fs::path& File, const fs::path& VectorNote,
-                    std::string& Report) {
-    velmo::TPDFDocument doc;
-    const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
-    WriteNote(VectorNote, loaded == velmo::lrOkay ? vpltest::PageKindsOf(doc) : std::string());
-    if (loaded != velmo::lrOkay) {
-        Report = std::string("load ") +
-                 (loaded == velmo::lrWrongPassword ? "needs a password" : "does not load") + "\n";
-        return 0;
-    }
-    const int pages = std::min(doc.PageCount(), kPagesPerFile);
-    if (pages < 1) Report += "load no pages\n";
-    for (int page = 1; page <= pages; ++page) {
-        std::string renderError;
-        bool rendered = false;
-        const vpltest::TRenderResult r = Cache.Ours(
-            File, page, kDPI,
-            [&](const fs::path&, int Page, int DPI, vpltest::TRgbRaster& Out, std::string& Error) {
-                rendered = true;
-                const bool ok = vpltest::RenderLoadedPageToPng(doc, Page, DPI, Out, Error);
-                renderError = Error;
-                return ok;
-            });
-        Report += "page " + std::to_string(page);
-        if (!r.Ok())
-            Report += " failed " + OneLine(r.error) + "\n";
-        else if (rendered && !renderError.empty())
-            Report += " error " + OneLine(renderError) + "\n";
-        else
-            Report += " ok\n";
-    }
-    return 0;
-}
-
-// The render pass of a file as any render test runs it, in a batch child:
-// the first test to reach a file renders it and leaves its notes, the others
-// read them. A file another process is rendering is not waited for unless
-// Wait is set: the report is then "busy" and the caller comes back to it.
-// Report: the pass's lines (see RenderFilePages), then "took <seconds>" when
-// this call rendered the file, or "noted" when the notes were there.
-int SharedRenderPass(vpltest::TRenderCache& Cache, const fs::path& File, bool Wait,
-                     std::string& Report) {
-    Cache.SetOursTimeout(0);  // the whole file runs in this child
-    const fs::path note = NotePath(Cache, File, "pages-r72");
-    const fs::path vectorNote = NotePath(Cache, File, "page-kinds");
-    if (note.empty()) {
-        Report = "load does not load\n";
-        return 0;
-    }
-    const int fd = ::open((note.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        while (::flock(fd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            Report = "busy";
-            return 0;
-        }
-    std::string kinds;
-    if (ReadNote(note, Report) && ReadNote(vectorNote, kinds)) {
-        Report += "noted\n";
-    } else {
-        const auto start = std::chrono::steady_clock::now();
-        Report.clear();
-        RenderFilePages(Cache, File, vectorNote, Report);
-        WriteNote(note, Report);
-        Report +=
-            "took " +
-            std::to_string(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) +
-            "\n";
-    }
-    if (fd >= 0) ::close(fd);
-    return 0;
-}
-
-// SharedRenderPass over Files in batch children: files busy in another
-// process are taken last, when that process has most likely noted them.
-std::vector<vpltest::ChildResult> SharedRenderPasses(vpltest::TRenderCache& Cache,
-                                                     const std::vector<fs::path>& Files) {
-    std::vector<vpltest::ChildResult> results = vpltest::RunIsolatedBatch(
-        Files.size(),
-        [&](size_t i, std::string& rep) { return SharedRenderPass(Cache, Files[i], false, rep); },
-        kFileTimeout);
-    std::vector<size_t> busy;
-    for (size_t i = 0; i < Files.size(); ++i)
-        if (results[i].outcome == vpltest::ChildOutcome::Ok && results[i].report == "busy")
-            busy.push_back(i);
-    const std::vector<vpltest::ChildResult> later = vpltest::RunIsolatedBatch(
-        busy.size(),
-        [&](size_t i, std::string& rep) {
-            return SharedRenderPass(Cache, Files[busy[i]], true, rep);
-        },
-        // The wait for the other process counts against the limit as well.
-        2 * kFileTimeout);
-    for (size_t i = 0; i < busy.size(); ++i) results[busy[i]] = later[i];
-    return results;
 }
 
 }  // namespace
@@ -216,52 +59,34 @@ TEST(corpus, render_pages) {
     const auto files = vpltest::CorpusPdfs();
     ASSERT_FALSE(files.empty());
     vpltest::TRenderCache cache;
-    cache.SetOursTimeout(0);  // the whole file runs in one child
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> unloadable, pageErrors, failures, slow;
     int pagesDone = 0, filesFromNotes = 0;
     // Files an earlier pass of this build noted are read from the notes; the
     // others go through the shared render pass.
-    std::vector<fs::path> toRender;
-    std::vector<std::string> reports(files.size());
-    std::vector<bool> haveReport(files.size(), false);
-    for (size_t i = 0; i < files.size(); ++i)
-        if (ReadNote(NotePath(cache, files[i], "pages-r72"), reports[i])) {
-            haveReport[i] = true;
-            ++filesFromNotes;
-        } else {
-            toRender.push_back(files[i]);
+    const vpltest::TSharedPassResult pass = vpltest::SharedPassReports(cache, files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string rel = Rel(files[i]);
+        const vpltest::ChildResult& child = pass.children[i];
+        if (pass.fromNotes[i]) ++filesFromNotes;
+        if (child.outcome == vpltest::ChildOutcome::Crashed ||
+            child.outcome == vpltest::ChildOutcome::TimedOut) {
+            failures.push_back(rel + ": " +
+                               (child.outcome == vpltest::ChildOutcome::Crashed
+                                    ? "crashed (exit " + std::to_string(child.exitCode) + ")"
+                                    : "timed out after 60 s") +
+                               (child.report.empty() ? "" : "\n" + child.report.substr(0, 2000)));
+            continue;
         }
-    const std::vector<vpltest::ChildResult> passes = SharedRenderPasses(cache, toRender);
-    for (size_t i = 0, k = 0; i < files.size(); ++i) {
-        const fs::path& file = files[i];
-        const std::string rel = Rel(file);
-        std::string report = reports[i];
-        if (!haveReport[i]) {
-            const vpltest::ChildResult& child = passes[k++];
-            if (child.outcome == vpltest::ChildOutcome::Crashed ||
-                child.outcome == vpltest::ChildOutcome::TimedOut) {
-                failures.push_back(
-                    rel + ": " +
-                    (child.outcome == vpltest::ChildOutcome::Crashed
-                         ? "crashed (exit " + std::to_string(child.exitCode) + ")"
-                         : "timed out after 60 s") +
-                    (child.report.empty() ? "" : "\n" + child.report.substr(0, 2000)));
-                continue;
-            }
-            if (child.outcome != vpltest::ChildOutcome::Ok) {
-                failures.push_back(rel + ": render pass failed: " + OneLine(child.report));
-                continue;
-            }
-            report = child.report;
-            for (const std::string& line : Lines(report)) {
-                if (line == "noted") ++filesFromNotes;
-                if (line.rfind("took ", 0) == 0 && std::atof(line.c_str() + 5) >= kSlowFile)
-                    slow.push_back(rel + ": " + std::to_string(int(std::atof(line.c_str() + 5))) +
-                                   " s");
-            }
+        if (child.outcome != vpltest::ChildOutcome::Ok) {
+            failures.push_back(rel + ": render pass failed: " + OneLine(child.report));
+            continue;
         }
-        for (const std::string& line : Lines(report)) {
+        for (const std::string& line : vpltest::ReportLines(pass.reports[i])) {
+            if (line == "noted") ++filesFromNotes;
+            if (line.rfind("took ", 0) == 0 && std::atof(line.c_str() + 5) >= kSlowFile)
+                slow.push_back(rel + ": " + std::to_string(int(std::atof(line.c_str() + 5))) +
+                               " s");
             if (line.rfind("load ", 0) == 0) {
                 unloadable.push_back(rel + ": " + line.substr(5));
             } else if (line.rfind("page ", 0) == 0) {
@@ -311,16 +136,16 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
     std::vector<std::string> kinds(files.size());
     std::vector<fs::path> unsorted;
     for (size_t i = 0; i < files.size(); ++i)
-        if (!ReadNote(NotePath(cache, files[i], "page-kinds"), kinds[i]))
+        if (!vpltest::ReadSharedPassNote(vpltest::SharedPassNote(cache, files[i], "page-kinds"), kinds[i]))
             unsorted.push_back(files[i]);
-    const std::vector<vpltest::ChildResult> passes = SharedRenderPasses(cache, unsorted);
+    const std::vector<vpltest::ChildResult> passes = vpltest::SharedRenderPasses(cache, unsorted);
     for (size_t i = 0, k = 0; i < files.size(); ++i) {
         const fs::path& file = files[i];
-        const fs::path note = NotePath(cache, file, "page-kinds");
+        const fs::path note = vpltest::SharedPassNote(cache, file, "page-kinds");
         std::string report = kinds[i];
         if (k < unsorted.size() && unsorted[k] == file) {
             const bool passed = passes[k++].outcome == vpltest::ChildOutcome::Ok;
-            if (!passed || !ReadNote(note, report)) {
+            if (!passed || !vpltest::ReadSharedPassNote(note, report)) {
                 const vpltest::ChildResult child = vpltest::RunIsolated(
                     [&](std::string& rep) { return SelectPageKinds(file, rep); }, kFileTimeout);
                 if (child.outcome != vpltest::ChildOutcome::Ok) {
@@ -332,7 +157,7 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
                     continue;
                 }
                 report = child.report;
-                WriteNote(note, report);
+                vpltest::WriteSharedPassNote(note, report);
             }
         }
         for (const int page : vpltest::PagesOfKind(report, Kind)) pages.push_back({file, page});

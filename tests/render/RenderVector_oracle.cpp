@@ -47,11 +47,11 @@ std::string StreamObject(const std::string& Keys, const std::string& Data) {
 
 // A shape that shows which way the page is turned: a bar along the bottom,
 // a block in the top left corner and a diagonal stroke.
-const char* kMarks =
+const char* kTurnMarks =
     "0 0 1 rg 10 10 180 20 re f 1 0 0 rg 10 230 50 60 re f "
     "0 g 6 w 30 60 m 170 270 l S";
 
-const std::vector<TVectorPage>& Pages() {
+const std::vector<TVectorPage>& VectorPages() {
     static const std::vector<TVectorPage> pages = {
         {"caps",
          "20 w 0 J 40 150 m 160 150 l S 1 J 40 100 m 160 100 l S 2 J 40 50 m 160 50 l S "
@@ -79,11 +79,11 @@ const std::vector<TVectorPage>& Pages() {
          "q 100 20 m 180 100 l 100 180 l 20 100 l h W n 0 0 1 rg 0 0 200 200 re f "
          "q 60 60 m 60 160 140 160 140 60 c h W* n 1 0 0 rg 0 0 200 200 re f Q "
          "0 1 0 rg 90 0 20 200 re f Q 0 g 0 95 200 10 re f Q 1 0 1 rg 0 0 15 15 re f"},
-        {"rotate_90", kMarks, "/MediaBox [0 0 200 300] /Rotate 90"},
-        {"rotate_180", kMarks, "/MediaBox [0 0 200 300] /Rotate 180"},
-        {"rotate_270", kMarks, "/MediaBox [0 0 200 300] /Rotate 270"},
-        {"rotate_minus_90", kMarks, "/MediaBox [0 0 200 300] /Rotate -90"},
-        {"rotate_0", kMarks, "/MediaBox [0 0 200 300] /Rotate 0"},
+        {"rotate_90", kTurnMarks, "/MediaBox [0 0 200 300] /Rotate 90"},
+        {"rotate_180", kTurnMarks, "/MediaBox [0 0 200 300] /Rotate 180"},
+        {"rotate_270", kTurnMarks, "/MediaBox [0 0 200 300] /Rotate 270"},
+        {"rotate_minus_90", kTurnMarks, "/MediaBox [0 0 200 300] /Rotate -90"},
+        {"rotate_0", kTurnMarks, "/MediaBox [0 0 200 300] /Rotate 0"},
         {"crop_offset",
          "0.9 g 0 0 300 300 re f 0 0 1 rg 60 90 40 40 re f 1 0 0 rg 200 170 40 40 re f "
          "0 g 4 w 0 0 m 300 300 l S",
@@ -138,7 +138,7 @@ TEST(oracle, render_vector_fixtures) {
     vpltest::InstallPageRenderServices();
     vpltest::TRenderCache cache;
     vpltest::TempDir tmp;
-    for (const TVectorPage& p : Pages()) {
+    for (const TVectorPage& p : VectorPages()) {
         const fs::path file = tmp / (std::string(p.name) + ".pdf");
         vpltest::WriteFile(file, OnePagePdf(p));
         for (int dpi : {72, 150}) {
@@ -213,7 +213,7 @@ TEST(oracle, cairo_model) {
             EXPECT_TRUE(c.similar) << vpltest::DescribeComparison(c);
         }
     };
-    for (const TVectorPage& p : Pages())
+    for (const TVectorPage& p : VectorPages())
         if (CairoDrawsAlike(p)) ExpectAlike(p.name, OnePagePdf(p));
 
     // Every shading type, by sh and as a pattern fill, with each end

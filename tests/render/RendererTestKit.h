@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Structure.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/Renderer.h"
 
@@ -31,6 +32,12 @@ inline std::string Hex(uint32_t C) {
     // TColor is 0x00BBGGRR; written as #RRGGBB.
     std::snprintf(B, sizeof B, "#%02X%02X%02X", C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
     return B;
+}
+
+// The pixel at (X, Y) of a 24-bit bitmap as 0x00BBGGRR.
+inline uint32_t PixelAt(TBitmap& B, int X, int Y) {
+    const uint8_t* Row = B.ScanLine(Y);
+    return uint32_t(Row[3 * X + 2]) << 16 | uint32_t(Row[3 * X + 1]) << 8 | Row[3 * X];
 }
 
 // Records path construction and painting, with the state that painting

@@ -63,11 +63,6 @@ TRun RunContent(const std::string& Content) {
     return RunPage(P);
 }
 
-uint32_t PixelAt(TBitmap& B, int X, int Y) {
-    const uint8_t* Row = B.ScanLine(Y);
-    return uint32_t(Row[3 * X + 2]) << 16 | uint32_t(Row[3 * X + 1]) << 8 | Row[3 * X];
-}
-
 // ---------------------------------------------------------------------------
 // Geometry
 

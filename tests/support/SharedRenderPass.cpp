@@ -1,0 +1,211 @@
+// The shared render pass of the corpus render tests.
+#include "tests/support/SharedRenderPass.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sstream>
+
+#include "document/Document.h"
+#include "tests/support/PageKinds.h"
+
+namespace fs = std::filesystem;
+
+namespace vpltest {
+
+namespace {
+
+constexpr int kPagesPerFile = kPageKindPages;
+
+std::string OneLine(std::string S, size_t Max = 300) {
+    for (char& c : S)
+        if (c == '\r' || c == '\n') c = ' ';
+    return S.size() <= Max ? S : S.substr(0, Max) + "...";
+}
+
+}  // namespace
+
+fs::path SharedPassNote(TRenderCache& Cache, const fs::path& File, const std::string& Kind) {
+    const std::string digest = Cache.FileDigest(File);
+    if (digest.empty()) return {};
+    const std::string mine = "notes-" + Cache.BuildId();
+    static bool pruned = false;
+    std::error_code ec;
+    if (!pruned) {
+        pruned = true;
+        for (auto it = fs::directory_iterator(Cache.Dir(), ec);
+             !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind("notes-", 0) == 0 && name != mine) {
+                std::error_code rm;
+                fs::remove_all(it->path(), rm);
+            }
+        }
+    }
+    const fs::path dir = Cache.Dir() / mine;
+    fs::create_directories(dir, ec);
+    return dir / (digest + "-" + Kind + ".txt");
+}
+
+bool ReadSharedPassNote(const fs::path& Note, std::string& Text) {
+    std::error_code ec;
+    if (Note.empty() || !fs::is_regular_file(Note, ec)) return false;
+    Text = ReadFile(Note);
+    return true;
+}
+
+void WriteSharedPassNote(const fs::path& Note, const std::string& Text) {
+    if (Note.empty()) return;
+    const fs::path tmp = Note.string() + ".tmp-" + std::to_string(::getpid());
+    WriteFile(tmp, Text);
+    std::error_code ec;
+    fs::rename(tmp, Note, ec);
+    if (ec) fs::remove(tmp, ec);
+}
+
+std::vector<std::string> ReportLines(const std::string& Text) {
+    std::vector<std::string> out;
+    std::istringstream in(Text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+namespace {
+
+// The render pass over one file, run in the child: one load, pages 1-3
+// drawn into the cache. Report lines: "load <reason>" when the file does not
+// load, "page <n> ok", "page <n> error <text>" (drawn with an error text) or
+// "page <n> failed <reason>". The vector pages found on the way go into
+// VectorNote for the peer comparison.
+int RenderFilePages(TRenderCache& Cache, const fs::path& File, const fs::path& VectorNote,
+                    std::string& Report) {
+    velmo::TPDFDocument doc;
+    const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
+    WriteSharedPassNote(VectorNote, loaded == velmo::lrOkay ? PageKindsOf(doc) : std::string());
+    if (loaded != velmo::lrOkay) {
+        Report = std::string("load ") +
+                 (loaded == velmo::lrWrongPassword ? "needs a password" : "does not load") + "\n";
+        return 0;
+    }
+    const int pages = std::min(doc.PageCount(), kPagesPerFile);
+    if (pages < 1) Report += "load no pages\n";
+    for (int page = 1; page <= pages; ++page) {
+        std::string renderError;
+        bool rendered = false;
+        const TRenderResult r = Cache.Ours(
+            File, page, kSharedPassDPI,
+            [&](const fs::path&, int Page, int DPI, TRgbRaster& Out, std::string& Error) {
+                rendered = true;
+                const bool ok = RenderLoadedPageToPng(doc, Page, DPI, Out, Error);
+                renderError = Error;
+                return ok;
+            });
+        Report += "page " + std::to_string(page);
+        if (!r.Ok())
+            Report += " failed " + OneLine(r.error) + "\n";
+        else if (rendered && !renderError.empty())
+            Report += " error " + OneLine(renderError) + "\n";
+        else
+            Report += " ok\n";
+    }
+    return 0;
+}
+
+// The render pass of a file as any render test runs it, in a batch child:
+// the first test to reach a file renders it and leaves its notes, the others
+// read them. A file another process is rendering is not waited for unless
+// Wait is set: the report is then "busy" and the caller comes back to it.
+// Report: the pass's lines (see RenderFilePages), then "took <seconds>" when
+// this call rendered the file, or "noted" when the notes were there.
+int SharedRenderPass(TRenderCache& Cache, const fs::path& File, bool Wait,
+                     std::string& Report) {
+    Cache.SetOursTimeout(0);  // the whole file runs in this child
+    const fs::path note = SharedPassNote(Cache, File, "pages-r72");
+    const fs::path vectorNote = SharedPassNote(Cache, File, "page-kinds");
+    if (note.empty()) {
+        Report = "load does not load\n";
+        return 0;
+    }
+    const int fd = ::open((note.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        while (::flock(fd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            Report = "busy";
+            return 0;
+        }
+    std::string kinds;
+    if (ReadSharedPassNote(note, Report) && ReadSharedPassNote(vectorNote, kinds)) {
+        Report += "noted\n";
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        Report.clear();
+        RenderFilePages(Cache, File, vectorNote, Report);
+        WriteSharedPassNote(note, Report);
+        Report +=
+            "took " +
+            std::to_string(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()) +
+            "\n";
+    }
+    if (fd >= 0) ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+// SharedRenderPass over Files in batch children: files busy in another
+// process are taken last, when that process has most likely noted them.
+std::vector<ChildResult> SharedRenderPasses(TRenderCache& Cache,
+                                                     const std::vector<fs::path>& Files) {
+    std::vector<ChildResult> results = RunIsolatedBatch(
+        Files.size(),
+        [&](size_t i, std::string& rep) { return SharedRenderPass(Cache, Files[i], false, rep); },
+        kSharedPassFileTimeout);
+    std::vector<size_t> busy;
+    for (size_t i = 0; i < Files.size(); ++i)
+        if (results[i].outcome == ChildOutcome::Ok && results[i].report == "busy")
+            busy.push_back(i);
+    const std::vector<ChildResult> later = RunIsolatedBatch(
+        busy.size(),
+        [&](size_t i, std::string& rep) {
+            return SharedRenderPass(Cache, Files[busy[i]], true, rep);
+        },
+        // The wait for the other process counts against the limit as well.
+        2 * kSharedPassFileTimeout);
+    for (size_t i = 0; i < busy.size(); ++i) results[busy[i]] = later[i];
+    return results;
+}
+
+
+TSharedPassResult SharedPassReports(TRenderCache& Cache, const std::vector<fs::path>& Files) {
+    TSharedPassResult result;
+    result.reports.resize(Files.size());
+    result.children.resize(Files.size());
+    result.fromNotes.assign(Files.size(), false);
+    std::vector<fs::path> toRender;
+    std::vector<size_t> where;
+    for (size_t i = 0; i < Files.size(); ++i)
+        if (ReadSharedPassNote(SharedPassNote(Cache, Files[i], "pages-r72"), result.reports[i])) {
+            result.fromNotes[i] = true;
+            result.children[i].outcome = ChildOutcome::Ok;
+            result.children[i].exitCode = 0;
+        } else {
+            toRender.push_back(Files[i]);
+            where.push_back(i);
+        }
+    const std::vector<ChildResult> passes = SharedRenderPasses(Cache, toRender);
+    for (size_t k = 0; k < where.size(); ++k) {
+        result.children[where[k]] = passes[k];
+        if (passes[k].outcome == ChildOutcome::Ok) result.reports[where[k]] = passes[k].report;
+    }
+    return result;
+}
+
+}  // namespace vpltest
