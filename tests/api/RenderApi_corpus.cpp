@@ -64,6 +64,14 @@ int RenderThroughTheClass(const fs::path& File, const fs::path& Folder, std::str
     return 0;
 }
 
+// What went wrong in a child that did not end normally.
+std::string ChildFault(const vpltest::ChildResult& Child) {
+    return (Child.outcome == vpltest::ChildOutcome::TimedOut
+                ? "timed out after " + std::to_string(int(kFileTimeout)) + " s"
+                : "ended with exit " + std::to_string(Child.exitCode)) +
+           (Child.report.empty() ? "" : ": " + OneLine(Child.report, 2000));
+}
+
 // Lazy set-ups (fonts, codecs, writers) done once here are inherited by
 // every child instead of being repeated per file.
 void WarmUp() {
@@ -110,11 +118,7 @@ TEST(corpus, render_api) {
         const vpltest::ChildResult& Child = Pass.children[I];
         const std::string Rel = fs::relative(Files[I], vpltest::CorpusDir()).string();
         if (Child.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": the render pass " +
-                               (Child.outcome == vpltest::ChildOutcome::TimedOut
-                                    ? "timed out after " + std::to_string(int(kFileTimeout)) + " s"
-                                    : "ended with exit " + std::to_string(Child.exitCode)) +
-                               (Child.report.empty() ? "" : ": " + OneLine(Child.report, 2000)));
+            Failures.push_back(Rel + ": the render pass " + ChildFault(Child));
             continue;
         }
         int Pages = 0;
@@ -140,11 +144,7 @@ TEST(corpus, render_api) {
         const std::string Rel = fs::relative(Files[I], vpltest::CorpusDir()).string();
         const vpltest::ChildResult& Child = Children[K];
         if (Child.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": through the class " +
-                               (Child.outcome == vpltest::ChildOutcome::TimedOut
-                                    ? "timed out after " + std::to_string(int(kFileTimeout)) + " s"
-                                    : "ended with exit " + std::to_string(Child.exitCode)) +
-                               (Child.report.empty() ? "" : ": " + OneLine(Child.report, 2000)));
+            Failures.push_back(Rel + ": through the class " + ChildFault(Child));
             continue;
         }
         if (Pass.children[I].outcome != vpltest::ChildOutcome::Ok) continue;

@@ -16,6 +16,7 @@
 #include "platform/modules/Modules.h"
 #include "render/Picasso.h"
 #include "tests/platform/GdiplusImageFixtures.h"
+#include "tests/render/PicassoPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -688,12 +689,7 @@ TVPLPattern Axial(double StartX, double EndX, std::vector<TVPLPatternStop> Stops
 }
 
 void FillRect(TPDFPicasso& P, double X0, double Y0, double X1, double Y1) {
-    P.BeginPath();
-    P.MoveTo(X0, Y0);
-    P.AddLineToPath(X1, Y0);
-    P.AddLineToPath(X1, Y1);
-    P.AddLineToPath(X0, Y1);
-    P.ClosePath();
+    vpltest::RectPath(P, X0, Y0, X1, Y1);
     P.FillPath();
 }
 
