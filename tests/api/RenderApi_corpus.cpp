@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDPI = 72;
+constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr int kPagesPerFile = vpltest::kPageKindPages;
 constexpr size_t kClassSample = 10;  // every tenth file goes through the class
 constexpr double kFileTimeout = 60;
@@ -214,25 +214,20 @@ TEST(corpus, render_api) {
         }
         for (int Page = 1; Page <= PagesOf[I]; ++Page) {
             const std::string Where = Rel + " page " + std::to_string(Page);
-            const vpltest::TRenderResult M =
-                Cache.Peer(vpltest::TRenderPeer::Mutool, File, Page, kDPI);
-            const vpltest::TRenderResult P =
-                Cache.Peer(vpltest::TRenderPeer::Pdftoppm, File, Page, kDPI);
+            const vpltest::TPageJudgement J = vpltest::JudgeSharedPassPage(Cache, File, Page);
             ++Ref.pages;
-            if (M.Ok() && P.Ok()) {
+            if (J.PeersCompared()) {
                 ++Ref.compared;
-                if (vpltest::CompareRenders(P.raster, M.raster).similar) ++Ref.similar;
+                if (J.peersSimilar) ++Ref.similar;
             }
-            if (!M.Ok() && !P.Ok()) continue;  // no peer drew it: nothing to judge by
+            if (!J.PeerDrew()) continue;  // no peer drew it: nothing to judge by
             ++Judged;
-            const vpltest::TRenderResult Ours =
-                Cache.Ours(File, Page, kDPI, vpltest::RenderFilePageToPng);
-            if (!Ours.Ok()) {
-                Disagreements.push_back(Where + ": no page: " + OneLine(Ours.error));
+            if (!J.OursOk()) {
+                Disagreements.push_back(Where + ": no page: " + OneLine(J.oursError));
                 continue;
             }
             ++PagesWritten;
-            const vpltest::TPeerVerdict V = vpltest::JudgeAgainstPeers(Ours.raster, M, P);
+            const vpltest::TPeerVerdict& V = J.verdict;
             if (V.agrees) {
                 ++Agreeing;
                 continue;

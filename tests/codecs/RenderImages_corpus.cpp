@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDPI = 72;
+constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr int kPagesPerFile = 3;
 
 std::string OneLine(std::string S) {
@@ -66,9 +66,9 @@ bool ImagePages(const fs::path& File, std::vector<int>& Out, std::set<int>& Code
 }
 
 std::string Figures(const char* Peer, bool Have, const vpltest::TRenderComparison& C,
-                    const vpltest::TRenderResult& R) {
+                    const std::string& Error) {
     return std::string(Peer) + " " +
-           (Have ? vpltest::DescribeComparison(C) : "no render (" + OneLine(R.error) + ")");
+           (Have ? vpltest::DescribeComparison(C) : "no render (" + OneLine(Error) + ")");
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ TEST(corpus, render_images) {
     vpltest::TRenderCache Cache;
     Cache.SetOursTimeout(60);
     // A peer draws such a page in well under a second; one that hangs is
-    // not kept, so every run waits this long for it.
+    // waited for this long once per build tree.
     Cache.SetPeerTimeout(30);
 
     std::vector<vpltest::TPageRef> Pages;
@@ -120,34 +120,32 @@ TEST(corpus, render_images) {
         const vpltest::TPageRef& P = Pages[I];
         const std::string Name = fs::relative(P.file, vpltest::CorpusDir()).string() + " page " +
                                  std::to_string(P.page) + (WithCodec[I] ? " (codec images)" : "");
-        const auto Mutool = Cache.Peer(vpltest::TRenderPeer::Mutool, P.file, P.page, kDPI);
-        const auto Pdftoppm = Cache.Peer(vpltest::TRenderPeer::Pdftoppm, P.file, P.page, kDPI);
+        const vpltest::TPageJudgement J = vpltest::JudgeSharedPassPage(Cache, P.file, P.page);
         ++Ref.pages;
-        if (Mutool.Ok() && Pdftoppm.Ok()) {
+        if (J.PeersCompared()) {
             ++Ref.compared;
-            if (vpltest::CompareRenders(Pdftoppm.raster, Mutool.raster).similar) ++Ref.similar;
+            if (J.peersSimilar) ++Ref.similar;
         }
-        const vpltest::TRenderResult Ours =
-            Cache.Ours(P.file, P.page, kDPI, vpltest::RenderFilePageToPng);
-        if (Ours.status == vpltest::TRenderStatus::Crashed ||
-            Ours.status == vpltest::TRenderStatus::TimedOut)
-            Failures.push_back(Name + ": " + Ours.error);
-        if (!Mutool.Ok() && !Pdftoppm.Ok()) continue;  // no peer drew it: nothing to judge by
+        if (J.ours == vpltest::TRenderStatus::Crashed ||
+            J.ours == vpltest::TRenderStatus::TimedOut)
+            Failures.push_back(Name + ": " + J.oursError);
+        if (!J.PeerDrew()) continue;  // no peer drew it: nothing to judge by
         ++Judged;
         if (WithCodec[I]) ++CodecJudged;
-        if (!Ours.Ok()) {
+        if (!J.OursOk()) {
             ++OursFailed;
-            Unhandled.push_back(Name + ": " + OneLine(Ours.error));
+            Unhandled.push_back(Name + ": " + J.oursError);
             continue;
         }
-        const vpltest::TPeerVerdict V = vpltest::JudgeAgainstPeers(Ours.raster, Mutool, Pdftoppm);
+        const vpltest::TPeerVerdict& V = J.verdict;
         if (V.agrees) {
             ++Agreed;
             if (WithCodec[I]) ++CodecAgreed;
             continue;
         }
-        Disagreeing.push_back(Name + ": " + Figures("mutool", V.haveMutool, V.vsMutool, Mutool) +
-                              "; " + Figures("pdftoppm", V.havePdftoppm, V.vsPdftoppm, Pdftoppm));
+        Disagreeing.push_back(Name + ": " +
+                              Figures("mutool", V.haveMutool, V.vsMutool, J.mutoolError) + "; " +
+                              Figures("pdftoppm", V.havePdftoppm, V.vsPdftoppm, J.pdftoppmError));
     }
     const double Rate = Judged ? double(Agreed) / Judged : 0.0;
     std::cout << "pages with images: " << Pages.size() << ", judged " << Judged << ", agree "

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDPI = 72;
+constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr double kFileTimeout = 60;
 // Files whose render pass takes longer are listed.
 constexpr double kSlowFile = 5;
@@ -121,8 +121,8 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
     ASSERT_FALSE(files.empty());
     vpltest::TRenderCache cache;
     // A peer draws such a page in well under a second; a peer that hangs
-    // (pdftoppm on one corpus page does) is not kept in the cache, so every
-    // run waits this long for it.
+    // (both do on one corpus page) is waited for this long once per build
+    // tree.
     cache.SetPeerTimeout(30);
     const auto start = std::chrono::steady_clock::now();
 
@@ -175,33 +175,29 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
     std::vector<std::string> peerTimeouts;
     std::vector<std::string> disagreements;
     for (const vpltest::TPageRef& p : pages) {
-        const vpltest::TRenderResult mutool =
-            cache.Peer(vpltest::TRenderPeer::Mutool, p.file, p.page, kDPI);
-        const vpltest::TRenderResult pdftoppm =
-            cache.Peer(vpltest::TRenderPeer::Pdftoppm, p.file, p.page, kDPI);
+        const vpltest::TPageJudgement j = vpltest::JudgeSharedPassPage(cache, p.file, p.page);
         ++ref.pages;
-        if (mutool.Ok() && pdftoppm.Ok()) {
+        if (j.PeersCompared()) {
             ++ref.compared;
-            if (vpltest::CompareRenders(pdftoppm.raster, mutool.raster).similar) ++ref.similar;
+            if (j.peersSimilar) ++ref.similar;
         }
-        for (const vpltest::TRenderResult* r : {&mutool, &pdftoppm})
-            if (r->status == vpltest::TRenderStatus::TimedOut)
+        for (const auto& [status, error] : {std::pair(j.mutool, j.mutoolError),
+                                            std::pair(j.pdftoppm, j.pdftoppmError)})
+            if (status == vpltest::TRenderStatus::TimedOut)
                 peerTimeouts.push_back(Rel(p.file) + " page " + std::to_string(p.page) + ": " +
-                                       r->error);
-        if (!mutool.Ok() && !pdftoppm.Ok()) continue;  // no peer drew it: nothing to judge by
+                                       error);
+        if (!j.PeerDrew()) continue;  // no peer drew it: nothing to judge by
         ++judged;
-        const vpltest::TRenderResult ours =
-            cache.Ours(p.file, p.page, kDPI, vpltest::RenderFilePageToPng);
         const std::string where = Rel(p.file) + " page " + std::to_string(p.page);
-        if (ours.status == vpltest::TRenderStatus::Crashed ||
-            ours.status == vpltest::TRenderStatus::TimedOut)
-            failures.push_back(where + ": " + ours.error);
-        if (!ours.Ok()) {
+        if (j.ours == vpltest::TRenderStatus::Crashed ||
+            j.ours == vpltest::TRenderStatus::TimedOut)
+            failures.push_back(where + ": " + j.oursError);
+        if (!j.OursOk()) {
             ++oursFailed;
-            disagreements.push_back(where + ": our render failed: " + OneLine(ours.error));
+            disagreements.push_back(where + ": our render failed: " + OneLine(j.oursError));
             continue;
         }
-        const vpltest::TPeerVerdict v = vpltest::JudgeAgainstPeers(ours.raster, mutool, pdftoppm);
+        const vpltest::TPeerVerdict& v = j.verdict;
         for (const std::string& a : Apart)
             if (apart[a].count({p.file.string(), p.page})) {
                 ++apartCounts[a].first;

@@ -219,6 +219,29 @@ void StoreFailure(const fs::path& Entry, TRenderStatus Status, const std::string
     WriteTextAtomically(FailPath(Entry), std::string(StatusWord(Status)) + "\n" + Reason);
 }
 
+// A peer that ran out of time is not asked again for that page with the same
+// or a shorter limit by this build tree: the note lives in the tree's own
+// cache folder, not in the peers' shared one, so another tree, or a longer
+// limit, tries again. Without it every test that judges a page a peer hangs
+// on would wait out the limit again.
+fs::path PeerTimeoutNote(const fs::path& Dir, const fs::path& Entry) {
+    return Dir / "peer-timeouts" /
+           (Entry.parent_path().filename().string() + "-" + Entry.filename().string() +
+            ".timeout");
+}
+
+bool TimedOutBefore(const fs::path& Note, double Limit) {
+    std::ifstream in(Note);
+    double noted = 0;
+    return in && (in >> noted) && noted >= Limit;
+}
+
+void NoteTimeout(const fs::path& Note, double Limit) {
+    std::error_code ec;
+    fs::create_directories(Note.parent_path(), ec);
+    WriteTextAtomically(Note, std::to_string(Limit) + "\n");
+}
+
 std::string Shorten(const std::string& S, size_t Max = 400) {
     return S.size() <= Max ? S : S.substr(0, Max) + "...";
 }
@@ -357,10 +380,6 @@ fs::path TRenderCache::DefaultPeerDir() {
     return DefaultDir();
 }
 
-namespace {
-
-// The version in the first line a peer prints for -v, so an
-// upgraded peer starts a folder of its own. Empty when it prints nothing.
 std::string PeerVersionTag(TRenderPeer Peer) {
     static std::mutex Lock;
     static std::map<TRenderPeer, std::string> Tags;
@@ -376,8 +395,6 @@ std::string PeerVersionTag(TRenderPeer Peer) {
     if (Tag.size() > 40) Tag = Sha256Hex(Tag).substr(0, 16);
     return Tags[Peer] = Tag;
 }
-
-}  // namespace
 
 TRenderCache::TRenderCache() : TRenderCache(DefaultDir()) {
     FPeerDir = DefaultPeerDir();
@@ -461,6 +478,13 @@ TRenderResult TRenderCache::Peer(TRenderPeer Which, const fs::path& File, int Pa
     }
     TFileLock lock(entry.string() + ".lock");
     if (LookUp(entry, result)) return result;
+    const fs::path timeoutNote = PeerTimeoutNote(FDir, entry);
+    if (TimedOutBefore(timeoutNote, FPeerTimeout)) {
+        result.status = TRenderStatus::TimedOut;
+        result.error = std::string(PeerName(Which)) + " timed out";
+        result.fromCache = true;
+        return result;
+    }
 
     const fs::path tmp = TempNameBeside(entry);
     fs::path produced;
@@ -482,6 +506,7 @@ TRenderResult TRenderCache::Peer(TRenderPeer Which, const fs::path& File, int Pa
     std::error_code ec;
     if (run.timedOut) {
         fs::remove(produced, ec);
+        NoteTimeout(timeoutNote, FPeerTimeout);
         result.status = TRenderStatus::TimedOut;
         result.error = std::string(PeerName(Which)) + " timed out";
         return result;
@@ -540,6 +565,7 @@ void TRenderCache::PrefetchPeers(const std::vector<TPageRef>& Pages, int DPI, in
             if (fs::exists(entry, ec) || fs::exists(FailPath(entry), ec)) continue;
             locks.push_back(std::make_unique<TFileLock>(entry.string() + ".lock"));
             if (fs::exists(entry, ec) || fs::exists(FailPath(entry), ec)) continue;
+            if (TimedOutBefore(PeerTimeoutNote(FDir, entry), FPeerTimeout)) continue;
             missing.push_back({page, entry});
         }
         if (missing.empty()) return;
@@ -575,6 +601,10 @@ void TRenderCache::PrefetchPeers(const std::vector<TPageRef>& Pages, int DPI, in
                     (dir / "p").string()};
         }
         const CommandResult run = FRunner(argv, FPeerTimeout * double(missing.size()));
+        // A run of one page that timed out is that page's time-out; of
+        // several, Peer finds out which page it was.
+        if (run.timedOut && missing.size() == 1)
+            NoteTimeout(PeerTimeoutNote(FDir, missing.front().second), FPeerTimeout);
         if (!run.timedOut) {
             // pdftoppm pads the page number to the width of the page count.
             std::map<int, fs::path> produced;

@@ -97,6 +97,11 @@ struct TRenderResult {
     bool Ok() const { return status == TRenderStatus::Ok; }
 };
 
+// The version in the first line a peer prints for -v (a digest when it is
+// long), so an upgraded peer starts a cache folder of its own. Empty when it
+// prints nothing.
+std::string PeerVersionTag(TRenderPeer Peer);
+
 // Runs a command: argv and a time-out in seconds, as RunCommand.
 using TToolRunner = std::function<CommandResult(const std::vector<std::string>&, double)>;
 // Renders a page (1-based) of a file at a resolution into Out; false with a

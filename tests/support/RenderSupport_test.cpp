@@ -10,6 +10,7 @@
 
 #include "document/PageServices.h"
 #include "platform/gdi/Bitmap.h"
+#include "tests/support/SharedRenderPass.h"
 
 namespace fs = std::filesystem;
 using namespace vpltest;
@@ -249,7 +250,7 @@ TEST_F(RenderCacheTest, DefaultCacheKeepsPeerRendersOutsideTheBuildTree) {
     EXPECT_EQ(fake.runs, 1);
 }
 
-TEST_F(RenderCacheTest, PeerFailureIsKeptButATimeOutIsTriedAgain) {
+TEST_F(RenderCacheTest, PeerFailureIsKeptAndATimeOutOnlyForItsLimit) {
     FakePeers fake;
     fake.writeImage = false;
     fake.exitCode = 1;
@@ -264,14 +265,46 @@ TEST_F(RenderCacheTest, PeerFailureIsKeptButATimeOutIsTriedAgain) {
     EXPECT_NE(r.error.find("cannot open document"), std::string::npos);
     EXPECT_EQ(fake.runs, 1);
 
+    // A time-out is not waited out again with the same or a shorter limit,
+    // by this cache or another one on the same folder; a longer limit, or a
+    // cache in another build tree, asks again.
+    cache.SetPeerTimeout(30);
     fake.timeOut = true;
     EXPECT_EQ(cache.Peer(TRenderPeer::Pdftoppm, pdf, 1, 72).status, TRenderStatus::TimedOut);
     fake.timeOut = false;
     fake.writeImage = true;
+    EXPECT_EQ(fake.runs, 2);
+    for (double limit : {30.0, 10.0}) {
+        TRenderCache again(cacheDir(), "b");
+        again.SetToolRunner(fake.Runner());
+        again.SetPeerTimeout(limit);
+        r = again.Peer(TRenderPeer::Pdftoppm, pdf, 1, 72);
+        EXPECT_EQ(r.status, TRenderStatus::TimedOut) << limit;
+        EXPECT_TRUE(r.fromCache);
+        again.PrefetchPeers({{pdf, 1}}, 72, 1);
+    }
+    EXPECT_EQ(fake.runs, 2);  // neither asked again, nor the prefetch
+    {
+        TempDir other;
+        TRenderCache elsewhere(other.path(), "b");
+        elsewhere.SetToolRunner(fake.Runner());
+        elsewhere.SetPeerTimeout(30);
+        EXPECT_TRUE(elsewhere.Peer(TRenderPeer::Pdftoppm, pdf, 1, 72).Ok());
+    }
+    cache.SetPeerTimeout(60);
     r = cache.Peer(TRenderPeer::Pdftoppm, pdf, 1, 72);
     EXPECT_TRUE(r.Ok());
     EXPECT_FALSE(r.fromCache);
-    EXPECT_EQ(fake.runs, 3);
+    EXPECT_EQ(fake.runs, 4);
+
+    // A prefetch of one page that times out is that page's time-out.
+    fake.timeOut = true;
+    cache.PrefetchPeers({{pdf, 2}}, 72, 1);
+    EXPECT_EQ(fake.runs, 6);
+    fake.timeOut = false;
+    for (TRenderPeer peer : {TRenderPeer::Mutool, TRenderPeer::Pdftoppm})
+        EXPECT_EQ(cache.Peer(peer, pdf, 2, 72).status, TRenderStatus::TimedOut);
+    EXPECT_EQ(fake.runs, 6);
 }
 
 TEST_F(RenderCacheTest, MutoolDrawingAnotherPageIsAFailure) {
@@ -469,6 +502,83 @@ TEST_F(RenderCacheTest, ReferenceRateAndAgreementWithPeers) {
     v = JudgeAgainstPeers(TRgbRaster(10, 10), none, TRenderResult());
     EXPECT_FALSE(v.agrees);
     EXPECT_FALSE(v.haveMutool);
+}
+
+TEST_F(RenderCacheTest, PageJudgementIsNotedOncePerBuildUnlessARenderTimedOut) {
+    InstallPageRenderServices();
+    WriteFile(pdf, MinimalPdf({"1 1 1 rg 0 0 8 6 re f", "q Q"}, 8, 6));
+    FakePeers fake;
+    fake.image = TRgbRaster(8, 6);
+    TRenderCache cache(cacheDir(), "b");
+    cache.SetToolRunner(fake.Runner());
+    const TPageJudgement first = JudgeSharedPassPage(cache, pdf, 1);
+    EXPECT_FALSE(first.fromNote);
+    ASSERT_TRUE(first.OursOk()) << first.oursError;
+    EXPECT_TRUE(first.PeersCompared());
+    EXPECT_TRUE(first.peersSimilar);
+    EXPECT_TRUE(first.verdict.agrees);
+    const int runs = fake.runs;
+    EXPECT_EQ(runs, 2);
+
+    // Another process of the same build reads the note; another build
+    // judges afresh from the cached renders.
+    TRenderCache again(cacheDir(), "b");
+    again.SetToolRunner(fake.Runner());
+    const TPageJudgement noted = JudgeSharedPassPage(again, pdf, 1);
+    EXPECT_TRUE(noted.fromNote);
+    EXPECT_EQ(JudgementText(noted), JudgementText(first));
+    TRenderCache next(cacheDir(), "c");
+    next.SetToolRunner(fake.Runner());
+    EXPECT_FALSE(JudgeSharedPassPage(next, pdf, 1).fromNote);
+    EXPECT_EQ(fake.runs, runs);
+
+    // Peers that time out: the judgement holds it and is made again.
+    fake.timeOut = true;
+    for (int round = 0; round < 2; ++round) {
+        const TPageJudgement late = JudgeSharedPassPage(cache, pdf, 2);
+        EXPECT_FALSE(late.fromNote);
+        EXPECT_EQ(late.mutool, TRenderStatus::TimedOut);
+        EXPECT_EQ(late.pdftoppm, TRenderStatus::TimedOut);
+        EXPECT_FALSE(late.PeerDrew());
+        EXPECT_TRUE(late.OursOk());
+    }
+}
+
+TEST(PageJudgementNote, RoundTripAndMalformedNotes) {
+    TPageJudgement a;
+    a.mutool = TRenderStatus::Ok;
+    a.pdftoppm = TRenderStatus::Failed;
+    a.pdftoppmError = "pdftoppm exit 1: Syntax Error: Couldn't read xref";
+    a.ours = TRenderStatus::Ok;
+    a.verdict.agrees = true;
+    a.verdict.haveMutool = true;
+    a.verdict.vsMutool = {true, 1, 0, 0.1234567890123, 0.0042};
+    TPageJudgement b;
+    b.mutool = TRenderStatus::Ok;
+    b.pdftoppm = TRenderStatus::Ok;
+    b.peersSimilar = true;
+    b.ours = TRenderStatus::Crashed;
+    b.oursError = "exit 134:  two  spaces kept";
+    for (const TPageJudgement& j : {a, b, TPageJudgement()}) {
+        TPageJudgement back;
+        ASSERT_TRUE(JudgementFromText(JudgementText(j), back)) << JudgementText(j);
+        EXPECT_EQ(JudgementText(back), JudgementText(j));
+        EXPECT_EQ(back.pdftoppmError, j.pdftoppmError);
+        EXPECT_EQ(back.oursError, j.oursError);
+        EXPECT_EQ(back.verdict.vsMutool.meanDifference, j.verdict.vsMutool.meanDifference);
+    }
+    const std::string good = JudgementText(a);
+    const std::string malformed[] = {
+        "",
+        good.substr(0, good.rfind("verdict")),                      // a line missing
+        good.substr(0, good.size() - 8),                            // a line cut short
+        "mutool maybe\n" + good.substr(good.find('\n') + 1),       // unknown status
+        good + "extra 1\n",                                        // unknown line
+    };
+    for (const std::string& text : malformed) {
+        TPageJudgement j;
+        EXPECT_FALSE(JudgementFromText(text, j)) << text;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 
 #include "document/Document.h"
@@ -206,6 +207,133 @@ TSharedPassResult SharedPassReports(TRenderCache& Cache, const std::vector<fs::p
         if (passes[k].outcome == ChildOutcome::Ok) result.reports[where[k]] = passes[k].report;
     }
     return result;
+}
+
+namespace {
+
+const char* JudgedStatusWord(TRenderStatus S) {
+    switch (S) {
+        case TRenderStatus::Ok:
+            return "ok";
+        case TRenderStatus::Crashed:
+            return "crashed";
+        case TRenderStatus::TimedOut:
+            return "timed-out";
+        case TRenderStatus::Failed:
+            break;
+    }
+    return "failed";
+}
+
+bool JudgedStatusFromWord(const std::string& W, TRenderStatus& S) {
+    for (TRenderStatus C : {TRenderStatus::Ok, TRenderStatus::Failed, TRenderStatus::Crashed,
+                            TRenderStatus::TimedOut})
+        if (W == JudgedStatusWord(C)) {
+            S = C;
+            return true;
+        }
+    return false;
+}
+
+std::string ComparisonText(const TRenderComparison& C) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%d %d %d %.17g %.17g", C.similar ? 1 : 0, C.widthDifference,
+                  C.heightDifference, C.meanDifference, C.farShare);
+    return buf;
+}
+
+bool ComparisonFromText(std::istream& In, TRenderComparison& C) {
+    int similar = 0;
+    if (!(In >> similar >> C.widthDifference >> C.heightDifference >> C.meanDifference >>
+          C.farShare))
+        return false;
+    C.similar = similar != 0;
+    return true;
+}
+
+bool Definite(TRenderStatus S) { return S == TRenderStatus::Ok || S == TRenderStatus::Failed; }
+
+}  // namespace
+
+std::string JudgementText(const TPageJudgement& J) {
+    std::string out;
+    out += std::string("mutool ") + JudgedStatusWord(J.mutool) + " " + J.mutoolError + "\n";
+    out += std::string("pdftoppm ") + JudgedStatusWord(J.pdftoppm) + " " + J.pdftoppmError + "\n";
+    out += std::string("ours ") + JudgedStatusWord(J.ours) + " " + J.oursError + "\n";
+    out += std::string("peers-similar ") + (J.peersSimilar ? "1" : "0") + "\n";
+    out += std::string("verdict ") + (J.verdict.agrees ? "1 " : "0 ") +
+           (J.verdict.haveMutool ? "1 " : "0 ") + (J.verdict.havePdftoppm ? "1 " : "0 ") +
+           ComparisonText(J.verdict.vsMutool) + " " + ComparisonText(J.verdict.vsPdftoppm) + "\n";
+    return out;
+}
+
+bool JudgementFromText(const std::string& Text, TPageJudgement& J) {
+    J = TPageJudgement();
+    int seen = 0;
+    for (const std::string& line : ReportLines(Text)) {
+        std::istringstream in(line);
+        std::string key, word;
+        in >> key;
+        if (key == "mutool" || key == "pdftoppm" || key == "ours") {
+            TRenderStatus& status =
+                key == "mutool" ? J.mutool : key == "pdftoppm" ? J.pdftoppm : J.ours;
+            std::string& error =
+                key == "mutool" ? J.mutoolError : key == "pdftoppm" ? J.pdftoppmError : J.oursError;
+            if (!(in >> word) || !JudgedStatusFromWord(word, status)) return false;
+            const size_t at = key.size() + 1 + word.size();
+            error = line.size() > at + 1 ? line.substr(at + 1) : std::string();
+            ++seen;
+        } else if (key == "peers-similar") {
+            int similar = 0;
+            if (!(in >> similar)) return false;
+            J.peersSimilar = similar != 0;
+            ++seen;
+        } else if (key == "verdict") {
+            int agrees = 0, mutool = 0, pdftoppm = 0;
+            if (!(in >> agrees >> mutool >> pdftoppm) ||
+                !ComparisonFromText(in, J.verdict.vsMutool) ||
+                !ComparisonFromText(in, J.verdict.vsPdftoppm))
+                return false;
+            J.verdict.agrees = agrees != 0;
+            J.verdict.haveMutool = mutool != 0;
+            J.verdict.havePdftoppm = pdftoppm != 0;
+            ++seen;
+        } else {
+            return false;
+        }
+    }
+    return seen == 5;
+}
+
+TPageJudgement JudgeSharedPassPage(TRenderCache& Cache, const fs::path& File, int Page) {
+    const fs::path note =
+        SharedPassNote(Cache, File,
+                       "judged-p" + std::to_string(Page) + "-mutool" +
+                           PeerVersionTag(TRenderPeer::Mutool) + "-pdftoppm" +
+                           PeerVersionTag(TRenderPeer::Pdftoppm));
+    TPageJudgement j;
+    std::string text;
+    if (ReadSharedPassNote(note, text) && JudgementFromText(text, j)) {
+        j.fromNote = true;
+        return j;
+    }
+    j = TPageJudgement();
+    const TRenderResult mutool = Cache.Peer(TRenderPeer::Mutool, File, Page, kSharedPassDPI);
+    const TRenderResult pdftoppm = Cache.Peer(TRenderPeer::Pdftoppm, File, Page, kSharedPassDPI);
+    j.mutool = mutool.status;
+    j.pdftoppm = pdftoppm.status;
+    j.mutoolError = OneLine(mutool.error);
+    j.pdftoppmError = OneLine(pdftoppm.error);
+    if (mutool.Ok() && pdftoppm.Ok())
+        j.peersSimilar = CompareRenders(pdftoppm.raster, mutool.raster).similar;
+    const TRenderResult ours = Cache.Ours(File, Page, kSharedPassDPI, RenderFilePageToPng);
+    j.ours = ours.status;
+    j.oursError = OneLine(ours.error);
+    if (ours.Ok() && (mutool.Ok() || pdftoppm.Ok()))
+        j.verdict = JudgeAgainstPeers(ours.raster, mutool, pdftoppm);
+    if (Definite(j.mutool) && Definite(j.pdftoppm) && Definite(j.ours))
+        WriteSharedPassNote(note, JudgementText(j));
+    return j;
 }
 
 }  // namespace vpltest

@@ -49,4 +49,34 @@ struct TSharedPassResult {
 TSharedPassResult SharedPassReports(TRenderCache& Cache,
                                     const std::vector<std::filesystem::path>& Files);
 
+// A page of the shared pass judged by the render rule: both peers' renders
+// at the pass's resolution, whether they are similar to each other (the
+// reference), and our raster against them. The first test of a build to
+// judge a page notes the judgement, the others read the note; a judgement
+// with a render that crashed or timed out is not noted, so each test sees
+// that for itself.
+struct TPageJudgement {
+    TRenderStatus mutool = TRenderStatus::Failed;
+    TRenderStatus pdftoppm = TRenderStatus::Failed;
+    TRenderStatus ours = TRenderStatus::Failed;
+    std::string mutoolError, pdftoppmError, oursError;  // on one line
+    bool peersSimilar = false;  // when both peers drew the page
+    TPeerVerdict verdict;       // when we and at least one peer drew it
+    bool fromNote = false;
+
+    bool MutoolOk() const { return mutool == TRenderStatus::Ok; }
+    bool PdftoppmOk() const { return pdftoppm == TRenderStatus::Ok; }
+    bool OursOk() const { return ours == TRenderStatus::Ok; }
+    bool PeersCompared() const { return MutoolOk() && PdftoppmOk(); }
+    bool PeerDrew() const { return MutoolOk() || PdftoppmOk(); }
+};
+// Our render is Cache.Ours through RenderFilePageToPng, with the cache's
+// own time limits.
+TPageJudgement JudgeSharedPassPage(TRenderCache& Cache, const std::filesystem::path& File,
+                                   int Page);
+
+// The judgement in the note's words and back; false for a malformed note.
+std::string JudgementText(const TPageJudgement& J);
+bool JudgementFromText(const std::string& Text, TPageJudgement& J);
+
 }  // namespace vpltest
