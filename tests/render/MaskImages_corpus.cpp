@@ -1,7 +1,8 @@
 // Corpus pages (1-3) with an extended state holding a soft-mask dictionary,
 // written as EMF, WMF and EMF+ and played back through our metafile player:
 // each is judged against our bitmap render of the page by the render rule.
-// Each file runs in a child with 60 s. Prints the pages and the agreeing
+// The pages are picked from the shared render pass's notes; each file with
+// such pages runs in a child with 60 s. Prints the pages and the agreeing
 // count per format, and the pages that do not agree; fails on a crash, hang
 // or sanitizer report, on a metafile that is not written or cannot be played
 // back, or when a format agrees on fewer than four pages in five (pages
@@ -23,6 +24,7 @@
 #include "tests/render/CorpusLimits.h"
 #include "tests/support/PageKinds.h"
 #include "tests/support/RenderSupport.h"
+#include "tests/support/SharedRenderPass.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,11 +42,12 @@ constexpr TFormat kFormats[] = {{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}};
 
 // Report lines: "<format> <page> agree", "<format> <page> differ <figures>"
 // or "<format> <page> broken <reason>".
-int JudgeFile(const std::filesystem::path& File, std::string& Report) {
+int JudgeFile(const std::filesystem::path& File, const std::vector<int>& Pages,
+              std::string& Report) {
     vpltest::InstallPageRenderServices();
     TPDFDocument Doc;
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay) return 0;
-    for (const int Page : vpltest::PagesOfKind(vpltest::PageKindsOf(Doc), "smask")) {
+    for (const int Page : Pages) {
         vpltest::TRgbRaster Reference;
         std::string Error;
         if (!vpltest::RenderLoadedPageToPng(Doc, Page, kMaskDPI, Reference, Error)) continue;
@@ -73,11 +76,20 @@ TEST(corpus, metafile_soft_masks) {
     VPL_REQUIRE_CORPUS();
     std::map<std::string, int> Pages, Agreeing;
     std::vector<std::string> Failures, Differing;
-    for (const auto& File : vpltest::CorpusPdfs()) {
+    // Only the files with soft-mask pages are loaded: the shared render pass
+    // has sorted every page.
+    vpltest::InstallPageRenderServices();
+    vpltest::TRenderCache Cache;
+    const auto Files = vpltest::CorpusPdfs();
+    const std::vector<std::string> Kinds = vpltest::SharedPassPageKinds(Cache, Files, Failures);
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const auto& File = Files[I];
+        const std::vector<int> MaskPages = vpltest::PagesOfKind(Kinds[I], "smask");
+        if (MaskPages.empty()) continue;
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult Child =
-            vpltest::RunIsolated([&](std::string& Report) { return JudgeFile(File, Report); },
-                                 vpltest::kCorpusFileTimeout);
+        const vpltest::ChildResult Child = vpltest::RunIsolated(
+            [&](std::string& Report) { return JudgeFile(File, MaskPages, Report); },
+            vpltest::kCorpusFileTimeout);
         if (Child.outcome == vpltest::ChildOutcome::Crashed) {
             Failures.push_back(Rel + ": crashed (exit " + std::to_string(Child.exitCode) + ")\n" +
                                Child.report.substr(0, 2000));

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDPI = vpltest::kSharedPassDPI;
-constexpr double kFileTimeout = 60;
 // Files whose render pass takes longer are listed.
 constexpr double kSlowFile = 5;
 
@@ -42,13 +41,6 @@ std::string OneLine(std::string S, size_t Max = 300) {
     for (char& c : S)
         if (c == '\r' || c == '\n') c = ' ';
     return S.size() <= Max ? S : S.substr(0, Max) + "...";
-}
-
-// The selection pass over one file alone, run in a child.
-int SelectPageKinds(const fs::path& File, std::string& Report) {
-    velmo::TPDFDocument doc;
-    if (doc.LoadFromFile(File.u16string(), u"") == velmo::lrOkay) Report = vpltest::PageKindsOf(doc);
-    return 0;
 }
 
 }  // namespace
@@ -131,38 +123,13 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
     std::map<std::string, std::set<std::pair<std::string, int>>> apart;
     std::vector<std::string> failures;
     // The page kinds come from the shared render pass, which also draws our
-    // pages once for every render test; a file whose pass crashed or hung
-    // (render_pages reports that) is only sorted, alone in a child.
-    std::vector<std::string> kinds(files.size());
-    std::vector<fs::path> unsorted;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!vpltest::ReadSharedPassNote(vpltest::SharedPassNote(cache, files[i], "page-kinds"), kinds[i]))
-            unsorted.push_back(files[i]);
-    const std::vector<vpltest::ChildResult> passes = vpltest::SharedRenderPasses(cache, unsorted);
-    for (size_t i = 0, k = 0; i < files.size(); ++i) {
+    // pages once for every render test.
+    const std::vector<std::string> kinds = vpltest::SharedPassPageKinds(cache, files, failures);
+    for (size_t i = 0; i < files.size(); ++i) {
         const fs::path& file = files[i];
-        const fs::path note = vpltest::SharedPassNote(cache, file, "page-kinds");
-        std::string report = kinds[i];
-        if (k < unsorted.size() && unsorted[k] == file) {
-            const bool passed = passes[k++].outcome == vpltest::ChildOutcome::Ok;
-            if (!passed || !vpltest::ReadSharedPassNote(note, report)) {
-                const vpltest::ChildResult child = vpltest::RunIsolated(
-                    [&](std::string& rep) { return SelectPageKinds(file, rep); }, kFileTimeout);
-                if (child.outcome != vpltest::ChildOutcome::Ok) {
-                    failures.push_back(Rel(file) + ": page selection " +
-                                       (child.outcome == vpltest::ChildOutcome::TimedOut
-                                            ? std::string("timed out")
-                                            : "ended with exit " + std::to_string(child.exitCode)) +
-                                       ": " + OneLine(child.report));
-                    continue;
-                }
-                report = child.report;
-                vpltest::WriteSharedPassNote(note, report);
-            }
-        }
-        for (const int page : vpltest::PagesOfKind(report, Kind)) pages.push_back({file, page});
+        for (const int page : vpltest::PagesOfKind(kinds[i], Kind)) pages.push_back({file, page});
         for (const std::string& a : Apart)
-            for (const int page : vpltest::PagesOfKind(report, a))
+            for (const int page : vpltest::PagesOfKind(kinds[i], a))
                 apart[a].insert({file.string(), page});
     }
     std::map<std::string, std::pair<int, int>> apartCounts;  // kind: judged, agreeing

@@ -209,6 +209,45 @@ TSharedPassResult SharedPassReports(TRenderCache& Cache, const std::vector<fs::p
     return result;
 }
 
+std::vector<std::string> SharedPassPageKinds(TRenderCache& Cache, const std::vector<fs::path>& Files,
+                                             std::vector<std::string>& Failures) {
+    std::vector<std::string> kinds(Files.size());
+    std::vector<fs::path> unsorted;
+    std::vector<size_t> where;
+    for (size_t i = 0; i < Files.size(); ++i)
+        if (!ReadSharedPassNote(SharedPassNote(Cache, Files[i], "page-kinds"), kinds[i])) {
+            unsorted.push_back(Files[i]);
+            where.push_back(i);
+        }
+    const std::vector<ChildResult> passes = SharedRenderPasses(Cache, unsorted);
+    for (size_t k = 0; k < unsorted.size(); ++k) {
+        const fs::path& file = unsorted[k];
+        const fs::path note = SharedPassNote(Cache, file, "page-kinds");
+        std::string& report = kinds[where[k]];
+        if (passes[k].outcome == ChildOutcome::Ok && ReadSharedPassNote(note, report)) continue;
+        const ChildResult child = RunIsolated(
+            [&](std::string& rep) {
+                velmo::TPDFDocument doc;
+                if (doc.LoadFromFile(file.u16string(), u"") == velmo::lrOkay)
+                    rep = PageKindsOf(doc);
+                return 0;
+            },
+            kSharedPassFileTimeout);
+        if (child.outcome != ChildOutcome::Ok) {
+            report.clear();
+            Failures.push_back(fs::relative(file, CorpusDir()).string() + ": page selection " +
+                               (child.outcome == ChildOutcome::TimedOut
+                                    ? std::string("timed out")
+                                    : "ended with exit " + std::to_string(child.exitCode)) +
+                               ": " + OneLine(child.report));
+            continue;
+        }
+        report = child.report;
+        WriteSharedPassNote(note, report);
+    }
+    return kinds;
+}
+
 namespace {
 
 const char* JudgedStatusWord(TRenderStatus S) {

@@ -49,6 +49,14 @@ struct TSharedPassResult {
 TSharedPassResult SharedPassReports(TRenderCache& Cache,
                                     const std::vector<std::filesystem::path>& Files);
 
+// The page kinds (PageKindsOf) of every file, from the notes of the shared
+// pass (made by it where missing). A file whose pass crashed or hung is
+// sorted alone in a child; when that fails too its kinds are empty and a
+// line saying why goes to Failures.
+std::vector<std::string> SharedPassPageKinds(TRenderCache& Cache,
+                                             const std::vector<std::filesystem::path>& Files,
+                                             std::vector<std::string>& Failures);
+
 // A page of the shared pass judged by the render rule: both peers' renders
 // at the pass's resolution, whether they are similar to each other (the
 // reference), and our raster against them. The first test of a build to
