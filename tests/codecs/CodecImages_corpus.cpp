@@ -6,6 +6,8 @@
 // against libtiff by corpus.ccitt_images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -31,6 +33,10 @@ int CheckJBIG2(const std::string& Data, const std::string& Globals, const fs::pa
     std::vector<std::string> Argv = {"jbig2dec", "-e", "-t", "pbm", "-o", Out};
     if (Globals != "-") Argv.push_back(Globals);
     Argv.push_back(Data);
+    // The largest page we decode (JBIG2MaxBitmapPixels) is a few tens of
+    // megabytes to jbig2dec: with a gigabyte it decodes all we do, and a bomb
+    // of a page ends at its allocation instead of decoding until the limit.
+    Argv = vpltest::WithAddressSpaceLimit(Argv, uint64_t(1) << 30);
     const auto Run = vpltest::RunCommand(Argv, 40);
     if (Run.timedOut) {
         Report = std::string("listed jbig2dec times out, ours ") + (Ok ? "decoded" : "failed");
@@ -45,7 +51,7 @@ int CheckJBIG2(const std::string& Data, const std::string& Globals, const fs::pa
     // Its debug output (slow on large streams) is read only on disagreement.
     auto PeerRefines = [&]() {
         std::vector<std::string> Verbose = Argv;
-        Verbose.insert(Verbose.begin() + 2, {"-v", "3"});
+        Verbose.insert(std::find(Verbose.begin(), Verbose.end(), "jbig2dec") + 1, {"-v", "3"});
         return vpltest::RunCommand(Verbose, 20).err.find("decoding generic refinement region") != std::string::npos;
     };
     TPNM Peer;

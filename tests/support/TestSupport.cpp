@@ -157,6 +157,13 @@ bool DrainPipes(int fdOut, int fdErr, std::string& out, std::string& err, double
 
 }  // namespace
 
+std::vector<std::string> WithAddressSpaceLimit(std::vector<std::string> argv, uint64_t Bytes) {
+    static const bool have = HaveTool("prlimit");
+    if (!have || argv.empty()) return argv;
+    argv.insert(argv.begin(), {"prlimit", "--as=" + std::to_string(Bytes), "--"});
+    return argv;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds,
                          const std::string& input) {
     CommandResult result;

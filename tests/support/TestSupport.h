@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +43,11 @@ struct CommandResult {
 // `input` (empty: /dev/null). The child is killed after timeoutSeconds.
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds = 120,
                          const std::string& input = std::string());
+
+// Argv run under prlimit with an address-space limit of Bytes (as is when
+// prlimit is missing). A peer tool given a decompression bomb then fails at
+// its first large allocation instead of working until its time limit.
+std::vector<std::string> WithAddressSpaceLimit(std::vector<std::string> argv, uint64_t Bytes);
 
 enum class ChildOutcome { Ok, Failed, Crashed, TimedOut };
 

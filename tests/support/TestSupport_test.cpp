@@ -25,6 +25,19 @@ TEST(TestSupport, RunCommandKillsOnTimeout) {
     EXPECT_EQ(r.exitCode, -1);
 }
 
+TEST(TestSupport, AddressSpaceLimitStopsALargeAllocationOnly) {
+    if (!HaveTool("prlimit") || !HaveTool("python3")) GTEST_SKIP() << "needs prlimit and python3";
+    const std::vector<std::string> big = {"python3", "-c", "b = bytearray(1 << 31); print(len(b))"};
+    const std::vector<std::string> small = {"python3", "-c", "print(len(bytearray(1 << 20)))"};
+    const uint64_t limit = uint64_t(1) << 30;
+    CommandResult r = RunCommand(WithAddressSpaceLimit(big, limit), 30);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("MemoryError"), std::string::npos) << r.err;
+    r = RunCommand(WithAddressSpaceLimit(small, limit), 30);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1048576\n");
+}
+
 TEST(TestSupport, RunCommandMissingProgramGives127) {
     CommandResult r = RunCommand({"vpl-no-such-program-xyz"}, 5);
     EXPECT_EQ(r.exitCode, 127);
