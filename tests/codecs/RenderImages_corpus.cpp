@@ -37,8 +37,10 @@ std::string OneLine(std::string S) {
 bool ImagePages(const fs::path& File, std::vector<int>& Out, std::set<int>& Codec, std::string& Why) {
     Out.clear();
     Codec.clear();
-    const auto R = vpltest::RunCommand(
-        {"pdfimages", "-f", "1", "-l", std::to_string(kPagesPerFile), "-list", File.string()}, 30);
+    // pdfimages lists any corpus file in about a second and hangs on two.
+    const auto R = vpltest::CachedToolRun(
+        {"pdfimages", "-f", "1", "-l", std::to_string(kPagesPerFile), "-list", File.string()}, 15,
+        {File});
     if (R.timedOut) {
         Why = "pdfimages -list timed out";
         return false;

@@ -71,10 +71,10 @@ QpdfView AskQpdf(const fs::path& file, const fs::path& streamDir) {
     QpdfView q;
     // One run checks the file and lists its pages.
     vpltest::CommandResult pages =
-        vpltest::RunCommand({"qpdf", "--check", "--show-pages", file.string()}, 120);
+        vpltest::CachedToolRun({"qpdf", "--check", "--show-pages", file.string()}, 120, {file});
     q.checkPassed = pages.exitCode == 0;
     if (pages.exitCode != 0 && pages.exitCode != 3)
-        pages = vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
+        pages = vpltest::CachedToolRun({"qpdf", "--show-pages", file.string()}, 60, {file});
     q.npagesExit = pages.exitCode;
     if (pages.exitCode == 0 || pages.exitCode == 3) {
         std::istringstream in(pages.out);

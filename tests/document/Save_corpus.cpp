@@ -79,7 +79,8 @@ TEST(corpus, save_roundtrip) {
     for (size_t from = 0; from < files.size(); from += kChunk) {
         std::vector<fs::path> chunk;
         for (size_t i = from; i < std::min(files.size(), from + kChunk); ++i)
-            if (vpltest::RunCommand({"qpdf", "--check", files[i].string()}, 300).exitCode == 0)
+            if (vpltest::CachedToolRun({"qpdf", "--check", files[i].string()}, 300, {files[i]})
+                    .exitCode == 0)
                 chunk.push_back(files[i]);
         vpltest::TempDir tmp;
         const auto outPath = [&](size_t i) { return tmp / (std::to_string(i) + "-saved.pdf"); };

@@ -33,7 +33,9 @@ struct TFontRow {
 // pdffonts' rows by object number; "(OT)" is left out of the type.
 std::map<int, TFontRow> PdffontsRows(const std::filesystem::path& File) {
     std::map<int, TFontRow> Rows;
-    const vpltest::CommandResult Out = vpltest::RunCommand({"pdffonts", File.string()}, 60);
+    // pdffonts lists any corpus file in about a second and hangs on one.
+    const vpltest::CommandResult Out =
+        vpltest::CachedToolRun({"pdffonts", File.string()}, 15, {File});
     std::istringstream In(Out.out);
     std::string Line;
     bool Body = false;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +16,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include <openssl/evp.h>
 
 extern char** environ;
 
@@ -162,6 +167,151 @@ std::vector<std::string> WithAddressSpaceLimit(std::vector<std::string> argv, ui
     if (!have || argv.empty()) return argv;
     argv.insert(argv.begin(), {"prlimit", "--as=" + std::to_string(Bytes), "--"});
     return argv;
+}
+
+namespace {
+
+std::string Sha256Hex(std::string_view Data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(Data.data(), Data.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return {};
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+// "size|modification time" of a file, empty when it does not exist.
+std::string SizeAndTime(const fs::path& File) {
+    struct stat st;
+    if (::stat(File.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+fs::path OnPath(const std::string& Name) {
+    if (Name.find('/') != std::string::npos) return Name;
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / Name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The tool's first version line and its program file's size and time; empty
+// when the program is not found.
+std::string ToolIdentity(const std::string& Tool) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.find(Tool); it != known.end()) return it->second;
+    const fs::path program = OnPath(Tool);
+    const std::string stamp = program.empty() ? std::string() : SizeAndTime(program);
+    std::string identity;
+    if (!stamp.empty()) {
+        // qpdf reads -v as a file name; the others print their version for it.
+        const bool qpdf = program.filename() == "qpdf";
+        const CommandResult run = RunCommand({Tool, qpdf ? "--version" : "-v"}, 20);
+        const std::string text = run.out + run.err;
+        identity = program.string() + "|" + stamp + "|" + text.substr(0, text.find('\n'));
+    }
+    return known[Tool] = identity;
+}
+
+// A file's content digest, kept per path, size and time.
+std::string ContentDigest(const fs::path& File) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> known;
+    const std::string key = File.string() + "|" + SizeAndTime(File);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (auto it = known.find(key); it != known.end()) return it->second;
+    }
+    std::string digest;
+    try {
+        digest = Sha256Hex(ReadFile(File));
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    return known[key] = digest;
+}
+
+}  // namespace
+
+fs::path ToolOutputCacheDir() {
+    if (const char* env = std::getenv("VPL_TOOL_CACHE"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "velmo-tests" / "tool-output";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".cache" / "velmo-tests" / "tool-output";
+    return {};
+}
+
+CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
+                            const std::vector<fs::path>& Inputs) {
+    const fs::path dir = ToolOutputCacheDir();
+    if (dir.empty() || argv.empty()) return RunCommand(argv, timeoutSeconds);
+    std::string key = ToolIdentity(argv[0]);
+    if (key.empty()) return RunCommand(argv, timeoutSeconds);
+    for (const std::string& arg : argv) {
+        key += '\n';
+        const auto input = std::find_if(Inputs.begin(), Inputs.end(),
+                                        [&](const fs::path& P) { return P.string() == arg; });
+        if (input == Inputs.end()) {
+            key += "=" + arg;
+            continue;
+        }
+        const std::string digest = ContentDigest(*input);
+        if (digest.empty()) return RunCommand(argv, timeoutSeconds);
+        key += "@" + digest;
+    }
+    const fs::path entry =
+        dir / (fs::path(argv[0]).filename().string() + "-" + Sha256Hex(key) + ".txt");
+
+    // An entry: the exit status, the size of the standard output, then the
+    // output and the error output.
+    std::error_code ec;
+    if (fs::is_regular_file(entry, ec)) {
+        std::ifstream in(entry, std::ios::binary);
+        CommandResult kept;
+        size_t outSize = 0;
+        std::string line;
+        if (in >> kept.exitCode >> outSize && std::getline(in, line)) {
+            std::ostringstream rest;
+            rest << in.rdbuf();
+            const std::string body = rest.str();
+            if (body.size() >= outSize) {
+                kept.out = body.substr(0, outSize);
+                kept.err = body.substr(outSize);
+                return kept;
+            }
+        }
+    }
+    const CommandResult run = RunCommand(argv, timeoutSeconds);
+    if (run.timedOut) return run;
+    fs::create_directories(dir, ec);
+    const fs::path tmp = entry.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(std::random_device{}());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << run.exitCode << " " << run.out.size() << "\n" << run.out << run.err;
+        if (!out) {
+            out.close();
+            fs::remove(tmp, ec);
+            return run;
+        }
+    }
+    fs::rename(tmp, entry, ec);
+    if (ec) fs::remove(tmp, ec);
+    return run;
 }
 
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds,

@@ -44,6 +44,20 @@ struct CommandResult {
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds = 120,
                          const std::string& input = std::string());
 
+// A tool's result on files the build does not change (the corpus), kept in
+// the user's cache by those files' content, the other arguments and the
+// tool's identity (its version line and its program file), so a later test
+// run, in any build tree, reads it instead of running the tool again. Only
+// for tools whose whole result is their exit status and output: an argument
+// equal to one of Inputs stands for that file's content. A run that timed
+// out is not kept. The cache is ToolOutputCacheDir(); without one the tool
+// just runs.
+CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
+                            const std::vector<std::filesystem::path>& Inputs);
+// $VPL_TOOL_CACHE when set, else velmo-tests/tool-output in $XDG_CACHE_HOME
+// or ~/.cache; empty when there is neither.
+std::filesystem::path ToolOutputCacheDir();
+
 // Argv run under prlimit with an address-space limit of Bytes (as is when
 // prlimit is missing). A peer tool given a decompression bomb then fails at
 // its first large allocation instead of working until its time limit.

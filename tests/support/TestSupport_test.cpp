@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
 using namespace vpltest;
+namespace fs = std::filesystem;
 
 TEST(TestSupport, RunCommandCapturesOutputAndStatus) {
     CommandResult r = RunCommand({"sh", "-c", "cat; echo err >&2; exit 3"}, 10, "abc");
@@ -36,6 +39,52 @@ TEST(TestSupport, AddressSpaceLimitStopsALargeAllocationOnly) {
     r = RunCommand(WithAddressSpaceLimit(small, limit), 30);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "1048576\n");
+}
+
+TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
+    TempDir dir;
+    const fs::path cache = dir / "cache", runs = dir / "runs";
+    ASSERT_EQ(::setenv("VPL_TOOL_CACHE", cache.c_str(), 1), 0);
+    // A tool that counts its runs, prints its input and fails on "bad";
+    // it sleeps on "slow".
+    const fs::path tool = dir / "tool.sh";
+    WriteFile(tool, "#!/bin/sh\n"
+                    "[ \"$1\" = -v ] && { echo 'tool version 1'; exit 0; }\n"
+                    "echo x >> '" + runs.string() + "'\n"
+                    "grep -q slow \"$2\" && sleep 5\n"
+                    "cat \"$2\"; echo \"to err $1\" >&2\n"
+                    "grep -q bad \"$2\" && exit 3\nexit 0\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const fs::path a = dir / "a.pdf", b = dir / "b.pdf";
+    WriteFile(a, "good");
+    WriteFile(b, "good");
+    auto run = [&](const std::string& option, const fs::path& file, double limit = 20) {
+        return CachedToolRun({tool.string(), option, file.string()}, limit, {file});
+    };
+    auto count = [&] { return fs::exists(runs) ? int(ReadFile(runs).size() / 2) : 0; };
+
+    CommandResult r = run("--list", a);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "good");
+    EXPECT_EQ(r.err, "to err --list\n");
+    EXPECT_EQ(count(), 1);
+    const CommandResult again = run("--list", b);  // another path, the same bytes
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ(again.err, r.err);
+    EXPECT_EQ(count(), 1);
+    run("--check", a);  // another argument
+    EXPECT_EQ(count(), 2);
+    WriteFile(a, "bad\n");  // new content; a failure is kept as well
+    for (int round = 0; round < 2; ++round) {
+        r = run("--list", a);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.out, "bad\n");
+    }
+    EXPECT_EQ(count(), 3);
+    WriteFile(a, "slow");  // a time-out is not kept
+    for (int round = 0; round < 2; ++round) EXPECT_TRUE(run("--list", a, 0.5).timedOut);
+    EXPECT_EQ(count(), 5);
+    ::unsetenv("VPL_TOOL_CACHE");
 }
 
 TEST(TestSupport, RunCommandMissingProgramGives127) {
