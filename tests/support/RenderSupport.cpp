@@ -18,7 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include "core/Digests.h"
 #include "core/PNG.h"
 #include "core/Unicode.h"
 #include "platform/gdi/Bitmap.h"
@@ -73,6 +72,30 @@ TRgbRaster RasterFromBitmap(const velmo::TBitmap& Bitmap, bool AlphaOverWhite) {
     return out;
 }
 
+const char* RenderStatusWord(TRenderStatus S) {
+    switch (S) {
+        case TRenderStatus::Ok:
+            return "ok";
+        case TRenderStatus::Crashed:
+            return "crashed";
+        case TRenderStatus::TimedOut:
+            return "timed-out";
+        case TRenderStatus::Failed:
+            break;
+    }
+    return "failed";
+}
+
+bool RenderStatusFromWord(const std::string& Word, TRenderStatus& Status) {
+    for (TRenderStatus S : {TRenderStatus::Ok, TRenderStatus::Failed, TRenderStatus::Crashed,
+                            TRenderStatus::TimedOut})
+        if (Word == RenderStatusWord(S)) {
+            Status = S;
+            return true;
+        }
+    return false;
+}
+
 bool ReadPngRaster(const fs::path& File, TRgbRaster& Out, std::string* Error) {
     auto fail = [&](const std::string& why) {
         if (Error) *Error = why;
@@ -121,30 +144,6 @@ bool WriteTextAtomically(const fs::path& Final, const std::string& Text) {
     return !ec;
 }
 
-std::string Hex(const uint8_t* Data, size_t N) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < N; ++i) {
-        s += digits[Data[i] >> 4];
-        s += digits[Data[i] & 15];
-    }
-    return s;
-}
-
-std::string Sha256Hex(std::string_view Data) {
-    velmo::TSHA256Digest d;
-    velmo::SHA256OfBytes(Data, d);
-    return Hex(d.data(), d.size());
-}
-
-// "path|size|modification time" of a file, empty when it does not exist.
-std::string FileStamp(const fs::path& File) {
-    struct stat st;
-    if (::stat(File.c_str(), &st) != 0) return {};
-    return File.string() + "|" + std::to_string(st.st_size) + "|" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-}
-
 // An exclusive lock on a file, held until destruction.
 class TFileLock {
 public:
@@ -163,26 +162,6 @@ public:
 private:
     int FFd = -1;
 };
-
-const char* StatusWord(TRenderStatus S) {
-    switch (S) {
-        case TRenderStatus::Ok:
-            return "ok";
-        case TRenderStatus::Failed:
-            return "failed";
-        case TRenderStatus::Crashed:
-            return "crashed";
-        case TRenderStatus::TimedOut:
-            return "timed-out";
-    }
-    return "failed";
-}
-
-TRenderStatus StatusFromWord(const std::string& W) {
-    if (W == "crashed") return TRenderStatus::Crashed;
-    if (W == "timed-out") return TRenderStatus::TimedOut;
-    return TRenderStatus::Failed;
-}
 
 fs::path FailPath(const fs::path& Entry) { return fs::path(Entry.string() + ".fail"); }
 
@@ -206,7 +185,7 @@ bool LookUp(const fs::path& Entry, TRenderResult& Out) {
         std::getline(in, word);
         std::ostringstream rest;
         rest << in.rdbuf();
-        Out.status = StatusFromWord(word);
+        if (!RenderStatusFromWord(word, Out.status)) Out.status = TRenderStatus::Failed;
         Out.error = rest.str();
         Out.raster = TRgbRaster();
         Out.fromCache = true;
@@ -216,7 +195,7 @@ bool LookUp(const fs::path& Entry, TRenderResult& Out) {
 }
 
 void StoreFailure(const fs::path& Entry, TRenderStatus Status, const std::string& Reason) {
-    WriteTextAtomically(FailPath(Entry), std::string(StatusWord(Status)) + "\n" + Reason);
+    WriteTextAtomically(FailPath(Entry), std::string(RenderStatusWord(Status)) + "\n" + Reason);
 }
 
 // A peer that ran out of time is not asked again for that page with the same
@@ -412,23 +391,7 @@ TRenderCache::TRenderCache(fs::path Dir, std::string BuildId)
     fs::create_directories(FDir, ec);
 }
 
-std::string TRenderCache::FileDigest(const fs::path& File) {
-    const std::string stamp = FileStamp(File);
-    if (stamp.empty()) return {};
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        if (auto it = FDigests.find(stamp); it != FDigests.end()) return it->second;
-    }
-    std::string digest;
-    try {
-        digest = Sha256Hex(ReadFile(File));
-    } catch (const std::exception&) {
-        return {};
-    }
-    std::lock_guard<std::mutex> lock(FLock);
-    FDigests[stamp] = digest;
-    return digest;
-}
+std::string TRenderCache::FileDigest(const fs::path& File) { return FileContentDigest(File); }
 
 fs::path TRenderCache::EntryPath(const std::string& Folder, const fs::path& File, int Page,
                                  int DPI) {

@@ -89,6 +89,11 @@ enum class TRenderStatus {
     TimedOut,  // the renderer ran out of time
 };
 
+// "ok", "failed", "crashed" or "timed-out", as the cache's notes write them.
+const char* RenderStatusWord(TRenderStatus S);
+// False for a word that is none of those.
+bool RenderStatusFromWord(const std::string& Word, TRenderStatus& Status);
+
 struct TRenderResult {
     TRenderStatus status = TRenderStatus::Failed;
     TRgbRaster raster;
@@ -207,8 +212,7 @@ public:
     TRenderResult Ours(const std::filesystem::path& File, int Page, int DPI,
                        const TPageRenderFn& Render);
 
-    // Hex SHA-256 of the file's bytes (kept per path, size and time for the
-    // life of this object); empty when the file cannot be read.
+    // FileContentDigest: the key of the file's entries.
     std::string FileDigest(const std::filesystem::path& File);
 
 private:
@@ -228,7 +232,6 @@ private:
     double FOursTimeout = 60;
     bool FPruned = false;
     std::mutex FLock;
-    std::map<std::string, std::string> FDigests;  // path|size|time -> digest
 };
 
 // A page of a file, as the page-selecting corpus tests list them.

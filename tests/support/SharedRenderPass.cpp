@@ -250,30 +250,6 @@ std::vector<std::string> SharedPassPageKinds(TRenderCache& Cache, const std::vec
 
 namespace {
 
-const char* JudgedStatusWord(TRenderStatus S) {
-    switch (S) {
-        case TRenderStatus::Ok:
-            return "ok";
-        case TRenderStatus::Crashed:
-            return "crashed";
-        case TRenderStatus::TimedOut:
-            return "timed-out";
-        case TRenderStatus::Failed:
-            break;
-    }
-    return "failed";
-}
-
-bool JudgedStatusFromWord(const std::string& W, TRenderStatus& S) {
-    for (TRenderStatus C : {TRenderStatus::Ok, TRenderStatus::Failed, TRenderStatus::Crashed,
-                            TRenderStatus::TimedOut})
-        if (W == JudgedStatusWord(C)) {
-            S = C;
-            return true;
-        }
-    return false;
-}
-
 std::string ComparisonText(const TRenderComparison& C) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "%d %d %d %.17g %.17g", C.similar ? 1 : 0, C.widthDifference,
@@ -296,9 +272,9 @@ bool Definite(TRenderStatus S) { return S == TRenderStatus::Ok || S == TRenderSt
 
 std::string JudgementText(const TPageJudgement& J) {
     std::string out;
-    out += std::string("mutool ") + JudgedStatusWord(J.mutool) + " " + J.mutoolError + "\n";
-    out += std::string("pdftoppm ") + JudgedStatusWord(J.pdftoppm) + " " + J.pdftoppmError + "\n";
-    out += std::string("ours ") + JudgedStatusWord(J.ours) + " " + J.oursError + "\n";
+    out += std::string("mutool ") + RenderStatusWord(J.mutool) + " " + J.mutoolError + "\n";
+    out += std::string("pdftoppm ") + RenderStatusWord(J.pdftoppm) + " " + J.pdftoppmError + "\n";
+    out += std::string("ours ") + RenderStatusWord(J.ours) + " " + J.oursError + "\n";
     out += std::string("peers-similar ") + (J.peersSimilar ? "1" : "0") + "\n";
     out += std::string("verdict ") + (J.verdict.agrees ? "1 " : "0 ") +
            (J.verdict.haveMutool ? "1 " : "0 ") + (J.verdict.havePdftoppm ? "1 " : "0 ") +
@@ -318,7 +294,7 @@ bool JudgementFromText(const std::string& Text, TPageJudgement& J) {
                 key == "mutool" ? J.mutool : key == "pdftoppm" ? J.pdftoppm : J.ours;
             std::string& error =
                 key == "mutool" ? J.mutoolError : key == "pdftoppm" ? J.pdftoppmError : J.oursError;
-            if (!(in >> word) || !JudgedStatusFromWord(word, status)) return false;
+            if (!(in >> word) || !RenderStatusFromWord(word, status)) return false;
             const size_t at = key.size() + 1 + word.size();
             error = line.size() > at + 1 ? line.substr(at + 1) : std::string();
             ++seen;

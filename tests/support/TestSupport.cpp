@@ -169,8 +169,6 @@ std::vector<std::string> WithAddressSpaceLimit(std::vector<std::string> argv, ui
     return argv;
 }
 
-namespace {
-
 std::string Sha256Hex(std::string_view Data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -184,6 +182,8 @@ std::string Sha256Hex(std::string_view Data) {
     }
     return out;
 }
+
+namespace {
 
 // "size|modification time" of a file, empty when it does not exist.
 std::string SizeAndTime(const fs::path& File) {
@@ -225,11 +225,18 @@ std::string ToolIdentity(const std::string& Tool) {
     return known[Tool] = identity;
 }
 
-// A file's content digest, kept per path, size and time.
-std::string ContentDigest(const fs::path& File) {
+}  // namespace
+
+std::string FileStamp(const fs::path& File) {
+    const std::string sizeAndTime = SizeAndTime(File);
+    return sizeAndTime.empty() ? std::string() : File.string() + "|" + sizeAndTime;
+}
+
+std::string FileContentDigest(const fs::path& File) {
     static std::mutex lock;
     static std::map<std::string, std::string> known;
-    const std::string key = File.string() + "|" + SizeAndTime(File);
+    const std::string key = FileStamp(File);
+    if (key.empty()) return {};
     {
         std::lock_guard<std::mutex> guard(lock);
         if (auto it = known.find(key); it != known.end()) return it->second;
@@ -243,8 +250,6 @@ std::string ContentDigest(const fs::path& File) {
     std::lock_guard<std::mutex> guard(lock);
     return known[key] = digest;
 }
-
-}  // namespace
 
 fs::path ToolOutputCacheDir() {
     if (const char* env = std::getenv("VPL_TOOL_CACHE"); env && *env) return env;
@@ -269,7 +274,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             key += "=" + arg;
             continue;
         }
-        const std::string digest = ContentDigest(*input);
+        const std::string digest = FileContentDigest(*input);
         if (digest.empty()) return RunCommand(argv, timeoutSeconds);
         key += "@" + digest;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vpltest {
@@ -43,6 +44,14 @@ struct CommandResult {
 // `input` (empty: /dev/null). The child is killed after timeoutSeconds.
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds = 120,
                          const std::string& input = std::string());
+
+// Hex SHA-256 of the bytes.
+std::string Sha256Hex(std::string_view Data);
+// "path|size|modification time" of a file, empty when it does not exist.
+std::string FileStamp(const std::filesystem::path& File);
+// Hex SHA-256 of the file's bytes, kept per path, size and time for the life
+// of the process; empty when the file cannot be read.
+std::string FileContentDigest(const std::filesystem::path& File);
 
 // A tool's result on files the build does not change (the corpus), kept in
 // the user's cache by those files' content, the other arguments and the
