@@ -17,4 +17,15 @@ inline int32_t RoundCoord(double V) {
     return static_cast<int32_t>(std::nearbyint(std::clamp(V, -1073741824.0, 1073741824.0)));
 }
 
+// The integer at or below V (FloorCoord) or at or above it (CeilCoord),
+// kept within -Limit .. Limit; a value that is not a number becomes 0.
+inline int32_t FloorCoord(double V, double Limit = 1e9) {
+    if (std::isnan(V)) return 0;
+    return static_cast<int32_t>(std::floor(std::clamp(V, -Limit, Limit)));
+}
+inline int32_t CeilCoord(double V, double Limit = 1e9) {
+    if (std::isnan(V)) return 0;
+    return static_cast<int32_t>(std::ceil(std::clamp(V, -Limit, Limit)));
+}
+
 }  // namespace velmo

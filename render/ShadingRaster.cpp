@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "render/DeviceCoords.h"
+
 namespace velmo {
 
 namespace {
@@ -195,10 +197,12 @@ public:
         if (++FTriangles > kMaxShadingTriangles) throw EPDFFunctionError("Shading too complex");
         const double MinX = std::min({A.X, B.X, C.X}), MaxX = std::max({A.X, B.X, C.X});
         const double MinY = std::min({A.Y, B.Y, C.Y}), MaxY = std::max({A.Y, B.Y, C.Y});
-        const int32_t PX0 = std::max(FX0, int32_t(std::floor(std::max(MinX - 0.5, -1e9))));
-        const int32_t PX1 = std::min(FX0 + FW - 1, int32_t(std::ceil(std::min(MaxX, 1e9))));
-        const int32_t PY0 = std::max(FY0, int32_t(std::floor(std::max(MinY - 0.5, -1e9))));
-        const int32_t PY1 = std::min(FY0 + FH - 1, int32_t(std::ceil(std::min(MaxY, 1e9))));
+        // Vertices far outside the page, or not numbers at all, give bounds
+        // that are still integers; such a triangle then draws nothing.
+        const int32_t PX0 = std::max(FX0, FloorCoord(MinX - 0.5));
+        const int32_t PX1 = std::min(FX0 + FW - 1, CeilCoord(MaxX));
+        const int32_t PY0 = std::max(FY0, FloorCoord(MinY - 0.5));
+        const int32_t PY1 = std::min(FY0 + FH - 1, CeilCoord(MaxY));
         if (PX0 > PX1 || PY0 > PY1) return;
         const double Den = (B.Y - C.Y) * (A.X - C.X) + (C.X - B.X) * (A.Y - C.Y);
         if (!(std::fabs(Den) > 1e-12)) return;
@@ -270,7 +274,7 @@ void PaintPatch(const TPatch& Pt, int32_t N, TCanvasImage& Img) {
     // Cells of about a pixel, at most kMaxPatchSubdivision a side.
     const double Extent = std::max(MaxX - MinX, MaxY - MinY);
     const int32_t Cells =
-        std::clamp(int32_t(std::ceil(std::min(Extent, 1e6))), 1, kMaxPatchSubdivision);
+        std::clamp(CeilCoord(Extent, 1e6), 1, kMaxPatchSubdivision);
     std::vector<TVertex> Grid(size_t(Cells + 1) * size_t(Cells + 1));
     for (int32_t I = 0; I <= Cells; ++I) {
         const double U = double(I) / Cells;
@@ -477,7 +481,7 @@ bool RasteriseShading(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X
                 double Len = std::hypot(BX - AX, BY - AY);
                 if (S.ShadingType == 3)
                     Len += (std::fabs(S.Coords[2]) + std::fabs(S.Coords[5])) * Scale;
-                const int32_t Samples = int32_t(std::clamp(Len * 2, 256.0, 8192.0));
+                const int32_t Samples = std::clamp(FloorCoord(Len * 2, 8192), 256, 8192);
                 const TParamTable Table(S, Samples);
                 const double X0s = S.Coords[0], Y0s = S.Coords[1];
                 if (S.ShadingType == 2) {
