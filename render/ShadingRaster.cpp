@@ -88,7 +88,9 @@ public:
         }
     }
     uint32_t At(double S) const {
-        S = std::clamp(S, 0.0, 1.0);
+        // A function of a broken file may yield NaN, which clamp passes
+        // through and which would then index anywhere.
+        S = std::isnan(S) ? 0.0 : std::clamp(S, 0.0, 1.0);
         if (FRamp != nullptr) {
             const auto& R = *FRamp;
             if (R.size() == 1) return 0xFF000000u | R[0];

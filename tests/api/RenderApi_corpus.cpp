@@ -24,6 +24,8 @@
 
 namespace fs = std::filesystem;
 
+using vpltest::OneLine;
+
 namespace {
 
 constexpr int kDPI = vpltest::kSharedPassDPI;
@@ -31,12 +33,6 @@ constexpr int kPagesPerFile = vpltest::kPageKindPages;
 constexpr size_t kClassSample = 10;  // every tenth file goes through the class
 constexpr double kFileTimeout = 60;
 constexpr double kSlack = 5;  // points below the reference rate we accept
-
-std::string OneLine(std::string S, size_t Max = 200) {
-    for (char& C : S)
-        if (C == '\r' || C == '\n') C = ' ';
-    return S.size() <= Max ? S : S.substr(0, Max) + "...";
-}
 
 std::string Narrow(const std::u16string& S) {
     std::string Out;
@@ -60,7 +56,7 @@ int RenderThroughTheClass(const fs::path& File, const fs::path& Folder, std::str
         Result = Lib.RenderDocumentToFile(kDPI, 1, kPagesPerFile, 5,
                                           velmo::FileSystemNameToWide((Folder / "p.png").string()));
     Report = "pages " + std::to_string(Pages) + " " + std::to_string(Result) + " " +
-             OneLine(Narrow(Lib.LastRenderError()));
+             OneLine(Narrow(Lib.LastRenderError()), 200);
     return 0;
 }
 
@@ -206,7 +202,7 @@ TEST(corpus, render_api) {
             const vpltest::TRenderResult P =
                 Cache.Peer(vpltest::TRenderPeer::Pdftoppm, File, 1, kDPI);
             if (M.Ok() || P.Ok()) {
-                Unopenable.push_back(Rel + ": " + OneLine(Pass.reports[I]) + "; drawn by " +
+                Unopenable.push_back(Rel + ": " + OneLine(Pass.reports[I], 200) + "; drawn by " +
                                      (M.Ok() ? "mutool" : "pdftoppm"));
                 ++Judged;  // a page a peer draws and we do not
             }
@@ -223,7 +219,7 @@ TEST(corpus, render_api) {
             if (!J.PeerDrew()) continue;  // no peer drew it: nothing to judge by
             ++Judged;
             if (!J.OursOk()) {
-                Disagreements.push_back(Where + ": no page: " + OneLine(J.oursError));
+                Disagreements.push_back(Where + ": no page: " + OneLine(J.oursError, 200));
                 continue;
             }
             ++PagesWritten;

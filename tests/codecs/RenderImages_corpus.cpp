@@ -20,16 +20,12 @@
 
 namespace fs = std::filesystem;
 
+using vpltest::OneLine;
+
 namespace {
 
 constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr int kPagesPerFile = 3;
-
-std::string OneLine(std::string S) {
-    for (char& C : S)
-        if (C == '\n' || C == '\r') C = ' ';
-    return S.size() > 300 ? S.substr(0, 300) + "..." : S;
-}
 
 // Pages 1-3 that list an image, mask or stencil; Codec holds those with a
 // fax, JBIG2 or JPEG 2000 image. False with the reason when pdfimages cannot

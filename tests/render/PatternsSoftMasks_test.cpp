@@ -664,6 +664,12 @@ TEST(ShadingRaster, RefusesAndStops) {
     ASSERT_TRUE(RasteriseShading(A, IdentityXForm, 0, 0, 10, 1, Px));
     EXPECT_EQ(Px[5], 0xFF112233u);
     EXPECT_EQ(Px[0], 0xFF112233u);
+    // An axis whose length overflows puts every pixel at a parameter that is
+    // not a number; it paints the first stop instead of indexing anywhere.
+    A.Coords = {-1e200, 0, 1e200, 0, 0, 0};
+    A.Ramp = {0x112233, 0x445566};
+    ASSERT_TRUE(RasteriseShading(A, IdentityXForm, 0, 0, 10, 1, Px));
+    EXPECT_EQ(Px[5], 0xFF112233u);
 }
 
 }  // namespace

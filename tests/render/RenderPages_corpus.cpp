@@ -29,6 +29,8 @@
 
 namespace fs = std::filesystem;
 
+using vpltest::OneLine;
+
 namespace {
 
 constexpr int kDPI = vpltest::kSharedPassDPI;
@@ -36,12 +38,6 @@ constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr double kSlowFile = 5;
 
 std::string Rel(const fs::path& File) { return fs::relative(File, vpltest::CorpusDir()).string(); }
-
-std::string OneLine(std::string S, size_t Max = 300) {
-    for (char& c : S)
-        if (c == '\r' || c == '\n') c = ' ';
-    return S.size() <= Max ? S : S.substr(0, Max) + "...";
-}
 
 }  // namespace
 

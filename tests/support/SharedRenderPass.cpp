@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kPagesPerFile = kPageKindPages;
 
-std::string OneLine(std::string S, size_t Max = 300) {
-    for (char& c : S)
-        if (c == '\r' || c == '\n') c = ' ';
-    return S.size() <= Max ? S : S.substr(0, Max) + "...";
-}
-
 }  // namespace
 
 fs::path SharedPassNote(TRenderCache& Cache, const fs::path& File, const std::string& Kind) {

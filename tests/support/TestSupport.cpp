@@ -652,6 +652,12 @@ QpdfPageList QpdfPages(const fs::path& file, const std::string& password) {
     return q;
 }
 
+std::string OneLine(std::string S, size_t Max) {
+    for (char& C : S)
+        if (C == '\r' || C == '\n') C = ' ';
+    return S.size() <= Max ? S : S.substr(0, Max) + "...";
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -116,6 +116,10 @@ std::string PdfFromObjects(const std::vector<std::string>& bodies,
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& data);
 
+// A tool's or child's message on one line of a failure list: line breaks
+// become spaces and text beyond Max characters is cut with "...".
+std::string OneLine(std::string S, size_t Max = 300);
+
 // A fresh folder below the system temporary folder, removed on destruction.
 class TempDir {
 public:
