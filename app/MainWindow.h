@@ -176,13 +176,15 @@ public:
     void btn16Click(TObject* Sender);
     void btn17Click(TObject* Sender);
 
+    // Shows the result of an action on its progress line; the result goes
+    // when the action's inputs change (ClearResult sets the line back to
+    // "进度：").
+    void ShowResult(vcl::TLabel* Line, const std::u16string& Text);
+    void ClearResult(vcl::TLabel* Line);
+
 private:
     // Lets the messages pending now run (progress lines repaint).
     void LetMessagesRun();
-    // Shows the result of an action on its progress line; the result goes
-    // when the action's inputs change (ClearResult).
-    void ShowResult(vcl::TLabel* Line, const std::u16string& Text);
-    void ClearResult(vcl::TLabel* Line);
     // Checks a batch tool's folder (named, there, a folder, readable,
     // holding files that pass Filter, taking new files) and starts Run over
     // it; false, with the reason on Progress, when the tool cannot work.
