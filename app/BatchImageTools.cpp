@@ -36,7 +36,8 @@ const std::u16string WorkingText = u"进度：正在转换";
 // A file step that failed, with the reason the user is told.
 class EStepError : public std::runtime_error {
 public:
-    explicit EStepError(std::u16string Why) : std::runtime_error("file step failed"), Reason(std::move(Why)) {}
+    explicit EStepError(std::u16string Why)
+        : std::runtime_error("file step failed"), Reason(std::move(Why)) {}
     std::u16string Reason;
 };
 
@@ -158,7 +159,8 @@ void WriteChecked(TStream& S, const std::string& Bytes, TImageFormat Format, int
 void ReplaceChecked(const std::u16string& FileName, const std::string& Bytes, TImageFormat Format,
                     int Width, int Height) {
     try {
-        WriteFileReplacing(FileName, [&](TStream& S) { WriteChecked(S, Bytes, Format, Width, Height); });
+        WriteFileReplacing(FileName,
+                           [&](TStream& S) { WriteChecked(S, Bytes, Format, Width, Height); });
     } catch (const EStepError&) {
         throw;
     } catch (const std::exception&) {
@@ -224,7 +226,8 @@ bool TForm_main::StartRun(vcl::TLabel* Progress, const std::u16string& FolderTex
                       std::u16string(Filter == JPEGFilter ? u"JPG图片文件：" : u"图片文件：") +
                       FolderText);
     if (const int e = FolderWriteError(folder))
-        return refuse(u"无法在文件夹中写入文件：" + FolderText + u"（" + SystemErrorText(e) + u"）");
+        return refuse(u"无法在文件夹中写入文件：" + FolderText + u"（" + SystemErrorText(e) +
+                      u"）");
     Run.Folder = folder;
     TotalSize = 0;
     return true;
@@ -292,7 +295,8 @@ void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, 
             const std::u16string name =
                 stem + (n == 1 ? std::u16string() : u" (" + Num(n) + u")") + u".jpg";
             const std::u16string key = LowerAscii(NameOf(name));
-            if (Run.Taken.count(key) || GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) continue;
+            if (Run.Taken.count(key) || GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)
+                continue;
             Run.Taken.insert(key);
             bool written;
             try {
@@ -300,7 +304,8 @@ void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, 
             } catch (const EStepError&) {
                 throw;
             } catch (const std::exception&) {
-                StepFailed(u"无法写入" + NameOf(name) + u"（" + SystemErrorText(GetLastError()) + u"）");
+                StepFailed(u"无法写入" + NameOf(name) + u"（" + SystemErrorText(GetLastError()) +
+                           u"）");
             }
             if (written) out = name;
         }

@@ -67,8 +67,9 @@ void TForm_main::btn17Click(TObject*) {
     }
     {
         const size_t Slash = Output.find_last_of(u'/');
-        const std::u16string Folder =
-            Slash == std::u16string::npos ? u"." : Slash == 0 ? u"/" : Output.substr(0, Slash);
+        const std::u16string Folder = Slash == std::u16string::npos ? u"."
+                                      : Slash == 0                  ? u"/"
+                                                                    : Output.substr(0, Slash);
         const uint32_t Attr = GetFileAttributesW(Output);
         const uint32_t FolderAttr = GetFileAttributesW(Folder);
         std::u16string Why;

@@ -343,7 +343,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn5, u"btn5", u"dp1",
                       Bounds(272, 228, 121, 45, {{"Caption", u"开始转换"}})));
     T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl8, u"lbl8", u"dp1",
-                              At(164, 296, {{"Caption", u"进度："}}), BoldSong(19, clNavy)));
+                                           At(164, 296, {{"Caption", u"进度："}}),
+                                           BoldSong(19, clNavy)));
 
     // Page 2: batch image edits.
     T.push_back(Entry(&TForm_main::grp1, u"grp1", u"ts3",
@@ -355,7 +356,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn8, u"btn8", u"grp1",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
     T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl11, u"lbl11", u"grp1",
-                              At(90, 97, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+                                           At(90, 97, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     T.push_back(Entry(&TForm_main::grp2, u"grp2", u"ts3",
                       Bounds(8, 139, 649, 126, {{"Caption", u"修改图片尺寸"}})));
@@ -366,7 +368,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn10, u"btn10", u"grp2",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
     T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl13, u"lbl13", u"grp2",
-                              At(90, 94, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+                                           At(90, 94, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     T.push_back(Entry(&TForm_main::grp3, u"grp3", u"ts3",
                       Bounds(8, 266, 649, 126, {{"Caption", u"修改JPG图片质量"}})));
@@ -379,7 +382,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn12, u"btn12", u"grp3",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
     T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl15, u"lbl15", u"grp3",
-                              At(90, 94, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+                                           At(90, 94, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     // Page 3: images to PDF.
     T.push_back(Entry(&TForm_main::lst1, u"lst1", u"ts4", {{"Align", u"alTop"}, {"Height", u"197"}}));
@@ -396,7 +400,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn17, u"btn17", u"ts4",
                       Bounds(248, 300, 121, 41, {{"Caption", u"生成PDF"}})));
     T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl19, u"lbl19", u"ts4",
-                              At(36, 352, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+                                           At(36, 352, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     // Components without a window.
     T.push_back(Entry(&TForm_main::OpenDialog1, u"OpenDialog1", {}, {}));

@@ -45,8 +45,8 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) 
     }
     THandleStream In(H, true);
     if (PDF.LoadFromStream(In, u"") != 0) return true;
-    Why = PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开"
-                                     : u"文件已损坏，或不是PDF文件";
+    Why =
+        PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开" : u"文件已损坏，或不是PDF文件";
     return false;
 }
 
@@ -99,7 +99,8 @@ void TForm_main::btn5Click(TObject*) {
 
     // The folders this run makes, outermost first.
     std::vector<std::u16string> Made;
-    for (std::u16string P = Folder; !P.empty() && GetFileAttributesW(P) == INVALID_FILE_ATTRIBUTES;) {
+    for (std::u16string P = Folder;
+         !P.empty() && GetFileAttributesW(P) == INVALID_FILE_ATTRIBUTES;) {
         Made.insert(Made.begin(), P);
         const size_t Slash = P.find_last_of(u'/');
         if (Slash == std::u16string::npos || Slash == 0) break;
@@ -120,8 +121,9 @@ void TForm_main::btn5Click(TObject*) {
         std::u16string Why = SystemErrorText(ENOENT);
         if (!Made.empty()) {
             const size_t Slash = Made.front().find_last_of(u'/');
-            const std::u16string Base =
-                Slash == std::u16string::npos ? u"." : Slash == 0 ? u"/" : Made.front().substr(0, Slash);
+            const std::u16string Base = Slash == std::u16string::npos ? u"."
+                                        : Slash == 0                  ? u"/"
+                                                     : Made.front().substr(0, Slash);
             const uint32_t A = GetFileAttributesW(Base);
             if (A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY))
                 Why = Base + u"是一个文件，不是文件夹";
@@ -153,7 +155,8 @@ void TForm_main::btn5Click(TObject*) {
     } catch (const std::exception& E) {
         // A page file that cannot be created raises out of the call.
         const int Code = GetLastError();
-        Failure = u"无法写入图片文件（" + (Code ? SystemErrorText(Code) : UTF8ToWide(E.what())) + u"）";
+        Failure =
+            u"无法写入图片文件（" + (Code ? SystemErrorText(Code) : UTF8ToWide(E.what())) + u"）";
     }
     if (!Failure.empty()) {
         // Removes only folders left empty.

@@ -206,13 +206,12 @@ int FolderWriteError(const std::u16string& Folder) {
     if (Folder.empty()) return ENOENT;
     std::u16string Base = Folder;
     if (Base.size() > 1 && Base.back() == u'/') Base.pop_back();
-    const std::u16string Stem =
-        Base + u"/.~probe-" + Ascii(std::to_string(::getpid())) + u"-";
+    const std::u16string Stem = Base + u"/.~probe-" + Ascii(std::to_string(::getpid())) + u"-";
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
         static std::atomic<unsigned> Counter{0};
         const std::u16string Name = Stem + Ascii(std::to_string(Counter++));
-        const THandle H = CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL);
+        const THandle H =
+            CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (H != INVALID_HANDLE_VALUE) {
             CloseHandle(H);
             DeleteFileW(Name);

@@ -242,7 +242,8 @@ TBitmap As24(const TBitmap& B) {
             uint8_t* d = c.ScanLine(y);
             for (int x = 0; x < B.Width(); ++x, s += 4, d += 3) {
                 const unsigned a = s[3];
-                for (int k = 0; k < 3; ++k) d[k] = uint8_t((s[k] * a + 255 * (255 - a) + 127) / 255);
+                for (int k = 0; k < 3; ++k)
+                    d[k] = uint8_t((s[k] * a + 255 * (255 - a) + 127) / 255);
             }
         }
         return c;

@@ -135,9 +135,9 @@ TEST(oracle, app_batch_image_tools) {
     EXPECT_EQ(vpltest::ReadFile(conv / "sub" / "x.png"), subX);
     EXPECT_TRUE(fs::exists(conv / "sub" / "y.gif"));
     EXPECT_FALSE(fs::exists(conv / "sub" / "x.jpg"));
-    EXPECT_EQ(Form->lbl11->Caption(),
-              u"进度：转换结束，成功5个文件，失败1个，生成文件总大小为：" + FormatFileSize(written) +
-                  u"。失败的文件：f.png（不是能读取的图片，或图片已损坏）");
+    EXPECT_EQ(Form->lbl11->Caption(), u"进度：转换结束，成功5个文件，失败1个，生成文件总大小为：" +
+                                          FormatFileSize(written) +
+                                          u"。失败的文件：f.png（不是能读取的图片，或图片已损坏）");
 
     // ---- scale to a width, against ImageMagick's -resize ----
     struct ScaleCase {
@@ -184,15 +184,18 @@ TEST(oracle, app_batch_image_tools) {
         Form->edt7->SetText(text);
         Form->btn12Click(nullptr);
         if (used == 0) {
-            EXPECT_EQ(Form->lbl15->Caption(), u"进度：图片质量必须是1到100之间的数：“" + text + u"”");
-            EXPECT_EQ(vpltest::ReadFile(quality / "q.jpg"), vpltest::ReadFile(Dir / "q-source.jpg"));
+            EXPECT_EQ(Form->lbl15->Caption(),
+                      u"进度：图片质量必须是1到100之间的数：“" + text + u"”");
+            EXPECT_EQ(vpltest::ReadFile(quality / "q.jpg"),
+                      vpltest::ReadFile(Dir / "q-source.jpg"));
             continue;
         }
         EXPECT_EQ(Identify("%Q", quality / "q.jpg"), std::to_string(used));
         EXPECT_EQ(Identify("%Q", quality / "r.jpeg"), std::to_string(used));
         EXPECT_EQ(Identify("%w %h", quality / "q.jpg"), "120 90");
-        EXPECT_EQ(Form->lbl15->Caption(),
-                  DoneWith(fs::file_size(quality / "q.jpg") + fs::file_size(quality / "r.jpeg"), 2));
+        EXPECT_EQ(
+            Form->lbl15->Caption(),
+            DoneWith(fs::file_size(quality / "q.jpg") + fs::file_size(quality / "r.jpeg"), 2));
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(BatchImageTools, ProgressLineNamesTheFileInHand) {
     Form->btn10Click(nullptr);
     EXPECT_EQ(seen, std::vector<std::u16string>{u"进度：正在转换a.png"});
     EXPECT_EQ(Form->lbl13->Caption(), Final(2, FileSizeOf(vpltest::Wide(Dir / "a.png")) +
-                                                  FileSizeOf(vpltest::Wide(Dir / "b.png"))));
+                                                   FileSizeOf(vpltest::Wide(Dir / "b.png"))));
 }
 
 TEST_F(BatchImageTools, FolderPicksFillTheirEdits) {
@@ -152,13 +152,15 @@ TEST_F(BatchImageTools, MissingOrEmptyFolderWritesNothing) {
     vpltest::WriteFile(Dir / "empty" / "notes.txt", "x");
     vpltest::WriteFile(Dir / "file.png", "x");
     const std::u16string missing = vpltest::Wide(Dir / "missing"),
-                         empty = vpltest::Wide(Dir / "empty"), file = vpltest::Wide(Dir / "file.png");
+                         empty = vpltest::Wide(Dir / "empty"),
+                         file = vpltest::Wide(Dir / "file.png");
     struct TCase {
         std::u16string Folder, Images, Jpegs;
     };
     const TCase cases[] = {
         {missing, u"进度：文件夹不存在：" + missing, u"进度：文件夹不存在：" + missing},
-        {empty, u"进度：文件夹中没有图片文件：" + empty, u"进度：文件夹中没有JPG图片文件：" + empty},
+        {empty, u"进度：文件夹中没有图片文件：" + empty,
+         u"进度：文件夹中没有JPG图片文件：" + empty},
         {file, u"进度：这不是文件夹：" + file, u"进度：这不是文件夹：" + file},
         {u"", u"进度：请先指定文件夹", u"进度：请先指定文件夹"},
     };
@@ -193,7 +195,8 @@ TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     for (const auto& width : widths) {
         Form->edt6->SetText(width);
         Form->btn10Click(nullptr);
-        EXPECT_EQ(Form->lbl13->Caption(), u"进度：统一宽度必须是1到65535之间的整数：“" + width + u"”")
+        EXPECT_EQ(Form->lbl13->Caption(),
+                  u"进度：统一宽度必须是1到65535之间的整数：“" + width + u"”")
             << std::string(width.begin(), width.end());
     }
     EXPECT_EQ(Snapshot(), before);
@@ -201,10 +204,11 @@ TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     const std::string flat = vpltest::ReadFile(Dir / "flat.png");
     Form->btn10Click(nullptr);
     EXPECT_EQ(vpltest::ReadFile(Dir / "flat.png"), flat);
-    EXPECT_EQ(Form->lbl13->Caption(),
-              Final(2,
-                    FileSizeOf(vpltest::Wide(Dir / "a.png")) + FileSizeOf(vpltest::Wide(Dir / "b.jpg")),
-                    1, u"flat.png（缩放到这个宽度后高度为0像素，无法生成）"));
+    EXPECT_EQ(
+        Form->lbl13->Caption(),
+        Final(2,
+              FileSizeOf(vpltest::Wide(Dir / "a.png")) + FileSizeOf(vpltest::Wide(Dir / "b.jpg")),
+              1, u"flat.png（缩放到这个宽度后高度为0像素，无法生成）"));
     // No temporary file is left behind by the failures.
     auto after = Snapshot();
     EXPECT_EQ(after.size(), before.size());
@@ -216,8 +220,8 @@ TEST_F(BatchImageTools, BadQualityLeavesEveryFile) {
     WriteJpeg(Dir / "b.jpeg", 10, 20);
     const auto before = Snapshot();
     Form->edt5->SetText(vpltest::Wide(Dir.path()));
-    const std::u16string qualities[] = {u"x", u"", u"1e300", u"nan", u"７５", u"300", u"0", u"0.5",
-                                        u"100.5", u"-5"};
+    const std::u16string qualities[] = {u"x",   u"",  u"1e300", u"nan",   u"７５",
+                                        u"300", u"0", u"0.5",   u"100.5", u"-5"};
     for (const auto& q : qualities) {
         Form->edt7->SetText(q);
         Form->btn12Click(nullptr);

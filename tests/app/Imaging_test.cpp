@@ -295,8 +295,10 @@ TEST(Imaging, TransparencyIsLaidOverWhiteInFormatsWithout) {
     std::string rows;
     for (int y = 0; y < 16; ++y) {
         rows += '\0';
-        for (int x = 0; x < 16; ++x) rows += std::string("\x00\x00\x00\x00", 4);  // transparent black
-        for (int x = 0; x < 16; ++x) rows += std::string("\xFF\x00\x00\x80", 4);  // red at alpha 128
+        for (int x = 0; x < 16; ++x)
+            rows += std::string("\x00\x00\x00\x00", 4);  // transparent black
+        for (int x = 0; x < 16; ++x)
+            rows += std::string("\xFF\x00\x00\x80", 4);  // red at alpha 128
         for (int x = 0; x < 16; ++x) rows += std::string("\x00\x00\xFF\xFF", 4);  // opaque blue
     }
     TImagingImage image;

@@ -149,7 +149,8 @@ TEST_F(PdfToImagesTool, FolderFailuresAreSaidAndLeaveNoFolder) {
     Form->edt2->SetText(Sub);
     Form->btn5Click(Form->btn5);
     EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法创建文件夹：" + Sub + u"（" +
-                                         vpltest::Wide(Dir / "plain-file") + u"是一个文件，不是文件夹）");
+                                         vpltest::Wide(Dir / "plain-file") +
+                                         u"是一个文件，不是文件夹）");
     // The folder names a file.
     Form->edt2->SetText(vpltest::Wide(Dir / "plain-file"));
     Form->btn5Click(Form->btn5);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -154,7 +155,9 @@ TEST(App, BatchConvertNeverLosesAPicture) {
         // One stem in three formats: three JPEGs, none replacing another.
         {"same-stem",
          {{"photo.png", Picture, 1}, {"photo.bmp", Picture, 2}, {"photo.gif", Picture, 3}},
-         {{"photo.bmp", "photo.jpg"}, {"photo.gif", "photo (2).jpg"}, {"photo.png", "photo (3).jpg"}},
+         {{"photo.bmp", "photo.jpg"},
+          {"photo.gif", "photo (2).jpg"},
+          {"photo.png", "photo (3).jpg"}},
          {},
          3,
          0,
@@ -347,7 +350,8 @@ TEST(App, FailuresAreReported) {
              F.edt4->SetText(P);
              F.edt6->SetText(u"abc");
          },
-         &TForm_main::btn10Click, &TForm_main::lbl13, u"进度：统一宽度必须是1到65535之间的整数：“abc”"},
+         &TForm_main::btn10Click, &TForm_main::lbl13,
+         u"进度：统一宽度必须是1到65535之间的整数：“abc”"},
         {"re-encode, quality 300",
          [&] {
              F.edt5->SetText(P);
@@ -359,19 +363,22 @@ TEST(App, FailuresAreReported) {
              F.edt3->SetText(L);
              F.chk1->SetChecked(true);
          },
-         &TForm_main::btn8Click, &TForm_main::lbl11, u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         &TForm_main::btn8Click, &TForm_main::lbl11,
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
         {"scale, read-only folder",
          [&] {
              F.edt4->SetText(L);
              F.edt6->SetText(u"4");
          },
-         &TForm_main::btn10Click, &TForm_main::lbl13, u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         &TForm_main::btn10Click, &TForm_main::lbl13,
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
         {"re-encode, read-only folder",
          [&] {
              F.edt5->SetText(L);
              F.edt7->SetText(u"50");
          },
-         &TForm_main::btn12Click, &TForm_main::lbl15, u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         &TForm_main::btn12Click, &TForm_main::lbl15,
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
         {"images to PDF, empty list",
          [&] {
              F.lst1->ClearItems();
@@ -404,13 +411,15 @@ TEST(App, FailuresAreReported) {
              F.edt2->SetText(vpltest::Wide(Dir / "pages"));
          },
          &TForm_main::btn5Click, &TForm_main::lbl8,
-         u"进度：无法打开PDF文件：" + vpltest::Wide(LockedPdf) + u"（文件已加密，需要密码才能打开）"},
+         u"进度：无法打开PDF文件：" + vpltest::Wide(LockedPdf) +
+             u"（文件已加密，需要密码才能打开）"},
         {"PDF to images, read-only folder",
          [&] {
              F.edt1->SetText(vpltest::Wide(Pdf));
              F.edt2->SetText(L);
          },
-         &TForm_main::btn5Click, &TForm_main::lbl8, u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         &TForm_main::btn5Click, &TForm_main::lbl8,
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
         {"PDF to images, new folder inside a read-only folder",
          [&] {
              F.edt1->SetText(vpltest::Wide(Pdf));
@@ -481,7 +490,8 @@ TEST(App, StatusLinesFitTheWindowAndClearWhenInputsChange) {
     W.Host->Advance(1000);
     vcl::Application()->ProcessMessages();
     bool Tip = false;
-    for (const auto& C : W.Host->Calls()) Tip = Tip || (C.What == "title" && C.Title == Batch->Caption());
+    for (const auto& C : W.Host->Calls())
+        Tip = Tip || (C.What == "title" && C.Title == Batch->Caption());
     EXPECT_TRUE(Tip) << "no tool tip with the whole text";
 
     // A short result shows whole, without a tool tip.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "platform/files/FileStream.h"
@@ -130,7 +130,9 @@ TEST(Stream, MemoryStreamBehaviour) {
 // is; a failure leaves no temporary file and tells why.
 TEST(FileStream, NewFileNeverReplacesAnything) {
     vpltest::TempDir dir;
-    const auto wide = [&](const std::string& n) { return FileSystemNameToWide((dir / n).string()); };
+    const auto wide = [&](const std::string& n) {
+        return FileSystemNameToWide((dir / n).string());
+    };
     vpltest::WriteFile(dir / "file", "old");
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
@@ -141,8 +143,12 @@ TEST(FileStream, NewFileNeverReplacesAnything) {
         int Error;  // of a failure that raises; 0: none
     };
     const TCase cases[] = {
-        {"new", true, 0},         {"file", false, 0},       {"folder", false, 0},
-        {"dangling", false, 0},   {longest, true, 0},       {longest + "x", false, ENAMETOOLONG},
+        {"new", true, 0},
+        {"file", false, 0},
+        {"folder", false, 0},
+        {"dangling", false, 0},
+        {longest, true, 0},
+        {longest + "x", false, ENAMETOOLONG},
         {"missing/new", false, ENOENT},
     };
     for (const TCase& c : cases) {
@@ -185,8 +191,7 @@ TEST(FileStream, NewFileNeverReplacesAnything) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
 
     // A failing writer leaves nothing.
-    EXPECT_THROW(WriteNewFile(wide("thrown"),
-                              [](TStream&) { throw std::runtime_error("no"); }),
+    EXPECT_THROW(WriteNewFile(wide("thrown"), [](TStream&) { throw std::runtime_error("no"); }),
                  std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir / "thrown"));
 
