@@ -97,6 +97,12 @@ void TForm_main::btn5Click(TObject*) {
         return;
     }
 
+    const int32_t Pages = PDF.PageCount();
+    if (Pages < 1) {
+        ShowResult(lbl8, u"进度：PDF文件中没有页面：" + Source);
+        return;
+    }
+
     // The folders this run makes, outermost first.
     std::vector<std::u16string> Made;
     for (std::u16string P = Folder;
@@ -142,7 +148,6 @@ void TForm_main::btn5Click(TObject*) {
         return;
     }
 
-    const int32_t Pages = PDF.PageCount();
     const std::u16string Name = Folder + u"/ORVK_" + LowerAscii(u"." + cbb1->Text());
     std::u16string Failure;
     SetLastError(0);

@@ -118,6 +118,9 @@ TEST_F(PdfToImagesTool, PdfThatDoesNotLoadIsReportedAndWritesNothing) {
     vpltest::WriteFile(Dir / "garbage.pdf", "this is no PDF at all\n");
     // Cut after its header: nothing left to repair.
     vpltest::WriteFile(Dir / "truncated.pdf", vpltest::ThreePagePdf().substr(0, 9));
+    vpltest::WriteFile(Dir / "no-pages.pdf",
+                       vpltest::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [] /Count 0 >>"}));
     const std::pair<fs::path, std::u16string> Cases[] = {
         {Dir / "missing.pdf", u"（文件或文件夹不存在）"},
         {Dir / "garbage.pdf", u"（文件已损坏，或不是PDF文件）"},
@@ -131,6 +134,12 @@ TEST_F(PdfToImagesTool, PdfThatDoesNotLoadIsReportedAndWritesNothing) {
         // The output folder is not made for a PDF that cannot be read.
         EXPECT_FALSE(fs::exists(Out)) << Pdf;
     }
+    // A PDF without pages has nothing to convert: no success is claimed.
+    Form->edt1->SetText(vpltest::Wide(Dir / "no-pages.pdf"));
+    Form->btn5Click(Form->btn5);
+    EXPECT_EQ(Form->lbl8->Caption(),
+              u"进度：PDF文件中没有页面：" + vpltest::Wide(Dir / "no-pages.pdf"));
+    EXPECT_FALSE(fs::exists(Out));
 }
 
 TEST_F(PdfToImagesTool, FolderFailuresAreSaidAndLeaveNoFolder) {
