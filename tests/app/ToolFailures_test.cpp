@@ -55,8 +55,16 @@ public:
     }
     TOrdinaryUserFiles(const TOrdinaryUserFiles&) = delete;
     TOrdinaryUserFiles& operator=(const TOrdinaryUserFiles&) = delete;
-    // True when files of another user (root's) can be arranged: as root.
-    static bool OtherOwnerPossible() { return ::geteuid() == 0; }
+    // True when permission bits bind the tools: not root, or root able to
+    // take another file-system user.
+    static bool PermissionsBind() {
+        if (::geteuid() != 0) return true;
+        TOrdinaryUserFiles Probe;
+        return Probe.FSwitched;
+    }
+    // True when files of another user (root's) can be arranged: as root
+    // able to take another file-system user.
+    static bool OtherOwnerPossible() { return ::geteuid() == 0 && PermissionsBind(); }
 
 private:
     bool FSwitched = false;
@@ -340,6 +348,8 @@ TEST(App, FailuresAreReported) {
         void (TForm_main::*Start)(TObject*);
         vcl::TLabel* TForm_main::*Line;
         std::u16string Says;
+        // Refused by permission bits: unchecked where they bind nobody.
+        bool Permissions = false;
     };
     const std::u16string NoWrite = u"（没有权限）";
     const TCase Cases[] = {
@@ -364,21 +374,21 @@ TEST(App, FailuresAreReported) {
              F.chk1->SetChecked(true);
          },
          &TForm_main::btn8Click, &TForm_main::lbl11,
-         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite, true},
         {"scale, read-only folder",
          [&] {
              F.edt4->SetText(L);
              F.edt6->SetText(u"4");
          },
          &TForm_main::btn10Click, &TForm_main::lbl13,
-         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite, true},
         {"re-encode, read-only folder",
          [&] {
              F.edt5->SetText(L);
              F.edt7->SetText(u"50");
          },
          &TForm_main::btn12Click, &TForm_main::lbl15,
-         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         u"进度：无法在文件夹中写入文件：" + L + NoWrite, true},
         {"images to PDF, empty list",
          [&] {
              F.lst1->ClearItems();
@@ -392,7 +402,7 @@ TEST(App, FailuresAreReported) {
              F.edt8->SetText(L + u"/out.pdf");
          },
          &TForm_main::btn17Click, &TForm_main::lbl19,
-         u"进度：无法保存PDF文件：" + L + u"/out.pdf" + NoWrite},
+         u"进度：无法保存PDF文件：" + L + u"/out.pdf" + NoWrite, true},
         {"PDF to images, empty fields",
          [&] {
              F.edt1->SetText(u"");
@@ -418,15 +428,15 @@ TEST(App, FailuresAreReported) {
              F.edt1->SetText(vpltest::Wide(Pdf));
              F.edt2->SetText(L);
          },
-         &TForm_main::btn5Click, &TForm_main::lbl8,
-         u"进度：无法在文件夹中写入文件：" + L + NoWrite},
+         &TForm_main::btn5Click, &TForm_main::lbl8, u"进度：无法在文件夹中写入文件：" + L + NoWrite,
+         true},
         {"PDF to images, new folder inside a read-only folder",
          [&] {
              F.edt1->SetText(vpltest::Wide(Pdf));
              F.edt2->SetText(L + u"/new/deeper");
          },
          &TForm_main::btn5Click, &TForm_main::lbl8,
-         u"进度：无法创建文件夹：" + L + u"/new/deeper" + NoWrite},
+         u"进度：无法创建文件夹：" + L + u"/new/deeper" + NoWrite, true},
         {"PDF to images, folder below a file",
          [&] {
              F.edt1->SetText(vpltest::Wide(Pdf));
@@ -437,8 +447,14 @@ TEST(App, FailuresAreReported) {
              u"是一个文件，不是文件夹）"},
     };
     const auto Before = Tree(Dir.path());
+    const bool Permissions = TOrdinaryUserFiles::PermissionsBind();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
+        if (C.Permissions && !Permissions) {
+            std::cout << "[ NOTE     ] '" << C.What
+                      << "' is not checked: permission bits do not bind this process\n";
+            continue;
+        }
         C.Fill();
         {
             TOrdinaryUserFiles User;
