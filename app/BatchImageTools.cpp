@@ -102,6 +102,7 @@ std::optional<int> QualityOf(const std::u16string& Text) {
 
 // The bytes of a file to convert.
 std::string ReadSource(const std::u16string& FileName) {
+    if (!IsOrdinaryFile(FileName)) StepFailed(u"不是普通文件");
     const THandle h = CreateFileW(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (h == INVALID_HANDLE_VALUE)
         StepFailed(u"无法读取文件（" + SystemErrorText(GetLastError()) + u"）");

@@ -98,7 +98,9 @@ void TForm_main::btn17Click(TObject*) {
     for (int I = 0; I < Count; ++I) {
         const std::u16string Path = lst1->Item(I);
         int W = 0, H = 0;
-        if (Pdf->AddImageFromFile(Path, 1) != 0) {
+        // A pipe or device named like a picture is passed over, never read
+        // (a pipe could keep the build waiting for ever).
+        if (IsOrdinaryFile(Path) && Pdf->AddImageFromFile(Path, 1) != 0) {
             W = Pdf->ImageWidth();
             H = Pdf->ImageHeight();
         }

@@ -38,6 +38,10 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) 
         Why = u"这是一个文件夹，不是PDF文件";
         return false;
     }
+    if (!IsOrdinaryFile(Source)) {
+        Why = u"不是普通文件";
+        return false;
+    }
     const THandle H = CreateFileW(Source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (H == INVALID_HANDLE_VALUE) {
         Why = u"无法读取：" + SystemErrorText(GetLastError());

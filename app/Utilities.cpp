@@ -1,6 +1,7 @@
 #include "app/Utilities.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +201,12 @@ std::u16string SystemErrorText(int Error) {
         default:
             return u"系统错误，代码" + Ascii(std::to_string(Error));
     }
+}
+
+bool IsOrdinaryFile(const std::u16string& FileName) {
+    struct stat St;
+    return !FileName.empty() && ::stat(WideToFileSystemName(FileName).c_str(), &St) == 0 &&
+           S_ISREG(St.st_mode);
 }
 
 int FolderWriteError(const std::u16string& Folder) {

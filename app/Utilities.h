@@ -95,6 +95,9 @@ std::u16string SystemErrorText(int Error);
 // 0 when a file can be made in Folder, else the error number: a file of a
 // fresh name is created there and removed again.
 int FolderWriteError(const std::u16string& Folder);
+// True for a file that holds bytes to read; false for a folder, a pipe or a
+// device (reading a pipe could wait for ever) and for a missing file.
+bool IsOrdinaryFile(const std::u16string& FileName);
 
 // ---- dialog and shell ----
 

@@ -2,6 +2,7 @@
 // for a chosen or dropped PDF, the file and folder pickers, and the
 // conversion's failures (the pages' pixels are checked by the oracle test).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -125,7 +126,10 @@ TEST_F(PdfToImagesTool, PdfThatDoesNotLoadIsReportedAndWritesNothing) {
         {Dir / "missing.pdf", u"（文件或文件夹不存在）"},
         {Dir / "garbage.pdf", u"（文件已损坏，或不是PDF文件）"},
         {Dir / "truncated.pdf", u"（文件已损坏，或不是PDF文件）"},
-        {Dir.path(), u"（这是一个文件夹，不是PDF文件）"}};
+        {Dir.path(), u"（这是一个文件夹，不是PDF文件）"},
+        {Dir / "pipe.pdf", u"（不是普通文件）"}};
+    // A pipe would keep a reader waiting for ever.
+    ASSERT_EQ(::mkfifo((Dir / "pipe.pdf").c_str(), 0666), 0);
     for (const auto& [Pdf, Why] : Cases) {
         Form->edt1->SetText(vpltest::Wide(Pdf));
         Form->edt2->SetText(vpltest::Wide(Out));

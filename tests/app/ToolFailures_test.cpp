@@ -12,6 +12,7 @@
 // any user.
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -76,8 +77,10 @@ std::u16string Num(uint64_t N) { return FileSystemNameToWide(std::to_string(N));
 std::map<std::string, std::string> Tree(const fs::path& Root) {
     std::map<std::string, std::string> R;
     for (const auto& E : fs::recursive_directory_iterator(Root))
-        R[fs::relative(E.path(), Root).string()] =
-            E.is_directory() ? std::string("<dir>") : vpltest::ReadFile(E.path());
+        R[fs::relative(E.path(), Root).string()] = E.is_directory() ? std::string("<dir>")
+                                                   : E.is_regular_file()
+                                                       ? vpltest::ReadFile(E.path())
+                                                       : std::string("<other>");
     return R;
 }
 
@@ -140,7 +143,7 @@ TEST(App, BatchConvertNeverLosesAPicture) {
     vpltest::TempDir Dir;
     const std::string Long(251, 'n');  // "<Long>.png" is 255 bytes, the longest name
 
-    enum TKind { Picture, Transparent, Broken, ReadOnly, SubFolder };
+    enum TKind { Picture, Transparent, Broken, ReadOnly, SubFolder, Pipe };
     struct TFile {
         std::string Name;
         TKind Kind;
@@ -195,6 +198,9 @@ TEST(App, BatchConvertNeverLosesAPicture) {
          1,
          1,
          u"broken.png（不是能读取的图片，或图片已损坏）"},
+        // A pipe named like a picture is never read (nothing would ever
+        // come) and is left where it is.
+        {"pipe", {{"pipe.png", Pipe, 0}}, {}, {"pipe.png"}, 0, 1, u"pipe.png（不是普通文件）"},
         // A read-only picture in a folder that takes changes: it is read,
         // converted and removed like any other.
         {"read-only-file", {{"ro.bmp", ReadOnly, 10}}, {{"ro.bmp", "ro.jpg"}}, {}, 1, 0, u""},
@@ -256,6 +262,9 @@ TEST(App, BatchConvertNeverLosesAPicture) {
                     break;
                 case SubFolder:
                     fs::create_directory(P);
+                    break;
+                case Pipe:
+                    ASSERT_EQ(::mkfifo(P.c_str(), 0666), 0);
                     break;
             }
         }
