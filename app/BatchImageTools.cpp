@@ -1,11 +1,19 @@
 // Page 2 of the main window: conversions, scaling and re-encoding over
 // every image of one folder.
 //
-// Each tool walks the folder's files (never its sub-folders), shows the file
-// in hand and ends with the total size of the files it wrote. A file that
-// fails is left as it was and not counted: every image is written through a
-// temporary file that replaces the target only once it is complete.
+// Each tool first checks what it was given (the folder: named, there, a
+// folder, readable, holding images and taking new files; the width or the
+// quality) and says what is wrong before touching any file. Then it walks
+// the folder's files (never its sub-folders), shows the file in hand and
+// ends with how many files were done, how many failed (naming the first
+// with its reason) and the total size of the files it wrote. A file that
+// fails is left as it was.
+//
+// Converting to JPEG never replaces a file: a JPEG goes under the first
+// free name ("photo.jpg", "photo (2).jpg", ...), and an original is deleted
+// only once its own JPEG is on the disk and reads back as the same picture.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +21,8 @@
 #include "app/Utilities.h"
 #include "app/imaging/Imaging.h"
 #include "core/StringHelpers.h"
+#include "core/Unicode.h"
+#include "platform/files/FileStream.h"
 #include "platform/files/WideFile.h"
 
 namespace velmo::app {
@@ -21,8 +31,19 @@ namespace {
 
 const std::u16string ImageFilter = u"*.bmp;*.jpg;*.png;*.gif;*.jpeg";
 const std::u16string JPEGFilter = u"*.jpg;*.jpeg";
-const std::u16string DoneText = u"进度：转换完成！生成文件总大小为：";
 const std::u16string WorkingText = u"进度：正在转换";
+
+// A file step that failed, with the reason the user is told.
+class EStepError : public std::runtime_error {
+public:
+    explicit EStepError(std::u16string Why)
+        : std::runtime_error("file step failed"), Reason(std::move(Why)) {}
+    std::u16string Reason;
+};
+
+[[noreturn]] void StepFailed(const std::u16string& Reason) { throw EStepError(Reason); }
+
+std::u16string Num(int64_t V) { return UTF8ToWide(std::to_string(V)); }
 
 // The name after the last "/".
 std::u16string NameOf(const std::u16string& FileName) {
@@ -39,18 +60,179 @@ size_t ExtensionDot(const std::u16string& FileName) {
     return dot;
 }
 
-// A number typed into an edit: only ASCII text can be one.
-std::string NumberText(const std::u16string& Text) {
+// The number typed into an edit, blanks around it allowed; only ASCII text
+// can be one.
+std::optional<std::string> NumberText(const std::u16string& Text) {
     std::string s;
-    s.reserve(Text.size());
     for (char16_t c : Text) {
-        if (c > 0x7F) throw EConvertError("'" + s + "...' is not a valid number");
+        if (c > 0x7F) return std::nullopt;
         s.push_back(char(c));
     }
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A width: a whole number of pixels from 1 to 65,535.
+std::optional<int> WidthOf(const std::u16string& Text) {
+    const auto s = NumberText(Text);
+    if (!s || s->empty() || s->size() > 5) return std::nullopt;
+    int v = 0;
+    for (char c : *s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 65535) return std::nullopt;
+    return v;
+}
+
+// A quality: a number from 1 to 100, of which the whole part is used.
+std::optional<int> QualityOf(const std::u16string& Text) {
+    const auto s = NumberText(Text);
+    if (!s) return std::nullopt;
+    double q;
+    try {
+        q = StrToFloatA(*s);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+    if (!(q >= 1 && q <= 100)) return std::nullopt;
+    return int(q);
+}
+
+// The bytes of a file to convert.
+std::string ReadSource(const std::u16string& FileName) {
+    if (!IsOrdinaryFile(FileName)) StepFailed(u"不是普通文件");
+    const THandle h = CreateFileW(FileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        StepFailed(u"无法读取文件（" + SystemErrorText(GetLastError()) + u"）");
+    THandleStream s(h, true);
+    const int64_t size = s.Size();
+    if (size < 0 || size > (int64_t(1) << 31)) StepFailed(u"文件太大");
+    std::string bytes(size_t(size), '\0');
+    if (s.Read(bytes.data(), size) != size)
+        StepFailed(u"无法读取文件（" + SystemErrorText(GetLastError()) + u"）");
+    return bytes;
+}
+
+TImagingImage LoadSource(const std::u16string& FileName) {
+    std::string bytes = ReadSource(FileName);
+    TImagingImage image;
+    try {
+        image.LoadFromBytes(std::move(bytes));
+    } catch (const std::exception&) {
+        StepFailed(u"不是能读取的图片，或图片已损坏");
+    }
+    return image;
+}
+
+std::string EncodeOrFail(const TImagingImage& Image) {
+    try {
+        return Image.Encode();
+    } catch (const std::exception&) {
+        StepFailed(u"无法生成图片数据");
+    }
+}
+
+// Writes Bytes into the stream and reads them back: they must decode as a
+// picture of the format and size expected, so a file that would not show
+// the picture never takes a name.
+void WriteChecked(TStream& S, const std::string& Bytes, TImageFormat Format, int Width,
+                  int Height) {
+    S.WriteBuffer(Bytes);
+    std::string back(Bytes.size(), '\0');
+    S.Seek(0, soBeginning);
+    bool same = S.Read(back.data(), int64_t(back.size())) == int64_t(back.size());
+    if (same) {
+        TImagingImage check;
+        try {
+            check.LoadFromBytes(std::move(back));
+            same = check.LoadedFormat() == Format && check.Width() == Width &&
+                   check.Height() == Height;
+        } catch (const std::exception&) {
+            same = false;
+        }
+    }
+    if (!same) StepFailed(u"写入的文件读回后与原图不符");
+}
+
+// Writes Bytes over FileName (through a temporary file) after checking them.
+void ReplaceChecked(const std::u16string& FileName, const std::string& Bytes, TImageFormat Format,
+                    int Width, int Height) {
+    try {
+        WriteFileReplacing(FileName,
+                           [&](TStream& S) { WriteChecked(S, Bytes, Format, Width, Height); });
+    } catch (const EStepError&) {
+        throw;
+    } catch (const std::exception&) {
+        StepFailed(u"无法写入文件（" + SystemErrorText(GetLastError()) + u"）");
+    }
+}
+
+// Reports the failure of one file step in Run, or counts the file as done.
+template <class Step>
+void RunStep(TBatchRun& Run, const std::u16string& FileName, const Step& Do) {
+    std::u16string reason;
+    try {
+        Do();
+        ++Run.Done;
+        return;
+    } catch (const EStepError& E) {
+        reason = E.Reason;
+    } catch (const std::exception& E) {
+        reason = u"出错：" + UTF8ToWide(E.what());
+    } catch (...) {
+        reason = u"出错";
+    }
+    if (Run.Failed++ == 0) Run.FirstFailure = NameOf(FileName) + u"（" + reason + u"）";
+}
+
+// The final line of a run.
+std::u16string FinalText(const TBatchRun& Run) {
+    std::u16string s = Run.Failed == 0 ? u"进度：转换完成！" : u"进度：转换结束，";
+    s += u"成功" + Num(Run.Done) + u"个文件，失败" + Num(Run.Failed) + u"个，生成文件总大小为：" +
+         FormatFileSize(Run.Written);
+    if (Run.Failed > 0) s += u"。失败的文件：" + Run.FirstFailure;
+    if (Run.Failed > 1) s += u"等";
     return s;
 }
 
 }  // namespace
+
+// ---- checks before a run --------------------------------------------------
+
+bool TForm_main::StartRun(vcl::TLabel* Progress, const std::u16string& FolderText,
+                          const std::u16string& Filter, TBatchRun& Run) {
+    const auto refuse = [&](const std::u16string& Text) {
+        ShowResult(Progress, u"进度：" + Text);
+        return false;
+    };
+    if (FolderText.empty()) return refuse(u"请先指定文件夹");
+    std::u16string folder = FolderText;
+    if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+    const uint32_t attr = GetFileAttributesW(folder);
+    if (attr == INVALID_FILE_ATTRIBUTES) return refuse(u"文件夹不存在：" + FolderText);
+    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return refuse(u"这不是文件夹：" + FolderText);
+    TWin32FindDataW data;
+    const TFindHandle h = FindFirstFileW(folder + u"/*", data);
+    if (h == INVALID_FIND_HANDLE)
+        return refuse(u"无法读取文件夹：" + FolderText + u"（" + SystemErrorText(GetLastError()) +
+                      u"）");
+    do {
+        Run.Taken.insert(LowerAscii(data.cFileName));
+    } while (FindNextFileW(h, data));
+    FindClose(h);
+    if (ForEachFile(folder, Filter, nullptr) == 0)
+        return refuse(u"文件夹中没有" +
+                      std::u16string(Filter == JPEGFilter ? u"JPG图片文件：" : u"图片文件：") +
+                      FolderText);
+    if (const int e = FolderWriteError(folder))
+        return refuse(u"无法在文件夹中写入文件：" + FolderText + u"（" + SystemErrorText(e) +
+                      u"）");
+    Run.Folder = folder;
+    TotalSize = 0;
+    return true;
+}
 
 // ---- folder pickers ---------------------------------------------------------
 
@@ -66,87 +248,155 @@ void TForm_main::edt7MouseDown(TObject*, vcl::TMouseButton, vcl::TShiftState, in
 // ---- convert to JPEG --------------------------------------------------------
 
 void TForm_main::btn8Click(TObject*) {
-    TotalSize = 0;
-    ForEachFile(edt3->Text(), ImageFilter,
-                [this](const std::u16string& F, bool IsFolder, bool& Stop) {
-                    ConvertOneFile(F, IsFolder, Stop);
-                });
-    lbl11->SetCaption(DoneText + FormatFileSize(TotalSize));
+    TBatchRun Run;
+    if (!StartRun(lbl11, edt3->Text(), ImageFilter, Run)) return;
+    Run.DeleteSources = chk1->Checked();
+    ForEachFile(Run.Folder, ImageFilter, [&](const std::u16string& F, bool IsFolder, bool& Stop) {
+        RunStep(Run, F, [&] { ConvertOneFile(Run, F, IsFolder, Stop); });
+    });
+    ShowResult(lbl11, FinalText(Run));
 }
 
-void TForm_main::ConvertOneFile(const std::u16string& FileName, bool IsFolder, bool&) {
+void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
+                                bool&) {
     if (IsFolder) return;
     lbl11->SetCaption(WorkingText + NameOf(FileName));
     LetMessagesRun();
     const size_t dot = ExtensionDot(FileName);
     const std::u16string stem = dot == std::u16string::npos ? FileName : FileName.substr(0, dot);
-    const std::u16string ext = dot == std::u16string::npos ? u"" : FileName.substr(dot);
-    // A ".JPG" source is its own target: file names here tell letter case
-    // apart, and a copy beside it under ".jpg" would only duplicate it.
-    const std::u16string out = LowerAscii(ext) == u".jpg" ? FileName : stem + u".jpg";
-    ConvertImageFile(FileName, out);
-    TotalSize += FileSizeOf(out);
-    // Only a source whose JPEG was written gets here; a ".jpg" source (in
-    // any letter case) is never deleted.
-    if (chk1->Checked() && LowerAscii(ext) != u".jpg") DeleteFileW(FileName);
+    const bool jpgName = dot != std::u16string::npos && LowerAscii(FileName.substr(dot)) == u".jpg";
+    TImagingImage image = LoadSource(FileName);
+    const int w = image.Width(), h = image.Height();
+
+    // A ".jpg" file that holds a JPEG is done as it is (file names here
+    // tell letter case apart, and a copy beside it under ".jpg" would only
+    // duplicate it).
+    if (jpgName && image.LoadedFormat() == TImageFormat::JPEG) {
+        const uint64_t size = FileSizeOf(FileName);
+        TotalSize += size;
+        Run.Written += size;
+        return;
+    }
+    image.SetSaveFormat(TImageFormat::JPEG);
+    const std::string bytes = EncodeOrFail(image);
+    const auto write = [&](TStream& S) { WriteChecked(S, bytes, TImageFormat::JPEG, w, h); };
+
+    std::u16string out;
+    if (jpgName && Run.DeleteSources) {
+        // A ".jpg" file holding another format: its JPEG takes its place,
+        // as the original is to go anyway.
+        ReplaceChecked(FileName, bytes, TImageFormat::JPEG, w, h);
+        out = FileName;
+    } else {
+        // The first name that neither exists (in any letter case, as a
+        // folder or file listed when the run began or found at the write)
+        // nor was made by this run.
+        for (int n = 1; out.empty(); ++n) {
+            if (n > 9999) StepFailed(u"找不到可用的JPG文件名");
+            const std::u16string name =
+                stem + (n == 1 ? std::u16string() : u" (" + Num(n) + u")") + u".jpg";
+            const std::u16string key = LowerAscii(NameOf(name));
+            if (Run.Taken.count(key) || GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)
+                continue;
+            Run.Taken.insert(key);
+            bool written;
+            try {
+                written = WriteNewFile(name, write);
+            } catch (const EStepError&) {
+                throw;
+            } catch (const std::exception&) {
+                StepFailed(u"无法写入" + NameOf(name) + u"（" + SystemErrorText(GetLastError()) +
+                           u"）");
+            }
+            if (written) out = name;
+        }
+    }
+    const uint64_t size = FileSizeOf(out);
+    TotalSize += size;
+    Run.Written += size;
+    // Only a source whose JPEG is written and read back gets here; a
+    // ".jpg" source's JPEG is itself or stands beside it.
+    if (Run.DeleteSources && out != FileName && !DeleteFileW(FileName))
+        StepFailed(u"已生成" + NameOf(out) + u"，但无法删除原文件（" +
+                   SystemErrorText(GetLastError()) + u"）");
 }
 
 // ---- scale to a width -------------------------------------------------------
 
 void TForm_main::btn10Click(TObject*) {
-    TotalSize = 0;
-    ForEachFile(edt4->Text(), ImageFilter,
-                [this](const std::u16string& F, bool IsFolder, bool& Stop) {
-                    ResizeOneFile(F, IsFolder, Stop);
-                });
-    lbl13->SetCaption(DoneText + FormatFileSize(TotalSize));
+    TBatchRun Run;
+    if (!StartRun(lbl13, edt4->Text(), ImageFilter, Run)) return;
+    const std::optional<int> width = WidthOf(edt6->Text());
+    if (!width) {
+        ShowResult(lbl13, u"进度：统一宽度必须是1到65535之间的整数：“" + edt6->Text() + u"”");
+        return;
+    }
+    Run.Width = *width;
+    ForEachFile(Run.Folder, ImageFilter, [&](const std::u16string& F, bool IsFolder, bool& Stop) {
+        RunStep(Run, F, [&] { ResizeOneFile(Run, F, IsFolder, Stop); });
+    });
+    ShowResult(lbl13, FinalText(Run));
 }
 
-void TForm_main::ResizeOneFile(const std::u16string& FileName, bool IsFolder, bool&) {
+void TForm_main::ResizeOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
+                               bool&) {
     if (IsFolder) return;
     lbl13->SetCaption(WorkingText + NameOf(FileName));
     LetMessagesRun();
     // The image is decoded once: its size and its pixels come from the same
-    // load (reading the size first and loading again to scale costs a second
-    // decode of every file).
-    TImagingImage image;
-    image.LoadFromFile(FileName);
+    // load.
+    TImagingImage image = LoadSource(FileName);
     const int w = image.Width(), h = image.Height();
-    // Read for every file: the edit may change while the walk lets messages
-    // run.
-    const int32_t W = StrToIntA(NumberText(edt6->Text()));
-    // A width below 1, or one whose height rounds to 0, cannot be made; the
-    // file stays as it is.
-    if (W < 1 || w < 1) throw EImagingError("Invalid image width");
+    const int W = Run.Width;
     const int64_t H = RoundHalfUp(h * (double(W) / w));
-    if (H < 1 || H > 65535 || W > 65535) throw EImagingError("Invalid image size");
+    if (H < 1 || H > 65535) StepFailed(u"缩放到这个宽度后高度为" + Num(H) + u"像素，无法生成");
+    try {
+        ScaleWICImage(image, W, int(H));
+    } catch (const std::exception&) {
+        StepFailed(u"图片太大，无法缩放");
+    }
     // Saved in the format it was loaded in, through a temporary file.
-    ScaleWICImage(image, W, int(H));
-    image.SaveToFile(FileName);
-    TotalSize += FileSizeOf(FileName);
+    ReplaceChecked(FileName, EncodeOrFail(image), image.SaveFormat(), W, int(H));
+    const uint64_t size = FileSizeOf(FileName);
+    TotalSize += size;
+    Run.Written += size;
 }
 
 // ---- re-encode JPEG files ---------------------------------------------------
 
 void TForm_main::btn12Click(TObject*) {
-    TotalSize = 0;
-    ForEachFile(edt5->Text(), JPEGFilter,
-                [this](const std::u16string& F, bool IsFolder, bool& Stop) {
-                    RecompressOneFile(F, IsFolder, Stop);
-                });
-    lbl15->SetCaption(DoneText + FormatFileSize(TotalSize));
+    TBatchRun Run;
+    if (!StartRun(lbl15, edt5->Text(), JPEGFilter, Run)) return;
+    const std::optional<int> quality = QualityOf(edt7->Text());
+    if (!quality) {
+        ShowResult(lbl15, u"进度：图片质量必须是1到100之间的数：“" + edt7->Text() + u"”");
+        return;
+    }
+    Run.Quality = *quality;
+    ForEachFile(Run.Folder, JPEGFilter, [&](const std::u16string& F, bool IsFolder, bool& Stop) {
+        RunStep(Run, F, [&] { RecompressOneFile(Run, F, IsFolder, Stop); });
+    });
+    ShowResult(lbl15, FinalText(Run));
 }
 
-void TForm_main::RecompressOneFile(const std::u16string& FileName, bool IsFolder, bool&) {
+void TForm_main::RecompressOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
+                                   bool&) {
     if (IsFolder) return;
     lbl15->SetCaption(WorkingText + NameOf(FileName));
     LetMessagesRun();
-    const double q = std::trunc(StrToFloatA(NumberText(edt7->Text())));
-    if (!std::isfinite(q) || std::fabs(q) > 9.0e18) throw EConvertError("Invalid quality");
-    // The quality is held in one byte; the encoder keeps it within 1..100.
-    const int quality = int(uint64_t(int64_t(q)) & 0xFF);
-    RecompressJPEGFile(FileName, quality);
-    TotalSize += FileSizeOf(FileName);
+    const std::string source = ReadSource(FileName);
+    if (DetectImageFormat(source) != TImageFormat::JPEG) StepFailed(u"不是JPG图片");
+    std::string bytes;
+    int w = 0, h = 0;
+    try {
+        bytes = RecompressJPEGBytes(source, Run.Quality, &w, &h);
+    } catch (const std::exception&) {
+        StepFailed(u"不是能读取的图片，或图片已损坏");
+    }
+    ReplaceChecked(FileName, bytes, TImageFormat::JPEG, w, h);
+    const uint64_t size = FileSizeOf(FileName);
+    TotalSize += size;
+    Run.Written += size;
 }
 
 }  // namespace velmo::app

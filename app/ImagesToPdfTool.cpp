@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Utilities.h"
 #include "core/Unicode.h"
+#include "platform/files/WideFile.h"
 
 namespace velmo::app {
 
@@ -34,6 +35,7 @@ void TForm_main::btn14Click(TObject*) {
     if (I <= 0 || I >= lst1->ItemCount()) return;
     lst1->ExchangeItems(I, I - 1);
     lst1->SetItemIndex(I - 1);
+    ClearResult(lbl19);
 }
 
 void TForm_main::btn15Click(TObject*) {
@@ -41,6 +43,7 @@ void TForm_main::btn15Click(TObject*) {
     if (I < 0 || I >= lst1->ItemCount() - 1) return;
     lst1->ExchangeItems(I, I + 1);
     lst1->SetItemIndex(I + 1);
+    ClearResult(lbl19);
 }
 
 void TForm_main::btn16Click(TObject*) {
@@ -49,9 +52,40 @@ void TForm_main::btn16Click(TObject*) {
 
 // Build the PDF. Only files the library reads as images make pages: a file
 // it refuses would otherwise repeat the previous picture, or give a page of
-// 0 x 0 points before the first one read. With no file read the document
-// keeps its one blank 612 x 792 page.
+// 0 x 0 points before the first one read. A build that cannot work (no
+// list, no file name, a folder that takes no file, no file read) says so
+// and writes nothing.
 void TForm_main::btn17Click(TObject*) {
+    const std::u16string Output = edt8->Text();
+    if (lst1->ItemCount() == 0) {
+        ShowResult(lbl19, u"进度：列表中没有图片，请先点“选择图片”");
+        return;
+    }
+    if (Output.empty()) {
+        ShowResult(lbl19, u"进度：请先设定要保存的PDF文件名");
+        return;
+    }
+    {
+        const size_t Slash = Output.find_last_of(u'/');
+        const std::u16string Folder = Slash == std::u16string::npos ? u"."
+                                      : Slash == 0                  ? u"/"
+                                                                    : Output.substr(0, Slash);
+        const uint32_t Attr = GetFileAttributesW(Output);
+        const uint32_t FolderAttr = GetFileAttributesW(Folder);
+        std::u16string Why;
+        if (Attr != INVALID_FILE_ATTRIBUTES && (Attr & FILE_ATTRIBUTE_DIRECTORY))
+            Why = u"这是一个文件夹";
+        else if (FolderAttr == INVALID_FILE_ATTRIBUTES)
+            Why = u"文件夹不存在";
+        else if (!(FolderAttr & FILE_ATTRIBUTE_DIRECTORY))
+            Why = Folder + u"不是文件夹";
+        else if (const int E = FolderWriteError(Folder))
+            Why = SystemErrorText(E);
+        if (!Why.empty()) {
+            ShowResult(lbl19, u"进度：无法保存PDF文件：" + Output + u"（" + Why + u"）");
+            return;
+        }
+    }
     // Freed on every way out of the handler.
     auto Pdf = std::make_unique<TVelmoPDF>();
     lbl19->SetCaption(u"进度：正在生成PDF，请等待...");
@@ -64,7 +98,9 @@ void TForm_main::btn17Click(TObject*) {
     for (int I = 0; I < Count; ++I) {
         const std::u16string Path = lst1->Item(I);
         int W = 0, H = 0;
-        if (Pdf->AddImageFromFile(Path, 1) != 0) {
+        // A pipe or device named like a picture is passed over, never read
+        // (a pipe could keep the build waiting for ever).
+        if (IsOrdinaryFile(Path) && Pdf->AddImageFromFile(Path, 1) != 0) {
             W = Pdf->ImageWidth();
             H = Pdf->ImageHeight();
         }
@@ -80,15 +116,19 @@ void TForm_main::btn17Click(TObject*) {
         ++Pages;
     }
 
-    const std::u16string Output = edt8->Text();
+    if (Pages == 0) {
+        ShowResult(lbl19, u"进度：生成PDF失败：列表中没有能读取的JPG图片，第一个无法读取的文件：" +
+                              FirstSkipped);
+        return;
+    }
     if (Pdf->SaveToFile(Output) == 0) {
-        lbl19->SetCaption(u"进度：生成PDF失败，无法写入文件：" + Output);
+        ShowResult(lbl19, u"进度：生成PDF失败，无法写入文件：" + Output);
         return;
     }
     std::u16string Done = u"进度：生成PDF完成，文件大小为：" + FormatFileSize(FileSizeOf(Output));
     if (Skipped > 0)
         Done += u"，已跳过" + UTF8ToWide(std::to_string(Skipped)) + u"个无法读取的文件：" + FirstSkipped;
-    lbl19->SetCaption(Done);
+    ShowResult(lbl19, Done);
 }
 
 }  // namespace velmo::app

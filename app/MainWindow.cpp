@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -72,19 +73,120 @@ void TAIFileDropPan::WithDropFIles(TMessage& Message) {
     if (OnDragFile) OnDragFile(this, FFileList);
 }
 
+// ---- progress lines ---------------------------------------------------------
+
+namespace {
+
+// Room kept free between a progress line and its parent's right and bottom
+// edges (a group box draws its frame there).
+constexpr int LineMargin = 8;
+
+// The text's extent in Font under Flags within Width (0: unbounded), with
+// the shortened form when an ellipsis flag shortened it.
+RECT MeasureText(TFont* Font, const std::u16string& Text, int Width, UINT Flags,
+                 std::u16string* Shortened = nullptr) {
+    RECT R{0, 0, Width, 0};
+    HDC Dc = CreateCompatibleDC(nullptr);
+    if (!Dc) return R;
+    HGDIOBJ Old = SelectObject(Dc, Font->Handle());
+    std::u16string Buffer = Text;
+    DrawTextW(Dc, Buffer.data(), int(Buffer.size()), &R, Flags | DT_CALCRECT | DT_MODIFYSTRING);
+    if (Shortened) *Shortened = Buffer.substr(0, Buffer.find(u'\0'));
+    SelectObject(Dc, Old);
+    DeleteDC(Dc);
+    return R;
+}
+
+}  // namespace
+
+TStatusLine::TStatusLine(TComponent* AOwner) : TLabel(AOwner) {}
+
+UINT TStatusLine::DrawFlags() const {
+    const UINT F = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
+    return FMode == TMode::Wrapped ? F | DT_WORDBREAK : F | DT_SINGLELINE | DT_END_ELLIPSIS;
+}
+
+void TStatusLine::Loaded() {
+    TLabel::Loaded();
+    Fit();
+}
+
+void TStatusLine::WndProc(TMessage& Message) {
+    TLabel::WndProc(Message);
+    if (Message.Msg == CM_TEXTCHANGED) ShowsResult = false;
+    if (Message.Msg == CM_TEXTCHANGED || Message.Msg == CM_FONTCHANGED) Fit();
+}
+
+void TStatusLine::Fit() {
+    if (Loading() || !Parent()) return;
+    const int RoomW = std::max(1, Parent()->ClientWidth() - Left() - LineMargin);
+    const int RoomH = Parent()->ClientHeight() - Top() - LineMargin / 2;
+    const std::u16string Text = FText.empty() ? std::u16string(u" ") : FText;
+    const UINT Base = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
+    const RECT One = MeasureText(Font(), Text, 0, Base | DT_SINGLELINE);
+    int W = One.right, H = One.bottom;
+    FMode = TMode::Whole;
+    if (W > RoomW) {
+        const RECT Wrap = MeasureText(Font(), Text, RoomW, Base | DT_WORDBREAK);
+        FMode = Wrap.bottom <= RoomH ? TMode::Wrapped : TMode::Shortened;
+        W = RoomW;
+        if (FMode == TMode::Wrapped) H = Wrap.bottom;
+    }
+    // The whole text as a tool tip only where it is not all shown.
+    SetHint(FMode == TMode::Shortened ? FText : std::u16string());
+    SetShowHint(FMode == TMode::Shortened);
+    // SetBounds of a label does not come back here: only its text and font
+    // changes do.
+    FAutoSize = false;
+    SetBounds(Left(), Top(), W, H);
+    Invalidate();
+}
+
+std::u16string TStatusLine::ShownText() const {
+    if (FMode != TMode::Shortened) return FText;
+    std::u16string Shown;
+    MeasureText(Font(), FText, Width(), DrawFlags(), &Shown);
+    return Shown.empty() ? FText : Shown;
+}
+
+void TStatusLine::Paint() {
+    RECT R = ClientRect();
+    if (!FTransparent) {
+        FCanvas->Brush().Color = FColor;
+        FCanvas->Brush().Style = bsSolid;
+        FCanvas->FillRect(R);
+    }
+    FCanvas->Brush().Style = bsClear;
+    HDC Dc = FCanvas->TextHandle();
+    if (!Dc) return;
+    if (!FEnabled) SetTextColor(Dc, ColorToRGB(clGrayText));
+    DrawTextW(Dc, FText.c_str(), int(FText.size()), &R, DrawFlags());
+}
+
+void TForm_main::ShowResult(TLabel* Line, const std::u16string& Text) {
+    Line->SetCaption(Text);
+    if (auto* S = dynamic_cast<TStatusLine*>(Line)) S->ShowsResult = true;
+}
+
+void TForm_main::ClearResult(TLabel* Line) {
+    auto* S = dynamic_cast<TStatusLine*>(Line);
+    if (S && S->ShowsResult) S->SetCaption(u"进度：");
+}
+
 // ---- the stored form --------------------------------------------------------
 
 namespace {
 
 using TProps = std::vector<std::pair<std::string, std::u16string>>;
 
-// One entry of the table: creates a T, stores it in the form's field and
-// runs Extra (fonts, items, tab settings) while the component is loading.
-template <class T>
+// One entry of the table: creates a Made (a T, or a class of its own
+// derived from T), stores it in the form's field and runs Extra (fonts,
+// items, tab settings) while the component is loading.
+template <class T, class Made = T>
 TStoredComponent Entry(T* TForm_main::*Field, std::u16string Name, std::u16string Parent,
                        TProps Props, std::function<void(T&)> Extra = {}) {
     TStoredComponent E;
-    E.Create = [](TComponent* Root) -> TComponent* { return new T(Root); };
+    E.Create = [](TComponent* Root) -> TComponent* { return new Made(Root); };
     E.Name = std::move(Name);
     E.Parent = std::move(Parent);
     E.Properties = std::move(Props);
@@ -240,8 +342,9 @@ std::vector<TStoredComponent> FormTable() {
                       Bounds(516, 164, 81, 37, {{"Caption", u"选择路径"}})));
     T.push_back(Entry(&TForm_main::btn5, u"btn5", u"dp1",
                       Bounds(272, 228, 121, 45, {{"Caption", u"开始转换"}})));
-    T.push_back(Entry<TLabel>(&TForm_main::lbl8, u"lbl8", u"dp1",
-                              At(164, 296, {{"Caption", u"进度："}}), BoldSong(19, clNavy)));
+    T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl8, u"lbl8", u"dp1",
+                                           At(164, 296, {{"Caption", u"进度："}}),
+                                           BoldSong(19, clNavy)));
 
     // Page 2: batch image edits.
     T.push_back(Entry(&TForm_main::grp1, u"grp1", u"ts3",
@@ -252,8 +355,9 @@ std::vector<TStoredComponent> FormTable() {
                       Bounds(16, 62, 165, 29, {{"Caption", u"转换后删除原文件"}})));
     T.push_back(Entry(&TForm_main::btn8, u"btn8", u"grp1",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
-    T.push_back(Entry<TLabel>(&TForm_main::lbl11, u"lbl11", u"grp1",
-                              At(90, 97, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+    T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl11, u"lbl11", u"grp1",
+                                           At(90, 97, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     T.push_back(Entry(&TForm_main::grp2, u"grp2", u"ts3",
                       Bounds(8, 139, 649, 126, {{"Caption", u"修改图片尺寸"}})));
@@ -263,8 +367,9 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::edt6, u"edt6", u"grp2", Bounds(114, 62, 77, 24)));
     T.push_back(Entry(&TForm_main::btn10, u"btn10", u"grp2",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
-    T.push_back(Entry<TLabel>(&TForm_main::lbl13, u"lbl13", u"grp2",
-                              At(90, 94, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+    T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl13, u"lbl13", u"grp2",
+                                           At(90, 94, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     T.push_back(Entry(&TForm_main::grp3, u"grp3", u"ts3",
                       Bounds(8, 266, 649, 126, {{"Caption", u"修改JPG图片质量"}})));
@@ -276,8 +381,9 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::lbl18, u"lbl18", u"grp3", At(196, 64, {{"Caption", u"%"}})));
     T.push_back(Entry(&TForm_main::btn12, u"btn12", u"grp3",
                       Bounds(264, 54, 113, 41, {{"Caption", u"开始转换"}})));
-    T.push_back(Entry<TLabel>(&TForm_main::lbl15, u"lbl15", u"grp3",
-                              At(90, 94, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+    T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl15, u"lbl15", u"grp3",
+                                           At(90, 94, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     // Page 3: images to PDF.
     T.push_back(Entry(&TForm_main::lst1, u"lst1", u"ts4", {{"Align", u"alTop"}, {"Height", u"197"}}));
@@ -293,8 +399,9 @@ std::vector<TStoredComponent> FormTable() {
                       Bounds(544, 264, 89, 37, {{"Caption", u"设定文件"}})));
     T.push_back(Entry(&TForm_main::btn17, u"btn17", u"ts4",
                       Bounds(248, 300, 121, 41, {{"Caption", u"生成PDF"}})));
-    T.push_back(Entry<TLabel>(&TForm_main::lbl19, u"lbl19", u"ts4",
-                              At(36, 352, {{"Caption", u"进度："}}), BoldSong(16, clGreen)));
+    T.push_back(Entry<TLabel, TStatusLine>(&TForm_main::lbl19, u"lbl19", u"ts4",
+                                           At(36, 352, {{"Caption", u"进度："}}),
+                                           BoldSong(16, clGreen)));
 
     // Components without a window.
     T.push_back(Entry(&TForm_main::OpenDialog1, u"OpenDialog1", {}, {}));
@@ -334,6 +441,17 @@ TForm_main::TForm_main(TComponent* AOwner) : TForm(AOwner) {
     edt7->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         edt7MouseDown(S, B, Sh, X, Y);
     };
+
+    // A result stays on its progress line only while the inputs that made
+    // it stay.
+    const auto Clears = [this](TLabel* Line) {
+        return [this, Line](TObject*) { ClearResult(Line); };
+    };
+    edt1->OnChange = edt2->OnChange = cbb1->OnChange = Clears(lbl8);
+    edt3->OnChange = chk1->OnClick = Clears(lbl11);
+    edt4->OnChange = edt6->OnChange = Clears(lbl13);
+    edt5->OnChange = edt7->OnChange = Clears(lbl15);
+    edt8->OnChange = Clears(lbl19);
 
     btn13->OnClick = [this](TObject* S) { btn13Click(S); };
     btn14->OnClick = [this](TObject* S) { btn14Click(S); };

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,50 @@ private:
     void WithDropFIles(vcl::TMessage& Message);
     bool FAcceptFile = false;
     std::vector<std::u16string> FFileList;
+};
+
+// A progress line. Its text wraps within the room its parent leaves below
+// and beside it; when even that is not enough it shows as one line cut with
+// "..." and whole as a tool tip. A text that fits on one line shows as it
+// is. The line remembers whether it shows the result of an action, which
+// goes when that action's inputs change.
+class TStatusLine : public vcl::TLabel {
+public:
+    explicit TStatusLine(TComponent* AOwner);
+    // The text as drawn: whole (on one line or wrapped), or its first line
+    // cut with "...".
+    std::u16string ShownText() const;
+    bool Wrapped() const { return FMode == TMode::Wrapped; }
+    bool Shortened() const { return FMode == TMode::Shortened; }
+    bool ShowsResult = false;
+    void WndProc(vcl::TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void Loaded() override;
+
+private:
+    enum class TMode { Whole, Wrapped, Shortened };
+    // Sizes the line to its text within the room and sets its tool tip.
+    void Fit();
+    UINT DrawFlags() const;
+    TMode FMode = TMode::Whole;
+};
+
+// One run of a batch tool: the folder, the width or quality it uses, what
+// it did, the first failure with its reason, and the file names (ASCII
+// lower case) it will not write to: those listed when it began and those it
+// made.
+struct TBatchRun {
+    std::u16string Folder;
+    bool DeleteSources = false;
+    int Width = 0;
+    int Quality = 0;
+    int Done = 0;
+    int Failed = 0;
+    uint64_t Written = 0;
+    std::u16string FirstFailure;
+    std::set<std::u16string> Taken;
 };
 
 class TForm_main : public vcl::TForm {
@@ -131,14 +176,27 @@ public:
     void btn16Click(TObject* Sender);
     void btn17Click(TObject* Sender);
 
+    // Shows the result of an action on its progress line; the result goes
+    // when the action's inputs change (ClearResult sets the line back to
+    // "进度：").
+    void ShowResult(vcl::TLabel* Line, const std::u16string& Text);
+    void ClearResult(vcl::TLabel* Line);
+
 private:
     // Lets the messages pending now run (progress lines repaint).
     void LetMessagesRun();
-    // Per-file steps of the folder walks.
+    // Checks a batch tool's folder (named, there, a folder, readable,
+    // holding files that pass Filter, taking new files) and starts Run over
+    // it; false, with the reason on Progress, when the tool cannot work.
+    bool StartRun(vcl::TLabel* Progress, const std::u16string& FolderText,
+                  const std::u16string& Filter, TBatchRun& Run);
+    // Per-file steps of the folder walks; a batch step raises when its file
+    // fails.
     void AddImageToList(const std::u16string& FileName, bool IsFolder, bool& Stop);
-    void ConvertOneFile(const std::u16string& FileName, bool IsFolder, bool& Stop);
-    void ResizeOneFile(const std::u16string& FileName, bool IsFolder, bool& Stop);
-    void RecompressOneFile(const std::u16string& FileName, bool IsFolder, bool& Stop);
+    void ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder, bool& Stop);
+    void ResizeOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder, bool& Stop);
+    void RecompressOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
+                           bool& Stop);
 };
 
 // The project's page that the credit lines open: the README shipped next

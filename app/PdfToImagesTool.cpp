@@ -1,9 +1,13 @@
 // Page 1 of the main window: every page of one PDF written as image files.
+#include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 #include "api/VelmoPDF.h"
 #include "app/MainWindow.h"
 #include "app/Utilities.h"
+#include "core/Unicode.h"
+#include "platform/files/FileStream.h"
 #include "platform/files/WideFile.h"
 
 namespace velmo::app {
@@ -21,9 +25,33 @@ std::u16string FolderForPdf(const std::u16string& Name) {
     return Name.substr(0, Dot);
 }
 
-bool IsFolder(const std::u16string& Path) {
-    const uint32_t A = GetFileAttributesW(Path);
-    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// Loads the PDF as the selected document; false with the reason, in the
+// program's language, when it cannot. The library tries the empty password,
+// so a file with only an owner password opens.
+bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) {
+    const uint32_t Attr = GetFileAttributesW(Source);
+    if (Attr == INVALID_FILE_ATTRIBUTES) {
+        Why = SystemErrorText(GetLastError() ? GetLastError() : ENOENT);
+        return false;
+    }
+    if (Attr & FILE_ATTRIBUTE_DIRECTORY) {
+        Why = u"这是一个文件夹，不是PDF文件";
+        return false;
+    }
+    if (!IsOrdinaryFile(Source)) {
+        Why = u"不是普通文件";
+        return false;
+    }
+    const THandle H = CreateFileW(Source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    if (H == INVALID_HANDLE_VALUE) {
+        Why = u"无法读取：" + SystemErrorText(GetLastError());
+        return false;
+    }
+    THandleStream In(H, true);
+    if (PDF.LoadFromStream(In, u"") != 0) return true;
+    Why =
+        PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开" : u"文件已损坏，或不是PDF文件";
+    return false;
 }
 
 }  // namespace
@@ -46,31 +74,106 @@ void TForm_main::btn6Click(TObject*) {
     edt2->SetText(PickFolder());
 }
 
+// Converts. What the user gave is checked first and every failure ends on
+// the progress line, in words, with its reason: nothing is made for a
+// conversion that cannot work, and a folder this run made is removed again
+// when no page could be written into it.
 void TForm_main::btn5Click(TObject*) {
-    TVelmoPDF PDF;
-    // An empty name raises here, before anything is loaded or written.
-    if (!IsFolder(edt2->Text())) MakeFolder(edt2->Text());
-    std::u16string Folder = edt2->Text();
-    if (!Folder.empty() && Folder.back() == u'/') Folder.pop_back();
-    lbl8->SetCaption(u"进度：正在生成图片，请稍候...");
-    LetMessagesRun();
-    // A PDF that does not load would leave the library's blank page selected;
-    // writing that page as if it were the document's would hide the failure.
     const std::u16string Source = edt1->Text();
-    if (PDF.LoadFromFile(Source, u"") == 0) {
-        lbl8->SetCaption(u"进度：无法打开PDF文件：" + Source);
+    const std::u16string FolderText = edt2->Text();
+    if (Source.empty()) {
+        ShowResult(lbl8, u"进度：请先选择PDF文件");
         return;
     }
-    const int32_t Pages = PDF.PageCount();
-    const std::u16string Name = Folder + u"/ORVK_" + LowerAscii(u"." + cbb1->Text());
-    // A page file that cannot be created raises out of the call. A page the
-    // image writer refused is reported the same way rather than as done.
-    if (PDF.RenderDocumentToFile(72, 1, Pages, cbb1->ItemIndex(), Name) == 0) {
-        std::u16string Reason = PDF.LastRenderError();
-        throw std::runtime_error(Reason.empty() ? std::string("Error")
-                                                : WideToFileSystemName(Reason));
+    if (FolderText.empty()) {
+        ShowResult(lbl8, u"进度：请先指定保存图片的文件夹");
+        return;
     }
-    lbl8->SetCaption(u"进度：转换完成！");
+    std::u16string Folder = FolderText;
+    while (Folder.size() > 1 && Folder.back() == u'/') Folder.pop_back();
+    lbl8->SetCaption(u"进度：正在生成图片，请稍候...");
+    LetMessagesRun();
+
+    TVelmoPDF PDF;
+    std::u16string Why;
+    if (!LoadPdf(PDF, Source, Why)) {
+        ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
+        return;
+    }
+
+    const int32_t Pages = PDF.PageCount();
+    if (Pages < 1) {
+        ShowResult(lbl8, u"进度：PDF文件中没有页面：" + Source);
+        return;
+    }
+
+    // The folders this run makes, outermost first.
+    std::vector<std::u16string> Made;
+    for (std::u16string P = Folder;
+         !P.empty() && GetFileAttributesW(P) == INVALID_FILE_ATTRIBUTES;) {
+        Made.insert(Made.begin(), P);
+        const size_t Slash = P.find_last_of(u'/');
+        if (Slash == std::u16string::npos || Slash == 0) break;
+        P = P.substr(0, Slash);
+    }
+    const auto RemoveMade = [&] {
+        for (auto I = Made.rbegin(); I != Made.rend(); ++I) RemoveDirectoryW(*I);
+    };
+    const uint32_t Attr = GetFileAttributesW(Folder);
+    if (Attr != INVALID_FILE_ATTRIBUTES && !(Attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        ShowResult(lbl8, u"进度：无法保存到：" + FolderText + u"（这是一个文件，不是文件夹）");
+        return;
+    }
+    if (!MakeFolder(Folder)) {
+        RemoveMade();
+        // The reason is the nearest part of the path that is there: a file,
+        // or a folder that takes no new entries.
+        std::u16string Why = SystemErrorText(ENOENT);
+        if (!Made.empty()) {
+            const size_t Slash = Made.front().find_last_of(u'/');
+            const std::u16string Base = Slash == std::u16string::npos ? u"."
+                                        : Slash == 0                  ? u"/"
+                                                     : Made.front().substr(0, Slash);
+            const uint32_t A = GetFileAttributesW(Base);
+            if (A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY))
+                Why = Base + u"是一个文件，不是文件夹";
+            else if (!CreateDirectoryW(Made.front()))
+                Why = SystemErrorText(GetLastError());
+            else
+                RemoveDirectoryW(Made.front());
+        }
+        ShowResult(lbl8, u"进度：无法创建文件夹：" + FolderText + u"（" + Why + u"）");
+        return;
+    }
+    if (const int E = FolderWriteError(Folder)) {
+        RemoveMade();
+        ShowResult(lbl8, u"进度：无法在文件夹中写入文件：" + FolderText + u"（" +
+                             SystemErrorText(E) + u"）");
+        return;
+    }
+
+    const std::u16string Name = Folder + u"/ORVK_" + LowerAscii(u"." + cbb1->Text());
+    std::u16string Failure;
+    SetLastError(0);
+    try {
+        // A page the image writer refused is reported, not passed over.
+        if (PDF.RenderDocumentToFile(72, 1, Pages, cbb1->ItemIndex(), Name) == 0) {
+            Failure = u"无法生成图片";
+            if (!PDF.LastRenderError().empty()) Failure += u"：" + PDF.LastRenderError();
+        }
+    } catch (const std::exception& E) {
+        // A page file that cannot be created raises out of the call.
+        const int Code = GetLastError();
+        Failure =
+            u"无法写入图片文件（" + (Code ? SystemErrorText(Code) : UTF8ToWide(E.what())) + u"）";
+    }
+    if (!Failure.empty()) {
+        // Removes only folders left empty.
+        RemoveMade();
+        ShowResult(lbl8, u"进度：转换失败：" + Failure);
+        return;
+    }
+    ShowResult(lbl8, u"进度：转换完成！");
 }
 
 }  // namespace velmo::app

@@ -1,10 +1,13 @@
 #include "app/Utilities.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -165,6 +168,65 @@ bool MakeFolder(const std::u16string& Path) {
     // Someone else may have made it meanwhile.
     const uint32_t after = GetFileAttributesW(P);
     return after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::u16string SystemErrorText(int Error) {
+    switch (Error) {
+        case EACCES:
+        case EPERM:
+            return u"没有权限";
+        case ENOENT:
+            return u"文件或文件夹不存在";
+        case ENOTDIR:
+            return u"路径中有一部分不是文件夹";
+        case EISDIR:
+            return u"这是一个文件夹";
+        case EROFS:
+            return u"磁盘是只读的";
+        case ENOSPC:
+        case EDQUOT:
+            return u"磁盘空间不足";
+        case ENAMETOOLONG:
+            return u"文件名太长";
+        case EEXIST:
+            return u"文件已存在";
+        case EBUSY:
+        case ETXTBSY:
+            return u"文件正被使用";
+        case EIO:
+            return u"读写出错";
+        case EMFILE:
+        case ENFILE:
+            return u"打开的文件太多";
+        default:
+            return u"系统错误，代码" + Ascii(std::to_string(Error));
+    }
+}
+
+bool IsOrdinaryFile(const std::u16string& FileName) {
+    struct stat St;
+    return !FileName.empty() && ::stat(WideToFileSystemName(FileName).c_str(), &St) == 0 &&
+           S_ISREG(St.st_mode);
+}
+
+int FolderWriteError(const std::u16string& Folder) {
+    if (Folder.empty()) return ENOENT;
+    std::u16string Base = Folder;
+    if (Base.size() > 1 && Base.back() == u'/') Base.pop_back();
+    const std::u16string Stem = Base + u"/.~probe-" + Ascii(std::to_string(::getpid())) + u"-";
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        static std::atomic<unsigned> Counter{0};
+        const std::u16string Name = Stem + Ascii(std::to_string(Counter++));
+        const THandle H =
+            CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (H != INVALID_HANDLE_VALUE) {
+            CloseHandle(H);
+            DeleteFileW(Name);
+            return 0;
+        }
+        if (GetLastError() != EEXIST) return GetLastError() ? GetLastError() : EACCES;
+    }
+    return EEXIST;
 }
 
 int ForEachFile(const std::u16string& Folder, const std::u16string& Filter,

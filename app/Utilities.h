@@ -87,6 +87,18 @@ bool MakeFolder(const std::u16string& Path);
 int ForEachFile(const std::u16string& Folder, const std::u16string& Filter,
                 const TFoundFileProc& Proc);
 
+// ---- telling the user why ----
+
+// What a failed system call's error number (an errno value) means, in the
+// program's language: "没有权限" for EACCES.
+std::u16string SystemErrorText(int Error);
+// 0 when a file can be made in Folder, else the error number: a file of a
+// fresh name is created there and removed again.
+int FolderWriteError(const std::u16string& Folder);
+// True for a file that holds bytes to read; false for a folder, a pipe or a
+// device (reading a pipe could wait for ever) and for a missing file.
+bool IsOrdinaryFile(const std::u16string& FileName);
+
 // ---- dialog and shell ----
 
 // The folder dialog: the chosen folder, or nothing when cancelled. The

@@ -230,8 +230,24 @@ TBitmap Decode(const std::string& Bytes, TImageFormat Format) {
     return bm;
 }
 
+// The picture as 24-bit colour. Transparent pixels are laid over white, as
+// a picture with transparency shows on a page: dropping the alpha channel
+// would turn them into whatever colour they hold, mostly black.
 TBitmap As24(const TBitmap& B) {
     TBitmap c;
+    if (B.PixelFormat() == pf32bit) {
+        c = TBitmap(B.Width(), B.Height(), pf24bit);
+        for (int y = 0; y < B.Height(); ++y) {
+            const uint8_t* s = B.ScanLine(y);
+            uint8_t* d = c.ScanLine(y);
+            for (int x = 0; x < B.Width(); ++x, s += 4, d += 3) {
+                const unsigned a = s[3];
+                for (int k = 0; k < 3; ++k)
+                    d[k] = uint8_t((s[k] * a + 255 * (255 - a) + 127) / 255);
+            }
+        }
+        return c;
+    }
     c.Assign(B);
     c.SetPixelFormat(pf24bit);
     return c;
@@ -301,7 +317,10 @@ std::string TImagingImage::Encode() const {
         }
         case TImageFormat::GIF: {
             TPDFGIFWriter gif;
-            gif.Assign(FBitmap);
+            if (FBitmap.PixelFormat() == pf24bit)
+                gif.Assign(FBitmap);
+            else
+                gif.Assign(As24(FBitmap));
             gif.SaveToStream(out);
             break;
         }
@@ -354,19 +373,25 @@ void ConvertImageFile(const std::u16string& Source, const std::u16string& Dest) 
     image.SaveToFile(Dest);
 }
 
-void RecompressJPEGFile(const std::u16string& FileName, int Quality) {
-    const std::string bytes = ReadWholeFile(FileName);
+std::string RecompressJPEGBytes(const std::string& bytes, int Quality, int* Width, int* Height) {
     TPDFJPEGImage source;
     source.LoadFromBytes(bytes);
     TBitmap decoded;
     decoded.Assign(source.DecodedBitmap());
+    if (Width) *Width = decoded.Width();
+    if (Height) *Height = decoded.Height();
     TPDFJPEGImage target;
     target.Assign(decoded);
     // The quality is taken as one byte; the codec keeps it within 1..100.
     target.SetCompressionQuality(Quality & 0xFF);
     TMemoryStream out;
     target.SaveToStream(out);
-    WriteFileReplacing(FileName, [&](TStream& s) { s.WriteBuffer(out.Bytes()); });
+    return out.Bytes();
+}
+
+void RecompressJPEGFile(const std::u16string& FileName, int Quality) {
+    const std::string bytes = RecompressJPEGBytes(ReadWholeFile(FileName), Quality);
+    WriteFileReplacing(FileName, [&](TStream& s) { s.WriteBuffer(bytes); });
 }
 
 }  // namespace velmo

@@ -9,6 +9,7 @@
 // photo tools default to: visually lossless for photos at about a third of
 // the size of quality 100), PNG 24-bit colour (32-bit sources keep their
 // alpha channel), BMP 24-bit, GIF with an optimised 256-colour palette.
+// The formats without transparency get transparent pixels laid over white.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +93,11 @@ void ResizeImageFile(const std::u16string& Source, const std::u16string& Dest, i
 // Loads Source and saves it to Dest in the format of Dest's extension
 // (".bmp", ".png", ".jpg", ".gif"; any other keeps the loaded format).
 void ConvertImageFile(const std::u16string& Source, const std::u16string& Dest);
+// The JPEG image in Bytes decoded and encoded again at Quality (its low 8
+// bits, then kept within 1..100); Width and Height, when given, receive its
+// size in pixels.
+std::string RecompressJPEGBytes(const std::string& Bytes, int Quality, int* Width = nullptr,
+                                int* Height = nullptr);
 // Decodes a JPEG file and encodes it again at Quality (its low 8 bits, then
 // kept within 1..100), replacing the file.
 void RecompressJPEGFile(const std::u16string& FileName, int Quality);

@@ -67,17 +67,36 @@ void THandleStream::SetSize(int64_t NewSize) {
     }
 }
 
-void WriteFileReplacing(const std::u16string& FileName, const std::function<void(TStream&)>& Write) {
+namespace {
+
+// Removes a temporary file without losing the error number of the failure
+// that made it necessary.
+void RemoveTemporary(const std::u16string& Temp) {
+    const int err = GetLastError();
+    DeleteFileW(Temp);
+    SetLastError(err);
+}
+
+// Creates a temporary file named Base + a unique suffix; -1 when none can be
+// made.
+int CreateTemporary(const std::u16string& Base, std::u16string& Temp) {
     static std::atomic<unsigned> counter{0};
-    std::u16string temp;
-    int h = -1;
-    for (int attempt = 0; attempt < 100 && h == -1; ++attempt) {
-        std::string suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        temp = FileName + std::u16string(suffix.begin(), suffix.end());
-        h = CreateFileW(temp, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-        if (h == -1 && GetLastError() != EEXIST)
-            break;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        Temp = Base + std::u16string(suffix.begin(), suffix.end());
+        const int h = CreateFileW(Temp, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL);
+        if (h != -1 || GetLastError() != EEXIST)
+            return h;
     }
+    return -1;
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::u16string& FileName, const std::function<void(TStream&)>& Write) {
+    std::u16string temp;
+    const int h = CreateTemporary(FileName + u".~", temp);
     if (h == -1)
         throw EFCreateError("Error");
     {
@@ -85,14 +104,46 @@ void WriteFileReplacing(const std::u16string& FileName, const std::function<void
         try {
             Write(stream);
         } catch (...) {
-            DeleteFileW(temp);
+            RemoveTemporary(temp);
             throw;
         }
     }
     if (!MoveFileExW(temp, FileName, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp);
+        RemoveTemporary(temp);
         throw EFCreateError("Error");
     }
+}
+
+bool WriteNewFile(const std::u16string& FileName, const std::function<void(TStream&)>& Write) {
+    const size_t slash = FileName.find_last_of(u'/');
+    const std::u16string folder =
+        slash == std::u16string::npos ? std::u16string() : FileName.substr(0, slash + 1);
+    std::u16string temp;
+    const int h = CreateTemporary(folder + u".~new-", temp);
+    if (h == -1)
+        throw EFCreateError("Error");
+    {
+        THandleStream stream(h, true);
+        try {
+            Write(stream);
+            // The new file is on the disk before anything relies on it (a
+            // caller may delete the file it was made from).
+            if (::fsync(h) != 0) {
+                SetLastError(errno);
+                throw EFCreateError("Error");
+            }
+        } catch (...) {
+            RemoveTemporary(temp);
+            throw;
+        }
+    }
+    if (MoveFileExW(temp, FileName, 0))
+        return true;
+    const bool taken = GetLastError() == EEXIST;
+    RemoveTemporary(temp);
+    if (taken)
+        return false;
+    throw EFCreateError("Error");
 }
 
 }  // namespace velmo

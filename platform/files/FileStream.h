@@ -42,6 +42,18 @@ protected:
 // file as it was. Write's exceptions, and EFCreateError("Error") when the
 // file cannot be made or put in place, propagate after the temporary file
 // is removed.
+// GetLastError() tells why a file could not be made or put in place.
 void WriteFileReplacing(const std::u16string& FileName, const std::function<void(TStream&)>& Write);
+
+// Writes a new file, never replacing one: the bytes go to a temporary file
+// (of a short name, so any name the folder takes can be written) in the
+// same folder, which Write may read back through the stream to check it;
+// the file is flushed to the disk and then takes the name FileName, unless
+// a file, folder or link of that name exists by then. False when the name
+// is taken: nothing is changed and the temporary file is removed. Write's
+// exceptions, and EFCreateError("Error") when the file cannot be made or
+// put in place (GetLastError() tells why), propagate after the temporary
+// file is removed.
+bool WriteNewFile(const std::u16string& FileName, const std::function<void(TStream&)>& Write);
 
 }  // namespace velmo

@@ -316,7 +316,32 @@ bool MoveFileExW(const std::u16string& ExistingName, const std::u16string& NewNa
     std::string from = WideToFileSystemName(ExistingName);
     std::string to = WideToFileSystemName(NewName);
     if (!(Flags & MOVEFILE_REPLACE_EXISTING)) {
+        // The test for an existing target and the move are one step, so a
+        // file that appears meanwhile is never replaced.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return Ok();
+        const int e = errno;
+        if (e != EINVAL && e != ENOSYS && e != ENOTSUP && e != EOPNOTSUPP)
+            return Fail(e);
+        // A file system that cannot rename without replacing: a file gets
+        // its second name (which fails when the name is taken) and loses the
+        // first.
         struct stat st;
+        if (::lstat(from.c_str(), &st) != 0)
+            return Fail(errno);
+        if (S_ISREG(st.st_mode)) {
+            if (::link(from.c_str(), to.c_str()) == 0) {
+                if (::unlink(from.c_str()) != 0) {
+                    const int u = errno;
+                    ::unlink(to.c_str());
+                    return Fail(u);
+                }
+                return Ok();
+            }
+            if (errno == EEXIST)
+                return Fail(EEXIST);
+        }
+        // Neither works (a folder, or no hard links): test, then rename.
         if (::lstat(to.c_str(), &st) == 0)
             return Fail(EEXIST);
     }

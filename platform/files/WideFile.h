@@ -66,7 +66,9 @@ uint32_t GetFileAttributesW(const std::u16string& FileName);
 // Removes a file (not a folder).
 bool DeleteFileW(const std::u16string& FileName);
 // Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is
-// replaced in one step.
+// replaced in one step. Without it an existing target (file, folder or
+// link) is never replaced, also not one made while the call runs: the call
+// fails with EEXIST.
 constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
 bool MoveFileExW(const std::u16string& ExistingName, const std::u16string& NewName, uint32_t Flags);
 bool CreateDirectoryW(const std::u16string& PathName);

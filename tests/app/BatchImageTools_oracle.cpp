@@ -34,8 +34,10 @@ std::string Identify(const std::string& format, const fs::path& p) {
     return r.out;
 }
 
-std::u16string DoneWith(uint64_t total) {
-    return u"进度：转换完成！生成文件总大小为：" + FormatFileSize(total);
+// The final line of a run in which every one of Files files was done.
+std::u16string DoneWith(uint64_t total, int Files = 1) {
+    return u"进度：转换完成！成功" + FileSystemNameToWide(std::to_string(Files)) +
+           u"个文件，失败0个，生成文件总大小为：" + FormatFileSize(total);
 }
 
 // A photo-like picture of the given size: soft noise, or for a few pixels a
@@ -133,7 +135,9 @@ TEST(oracle, app_batch_image_tools) {
     EXPECT_EQ(vpltest::ReadFile(conv / "sub" / "x.png"), subX);
     EXPECT_TRUE(fs::exists(conv / "sub" / "y.gif"));
     EXPECT_FALSE(fs::exists(conv / "sub" / "x.jpg"));
-    EXPECT_EQ(Form->lbl11->Caption(), DoneWith(written));
+    EXPECT_EQ(Form->lbl11->Caption(), u"进度：转换结束，成功5个文件，失败1个，生成文件总大小为：" +
+                                          FormatFileSize(written) +
+                                          u"。失败的文件：f.png（不是能读取的图片，或图片已损坏）");
 
     // ---- scale to a width, against ImageMagick's -resize ----
     struct ScaleCase {
@@ -167,8 +171,9 @@ TEST(oracle, app_batch_image_tools) {
     const fs::path quality = Dir / "quality";
     fs::create_directories(quality);
     MakeImage(Dir / "q-source.jpg", 120, 90);
+    // A quality outside 1..100 is refused before any file is touched.
     const std::pair<std::u16string, int> table[] = {
-        {u"75.9", 75}, {u"0", 1}, {u"256", 1}, {u"150", 100}, {u"100", 100}};
+        {u"75.9", 75}, {u"0", 0}, {u"256", 0}, {u"150", 0}, {u"100", 100}};
     for (const auto& [text, used] : table) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
         fs::copy_file(Dir / "q-source.jpg", quality / "q.jpg",
@@ -178,11 +183,19 @@ TEST(oracle, app_batch_image_tools) {
         Form->edt5->SetText(vpltest::Wide(quality));
         Form->edt7->SetText(text);
         Form->btn12Click(nullptr);
+        if (used == 0) {
+            EXPECT_EQ(Form->lbl15->Caption(),
+                      u"进度：图片质量必须是1到100之间的数：“" + text + u"”");
+            EXPECT_EQ(vpltest::ReadFile(quality / "q.jpg"),
+                      vpltest::ReadFile(Dir / "q-source.jpg"));
+            continue;
+        }
         EXPECT_EQ(Identify("%Q", quality / "q.jpg"), std::to_string(used));
         EXPECT_EQ(Identify("%Q", quality / "r.jpeg"), std::to_string(used));
         EXPECT_EQ(Identify("%w %h", quality / "q.jpg"), "120 90");
-        EXPECT_EQ(Form->lbl15->Caption(),
-                  DoneWith(fs::file_size(quality / "q.jpg") + fs::file_size(quality / "r.jpeg")));
+        EXPECT_EQ(
+            Form->lbl15->Caption(),
+            DoneWith(fs::file_size(quality / "q.jpg") + fs::file_size(quality / "r.jpeg"), 2));
     }
 }
 

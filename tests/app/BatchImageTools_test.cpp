@@ -1,7 +1,7 @@
 // The batch image tools of the main window on the null host: the quality
-// edit emptied by any mouse press, folder picks, and files that fail (bad
-// numbers, impossible sizes, missing folders) left as they were with a
-// total of "0 B".
+// edit emptied by any mouse press, folder picks, inputs that cannot work
+// (bad numbers, missing folders) refused with their reason, and files that
+// fail left as they were and counted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +25,17 @@ namespace fs = std::filesystem;
 namespace velmo::app {
 namespace {
 
-const std::u16string NoneWritten = u"进度：转换完成！生成文件总大小为：0 B";
+std::u16string Num(int N) { return FileSystemNameToWide(std::to_string(N)); }
+
+// The final line of a run: Done files done, Failed failed, Total bytes
+// written, and the first failure (name and reason) when there is one.
+std::u16string Final(int Done, uint64_t Total, int Failed = 0, const std::u16string& First = u"") {
+    std::u16string s = Failed ? u"进度：转换结束，" : u"进度：转换完成！";
+    s += u"成功" + Num(Done) + u"个文件，失败" + Num(Failed) + u"个，生成文件总大小为：" +
+         FormatFileSize(Total);
+    if (Failed) s += u"。失败的文件：" + First + (Failed > 1 ? u"等" : u"");
+    return s;
+}
 
 TBitmap Ramp(int w, int h) {
     TBitmap b(w, h, pf24bit);
@@ -113,9 +123,8 @@ TEST_F(BatchImageTools, ProgressLineNamesTheFileInHand) {
     Host->MouseUp(at.x, at.y);
     Form->btn10Click(nullptr);
     EXPECT_EQ(seen, std::vector<std::u16string>{u"进度：正在转换a.png"});
-    EXPECT_EQ(Form->lbl13->Caption(), u"进度：转换完成！生成文件总大小为：" +
-                                          FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.png")) +
-                                                         FileSizeOf(vpltest::Wide(Dir / "b.png"))));
+    EXPECT_EQ(Form->lbl13->Caption(), Final(2, FileSizeOf(vpltest::Wide(Dir / "a.png")) +
+                                                   FileSizeOf(vpltest::Wide(Dir / "b.png"))));
 }
 
 TEST_F(BatchImageTools, FolderPicksFillTheirEdits) {
@@ -136,28 +145,45 @@ TEST_F(BatchImageTools, FolderPicksFillTheirEdits) {
     EXPECT_EQ(Form->edt5->Text(), u"/chosen/folder");
 }
 
+// A folder a tool cannot work on is named with the reason before anything
+// is touched.
 TEST_F(BatchImageTools, MissingOrEmptyFolderWritesNothing) {
     fs::create_directory(Dir / "empty");
-    for (const std::u16string& folder :
-         {vpltest::Wide(Dir / "missing"), vpltest::Wide(Dir / "empty"), std::u16string()}) {
-        Form->edt3->SetText(folder);
-        Form->edt4->SetText(folder);
-        Form->edt5->SetText(folder);
+    vpltest::WriteFile(Dir / "empty" / "notes.txt", "x");
+    vpltest::WriteFile(Dir / "file.png", "x");
+    const std::u16string missing = vpltest::Wide(Dir / "missing"),
+                         empty = vpltest::Wide(Dir / "empty"),
+                         file = vpltest::Wide(Dir / "file.png");
+    struct TCase {
+        std::u16string Folder, Images, Jpegs;
+    };
+    const TCase cases[] = {
+        {missing, u"进度：文件夹不存在：" + missing, u"进度：文件夹不存在：" + missing},
+        {empty, u"进度：文件夹中没有图片文件：" + empty,
+         u"进度：文件夹中没有JPG图片文件：" + empty},
+        {file, u"进度：这不是文件夹：" + file, u"进度：这不是文件夹：" + file},
+        {u"", u"进度：请先指定文件夹", u"进度：请先指定文件夹"},
+    };
+    const auto before = Snapshot();
+    for (const TCase& c : cases) {
+        Form->edt3->SetText(c.Folder);
+        Form->edt4->SetText(c.Folder);
+        Form->edt5->SetText(c.Folder);
+        Form->edt6->SetText(u"10");
         Form->chk1->SetChecked(true);
         Form->btn8Click(nullptr);
         Form->btn10Click(nullptr);
         Form->btn12Click(nullptr);
-        EXPECT_EQ(Form->lbl11->Caption(), NoneWritten);
-        EXPECT_EQ(Form->lbl13->Caption(), NoneWritten);
-        EXPECT_EQ(Form->lbl15->Caption(), NoneWritten);
+        EXPECT_EQ(Form->lbl11->Caption(), c.Images);
+        EXPECT_EQ(Form->lbl13->Caption(), c.Images);
+        EXPECT_EQ(Form->lbl15->Caption(), c.Jpegs);
     }
-    EXPECT_FALSE(fs::exists(Dir / "missing"));
-    EXPECT_TRUE(fs::is_empty(Dir / "empty"));
+    EXPECT_EQ(Snapshot(), before);
 }
 
-// Widths that cannot be made and texts that are no numbers fail every file:
-// nothing changes, nothing is counted, and the total from a run before is
-// not carried over.
+// Widths that are no whole number of pixels from 1 to 65,535 are refused
+// before any file is touched; a width whose height rounds to 0 fails that
+// file only.
 TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     WritePng(Dir / "a.png", 30, 20);
     WritePng(Dir / "flat.png", 3, 1);  // width 1 gives the height 0.33
@@ -167,20 +193,22 @@ TEST_F(BatchImageTools, BadWidthsLeaveEveryFile) {
     const std::u16string widths[] = {u"abc",  u"",   u"0",     u"-10",
                                      u"12.5", u"١٢", u"65536", u"99999999999"};
     for (const auto& width : widths) {
-        Form->edt6->SetText(u"30");
-        Form->btn10Click(nullptr);  // unchanged sizes: a non-zero total first
-        ASSERT_NE(Form->lbl13->Caption(), NoneWritten);
         Form->edt6->SetText(width);
         Form->btn10Click(nullptr);
-        EXPECT_EQ(Form->lbl13->Caption(), NoneWritten) << std::string(width.begin(), width.end());
+        EXPECT_EQ(Form->lbl13->Caption(),
+                  u"进度：统一宽度必须是1到65535之间的整数：“" + width + u"”")
+            << std::string(width.begin(), width.end());
     }
-    Form->edt6->SetText(u"1");  // 30 x 20 -> 1 x 1 works; 3 x 1 -> 1 x 0 does not
+    EXPECT_EQ(Snapshot(), before);
+    Form->edt6->SetText(u" 1 ");  // 30 x 20 -> 1 x 1 works; 3 x 1 -> 1 x 0 does not
     const std::string flat = vpltest::ReadFile(Dir / "flat.png");
     Form->btn10Click(nullptr);
     EXPECT_EQ(vpltest::ReadFile(Dir / "flat.png"), flat);
-    EXPECT_EQ(Form->lbl13->Caption(), u"进度：转换完成！生成文件总大小为：" +
-                                          FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.png")) +
-                                                         FileSizeOf(vpltest::Wide(Dir / "b.jpg"))));
+    EXPECT_EQ(
+        Form->lbl13->Caption(),
+        Final(2,
+              FileSizeOf(vpltest::Wide(Dir / "a.png")) + FileSizeOf(vpltest::Wide(Dir / "b.jpg")),
+              1, u"flat.png（缩放到这个宽度后高度为0像素，无法生成）"));
     // No temporary file is left behind by the failures.
     auto after = Snapshot();
     EXPECT_EQ(after.size(), before.size());
@@ -192,11 +220,13 @@ TEST_F(BatchImageTools, BadQualityLeavesEveryFile) {
     WriteJpeg(Dir / "b.jpeg", 10, 20);
     const auto before = Snapshot();
     Form->edt5->SetText(vpltest::Wide(Dir.path()));
-    const std::u16string qualities[] = {u"x", u"", u"1e300", u"nan", u"７５"};
+    const std::u16string qualities[] = {u"x",   u"",  u"1e300", u"nan",   u"７５",
+                                        u"300", u"0", u"0.5",   u"100.5", u"-5"};
     for (const auto& q : qualities) {
         Form->edt7->SetText(q);
         Form->btn12Click(nullptr);
-        EXPECT_EQ(Form->lbl15->Caption(), NoneWritten) << std::string(q.begin(), q.end());
+        EXPECT_EQ(Form->lbl15->Caption(), u"进度：图片质量必须是1到100之间的数：“" + q + u"”")
+            << std::string(q.begin(), q.end());
     }
     EXPECT_EQ(Snapshot(), before);
 }
@@ -212,8 +242,8 @@ TEST_F(BatchImageTools, ConvertKeepsSourcesUnlessAsked) {
     EXPECT_TRUE(fs::exists(Dir / "a.png"));
     EXPECT_TRUE(fs::exists(Dir / "a.jpg"));
     EXPECT_FALSE(fs::exists(Dir / "bad.jpg"));
-    EXPECT_EQ(Form->lbl11->Caption(),
-              u"进度：转换完成！生成文件总大小为：" + FormatFileSize(FileSizeOf(vpltest::Wide(Dir / "a.jpg"))));
+    EXPECT_EQ(Form->lbl11->Caption(), Final(1, FileSizeOf(vpltest::Wide(Dir / "a.jpg")), 1,
+                                            u"bad.png（不是能读取的图片，或图片已损坏）"));
     fs::remove(Dir / "a.jpg");
     Form->chk1->SetChecked(true);
     Form->btn8Click(nullptr);

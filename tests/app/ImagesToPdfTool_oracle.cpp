@@ -131,35 +131,33 @@ TEST(oracle, app_images_to_pdf_tool) {
     EXPECT_EQ(Page.Progress(), u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Out)) +
                                    u"，已跳过1个无法读取的文件：" + vpltest::Wide(Bad));
 
-    // No file read, or none listed: the document's one blank Letter page.
+    // No file read, none listed, no name, or a name that cannot be
+    // written: the reason is said and nothing appears (no blank page
+    // stands for pictures that are not there).
     const fs::path AllBad = Tmp / "allbad", Empty = Tmp / "empty";
     fs::create_directories(AllBad);
     fs::create_directories(Empty);
     vpltest::WriteFile(AllBad / "1.jpg", "");
     vpltest::WriteFile(AllBad / "2.jpeg", std::string("\xFF\xD8\xFF", 3));
-    struct TBlank {
-        fs::path From;
-        std::u16string Note;
-    };
-    for (const TBlank& B : {TBlank{AllBad, u"，已跳过2个无法读取的文件：" + vpltest::Wide(AllBad / "1.jpg")},
-                            TBlank{Empty, u""}}) {
-        const fs::path Blank = Tmp / (B.From.filename().string() + ".pdf");
-        Page.Build(B.From, vpltest::Wide(Blank));
-        ASSERT_TRUE(fs::exists(Blank)) << B.From;
-        EXPECT_EQ(vpltest::RunCommand({"qpdf", "--check", Blank.string()}).exitCode, 0) << B.From;
-        EXPECT_EQ(PageSizes(Blank), (std::vector<TSize>{{612, 792}})) << B.From;
-        EXPECT_EQ(Page.Progress(),
-                  u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Blank)) + B.Note);
-    }
-
-    // No file can be written: the failure is said and nothing appears.
     const std::set<fs::path> Before = Listing(Tmp.path());
     const fs::path Cwd = fs::current_path();
     const std::set<fs::path> CwdBefore = Listing(Cwd);
-    for (const std::u16string& Name :
-         {std::u16string(), vpltest::Wide(Tmp / "missing" / "out.pdf")}) {
-        Page.Build(In, Name);
-        EXPECT_EQ(Page.Progress(), u"进度：生成PDF失败，无法写入文件：" + Name);
+    struct TRefused {
+        fs::path From;
+        std::u16string Name, Progress;
+    };
+    const std::u16string Missing = vpltest::Wide(Tmp / "missing" / "out.pdf");
+    const TRefused Refused[] = {
+        {AllBad, vpltest::Wide(Tmp / "allbad.pdf"),
+         u"进度：生成PDF失败：列表中没有能读取的JPG图片，第一个无法读取的文件：" +
+             vpltest::Wide(AllBad / "1.jpg")},
+        {Empty, vpltest::Wide(Tmp / "empty.pdf"), u"进度：列表中没有图片，请先点“选择图片”"},
+        {In, u"", u"进度：请先设定要保存的PDF文件名"},
+        {In, Missing, u"进度：无法保存PDF文件：" + Missing + u"（文件夹不存在）"},
+    };
+    for (const TRefused& R : Refused) {
+        Page.Build(R.From, R.Name);
+        EXPECT_EQ(Page.Progress(), R.Progress) << R.From;
     }
     EXPECT_EQ(Listing(Tmp.path()), Before);
     EXPECT_EQ(Listing(Cwd), CwdBefore);

@@ -285,3 +285,50 @@ TEST(Imaging, RecompressQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG with an alpha channel: fully transparent (its hidden colour black),
+// half-transparent red and opaque blue, side by side.
+TEST(Imaging, TransparencyIsLaidOverWhiteInFormatsWithout) {
+    // Blocks of 16 x 16 pixels, so JPEG's colour blocks each hold one.
+    std::string rows;
+    for (int y = 0; y < 16; ++y) {
+        rows += '\0';
+        for (int x = 0; x < 16; ++x)
+            rows += std::string("\x00\x00\x00\x00", 4);  // transparent black
+        for (int x = 0; x < 16; ++x)
+            rows += std::string("\xFF\x00\x00\x80", 4);  // red at alpha 128
+        for (int x = 0; x < 16; ++x) rows += std::string("\x00\x00\xFF\xFF", 4);  // opaque blue
+    }
+    TImagingImage image;
+    image.LoadFromBytes(MakePng(48, 16, 8, 6, "", rows));
+    ASSERT_EQ(image.Bitmap().PixelFormat(), pf32bit);
+    // Expected colours (red, green, blue) after laying over white.
+    const int want[3][3] = {{255, 255, 255}, {255, 127, 127}, {0, 0, 255}};
+    for (TImageFormat f : {TImageFormat::BMP, TImageFormat::JPEG, TImageFormat::GIF}) {
+        SCOPED_TRACE(int(f));
+        TImagingImage copy = image;
+        copy.SetSaveFormat(f);
+        TImagingImage back;
+        back.LoadFromBytes(copy.Encode());
+        ASSERT_EQ(back.Bitmap().PixelFormat(), pf24bit);
+        const int tolerance = f == TImageFormat::JPEG ? 6 : 2;
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = back.Bitmap().ScanLine(8) + 3 * (16 * x + 8);
+            EXPECT_NEAR(p[2], want[x][0], tolerance) << "pixel " << x;
+            EXPECT_NEAR(p[1], want[x][1], tolerance) << "pixel " << x;
+            EXPECT_NEAR(p[0], want[x][2], tolerance) << "pixel " << x;
+        }
+    }
+    // PNG keeps the transparency.
+    TImagingImage png = image;
+    png.SetSaveFormat(TImageFormat::PNG);
+    png.Scale(48, 16);
+    TImagingImage back;
+    back.LoadFromBytes(png.Encode());
+    ASSERT_EQ(back.Bitmap().PixelFormat(), pf32bit);
+    EXPECT_EQ(back.Bitmap().ScanLine(0)[3], 0);
+}
+
+}  // namespace

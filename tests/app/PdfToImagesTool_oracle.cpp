@@ -135,9 +135,9 @@ TEST(oracle, app_pdf_to_images_tool) {
             EXPECT_TRUE(C.similar) << vpltest::DescribeComparison(C);
         }
 
-        // A PDF that cannot be loaded: the failure is shown and nothing is
-        // written, also for a file whose user password is not empty.
-        fs::create_directory(Dir / "failed");
+        // A PDF that cannot be loaded: the failure is shown with its reason
+        // and nothing is written, also for a file whose user password is not
+        // empty; the output folder is not even made.
         const fs::path Locked = Dir / "locked.pdf";
         const fs::path OwnerOnly = Dir / "owner-only.pdf";
         ASSERT_EQ(vpltest::RunCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
@@ -148,10 +148,14 @@ TEST(oracle, app_pdf_to_images_tool) {
                                        Pdf.string(), OwnerOnly.string()})
                       .exitCode,
                   0);
-        for (const fs::path& Bad : {Dir / "missing.pdf", Locked}) {
+        const std::pair<fs::path, std::u16string> Failing[] = {
+            {Dir / "missing.pdf", u"（文件或文件夹不存在）"},
+            {Locked, u"（文件已加密，需要密码才能打开）"}};
+        for (const auto& [Bad, Why] : Failing) {
             Convert(Form, Bad, (Dir / "failed").string());
-            EXPECT_EQ(Form.lbl8->Caption(), u"进度：无法打开PDF文件：" + vpltest::Wide(Bad.string()));
-            EXPECT_TRUE(FilesIn(Dir / "failed").empty()) << Bad;
+            EXPECT_EQ(Form.lbl8->Caption(),
+                      u"进度：无法打开PDF文件：" + vpltest::Wide(Bad.string()) + Why);
+            EXPECT_FALSE(fs::exists(Dir / "failed")) << Bad;
         }
         // Only an owner password: the empty user password opens it.
         PickFormat(Form, 1);

@@ -2,6 +2,7 @@
 // for a chosen or dropped PDF, the file and folder pickers, and the
 // conversion's failures (the pages' pixels are checked by the oracle test).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -115,46 +116,60 @@ TEST_F(PdfToImagesTool, PickFolderFillsTheFolderAndCancelLeavesIt) {
 TEST_F(PdfToImagesTool, PdfThatDoesNotLoadIsReportedAndWritesNothing) {
     vpltest::TempDir Dir;
     const fs::path Out = Dir / "out";
-    fs::create_directory(Out);
     vpltest::WriteFile(Dir / "garbage.pdf", "this is no PDF at all\n");
     // Cut after its header: nothing left to repair.
     vpltest::WriteFile(Dir / "truncated.pdf", vpltest::ThreePagePdf().substr(0, 9));
-    const fs::path Cases[] = {Dir / "missing.pdf", Dir / "garbage.pdf", Dir / "truncated.pdf",
-                              Dir.path()};
-    for (const fs::path& Pdf : Cases) {
+    vpltest::WriteFile(Dir / "no-pages.pdf",
+                       vpltest::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    const std::pair<fs::path, std::u16string> Cases[] = {
+        {Dir / "missing.pdf", u"（文件或文件夹不存在）"},
+        {Dir / "garbage.pdf", u"（文件已损坏，或不是PDF文件）"},
+        {Dir / "truncated.pdf", u"（文件已损坏，或不是PDF文件）"},
+        {Dir.path(), u"（这是一个文件夹，不是PDF文件）"},
+        {Dir / "pipe.pdf", u"（不是普通文件）"}};
+    // A pipe would keep a reader waiting for ever.
+    ASSERT_EQ(::mkfifo((Dir / "pipe.pdf").c_str(), 0666), 0);
+    for (const auto& [Pdf, Why] : Cases) {
         Form->edt1->SetText(vpltest::Wide(Pdf));
         Form->edt2->SetText(vpltest::Wide(Out));
         Form->btn5Click(Form->btn5);
-        EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法打开PDF文件：" + vpltest::Wide(Pdf));
-        EXPECT_TRUE(FilesIn(Out).empty()) << Pdf;
+        EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法打开PDF文件：" + vpltest::Wide(Pdf) + Why);
+        // The output folder is not made for a PDF that cannot be read.
+        EXPECT_FALSE(fs::exists(Out)) << Pdf;
     }
-    Form->edt1->SetText(u"");
+    // A PDF without pages has nothing to convert: no success is claimed.
+    Form->edt1->SetText(vpltest::Wide(Dir / "no-pages.pdf"));
     Form->btn5Click(Form->btn5);
-    EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法打开PDF文件：");
-    EXPECT_TRUE(FilesIn(Out).empty());
+    EXPECT_EQ(Form->lbl8->Caption(),
+              u"进度：PDF文件中没有页面：" + vpltest::Wide(Dir / "no-pages.pdf"));
+    EXPECT_FALSE(fs::exists(Out));
 }
 
-TEST_F(PdfToImagesTool, FolderFailuresRaiseAndKeepTheProgressLine) {
+TEST_F(PdfToImagesTool, FolderFailuresAreSaidAndLeaveNoFolder) {
     vpltest::TempDir Dir;
     vpltest::WriteFile(Dir / "doc.pdf", vpltest::ThreePagePdf());
     vpltest::WriteFile(Dir / "plain-file", "x");
     Form->edt1->SetText(vpltest::Wide(Dir / "doc.pdf"));
-    const std::u16string Before = Form->lbl8->Caption();
 
-    // An empty folder name: nothing is loaded or written, the line stays.
+    // An empty folder name: nothing is loaded or written.
     Form->edt2->SetText(u"");
-    try {
-        Form->btn5Click(Form->btn5);
-        ADD_FAILURE() << "an empty folder was accepted";
-    } catch (const EInOutError& E) {
-        EXPECT_STREQ(E.what(), "Unable to create directory");
-    }
-    EXPECT_EQ(Form->lbl8->Caption(), Before);
+    Form->btn5Click(Form->btn5);
+    EXPECT_EQ(Form->lbl8->Caption(), u"进度：请先指定保存图片的文件夹");
 
-    // A folder that cannot be made: the first page file cannot be created.
-    Form->edt2->SetText(vpltest::Wide(Dir / "plain-file" / "sub"));
-    EXPECT_ANY_THROW(Form->btn5Click(Form->btn5));
-    EXPECT_EQ(Form->lbl8->Caption(), u"进度：正在生成图片，请稍候...");
+    // A folder that cannot be made: its parent is a file.
+    const std::u16string Sub = vpltest::Wide(Dir / "plain-file" / "sub");
+    Form->edt2->SetText(Sub);
+    Form->btn5Click(Form->btn5);
+    EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法创建文件夹：" + Sub + u"（" +
+                                         vpltest::Wide(Dir / "plain-file") +
+                                         u"是一个文件，不是文件夹）");
+    // The folder names a file.
+    Form->edt2->SetText(vpltest::Wide(Dir / "plain-file"));
+    Form->btn5Click(Form->btn5);
+    EXPECT_EQ(Form->lbl8->Caption(), u"进度：无法保存到：" + vpltest::Wide(Dir / "plain-file") +
+                                         u"（这是一个文件，不是文件夹）");
+    EXPECT_EQ(FilesIn(Dir.path()), (std::vector<std::string>{"doc.pdf", "plain-file"}));
 }
 
 TEST_F(PdfToImagesTool, ConvertsIntoANewNestedFolderWithOrWithoutTrailingSlash) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 
+#include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/TestSupport.h"
@@ -120,4 +124,95 @@ TEST(Stream, MemoryStreamBehaviour) {
     loaded.LoadFromStream(src);
     EXPECT_EQ(loaded.Bytes(), "0123456789");
     EXPECT_EQ(loaded.Position(), 0);
+}
+
+// A new file never takes the place of anything of its name, whatever that
+// is; a failure leaves no temporary file and tells why.
+TEST(FileStream, NewFileNeverReplacesAnything) {
+    vpltest::TempDir dir;
+    const auto wide = [&](const std::string& n) {
+        return FileSystemNameToWide((dir / n).string());
+    };
+    vpltest::WriteFile(dir / "file", "old");
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    const std::string longest(255, 'l');
+    struct TCase {
+        std::string Name;
+        bool Written;
+        int Error;  // of a failure that raises; 0: none
+    };
+    const TCase cases[] = {
+        {"new", true, 0},
+        {"file", false, 0},
+        {"folder", false, 0},
+        {"dangling", false, 0},
+        {longest, true, 0},
+        {longest + "x", false, ENAMETOOLONG},
+        {"missing/new", false, ENOENT},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.substr(0, 20));
+        const auto before = [&] {
+            std::set<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                names.insert(e.path().filename().string());
+            return names;
+        }();
+        std::string readBack;
+        bool written = false;
+        int error = 0;
+        try {
+            written = WriteNewFile(wide(c.Name), [&](TStream& s) {
+                s.WriteBuffer(std::string("new bytes"));
+                // What was written reads back before the file takes its name.
+                s.Seek(0, soBeginning);
+                readBack.resize(9);
+                s.ReadBuffer(readBack.data(), 9);
+            });
+        } catch (const EFCreateError&) {
+            error = GetLastError();
+        }
+        EXPECT_EQ(written, c.Written);
+        EXPECT_EQ(error, c.Error);
+        // The writer runs wherever a temporary file can be made.
+        EXPECT_EQ(readBack, c.Error == ENOENT ? "" : "new bytes");
+        std::set<std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            after.insert(e.path().filename().string());
+        if (c.Written) {
+            EXPECT_EQ(vpltest::ReadFile(dir / c.Name), "new bytes");
+            after.erase(c.Name);
+        }
+        EXPECT_EQ(after, before) << "a temporary file was left";
+    }
+    EXPECT_EQ(vpltest::ReadFile(dir / "file"), "old");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
+
+    // A failing writer leaves nothing.
+    EXPECT_THROW(WriteNewFile(wide("thrown"), [](TStream&) { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "thrown"));
+
+    // Renaming without the replace flag keeps an existing target; with it
+    // the target is replaced.
+    vpltest::WriteFile(dir / "a", "a");
+    EXPECT_FALSE(MoveFileExW(wide("a"), wide("file"), 0));
+    EXPECT_EQ(GetLastError(), EEXIST);
+    EXPECT_EQ(vpltest::ReadFile(dir / "a"), "a");
+    EXPECT_EQ(vpltest::ReadFile(dir / "file"), "old");
+    EXPECT_FALSE(MoveFileExW(wide("a"), wide("dangling"), 0));
+    EXPECT_TRUE(MoveFileExW(wide("a"), wide("b"), 0));
+    EXPECT_EQ(vpltest::ReadFile(dir / "b"), "a");
+    EXPECT_TRUE(MoveFileExW(wide("b"), wide("file"), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(vpltest::ReadFile(dir / "file"), "a");
+
+    // A replacing write that cannot be made says why.
+    try {
+        WriteFileReplacing(wide("missing/x"), [](TStream&) {});
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError&) {
+        EXPECT_EQ(GetLastError(), ENOENT);
+    }
 }
