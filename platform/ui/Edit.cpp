@@ -389,8 +389,8 @@ bool ComboKey(HWND Wnd, UINT Msg, UINT Vk) {
     HWND Combo = ComboOf(Wnd);
     if (!Combo) return false;
     bool Dropped = SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
-    bool Take = Vk == VK_UP || Vk == VK_DOWN || Vk == VK_PRIOR || Vk == VK_NEXT ||
-                (Msg == WM_KEYDOWN && Vk == VK_F4) ||
+    bool Take = Vk == VK_UP || Vk == VK_DOWN ||
+                (Msg == WM_KEYDOWN && (Vk == VK_F4 || Vk == VK_PRIOR || Vk == VK_NEXT)) ||
                 (Dropped && (Vk == VK_RETURN || Vk == VK_ESCAPE));
     if (!Take) return false;
     SendMessageW(Combo, Msg, Vk, 0);
