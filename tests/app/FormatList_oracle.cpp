@@ -54,9 +54,9 @@ TEST(oracle, app_format_list_xvfb) {
     auto Top = [&] { return int(SendMessageW(Info.hwndList, LB_GETTOPINDEX, 0, 0)); };
     auto Sel = [&] { return int(SendMessageW(Combo, velmo::CB_GETCURSEL, 0, 0)); };
     auto MoveTo = [&](POINT P) {
-        ASSERT_EQ(X.Xdotool({"mousemove", "--sync", std::to_string(P.x), std::to_string(P.y)})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            X.Xdotool({"mousemove", "--sync", std::to_string(P.x), std::to_string(P.y)}).exitCode,
+            0);
         RunFor(0.1);
     };
     // A click, then the messages until Done holds (or a while).

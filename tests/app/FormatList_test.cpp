@@ -89,8 +89,8 @@ struct TFormatList {
         Run();
     }
     void ClickControl(const vcl::TControl& C) {
-        Click(C.Parent()->ClientToScreen(
-            POINT{C.Left() + C.Width() / 2, C.Top() + C.Height() / 2}));
+        Click(
+            C.Parent()->ClientToScreen(POINT{C.Left() + C.Width() / 2, C.Top() + C.Height() / 2}));
     }
 };
 
@@ -138,10 +138,14 @@ TEST(Controls, DropDownListScrolls) {
         int Item;
     };
     const TRound Rounds[] = {
-        {Wheel, "wheel", 8},          {Wheel, "wheel", 9},
-        {KeysOpen, "keys open", 8},   {KeysClosed, "keys closed", 9},
-        {KeysClosed, "keys closed", 8}, {KeysOpen, "keys open", 9},
-        {Arrow, "scroll arrow", 9},   {Arrow, "scroll arrow", 8},
+        {Wheel, "wheel", 8},
+        {Wheel, "wheel", 9},
+        {KeysOpen, "keys open", 8},
+        {KeysClosed, "keys closed", 9},
+        {KeysClosed, "keys closed", 8},
+        {KeysOpen, "keys open", 9},
+        {Arrow, "scroll arrow", 9},
+        {Arrow, "scroll arrow", 8},
     };
     for (const TRound& R : Rounds) {
         SCOPED_TRACE(std::string(R.Name) + " to item " + std::to_string(R.Item));

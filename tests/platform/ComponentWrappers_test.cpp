@@ -266,7 +266,9 @@ TEST_F(ComponentWrappers, ListsCombosAndPagesBothWays) {
     Editable->SetParent(&Form);
     Editable->SetBounds(400, 10, 150, 21);
     for (const char16_t* S : {u"JPG", u"PNG"}) Editable->AddItem(S);
-    Editable->OnChange = [&](TObject*) { Events.push_back("editable " + std::to_string(Editable->ItemIndex())); };
+    Editable->OnChange = [&](TObject*) {
+        Events.push_back("editable " + std::to_string(Editable->ItemIndex()));
+    };
     Editable->SetFocus();
     COMBOBOXINFO Parts;
     ASSERT_TRUE(GetComboBoxInfo(Editable->Handle(), &Parts));

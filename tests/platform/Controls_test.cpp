@@ -1029,13 +1029,14 @@ TEST_F(Controls, ComboStylesDropDownAndSelection) {
 // choosing one, keys walk the items open or closed and keep the chosen one
 // in sight, and typing looks items up without editing anything.
 TEST_F(Controls, DropDownListScrollBarKeysAndTyping) {
-    const char16_t* const Fruit[] = {u"Apple",  u"Banana", u"Cherry", u"Date",   u"Elder",
-                                     u"Fig",    u"Grape",  u"Honeydew", u"Kiwi", u"Lemon",
-                                     u"Lime",   u"Mango",  u"Nectarine", u"Olive", u"Peach",
-                                     u"Pear",   u"Plum",   u"Quince", u"Raisin", u"Tangerine"};
+    const char16_t* const Fruit[] = {u"Apple", u"Banana", u"Cherry",    u"Date",   u"Elder",
+                                     u"Fig",   u"Grape",  u"Honeydew",  u"Kiwi",   u"Lemon",
+                                     u"Lime",  u"Mango",  u"Nectarine", u"Olive",  u"Peach",
+                                     u"Pear",  u"Plum",   u"Quince",    u"Raisin", u"Tangerine"};
     HWND Combo = Child(u"combobox", nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 83, 10, 10, 200, 300);
     ASSERT_TRUE(Combo);
-    for (const char16_t* S : Fruit) SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S));
+    for (const char16_t* S : Fruit)
+        SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S));
     COMBOBOXINFO Info;
     ASSERT_TRUE(GetComboBoxInfo(Combo, &Info));
     HWND List = Info.hwndList;
@@ -1069,30 +1070,30 @@ TEST_F(Controls, DropDownListScrollBarKeysAndTyping) {
     ASSERT_TRUE(GetScrollBarInfo(List, OBJID_VSCROLL, &Bar));
     ASSERT_EQ(Bar.rgstate[0] & STATE_SYSTEM_INVISIBLE, 0u);
     const int X = (Bar.rcScrollBar.left + Bar.rcScrollBar.right) / 2;
-    const POINT UpArrow{X, Bar.rcScrollBar.top + Bar.dxyLineButton / 2};
-    const POINT DownArrow{X, Bar.rcScrollBar.bottom - 1 - Bar.dxyLineButton / 2};
 
     // Arrows and track: a row and a page at a time, nothing chosen, still open.
     SendMessageW(List, LB_SETTOPINDEX, 0, 0);
+    // Where each part of the bar is, along it from its top (SCROLLBARINFO's
+    // rgstate numbering: 1 up arrow, 2 track above the thumb, 4 track
+    // below it, 5 down arrow).
+    auto PartAt = [&](int Part) {
+        const int Length = Bar.rcScrollBar.bottom - Bar.rcScrollBar.top;
+        const int Along = Part == 1   ? Bar.dxyLineButton / 2
+                          : Part == 2 ? (Bar.dxyLineButton + Bar.xyThumbTop) / 2
+                          : Part == 4 ? (Bar.xyThumbBottom + Length - Bar.dxyLineButton) / 2
+                                      : Length - 1 - Bar.dxyLineButton / 2;
+        return POINT{X, Bar.rcScrollBar.top + Along};
+    };
     struct TBarPress {
-        const char* Part;
+        int Part;
         int TopBefore, TopAfter;
     };
-    for (const TBarPress& B : {TBarPress{"down arrow", 0, 1}, TBarPress{"down arrow", 11, 12},
-                               TBarPress{"down arrow", 12, 12}, TBarPress{"up arrow", 12, 11},
-                               TBarPress{"track below the thumb", 0, 8},
-                               TBarPress{"track above the thumb", 12, 4}}) {
-        SCOPED_TRACE(B.Part);
+    for (const TBarPress& B : {TBarPress{5, 0, 1}, TBarPress{5, 11, 12}, TBarPress{5, 12, 12},
+                               TBarPress{1, 12, 11}, TBarPress{4, 0, 8}, TBarPress{2, 12, 4}}) {
+        SCOPED_TRACE(testing::Message() << "part " << B.Part << " from row " << B.TopBefore);
         SendMessageW(List, LB_SETTOPINDEX, WPARAM(B.TopBefore), 0);
         ASSERT_TRUE(GetScrollBarInfo(List, OBJID_VSCROLL, &Bar));
-        POINT P = std::string(B.Part) == "down arrow" ? DownArrow
-                  : std::string(B.Part) == "up arrow"
-                      ? UpArrow
-                      : POINT{X, Bar.rcScrollBar.top +
-                                     (std::string(B.Part) == "track below the thumb"
-                                          ? (Bar.xyThumbBottom + Bar.rcScrollBar.bottom -
-                                             Bar.rcScrollBar.top - Bar.dxyLineButton) / 2
-                                          : (Bar.dxyLineButton + Bar.xyThumbTop) / 2)};
+        const POINT P = PartAt(B.Part);
         Press(P);
         EXPECT_EQ(Top(), B.TopAfter);
         EXPECT_TRUE(Dropped());
@@ -1145,12 +1146,12 @@ TEST_F(Controls, DropDownListScrollBarKeysAndTyping) {
         UINT Vk;
         int Sel;
     };
-    for (const TKey& K : {TKey{false, VK_HOME, 0}, TKey{false, VK_NEXT, 7}, TKey{false, VK_NEXT, 14},
-                          TKey{false, VK_END, 19}, TKey{false, VK_PRIOR, 12},
-                          TKey{false, VK_DOWN, 13}, TKey{true, VK_HOME, 0},
-                          TKey{true, VK_END, 19}, TKey{true, VK_PRIOR, 12}, TKey{true, VK_UP, 11},
-                          TKey{true, VK_NEXT, 18}, TKey{true, VK_DOWN, 19},
-                          TKey{true, VK_DOWN, 19}}) {
+    for (const TKey& K :
+         {TKey{false, VK_HOME, 0}, TKey{false, VK_NEXT, 7}, TKey{false, VK_NEXT, 14},
+          TKey{false, VK_END, 19}, TKey{false, VK_PRIOR, 12}, TKey{false, VK_DOWN, 13},
+          TKey{true, VK_HOME, 0}, TKey{true, VK_END, 19}, TKey{true, VK_PRIOR, 12},
+          TKey{true, VK_UP, 11}, TKey{true, VK_NEXT, 18}, TKey{true, VK_DOWN, 19},
+          TKey{true, VK_DOWN, 19}}) {
         SCOPED_TRACE(testing::Message() << K.Vk << (K.Open ? " open" : " closed"));
         if (Dropped() != K.Open) {
             Host->KeyDown(VK_F4);
@@ -1176,9 +1177,9 @@ TEST_F(Controls, DropDownListScrollBarKeysAndTyping) {
         const char16_t* Keys;
         int Sel;
     };
-    for (const TTyped& T : {TTyped{u"p", 14}, TTyped{u"pl", 16}, TTyped{u"p", 14},
-                            TTyped{u"pp", 16}, TTyped{u"lim", 10}, TTyped{u"x", 10},
-                            TTyped{u"honeydew", 7}, TTyped{u"Date", 3}}) {
+    for (const TTyped& T :
+         {TTyped{u"p", 14}, TTyped{u"pl", 16}, TTyped{u"p", 14}, TTyped{u"pp", 16},
+          TTyped{u"lim", 10}, TTyped{u"x", 10}, TTyped{u"honeydew", 7}, TTyped{u"Date", 3}}) {
         SCOPED_TRACE(std::string(T.Keys, T.Keys + std::char_traits<char16_t>::length(T.Keys)));
         Host->Advance(2000);
         Host->Text(T.Keys);
