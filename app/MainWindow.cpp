@@ -328,7 +328,8 @@ std::vector<TStoredComponent> FormTable() {
     T.push_back(Entry(&TForm_main::btn4, u"btn4", u"dp1",
                       Bounds(520, 40, 81, 37, {{"Caption", u"选择文件"}})));
     T.push_back(Entry(&TForm_main::lbl7, u"lbl7", u"dp1", At(203, 117, {{"Caption", u"转换格式"}})));
-    T.push_back(Entry<TComboBox>(&TForm_main::cbb1, u"cbb1", u"dp1", Bounds(280, 113, 161, 24),
+    T.push_back(Entry<TComboBox>(&TForm_main::cbb1, u"cbb1", u"dp1",
+                                 Bounds(280, 113, 161, 24, {{"Style", u"csDropDownList"}}),
                                  [](TComboBox& C) {
                                      for (const char16_t* S : {u"BMP", u"JPG", u"WMF", u"EMF",
                                                                u"EPS", u"PNG", u"GIF", u"TIFF",

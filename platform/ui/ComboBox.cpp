@@ -3,8 +3,11 @@
 // list (a selection field with the button and popup). The selection is the
 // list's and stays apart from what is typed into the edit; choosing an item
 // copies its text into the edit. Dropping and closing send CBN_DROPDOWN and
-// CBN_CLOSEUP; a new choice CBN_SELCHANGE.
+// CBN_CLOSEUP; a new choice CBN_SELCHANGE. The dropped list scrolls as any
+// list box does (its scroll bar, the wheel, the keys); a drop-down list
+// takes no text, typing only looks its items up.
 #include <algorithm>
+#include <string>
 
 #include "platform/ui/ControlsInternal.h"
 
@@ -15,6 +18,8 @@ namespace {
 constexpr int kEditId = 1001;
 constexpr int kListId = 1000;
 constexpr int kMaxDropItems = 8;
+// Characters typed this close together look up one item together.
+constexpr DWORD kTypeAheadMs = 1000;
 
 struct TCombo {
     HWND Edit = nullptr;
@@ -28,6 +33,8 @@ struct TCombo {
     int SelectionAtDrop = -1;
     HFONT Font = nullptr;
     bool Echo = false;  // the edit is being given an item's text
+    std::u16string Typed;  // what a drop-down list was typed, looking items up
+    DWORD TypedAt = 0;
 };
 
 DWORD Kind(HWND Wnd) { return StyleOf(Wnd) & 3; }
@@ -98,6 +105,22 @@ void Close(HWND Wnd, TCombo& C, bool Accept) {
     }
 }
 
+// The height of the dropped list (frame included) and the whole rows it shows.
+struct TDropSize {
+    int Height;
+    int Rows;
+};
+
+TDropSize DropSize(const TCombo& C) {
+    int Count = int(SendMessageW(C.List, LB_GETCOUNT, 0, 0));
+    int ItemH = std::max(1, int(SendMessageW(C.List, LB_GETITEMHEIGHT, 0, 0)));
+    int Rows = std::clamp(Count, 1, kMaxDropItems);
+    int H = Rows * ItemH + 2;
+    if (C.DropHeight > C.FieldHeight) H = std::min(H, C.DropHeight - C.FieldHeight);
+    H = std::max(H, ItemH + 2);
+    return {H, std::max(1, (H - 2) / ItemH)};
+}
+
 void Drop(HWND Wnd, TCombo& C) {
     if (C.Dropped || Kind(Wnd) == CBS_SIMPLE || !C.List) return;
     NotifyParent(Wnd, CBN_DROPDOWN);
@@ -106,12 +129,8 @@ void Drop(HWND Wnd, TCombo& C) {
     C.SelectionAtDrop = Current(C);
     RECT Wr;
     GetWindowRect(Wnd, &Wr);
-    int Count = int(SendMessageW(C.List, LB_GETCOUNT, 0, 0));
-    int ItemH = int(SendMessageW(C.List, LB_GETITEMHEIGHT, 0, 0));
-    int Rows = std::clamp(Count, 1, kMaxDropItems);
-    int H = Rows * std::max(1, ItemH) + 2;
-    if (C.DropHeight > C.FieldHeight) H = std::min(H, C.DropHeight - C.FieldHeight);
-    H = std::max(H, ItemH + 2);
+    const TDropSize Size = DropSize(C);
+    const int H = Size.Height, Rows = Size.Rows;
     int Y = Wr.bottom;
     if (Y + H > GetSystemMetrics(SM_CYSCREEN)) Y = Wr.top - H;
     SetWindowPos(C.List, HWND_TOPMOST, Wr.left, Y, Wr.right - Wr.left, H,
@@ -194,6 +213,41 @@ void Layout(HWND Wnd, TCombo& C) {
     if (C.List && Kind(Wnd) == CBS_SIMPLE)
         MoveWindow(C.List, 0, C.FieldHeight, Rc.right - Rc.left,
                    std::max<int>(0, Rc.bottom - C.FieldHeight), TRUE);
+}
+
+// The item of the dropped list under a screen point: -1 off its items
+// (its frame and scroll bar included).
+int ItemUnder(const TCombo& C, POINT Screen) {
+    if (!C.List) return -1;
+    POINT P = Screen;
+    ScreenToClient(C.List, &P);
+    RECT Rc;
+    GetClientRect(C.List, &Rc);
+    if (!RectHolds(Rc, P)) return -1;
+    LRESULT Hit = SendMessageW(C.List, LB_ITEMFROMPOINT, 0, MAKELPARAM(P.x, P.y));
+    return HIWORD(Hit) ? -1 : int(LOWORD(Hit));
+}
+
+// A press on the dropped list: on an item it marks the item, on the
+// list's scroll bar it scrolls the list the way the bar scrolls any list
+// (arrows, track and thumb) and picks nothing. The combo box lends its
+// mouse capture to the bar for the press and takes it back after.
+void PressOnList(HWND Wnd, TCombo& C, POINT Screen) {
+    int I = ItemUnder(C, Screen);
+    if (I >= 0) {
+        SendMessageW(C.List, LB_SETCURSEL, WPARAM(I), 0);
+        return;
+    }
+    LRESULT Hit = SendMessageW(C.List, WM_NCHITTEST, 0, MAKELPARAM(Screen.x, Screen.y));
+    if (Hit != HTVSCROLL && Hit != HTHSCROLL) return;
+    HWND List = C.List;
+    // Losing the capture to the bar is no cancel.
+    C.Tracking = false;
+    SendMessageW(List, WM_NCLBUTTONDOWN, WPARAM(Hit), MAKELPARAM(Screen.x, Screen.y));
+    TCombo* Now = IsWindow(Wnd) ? ControlState<TCombo>(Wnd) : nullptr;
+    if (!Now || !Now->Dropped) return;
+    if (GetCapture() != Wnd) SetCapture(Wnd);
+    Now->Tracking = true;
 }
 
 // Moves the selection of a closed combo (keys on a drop-down list).
@@ -359,11 +413,7 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
                 RECT Lr;
                 GetWindowRect(C->List, &Lr);
                 if (RectHolds(Lr, S)) {
-                    ScreenToClient(C->List, &S);
-                    SendMessageW(C->List, LB_SETCURSEL,
-                                 WPARAM(LOWORD(SendMessageW(C->List, LB_ITEMFROMPOINT, 0,
-                                                            MAKELPARAM(S.x, S.y)))),
-                                 0);
+                    PressOnList(Wnd, *C, S);
                     return 0;
                 }
                 Close(Wnd, *C, false);  // a press outside the list closes it
@@ -383,14 +433,8 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
             if (C->Dropped) {
                 POINT S{GET_X_LPARAM(L), GET_Y_LPARAM(L)};
                 ClientToScreen(Wnd, &S);
-                RECT Lr;
-                GetWindowRect(C->List, &Lr);
-                if (RectHolds(Lr, S)) {
-                    ScreenToClient(C->List, &S);
-                    LRESULT Hit = SendMessageW(C->List, LB_ITEMFROMPOINT, 0, MAKELPARAM(S.x, S.y));
-                    if (!HIWORD(Hit) && LOWORD(Hit) != Current(*C))
-                        SendMessageW(C->List, LB_SETCURSEL, WPARAM(LOWORD(Hit)), 0);
-                }
+                int I = ItemUnder(*C, S);
+                if (I >= 0 && I != Current(*C)) SendMessageW(C->List, LB_SETCURSEL, WPARAM(I), 0);
             }
             return 0;
         case WM_LBUTTONUP:
@@ -398,11 +442,10 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
                 C->Pressed = false;
                 POINT S{GET_X_LPARAM(L), GET_Y_LPARAM(L)};
                 ClientToScreen(Wnd, &S);
-                RECT Lr;
-                GetWindowRect(C->List, &Lr);
-                // A release over the list chooses; the release that follows the
-                // press on the button leaves the list open.
-                if (RectHolds(Lr, S))
+                // A release over an item chooses; the release that follows the
+                // press on the button leaves the list open, and so does one
+                // over the list's scroll bar or frame.
+                if (ItemUnder(*C, S) >= 0)
                     Close(Wnd, *C, true);
                 else
                     InvalidateRect(Wnd, nullptr, TRUE);
@@ -442,6 +485,13 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
                 case VK_DOWN:
                     Step(Wnd, *C, Cur + 1);
                     return 0;
+                case VK_PRIOR:
+                case VK_NEXT: {
+                    // A page is what the dropped list shows, less the row kept.
+                    int Page = std::max(1, DropSize(*C).Rows - 1);
+                    Step(Wnd, *C, Cur < 0 ? 0 : W == VK_PRIOR ? Cur - Page : Cur + Page);
+                    return 0;
+                }
                 case VK_HOME:
                     Step(Wnd, *C, 0);
                     return 0;
@@ -451,6 +501,33 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
                 default:
                     return 0;
             }
+        }
+        case WM_CHAR: {
+            // A drop-down list has no text to edit: typing looks items up.
+            // Characters typed in quick succession make one prefix, which
+            // keeps the current item while it still matches; a character
+            // on its own (or repeated) picks the next item starting with it,
+            // round from the item after the current one.
+            if (C->Edit || W < 0x20 || W > 0xFFFF) return 0;
+            const char16_t Ch = char16_t(W);
+            const DWORD Now = GetMessageTime();
+            if (C->Typed.empty() || Now - C->TypedAt > kTypeAheadMs || C->Typed.size() >= 255)
+                C->Typed.clear();
+            C->TypedAt = Now;
+            C->Typed += Ch;
+            const int Cur = Current(*C);
+            auto FindFrom = [&](int After, const std::u16string& Prefix) {
+                return int(SendMessageW(C->List, LB_FINDSTRING, WPARAM(After),
+                                        reinterpret_cast<LPARAM>(Prefix.c_str())));
+            };
+            int I = C->Typed.size() > 1 ? FindFrom(Cur - 1, C->Typed) : -1;
+            if (I < 0 && std::all_of(C->Typed.begin(), C->Typed.end(),
+                                     [&](char16_t T) { return T == Ch; })) {
+                if (C->Typed.size() > 1) C->Typed = std::u16string(1, Ch);
+                I = FindFrom(Cur, C->Typed);
+            }
+            if (I >= 0) Step(Wnd, *C, I);
+            return 0;
         }
         case WM_SYSKEYDOWN:
             if (W == VK_DOWN || W == VK_UP) {
@@ -464,7 +541,13 @@ LRESULT ComboBoxProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         case WM_SETTEXT:
             if (C->Edit) return SendMessageW(C->Edit, Msg, W, L);
             if (L) {
-                LRESULT I = SendMessageW(C->List, LB_FINDSTRINGEXACT, WPARAM(-1), L);
+                // Text equal to the current item keeps it, though an earlier
+                // item may have the same caption; other text selects the
+                // first item that has it.
+                const int Cur = Current(*C);
+                LRESULT I = Cur >= 0 ? SendMessageW(C->List, LB_FINDSTRINGEXACT, WPARAM(Cur - 1), L)
+                                     : LRESULT(CB_ERR);
+                if (I != Cur) I = SendMessageW(C->List, LB_FINDSTRINGEXACT, WPARAM(-1), L);
                 if (I < 0) return CB_ERR;
                 SendMessageW(C->List, LB_SETCURSEL, WPARAM(I), 0);
                 InvalidateRect(Wnd, nullptr, TRUE);

@@ -372,19 +372,25 @@ void MoveCaret(HWND Wnd, TEdit& E, size_t To, bool Extend) {
     Moved(Wnd, E);
 }
 
-// The combo box an edit is the text field of, if any.
+// The combo box an edit is the text field of, if any. The combo box is
+// asked rather than known by its class name, so a class built on it (a
+// component's window class) is one too.
 HWND ComboOf(HWND Wnd) {
     HWND P = GetParent(Wnd);
-    return P && GetClassNameString(P) == u"ComboBox" ? P : nullptr;
+    if (!P || (StyleOf(Wnd) & ES_MULTILINE)) return nullptr;
+    COMBOBOXINFO Info;
+    if (!SendMessageW(P, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&Info))) return nullptr;
+    return Info.hwndCombo == P && Info.hwndItem == Wnd ? P : nullptr;
 }
 
-// Keys that belong to the combo box around the edit: the arrows and F4
-// walk or drop its list, Enter and Esc close a dropped list.
+// Keys that belong to the combo box around the edit: the arrows, the page
+// keys and F4 walk or drop its list, Enter and Esc close a dropped list.
 bool ComboKey(HWND Wnd, UINT Msg, UINT Vk) {
     HWND Combo = ComboOf(Wnd);
     if (!Combo) return false;
     bool Dropped = SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
-    bool Take = Vk == VK_UP || Vk == VK_DOWN || (Msg == WM_KEYDOWN && Vk == VK_F4) ||
+    bool Take = Vk == VK_UP || Vk == VK_DOWN ||
+                (Msg == WM_KEYDOWN && (Vk == VK_F4 || Vk == VK_PRIOR || Vk == VK_NEXT)) ||
                 (Dropped && (Vk == VK_RETURN || Vk == VK_ESCAPE));
     if (!Take) return false;
     SendMessageW(Combo, Msg, Vk, 0);
@@ -807,6 +813,8 @@ LRESULT EditProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
                 int Steps = -int16_t(HIWORD(W)) / 120 * 3;
                 return SendMessageW(Wnd, EM_LINESCROLL, 0, Steps);
             }
+            // The field of a combo box: the wheel walks or scrolls its list.
+            if (HWND Combo = ComboOf(Wnd)) return SendMessageW(Combo, Msg, W, L);
             return 0;
         case WM_VSCROLL: {
             if (!Multi(Wnd)) return 0;

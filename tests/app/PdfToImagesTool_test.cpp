@@ -188,17 +188,30 @@ TEST_F(PdfToImagesTool, ConvertsIntoANewNestedFolderWithOrWithoutTrailingSlash) 
     }
 }
 
-TEST_F(PdfToImagesTool, TypedExtensionNamesTheFilesAndTheItemPicksTheFormat) {
+// The format list is a drop-down list: its text is always the chosen item's,
+// so the extension and the format come from the same entry.
+TEST_F(PdfToImagesTool, TheChosenItemNamesTheFilesAndPicksTheFormat) {
     vpltest::TempDir Dir;
     vpltest::WriteFile(Dir / "doc.pdf", vpltest::ThreePagePdf());
     Form->edt1->SetText(vpltest::Wide(Dir / "doc.pdf"));
     Form->edt2->SetText(vpltest::Wide(Dir / "out"));
-    // No item selected: the library writes one empty file per page.
+    // Text that is no item is refused; an item's caption shared by an
+    // earlier item keeps the chosen one.
+    Form->cbb1->SetItemIndex(5);
+    Form->cbb1->SetText(u"Raw");
+    EXPECT_EQ(Form->cbb1->ItemIndex(), 5);
+    EXPECT_EQ(Form->cbb1->Text(), u"PNG");
+    Form->cbb1->SetItemIndex(8);
+    Form->cbb1->SetText(u"EMF");
+    EXPECT_EQ(Form->cbb1->ItemIndex(), 8);
+    // No item selected: no extension, and the library writes one empty
+    // file per page.
     Form->cbb1->SetItemIndex(-1);
     Form->cbb1->SetText(u"Raw");
+    EXPECT_EQ(Form->cbb1->Text(), u"");
     Form->btn5Click(Form->btn5);
     EXPECT_EQ(FilesIn(Dir / "out"),
-              (std::vector<std::string>{"ORVK_0001.raw", "ORVK_0002.raw", "ORVK_0003.raw"}));
+              (std::vector<std::string>{"ORVK_0001.", "ORVK_0002.", "ORVK_0003."}));
     for (const auto& E : fs::directory_iterator(Dir / "out")) EXPECT_EQ(fs::file_size(E), 0u);
 }
 

@@ -260,6 +260,27 @@ TEST_F(ComponentWrappers, ListsCombosAndPagesBothWays) {
     EXPECT_EQ(Combo->Text(), u"150");
     EXPECT_EQ(Events, std::vector<std::string>{"combo 1"});
     Events.clear();
+    // An editable one's field, inside a window of the wrapper's own class,
+    // hands the arrows to the combo box all the same.
+    auto* Editable = new TComboBox(&Form);
+    Editable->SetParent(&Form);
+    Editable->SetBounds(400, 10, 150, 21);
+    for (const char16_t* S : {u"JPG", u"PNG"}) Editable->AddItem(S);
+    Editable->OnChange = [&](TObject*) {
+        Events.push_back("editable " + std::to_string(Editable->ItemIndex()));
+    };
+    Editable->SetFocus();
+    COMBOBOXINFO Parts;
+    ASSERT_TRUE(GetComboBoxInfo(Editable->Handle(), &Parts));
+    ASSERT_TRUE(Parts.hwndItem);
+    EXPECT_EQ(GetFocus(), Parts.hwndItem);
+    Host->KeyDown(VK_DOWN);
+    Host->KeyDown(VK_DOWN);
+    Application()->ProcessMessages();
+    EXPECT_EQ(Editable->ItemIndex(), 1);
+    EXPECT_EQ(Editable->Text(), u"PNG");
+    EXPECT_EQ(Events, (std::vector<std::string>{"editable 0", "editable 1"}));
+    Events.clear();
 
     // --- A sorted list: indexes name the same strings on both sides -----------------------------
     auto* Sorted = new TListBox(&Form);

@@ -1024,6 +1024,233 @@ TEST_F(Controls, ComboStylesDropDownAndSelection) {
     EXPECT_EQ(TextOf(Pick), u"two");
 }
 
+// A drop-down list longer than its drop scrolls as a list box does: the
+// scroll bar's arrows, track and thumb and the wheel move the rows without
+// choosing one, keys walk the items open or closed and keep the chosen one
+// in sight, and typing looks items up without editing anything.
+TEST_F(Controls, DropDownListScrollBarKeysAndTyping) {
+    const char16_t* const Fruit[] = {u"Apple", u"Banana", u"Cherry",    u"Date",   u"Elder",
+                                     u"Fig",   u"Grape",  u"Honeydew",  u"Kiwi",   u"Lemon",
+                                     u"Lime",  u"Mango",  u"Nectarine", u"Olive",  u"Peach",
+                                     u"Pear",  u"Plum",   u"Quince",    u"Raisin", u"Tangerine"};
+    HWND Combo = Child(u"combobox", nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, 83, 10, 10, 200, 300);
+    ASSERT_TRUE(Combo);
+    for (const char16_t* S : Fruit)
+        SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S));
+    COMBOBOXINFO Info;
+    ASSERT_TRUE(GetComboBoxInfo(Combo, &Info));
+    HWND List = Info.hwndList;
+    auto Sel = [&] { return int(SendMessageW(Combo, CB_GETCURSEL, 0, 0)); };
+    auto Top = [&] { return int(SendMessageW(List, LB_GETTOPINDEX, 0, 0)); };
+    auto Dropped = [&] { return SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    auto Rows = [&] {
+        RECT Rc;
+        GetClientRect(List, &Rc);
+        return int(Rc.bottom) / int(SendMessageW(List, LB_GETITEMHEIGHT, 0, 0));
+    };
+    auto Shown = [&](int I) { return Top() <= I && I < Top() + Rows(); };
+    auto Press = [&](POINT P) {
+        Host->Advance(1000);
+        Host->MouseMove(P.x, P.y);
+        Host->MouseDown(P.x, P.y);
+        Host->MouseUp(P.x, P.y);
+        Pump();
+    };
+    SendMessageW(Combo, CB_SETCURSEL, 15, 0);
+    SetFocus(Combo);
+    Notes().clear();
+
+    // Dropped, the list shows eight rows with the chosen item among them.
+    Host->KeyDown(VK_F4);
+    Pump();
+    ASSERT_TRUE(Dropped());
+    ASSERT_EQ(Rows(), 8);
+    EXPECT_TRUE(Shown(15)) << Top();
+    SCROLLBARINFO Bar;
+    ASSERT_TRUE(GetScrollBarInfo(List, OBJID_VSCROLL, &Bar));
+    ASSERT_EQ(Bar.rgstate[0] & STATE_SYSTEM_INVISIBLE, 0u);
+    const int X = (Bar.rcScrollBar.left + Bar.rcScrollBar.right) / 2;
+
+    // Arrows and track: a row and a page at a time, nothing chosen, still open.
+    SendMessageW(List, LB_SETTOPINDEX, 0, 0);
+    // Where each part of the bar is, along it from its top (SCROLLBARINFO's
+    // rgstate numbering: 1 up arrow, 2 track above the thumb, 4 track
+    // below it, 5 down arrow).
+    auto PartAt = [&](int Part) {
+        const int Length = Bar.rcScrollBar.bottom - Bar.rcScrollBar.top;
+        const int Along = Part == 1   ? Bar.dxyLineButton / 2
+                          : Part == 2 ? (Bar.dxyLineButton + Bar.xyThumbTop) / 2
+                          : Part == 4 ? (Bar.xyThumbBottom + Length - Bar.dxyLineButton) / 2
+                                      : Length - 1 - Bar.dxyLineButton / 2;
+        return POINT{X, Bar.rcScrollBar.top + Along};
+    };
+    struct TBarPress {
+        int Part;
+        int TopBefore, TopAfter;
+    };
+    for (const TBarPress& B : {TBarPress{5, 0, 1}, TBarPress{5, 11, 12}, TBarPress{5, 12, 12},
+                               TBarPress{1, 12, 11}, TBarPress{4, 0, 8}, TBarPress{2, 12, 4}}) {
+        SCOPED_TRACE(testing::Message() << "part " << B.Part << " from row " << B.TopBefore);
+        SendMessageW(List, LB_SETTOPINDEX, WPARAM(B.TopBefore), 0);
+        ASSERT_TRUE(GetScrollBarInfo(List, OBJID_VSCROLL, &Bar));
+        const POINT P = PartAt(B.Part);
+        Press(P);
+        EXPECT_EQ(Top(), B.TopAfter);
+        EXPECT_TRUE(Dropped());
+        EXPECT_EQ(Sel(), 15) << "a press on the scroll bar picks no row";
+        EXPECT_EQ(GetCapture(), Combo) << "the list still follows the pointer";
+    }
+
+    // The thumb follows a drag to either end.
+    for (int To : {12, 0}) {
+        ASSERT_TRUE(GetScrollBarInfo(List, OBJID_VSCROLL, &Bar));
+        POINT Grab{X, Bar.rcScrollBar.top + (Bar.xyThumbTop + Bar.xyThumbBottom) / 2};
+        int Y = To ? Bar.rcScrollBar.bottom + 40 : Bar.rcScrollBar.top - 40;
+        Host->Advance(1000);
+        Host->MouseMove(Grab.x, Grab.y);
+        Host->MouseDown(Grab.x, Grab.y);
+        Host->MouseMove(Grab.x, (Grab.y + Y) / 2);
+        Host->MouseMove(Grab.x, Y);
+        Host->MouseUp(Grab.x, Y);
+        Pump();
+        EXPECT_EQ(Top(), To);
+        EXPECT_TRUE(Dropped());
+        EXPECT_EQ(Sel(), 15);
+    }
+
+    // The wheel over the open list scrolls it, three rows a notch.
+    THostEvent Wheel;
+    Wheel.Kind = THostEventKind::MouseWheel;
+    Wheel.Screen = {X - 30, Bar.rcScrollBar.top + 10};
+    Wheel.WheelDelta = -120;
+    Host->Inject(Wheel);
+    Pump();
+    EXPECT_EQ(Top(), 3);
+    EXPECT_EQ(Sel(), 15);
+    EXPECT_EQ(Count(CBN_SELCHANGE, 83), 0);
+
+    // A row made visible by scrolling is chosen by a click.
+    RECT Item;
+    SendMessageW(List, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&Item));
+    POINT OnItem{Item.left + 10, (Item.top + Item.bottom) / 2};
+    ClientToScreen(List, &OnItem);
+    Press(OnItem);
+    EXPECT_FALSE(Dropped());
+    EXPECT_EQ(Sel(), 9);
+    EXPECT_EQ(TextOf(Combo), u"Lemon");
+    EXPECT_EQ(Count(CBN_SELCHANGE, 83), 1);
+
+    // Keys, closed and open: the chosen item stays in sight of the list.
+    struct TKey {
+        bool Open;
+        UINT Vk;
+        int Sel;
+    };
+    for (const TKey& K :
+         {TKey{false, VK_HOME, 0}, TKey{false, VK_NEXT, 7}, TKey{false, VK_NEXT, 14},
+          TKey{false, VK_END, 19}, TKey{false, VK_PRIOR, 12}, TKey{false, VK_DOWN, 13},
+          TKey{true, VK_HOME, 0}, TKey{true, VK_END, 19}, TKey{true, VK_PRIOR, 12},
+          TKey{true, VK_UP, 11}, TKey{true, VK_NEXT, 18}, TKey{true, VK_DOWN, 19},
+          TKey{true, VK_DOWN, 19}}) {
+        SCOPED_TRACE(testing::Message() << K.Vk << (K.Open ? " open" : " closed"));
+        if (Dropped() != K.Open) {
+            Host->KeyDown(VK_F4);
+            Pump();
+        }
+        ASSERT_EQ(Dropped(), K.Open);
+        Host->KeyDown(K.Vk);
+        Pump();
+        EXPECT_EQ(Sel(), K.Sel);
+        EXPECT_EQ(Dropped(), K.Open);
+        if (K.Open) {
+            EXPECT_TRUE(Shown(K.Sel)) << Top();
+        }
+    }
+    Host->KeyDown(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(Dropped());
+    EXPECT_EQ(TextOf(Combo), u"Tangerine");
+
+    // Typing looks items up and never edits: a quick prefix keeps its item,
+    // a letter on its own or repeated steps to the next item with it.
+    struct TTyped {
+        const char16_t* Keys;
+        int Sel;
+    };
+    for (const TTyped& T :
+         {TTyped{u"p", 14}, TTyped{u"pl", 16}, TTyped{u"p", 14}, TTyped{u"pp", 16},
+          TTyped{u"lim", 10}, TTyped{u"x", 10}, TTyped{u"honeydew", 7}, TTyped{u"Date", 3}}) {
+        SCOPED_TRACE(std::string(T.Keys, T.Keys + std::char_traits<char16_t>::length(T.Keys)));
+        Host->Advance(2000);
+        Host->Text(T.Keys);
+        Pump();
+        EXPECT_EQ(Sel(), T.Sel);
+        EXPECT_EQ(TextOf(Combo), Fruit[T.Sel]);
+    }
+    EXPECT_EQ(Count(CBN_EDITCHANGE, 83), 0);
+    EXPECT_FALSE(Info.hwndItem);
+
+    // Text given to a drop-down list selects an item; an item sharing its
+    // caption with an earlier one keeps its place.
+    HWND Twins = Child(u"combobox", nullptr, CBS_DROPDOWNLIST, 84, 10, 60, 200, 150);
+    for (const char16_t* S : {u"EMF", u"WMF", u"EMF"})
+        SendMessageW(Twins, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S));
+    SendMessageW(Twins, CB_SETCURSEL, 2, 0);
+    EXPECT_TRUE(SetWindowTextW(Twins, u"emf"));
+    EXPECT_EQ(SendMessageW(Twins, CB_GETCURSEL, 0, 0), 2);
+    SetWindowTextW(Twins, u"WMF");
+    EXPECT_EQ(SendMessageW(Twins, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(Twins, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"HTML")), CB_ERR);
+    EXPECT_EQ(SendMessageW(Twins, CB_GETCURSEL, 0, 0), 1);
+    SetWindowTextW(Twins, u"EMF");
+    EXPECT_EQ(SendMessageW(Twins, CB_GETCURSEL, 0, 0), 0);
+}
+
+// The edit of a combo box hands the combo box its keys and the wheel, also
+// when the combo box's class is built on "ComboBox" under another name.
+TEST_F(Controls, ComboFieldOfADerivedClassPassesKeysAndWheel) {
+    WNDCLASSEXW Base;
+    ASSERT_TRUE(GetClassInfoExW(nullptr, u"ComboBox", &Base));
+    WNDCLASSEXW Derived = Base;
+    Derived.lpszClassName = u"FruitCombo";
+    ASSERT_TRUE(RegisterClassExW(&Derived));
+    for (const char16_t* Class : {u"combobox", u"FruitCombo"}) {
+        SCOPED_TRACE(std::string(Class, Class + std::char_traits<char16_t>::length(Class)));
+        HWND Combo = Child(Class, nullptr, CBS_DROPDOWN | WS_VSCROLL, 85, 10, 10, 200, 300);
+        ASSERT_TRUE(Combo);
+        for (int I = 0; I < 12; ++I) {
+            std::u16string S = u"row " + std::u16string(1, char16_t(u'a' + I));
+            SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(S.c_str()));
+        }
+        COMBOBOXINFO Info;
+        ASSERT_TRUE(GetComboBoxInfo(Combo, &Info));
+        ASSERT_TRUE(Info.hwndItem);
+        SetFocus(Info.hwndItem);
+        Host->KeyDown(VK_DOWN);
+        Host->KeyDown(VK_NEXT);
+        Pump();
+        EXPECT_EQ(SendMessageW(Combo, CB_GETCURSEL, 0, 0), 7);
+        EXPECT_EQ(TextOf(Combo), u"row h");
+        Host->KeyDown(VK_F4);
+        Pump();
+        ASSERT_EQ(SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+        EXPECT_EQ(GetFocus(), Info.hwndItem);
+        SendMessageW(Info.hwndList, LB_SETTOPINDEX, 0, 0);
+        THostEvent Wheel;
+        Wheel.Kind = THostEventKind::MouseWheel;
+        Wheel.Screen = Center(Info.hwndList);
+        Wheel.WheelDelta = -120;
+        Host->Inject(Wheel);
+        Pump();
+        EXPECT_EQ(SendMessageW(Info.hwndList, LB_GETTOPINDEX, 0, 0), 3);
+        Host->KeyDown(VK_ESCAPE);
+        Pump();
+        EXPECT_EQ(SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+        DestroyWindow(Combo);
+    }
+    UnregisterClassW(u"FruitCombo", nullptr);
+}
+
 HHOOK FilterHook = nullptr;
 std::vector<int>& FilterCodes() {
     static std::vector<int> C;
