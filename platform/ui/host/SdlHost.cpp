@@ -131,7 +131,8 @@ public:
         TTop& T = Tops[Wnd];
         T.Rect = Rect;
         if (!T.Window && !Create(Wnd, T)) return;
-        SDL_SetWindowPosition(T.Window, Rect.left, Rect.top);
+        Own(Wnd, T);
+        Place(T, Rect.left, Rect.top);
         SDL_SetWindowSize(T.Window, Width(Rect), Height(Rect));
         SDL_ShowWindow(T.Window);
         T.Visible = true;
@@ -149,7 +150,7 @@ public:
         if (It == Tops.end()) return;
         It->second.Rect = Rect;
         if (!It->second.Window) return;
-        SDL_SetWindowPosition(It->second.Window, Rect.left, Rect.top);
+        Place(It->second, Rect.left, Rect.top);
         SDL_SetWindowSize(It->second.Window, Width(Rect), Height(Rect));
         if (It->second.Shaped) ApplyShape(It->second);
     }
@@ -162,8 +163,22 @@ public:
 
     void TopLevelActivated(HWND Wnd) override {
         auto It = Tops.find(Wnd);
-        if (It != Tops.end() && It->second.Window && It->second.Visible && !It->second.Popup)
-            SDL_RaiseWindow(It->second.Window);
+        if (It == Tops.end() || !It->second.Window || !It->second.Visible || It->second.Popup) return;
+        // The window the system already has active needs no raising (a
+        // window manager answering our own raise would otherwise hear it
+        // again).
+        if (SDL_GetKeyboardFocus() != It->second.Window) SDL_RaiseWindow(It->second.Window);
+        // A window waiting for a dialog keeps the dialog above it, with no
+        // window manager too (one keeps owned windows above by itself).
+        if (IsWindowEnabled(Wnd)) return;
+        std::vector<SDL_Window*> Above;
+        for (HWND H = GetWindow(Wnd, GW_HWNDFIRST); H && Above.size() < 1024; H = GetWindow(H, GW_HWNDNEXT)) {
+            if (H == Wnd || !OwnedBy(H, Wnd)) continue;
+            auto O = Tops.find(H);
+            if (O != Tops.end() && O->second.Window && O->second.Visible && !O->second.Popup)
+                Above.push_back(O->second.Window);
+        }
+        for (auto R = Above.rbegin(); R != Above.rend(); ++R) SDL_RaiseWindow(*R);
     }
 
     void TopLevelShape(HWND Wnd, const std::vector<RECT>& Shape) override {
@@ -253,7 +268,33 @@ private:
         SDL_Surface* Surface = nullptr;  // the surface last painted
         int SurfaceWidth = 0;
         int SurfaceHeight = 0;
+        std::deque<POINT> Asked;  // positions asked, not yet reported
     };
+
+    // Positions asked of the system and not yet reported back: a report of
+    // one of them is our own move arriving, anything else the system's.
+    void Place(TTop& T, int X, int Y) {
+        if (T.Asked.size() >= 32) T.Asked.pop_front();
+        T.Asked.push_back(POINT{X, Y});
+        SDL_SetWindowPosition(T.Window, X, Y);
+    }
+
+    static bool OwnedBy(HWND Wnd, HWND Owner) {
+        HWND O = GetWindow(Wnd, GW_OWNER);
+        for (int D = 0; O && D < 1000; ++D, O = GetWindow(O, GW_OWNER))
+            if (O == Owner) return true;
+        return false;
+    }
+
+    // A captioned window with an owner is transient for it, so a window
+    // manager keeps it above the owner and treats it as its dialog.
+    void Own(HWND Wnd, TTop& T) {
+        if (T.Popup) return;
+        HWND Owner = GetWindow(Wnd, GW_OWNER);
+        auto O = Owner ? Tops.find(Owner) : Tops.end();
+        if (O == Tops.end() || !O->second.Window) return;
+        SDL_SetWindowModalFor(T.Window, O->second.Window);
+    }
 
     static int Width(const RECT& R) { return std::max<int>(1, R.right - R.left); }
     static int Height(const RECT& R) { return std::max<int>(1, R.bottom - R.top); }
@@ -277,7 +318,7 @@ private:
         SDL_SetWindowHitTest(T.Window, &TSdlHost::HitTest, this);
         if (T.Shaped) {
             ApplyShape(T);
-            SDL_SetWindowPosition(T.Window, T.Rect.left, T.Rect.top);
+            Place(T, T.Rect.left, T.Rect.top);
         }
         return true;
     }
@@ -343,6 +384,7 @@ private:
             if (E.motion.which == SDL_TOUCH_MOUSEID) return;
             H.Kind = THostEventKind::MouseMove;
             H.Screen = ScreenOf(E.motion.windowID, E.motion.x, E.motion.y);
+            H.Window = WndOf(E.motion.windowID);
             return Push(H);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -351,6 +393,7 @@ private:
                 return;
             H.Kind = E.type == SDL_MOUSEBUTTONDOWN ? THostEventKind::MouseDown : THostEventKind::MouseUp;
             H.Screen = ScreenOf(E.button.windowID, E.button.x, E.button.y);
+            H.Window = WndOf(E.button.windowID);
             H.Button = E.button.button == SDL_BUTTON_LEFT ? 0 : E.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             return Push(H);
         case SDL_MOUSEWHEEL: {
@@ -408,6 +451,37 @@ private:
                     if (const TBitmap* Frame = GetWindowFramebuffer(Wnd))
                         Present(Wnd, *Frame, {RECT{0, 0, Frame->Width(), Frame->Height()}});
                 return;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                // Only the window the system has active now: a report that
+                // came before a later change is out of date.
+                SDL_Window* W = SDL_GetWindowFromID(E.window.windowID);
+                if (!W || SDL_GetKeyboardFocus() != W) return;
+                H.Kind = THostEventKind::Activated;
+                H.Window = WndOf(E.window.windowID);
+                if (!H.Window) return;
+                return Push(H);
+            }
+            case SDL_WINDOWEVENT_MOVED: {
+                HWND Wnd = WndOf(E.window.windowID);
+                auto It = Wnd ? Tops.find(Wnd) : Tops.end();
+                if (It == Tops.end()) return;
+                auto& Asked = It->second.Asked;
+                auto Mine = std::find_if(Asked.begin(), Asked.end(), [&](const POINT& P) {
+                    return P.x == E.window.data1 && P.y == E.window.data2;
+                });
+                if (Mine != Asked.end()) {
+                    Asked.erase(Asked.begin(), Mine + 1);
+                    return;
+                }
+                H.Kind = THostEventKind::Moved;
+                H.Window = Wnd;
+                H.Screen = {E.window.data1, E.window.data2};
+                return Push(H);
+            }
+            case SDL_WINDOWEVENT_LEAVE:
+                H.Kind = THostEventKind::PointerLeft;
+                H.Window = WndOf(E.window.windowID);
+                return Push(H);
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // Focus passing to another of our windows (a drop-down list
                 // or a menu just shown) keeps the capture that opened it.
