@@ -143,6 +143,7 @@ public:
         if (It == Tops.end() || !It->second.Window) return;
         SDL_HideWindow(It->second.Window);
         It->second.Visible = false;
+        It->second.Exposed = false;
     }
 
     void TopLevelMoved(HWND Wnd, const RECT& Rect) override {
@@ -167,7 +168,14 @@ public:
         // The window the system already has active needs no raising (a
         // window manager answering our own raise would otherwise hear it
         // again).
-        if (SDL_GetKeyboardFocus() != It->second.Window) SDL_RaiseWindow(It->second.Window);
+        if (SDL_GetKeyboardFocus() != It->second.Window) {
+            SDL_RaiseWindow(It->second.Window);
+            // The keyboard too: with no window manager a window shown is
+            // given the focus with no window to fall back to, so when a
+            // dialog goes the keys would go nowhere. Only a window the
+            // system has shown can take it.
+            if (It->second.Exposed) SDL_SetWindowInputFocus(It->second.Window);
+        }
         // A window waiting for a dialog keeps the dialog above it, with no
         // window manager too (one keeps owned windows above by itself).
         if (IsWindowEnabled(Wnd)) return;
@@ -269,6 +277,7 @@ private:
         int SurfaceWidth = 0;
         int SurfaceHeight = 0;
         std::deque<POINT> Asked;  // positions asked, not yet reported
+        bool Exposed = false;     // shown on screen by the system since shown
     };
 
     // Positions asked of the system and not yet reported back: a report of
@@ -444,8 +453,16 @@ private:
         case SDL_QUIT: H.Kind = THostEventKind::Quit; return Push(H);
         case SDL_WINDOWEVENT:
             switch (E.window.event) {
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (HWND Wnd = WndOf(E.window.windowID))
+                    if (auto It = Tops.find(Wnd); It != Tops.end()) It->second.Exposed = false;
+                return;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (E.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    if (HWND Wnd = WndOf(E.window.windowID))
+                        if (auto It = Tops.find(Wnd); It != Tops.end() && It->second.Visible) It->second.Exposed = true;
                 // Shown again by the system: the picture is put back whole.
                 if (HWND Wnd = WndOf(E.window.windowID))
                     if (const TBitmap* Frame = GetWindowFramebuffer(Wnd))
