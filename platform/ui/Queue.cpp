@@ -275,6 +275,8 @@ void HostEvent(const THostEvent& E) {
             To = W->Parent;
         }
         if (!To || !Find(To) || E.Files.empty()) break;
+        // Nothing lands on a window that waits for its dialog.
+        if (TWindow* Root = Find(GetAncestor(To, GA_ROOT)); !Root || (Root->Style & WS_DISABLED)) break;
         POINT P = E.Screen;
         ScreenToClient(To, &P);
         HDROP Drop = MakeDrop(E.Files, P);
@@ -685,7 +687,8 @@ DWORD GetQueueStatus(UINT Flags) {
             Have |= QS_MOUSEBUTTON;
     }
     for (const MSG& M : S.Input) {
-        if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) Have |= QS_KEY;
+        if (M.message == WM_MOUSELEAVE || M.message == WM_NCMOUSELEAVE) Have |= QS_POSTMESSAGE;
+        else if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) Have |= QS_KEY;
         else if (M.message == WM_MOUSEMOVE || M.message == WM_NCMOUSEMOVE) Have |= QS_MOUSEMOVE;
         else Have |= QS_MOUSEBUTTON;
     }

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_shape.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -11,6 +16,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/Host.h"
+#include "platform/ui/host/SdlServer.h"
 
 namespace velmo {
 
@@ -67,6 +73,8 @@ public:
             if (Top.Window) SDL_DestroyWindow(Top.Window);
         Tops.clear();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        for (int Fd : WakePipe)
+            if (Fd >= 0) close(Fd);
     }
 
     std::string Start() {
@@ -81,6 +89,7 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
         WakeEvent = SDL_RegisterEvents(1);
+        if (pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) WakePipe[0] = WakePipe[1] = -1;
         SDL_StartTextInput();
         return {};
     }
@@ -108,23 +117,43 @@ public:
     bool Wait(std::optional<uint32_t> Deadline) override {
         if (!Pending.empty()) return true;
         SDL_Event E;
-        int Got;
+        int Left = -1;
         if (Deadline) {
-            int32_t Left = int32_t(*Deadline - SDL_GetTicks());
+            Left = int32_t(*Deadline - SDL_GetTicks());
             if (Left <= 0) return true;
-            Got = SDL_WaitEventTimeout(&E, Left);
-        } else {
-            Got = SDL_WaitEventTimeout(&E, -1);  // until something comes
         }
-        if (Got) Translate(E);
+        if (XFd >= 0 && WakePipe[0] >= 0) {
+            // On X the wait is on the server's connection and our own pipe:
+            // SDL's wait would wake itself with events sent through the
+            // server to one of our windows, which fails (and ends the
+            // program) when that window has just been destroyed.
+            if (SDL_PollEvent(&E)) {
+                Translate(E);
+                return true;
+            }
+            // Now and then a look in any case, for what SDL reads from
+            // elsewhere (an input method's bus).
+            pollfd Fds[2] = {{XFd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+            poll(Fds, 2, Left < 0 ? 500 : std::min(Left, 500));
+            DrainWakePipe();
+            return true;
+        }
+        if (SDL_WaitEventTimeout(&E, Left)) Translate(E);
         return true;
     }
 
     void Wake() override {
-        SDL_Event E;
-        SDL_zero(E);
-        E.type = WakeEvent;
-        SDL_PushEvent(&E);
+        if (WakePipe[1] >= 0) {
+            char B = 1;
+            (void)!write(WakePipe[1], &B, 1);
+        }
+        // Until the server's connection is known the wait is SDL's own.
+        if (XFd < 0) {
+            SDL_Event E;
+            SDL_zero(E);
+            E.type = WakeEvent;
+            SDL_PushEvent(&E);
+        }
     }
 
     void TopLevelShown(HWND Wnd, const RECT& Rect) override {
@@ -305,6 +334,12 @@ private:
         SDL_SetWindowModalFor(T.Window, O->second.Window);
     }
 
+    void DrainWakePipe() {
+        char Buf[256];
+        while (WakePipe[0] >= 0 && read(WakePipe[0], Buf, sizeof Buf) > 0) {
+        }
+    }
+
     static int Width(const RECT& R) { return std::max<int>(1, R.right - R.left); }
     static int Height(const RECT& R) { return std::max<int>(1, R.bottom - R.top); }
 
@@ -324,6 +359,7 @@ private:
         if (!T.Window) T.Window = SDL_CreateWindow(Title, T.Rect.left, T.Rect.top, Width(T.Rect), Height(T.Rect), Flags);
         if (!T.Window) return false;
         SDL_SetWindowData(T.Window, "velmo.hwnd", Wnd);
+        if (XFd < 0) XFd = SdlServerConnection(T.Window);
         SDL_SetWindowHitTest(T.Window, &TSdlHost::HitTest, this);
         if (T.Shaped) {
             ApplyShape(T);
@@ -518,6 +554,8 @@ private:
     std::deque<THostEvent> Pending;
     std::vector<std::u16string> Dropped;
     Uint32 WakeEvent = SDL_USEREVENT;
+    int WakePipe[2] = {-1, -1};
+    std::atomic<int> XFd{-1};
 };
 
 }  // namespace
