@@ -4,7 +4,6 @@
 // main window clicked while each is open, then the dialog finished with the
 // keyboard or a click. Screens of each round are kept as artifacts.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -61,7 +60,9 @@ TPlaces MeasurePlaces() {
     return P;
 }
 
-uint32_t Rgb(COLORREF C) { return uint32_t(GetRValue(C)) << 16 | uint32_t(GetGValue(C)) << 8 | GetBValue(C); }
+uint32_t Rgb(COLORREF C) {
+    return uint32_t(GetRValue(C)) << 16 | uint32_t(GetGValue(C)) << 8 | GetBValue(C);
+}
 
 // The program, ended however the test ends.
 class TProgram {
@@ -76,7 +77,8 @@ public:
         for (auto& V : Env) Envp.push_back(V.data());
         Envp.push_back(nullptr);
         const char* Argv[] = {VPL_CONVERT_PROGRAM, nullptr};
-        if (posix_spawn(&Pid, VPL_CONVERT_PROGRAM, nullptr, nullptr, const_cast<char**>(Argv), Envp.data()) != 0)
+        if (posix_spawn(&Pid, VPL_CONVERT_PROGRAM, nullptr, nullptr, const_cast<char**>(Argv),
+                        Envp.data()) != 0)
             Pid = -1;
     }
     ~TProgram() {
@@ -99,9 +101,7 @@ public:
         }
         return -1;
     }
-    bool Running() {
-        return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0;
-    }
+    bool Running() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
     pid_t Pid = -1;
 };
 
@@ -136,7 +136,8 @@ public:
         return POINT{MainG.x - F.left + C.x, MainG.y - F.top + C.y};
     }
     bool ClickAt(POINT S) {
-        return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)}).exitCode == 0 &&
+        return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)})
+                       .exitCode == 0 &&
                X.Xdotool({"click", "1"}).exitCode == 0;
     }
     bool Key(const std::string& K) { return X.Xdotool({"key", K}).exitCode == 0; }
@@ -161,20 +162,24 @@ public:
     bool GoneWithin(const std::string& Id, double Seconds) {
         const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
         for (;;) {
-            std::vector<std::string> Ids = Words(X.Xdotool({"search", "--onlyvisible", "--name", "."}, 10).out);
+            std::vector<std::string> Ids =
+                Words(X.Xdotool({"search", "--onlyvisible", "--name", "."}, 10).out);
             if (std::find(Ids.begin(), Ids.end(), Id) == Ids.end()) return true;
             if (Clock::now() >= Until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     POINT Opener(TKind K) const {
-        return OnMain(K == TKind::FileChooser ? P.Open : K == TKind::FolderChooser ? P.Save : P.Convert);
+        return OnMain(K == TKind::FileChooser     ? P.Open
+                      : K == TKind::FolderChooser ? P.Save
+                                                  : P.Convert);
     }
 
     // One round: open, click the owner, look, finish, then the focus is
     // back on the opener: Space opens the dialog again.
     void Run(const TRound& R, const std::string& Tag) {
-        SCOPED_TRACE(std::string(R.Name) + (R.ByClick ? ", finished by a click" : ", finished by the keyboard"));
+        SCOPED_TRACE(std::string(R.Name) +
+                     (R.ByClick ? ", finished by a click" : ", finished by the keyboard"));
         ASSERT_TRUE(ClickAt(Opener(R.Kind)));
         const std::string Dlg = DialogOf(R.Kind, 15);
         ASSERT_FALSE(Dlg.empty()) << "the dialog did not appear";
@@ -188,24 +193,29 @@ public:
         auto Shot = X.Grab("root", vpltest::ArtifactDir() / (Tag + ".png"));
         ASSERT_TRUE(Shot);
         RECT F{0, 0, 0, 0};
-        AdjustWindowRectEx(&F, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
+        AdjustWindowRectEx(&F, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
+                           WS_EX_DLGMODALFRAME);
         const int Edge = -F.left, CaptionTop = G->y - F.top - GetSystemMetrics(SM_CYCAPTION);
         const uint32_t Active = Rgb(GetSysColor(COLOR_ACTIVECAPTION));
         for (int Xp : {G->x + Edge + 2, G->x + G->width / 2, G->x + G->width - Edge - 30})
-            EXPECT_EQ(Shot->Pixel(Xp, CaptionTop), Active) << "dialog caption at " << Xp << "," << CaptionTop;
+            EXPECT_EQ(Shot->Pixel(Xp, CaptionTop), Active)
+                << "dialog caption at " << Xp << "," << CaptionTop;
         RECT Mf{0, 0, 0, 0};
         AdjustWindowRectEx(&Mf, WS_OVERLAPPEDWINDOW, FALSE, 0);
         const int MainCaption = MainG.y - Mf.top - GetSystemMetrics(SM_CYCAPTION);
-        EXPECT_EQ(Shot->Pixel(MainG.x + MainG.width - 120, MainCaption), Rgb(GetSysColor(COLOR_INACTIVECAPTION)))
+        EXPECT_EQ(Shot->Pixel(MainG.x + MainG.width - 120, MainCaption),
+                  Rgb(GetSysColor(COLOR_INACTIVECAPTION)))
             << "the main window's caption";
 
         // Finished: the dialog goes, whatever order the windows are in.
         if (R.ByClick) {
             // Cancel of the choosers, the one button of the message box.
             const int ClientX = G->x - F.left, ClientY = G->y - F.top;
-            const int ClientW = G->width - (F.right - F.left), ClientH = G->height - (F.bottom - F.top);
-            POINT B = R.Kind == TKind::MessageBox ? POINT{ClientX + ClientW / 2, ClientY + ClientH - 12 - 11}
-                                                  : POINT{ClientX + 412, ClientY + 280};
+            const int ClientW = G->width - (F.right - F.left),
+                      ClientH = G->height - (F.bottom - F.top);
+            POINT B = R.Kind == TKind::MessageBox
+                          ? POINT{ClientX + ClientW / 2, ClientY + ClientH - 12 - 11}
+                          : POINT{ClientX + 412, ClientY + 280};
             ASSERT_TRUE(ClickAt(B));
         } else {
             ASSERT_TRUE(Key(R.Kind == TKind::MessageBox ? "Return" : "Escape"));
@@ -227,9 +237,12 @@ TEST(oracle, app_modal_dialogs_xvfb) {
     vpltest::TempDir Tmp;
     std::filesystem::create_directories(Tmp / "bin");
     const TRound Rounds[] = {
-        {TKind::FileChooser, "file chooser", false},   {TKind::FolderChooser, "folder chooser", false},
-        {TKind::MessageBox, "message box", false},     {TKind::FileChooser, "file chooser", true},
-        {TKind::FolderChooser, "folder chooser", true}, {TKind::MessageBox, "message box", true},
+        {TKind::FileChooser, "file chooser", false},
+        {TKind::FolderChooser, "folder chooser", false},
+        {TKind::MessageBox, "message box", false},
+        {TKind::FileChooser, "file chooser", true},
+        {TKind::FolderChooser, "folder chooser", true},
+        {TKind::MessageBox, "message box", true},
     };
     for (bool Managed : {false, true}) {
         SCOPED_TRACE(Managed ? "under openbox" : "with no window manager");
@@ -243,8 +256,10 @@ TEST(oracle, app_modal_dialogs_xvfb) {
         const auto Until = Clock::now() + std::chrono::seconds(30);
         while (S.Main.empty() && Clock::now() < Until && Program.Running()) {
             std::vector<std::string> Ids = S.Visible("OrvekanPDF");
-            if (!Ids.empty()) S.Main = Ids.front();
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!Ids.empty())
+                S.Main = Ids.front();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(S.Main.empty()) << "the program's window did not appear";
         auto G = X.WindowGeometry(S.Main);

@@ -9,7 +9,8 @@ namespace velmo {
 int SdlServerConnection(SDL_Window* Window) {
     SDL_SysWMinfo Info;
     SDL_VERSION(&Info.version);
-    if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return -1;
+    if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+        return -1;
     Display* Server = Info.info.x11.display;
     // SDL loads the X library itself; its entry point is looked up there.
     void* Lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
