@@ -26,12 +26,18 @@ bool Set(const char* Name) {
     return V && *V;
 }
 
-// Said before any window exists when there is no screen to show one on.
+// Said before any window exists when there is no screen to show one on:
+// none named, or the one named could not be opened.
 int NoDisplay(const std::string& HostError) {
-    std::fputs(
-        "velmo-convert: no display found; the conversion tool needs a graphical session "
-        "(DISPLAY is not set).\n",
-        stderr);
+    std::string Why = "DISPLAY is not set";
+    if (Set("DISPLAY"))
+        Why = "the display \"" + std::string(std::getenv("DISPLAY")) + "\" named by DISPLAY could not be opened";
+    else if (Set("WAYLAND_DISPLAY"))
+        Why = "the display \"" + std::string(std::getenv("WAYLAND_DISPLAY")) +
+              "\" named by WAYLAND_DISPLAY could not be opened";
+    std::fprintf(stderr,
+                 "velmo-convert: no display found; the conversion tool needs a graphical session (%s).\n",
+                 Why.c_str());
     if (!HostError.empty()) std::fprintf(stderr, "velmo-convert: SDL: %s\n", HostError.c_str());
     return 2;
 }

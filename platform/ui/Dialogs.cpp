@@ -559,6 +559,32 @@ INT_PTR MessageBoxProc(HWND Dlg, UINT Msg, WPARAM W, LPARAM) {
 
 }  // namespace
 
+namespace {
+
+// The client width a dialog box needs for its whole title between the
+// caption's icon slot and its close button (the screen's width at most).
+int CaptionWidth(const std::u16string& Title) {
+    NONCLIENTMETRICSW Metrics;
+    if (Title.empty() || !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0)) return 0;
+    HDC Dc = CreateCompatibleDC(nullptr);
+    HFONT Font = CreateFontIndirectW(Metrics.lfCaptionFont);
+    int TitleW = 0;
+    if (Dc && Font) {
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        RECT R{0, 0, 0, 0};
+        DrawTextW(Dc, Title.c_str(), int(Title.size()), &R, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        TitleW = R.right - R.left;
+        SelectObject(Dc, Old);
+    }
+    if (Font) DeleteObject(Font);
+    if (Dc) DeleteDC(Dc);
+    // Icon slot, close button and the gaps the caption keeps around them.
+    int Need = TitleW + GetSystemMetrics(SM_CXSMICON) + GetSystemMetrics(SM_CXSIZE) + 12;
+    return std::min(Need, std::max(0, GetSystemMetrics(SM_CXSCREEN) - 16));
+}
+
+}  // namespace
+
 int MessageBoxW(HWND Owner, LPCWSTR Text, LPCWSTR Caption, UINT Type) {
     std::u16string Body = Text ? ui::FromWide(Text) : std::u16string();
     std::u16string Title = Caption ? ui::FromWide(Caption) : std::u16string(u"Error");
@@ -580,7 +606,7 @@ int MessageBoxW(HWND Owner, LPCWSTR Text, LPCWSTR Caption, UINT Type) {
     int N = int(Buttons.List.size());
     int RowW = N * BtnW + (N - 1) * Gap;
     int BodyX = Margin + (IconId ? Icon + Margin : 0);
-    int Width = std::max(BodyX + TextW + Margin, RowW + 2 * Margin);
+    int Width = std::max({BodyX + TextW + Margin, RowW + 2 * Margin, CaptionWidth(Title)});
     int BodyH = std::max(TextH, IconId ? Icon : 0);
     int Height = Margin + BodyH + Margin + BtnH + Margin;
     TDialogTemplate D;

@@ -75,19 +75,106 @@ void PostInput(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, POINT Screen) {
 
 WPARAM ButtonBit(int Button) { return Button == 1 ? MK_RBUTTON : Button == 2 ? MK_MBUTTON : MK_LBUTTON; }
 
+// Whether a top-level window is one of those that never become active
+// (captionless popups: menus, lists, tips).
+bool NeverActive(const TWindow& W) { return (W.Style & WS_POPUP) && (W.Style & WS_CAPTION) != WS_CAPTION; }
+
+// A disabled top-level window takes no activation of its own: what would
+// activate it activates (or raises again) the window it waits for.
+void ActivatePopupOf(HWND Root, bool Mouse) {
+    TState& S = State();
+    HWND Popup = EnabledPopupOf(Root);
+    if (!Popup) return;
+    if (Popup != S.Active) {
+        ActivateWindow(Popup, Mouse);
+        return;
+    }
+    // Already active, but the system may have put the owner over it.
+    BringToFront(Popup);
+    S.Host->TopLevelActivated(Popup);
+}
+
+// The pointer is over Under (null: over none of our windows, or over one
+// that takes no input) with the hit-test answer Hit. The watched window
+// hears once that the pointer left it: for another window, for another
+// part of itself than the one asked about, or for no window at all. While
+// a window has the capture the pointer counts as over it.
+void CheckMouseLeave(HWND Under, LRESULT Hit) {
+    TState& S = State();
+    if (!S.TrackWnd) return;
+    if (!Find(S.TrackWnd)) {
+        S.TrackWnd = nullptr;
+        S.TrackFlags = 0;
+        return;
+    }
+    if (S.Capture && Find(S.Capture)) {
+        Under = S.Capture;
+        Hit = HTCLIENT;
+    }
+    const bool NonClient = (S.TrackFlags & TME_NONCLIENT) != 0;
+    if (Under == S.TrackWnd && (Hit == HTCLIENT) != NonClient) return;
+    HWND Left = S.TrackWnd;
+    S.TrackWnd = nullptr;
+    S.TrackFlags = 0;
+    PostInput(Left, NonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, S.PointerPos);
+}
+
+void PointerOver(HWND Under, LRESULT Hit) {
+    TState& S = State();
+    S.PointerWnd = Under;
+    S.PointerHit = Hit;
+    CheckMouseLeave(S.PointerInHost ? Under : nullptr, Hit);
+}
+
+// After a change of capture: what is under the pointer now, looked up
+// afresh, since the messages went to the capture until then.
+void LookUnderPointer() {
+    TState& S = State();
+    S.LeaveCheckDue = false;
+    if (!S.TrackWnd || (S.Capture && Find(S.Capture))) return;
+    HWND Under = nullptr;
+    LRESULT Hit = HTNOWHERE;
+    if (S.PointerInHost) {
+        if (S.PointerHost) Under = WindowFromPointIn(S.PointerHost, S.PointerPos);
+        if (!Under) Under = WindowFromPoint(S.PointerPos);
+        TWindow* W = Find(Under);
+        if (W && (W->Style & WS_DISABLED)) Under = nullptr;
+        if (Under) Hit = Deliver(Under, WM_NCHITTEST, 0, PointParam(S.PointerPos));
+        if (!Find(Under)) Under = nullptr;
+    }
+    PointerOver(Under, Hit);
+}
+
 void MouseEvent(const THostEvent& E) {
     TState& S = State();
     POINT P{int16_t(std::clamp(E.Screen.x, -32768, 32767)), int16_t(std::clamp(E.Screen.y, -32768, 32767))};
     if (E.Kind == THostEventKind::MouseDown) S.MouseButtons |= ButtonBit(E.Button);
     if (E.Kind == THostEventKind::MouseUp) S.MouseButtons &= ~ButtonBit(E.Button);
+    S.PointerPos = P;
+    S.PointerInHost = true;
+    S.PointerHost = Find(E.Window) ? E.Window : nullptr;
     HWND Target = S.Capture;
     LRESULT Hit = HTCLIENT;
     if (!Target || !Find(Target)) {
-        Target = WindowFromPoint(P);
-        if (!Target) return;
+        // The host window the event came from is the one the user sees
+        // there, whatever order the layer keeps its windows in.
+        Target = S.PointerHost ? WindowFromPointIn(S.PointerHost, P) : nullptr;
+        if (!Target) Target = WindowFromPoint(P);
+        if (!Target) {
+            PointerOver(nullptr, HTNOWHERE);
+            return;
+        }
+        if (TWindow* W = Find(Target); W && (W->Style & WS_DISABLED)) {
+            // A disabled window takes no input; a press on it brings up
+            // the window it waits for.
+            PointerOver(nullptr, HTNOWHERE);
+            if (E.Kind == THostEventKind::MouseDown) ActivatePopupOf(Target, true);
+            return;
+        }
         Hit = Deliver(Target, WM_NCHITTEST, 0, PointParam(P));
         if (!Find(Target)) return;
     }
+    PointerOver(Target, Hit);
     UINT Base;
     switch (E.Kind) {
     case THostEventKind::MouseMove: Base = WM_MOUSEMOVE; break;
@@ -138,9 +225,19 @@ void MouseEvent(const THostEvent& E) {
     }
 }
 
-void KeyEvent(const THostEvent& E) {
+// Where typing goes: the focus, else the active window; nowhere while that
+// window waits for a dialog.
+HWND KeyTarget() {
     TState& S = State();
     HWND To = S.Focus ? S.Focus : S.Active;
+    TWindow* Root = Find(GetAncestor(To, GA_ROOT));
+    if (!Root || (Root->Style & WS_DISABLED)) return nullptr;
+    return To;
+}
+
+void KeyEvent(const THostEvent& E) {
+    TState& S = State();
+    HWND To = KeyTarget();
     if (!To) return;
     bool Sys = E.Alt || !S.Focus;
     UINT Msg = E.Kind == THostEventKind::KeyDown ? (Sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (Sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -158,7 +255,7 @@ void HostEvent(const THostEvent& E) {
     case THostEventKind::KeyDown:
     case THostEventKind::KeyUp: KeyEvent(E); break;
     case THostEventKind::Text: {
-        HWND To = S.Focus ? S.Focus : S.Active;
+        HWND To = KeyTarget();
         if (!To) break;
         if (ImeCommit(To, E.Text)) break;
         for (char16_t C : E.Text) PostInput(To, WM_CHAR, WPARAM(C), 1, {});
@@ -178,12 +275,40 @@ void HostEvent(const THostEvent& E) {
             To = W->Parent;
         }
         if (!To || !Find(To) || E.Files.empty()) break;
+        // Nothing lands on a window that waits for its dialog.
+        if (TWindow* Root = Find(GetAncestor(To, GA_ROOT)); !Root || (Root->Style & WS_DISABLED)) break;
         POINT P = E.Screen;
         ScreenToClient(To, &P);
         HDROP Drop = MakeDrop(E.Files, P);
         if (Drop && !PostMessageW(To, WM_DROPFILES, WPARAM(Drop), 0)) DragFinish(Drop);
         break;
     }
+    case THostEventKind::Activated: {
+        // The system activated one of our windows (a window manager's click
+        // or switch); a disabled one hands it to the dialog it waits for.
+        TWindow* W = Find(E.Window);
+        if (!W || !IsTopLevel(*W) || !(W->Style & WS_VISIBLE) || NeverActive(*W)) break;
+        if (W->Style & WS_DISABLED)
+            ActivatePopupOf(E.Window, false);
+        else if (E.Window != S.Active)
+            ActivateWindow(E.Window, false);
+        break;
+    }
+    case THostEventKind::Moved: {
+        TWindow* W = Find(E.Window);
+        if (!W || !IsTopLevel(*W) || (W->Style & WS_MINIMIZE)) break;
+        if (W->Rect.left == E.Screen.x && W->Rect.top == E.Screen.y) break;
+        S.HostPlacing = E.Window;
+        SetWindowPos(E.Window, nullptr, E.Screen.x, E.Screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        S.HostPlacing = nullptr;
+        break;
+    }
+    case THostEventKind::PointerLeft:
+        // Ignored when the pointer has meanwhile come into another of ours.
+        if (E.Window && S.PointerHost && E.Window != S.PointerHost) break;
+        S.PointerInHost = false;
+        PointerOver(nullptr, HTNOWHERE);
+        break;
     case THostEventKind::Quit: {
         std::vector<HWND> Targets;
         for (HWND H : S.TopLevel) {
@@ -226,6 +351,7 @@ bool TakeMessage(MSG* Out, HWND Wnd, UINT First, UINT Last, UINT Remove) {
             return true;
         }
     }
+    if (S.LeaveCheckDue) LookUnderPointer();
     while (!S.RawInput.empty() && !MatchingInput(Wnd, First, Last)) {
         THostEvent E = std::move(S.RawInput.front());
         S.RawInput.pop_front();
@@ -360,14 +486,58 @@ bool ActivateWindow(HWND Wnd, bool Mouse) {
     if (!Old) Deliver(Wnd, WM_ACTIVATEAPP, TRUE, 0);
     if (!(W = Find(Wnd))) return false;
     S.Active = Wnd;
-    std::vector<HWND>& Top = S.TopLevel;
-    Top.erase(std::remove(Top.begin(), Top.end(), Wnd), Top.end());
-    Top.insert(Top.begin(), Wnd);
+    BringToFront(Wnd);
     S.Host->TopLevelActivated(Wnd);
     Deliver(Wnd, WM_NCACTIVATE, TRUE, LPARAM(Old));
     if (!Find(Wnd) || S.Active != Wnd) return false;
     Deliver(Wnd, WM_ACTIVATE, Mouse ? WA_CLICKACTIVE : WA_ACTIVE, LPARAM(Old));
     return Find(Wnd) != nullptr;
+}
+
+HWND EnabledPopupOf(HWND Root) {
+    TState& S = State();
+    auto Waiting = [&](HWND H) {
+        TWindow* W = Find(H);
+        if (!W || H == Root || !IsTopLevel(*W) || !(W->Style & WS_VISIBLE) || (W->Style & WS_DISABLED) ||
+            W->Destroying || NeverActive(*W))
+            return false;
+        for (int D = 0; W && W->Owner && D < 1000; ++D) {
+            if (W->Owner == Root) return true;
+            W = Find(W->Owner);
+        }
+        return false;
+    };
+    if (S.Active && Waiting(S.Active)) return S.Active;
+    for (HWND H : S.TopLevel)
+        if (Waiting(H)) return H;
+    return nullptr;
+}
+
+void BringToFront(HWND Wnd) {
+    // Owned windows stay above their owner, in their order, theirs above them.
+    std::vector<HWND>& Top = State().TopLevel;
+    std::vector<HWND> Moving{Wnd};
+    for (size_t I = 0; I < Moving.size() && Moving.size() < 100000; ++I)
+        for (HWND H : Top) {
+            TWindow* W = Find(H);
+            if (W && W->Owner == Moving[I] && std::find(Moving.begin(), Moving.end(), H) == Moving.end())
+                Moving.push_back(H);
+        }
+    std::vector<HWND> Front;
+    for (HWND H : Top)
+        if (std::find(Moving.begin(), Moving.end(), H) != Moving.end() && H != Wnd) Front.push_back(H);
+    Front.push_back(Wnd);
+    Top.erase(std::remove_if(Top.begin(), Top.end(),
+                             [&](HWND H) { return std::find(Moving.begin(), Moving.end(), H) != Moving.end(); }),
+              Top.end());
+    Top.insert(Top.begin(), Front.begin(), Front.end());
+}
+
+void ForgetMouseTracking(HWND Wnd) {
+    TState& S = State();
+    if (S.TrackWnd == Wnd) S.TrackWnd = nullptr, S.TrackFlags = 0;
+    if (S.PointerWnd == Wnd) S.PointerWnd = nullptr;
+    if (S.PointerHost == Wnd) S.PointerHost = nullptr;
 }
 
 void ReleaseCaptureOf(HWND Wnd) {
@@ -517,7 +687,8 @@ DWORD GetQueueStatus(UINT Flags) {
             Have |= QS_MOUSEBUTTON;
     }
     for (const MSG& M : S.Input) {
-        if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) Have |= QS_KEY;
+        if (M.message == WM_MOUSELEAVE || M.message == WM_NCMOUSELEAVE) Have |= QS_POSTMESSAGE;
+        else if (M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST) Have |= QS_KEY;
         else if (M.message == WM_MOUSEMOVE || M.message == WM_NCMOUSEMOVE) Have |= QS_MOUSEMOVE;
         else Have |= QS_MOUSEBUTTON;
     }
@@ -744,6 +915,7 @@ HWND SetCapture(HWND Wnd) {
     HWND Old = S.Capture;
     if (!Find(Wnd)) return Old;
     S.Capture = Wnd;
+    if (Old != Wnd) S.LeaveCheckDue = true;
     if (Old && Old != Wnd && Find(Old)) Deliver(Old, WM_CAPTURECHANGED, 0, LPARAM(Wnd));
     return Old;
 }
@@ -752,14 +924,48 @@ BOOL ReleaseCapture() {
     TState& S = State();
     HWND Old = S.Capture;
     S.Capture = nullptr;
+    if (Old) S.LeaveCheckDue = true;
     if (Old && Find(Old)) Deliver(Old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
+// One window per thread is watched for the pointer's leaving (TME_LEAVE,
+// with TME_NONCLIENT its frame instead of its client area); each request
+// gets one WM_MOUSELEAVE (WM_NCMOUSELEAVE), at once when the pointer is
+// not over that part of the window. Hovering is not reported.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* Event) {
-    if (!Event || Event->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
-    if (Event->dwFlags & TME_CANCEL) return TRUE;
-    return Find(Event->hwndTrack) ? TRUE : FALSE;
+    if (!Event || Event->cbSize < sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TState& S = State();
+    if (S.TrackWnd && !Find(S.TrackWnd)) S.TrackWnd = nullptr, S.TrackFlags = 0;
+    if (Event->dwFlags & TME_QUERY) {
+        Event->dwFlags = S.TrackWnd ? S.TrackFlags : 0;
+        Event->hwndTrack = S.TrackWnd;
+        Event->dwHoverTime = 0;
+        return TRUE;
+    }
+    if (!Find(Event->hwndTrack)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const DWORD Part = Event->dwFlags & TME_NONCLIENT;
+    if (Event->dwFlags & TME_CANCEL) {
+        if ((Event->dwFlags & TME_LEAVE) && S.TrackWnd == Event->hwndTrack && (S.TrackFlags & TME_NONCLIENT) == Part)
+            S.TrackWnd = nullptr, S.TrackFlags = 0;
+        return TRUE;
+    }
+    if (!(Event->dwFlags & TME_LEAVE)) return TRUE;
+    if (S.TrackWnd == Event->hwndTrack && S.TrackFlags == (TME_LEAVE | Part)) return TRUE;
+    // The window watched until now hears of its leaving if the pointer is
+    // not over it; then the new one is watched from where the pointer is.
+    HWND Under = S.PointerInHost ? S.PointerWnd : nullptr;
+    CheckMouseLeave(Under, S.PointerHit);
+    S.TrackWnd = Event->hwndTrack;
+    S.TrackFlags = TME_LEAVE | Part;
+    CheckMouseLeave(Under, S.PointerHit);
+    return TRUE;
 }
 
 }  // namespace velmo

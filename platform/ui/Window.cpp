@@ -189,6 +189,8 @@ void CalcClient(HWND Wnd) {
 }
 
 void NotifyHostMoved(TWindow& W) {
+    // A place the host reported is where the host already has the window.
+    if (State().HostPlacing == W.Handle) return;
     if (IsTopLevel(W) && (W.Style & WS_VISIBLE)) State().Host->TopLevelMoved(W.Handle, W.Rect);
 }
 
@@ -209,6 +211,7 @@ void FreeWindow(HWND Wnd) {
     ForgetTextInput(Wnd);
     W->Dead = true;
     ForgetWindowMessages(Wnd);
+    ForgetMouseTracking(Wnd);
     if (S.Active == Wnd) S.Active = nullptr;
     if (S.Focus == Wnd) S.Focus = nullptr;
     if (S.Capture == Wnd) S.Capture = nullptr;
@@ -1137,6 +1140,14 @@ HWND FindUnder(const std::vector<HWND>& List, POINT Screen, int Depth) {
 }  // namespace
 
 HWND WindowFromPoint(POINT Point) { return FindUnder(State().TopLevel, Point, 0); }
+
+namespace ui {
+HWND WindowFromPointIn(HWND Root, POINT Screen) {
+    TWindow* W = Find(Root);
+    if (!W || !IsTopLevel(*W)) return nullptr;
+    return FindUnder({Root}, Screen, 0);
+}
+}  // namespace ui
 
 HWND ChildWindowFromPoint(HWND Parent, POINT Point) {
     TWindow* W = Find(Parent);

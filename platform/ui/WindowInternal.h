@@ -185,6 +185,21 @@ struct TState {
     POINT LastDownPoint;
     HWND LastDownWnd = nullptr;
     UINT LastDownMsg = 0;
+    // Where the pointer was last seen: its point, the window its messages
+    // went to and the hit-test answer there, and the host window it was in
+    // (PointerInHost false: over none of ours).
+    POINT PointerPos;
+    HWND PointerWnd = nullptr;
+    LRESULT PointerHit = 0;
+    HWND PointerHost = nullptr;
+    bool PointerInHost = false;
+    // The one window whose leaving is being watched (TrackMouseEvent), and
+    // whether a change of capture asks for a fresh look under the pointer.
+    HWND TrackWnd = nullptr;
+    DWORD TrackFlags = 0;
+    bool LeaveCheckDue = false;
+    // The top-level window the host itself is placing (no echo back).
+    HWND HostPlacing = nullptr;
 
     // Posted and sent (any thread).
     std::mutex PostLock;
@@ -222,7 +237,19 @@ bool Visible(const TWindow& W);  // the window and every ancestor are visible
 
 // Activation and focus done by the layer (hooks consulted).
 bool ActivateWindow(HWND Wnd, bool Mouse);
+// The window a disabled top-level window waits for: the topmost visible,
+// enabled window it owns, directly or through other owned windows, that
+// can be active; null when there is none.
+HWND EnabledPopupOf(HWND Root);
+// Puts a top-level window first in the z-order, the windows it owns (and
+// theirs) still above it.
+void BringToFront(HWND Wnd);
+// The deepest window at a screen point within one top-level window (as
+// WindowFromPoint, searching only that window's tree).
+HWND WindowFromPointIn(HWND Root, POINT Screen);
 void ReleaseCaptureOf(HWND Wnd);
+// A window going away stops being watched for the pointer's leaving.
+void ForgetMouseTracking(HWND Wnd);
 // Removes the window's timers and queued messages.
 void ForgetWindowMessages(HWND Wnd);
 

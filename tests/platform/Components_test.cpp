@@ -660,3 +660,84 @@ TEST_F(Components, FileDialogsThroughTheHandler) {
 
 }  // namespace
 }  // namespace velmo::vcl
+
+namespace velmo::vcl {
+namespace {
+
+// A message box over a form: a press on the disabled form brings the box
+// back instead of reaching the form, and when the box goes the focus is on
+// the control that had it, though disabling the form took it away.
+TEST_F(Components, ModalBoxOverFormGivesTheFocusBack) {
+    TForm Form(nullptr);
+    Form.SetBounds(40, 40, 600, 400);
+    auto* Edit = new TEdit(&Form);
+    Edit->SetParent(&Form);
+    Edit->SetBounds(10, 10, 200, 24);
+    auto* Opener = new TButton(&Form);
+    Opener->SetParent(&Form);
+    Opener->SetBounds(10, 50, 100, 30);
+    auto* Other = new TButton(&Form);
+    Other->SetParent(&Form);
+    Other->SetBounds(10, 320, 100, 30);
+    Form.Show();
+    Application()->ProcessMessages();
+    int OtherClicks = 0;
+    Other->OnClick = [&](TObject*) { ++OtherClicks; };
+
+    for (TWinControl* Focused : {static_cast<TWinControl*>(Edit), static_cast<TWinControl*>(Opener)}) {
+        SCOPED_TRACE(Focused == Edit ? "edit focused" : "button focused");
+        Focused->SetFocus();
+        ASSERT_EQ(GetFocus(), Focused->Handle());
+        const POINT OnOther = Other->ClientToScreen(POINT{20, 10});
+        HWND Box = nullptr;
+        bool OwnerDisabled = false, BoxActiveAfterPress = false, FocusInBox = false;
+        int Calls = 0;
+        SetModalHandler([&](HWND Dlg) {
+            ++Calls;
+            if (Calls == 1) {
+                Box = Dlg;
+                OwnerDisabled = !IsWindowEnabled(Form.Handle());
+                // A press on the form, as a system reports it from the
+                // form's own window.
+                Host->MouseDown(OnOther.x, OnOther.y, 0, Form.Handle());
+                Host->MouseUp(OnOther.x, OnOther.y, 0, Form.Handle());
+                Host->Activate(Form.Handle());
+                return;
+            }
+            if (Calls == 2) {
+                // Let the press through the queue first.
+                MSG M;
+                while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&M);
+                    DispatchMessageW(&M);
+                }
+                BoxActiveAfterPress = GetActiveWindow() == Dlg;
+                FocusInBox = IsChild(Dlg, GetFocus());
+                Host->KeyDown(VK_ESCAPE);
+                Host->KeyUp(VK_ESCAPE);
+            }
+        });
+        Host->ClearCalls();
+        EXPECT_EQ(MessageBoxW(Form.Handle(), u"Nothing to convert.", u"A converter with a long title", MB_OK),
+                  IDOK);
+        SetModalHandler(nullptr);
+        EXPECT_TRUE(OwnerDisabled);
+        EXPECT_TRUE(BoxActiveAfterPress);
+        EXPECT_TRUE(FocusInBox);
+        EXPECT_EQ(OtherClicks, 0) << "the disabled form took the press";
+        // The box was activated (raised) again by the press; the form was
+        // not activated while it waited.
+        bool RaisedAgain = false;
+        for (const auto& C : Host->Calls()) {
+            if (C.What != "activated") continue;
+            if (C.Wnd == Box) RaisedAgain = true;
+            if (C.Wnd == Form.Handle()) EXPECT_FALSE(IsWindow(Box)) << "the form activated under its box";
+        }
+        EXPECT_TRUE(RaisedAgain);
+        EXPECT_EQ(GetActiveWindow(), Form.Handle());
+        EXPECT_EQ(GetFocus(), Focused->Handle());
+    }
+}
+
+}  // namespace
+}  // namespace velmo::vcl

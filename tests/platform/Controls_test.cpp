@@ -1491,3 +1491,62 @@ TEST_F(Controls, ScrollComboTab) {
 
 }  // namespace
 }  // namespace velmo::uitest
+
+namespace velmo::uitest {
+namespace {
+
+// A message box is as wide as its whole title needs: the title is drawn in
+// full between the caption's left edge and its close button, however short
+// the text is.
+TEST_F(Controls, MessageBoxShowsItsWholeTitle) {
+    NONCLIENTMETRICSW Metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0));
+    const char16_t* Titles[] = {u"Note", u"OrvekanPDF图片转换工具", u"A title much longer than the line of text below it"};
+    for (size_t I = 0; I < std::size(Titles); ++I) {
+        const char16_t* Title = Titles[I];
+        SCOPED_TRACE(::testing::Message() << "title " << I);
+        int Drawn = -1, Whole = 0;
+        SetModalHandler([&](HWND Dlg) {
+            if (Drawn >= 0) return;
+            Pump();
+            UpdateWindow(Dlg);
+            RECT Wr, Cr;
+            GetWindowRect(Dlg, &Wr);
+            GetClientRect(Dlg, &Cr);
+            POINT Origin{0, 0};
+            ClientToScreen(Dlg, &Origin);
+            const int Border = Origin.x - Wr.left, Width = Wr.right - Wr.left;
+            const int CloseLeft = Width - Border - 2 - (GetSystemMetrics(SM_CXSIZE) - 2);
+            // The caption text's pixels (all that is not the caption's own
+            // colour), left of the close button.
+            int Left = Width, Right = -1;
+            for (int Y = Border + 1; Y < Border + GetSystemMetrics(SM_CYCAPTION) - 2; ++Y)
+                for (int X = Border; X < CloseLeft - 1; ++X)
+                    if (PixelAt(Dlg, X, Y) != GetSysColor(COLOR_ACTIVECAPTION)) {
+                        Left = std::min(Left, X);
+                        Right = std::max(Right, X);
+                    }
+            Drawn = Right >= Left ? Right - Left + 1 : 0;
+            HDC Dc = CreateCompatibleDC(nullptr);
+            HFONT Font = CreateFontIndirectW(Metrics.lfCaptionFont);
+            HGDIOBJ Old = SelectObject(Dc, Font);
+            RECT R{0, 0, 0, 0};
+            DrawTextW(Dc, Title, -1, &R, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            Whole = R.right - R.left;
+            SelectObject(Dc, Old);
+            DeleteObject(Font);
+            DeleteDC(Dc);
+            Host->KeyDown(VK_ESCAPE);
+            Host->KeyUp(VK_ESCAPE);
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, u"Done.", Title, MB_OK), IDOK);
+        SetModalHandler(nullptr);
+        EXPECT_GT(Whole, 0);
+        // Cut short, the title would end in an ellipsis well before its end.
+        EXPECT_GE(Drawn, Whole - 4);
+        EXPECT_LE(Drawn, Whole + 2);
+    }
+}
+
+}  // namespace
+}  // namespace velmo::uitest

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/ui/TextInput.h"
 #include "tests/platform/WindowFixture.h"
@@ -256,6 +257,115 @@ TEST_F(HostEvents, DropImeClipboardOnNullHost) {
     DestroyWindow(Edit);
     UnregisterClassW(u"Dropping", nullptr);
     UnregisterClassW(u"Composing", nullptr);
+}
+
+// A dialog over its disabled owner: whatever the system does to the owner
+// (a press on it, activating it, putting it on top), the dialog stays the
+// active window and takes the input; the host places windows without
+// hearing it back.
+TEST_F(HostEvents, DisabledOwnerHandsItsInputToItsDialog) {
+    HWND Owner = Make("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400);
+    HWND Knob = Make("knob", WS_CHILD | WS_VISIBLE, 10, 300, 100, 30, Owner);
+    HWND Dialog = Make("dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 250, 150, 200, 150, Owner);
+    ASSERT_TRUE(Owner && Knob && Dialog);
+    EnableWindow(Owner, FALSE);
+    SetActiveWindow(Dialog);
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), Dialog);
+    auto Activated = [&] {
+        std::vector<HWND> A;
+        for (const auto& C : Host->Calls())
+            if (C.What == "activated") A.push_back(C.Wnd);
+        return A;
+    };
+    // Input and activation the owner or its child heard.
+    auto OwnerHeard = [&] {
+        std::vector<std::string> Out;
+        for (const std::string& E : Trace()) {
+            if (E.rfind("owner ", 0) != 0 && E.rfind("knob ", 0) != 0) continue;
+            for (const char* Word : {"MOUSE", "BUTTON", "KEY", "CHAR", "ACTIVATE", "FOCUS"})
+                if (E.find(Word) != std::string::npos) {
+                    Out.push_back(E);
+                    break;
+                }
+        }
+        return Out;
+    };
+    RECT Kr;
+    GetWindowRect(Knob, &Kr);
+
+    struct TCase {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const TCase Cases[] = {
+        {"a press on the owner's child",
+         [&] {
+             Host->MouseMove(Kr.left + 5, Kr.top + 5, Owner);
+             Host->MouseDown(Kr.left + 5, Kr.top + 5, 0, Owner);
+             Host->MouseUp(Kr.left + 5, Kr.top + 5, 0, Owner);
+         }},
+        {"a press found by point only", [&] { Host->MouseDown(Kr.left + 5, Kr.top + 5); }},
+        {"the system activating the owner", [&] { Host->Activate(Owner); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Trace().clear();
+        Host->ClearCalls();
+        C.Do();
+        Pump();
+        Host->MouseUp(Kr.left + 5, Kr.top + 5);
+        Pump();
+        EXPECT_EQ(OwnerHeard(), std::vector<std::string>{});
+        EXPECT_EQ(GetActiveWindow(), Dialog);
+        // The dialog is raised again over its owner.
+        EXPECT_EQ(Activated(), std::vector<HWND>{Dialog});
+        EXPECT_EQ(GetTopWindow(nullptr), Dialog);
+    }
+
+    // The layer's order puts the owner on top, the system shows the
+    // dialog there: a press in the dialog's window reaches the dialog.
+    SetWindowPos(Owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetTopWindow(nullptr), Owner);
+    POINT In{300, 250};
+    Trace().clear();
+    Host->MouseDown(In.x, In.y, 0, Dialog);
+    Host->MouseUp(In.x, In.y, 0, Dialog);
+    Pump();
+    EXPECT_EQ(TraceOf({"BUTTON"}), (std::vector<std::string>{"dialog WM_LBUTTONDOWN", "dialog WM_LBUTTONUP"}));
+    EXPECT_EQ(OwnerHeard(), std::vector<std::string>{});
+
+    // Typing never reaches a window that waits for its dialog.
+    SetFocus(nullptr);
+    SetActiveWindow(Owner);
+    Trace().clear();
+    Host->KeyDown('A');
+    Host->Text(u"a");
+    Pump();
+    EXPECT_EQ(OwnerHeard(), std::vector<std::string>{});
+
+    // The system placed the dialog: the layer follows and tells no one back;
+    // a move of the layer's own is told.
+    Host->ClearCalls();
+    Host->Place(Dialog, 320, 210);
+    Pump();
+    RECT Dr;
+    GetWindowRect(Dialog, &Dr);
+    EXPECT_EQ(Dr.left, 320);
+    EXPECT_EQ(Dr.top, 210);
+    EXPECT_EQ(Dr.right - Dr.left, 200);
+    for (const auto& C : Host->Calls()) EXPECT_NE(C.What, "moved");
+    MoveWindow(Dialog, 330, 220, 200, 150, TRUE);
+    auto Calls = Host->Calls();
+    EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) { return C.What == "moved" && C.Wnd == Dialog; }));
+
+    // Enabled again, the owner activated keeps the window it owns above it.
+    EnableWindow(Owner, TRUE);
+    Host->Activate(Owner);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), Owner);
+    EXPECT_EQ(GetTopWindow(nullptr), Dialog);
+    EXPECT_EQ(GetWindow(Dialog, GW_HWNDNEXT), Owner);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Creation, activation, focus and destruction through the CBT hook, and the
-// message filter of nested loops.
+// Creation, activation, focus and destruction through the CBT hook, the
+// message filter of nested loops, and the watch on the pointer's leaving.
 #include <gtest/gtest.h>
 
 #include "tests/platform/WindowFixture.h"
@@ -178,6 +178,156 @@ TEST_F(WindowHooks, MessageFilterSeesEveryMessageOfNestedLoops) {
     EXPECT_EQ(Hooks().Filtered[0], (std::pair<int, UINT>{MSGF_SIZE, WM_MOUSEMOVE}));
     EXPECT_EQ(Hooks().Filtered[1], (std::pair<int, UINT>{MSGF_SIZE, WM_LBUTTONUP}));
     EXPECT_TRUE(UnhookWindowsHookEx(H));
+}
+
+// Windows that ask, on each pointer move over them, to hear when the pointer
+// leaves (as hot-tracking controls do), and note what they hear.
+struct TLeaveState {
+    bool Ask = true;
+    DWORD Flags = TME_LEAVE;
+    std::vector<std::string> Heard;
+};
+TLeaveState& Leaves() {
+    static TLeaveState S;
+    return S;
+}
+
+LRESULT LeaveProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+    const bool NonClient = Leaves().Flags & TME_NONCLIENT;
+    if (Leaves().Ask && Msg == (NonClient ? WM_NCMOUSEMOVE : WM_MOUSEMOVE)) {
+        TRACKMOUSEEVENT T;
+        T.dwFlags = Leaves().Flags;
+        T.hwndTrack = Wnd;
+        EXPECT_TRUE(TrackMouseEvent(&T));
+    }
+    if (Msg == WM_MOUSELEAVE) Leaves().Heard.push_back(NameOf(Wnd) + " leave");
+    if (Msg == WM_NCMOUSELEAVE) Leaves().Heard.push_back(NameOf(Wnd) + " ncleave");
+    return DefWindowProcW(Wnd, Msg, W, L);
+}
+
+TEST_F(WindowHooks, MouseLeave) {
+    WNDCLASSEXW C;
+    C.lpfnWndProc = LeaveProc;
+    C.lpszClassName = u"Leaving";
+    ASSERT_NE(RegisterClassExW(&C), 0);
+    Leaves() = TLeaveState();
+    auto Make = [&](const std::string& Name, DWORD Style, RECT R, HWND Parent) {
+        HWND H = CreateWindowExW(0, u"Leaving", nullptr, Style, R.left, R.top, R.right - R.left,
+                                 R.bottom - R.top, Parent, nullptr, nullptr, nullptr);
+        Names()[H] = Name;
+        return H;
+    };
+    HWND Frame = Make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400}, nullptr);
+    HWND Left = Make("left", WS_CHILD | WS_VISIBLE, {10, 10, 110, 110}, Frame);
+    HWND Right = Make("right", WS_CHILD | WS_VISIBLE, {200, 10, 300, 110}, Frame);
+    ASSERT_TRUE(Frame && Left && Right);
+    Pump();
+    auto Centre = [](HWND W) {
+        RECT R;
+        GetWindowRect(W, &R);
+        return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    };
+    auto MoveTo = [&](POINT P, int Dx = 0) {
+        Host->MouseMove(P.x + Dx, P.y, Frame);
+        Pump();
+    };
+    auto Heard = [&] {
+        std::vector<std::string> H = std::move(Leaves().Heard);
+        Leaves().Heard.clear();
+        return H;
+    };
+    auto Query = [] {
+        TRACKMOUSEEVENT T;
+        T.dwFlags = TME_QUERY;
+        EXPECT_TRUE(TrackMouseEvent(&T));
+        return std::pair{T.hwndTrack, T.dwFlags};
+    };
+    using TList = std::vector<std::string>;
+
+    // Moves inside one window, each asking again: nothing yet; the move to
+    // another window tells the first once.
+    MoveTo(Centre(Left));
+    MoveTo(Centre(Left), 5);
+    MoveTo(Centre(Left), -5);
+    EXPECT_EQ(Heard(), TList{});
+    EXPECT_EQ(Query(), (std::pair{Left, TME_LEAVE}));
+    MoveTo(Centre(Right));
+    MoveTo(Centre(Right), 3);
+    EXPECT_EQ(Heard(), TList{"left leave"});
+    EXPECT_EQ(Query(), (std::pair{Right, TME_LEAVE}));
+
+    // Leaving the host window (for none of ours) tells the window under it;
+    // a second report of it tells nobody.
+    Host->PointerLeave(Frame);
+    Pump();
+    Host->PointerLeave(Frame);
+    Pump();
+    EXPECT_EQ(Heard(), TList{"right leave"});
+    EXPECT_EQ(Query(), (std::pair{HWND(nullptr), DWORD(0)}));
+
+    // Asking while the pointer is elsewhere: told at once, once.
+    Leaves().Ask = false;
+    MoveTo(Centre(Right));
+    TRACKMOUSEEVENT T;
+    T.dwFlags = TME_LEAVE;
+    T.hwndTrack = Left;
+    EXPECT_TRUE(TrackMouseEvent(&T));
+    MoveTo(Centre(Right), 2);
+    EXPECT_EQ(Heard(), TList{"left leave"});
+
+    // A cancelled request tells nothing.
+    T.hwndTrack = Right;
+    EXPECT_TRUE(TrackMouseEvent(&T));
+    EXPECT_EQ(Query(), (std::pair{Right, TME_LEAVE}));
+    T.dwFlags = TME_LEAVE | TME_CANCEL;
+    EXPECT_TRUE(TrackMouseEvent(&T));
+    EXPECT_EQ(Query(), (std::pair{HWND(nullptr), DWORD(0)}));
+    MoveTo(Centre(Left));
+    EXPECT_EQ(Heard(), TList{});
+
+    // While the window has the capture the pointer counts as over it; it
+    // hears of the leaving when it lets the capture go.
+    Leaves().Ask = true;
+    MoveTo(Centre(Left), 1);
+    SetCapture(Left);
+    MoveTo(Centre(Right));
+    Host->PointerLeave(Frame);
+    MoveTo(Centre(Right), 1);
+    EXPECT_EQ(Heard(), TList{});
+    ReleaseCapture();
+    Pump();
+    EXPECT_EQ(Heard(), TList{"left leave"});
+    MoveTo(Centre(Right), 2);  // Right asks now: nothing to tell yet
+    EXPECT_EQ(Heard(), TList{});
+
+    // The frame: asked from its caption, told when the pointer goes into
+    // its client area.
+    Leaves().Flags = TME_LEAVE | TME_NONCLIENT;
+    RECT Fr;
+    GetWindowRect(Frame, &Fr);
+    MoveTo(POINT{(Fr.left + Fr.right) / 2, Fr.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2});
+    EXPECT_EQ(Query(), (std::pair{Frame, TME_LEAVE | TME_NONCLIENT}));
+    EXPECT_EQ(Heard(), TList{"right leave"});
+    MoveTo(POINT{Fr.left + 150, Fr.top + 250});
+    EXPECT_EQ(Heard(), TList{"frame ncleave"});
+
+    // A watched window that goes away is watched no more; bad requests fail.
+    Leaves().Flags = TME_LEAVE;
+    MoveTo(Centre(Left));
+    EXPECT_EQ(Query().first, Left);
+    DestroyWindow(Left);
+    EXPECT_EQ(Query(), (std::pair{HWND(nullptr), DWORD(0)}));
+    MoveTo(Centre(Right));
+    EXPECT_EQ(Heard(), TList{});
+    T.dwFlags = TME_LEAVE;
+    T.hwndTrack = Left;
+    EXPECT_FALSE(TrackMouseEvent(&T));
+    T.cbSize = 8;
+    T.hwndTrack = Right;
+    EXPECT_FALSE(TrackMouseEvent(&T));
+    EXPECT_FALSE(TrackMouseEvent(nullptr));
+    DestroyWindow(Frame);
+    UnregisterClassW(u"Leaving", nullptr);
 }
 
 }  // namespace

@@ -109,7 +109,76 @@ Xvfb::Xvfb() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+namespace {
+
+// Ends a child: SIGTERM, then SIGKILL after five seconds.
+void EndChild(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+}  // namespace
+
+std::string Xvfb::StartWindowManager() {
+    if (!Running()) return "no X server";
+    if (wmPid_ > 0) return {};
+    if (!HaveTool("openbox")) return "openbox is not installed (run tools/deps)";
+    // A configuration home of its own, so the user's settings play no part.
+    const std::filesystem::path home = ArtifactDir() / "openbox-home";
+    std::error_code ec;
+    std::filesystem::create_directories(home / "config", ec);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_CACHE_HOME=", 0) == 0 ||
+            v.rfind("XDG_DATA_HOME=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv = {"openbox", "--sm-disable"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return "openbox did not start";
+    wmPid_ = pid;
+    // Managing: it has published the desktops of the screen.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(wmPid_, &status, WNOHANG) == wmPid_) {
+            wmPid_ = -1;
+            return "openbox ended at start";
+        }
+        if (Xdotool({"get_num_desktops"}, 10).exitCode == 0) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EndChild(wmPid_);
+    wmPid_ = -1;
+    return "openbox did not take the screen within 20 s";
+}
+
 Xvfb::~Xvfb() {
+    EndChild(wmPid_);
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;

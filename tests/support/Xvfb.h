@@ -58,8 +58,14 @@ public:
     // Grabs the window (or "root") into artifactPng and reads it back.
     std::optional<RgbImage> Grab(const std::string& windowId, const std::filesystem::path& artifactPng);
 
+    // Starts a window manager (openbox) on this display and waits until it
+    // manages the screen; it ends before the server does. Empty when it
+    // runs, else why not.
+    std::string StartWindowManager();
+
 private:
     pid_t pid_ = -1;
+    pid_t wmPid_ = -1;
     std::string display_;
     std::string error_;
     std::optional<std::string> oldDisplay_;

@@ -848,9 +848,15 @@ void TWinControl::WndProc(TMessage& M) {
                 if (Sized) Realign();
             }
             break;
-        case WM_SETFOCUS:
+        case WM_SETFOCUS: {
+            // The form remembers the control that had the focus last, so it
+            // can give it back when the form is active again.
+            TWinControl* Root = this;
+            for (int D = 0; Root->FParent && D < 1000; ++D) Root = Root->FParent;
+            if (Root != this) Root->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
             if (OnEnter) OnEnter(this);
             break;
+        }
         case WM_KILLFOCUS:
             if (OnExit) OnExit(this);
             break;

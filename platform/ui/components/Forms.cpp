@@ -327,6 +327,17 @@ void TCustomForm::WndProc(TMessage& M) {
         case CM_RELEASE:
             delete this;
             return;
+        case CM_FOCUSCHANGED:
+            if (auto* C = reinterpret_cast<TWinControl*>(M.LParam); C && C->HandleAllocated())
+                FFocusedWnd = C->Handle();
+            return;
+        case WM_ACTIVATE:
+            if (LOWORD(M.WParam) != WA_INACTIVE && FHandle && !IsIconic(FHandle) && CanRefocus(FFocusedWnd)) {
+                velmo::SetFocus(FFocusedWnd);
+                M.Result = 0;
+                return;
+            }
+            break;
         case WM_COMMAND:
             // A menu command (no control window in lParam).
             if (M.LParam == 0 && FMenu && FMenu->DispatchCommand(LOWORD(M.WParam))) return;
@@ -362,6 +373,13 @@ void TCustomForm::WndProc(TMessage& M) {
             break;
     }
     TWinControl::WndProc(M);
+}
+
+bool TCustomForm::CanRefocus(HWND Wnd) const {
+    if (!Wnd || !FHandle || !IsWindow(Wnd) || !IsChild(FHandle, Wnd)) return false;
+    for (HWND H = Wnd; H && H != FHandle; H = GetParent(H))
+        if (!IsWindowVisible(H) || !IsWindowEnabled(H)) return false;
+    return true;
 }
 
 TMenuItem* TCustomForm::FindOwnerDrawItem(ULONG_PTR Data, UINT Id) const {

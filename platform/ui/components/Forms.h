@@ -99,6 +99,9 @@ protected:
     // The owner-drawn menu item a WM_MEASUREITEM or WM_DRAWITEM names.
     TMenuItem* FindOwnerDrawItem(ULONG_PTR Data, UINT Id) const;
     void CreateParamsNoParent(TCreateParams& Params);
+    // Whether the focus can go back to a window: a visible, enabled
+    // descendant of the form.
+    bool CanRefocus(HWND Wnd) const;
 
     TPosition FPosition = poDesigned;
     TFormBorderStyle FBorderStyle = bsSizeable;
@@ -106,6 +109,10 @@ protected:
     TMainMenu* FMenu = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
     bool FCreated = false;
+    // The window of the control that had the focus last (CM_FOCUSCHANGED):
+    // it gets the focus back when the form is activated again, whoever
+    // took it meanwhile (a dialog disables the form, which drops it).
+    HWND FFocusedWnd = nullptr;
 };
 
 class TForm : public TCustomForm {

@@ -29,11 +29,19 @@ enum class THostEventKind {
     Drop,          // files dropped at the pointer position (Screen)
     // Input method and clipboard.
     Composition,   // text being composed (Text, Cursor); empty text ends it
+    // The top-level window's life on screen as the system changed it.
+    Activated,     // the system made Window the active one (a window
+                   // manager's click or keyboard switch)
+    Moved,         // the system placed Window with its corner at Screen
+    PointerLeft,   // the pointer left Window for no window of ours
 };
 
 struct THostEvent {
     THostEventKind Kind = THostEventKind::MouseMove;
     POINT Screen;              // pointer position in screen coordinates
+    // The top-level window the system gave the event to (pointer events,
+    // Activated, Moved, PointerLeft); null when the host cannot tell.
+    HWND Window = nullptr;
     int Button = 0;            // 0 left, 1 right, 2 middle
     int WheelDelta = 0;        // multiples of 120
     uint32_t VirtualKey = 0;   // VK_ code for key events

@@ -118,24 +118,46 @@ void TNullHost::Inject(const THostEvent& Event) {
     Woken.notify_all();
 }
 
-void TNullHost::MouseMove(int X, int Y) {
+void TNullHost::MouseMove(int X, int Y, HWND Window) {
     THostEvent E;
     E.Kind = THostEventKind::MouseMove;
     E.Screen = {X, Y};
+    E.Window = Window;
     Inject(E);
 }
-void TNullHost::MouseDown(int X, int Y, int Button) {
+void TNullHost::MouseDown(int X, int Y, int Button, HWND Window) {
     THostEvent E;
     E.Kind = THostEventKind::MouseDown;
     E.Screen = {X, Y};
     E.Button = Button;
+    E.Window = Window;
     Inject(E);
 }
-void TNullHost::MouseUp(int X, int Y, int Button) {
+void TNullHost::MouseUp(int X, int Y, int Button, HWND Window) {
     THostEvent E;
     E.Kind = THostEventKind::MouseUp;
     E.Screen = {X, Y};
     E.Button = Button;
+    E.Window = Window;
+    Inject(E);
+}
+void TNullHost::Activate(HWND Window) {
+    THostEvent E;
+    E.Kind = THostEventKind::Activated;
+    E.Window = Window;
+    Inject(E);
+}
+void TNullHost::Place(HWND Window, int X, int Y) {
+    THostEvent E;
+    E.Kind = THostEventKind::Moved;
+    E.Window = Window;
+    E.Screen = {X, Y};
+    Inject(E);
+}
+void TNullHost::PointerLeave(HWND Window) {
+    THostEvent E;
+    E.Kind = THostEventKind::PointerLeft;
+    E.Window = Window;
     Inject(E);
 }
 void TNullHost::KeyDown(uint32_t Vk, bool Alt) {

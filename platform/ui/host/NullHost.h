@@ -40,9 +40,15 @@ public:
 
     // Test side.
     void Inject(const THostEvent& Event);
-    void MouseMove(int X, int Y);
-    void MouseDown(int X, int Y, int Button = 0);
-    void MouseUp(int X, int Y, int Button = 0);
+    // Pointer events; Window names the host window they came from, as a
+    // system with real windows tells it (null: the layer looks by point).
+    void MouseMove(int X, int Y, HWND Window = nullptr);
+    void MouseDown(int X, int Y, int Button = 0, HWND Window = nullptr);
+    void MouseUp(int X, int Y, int Button = 0, HWND Window = nullptr);
+    // The system activated, placed, or saw the pointer leave a window.
+    void Activate(HWND Window);
+    void Place(HWND Window, int X, int Y);
+    void PointerLeave(HWND Window);
     void KeyDown(uint32_t Vk, bool Alt = false);
     void KeyUp(uint32_t Vk, bool Alt = false);
     void Text(const std::u16string& Text);

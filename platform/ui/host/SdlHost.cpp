@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_shape.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -11,6 +16,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/Host.h"
+#include "platform/ui/host/SdlServer.h"
 
 namespace velmo {
 
@@ -67,6 +73,8 @@ public:
             if (Top.Window) SDL_DestroyWindow(Top.Window);
         Tops.clear();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        for (int Fd : WakePipe)
+            if (Fd >= 0) close(Fd);
     }
 
     std::string Start() {
@@ -81,6 +89,7 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
         WakeEvent = SDL_RegisterEvents(1);
+        if (pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) WakePipe[0] = WakePipe[1] = -1;
         SDL_StartTextInput();
         return {};
     }
@@ -108,30 +117,51 @@ public:
     bool Wait(std::optional<uint32_t> Deadline) override {
         if (!Pending.empty()) return true;
         SDL_Event E;
-        int Got;
+        int Left = -1;
         if (Deadline) {
-            int32_t Left = int32_t(*Deadline - SDL_GetTicks());
+            Left = int32_t(*Deadline - SDL_GetTicks());
             if (Left <= 0) return true;
-            Got = SDL_WaitEventTimeout(&E, Left);
-        } else {
-            Got = SDL_WaitEventTimeout(&E, -1);  // until something comes
         }
-        if (Got) Translate(E);
+        if (XFd >= 0 && WakePipe[0] >= 0) {
+            // On X the wait is on the server's connection and our own pipe:
+            // SDL's wait would wake itself with events sent through the
+            // server to one of our windows, which fails (and ends the
+            // program) when that window has just been destroyed.
+            if (SDL_PollEvent(&E)) {
+                Translate(E);
+                return true;
+            }
+            // Now and then a look in any case, for what SDL reads from
+            // elsewhere (an input method's bus).
+            pollfd Fds[2] = {{XFd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+            poll(Fds, 2, Left < 0 ? 500 : std::min(Left, 500));
+            DrainWakePipe();
+            return true;
+        }
+        if (SDL_WaitEventTimeout(&E, Left)) Translate(E);
         return true;
     }
 
     void Wake() override {
-        SDL_Event E;
-        SDL_zero(E);
-        E.type = WakeEvent;
-        SDL_PushEvent(&E);
+        if (WakePipe[1] >= 0) {
+            char B = 1;
+            (void)!write(WakePipe[1], &B, 1);
+        }
+        // Until the server's connection is known the wait is SDL's own.
+        if (XFd < 0) {
+            SDL_Event E;
+            SDL_zero(E);
+            E.type = WakeEvent;
+            SDL_PushEvent(&E);
+        }
     }
 
     void TopLevelShown(HWND Wnd, const RECT& Rect) override {
         TTop& T = Tops[Wnd];
         T.Rect = Rect;
         if (!T.Window && !Create(Wnd, T)) return;
-        SDL_SetWindowPosition(T.Window, Rect.left, Rect.top);
+        Own(Wnd, T);
+        Place(T, Rect.left, Rect.top);
         SDL_SetWindowSize(T.Window, Width(Rect), Height(Rect));
         SDL_ShowWindow(T.Window);
         T.Visible = true;
@@ -142,6 +172,7 @@ public:
         if (It == Tops.end() || !It->second.Window) return;
         SDL_HideWindow(It->second.Window);
         It->second.Visible = false;
+        It->second.Exposed = false;
     }
 
     void TopLevelMoved(HWND Wnd, const RECT& Rect) override {
@@ -149,7 +180,7 @@ public:
         if (It == Tops.end()) return;
         It->second.Rect = Rect;
         if (!It->second.Window) return;
-        SDL_SetWindowPosition(It->second.Window, Rect.left, Rect.top);
+        Place(It->second, Rect.left, Rect.top);
         SDL_SetWindowSize(It->second.Window, Width(Rect), Height(Rect));
         if (It->second.Shaped) ApplyShape(It->second);
     }
@@ -162,8 +193,29 @@ public:
 
     void TopLevelActivated(HWND Wnd) override {
         auto It = Tops.find(Wnd);
-        if (It != Tops.end() && It->second.Window && It->second.Visible && !It->second.Popup)
+        if (It == Tops.end() || !It->second.Window || !It->second.Visible || It->second.Popup) return;
+        // The window the system already has active needs no raising (a
+        // window manager answering our own raise would otherwise hear it
+        // again).
+        if (SDL_GetKeyboardFocus() != It->second.Window) {
             SDL_RaiseWindow(It->second.Window);
+            // The keyboard too: with no window manager a window shown is
+            // given the focus with no window to fall back to, so when a
+            // dialog goes the keys would go nowhere. Only a window the
+            // system has shown can take it.
+            if (It->second.Exposed) SDL_SetWindowInputFocus(It->second.Window);
+        }
+        // A window waiting for a dialog keeps the dialog above it, with no
+        // window manager too (one keeps owned windows above by itself).
+        if (IsWindowEnabled(Wnd)) return;
+        std::vector<SDL_Window*> Above;
+        for (HWND H = GetWindow(Wnd, GW_HWNDFIRST); H && Above.size() < 1024; H = GetWindow(H, GW_HWNDNEXT)) {
+            if (H == Wnd || !OwnedBy(H, Wnd)) continue;
+            auto O = Tops.find(H);
+            if (O != Tops.end() && O->second.Window && O->second.Visible && !O->second.Popup)
+                Above.push_back(O->second.Window);
+        }
+        for (auto R = Above.rbegin(); R != Above.rend(); ++R) SDL_RaiseWindow(*R);
     }
 
     void TopLevelShape(HWND Wnd, const std::vector<RECT>& Shape) override {
@@ -253,7 +305,40 @@ private:
         SDL_Surface* Surface = nullptr;  // the surface last painted
         int SurfaceWidth = 0;
         int SurfaceHeight = 0;
+        std::deque<POINT> Asked;  // positions asked, not yet reported
+        bool Exposed = false;     // shown on screen by the system since shown
     };
+
+    // Positions asked of the system and not yet reported back: a report of
+    // one of them is our own move arriving, anything else the system's.
+    void Place(TTop& T, int X, int Y) {
+        if (T.Asked.size() >= 32) T.Asked.pop_front();
+        T.Asked.push_back(POINT{X, Y});
+        SDL_SetWindowPosition(T.Window, X, Y);
+    }
+
+    static bool OwnedBy(HWND Wnd, HWND Owner) {
+        HWND O = GetWindow(Wnd, GW_OWNER);
+        for (int D = 0; O && D < 1000; ++D, O = GetWindow(O, GW_OWNER))
+            if (O == Owner) return true;
+        return false;
+    }
+
+    // A captioned window with an owner is transient for it, so a window
+    // manager keeps it above the owner and treats it as its dialog.
+    void Own(HWND Wnd, TTop& T) {
+        if (T.Popup) return;
+        HWND Owner = GetWindow(Wnd, GW_OWNER);
+        auto O = Owner ? Tops.find(Owner) : Tops.end();
+        if (O == Tops.end() || !O->second.Window) return;
+        SDL_SetWindowModalFor(T.Window, O->second.Window);
+    }
+
+    void DrainWakePipe() {
+        char Buf[256];
+        while (WakePipe[0] >= 0 && read(WakePipe[0], Buf, sizeof Buf) > 0) {
+        }
+    }
 
     static int Width(const RECT& R) { return std::max<int>(1, R.right - R.left); }
     static int Height(const RECT& R) { return std::max<int>(1, R.bottom - R.top); }
@@ -274,10 +359,11 @@ private:
         if (!T.Window) T.Window = SDL_CreateWindow(Title, T.Rect.left, T.Rect.top, Width(T.Rect), Height(T.Rect), Flags);
         if (!T.Window) return false;
         SDL_SetWindowData(T.Window, "velmo.hwnd", Wnd);
+        if (XFd < 0) XFd = SdlServerConnection(T.Window);
         SDL_SetWindowHitTest(T.Window, &TSdlHost::HitTest, this);
         if (T.Shaped) {
             ApplyShape(T);
-            SDL_SetWindowPosition(T.Window, T.Rect.left, T.Rect.top);
+            Place(T, T.Rect.left, T.Rect.top);
         }
         return true;
     }
@@ -343,6 +429,7 @@ private:
             if (E.motion.which == SDL_TOUCH_MOUSEID) return;
             H.Kind = THostEventKind::MouseMove;
             H.Screen = ScreenOf(E.motion.windowID, E.motion.x, E.motion.y);
+            H.Window = WndOf(E.motion.windowID);
             return Push(H);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -351,6 +438,7 @@ private:
                 return;
             H.Kind = E.type == SDL_MOUSEBUTTONDOWN ? THostEventKind::MouseDown : THostEventKind::MouseUp;
             H.Screen = ScreenOf(E.button.windowID, E.button.x, E.button.y);
+            H.Window = WndOf(E.button.windowID);
             H.Button = E.button.button == SDL_BUTTON_LEFT ? 0 : E.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             return Push(H);
         case SDL_MOUSEWHEEL: {
@@ -401,13 +489,52 @@ private:
         case SDL_QUIT: H.Kind = THostEventKind::Quit; return Push(H);
         case SDL_WINDOWEVENT:
             switch (E.window.event) {
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (HWND Wnd = WndOf(E.window.windowID))
+                    if (auto It = Tops.find(Wnd); It != Tops.end()) It->second.Exposed = false;
+                return;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (E.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    if (HWND Wnd = WndOf(E.window.windowID))
+                        if (auto It = Tops.find(Wnd); It != Tops.end() && It->second.Visible) It->second.Exposed = true;
                 // Shown again by the system: the picture is put back whole.
                 if (HWND Wnd = WndOf(E.window.windowID))
                     if (const TBitmap* Frame = GetWindowFramebuffer(Wnd))
                         Present(Wnd, *Frame, {RECT{0, 0, Frame->Width(), Frame->Height()}});
                 return;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                // Only the window the system has active now: a report that
+                // came before a later change is out of date.
+                SDL_Window* W = SDL_GetWindowFromID(E.window.windowID);
+                if (!W || SDL_GetKeyboardFocus() != W) return;
+                H.Kind = THostEventKind::Activated;
+                H.Window = WndOf(E.window.windowID);
+                if (!H.Window) return;
+                return Push(H);
+            }
+            case SDL_WINDOWEVENT_MOVED: {
+                HWND Wnd = WndOf(E.window.windowID);
+                auto It = Wnd ? Tops.find(Wnd) : Tops.end();
+                if (It == Tops.end()) return;
+                auto& Asked = It->second.Asked;
+                auto Mine = std::find_if(Asked.begin(), Asked.end(), [&](const POINT& P) {
+                    return P.x == E.window.data1 && P.y == E.window.data2;
+                });
+                if (Mine != Asked.end()) {
+                    Asked.erase(Asked.begin(), Mine + 1);
+                    return;
+                }
+                H.Kind = THostEventKind::Moved;
+                H.Window = Wnd;
+                H.Screen = {E.window.data1, E.window.data2};
+                return Push(H);
+            }
+            case SDL_WINDOWEVENT_LEAVE:
+                H.Kind = THostEventKind::PointerLeft;
+                H.Window = WndOf(E.window.windowID);
+                return Push(H);
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // Focus passing to another of our windows (a drop-down list
                 // or a menu just shown) keeps the capture that opened it.
@@ -427,6 +554,8 @@ private:
     std::deque<THostEvent> Pending;
     std::vector<std::u16string> Dropped;
     Uint32 WakeEvent = SDL_USEREVENT;
+    int WakePipe[2] = {-1, -1};
+    std::atomic<int> XFd{-1};
 };
 
 }  // namespace
