@@ -101,7 +101,7 @@ RECT MeasureText(TFont* Font, const std::u16string& Text, int Width, UINT Flags,
 
 TStatusLine::TStatusLine(TComponent* AOwner) : TLabel(AOwner) {}
 
-UINT TStatusLine::DrawFlags() const {
+UINT TStatusLine::TextFlags() const {
     const UINT F = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
     return FMode == TMode::Wrapped ? F | DT_WORDBREAK : F | DT_SINGLELINE | DT_END_ELLIPSIS;
 }
@@ -145,22 +145,8 @@ void TStatusLine::Fit() {
 std::u16string TStatusLine::ShownText() const {
     if (FMode != TMode::Shortened) return FText;
     std::u16string Shown;
-    MeasureText(Font(), FText, Width(), DrawFlags(), &Shown);
+    MeasureText(Font(), FText, Width(), TextFlags(), &Shown);
     return Shown.empty() ? FText : Shown;
-}
-
-void TStatusLine::Paint() {
-    RECT R = ClientRect();
-    if (!FTransparent) {
-        FCanvas->Brush().Color = FColor;
-        FCanvas->Brush().Style = bsSolid;
-        FCanvas->FillRect(R);
-    }
-    FCanvas->Brush().Style = bsClear;
-    HDC Dc = FCanvas->TextHandle();
-    if (!Dc) return;
-    if (!FEnabled) SetTextColor(Dc, ColorToRGB(clGrayText));
-    DrawTextW(Dc, FText.c_str(), int(FText.size()), &R, DrawFlags());
 }
 
 void TForm_main::ShowResult(TLabel* Line, const std::u16string& Text) {

@@ -71,14 +71,13 @@ public:
     void WndProc(vcl::TMessage& Message) override;
 
 protected:
-    void Paint() override;
     void Loaded() override;
+    UINT TextFlags() const override;
 
 private:
     enum class TMode { Whole, Wrapped, Shortened };
     // Sizes the line to its text within the room and sets its tool tip.
     void Fit();
-    UINT DrawFlags() const;
     TMode FMode = TMode::Whole;
 };
 

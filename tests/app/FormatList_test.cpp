@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using vpltest::FilesIn;
 
 namespace velmo::app {
 namespace {
@@ -93,14 +94,6 @@ struct TFormatList {
             C.Parent()->ClientToScreen(POINT{C.Left() + C.Width() / 2, C.Top() + C.Height() / 2}));
     }
 };
-
-std::vector<std::string> FilesIn(const fs::path& Dir) {
-    std::vector<std::string> Names;
-    if (!fs::is_directory(Dir)) return Names;
-    for (const auto& E : fs::directory_iterator(Dir)) Names.push_back(E.path().filename());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-}
 
 // What xmllint --html reports beyond the one thing it cannot know: its
 // parser has the HTML 4 element table, so the HTML5 <canvas> element the

@@ -18,17 +18,10 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using vpltest::FilesIn;
 using velmo::app::TForm_main;
 
 namespace {
-
-std::vector<std::string> FilesIn(const fs::path& Dir) {
-    std::vector<std::string> Names;
-    if (!fs::is_directory(Dir)) return Names;
-    for (const auto& E : fs::directory_iterator(Dir)) Names.push_back(E.path().filename());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-}
 
 std::vector<std::string> PageNames(const std::string& Ext) {
     return {"ORVK_0001" + Ext, "ORVK_0002" + Ext, "ORVK_0003" + Ext};

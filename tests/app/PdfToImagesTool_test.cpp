@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using vpltest::FilesIn;
 
 namespace velmo::app {
 namespace {
@@ -45,12 +46,6 @@ protected:
     void TearDown() override {
         Form.reset();
         SetWindowHost(std::make_shared<TNullHost>());
-    }
-    std::vector<std::string> FilesIn(const fs::path& Dir) {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Dir)) Names.push_back(E.path().filename());
-        std::sort(Names.begin(), Names.end());
-        return Names;
     }
     std::unique_ptr<TForm_main> Form;
 };

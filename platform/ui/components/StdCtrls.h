@@ -148,7 +148,8 @@ protected:
     void Paint() override;
     bool ClicksOnMouseUp() const override { return true; }
     void AdjustBounds();
-    UINT TextFlags() const;
+    // How the text is laid out when drawn and measured.
+    virtual UINT TextFlags() const;
     // A label read from a stored form takes its text's size once loaded.
     void Loaded() override {
         TGraphicControl::Loaded();
