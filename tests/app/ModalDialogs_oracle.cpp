@@ -214,7 +214,8 @@ public:
             const int ClientW = G->width - (DialogFrame.right - DialogFrame.left),
                       ClientH = G->height - (DialogFrame.bottom - DialogFrame.top);
             const POINT B = K.FinishButton(ClientW, ClientH);
-            ASSERT_TRUE(ClickAt(POINT{G->x - DialogFrame.left + B.x, G->y - DialogFrame.top + B.y}));
+            ASSERT_TRUE(
+                ClickAt(POINT{G->x - DialogFrame.left + B.x, G->y - DialogFrame.top + B.y}));
         } else {
             ASSERT_TRUE(Key(K.FinishKey));
         }
@@ -327,15 +328,16 @@ void MessageBoxRounds(vpltest::Xvfb& X, const std::string& Prefix, const std::st
     int Boxes = 0, Answers = 0;
     Opener->OnClick = [&](TObject*) {
         ++Boxes;
-        if (MessageBoxW(Owner, u"Nothing to convert.", u"VelmoBoxTitle", MB_OK | MB_ICONSTOP) == IDOK)
+        if (MessageBoxW(Owner, u"Nothing to convert.", u"VelmoBoxTitle", MB_OK | MB_ICONSTOP) ==
+            IDOK)
             ++Answers;
     };
     Form->Show();
     PumpUntil(0.3, [] { return false; });
 
     TSession S(X);
-    const TDialogKind Box{"message box", "^VelmoBoxTitle$", CentreInRoot(Opener->Handle()), "Return",
-                          BoxButton};
+    const TDialogKind Box{"message box", "^VelmoBoxTitle$", CentreInRoot(Opener->Handle()),
+                          "Return", BoxButton};
     std::atomic<bool> Done{false};
     // Should the driver stop while a box is open, the box is finished, so
     // that this thread comes out of its loop.
@@ -362,7 +364,8 @@ void MessageBoxRounds(vpltest::Xvfb& X, const std::string& Prefix, const std::st
     Driver.join();
     SetModalHandler(Previous);
     if (::testing::Test::HasFatalFailure()) return;
-    EXPECT_TRUE(PumpUntil(10, [&] { return !IsWindowVisible(Owner); })) << "Alt+F4 did not close the form";
+    EXPECT_TRUE(PumpUntil(10, [&] { return !IsWindowVisible(Owner); }))
+        << "Alt+F4 did not close the form";
     EXPECT_EQ(Boxes, 4);
     EXPECT_EQ(Answers, 4);
 }
@@ -387,9 +390,8 @@ TEST(oracle, app_modal_dialogs_xvfb) {
         const auto Choosers = Clock::now();
         MessageBoxRounds(X, Prefix, Where);
         std::cout << Prefix << "choosers took "
-                  << std::chrono::duration<double>(Choosers - Started).count()
-                  << " s, message box " << std::chrono::duration<double>(Clock::now() - Choosers).count()
-                  << " s\n";
+                  << std::chrono::duration<double>(Choosers - Started).count() << " s, message box "
+                  << std::chrono::duration<double>(Clock::now() - Choosers).count() << " s\n";
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

@@ -13,7 +13,8 @@ namespace {
 bool ServerWindowOf(SDL_Window* Window, Display*& Server, ::Window& Id) {
     SDL_SysWMinfo Info;
     SDL_VERSION(&Info.version);
-    if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+    if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+        return false;
     Server = Info.info.x11.display;
     Id = Info.info.x11.window;
     return Server != nullptr;
