@@ -1,7 +1,8 @@
 // The output format list on a real X server through the SDL host, where the
 // dropped list is a window of its own: the mouse scrolls it by the scroll
 // bar's arrow, its thumb and the wheel, and picks the entries that the
-// drop does not show at first.
+// drop does not show at first; once the list is gone the keys reach the
+// main window again, though no window manager runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,6 +132,15 @@ TEST(oracle, app_format_list_xvfb) {
     Click(RowOf(8), [&] { return !Dropped(); });
     EXPECT_EQ(Cbb1.ItemIndex(), 8);
     EXPECT_EQ(Cbb1.Text(), u"EMF");
+
+    // The list is gone and the keyboard is the main window's again (with
+    // no window manager the system gave it to the list when it showed):
+    // an arrow key moves the pick of the combo box, which has the focus.
+    ASSERT_EQ(GetFocus(), Combo);
+    ASSERT_EQ(X.Xdotool({"key", "Up"}).exitCode, 0);
+    EXPECT_TRUE(RunUntil(5.0, [&] { return Cbb1.ItemIndex() == 7; }))
+        << "the key did not reach the main window";
+    EXPECT_EQ(Cbb1.Text(), u"TIFF");
 
     Form.reset();
 }

@@ -1,8 +1,12 @@
-// The conversion tool's modal dialogs on a real X server, with no window
-// manager and under openbox: the program as a user starts it, its file
-// chooser, folder chooser and message box opened from the PDF page, the
-// main window clicked while each is open, then the dialog finished with the
-// keyboard or a click. Screens of each round are kept as artifacts.
+// Modal dialogs on a real X server, with no window manager and under
+// openbox. The conversion tool as a user starts it, with its file chooser
+// and folder chooser opened from the PDF page; and the toolkit's message
+// box over a form of this process, on the SDL host on the same server (the
+// tool itself shows no message box in a flow a user can reach). Each round
+// clicks the owner while the dialog is open, checks on the screen that the
+// dialog stays above it and active, finishes the dialog with the keyboard
+// or a click, then presses Space: the focus is back on the opener, which
+// opens the dialog again. Screens of each round are kept as artifacts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +26,7 @@
 #include "app/MainWindow.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/host/NullHost.h"
+#include "platform/ui/host/SdlHost.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Xvfb.h"
 
@@ -31,12 +38,21 @@ namespace {
 using namespace velmo::vcl;
 using Clock = std::chrono::steady_clock;
 
-// What the test needs of the main window, measured on a copy of the form
-// made here on the null host: control centres in client coordinates.
+// Client coordinates, in Wnd's top-level window, of the centre of Wnd.
+POINT CentreInRoot(HWND Wnd) {
+    RECT R;
+    GetWindowRect(Wnd, &R);
+    POINT O{0, 0};
+    ClientToScreen(GetAncestor(Wnd, GA_ROOT), &O);
+    return POINT{(R.left + R.right) / 2 - O.x, (R.top + R.bottom) / 2 - O.y};
+}
+
+// What the test needs of the program's main window, measured on a copy of
+// the form made here on the null host: control centres in client
+// coordinates.
 struct TPlaces {
     POINT Open;     // btn4: the file chooser
     POINT Save;     // btn6: the folder chooser
-    POINT Convert;  // btn5: with no folder named, a message box
     POINT PdfPage;  // btn1: shows the PDF page
 };
 
@@ -47,14 +63,8 @@ TPlaces MeasurePlaces() {
         auto Form = std::make_unique<TForm_main>(nullptr);
         Form->Show();
         Form->btn1->Click();
-        auto Centre = [&](TWinControl* C) {
-            RECT R;
-            GetWindowRect(C->Handle(), &R);
-            POINT O{0, 0};
-            ClientToScreen(Form->Handle(), &O);
-            return POINT{(R.left + R.right) / 2 - O.x, (R.top + R.bottom) / 2 - O.y};
-        };
-        P = {Centre(Form->btn4), Centre(Form->btn6), Centre(Form->btn5), Centre(Form->btn1)};
+        P = {CentreInRoot(Form->btn4->Handle()), CentreInRoot(Form->btn6->Handle()),
+             CentreInRoot(Form->btn1->Handle())};
     }
     SetWindowHost(std::make_shared<TNullHost>());
     return P;
@@ -112,28 +122,58 @@ std::vector<std::string> Words(const std::string& Text) {
     return Out;
 }
 
-enum class TKind { FileChooser, FolderChooser, MessageBox };
-
-struct TRound {
-    TKind Kind;
+// A dialog the rounds open: the server's name of its window (a pattern),
+// its opener on the owner (client coordinates), the key that finishes it
+// and the button a click finishes it with (client coordinates of the
+// dialog, from its client size).
+struct TDialogKind {
     const char* Name;
-    bool ByClick;  // finished with a click, else with the keyboard
+    std::string Title;
+    POINT Opener;
+    const char* FinishKey;
+    POINT (*FinishButton)(int ClientW, int ClientH);
 };
 
+// Cancel of the choosers.
+POINT ChooserCancel(int, int) { return POINT{412, 280}; }
+// The one button of a message box: centred, a margin above the bottom.
+POINT BoxButton(int ClientW, int ClientH) { return POINT{ClientW / 2, ClientH - 12 - 11}; }
+
+// An owner window on the server and the rounds of a dialog over it, worked
+// with xdotool and grabs. What it needs of the window layer is measured
+// when it is made, so the rounds may run on a thread of their own while
+// the layer's thread sits in a dialog's loop.
 class TSession {
 public:
-    TSession(vpltest::Xvfb& X, const TPlaces& P) : X(X), P(P) {}
+    explicit TSession(vpltest::Xvfb& X) : X(X) {
+        AdjustWindowRectEx(&MainFrame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        AdjustWindowRectEx(&DialogFrame, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
+                           WS_EX_DLGMODALFRAME);
+        CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
+        ActiveCaption = Rgb(GetSysColor(COLOR_ACTIVECAPTION));
+        InactiveCaption = Rgb(GetSysColor(COLOR_INACTIVECAPTION));
+    }
 
-    vpltest::Xvfb& X;
-    const TPlaces& P;
-    std::string Main;
-    vpltest::Xvfb::Geometry MainG;
+    // The owner: the first visible window whose name matches, waited for
+    // up to Seconds while Alive holds.
+    bool FindMain(const std::string& Title, double Seconds, const std::function<bool()>& Alive) {
+        const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
+        while (Main.empty() && Clock::now() < Until && Alive()) {
+            std::vector<std::string> Ids = Visible(Title);
+            if (!Ids.empty())
+                Main = Ids.front();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (Main.empty()) return false;
+        auto G = X.WindowGeometry(Main);
+        if (G) MainG = *G;
+        return G.has_value();
+    }
 
-    // Client point of the main window to screen.
+    // Client point of the owner to screen.
     POINT OnMain(POINT C) const {
-        RECT F{0, 0, 0, 0};
-        AdjustWindowRectEx(&F, WS_OVERLAPPEDWINDOW, FALSE, 0);
-        return POINT{MainG.x - F.left + C.x, MainG.y - F.top + C.y};
+        return POINT{MainG.x - MainFrame.left + C.x, MainG.y - MainFrame.top + C.y};
     }
     bool ClickAt(POINT S) {
         return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)})
@@ -141,18 +181,64 @@ public:
                X.Xdotool({"click", "1"}).exitCode == 0;
     }
     bool Key(const std::string& K) { return X.Xdotool({"key", K}).exitCode == 0; }
+    // Away from any dialog, on the owner's client area.
+    bool ClickOwner() { return ClickAt(OnMain(POINT{8, 30})); }
 
+    // One round: open, click the owner, look, finish, then the focus is
+    // back on the opener: Space opens the dialog again.
+    void Run(const TDialogKind& K, bool ByClick, const std::string& Tag) {
+        SCOPED_TRACE(std::string(K.Name) +
+                     (ByClick ? ", finished by a click" : ", finished by the keyboard"));
+        ASSERT_TRUE(ClickAt(OnMain(K.Opener)));
+        const std::string Dlg = DialogOf(K, 15);
+        ASSERT_FALSE(Dlg.empty()) << "the dialog did not appear";
+        auto G = X.WindowGeometry(Dlg);
+        ASSERT_TRUE(G);
+
+        // The owner clicked, away from the dialog: the dialog stays above
+        // it and active.
+        ASSERT_TRUE(ClickOwner());
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        auto Shot = X.Grab("root", vpltest::ArtifactDir() / (Tag + ".png"));
+        ASSERT_TRUE(Shot);
+        const int Edge = -DialogFrame.left, CaptionTop = G->y - DialogFrame.top - CaptionHeight;
+        for (int Xp : {G->x + Edge + 2, G->x + G->width / 2, G->x + G->width - Edge - 30})
+            EXPECT_EQ(Shot->Pixel(Xp, CaptionTop), ActiveCaption)
+                << "dialog caption at " << Xp << "," << CaptionTop;
+        const int MainCaption = MainG.y - MainFrame.top - CaptionHeight;
+        EXPECT_EQ(Shot->Pixel(MainG.x + MainG.width - 120, MainCaption), InactiveCaption)
+            << "the owner's caption";
+
+        // Finished: the dialog goes, whatever order the windows are in.
+        if (ByClick) {
+            const int ClientW = G->width - (DialogFrame.right - DialogFrame.left),
+                      ClientH = G->height - (DialogFrame.bottom - DialogFrame.top);
+            const POINT B = K.FinishButton(ClientW, ClientH);
+            ASSERT_TRUE(
+                ClickAt(POINT{G->x - DialogFrame.left + B.x, G->y - DialogFrame.top + B.y}));
+        } else {
+            ASSERT_TRUE(Key(K.FinishKey));
+        }
+        ASSERT_TRUE(GoneWithin(Dlg, 10)) << "the dialog did not close";
+
+        // The focus is back on the button that opened it.
+        ASSERT_TRUE(Key("space"));
+        const std::string Again = DialogOf(K, 15);
+        ASSERT_FALSE(Again.empty()) << "Space on the owner did not press the opener again";
+        ASSERT_TRUE(Key("Escape"));
+        ASSERT_TRUE(GoneWithin(Again, 10)) << "the reopened dialog did not close";
+    }
+
+private:
     // The visible windows whose name matches.
     std::vector<std::string> Visible(const std::string& Name) {
         return Words(X.Xdotool({"search", "--onlyvisible", "--name", Name}, 10).out);
     }
-    // The dialog of a kind: its window, waiting up to Seconds for it.
-    std::string DialogOf(TKind K, double Seconds) {
+    // The dialog's window other than the owner, waiting up to Seconds.
+    std::string DialogOf(const TDialogKind& K, double Seconds) {
         const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
         for (;;) {
-            std::vector<std::string> Ids = Visible(K == TKind::FileChooser     ? "^Open$"
-                                                   : K == TKind::FolderChooser ? "^Choose a folder$"
-                                                                               : "OrvekanPDF");
+            std::vector<std::string> Ids = Visible(K.Title);
             Ids.erase(std::remove(Ids.begin(), Ids.end(), Main), Ids.end());
             if (!Ids.empty()) return Ids.front();
             if (Clock::now() >= Until) return {};
@@ -162,122 +248,150 @@ public:
     bool GoneWithin(const std::string& Id, double Seconds) {
         const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
         for (;;) {
-            std::vector<std::string> Ids =
-                Words(X.Xdotool({"search", "--onlyvisible", "--name", "."}, 10).out);
+            std::vector<std::string> Ids = Visible(".");
             if (std::find(Ids.begin(), Ids.end(), Id) == Ids.end()) return true;
             if (Clock::now() >= Until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    POINT Opener(TKind K) const {
-        return OnMain(K == TKind::FileChooser     ? P.Open
-                      : K == TKind::FolderChooser ? P.Save
-                                                  : P.Convert);
-    }
 
-    // One round: open, click the owner, look, finish, then the focus is
-    // back on the opener: Space opens the dialog again.
-    void Run(const TRound& R, const std::string& Tag) {
-        SCOPED_TRACE(std::string(R.Name) +
-                     (R.ByClick ? ", finished by a click" : ", finished by the keyboard"));
-        ASSERT_TRUE(ClickAt(Opener(R.Kind)));
-        const std::string Dlg = DialogOf(R.Kind, 15);
-        ASSERT_FALSE(Dlg.empty()) << "the dialog did not appear";
-        auto G = X.WindowGeometry(Dlg);
-        ASSERT_TRUE(G);
-
-        // The owner clicked, away from the dialog: the dialog stays above
-        // it and active.
-        ASSERT_TRUE(ClickAt(OnMain(POINT{8, 30})));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        auto Shot = X.Grab("root", vpltest::ArtifactDir() / (Tag + ".png"));
-        ASSERT_TRUE(Shot);
-        RECT F{0, 0, 0, 0};
-        AdjustWindowRectEx(&F, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
-                           WS_EX_DLGMODALFRAME);
-        const int Edge = -F.left, CaptionTop = G->y - F.top - GetSystemMetrics(SM_CYCAPTION);
-        const uint32_t Active = Rgb(GetSysColor(COLOR_ACTIVECAPTION));
-        for (int Xp : {G->x + Edge + 2, G->x + G->width / 2, G->x + G->width - Edge - 30})
-            EXPECT_EQ(Shot->Pixel(Xp, CaptionTop), Active)
-                << "dialog caption at " << Xp << "," << CaptionTop;
-        RECT Mf{0, 0, 0, 0};
-        AdjustWindowRectEx(&Mf, WS_OVERLAPPEDWINDOW, FALSE, 0);
-        const int MainCaption = MainG.y - Mf.top - GetSystemMetrics(SM_CYCAPTION);
-        EXPECT_EQ(Shot->Pixel(MainG.x + MainG.width - 120, MainCaption),
-                  Rgb(GetSysColor(COLOR_INACTIVECAPTION)))
-            << "the main window's caption";
-
-        // Finished: the dialog goes, whatever order the windows are in.
-        if (R.ByClick) {
-            // Cancel of the choosers, the one button of the message box.
-            const int ClientX = G->x - F.left, ClientY = G->y - F.top;
-            const int ClientW = G->width - (F.right - F.left),
-                      ClientH = G->height - (F.bottom - F.top);
-            POINT B = R.Kind == TKind::MessageBox
-                          ? POINT{ClientX + ClientW / 2, ClientY + ClientH - 12 - 11}
-                          : POINT{ClientX + 412, ClientY + 280};
-            ASSERT_TRUE(ClickAt(B));
-        } else {
-            ASSERT_TRUE(Key(R.Kind == TKind::MessageBox ? "Return" : "Escape"));
-        }
-        ASSERT_TRUE(GoneWithin(Dlg, 10)) << "the dialog did not close";
-
-        // The focus is back on the button that opened it.
-        ASSERT_TRUE(Key("space"));
-        const std::string Again = DialogOf(R.Kind, 15);
-        ASSERT_FALSE(Again.empty()) << "Space on the main window did not press the opener again";
-        ASSERT_TRUE(Key("Escape"));
-        ASSERT_TRUE(GoneWithin(Again, 10)) << "the reopened dialog did not close";
-    }
+    vpltest::Xvfb& X;
+    std::string Main;
+    vpltest::Xvfb::Geometry MainG;
+    RECT MainFrame{0, 0, 0, 0};
+    RECT DialogFrame{0, 0, 0, 0};
+    int CaptionHeight = 0;
+    uint32_t ActiveCaption = 0;
+    uint32_t InactiveCaption = 0;
 };
+
+// The choosers of the program, each finished by the keyboard, then each by
+// a click; then the program ends on Alt+F4 with success.
+void ChooserRounds(vpltest::Xvfb& X, const TPlaces& P, const std::filesystem::path& Bin,
+                   const std::string& Prefix) {
+    TProgram Program(Bin.string());
+    ASSERT_GT(Program.Pid, 0);
+    TSession S(X);
+    ASSERT_TRUE(S.FindMain("OrvekanPDF", 30, [&] { return Program.Running(); }))
+        << "the program's window did not appear";
+    ASSERT_TRUE(S.ClickAt(S.OnMain(P.PdfPage)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const TDialogKind Kinds[] = {
+        {"file chooser", "^Open$", P.Open, "Escape", ChooserCancel},
+        {"folder chooser", "^Choose a folder$", P.Save, "Escape", ChooserCancel},
+    };
+    int N = 0;
+    for (bool ByClick : {false, true}) {
+        for (const TDialogKind& K : Kinds) {
+            S.Run(K, ByClick, Prefix + std::to_string(++N));
+            if (::testing::Test::HasFatalFailure()) break;
+        }
+        if (::testing::Test::HasFatalFailure()) break;
+    }
+    // The program still answers and ends as asked.
+    ASSERT_TRUE(S.ClickOwner());
+    EXPECT_TRUE(S.Key("alt+F4"));
+    EXPECT_EQ(Program.Wait(15), 0);
+}
+
+// Runs the layer's messages until Done holds or Seconds pass.
+template <class F>
+bool PumpUntil(double Seconds, F Done) {
+    const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Done()) {
+        if (Clock::now() >= Until) return false;
+        Application()->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The toolkit's message box over a form of this process, on the SDL host:
+// this thread runs the form and sits in the box's loop while a driver
+// thread works the server as a user would, finishing the box by the
+// keyboard, then by a click; then Alt+F4 closes the form.
+void MessageBoxRounds(vpltest::Xvfb& X, const std::string& Prefix, const std::string& Where) {
+    // The null host comes back (and SDL lets go of the display) before the
+    // server ends.
+    struct TNullHostAfter {
+        ~TNullHostAfter() { SetWindowHost(std::make_shared<TNullHost>()); }
+    } Restore;
+    ASSERT_EQ(StartSdlHost(), "") << "SDL video did not start";
+    auto Form = std::make_unique<TForm>(nullptr);
+    Form->SetCaption(u"VelmoBoxOwner");
+    Form->SetBounds(120, 90, 640, 440);
+    auto* Opener = new TButton(Form.get());
+    Opener->SetParent(Form.get());
+    Opener->SetBounds(24, 80, 140, 32);
+    Opener->SetCaption(u"Convert");
+    const HWND Owner = Form->Handle();
+    int Boxes = 0, Answers = 0;
+    Opener->OnClick = [&](TObject*) {
+        ++Boxes;
+        if (MessageBoxW(Owner, u"Nothing to convert.", u"VelmoBoxTitle", MB_OK | MB_ICONSTOP) ==
+            IDOK)
+            ++Answers;
+    };
+    Form->Show();
+    PumpUntil(0.3, [] { return false; });
+
+    TSession S(X);
+    const TDialogKind Box{"message box", "^VelmoBoxTitle$", CentreInRoot(Opener->Handle()),
+                          "Return", BoxButton};
+    std::atomic<bool> Done{false};
+    // Should the driver stop while a box is open, the box is finished, so
+    // that this thread comes out of its loop.
+    TModalHandler Previous = SetModalHandler([&](HWND Dlg) {
+        if (Done) PostMessageW(Dlg, WM_COMMAND, IDOK, 0);
+    });
+    std::thread Driver([&] {
+        [&] {
+            SCOPED_TRACE("message box rounds " + Where);
+            ASSERT_TRUE(S.FindMain("^VelmoBoxOwner$", 15, [] { return true; }))
+                << "the form did not appear";
+            int N = 0;
+            for (bool ByClick : {false, true}) {
+                S.Run(Box, ByClick, Prefix + "box-" + std::to_string(++N));
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+            ASSERT_TRUE(S.ClickOwner());
+            EXPECT_TRUE(S.Key("alt+F4"));
+        }();
+        Done = true;
+        PostMessageW(Owner, WM_NULL, 0, 0);  // wakes a loop waiting for input
+    });
+    PumpUntil(600, [&] { return Done.load(); });
+    Driver.join();
+    SetModalHandler(Previous);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(PumpUntil(10, [&] { return !IsWindowVisible(Owner); }))
+        << "Alt+F4 did not close the form";
+    EXPECT_EQ(Boxes, 4);
+    EXPECT_EQ(Answers, 4);
+}
 
 TEST(oracle, app_modal_dialogs_xvfb) {
     VPL_REQUIRE_XVFB_TOOLS();
     const TPlaces Places = MeasurePlaces();
     vpltest::TempDir Tmp;
     std::filesystem::create_directories(Tmp / "bin");
-    const TRound Rounds[] = {
-        {TKind::FileChooser, "file chooser", false},
-        {TKind::FolderChooser, "folder chooser", false},
-        {TKind::MessageBox, "message box", false},
-        {TKind::FileChooser, "file chooser", true},
-        {TKind::FolderChooser, "folder chooser", true},
-        {TKind::MessageBox, "message box", true},
-    };
     for (bool Managed : {false, true}) {
-        SCOPED_TRACE(Managed ? "under openbox" : "with no window manager");
+        const std::string Where = Managed ? "under openbox" : "with no window manager";
+        SCOPED_TRACE(Where);
+        const std::string Prefix = Managed ? "openbox-" : "bare-";
         const auto Started = Clock::now();
         vpltest::Xvfb X;
         ASSERT_TRUE(X.Running()) << X.Error();
-        if (Managed) ASSERT_EQ(X.StartWindowManager(), "");
-        TProgram Program((Tmp / "bin").string());
-        ASSERT_GT(Program.Pid, 0);
-        TSession S(X, Places);
-        const auto Until = Clock::now() + std::chrono::seconds(30);
-        while (S.Main.empty() && Clock::now() < Until && Program.Running()) {
-            std::vector<std::string> Ids = S.Visible("OrvekanPDF");
-            if (!Ids.empty())
-                S.Main = Ids.front();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (Managed) {
+            ASSERT_EQ(X.StartWindowManager(), "");
         }
-        ASSERT_FALSE(S.Main.empty()) << "the program's window did not appear";
-        auto G = X.WindowGeometry(S.Main);
-        ASSERT_TRUE(G);
-        S.MainG = *G;
-        ASSERT_TRUE(S.ClickAt(S.OnMain(Places.PdfPage)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int N = 0;
-        for (const TRound& R : Rounds) {
-            S.Run(R, std::string(Managed ? "openbox-" : "bare-") + std::to_string(++N));
-            if (::testing::Test::HasFatalFailure()) break;
-        }
-        // The program still answers and ends as asked.
-        ASSERT_TRUE(S.ClickAt(S.OnMain(POINT{8, 30})));
-        EXPECT_TRUE(S.Key("alt+F4"));
-        EXPECT_EQ(Program.Wait(15), 0);
-        std::cout << (Managed ? "openbox" : "bare") << " round took "
-                  << std::chrono::duration<double>(Clock::now() - Started).count() << " s\n";
+        ChooserRounds(X, Places, Tmp / "bin", Prefix);
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto Choosers = Clock::now();
+        MessageBoxRounds(X, Prefix, Where);
+        std::cout << Prefix << "choosers took "
+                  << std::chrono::duration<double>(Choosers - Started).count() << " s, message box "
+                  << std::chrono::duration<double>(Clock::now() - Choosers).count() << " s\n";
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

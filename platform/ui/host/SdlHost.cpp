@@ -170,9 +170,15 @@ public:
     void TopLevelHidden(HWND Wnd) override {
         auto It = Tops.find(Wnd);
         if (It == Tops.end() || !It->second.Window) return;
+        // With no window manager the system gives the keyboard to every
+        // window shown, a dropped list or a menu too, and to no window when
+        // that one goes: the keys would go nowhere, while the window that
+        // was active all along gets no activation to take them back.
+        const bool HadKeyboard = It->second.Popup && SdlServerFocusOn(It->second.Window);
         SDL_HideWindow(It->second.Window);
         It->second.Visible = false;
         It->second.Exposed = false;
+        if (HadKeyboard) GiveKeyboardBack(Wnd);
     }
 
     void TopLevelMoved(HWND Wnd, const RECT& Rect) override {
@@ -332,6 +338,19 @@ private:
         auto O = Owner ? Tops.find(Owner) : Tops.end();
         if (O == Tops.end() || !O->second.Window) return;
         SDL_SetWindowModalFor(T.Window, O->second.Window);
+    }
+
+    // The keyboard of a popup just hidden goes to the active window, else
+    // to the popup's owner: one the system shows and that takes it.
+    void GiveKeyboardBack(HWND Popup) {
+        for (HWND To : {GetActiveWindow(), GetAncestor(GetWindow(Popup, GW_OWNER), GA_ROOT)}) {
+            auto It = To && To != Popup ? Tops.find(To) : Tops.end();
+            if (It == Tops.end() || !It->second.Window || !It->second.Visible || It->second.Popup ||
+                !It->second.Exposed)
+                continue;
+            SDL_SetWindowInputFocus(It->second.Window);
+            return;
+        }
     }
 
     void DrainWakePipe() {

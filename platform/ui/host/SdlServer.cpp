@@ -6,20 +6,51 @@
 
 namespace velmo {
 
-int SdlServerConnection(SDL_Window* Window) {
+namespace {
+
+// The X server's display and window under an SDL window; false on another
+// video system.
+bool ServerWindowOf(SDL_Window* Window, Display*& Server, ::Window& Id) {
     SDL_SysWMinfo Info;
     SDL_VERSION(&Info.version);
     if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
-        return -1;
-    Display* Server = Info.info.x11.display;
-    // SDL loads the X library itself; its entry point is looked up there.
+        return false;
+    Server = Info.info.x11.display;
+    Id = Info.info.x11.window;
+    return Server != nullptr;
+}
+
+// An entry point of the X library SDL has loaded (SDL loads it itself, so
+// it is looked up there); null when it is not loaded.
+template <class F>
+F ServerCall(const char* Name) {
     void* Lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!Server || !Lib) return -1;
-    using TConnectionNumber = int (*)(Display*);
-    auto Number = reinterpret_cast<TConnectionNumber>(dlsym(Lib, "XConnectionNumber"));
-    int Fd = Number ? Number(Server) : -1;
-    dlclose(Lib);
-    return Fd;
+    if (!Lib) return nullptr;
+    auto Fn = reinterpret_cast<F>(dlsym(Lib, Name));
+    dlclose(Lib);  // SDL keeps it loaded
+    return Fn;
+}
+
+}  // namespace
+
+int SdlServerConnection(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id)) return -1;
+    auto Number = ServerCall<int (*)(Display*)>("XConnectionNumber");
+    return Number ? Number(Server) : -1;
+}
+
+bool SdlServerFocusOn(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id)) return false;
+    auto GetFocus = ServerCall<int (*)(Display*, ::Window*, int*)>("XGetInputFocus");
+    if (!GetFocus) return false;
+    ::Window Focus = 0;
+    int Revert = 0;
+    GetFocus(Server, &Focus, &Revert);
+    return Focus == Id;
 }
 
 }  // namespace velmo

@@ -10,4 +10,8 @@ namespace velmo {
 // on another video system or when it cannot be had.
 int SdlServerConnection(SDL_Window* Window);
 
+// Whether the X server has its keyboard focus on Window now (false on
+// another video system).
+bool SdlServerFocusOn(SDL_Window* Window);
+
 }  // namespace velmo
