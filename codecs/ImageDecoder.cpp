@@ -205,8 +205,7 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* D, const std::string&
     // A JPEG 2000 image may take its colours from the codestream, and an
     // image mask has none: only the others are held to their /ColorSpace.
     TPDFObject* FilterEntry = Value("Filter");
-    const bool Jpx =
-        FilterEntry && FilterEntry->Output().find("JPXDecode") != std::string::npos;
+    const bool Jpx = FilterEntry && FilterEntry->Output().find("JPXDecode") != std::string::npos;
     FInvalidColorSpace = SpaceObj && !FChildMask && !Jpx && !(IM && IM->AsBoolean()) &&
                          !ColorSpaceUsable(SpaceObj, false);
     if (IM && IM->AsBoolean()) {
@@ -339,10 +338,9 @@ void TPDFImageDecoder::LoadFromInlineImage(const TPDFInlineImage& Img,
                 // lookup must be there.
                 const bool NamedBase = !FIndexedBaseColorSpace.empty() &&
                                        FIndexedBaseColorSpace.find('[') == std::string::npos;
-                FInvalidColorSpace =
-                    !Img.ImageMask &&
-                    ((NamedBase && !PlainImageSpaceName(FIndexedBaseColorSpace)) ||
-                     (Lookup.empty() && Img.IndexedLookup.empty()));
+                FInvalidColorSpace = !Img.ImageMask &&
+                                     ((NamedBase && !PlainImageSpaceName(FIndexedBaseColorSpace)) ||
+                                      (Lookup.empty() && Img.IndexedLookup.empty()));
             } else if (IsArray) {
                 TPDFObject* Space = FInlineStore->Decode(Text);
                 FColorSpace = ReadColorSpace(Space);
@@ -471,7 +469,8 @@ bool TPDFImageDecoder::ColorSpaceUsable(TPDFObject* O, bool AsBase) const {
         auto* N = ObjAs<TPDFNumeric>(Resolve(S->Dictionary()->FindValueByKeyName("N", false)));
         const int64_t NV = N ? N->AsInteger() : 0;
         if (NV == 1 || NV == 3 || NV == 4) return true;
-        auto* Alt = ObjAs<TPDFName>(Resolve(S->Dictionary()->FindValueByKeyName("Alternate", false)));
+        auto* Alt =
+            ObjAs<TPDFName>(Resolve(S->Dictionary()->FindValueByKeyName("Alternate", false)));
         return Alt && PlainImageSpaceName(Alt->Name());
     }
     if (F == "Indexed") {
@@ -479,8 +478,9 @@ bool TPDFImageDecoder::ColorSpaceUsable(TPDFObject* O, bool AsBase) const {
         TPDFObject* Base = Resolve(A->GetItem(1));
         // An indexed base of an indexed space is read on as before.
         auto* BA = ObjAs<TPDFArray>(Base);
-        const bool NestedIndexed = BA && BA->Count() > 0 && ObjAs<TPDFName>(Resolve(BA->GetItem(0))) &&
-                                   ObjAs<TPDFName>(Resolve(BA->GetItem(0)))->Name() == "Indexed";
+        auto* BaseFamily =
+            BA && BA->Count() > 0 ? ObjAs<TPDFName>(Resolve(BA->GetItem(0))) : nullptr;
+        const bool NestedIndexed = BaseFamily && BaseFamily->Name() == "Indexed";
         if (!NestedIndexed && !ColorSpaceUsable(Base, true)) return false;
         TPDFObject* Lookup = Resolve(A->GetItem(3));
         return ObjAs<TPDFString>(Lookup) != nullptr || ObjAs<TPDFStream>(Lookup) != nullptr;

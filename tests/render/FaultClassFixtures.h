@@ -1,6 +1,8 @@
 // One small page per class of wrong page met on real files, made here so
-// that unit and peer tests draw the same bytes. Each page paints a blue
-// ground with a red square at 50..150 where the class's object would show.
+// that unit and peer tests draw the same bytes: page boxes without area,
+// images of an unusable colour space, soft-mask transfers beyond 0 … 1 and
+// JPEG 2000 images whose opacity is in the codestream. The image pages put
+// their image at 50..150 on a blue ground.
 #pragma once
 
 #include <string>
@@ -31,7 +33,8 @@ inline std::string InvalidImageColourSpacePdf(const std::string& Space = "/Foo",
                                               int Components = 1) {
     std::vector<std::string> Objects = {
         FixtureStream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 "
-                      "/ColorSpace " + Space,
+                      "/ColorSpace " +
+                          Space,
                       std::string(size_t(16 * Components), '\x80'))};
     Objects.insert(Objects.end(), Extra.begin(), Extra.end());
     return vpltest::OnePagePdf("/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
@@ -44,8 +47,7 @@ inline std::string InvalidImageColourSpacePdf(const std::string& Space = "/Foo",
 // object text): 2x - 0.5 by default, which gives -0.5 at black and 1.5 at
 // white.
 inline std::string SoftMaskTransferOutOfRangePdf(
-    const std::string& Transfer =
-        "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] /N 1 >>") {
+    const std::string& Transfer = "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] /N 1 >>") {
     const std::string Group = FixtureStream(
         "/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
         "/Group << /S /Transparency /CS /DeviceRGB >>",
@@ -83,7 +85,8 @@ inline std::string JpxCodestreamAlphaPdf(const std::string& ImageKeys = "",
                                          const std::string& Jp2 = RgbaJp2()) {
     std::vector<std::string> Objects = {
         FixtureStream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
-                      "/ColorSpace /DeviceRGB /Filter /JPXDecode " + ImageKeys,
+                      "/ColorSpace /DeviceRGB /Filter /JPXDecode " +
+                          ImageKeys,
                       Jp2)};
     Objects.insert(Objects.end(), Extra.begin(), Extra.end());
     return vpltest::OnePagePdf("/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",

@@ -31,8 +31,7 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"media-box-zero-width", vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 100]"),
          kNoMedia},
         {"media-box-empty-crop-box-usable",
-         vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 0] /CropBox [0 0 150 120]"),
-         kNoMedia},
+         vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 0] /CropBox [0 0 150 120]"), kNoMedia},
         {"image-unknown-colour-space", vplfixtures::InvalidImageColourSpacePdf(), kSkipped},
         {"image-malformed-colour-space", vplfixtures::InvalidImageColourSpacePdf("[/Foo /Bar]"),
          kSkipped},
@@ -63,11 +62,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         ASSERT_TRUE(vpltest::RenderFilePageToPng(File, 1, 72, Ours, Error)) << Error;
         EXPECT_EQ(Error, P.Error);
         const vpltest::TPeerVerdict V = vpltest::JudgeAgainstPeers(Ours, Mutool, Pdftoppm);
-        EXPECT_TRUE(V.agrees) << "mutool: "
-                              << (V.haveMutool ? vpltest::DescribeComparison(V.vsMutool)
-                                               : Mutool.error)
-                              << "; pdftoppm: "
-                              << (V.havePdftoppm ? vpltest::DescribeComparison(V.vsPdftoppm)
-                                                 : Pdftoppm.error);
+        EXPECT_TRUE(V.agrees)
+            << "mutool: " << (V.haveMutool ? vpltest::DescribeComparison(V.vsMutool) : Mutool.error)
+            << "; pdftoppm: "
+            << (V.havePdftoppm ? vpltest::DescribeComparison(V.vsPdftoppm) : Pdftoppm.error);
     }
 }

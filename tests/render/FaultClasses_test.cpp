@@ -56,9 +56,11 @@ std::string GreyAlphaPng(int W, int H, const std::string& Samples) {
         return Be(uint32_t(D.size())) + T + D + Be(Crc(T + D));
     };
     std::string Raw;
-    for (int Y = 0; Y < H; ++Y) Raw += '\0' + Samples.substr(size_t(Y) * size_t(W) * 2, size_t(W) * 2);
+    for (int Y = 0; Y < H; ++Y)
+        Raw += '\0' + Samples.substr(size_t(Y) * size_t(W) * 2, size_t(W) * 2);
     return std::string("\x89PNG\r\n\x1A\n", 8) +
-           Chunk("IHDR", Be(uint32_t(W)) + Be(uint32_t(H)) + std::string("\x08\x04\x00\x00\x00", 5)) +
+           Chunk("IHDR",
+                 Be(uint32_t(W)) + Be(uint32_t(H)) + std::string("\x08\x04\x00\x00\x00", 5)) +
            Chunk("IDAT", velmo::FlateCompress(Raw)) + Chunk("IEND", "");
 }
 
@@ -75,8 +77,7 @@ TEST(PageBoxFallback, BoxesWithoutAreaFallBack) {
          200, 100, "CropBox has no area inside the media box"},
         {"crop box of zero width", "/MediaBox [0 0 200 100] /CropBox [50 0 50 100]", 200, 100,
          "CropBox has no area inside the media box"},
-        {"media box of zero width", "/MediaBox [0 0 0 100]", 612, 792,
-         "media box has no area"},
+        {"media box of zero width", "/MediaBox [0 0 0 100]", 612, 792, "media box has no area"},
         {"media box of no area at all", "/MediaBox [0 0 0 0]", 612, 792, "media box has no area"},
         {"media box of zero width away from the origin", "/MediaBox [-50 -50 -50 100]", 612, 792,
          "media box has no area"},
@@ -125,8 +126,11 @@ TEST(ImageColourSpace, UnusableSpacesLeaveTheImageOut) {
         {"Indexed without a lookup", "[/Indexed /DeviceRGB 1]", {}, true, 1},
         {"Indexed with a number for a lookup", "[/Indexed /DeviceRGB 1 5]", {}, true, 1},
         // Spaces read leniently stay drawn.
-        {"ICCBased of three components with an unknown alternate", "[/ICCBased 6 0 R]",
-         {Profile3Foo}, false, 3},
+        {"ICCBased of three components with an unknown alternate",
+         "[/ICCBased 6 0 R]",
+         {Profile3Foo},
+         false,
+         3},
         {"Indexed with a short lookup", "[/Indexed /DeviceRGB 3 <FF0000>]", {}, false, 1},
         {"grey", "/DeviceGray", {}, false, 1},
     };
@@ -169,8 +173,8 @@ TEST(ImageColourSpace, UnusableInlineSpacesLeaveTheImageOut) {
         SCOPED_TRACE(C.Name);
         const TDrawn D = Draw(vpltest::OnePagePdf(
             "/MediaBox [0 0 200 200]", "",
-            "0 0 1 rg 0 0 200 200 re f q 100 0 0 100 50 50 cm BI /W 2 /H 2 /BPC 8 /CS " +
-                C.Space + " /F /AHx ID 80808080> EI Q"));
+            "0 0 1 rg 0 0 200 200 re f q 100 0 0 100 50 50 cm BI /W 2 /H 2 /BPC 8 /CS " + C.Space +
+                " /F /AHx ID 80808080> EI Q"));
         if (C.Skipped) {
             EXPECT_EQ(D.At(100, 100), kBlue);
             EXPECT_EQ(D.Error, "Image with an invalid colour space; skipped");
@@ -242,8 +246,8 @@ TEST(JpxCodestreamAlpha, GreyWithOpacity) {
     const auto R = vpltest::RunCommand({"opj_compress", "-i", (Dir / "ga.png").string(), "-o",
                                         (Dir / "ga.jp2").string(), "-n", "2"});
     ASSERT_EQ(R.exitCode, 0) << R.err;
-    const TDrawn D = Draw(vplfixtures::JpxCodestreamAlphaPdf(
-        "", {}, vpltest::ReadFile(Dir / "ga.jp2")));
+    const TDrawn D =
+        Draw(vplfixtures::JpxCodestreamAlphaPdf("", {}, vpltest::ReadFile(Dir / "ga.jp2")));
     EXPECT_EQ(D.Error, "");
     EXPECT_EQ(D.At(70, 100), kBlue);
     EXPECT_EQ(D.At(130, 100), (std::array<int, 3>{0, 0, 0}));
