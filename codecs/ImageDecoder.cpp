@@ -71,6 +71,12 @@ uint8_t SampleAt(const uint8_t* Row, int64_t K, int32_t Bpc, bool Raw) {
     }
 }
 
+// Colour-space names an image may give without parameters.
+bool PlainImageSpaceName(std::string_view N) {
+    return N == "DeviceGray" || N == "DeviceRGB" || N == "DeviceCMYK" || N == "CalGray" ||
+           N == "CalRGB" || N == "G" || N == "RGB" || N == "CMYK" || N == "Pattern";
+}
+
 bool SupportedBpc(int32_t Bpc) { return Bpc == 1 || Bpc == 2 || Bpc == 4 || Bpc == 8 || Bpc == 16; }
 
 void PutBGR(uint8_t* P, TColor C) {
@@ -191,9 +197,17 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* D, const std::string&
         FDecodeParms = ParmsObj->Output();
     else
         FDecodeParms.clear();
-    FColorSpace = ReadColorSpace(Value("ColorSpace"));
+    TPDFObject* SpaceObj = Value("ColorSpace");
+    FColorSpace = ReadColorSpace(SpaceObj);
     FBitsPerComponent = Int("BitsPerComponent");
+    FSMaskInData = Int("SMaskInData");
     auto* IM = ObjAs<TPDFBoolean>(D->FindValueByKeyName("ImageMask", false));
+    // A JPEG 2000 image may take its colours from the codestream, and an
+    // image mask has none: only the others are held to their /ColorSpace.
+    TPDFObject* FilterEntry = Value("Filter");
+    const bool Jpx = FilterEntry && FilterEntry->Output().find("JPXDecode") != std::string::npos;
+    FInvalidColorSpace = SpaceObj && !FChildMask && !Jpx && !(IM && IM->AsBoolean()) &&
+                         !ColorSpaceUsable(SpaceObj, false);
     if (IM && IM->AsBoolean()) {
         if (FBitsPerComponent == 0) FBitsPerComponent = 1;
         if (FChildMask) {
@@ -268,6 +282,7 @@ void TPDFImageDecoder::LoadFromInlineImage(const TPDFInlineImage& Img,
         if (Img.ImageMask) FMaskType = mtStencil;
         if (Img.ColorSpaceObj) {
             FColorSpace = ReadColorSpace(Img.ColorSpaceObj);
+            FInvalidColorSpace = !Img.ImageMask && !ColorSpaceUsable(Img.ColorSpaceObj, false);
         } else {
             // Only the text before an indexed lookup is normalised: the
             // lookup's bytes are data and stay as they are.
@@ -319,10 +334,20 @@ void TPDFImageDecoder::LoadFromInlineImage(const TPDFInlineImage& Img,
                 else
                     FIndexedData = Lookup;
                 FColorSpace = "Indexed";
+                // A base given by name must be one an image can use, and the
+                // lookup must be there.
+                const bool NamedBase = !FIndexedBaseColorSpace.empty() &&
+                                       FIndexedBaseColorSpace.find('[') == std::string::npos;
+                FInvalidColorSpace = !Img.ImageMask &&
+                                     ((NamedBase && !PlainImageSpaceName(FIndexedBaseColorSpace)) ||
+                                      (Lookup.empty() && Img.IndexedLookup.empty()));
             } else if (IsArray) {
-                FColorSpace = ReadColorSpace(FInlineStore->Decode(Text));
+                TPDFObject* Space = FInlineStore->Decode(Text);
+                FColorSpace = ReadColorSpace(Space);
+                FInvalidColorSpace = !Img.ImageMask && !ColorSpaceUsable(Space, false);
             } else {
                 FColorSpace = Head;
+                FInvalidColorSpace = !Img.ImageMask && !Head.empty() && !PlainImageSpaceName(Head);
             }
         }
         TPDFObject* FilterObj =
@@ -422,6 +447,45 @@ std::string TPDFImageDecoder::ReadColorSpaceObject(TPDFObject* O, bool AsBase) {
         return std::string();
     }
     return std::string();
+}
+
+// Whether an image's colour space can describe samples at all. Only what
+// leaves nothing to draw counts against it; spaces whose reading is merely
+// lenient (a short lookup, a hival out of range, DeviceN and Separation
+// parameters) stay usable.
+bool TPDFImageDecoder::ColorSpaceUsable(TPDFObject* O, bool AsBase) const {
+    if (auto* N = ObjAs<TPDFName>(O)) return PlainImageSpaceName(N->Name());
+    auto* A = ObjAs<TPDFArray>(O);
+    if (!A || A->Count() < 1) return false;
+    auto* First = ObjAs<TPDFName>(Resolve(A->GetItem(0)));
+    if (!First) return false;
+    const std::string& F = First->Name();
+    if (F == "DeviceGray" || F == "DeviceRGB" || F == "DeviceCMYK" || F == "CalGray" ||
+        F == "CalRGB" || F == "Lab" || F == "Pattern" || F == "DeviceN" || F == "Separation")
+        return true;
+    if (F == "ICCBased") {
+        auto* S = A->Count() >= 2 ? ObjAs<TPDFStream>(Resolve(A->GetItem(1))) : nullptr;
+        if (!S || !S->Dictionary()) return false;
+        auto* N = ObjAs<TPDFNumeric>(Resolve(S->Dictionary()->FindValueByKeyName("N", false)));
+        const int64_t NV = N ? N->AsInteger() : 0;
+        if (NV == 1 || NV == 3 || NV == 4) return true;
+        auto* Alt =
+            ObjAs<TPDFName>(Resolve(S->Dictionary()->FindValueByKeyName("Alternate", false)));
+        return Alt && PlainImageSpaceName(Alt->Name());
+    }
+    if (F == "Indexed") {
+        if (AsBase || A->Count() < 4) return false;
+        TPDFObject* Base = Resolve(A->GetItem(1));
+        // An indexed base of an indexed space is read on as before.
+        auto* BA = ObjAs<TPDFArray>(Base);
+        auto* BaseFamily =
+            BA && BA->Count() > 0 ? ObjAs<TPDFName>(Resolve(BA->GetItem(0))) : nullptr;
+        const bool NestedIndexed = BaseFamily && BaseFamily->Name() == "Indexed";
+        if (!NestedIndexed && !ColorSpaceUsable(Base, true)) return false;
+        TPDFObject* Lookup = Resolve(A->GetItem(3));
+        return ObjAs<TPDFString>(Lookup) != nullptr || ObjAs<TPDFStream>(Lookup) != nullptr;
+    }
+    return false;
 }
 
 int32_t TPDFImageDecoder::ComponentCount() const {

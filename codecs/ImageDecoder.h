@@ -124,6 +124,10 @@ public:
     // The data after the stream filters (emptied once made into a raster).
     const std::string& FilteredData() const { return FImageData; }
     const std::string& LoadError() const { return FLoadError; }
+    // The image names a colour space that cannot describe its samples (an
+    // unknown name, a malformed array, an indexed space without a usable
+    // base or lookup): the renderer leaves such an image out.
+    bool InvalidColorSpace() const { return FInvalidColorSpace; }
 
     bool FChildMask = false;
     TPDFImageDecodeMode FDecodeMode = dmToBitmap;
@@ -187,6 +191,7 @@ private:
     void LoadMask(TPDFObject* Entry, bool Soft);
     std::string ReadColorSpace(TPDFObject* O);
     std::string ReadColorSpaceObject(TPDFObject* O, bool AsBase);
+    bool ColorSpaceUsable(TPDFObject* O, bool AsBase) const;
     void DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* ParmsObj);
     void DecodeSamplesToBitmap();
     void DecodeDCT();
@@ -244,6 +249,10 @@ private:
     std::unique_ptr<TPDFDeviceNColorSpace> FDeviceNColorSpace;
     std::array<uint8_t, 6> FOriginalPNGPalette{};
     bool FLoadException = false;
+    bool FInvalidColorSpace = false;
+    // /SMaskInData of a JPEG 2000 image: 1 the codestream carries opacity,
+    // 2 opacity with the colours premultiplied by it.
+    int32_t FSMaskInData = 0;
     bool FDrawException = false;
     std::string FLoadError;
     std::string FImageFilter;

@@ -202,24 +202,61 @@ bool TPDFImageDecoder::DecodeJPXToSamples() {
     const int N = F == pf24bit ? 3 : F == pf32bit ? 4 : 1;
     // The samples in the order of the colour space: red, green, blue from
     // the pixel's bytes 2, 1, 0; C, M, Y, K from its bytes 3 down to 0 (a
-    // 4-component image without CMYK is RGB plus opacity, which is dropped).
+    // 4-component image without CMYK is RGB plus opacity).
     const bool FourInks = N == 4 && CMYK;
     const int OutN = N == 1 ? 1 : FourInks ? 4 : 3;
+    // Opacity in the codestream: a channel the file declares as opacity, or,
+    // where the dictionary says the data holds opacity, the component after
+    // the colours of a four-component image without channel definitions
+    // (whose components fill the pixel from its last byte down).
+    int AlphaByte = -1;
+    int Red = 2, Green = 1, Blue = 0;
+    if (N == 4 && !CMYK) {
+        const std::vector<int>& Types = J.ChannelTypes();
+        if (std::find(Types.begin(), Types.end(), 7) != Types.end()) {
+            AlphaByte = 3;
+        } else if ((FSMaskInData == 1 || FSMaskInData == 2) &&
+                   std::all_of(Types.begin(), Types.end(), [](int T) { return T == 0; })) {
+            AlphaByte = 0;
+            Red = 3, Green = 2, Blue = 1;
+        }
+    }
+    const std::vector<uint8_t>& GreyAlpha = J.GreyAlpha();
+    const bool HasGreyAlpha = N == 1 && GreyAlpha.size() == size_t(W) * size_t(H);
+    // It becomes the image's soft mask unless the dictionary gives a mask.
+    const bool AlphaMask = (AlphaByte >= 0 || HasGreyAlpha) && !FChildMask &&
+                           FMaskType == mtNone && !FMaskBitmap;
+    const bool Premultiplied = AlphaByte >= 0 && FSMaskInData == 2;
+    std::unique_ptr<TBitmap> Alpha;
+    if (AlphaMask) Alpha = std::make_unique<TBitmap>(W, H, pf24bit);
     std::string Samples(size_t(int64_t(W) * H * OutN), '\0');
     uint8_t* Dst = reinterpret_cast<uint8_t*>(Samples.data());
     for (int Y = 0; Y < H; ++Y) {
         const uint8_t* P = J.ScanLine(Y);
+        uint8_t* M = Alpha ? Alpha->ScanLine(Y) : nullptr;
         for (int X = 0; X < W; ++X, P += N) {
             if (N == 1) {
                 *Dst++ = P[0];
+                if (M && HasGreyAlpha) {
+                    const uint8_t A = GreyAlpha[size_t(Y) * size_t(W) + size_t(X)];
+                    M[3 * X] = M[3 * X + 1] = M[3 * X + 2] = A;
+                }
             } else if (FourInks) {
                 for (int C = 3; C >= 0; --C) *Dst++ = P[C];
             } else {
-                *Dst++ = P[2];
-                *Dst++ = P[1];
-                *Dst++ = P[0];
+                const uint8_t A = AlphaByte >= 0 ? P[AlphaByte] : 255;
+                for (int C : {Red, Green, Blue})
+                    *Dst++ = Premultiplied && A > 0 && A < 255
+                                 ? uint8_t(std::min(255, (P[C] * 255 + A / 2) / A))
+                                 : P[C];
+                if (M) M[3 * X] = M[3 * X + 1] = M[3 * X + 2] = A;
             }
         }
+    }
+    if (Alpha) {
+        FMaskBitmap = std::move(Alpha);
+        FMaskDecode = "[ 0 1 ]";
+        FMaskType = mtSoft;
     }
     // The image's own colours stand when the dictionary names no colour
     // space, or one of another component count.

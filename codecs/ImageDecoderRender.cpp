@@ -57,6 +57,14 @@ void WriteEPSImage(TPDFRenderer& R, TPDFImageDecoder& Dec, const std::string& Na
     EPS->PSImageFromBitmap(*BM, MaskArg, Name, Stencil, Dec.BitmapIsCMYK(), Reusable);
 }
 
+// An image whose colour space cannot describe its samples is left out of
+// the page, which carries on; the render's error text says so once.
+bool SkipForColorSpace(TPDFRenderer& R, const TPDFImageDecoder& Dec) {
+    if (!Dec.InvalidColorSpace() || R.FDestination == rdImageList) return false;
+    if (R.FErrorDesc.empty()) R.FErrorDesc = "Image with an invalid colour space; skipped";
+    return true;
+}
+
 // The EPS name of an image object: its reference with dots for spaces.
 std::string EPSName(const TPDFIndRef* Ref) {
     return std::to_string(Ref->ObjNum) + "." + std::to_string(Ref->GenNum) + ".R";
@@ -125,7 +133,8 @@ public:
     }
     void Draw(TPDFGenericCanvas* Canvas, const TPDFXForm& Mat, TColor FillColor) override {
         // Only the device canvas draws rasters; an image that failed to
-        // load draws nothing.
+        // load, or whose colour space is unusable, draws nothing.
+        if (FDecoder.InvalidColorSpace()) return;
         if (auto* Picasso = dynamic_cast<TPDFPicasso*>(Canvas))
             FDecoder.Draw(*Picasso, Mat, FillColor);
     }
@@ -186,6 +195,7 @@ void InstallImageDrawer() {
                     ListImage(R, *Cached, Mat, Ref, false);
                     return;
                 }
+                if (SkipForColorSpace(R, *Cached)) return;
                 if (EPS && Cached->CoversDrawnSize(1e9, 1e9)) {
                     WriteEPSImage(R, *Cached, EPSName(Ref), true);
                     return;
@@ -211,12 +221,15 @@ void InstallImageDrawer() {
         Dec->LoadFromPDFStream(Image);
         // A failed load is not kept: the next Do of the object tries again.
         if (Dec->LoadException()) return;
-        if (Listing)
+        // Kept in the cache all the same: the next Do skips it at once.
+        if (SkipForColorSpace(R, *Dec)) {
+        } else if (Listing) {
             ListImage(R, *Dec, Mat, Ref, false);
-        else if (EPS)
+        } else if (EPS) {
             WriteEPSImage(R, *Dec, Ref ? EPSName(Ref) : std::string("Image"), Ref != nullptr);
-        else
+        } else {
             Dec->Draw(*Picasso, Mat, FillColor);
+        }
         if (!Ref) return;
         TPDFDecodedImage Entry;
         Entry.Structure = Owner;
@@ -241,7 +254,7 @@ void InstallImageDrawer() {
         TPDFImageDecoder Dec;
         Prepare(Dec, R, Find);
         Dec.LoadFromInlineImage(Img, nullptr);
-        if (Dec.LoadException()) return true;
+        if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
         if (R.FDestination == rdImageList)
             ListImage(R, Dec, Mat, nullptr, true);
         else if (R.FDestination == rdEPS)

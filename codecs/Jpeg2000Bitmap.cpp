@@ -284,6 +284,7 @@ size_t TJpeg2000Bitmap::LoadFromBytes(std::string_view Bytes) {
     FFailed = false;
     FAlpha = false;
     FChannelTypes.clear();
+    FGreyAlpha.clear();
 
     // The codec sees only the JPEG 2000 data, not what follows it.
     TSource Source{Data, Consumed, 0};
@@ -366,13 +367,23 @@ size_t TJpeg2000Bitmap::LoadFromBytes(std::string_view Bytes) {
         Out.SetPalette(std::move(Ramp));
     }
 
-    for (int C = 0; C < Used; ++C) {
+    // Grey with a declared opacity channel keeps the opacity beside the
+    // one-byte pixels.
+    FGreyAlpha.clear();
+    const bool GreyAlpha = N == 2 && FChannelTypes[1] == 7 && FChannelTypes[0] != 7;
+    if (GreyAlpha) FGreyAlpha.assign(size_t(Width) * size_t(Height), 255);
+    for (int C = 0; C < (GreyAlpha ? 2 : Used); ++C) {
         const opj_image_comp_t& Comp = Image->comps[C];
         // With one byte per pixel the first component is the grey value
         // whatever its type; a type whose byte lies beyond the pixel (an
         // opacity channel of a three-component image) is dropped.
         int Byte = PixelBytes == 1 ? 0 : BytePosition(FChannelTypes[C], C, N, false, YCbCr);
         if (Byte < 0 || Byte >= PixelBytes) continue;
+        // The opacity of grey goes to its own plane, as a one-byte pixel.
+        uint8_t* Plane = GreyAlpha && C == 1 ? FGreyAlpha.data() : nullptr;
+        auto LineOf = [&](int64_t Y) {
+            return Plane ? Plane + Y * Width : Out.ScanLine(int(Y));
+        };
         const int64_t Max = (int64_t(1) << Comp.prec) - 1;
         const int64_t Offset = Comp.sgnd ? int64_t(1) << (Comp.prec - 1) : 0;
         const int DX = int(Comp.dx), DY = int(Comp.dy);
@@ -381,7 +392,7 @@ size_t TJpeg2000Bitmap::LoadFromBytes(std::string_view Bytes) {
             const int64_t Y0 = Row * DY;
             if (Y0 >= Height) break;
             const OPJ_INT32* Src = Comp.data + Row * CW;
-            uint8_t* Line = Out.ScanLine(int(Y0));
+            uint8_t* Line = LineOf(Y0);
             for (int64_t Col = 0; Col < CW; ++Col) {
                 const int64_t X0 = Col * DX;
                 if (X0 >= Width) break;
@@ -397,7 +408,7 @@ size_t TJpeg2000Bitmap::LoadFromBytes(std::string_view Bytes) {
                 for (int64_t X = X0; X < X1; ++X) Line[X * PixelBytes + Byte] = V;
             }
             for (int64_t Y = Y0 + 1; Y < std::min<int64_t>(Y0 + DY, Height); ++Y) {
-                uint8_t* Copy = Out.ScanLine(int(Y));
+                uint8_t* Copy = LineOf(Y);
                 for (int64_t X = 0; X < Width; ++X) Copy[X * PixelBytes + Byte] = Line[X * PixelBytes + Byte];
             }
         }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
@@ -55,6 +56,9 @@ public:
     bool Failed() const { return FFailed; }
     // The fourth byte of a 32-bit result is alpha.
     bool HasAlpha() const { return FAlpha; }
+    // The opacity of a grey image with an opacity channel, one byte per
+    // pixel row by row; empty for every other image.
+    const std::vector<uint8_t>& GreyAlpha() const { return FGreyAlpha; }
     // Channel type of each component of the last load (0 unspecified, 1..3
     // red, green, blue, 4 grey or luminance, 5, 6 chroma, 7 opacity).
     const std::vector<int>& ChannelTypes() const { return FChannelTypes; }
@@ -79,6 +83,7 @@ private:
     bool FUseCMYK = false;
     bool FFailed = false;
     bool FAlpha = false;
+    std::vector<uint8_t> FGreyAlpha;
     int64_t FPixelCap = TBitmap::MaxPixels;
     std::vector<int> FChannelTypes;
 };

@@ -328,10 +328,33 @@ void TPDFRenderer::Render() {
     const int32_t Sel = std::clamp(FCropType, 1, 5);
     GetPageBox(kBoxes[Sel - 1], L, B, R, T);
     GetPageBox("MediaBox", ML, MB, MR, MT);
+    // A box without area cannot be drawn: a media box of zero width or
+    // height gives way to the default page, and a selected box that leaves
+    // nothing of the media box gives way to the media box. The page still
+    // renders; the error text says which box was replaced.
+    std::string BoxNote;
+    if (!(MR - ML > 0) || !(MT - MB > 0)) {
+        ML = 0, MB = 0, MR = 612, MT = 792;
+        BoxNote = "Page media box has no area; 612 x 792 points used in its place";
+    }
     L = std::max(L, ML);
     B = std::max(B, MB);
     R = std::min(R, MR);
     T = std::min(T, MT);
+    if (!(R - L > 0) || !(T - B > 0)) {
+        if (BoxNote.empty())
+            BoxNote = "Page box " + std::string(kBoxes[Sel - 1]) +
+                      " has no area inside the media box; the media box used in its place";
+        L = ML, B = MB, R = MR, T = MT;
+    }
+    // The note leads whatever the content reports, on every way out.
+    struct TBoxNote {
+        std::string& Desc;
+        std::string Note;
+        ~TBoxNote() {
+            if (!Note.empty()) Desc = Desc.empty() ? Note : Note + "; " + Desc;
+        }
+    } KeepNote{FErrorDesc, std::move(BoxNote)};
     double W = R - L, H = T - B;
     if (W == 0) W = 1;
     if (H == 0) H = 1;

@@ -1,5 +1,6 @@
 #include "render/SoftMask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -47,7 +48,8 @@ double TVPLSoftmask::GetFunctionValue(std::span<const double> Input) {
     if (!FPDFFunction) return X;
     double Y = 0;
     FPDFFunction->RunFunction(std::span<const double>(&X, 1), std::span<double>(&Y, 1));
-    return Y;
+    // A mask value lies in 0 … 1 whatever the transfer gives.
+    return std::isfinite(Y) ? std::clamp(Y, 0.0, 1.0) : Y;
 }
 
 double TVPLSoftmask::GetFunctionValue(const std::vector<double>& FunctionInput) const {
@@ -59,7 +61,7 @@ double TVPLSoftmask::GetFunctionValue(const std::vector<double>& FunctionInput) 
     } catch (const std::exception&) {
         return X;
     }
-    return std::isfinite(Y) ? Y : X;
+    return std::isfinite(Y) ? std::clamp(Y, 0.0, 1.0) : X;
 }
 
 }  // namespace velmo

@@ -32,8 +32,8 @@ public:
     int32_t GetBCLength() const { return int32_t(FBCArray.size()); }
     // Component Index of the backdrop; 0 outside the array.
     double GetBCArray(int32_t Index) const;
-    // The transfer function of Input[0]; the identity without one. A
-    // function fault raises EPDFFunctionError.
+    // The transfer function of Input[0], held to 0 … 1; the identity
+    // without one. A function fault raises EPDFFunctionError.
     double GetFunctionValue(std::span<const double> Input);
     // The same for the renderer library's call-back, which cannot take an
     // exception: a function fault or a value that is not finite gives the

@@ -120,6 +120,12 @@ TEST(SoftMask, Populate) {
          "<< /S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 0] /N 1 >> >>",
          ptAlpha, 0, 0.25, 0.25},
         {"identity transfer", "<< /S /Alpha /TR /Identity >>", ptAlpha, 0, 0.4, 0.4},
+        {"transfer above one held to one",
+         "<< /S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [3] /N 1 >> >>",
+         ptLuminosity, 0, 0.5, 1},
+        {"transfer below zero held to zero",
+         "<< /S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [-2] /C1 [0] /N 1 >> >>",
+         ptLuminosity, 0, 0.5, 0},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -131,6 +137,9 @@ TEST(SoftMask, Populate) {
         if (C.BCLength == 3) EXPECT_EQ(M.GetBCArray(2), 1);
         const double X = C.In;
         EXPECT_NEAR(M.GetFunctionValue(std::span<const double>(&X, 1)), C.Out, 1e-9);
+        // The renderer library's call-back gives the same.
+        const TVPLSoftmask& Library = M;
+        EXPECT_NEAR(Library.GetFunctionValue(std::vector<double>{X}), C.Out, 1e-9);
     }
 }
 

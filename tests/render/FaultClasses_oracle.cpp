@@ -1,0 +1,70 @@
+// The fault-class pages of FaultClassFixtures.h against the peers: boxes
+// without area fall back as a peer does (a crop box outside the media box
+// to the media box, pdftoppm's; a media box without area to 612 x 792,
+// mutool's), images of an unusable colour space are left out as both
+// leave them, and a JPEG 2000 image's codestream opacity masks it as
+// mutool's does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/render/FaultClassFixtures.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
+
+TEST(oracle, fault_class_pages_agree_with_the_peers) {
+    VPL_REQUIRE_TOOL("mutool");
+    VPL_REQUIRE_TOOL("pdftoppm");
+    vpltest::InstallPageRenderServices();
+    vpltest::TRenderCache Cache;
+    vpltest::TempDir Dir;
+    const char* kSkipped = "Image with an invalid colour space; skipped";
+    const char* kNoMedia = "Page media box has no area; 612 x 792 points used in its place";
+    struct TPage {
+        std::string Name, Pdf;
+        std::string Error;  // the render's note; these pages still render
+    };
+    const std::vector<TPage> Pages = {
+        {"crop-box-outside-media-box", vplfixtures::DegeneratePageBoxPdf(),
+         "Page box CropBox has no area inside the media box; the media box used in its place"},
+        {"media-box-zero-width", vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 100]"),
+         kNoMedia},
+        {"media-box-empty-crop-box-usable",
+         vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 0] /CropBox [0 0 150 120]"), kNoMedia},
+        {"image-unknown-colour-space", vplfixtures::InvalidImageColourSpacePdf(), kSkipped},
+        {"image-malformed-colour-space", vplfixtures::InvalidImageColourSpacePdf("[/Foo /Bar]"),
+         kSkipped},
+        {"image-indexed-bad-base",
+         vplfixtures::InvalidImageColourSpacePdf("[/Indexed /Foo 1 <FF000000FF00>]"), kSkipped},
+        {"image-indexed-no-lookup",
+         vplfixtures::InvalidImageColourSpacePdf("[/Indexed /DeviceRGB 1]"), kSkipped},
+        {"image-iccbased-two-components",
+         vplfixtures::InvalidImageColourSpacePdf("[/ICCBased 6 0 R]",
+                                                 {vplfixtures::FixtureStream("/N 2", "")}),
+         kSkipped},
+        {"jpx-codestream-alpha", vplfixtures::JpxCodestreamAlphaPdf(), ""},
+        {"jpx-codestream-alpha-smaskindata-1", vplfixtures::JpxCodestreamAlphaPdf("/SMaskInData 1"),
+         ""},
+    };
+    for (const TPage& P : Pages) {
+        SCOPED_TRACE(P.Name);
+        const auto File = Dir / (P.Name + ".pdf");
+        vpltest::WriteFile(File, P.Pdf);
+        // The judgement of ExpectPageAgreesWithPeers, for pages whose
+        // render carries a note.
+        const vpltest::TRenderResult Mutool = Cache.Peer(vpltest::TRenderPeer::Mutool, File, 1, 72);
+        const vpltest::TRenderResult Pdftoppm =
+            Cache.Peer(vpltest::TRenderPeer::Pdftoppm, File, 1, 72);
+        ASSERT_TRUE(Mutool.Ok() || Pdftoppm.Ok());
+        vpltest::TRgbRaster Ours;
+        std::string Error;
+        ASSERT_TRUE(vpltest::RenderFilePageToPng(File, 1, 72, Ours, Error)) << Error;
+        EXPECT_EQ(Error, P.Error);
+        const vpltest::TPeerVerdict V = vpltest::JudgeAgainstPeers(Ours, Mutool, Pdftoppm);
+        EXPECT_TRUE(V.agrees)
+            << "mutool: " << (V.haveMutool ? vpltest::DescribeComparison(V.vsMutool) : Mutool.error)
+            << "; pdftoppm: "
+            << (V.havePdftoppm ? vpltest::DescribeComparison(V.vsPdftoppm) : Pdftoppm.error);
+    }
+}

@@ -1,0 +1,254 @@
+// Pages of the fault classes in FaultClassFixtures.h drawn by the renderer
+// at 72 DPI: boxes without area fall back to a usable box and say so, images
+// whose colour space cannot describe them are left out, soft-mask transfers
+// stay within 0 … 1 and the opacity of JPEG 2000 codestreams masks their
+// images.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/Flate.h"
+#include "core/Structure.h"
+#include "render/SoftMask.h"
+#include "tests/render/FaultClassFixtures.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct TDrawn {
+    vpltest::TRgbRaster Raster;
+    std::string Error;
+    std::array<int, 3> At(int X, int Y) const {
+        const uint8_t* P = Raster.Pixel(X, Y);
+        return {P[0], P[1], P[2]};
+    }
+};
+
+TDrawn Draw(const std::string& Pdf) {
+    vpltest::InstallPageRenderServices();
+    vpltest::TempDir Dir;
+    const auto File = Dir / "page.pdf";
+    vpltest::WriteFile(File, Pdf);
+    TDrawn D;
+    EXPECT_TRUE(vpltest::RenderPageToRaster(File, 1, 72, D.Raster, D.Error)) << D.Error;
+    return D;
+}
+
+const std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
+
+// An 8-bit grey-and-alpha PNG of W x H pixels (two bytes each).
+std::string GreyAlphaPng(int W, int H, const std::string& Samples) {
+    auto Crc = [](const std::string& D) {
+        uint32_t C = 0xFFFFFFFF;
+        for (unsigned char B : D) {
+            C ^= B;
+            for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+        }
+        return ~C;
+    };
+    auto Be = [](uint32_t V) {
+        return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    };
+    auto Chunk = [&](const std::string& T, const std::string& D) {
+        return Be(uint32_t(D.size())) + T + D + Be(Crc(T + D));
+    };
+    std::string Raw;
+    for (int Y = 0; Y < H; ++Y)
+        Raw += '\0' + Samples.substr(size_t(Y) * size_t(W) * 2, size_t(W) * 2);
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           Chunk("IHDR",
+                 Be(uint32_t(W)) + Be(uint32_t(H)) + std::string("\x08\x04\x00\x00\x00", 5)) +
+           Chunk("IDAT", velmo::FlateCompress(Raw)) + Chunk("IEND", "");
+}
+
+}  // namespace
+
+TEST(PageBoxFallback, BoxesWithoutAreaFallBack) {
+    struct TCase {
+        const char* Name;
+        std::string Boxes;
+        int Width, Height;
+        const char* Note;  // in the error text; empty: a clean render
+    } Cases[] = {
+        {"crop box outside the media box", "/MediaBox [0 0 200 100] /CropBox [300 300 400 400]",
+         200, 100, "CropBox has no area inside the media box"},
+        {"crop box of zero width", "/MediaBox [0 0 200 100] /CropBox [50 0 50 100]", 200, 100,
+         "CropBox has no area inside the media box"},
+        {"media box of zero width", "/MediaBox [0 0 0 100]", 612, 792, "media box has no area"},
+        {"media box of no area at all", "/MediaBox [0 0 0 0]", 612, 792, "media box has no area"},
+        {"media box of zero width away from the origin", "/MediaBox [-50 -50 -50 100]", 612, 792,
+         "media box has no area"},
+        {"empty media box under a usable crop box", "/MediaBox [0 0 0 0] /CropBox [0 0 150 120]",
+         150, 120, "media box has no area"},
+        // Boxes with area are drawn as before.
+        {"inverted media box", "/MediaBox [200 100 0 0]", 200, 100, ""},
+        {"inverted crop box", "/MediaBox [0 0 200 100] /CropBox [150 80 20 10]", 130, 70, ""},
+        {"crop box partly outside", "/MediaBox [0 0 200 100] /CropBox [100 50 300 300]", 100, 50,
+         ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(vplfixtures::DegeneratePageBoxPdf(C.Boxes));
+        EXPECT_EQ(D.Raster.width, C.Width);
+        EXPECT_EQ(D.Raster.height, C.Height);
+        if (*C.Note)
+            EXPECT_NE(D.Error.find(C.Note), std::string::npos) << D.Error;
+        else
+            EXPECT_EQ(D.Error, "");
+    }
+    // The page is drawn in the box it falls back to: the square of the
+    // media box's corner shows.
+    const TDrawn D = Draw(vplfixtures::DegeneratePageBoxPdf());
+    EXPECT_EQ(D.At(30, 60), kRed);
+    EXPECT_EQ(D.At(100, 20)[1], 255);
+}
+
+TEST(ImageColourSpace, UnusableSpacesLeaveTheImageOut) {
+    const std::string Profile2 = vplfixtures::FixtureStream("/N 2", "");
+    const std::string Profile3Foo = vplfixtures::FixtureStream("/N 3 /Alternate /Foo", "");
+    struct TCase {
+        const char* Name;
+        std::string Space;
+        std::vector<std::string> Extra;
+        bool Skipped;
+        int Components;
+    } Cases[] = {
+        {"unknown name", "/Foo", {}, true, 1},
+        {"array of an unknown family", "[/Foo /Bar]", {}, true, 1},
+        {"empty array", "[]", {}, true, 1},
+        {"number", "42", {}, true, 1},
+        {"ICCBased without a profile", "[/ICCBased]", {}, true, 1},
+        {"ICCBased of two components", "[/ICCBased 6 0 R]", {Profile2}, true, 1},
+        {"Indexed of an unknown base", "[/Indexed /Foo 1 <FF000000FF00>]", {}, true, 1},
+        {"Indexed without a lookup", "[/Indexed /DeviceRGB 1]", {}, true, 1},
+        {"Indexed with a number for a lookup", "[/Indexed /DeviceRGB 1 5]", {}, true, 1},
+        // Spaces read leniently stay drawn.
+        {"ICCBased of three components with an unknown alternate",
+         "[/ICCBased 6 0 R]",
+         {Profile3Foo},
+         false,
+         3},
+        {"Indexed with a short lookup", "[/Indexed /DeviceRGB 3 <FF0000>]", {}, false, 1},
+        {"grey", "/DeviceGray", {}, false, 1},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D =
+            Draw(vplfixtures::InvalidImageColourSpacePdf(C.Space, C.Extra, C.Components));
+        ASSERT_EQ(D.Raster.width, 200);
+        if (C.Skipped) {
+            EXPECT_EQ(D.At(100, 100), kBlue);
+            EXPECT_EQ(D.At(60, 140), kBlue);
+            EXPECT_EQ(D.Error, "Image with an invalid colour space; skipped");
+        } else {
+            EXPECT_NE(D.At(100, 100), kBlue);
+            EXPECT_EQ(D.Error, "");
+        }
+    }
+    // The page carries on after the image.
+    const TDrawn D = Draw(vpltest::OnePagePdf(
+        "/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
+        "q 100 0 0 100 50 50 cm /Im1 Do Q 0 1 0 rg 0 0 20 20 re f",
+        {vplfixtures::FixtureStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                    "/BitsPerComponent 8 /ColorSpace /Foo",
+                                    std::string(1, '\0'))}));
+    EXPECT_EQ(D.At(100, 100), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(D.At(10, 190), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST(ImageColourSpace, UnusableInlineSpacesLeaveTheImageOut) {
+    struct TCase {
+        const char* Name;
+        std::string Space;
+        bool Skipped;
+    } Cases[] = {
+        {"Indexed of an unknown base", "[/I /Foo 1 <FF000000FF00>]", true},
+        {"Indexed without a lookup", "[/I /RGB 1]", true},
+        {"abbreviated grey", "/G", false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(vpltest::OnePagePdf(
+            "/MediaBox [0 0 200 200]", "",
+            "0 0 1 rg 0 0 200 200 re f q 100 0 0 100 50 50 cm BI /W 2 /H 2 /BPC 8 /CS " + C.Space +
+                " /F /AHx ID 80808080> EI Q"));
+        if (C.Skipped) {
+            EXPECT_EQ(D.At(100, 100), kBlue);
+            EXPECT_EQ(D.Error, "Image with an invalid colour space; skipped");
+        } else {
+            EXPECT_NE(D.At(100, 100), kBlue);
+            EXPECT_EQ(D.Error, "");
+        }
+    }
+}
+
+// A transfer that leaves 0 … 1 is held to it: 2x - 0.5 gives no mask over
+// black and a full one over white, not a wrapped or negative value.
+TEST(SoftMaskTransfer, ResultsAreHeldToTheUnitRange) {
+    velmo::TPDFStructure S;
+    velmo::TVPLSoftmask M(nullptr);
+    M.Populate(velmo::ObjAs<velmo::TPDFDictionary>(
+        S.Decode("<< /S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] "
+                 "/N 1 >> >>")));
+    for (const auto& [In, Out] : std::vector<std::pair<double, double>>{
+             {0.0, 0.0}, {0.1, 0.0}, {0.5, 0.5}, {0.9, 1.0}, {1.0, 1.0}}) {
+        SCOPED_TRACE(In);
+        EXPECT_NEAR(M.GetFunctionValue(std::span<const double>(&In, 1)), Out, 1e-9);
+        // The renderer library's call-back reads the same values.
+        const velmo::TVPLSoftmask& Library = M;
+        EXPECT_NEAR(Library.GetFunctionValue(std::vector<double>{In}), Out, 1e-9);
+    }
+    // On the page: the grey quarter maps to 0, so the left half stays white;
+    // white maps to 1.5, so the right half is fully red.
+    const TDrawn D = Draw(vplfixtures::SoftMaskTransferOutOfRangePdf());
+    EXPECT_EQ(D.Error, "");
+    EXPECT_EQ(D.At(50, 100), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(D.At(150, 100), kRed);
+}
+
+TEST(JpxCodestreamAlpha, OpacityInTheCodestreamMasksTheImage) {
+    const std::string OpaqueMask = vplfixtures::FixtureStream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceGray",
+        std::string(1, '\xFF'));
+    struct TCase {
+        const char* Name;
+        std::string Keys;
+        std::vector<std::string> Extra;
+        bool LeftShowsGround;
+    } Cases[] = {
+        {"no /SMaskInData", "", {}, true},
+        {"/SMaskInData 0", "/SMaskInData 0", {}, true},
+        {"/SMaskInData 1", "/SMaskInData 1", {}, true},
+        {"an /SMask of the dictionary wins", "/SMask 6 0 R", {OpaqueMask}, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(vplfixtures::JpxCodestreamAlphaPdf(C.Keys, C.Extra));
+        EXPECT_EQ(D.Error, "");
+        EXPECT_EQ(D.At(70, 100), C.LeftShowsGround ? kBlue : kRed);
+        EXPECT_EQ(D.At(130, 100), kRed);
+    }
+}
+
+// Grey with an opacity channel, from opj_compress: a grey-and-alpha PNG
+// whose left half is transparent black and right half opaque black.
+TEST(JpxCodestreamAlpha, GreyWithOpacity) {
+    VPL_REQUIRE_TOOL("opj_compress");
+    vpltest::TempDir Dir;
+    std::string Samples;
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 8; ++X) Samples += {'\0', X < 4 ? '\0' : '\xFF'};
+    vpltest::WriteFile(Dir / "ga.png", GreyAlphaPng(8, 8, Samples));
+    const auto R = vpltest::RunCommand({"opj_compress", "-i", (Dir / "ga.png").string(), "-o",
+                                        (Dir / "ga.jp2").string(), "-n", "2"});
+    ASSERT_EQ(R.exitCode, 0) << R.err;
+    const TDrawn D =
+        Draw(vplfixtures::JpxCodestreamAlphaPdf("", {}, vpltest::ReadFile(Dir / "ga.jp2")));
+    EXPECT_EQ(D.Error, "");
+    EXPECT_EQ(D.At(70, 100), kBlue);
+    EXPECT_EQ(D.At(130, 100), (std::array<int, 3>{0, 0, 0}));
+}
