@@ -229,7 +229,9 @@ void Flatten(POINT P0, POINT P1, POINT P2, POINT P3, std::vector<POINT>& Out) {
         return std::hypot(double(B.x) - double(A.x), double(B.y) - double(A.y));
     };
     const double Len = D(P0, P1) + D(P1, P2) + D(P2, P3);
-    const int N = std::clamp(int(std::ceil(Len / 4)), 1, 64);
+    // Clamped as a double: the length of a curve over the whole coordinate
+    // range does not fit an int.
+    const int N = int(std::clamp(std::ceil(Len / 4), 1.0, 64.0));
     for (int I = 1; I <= N; ++I) {
         const double T = double(I) / N, U = 1 - T;
         const double X = U * U * U * P0.x + 3 * U * U * T * P1.x + 3 * U * T * T * P2.x + T * T * T * P3.x;
