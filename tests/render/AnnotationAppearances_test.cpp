@@ -3,12 +3,16 @@
 // built-in looks of links and stamps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "render/ContentRun.h"
 #include "render/Renderer.h"
+#include "tests/render/FaultClassFixtures.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
@@ -85,8 +89,8 @@ TEST(AnnotationAppearances, FlagsDecideWhatTheScreenShows) {
         const int32_t F = (Flags & 1 ? 2 : 0) | (Flags & 2 ? 4 : 0) | (Flags & 4 ? 32 : 0);
         SCOPED_TRACE(F);
         TAnnotPage P;
-        TPDFDictionary* A =
-            P.Add("Square", {20, 20, 80, 80}, P.Appearance("1 0 0 rg 0 0 10 10 re f", {0, 0, 10, 10}));
+        TPDFDictionary* A = P.Add("Square", {20, 20, 80, 80},
+                                  P.Appearance("1 0 0 rg 0 0 10 10 re f", {0, 0, 10, 10}));
         A->Add("F", P.S.NewNumeric(F));
         TBitmap B = RenderBitmap(P);
         const bool Drawn = (F & (2 | 32)) == 0;
@@ -139,9 +143,10 @@ TEST(AnnotationAppearances, AppearanceStatesFollowAS) {
         const char* AS;  // nullptr: none
         uint32_t Centre;
     };
-    const TCase Cases[] = {
-        {"on", "Yes", 0x000000u}, {"off", "Off", 0xFF0000u}, {"no state", nullptr, 0xFFFFFFu},
-        {"unknown state", "Maybe", 0xFFFFFFu}};
+    const TCase Cases[] = {{"on", "Yes", 0x000000u},
+                           {"off", "Off", 0xFF0000u},
+                           {"no state", nullptr, 0xFFFFFFu},
+                           {"unknown state", "Maybe", 0xFFFFFFu}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TAnnotPage P;
@@ -172,7 +177,10 @@ TEST(AnnotationAppearances, BoxIsMappedOntoTheRectangle) {
     const TCase Cases[] = {
         {"scaled", {0, 0, 10, 10}, {}, "M100,0 L150,0 L150,-20 L100,-20"},
         {"box origin", {5, 5, 15, 15}, {}, "M75,10 L125,10 L125,-10 L75,-10"},
-        {"short matrix is absent", {0, 0, 10, 10}, {2, 0, 0, 2, 0}, "M100,0 L150,0 L150,-20 L100,-20"},
+        {"short matrix is absent",
+         {0, 0, 10, 10},
+         {2, 0, 0, 2, 0},
+         "M100,0 L150,0 L150,-20 L100,-20"},
         {"rotated", {0, 0, 20, 10}, {0, 1, -1, 0, 0, 0}, "M150,0 L150,-10 L100,-10 L100,0"},
     };
     for (const TCase& C : Cases) {
@@ -224,7 +232,9 @@ TEST(AnnotationAppearances, LinkBorders) {
     const TCase Cases[] = {
         {"default", [](TAnnotPage&, TPDFDictionary*) {}, "S#000000w1"},
         {"no border",
-         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("Border", P.S.NewDoubleArray({0, 0, 0})); },
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("Border", P.S.NewDoubleArray({0, 0, 0}));
+         },
          ""},
         {"dashed",
          [](TAnnotPage& P, TPDFDictionary* A) {
@@ -234,7 +244,9 @@ TEST(AnnotationAppearances, LinkBorders) {
          },
          "S#000000w2d3,2@0"},
         {"fourth item not an array",
-         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("Border", P.S.NewDoubleArray({0, 0, 2, 1})); },
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("Border", P.S.NewDoubleArray({0, 0, 2, 1}));
+         },
          ""},
         {"border style and colour",
          [](TAnnotPage& P, TPDFDictionary* A) {
@@ -261,6 +273,56 @@ TEST(AnnotationAppearances, LinkBorders) {
             EXPECT_EQ(Log.find(" S", Rect), std::string::npos) << Log;
         else
             EXPECT_NE(Log.find(C.Expected, Rect), std::string::npos) << Log;
+    }
+}
+
+// Link borders drawn on the page at 72 DPI: a border of one unit on whole
+// units covers one whole pixel inside the rectangle at full strength (not a
+// faint half-covered line), a width of 2 two pixels, and /Border [0 0 0]
+// nothing. The fixture's first rectangle [10 150 90 180] has no /Border
+// (the default width 1), the fourth [10 100 90 130] has [0 0 0].
+TEST(AnnotationAppearances, LinkBorderCoversWholePixelsInsideTheRectangle) {
+    vpltest::InstallPageRenderServices();
+    vpltest::TempDir Tmp;
+    const std::filesystem::path File = Tmp / "links.pdf";
+    vpltest::WriteFile(File, vpltest::faultclass::LinkBordersWithoutAppearances());
+    vpltest::TRgbRaster R;
+    std::string Error;
+    ASSERT_TRUE(vpltest::RenderPageToRaster(File, 1, 72, R, Error)) << Error;
+    ASSERT_EQ(R.width, 300);
+    ASSERT_EQ(R.height, 200);
+    auto Grey = [&](int X, int Y) {
+        const uint8_t* P = R.Pixel(X, Y);
+        return (int(P[0]) + P[1] + P[2]) / 3;
+    };
+    struct TProbe {
+        const char* What;
+        int X, Y, Value;
+    };
+    const TProbe Probes[] = {
+        // Default border: rows 20 (top) and 49 (bottom), columns 10 and 89.
+        {"left edge", 10, 35, 0},
+        {"outside left", 9, 35, 255},
+        {"inside left", 11, 35, 255},
+        {"right edge", 89, 35, 0},
+        {"outside right", 90, 35, 255},
+        {"top edge", 50, 20, 0},
+        {"below top", 50, 21, 255},
+        {"bottom edge", 50, 49, 0},
+        {"above bottom", 50, 48, 255},
+        // [0 0 0] in blue: nothing at all.
+        {"no border left", 10, 85, 255},
+        {"no border top", 50, 70, 255},
+        // The dashed red border of width 2 at [10 50 90 80]: two whole
+        // pixels in from the left edge where a dash runs.
+        {"dashed column 1", 10, 122, 85},
+        {"dashed column 2", 11, 122, 85},
+        {"inside dashed", 12, 122, 255},
+        {"outside dashed", 9, 122, 255},
+    };
+    for (const TProbe& P : Probes) {
+        SCOPED_TRACE(P.What);
+        EXPECT_EQ(Grey(P.X, P.Y), P.Value) << "at " << P.X << "," << P.Y;
     }
 }
 
