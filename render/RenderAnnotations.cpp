@@ -109,8 +109,7 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
         if (Widget && !S.RenderFormFields) Draw = false;
         if (!Widget && (!S.RenderAnnotations || S.RenderFormFieldsOnly)) Draw = false;
         if (!OnePass) {
-            auto* Subtype =
-                ObjAs<TPDFName>(Run.Resolve(Annot->FindValueByKeyName("Subtype", false)));
+            auto* Subtype = ObjAs<TPDFName>(Run.Resolve(Annot->FindValueByKeyName("Subtype", false)));
             const bool Highlight = Subtype != nullptr && Subtype->FValue == "Highlight";
             if (Highlight != Before) Draw = false;
         }

@@ -89,8 +89,8 @@ TEST(AnnotationAppearances, FlagsDecideWhatTheScreenShows) {
         const int32_t F = (Flags & 1 ? 2 : 0) | (Flags & 2 ? 4 : 0) | (Flags & 4 ? 32 : 0);
         SCOPED_TRACE(F);
         TAnnotPage P;
-        TPDFDictionary* A = P.Add("Square", {20, 20, 80, 80},
-                                  P.Appearance("1 0 0 rg 0 0 10 10 re f", {0, 0, 10, 10}));
+        TPDFDictionary* A =
+            P.Add("Square", {20, 20, 80, 80}, P.Appearance("1 0 0 rg 0 0 10 10 re f", {0, 0, 10, 10}));
         A->Add("F", P.S.NewNumeric(F));
         TBitmap B = RenderBitmap(P);
         const bool Drawn = (F & (2 | 32)) == 0;
@@ -143,10 +143,9 @@ TEST(AnnotationAppearances, AppearanceStatesFollowAS) {
         const char* AS;  // nullptr: none
         uint32_t Centre;
     };
-    const TCase Cases[] = {{"on", "Yes", 0x000000u},
-                           {"off", "Off", 0xFF0000u},
-                           {"no state", nullptr, 0xFFFFFFu},
-                           {"unknown state", "Maybe", 0xFFFFFFu}};
+    const TCase Cases[] = {
+        {"on", "Yes", 0x000000u}, {"off", "Off", 0xFF0000u}, {"no state", nullptr, 0xFFFFFFu},
+        {"unknown state", "Maybe", 0xFFFFFFu}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TAnnotPage P;
@@ -177,10 +176,7 @@ TEST(AnnotationAppearances, BoxIsMappedOntoTheRectangle) {
     const TCase Cases[] = {
         {"scaled", {0, 0, 10, 10}, {}, "M100,0 L150,0 L150,-20 L100,-20"},
         {"box origin", {5, 5, 15, 15}, {}, "M75,10 L125,10 L125,-10 L75,-10"},
-        {"short matrix is absent",
-         {0, 0, 10, 10},
-         {2, 0, 0, 2, 0},
-         "M100,0 L150,0 L150,-20 L100,-20"},
+        {"short matrix is absent", {0, 0, 10, 10}, {2, 0, 0, 2, 0}, "M100,0 L150,0 L150,-20 L100,-20"},
         {"rotated", {0, 0, 20, 10}, {0, 1, -1, 0, 0, 0}, "M150,0 L150,-10 L100,-10 L100,0"},
     };
     for (const TCase& C : Cases) {
@@ -232,9 +228,7 @@ TEST(AnnotationAppearances, LinkBorders) {
     const TCase Cases[] = {
         {"default", [](TAnnotPage&, TPDFDictionary*) {}, "S#000000w1"},
         {"no border",
-         [](TAnnotPage& P, TPDFDictionary* A) {
-             A->Add("Border", P.S.NewDoubleArray({0, 0, 0}));
-         },
+         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("Border", P.S.NewDoubleArray({0, 0, 0})); },
          ""},
         {"dashed",
          [](TAnnotPage& P, TPDFDictionary* A) {
@@ -244,9 +238,7 @@ TEST(AnnotationAppearances, LinkBorders) {
          },
          "S#000000w2d3,2@0"},
         {"fourth item not an array",
-         [](TAnnotPage& P, TPDFDictionary* A) {
-             A->Add("Border", P.S.NewDoubleArray({0, 0, 2, 1}));
-         },
+         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("Border", P.S.NewDoubleArray({0, 0, 2, 1})); },
          ""},
         {"border style and colour",
          [](TAnnotPage& P, TPDFDictionary* A) {
