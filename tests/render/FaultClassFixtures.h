@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/RenderSupport.h"
@@ -13,7 +14,8 @@ namespace vpltest::faultclass {
 // in its usual spellings: the fourteen standard names, the narrow and
 // narrow-bold sans, and the common aliases with their style suffixes.
 // Symbol and ZapfDingbats come without /Encoding (their own built-in
-// encodings apply); the others use WinAnsiEncoding.
+// encodings apply); the others use WinAnsiEncoding. The last three lines
+// have a font descriptor without a program (ZapfDingbats, Symbol, Courier).
 inline std::string StandardFontsWithoutPrograms() {
     const std::vector<std::string> Names = {
         "Times-Roman", "Times-Bold",        "Times-Italic",          "Times-BoldItalic",
@@ -21,16 +23,32 @@ inline std::string StandardFontsWithoutPrograms() {
         "Courier",     "Courier-Bold",      "Courier-Oblique",       "Courier-BoldOblique",
         "Symbol",      "ZapfDingbats",      "Helvetica-Narrow",      "Helvetica-Narrow-Bold",
         "Arial,Bold",  "TimesNewRomanPSMT", "CourierNew,BoldItalic", "Arial-ItalicMT"};
+    const std::vector<std::pair<std::string, int>> Described = {
+        {"ZapfDingbats", 4}, {"Symbol", 4}, {"Courier", 33}};
     std::string Fonts, Content;
-    for (size_t I = 0; I < Names.size(); ++I) {
+    std::vector<std::string> Objects;
+    const size_t Count = Names.size() + Described.size();
+    for (size_t I = 0; I < Count; ++I) {
         const std::string Tag = "/F" + std::to_string(I);
-        const bool Symbolic = Names[I] == "Symbol" || Names[I] == "ZapfDingbats";
-        Fonts += Tag + " << /Type /Font /Subtype /Type1 /BaseFont /" + Names[I] +
-                 (Symbolic ? "" : " /Encoding /WinAnsiEncoding") + " >> ";
-        Content += "BT " + Tag + " 14 Tf 10 " + std::to_string(382 - 18 * int(I)) +
+        const bool Plain = I < Names.size();
+        const std::string& Name = Plain ? Names[I] : Described[I - Names.size()].first;
+        const bool Symbolic = Name == "Symbol" || Name == "ZapfDingbats";
+        std::string Descriptor;
+        if (!Plain) {
+            // Objects 5, 6, ... : the descriptors.
+            Descriptor = " /FirstChar 32 /LastChar 126 /FontDescriptor " +
+                         std::to_string(5 + Objects.size()) + " 0 R";
+            Objects.push_back("<< /Type /FontDescriptor /FontName /" + Name + " /Flags " +
+                              std::to_string(Described[I - Names.size()].second) +
+                              " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 800 "
+                              "/Descent -200 /CapHeight 700 /StemV 80 >>");
+        }
+        Fonts += Tag + " << /Type /Font /Subtype /Type1 /BaseFont /" + Name +
+                 (Symbolic ? "" : " /Encoding /WinAnsiEncoding") + Descriptor + " >> ";
+        Content += "BT " + Tag + " 14 Tf 10 " + std::to_string(436 - 18 * int(I)) +
                    " Td (Hxgb 0123 abcdefg) Tj ET\n";
     }
-    return OnePagePdf("/MediaBox [0 0 300 400]", "/Font << " + Fonts + ">>", Content);
+    return OnePagePdf("/MediaBox [0 0 300 460]", "/Font << " + Fonts + ">>", Content, Objects);
 }
 
 // Link annotations without appearance streams: the default border, a
