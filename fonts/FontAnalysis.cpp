@@ -223,22 +223,40 @@ struct TAnalysis {
         }
         UseSymbolicBuiltInEncoding(Row);
         platform::TPlatformFont Font;
-        const bool Standard = StandardFontFace(BaseFont, Font);
-        if (!Standard) MatchSystemFont(Font, BaseFont, Flags);
+        if (StandardFontFace(BaseFont, Font)) {
+            T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
+            T->LoadFromFont();
+            // The URW faces are CFF-flavoured; when the CFF decoder cannot
+            // take one, the installed face matched by name serves instead.
+            std::unique_ptr<TPDFFontRasterizer> D;
+            if (T->HasCFFTable() && T->FontData()) {
+                TPDFCharsetNames Unused;
+                try {
+                    D = LoadProgram(TPDFProgramKind::CFF, *T->FontData(), nullptr, Unused);
+                } catch (const std::exception&) {
+                    D.reset();
+                }
+            }
+            if (D) {
+                // Advance widths still come from the face where the font
+                // gives none.
+                if (Differences) {
+                    ApplyDifferences(CharSet, Differences);
+                    Differences = nullptr;
+                }
+                T->GetWidths(CharSet, Widths);
+                Rasterizer = std::move(D);
+                return;
+            }
+            T = std::make_unique<TPDFTrueTypeRasterizer2>();
+            Font = platform::TPlatformFont();
+        }
+        MatchSystemFont(Font, BaseFont, Flags);
         T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
         T->LoadFromFont();
         if (T->HasCFFTable() && T->FontData()) {
             TPDFCharsetNames Unused;
             if (auto D = LoadProgram(TPDFProgramKind::CFF, *T->FontData(), nullptr, Unused)) {
-                if (Standard) {
-                    // The URW faces are CFF-flavoured: their advance widths
-                    // still come from the face where the font gives none.
-                    if (Differences) {
-                        ApplyDifferences(CharSet, Differences);
-                        Differences = nullptr;
-                    }
-                    T->GetWidths(CharSet, Widths);
-                }
                 Rasterizer = std::move(D);
                 return;
             }
