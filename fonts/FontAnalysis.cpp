@@ -3,13 +3,16 @@
 // metrics, Unicode mapping, the CID machinery of composite fonts and the
 // rasterizer that draws it (an embedded program, an installed face standing
 // in for it, or the built-in Dingbats font).
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/CMap.h"
+#include "core/FontConst.h"
 #include "core/Glyphs.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
@@ -48,6 +51,25 @@ TPDFEncodingVector EncodingByName(std::string_view Name) {
     if (Name == "PDFDocEncoding") return pePDFDoc;
     if (Name == "MacExpertEncoding") return peMacExpertEncoding;
     return peStandard;
+}
+
+// Symbol's built-in encoding names its glyphs by Unicode value ("U+03B1"),
+// which the metrics by glyph name do not know: such codes take the width of
+// the Symbol glyph of that value.
+void SymbolWidthsByUnicodeName(const TPDFCharsetNames& Names, std::array<double, 256>& Widths) {
+    static const auto* ByUnicode = [] {
+        auto* M = new std::unordered_map<uint16_t, int16_t>();
+        for (const TSymbolGlyph& G : SymbolEncodingTable) M->emplace(G.Unicode, G.Width);
+        return M;
+    }();
+    for (size_t I = 0; I < Names.size(); ++I) {
+        const std::string& N = Names[I];
+        if (N.size() != 6 || N[0] != 'U' || N[1] != '+') continue;
+        uint16_t U = 0;
+        const auto R = std::from_chars(N.data() + 2, N.data() + 6, U, 16);
+        if (R.ec != std::errc() || R.ptr != N.data() + 6) continue;
+        if (const auto It = ByUnicode->find(U); It != ByUnicode->end()) Widths[I] = It->second;
+    }
 }
 
 }  // namespace
@@ -168,15 +190,29 @@ struct TAnalysis {
         return Load(Kind, Data, StreamDict, C.FOnFindObject, Encoding);
     }
 
+    // Symbol (row 13) and ZapfDingbats (row 14) without an encoding of the
+    // document's take their own built-in encodings, the glyph names of the
+    // font; differences still apply on top.
+    void UseSymbolicBuiltInEncoding(int Row) {
+        if (!EncName.empty()) return;
+        if (Row == 14) GetDingbatsEncodingNames(CharSet);
+        if (Row == 13) {
+            BaseEncoding = peSymbol;
+            GetEncodingUnicodeNames(peSymbol, CharSet);
+        }
+    }
+
     // The installed face named by the font's BaseFont and flags, through a
     // TrueType rasterizer; a CFF-flavoured face goes to the CFF decoder.
     void SubstituteSystemFont() {
         auto T = std::make_unique<TPDFTrueTypeRasterizer2>();
-        T->IsZapfDingbats = BaseFont == "ZapfDingbats";
+        const int Row = StandardFontRow(StandardFontKey(BaseFont));
+        T->IsZapfDingbats = Row == 14;
         if (T->IsZapfDingbats) {
             // The installed "Symbol" face holds none of these glyphs: the
             // built-in Dingbats program draws them, as for the standard font.
             T->Parser().LoadFromString(GetDingbatsFontData());
+            UseSymbolicBuiltInEncoding(Row);
             if (Differences) {
                 ApplyDifferences(CharSet, Differences);
                 Differences = nullptr;
@@ -185,7 +221,36 @@ struct TAnalysis {
             Rasterizer = std::move(T);
             return;
         }
+        UseSymbolicBuiltInEncoding(Row);
         platform::TPlatformFont Font;
+        if (StandardFontFace(BaseFont, Font)) {
+            T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
+            T->LoadFromFont();
+            // The URW faces are CFF-flavoured; when the CFF decoder cannot
+            // take one, the installed face matched by name serves instead.
+            std::unique_ptr<TPDFFontRasterizer> D;
+            if (T->HasCFFTable() && T->FontData()) {
+                TPDFCharsetNames Unused;
+                try {
+                    D = LoadProgram(TPDFProgramKind::CFF, *T->FontData(), nullptr, Unused);
+                } catch (const std::exception&) {
+                    D.reset();
+                }
+            }
+            if (D) {
+                // Advance widths still come from the face where the font
+                // gives none.
+                if (Differences) {
+                    ApplyDifferences(CharSet, Differences);
+                    Differences = nullptr;
+                }
+                T->GetWidths(CharSet, Widths);
+                Rasterizer = std::move(D);
+                return;
+            }
+            T = std::make_unique<TPDFTrueTypeRasterizer2>();
+            Font = platform::TPlatformFont();
+        }
         MatchSystemFont(Font, BaseFont, Flags);
         T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
         T->LoadFromFont();
@@ -313,7 +378,15 @@ struct TAnalysis {
             BaseEncoding = peSymbol;
             GetEncodingUnicodeNames(peSymbol, CharSet);
         }
+        if (StandardFont == 14) UseSymbolicBuiltInEncoding(StandardFont);
         if (!C.FInstallFonts || StandardFont == 0) return;
+        platform::TPlatformFont Face;
+        if (StandardFontFace(BaseFont, Face)) {
+            // The URW face of the standard font, by its name.
+            BaseFont = StandardFontName(StandardFont);
+            SubstituteSystemFont();
+            return;
+        }
         auto T = std::make_unique<TPDFTrueTypeRasterizer2>();
         if (StandardFont == 14) {
             BaseFont = "KRBDingbats";
@@ -671,6 +744,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
         if (ST != "Type0") {
             if (A.Differences) ApplyDifferences(A.CharSet, A.Differences);
             if (A.StandardFont > 0) GetStandardFontWidths(A.StandardFont, A.CharSet, A.Widths);
+            if (A.StandardFont == 13) SymbolWidthsByUnicodeName(A.CharSet, A.Widths);
             if (!A.IsCID()) {
                 double V;
                 if (NumberOf(A.Value(D, "FirstChar"), V)) {

@@ -82,7 +82,96 @@ bool Installed(int Charset, std::string_view Family) {
 
 bool StartsWith(std::string_view S, std::string_view P) { return S.substr(0, P.size()) == P; }
 
+// The Dingbats font's built-in encoding from code 32 on, one glyph name per
+// code separated by spaces; "." marks a code without a glyph.
+constexpr std::string_view kDingbatsEncoding =
+    "space a1 a2 a202 a3 a4 a5 a119 a118 a117 a11 a12 a13 a14 a15 a16 a105 a17 a18 a19 a20 a21 "
+    "a22 a23 a24 a25 a26 a27 a28 a6 a7 a8 a9 a10 a29 a30 a31 a32 a33 a34 a35 a36 a37 a38 a39 "
+    "a40 a41 a42 a43 a44 a45 a46 a47 a48 a49 a50 a51 a52 a53 a54 a55 a56 a57 a58 a59 a60 a61 "
+    "a62 a63 a64 a65 a66 a67 a68 a69 a70 a71 a72 a73 a74 a203 a75 a204 a76 a77 a78 a79 a81 a82 "
+    "a83 a84 a97 a98 a99 a100 . a89 a90 a93 a94 a91 a92 a205 a85 a206 a86 a87 a88 a95 a96 . . "
+    ". . . . . . . . . . . . . . . . . a101 a102 a103 a104 a106 a107 a108 a112 a111 a110 a109 "
+    "a120 a121 a122 a123 a124 a125 a126 a127 a128 a129 a130 a131 a132 a133 a134 a135 a136 a137 "
+    "a138 a139 a140 a141 a142 a143 a144 a145 a146 a147 a148 a149 a150 a151 a152 a153 a154 a155 "
+    "a156 a157 a158 a159 a160 a161 a163 a164 a196 a165 a192 a166 a167 a168 a169 a170 a171 a172 "
+    "a173 a162 a174 a175 a176 a177 a178 a179 a193 a180 a199 a181 a200 a182 . a201 a183 a184 "
+    "a197 a185 a194 a198 a186 a195 a187 a188 a189 a190 a191 . ";
+
+// The URW families standing in for the standard fonts of rows 1 … 12, and
+// the style of each row.
+struct TStandardFace {
+    const char* Family;
+    bool Bold, Italic;
+};
+constexpr std::array<TStandardFace, 12> kStandardFaces = {{
+    {"Nimbus Mono PS", false, false},
+    {"Nimbus Mono PS", true, false},
+    {"Nimbus Mono PS", true, true},
+    {"Nimbus Mono PS", false, true},
+    {"Nimbus Sans", false, false},
+    {"Nimbus Sans", true, false},
+    {"Nimbus Sans", true, true},
+    {"Nimbus Sans", false, true},
+    {"Nimbus Roman", false, false},
+    {"Nimbus Roman", true, false},
+    {"Nimbus Roman", false, true},
+    {"Nimbus Roman", true, true},
+}};
+constexpr const char* kNarrowSansFamily = "Nimbus Sans Narrow";
+
 }  // namespace
+
+std::string StandardFontKey(std::string_view BaseFont) {
+    std::string N(BaseFont);
+    if (N.size() > 7 && N[6] == '+') {
+        bool Tag = true;
+        for (int I = 0; I < 6; ++I) Tag = Tag && N[size_t(I)] >= 'A' && N[size_t(I)] <= 'Z';
+        if (Tag) N.erase(0, 7);
+    }
+    if (N.ends_with("MT")) N.resize(N.size() - 2);
+    if (const size_t P = N.find("MT-"); P != std::string::npos) N.erase(P, 3);
+    return N;
+}
+
+bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font) {
+    const std::string N = StandardFontKey(BaseFont);
+    TStandardFace Face{};
+    // The narrow sans is no row of the table: its name and the style words
+    // after it.
+    bool Narrow = false;
+    for (std::string_view Prefix :
+         {"Helvetica-Narrow", "HelveticaNarrow", "Helvetica,Narrow", "ArialNarrow", "Arial-Narrow"})
+        if (N.starts_with(Prefix)) {
+            const std::string_view Rest = std::string_view(N).substr(Prefix.size());
+            Face = {kNarrowSansFamily, Rest.find("Bold") != std::string_view::npos,
+                    Rest.find("Oblique") != std::string_view::npos ||
+                        Rest.find("Italic") != std::string_view::npos};
+            Narrow = true;
+            break;
+        }
+    if (!Narrow) {
+        const int Row = StandardFontRow(N);
+        if (Row < 1 || Row > int(kStandardFaces.size())) return false;
+        Face = kStandardFaces[size_t(Row - 1)];
+    }
+    if (!Installed(1, Face.Family)) return false;
+    Font.Family = Face.Family;
+    Font.Bold = Face.Bold;
+    Font.Italic = Face.Italic;
+    return true;
+}
+
+void GetDingbatsEncodingNames(TPDFCharsetNames& Names) {
+    for (std::string& Name : Names) Name = ".notdef";
+    size_t Code = 32;
+    for (size_t P = 0; P < kDingbatsEncoding.size() && Code < Names.size(); ++Code) {
+        const size_t E = kDingbatsEncoding.find(' ', P);
+        const std::string_view Word = kDingbatsEncoding.substr(P, E - P);
+        if (Word != ".") Names[Code] = std::string(Word);
+        if (E == std::string_view::npos) break;
+        P = E + 1;
+    }
+}
 
 int StandardFontRow(std::string_view Name) {
     if (Name.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Encodings.h"
 #include "core/NumberLists.h"
 #include "fonts/CMapResources.h"
 #include "platform/fonts/PlatformFonts.h"
@@ -19,6 +20,21 @@ namespace velmo {
 int StandardFontRow(std::string_view Name);
 // The name row Row stands for ("Arial,Bold"); empty outside 1 … 14.
 std::string StandardFontName(int Row);
+
+// The name without its subset tag ("ABCDEF+") and without "MT" at its end
+// or before a hyphen, as the standard font table knows it.
+std::string StandardFontKey(std::string_view BaseFont);
+
+// Sets Font to the installed URW face that stands for a standard font (the
+// fourteen names, their common aliases and style suffixes, and the narrow
+// sans: Helvetica-Narrow and its styles), before any other substitution.
+// False, Font untouched, for other names, for Symbol and ZapfDingbats (the
+// built-in faces draw them) and when the URW family is not installed.
+bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font);
+
+// The glyph names of the Dingbats font's built-in encoding ("a1" … "a191")
+// at their codes; ".notdef" where it has none.
+void GetDingbatsEncodingNames(TPDFCharsetNames& Names);
 
 // Sets Font's family and style from a font's BaseFont and descriptor flags:
 // the subset tag and "MT" dropped, standard names mapped, style suffixes

@@ -1,6 +1,7 @@
 // Annotations drawn with the page: highlights beneath the content, all
 // others above it, each through its normal appearance stream mapped into its
 // rectangle; links and stamps without an appearance get a built-in look.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -289,10 +290,21 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             // The border lies inside the rectangle: the stroke is clipped to
             // it.
             Run.Clip(true);
-            if (Width != 0 && !GS.Degenerate && !Run.PathInvalid)
-                D->StrokePath();
-            else if (!GS.Degenerate)
-                D->NullPath();
+            const bool Drawable = Width != 0 && !GS.Degenerate && !Run.PathInvalid;
+            Run.EndPath();
+            if (Drawable) {
+                // Its whole width lies inside: the line runs half a width
+                // in from the edges, so a border of one unit on whole units
+                // covers whole pixels instead of straddling two.
+                const double Left = std::min(Rect[0], Rect[2]), Right = std::max(Rect[0], Rect[2]);
+                const double Bottom = std::min(Rect[1], Rect[3]), Top = std::max(Rect[1], Rect[3]);
+                const double Inset = std::min({Width / 2, (Right - Left) / 2, (Top - Bottom) / 2});
+                RectanglePath(Run, Left + Inset, Bottom + Inset, Right - Inset, Top - Inset);
+                if (!GS.Degenerate && !Run.PathInvalid)
+                    D->StrokePath();
+                else
+                    Run.EndPath();
+            }
             Run.PathStarted = false;
             Run.PathInvalid = false;
         }

@@ -126,7 +126,10 @@ std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     if (!FcConfigSubstitute(Cfg, P.get(), FcMatchPattern)) return nullptr;
     FcDefaultSubstitute(P.get());
     FcResult Result = FcResultNoMatch;
-    FcFontSet* Raw = FcFontSort(Cfg, P.get(), FcTrue, nullptr, &Result);
+    // Untrimmed: a face the trim would drop for adding no coverage may be the
+    // one that serves, when those before it are passed over (a family
+    // installed as Type 1 files and as OpenType files lists both).
+    FcFontSet* Raw = FcFontSort(Cfg, P.get(), FcFalse, nullptr, &Result);
     if (!Raw) return nullptr;
     std::shared_ptr<FcFontSet> Set(Raw, &FcFontSetDestroy);
     if (C.Sorted.size() >= kMaxSortedLists) C.Sorted.clear();

@@ -12,14 +12,15 @@
 #include "core/CMap.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
-#include "fonts/Type1Decoder.h"
-#include "tests/fonts/RecordingCanvas.h"
-#include "tests/fonts/Type1CffFixtures.h"
+#include "fonts/FontSubstitution.h"
 #include "fonts/PlatformOutlines.h"
 #include "fonts/TrueTypeRasterizer.h"
+#include "fonts/Type1Decoder.h"
 #include "fonts/Type3Rasterizer.h"
 #include "tests/fonts/FamilyLists.h"
+#include "tests/fonts/RecordingCanvas.h"
 #include "tests/fonts/SfntWriter.h"
+#include "tests/fonts/Type1CffFixtures.h"
 
 namespace velmo {
 namespace {
@@ -318,7 +319,11 @@ TEST(FontAnalysis, AFailingProgramLoaderGivesTheInstalledFaceAndOneEntry) {
     F.AddStream(3, "not a program", "<< /Subtype /Type1C >>");
     const size_t Errors = F.Col.AnalysisErrors().size();
     TPDFFontCollectionData& E = F.Analyse(1);
-    EXPECT_EQ(Calls, 1);
+    // Once for the program; where the URW face standing in for Times-Bold
+    // is installed, once more for that CFF-flavoured face, which fails the
+    // same way and gives way to the installed face matched by name.
+    platform::TPlatformFont URW;
+    EXPECT_EQ(Calls, StandardFontFace("Times-Bold", URW) ? 2 : 1);
     ASSERT_EQ(F.Col.AnalysisErrors().size(), Errors + 1);
     EXPECT_EQ(F.Col.AnalysisErrors().back().ObjNum, 1);
     EXPECT_EQ(F.Col.AnalysisErrors().back().Message, "broken charstrings");

@@ -54,6 +54,87 @@ TEST(FontSubstitution, MatchSystemFontNamesAndFlags) {
     }
 }
 
+// The standard fonts, their aliases and the narrow sans go to the URW
+// faces by name, ahead of the installed families of those names; without
+// the URW family (or for names that are no standard font) nothing is set.
+TEST(FontSubstitution, StandardFontsTakeTheirURWFaces) {
+    std::vector<std::string> Families = kLatin;
+    for (const char* F : {"Nimbus Mono PS", "Nimbus Roman", "Nimbus Sans", "Nimbus Sans Narrow"})
+        Families.push_back(F);
+    TGivenFamilies Given({{1, Families}});
+    struct TCase {
+        const char* BaseFont;
+        const char* Family;  // nullptr: no URW face
+        bool Bold, Italic;
+    };
+    const TCase Cases[] = {
+        {"Times-Roman", "Nimbus Roman", false, false},
+        {"Times-Bold", "Nimbus Roman", true, false},
+        {"Times-Italic", "Nimbus Roman", false, true},
+        {"Times-BoldItalic", "Nimbus Roman", true, true},
+        {"Helvetica", "Nimbus Sans", false, false},
+        {"Helvetica-Bold", "Nimbus Sans", true, false},
+        {"Helvetica-Oblique", "Nimbus Sans", false, true},
+        {"Helvetica-BoldOblique", "Nimbus Sans", true, true},
+        {"Courier", "Nimbus Mono PS", false, false},
+        {"Courier-Bold", "Nimbus Mono PS", true, false},
+        {"Courier-Oblique", "Nimbus Mono PS", false, true},
+        {"Courier-BoldOblique", "Nimbus Mono PS", true, true},
+        // Aliases, style suffixes, "MT" and the subset tag.
+        {"ArialMT", "Nimbus Sans", false, false},
+        {"Arial,Bold", "Nimbus Sans", true, false},
+        {"Arial-BoldItalicMT", "Nimbus Sans", true, true},
+        {"ABCDEF+Arial-ItalicMT", "Nimbus Sans", false, true},
+        {"TimesNewRoman", "Nimbus Roman", false, false},
+        {"TimesNewRomanPSMT", "Nimbus Roman", false, false},
+        {"TimesNewRomanPS-BoldMT", "Nimbus Roman", true, false},
+        {"TimesNewRoman,BoldItalic", "Nimbus Roman", true, true},
+        {"CourierNew", "Nimbus Mono PS", false, false},
+        {"CourierNewPSMT", "Nimbus Mono PS", false, false},
+        {"CourierNew,BoldItalic", "Nimbus Mono PS", true, true},
+        {"CourierNewPS-ItalicMT", "Nimbus Mono PS", false, true},
+        // The narrow sans.
+        {"Helvetica-Narrow", "Nimbus Sans Narrow", false, false},
+        {"Helvetica-Narrow-Bold", "Nimbus Sans Narrow", true, false},
+        {"Helvetica-Narrow-Oblique", "Nimbus Sans Narrow", false, true},
+        {"Helvetica-Narrow-BoldOblique", "Nimbus Sans Narrow", true, true},
+        {"ArialNarrow-Bold", "Nimbus Sans Narrow", true, false},
+        // Not standard fonts, and the two the built-in faces draw.
+        {"Verdana", nullptr, false, false},
+        {"HelveticaNeue-Light", nullptr, false, false},
+        {"Symbol", nullptr, false, false},
+        {"ZapfDingbats", nullptr, false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.BaseFont);
+        platform::TPlatformFont Font;
+        Font.Family = "untouched";
+        EXPECT_EQ(StandardFontFace(C.BaseFont, Font), C.Family != nullptr);
+        EXPECT_EQ(Font.Family, C.Family ? C.Family : "untouched");
+        if (C.Family == nullptr) continue;
+        EXPECT_EQ(Font.Bold, C.Bold);
+        EXPECT_EQ(Font.Italic, C.Italic);
+    }
+    // Without the URW families installed the names keep their old match.
+    TGivenFamilies Without({{1, kLatin}});
+    platform::TPlatformFont Font;
+    EXPECT_FALSE(StandardFontFace("Helvetica-Bold", Font));
+    EXPECT_FALSE(StandardFontFace("Helvetica-Narrow", Font));
+}
+
+TEST(FontSubstitution, DingbatsBuiltInEncoding) {
+    TPDFCharsetNames Names;
+    Names.fill("x");
+    GetDingbatsEncodingNames(Names);
+    const std::pair<int, const char*> Expected[] = {
+        {0, ".notdef"},   {31, ".notdef"},  {32, "space"},    {33, "a1"},    {35, "a202"},
+        {72, "a35"},      {126, "a100"},    {127, ".notdef"}, {128, "a89"},  {141, "a96"},
+        {142, ".notdef"}, {160, ".notdef"}, {161, "a101"},    {211, "a159"}, {240, ".notdef"},
+        {254, "a191"},    {255, ".notdef"},
+    };
+    for (const auto& [Code, Name] : Expected) EXPECT_EQ(Names[size_t(Code)], Name) << Code;
+}
+
 TEST(FontSubstitution, CIDToUnicodeTableByCMap) {
     struct TCase {
         const char* Encoding;

@@ -3,12 +3,16 @@
 // built-in looks of links and stamps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "render/ContentRun.h"
 #include "render/Renderer.h"
+#include "tests/render/FaultClassFixtures.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
@@ -261,6 +265,56 @@ TEST(AnnotationAppearances, LinkBorders) {
             EXPECT_EQ(Log.find(" S", Rect), std::string::npos) << Log;
         else
             EXPECT_NE(Log.find(C.Expected, Rect), std::string::npos) << Log;
+    }
+}
+
+// Link borders drawn on the page at 72 DPI: a border of one unit on whole
+// units covers one whole pixel inside the rectangle at full strength (not a
+// faint half-covered line), a width of 2 two pixels, and /Border [0 0 0]
+// nothing. The fixture's first rectangle [10 150 90 180] has no /Border
+// (the default width 1), the fourth [10 100 90 130] has [0 0 0].
+TEST(AnnotationAppearances, LinkBorderCoversWholePixelsInsideTheRectangle) {
+    vpltest::InstallPageRenderServices();
+    vpltest::TempDir Tmp;
+    const std::filesystem::path File = Tmp / "links.pdf";
+    vpltest::WriteFile(File, vpltest::faultclass::LinkBordersWithoutAppearances());
+    vpltest::TRgbRaster R;
+    std::string Error;
+    ASSERT_TRUE(vpltest::RenderPageToRaster(File, 1, 72, R, Error)) << Error;
+    ASSERT_EQ(R.width, 300);
+    ASSERT_EQ(R.height, 200);
+    auto Grey = [&](int X, int Y) {
+        const uint8_t* P = R.Pixel(X, Y);
+        return (int(P[0]) + P[1] + P[2]) / 3;
+    };
+    struct TProbe {
+        const char* What;
+        int X, Y, Value;
+    };
+    const TProbe Probes[] = {
+        // Default border: rows 20 (top) and 49 (bottom), columns 10 and 89.
+        {"left edge", 10, 35, 0},
+        {"outside left", 9, 35, 255},
+        {"inside left", 11, 35, 255},
+        {"right edge", 89, 35, 0},
+        {"outside right", 90, 35, 255},
+        {"top edge", 50, 20, 0},
+        {"below top", 50, 21, 255},
+        {"bottom edge", 50, 49, 0},
+        {"above bottom", 50, 48, 255},
+        // [0 0 0] in blue: nothing at all.
+        {"no border left", 10, 85, 255},
+        {"no border top", 50, 70, 255},
+        // The dashed red border of width 2 at [10 50 90 80]: two whole
+        // pixels in from the left edge where a dash runs.
+        {"dashed column 1", 10, 122, 85},
+        {"dashed column 2", 11, 122, 85},
+        {"inside dashed", 12, 122, 255},
+        {"outside dashed", 9, 122, 255},
+    };
+    for (const TProbe& P : Probes) {
+        SCOPED_TRACE(P.What);
+        EXPECT_EQ(Grey(P.X, P.Y), P.Value) << "at " << P.X << "," << P.Y;
     }
 }
 

@@ -3,7 +3,10 @@
 // to the media box, pdftoppm's; a media box without area to 612 x 792,
 // mutool's), images of an unusable colour space are left out as both
 // leave them, and a JPEG 2000 image's codestream opacity masks it as
-// mutool's does.
+// mutool's does. Standard fonts without programs take the faces the peers
+// take. Link borders are not here: mutool draws none and pdftoppm centres
+// them on the rectangle's edge, while ours lie inside it (a pixel test
+// covers them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,25 +29,26 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         std::string Error;  // the render's note; these pages still render
     };
     const std::vector<TPage> Pages = {
-        {"crop-box-outside-media-box", vplfixtures::DegeneratePageBoxPdf(),
+        {"standard-fonts-without-programs", vpltest::faultclass::StandardFontsWithoutPrograms(), ""},
+        {"crop-box-outside-media-box", vpltest::faultclass::DegeneratePageBoxPdf(),
          "Page box CropBox has no area inside the media box; the media box used in its place"},
-        {"media-box-zero-width", vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 100]"),
+        {"media-box-zero-width", vpltest::faultclass::DegeneratePageBoxPdf("/MediaBox [0 0 0 100]"),
          kNoMedia},
         {"media-box-empty-crop-box-usable",
-         vplfixtures::DegeneratePageBoxPdf("/MediaBox [0 0 0 0] /CropBox [0 0 150 120]"), kNoMedia},
-        {"image-unknown-colour-space", vplfixtures::InvalidImageColourSpacePdf(), kSkipped},
-        {"image-malformed-colour-space", vplfixtures::InvalidImageColourSpacePdf("[/Foo /Bar]"),
+         vpltest::faultclass::DegeneratePageBoxPdf("/MediaBox [0 0 0 0] /CropBox [0 0 150 120]"), kNoMedia},
+        {"image-unknown-colour-space", vpltest::faultclass::InvalidImageColourSpacePdf(), kSkipped},
+        {"image-malformed-colour-space", vpltest::faultclass::InvalidImageColourSpacePdf("[/Foo /Bar]"),
          kSkipped},
         {"image-indexed-bad-base",
-         vplfixtures::InvalidImageColourSpacePdf("[/Indexed /Foo 1 <FF000000FF00>]"), kSkipped},
+         vpltest::faultclass::InvalidImageColourSpacePdf("[/Indexed /Foo 1 <FF000000FF00>]"), kSkipped},
         {"image-indexed-no-lookup",
-         vplfixtures::InvalidImageColourSpacePdf("[/Indexed /DeviceRGB 1]"), kSkipped},
+         vpltest::faultclass::InvalidImageColourSpacePdf("[/Indexed /DeviceRGB 1]"), kSkipped},
         {"image-iccbased-two-components",
-         vplfixtures::InvalidImageColourSpacePdf("[/ICCBased 6 0 R]",
-                                                 {vplfixtures::FixtureStream("/N 2", "")}),
+         vpltest::faultclass::InvalidImageColourSpacePdf("[/ICCBased 6 0 R]",
+                                                 {vpltest::faultclass::FixtureStream("/N 2", "")}),
          kSkipped},
-        {"jpx-codestream-alpha", vplfixtures::JpxCodestreamAlphaPdf(), ""},
-        {"jpx-codestream-alpha-smaskindata-1", vplfixtures::JpxCodestreamAlphaPdf("/SMaskInData 1"),
+        {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
+        {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
     };
     for (const TPage& P : Pages) {
@@ -68,3 +72,4 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
             << (V.havePdftoppm ? vpltest::DescribeComparison(V.vsPdftoppm) : Pdftoppm.error);
     }
 }
+

@@ -91,7 +91,7 @@ TEST(PageBoxFallback, BoxesWithoutAreaFallBack) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const TDrawn D = Draw(vplfixtures::DegeneratePageBoxPdf(C.Boxes));
+        const TDrawn D = Draw(vpltest::faultclass::DegeneratePageBoxPdf(C.Boxes));
         EXPECT_EQ(D.Raster.width, C.Width);
         EXPECT_EQ(D.Raster.height, C.Height);
         if (*C.Note)
@@ -101,14 +101,14 @@ TEST(PageBoxFallback, BoxesWithoutAreaFallBack) {
     }
     // The page is drawn in the box it falls back to: the square of the
     // media box's corner shows.
-    const TDrawn D = Draw(vplfixtures::DegeneratePageBoxPdf());
+    const TDrawn D = Draw(vpltest::faultclass::DegeneratePageBoxPdf());
     EXPECT_EQ(D.At(30, 60), kRed);
     EXPECT_EQ(D.At(100, 20)[1], 255);
 }
 
 TEST(ImageColourSpace, UnusableSpacesLeaveTheImageOut) {
-    const std::string Profile2 = vplfixtures::FixtureStream("/N 2", "");
-    const std::string Profile3Foo = vplfixtures::FixtureStream("/N 3 /Alternate /Foo", "");
+    const std::string Profile2 = vpltest::faultclass::FixtureStream("/N 2", "");
+    const std::string Profile3Foo = vpltest::faultclass::FixtureStream("/N 3 /Alternate /Foo", "");
     struct TCase {
         const char* Name;
         std::string Space;
@@ -137,7 +137,7 @@ TEST(ImageColourSpace, UnusableSpacesLeaveTheImageOut) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         const TDrawn D =
-            Draw(vplfixtures::InvalidImageColourSpacePdf(C.Space, C.Extra, C.Components));
+            Draw(vpltest::faultclass::InvalidImageColourSpacePdf(C.Space, C.Extra, C.Components));
         ASSERT_EQ(D.Raster.width, 200);
         if (C.Skipped) {
             EXPECT_EQ(D.At(100, 100), kBlue);
@@ -152,7 +152,7 @@ TEST(ImageColourSpace, UnusableSpacesLeaveTheImageOut) {
     const TDrawn D = Draw(vpltest::OnePagePdf(
         "/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
         "q 100 0 0 100 50 50 cm /Im1 Do Q 0 1 0 rg 0 0 20 20 re f",
-        {vplfixtures::FixtureStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+        {vpltest::faultclass::FixtureStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                     "/BitsPerComponent 8 /ColorSpace /Foo",
                                     std::string(1, '\0'))}));
     EXPECT_EQ(D.At(100, 100), (std::array<int, 3>{255, 255, 255}));
@@ -203,14 +203,14 @@ TEST(SoftMaskTransfer, ResultsAreHeldToTheUnitRange) {
     }
     // On the page: the grey quarter maps to 0, so the left half stays white;
     // white maps to 1.5, so the right half is fully red.
-    const TDrawn D = Draw(vplfixtures::SoftMaskTransferOutOfRangePdf());
+    const TDrawn D = Draw(vpltest::faultclass::SoftMaskTransferOutOfRangePdf());
     EXPECT_EQ(D.Error, "");
     EXPECT_EQ(D.At(50, 100), (std::array<int, 3>{255, 255, 255}));
     EXPECT_EQ(D.At(150, 100), kRed);
 }
 
 TEST(JpxCodestreamAlpha, OpacityInTheCodestreamMasksTheImage) {
-    const std::string OpaqueMask = vplfixtures::FixtureStream(
+    const std::string OpaqueMask = vpltest::faultclass::FixtureStream(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
         "/ColorSpace /DeviceGray",
         std::string(1, '\xFF'));
@@ -227,7 +227,7 @@ TEST(JpxCodestreamAlpha, OpacityInTheCodestreamMasksTheImage) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const TDrawn D = Draw(vplfixtures::JpxCodestreamAlphaPdf(C.Keys, C.Extra));
+        const TDrawn D = Draw(vpltest::faultclass::JpxCodestreamAlphaPdf(C.Keys, C.Extra));
         EXPECT_EQ(D.Error, "");
         EXPECT_EQ(D.At(70, 100), C.LeftShowsGround ? kBlue : kRed);
         EXPECT_EQ(D.At(130, 100), kRed);
@@ -247,7 +247,7 @@ TEST(JpxCodestreamAlpha, GreyWithOpacity) {
                                         (Dir / "ga.jp2").string(), "-n", "2"});
     ASSERT_EQ(R.exitCode, 0) << R.err;
     const TDrawn D =
-        Draw(vplfixtures::JpxCodestreamAlphaPdf("", {}, vpltest::ReadFile(Dir / "ga.jp2")));
+        Draw(vpltest::faultclass::JpxCodestreamAlphaPdf("", {}, vpltest::ReadFile(Dir / "ga.jp2")));
     EXPECT_EQ(D.Error, "");
     EXPECT_EQ(D.At(70, 100), kBlue);
     EXPECT_EQ(D.At(130, 100), (std::array<int, 3>{0, 0, 0}));
