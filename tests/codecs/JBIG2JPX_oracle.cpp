@@ -13,7 +13,6 @@
 
 #include "codecs/JBIG2Decoder.h"
 #include "codecs/Jpeg2000Bitmap.h"
-#include "core/Flate.h"
 #include "platform/files/Stream.h"
 #include "tests/codecs/JBIG2Fixtures.h"
 #include "tests/codecs/PNM.h"
@@ -186,24 +185,9 @@ std::string PNMFile(int Kind, int W, int H, int Max, const std::vector<int>& S, 
 
 // An RGBA PNG: opj_compress writes the channel definition for its alpha.
 std::string RGBAPng(int W, int H, const std::vector<int>& S) {
-    auto Crc = [](const std::string& D) {
-        uint32_t C = 0xFFFFFFFF;
-        for (unsigned char B : D) {
-            C ^= B;
-            for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-        }
-        return ~C;
-    };
-    auto Be = [](uint32_t V) { return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; };
-    auto Chunk = [&](const std::string& T, const std::string& D) { return Be(uint32_t(D.size())) + T + D + Be(Crc(T + D)); };
-    std::string Raw;
-    for (int Y = 0; Y < H; ++Y) {
-        Raw.push_back('\0');
-        for (int I = 0; I < W * 4; ++I) Raw.push_back(char(S[size_t(Y * W * 4 + I)]));
-    }
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           Chunk("IHDR", Be(uint32_t(W)) + Be(uint32_t(H)) + std::string("\x08\x06\x00\x00\x00", 5)) +
-           Chunk("IDAT", FlateCompress(Raw)) + Chunk("IEND", "");
+    std::string Samples;
+    for (int V : S) Samples.push_back(char(V));
+    return vpltest::PngOfSamples(W, H, 6, Samples);
 }
 
 std::vector<int> Ramp(size_t N, int Max, uint32_t Seed) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Flate.h"
 #include "core/Structure.h"
 #include "render/SoftMask.h"
 #include "tests/render/FaultClassFixtures.h"
@@ -38,31 +37,6 @@ TDrawn Draw(const std::string& Pdf) {
 }
 
 const std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
-
-// An 8-bit grey-and-alpha PNG of W x H pixels (two bytes each).
-std::string GreyAlphaPng(int W, int H, const std::string& Samples) {
-    auto Crc = [](const std::string& D) {
-        uint32_t C = 0xFFFFFFFF;
-        for (unsigned char B : D) {
-            C ^= B;
-            for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-        }
-        return ~C;
-    };
-    auto Be = [](uint32_t V) {
-        return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
-    };
-    auto Chunk = [&](const std::string& T, const std::string& D) {
-        return Be(uint32_t(D.size())) + T + D + Be(Crc(T + D));
-    };
-    std::string Raw;
-    for (int Y = 0; Y < H; ++Y)
-        Raw += '\0' + Samples.substr(size_t(Y) * size_t(W) * 2, size_t(W) * 2);
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           Chunk("IHDR",
-                 Be(uint32_t(W)) + Be(uint32_t(H)) + std::string("\x08\x04\x00\x00\x00", 5)) +
-           Chunk("IDAT", velmo::FlateCompress(Raw)) + Chunk("IEND", "");
-}
 
 }  // namespace
 
@@ -242,7 +216,7 @@ TEST(JpxCodestreamAlpha, GreyWithOpacity) {
     std::string Samples;
     for (int Y = 0; Y < 8; ++Y)
         for (int X = 0; X < 8; ++X) Samples += {'\0', X < 4 ? '\0' : '\xFF'};
-    vpltest::WriteFile(Dir / "ga.png", GreyAlphaPng(8, 8, Samples));
+    vpltest::WriteFile(Dir / "ga.png", vpltest::PngOfSamples(8, 8, 4, Samples));
     const auto R = vpltest::RunCommand({"opj_compress", "-i", (Dir / "ga.png").string(), "-o",
                                         (Dir / "ga.jp2").string(), "-n", "2"});
     ASSERT_EQ(R.exitCode, 0) << R.err;

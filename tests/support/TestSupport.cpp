@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include <openssl/evp.h>
+#include <zlib.h>
 
 extern char** environ;
 
@@ -650,6 +651,31 @@ QpdfPageList QpdfPages(const fs::path& file, const std::string& password) {
         at = end + 1;
     }
     return q;
+}
+
+std::string PngOfSamples(int W, int H, int ColourType, const std::string& Samples) {
+    const size_t Channels = ColourType == 2 ? 3 : ColourType == 4 ? 2 : ColourType == 6 ? 4 : 1;
+    const size_t Row = size_t(W) * Channels;
+    const auto Be = [](uint32_t V) {
+        return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    };
+    const auto Chunk = [&](const std::string& Type, const std::string& Data) {
+        const std::string Body = Type + Data;
+        const uLong Crc =
+            crc32(0, reinterpret_cast<const Bytef*>(Body.data()), uInt(Body.size()));
+        return Be(uint32_t(Data.size())) + Body + Be(uint32_t(Crc));
+    };
+    std::string Raw;
+    for (int Y = 0; Y < H; ++Y) Raw += '\0' + Samples.substr(size_t(Y) * Row, Row);
+    uLongf Size = compressBound(uLong(Raw.size()));
+    std::string Deflated(Size, '\0');
+    compress(reinterpret_cast<Bytef*>(Deflated.data()), &Size,
+             reinterpret_cast<const Bytef*>(Raw.data()), uLong(Raw.size()));
+    Deflated.resize(Size);
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           Chunk("IHDR", Be(uint32_t(W)) + Be(uint32_t(H)) + char(8) + char(ColourType) +
+                             std::string(3, '\0')) +
+           Chunk("IDAT", Deflated) + Chunk("IEND", "");
 }
 
 std::string OneLine(std::string S, size_t Max) {

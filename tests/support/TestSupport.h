@@ -116,6 +116,11 @@ std::string PdfFromObjects(const std::vector<std::string>& bodies,
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& data);
 
+// A PNG of W x H pixels of 8-bit samples (Samples: rows top down, Channels
+// bytes a pixel, no filter byte) of the colour type: 0 grey, 2 RGB, 4 grey
+// and alpha, 6 RGBA.
+std::string PngOfSamples(int W, int H, int ColourType, const std::string& Samples);
+
 // A tool's or child's message on one line of a failure list: line breaks
 // become spaces and text beyond Max characters is cut with "...".
 std::string OneLine(std::string S, size_t Max = 300);
