@@ -5,10 +5,12 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "codecs/JPEGImage.h"
 #include "core/ASCII85.h"
@@ -115,6 +117,98 @@ std::unique_ptr<TBitmap> Stretch(const TBitmap& Src, int W, int H) {
     }
     return Out;
 }
+
+// The whole number of samples averaged into one along a side of Samples
+// drawn over Drawn device pixels: the reduced side still has a sample for
+// every device pixel. 1 when the size is unknown or not smaller.
+int64_t AreaReduction(int64_t Samples, double Drawn) {
+    if (!(Drawn > 0) || !std::isfinite(Drawn) || Samples <= 1) return 1;
+    const double R = std::floor(double(Samples) / std::max(Drawn, 1.0));
+    return R >= double(Samples) ? Samples : std::max<int64_t>(1, int64_t(R));
+}
+
+// Area averaging of rows unpacked at full size into a raster AreaX x AreaY
+// times smaller: every output pixel is the mean of its block of samples, so
+// a thin stroke keeps its share of ink as a lighter line rather than
+// vanishing or being kept whole as picking rows and columns would. Only one
+// band of sums is held, never the full-size raster.
+class TAreaReducer {
+public:
+    TAreaReducer(int64_t W, int64_t H, int64_t AreaX, int64_t AreaY)
+        : FW(W), FH(H), FRX(std::clamp<int64_t>(AreaX, 1, W)),
+          FRY(std::clamp<int64_t>(AreaY, 1, H)) {
+        FOW = (FW + FRX - 1) / FRX;
+        FOH = (FH + FRY - 1) / FRY;
+    }
+    int64_t OutWidth() const { return FOW; }
+    int64_t OutHeight() const { return FOH; }
+    // Channels is 3 for blue-green-red rows, 1 for grey sums written to all
+    // three bytes of the 24-bit output.
+    void Start(TBitmap& Out, int Channels) {
+        FOut = &Out;
+        FCh = Channels;
+        FSum.assign(size_t(FOW) * size_t(FCh), 0);
+        if (FCh == 3) FScratch.assign(size_t(FW) * 3, 0);
+    }
+    // The full-size row the caller fills before AddRow.
+    uint8_t* Row() { return FScratch.data(); }
+    // Adds the filled Row(), or the given full-size blue-green-red row.
+    void AddRow(int64_t Y, const uint8_t* Source = nullptr) {
+        uint64_t* Sum = FSum.data();
+        const uint8_t* S = Source ? Source : FScratch.data();
+        for (int64_t OX = 0, X = 0; OX < FOW; ++OX) {
+            const int64_t End = std::min(FW, X + FRX);
+            uint64_t B = 0, G = 0, R = 0;
+            for (; X < End; ++X, S += 3) B += S[0], G += S[1], R += S[2];
+            Sum[3 * OX] += B, Sum[3 * OX + 1] += G, Sum[3 * OX + 2] += R;
+        }
+        EndRow(Y);
+    }
+    // A packed 1-bit row (1 = white) into grey sums; whole bytes that fall
+    // into one block are counted at once.
+    void AddBitRow(int64_t Y, const uint8_t* Bits, bool Invert) {
+        const uint8_t Flip = Invert ? 0xFF : 0;
+        uint64_t* Sum = FSum.data();
+        int64_t X = 0;
+        while (X < FW) {
+            const uint8_t Byte = uint8_t(Bits[X >> 3] ^ Flip);
+            const int64_t OX = X / FRX;
+            if ((X & 7) == 0 && X + 8 <= FW && (X + 7) / FRX == OX) {
+                Sum[OX] += uint64_t(std::popcount(unsigned(Byte))) * 255;
+                X += 8;
+                continue;
+            }
+            if ((Byte >> (7 - (X & 7))) & 1) Sum[OX] += 255;
+            ++X;
+        }
+        EndRow(Y);
+    }
+
+private:
+    void EndRow(int64_t Y) {
+        if ((Y + 1) % FRY != 0 && Y + 1 != FH) return;
+        const int64_t OY = Y / FRY;
+        const uint64_t Rows = uint64_t(Y + 1 - OY * FRY);
+        uint8_t* D = FOut->ScanLine(int(OY));
+        for (int64_t OX = 0; OX < FOW; ++OX, D += 3) {
+            const uint64_t Count = Rows * uint64_t(std::min(FW, (OX + 1) * FRX) - OX * FRX);
+            auto Mean = [&](int C) {
+                return uint8_t((FSum[size_t(OX * FCh + C)] + Count / 2) / Count);
+            };
+            if (FCh == 1)
+                D[0] = D[1] = D[2] = Mean(0);
+            else
+                D[0] = Mean(0), D[1] = Mean(1), D[2] = Mean(2);
+        }
+        std::fill(FSum.begin(), FSum.end(), 0);
+    }
+
+    int64_t FW, FH, FRX, FRY, FOW = 0, FOH = 0;
+    int FCh = 3;
+    TBitmap* FOut = nullptr;
+    std::vector<uint64_t> FSum;
+    std::vector<uint8_t> FScratch;
+};
 
 // CRC-32 of PNG chunks.
 uint32_t Crc32(std::string_view Data) {
@@ -240,12 +334,17 @@ void TPDFImageDecoder::LoadMask(TPDFObject* Entry, bool Soft) {
         }
         Child.FChildMask = true;
         Child.FMaxPixels = FMaxPixels;
+        // The mask covers the image's device pixels: it is averaged down
+        // for them too, whatever its own sample size.
+        Child.FHorizontalSize = FHorizontalSize;
+        Child.FVerticalSize = FVerticalSize;
         Child.IgnoreICCProfiles = IgnoreICCProfiles;
         Child.SetColorManager(FColorManager);
         if (Soft && Ref && FOnDecrypt) FOnDecrypt(S, Ref);
         Child.LoadFromPDFStream(S);
         if (Soft && Ref && FOnEncrypt) FOnEncrypt(S, Ref);
         if (Child.FBitmap && !Child.FBitmap->Empty()) {
+            if (Child.FReducedForDraw) MarkReducedForDraw();
             FMaskBitmap = std::move(Child.FBitmap);
             FMaskDecode = Child.FDecode;
             FMaskType = Soft ? mtSoft : mtExplicit;
@@ -811,7 +910,36 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
         return Row.data();
     };
     const bool Gray = FColorSpace == "DeviceGray" || FColorSpace == "CalGray";
+    // An image drawn far smaller than its samples is averaged down while its
+    // rows are unpacked, to about the device pixels it covers: the raster
+    // kept, its mask and what is composed from them are bounded by the
+    // drawn size, not by the sample size. Colour keys compare exact
+    // colours and are kept at full size.
+    std::optional<TAreaReducer> Reducer;
+    if (FDecodeMode == dmToBitmap && !FIsImageExtraction && !FRenderToEPS &&
+        FMaskType != mtColorKey && SupportedBpc(Bpc)) {
+        const int64_t RX = AreaReduction(W, FHorizontalSize);
+        const int64_t RY = AreaReduction(H, FVerticalSize);
+        if (RX > 1 || RY > 1) {
+            Reducer.emplace(W, H, RX, RY);
+            MarkReducedForDraw();
+        }
+    }
     try {
+        if ((Gray || Stencil) && Bpc == 1 && N == 1 && Reducer) {
+            // Fax and scan pages, and stencils, drawn small: the bits become
+            // coverage (a stencil's is its opacity).
+            FBitmap = std::make_unique<TBitmap>(int(Reducer->OutWidth()),
+                                                int(Reducer->OutHeight()), pf24bit);
+            Reducer->Start(*FBitmap, 1);
+            for (int64_t Y = 0; Y < H; ++Y) {
+                LoadRow(Y);
+                Reducer->AddBitRow(Y, Row.data(), Invert);
+            }
+            FDecode = "[ 0 1 ]";
+            FImageData.clear();
+            return;
+        }
         if (Gray && Bpc == 1 && !Stencil) {
             FBitmap = std::make_unique<TBitmap>(FWidth, FHeight, pf1bit);
             FBitmap->SetPalette({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
@@ -825,67 +953,41 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
             FImageData.clear();
             return;
         }
-        // A plain grey or RGB picture drawn far smaller than its samples is
-        // kept at a reduced size that still covers its device pixels.
-        const bool Reducible = Bpc == 8 && !Stencil && FMaskType == mtNone && !FMaskBitmap &&
-                               !FChildMask && FDecodeMode == dmToBitmap && !FIsImageExtraction &&
-                               FICCProfile.empty() &&
-                               (FColorSpace == "DeviceGray" || FColorSpace == "CalGray" ||
-                                FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB");
-        const int32_t Reduction = Reducible ? ReductionFor(W, H) : 1;
-        FReduction = Reduction;
-        if (Reduction == 1) FBitmap = std::make_unique<TBitmap>(FWidth, FHeight, pf24bit);
+        if (Reducer) {
+            FBitmap = std::make_unique<TBitmap>(int(Reducer->OutWidth()),
+                                                int(Reducer->OutHeight()), pf24bit);
+            Reducer->Start(*FBitmap, 3);
+        } else {
+            FBitmap = std::make_unique<TBitmap>(FWidth, FHeight, pf24bit);
+        }
+        // Rows go straight into the raster, or through the reducer's row.
+        auto OutRow = [&](int64_t Y) -> uint8_t* {
+            return Reducer ? Reducer->Row() : FBitmap->ScanLine(int(Y));
+        };
+        auto RowDone = [&](int64_t Y) {
+            if (Reducer) Reducer->AddRow(Y);
+        };
         const bool Supported = SupportedBpc(Bpc);
-        if (Reduction > 1) {
-            // Each device pixel's block of R x R samples is averaged while
-            // the rows are unpacked; the full-size raster is never made.
-            const int64_t R = Reduction;
-            const int64_t OW = (W + R - 1) / R, OH = (H + R - 1) / R;
-            const int Ch = Gray ? 1 : 3;
-            const int Shift = R == 8 ? 3 : R == 4 ? 2 : 1;
-            FBitmap = std::make_unique<TBitmap>(int(OW), int(OH), pf24bit);
-            std::vector<uint32_t> Sum(size_t(OW) * size_t(Ch));
-            for (int64_t OY = 0; OY < OH; ++OY) {
-                std::fill(Sum.begin(), Sum.end(), 0);
-                const int64_t Y0 = OY * R, Y1 = std::min(H, Y0 + R);
-                for (int64_t Y = Y0; Y < Y1; ++Y) {
-                    const uint8_t* Src = RowOf(Y);
-                    for (int64_t X = 0; X < W; ++X)
-                        for (int C = 0; C < Ch; ++C)
-                            Sum[size_t((X >> Shift) * Ch + C)] += Src[X * Ch + C];
-                }
-                uint8_t* Dst = FBitmap->ScanLine(int(OY));
-                for (int64_t OX = 0; OX < OW; ++OX, Dst += 3) {
-                    const uint32_t Count =
-                        uint32_t((Y1 - Y0) * (std::min(W, (OX + 1) * R) - OX * R));
-                    auto Avg = [&](int C) {
-                        return uint8_t((Sum[size_t(OX * Ch + C)] + Count / 2) / Count);
-                    };
-                    if (Gray)
-                        Dst[0] = Dst[1] = Dst[2] = uint8_t(Avg(0) ^ (Invert ? 0xFF : 0));
-                    else
-                        Dst[0] = Avg(2), Dst[1] = Avg(1), Dst[2] = Avg(0);
-                }
-            }
-            FDecode = Gray ? "[ 0 1 ]" : "[ 0 1 0 1 0 1 ]";
-        } else if ((Gray || FColorSpace == "Separation" || Stencil) && Bpc == 8) {
+        if ((Gray || FColorSpace == "Separation" || Stencil) && Bpc == 8) {
             const uint8_t Flip = Invert ? 0xFF : 0;
             for (int64_t Y = 0; Y < H; ++Y) {
                 const uint8_t* Src = RowOf(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X, Dst += 3)
                     Dst[0] = Dst[1] = Dst[2] = uint8_t(Src[X * N] ^ Flip);
+                RowDone(Y);
             }
             FDecode = "[ 0 1 ]";
         } else if (Gray || FColorSpace == "Separation" || Stencil) {
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X) {
                     uint8_t V = SampleAt(Row.data(), X * N, Bpc, false);
                     if (Invert) V = uint8_t(255 - V);
                     Dst[3 * X] = Dst[3 * X + 1] = Dst[3 * X + 2] = V;
                 }
+                RowDone(Y);
             }
             FDecode = "[ 0 1 ]";
         } else if ((FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB" ||
@@ -893,33 +995,36 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                    Bpc == 8) {
             for (int64_t Y = 0; Y < H; ++Y) {
                 const uint8_t* Src = RowOf(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X, Src += 3, Dst += 3) {
                     Dst[0] = Src[2];
                     Dst[1] = Src[1];
                     Dst[2] = Src[0];
                 }
+                RowDone(Y);
             }
             FDecode = "[ 0 1 0 1 0 1 ]";
         } else if (FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB" || FColorSpace == "Lab") {
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X)
                     for (int C = 0; C < 3; ++C)
                         Dst[3 * X + 2 - C] = SampleAt(Row.data(), 3 * X + C, Bpc, false);
+                RowDone(Y);
             }
             FDecode = "[ 0 1 0 1 0 1 ]";
         } else if (FColorSpace == "DeviceN" && FDeviceNColorSpace) {
             std::vector<uint8_t> Px(static_cast<size_t>(N));
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X) {
                     for (int32_t C = 0; C < N; ++C)
                         Px[size_t(C)] = SampleAt(Row.data(), X * N + C, Bpc, false);
                     DeviceNToBGR(Px.data(), N, Dst + 3 * X);
                 }
+                RowDone(Y);
             }
         } else if (FColorSpace == "DeviceCMYK" && !FICCProfile.empty() && !IgnoreICCProfiles &&
                    TransformFor(FICCProfile) && TransformFor(FICCProfile)->Cmyk) {
@@ -930,14 +1035,14 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                 LoadRow(Y);
                 for (int64_t K = 0; K < 4 * W; ++K)
                     Inks[size_t(K)] = SampleAt(Row.data(), K, Bpc, false);
-                cmsDoTransform(T->Transform, Inks.data(), FBitmap->ScanLine(int(Y)),
-                               cmsUInt32Number(W));
+                cmsDoTransform(T->Transform, Inks.data(), OutRow(Y), cmsUInt32Number(W));
+                RowDone(Y);
             }
             FICCProfile.clear();
         } else if (FColorSpace == "DeviceCMYK") {
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X) {
                     const uint8_t Px[4] = {SampleAt(Row.data(), 4 * X, Bpc, false),
                                            SampleAt(Row.data(), 4 * X + 1, Bpc, false),
@@ -945,6 +1050,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                                            SampleAt(Row.data(), 4 * X + 3, Bpc, false)};
                     CMYKToBGR(Px, Dst + 3 * X);
                 }
+                RowDone(Y);
             }
         } else if (FColorSpace == "Indexed") {
             std::array<uint8_t, 768> Palette;
@@ -954,7 +1060,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
             const bool Readable = Bpc == 1 || Bpc == 2 || Bpc == 4 || Bpc == 8;
             for (int64_t Y = 0; Y < H && Readable; ++Y) {
                 LoadRow(Y);
-                uint8_t* Dst = FBitmap->ScanLine(int(Y));
+                uint8_t* Dst = OutRow(Y);
                 uint8_t* M = Key ? FMaskBitmap->ScanLine(int(Y)) : nullptr;
                 for (int64_t X = 0; X < W; ++X) {
                     const uint8_t V = SampleAt(Row.data(), X, Bpc, true);
@@ -964,6 +1070,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                         M[3 * X] = M[3 * X + 1] = M[3 * X + 2] = A;
                     }
                 }
+                RowDone(Y);
             }
             if (Key) {
                 FMaskType = mtExplicit;
@@ -1165,6 +1272,9 @@ void TPDFImageDecoder::DecodeDCT() {
             }
         }
         if (!FICCProfile.empty()) ApplyICCProfile();
+        // A picture the codec did not scale (a masked one) is averaged down
+        // here, so that it and its mask are composed at the drawn size.
+        if (FReduction == 1) AverageBitmapForDraw();
     } catch (const std::exception& E) {
         FBitmap = std::make_unique<TBitmap>();
         FValidImage = false;
@@ -1187,8 +1297,34 @@ int32_t TPDFImageDecoder::ReductionFor(int64_t Width, int64_t Height) const {
     return R;
 }
 
+void TPDFImageDecoder::MarkReducedForDraw() {
+    FReducedForDraw = true;
+    FReducedForWidth = FHorizontalSize;
+    FReducedForHeight = FVerticalSize;
+}
+
+void TPDFImageDecoder::AverageBitmapForDraw() {
+    if (!FBitmap || FBitmap->Empty() || FBitmap->PixelFormat() != pf24bit) return;
+    if (FDecodeMode != dmToBitmap || FIsImageExtraction || FRenderToEPS || FMaskType == mtColorKey)
+        return;
+    const int64_t W = FBitmap->Width(), H = FBitmap->Height();
+    const int64_t RX = AreaReduction(W, FHorizontalSize), RY = AreaReduction(H, FVerticalSize);
+    if (RX <= 1 && RY <= 1) return;
+    TAreaReducer R(W, H, RX, RY);
+    auto Out = std::make_unique<TBitmap>(int(R.OutWidth()), int(R.OutHeight()), pf24bit);
+    R.Start(*Out, 3);
+    for (int64_t Y = 0; Y < H; ++Y) R.AddRow(Y, FBitmap->ScanLine(int(Y)));
+    FBitmap = std::move(Out);
+    MarkReducedForDraw();
+}
+
 bool TPDFImageDecoder::CoversDrawnSize(double Width, double Height) const {
-    if (FReduction <= 1 || !FBitmap) return true;
+    if (!FBitmap) return true;
+    // Averaged for a drawn size: good for that size and smaller ones.
+    if (FReducedForDraw &&
+        !(Width <= FReducedForWidth + 1e-6 && Height <= FReducedForHeight + 1e-6))
+        return false;
+    if (FReduction <= 1) return true;
     return FBitmap->Width() >= Width && FBitmap->Height() >= Height;
 }
 
@@ -1391,7 +1527,10 @@ std::string TPDFImageDecoder::NativeImageData() {
 
 TColor TPDFImageDecoder::GetCenterColor() const {
     if (!FBitmap || FBitmap->Empty()) return 0;
-    const TColor C = FBitmap->GetPixel(FWidth / 2, FHeight / 2);
+    // The raster may be kept smaller than the dictionary's size.
+    const TColor C = FBitmap->GetPixel(
+        int(int64_t(FWidth / 2) * FBitmap->Width() / std::max(FWidth, 1)),
+        int(int64_t(FHeight / 2) * FBitmap->Height() / std::max(FHeight, 1)));
     return C < 0 ? 0 : C;
 }
 

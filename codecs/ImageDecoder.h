@@ -134,7 +134,8 @@ public:
     bool FIsImageExtraction = false;
     // The device pixels the image covers where it is first drawn (0:
     // unknown). A plain JPEG far larger than that is decoded at the largest
-    // of the codec's reduced scales that still covers it.
+    // of the codec's reduced scales that still covers it; unpacked samples
+    // (and a mask's) are averaged down to about that size.
     double FHorizontalSize = 0;
     double FVerticalSize = 0;
     // False when the bitmap was decoded at a reduced scale too small to
@@ -203,6 +204,9 @@ private:
     bool DecodeJPXToSamples();
     void BuildIndexedPalette(std::array<uint8_t, 768>& Palette);
     void ConvertLabBitmap();
+    void MarkReducedForDraw();
+    // A 24-bit raster larger than its drawn size averaged down to it.
+    void AverageBitmapForDraw();
     void ConvertSeparationBitmap();
     void ApplyICCProfile();
     void MakeColorKeyMask();
@@ -233,6 +237,11 @@ private:
     bool FValidImage = false;
     // The reduction of a JPEG decoded below its size (1 = full size).
     int32_t FReduction = 1;
+    // The raster or its mask was averaged down for a draw of
+    // FReducedForWidth x FReducedForHeight device pixels.
+    bool FReducedForDraw = false;
+    double FReducedForWidth = 0;
+    double FReducedForHeight = 0;
     std::unique_ptr<TBitmap> FMaskBitmap;
     std::string FMaskDecode;
     std::vector<double> FMaskColor;

@@ -124,23 +124,41 @@ void ListImage(TPDFRenderer& R, TPDFImageDecoder& Dec, const TPDFXForm& Mat, TPD
     List->AddImage(Item);
 }
 
-// An inline image of a Type 3 glyph procedure, decoded once and drawn on
-// the device canvas whenever the glyph is.
+// An inline image of a Type 3 glyph procedure (a bitmap glyph), decoded at
+// its first draw for the device pixels it covers there and kept; a later
+// draw larger than that decodes it again for the larger size.
 class TGlyphInlineImage : public TPDFType3InlineImage {
 public:
-    explicit TGlyphInlineImage(const TPDFInlineImage& Img) {
-        FDecoder.LoadFromInlineImage(Img, nullptr);
-    }
+    explicit TGlyphInlineImage(const TPDFInlineImage& Img) : FImage(Img) {}
     void Draw(TPDFGenericCanvas* Canvas, const TPDFXForm& Mat, TColor FillColor) override {
         // Only the device canvas draws rasters; an image that failed to
         // load, or whose colour space is unusable, draws nothing.
-        if (FDecoder.InvalidColorSpace()) return;
-        if (auto* Picasso = dynamic_cast<TPDFPicasso*>(Canvas))
-            FDecoder.Draw(*Picasso, Mat, FillColor);
+        auto* Picasso = dynamic_cast<TPDFPicasso*>(Canvas);
+        if (!Picasso) return;
+        TPDFDoublePoint UL, UR, LL;
+        TransformPoint(Mat, {0, 1}, UL);
+        TransformPoint(Mat, {1, 1}, UR);
+        TransformPoint(Mat, {0, 0}, LL);
+        double W = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
+        double H = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
+        if (!std::isfinite(W) || !std::isfinite(H)) W = H = 0;
+        if (!FDecoder || !FDecoder->CoversDrawnSize(W, H)) {
+            if (FDecoder) {
+                W = std::max(W, FDecoder->FHorizontalSize);
+                H = std::max(H, FDecoder->FVerticalSize);
+            }
+            FDecoder = std::make_unique<TPDFImageDecoder>();
+            FDecoder->FHorizontalSize = W;
+            FDecoder->FVerticalSize = H;
+            FDecoder->LoadFromInlineImage(FImage, nullptr);
+        }
+        if (FDecoder->InvalidColorSpace()) return;
+        FDecoder->Draw(*Picasso, Mat, FillColor);
     }
 
 private:
-    TPDFImageDecoder FDecoder;
+    TPDFInlineImage FImage;
+    std::unique_ptr<TPDFImageDecoder> FDecoder;
 };
 
 }  // namespace
@@ -204,7 +222,11 @@ void InstallImageDrawer() {
                     Cached->Draw(*Picasso, Mat, FillColor);
                     return;
                 }
-                // Decoded smaller than this draw needs: decoded again below.
+                // Decoded smaller than this draw needs: decoded again below,
+                // for the larger of both sizes so that an image drawn at
+                // alternating sizes is not decoded at every draw.
+                DrawnW = std::max(DrawnW, Cached->FHorizontalSize);
+                DrawnH = std::max(DrawnH, Cached->FVerticalSize);
                 auto& Col = R.ImageCollection();
                 Col.erase(std::remove_if(
                               Col.begin(), Col.end(),
@@ -253,6 +275,20 @@ void InstallImageDrawer() {
         if (!Picasso || R.FDestination == rdTextFunnel) return true;
         TPDFImageDecoder Dec;
         Prepare(Dec, R, Find);
+        // Decoded for this one draw: averaged down to the device pixels it
+        // covers (EPS has no device and takes the image whole).
+        if (R.FDestination != rdImageList && R.FDestination != rdEPS) {
+            TPDFDoublePoint UL, UR, LL;
+            TransformPoint(Mat, {0, 1}, UL);
+            TransformPoint(Mat, {1, 1}, UR);
+            TransformPoint(Mat, {0, 0}, LL);
+            const double DrawnW = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
+            const double DrawnH = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
+            if (std::isfinite(DrawnW) && std::isfinite(DrawnH)) {
+                Dec.FHorizontalSize = DrawnW;
+                Dec.FVerticalSize = DrawnH;
+            }
+        }
         Dec.LoadFromInlineImage(Img, nullptr);
         if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
         if (R.FDestination == rdImageList)

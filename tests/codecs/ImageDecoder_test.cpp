@@ -376,6 +376,55 @@ TEST(ImageDecoder, MaskFittingAndAlpha) {
     }
 }
 
+// An image and its mask drawn far smaller than their samples are both kept
+// near the drawn size, whichever of the two has the samples; the rasters
+// composed for drawing are no larger.
+TEST(ImageDecoder, MasksDrawnSmallAreAveragedDown) {
+    struct TCase {
+        const char* Name;
+        std::string Image, ImageData, Mask, MaskData;
+    };
+    const std::vector<TCase> Cases = {
+        {"small image, huge soft mask",
+         "<< /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R >>",
+         std::string(12, '\x40'),
+         "<< /Width 4000 /Height 400 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+         std::string(4000 * 400, '\x80')},
+        {"huge image, small soft mask",
+         "<< /Width 4000 /Height 400 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R >>",
+         std::string(4000 * 400 * 3, '\x40'),
+         "<< /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+         std::string(4, '\x80')},
+        {"small image, huge explicit mask",
+         "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 5 0 R >>",
+         Bytes({200, 100, 50}), "<< /Width 4000 /Height 400 /ImageMask true >>",
+         std::string(500 * 400, '\0')},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFixture F;
+        F.Image(C.Mask, C.MaskData, 5);
+        TPDFImageDecoder Dec;
+        F.Prepare(Dec);
+        Dec.FHorizontalSize = 40;
+        Dec.FVerticalSize = 4;
+        Dec.LoadFromPDFStream(F.Image(C.Image, C.ImageData));
+        ASSERT_TRUE(Dec.ValidImage());
+        ASSERT_NE(Dec.MaskBitmap(), nullptr);
+        for (const TBitmap* B : {Dec.Bitmap(), Dec.MaskBitmap()}) {
+            EXPECT_LE(B->Width(), 80);
+            EXPECT_LE(B->Height(), 8);
+        }
+        EXPECT_LT(Dec.ImageDataSize(), 4096);
+        EXPECT_TRUE(Dec.CoversDrawnSize(40, 4));
+        EXPECT_FALSE(Dec.CoversDrawnSize(400, 40));
+        // Composing the two for a draw fits them to each other's size.
+        TPDFPicasso P;
+        Dec.Draw(P, TPDFXForm{40, 0, 0, 4, 0, 0}, 0);
+        EXPECT_FALSE(Dec.DrawException());
+    }
+}
+
 TEST(ImageDecoder, FilterChain) {
     const std::string Raw = Bytes({1, 2, 3, 4, 5, 6});
     const std::string Z = FlateCompress(Raw);

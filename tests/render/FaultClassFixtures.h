@@ -2,15 +2,18 @@
 // that unit and peer tests draw the same bytes: page boxes without area,
 // images of an unusable colour space, soft-mask transfers beyond 0 … 1,
 // JPEG 2000 images whose opacity is in the codestream, standard fonts
-// without programs and link borders without appearances. The image pages
+// without programs, link borders without appearances, 1-bit scans drawn far
+// smaller than their samples and small images under huge soft masks. The image pages
 // put their image at 50..150 on a blue ground.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codecs/Jpeg2000Bitmap.h"
+#include "core/Flate.h"
 #include "platform/files/Stream.h"
 #include "tests/support/RenderSupport.h"
 
@@ -160,6 +163,96 @@ inline std::string LinkBordersWithoutAppearances() {
         Objects.push_back("<< /Type /Annot /Subtype /Link " + Links[I] + " >>");
     }
     return OnePagePdf("/MediaBox [0 0 300 200] /Annots [" + Refs + "]", "", "", Objects);
+}
+
+// A fax-like scan: a 1-bit image of Width x Height samples (1 white) over a
+// whole letter page, far more samples than device pixels at 72 DPI. It
+// carries bands of 1-sample lines every 7 samples (vertical, then
+// horizontal), lines of text-like marks (glyph cells of 1- and 2-sample
+// strokes) and a thick bar. ImageMask draws the same bits as a stencil in
+// black. Flate-compressed.
+inline std::string FaxLikeOneBitBits(int Width, int Height) {
+    const size_t RowBytes = size_t(Width + 7) / 8;
+    std::string Bits(RowBytes * size_t(Height), '\xFF');
+    auto Ink = [&](int X, int Y) {
+        if (X < 0 || Y < 0 || X >= Width || Y >= Height) return;
+        Bits[size_t(Y) * RowBytes + size_t(X / 8)] &= char(~(0x80 >> (X % 8)));
+    };
+    const double S = Width / 612.0;  // samples per point
+    const auto P = [S](double Points) { return int(Points * S); };
+    // Vertical hairlines, then horizontal ones.
+    for (int Y = P(700); Y < P(760); ++Y)
+        for (int X = P(36); X < P(576); X += 7) Ink(X, Y);
+    for (int Y = P(620); Y < P(680); Y += 7)
+        for (int X = P(36); X < P(576); ++X) Ink(X, Y);
+    // Text-like lines: cells of 5 x 8 points with strokes chosen per cell.
+    const int CellW = P(5), CellH = P(8);
+    unsigned Seed = 12345;
+    for (int Line = 0; Line < 40; ++Line) {
+        const int Base = P(600) - Line * P(12);
+        for (int X0 = P(36); X0 + CellW < P(576); X0 += CellW + P(1.5)) {
+            Seed = Seed * 1103515245u + 12345u;
+            const unsigned Shape = Seed >> 16;
+            if ((Shape & 15) == 0) continue;  // a space
+            const int Stroke = (Shape & 16) ? 2 : 1;
+            for (int K = 0; K < Stroke; ++K) {
+                if (Shape & 32)
+                    for (int Y = 0; Y < CellH; ++Y) Ink(X0 + K, Base - Y);
+                if (Shape & 64)
+                    for (int Y = 0; Y < CellH; ++Y) Ink(X0 + CellW - 1 - K, Base - Y);
+                if (Shape & 128)
+                    for (int X = 0; X < CellW; ++X) Ink(X0 + X, Base - CellH + 1 + K);
+                if (Shape & 256)
+                    for (int X = 0; X < CellW; ++X) Ink(X0 + X, Base - CellH / 2 + K);
+                if (Shape & 512)
+                    for (int X = 0; X < CellW; ++X) Ink(X0 + X, Base - K);
+                if (Shape & 1024)
+                    for (int Y = 0; Y < CellH; ++Y) Ink(X0 + K + Y * (CellW - 1) / CellH, Base - Y);
+            }
+        }
+    }
+    // A thick bar.
+    for (int Y = P(60); Y < P(80); ++Y)
+        for (int X = P(36); X < P(576); ++X) Ink(X, Y);
+    return Bits;
+}
+
+inline std::string FaxLikeOneBitPagePdf(int Width = 2550, int Height = 3300,
+                                        bool ImageMask = false) {
+    const std::string Data = velmo::FlateCompress(FaxLikeOneBitBits(Width, Height));
+    const std::string Kind =
+        ImageMask ? "/ImageMask true" : "/ColorSpace /DeviceGray /BitsPerComponent 1";
+    return vpltest::OnePagePdf(
+        "/MediaBox [0 0 612 792]", "/XObject << /Im1 5 0 R >>",
+        "q 612 0 0 792 0 0 cm 0 g /Im1 Do Q",
+        {FixtureStream("/Type /XObject /Subtype /Image /Width " + std::to_string(Width) +
+                           " /Height " + std::to_string(Height) + " " + Kind +
+                           " /Filter /FlateDecode",
+                       Data)});
+}
+
+// A small red image (2 x 2) under a soft mask of MaskWidth x MaskHeight
+// 8-bit samples, transparent on its left half and opaque on its right, drawn
+// at 50..250 x 25..50 over a blue ground: the mask has far more samples than
+// the 200 x 25 device pixels it covers.
+inline std::string SmallImageHugeSoftMaskPdf(int MaskWidth = 20000, int MaskHeight = 2500) {
+    std::string Row(size_t(MaskWidth), '\0');
+    std::fill(Row.begin() + MaskWidth / 2, Row.end(), '\xFF');
+    std::string Samples;
+    Samples.reserve(Row.size() * size_t(MaskHeight));
+    for (int Y = 0; Y < MaskHeight; ++Y) Samples += Row;
+    const std::string Mask = FixtureStream(
+        "/Type /XObject /Subtype /Image /Width " + std::to_string(MaskWidth) + " /Height " +
+            std::to_string(MaskHeight) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+        velmo::FlateCompress(Samples));
+    const std::string Image = FixtureStream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /SMask 6 0 R",
+        std::string("\xFF\0\0\xFF\0\0\xFF\0\0\xFF\0\0", 12));
+    return vpltest::OnePagePdf("/MediaBox [0 0 300 100]", "/XObject << /Im1 5 0 R >>",
+                               "0 0 1 rg 0 0 300 100 re f q 200 0 0 25 50 25 cm /Im1 Do Q",
+                               {Image, Mask});
 }
 
 }  // namespace vpltest::faultclass

@@ -50,6 +50,11 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
+        {"fax-like-1-bit-page", vpltest::faultclass::FaxLikeOneBitPagePdf(), ""},
+        {"fax-like-1-bit-page-5100x6600", vpltest::faultclass::FaxLikeOneBitPagePdf(5100, 6600),
+         ""},
+        {"fax-like-image-mask", vpltest::faultclass::FaxLikeOneBitPagePdf(2550, 3300, true), ""},
+        {"small-image-huge-soft-mask", vpltest::faultclass::SmallImageHugeSoftMaskPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

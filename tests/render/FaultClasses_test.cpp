@@ -1,14 +1,16 @@
 // Pages of the fault classes in FaultClassFixtures.h drawn by the renderer
 // at 72 DPI: boxes without area fall back to a usable box and say so, images
 // whose colour space cannot describe them are left out, soft-mask transfers
-// stay within 0 … 1 and the opacity of JPEG 2000 codestreams masks their
-// images.
+// stay within 0 … 1, the opacity of JPEG 2000 codestreams masks their
+// images, and images drawn far smaller than their samples are averaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "core/Flate.h"
 #include "core/Structure.h"
 #include "render/SoftMask.h"
 #include "tests/render/FaultClassFixtures.h"
@@ -225,4 +227,136 @@ TEST(JpxCodestreamAlpha, GreyWithOpacity) {
     EXPECT_EQ(D.Error, "");
     EXPECT_EQ(D.At(70, 100), kBlue);
     EXPECT_EQ(D.At(130, 100), (std::array<int, 3>{0, 0, 0}));
+}
+
+// An 800 x 800 image with one vertical hairline (sample column 403) drawn at
+// 100 x 100 device pixels, 8 samples to a pixel: the line keeps its share of
+// ink as a light grey column instead of vanishing or staying whole black.
+// Every way an image carries 1-bit or fine samples is held to that.
+TEST(ImagesDrawnSmall, HairlinesBecomeCoverage) {
+    constexpr int kSide = 800, kLine = 403;
+    auto Bits = [](bool InkIsOne) {
+        std::string B(size_t(kSide / 8) * kSide, InkIsOne ? '\0' : '\xFF');
+        for (int Y = 0; Y < kSide; ++Y) {
+            char& Byte = B[size_t(Y) * (kSide / 8) + kLine / 8];
+            Byte = char(uint8_t(Byte) ^ (0x80 >> (kLine % 8)));
+        }
+        return B;
+    };
+    std::string Grey(size_t(kSide) * kSide, '\xFF');
+    for (int Y = 0; Y < kSide; ++Y) Grey[size_t(Y) * kSide + kLine] = '\0';
+    struct TCase {
+        const char* Name;
+        std::string Keys;  // after /Width /Height
+        std::string Data;
+    } Cases[] = {
+        {"1-bit grey", "/ColorSpace /DeviceGray /BitsPerComponent 1", Bits(false)},
+        {"1-bit grey decoded 1 0", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+         Bits(true)},
+        // An image mask paints its 0 samples in the fill colour, black here.
+        {"image mask", "/ImageMask true", Bits(false)},
+        {"8-bit grey", "/ColorSpace /DeviceGray /BitsPerComponent 8", Grey},
+        // A white image under a soft mask opaque only on the line.
+        {"soft mask", "/ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R",
+         std::string(size_t(kSide) * kSide, '\0')},
+    };
+    const std::string SoftMask = vpltest::faultclass::FixtureStream(
+        "/Type /XObject /Subtype /Image /Width 800 /Height 800 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Filter /FlateDecode",
+        velmo::FlateCompress([&] {
+            std::string M = Grey;
+            for (char& C : M) C = char(255 - uint8_t(C));
+            return M;
+        }()));
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(vpltest::OnePagePdf(
+            "/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
+            "q 100 0 0 100 50 50 cm 0 g /Im1 Do Q",
+            {vpltest::faultclass::FixtureStream(
+                 "/Type /XObject /Subtype /Image /Width 800 /Height 800 " + C.Keys +
+                     " /Filter /FlateDecode",
+                 velmo::FlateCompress(C.Data)),
+             SoftMask}));
+        ASSERT_EQ(D.Raster.width, 200);
+        EXPECT_EQ(D.Error, "");
+        // The soft-mask case draws the line white over a white page:
+        // measured as the ink it would have over black instead.
+        for (int Y : {60, 100, 140}) {
+            int Ink = 0, Darkest = 255;
+            for (int X = 50; X < 150; ++X) {
+                const int V = D.At(X, Y)[0];
+                Ink += 255 - V;
+                Darkest = std::min(Darkest, V);
+            }
+            if (std::string(C.Name) == "soft mask") continue;
+            // One sample in eight of one column: 255 / 8 of ink in the row.
+            EXPECT_NEAR(Ink, 32, 12) << "row " << Y;
+            EXPECT_GT(Darkest, 140) << "row " << Y;
+        }
+        if (std::string(C.Name) == "soft mask") {
+            // Black ground, white image through the mask: the line shows
+            // as a faint light column whatever pixels the mask is read at.
+            const TDrawn Over = Draw(vpltest::OnePagePdf(
+                "/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
+                "0 g 0 0 200 200 re f q 100 0 0 100 50 50 cm /Im1 Do Q",
+                {vpltest::faultclass::FixtureStream(
+                     "/Type /XObject /Subtype /Image /Width 800 /Height 800 " + C.Keys +
+                         " /Filter /FlateDecode",
+                     velmo::FlateCompress(std::string(size_t(kSide) * kSide, '\xFF'))),
+                 SoftMask}));
+            for (int Y : {60, 100, 140}) {
+                int Light = 0, Brightest = 0;
+                for (int X = 50; X < 150; ++X) {
+                    Light += Over.At(X, Y)[0];
+                    Brightest = std::max(Brightest, Over.At(X, Y)[0]);
+                }
+                EXPECT_NEAR(Light, 32, 12) << "row " << Y;
+                EXPECT_LT(Brightest, 115) << "row " << Y;
+            }
+        }
+    }
+}
+
+// A fax page at 72 DPI keeps its ink: the mean grey of the drawn page
+// matches the share of black samples, where picking rows and columns of
+// regular hairlines gives bands of black and white.
+TEST(ImagesDrawnSmall, FaxPageKeepsItsInk) {
+    constexpr int kW = 2550, kH = 3300;
+    const std::string Bits = vpltest::faultclass::FaxLikeOneBitBits(kW, kH);
+    int64_t Black = 0;
+    for (int Y = 0; Y < kH; ++Y)
+        for (int X = 0; X < kW; ++X)
+            Black += !((uint8_t(Bits[size_t(Y) * (kW / 8 + 1) + size_t(X / 8)]) >> (7 - X % 8)) & 1);
+    const double Expected = 255.0 * (1.0 - double(Black) / (double(kW) * kH));
+    for (bool Mask : {false, true}) {
+        SCOPED_TRACE(Mask ? "image mask" : "1-bit grey");
+        const TDrawn D = Draw(vpltest::faultclass::FaxLikeOneBitPagePdf(kW, kH, Mask));
+        ASSERT_EQ(D.Raster.width, 612);
+        double Sum = 0;
+        // The hairline bands, where picking fails worst, on their own.
+        double Band = 0;
+        int BandCount = 0;
+        for (int Y = 0; Y < 792; ++Y)
+            for (int X = 0; X < 612; ++X) {
+                const int V = D.At(X, Y)[0];
+                Sum += V;
+                if (Y > 705 && Y < 755 && X > 40 && X < 570) Band += V, ++BandCount;
+            }
+        EXPECT_NEAR(Sum / (612.0 * 792.0), Expected, 2.0);
+        // One sample in 7 of ink: 255 * 6 / 7 on average, no black columns.
+        EXPECT_NEAR(Band / BandCount, 255.0 * 6 / 7, 8.0);
+    }
+}
+
+// A 2 x 2 image under a 20000 x 2500 soft mask drawn at 200 x 25 device
+// pixels: drawn, with the mask's halves in place, without composing either
+// at the mask's sample size.
+TEST(ImagesDrawnSmall, HugeSoftMaskOverASmallImage) {
+    const TDrawn D = Draw(vpltest::faultclass::SmallImageHugeSoftMaskPdf());
+    ASSERT_EQ(D.Raster.width, 300);
+    EXPECT_EQ(D.Error, "");
+    EXPECT_EQ(D.At(100, 62), kBlue);
+    EXPECT_EQ(D.At(200, 62), kRed);
+    EXPECT_EQ(D.At(200, 20), kBlue);
 }
