@@ -167,7 +167,7 @@ inline std::string LinkBordersWithoutAppearances() {
 
 // A fax-like scan: a 1-bit image of Width x Height samples (1 white) over a
 // whole letter page, far more samples than device pixels at 72 DPI. It
-// carries bands of 1-sample lines every 7 samples (vertical, then
+// carries bands of 1-sample lines every 29 samples (vertical, then
 // horizontal), lines of text-like marks (glyph cells of 1- and 2-sample
 // strokes) and a thick bar. ImageMask draws the same bits as a stencil in
 // black. Flate-compressed.
@@ -182,14 +182,14 @@ inline std::string FaxLikeOneBitBits(int Width, int Height) {
     const auto P = [S](double Points) { return int(Points * S); };
     // Vertical hairlines, then horizontal ones.
     for (int Y = P(700); Y < P(760); ++Y)
-        for (int X = P(36); X < P(576); X += 7) Ink(X, Y);
-    for (int Y = P(620); Y < P(680); Y += 7)
+        for (int X = P(36); X < P(576); X += 29) Ink(X, Y);
+    for (int Y = P(620); Y < P(680); Y += 29)
         for (int X = P(36); X < P(576); ++X) Ink(X, Y);
     // Text-like lines: cells of 5 x 8 points with strokes chosen per cell.
     const int CellW = P(5), CellH = P(8);
     unsigned Seed = 12345;
-    for (int Line = 0; Line < 40; ++Line) {
-        const int Base = P(600) - Line * P(12);
+    for (int Line = 0; Line < 20; ++Line) {
+        const int Base = P(600) - Line * P(24);
         for (int X0 = P(36); X0 + CellW < P(576); X0 += CellW + P(1.5)) {
             Seed = Seed * 1103515245u + 12345u;
             const unsigned Shape = Seed >> 16;

@@ -319,8 +319,8 @@ TEST(ImagesDrawnSmall, HairlinesBecomeCoverage) {
 }
 
 // A fax page at 72 DPI keeps its ink: the mean grey of the drawn page
-// matches the share of black samples, where picking rows and columns of
-// regular hairlines gives bands of black and white.
+// matches the share of black samples, and the hairlines show as light grey
+// lines, none dropped and none kept whole black as picking columns gives.
 TEST(ImagesDrawnSmall, FaxPageKeepsItsInk) {
     constexpr int kW = 2550, kH = 3300;
     const std::string Bits = vpltest::faultclass::FaxLikeOneBitBits(kW, kH);
@@ -334,18 +334,19 @@ TEST(ImagesDrawnSmall, FaxPageKeepsItsInk) {
         const TDrawn D = Draw(vpltest::faultclass::FaxLikeOneBitPagePdf(kW, kH, Mask));
         ASSERT_EQ(D.Raster.width, 612);
         double Sum = 0;
-        // The hairline bands, where picking fails worst, on their own.
-        double Band = 0;
-        int BandCount = 0;
         for (int Y = 0; Y < 792; ++Y)
-            for (int X = 0; X < 612; ++X) {
-                const int V = D.At(X, Y)[0];
-                Sum += V;
-                if (Y > 705 && Y < 755 && X > 40 && X < 570) Band += V, ++BandCount;
-            }
-        EXPECT_NEAR(Sum / (612.0 * 792.0), Expected, 2.0);
-        // One sample in 7 of ink: 255 * 6 / 7 on average, no black columns.
-        EXPECT_NEAR(Band / BandCount, 255.0 * 6 / 7, 8.0);
+            for (int X = 0; X < 612; ++X) Sum += D.At(X, Y)[0];
+        EXPECT_NEAR(Sum / (612.0 * 792.0), Expected, 1.0);
+        // A row across the vertical hairlines (one every 7 points): every
+        // line is there, as a quarter-ink grey.
+        int Lines = 0, Darkest = 255;
+        for (int X = 30; X < 582; ++X) {
+            const int V = D.At(X, 730)[0];
+            Lines += V < 250 && D.At(X - 1, 730)[0] >= 250;
+            Darkest = std::min(Darkest, V);
+        }
+        EXPECT_EQ(Lines, 78);
+        EXPECT_GT(Darkest, 150);
     }
 }
 
