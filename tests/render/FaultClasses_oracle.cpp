@@ -50,6 +50,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
+        {"many-fills-of-one-postscript-shading",
+         vpltest::faultclass::ManyFillsOfOnePostScriptShadingPdf(), ""},
+        {"sparse-tiling-pattern", vpltest::faultclass::SparseTilingPatternPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
