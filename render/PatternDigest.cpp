@@ -110,24 +110,88 @@ void TVPLPattern::Populate(TPDFDictionary* Source, TPDFStream* Stream, TPDFIndRe
             TPDFObject* Entry = Source->FindValueByKeyName("Shading", false);
             TPDFObject* Sh = Resolve(Entry);
             TPDFDictionary* D = ObjAs<TPDFDictionary>(Sh);
-            if (auto* S = ObjAs<TPDFStream>(Sh)) {
-                FDecodeStream = Decode(S, ObjAs<TPDFIndRef>(Entry));
-                D = S->FDictionary;
-            }
+            auto* S = ObjAs<TPDFStream>(Sh);
+            if (S != nullptr) D = S->FDictionary;
             if (D != nullptr) {
-                if (FModel == pmKPLRModel)
+                if (FModel == pmKPLRModel) {
+                    if (S != nullptr) FDecodeStream = Decode(S, ObjAs<TPDFIndRef>(Entry));
                     ReadRendererShading(D);
-                else
+                } else if (!SharedShading(D)) {
+                    if (S != nullptr) FDecodeStream = Decode(S, ObjAs<TPDFIndRef>(Entry));
                     ReadShading(D);
+                    KeepShading(D);
+                }
+            } else if (S != nullptr) {
+                FDecodeStream = Decode(S, ObjAs<TPDFIndRef>(Entry));
             }
         }
     } else if (ST != nullptr) {
         FPDFPatternType = ptShading;
-        if (FModel == pmKPLRModel)
+        if (FModel == pmKPLRModel) {
             ReadRendererShading(Source);
-        else
+        } else if (!SharedShading(Source)) {
             ReadShading(Source);
+            KeepShading(Source);
+        }
     }
+}
+
+bool TVPLPattern::SharedShading(const TPDFDictionary* D) {
+    if (FShadingDigests == nullptr) return false;
+    auto It = FShadingDigests->find(D);
+    if (It == FShadingDigests->end()) return false;
+    const TVPLPattern& K = *It->second;
+    FDecodeStream = K.FDecodeStream;
+    FPatternType = K.FPatternType;
+    FShadingType = K.FShadingType;
+    FColorComponents = K.FColorComponents;
+    FBBox = K.FBBox;
+    FHasBackground = K.FHasBackground;
+    FBackgroundArray = K.FBackgroundArray;
+    FBackColor = K.FBackColor;
+    FPDFFunction = K.FPDFFunction;
+    FDomain = K.FDomain;
+    FShadingMatrix = K.FShadingMatrix;
+    FCoords = K.FCoords;
+    FExtend = K.FExtend;
+    FStops = K.FStops;
+    FBitsPerCoordinate = K.FBitsPerCoordinate;
+    FBitsPerComponent = K.FBitsPerComponent;
+    FBitsPerFlag = K.FBitsPerFlag;
+    FVerticesPerRow = K.FVerticesPerRow;
+    FDecodeArray = K.FDecodeArray;
+    FDeviceNColorSpace = K.FDeviceNColorSpace;
+    FSeparationColorSpace = K.FSeparationColorSpace;
+    FShading = K.FShading;
+    return true;
+}
+
+void TVPLPattern::KeepShading(const TPDFDictionary* D) {
+    if (FShadingDigests == nullptr) return;
+    auto Kept = std::make_shared<TVPLPattern>(FColorManager);
+    Kept->FDecodeStream = FDecodeStream;
+    Kept->FPatternType = FPatternType;
+    Kept->FShadingType = FShadingType;
+    Kept->FColorComponents = FColorComponents;
+    Kept->FBBox = FBBox;
+    Kept->FHasBackground = FHasBackground;
+    Kept->FBackgroundArray = FBackgroundArray;
+    Kept->FBackColor = FBackColor;
+    Kept->FPDFFunction = FPDFFunction;
+    Kept->FDomain = FDomain;
+    Kept->FShadingMatrix = FShadingMatrix;
+    Kept->FCoords = FCoords;
+    Kept->FExtend = FExtend;
+    Kept->FStops = FStops;
+    Kept->FBitsPerCoordinate = FBitsPerCoordinate;
+    Kept->FBitsPerComponent = FBitsPerComponent;
+    Kept->FBitsPerFlag = FBitsPerFlag;
+    Kept->FVerticesPerRow = FVerticesPerRow;
+    Kept->FDecodeArray = FDecodeArray;
+    Kept->FDeviceNColorSpace = FDeviceNColorSpace;
+    Kept->FSeparationColorSpace = FSeparationColorSpace;
+    Kept->FShading = FShading;
+    (*FShadingDigests)[D] = std::move(Kept);
 }
 
 void TVPLPattern::ReadTiling(TPDFDictionary* D) {
@@ -547,6 +611,45 @@ double TVPLPattern::GetRGB(int Part, int Index) const {
 
 int32_t TVPLPattern::GetExtend(int I) const {
     return I >= 0 && I < int(FExtend.size()) && FExtend[size_t(I)] ? 1 : 0;
+}
+
+void ExpandCellToStep(const std::vector<uint32_t>& Cell, int32_t PW, int32_t PH, double W,
+                      double H, double XStep, double YStep, std::vector<uint32_t>& Out,
+                      int32_t& OW, int32_t& OH) {
+    const double SX = std::max(1.0, XStep / W), SY = std::max(1.0, YStep / H);
+    if (SX == 1 && SY == 1) {
+        Out = Cell;
+        OW = PW;
+        OH = PH;
+        return;
+    }
+    const double TW = std::max(1.0, std::round(PW * SX)), TH = std::max(1.0, std::round(PH * SY));
+    const double F = std::min(1.0, kMaxTileSide / std::max(TW, TH));
+    OW = std::max(1, int32_t(TW * F));
+    OH = std::max(1, int32_t(TH * F));
+    Out.assign(size_t(OW) * size_t(OH), 0);
+    // The cell fills the lowest PH rows and the first PW columns.
+    const double Top = TH - PH;
+    for (int32_t Y = 0; Y < OH; ++Y) {
+        const double CY = std::floor((Y + 0.5) / F - Top);
+        if (CY < 0 || CY >= PH) continue;
+        for (int32_t X = 0; X < OW; ++X) {
+            const double CX = std::floor((X + 0.5) / F);
+            if (CX >= PW) break;
+            Out[size_t(Y) * size_t(OW) + size_t(X)] = Cell[size_t(CY) * size_t(PW) + size_t(CX)];
+        }
+    }
+}
+
+void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const {
+    if (!FTileIsCell) {
+        Out = FTilePixels;
+        W = FTilePixelWidth;
+        H = FTilePixelHeight;
+        return;
+    }
+    ExpandCellToStep(FTilePixels, FTilePixelWidth, FTilePixelHeight, FTileCellWidth,
+                     FTileCellHeight, FXStep, FYStep, Out, W, H);
 }
 
 double TVPLPattern::GetStep(int I) const { return I == 0 ? FXStep : I == 1 ? FYStep : 1.0; }

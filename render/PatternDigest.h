@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Objects.h"
@@ -36,6 +37,19 @@ struct TVPLPatternStop {
 
 // Most stops sampled from one (sub)function whose pieces are not linear.
 inline constexpr int32_t kCurvedRampStops = 64;
+
+// The longest side of a tile of one step: a larger step is drawn coarser
+// rather than as a huge bitmap.
+inline constexpr double kMaxTileSide = 4096;
+
+// The tile of one step from a cell's pixels (PW × PH, drawn over W × H of
+// pattern space from the box's lower left corner, steps XStep × YStep): a
+// step wider or taller than the cell leaves the rest of the tile
+// transparent, so the gaps between cells stay unpainted. Row 0 is the top of
+// the step.
+void ExpandCellToStep(const std::vector<uint32_t>& Cell, int32_t PW, int32_t PH, double W,
+                      double H, double XStep, double YStep, std::vector<uint32_t>& Out,
+                      int32_t& OW, int32_t& OH);
 
 class TVPLPattern {
 public:
@@ -72,6 +86,12 @@ public:
     // the cell paints nothing; used before FTileImageData when present.
     std::vector<uint32_t> FTilePixels;
     int32_t FTilePixelWidth = 0, FTilePixelHeight = 0;
+    // FTilePixels hold one cell, FTileCellWidth × FTileCellHeight of
+    // pattern space from the box's lower left corner, rather than one whole
+    // step: a step far larger than its cell is painted by placing the cell
+    // at every step rather than by a tile mostly empty.
+    bool FTileIsCell = false;
+    double FTileCellWidth = 0, FTileCellHeight = 0;
     int32_t FShadingType = 0;
     std::shared_ptr<TPDFFunction> FPDFFunction;
     TPDFRGBColor FBackColor;
@@ -93,6 +113,12 @@ public:
     // The shading as our rasteriser draws it (every type, default models);
     // null when the shading cannot be drawn.
     std::shared_ptr<TVPLShading> FShading;
+    // Shadings read before, by their dictionary: a shading that many
+    // patterns share (each with its own matrix) is read, its functions
+    // built and its colours sampled once. Used by Populate only; null:
+    // every digest reads its own.
+    std::unordered_map<const TPDFDictionary*, std::shared_ptr<const TVPLPattern>>*
+        FShadingDigests = nullptr;
 
     void UseRendererModel() { FModel = pmKPLRModel; }
     // Reads a pattern dictionary, or a shading dictionary, with the stream
@@ -128,6 +154,12 @@ public:
     int32_t GetTilingType() const { return FTilingType; }
     int32_t GetPaintType() const { return FPaintType; }
 
+    // The tile of one whole step, row 0 at the top of the step: the pixels
+    // as they are, or the cell at the bottom left of a tile left
+    // transparent elsewhere (at most kMaxTileSide a side, the cell drawn
+    // coarser when the step is larger).
+    void StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const;
+
     // The stops a colour ramp samples from a function: its own count for
     // piecewise-linear functions, kCurvedRampStops for each curved piece.
     static int32_t RampStops(TPDFFunction& F);
@@ -137,6 +169,10 @@ private:
     void ReadTiling(TPDFDictionary* D);
     void ReadShading(TPDFDictionary* D);
     void ReadRendererShading(TPDFDictionary* D);
+    // The shading read by ReadShading from FShadingDigests (true), and kept
+    // there after reading.
+    bool SharedShading(const TPDFDictionary* D);
+    void KeepShading(const TPDFDictionary* D);
     // Components of a shading colour space and, in ToRGB, the conversion
     // of its values; 0 when the space is not known.
     int32_t ShadingSpace(TPDFObject* Space, bool AllowGray,

@@ -544,33 +544,38 @@ void TPDFPicasso::SetClippingRegion(GpRegion* ClipRegion) {
 // ---------------------------------------------------------------------------
 // Quality modes
 
-void TPDFPicasso::ForceQualitySettings() {
-    if (FSettings.SmoothingMode > 0)
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, FSettings.SmoothingMode);
+void TPDFPicasso::ForceQualitySettings() { ForceQualitySettingsOn(FGraphics); }
+
+void TPDFPicasso::ForceQualitySettingsOn(GpGraphics* G) {
+    if (FSettings.SmoothingMode > 0) FGDIPlus->GdipSetSmoothingMode(G, FSettings.SmoothingMode);
     if (FSettings.InterpolationMode > 0)
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, FSettings.InterpolationMode);
+        FGDIPlus->GdipSetInterpolationMode(G, FSettings.InterpolationMode);
     if (FSettings.PixelOffsetMode > 0)
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, FSettings.PixelOffsetMode);
+        FGDIPlus->GdipSetPixelOffsetMode(G, FSettings.PixelOffsetMode);
 }
 
 void TPDFPicasso::SetGDIPlusTextMode() {
     if (FModel != pmGDIPlus || FGraphics == nullptr) return;
+    ApplyTextModeTo(FGraphics);
+}
+
+void TPDFPicasso::ApplyTextModeTo(GpGraphics* G) {
     if (FSettings.IsPrinting) {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeHighQuality);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeHighQuality);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighQuality);
+        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeHighQuality);
+        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeHighQuality);
+        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHighQuality);
         return;
     }
     if (FSettings.Smoothing) {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeAntiAlias);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeBicubic);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
+        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
+        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeBicubic);
+        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
     } else {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
+        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeNone);
+        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeNearestNeighbor);
+        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
     }
-    ForceQualitySettings();
+    ForceQualitySettingsOn(G);
 }
 
 void TPDFPicasso::SetGDIPlusImageMode() {

@@ -205,6 +205,8 @@ public:
 
     // GDI+ quality modes.
     void SetGDIPlusTextMode();
+    // The modes of text and vector painting, on G.
+    void ApplyTextModeTo(GpGraphics* G);
     void SetGDIPlusImageMode();
     void SetFastestMode();
     HDC GetDeviceContext() const { return FDeviceContextInfo.TargetDC; }
@@ -319,6 +321,12 @@ public:
     // the current path's bounds within the visible clip (for a stroke the
     // whole visible clip); nullptr when nothing would be painted.
     GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
+    // A tiling pattern kept as one cell: the cell placed at every step that
+    // meets the painted box, as one texture over that box.
+    GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
+    // The device pixels a fill (its path within the visible clip) or a
+    // stroke (the visible clip) can paint; false when none.
+    bool PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H);
 
     // Pattern paint of the library models (PicassoLibrary.cpp): the
     // context's source for a cairo fill or stroke, the pattern or shading
@@ -395,6 +403,7 @@ private:
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
     void FallBackToGDI();
     void ForceQualitySettings();
+    void ForceQualitySettingsOn(GpGraphics* G);
     void UnloadGDIPlus();
     // Creates the GDI+ path of a combined path and gives a two-point path a
     // zero-length line at its end.

@@ -117,8 +117,11 @@ void TPDFPicasso::CairoImageSource(const TVPLShading& Shading, const TPDFXForm& 
 void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha) {
     TCairoDLL& C = *FCairoDLL;
     C.cairo_set_source_rgba(FCairoHandle, 0, 0, 0, 0);
-    const int32_t W = Pattern.FTilePixelWidth, H = Pattern.FTilePixelHeight;
-    if (W <= 0 || H <= 0 || Pattern.FTilePixels.size() != size_t(W) * size_t(H) ||
+    // A cell kept alone repeats here as the tile of its whole step.
+    auto Pixels = std::make_unique<std::vector<uint32_t>>();
+    int32_t W = 0, H = 0;
+    Pattern.StepTile(*Pixels, W, H);
+    if (W <= 0 || H <= 0 || Pixels->size() != size_t(W) * size_t(H) ||
         C.cairo_image_surface_create_for_data == nullptr ||
         C.cairo_surface_set_user_data == nullptr || C.cairo_pattern_create_for_surface == nullptr ||
         C.cairo_pattern_destroy == nullptr)
@@ -137,7 +140,6 @@ void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, doubl
         return;
     // cairo's pixels are premultiplied; the paint's alpha goes in too.
     const double A0 = std::clamp(Alpha, 0.0, 1.0);
-    auto Pixels = std::make_unique<std::vector<uint32_t>>(Pattern.FTilePixels);
     for (uint32_t& P : *Pixels) {
         const double A = (P >> 24) * A0;
         auto Mul = [A](uint32_t V) { return uint32_t(std::lround(V * A / 255)); };

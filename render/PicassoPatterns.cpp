@@ -82,15 +82,18 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
             return reinterpret_cast<GpBrush*>(Brush);
         }
         case ptColorTile: {
+            const bool HasSpace = Stroke ? FHasStrokePatternSpace : FHasFillPatternSpace;
+            if (Pattern->FTileIsCell && HasSpace) return CreatePlacedCellBrush(Pattern, Stroke);
             GpImage* Image = nullptr;
-            // The bitmap borrows the pixels, which stay in the digest.
+            // The bitmap borrows the pixels, which live until the texture
+            // has copied them.
             std::vector<uint32_t> Pixels;
             if (!Pattern->FTilePixels.empty()) {
-                Pixels = Pattern->FTilePixels;
+                int32_t PW = 0, PH = 0;
+                Pattern->StepTile(Pixels, PW, PH);
                 GpBitmap* B = nullptr;
                 if (FGDIPlus->GdipCreateBitmapFromScan0(
-                        Pattern->FTilePixelWidth, Pattern->FTilePixelHeight,
-                        Pattern->FTilePixelWidth * 4, PixelFormat32bppARGB,
+                        PW, PH, PW * 4, PixelFormat32bppARGB,
                         reinterpret_cast<uint8_t*>(Pixels.data()), &B) != gsOk ||
                     B == nullptr)
                     return nullptr;
@@ -123,7 +126,6 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
                 const double CW = Rendered ? Pattern->FXStep : std::min(Pattern->FXStep, BW);
                 const double CH = Rendered ? Pattern->FYStep : std::min(Pattern->FYStep, BH);
                 TPDFXForm T;
-                const bool HasSpace = Stroke ? FHasStrokePatternSpace : FHasFillPatternSpace;
                 if (HasSpace && CW > 0 && CH > 0) {
                     const TPDFXForm Cell{CW / W, 0, 0, -CH / H, Pattern->FBBox[0],
                                          Pattern->FBBox[1] + CH};
@@ -166,6 +168,168 @@ TPDFXForm TPDFPicasso::PatternToDevice(bool Stroke) const {
     TPDFXForm M;
     MultiplyXForm(M, P ? P->FMatrix : IdentityXForm, FCurrentXForm);
     return M;
+}
+
+namespace {
+
+bool Invert(const TPDFXForm& M, TPDFXForm& R) {
+    const double Det = M.eM11 * M.eM22 - M.eM12 * M.eM21;
+    if (!std::isfinite(Det) || std::fabs(Det) < 1e-300) return false;
+    R = {M.eM22 / Det, -M.eM12 / Det, -M.eM21 / Det, M.eM11 / Det,
+         (M.eM21 * M.eDy - M.eM22 * M.eDx) / Det, (M.eM12 * M.eDx - M.eM11 * M.eDy) / Det};
+    return std::isfinite(R.eM11) && std::isfinite(R.eM12) && std::isfinite(R.eM21) &&
+           std::isfinite(R.eM22) && std::isfinite(R.eDx) && std::isfinite(R.eDy);
+}
+
+// Most cells placed for one fill; beyond it the fill takes the step tile.
+constexpr double kMaxPlacedCells = 1 << 16;
+
+}  // namespace
+
+bool TPDFPicasso::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H) {
+    GpRectF PB{}, CB{};
+    if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
+    // A stroke reaches beyond its path by the pen, joins and caps: it gets
+    // the whole visible clip.
+    if (Stroke)
+        PB = CB;
+    else if (FPath == nullptr ||
+             FGDIPlus->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk)
+        return false;
+    // The visible clip lies on the device, so the box is never larger than
+    // the page.
+    const double L = std::max(PB.X, CB.X), T = std::max(PB.Y, CB.Y);
+    const double R = std::min(PB.X + PB.Width, CB.X + CB.Width);
+    const double B = std::min(PB.Y + PB.Height, CB.Y + CB.Height);
+    if (!(R > L) || !(B > T) || std::fabs(L) > 1e9 || std::fabs(T) > 1e9 || std::fabs(R) > 1e9 ||
+        std::fabs(B) > 1e9)
+        return false;
+    X0 = int32_t(std::floor(L));
+    Y0 = int32_t(std::floor(T));
+    W = int32_t(std::ceil(R)) - X0;
+    H = int32_t(std::ceil(B)) - Y0;
+    return W > 0 && H > 0;
+}
+
+GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
+    const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
+    const double CW = Pattern->FTileCellWidth, CH = Pattern->FTileCellHeight;
+    const double XStep = Pattern->FXStep, YStep = Pattern->FYStep;
+    const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
+    if (PW <= 0 || PH <= 0 || Pattern->FTilePixels.size() != size_t(PW) * size_t(PH) ||
+        !(CW > 0) || !(CH > 0) || !(XStep > 0) || !(YStep > 0))
+        return nullptr;
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+    if (!PaintBox(Stroke, X0, Y0, W, H)) return nullptr;
+    const TPDFXForm ToDevice = PatternToDevice(Stroke);
+    TPDFXForm Inv;
+    if (!Invert(ToDevice, Inv)) return nullptr;
+    // The steps whose cell can reach the box: the box, a pixel wider for
+    // the filter, in pattern space.
+    double PX0 = 1e300, PY0 = 1e300, PX1 = -1e300, PY1 = -1e300;
+    for (int K = 0; K < 4; ++K) {
+        TPDFDoublePoint Q;
+        TransformPoint(Inv, {K & 1 ? X0 + W + 1.0 : X0 - 1.0, K & 2 ? Y0 + H + 1.0 : Y0 - 1.0}, Q);
+        PX0 = std::min(PX0, Q.X), PX1 = std::max(PX1, Q.X);
+        PY0 = std::min(PY0, Q.Y), PY1 = std::max(PY1, Q.Y);
+    }
+    const double I0 = std::ceil((PX0 - BX - CW) / XStep), I1 = std::floor((PX1 - BX) / XStep);
+    const double J0 = std::ceil((PY0 - BY - CH) / YStep), J1 = std::floor((PY1 - BY) / YStep);
+    if (!std::isfinite(I0) || !std::isfinite(I1) || !std::isfinite(J0) || !std::isfinite(J1))
+        return nullptr;
+    if (I1 < I0 || J1 < J0) return nullptr;  // the box lies in a gap
+    if ((I1 - I0 + 1) * (J1 - J0 + 1) > kMaxPlacedCells) {
+        // So many steps meet the box that the tile of one step serves
+        // better: the same brush without the cell alone.
+        TVPLPattern Tile = *Pattern;
+        Tile.StepTile(Tile.FTilePixels, Tile.FTilePixelWidth, Tile.FTilePixelHeight);
+        Tile.FTileIsCell = false;
+        return CreatePatternBrush(&Tile, Stroke);
+    }
+    // The cell as a texture transparent beyond its edges.
+    std::vector<uint32_t> CellPixels = Pattern->FTilePixels;
+    GpBitmap* CellImage = nullptr;
+    if (FGDIPlus->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
+                                            reinterpret_cast<uint8_t*>(CellPixels.data()),
+                                            &CellImage) != gsOk ||
+        CellImage == nullptr)
+        return nullptr;
+    GpTexture* Cell = nullptr;
+    const TGPStatus Made = FGDIPlus->GdipCreateTexture2(
+        reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(PW), GpREAL(PH), &Cell);
+    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
+    if (Made != gsOk || Cell == nullptr) return nullptr;
+    // The box's own image, the cells placed in it with the device's
+    // sampling, then handed over as a texture on whole device pixels.
+    GpBitmap* Box = nullptr;
+    GpGraphics* G = nullptr;
+    GpPath* Rect = nullptr;
+    GpBrush* Result = nullptr;
+    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, 0, PixelFormat32bppPARGB, nullptr, &Box) ==
+            gsOk &&
+        Box != nullptr &&
+        FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Box), &G) == gsOk &&
+        G != nullptr && FGDIPlus->GdipCreatePath(FillModeWinding, &Rect) == gsOk &&
+        Rect != nullptr) {
+        ApplyTextModeTo(G);
+        const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
+        for (double J = J0; J <= J1; ++J)
+            for (double I = I0; I <= I1; ++I) {
+                const double CX = BX + I * XStep, CY = BY + J * YStep;
+                const TPDFXForm Place{CW / PW, 0, 0, -CH / PH, CX, CY + CH};
+                TPDFXForm M, T;
+                MultiplyXForm(M, Place, ToDevice);
+                MultiplyXForm(T, M, Shift);
+                // The cell's pixels in the box, one more each side for the
+                // filter.
+                double L = 1e300, Tp = 1e300, R = -1e300, B = -1e300;
+                for (int K = 0; K < 4; ++K) {
+                    TPDFDoublePoint Q;
+                    TransformPoint(T, {K & 1 ? double(PW) : 0.0, K & 2 ? double(PH) : 0.0}, Q);
+                    L = std::min(L, Q.X), R = std::max(R, Q.X);
+                    Tp = std::min(Tp, Q.Y), B = std::max(B, Q.Y);
+                }
+                L = std::max(std::floor(L) - 1, 0.0), Tp = std::max(std::floor(Tp) - 1, 0.0);
+                R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
+                if (!(R > L) || !(B > Tp)) continue;
+                GpMatrix* Matrix = nullptr;
+                if (FGDIPlus->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                                GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                                &Matrix) != gsOk ||
+                    Matrix == nullptr)
+                    continue;
+                FGDIPlus->GdipSetTextureTransform(Cell, Matrix);
+                FGDIPlus->GdipDeleteMatrix(Matrix);
+                FGDIPlus->GdipDeletePath(Rect);
+                Rect = nullptr;
+                if (FGDIPlus->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
+                    break;
+                FGDIPlus->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
+                FGDIPlus->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
+                FGDIPlus->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
+                FGDIPlus->GdipClosePathFigure(Rect);
+                FGDIPlus->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
+            }
+        FGDIPlus->GdipDeleteGraphics(G);
+        G = nullptr;
+        GpTexture* Brush = nullptr;
+        GpMatrix* Matrix = nullptr;
+        if (FGDIPlus->GdipCreateTexture2(reinterpret_cast<GpImage*>(Box), WrapModeClamp, 0, 0,
+                                         GpREAL(W), GpREAL(H), &Brush) == gsOk &&
+            Brush != nullptr) {
+            if (FGDIPlus->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(X0), GpREAL(Y0), &Matrix) == gsOk &&
+                Matrix != nullptr) {
+                FGDIPlus->GdipSetTextureTransform(Brush, Matrix);
+                FGDIPlus->GdipDeleteMatrix(Matrix);
+            }
+            Result = reinterpret_cast<GpBrush*>(Brush);
+        }
+    }
+    if (G != nullptr) FGDIPlus->GdipDeleteGraphics(G);
+    if (Rect != nullptr) FGDIPlus->GdipDeletePath(Rect);
+    if (Box != nullptr) FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Box));
+    FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Cell));
+    return Result;
 }
 
 GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke) {

@@ -39,41 +39,35 @@ std::string UncolouredColor(TPDFRenderer::TContentRun& Run, std::vector<double>&
     return Base;
 }
 
-// The longest side of a tile: a step far larger than its cell is drawn
-// coarser rather than as a huge bitmap.
-constexpr double kMaxTileSide = 4096;
+// A step tile of more pixels than this, and at least kSparseStepRatio
+// times its cell's, is not made: the cell is kept alone and placed at each
+// step a fill reaches. Smaller tiles repeat faster than cells are placed.
+constexpr double kPlacedCellMinTilePixels = 256.0 * 256.0;
+constexpr double kSparseStepRatio = 4;
 
 // The tile of one step from the cell's pixels (PW × PH, drawn over W × H of
-// pattern space from the box's lower left corner): a step wider or taller
-// than the cell leaves the rest of the tile transparent, so the gaps between
-// cells stay unpainted. Row 0 is the top of the step.
-void TileOfOneStep(TVPLPattern& Pattern, const std::vector<uint32_t>& Cell, int32_t PW,
-                   int32_t PH, double W, double H) {
+// pattern space), or the cell alone when the step is far larger (or a step
+// tile would be drawn coarser than the cell).
+void TileOfOneStep(TVPLPattern& Pattern, std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
+                   double W, double H) {
     const double SX = std::max(1.0, Pattern.FXStep / W), SY = std::max(1.0, Pattern.FYStep / H);
     const double TW = std::max(1.0, std::round(PW * SX)), TH = std::max(1.0, std::round(PH * SY));
-    const double F = std::min(1.0, kMaxTileSide / std::max(TW, TH));
-    if (SX == 1 && SY == 1) {
-        Pattern.FTilePixels = Cell;
+    // Placed cells of a step only a little larger than the cell, in either
+    // direction, would meet at seams the tile does not have.
+    const bool Gaps = TW > PW && TH > PH;
+    const double CellPixels = double(PW) * double(PH);
+    if (Gaps && ((TW * TH > kPlacedCellMinTilePixels && TW * TH >= kSparseStepRatio * CellPixels) ||
+                 std::max(TW, TH) > kMaxTileSide)) {
+        Pattern.FTilePixels = std::move(Cell);
         Pattern.FTilePixelWidth = PW;
         Pattern.FTilePixelHeight = PH;
+        Pattern.FTileIsCell = true;
+        Pattern.FTileCellWidth = W;
+        Pattern.FTileCellHeight = H;
         return;
     }
-    const int32_t OW = std::max(1, int32_t(TW * F)), OH = std::max(1, int32_t(TH * F));
-    Pattern.FTilePixels.assign(size_t(OW) * size_t(OH), 0);
-    // The cell fills the lowest PH rows and the first PW columns.
-    const double Top = TH - PH;
-    for (int32_t Y = 0; Y < OH; ++Y) {
-        const double CY = std::floor((Y + 0.5) / F - Top);
-        if (CY < 0 || CY >= PH) continue;
-        for (int32_t X = 0; X < OW; ++X) {
-            const double CX = std::floor((X + 0.5) / F);
-            if (CX >= PW) break;
-            Pattern.FTilePixels[size_t(Y) * size_t(OW) + size_t(X)] =
-                Cell[size_t(CY) * size_t(PW) + size_t(CX)];
-        }
-    }
-    Pattern.FTilePixelWidth = OW;
-    Pattern.FTilePixelHeight = OH;
+    ExpandCellToStep(Cell, PW, PH, W, H, Pattern.FXStep, Pattern.FYStep, Pattern.FTilePixels,
+                     Pattern.FTilePixelWidth, Pattern.FTilePixelHeight);
 }
 
 // A cell drawn finer than the device is averaged down to OW × OH pixels,
@@ -135,7 +129,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         P->FOnDecrypt = OnDecrypt;
         P->FOnEncrypt = OnEncrypt;
         if (Run.Library) P->UseRendererModel();
+        P->FShadingDigests = &FShadingDigests;
         P->Populate(Source, Stream, Ref);
+        P->FShadingDigests = nullptr;
         return P;
     };
     // The shape of a tiling pattern met before: a cache hit needs no new

@@ -142,6 +142,7 @@ void TPDFRenderer::ClearCachedResources() {
     FIndexedColors.clear();
     FImageCollection.clear();
     FPatternIndex.clear();
+    FShadingDigests.clear();
     FTileIndex.clear();
     FTileShapes.clear();
     FTileCachePixels = 0;

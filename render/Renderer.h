@@ -521,6 +521,9 @@ public:
     // drawn here, which are found by dictionary, cell size in pixels and
     // (uncoloured cells) colour.
     std::unordered_map<const TPDFDictionary*, TVPLPattern*> FPatternIndex;
+    // Shadings read so far by their dictionary, shared by the patterns
+    // that name them.
+    std::unordered_map<const TPDFDictionary*, std::shared_ptr<const TVPLPattern>> FShadingDigests;
     struct TTileCacheEntry {
         TVPLPattern* Pattern = nullptr;
         uint64_t LastUse = 0;

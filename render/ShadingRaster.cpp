@@ -1,8 +1,12 @@
 #include "render/ShadingRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 #include "render/DeviceCoords.h"
 
@@ -70,6 +74,93 @@ uint32_t Lerp(uint32_t A, uint32_t B, double T) {
     return R;
 }
 
+// The colour of every sample of a shading's function over its domain.
+std::shared_ptr<const std::vector<uint32_t>> SampleTable(const TVPLShading& S, int32_t Samples) {
+    TColorizer C(S);
+    auto Table = std::make_shared<std::vector<uint32_t>>(size_t(Samples));
+    for (int32_t I = 0; I < Samples; ++I) {
+        const double T = S.Domain[0] + (S.Domain[1] - S.Domain[0]) * I / (Samples - 1);
+        (*Table)[size_t(I)] = C.Color(&T, 1);
+    }
+    return Table;
+}
+
+// The tables sampled so far, for every renderer of the process: a table
+// depends on the shading alone, and its functions (a PostScript program, a
+// tint transform) may cost far more than the pixels that use them.
+class TTableCache {
+public:
+    std::shared_ptr<const std::vector<uint32_t>> Find(const TVPLShading& S, int32_t Samples) {
+        const TKey K = KeyOf(S, Samples);
+        {
+            std::lock_guard<std::mutex> Lock(FMutex);
+            if (auto It = FIndex.find(K); It != FIndex.end()) {
+                FUses.splice(FUses.begin(), FUses, It->second);
+                return It->second->Table;
+            }
+        }
+        // Sampled outside the lock; a shading's functions serve one thread.
+        auto Table = SampleTable(S, Samples);
+        std::lock_guard<std::mutex> Lock(FMutex);
+        if (FIndex.contains(K)) return Table;
+        FUses.push_front(TEntry{K, Table});
+        FIndex.emplace(K, FUses.begin());
+        FBytes += Bytes(*Table);
+        while (FBytes > kShadingTableCacheBytes && FUses.size() > 1) {
+            FBytes -= Bytes(*FUses.back().Table);
+            FIndex.erase(FUses.back().Key);
+            FUses.pop_back();
+        }
+        return Table;
+    }
+
+private:
+    // The functions and the domain are part of the key too, so that a
+    // shading changed in place after drawing is not given a stale table.
+    struct TKey {
+        uint64_t Serial = 0;
+        int32_t Samples = 0;
+        double D0 = 0, D1 = 0;
+        const TPDFFunction* Function = nullptr;
+        size_t Functions = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& K) const {
+            size_t H = std::hash<uint64_t>()(K.Serial);
+            auto Mix = [&H](size_t V) { H ^= V + 0x9e3779b97f4a7c15ull + (H << 6) + (H >> 2); };
+            Mix(std::hash<int32_t>()(K.Samples));
+            Mix(std::hash<double>()(K.D0));
+            Mix(std::hash<double>()(K.D1));
+            Mix(std::hash<const void*>()(K.Function));
+            Mix(K.Functions);
+            return H;
+        }
+    };
+    struct TEntry {
+        TKey Key;
+        std::shared_ptr<const std::vector<uint32_t>> Table;
+    };
+    static TKey KeyOf(const TVPLShading& S, int32_t Samples) {
+        return TKey{S.Serial.Value(), Samples, S.Domain[0], S.Domain[1],
+                    S.Functions.empty() ? nullptr : S.Functions.front().get(),
+                    S.Functions.size()};
+    }
+    static size_t Bytes(const std::vector<uint32_t>& T) {
+        return T.size() * sizeof(uint32_t) + sizeof(TEntry) + 64;
+    }
+
+    std::mutex FMutex;
+    std::list<TEntry> FUses;  // most recent first
+    std::unordered_map<TKey, std::list<TEntry>::iterator, THash> FIndex;
+    size_t FBytes = 0;
+};
+
+TTableCache& Tables() {
+    static TTableCache Cache;
+    return Cache;
+}
+
 // Colour lookup along the parameter of an axial or radial shading, s in
 // [0, 1] of the axis: the ramp when given, else the function sampled
 // finely enough for every device pixel.
@@ -80,12 +171,7 @@ public:
             FRamp = &S.Ramp;
             return;
         }
-        TColorizer C(S);
-        FTable.resize(size_t(Samples));
-        for (int32_t I = 0; I < Samples; ++I) {
-            const double T = S.Domain[0] + (S.Domain[1] - S.Domain[0]) * I / (Samples - 1);
-            FTable[size_t(I)] = C.Color(&T, 1);
-        }
+        FTable = Tables().Find(S, Samples);
     }
     uint32_t At(double S) const {
         // A function of a broken file may yield NaN, which clamp passes
@@ -98,12 +184,13 @@ public:
             const size_t I = std::min(size_t(P), R.size() - 2);
             return Lerp(0xFF000000u | R[I], 0xFF000000u | R[I + 1], P - double(I));
         }
-        return FTable[size_t(std::lround(S * double(FTable.size() - 1)))];
+        const std::vector<uint32_t>& T = *FTable;
+        return T[size_t(std::lround(S * double(T.size() - 1)))];
     }
 
 private:
     const std::vector<uint32_t>* FRamp = nullptr;
-    std::vector<uint32_t> FTable;
+    std::shared_ptr<const std::vector<uint32_t>> FTable;
 };
 
 // ---- Mesh data -------------------------------------------------------------
@@ -438,6 +525,11 @@ void PaintLattice(TMeshReader& M, int32_t PerRow, TCanvasImage& Img) {
 }
 
 }  // namespace
+
+uint64_t TShadingSerial::Next() {
+    static std::atomic<uint64_t> Counter{0};
+    return ++Counter;
+}
 
 bool RasteriseShading(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X0, int32_t Y0,
                       int32_t W, int32_t H, std::vector<uint32_t>& ARGB) {

@@ -17,6 +17,24 @@
 
 namespace velmo {
 
+// A number no other shading object holds: a copy or an assignment takes a
+// new one. It keys the colour tables sampled from a shading's functions, so
+// a shading is not changed once it has been drawn.
+class TShadingSerial {
+public:
+    TShadingSerial() : FValue(Next()) {}
+    TShadingSerial(const TShadingSerial&) : FValue(Next()) {}
+    TShadingSerial& operator=(const TShadingSerial&) {
+        FValue = Next();
+        return *this;
+    }
+    uint64_t Value() const { return FValue; }
+
+private:
+    static uint64_t Next();
+    uint64_t FValue;
+};
+
 // A shading as the rasteriser reads it.
 struct TVPLShading {
     int32_t ShadingType = 0;  // 1 … 7
@@ -42,6 +60,7 @@ struct TVPLShading {
     std::string Data;
     int32_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0, VerticesPerRow = 0;
     std::vector<double> Decode;
+    TShadingSerial Serial;
 
     // Values of a vertex or a pixel: the parametric t with a function,
     // else the colour components.
@@ -51,6 +70,12 @@ struct TVPLShading {
 // Work limits: beyond these the rasteriser stops and reports failure.
 inline constexpr int64_t kMaxShadingTriangles = 4'000'000;
 inline constexpr int32_t kMaxPatchSubdivision = 64;  // cells per patch side
+
+// The colour tables sampled from shading functions along the axis of axial
+// and radial shadings are kept, by shading and sample count, up to this many
+// bytes in all (the least recently used go first): the many fills of one
+// shading sample its function once.
+inline constexpr size_t kShadingTableCacheBytes = size_t(16) << 20;
 
 // Draws Shading, mapped to the device by ToDevice, into ARGB (W × H pixels,
 // 0xAARRGGBB, not premultiplied, row-major) whose pixel (0, 0) is device

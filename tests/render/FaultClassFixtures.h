@@ -253,6 +253,55 @@ inline std::string SmallImageHugeSoftMaskPdf(int MaskWidth = 20000, int MaskHeig
     return vpltest::OnePagePdf("/MediaBox [0 0 300 100]", "/XObject << /Im1 5 0 R >>",
                                "0 0 1 rg 0 0 300 100 re f q 200 0 0 25 50 25 cm /Im1 Do Q",
                                {Image, Mask});
+// One axial shading whose colours come from a PostScript function, painted
+// by 2000 small fills: 1600 through ten patterns that name it with matrices
+// of their own, 400 by sh within a clip. Page 200 x 200.
+inline std::string ManyFillsOfOnePostScriptShadingPdf() {
+    const std::string Function =
+        FixtureStream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+                      "{ dup dup mul exch dup dup 0.5 lt { 2 mul } { 1 exch sub 2 mul } ifelse "
+                      "exch 1 exch sub }");
+    std::vector<std::string> Objects = {
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Extend [true true] "
+        "/Function 6 0 R >>",
+        Function};
+    std::string Patterns;
+    for (int I = 0; I < 10; ++I) {
+        Patterns += "/P" + std::to_string(I) + " " + std::to_string(7 + I) + " 0 R ";
+        Objects.push_back("<< /PatternType 2 /Shading 5 0 R /Matrix [" +
+                          std::to_string(1 + I % 3) + " 0 0 1 " + std::to_string(I * 20) +
+                          " 0] >>");
+    }
+    std::string Content = "/Pattern cs\n";
+    for (int Y = 0; Y < 40; ++Y)
+        for (int X = 0; X < 50; ++X) {
+            const std::string Box = std::to_string(X * 4) + " " + std::to_string(Y * 5) + " 3 4 re";
+            if (Y < 32)
+                Content += "/P" + std::to_string((X + Y) % 10) + " scn " + Box + " f\n";
+            else
+                Content += "q " + Box + " W n /Sh sh Q\n";
+        }
+    return OnePagePdf("/MediaBox [0 0 200 200]",
+                      "/Pattern << " + Patterns + ">> /Shading << /Sh 5 0 R >>", Content, Objects);
+}
+
+// Tiling patterns whose step is ten times their cell: a red cell with a
+// blue centre every 100 x 80 units, drawn three times larger, fills the
+// page (a whole fill and a thick stroke); a second one turned by 30
+// degrees fills a band. Page 500 x 400.
+inline std::string SparseTilingPatternPdf() {
+    const std::string Cell = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 3 3 4 4 re f";
+    const std::vector<std::string> Objects = {
+        FixtureStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 100 "
+                      "/YStep 80 /Matrix [3 0 0 3 7 11] /Resources << >>",
+                      Cell),
+        FixtureStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 100 "
+                      "/YStep 90 /Matrix [2.598 1.5 -1.5 2.598 250 20] /Resources << >>",
+                      Cell)};
+    return OnePagePdf("/MediaBox [0 0 500 400]", "/Pattern << /A 5 0 R /B 6 0 R >>",
+                      "/Pattern cs /A scn 0 0 500 250 re f /Pattern CS /A SCN 40 w "
+                      "0 320 m 500 320 l S /B scn 250 0 250 400 re f",
+                      Objects);
 }
 
 }  // namespace vpltest::faultclass

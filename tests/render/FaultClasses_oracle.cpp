@@ -4,7 +4,8 @@
 // mutool's), images of an unusable colour space are left out as both
 // leave them, and a JPEG 2000 image's codestream opacity masks it as
 // mutool's does. Standard fonts without programs take the faces the peers
-// take. Link borders are not here: mutool draws none and pdftoppm centres
+// take. A shading painted by thousands of fills, and tiling cells placed
+// far apart, paint as the peers paint them. Link borders are not here: mutool draws none and pdftoppm centres
 // them on the rectangle's edge, while ours lie inside it (a pixel test
 // covers them).
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
          ""},
         {"fax-like-image-mask", vpltest::faultclass::FaxLikeOneBitPagePdf(2550, 3300, true), ""},
         {"small-image-huge-soft-mask", vpltest::faultclass::SmallImageHugeSoftMaskPdf(), ""},
+        {"many-fills-of-one-postscript-shading",
+         vpltest::faultclass::ManyFillsOfOnePostScriptShadingPdf(), ""},
+        {"sparse-tiling-pattern", vpltest::faultclass::SparseTilingPatternPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

@@ -3,10 +3,12 @@
 // memory and drawn through the default model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -679,6 +681,173 @@ TEST(ShadingRaster, RefusesAndStops) {
     A.Ramp = {0x112233, 0x445566};
     ASSERT_TRUE(RasteriseShading(A, IdentityXForm, 0, 0, 10, 1, Px));
     EXPECT_EQ(Px[5], 0xFF112233u);
+}
+
+// ---- Work kept across fills ----------------------------------------------------
+
+// A function of one input that counts its evaluations: t → (t, 1 - t, K).
+class TCountingFunction final : public TPDFFunction {
+public:
+    explicit TCountingFunction(double K) : TPDFFunction(4, nullptr, {}), FK(K) {
+        FDomain = {0, 1};
+        FRange = {0, 1, 0, 1, 0, 1};
+        FInputValueCount = 1;
+        FOutputValueCount = 3;
+    }
+    int64_t Calls = 0;
+
+protected:
+    void Evaluate(std::span<const double> X, std::span<double> Y) override {
+        ++Calls;
+        const double V[3] = {X[0], 1 - X[0], FK};
+        for (size_t I = 0; I < Y.size() && I < 3; ++I) Y[I] = V[I];
+    }
+
+private:
+    double FK;
+};
+
+// The colour table of an axial shading is sampled from its function once
+// and used by every later fill, whatever part of the page it covers; a
+// shading copied, or given another function, samples its own.
+TEST(ShadingRaster, FunctionSampledOnceForManyFills) {
+    auto F = std::make_shared<TCountingFunction>(0);
+    TVPLShading S;
+    S.ShadingType = 2;
+    S.Components = 3;
+    S.Coords = {0, 0, 100, 0, 0, 0};
+    S.Extend = {true, true};
+    S.Functions = {F};
+    S.ToRGB = [](const double* V, int32_t N) {
+        auto B = [](double C) { return uint32_t(std::lround(std::clamp(C, 0.0, 1.0) * 255)); };
+        return N >= 3 ? B(V[0]) << 16 | B(V[1]) << 8 | B(V[2]) : 0u;
+    };
+    std::vector<uint32_t> First, Px;
+    ASSERT_TRUE(RasteriseShading(S, IdentityXForm, 0, 0, 100, 4, First));
+    const int64_t Once = F->Calls;
+    EXPECT_GT(Once, 0);
+    for (int32_t I = 0; I < 500; ++I) {
+        ASSERT_TRUE(RasteriseShading(S, IdentityXForm, I % 90, I % 7, 10, 3, Px));
+        EXPECT_EQ(Px[5], First[size_t(I % 90 + 5)]);
+    }
+    EXPECT_EQ(F->Calls, Once);
+    ASSERT_TRUE(RasteriseShading(S, IdentityXForm, 0, 0, 100, 4, Px));
+    EXPECT_EQ(Px, First);
+    EXPECT_EQ(F->Calls, Once);
+    // Pixel 25 lies at 25.5 of the axis: t = 65 / 255 on the table.
+    EXPECT_EQ(First[25], 0xFF000000u | 65u << 16 | 190u << 8);
+
+    auto G = std::make_shared<TCountingFunction>(1);
+    TVPLShading C = S;
+    C.Functions = {G};
+    ASSERT_TRUE(RasteriseShading(C, IdentityXForm, 0, 0, 100, 4, Px));
+    EXPECT_EQ(Px[25], 0xFF000000u | 65u << 16 | 190u << 8 | 255u);
+    EXPECT_GT(G->Calls, 0);
+    // A function swapped in place is not given the old table either.
+    S.Functions = {G};
+    ASSERT_TRUE(RasteriseShading(S, IdentityXForm, 0, 0, 100, 4, Px));
+    EXPECT_EQ(Px[25] & 0xFF, 255u);
+}
+
+// Patterns that name one shading, each with its own matrix, share one
+// reading of it (so one function and one colour table) and still place it
+// by their own matrices.
+TEST(PatternCache, PatternsOfOneShadingShareIt) {
+    TObjectPage P(
+        "/Pattern cs /A scn 0 0 50 50 re f /B scn 50 0 50 50 re f "
+        "q 0 50 100 50 re W n /S sh Q");
+    P.Resource("Pattern", "<< /A 6 0 R /B 7 0 R >>");
+    P.Resource("Shading", "<< /S 5 0 R >>");
+    P.Object(5,
+             "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] "
+             "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    P.Object(6, "<< /PatternType 2 /Shading 5 0 R >>");
+    P.Object(7, "<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 50 0] >>");
+    TPDFRenderer& R = P.Draw();
+    EXPECT_EQ(R.ErrorDesc(), "");
+    ASSERT_EQ(R.FPatterns.size(), 3u);
+    ASSERT_TRUE(R.FPatterns[0]->FShading);
+    for (const auto& Pattern : R.FPatterns)
+        EXPECT_EQ(Pattern->FShading.get(), R.FPatterns[0]->FShading.get());
+    auto Near = [](std::array<int, 3> A, std::array<int, 3> B) {
+        for (size_t I = 0; I < 3; ++I)
+            if (std::abs(A[I] - B[I]) > 3) return false;
+        return true;
+    };
+    // A quarter along each one's axis.
+    EXPECT_TRUE(Near(P.At(25, 75), {191, 0, 64}));
+    EXPECT_TRUE(Near(P.At(75, 75), {191, 0, 64}));
+    EXPECT_TRUE(Near(P.At(25, 25), {191, 0, 64}));
+}
+
+// A tiling pattern whose step is far larger than its cell keeps the cell
+// alone and places it at every step a fill or a stroke reaches: the page
+// is the one drawn by painting the cell at each step by hand, and the
+// digest holds the cell's pixels, not a step's. A step barely larger than
+// its cell stays a tile.
+TEST(PatternCache, SparseCellsArePlacedAtTheirSteps) {
+    const std::string Cell = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 3 3 4 4 re f";
+    const std::string Dict =
+        "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 100 /YStep 80 "
+        "/Matrix [3 0 0 3 5 7] /Resources << >> >>";
+    struct TCase {
+        const char* Name;
+        std::string Paint;       // with the pattern
+        std::string ByHand;      // a cell at (X, Y) of the page, through %
+        std::vector<std::array<int, 2>> Steps;
+    } Cases[] = {
+        {"a fill of the page", "/Pattern cs /P scn 0 0 400 400 re f", "",
+         {{5, 7}, {305, 7}, {5, 247}, {305, 247}}},
+        {"a fill of part of a cell", "/Pattern cs /P scn 310 250 20 15 re f",
+         "310 250 20 15 re W n ", {{305, 247}}},
+        {"a stroke", "/Pattern CS /P SCN 30 w 0 260 m 400 260 l S",
+         "0 245 400 30 re W n ", {{5, 247}, {305, 247}}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TObjectPage Pat(C.Paint, {0, 0, 400, 400});
+        Pat.Resource("Pattern", "<< /P 5 0 R >>");
+        Pat.StreamObject(5, Dict, Cell);
+        TPDFRenderer& R = Pat.Draw();
+        EXPECT_EQ(R.ErrorDesc(), "");
+        ASSERT_EQ(R.FPatterns.size(), 1u);
+        const TVPLPattern& D = *R.FPatterns[0];
+        EXPECT_TRUE(D.FTileIsCell);
+        EXPECT_EQ(D.FTilePixelWidth, 30);
+        EXPECT_EQ(D.FTilePixels.size(), 30u * 30u);
+        std::string Hand = "q " + C.ByHand;
+        for (const auto& S : C.Steps)
+            Hand += "q 3 0 0 3 " + std::to_string(S[0]) + " " + std::to_string(S[1]) + " cm " +
+                    Cell + " Q ";
+        TObjectPage Ref(Hand + "Q", {0, 0, 400, 400});
+        Ref.Draw();
+        int64_t Off = 0;
+        for (int Y = 0; Y < 400; ++Y)
+            for (int X = 0; X < 400; ++X) {
+                const auto A = Pat.At(X, Y), B = Ref.At(X, Y);
+                for (size_t K = 0; K < 3; ++K)
+                    if (std::abs(A[K] - B[K]) > 16) {
+                        ++Off;
+                        break;
+                    }
+            }
+        EXPECT_LE(Off, 8) << "pixels unlike the cells drawn by hand";
+        if (C.ByHand.empty()) {
+            // The blue centre of a cell, and a gap.
+            EXPECT_EQ(Pat.At(5 + 15, 400 - 247 - 15), (std::array<int, 3>{0, 0, 255}));
+            EXPECT_EQ(Pat.At(320, 400 - 200), (std::array<int, 3>{255, 255, 255}));
+        }
+    }
+    TObjectPage Dense("/Pattern cs /P scn 0 0 400 400 re f", {0, 0, 400, 400});
+    Dense.Resource("Pattern", "<< /P 5 0 R >>");
+    Dense.StreamObject(5,
+                       "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12 "
+                       "/YStep 12 /Matrix [3 0 0 3 5 7] /Resources << >> >>",
+                       Cell);
+    TPDFRenderer& R = Dense.Draw();
+    ASSERT_EQ(R.FPatterns.size(), 1u);
+    EXPECT_FALSE(R.FPatterns[0]->FTileIsCell);
+    EXPECT_EQ(R.FPatterns[0]->FTilePixelWidth, 36);
 }
 
 }  // namespace
