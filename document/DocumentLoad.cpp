@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
@@ -85,6 +87,7 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
 
 TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     FRawIndex.reset();  // the source may have lost its leading bytes since
+    FRawMaxObjNum = -1;
     if (!CheckHeader()) {
         // A header further on: the load is retried without the bytes before it.
         const size_t header = FSource.find("%PDF-");
@@ -125,6 +128,9 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     // The tree is mended in memory; the file's offsets stay valid, so an
     // update may still be appended (it carries the mended nodes).
     RepairPageTree(*FStructure, GetRootDict(), pages);
+    if (auto* count = ObjAs<TPDFNumeric>(pages->FindValueByKeyName("Count", true));
+        count && count->AsDouble() == 0)
+        CollectScannedPages(pages);
     NewPageTree(pages);
     CheckLinearized();
     return lrOkay;
@@ -181,8 +187,22 @@ void TPDFDocument::SetRawIndex(const TVPLRawAnalyser& Analyser) {
     FRawIndex->reserve(static_cast<size_t>(Analyser.ObjectCount()));
     // Later headers replace earlier ones: the newest version of an object
     // is the last one written.
-    for (int i = 0; i < Analyser.ObjectCount(); ++i)
-        (*FRawIndex)[RawKey(Analyser.GetObjNum(i), Analyser.GetGenNum(i))] = Analyser.GetLocation(i);
+    FRawMaxObjNum = 0;
+    for (int i = 0; i < Analyser.ObjectCount(); ++i) {
+        const int32_t num = Analyser.GetObjNum(i);
+        (*FRawIndex)[RawKey(num, Analyser.GetGenNum(i))] = Analyser.GetLocation(i);
+        // Numbers the table frees may be used again; numbers beyond what a
+        // table can hold are noise, not objects.
+        if (num > FRawMaxObjNum && num < kMaxXRefRows && !XRefFreed.count(num)) FRawMaxObjNum = num;
+    }
+}
+
+int32_t TPDFDocument::RawMaxObjNum() {
+    if (FSource.empty()) return 0;
+    if (FRawMaxObjNum < 0)
+        FRawMaxObjNum = TVPLRawAnalyser::HighestObjNum(
+            FSource, [this](int32_t Num) { return Num < kMaxXRefRows && !XRefFreed.count(Num); });
+    return FRawMaxObjNum;
 }
 
 int64_t TPDFDocument::RawObjectPosition(int32_t ObjNum, int32_t GenNum) {
@@ -294,7 +314,11 @@ bool TPDFDocument::ReadCrossReference() {
 
     if (!ok) {
         Repair();
-        ok = FTrailer != nullptr;
+        // Without any trailer the file still opens when the scan found its
+        // objects: the catalog is then looked for among them.
+        ok = FTrailer != nullptr ||
+             (XRefTableIndex > 0 &&
+              std::string_view(FSource).substr(0, 1024).find("%PDF-") != std::string_view::npos);
     }
     if (!FTrailer) FTrailer = FStructure->NewDictionary();
     return ok;
@@ -318,11 +342,16 @@ void TPDFDocument::Repair() {
             XRefTable[it->second] = row;
     }
     XRefTableIndex = static_cast<int32_t>(XRefTable.size());
+    bool trailerFound = false;
     if (!analyser.Trailer().empty()) {
-        if (auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(analyser.Trailer()))) FTrailer = d;
+        if (auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(analyser.Trailer()))) {
+            FTrailer = d;
+            trailerFound = true;
+        }
     }
     FRepaired = true;
     BuildIndObjList();
+    if (!trailerFound && !FTrailer) AdoptXRefStreamTrailer();
 
     // Objects inside the object streams the scan found are indexed too, for
     // numbers that no plain object carries.
@@ -332,11 +361,11 @@ void TPDFDocument::Repair() {
         TPDFIndObj* io = FindObj(row.ObjNum, row.GenNum);
         if (!io || io->FPosition != row.ObjPos) continue;
         const std::string_view span = bytescan::Slice(FSource, io->FPosition, io->FSpan);
-        if (span.find("/ObjStm") == std::string_view::npos) continue;
+        // Any stream with /N and /First may hold objects: writers leave the
+        // /Type out or misspell it.
+        if (span.find("/First") == std::string_view::npos) continue;
         auto* s = ObjAs<TPDFStream>(io->GetObj());
-        if (!s) continue;
-        auto* type = ObjAs<TPDFName>(s->FDictionary->FindValueByKeyName("Type", false));
-        if (!type || type->Name() != "ObjStm") continue;
+        if (!s || !IsObjectStreamDict(s->FDictionary)) continue;
         auto* n = ObjAs<TPDFNumeric>(s->FDictionary->FindValueByKeyName("N", true));
         auto* first = ObjAs<TPDFNumeric>(s->FDictionary->FindValueByKeyName("First", true));
         if (!n || !first || n->AsInteger() <= 0 || first->AsInteger() <= 0) continue;
@@ -358,6 +387,107 @@ void TPDFDocument::Repair() {
     if (XRefTable.size() != plainRows) {
         XRefTableIndex = static_cast<int32_t>(XRefTable.size());
         BuildIndObjList();
+    }
+}
+
+void TPDFDocument::CollectScannedPages(TPDFDictionary* Root) {
+    // The tree reaches no page although the file may hold some (a lost or
+    // emptied /Kids): the page objects of the file join the root, in file
+    // order. Plain objects are parsed only when their bytes name a page or
+    // a pages node.
+    if (!Root->IsIndirect()) return;
+    struct TFound {
+        int32_t Num, Gen;
+        TPDFDictionary* Page;
+    };
+    std::vector<TFound> pages;
+    // Which node lists each object as a kid (the first one met).
+    std::unordered_map<int32_t, int32_t> listedBy;
+    std::unordered_set<int32_t> seen;
+    const size_t count = FIndObjList.size();  // reading may recover more objects
+    for (size_t i = 0; i < count; ++i) {
+        TPDFIndObj* io = FIndObjList[i].get();
+        if (!io->FCompact &&
+            bytescan::Slice(FSource, io->FPosition, io->FSpan > 0 ? io->FSpan : 4096).find("/Page") ==
+                std::string_view::npos)
+            continue;
+        auto* d = ObjAs<TPDFDictionary>(io->GetObj());
+        if (!d || d == Root || !seen.insert(io->FObjNum).second) continue;
+        auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
+        if (!type) continue;
+        if (type->Name() == "Page") {
+            if (pages.size() < static_cast<size_t>(kMaxXRefRows)) pages.push_back({io->FObjNum, io->FGenNum, d});
+        } else if (type->Name() == "Pages") {
+            if (auto* kids = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", false)))
+                for (int32_t k = 0; k < kids->Count(); ++k)
+                    if (auto* ref = ObjAs<TPDFIndRef>(kids->GetItem(k)))
+                        listedBy.emplace(ref->ObjNum, io->FObjNum);
+        }
+    }
+    // A page lying deeper below its nodes than any walk of the tree
+    // follows stays out, as it would inside the tree. Depths are
+    // remembered per number, so shared ancestors are climbed once.
+    constexpr int kMax = TPDFPageTree::MaxTreeDepth;
+    std::unordered_map<int32_t, int> depth;
+    std::vector<int32_t> path;
+    std::unordered_set<int32_t> onPath;
+    auto depthOf = [&](int32_t Num) {
+        path.clear();
+        onPath.clear();
+        int base = 0;
+        for (int32_t cur = Num;;) {
+            if (auto it = depth.find(cur); it != depth.end()) {
+                base = it->second;
+                break;
+            }
+            if (static_cast<int>(path.size()) > kMax) {
+                base = kMax + 1;
+                break;
+            }
+            if (!onPath.insert(cur).second) break;  // a loop of nodes ends the chain
+            path.push_back(cur);
+            const auto up = listedBy.find(cur);
+            if (up == listedBy.end()) break;
+            cur = up->second;
+        }
+        for (size_t k = path.size(); k-- > 0;) {
+            base = std::min(base + 1, kMax + 1);
+            depth[path[k]] = base;
+        }
+        return base;
+    };
+    TPDFArray* kids = FStructure->NewArray();
+    int32_t found = 0;
+    for (const TFound& p : pages) {
+        if (depthOf(p.Num) > kMax) continue;
+        kids->Add(FStructure->NewIndirectRef(p.Num, p.Gen));
+        p.Page->Add("Parent", FStructure->NewIndirectRef(Root->IndObjNum(), Root->IndGenNum()));
+        ++found;
+    }
+    if (found == 0) return;
+    Root->Add("Kids", kids);
+    Root->Add("Count", FStructure->NewNumeric(found));
+}
+
+void TPDFDocument::AdoptXRefStreamTrailer() {
+    // No "trailer" keyword in the file: the dictionary of its last
+    // cross-reference stream names the catalog, the encryption and the ID.
+    // One look at each object's bytes; only candidates are parsed.
+    for (size_t i = FIndObjList.size(); i-- > 0;) {
+        TPDFIndObj* io = FIndObjList[i].get();
+        if (io->FCompact) continue;
+        const std::string_view span = bytescan::Slice(FSource, io->FPosition, std::min<int64_t>(io->FSpan, 4096));
+        if (span.find("/XRef") == std::string_view::npos) continue;
+        auto* s = ObjAs<TPDFStream>(io->GetObj());
+        if (!s || !s->FDictionary) continue;
+        auto* type = ObjAs<TPDFName>(s->FDictionary->FindValueByKeyName("Type", false));
+        if (!type || type->Name() != "XRef") continue;
+        auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(s->FDictionary->Output()));
+        if (!d) continue;
+        for (const char* k : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
+            d->DeleteEntryByKeyName(k);
+        FTrailer = d;
+        return;
     }
 }
 
