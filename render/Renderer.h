@@ -453,6 +453,7 @@ public:
     // One annotation: its normal appearance mapped into /Rect, or the
     // built-in look of a link or stamp without one.
     void DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* Annot);
+    void DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, const double* Rect, bool Circle);
     // DrawAnnotations with an error kept as the page's error text.
     void DrawAnnotationsGuarded(TContentRun& Run, bool Before);
     // The renderer library's tile of a tiling cell (RenderGroups.cpp): a

@@ -50,6 +50,11 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
+        {"squares-and-circles-without-appearances",
+         vpltest::faultclass::SquaresAndCirclesWithoutAppearances(), ""},
+        {"broken-cross-reference-offsets", vpltest::faultclass::BrokenCrossReferencePdf(), ""},
+        {"broken-cross-reference-truncated", vpltest::faultclass::BrokenCrossReferencePdf("truncated"),
+         ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
