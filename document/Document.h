@@ -387,8 +387,6 @@ private:
     // A file without a trailer keyword: its last cross-reference stream's
     // dictionary becomes the trailer.
     void AdoptXRefStreamTrailer();
-    // The pages of the file in file order, for a tree that reaches none.
-    void CollectScannedPages(TPDFDictionary* Root);
     // A stream dictionary that describes an object stream.
     static bool IsObjectStreamDict(TPDFDictionary* D);
     // Object headers of the raw scan: (number, generation) to position.

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
@@ -128,9 +126,6 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     // The tree is mended in memory; the file's offsets stay valid, so an
     // update may still be appended (it carries the mended nodes).
     RepairPageTree(*FStructure, GetRootDict(), pages);
-    if (auto* count = ObjAs<TPDFNumeric>(pages->FindValueByKeyName("Count", true));
-        count && count->AsDouble() == 0)
-        CollectScannedPages(pages);
     NewPageTree(pages);
     CheckLinearized();
     return lrOkay;
@@ -388,85 +383,6 @@ void TPDFDocument::Repair() {
         XRefTableIndex = static_cast<int32_t>(XRefTable.size());
         BuildIndObjList();
     }
-}
-
-void TPDFDocument::CollectScannedPages(TPDFDictionary* Root) {
-    // The tree reaches no page although the file may hold some (a lost or
-    // emptied /Kids): the page objects of the file join the root, in file
-    // order. Plain objects are parsed only when their bytes name a page or
-    // a pages node.
-    if (!Root->IsIndirect()) return;
-    struct TFound {
-        int32_t Num, Gen;
-        TPDFDictionary* Page;
-    };
-    std::vector<TFound> pages;
-    // Which node lists each object as a kid (the first one met).
-    std::unordered_map<int32_t, int32_t> listedBy;
-    std::unordered_set<int32_t> seen;
-    const size_t count = FIndObjList.size();  // reading may recover more objects
-    for (size_t i = 0; i < count; ++i) {
-        TPDFIndObj* io = FIndObjList[i].get();
-        if (!io->FCompact &&
-            bytescan::Slice(FSource, io->FPosition, io->FSpan > 0 ? io->FSpan : 4096).find("/Page") ==
-                std::string_view::npos)
-            continue;
-        auto* d = ObjAs<TPDFDictionary>(io->GetObj());
-        if (!d || d == Root || !seen.insert(io->FObjNum).second) continue;
-        auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-        if (!type) continue;
-        if (type->Name() == "Page") {
-            if (pages.size() < static_cast<size_t>(kMaxXRefRows)) pages.push_back({io->FObjNum, io->FGenNum, d});
-        } else if (type->Name() == "Pages") {
-            if (auto* kids = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", false)))
-                for (int32_t k = 0; k < kids->Count(); ++k)
-                    if (auto* ref = ObjAs<TPDFIndRef>(kids->GetItem(k)))
-                        listedBy.emplace(ref->ObjNum, io->FObjNum);
-        }
-    }
-    // A page lying deeper below its nodes than any walk of the tree
-    // follows stays out, as it would inside the tree. Depths are
-    // remembered per number, so shared ancestors are climbed once.
-    constexpr int kMax = TPDFPageTree::MaxTreeDepth;
-    std::unordered_map<int32_t, int> depth;
-    std::vector<int32_t> path;
-    std::unordered_set<int32_t> onPath;
-    auto depthOf = [&](int32_t Num) {
-        path.clear();
-        onPath.clear();
-        int base = 0;
-        for (int32_t cur = Num;;) {
-            if (auto it = depth.find(cur); it != depth.end()) {
-                base = it->second;
-                break;
-            }
-            if (static_cast<int>(path.size()) > kMax) {
-                base = kMax + 1;
-                break;
-            }
-            if (!onPath.insert(cur).second) break;  // a loop of nodes ends the chain
-            path.push_back(cur);
-            const auto up = listedBy.find(cur);
-            if (up == listedBy.end()) break;
-            cur = up->second;
-        }
-        for (size_t k = path.size(); k-- > 0;) {
-            base = std::min(base + 1, kMax + 1);
-            depth[path[k]] = base;
-        }
-        return base;
-    };
-    TPDFArray* kids = FStructure->NewArray();
-    int32_t found = 0;
-    for (const TFound& p : pages) {
-        if (depthOf(p.Num) > kMax) continue;
-        kids->Add(FStructure->NewIndirectRef(p.Num, p.Gen));
-        p.Page->Add("Parent", FStructure->NewIndirectRef(Root->IndObjNum(), Root->IndGenNum()));
-        ++found;
-    }
-    if (found == 0) return;
-    Root->Add("Kids", kids);
-    Root->Add("Count", FStructure->NewNumeric(found));
 }
 
 void TPDFDocument::AdoptXRefStreamTrailer() {

@@ -102,9 +102,9 @@ std::vector<TDamage> Damages() {
     out.push_back({"trailer only in a cross-reference stream, no startxref",
                    PagesInObjectStream("/Type /ObjStm", false), {"a", "b"}});
     out.push_back({"wrong /Type and no startxref", PagesInObjectStream("", false), {"a", "b"}});
+    // A tree that reaches no page opens without pages, as the other
+    // readers open it: page objects outside the tree are not shown.
     {
-        // The tree lost its kids; the pages are still in the file, the
-        // second one first.
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
@@ -112,17 +112,16 @@ std::vector<TDamage> Damages() {
         b.Obj(3, Page(2, "a"));
         b.Obj(5, "<< /Title (repaired) >>");
         b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
-        out.push_back({"catalog reaching no page", b.data, {"b", "a"}});
+        out.push_back({"catalog reaching no page", b.data, {}});
     }
     {
-        // No page tree at all, two pages without a parent.
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog >>");
         b.Obj(3, "<< /Type /Page /MediaBox [0 0 200 200] /Tag (a) >>");
         b.Obj(4, "<< /Type /Page /MediaBox [0 0 200 200] /Tag (b) >>");
         b.Obj(5, "<< /Title (repaired) >>");
         b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
-        out.push_back({"catalog without /Pages", b.data, {"a", "b"}});
+        out.push_back({"catalog without /Pages", b.data, {}});
     }
     return out;
 }
