@@ -392,7 +392,8 @@ void TPDFDocument::AdoptXRefStreamTrailer() {
     for (size_t i = FIndObjList.size(); i-- > 0;) {
         TPDFIndObj* io = FIndObjList[i].get();
         if (io->FCompact) continue;
-        const std::string_view span = bytescan::Slice(FSource, io->FPosition, std::min<int64_t>(io->FSpan, 4096));
+        const std::string_view span =
+            bytescan::Slice(FSource, io->FPosition, std::min<int64_t>(io->FSpan, 4096));
         if (span.find("/XRef") == std::string_view::npos) continue;
         auto* s = ObjAs<TPDFStream>(io->GetObj());
         if (!s || !s->FDictionary) continue;

@@ -1,6 +1,7 @@
 // Annotations drawn with the page: highlights beneath the content, all
 // others above it, each through its normal appearance stream mapped into its
-// rectangle; links and stamps without an appearance get a built-in look.
+// rectangle; links, squares, circles and stamps without an appearance get
+// a built-in look.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -91,7 +92,9 @@ bool AnnotColor(TPDFRenderer::TContentRun& Run, TPDFColorManager& CM, TPDFObject
     auto* A = ObjAs<TPDFArray>(Run.Resolve(O));
     if (A == nullptr) return false;
     const int32_t Count = A->GetCount();
-    auto Item = [&](int32_t I) { return TPDFRenderer::TContentRun::Clamp01(NumberOr(Run, A->GetItem(I), 0)); };
+    auto Item = [&](int32_t I) {
+        return TPDFRenderer::TContentRun::Clamp01(NumberOr(Run, A->GetItem(I), 0));
+    };
     if (Count == 1) {
         RGB.Red = RGB.Green = RGB.Blue = Item(0);
     } else if (Count == 3) {
@@ -141,7 +144,8 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
             else
                 Dash = {3};
         }
-    } else if (auto* B = ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
+    } else if (auto* B =
+                   ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
         if (B->GetCount() > 2) Width = NumberOr(Run, B->GetItem(2), Width);
         if (B->GetCount() > 3) {
             if (auto* D = ObjAs<TPDFArray>(Run.Resolve(B->GetItem(3)))) {
@@ -154,13 +158,17 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
 
     TPDFRGBColor StrokeRGB{}, FillRGB{};
     const bool Stroke =
-        AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("C", false), StrokeRGB) && Width > 0;
-    const bool Fill = AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("IC", false), FillRGB);
+        AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("C", false), StrokeRGB) &&
+        Width > 0;
+    const bool Fill =
+        AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("IC", false), FillRGB);
     if (!Stroke && !Fill) return;
 
     const double Inset = Stroke ? Width / 2 : 0;
-    const double Left = std::min(Rect[0], Rect[2]) + Inset, Right = std::max(Rect[0], Rect[2]) - Inset;
-    const double Bottom = std::min(Rect[1], Rect[3]) + Inset, Top = std::max(Rect[1], Rect[3]) - Inset;
+    const double Left = std::min(Rect[0], Rect[2]) + Inset,
+                 Right = std::max(Rect[0], Rect[2]) - Inset;
+    const double Bottom = std::min(Rect[1], Rect[3]) + Inset,
+                 Top = std::max(Rect[1], Rect[3]) - Inset;
     if (!(Right > Left) || !(Top > Bottom)) return;
 
     Run.SaveGraphicsState();

@@ -50,6 +50,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
+        // Squares and circles without appearances: mutool draws dashed
+        // borders solid, pdftoppm strokes a shape without /C in black;
+        // damaged cross-reference data draws the page as both peers do.
         {"squares-and-circles-without-appearances",
          vpltest::faultclass::SquaresAndCirclesWithoutAppearances(), ""},
         {"broken-cross-reference-offsets", vpltest::faultclass::BrokenCrossReferencePdf(), ""},
