@@ -168,7 +168,9 @@ TPDFIndObj* TPDFDocument::AddIndObj(TPDFObject* Obj, bool Rebuild) {
     int32_t n = 1;
     bool atEnd = true;
     if (FHighestObjNum < INT32_MAX) {
-        n = FHighestObjNum + 1;
+        // Above every object written in the file too, listed or not: an
+        // unlisted object is still found when something refers to it.
+        n = std::max(FHighestObjNum, RawMaxObjNum()) + 1;
     } else {
         if (!FRecoveredKey.empty()) RebuildIndex();
         for (int32_t v : FIndObjIndex) {
@@ -434,13 +436,24 @@ std::string TPDFDocument::GetRawSource(TPDFIndObj* IO) {
     return out;
 }
 
+bool TPDFDocument::IsObjectStreamDict(TPDFDictionary* D) {
+    // The /Type is often missing or wrong in files readers open; /N and
+    // /First are what the data is read by. A cross-reference stream is
+    // never one.
+    if (!D) return false;
+    auto* type = ObjAs<TPDFName>(D->FindValueByKeyName("Type", false));
+    if (type && type->Name() == "ObjStm") return true;
+    if (type && type->Name() == "XRef") return false;
+    return ObjAs<TPDFNumeric>(D->FindValueByKeyName("N", true)) &&
+           ObjAs<TPDFNumeric>(D->FindValueByKeyName("First", true));
+}
+
 bool TPDFDocument::GetCompactSlot(TPDFIndObj* IO, std::string_view& Slot) {
     TPDFIndObj* holder = FindObj(IO->FObjStrNum, 0);
     if (!holder || holder == IO) return false;
     auto* s = ObjAs<TPDFStream>(holder->GetObj());
     if (!s) return false;
-    auto* type = ObjAs<TPDFName>(s->FDictionary->FindValueByKeyName("Type", false));
-    if (!type || type->Name() != "ObjStm") return false;
+    if (!IsObjectStreamDict(s->FDictionary)) return false;
     auto* os = dynamic_cast<TPDFObjectStream*>(s->LinkedObject());
     if (!os) {
         auto owned = std::make_unique<TPDFObjectStream>();

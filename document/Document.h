@@ -384,6 +384,11 @@ private:
     bool CheckHeader();
     bool ReadCrossReference();
     void Repair();
+    // A file without a trailer keyword: its last cross-reference stream's
+    // dictionary becomes the trailer.
+    void AdoptXRefStreamTrailer();
+    // A stream dictionary that describes an object stream.
+    static bool IsObjectStreamDict(TPDFDictionary* D);
     // Object headers of the raw scan: (number, generation) to position.
     void SetRawIndex(const class TVPLRawAnalyser& Analyser);
     // The page tree root of a damaged file: the catalog named by the
@@ -411,6 +416,9 @@ private:
 
     int32_t FHighestObjNum = 0;  // highest number in the object list
     std::unique_ptr<std::unordered_map<uint64_t, int64_t>> FRawIndex;
+    int32_t FRawMaxObjNum = -1;  // highest usable header number; -1 before the scan
+    // The highest object number written in the source (one scan, cached).
+    int32_t RawMaxObjNum();
 };
 
 }  // namespace velmo

@@ -85,6 +85,7 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
 
 TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     FRawIndex.reset();  // the source may have lost its leading bytes since
+    FRawMaxObjNum = -1;
     if (!CheckHeader()) {
         // A header further on: the load is retried without the bytes before it.
         const size_t header = FSource.find("%PDF-");
@@ -181,8 +182,22 @@ void TPDFDocument::SetRawIndex(const TVPLRawAnalyser& Analyser) {
     FRawIndex->reserve(static_cast<size_t>(Analyser.ObjectCount()));
     // Later headers replace earlier ones: the newest version of an object
     // is the last one written.
-    for (int i = 0; i < Analyser.ObjectCount(); ++i)
-        (*FRawIndex)[RawKey(Analyser.GetObjNum(i), Analyser.GetGenNum(i))] = Analyser.GetLocation(i);
+    FRawMaxObjNum = 0;
+    for (int i = 0; i < Analyser.ObjectCount(); ++i) {
+        const int32_t num = Analyser.GetObjNum(i);
+        (*FRawIndex)[RawKey(num, Analyser.GetGenNum(i))] = Analyser.GetLocation(i);
+        // Numbers the table frees may be used again; numbers beyond what a
+        // table can hold are noise, not objects.
+        if (num > FRawMaxObjNum && num < kMaxXRefRows && !XRefFreed.count(num)) FRawMaxObjNum = num;
+    }
+}
+
+int32_t TPDFDocument::RawMaxObjNum() {
+    if (FSource.empty()) return 0;
+    if (FRawMaxObjNum < 0)
+        FRawMaxObjNum = TVPLRawAnalyser::HighestObjNum(
+            FSource, [this](int32_t Num) { return Num < kMaxXRefRows && !XRefFreed.count(Num); });
+    return FRawMaxObjNum;
 }
 
 int64_t TPDFDocument::RawObjectPosition(int32_t ObjNum, int32_t GenNum) {
@@ -294,7 +309,11 @@ bool TPDFDocument::ReadCrossReference() {
 
     if (!ok) {
         Repair();
-        ok = FTrailer != nullptr;
+        // Without any trailer the file still opens when the scan found its
+        // objects: the catalog is then looked for among them.
+        ok = FTrailer != nullptr ||
+             (XRefTableIndex > 0 &&
+              std::string_view(FSource).substr(0, 1024).find("%PDF-") != std::string_view::npos);
     }
     if (!FTrailer) FTrailer = FStructure->NewDictionary();
     return ok;
@@ -318,11 +337,16 @@ void TPDFDocument::Repair() {
             XRefTable[it->second] = row;
     }
     XRefTableIndex = static_cast<int32_t>(XRefTable.size());
+    bool trailerFound = false;
     if (!analyser.Trailer().empty()) {
-        if (auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(analyser.Trailer()))) FTrailer = d;
+        if (auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(analyser.Trailer()))) {
+            FTrailer = d;
+            trailerFound = true;
+        }
     }
     FRepaired = true;
     BuildIndObjList();
+    if (!trailerFound && !FTrailer) AdoptXRefStreamTrailer();
 
     // Objects inside the object streams the scan found are indexed too, for
     // numbers that no plain object carries.
@@ -332,11 +356,11 @@ void TPDFDocument::Repair() {
         TPDFIndObj* io = FindObj(row.ObjNum, row.GenNum);
         if (!io || io->FPosition != row.ObjPos) continue;
         const std::string_view span = bytescan::Slice(FSource, io->FPosition, io->FSpan);
-        if (span.find("/ObjStm") == std::string_view::npos) continue;
+        // Any stream with /N and /First may hold objects: writers leave the
+        // /Type out or misspell it.
+        if (span.find("/First") == std::string_view::npos) continue;
         auto* s = ObjAs<TPDFStream>(io->GetObj());
-        if (!s) continue;
-        auto* type = ObjAs<TPDFName>(s->FDictionary->FindValueByKeyName("Type", false));
-        if (!type || type->Name() != "ObjStm") continue;
+        if (!s || !IsObjectStreamDict(s->FDictionary)) continue;
         auto* n = ObjAs<TPDFNumeric>(s->FDictionary->FindValueByKeyName("N", true));
         auto* first = ObjAs<TPDFNumeric>(s->FDictionary->FindValueByKeyName("First", true));
         if (!n || !first || n->AsInteger() <= 0 || first->AsInteger() <= 0) continue;
@@ -358,6 +382,29 @@ void TPDFDocument::Repair() {
     if (XRefTable.size() != plainRows) {
         XRefTableIndex = static_cast<int32_t>(XRefTable.size());
         BuildIndObjList();
+    }
+}
+
+void TPDFDocument::AdoptXRefStreamTrailer() {
+    // No "trailer" keyword in the file: the dictionary of its last
+    // cross-reference stream names the catalog, the encryption and the ID.
+    // One look at each object's bytes; only candidates are parsed.
+    for (size_t i = FIndObjList.size(); i-- > 0;) {
+        TPDFIndObj* io = FIndObjList[i].get();
+        if (io->FCompact) continue;
+        const std::string_view span =
+            bytescan::Slice(FSource, io->FPosition, std::min<int64_t>(io->FSpan, 4096));
+        if (span.find("/XRef") == std::string_view::npos) continue;
+        auto* s = ObjAs<TPDFStream>(io->GetObj());
+        if (!s || !s->FDictionary) continue;
+        auto* type = ObjAs<TPDFName>(s->FDictionary->FindValueByKeyName("Type", false));
+        if (!type || type->Name() != "XRef") continue;
+        auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(s->FDictionary->Output()));
+        if (!d) continue;
+        for (const char* k : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
+            d->DeleteEntryByKeyName(k);
+        FTrailer = d;
+        return;
     }
 }
 

@@ -94,6 +94,12 @@ void TVPLRawAnalyser::LoadFromStream(std::string_view D) {
     FDebug += std::to_string(FObjectCount) + " \"obj\" tokens in the file\r\n";
 }
 
+int32_t TVPLRawAnalyser::HeaderAt(std::string_view D, size_t P, bool& Matched) {
+    size_t nb, ne, gb, ge;
+    Matched = MatchHeader(D, P, nb, ne, gb, ge);
+    return Matched ? bytescan::ToInt32Def(D.substr(nb, ne - nb), 0) : 0;
+}
+
 int TVPLRawAnalyser::GetObjNum(int Index) const {
     return Index >= 0 && Index < FObjectCount ? FObjNumList[static_cast<size_t>(Index)] : 0;
 }

@@ -26,7 +26,23 @@ public:
     int GetGenNum(int Index) const;
     int64_t GetLocation(int Index) const;
 
+    // The highest object number among the headers of Input for which
+    // Usable(number) holds, 0 when none; the same one pass as the scan,
+    // without its lists and report.
+    template <class TUsable>
+    static int32_t HighestObjNum(std::string_view Input, TUsable&& Usable) {
+        int32_t best = 0;
+        ForEachHeader(Input, [&](int32_t Num) {
+            if (Num > best && Usable(Num)) best = Num;
+        });
+        return best;
+    }
+
 private:
+    template <class TFound>
+    static void ForEachHeader(std::string_view Input, TFound&& Found);
+    static int32_t HeaderAt(std::string_view Input, size_t P, bool& Matched);
+
     std::string FDebug;
     int FObjectCount = 0;
     std::vector<int> FObjNumList;
@@ -34,5 +50,17 @@ private:
     std::vector<int64_t> FLocationList;
     std::string FTrailer;
 };
+
+template <class TFound>
+void TVPLRawAnalyser::ForEachHeader(std::string_view Input, TFound&& Found) {
+    for (size_t from = 0; from < Input.size();) {
+        const size_t p = Input.find('o', from);
+        if (p == std::string_view::npos) break;
+        from = p + 1;
+        bool matched = false;
+        const int32_t num = HeaderAt(Input, p, matched);
+        if (matched) Found(num);
+    }
+}
 
 }  // namespace velmo

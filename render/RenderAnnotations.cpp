@@ -1,6 +1,7 @@
 // Annotations drawn with the page: highlights beneath the content, all
 // others above it, each through its normal appearance stream mapped into its
-// rectangle; links and stamps without an appearance get a built-in look.
+// rectangle; links, squares, circles and stamps without an appearance get
+// a built-in look.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -84,7 +85,136 @@ private:
     TPDFDictionary* FParent;
 };
 
+// An annotation colour array: one number is grey, three RGB, four CMYK;
+// other lengths (the empty array included) give no colour.
+bool AnnotColor(TPDFRenderer::TContentRun& Run, TPDFColorManager& CM, TPDFObject* O,
+                TPDFRGBColor& RGB) {
+    auto* A = ObjAs<TPDFArray>(Run.Resolve(O));
+    if (A == nullptr) return false;
+    const int32_t Count = A->GetCount();
+    auto Item = [&](int32_t I) {
+        return TPDFRenderer::TContentRun::Clamp01(NumberOr(Run, A->GetItem(I), 0));
+    };
+    if (Count == 1) {
+        RGB.Red = RGB.Green = RGB.Blue = Item(0);
+    } else if (Count == 3) {
+        RGB.Red = Item(0);
+        RGB.Green = Item(1);
+        RGB.Blue = Item(2);
+    } else if (Count == 4) {
+        TPDFCMYKColor K{};
+        K.Cyan = Item(0);
+        K.Magenta = Item(1);
+        K.Yellow = Item(2);
+        K.Black = Item(3);
+        RGB = CM.CMYK2RGB(K);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string EPSColor(const TPDFRGBColor& RGB) {
+    std::string Out;
+    TPDFRenderer::AppendNumber(Out, RGB.Red);
+    TPDFRenderer::AppendNumber(Out, RGB.Green);
+    TPDFRenderer::AppendNumber(Out, RGB.Blue);
+    return Out + "setrgbcolor";
+}
+
 }  // namespace
+
+void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, const double* Rect,
+                                       bool Circle) {
+    // A square or circle without an appearance is drawn from its entries:
+    // the shape fills the rectangle with its border inside it, stroked in
+    // /C, filled with /IC, at the opacity /CA.
+    double Width = 1;
+    bool HasDash = false;
+    std::vector<double> Dash;
+    if (auto* BS = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("BS", false)))) {
+        if (auto* W = ObjAs<TPDFNumeric>(Run.Resolve(BS->FindValueByKeyName("W", false))))
+            Width = std::isfinite(W->AsDouble()) ? W->AsDouble() : Width;
+        // Only the dashed style dashes; its pattern defaults to 3 on, 3 off.
+        auto* Style = ObjAs<TPDFName>(Run.Resolve(BS->FindValueByKeyName("S", false)));
+        if (Style != nullptr && Style->FValue == "D") {
+            HasDash = true;
+            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(BS->FindValueByKeyName("D", false))))
+                Dash = DashOf(Run, D);
+            else
+                Dash = {3};
+        }
+    } else if (auto* B =
+                   ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
+        if (B->GetCount() > 2) Width = NumberOr(Run, B->GetItem(2), Width);
+        if (B->GetCount() > 3) {
+            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(B->GetItem(3)))) {
+                Dash = DashOf(Run, D);
+                HasDash = true;
+            }
+        }
+    }
+    if (!(Width > 0) || Width > 1e4) Width = 0;
+
+    TPDFRGBColor StrokeRGB{}, FillRGB{};
+    const bool Stroke =
+        AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("C", false), StrokeRGB) &&
+        Width > 0;
+    const bool Fill =
+        AnnotColor(Run, *FColorManager, Annot->FindValueByKeyName("IC", false), FillRGB);
+    if (!Stroke && !Fill) return;
+
+    const double Inset = Stroke ? Width / 2 : 0;
+    const double Left = std::min(Rect[0], Rect[2]) + Inset,
+                 Right = std::max(Rect[0], Rect[2]) - Inset;
+    const double Bottom = std::min(Rect[1], Rect[3]) + Inset,
+                 Top = std::max(Rect[1], Rect[3]) - Inset;
+    if (!(Right > Left) || !(Top > Bottom)) return;
+
+    Run.SaveGraphicsState();
+    TPDFGraphicsState& GS = Run.GS;
+    // Nothing of the page's last state carries over but the clip.
+    GS.FillPattern = GS.StrokePattern = nullptr;
+    GS.FillColorSpace = GS.StrokeColorSpace = "DeviceRGB";
+    GS.LineCap = GS.LineJoin = 0;
+    GS.MiterLimit = 10;
+    GS.BlendMode = bmNormal;
+    GS.LineWidth = Width;
+    GS.DashArray = HasDash ? Dash : std::vector<double>{};
+    GS.DashPhase = 0;
+    double Opacity = NumberOr(Run, Annot->FindValueByKeyName("CA", false), 1);
+    Opacity = std::clamp(Opacity, 0.0, 1.0);
+    GS.StrokeAlpha = GS.FillAlpha = Opacity;
+    if (Stroke) {
+        GS.StrokeColor = FColorManager->RGB2Color(StrokeRGB);
+        GS.StrokeColorEPS = EPSColor(StrokeRGB);
+    }
+    if (Fill) {
+        GS.FillColor = FColorManager->RGB2Color(FillRGB);
+        GS.FillColorEPS = EPSColor(FillRGB);
+    }
+    if (Run.EPS) {
+        if (Stroke) FEPS->PSSetLineWidth(Width);
+    }
+
+    Run.StartPath();
+    if (Circle) {
+        // Four Bezier quarters of the ellipse inscribed in the box.
+        constexpr double K = 0.5522847498;
+        const double CX = (Left + Right) / 2, CY = (Bottom + Top) / 2;
+        const double RX = (Right - Left) / 2, RY = (Top - Bottom) / 2;
+        Run.MoveTo(CX + RX, CY);
+        Run.CurveTo(CX + RX, CY + K * RY, CX + K * RX, CY + RY, CX, CY + RY);
+        Run.CurveTo(CX - K * RX, CY + RY, CX - RX, CY + K * RY, CX - RX, CY);
+        Run.CurveTo(CX - RX, CY - K * RY, CX - K * RX, CY - RY, CX, CY - RY);
+        Run.CurveTo(CX + K * RX, CY - RY, CX + RX, CY - K * RY, CX + RX, CY);
+        Run.ClosePath();
+    } else {
+        RectanglePath(Run, Left, Bottom, Right, Top);
+    }
+    Run.Paint(Stroke && Fill ? TContentRun::op_B : Stroke ? TContentRun::op_S : TContentRun::op_f);
+    Run.RestoreGraphicsState(true);
+}
 
 TStampPictureSource& StampPictureSource() {
     static TStampPictureSource Source;
@@ -309,6 +439,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             Run.PathInvalid = false;
         }
         Run.RestoreGraphicsState(true);
+        return;
+    }
+    if (Subtype->FValue == "Square" || Subtype->FValue == "Circle") {
+        DrawShapeAnnotation(Run, Annot, Rect, Subtype->FValue == "Circle");
         return;
     }
     if (Subtype->FValue == "Stamp") {

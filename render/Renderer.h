@@ -451,8 +451,11 @@ public:
     // destinations, which make one pass after the content).
     void DrawAnnotations(TContentRun& Run, bool Before);
     // One annotation: its normal appearance mapped into /Rect, or the
-    // built-in look of a link or stamp without one.
+    // built-in look of a link, square, circle or stamp without one.
     void DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* Annot);
+    // A square or circle (Circle) without an appearance, from its entries.
+    void DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, const double* Rect,
+                             bool Circle);
     // DrawAnnotations with an error kept as the page's error text.
     void DrawAnnotationsGuarded(TContentRun& Run, bool Before);
     // The renderer library's tile of a tiling cell (RenderGroups.cpp): a

@@ -361,5 +361,155 @@ TEST(AnnotationAppearances, SelfDrawingAppearanceEndsWithAnErrorText) {
     EXPECT_EQ(PixelAt(*R.Bitmap(), 50, 50), 0xFF0000u);
 }
 
+// A /BS of width W and, when given, style Style on A.
+TPDFDictionary* BorderStyle(TAnnotPage& P, TPDFDictionary* A, double W, const char* Style) {
+    TPDFDictionary* D = P.S.NewDictionary();
+    D->Add("W", P.S.NewNumeric(W));
+    if (Style != nullptr) D->Add("S", P.S.NewName(Style));
+    A->Add("BS", D);
+    return D;
+}
+
+// Squares and circles without an appearance are drawn from their entries:
+// the shape inset by half the border width, stroked in /C, filled with
+// /IC. Rectangle [10 10 50 30] on the 100-point page.
+TEST(AnnotationAppearances, SquaresAndCirclesWithoutAppearance) {
+    struct TCase {
+        const char* Name;
+        const char* Subtype;
+        void (*Setup)(TAnnotPage&, TPDFDictionary*);
+        const char* Expected;  // in the log, or "" for nothing painted
+        const char* Unexpected = nullptr;
+    };
+    const TCase Cases[] = {
+        {"thick border", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({1, 0, 0}));
+             BorderStyle(P, A, 4, nullptr);
+         },
+         "M12,88 L12,72 L48,72 L48,88 H S#FF0000w4"},
+        {"fill and border", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 1}));
+             A->Add("IC", P.S.NewDoubleArray({1, 1, 0}));
+             A->Add("Border", P.S.NewDoubleArray({0, 0, 2}));
+         },
+         "M11,89 L11,71 L49,71 L49,89 H SF#0000FFw2#FFFF00"},
+        {"no /C: filled, not stroked", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("IC", P.S.NewDoubleArray({0, 1, 0})); },
+         "M10,90 L10,70 L50,70 L50,90 H F#00FF00", " S"},
+        {"/Border [0 0 0]: filled, not stroked", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 0}));
+             A->Add("IC", P.S.NewDoubleArray({0, 1, 0}));
+             A->Add("Border", P.S.NewDoubleArray({0, 0, 0}));
+         },
+         "M10,90 L10,70 L50,70 L50,90 H F#00FF00", " S"},
+        {"dashed style", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 1}));
+             BorderStyle(P, A, 2, "D")->Add("D", P.S.NewDoubleArray({6, 3}));
+         },
+         "S#0000FFw2d6,3@0"},
+        {"dashed style without a pattern", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 1}));
+             BorderStyle(P, A, 2, "D");
+         },
+         "S#0000FFw2d3@0"},
+        {"a pattern of a solid border", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 1}));
+             BorderStyle(P, A, 2, "S")->Add("D", P.S.NewDoubleArray({6, 3}));
+         },
+         "S#0000FFw2", "d6"},
+        {"dash from /Border", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({1, 0, 0}));
+             TPDFArray* B = P.S.NewDoubleArray({0, 0, 2});
+             B->Add(P.S.NewDoubleArray({4, 2}));
+             A->Add("Border", B);
+         },
+         "S#FF0000w2d4,2@0"},
+        {"CMYK stroke, grey fill", "Square",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({0, 0, 0, 1}));
+             A->Add("IC", P.S.NewDoubleArray({0.5}));
+         },
+         "SF#231F20w1#808080"},  // black ink through the colour manager
+        {"no colour at all", "Square", [](TAnnotPage&, TPDFDictionary*) {}, ""},
+        {"empty colour arrays", "Circle",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewArray());
+             A->Add("IC", P.S.NewArray());
+         },
+         ""},
+        {"circle", "Circle",
+         [](TAnnotPage& P, TPDFDictionary* A) { A->Add("C", P.S.NewDoubleArray({1, 0, 0})); },
+         "M49.5,80 C49.5,74.75"},
+        {"circle filled", "Circle",
+         [](TAnnotPage& P, TPDFDictionary* A) {
+             A->Add("C", P.S.NewDoubleArray({1, 0, 0}));
+             A->Add("IC", P.S.NewDoubleArray({0, 0, 1}));
+             BorderStyle(P, A, 4, nullptr);
+         },
+         "M48,80 C"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TAnnotPage P;
+        C.Setup(P, P.Add(C.Subtype, {10, 10, 50, 30}));
+        const std::string Log = RenderLog(P);
+        if (*C.Expected == 0) {
+            EXPECT_EQ(Log.find(" S"), std::string::npos) << Log;
+            EXPECT_EQ(Log.find(" F"), std::string::npos) << Log;
+        } else {
+            EXPECT_NE(Log.find(C.Expected), std::string::npos) << Log;
+        }
+        if (C.Unexpected != nullptr) EXPECT_EQ(Log.find(C.Unexpected), std::string::npos) << Log;
+    }
+}
+
+// The fixture page at 72 DPI: borders lie inside the rectangles, fills
+// inside the borders, /CA 0.5 lets half the white through.
+TEST(AnnotationAppearances, SquaresAndCirclesOnThePage) {
+    vpltest::InstallPageRenderServices();
+    vpltest::TempDir Tmp;
+    const std::filesystem::path File = Tmp / "shapes.pdf";
+    vpltest::WriteFile(File, vpltest::faultclass::SquaresAndCirclesWithoutAppearances());
+    vpltest::TRgbRaster R;
+    std::string Error;
+    ASSERT_TRUE(vpltest::RenderPageToRaster(File, 1, 72, R, Error)) << Error;
+    ASSERT_EQ(R.width, 400);
+    ASSERT_EQ(R.height, 200);
+    struct TProbe {
+        const char* What;
+        int X, Y;
+        uint8_t Red, Green, Blue;
+    };
+    const TProbe Probes[] = {
+        {"thick square border", 12, 50, 255, 0, 0},
+        {"thick square outside", 8, 50, 255, 255, 255},
+        {"thick square inside", 50, 50, 255, 255, 255},
+        {"filled square border", 111, 50, 0, 0, 255},
+        {"filled square inside", 150, 50, 255, 255, 0},
+        {"half-transparent fill", 350, 50, 255, 128, 128},
+        {"thick circle left", 12, 150, 255, 0, 0},
+        {"thick circle corner", 14, 114, 255, 255, 255},
+        {"thick circle centre", 50, 150, 255, 255, 255},
+        {"circle without /C", 150, 150, 0, 0, 255},
+        {"circle without /C at its edge", 111, 150, 0, 0, 255},
+        {"circle with /Border [0 0 0]", 211, 150, 0, 255, 0},
+        {"dashed circle fill", 350, 150, 128, 128, 128},
+    };
+    for (const TProbe& P : Probes) {
+        SCOPED_TRACE(P.What);
+        const uint8_t* Px = R.Pixel(P.X, P.Y);
+        EXPECT_NEAR(Px[0], P.Red, 2) << "at " << P.X << "," << P.Y;
+        EXPECT_NEAR(Px[1], P.Green, 2) << "at " << P.X << "," << P.Y;
+        EXPECT_NEAR(Px[2], P.Blue, 2) << "at " << P.X << "," << P.Y;
+    }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,6 +303,51 @@ inline std::string SparseTilingPatternPdf() {
                       "/Pattern cs /A scn 0 0 500 250 re f /Pattern CS /A SCN 40 w "
                       "0 320 m 500 320 l S /B scn 250 0 250 400 re f",
                       Objects);
+// Square and circle annotations without appearance streams, on a page of
+// 400 x 200: a thick red square, a blue square filled yellow, a dashed
+// green square, a half-transparent filled square; a thick red circle, a
+// blue-filled circle without /C (no stroke), a green-filled circle with
+// /Border [0 0 0] (no stroke) and a dashed circle filled grey.
+inline std::string SquaresAndCirclesWithoutAppearances() {
+    const std::vector<std::string> Annots = {
+        "/Subtype /Square /Rect [10 110 90 190] /C [1 0 0] /BS << /W 6 >>",
+        "/Subtype /Square /Rect [110 110 190 190] /C [0 0 1] /IC [1 1 0] /Border [0 0 3]",
+        "/Subtype /Square /Rect [210 110 290 190] /C [0 0.5 0] /BS << /W 4 /S /D /D [6 3] >>",
+        "/Subtype /Square /Rect [310 110 390 190] /C [0 0 0] /IC [1 0 0] /BS << /W 2 >> /CA 0.5",
+        "/Subtype /Circle /Rect [10 10 90 90] /C [1 0 0] /BS << /W 5 >>",
+        "/Subtype /Circle /Rect [110 10 190 90] /IC [0 0 1]",
+        "/Subtype /Circle /Rect [210 10 290 90] /C [0 0 0] /IC [0 1 0] /Border [0 0 0]",
+        "/Subtype /Circle /Rect [310 20 390 80] /C [0 0 1] /IC [0.5 0.5 0.5] /BS << /W 3 /S /D /D [5 5] >>",
+    };
+    std::string Refs;
+    std::vector<std::string> Objects;
+    for (size_t I = 0; I < Annots.size(); ++I) {
+        Refs += std::to_string(5 + I) + " 0 R ";
+        Objects.push_back("<< /Type /Annot " + Annots[I] + " >>");
+    }
+    return OnePagePdf("/MediaBox [0 0 400 200] /Annots [" + Refs + "]", "", "", Objects);
+}
+
+// A one-page file (a red square on a blue band) whose cross-reference data
+// is damaged while every object is intact. Kind "offsets": every row
+// points 5 bytes off; "truncated": the file ends inside the table, its
+// trailer lost.
+inline std::string BrokenCrossReferencePdf(const std::string& Kind = "offsets") {
+    std::string Pdf = OnePagePdf("/MediaBox [0 0 200 120]", "",
+                                 "0 0 1 rg 0 80 200 20 re f 1 0 0 rg 50 20 60 50 re f");
+    const size_t XRef = Pdf.find("\nxref\n");
+    const size_t Trailer = Pdf.find("trailer", XRef);
+    if (XRef == std::string::npos || Trailer == std::string::npos) return Pdf;
+    if (Kind == "truncated") return Pdf.substr(0, XRef + 31);
+    // Rows are "oooooooooo ggggg n": each in-use offset moves by 5.
+    for (size_t At = Pdf.find(" n", XRef); At < Trailer; At = Pdf.find(" n", At + 2)) {
+        const size_t Row = At - 16;
+        const long long Offset = std::stoll(Pdf.substr(Row, 10)) + 5;
+        char Digits[11];
+        std::snprintf(Digits, sizeof Digits, "%010lld", Offset);
+        Pdf.replace(Row, 10, Digits);
+    }
+    return Pdf;
 }
 
 }  // namespace vpltest::faultclass

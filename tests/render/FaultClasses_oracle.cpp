@@ -59,6 +59,14 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"many-fills-of-one-postscript-shading",
          vpltest::faultclass::ManyFillsOfOnePostScriptShadingPdf(), ""},
         {"sparse-tiling-pattern", vpltest::faultclass::SparseTilingPatternPdf(), ""},
+        // Squares and circles without appearances: mutool draws dashed
+        // borders solid, pdftoppm strokes a shape without /C in black;
+        // damaged cross-reference data draws the page as both peers do.
+        {"squares-and-circles-without-appearances",
+         vpltest::faultclass::SquaresAndCirclesWithoutAppearances(), ""},
+        {"broken-cross-reference-offsets", vpltest::faultclass::BrokenCrossReferencePdf(), ""},
+        {"broken-cross-reference-truncated", vpltest::faultclass::BrokenCrossReferencePdf("truncated"),
+         ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

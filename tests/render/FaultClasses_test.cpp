@@ -361,3 +361,17 @@ TEST(ImagesDrawnSmall, HugeSoftMaskOverASmallImage) {
     EXPECT_EQ(D.At(200, 62), kRed);
     EXPECT_EQ(D.At(200, 20), kBlue);
 }
+// Cross-reference data that points nowhere or ends before its trailer:
+// the objects are still there, and the page draws as if nothing were
+// wrong (the red square at 50..110 x 20..70 under a blue band).
+TEST(BrokenCrossReference, PageDrawsFromTheObjectsFound) {
+    for (const char* Kind : {"offsets", "truncated"}) {
+        SCOPED_TRACE(Kind);
+        const TDrawn D = Draw(vpltest::faultclass::BrokenCrossReferencePdf(Kind));
+        ASSERT_EQ(D.Raster.width, 200);
+        ASSERT_EQ(D.Raster.height, 120);
+        EXPECT_EQ(D.At(80, 75), kRed);
+        EXPECT_EQ(D.At(100, 30), kBlue);
+        EXPECT_EQ(D.At(20, 75), (std::array<int, 3>{255, 255, 255}));
+    }
+}

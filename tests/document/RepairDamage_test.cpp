@@ -1,0 +1,175 @@
+// Damaged files whose objects are all still there: every kind of damage
+// loads with the pages the file holds, each page the right one, in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "document/PageTree.h"
+#include "tests/document/PdfBuilder.h"
+
+namespace velmo {
+namespace {
+
+using vpltest::PdfBuilder;
+
+std::string Page(int Parent, const std::string& Tag) {
+    return "<< /Type /Page /Parent " + std::to_string(Parent) +
+           " 0 R /MediaBox [0 0 200 200] /Tag (" + Tag + ") >>";
+}
+
+// Catalog 1, page tree 2 with pages 3 (tag a) and 4 (tag b), info 5.
+PdfBuilder TwoPageBody() {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Obj(3, Page(2, "a"));
+    b.Obj(4, Page(2, "b"));
+    b.Obj(5, "<< /Title (repaired) >>");
+    return b;
+}
+
+// An object stream (uncompressed) holding the given numbered objects;
+// TypeEntry is its /Type entry, possibly empty.
+std::string ObjectStream(const std::vector<std::pair<int, std::string>>& Objects,
+                         const std::string& TypeEntry) {
+    std::string index, body;
+    for (const auto& [num, text] : Objects) {
+        index += std::to_string(num) + " " + std::to_string(body.size()) + " ";
+        body += text + "\n";
+    }
+    const std::string data = index + body;
+    return "<< " + TypeEntry + " /N " + std::to_string(Objects.size()) + " /First " +
+           std::to_string(index.size()) + " /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+}
+
+// Catalog 1 and pages 2, 3, 4 inside object stream 6 whose /Type is
+// TypeEntry; info 5 plain; a cross-reference stream 7 names them.
+std::string PagesInObjectStream(const std::string& TypeEntry, bool StartXRef) {
+    PdfBuilder b("%PDF-1.5\n");
+    b.Obj(5, "<< /Title (repaired) >>");
+    b.Obj(6, ObjectStream({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                           {3, Page(2, "a")},
+                           {4, Page(2, "b")}},
+                          TypeEntry));
+    const uint64_t self = b.data.size();
+    const int64_t x = b.XRefStream(
+        7,
+        {{0, 0, 65535}, {2, 6, 0}, {2, 6, 1}, {2, 6, 2}, {2, 6, 3}, {1, uint64_t(b.offsets[5]), 0},
+         {1, uint64_t(b.offsets[6]), 0}, {1, self, 0}},
+        {1, 4, 2}, "/Size 8 /Root 1 0 R /Info 5 0 R");
+    if (StartXRef) b.StartXRef(x);
+    return b.data;
+}
+
+struct TDamage {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Tags;  // the pages' tags, in page order
+    bool Info = true;               // the trailer's /Info survives
+};
+
+std::vector<TDamage> Damages() {
+    std::vector<TDamage> out;
+    {
+        PdfBuilder b = TwoPageBody();
+        for (auto& [num, at] : b.offsets) at += 7;
+        b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
+        out.push_back({"every offset wrong", b.data, {"a", "b"}});
+    }
+    {
+        PdfBuilder b = TwoPageBody();
+        const int64_t x = b.Table("/Root 1 0 R /Info 5 0 R");
+        b.data.resize(static_cast<size_t>(x) + 40);  // cut inside the rows: no trailer left
+        out.push_back({"table cut short, no trailer", b.data, {"a", "b"}, false});
+    }
+    {
+        PdfBuilder b = TwoPageBody();
+        b.Table("/Root 1 0 R /Info 5 0 R");
+        b.StartXRef(999999);
+        out.push_back({"startxref beyond the end", b.data, {"a", "b"}});
+    }
+    {
+        PdfBuilder b = TwoPageBody();
+        out.push_back({"no table, no trailer", b.data, {"a", "b"}, false});
+    }
+    out.push_back({"object stream without /Type", PagesInObjectStream("", true), {"a", "b"}});
+    out.push_back(
+        {"object stream with a wrong /Type", PagesInObjectStream("/Type /XObject", true), {"a", "b"}});
+    out.push_back({"trailer only in a cross-reference stream, no startxref",
+                   PagesInObjectStream("/Type /ObjStm", false), {"a", "b"}});
+    out.push_back({"wrong /Type and no startxref", PagesInObjectStream("", false), {"a", "b"}});
+    // A tree that reaches no page opens without pages, as the other
+    // readers open it: page objects outside the tree are not shown.
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        b.Obj(4, Page(2, "b"));
+        b.Obj(3, Page(2, "a"));
+        b.Obj(5, "<< /Title (repaired) >>");
+        b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
+        out.push_back({"catalog reaching no page", b.data, {}});
+    }
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog >>");
+        b.Obj(3, "<< /Type /Page /MediaBox [0 0 200 200] /Tag (a) >>");
+        b.Obj(4, "<< /Type /Page /MediaBox [0 0 200 200] /Tag (b) >>");
+        b.Obj(5, "<< /Title (repaired) >>");
+        b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
+        out.push_back({"catalog without /Pages", b.data, {}});
+    }
+    return out;
+}
+
+TEST(RepairDamage, EachDamageLoadsWithItsPages) {
+    for (const TDamage& D : Damages()) {
+        SCOPED_TRACE(D.Name);
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(D.Bytes, u""), lrOkay);
+        ASSERT_EQ(d.PageCount(), static_cast<int32_t>(D.Tags.size()));
+        for (size_t i = 0; i < D.Tags.size(); ++i) {
+            TPDFDictionary* page = d.PageTree()->GetPage(static_cast<int32_t>(i) + 1);
+            ASSERT_NE(page, nullptr) << i;
+            auto* tag = ObjAs<TPDFString>(page->FindValueByKeyName("Tag", true));
+            ASSERT_NE(tag, nullptr) << i;
+            EXPECT_EQ(tag->AsString(), D.Tags[i]) << i;
+        }
+        if (D.Info) EXPECT_EQ(d.GetRawInfo("Title"), "repaired");
+        // What was mended is saved whole and reads back the same.
+        TPDFDocument again;
+        ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
+        EXPECT_FALSE(again.Repaired());
+        EXPECT_EQ(again.PageCount(), d.PageCount());
+    }
+}
+
+TEST(RepairDamage, FileWithoutHeaderOrTrailerStaysRefused) {
+    // Object headers alone do not make a PDF file.
+    TPDFDocument d;
+    EXPECT_EQ(d.LoadFromString("1 0 obj\n<< /Type /Catalog >>\nendobj\n", u""), lrError);
+}
+
+TEST(RepairDamage, NewObjectsAreNumberedAboveUnlistedOnes) {
+    // Object 40 is in the file but not in the table; a new object must not
+    // take its number, or a reference to 40 would find the new one.
+    PdfBuilder b = vpltest::MinimalBody();
+    const std::map<int, int64_t> listed = b.offsets;
+    b.Obj(40, "(unlisted)");
+    b.offsets = listed;
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_GT(d.CreateNewObject(), 40);
+    TPDFIndRef* forty = d.Structure()->NewIndirectRef(40, 0);
+    auto* s = ObjAs<TPDFString>(forty->Obj());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->AsString(), "unlisted");
+}
+
+}  // namespace
+}  // namespace velmo
