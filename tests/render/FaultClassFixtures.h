@@ -254,6 +254,8 @@ inline std::string SmallImageHugeSoftMaskPdf(int MaskWidth = 20000, int MaskHeig
     return vpltest::OnePagePdf("/MediaBox [0 0 300 100]", "/XObject << /Im1 5 0 R >>",
                                "0 0 1 rg 0 0 300 100 re f q 200 0 0 25 50 25 cm /Im1 Do Q",
                                {Image, Mask});
+}
+
 // One axial shading whose colours come from a PostScript function, painted
 // by 2000 small fills: 1600 through ten patterns that name it with matrices
 // of their own, 400 by sh within a clip. Page 200 x 200.
@@ -303,6 +305,8 @@ inline std::string SparseTilingPatternPdf() {
                       "/Pattern cs /A scn 0 0 500 250 re f /Pattern CS /A SCN 40 w "
                       "0 320 m 500 320 l S /B scn 250 0 250 400 re f",
                       Objects);
+}
+
 // Square and circle annotations without appearance streams, on a page of
 // 400 x 200: a thick red square, a blue square filled yellow, a dashed
 // green square, a half-transparent filled square; a thick red circle, a
