@@ -4,7 +4,9 @@
 // mutool's), images of an unusable colour space are left out as both
 // leave them, and a JPEG 2000 image's codestream opacity masks it as
 // mutool's does. Standard fonts without programs take the faces the peers
-// take. Link borders are not here: mutool draws none and pdftoppm centres
+// take. Embedded TrueType fonts draw the glyphs and advances the peers
+// draw: through an embedded encoding CMap, by code where the program's
+// cmap and the encoding disagree, and by /Widths. Link borders are not here: mutool draws none and pdftoppm centres
 // them on the rectangle's edge, while ours lie inside it (a pixel test
 // covers them).
 #include <gtest/gtest.h>
@@ -49,6 +51,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
          kSkipped},
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
+         ""},
+        {"cid-truetype-custom-cmap", vpltest::faultclass::CidTrueTypeCustomCMapPdf(), ""},
+        {"embedded-truetype-program-faults", vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
          ""},
     };
     for (const TPage& P : Pages) {
