@@ -165,16 +165,17 @@ inline std::string LinkBordersWithoutAppearances() {
 }
 
 // A TrueType program of four glyphs, 1000 units per em and every advance
-// 1000 (so that an advance taken from the program shows): 0 empty, 1 a
-// square, 2 a triangle, 3 a bar. Cmaps: its cmap subtables (none: no cmap
-// table at all).
+// 1000 (so that an advance taken from the program shows), each starting at
+// x 0 as its side bearing says: 0 empty, 1 a square of 400, 2 a triangle
+// 400 wide and 600 high, 3 a bar 100 wide and 700 high. Cmaps: its cmap
+// subtables (none: no cmap table at all).
 inline std::string TinyTrueType(const std::vector<velmo::test::TCmapSubtable>& Cmaps = {}) {
     velmo::test::TTestFont F;
     F.Glyphs = {
         "",
-        velmo::test::SimpleGlyph({{{100, 0}, {500, 0}, {500, 400}, {100, 400}}}),
-        velmo::test::SimpleGlyph({{{100, 0}, {500, 0}, {300, 600}}}),
-        velmo::test::SimpleGlyph({{{100, 0}, {200, 0}, {200, 700}, {100, 700}}}),
+        velmo::test::SimpleGlyph({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}}),
+        velmo::test::SimpleGlyph({{{0, 0}, {400, 0}, {200, 600}}}),
+        velmo::test::SimpleGlyph({{{0, 0}, {100, 0}, {100, 700}, {0, 700}}}),
     };
     F.Advances = {1000, 1000, 1000, 1000};
     F.Cmaps = Cmaps;
@@ -233,12 +234,13 @@ inline std::string CidTrueTypeCustomCMapPdf() {
 // /Widths 600, 1000 and 400:
 // 1. a non-symbolic font under WinAnsiEncoding whose program maps only
 //    (3,0) codes F041 to F043, shown as (ABC);
-// 2. a symbolic font whose program has no cmap table, shown as codes 1 to 3;
+// 2. with NoCmapLine, a symbolic font whose program has no cmap table,
+//    shown as codes 1 to 3 (the peers draw nothing for it);
 // 3. a font whose /Widths come without /LastChar, under a resource name of
 //    200 bytes, shown as (ABCAB);
 // 4. the same font with horizontal scaling 50 and a TJ adjustment of -1000
 //    between A and B, then C.
-inline std::string EmbeddedTrueTypeProgramFaultsPdf() {
+inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmapLine = false) {
     using velmo::test::CmapFormat4;
     const std::string LongName(200, 'L');
     auto Font = [](int Flags, const std::string& Keys, int File) {
@@ -260,10 +262,10 @@ inline std::string EmbeddedTrueTypeProgramFaultsPdf() {
     };
     return vpltest::OnePagePdf(
         "/MediaBox [0 0 200 260]", "/Font << /F1 5 0 R /F2 6 0 R /" + LongName + " 7 0 R >>",
-        "BT /F1 40 Tf 10 200 Td (ABC) Tj ET\n"
-        "BT /F2 40 Tf 10 140 Td <010203> Tj ET\n"
-        "BT /" + LongName + " 40 Tf 10 80 Td (ABCAB) Tj ET\n"
-        "BT /" + LongName + " 40 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET\n",
+        std::string("BT /F1 40 Tf 10 200 Td (ABC) Tj ET\n") +
+            (NoCmapLine ? "BT /F2 40 Tf 10 140 Td <010203> Tj ET\n" : "") + "BT /" + LongName +
+            " 40 Tf 10 80 Td (ABCAB) Tj ET\nBT /" + LongName +
+            " 40 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET\n",
         Objects);
 }
 

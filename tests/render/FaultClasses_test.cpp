@@ -231,7 +231,7 @@ TEST(JpxCodestreamAlpha, GreyWithOpacity) {
 // glyph is looked for at a point inside it (page points; the raster's y
 // runs down from the page's top), and a point between glyphs stays white.
 // Widths 600, 1000 and 400 at size 40 put the square, triangle and bar at
-// x 14..30, 38..54 and 78..82 after an origin at 10.
+// x 10..26, 34..50 and 74..78 after an origin at 10.
 TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
     struct TPoint {
         const char* What;
@@ -249,42 +249,42 @@ TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
          160,
          {
              // A B C to CIDs 10 11 12 by a CMap named only in its text.
-             {"square of A", 22, 108, true},
-             {"triangle of B", 46, 106, true},
-             {"bar of C", 80, 110, true},
-             {"square of the second A", 102, 108, true},
-             {"triangle of the second B", 126, 106, true},
-             {"gap after the square", 34, 108, false},
+             {"square of A", 18, 108, true},
+             {"triangle of B", 42, 106, true},
+             {"bar of C", 76, 110, true},
+             {"square of the second A", 98, 108, true},
+             {"triangle of the second B", 122, 106, true},
+             {"gap after the square", 30, 108, false},
              // The same name in another font's CMap maps A B C to 12 11 10:
              // bar (400), triangle (1000), square (600).
-             {"bar of A", 16, 40, true},
-             {"triangle of B", 38, 36, true},
-             {"square of C", 78, 38, true},
-             {"gap after the bar", 24, 40, false},
+             {"bar of A", 12, 40, true},
+             {"triangle of B", 34, 36, true},
+             {"square of C", 74, 38, true},
+             {"gap after the bar", 20, 40, false},
          }},
         {"simple TrueType fonts",
-         vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
+         vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(true),
          260,
          {
              // (3,0) codes under a non-symbolic font's WinAnsi names.
-             {"square by F041", 22, 208, true},
-             {"triangle by F042", 46, 206, true},
-             {"bar by F043", 80, 210, true},
+             {"square by F041", 18, 208, true},
+             {"triangle by F042", 42, 206, true},
+             {"bar by F043", 76, 210, true},
              // A symbolic program without a cmap: glyphs by code.
-             {"glyph 1", 22, 148, true},
-             {"glyph 2", 46, 146, true},
-             {"glyph 3", 80, 150, true},
+             {"glyph 1", 18, 148, true},
+             {"glyph 2", 42, 146, true},
+             {"glyph 3", 76, 150, true},
              // /Widths without /LastChar, under a name of 200 bytes.
-             {"square of A", 22, 88, true},
-             {"triangle of B", 46, 86, true},
-             {"second square", 102, 88, true},
-             {"second triangle", 126, 86, true},
-             {"gap after the square", 34, 88, false},
+             {"square of A", 18, 88, true},
+             {"triangle of B", 42, 86, true},
+             {"second square", 98, 88, true},
+             {"second triangle", 122, 86, true},
+             {"gap after the square", 30, 88, false},
              // Tz 50: the TJ adjustment scales once, like the widths.
-             {"narrow square", 16, 28, true},
-             {"narrow triangle after the adjustment", 48, 26, true},
-             {"narrow bar", 65, 30, true},
-             {"where the triangle lands with the adjustment halved twice", 38, 24, false},
+             {"narrow square", 14, 28, true},
+             {"narrow triangle after the adjustment", 46, 26, true},
+             {"narrow bar", 63, 30, true},
+             {"where the triangle lands with the adjustment halved twice", 36, 24, false},
          }},
     };
     for (const TCase& C : Cases) {
