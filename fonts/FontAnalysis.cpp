@@ -618,6 +618,10 @@ struct TAnalysis {
         E->SubType = SubType;
         E->Enc = BaseEncoding;
         E->Program = Program;
+        if (SymbolicTrueType && SymbolicDifferences) {
+            E->DifferenceNames = std::make_unique<TPDFCharsetNames>();
+            ApplyDifferences(*E->DifferenceNames, SymbolicDifferences);
+        }
         return E;
     }
 };

@@ -133,7 +133,9 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
     if (StartsWith(Name, "U+")) G = UnicodeGlyph(HexValue(Name.substr(2, 4)), true);
     if (StartsWith(Name, "PS:")) G = PostGlyph(Name.substr(3));
     if (StartsWith(Name, "GID:")) G = DecimalValue(Name.substr(4));
-    if (G == -1 && FSymbolic) {
+    // Only the code names of a symbolic font are codes: any other name of
+    // it is looked for by what it names.
+    if (G == -1 && FSymbolic && StartsWith(Name, "CID:")) {
         const int32_t Code = DecimalValue(Name.size() > 4 ? Name.substr(4) : std::string_view());
         for (const auto& [P, E] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
             const int32_t Sub =
@@ -143,7 +145,7 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
         }
         // A symbolic program without any cmap subtable numbers its glyphs
         // by the codes.
-        if (G == -1 && StartsWith(Name, "CID:") && FParser->cmapTable().encodingRecords.empty() &&
+        if (G == -1 && FParser->cmapTable().encodingRecords.empty() &&
             Code < FParser->GlyphCount())
             G = Code;
     }

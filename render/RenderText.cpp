@@ -388,6 +388,11 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                                     (Memo == 0 && F->NotdefCodes[B]))) {
                     const int32_t ByCode = Ras->ResolveCode(B);
                     if (ByCode != TPDFFontRasterizer::kNoGlyph) Memo = ByCode;
+                    // A symbolic font whose program holds no glyph under
+                    // the code: the name the document's differences give it.
+                    if (Memo == TPDFFontRasterizer::kNoGlyph && F->DifferenceNames &&
+                        !(*F->DifferenceNames)[B].empty())
+                        Memo = Ras->ResolveGlyph((*F->DifferenceNames)[B]);
                 }
             }
             if (SubstituteSkipsNotdef && F->NotdefCodes[B]) return;

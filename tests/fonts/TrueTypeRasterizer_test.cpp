@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"CID:65", "symbol31", true, 37},
         TLookupCase{"CID:66", "unicode", true, 0},  // (1,0) before (3,1)
         TLookupCase{"CID:65", "symbol30", false, -1},
+        // Other names of a symbolic font are looked for by what they name.
+        TLookupCase{"A", "unicode", true, 10},
         TLookupCase{"nosuchglyph", "unicode", false, -1}, TLookupCase{"a999", "unicode", false, -1},
         TLookupCase{"uniZZZZ", "unicode", false, -1}));
 

@@ -234,13 +234,15 @@ inline std::string CidTrueTypeCustomCMapPdf() {
 // /Widths 600, 1000 and 400:
 // 1. a non-symbolic font under WinAnsiEncoding whose program maps only
 //    (3,0) codes F041 to F043, shown as (ABC);
-// 2. with NoCmapLine, a symbolic font whose program has no cmap table,
-//    shown as codes 1 to 3 (the peers draw nothing for it);
+// 2. a symbolic font shown as codes 1 to 3: its /Differences name them A,
+//    B and C, which its program maps only as (3,1) characters; or, with
+//    NoCmap, without /Encoding over a program that has no cmap table (the
+//    peers draw nothing for that one);
 // 3. a font whose /Widths come without /LastChar, under a resource name of
 //    200 bytes, shown as (ABCAB);
 // 4. the same font with horizontal scaling 50 and a TJ adjustment of -1000
 //    between A and B, then C.
-inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmapLine = false) {
+inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmap = false) {
     using velmo::test::CmapFormat4;
     const std::string LongName(200, 'L');
     auto Font = [](int Flags, const std::string& Keys, int File) {
@@ -254,7 +256,10 @@ inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmapLine = false) {
     const std::vector<std::string> Objects = {
         Font(32, "/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 67 /Widths [600 1000 400]",
              8),                                                                          // 5
-        Font(4, "/FirstChar 1 /LastChar 3 /Widths [600 1000 400]", 9),                    // 6
+        Font(4,
+             std::string(NoCmap ? "" : "/Encoding << /Differences [1 /A /B /C] >> ") +
+                 "/FirstChar 1 /LastChar 3 /Widths [600 1000 400]",
+             NoCmap ? 9 : 10),  // 6
         Font(32, "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 1000 400]", 10),  // 7
         FixtureStream("", TinyTrueType({{3, 0, CmapFormat4({{0xF041, 1}, {0xF042, 2}, {0xF043, 3}})}})),
         FixtureStream("", TinyTrueType()),  // 9
@@ -263,7 +268,7 @@ inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmapLine = false) {
     return vpltest::OnePagePdf(
         "/MediaBox [0 0 200 260]", "/Font << /F1 5 0 R /F2 6 0 R /" + LongName + " 7 0 R >>",
         std::string("BT /F1 40 Tf 10 200 Td (ABC) Tj ET\n") +
-            (NoCmapLine ? "BT /F2 40 Tf 10 140 Td <010203> Tj ET\n" : "") + "BT /" + LongName +
+            "BT /F2 40 Tf 10 140 Td <010203> Tj ET\nBT /" + LongName +
             " 40 Tf 10 80 Td (ABCAB) Tj ET\nBT /" + LongName +
             " 40 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET\n",
         Objects);

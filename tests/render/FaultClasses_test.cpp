@@ -270,7 +270,7 @@ TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
              {"square by F041", 18, 208, true},
              {"triangle by F042", 42, 206, true},
              {"bar by F043", 76, 210, true},
-             // A symbolic program without a cmap: glyphs by code.
+             // A symbolic program without a cmap: glyphs by number.
              {"glyph 1", 18, 148, true},
              {"glyph 2", 42, 146, true},
              {"glyph 3", 76, 150, true},
@@ -285,6 +285,14 @@ TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
              {"narrow triangle after the adjustment", 46, 26, true},
              {"narrow bar", 63, 30, true},
              {"where the triangle lands with the adjustment halved twice", 36, 24, false},
+         }},
+        {"symbolic TrueType whose differences name (3,1) characters",
+         vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
+         260,
+         {
+             {"square of code 1", 18, 148, true},
+             {"triangle of code 2", 42, 146, true},
+             {"bar of code 3", 76, 150, true},
          }},
     };
     for (const TCase& C : Cases) {
