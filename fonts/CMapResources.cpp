@@ -180,6 +180,59 @@ int TPDFCMapResources::ResourcesAddCMapFromStream(std::string_view Encoding, TSt
     return AddOwned(Encoding, ok ? &text : nullptr);
 }
 
+namespace {
+
+// The name a CMap's text gives itself: "/CMapName /Name def".
+std::string_view CMapNameInText(std::string_view Text) {
+    const std::size_t At = Text.find("/CMapName");
+    if (At == std::string_view::npos) return {};
+    std::size_t P = At + 9;
+    while (P < Text.size() && (Text[P] == ' ' || Text[P] == '\t' || Text[P] == '\r' ||
+                               Text[P] == '\n' || Text[P] == '\f' || Text[P] == '\0'))
+        ++P;
+    if (P >= Text.size() || Text[P] != '/') return {};
+    const std::size_t Start = ++P;
+    while (P < Text.size() && P - Start < 256 &&
+           std::string_view(" \t\r\n\f\0/[]()<>{}%", 16).find(Text[P]) == std::string_view::npos)
+        ++P;
+    return Text.substr(Start, P - Start);
+}
+
+}  // namespace
+
+int TPDFCMapResources::AddEmbeddedCMap(std::string_view Encoding, std::string_view Text,
+                                       std::string_view UseCMapName) {
+    if (std::int64_t(Text.size()) > kMaxCMapText) Text = {};
+    std::string Name(Encoding.empty() ? CMapNameInText(Text) : Encoding);
+    // Fonts of one document often share one embedded CMap; others reuse
+    // its name for different text.
+    const std::size_t Key =
+        std::hash<std::string_view>()(Text) ^ (std::hash<std::string>()(Name) * 31);
+    for (auto [It, End] = FEmbedded.equal_range(Key); It != End; ++It) {
+        const Slot& S = FSlots[static_cast<std::size_t>(It->second)];
+        if (S.Name == Name && S.Text == Text) return It->second;
+    }
+    std::unique_ptr<TKorbexPDFLibraryCMap> cmap;
+    try {
+        cmap = ParseCMapString(Name, std::string(Text));
+    } catch (const std::exception&) {
+        cmap.reset();
+    }
+    if (!cmap) cmap = EmptyCMap(Name);
+    std::string Parent = cmap->UseCMapName();
+    if (Parent.empty()) Parent = std::string(UseCMapName);
+    const int id = AddSlot(Name, nullptr, std::move(cmap));
+    FSlots[static_cast<std::size_t>(id)].Embedded = true;
+    FSlots[static_cast<std::size_t>(id)].Text = std::string(Text);
+    FEmbedded.emplace(Key, id);
+    if (!Parent.empty() && Parent != Name) {
+        int parent = FindName(Parent);
+        if (parent < 0) parent = LoadPredefined(Parent, 0);
+        if (parent != id) FSlots[static_cast<std::size_t>(id)].UseCMap = parent;
+    }
+    return id;
+}
+
 const TKorbexPDFLibraryCMap* TPDFCMapResources::CMap(int CMapId) const {
     if (CMapId < 0 || CMapId >= CMapCount()) return nullptr;
     return FSlots[static_cast<std::size_t>(CMapId)].CMap;

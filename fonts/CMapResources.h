@@ -47,6 +47,14 @@ public:
     int ResourcesAddCMapFromString(std::string_view Encoding, std::string_view CMapAsString);
     // The same with the text read from FS's current position to its end.
     int ResourcesAddCMapFromStream(std::string_view Encoding, TStream& FS);
+    // A CMap embedded in a document (an encoding given as a stream): its
+    // name is Encoding, else the /CMapName its text defines, else none. The
+    // same name with the same text gives the CMap registered before; other
+    // text under a name already used is a CMap of its own. Its parent is
+    // the CMap its text names before usecmap, else UseCMapName (the stream
+    // dictionary's /UseCMap), registered or predefined.
+    int AddEmbeddedCMap(std::string_view Encoding, std::string_view Text,
+                        std::string_view UseCMapName = {});
 
     // The first 16-bit target of Code (a CID for CID CMaps), asking the
     // parent when the CMap itself does not map it (one level only); -1 when
@@ -75,6 +83,8 @@ private:
         std::unique_ptr<TKorbexPDFLibraryCMap> Owned;  // CMaps from text
         std::string Name;
         int UseCMap = -1;
+        bool Embedded = false;
+        std::string Text;  // of an embedded CMap, to tell equal ones apart
     };
     int FindName(std::string_view Encoding) const;
     int AddSlot(std::string_view Encoding, const TKorbexPDFLibraryCMap* Shared,
@@ -84,6 +94,7 @@ private:
 
     std::vector<Slot> FSlots;
     std::unordered_map<std::string, int> FByName;  // name → last id
+    std::unordered_multimap<std::size_t, int> FEmbedded;  // hash of name and text → id
 };
 
 // ---- ToUnicode ranges ---------------------------------------------------------

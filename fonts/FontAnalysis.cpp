@@ -421,16 +421,20 @@ struct TAnalysis {
             if (auto* N = ObjAs<TPDFName>(Enc)) {
                 CIDEnc = N->FValue;
             } else if (auto* S = ObjAs<TPDFStream>(Enc)) {
+                // An embedded CMap is the font's whatever its name: one
+                // without /CMapName in its dictionary still maps the codes,
+                // and another font's CMap of the same name does not stand
+                // in for it.
                 const std::string Text = ReadStream(S, ObjAs<TPDFIndRef>(E));
-                if (auto* Name = ObjAs<TPDFName>(Value(S->FDictionary, "CMapName")))
-                    CIDEnc = Name->FValue;
-                if (!CIDEnc.empty()) {
-                    CMapId = C.CMaps().ResourcesAddCMapFromString(CIDEnc, Text);
-                    EncodingBuiltIn = true;
-                }
+                std::string Name, Parent;
+                if (auto* N = ObjAs<TPDFName>(Value(S->FDictionary, "CMapName"))) Name = N->FValue;
+                if (auto* U = ObjAs<TPDFName>(Value(S->FDictionary, "UseCMap"))) Parent = U->FValue;
+                CMapId = C.CMaps().AddEmbeddedCMap(Name, Text, Parent);
+                CIDEnc = C.CMaps().CMapName(CMapId);
+                EncodingBuiltIn = true;
             }
         }
-        if (!CIDEnc.empty()) CMapId = C.CMaps().GetCMAP(CIDEnc);
+        if (!CIDEnc.empty() && !EncodingBuiltIn) CMapId = C.CMaps().GetCMAP(CIDEnc);
         if (auto* Style = ObjAs<TPDFDictionary>(Value(FD, "Style")))
             if (auto* P = ObjAs<TPDFString>(Value(Style, "Panose"))) Panose = P->FValue;
         if (Parent != nullptr) {
@@ -614,6 +618,10 @@ struct TAnalysis {
         E->SubType = SubType;
         E->Enc = BaseEncoding;
         E->Program = Program;
+        if (SymbolicTrueType && SymbolicDifferences) {
+            E->DifferenceNames = std::make_unique<TPDFCharsetNames>();
+            ApplyDifferences(*E->DifferenceNames, SymbolicDifferences);
+        }
         return E;
     }
 };
@@ -746,22 +754,29 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
             if (A.StandardFont > 0) GetStandardFontWidths(A.StandardFont, A.CharSet, A.Widths);
             if (A.StandardFont == 13) SymbolWidthsByUnicodeName(A.CharSet, A.Widths);
             if (!A.IsCID()) {
+                // The widths of the document win over the program's advances
+                // whenever there are any: a missing FirstChar counts from
+                // code 0 and a missing LastChar is where the array ends.
+                auto* W = ObjAs<TPDFArray>(A.Value(D, "Widths"));
                 double V;
-                if (NumberOf(A.Value(D, "FirstChar"), V)) {
-                    A.FirstChar = RoundHalfEven(V);
-                    if (NumberOf(A.Value(D, "LastChar"), V)) {
+                const bool HasFirst = NumberOf(A.Value(D, "FirstChar"), V);
+                if (HasFirst) A.FirstChar = RoundHalfEven(V);
+                if (HasFirst || W) {
+                    if (NumberOf(A.Value(D, "LastChar"), V))
                         A.LastChar = std::min(RoundHalfEven(V), 255);
-                        if (auto* W = ObjAs<TPDFArray>(A.Value(D, "Widths"))) {
-                            A.Widths.fill(A.MissingWidth);
-                            const int32_t N = W->GetCount();
-                            for (int32_t K = 0; K < N; ++K) {
-                                const int64_t Code = int64_t(A.FirstChar) + K;
-                                if (Code > A.LastChar) break;
-                                if (Code < 0) continue;
-                                double WV = 0;
-                                NumberOf(A.Resolve(W->GetItem(K)), WV);
-                                A.Widths[size_t(Code)] = WV;
-                            }
+                    else if (W)
+                        A.LastChar = int32_t(
+                            std::clamp<int64_t>(int64_t(A.FirstChar) + W->GetCount() - 1, 0, 255));
+                    if (W) {
+                        A.Widths.fill(A.MissingWidth);
+                        const int32_t N = W->GetCount();
+                        for (int32_t K = 0; K < N; ++K) {
+                            const int64_t Code = int64_t(A.FirstChar) + K;
+                            if (Code > A.LastChar) break;
+                            if (Code < 0) continue;
+                            double WV = 0;
+                            NumberOf(A.Resolve(W->GetItem(K)), WV);
+                            A.Widths[size_t(Code)] = WV;
                         }
                     }
                 }

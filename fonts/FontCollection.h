@@ -179,6 +179,9 @@ public:
     std::unique_ptr<TPDFFontRasterizer> Rasterizer;
     // Glyph name of each one-byte code.
     TPDFCharsetNames Encoding;
+    // A symbolic TrueType font with /Differences: the names they give codes
+    // (empty for the others), for codes its program holds under no code.
+    std::unique_ptr<TPDFCharsetNames> DifferenceNames;
     bool IsComposite = false;
     // Widths of a composite font's CIDs; nil for simple fonts.
     std::unique_ptr<TPDFCIDWidths> CIDWidths;

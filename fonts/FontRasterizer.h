@@ -63,6 +63,12 @@ public:
         (void)CharName;
         return kByName;
     }
+    // The glyph of a simple font's one-byte code when its glyph name finds
+    // none in the program; kNoGlyph when the program has no such way.
+    virtual int32_t ResolveCode(uint8_t Code) {
+        (void)Code;
+        return kNoGlyph;
+    }
     virtual int32_t ResolveGlyphId(uint32_t Glyph) {
         (void)Glyph;
         return kByName;

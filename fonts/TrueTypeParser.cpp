@@ -551,11 +551,12 @@ void TPDFTrueTypeParser::Load(uint32_t FaceIndex) {
     };
     if (!Table("head", &TPDFTrueTypeParser::ReadHead)) FheadTable.unitsPerEm = 2048;
     Table("maxp", &TPDFTrueTypeParser::ReadMaxp);
-    Table("loca", &TPDFTrueTypeParser::ReadLoca);
+    // The glyph data first: the offsets are judged against it.
     if (const int32_t I = FindTable("glyf"); I >= 0) {
         FGlyf = TableData(I);
         FHasGlyf = true;
     }
+    Table("loca", &TPDFTrueTypeParser::ReadLoca);
     Table("post", &TPDFTrueTypeParser::ReadPost);
     Table("cmap", &TPDFTrueTypeParser::ReadCmap);
     Table("hhea", &TPDFTrueTypeParser::ReadHhea);
@@ -603,16 +604,48 @@ void TPDFTrueTypeParser::ReadMaxp(std::string_view T) {
 }
 
 void TPDFTrueTypeParser::ReadLoca(std::string_view T) {
-    TReader R(T);
-    FGlyphOffsets.assign(size_t(FmaxpTable.numGlyphs) + 1, 0);
-    const int32_t Format = FheadTable.indexToLocFormat;
-    if (Format != 0 && Format != 1 && Format != 256) return;
-    for (uint32_t& Offset : FGlyphOffsets) {
-        uint32_t V = Format == 0 ? uint32_t(R.U16()) * 2 : R.U32();
-        if (R.Short()) break;
-        if (Format != 0 && V > 0xFFFFFF) V = 0;
-        Offset = V;
+    // Programs cut out of documents get the head's offset format or maxp's
+    // glyph count wrong, and every glyph would come out empty: a count of 0
+    // is taken from the table's length, and a format that is none or
+    // whose offsets do not fit the glyph data gives way to the other one
+    // when that one fits.
+    const int32_t Declared = FheadTable.indexToLocFormat;
+    const bool DeclaredKnown = Declared == 0 || Declared == 1 || Declared == 256;
+    bool Long = DeclaredKnown ? Declared != 0
+                              : T.size() >= (size_t(FmaxpTable.numGlyphs) + 1) * 4;
+    auto Count = [&](bool L) -> size_t {
+        if (FmaxpTable.numGlyphs != 0) return size_t(FmaxpTable.numGlyphs);
+        const size_t Entries = T.size() / (L ? 4 : 2);
+        return std::min<size_t>(Entries > 0 ? Entries - 1 : 0, 0xFFFF);
+    };
+    auto Read = [&](bool L, std::vector<uint32_t>& Out) {
+        TReader R(T);
+        Out.assign(Count(L) + 1, 0);
+        for (uint32_t& Offset : Out) {
+            uint32_t V = L ? R.U32() : uint32_t(R.U16()) * 2;
+            if (R.Short()) break;
+            if (L && V > 0xFFFFFF) V = 0;
+            Offset = V;
+        }
+    };
+    auto Fits = [&](bool L, const std::vector<uint32_t>& O) {
+        if (T.size() < O.size() * (L ? 4 : 2)) return false;
+        for (size_t K = 1; K < O.size(); ++K)
+            if (O[K] < O[K - 1]) return false;
+        // Offsets that leave every glyph empty over glyph data do not fit.
+        return O.empty() || (O.back() <= FGlyf.size() && (FGlyf.empty() || O.back() > 0));
+    };
+    Read(Long, FGlyphOffsets);
+    if (FHasGlyf && (!DeclaredKnown || !Fits(Long, FGlyphOffsets))) {
+        std::vector<uint32_t> Other;
+        Read(!Long, Other);
+        if (Fits(!Long, Other)) {
+            Long = !Long;
+            FGlyphOffsets = std::move(Other);
+        }
     }
+    if (FmaxpTable.numGlyphs == 0 && FHasGlyf && !FGlyphOffsets.empty())
+        FmaxpTable.numGlyphs = uint16_t(FGlyphOffsets.size() - 1);
 }
 
 int32_t TPDFTrueTypeParser::GlyphCount() const {

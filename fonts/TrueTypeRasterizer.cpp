@@ -133,7 +133,9 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
     if (StartsWith(Name, "U+")) G = UnicodeGlyph(HexValue(Name.substr(2, 4)), true);
     if (StartsWith(Name, "PS:")) G = PostGlyph(Name.substr(3));
     if (StartsWith(Name, "GID:")) G = DecimalValue(Name.substr(4));
-    if (G == -1 && FSymbolic) {
+    // Only the code names of a symbolic font are codes: any other name of
+    // it is looked for by what it names.
+    if (G == -1 && FSymbolic && StartsWith(Name, "CID:")) {
         const int32_t Code = DecimalValue(Name.size() > 4 ? Name.substr(4) : std::string_view());
         for (const auto& [P, E] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
             const int32_t Sub =
@@ -141,6 +143,11 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
             if (Sub >= 0) G = FParser->Getcmap(Sub).GlyphOfLowByte(Code);
             if (G != -1) break;
         }
+        // A symbolic program without any cmap subtable numbers its glyphs
+        // by the codes.
+        if (G == -1 && FParser->cmapTable().encodingRecords.empty() &&
+            Code < FParser->GlyphCount())
+            G = Code;
     }
     if (G == -1) {
         int32_t Sub = FParser->Findcmap(3, 1);
@@ -350,6 +357,19 @@ int32_t TPDFTrueTypeRasterizer2::ResolveGlyph(const std::string& CharName) {
     if (FParser->GlyphCount() < 1) return kNoGlyph;
     const int32_t G = GlyphIndexOf(CharName);
     return G >= 0 ? G : kNoGlyph;
+}
+
+int32_t TPDFTrueTypeRasterizer2::ResolveCode(uint8_t Code) {
+    const int32_t Count = FParser->GlyphCount();
+    if (Count < 1) return kNoGlyph;
+    int32_t G = -1;
+    if (const int32_t Sub = FParser->Findcmap(3, 0); Sub >= 0)
+        G = FParser->Getcmap(Sub).GlyphOfLowByte(Code);
+    if (G <= 0)
+        if (const int32_t Sub = FParser->Findcmap(1, 0); Sub >= 0)
+            G = std::max(G, FParser->Getcmap(Sub).GlyphOfCode(Code));
+    if (G == -1 && FParser->cmapTable().encodingRecords.empty()) G = Code;
+    return G >= 0 && G < Count ? G : kNoGlyph;
 }
 
 int32_t TPDFTrueTypeRasterizer2::ResolveGlyphId(uint32_t Glyph) {

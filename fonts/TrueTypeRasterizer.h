@@ -104,6 +104,11 @@ public:
     // standard name in a 256-code (1,0) subtable; the post name; "uniXXXX"
     // and the Dingbats names "a1".."a206".
     int32_t GlyphIndexOf(std::string_view CharName);
+    // A code whose name finds no glyph: the code in the (3,0) subtable (by
+    // its low byte, so F0xx codes serve) or in the (1,0) subtable, else,
+    // in a program without any cmap subtable, the glyph numbered as the
+    // code. kNoGlyph when none of these lies in the font.
+    int32_t ResolveCode(uint8_t Code) override;
     // The outline of glyph Index in glyph space (1000 units per em), built
     // once; nullptr for an index outside the font.
     const TPDFGenericShape* GlyphShape(int32_t Index);

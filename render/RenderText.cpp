@@ -4,6 +4,7 @@
 // codes into runs for the text funnel.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -200,7 +201,22 @@ void TPDFRenderer::SelectFont(TContentRun& Run) {
     if (Run.Resources == nullptr || Name.size() < 2 || Name[0] != '/') return;
     TPDFDictionary* FontDict = Run.SubDict(Run.Resources, "Font");
     if (FontDict == nullptr) return;
-    TPDFObject* Entry = FontDict->FindValueByKeyName(std::string_view(Name).substr(1), false);
+    // The key as the dictionary holds it: #xx escapes of the content's
+    // name token decoded, whatever its length.
+    std::string Key;
+    const std::string_view Token = std::string_view(Name).substr(1);
+    Key.reserve(Token.size());
+    for (size_t K = 0; K < Token.size(); ++K) {
+        if (Token[K] == '#' && K + 2 < Token.size() && std::isxdigit(uint8_t(Token[K + 1])) &&
+            std::isxdigit(uint8_t(Token[K + 2]))) {
+            Key.push_back(char(std::stoi(std::string(Token.substr(K + 1, 2)), nullptr, 16)));
+            K += 2;
+        } else {
+            Key.push_back(Token[K]);
+        }
+    }
+    TPDFObject* Entry = FontDict->FindValueByKeyName(Key, false);
+    if (Entry == nullptr && Key != Token) Entry = FontDict->FindValueByKeyName(Token, false);
     if (auto* Ref = ObjAs<TPDFIndRef>(Entry)) {
         Col->GetFontData(Ref);
     } else if (auto* D = ObjAs<TPDFDictionary>(Entry)) {
@@ -366,6 +382,18 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             if (Memo == TPDFFontCollectionData::kUnresolved) {
                 F->NotdefCodes[B] = Name == ".notdef";
                 Memo = Ras->ResolveGlyph(Name);
+                // An embedded program whose cmap and the document's encoding
+                // disagree still holds the glyph under its code.
+                if (F->Embedded && (Memo == TPDFFontRasterizer::kNoGlyph ||
+                                    (Memo == 0 && F->NotdefCodes[B]))) {
+                    const int32_t ByCode = Ras->ResolveCode(B);
+                    if (ByCode != TPDFFontRasterizer::kNoGlyph) Memo = ByCode;
+                    // A symbolic font whose program holds no glyph under
+                    // the code: the name the document's differences give it.
+                    if (Memo == TPDFFontRasterizer::kNoGlyph && F->DifferenceNames &&
+                        !(*F->DifferenceNames)[B].empty())
+                        Memo = Ras->ResolveGlyph((*F->DifferenceNames)[B]);
+                }
             }
             if (SubstituteSkipsNotdef && F->NotdefCodes[B]) return;
             if (Memo == TPDFFontRasterizer::kByName)
@@ -384,8 +412,10 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             double N = 0;
             ParseNumberInto(Op, N);
             if (!FiniteNumber(N) || M == 0) continue;
-            double E = std::fabs(Th) * (N * I / 1000 / M) / 100;
-            if (Type3) E = T3M11 != 0 ? Th * (N * I / 1000 / M) / 100 / T3M11 : 0;
+            // The text matrix scales adjustments horizontally like widths:
+            // the horizontal scaling is in the glyph matrix already.
+            double E = N * I / 1000 / M;
+            if (Type3) E = T3M11 != 0 ? (N * I / 1000 / M) / T3M11 : 0;
             (Vertical ? Y : X) -= E;
             continue;
         }
@@ -393,7 +423,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
         if (!F->IsComposite) {
             for (unsigned char B : Bytes) {
                 double W = F->Widths[B];
-                if (Ras != nullptr && M != 0 && M != 1) W = W / M * Th / 100;
+                if (Ras != nullptr && M != 0 && M != 1) W = W / M;
                 if (M != 0) {
                     // Type 3 widths are in glyph space: both spacings are
                     // taken there through the font matrix.
@@ -423,13 +453,12 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                 Key = Unit;
                 Mapped = true;
             }
-            if (!Mapped) {
-                if (F->HasOwnCIDToGIDMap && F->EncodingBuiltIn) {
-                    Mapped = true;
-                } else if ((C != 32 || !F->SingleByteCMap) && F->GIDToCIDMap != -1) {
-                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key);
-                    if (V != -1) Key = uint32_t(V);
-                }
+            // An embedded encoding CMap turns codes into CIDs like a named
+            // one does; the font's own CID-to-GID map then takes the CIDs,
+            // never the codes.
+            if (!Mapped && (C != 32 || !F->SingleByteCMap) && F->GIDToCIDMap != -1) {
+                const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key);
+                if (V != -1) Key = uint32_t(V);
             }
             uint32_t Glyph = Key;
             if (!F->ToUnicodeMap || F->Embedded) {
@@ -451,11 +480,15 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             // Width and spacing.
             double W = I, S = 0;
             if (F->CIDWidths) {
-                const uint32_t WidthKey = (F->ToUnicodeMap && !F->Embedded) ? C : Key;
-                std::optional<int32_t> Found = F->CIDWidths->Width(WidthKey);
-                if (!Found && IsCIDFont && F->GIDToCIDMap != -1) {
-                    const int V =
-                        Col->ResourceCMapGetValue(F->GIDToCIDMap, F->ToUnicodeMap ? C : Key);
+                // Widths are by CID. Key already is the CID unless a
+                // non-embedded font's ToUnicode map made it a Unicode value;
+                // then the code's CID comes from the encoding CMap. A CID
+                // without a width of its own takes the default, never the
+                // width of whatever CID the CMap would give for it again.
+                const bool ByUnicode = F->ToUnicodeMap && !F->Embedded;
+                std::optional<int32_t> Found = F->CIDWidths->Width(ByUnicode ? C : Key);
+                if (!Found && ByUnicode && IsCIDFont && F->GIDToCIDMap != -1) {
+                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C);
                     if (V >= 0) Found = F->CIDWidths->Width(uint32_t(V));
                 }
                 if (!Found) Found = F->CIDWidths->Default();
@@ -692,8 +725,8 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
                 EmitRun(X - S - K);
                 Funnel.SetNextMatch(true);
             }
-            double E = std::fabs(Th) * (N * I / 1000) / 100;
-            if (Type3) E = T3M11 != 0 ? Th * (N * I / 1000) / 100 / T3M11 : 0;
+            double E = N * I / 1000;
+            if (Type3) E = T3M11 != 0 ? (N * I / 1000) / T3M11 : 0;
             (Vertical ? Y : X) -= E;
             S = X;
             continue;
@@ -779,13 +812,13 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
             double W = I;
             K = 0;
             if (F->CIDWidths) {
-                const uint32_t WidthKey = (F->Embedded || !F->ToUnicodeMap) ? C : Read;
-                std::optional<int32_t> Found = F->CIDWidths->Width(WidthKey);
-                if (!Found && (F->SubType == "CIDFontType2" || F->SubType == "CIDFontType0") &&
-                    F->GIDToCIDMap != -1) {
-                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, WidthKey);
-                    if (V >= 0) Found = F->CIDWidths->Width(uint32_t(V));
+                // Widths are by the code's CID, as the page draws them.
+                uint32_t CID = Read;
+                if (F->GIDToCIDMap != -1 && (Read != 32 || !F->SingleByteCMap)) {
+                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Read);
+                    if (V >= 0) CID = uint32_t(V);
                 }
+                std::optional<int32_t> Found = F->CIDWidths->Width(CID);
                 if (!Found) Found = F->CIDWidths->Default();
                 W = Found ? *Found : I;
                 K = Tc * I / Tfs + (Read == 32 && F->SingleByteCMap ? Tw * I / Tfs : 0);

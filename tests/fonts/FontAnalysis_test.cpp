@@ -517,3 +517,108 @@ TEST(FontAnalysis, MislabelledTrueTypeProgramGoesToTheTrueTypeRasterizer) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+std::string CidCMapText(std::string_view NameLine, std::string_view Body) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + std::string(NameLine) +
+           " /CMapType 1 def " + std::string(Body) +
+           " endcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+TEST(FontAnalysis, EmbeddedEncodingCMapsAreTheirFontsOwn) {
+    TFonts F;
+    const std::string Codespace = "1 begincodespacerange <00> <FF> endcodespacerange ";
+    struct TCase {
+        const char* Name;
+        std::string Text, Dict;
+        std::string WantName;
+        std::vector<std::pair<uint32_t, int>> CodeToCID;
+    } Cases[] = {
+        // Only the text names it: the stream still maps the codes.
+        {"named in its text only",
+         CidCMapText("/CMapName /Text-Only def", Codespace + "1 begincidchar <41> 10 endcidchar"),
+         "<< /Type /CMap >>",
+         "Text-Only",
+         {{0x41, 10}}},
+        // Named nowhere: still the font's encoding.
+        {"named nowhere", CidCMapText("", Codespace + "1 begincidchar <41> 11 endcidchar"),
+         "<< >>",
+         "",
+         {{0x41, 11}}},
+        // A name met before with other text: a CMap of its own.
+        {"same name, other text",
+         CidCMapText("/CMapName /Text-Only def", Codespace + "1 begincidchar <41> 12 endcidchar"),
+         "<< /Type /CMap /CMapName /Text-Only >>",
+         "Text-Only",
+         {{0x41, 12}}},
+        // usecmap: the parent answers what the CMap does not map.
+        {"usecmap in the text",
+         CidCMapText("/CMapName /Over-H def /Identity-H usecmap",
+                     "1 begincidchar <0041> 7 endcidchar"),
+         "<< >>",
+         "Over-H",
+         {{0x0041, 7}, {0x1234, 0x1234}}},
+        // The dictionary's /UseCMap names the parent.
+        {"/UseCMap in the dictionary",
+         CidCMapText("/CMapName /Under-H def", "1 begincidchar <0042> 9 endcidchar"),
+         "<< /UseCMap /Identity-H >>",
+         "Under-H",
+         {{0x0042, 9}, {0x0300, 0x0300}}},
+    };
+    int32_t Num = 1;
+    std::vector<int32_t> Ids;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        F.AddStream(Num + 2, C.Text, C.Dict);
+        F.Add(Num, "<< /Type /Font /Subtype /Type0 /Encoding " + std::to_string(Num + 2) +
+                       " 0 R /DescendantFonts [" + std::to_string(Num + 1) + " 0 R] >>");
+        F.Add(Num + 1, "<< /Type /Font /Subtype /CIDFontType2 >>");
+        TPDFFontCollectionData& E = F.Analyse(Num);
+        Num += 3;
+        EXPECT_TRUE(E.EncodingBuiltIn);
+        EXPECT_EQ(E.CIDEncoding, C.WantName);
+        ASSERT_NE(E.GIDToCIDMap, -1);
+        for (auto [Code, CID] : C.CodeToCID)
+            EXPECT_EQ(F.Col.ResourceCMapGetValue(E.GIDToCIDMap, Code), CID) << Code;
+        Ids.push_back(E.GIDToCIDMap);
+    }
+    EXPECT_NE(Ids[0], Ids[2]);
+}
+
+TEST(FontAnalysis, WidthsWithoutTheirBounds) {
+    TFonts F;
+    struct TCase {
+        const char* Name;
+        const char* Keys;
+        int32_t FirstChar, LastChar;
+        std::vector<std::pair<int, double>> Widths;  // code, width
+    } Cases[] = {
+        // The array's length stands in for a missing LastChar.
+        {"no LastChar", "/FirstChar 65 /Widths [600 700 800]", 65, 67,
+         {{64, 111}, {65, 600}, {67, 800}, {68, 111}}},
+        // Counting from code 0 without FirstChar.
+        {"no FirstChar, no LastChar", "/Widths [300 400]", 0, 1, {{0, 300}, {1, 400}, {2, 111}}},
+        {"no FirstChar", "/LastChar 1 /Widths [300 400 500]", 0, 1,
+         {{0, 300}, {1, 400}, {2, 111}}},
+        // An array past code 255 stops there.
+        {"no LastChar, long array", "/FirstChar 254 /Widths [1 2 3 4]", 254, 255,
+         {{254, 1}, {255, 2}}},
+    };
+    int32_t Num = 1;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        F.Add(Num, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Foo ") + C.Keys +
+                       " /FontDescriptor " + std::to_string(Num + 1) + " 0 R >>");
+        F.Add(Num + 1, "<< /Type /FontDescriptor /MissingWidth 111 /Flags 32 >>");
+        const TPDFFontCollectionData& E = F.Analyse(Num);
+        Num += 2;
+        EXPECT_EQ(E.FirstChar, C.FirstChar);
+        EXPECT_EQ(E.LastChar, C.LastChar);
+        for (auto [Code, W] : C.Widths) EXPECT_EQ(E.Widths[size_t(Code)], W) << Code;
+    }
+}
+
+}  // namespace
+}  // namespace velmo

@@ -91,14 +91,14 @@ TEST(TrueTypeParser, HeadLocaAndPostVariants) {
         EXPECT_EQ(P.GetGlyphData(0).Points.size(), 4u) << "start 34, length |0 - 34|";
         EXPECT_EQ(P.GetGlyphData(1).numberOfContours, 0);
     }
-    {  // a loca format the font does not define: every offset 0
+    {  // a loca format the font does not define: the table's length tells
         TSfntWriter W;
         W.AddTable("head", HeadTable(1000, 2));
         W.AddTable("maxp", MaxpTable(2));
         W.AddTable("loca", BE32(0) + BE32(20) + BE32(40));
         TPDFTrueTypeParser P;
         P.LoadFromString(W.Build());
-        EXPECT_EQ(P.GlyphOffsets(), std::vector<uint32_t>(3, 0));
+        EXPECT_EQ(P.GlyphOffsets(), std::vector<uint32_t>({0, 20, 40}));
     }
     struct TCase {
         uint32_t Version;
@@ -506,6 +506,47 @@ TEST(TrueTypeParserFaults, OverlappingFormat4SegmentsKeepTheFirstGlyphPerCode) {
     const auto& R2 = P.Getcmap(0);
     EXPECT_EQ(R2.Codes, (std::vector<uint16_t>{0x41, 0x42, 0x40, 0x43, 0x44}));
     EXPECT_EQ(R2.GlyfID, (std::vector<uint16_t>{0x141, 0x142, 0x240, 0x243, 0x244}));
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// Programs cut out of documents whose head or maxp misstate the glyph
+// data: the glyphs still come out, read by the offsets that fit.
+TEST(TrueTypeParserFaults, LocaFormatAndGlyphCountFromTheTables) {
+    const std::string G = Square(0, 0, 10);  // 34 bytes
+    const std::string Long = BE32(0) + BE32(34) + BE32(68);
+    const std::string Short = BE16(0) + BE16(17) + BE16(34);
+    struct TCase {
+        const char* Name;
+        int16_t Format;
+        int Glyphs;  // maxp's count; -1: no maxp table
+        std::string Loca;
+    } Cases[] = {
+        {"short declared, long given", 0, 2, Long},
+        {"long declared, short given", 1, 2, Short},
+        {"unknown format, short given", 7, 2, Short},
+        {"unknown format, long given", -3, 2, Long},
+        {"no maxp, long loca", 1, -1, Long},
+        {"maxp count 0, short loca", 0, 0, Short},
+        {"as declared", 0, 2, Short},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSfntWriter W;
+        W.AddTable("head", HeadTable(1000, C.Format));
+        if (C.Glyphs >= 0) W.AddTable("maxp", MaxpTable(uint16_t(C.Glyphs)));
+        W.AddTable("loca", C.Loca);
+        W.AddTable("glyf", G + G);
+        TPDFTrueTypeParser P;
+        P.LoadFromString(W.Build());
+        ASSERT_EQ(P.GlyphCount(), 2);
+        EXPECT_EQ(P.GlyphOffsets(), std::vector<uint32_t>({0, 34, 68}));
+        EXPECT_EQ(P.GetGlyphData(1).Points.size(), 4u);
+    }
 }
 
 }  // namespace

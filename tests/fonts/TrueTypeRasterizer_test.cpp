@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"CID:65", "symbol31", true, 37},
         TLookupCase{"CID:66", "unicode", true, 0},  // (1,0) before (3,1)
         TLookupCase{"CID:65", "symbol30", false, -1},
+        // Other names of a symbolic font are looked for by what they name.
+        TLookupCase{"A", "unicode", true, 10},
         TLookupCase{"nosuchglyph", "unicode", false, -1}, TLookupCase{"a999", "unicode", false, -1},
         TLookupCase{"uniZZZZ", "unicode", false, -1}));
 
@@ -374,6 +376,56 @@ TEST(TrueTypeRasterizer, DingbatsNames) {
     EXPECT_EQ(DingbatsNameToUnicode("a206"), 0xF8DF);
     EXPECT_EQ(DingbatsNameToUnicode("a80"), 0);
     EXPECT_EQ(DingbatsNameToUnicode("A1"), 0);
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// Codes whose glyph names find nothing in the program: the code in the
+// (3,0) subtable (F0xx or the byte itself), else in the (1,0) one, else,
+// without any cmap subtable, the glyph of that number.
+TEST(TrueTypeRasterizerFaults, CodesFindTheirGlyphWhenNamesDoNot) {
+    struct TCase {
+        const char* Name;
+        std::vector<TCmapSubtable> Cmaps;
+        uint8_t Code;
+        int32_t Glyph;
+    } Cases[] = {
+        {"(3,0) by F0xx", {{3, 0, CmapFormat4({{0xF041, 36}})}}, 0x41, 36},
+        {"(3,0) by the byte", {{3, 0, CmapFormat4({{0x41, 37}})}}, 0x41, 37},
+        {"(1,0) by the code", {{1, 0, CmapFormat0({{0x41, 38}})}}, 0x41, 38},
+        {"(3,0) before (1,0)",
+         {{1, 0, CmapFormat0({{0x41, 38}})}, {3, 0, CmapFormat4({{0xF041, 36}})}},
+         0x41,
+         36},
+        {"no cmap at all", {}, 5, 5},
+        {"no cmap, a code past the glyphs", {}, 200, TPDFFontRasterizer::kNoGlyph},
+        // A (3,1) subtable maps characters, not codes: nothing by code.
+        {"(3,1) only", {{3, 1, CmapFormat4({{0x41, 10}})}}, 0x41, TPDFFontRasterizer::kNoGlyph},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestFont F;
+        F.Glyphs = Squares();
+        F.Advances = {500};
+        F.Cmaps = C.Cmaps;
+        TPDFTrueTypeRasterizer2 R;
+        R.Parser().LoadFromString(F.Build());
+        R.SetFlags(32);
+        EXPECT_EQ(R.ResolveCode(C.Code), C.Glyph);
+    }
+    // A symbolic program without a cmap draws its codes' glyphs by number.
+    TTestFont F;
+    F.Glyphs = Squares();
+    F.Advances = {500};
+    TPDFTrueTypeRasterizer2 R;
+    R.Parser().LoadFromString(F.Build());
+    R.SetFlags(4);
+    EXPECT_EQ(R.GlyphIndexOf("CID:7"), 7);
+    EXPECT_EQ(R.GlyphIndexOf("CID:99"), -1);
 }
 
 }  // namespace

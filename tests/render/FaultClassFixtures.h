@@ -3,7 +3,8 @@
 // images of an unusable colour space, soft-mask transfers beyond 0 … 1,
 // JPEG 2000 images whose opacity is in the codestream, standard fonts
 // without programs, link borders without appearances, 1-bit scans drawn far
-// smaller than their samples and small images under huge soft masks. The image pages
+// smaller than their samples, small images under huge soft masks and embedded
+// TrueType fonts whose programs and dictionaries disagree. The image pages
 // put their image at 50..150 on a blue ground.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "codecs/Jpeg2000Bitmap.h"
 #include "core/Flate.h"
 #include "platform/files/Stream.h"
+#include "tests/fonts/SfntWriter.h"
 #include "tests/support/RenderSupport.h"
 
 namespace vpltest::faultclass {
@@ -352,6 +354,116 @@ inline std::string BrokenCrossReferencePdf(const std::string& Kind = "offsets") 
         Pdf.replace(Row, 10, Digits);
     }
     return Pdf;
+}
+
+// A TrueType program of four glyphs, 1000 units per em and every advance
+// 1000 (so that an advance taken from the program shows), each starting at
+// x 0 as its side bearing says: 0 empty, 1 a square of 400, 2 a triangle
+// 400 wide and 600 high, 3 a bar 100 wide and 700 high. Cmaps: its cmap
+// subtables (none: no cmap table at all).
+inline std::string TinyTrueType(const std::vector<velmo::test::TCmapSubtable>& Cmaps = {}) {
+    velmo::test::TTestFont F;
+    F.Glyphs = {
+        "",
+        velmo::test::SimpleGlyph({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}}),
+        velmo::test::SimpleGlyph({{{0, 0}, {400, 0}, {200, 600}}}),
+        velmo::test::SimpleGlyph({{{0, 0}, {100, 0}, {100, 700}, {0, 700}}}),
+    };
+    F.Advances = {1000, 1000, 1000, 1000};
+    F.Cmaps = Cmaps;
+    return F.Build();
+}
+
+// An encoding CMap of one-byte codes whose CIDs are given as cidchar
+// lines ("<41> 10"); Name is the name its text gives itself.
+inline std::string OneByteCMapText(const std::string& Name, const std::vector<std::string>& Chars) {
+    std::string T = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+                    "/CMapName /" +
+                    Name +
+                    " def\n/CMapType 1 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+                    std::to_string(Chars.size()) + " begincidchar\n";
+    for (const std::string& C : Chars) T += C + "\n";
+    return T + "endcidchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// CID-keyed TrueType fonts whose encoding is a CMap embedded in the
+// document, with a CID-to-GID map stream and /W widths (600, 1000 and 400
+// for CIDs 10 to 12, whose glyphs are the square, the triangle and the
+// bar). /F1's CMap stream has no /CMapName of its own (only its text names
+// it) and maps A B C to CIDs 10 11 12; /F2's names itself the same in its
+// dictionary but maps A B C to CIDs 12 11 10. Both lines show "ABCAB" at
+// size 40.
+inline std::string CidTrueTypeCustomCMapPdf() {
+    std::string CidToGid(13 * 2, '\0');
+    CidToGid[21] = 1, CidToGid[23] = 2, CidToGid[25] = 3;
+    auto Type0 = [](int CMap) {
+        return "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Tiny /Encoding " +
+               std::to_string(CMap) + " 0 R /DescendantFonts [7 0 R] >>";
+    };
+    const std::vector<std::string> Objects = {
+        Type0(6),  // 5
+        FixtureStream("", OneByteCMapText("Tiny-Custom", {"<41> 10", "<42> 11", "<43> 12"})),  // 6
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Tiny /CIDSystemInfo "  // 7
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R "
+        "/DW 1000 /W [10 [600 1000 400]] /CIDToGIDMap 9 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Tiny /Flags 4 /FontBBox [0 0 1000 1000] "  // 8
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>",
+        FixtureStream("", CidToGid),                  // 9
+        FixtureStream("", TinyTrueType()),            // 10
+        Type0(12),                                    // 11
+        FixtureStream("/Type /CMap /CMapName /Tiny-Custom",  // 12
+                      OneByteCMapText("Tiny-Custom", {"<41> 12", "<42> 11", "<43> 10"})),
+    };
+    return vpltest::OnePagePdf("/MediaBox [0 0 200 160]", "/Font << /F1 5 0 R /F2 11 0 R >>",
+                               "BT /F1 40 Tf 10 100 Td (ABCAB) Tj ET\n"
+                               "BT /F2 40 Tf 10 30 Td (ABCAB) Tj ET\n",
+                               Objects);
+}
+
+// Simple TrueType fonts whose program and dictionary disagree, each line
+// at size 40 drawing the square, triangle and bar of TinyTrueType with
+// /Widths 600, 1000 and 400:
+// 1. a non-symbolic font under WinAnsiEncoding whose program maps only
+//    (3,0) codes F041 to F043, shown as (ABC);
+// 2. a symbolic font shown as codes 1 to 3: its /Differences name them A,
+//    B and C, which its program maps only as (3,1) characters; or, with
+//    NoCmap, without /Encoding over a program that has no cmap table (the
+//    peers draw nothing for that one);
+// 3. a font whose /Widths come without /LastChar, under a resource name of
+//    200 bytes, shown as (ABCAB);
+// 4. the same font with horizontal scaling 50 and a TJ adjustment of -1000
+//    between A and B, then C.
+inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmap = false) {
+    using velmo::test::CmapFormat4;
+    const std::string LongName(200, 'L');
+    auto Font = [](int Flags, const std::string& Keys, int File) {
+        return "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Tiny " + Keys +
+               " /FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+Tiny /Flags " +
+               std::to_string(Flags) +
+               " /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+               "/CapHeight 700 /StemV 80 /FontFile2 " +
+               std::to_string(File) + " 0 R >> >>";
+    };
+    const std::vector<std::string> Objects = {
+        Font(32, "/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 67 /Widths [600 1000 400]",
+             8),                                                                          // 5
+        Font(4,
+             std::string(NoCmap ? "" : "/Encoding << /Differences [1 /A /B /C] >> ") +
+                 "/FirstChar 1 /LastChar 3 /Widths [600 1000 400]",
+             NoCmap ? 9 : 10),  // 6
+        Font(32, "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [600 1000 400]", 10),  // 7
+        FixtureStream("", TinyTrueType({{3, 0, CmapFormat4({{0xF041, 1}, {0xF042, 2}, {0xF043, 3}})}})),
+        FixtureStream("", TinyTrueType()),  // 9
+        FixtureStream("", TinyTrueType({{3, 1, CmapFormat4({{0x41, 1}, {0x42, 2}, {0x43, 3}})}})),
+    };
+    return vpltest::OnePagePdf(
+        "/MediaBox [0 0 200 260]", "/Font << /F1 5 0 R /F2 6 0 R /" + LongName + " 7 0 R >>",
+        std::string("BT /F1 40 Tf 10 200 Td (ABC) Tj ET\n") +
+            "BT /F2 40 Tf 10 140 Td <010203> Tj ET\nBT /" + LongName +
+            " 40 Tf 10 80 Td (ABCAB) Tj ET\nBT /" + LongName +
+            " 40 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ (C) Tj ET\n",
+        Objects);
 }
 
 }  // namespace vpltest::faultclass

@@ -5,7 +5,10 @@
 // leave them, and a JPEG 2000 image's codestream opacity masks it as
 // mutool's does. Standard fonts without programs take the faces the peers
 // take. A shading painted by thousands of fills, and tiling cells placed
-// far apart, paint as the peers paint them. Link borders are not here: mutool draws none and pdftoppm centres
+// far apart, paint as the peers paint them. Embedded
+// TrueType fonts draw the glyphs and advances the peers draw: through an
+// embedded encoding CMap, by code where the program's cmap and the encoding
+// disagree, and by /Widths. Link borders are not here: mutool draws none and pdftoppm centres
 // them on the rectangle's edge, while ours lie inside it (a pixel test
 // covers them).
 #include <gtest/gtest.h>
@@ -66,6 +69,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
          vpltest::faultclass::SquaresAndCirclesWithoutAppearances(), ""},
         {"broken-cross-reference-offsets", vpltest::faultclass::BrokenCrossReferencePdf(), ""},
         {"broken-cross-reference-truncated", vpltest::faultclass::BrokenCrossReferencePdf("truncated"),
+         ""},
+        {"cid-truetype-custom-cmap", vpltest::faultclass::CidTrueTypeCustomCMapPdf(), ""},
+        {"embedded-truetype-program-faults", vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
          ""},
     };
     for (const TPage& P : Pages) {

@@ -375,3 +375,84 @@ TEST(BrokenCrossReference, PageDrawsFromTheObjectsFound) {
         EXPECT_EQ(D.At(20, 75), (std::array<int, 3>{255, 255, 255}));
     }
 }
+
+// Embedded TrueType fonts whose dictionaries and programs disagree: each
+// glyph is looked for at a point inside it (page points; the raster's y
+// runs down from the page's top), and a point between glyphs stays white.
+// Widths 600, 1000 and 400 at size 40 put the square, triangle and bar at
+// x 10..26, 34..50 and 74..78 after an origin at 10.
+TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
+    struct TPoint {
+        const char* What;
+        int X, Y;
+        bool Ink;
+    };
+    struct TCase {
+        const char* Name;
+        std::string Pdf;
+        int Height;
+        std::vector<TPoint> Points;
+    } Cases[] = {
+        {"CID TrueType with a custom CMap",
+         vpltest::faultclass::CidTrueTypeCustomCMapPdf(),
+         160,
+         {
+             // A B C to CIDs 10 11 12 by a CMap named only in its text.
+             {"square of A", 18, 108, true},
+             {"triangle of B", 42, 106, true},
+             {"bar of C", 76, 110, true},
+             {"square of the second A", 98, 108, true},
+             {"triangle of the second B", 122, 106, true},
+             {"gap after the square", 30, 108, false},
+             // The same name in another font's CMap maps A B C to 12 11 10:
+             // bar (400), triangle (1000), square (600).
+             {"bar of A", 12, 40, true},
+             {"triangle of B", 34, 36, true},
+             {"square of C", 74, 38, true},
+             {"gap after the bar", 20, 40, false},
+         }},
+        {"simple TrueType fonts",
+         vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(true),
+         260,
+         {
+             // (3,0) codes under a non-symbolic font's WinAnsi names.
+             {"square by F041", 18, 208, true},
+             {"triangle by F042", 42, 206, true},
+             {"bar by F043", 76, 210, true},
+             // A symbolic program without a cmap: glyphs by number.
+             {"glyph 1", 18, 148, true},
+             {"glyph 2", 42, 146, true},
+             {"glyph 3", 76, 150, true},
+             // /Widths without /LastChar, under a name of 200 bytes.
+             {"square of A", 18, 88, true},
+             {"triangle of B", 42, 86, true},
+             {"second square", 98, 88, true},
+             {"second triangle", 122, 86, true},
+             {"gap after the square", 30, 88, false},
+             // Tz 50: the TJ adjustment scales once, like the widths.
+             {"narrow square", 14, 28, true},
+             {"narrow triangle after the adjustment", 46, 26, true},
+             {"narrow bar", 63, 30, true},
+             {"where the triangle lands with the adjustment halved twice", 36, 24, false},
+         }},
+        {"symbolic TrueType whose differences name (3,1) characters",
+         vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
+         260,
+         {
+             {"square of code 1", 18, 148, true},
+             {"triangle of code 2", 42, 146, true},
+             {"bar of code 3", 76, 150, true},
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(C.Pdf);
+        EXPECT_EQ(D.Error, "");
+        ASSERT_EQ(D.Raster.height, C.Height);
+        for (const TPoint& P : C.Points) {
+            const std::array<int, 3> Px = D.At(P.X, C.Height - P.Y);
+            const bool Ink = Px[0] < 128 && Px[1] < 128 && Px[2] < 128;
+            EXPECT_EQ(Ink, P.Ink) << P.What << " at " << P.X << "," << P.Y;
+        }
+    }
+}

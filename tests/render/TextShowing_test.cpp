@@ -116,8 +116,11 @@ TEST(TextShowing, AdvancesSpacingAndAdjustments) {
         // An adjustment of -1000 moves B one em (10) further right; TM moves
         // by (500 + 1000 + 500) / 1000 * 10 = 20.
         {"TJ", "BT /F1 10 Tf 10 20 Td [(A) -1000 (B)] TJ (A) Tj ET", {"10,80", "25,80", "30,80"}},
-        // Th 50 halves the adjustment before the matrix halves it again.
-        {"Th 50", "BT /F1 10 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ ET", {"10,80", "15,80"}},
+        // Th 50 halves the adjustment as it halves the width, once:
+        // (500 + 1000) / 1000 * 10 * 0.5 = 7.5.
+        {"Th 50", "BT /F1 10 Tf 50 Tz 10 20 Td [(A) -1000 (B)] TJ ET", {"10,80", "17.5,80"}},
+        // A negative scaling mirrors the adjustment with the widths.
+        {"Th -50", "BT /F1 10 Tf -50 Tz 10 20 Td [(A) -1000 (B)] TJ ET", {"10,80", "2.5,80"}},
         // Word spacing after byte 32 only; character spacing after each.
         {"Tw", "BT /F1 10 Tf 3 Tw 10 20 Td (A B) Tj ET", {"10,80", "15,80", "23,80"}},
         {"Tc", "BT /F1 10 Tf 1 Tc 10 20 Td (AB) Tj ET", {"10,80", "16,80"}},
