@@ -37,10 +37,44 @@ TPDFRenderer::TFormGroup TPDFRenderer::ReadFormGroup(TContentRun& Run, TPDFDicti
 // ---------------------------------------------------------------------------
 // cairo
 
+namespace {
+
+// The state a group composed on its own starts from: the caller's, whose
+// blend mode and alphas apply to the group's result instead of to each of
+// its objects.
+TPDFGraphicsState GroupStartState(const TPDFGraphicsState& Caller) {
+    TPDFGraphicsState Start = Caller;
+    Start.Knockout = false;
+    Start.BlendMode = bmNormal;
+    Start.FillAlpha = Start.StrokeAlpha = 1;
+    return Start;
+}
+
+}  // namespace
+
 void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,
                                     const TFormGroup& Group) {
     TPDFPicasso* P = Picasso.get();
-    if (P == nullptr || P->Model() != pmCairo || !(Group.Knockout || Group.Isolated)) {
+    const TPDFBlendMode Blend = Run.GS.BlendMode;
+    const bool Blended = Group.Transparency && Blend != bmNormal;
+    if (P == nullptr || P->Model() != pmCairo || !(Group.Knockout || Group.Isolated || Blended)) {
+        RenderContent(Form, {}, ContainerIR);
+        return;
+    }
+    if (!Group.Knockout) {
+        // An isolated or blended group starts from a transparent backdrop
+        // of its own; its result is laid on by the caller's blend mode at
+        // the caller's fill alpha.
+        struct TEnd {
+            TPDFPicasso* P;
+            double Alpha;
+            TPDFBlendMode Blend;
+            ~TEnd() { P->EndGroup(Alpha, Blend); }
+        };
+        P->BeginGroup();
+        TEnd End{P, Run.GS.FillAlpha, Group.Transparency ? Blend : bmNormal};
+        FInitialState = GroupStartState(FInitialState);
+        FUseInitialState = true;
         RenderContent(Form, {}, ContainerIR);
         return;
     }
@@ -55,53 +89,53 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
     cairo_t* PageC = P->CairoHandle();
     TPDFGraphicsState Start = FInitialState;
     Start.Knockout = false;
-    if (Group.Knockout) {
-        TLayer Backdrop{P}, Punch{P};
-        P->NewCairoSurface(PageS, Backdrop.S, PageC, Backdrop.C, false);
-        P->SelectCairoSurface(PageS, PageC);
-        P->NewCairoSurface(PageS, Punch.S, PageC, Punch.C, true);
-        P->SelectCairoSurface(PageS, PageC);
-        if (Backdrop.S == nullptr || Punch.S == nullptr) {
-            RenderContent(Form, {}, ContainerIR);
-            return;
-        }
-        struct TCancel {
-            TPDFPicasso* P;
-            cairo_surface_t* S;
-            cairo_t* C;
-            ~TCancel() { P->CancelCairoBackdrop(S, C); }
-        } Cancel{P, PageS, PageC};
-        P->SetCairoBackdrop(Punch.S, Backdrop.S, Punch.C, Backdrop.C, Group.Isolated);
-        FInitialState = Start;
-        FUseInitialState = true;
+    TLayer Backdrop{P}, Punch{P};
+    P->NewCairoSurface(PageS, Backdrop.S, PageC, Backdrop.C, false);
+    P->SelectCairoSurface(PageS, PageC);
+    P->NewCairoSurface(PageS, Punch.S, PageC, Punch.C, true);
+    P->SelectCairoSurface(PageS, PageC);
+    if (Backdrop.S == nullptr || Punch.S == nullptr) {
         RenderContent(Form, {}, ContainerIR);
-        // The punch layer goes first.
         return;
     }
-    // Declared so that the colour layer goes first.
-    TLayer Coverage{P}, Colour{P};
-    struct TSelect {
+    struct TCancel {
         TPDFPicasso* P;
         cairo_surface_t* S;
         cairo_t* C;
-        ~TSelect() { P->SelectCairoSurface(S, C); }
-    } Select{P, PageS, PageC};
-    P->NewCairoSurface(PageS, Coverage.S, PageC, Coverage.C, true);
-    if (Coverage.S == nullptr) {
-        RenderContent(Form, {}, ContainerIR);
-        return;
-    }
+        ~TCancel() { P->CancelCairoBackdrop(S, C); }
+    } Cancel{P, PageS, PageC};
+    P->SetCairoBackdrop(Punch.S, Backdrop.S, Punch.C, Backdrop.C, Group.Isolated);
     FInitialState = Start;
     FUseInitialState = true;
     RenderContent(Form, {}, ContainerIR);
-    P->SelectCairoSurface(PageS, PageC);
-    P->NewCairoSurface(PageS, Colour.S, PageC, Colour.C, false);
-    if (Colour.S == nullptr) return;
-    FInitialState = Start;
+    // The punch layer goes first.
+}
+
+bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
+                                         TPDFIndRef* ContainerIR, const TFormGroup& Group) {
+    if (!Group.Present || !Group.Transparency || !Run.LayersAvailable()) return false;
+    const TPDFBlendMode Blend = Run.GS.BlendMode;
+    // A blended or isolated group is composed on a layer of its own, which
+    // starts transparent; a knock-out group that is neither draws on what
+    // lies beneath, each object over the group's backdrop.
+    const bool Own = Blend != bmNormal || Group.Isolated;
+    if (!Own && !Group.Knockout) return false;
+    if (Own && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
+    struct TEnd {
+        TPDFRenderer& R;
+        bool Own, Knockout;
+        TPDFBlendMode Blend;
+        double Alpha;
+        ~TEnd() {
+            if (Knockout) R.Picasso->EndKnockout();
+            if (Own) R.Picasso->EndBlendLayer(Blend, Alpha, &R.FBitmap);
+        }
+    } End{*this, Own, false, Blend, Run.GS.FillAlpha};
+    if (Group.Knockout) End.Knockout = Picasso->BeginKnockout(&FBitmap);
+    if (Own) FInitialState = GroupStartState(FInitialState);
     FUseInitialState = true;
     RenderContent(Form, {}, ContainerIR);
-    P->SelectCairoSurface(PageS, PageC);
-    P->DrawIsolatedCairoSurface(Coverage.S, Colour.S);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
