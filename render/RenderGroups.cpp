@@ -2,6 +2,9 @@
 // groups composed through cairo layers or through groups of the renderer
 // library, the renderer library's tiling cells, and its soft-mask groups.
 #include <cmath>
+#include <unordered_set>
+
+#include "render/BlendModes.h"
 
 #include "render/Functions.h"
 
@@ -69,7 +72,12 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
             TPDFPicasso* P;
             double Alpha;
             TPDFBlendMode Blend;
-            ~TEnd() { P->EndGroup(Alpha, Blend); }
+            ~TEnd() {
+                P->EndGroup(Alpha, Blend);
+                // Drawing that sets no operator of its own lays on again.
+                if (TCairoDLL* C = P->CairoDLL(); C && C->cairo_set_operator && P->CairoHandle())
+                    C->cairo_set_operator(P->CairoHandle(), CAIRO_OPERATOR_OVER);
+            }
         };
         P->BeginGroup();
         TEnd End{P, Run.GS.FillAlpha, Group.Transparency ? Blend : bmNormal};
@@ -136,6 +144,50 @@ bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
     FUseInitialState = true;
     RenderContent(Form, {}, ContainerIR);
     return true;
+}
+
+bool TPDFRenderer::ResourcesBlend(TPDFDictionary* Resources) {
+    auto Resolve = [this](TPDFObject* O) -> TPDFObject* {
+        if (auto* R = ObjAs<TPDFIndRef>(O)) return FindObject(R);
+        return O;
+    };
+    auto Blends = [&](TPDFObject* O) {
+        auto* N = ObjAs<TPDFName>(Resolve(O));
+        TPDFBlendMode Mode;
+        return N != nullptr && BlendModeOfName(N->FValue, Mode) && Mode != bmNormal;
+    };
+    // Resource dictionaries reached through forms, patterns and Type 3
+    // fonts, each looked at once, and no more than a file can sensibly hold.
+    std::unordered_set<const TPDFDictionary*> Seen;
+    std::vector<TPDFDictionary*> Todo{Resources};
+    for (size_t Budget = 4096; !Todo.empty() && Budget > 0; --Budget) {
+        TPDFDictionary* D = Todo.back();
+        Todo.pop_back();
+        if (D == nullptr || !Seen.insert(D).second) continue;
+        if (auto* States = ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName("ExtGState", false))))
+            for (const TPDFEntry& E : States->GetEntries()) {
+                auto* State = ObjAs<TPDFDictionary>(Resolve(E.Value));
+                if (State == nullptr) continue;
+                TPDFObject* BM = Resolve(State->FindValueByKeyName("BM", false));
+                if (Blends(BM)) return true;
+                if (auto* A = ObjAs<TPDFArray>(BM))
+                    for (int32_t I = 0; I < std::min<int32_t>(A->GetCount(), 64); ++I)
+                        if (Blends(A->GetItem(I))) return true;
+            }
+        for (std::string_view Kind : {"XObject", "Pattern", "Font"}) {
+            auto* Sub = ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName(Kind, false)));
+            if (Sub == nullptr) continue;
+            for (const TPDFEntry& E : Sub->GetEntries()) {
+                TPDFObject* O = Resolve(E.Value);
+                TPDFDictionary* Dict = ObjAs<TPDFDictionary>(O);
+                if (auto* S = ObjAs<TPDFStream>(O)) Dict = S->FDictionary;
+                if (Dict == nullptr) continue;
+                if (auto* R = ObjAs<TPDFDictionary>(Resolve(Dict->FindValueByKeyName("Resources", false))))
+                    Todo.push_back(R);
+            }
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

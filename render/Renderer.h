@@ -482,6 +482,12 @@ public:
     // there (nothing is drawn then).
     bool RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,
                                const TFormGroup& Group);
+    // Whether a graphics state reachable from these resources (through
+    // forms, patterns and Type 3 fonts) names a blend mode other than
+    // normal. Such a page is drawn as a transparent group laid onto the
+    // paper at its end, so that a mode meets no backdrop where nothing was
+    // drawn.
+    bool ResourcesBlend(TPDFDictionary* Resources);
     // A form on the renderer library: skipped without a clip, composed in a
     // library group when it is a transparency group that needs one.
     void RenderLibraryForm(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,

@@ -339,8 +339,10 @@ TEST(BlendModes, FormulasOfTheSixteenModes) {
 // The blend page drawn by the default model and by cairo: every mode takes
 // effect in groups, a Darken group does not paint over a darker bar, an
 // isolated group blends only with its own objects, a knock-out group's
-// objects cover the group's backdrop instead of one another, and objects
-// blend directly by ExtGState, /BM arrays taking their first known mode.
+// objects cover the group's backdrop instead of one another, objects blend
+// directly by ExtGState, /BM arrays taking their first known mode, and a
+// mode meets no backdrop where the page holds nothing (the paper is not
+// blended with).
 TEST(BlendModes, GroupsBlendInBothModels) {
     const std::string Pdf = vpltest::faultclass::BlendModesInGroupsPdf();
     struct TCase {
@@ -350,7 +352,7 @@ TEST(BlendModes, GroupsBlendInBothModels) {
     } const Cases[] = {
         {"normal", 0, 40, 45, {230, 128, 51}},
         {"multiply over the bar", 1, 40, 45, {46, 51, 41}},
-        {"multiply over white", 1, 75, 45, {230, 128, 51}},
+        {"multiply over the empty page", 1, 75, 45, {230, 128, 51}},
         {"screen", 2, 40, 45, {235, 179, 214}},
         {"overlay", 3, 40, 45, {92, 102, 173}},
         {"darken", 4, 40, 45, {51, 102, 51}},
@@ -358,7 +360,10 @@ TEST(BlendModes, GroupsBlendInBothModels) {
         {"colour dodge", 6, 40, 45, {255, 204, 255}},
         {"colour burn", 7, 40, 45, {28, 0, 0}},
         {"hard light", 8, 40, 45, {214, 102, 82}},
-        {"hard light over white", 8, 75, 45, {255, 255, 102}},
+        // Where the page holds nothing a mode meets no backdrop: the square
+        // shows its own colour.
+        {"hard light over the empty page", 8, 75, 45, {230, 128, 51}},
+        {"screen over the empty page", 2, 75, 45, {230, 128, 51}},
         {"soft light", 9, 40, 45, {102, 102, 180}},
         {"difference", 10, 40, 45, {179, 26, 153}},
         {"exclusion", 11, 40, 45, {189, 128, 173}},
@@ -366,15 +371,15 @@ TEST(BlendModes, GroupsBlendInBothModels) {
         {"saturation", 13, 40, 45, {43, 103, 222}},
         {"colour", 14, 40, 45, {177, 76, 0}},
         {"luminosity", 15, 40, 45, {103, 154, 255}},
-        {"luminosity over white", 15, 75, 45, {150, 150, 150}},
+        {"luminosity over the empty page", 15, 75, 45, {230, 128, 51}},
         {"compatible", 16, 40, 45, {230, 128, 51}},
         {"darken group keeps the darker bar", 17, 40, 45, {0, 0, 128}},
-        {"darken group over white", 17, 75, 45, {255, 204, 204}},
+        {"darken group over the empty page", 17, 75, 45, {255, 204, 204}},
         {"isolated: multiplied with its own yellow", 18, 35, 45, {0, 255, 0}},
         {"isolated: not multiplied with the bar", 18, 55, 45, {0, 255, 255}},
         {"knock-out: the red alone", 19, 30, 45, {255, 0, 0}},
         {"knock-out: half blue over the bar, not the red", 19, 50, 45, {26, 51, 230}},
-        {"knock-out: half blue over white", 19, 75, 45, {128, 128, 255}},
+        {"knock-out: half blue over the empty page", 19, 75, 45, {128, 128, 255}},
         {"direct multiply", 20, 40, 45, {46, 51, 41}},
         {"direct hue", 21, 40, 45, {166, 79, 13}},
         {"array: the first known mode", 22, 40, 45, {179, 26, 153}},
@@ -385,7 +390,7 @@ TEST(BlendModes, GroupsBlendInBothModels) {
     std::string CairoError;
     ASSERT_TRUE(DrawThroughCairo(Pdf, Cairo, CairoError)) << CairoError;
     const TDrawn Default = Draw(Pdf);
-    for (const auto* R : {&Default.Raster, &Cairo}) {
+    for (const vpltest::TRgbRaster* R : {&Default.Raster, static_cast<const vpltest::TRgbRaster*>(&Cairo)}) {
         const char* Model = R == &Cairo ? "cairo" : "default";
         SCOPED_TRACE(Model);
         ASSERT_EQ(R->width, 400);
