@@ -6,7 +6,8 @@
 // mutool's does. Standard fonts without programs take the faces the peers
 // take. Link borders are not here: mutool draws none and pdftoppm centres
 // them on the rectangle's edge, while ours lie inside it (a pixel test
-// covers them).
+// covers them). Blend modes in groups agree with mutool, which draws every
+// mode and knock-out groups.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
+        // The sixteen blend modes in groups, isolated and knock-out groups
+        // and /BM arrays: mutool draws them all but takes no array.
+        {"blend-modes-in-groups", vpltest::faultclass::BlendModesInGroupsPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
