@@ -536,9 +536,11 @@ struct TPDFRenderer::TContentRun {
         return !Library && !EPS && R.Picasso && R.Picasso->Model() == pmGDIPlus &&
                R.FDestination == rdBitmap && R.FCanvasRecorder == nullptr;
     }
-    bool BeginObjectBlend() {
+    // An opaque object of normal mode covers its shape the same way in a
+    // knock-out group as anywhere: it needs no layer.
+    bool BeginObjectBlend(double Alpha) {
         return LayersAvailable() &&
-               (GS.BlendMode != bmNormal || R.Picasso->KnockoutActive()) &&
+               (GS.BlendMode != bmNormal || (Alpha < 1 && R.Picasso->KnockoutActive())) &&
                R.Picasso->BeginBlendLayer(R.FMaxX, R.FMaxY);
     }
     // The object's own alpha is in the layer; only the device pixels
@@ -614,7 +616,10 @@ struct TPDFRenderer::TContentRun {
             // Left to the renderer library's pass.
             D->NullPath();
         } else {
-            const bool Layered = BeginObjectBlend();
+            const double Alpha = Fill && Stroke ? std::min(GS.FillAlpha, GS.StrokeAlpha)
+                                 : Fill         ? GS.FillAlpha
+                                                : GS.StrokeAlpha;
+            const bool Layered = BeginObjectBlend(Alpha);
             if (Stroke) ApplyStrokeState();
             if (Fill) ApplyFillState(EvenOdd ? pfAlternate : pfWinding);
             if (Close) D->ClosePath();
@@ -625,7 +630,6 @@ struct TPDFRenderer::TContentRun {
             else
                 D->FillPath();
             if (Layered) {
-                const double Alpha = Fill ? GS.FillAlpha : GS.StrokeAlpha;
                 if (PathBoxEmpty)
                     EndObjectBlend(0, 0, R.FMaxX, R.FMaxY, Alpha);
                 else

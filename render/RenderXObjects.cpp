@@ -94,7 +94,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
             // A blended image goes to a layer of its own, above any mask
             // layers the drawing suspends.
             auto Blended = [&] {
-                const bool Layered = Run.BeginObjectBlend();
+                const bool Layered = Run.BeginObjectBlend(Run.GS.FillAlpha);
                 Draw();
                 if (!Layered) return;
                 double L, T, Rt, B;

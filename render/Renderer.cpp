@@ -649,6 +649,7 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
             ~TPageGroup() {
                 if (Layer) R.Picasso->EndBlendLayer(bmNormal, 1, &R.FBitmap);
                 if (!Cairo) return;
+                R.FCairoPageGroup = false;
                 R.Picasso->EndGroup(1, bmNormal);
                 if (TCairoDLL* C = R.Picasso->CairoDLL(); C && C->cairo_set_operator)
                     C->cairo_set_operator(R.Picasso->CairoHandle(), CAIRO_OPERATOR_OVER);
@@ -661,7 +662,7 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
             ResourcesBlend(ObjAs<TPDFDictionary>(FindInheritedValue(FPageDict, "Resources")))) {
             if (Picasso->Model() == pmCairo) {
                 Picasso->BeginGroup();
-                PageGroup.Cairo = true;
+                PageGroup.Cairo = FCairoPageGroup = true;
             } else {
                 PageGroup.Layer = Picasso->BeginBlendLayer(PW, PH);
             }

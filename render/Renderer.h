@@ -488,6 +488,8 @@ public:
     // paper at its end, so that a mode meets no backdrop where nothing was
     // drawn.
     bool ResourcesBlend(TPDFDictionary* Resources);
+    // The page being drawn is such a group on cairo.
+    bool FCairoPageGroup = false;
     // A form on the renderer library: skipped without a clip, composed in a
     // library group when it is a transparency group that needs one.
     void RenderLibraryForm(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,

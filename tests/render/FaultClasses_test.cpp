@@ -401,3 +401,26 @@ TEST(BlendModes, GroupsBlendInBothModels) {
         }
     }
 }
+
+// A page that blends and leaves its saved states open still shows, blended,
+// in both models.
+TEST(BlendModes, PageWithUnbalancedSavesShows) {
+    const std::string Pdf = vpltest::OnePagePdf(
+        "/MediaBox [0 0 100 100]", "/ExtGState << /M << /BM /Multiply >> >>",
+        "q q 0.2 0.4 0.8 rg 0 0 100 100 re f /M gs 0.9 0.5 0.2 rg 20 20 60 60 re f q");
+    vpltest::TRgbRaster Cairo;
+    std::string Error;
+    ASSERT_TRUE(DrawThroughCairo(Pdf, Cairo, Error)) << Error;
+    const TDrawn Default = Draw(Pdf);
+    for (const vpltest::TRgbRaster* R :
+         {&Default.Raster, static_cast<const vpltest::TRgbRaster*>(&Cairo)}) {
+        SCOPED_TRACE(R == &Cairo ? "cairo" : "default");
+        ASSERT_EQ(R->width, 100);
+        const uint8_t* Centre = R->Pixel(50, 50);
+        const uint8_t* Corner = R->Pixel(5, 5);
+        EXPECT_TRUE(Near({Centre[0], Centre[1], Centre[2]}, {46, 51, 41}))
+            << Text({Centre[0], Centre[1], Centre[2]});
+        EXPECT_TRUE(Near({Corner[0], Corner[1], Corner[2]}, {51, 102, 204}))
+            << Text({Corner[0], Corner[1], Corner[2]});
+    }
+}
