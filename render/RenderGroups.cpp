@@ -123,10 +123,16 @@ bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
                                          TPDFIndRef* ContainerIR, const TFormGroup& Group) {
     if (!Group.Present || !Group.Transparency || !Run.LayersAvailable()) return false;
     const TPDFBlendMode Blend = Run.GS.BlendMode;
-    // A blended or isolated group is composed on a layer of its own, which
-    // starts transparent; a knock-out group that is neither draws on what
-    // lies beneath, each object over the group's backdrop.
-    const bool Own = Blend != bmNormal || Group.Isolated;
+    // A blended group is composed on a layer of its own, which starts
+    // transparent, and so is an isolated one whose objects blend (only they
+    // could tell it from drawing on the page); a knock-out group that is
+    // neither draws on what lies beneath, each object over the group's
+    // backdrop.
+    const bool Own =
+        Blend != bmNormal ||
+        (Group.Isolated && Form->FDictionary != nullptr &&
+         ResourcesBlend(ObjAs<TPDFDictionary>(Run.Resolve(
+             Form->FDictionary->FindValueByKeyName("Resources", false)))));
     if (!Own && !Group.Knockout) return false;
     if (Own && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
     struct TEnd {
