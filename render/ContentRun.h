@@ -495,6 +495,7 @@ struct TPDFRenderer::TContentRun {
         D->SetLineJoinStyle(GS.LineJoin);
         D->SetLineCapStyle(GS.LineCap);
         D->SetMiterLimit(GS.MiterLimit);
+        ApplyCairoBlendMode();
         if (Library) {
             ApplyLibraryPaintState(true);
         } else if (GS.StrokePattern != nullptr) {
@@ -509,6 +510,7 @@ struct TPDFRenderer::TContentRun {
         D->SetFillAlpha(GS.FillAlpha);
         D->SetFillMode(Mode);
         D->SetFillColor(uint32_t(GS.FillColor));
+        ApplyCairoBlendMode();
         if (Library) {
             ApplyLibraryPaintState(false);
         } else if (GS.FillPattern != nullptr) {
@@ -524,6 +526,34 @@ struct TPDFRenderer::TContentRun {
     void PrepareStencilPaint() {
         if (EPS || Library || Dev() == nullptr) return;
         ApplyFillState(pfWinding);
+    }
+
+    // The default model on a bitmap blends by layers: an object or group
+    // drawn with a mode other than normal goes to a layer of its own,
+    // composed onto what lies beneath by that mode.
+    // The objects of a knock-out group go through layers as well.
+    bool LayersAvailable() const {
+        return !Library && !EPS && R.Picasso && R.Picasso->Model() == pmGDIPlus &&
+               R.FDestination == rdBitmap && R.FCanvasRecorder == nullptr;
+    }
+    // An opaque object of normal mode covers its shape the same way in a
+    // knock-out group as anywhere: it needs no layer.
+    bool BeginObjectBlend(double Alpha) {
+        return LayersAvailable() &&
+               (GS.BlendMode != bmNormal || (Alpha < 1 && R.Picasso->KnockoutActive())) &&
+               R.Picasso->BeginBlendLayer(R.FMaxX, R.FMaxY);
+    }
+    // The object's own alpha is in the layer; only the device pixels
+    // within the object's bounds (L, T) … (Rt, B) can have changed.
+    void EndObjectBlend(double L, double T, double Rt, double B, double ObjectAlpha) {
+        R.Picasso->EndBlendLayer(GS.BlendMode, 1, &R.FBitmap, ObjectAlpha, L, T, Rt, B);
+    }
+
+    // cairo blends each fill, stroke and image by the state's mode itself.
+    void ApplyCairoBlendMode() {
+        if (R.Picasso && R.Picasso->Model() == pmCairo &&
+            (R.FDestination == rdCairo || R.FDestination == rdCairoBitmap))
+            R.Picasso->SetBlendMode(GS.BlendMode);
     }
 
     // The renderer library also receives the blend mode and the pattern
@@ -586,6 +616,10 @@ struct TPDFRenderer::TContentRun {
             // Left to the renderer library's pass.
             D->NullPath();
         } else {
+            const double Alpha = Fill && Stroke ? std::min(GS.FillAlpha, GS.StrokeAlpha)
+                                 : Fill         ? GS.FillAlpha
+                                                : GS.StrokeAlpha;
+            const bool Layered = BeginObjectBlend(Alpha);
             if (Stroke) ApplyStrokeState();
             if (Fill) ApplyFillState(EvenOdd ? pfAlternate : pfWinding);
             if (Close) D->ClosePath();
@@ -595,6 +629,13 @@ struct TPDFRenderer::TContentRun {
                 D->StrokePath();
             else
                 D->FillPath();
+            if (Layered) {
+                if (PathBoxEmpty)
+                    EndObjectBlend(0, 0, R.FMaxX, R.FMaxY, Alpha);
+                else
+                    EndObjectBlend(PathMinX - Pad, PathMinY - Pad, PathMaxX + Pad,
+                                   PathMaxY + Pad, Alpha);
+            }
         }
         PathStarted = false;
         PathInvalid = false;

@@ -137,6 +137,10 @@ public:
     // else every gradient fill would leak one.
     using Tcairo_pattern_destroy = void (*)(cairo_pattern_t* Pattern);
     Tcairo_pattern_destroy cairo_pattern_destroy = nullptr;
+    // The surface a context draws on inside pushed groups; optional (nil
+    // when the library lacks it).
+    using Tcairo_get_group_target = cairo_surface_t* (*)(cairo_t* Cr);
+    Tcairo_get_group_target cairo_get_group_target = nullptr;
     // A repeating image source (tiling patterns) is a pattern over a surface.
     using Tcairo_pattern_create_for_surface = cairo_pattern_t* (*)(cairo_surface_t* Surface);
     Tcairo_pattern_create_for_surface cairo_pattern_create_for_surface = nullptr;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -315,6 +316,29 @@ public:
     bool BeginMaskLayer(int32_t W, int32_t H);
     void EndMaskLayer(const std::vector<uint8_t>& Mask);
     int32_t MaskLayerCount() const { return int32_t(FMaskLayers.size()); }
+    // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
+    // transparent W × H layer, which EndBlendLayer composes onto what lies
+    // beneath (the layer below it, else Page, the bitmap the page is drawn
+    // on) through Mode at Alpha; only the device pixels within (L, T) …
+    // (Rt, B) are composed, the whole layer by default. False (and drawing
+    // stays where it was) outside the GDI+ model or when the layer cannot
+    // be made.
+    // ObjectAlpha is the alpha the layer's object was drawn with, by which
+    // a knock-out group tells the object's shape from its opacity.
+    bool BeginBlendLayer(int32_t W, int32_t H);
+    void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha = 1,
+                       double L = 0, double T = 0, double Rt = INFINITY, double B = INFINITY);
+    // GDI+ knock-out groups: until EndKnockout, a blend layer ended onto
+    // what is now the drawing target first puts back, under its object's
+    // shape, what the target held when the group began (Page when the
+    // target is the page), so the group's objects do not show through one
+    // another. False when the target cannot be kept.
+    bool BeginKnockout(TBitmap* Page);
+    void EndKnockout();
+    // Whether objects drawn now fall in a knock-out group.
+    bool KnockoutActive() const {
+        return !FKnockouts.empty() && FKnockouts.back().Depth == FMaskLayers.size();
+    }
     // The pixels the last GDI+ layer changed when it ended (empty: none).
     const RECT& LastMaskBox() const { return FLastMaskBox; }
     // GDI+: a device-space texture of a shading drawn by our rasteriser over
@@ -476,6 +500,12 @@ private:
         bool Cairo = false;  // a cairo group instead of a GDI+ bitmap
     };
     std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;
+    struct TKnockout {
+        size_t Depth = 0;                 // the layer count when it began
+        std::vector<uint32_t> Backdrop;  // premultiplied ARGB
+        int32_t Width = 0, Height = 0;
+    };
+    std::vector<TKnockout> FKnockouts;
     RECT FLastMaskBox{};
     TPDFXForm FFillPatternSpace{};
     bool FHasFillPatternSpace = false;

@@ -226,8 +226,14 @@ void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_
     FCairoHasBackdrop = true;
     if (Isolate)
         FCairoDLL->cairo_set_source_rgba(BackdropContext, 1, 1, 1, 1);
-    else
-        FCairoDLL->cairo_set_source_surface(BackdropContext, FCairoSurface, 0, 0);
+    else {
+        // Inside a pushed group (a page that blends, an isolated group) the
+        // backdrop is what that group holds.
+        cairo_surface_t* Target = FCairoSurface;
+        if (FCairoDLL->cairo_get_group_target && FCairoHandle)
+            if (cairo_surface_t* G = FCairoDLL->cairo_get_group_target(FCairoHandle)) Target = G;
+        FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
+    }
     FCairoDLL->cairo_paint(BackdropContext);
     FCairoPunchSurface = PunchSurface;
     FCairoBackdropSurface = BackdropSurface;
@@ -254,7 +260,9 @@ void TPDFPicasso::CairoKnockOut() {
     if (!FCairoHasBackdrop || FCairoPunchContext == nullptr || FCairoHandle == nullptr) return;
     FCairoDLL->cairo_set_source_rgba(FCairoPunchContext, 0, 0, 0, 1);
     FCairoDLL->cairo_fill(FCairoPunchContext);
-    FCairoDLL->cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_OVER);
+    // Under the shape the backdrop replaces what is there, transparent
+    // parts of it included.
+    FCairoDLL->cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_SOURCE);
     FCairoDLL->cairo_set_source_surface(FCairoHandle, FCairoBackdropSurface, 0, 0);
     // The mask must not consume the path the fill is about to paint.
     FCairoDLL->cairo_mask_surface(FCairoHandle, FCairoPunchSurface, 0, 0);

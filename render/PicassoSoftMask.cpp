@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/BlendModes.h"
 #include "render/Picasso.h"
 
 namespace velmo {
@@ -154,6 +155,126 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
         FGDIPlus->GdipDeleteRegion(Clip);
     }
     FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+}
+
+bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) {
+    return FModel == pmGDIPlus && BeginMaskLayer(W, H);
+}
+
+void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
+                                double ObjectAlpha, double L, double T, double Rt, double B) {
+    if (FModel != pmGDIPlus || FMaskLayers.empty() || FMaskLayers.back()->Cairo) return;
+    std::unique_ptr<TMaskLayer> Top = std::move(FMaskLayers.back());
+    FMaskLayers.pop_back();
+    GpGraphics* Layer = FGraphics;
+    FGraphics = Top->Saved;
+    // The layer's clip is the state's clip: it goes back to what lies
+    // beneath.
+    GpRegion* Clip = nullptr;
+    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
+            FGDIPlus->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
+        FGDIPlus->GdipDeleteRegion(Clip);
+    }
+    FGDIPlus->GdipDeleteGraphics(Layer);
+    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+
+    const double A = std::isfinite(Alpha) ? std::clamp(Alpha, 0.0, 1.0) : 1.0;
+    if (A <= 0) return;
+    // Beneath lies the next layer down (premultiplied like this one) or
+    // the page's opaque bitmap; the layer's pixels lie on it one to one.
+    TMaskLayer* Below = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
+    if (Below == nullptr &&
+        (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
+        return;
+    const int32_t W = std::min(Top->Width, Below ? Below->Width : Page->Width());
+    const int32_t H = std::min(Top->Height, Below ? Below->Height : Page->Height());
+    // The box, a pixel wider for antialiasing, within the layer.
+    auto Bound = [](double V, int32_t Limit) {
+        return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(Limit)));
+    };
+    const int32_t X0 = Bound(std::floor(L) - 1, W), X1 = Bound(std::ceil(Rt) + 1, W);
+    const int32_t Y0 = Bound(std::floor(T) - 1, H), Y1 = Bound(std::ceil(B) + 1, H);
+    const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
+    constexpr double K = 1.0 / 255;
+    const TKnockout* KO = KnockoutActive() ? &FKnockouts.back() : nullptr;
+    const double Shape = std::isfinite(ObjectAlpha) ? std::clamp(ObjectAlpha, 0.0, 1.0) : 1.0;
+    for (int32_t Y = Y0; Y < Y1; ++Y) {
+        const uint32_t* Src = Top->Pixels.data() + size_t(Y) * size_t(Top->Width);
+        uint32_t* Dst = Below ? Below->Pixels.data() + size_t(Y) * size_t(Below->Width) : nullptr;
+        uint8_t* Row = Below ? nullptr : Page->ScanLine(Y);
+        for (int32_t X = X0; X < X1; ++X) {
+            const uint32_t S = Src[X];
+            if (S == 0) continue;
+            // Pixels are B, G, R, A from the lowest byte up.
+            const double As = (S >> 24 & 0xFF) * K * A;
+            const double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A,
+                                  (S & 0xFF) * K * A};
+            double Cb[3], Ab = 1;
+            if (Dst) {
+                const uint32_t U = Dst[X];
+                Ab = (U >> 24 & 0xFF) * K;
+                Cb[0] = (U >> 16 & 0xFF) * K, Cb[1] = (U >> 8 & 0xFF) * K, Cb[2] = (U & 0xFF) * K;
+            } else {
+                const uint8_t* P = Row + size_t(X) * size_t(Step);
+                Cb[0] = P[2] * K, Cb[1] = P[1] * K, Cb[2] = P[0] * K;
+            }
+            if (KO != nullptr && X < KO->Width && Y < KO->Height) {
+                // Under the object's shape the group's backdrop comes back.
+                const double Cover =
+                    Shape > 0 ? std::min(1.0, (S >> 24 & 0xFF) * K / Shape) : 1.0;
+                const uint32_t U = KO->Backdrop[size_t(Y) * size_t(KO->Width) + size_t(X)];
+                Ab = Cover * (U >> 24 & 0xFF) * K + (1 - Cover) * Ab;
+                Cb[0] = Cover * (U >> 16 & 0xFF) * K + (1 - Cover) * Cb[0];
+                Cb[1] = Cover * (U >> 8 & 0xFF) * K + (1 - Cover) * Cb[1];
+                Cb[2] = Cover * (U & 0xFF) * K + (1 - Cover) * Cb[2];
+            }
+            double Out[3], OutAlpha;
+            BlendPremultiplied(Mode, Cb, Ab, Cs, As, Out, OutAlpha);
+            auto Byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+            if (Dst) {
+                Dst[X] = Byte(OutAlpha) << 24 | Byte(Out[0]) << 16 | Byte(Out[1]) << 8 | Byte(Out[2]);
+            } else {
+                uint8_t* P = Row + size_t(X) * size_t(Step);
+                P[2] = uint8_t(Byte(Out[0])), P[1] = uint8_t(Byte(Out[1])), P[0] = uint8_t(Byte(Out[2]));
+            }
+        }
+    }
+}
+
+bool TPDFPicasso::BeginKnockout(TBitmap* Page) {
+    if (FModel != pmGDIPlus || FKnockouts.size() >= 16) return false;
+    TKnockout KO;
+    KO.Depth = FMaskLayers.size();
+    try {
+        if (!FMaskLayers.empty()) {
+            if (FMaskLayers.back()->Cairo) return false;
+            KO.Backdrop = FMaskLayers.back()->Pixels;
+            KO.Width = FMaskLayers.back()->Width;
+            KO.Height = FMaskLayers.back()->Height;
+        } else {
+            if (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit))
+                return false;
+            KO.Width = Page->Width();
+            KO.Height = Page->Height();
+            KO.Backdrop.resize(size_t(KO.Width) * size_t(KO.Height));
+            const size_t Step = Page->PixelFormat() == pf32bit ? 4 : 3;
+            for (int32_t Y = 0; Y < KO.Height; ++Y) {
+                const uint8_t* P = Page->ScanLine(Y);
+                uint32_t* Out = KO.Backdrop.data() + size_t(Y) * size_t(KO.Width);
+                for (int32_t X = 0; X < KO.Width; ++X, P += Step)
+                    Out[X] = 0xFF000000u | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FKnockouts.push_back(std::move(KO));
+    return true;
+}
+
+void TPDFPicasso::EndKnockout() {
+    if (!FKnockouts.empty()) FKnockouts.pop_back();
 }
 
 bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX, double URY,

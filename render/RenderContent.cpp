@@ -147,6 +147,12 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
     }
     // Soft masks end with the content that set them.
     Run.EndMasks(0);
+    if (Page && FCairoPageGroup) {
+        // The cairo group of a page that blends ends after the page: the
+        // content's unbalanced saves end first.
+        Run.IgnoredSaves = 0;
+        while (!Run.States.empty()) Run.RestoreGraphicsState(false);
+    }
 
     if (Page && (Run.Library || FErrorDesc.empty()) && FPageDict != nullptr &&
         FPageDict->FindValueByKeyName("Annots", false) != nullptr) {

@@ -5,28 +5,11 @@
 #include <array>
 #include <string>
 
+#include "render/BlendModes.h"
 #include "render/ContentRun.h"
 #include "render/SoftMask.h"
 
 namespace velmo {
-
-namespace {
-
-struct TBlendName {
-    std::string_view Name;
-    TPDFBlendMode Mode;
-};
-
-constexpr std::array<TBlendName, 17> kBlendModes = {{
-    {"Normal", bmNormal},         {"Compatible", bmNormal},     {"Multiply", bmMultiply},
-    {"Screen", bmScreen},         {"Overlay", bmOverlay},       {"Darken", bmDarken},
-    {"Lighten", bmLighten},       {"ColorDodge", bmColorDodge}, {"ColorBurn", bmColorBurn},
-    {"HardLight", bmHardLight},   {"SoftLight", bmSoftLight},   {"Difference", bmDifference},
-    {"Exclusion", bmExclusion},   {"Hue", bmHue},               {"Saturation", bmSaturation},
-    {"Color", bmColor},           {"Luminosity", bmLuminosity},
-}};
-
-}  // namespace
 
 void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
     TPDFDictionary* States = Run.SubDict(Run.Resources, "ExtGState");
@@ -96,14 +79,25 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
 
     if (Number("CA", V)) GS.StrokeAlpha = V;
     if (Number("ca", V)) GS.FillAlpha = V;
-    if (auto* BM = ObjAs<TPDFName>(Run.Resolve(D->FindValueByKeyName("BM", false)))) {
-        for (const TBlendName& B : kBlendModes) {
-            if (B.Name != BM->FValue) continue;
-            // The non-separable modes exist only in the renderer library.
-            if (B.Mode >= bmHue && !Run.Library) break;
-            GS.BlendMode = B.Mode;
-            break;
-        }
+    // /BM names one mode, or lists modes in order of preference: the first
+    // one known is taken. The non-separable modes are drawn by the models
+    // that blend (the renderer library, cairo and the default model's
+    // layers); elsewhere they are left out as every other mode is.
+    TPDFObject* BM = Run.Resolve(D->FindValueByKeyName("BM", false));
+    auto Take = [&](TPDFObject* O) {
+        auto* N = ObjAs<TPDFName>(Run.Resolve(O));
+        TPDFBlendMode Mode;
+        if (N == nullptr || !BlendModeOfName(N->FValue, Mode)) return false;
+        GS.BlendMode = Mode;
+        return true;
+    };
+    if (auto* A = ObjAs<TPDFArray>(BM)) {
+        // A list of modes is short; a longer one is cut.
+        const int32_t Count = std::min<int32_t>(A->GetCount(), 64);
+        for (int32_t I = 0; I < Count; ++I)
+            if (Take(A->GetItem(I))) break;
+    } else if (BM != nullptr) {
+        Take(BM);
     }
 }
 

@@ -2,6 +2,9 @@
 // groups composed through cairo layers or through groups of the renderer
 // library, the renderer library's tiling cells, and its soft-mask groups.
 #include <cmath>
+#include <unordered_set>
+
+#include "render/BlendModes.h"
 
 #include "render/Functions.h"
 
@@ -37,10 +40,49 @@ TPDFRenderer::TFormGroup TPDFRenderer::ReadFormGroup(TContentRun& Run, TPDFDicti
 // ---------------------------------------------------------------------------
 // cairo
 
+namespace {
+
+// The state a group composed on its own starts from: the caller's, whose
+// blend mode and alphas apply to the group's result instead of to each of
+// its objects.
+TPDFGraphicsState GroupStartState(const TPDFGraphicsState& Caller) {
+    TPDFGraphicsState Start = Caller;
+    Start.Knockout = false;
+    Start.BlendMode = bmNormal;
+    Start.FillAlpha = Start.StrokeAlpha = 1;
+    return Start;
+}
+
+}  // namespace
+
 void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,
                                     const TFormGroup& Group) {
     TPDFPicasso* P = Picasso.get();
-    if (P == nullptr || P->Model() != pmCairo || !(Group.Knockout || Group.Isolated)) {
+    const TPDFBlendMode Blend = Run.GS.BlendMode;
+    const bool Blended = Group.Transparency && Blend != bmNormal;
+    if (P == nullptr || P->Model() != pmCairo || !(Group.Knockout || Group.Isolated || Blended)) {
+        RenderContent(Form, {}, ContainerIR);
+        return;
+    }
+    if (!Group.Knockout) {
+        // An isolated or blended group starts from a transparent backdrop
+        // of its own; its result is laid on by the caller's blend mode at
+        // the caller's fill alpha.
+        struct TEnd {
+            TPDFPicasso* P;
+            double Alpha;
+            TPDFBlendMode Blend;
+            ~TEnd() {
+                P->EndGroup(Alpha, Blend);
+                // Drawing that sets no operator of its own lays on again.
+                if (TCairoDLL* C = P->CairoDLL(); C && C->cairo_set_operator && P->CairoHandle())
+                    C->cairo_set_operator(P->CairoHandle(), CAIRO_OPERATOR_OVER);
+            }
+        };
+        P->BeginGroup();
+        TEnd End{P, Run.GS.FillAlpha, Group.Transparency ? Blend : bmNormal};
+        FInitialState = GroupStartState(FInitialState);
+        FUseInitialState = true;
         RenderContent(Form, {}, ContainerIR);
         return;
     }
@@ -55,53 +97,103 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
     cairo_t* PageC = P->CairoHandle();
     TPDFGraphicsState Start = FInitialState;
     Start.Knockout = false;
-    if (Group.Knockout) {
-        TLayer Backdrop{P}, Punch{P};
-        P->NewCairoSurface(PageS, Backdrop.S, PageC, Backdrop.C, false);
-        P->SelectCairoSurface(PageS, PageC);
-        P->NewCairoSurface(PageS, Punch.S, PageC, Punch.C, true);
-        P->SelectCairoSurface(PageS, PageC);
-        if (Backdrop.S == nullptr || Punch.S == nullptr) {
-            RenderContent(Form, {}, ContainerIR);
-            return;
-        }
-        struct TCancel {
-            TPDFPicasso* P;
-            cairo_surface_t* S;
-            cairo_t* C;
-            ~TCancel() { P->CancelCairoBackdrop(S, C); }
-        } Cancel{P, PageS, PageC};
-        P->SetCairoBackdrop(Punch.S, Backdrop.S, Punch.C, Backdrop.C, Group.Isolated);
-        FInitialState = Start;
-        FUseInitialState = true;
+    TLayer Backdrop{P}, Punch{P};
+    P->NewCairoSurface(PageS, Backdrop.S, PageC, Backdrop.C, false);
+    P->SelectCairoSurface(PageS, PageC);
+    P->NewCairoSurface(PageS, Punch.S, PageC, Punch.C, true);
+    P->SelectCairoSurface(PageS, PageC);
+    if (Backdrop.S == nullptr || Punch.S == nullptr) {
         RenderContent(Form, {}, ContainerIR);
-        // The punch layer goes first.
         return;
     }
-    // Declared so that the colour layer goes first.
-    TLayer Coverage{P}, Colour{P};
-    struct TSelect {
+    struct TCancel {
         TPDFPicasso* P;
         cairo_surface_t* S;
         cairo_t* C;
-        ~TSelect() { P->SelectCairoSurface(S, C); }
-    } Select{P, PageS, PageC};
-    P->NewCairoSurface(PageS, Coverage.S, PageC, Coverage.C, true);
-    if (Coverage.S == nullptr) {
-        RenderContent(Form, {}, ContainerIR);
-        return;
+        ~TCancel() { P->CancelCairoBackdrop(S, C); }
+    } Cancel{P, PageS, PageC};
+    P->SetCairoBackdrop(Punch.S, Backdrop.S, Punch.C, Backdrop.C, Group.Isolated);
+    FInitialState = Start;
+    FUseInitialState = true;
+    RenderContent(Form, {}, ContainerIR);
+    // The punch layer goes first.
+}
+
+bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
+                                         TPDFIndRef* ContainerIR, const TFormGroup& Group) {
+    if (!Group.Present || !Group.Transparency || !Run.LayersAvailable()) return false;
+    const TPDFBlendMode Blend = Run.GS.BlendMode;
+    // A blended group is composed on a layer of its own, which starts
+    // transparent, and so is an isolated one whose objects blend (only they
+    // could tell it from drawing on the page); a knock-out group that is
+    // neither draws on what lies beneath, each object over the group's
+    // backdrop.
+    const bool Own =
+        Blend != bmNormal ||
+        (Group.Isolated && Form->FDictionary != nullptr &&
+         ResourcesBlend(ObjAs<TPDFDictionary>(Run.Resolve(
+             Form->FDictionary->FindValueByKeyName("Resources", false)))));
+    if (!Own && !Group.Knockout) return false;
+    if (Own && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
+    struct TEnd {
+        TPDFRenderer& R;
+        bool Own, Knockout;
+        TPDFBlendMode Blend;
+        double Alpha;
+        ~TEnd() {
+            if (Knockout) R.Picasso->EndKnockout();
+            if (Own) R.Picasso->EndBlendLayer(Blend, Alpha, &R.FBitmap);
+        }
+    } End{*this, Own, false, Blend, Run.GS.FillAlpha};
+    if (Group.Knockout) End.Knockout = Picasso->BeginKnockout(&FBitmap);
+    if (Own) FInitialState = GroupStartState(FInitialState);
+    FUseInitialState = true;
+    RenderContent(Form, {}, ContainerIR);
+    return true;
+}
+
+bool TPDFRenderer::ResourcesBlend(TPDFDictionary* Resources) {
+    auto Resolve = [this](TPDFObject* O) -> TPDFObject* {
+        if (auto* R = ObjAs<TPDFIndRef>(O)) return FindObject(R);
+        return O;
+    };
+    auto Blends = [&](TPDFObject* O) {
+        auto* N = ObjAs<TPDFName>(Resolve(O));
+        TPDFBlendMode Mode;
+        return N != nullptr && BlendModeOfName(N->FValue, Mode) && Mode != bmNormal;
+    };
+    // Resource dictionaries reached through forms, patterns and Type 3
+    // fonts, each looked at once, and no more than a file can sensibly hold.
+    std::unordered_set<const TPDFDictionary*> Seen;
+    std::vector<TPDFDictionary*> Todo{Resources};
+    for (size_t Budget = 4096; !Todo.empty() && Budget > 0; --Budget) {
+        TPDFDictionary* D = Todo.back();
+        Todo.pop_back();
+        if (D == nullptr || !Seen.insert(D).second) continue;
+        if (auto* States = ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName("ExtGState", false))))
+            for (const TPDFEntry& E : States->GetEntries()) {
+                auto* State = ObjAs<TPDFDictionary>(Resolve(E.Value));
+                if (State == nullptr) continue;
+                TPDFObject* BM = Resolve(State->FindValueByKeyName("BM", false));
+                if (Blends(BM)) return true;
+                if (auto* A = ObjAs<TPDFArray>(BM))
+                    for (int32_t I = 0; I < std::min<int32_t>(A->GetCount(), 64); ++I)
+                        if (Blends(A->GetItem(I))) return true;
+            }
+        for (std::string_view Kind : {"XObject", "Pattern", "Font"}) {
+            auto* Sub = ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName(Kind, false)));
+            if (Sub == nullptr) continue;
+            for (const TPDFEntry& E : Sub->GetEntries()) {
+                TPDFObject* O = Resolve(E.Value);
+                TPDFDictionary* Dict = ObjAs<TPDFDictionary>(O);
+                if (auto* S = ObjAs<TPDFStream>(O)) Dict = S->FDictionary;
+                if (Dict == nullptr) continue;
+                if (auto* R = ObjAs<TPDFDictionary>(Resolve(Dict->FindValueByKeyName("Resources", false))))
+                    Todo.push_back(R);
+            }
+        }
     }
-    FInitialState = Start;
-    FUseInitialState = true;
-    RenderContent(Form, {}, ContainerIR);
-    P->SelectCairoSurface(PageS, PageC);
-    P->NewCairoSurface(PageS, Colour.S, PageC, Colour.C, false);
-    if (Colour.S == nullptr) return;
-    FInitialState = Start;
-    FUseInitialState = true;
-    RenderContent(Form, {}, ContainerIR);
-    P->SelectCairoSurface(PageS, PageC);
-    P->DrawIsolatedCairoSurface(Coverage.S, Colour.S);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -86,14 +86,25 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
             if (Mask != nullptr && Mask->FValue) Run.PrepareStencilPaint();
         }
         if (Subtype == "Image" && ImageXObjectDrawer() && Picasso) {
+            Run.ApplyCairoBlendMode();
             auto Draw = [&] {
                 ImageXObjectDrawer()(*this, Stream, ContainerIR, Picasso.get(), CanvasMat,
                                      Run.GS.FillColor);
             };
-            if (ObjAs<TPDFStream>(Run.Resolve(Dict->FindValueByKeyName("SMask", false))))
-                Run.WithoutStateMasks(Draw);
-            else
+            // A blended image goes to a layer of its own, above any mask
+            // layers the drawing suspends.
+            auto Blended = [&] {
+                const bool Layered = Run.BeginObjectBlend(Run.GS.FillAlpha);
                 Draw();
+                if (!Layered) return;
+                double L, T, Rt, B;
+                Run.UnitSquareBounds(L, T, Rt, B);
+                Run.EndObjectBlend(L, T, Rt, B, Run.GS.FillAlpha);
+            };
+            if (ObjAs<TPDFStream>(Run.Resolve(Dict->FindValueByKeyName("SMask", false))))
+                Run.WithoutStateMasks(Blended);
+            else
+                Blended();
         }
         return;
     }
@@ -141,14 +152,14 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
         Run.EndPath();
     }
 
-    // Transparency groups compose through layers on cairo and through
-    // groups of the renderer library.
+    // Transparency groups compose through layers on cairo and the default
+    // model and through groups of the renderer library.
     const TFormGroup Group = ReadFormGroup(Run, Dict);
     if ((FDestination == rdCairo || FDestination == rdCairoBitmap) && Group.Present)
         RenderCairoGroup(Run, Stream, ContainerIR, Group);
     else if (Run.Library)
         RenderLibraryForm(Run, Stream, ContainerIR, Group);
-    else
+    else if (!RenderBlendLayerGroup(Run, Stream, ContainerIR, Group))
         RenderContent(Stream, {}, ContainerIR);
     FUseInitialState = false;
     Run.RestoreGraphicsState();

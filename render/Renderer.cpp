@@ -642,7 +642,34 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
     Picasso->SetCurrentXForm(CanvasMat);
     StartMatrix = CanvasMat;
     ResetMaskImages(FPageDict, nullptr);
-    RenderContent(FPageDict, {}, nullptr);
+    {
+        // A page that blends is its own transparent group on the paper.
+        struct TPageGroup {
+            TPDFRenderer& R;
+            bool Layer = false, Cairo = false;
+            ~TPageGroup() {
+                if (Layer) R.Picasso->EndBlendLayer(bmNormal, 1, &R.FBitmap);
+                if (!Cairo) return;
+                R.FCairoPageGroup = false;
+                R.Picasso->EndGroup(1, bmNormal);
+                if (TCairoDLL* C = R.Picasso->CairoDLL(); C && C->cairo_set_operator)
+                    C->cairo_set_operator(R.Picasso->CairoHandle(), CAIRO_OPERATOR_OVER);
+            }
+        } PageGroup{*this};
+        const bool CairoPage = FDestination == rdCairo || FDestination == rdCairoBitmap;
+        if (((Picasso->Model() == pmGDIPlus && FDestination == rdBitmap &&
+              FCanvasRecorder == nullptr) ||
+             (Picasso->Model() == pmCairo && CairoPage && Picasso->CairoHandle() != nullptr)) &&
+            ResourcesBlend(ObjAs<TPDFDictionary>(FindInheritedValue(FPageDict, "Resources")))) {
+            if (Picasso->Model() == pmCairo) {
+                Picasso->BeginGroup();
+                PageGroup.Cairo = FCairoPageGroup = true;
+            } else {
+                PageGroup.Layer = Picasso->BeginBlendLayer(PW, PH);
+            }
+        }
+        RenderContent(FPageDict, {}, nullptr);
+    }
     switch (FDestination) {
         case rdKPLR:
             Picasso->FinishKPLR(FKPLRTarget);

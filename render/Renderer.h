@@ -472,10 +472,27 @@ public:
         bool Present = false, Transparency = false, Isolated = false, Knockout = false;
     };
     static TFormGroup ReadFormGroup(TContentRun& Run, TPDFDictionary* FormDict);
-    // A form on the cairo destinations: knock-out and isolated groups go
-    // through layers, others are interpreted once.
+    // A form on the cairo destinations: knock-out groups go through layers,
+    // isolated and blended groups through a cairo group laid on by their
+    // blend mode, others are interpreted once.
     void RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,
                           const TFormGroup& Group);
+    // A transparency group on the default model's bitmap: a group drawn
+    // with a blend mode other than normal, or an isolated one, is composed
+    // on a layer of its own laid onto what lies beneath by that mode at the
+    // fill alpha; the objects of a knock-out group each cover the group's
+    // backdrop, not one another. False when the form is none of these
+    // there (nothing is drawn then).
+    bool RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,
+                               const TFormGroup& Group);
+    // Whether a graphics state reachable from these resources (through
+    // forms, patterns and Type 3 fonts) names a blend mode other than
+    // normal. Such a page is drawn as a transparent group laid onto the
+    // paper at its end, so that a mode meets no backdrop where nothing was
+    // drawn.
+    bool ResourcesBlend(TPDFDictionary* Resources);
+    // The page being drawn is such a group on cairo.
+    bool FCairoPageGroup = false;
     // A form on the renderer library: skipped without a clip, composed in a
     // library group when it is a transparency group that needs one.
     void RenderLibraryForm(TContentRun& Run, TPDFStream* Form, TPDFIndRef* ContainerIR,

@@ -466,4 +466,76 @@ inline std::string EmbeddedTrueTypeProgramFaultsPdf(bool NoCmap = false) {
         Objects);
 }
 
+// Blend modes in transparency groups, on a 400 x 600 page of 4 x 6 cells
+// of 87 points (BlendCellOrigin gives a cell's lower-left corner). Cells 0
+// to 15 draw the sixteen modes in order (BlendModeNames), cell 16
+// Compatible: each a backdrop bar (0.2 0.4 0.8) over the cell's left 60
+// points and a group square (0.9 0.5 0.2) over 20..87 x 10..77 drawn by
+// that mode, so the square meets the bar at x 20..60 and the white page at
+// 60..87. Cell 17 is a Darken group of light pink (1 0.8 0.8) over a dark
+// blue bar (0 0 0.5). Cell 18 an isolated group: yellow at 20..50, then a
+// cyan square at 20..87 multiplied (green over the yellow, cyan over the
+// group's own transparent backdrop elsewhere). Cell 19 a knock-out group:
+// red at 20..60, then half-transparent blue at 40..87 (over the bar at
+// 40..60, not over the red). Cells 20 to 23 blend one square each
+// directly by ExtGState (Multiply, Hue, Difference, Luminosity), the last
+// two with /BM arrays whose first name is unknown.
+inline const std::vector<std::string>& BlendModeNames() {
+    static const std::vector<std::string> Names = {
+        "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken",     "Lighten",
+        "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
+        "Hue",        "Saturation", "Color",     "Luminosity", "Compatible"};
+    return Names;
+}
+
+inline void BlendCellOrigin(int Cell, int& X, int& Y) {
+    X = 10 + 97 * (Cell % 4);
+    Y = 600 - 97 * (Cell / 4 + 1);
+}
+
+inline std::string BlendModesInGroupsPdf() {
+    const std::string Group = "/Type /XObject /Subtype /Form /BBox [0 0 87 87] ";
+    const std::vector<std::string> Objects = {
+        // 5: the square of cells 0 … 16.
+        FixtureStream(Group + "/Group << /S /Transparency >>", "0.9 0.5 0.2 rg 20 10 67 67 re f"),
+        // 6: the light square of the Darken cell.
+        FixtureStream(Group + "/Group << /S /Transparency >>", "1 0.8 0.8 rg 20 10 67 67 re f"),
+        // 7: the isolated group.
+        FixtureStream(Group +
+                          "/Group << /S /Transparency /I true >> "
+                          "/Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                      "1 1 0 rg 20 10 30 67 re f /M gs 0 1 1 rg 20 10 67 67 re f"),
+        // 8: the knock-out group.
+        FixtureStream(Group +
+                          "/Group << /S /Transparency /K true >> "
+                          "/Resources << /ExtGState << /H << /ca 0.5 >> >> >>",
+                      "1 0 0 rg 20 10 40 67 re f /H gs 0 0 1 rg 40 10 47 67 re f"),
+    };
+    std::string States, Content;
+    const std::vector<std::string>& Names = BlendModeNames();
+    for (size_t I = 0; I < Names.size(); ++I)
+        States += "/B" + std::to_string(I) + " << /BM /" + Names[I] + " >> ";
+    States += "/D1 << /BM [/NoSuchMode /Difference /Screen] >> /D2 << /BM [/Foo /Luminosity] >> ";
+    auto Cell = [&](int Index, const std::string& Bar, const std::string& Draw) {
+        int X, Y;
+        BlendCellOrigin(Index, X, Y);
+        Content += "q 1 0 0 1 " + std::to_string(X) + " " + std::to_string(Y) + " cm " + Bar +
+                   " rg 0 0 60 87 re f " + Draw + " Q\n";
+    };
+    for (size_t I = 0; I < Names.size(); ++I)
+        Cell(int(I), "0.2 0.4 0.8", "/B" + std::to_string(I) + " gs /Sq Do");
+    Cell(17, "0 0 0.5", "/B4 gs /Lt Do");
+    Cell(18, "0.2 0.4 0.8", "/Iso Do");
+    Cell(19, "0.2 0.4 0.8", "/KO Do");
+    const std::string Square = " 0.9 0.5 0.2 rg 20 10 67 67 re f";
+    Cell(20, "0.2 0.4 0.8", "/B1 gs" + Square);
+    Cell(21, "0.2 0.4 0.8", "/B12 gs" + Square);
+    Cell(22, "0.2 0.4 0.8", "/D1 gs" + Square);
+    Cell(23, "0.2 0.4 0.8", "/D2 gs" + Square);
+    return OnePagePdf("/MediaBox [0 0 400 600]",
+                      "/ExtGState << " + States +
+                          ">> /XObject << /Sq 5 0 R /Lt 6 0 R /Iso 7 0 R /KO 8 0 R >>",
+                      Content, Objects);
+}
+
 }  // namespace vpltest::faultclass

@@ -10,7 +10,8 @@
 // embedded encoding CMap, by code where the program's cmap and the encoding
 // disagree, and by /Widths. Link borders are not here: mutool draws none and pdftoppm centres
 // them on the rectangle's edge, while ours lie inside it (a pixel test
-// covers them).
+// covers them). Blend modes in groups agree with mutool, which draws every
+// mode and knock-out groups.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,9 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
         {"cid-truetype-custom-cmap", vpltest::faultclass::CidTrueTypeCustomCMapPdf(), ""},
         {"embedded-truetype-program-faults", vpltest::faultclass::EmbeddedTrueTypeProgramFaultsPdf(),
          ""},
+        // The sixteen blend modes in groups, isolated and knock-out groups
+        // and /BM arrays: mutool draws them all but takes no array.
+        {"blend-modes-in-groups", vpltest::faultclass::BlendModesInGroupsPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

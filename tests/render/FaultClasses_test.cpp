@@ -3,6 +3,8 @@
 // whose colour space cannot describe them are left out, soft-mask transfers
 // stay within 0 … 1, the opacity of JPEG 2000 codestreams masks their
 // images, and images drawn far smaller than their samples are averaged.
+#include <cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 
 #include "core/Flate.h"
 #include "core/Structure.h"
+#include "document/Document.h"
+#include "document/PageTree.h"
+#include "render/BlendModes.h"
 #include "render/SoftMask.h"
 #include "tests/render/FaultClassFixtures.h"
 #include "tests/support/RenderSupport.h"
@@ -454,5 +459,198 @@ TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
             const bool Ink = Px[0] < 128 && Px[1] < 128 && Px[2] < 128;
             EXPECT_EQ(Ink, P.Ink) << P.What << " at " << P.X << "," << P.Y;
         }
+    }
+}
+
+namespace {
+
+// Page 1 of a file drawn through the cairo model into a PNG, read back.
+bool DrawThroughCairo(const std::string& Pdf, vpltest::TRgbRaster& Out, std::string& Error) {
+    Dl_info Info{};
+    if (dladdr(reinterpret_cast<void*>(&cairo_create), &Info) == 0 || Info.dli_fname == nullptr) {
+        Error = "the cairo library's path is not known";
+        return false;
+    }
+    vpltest::InstallPageRenderServices();
+    vpltest::TempDir Dir;
+    const auto File = Dir / "page.pdf";
+    vpltest::WriteFile(File, Pdf);
+    velmo::TPDFDocument Doc;
+    if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay) {
+        Error = "does not load";
+        return false;
+    }
+    const auto Png = Dir / "out";
+    std::filesystem::create_directory(Png);
+    std::string RenderError;
+    if (!Doc.PageTree()->RenderPageToCairoFile(
+            72, 1, 1, 5, 80, std::filesystem::path(Info.dli_fname).u16string(),
+            (Png / "page.png").u16string(), false, 0, RenderError, Doc.GetViewOCGList())) {
+        Error = "RenderPageToCairoFile failed";
+        return false;
+    }
+    Error = RenderError;
+    for (const auto& E : std::filesystem::directory_iterator(Png))
+        if (E.path().extension() == ".png") return vpltest::ReadPngRaster(E.path(), Out, &Error);
+    Error = "no page written";
+    return false;
+}
+
+// The pixel at (X, Y) points from the lower-left corner of a cell of the
+// blend page.
+std::array<int, 3> CellPixel(const vpltest::TRgbRaster& R, int Cell, int X, int Y) {
+    int CX, CY;
+    vpltest::faultclass::BlendCellOrigin(Cell, CX, CY);
+    const uint8_t* P = R.Pixel(CX + X, 600 - 1 - (CY + Y));
+    return {P[0], P[1], P[2]};
+}
+
+bool Near(const std::array<int, 3>& A, const std::array<int, 3>& B, int Tolerance = 3) {
+    for (int I = 0; I < 3; ++I)
+        if (std::abs(A[I] - B[I]) > Tolerance) return false;
+    return true;
+}
+
+std::string Text(const std::array<int, 3>& A) {
+    return std::to_string(A[0]) + "," + std::to_string(A[1]) + "," + std::to_string(A[2]);
+}
+
+}  // namespace
+
+// The blend functions against values worked by hand from the formulas, for
+// the backdrop (0.2 0.4 0.8) and the source (0.9 0.5 0.2) of the blend page.
+TEST(BlendModes, FormulasOfTheSixteenModes) {
+    const double Cb[3] = {0.2, 0.4, 0.8}, Cs[3] = {0.9, 0.5, 0.2}, White[3] = {1, 1, 1};
+    struct TCase {
+        velmo::TPDFBlendMode Mode;
+        std::array<double, 3> OverBar, OverWhite;
+    } const Cases[] = {
+        {velmo::bmNormal, {0.9, 0.5, 0.2}, {0.9, 0.5, 0.2}},
+        {velmo::bmMultiply, {0.18, 0.2, 0.16}, {0.9, 0.5, 0.2}},
+        {velmo::bmScreen, {0.92, 0.7, 0.84}, {1, 1, 1}},
+        // Overlay is hard light with the colours swapped.
+        {velmo::bmOverlay, {0.36, 0.4, 0.68}, {1, 1, 1}},
+        {velmo::bmDarken, {0.2, 0.4, 0.2}, {0.9, 0.5, 0.2}},
+        {velmo::bmLighten, {0.9, 0.5, 0.8}, {1, 1, 1}},
+        {velmo::bmColorDodge, {1, 0.8, 1}, {1, 1, 1}},
+        {velmo::bmColorBurn, {0.11111111, 0, 0}, {1, 1, 1}},
+        {velmo::bmHardLight, {0.84, 0.4, 0.32}, {1, 1, 0.4}},
+        {velmo::bmSoftLight, {0.3984, 0.4, 0.704}, {1, 1, 1}},
+        {velmo::bmDifference, {0.7, 0.1, 0.6}, {0.1, 0.5, 0.8}},
+        {velmo::bmExclusion, {0.74, 0.5, 0.68}, {0.1, 0.5, 0.8}},
+        {velmo::bmHue, {0.65228571, 0.30942857, 0.05228571}, {1, 1, 1}},
+        {velmo::bmSaturation, {0.16933333, 0.40266667, 0.86933333}, {1, 1, 1}},
+        {velmo::bmColor, {0.69457364, 0.29767442, 0}, {1, 1, 1}},
+        {velmo::bmLuminosity, {0.40432692, 0.60288462, 1}, {0.587, 0.587, 0.587}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Mode));
+        double Out[3];
+        velmo::BlendColour(C.Mode, Cb, Cs, Out);
+        for (int I = 0; I < 3; ++I) EXPECT_NEAR(Out[I], C.OverBar[I], 1e-6) << I;
+        velmo::BlendColour(C.Mode, White, Cs, Out);
+        for (int I = 0; I < 3; ++I) EXPECT_NEAR(Out[I], C.OverWhite[I], 1e-6) << I;
+    }
+    // Composed with alphas: half a multiply over an opaque backdrop, and a
+    // source over nothing keeps its own colour whatever the mode.
+    double Out[3], Alpha;
+    const double HalfCs[3] = {0.45, 0.25, 0.1};
+    velmo::BlendPremultiplied(velmo::bmMultiply, Cb, 1, HalfCs, 0.5, Out, Alpha);
+    EXPECT_NEAR(Alpha, 1, 1e-9);
+    EXPECT_NEAR(Out[0], 0.5 * 0.2 + 0.5 * 0.18, 1e-9);
+    EXPECT_NEAR(Out[2], 0.5 * 0.8 + 0.5 * 0.16, 1e-9);
+    const double Nothing[3] = {0, 0, 0};
+    velmo::BlendPremultiplied(velmo::bmDifference, Nothing, 0, Cs, 1, Out, Alpha);
+    EXPECT_NEAR(Alpha, 1, 1e-9);
+    EXPECT_NEAR(Out[0], 0.9, 1e-9);
+    EXPECT_NEAR(Out[1], 0.5, 1e-9);
+}
+
+// The blend page drawn by the default model and by cairo: every mode takes
+// effect in groups, a Darken group does not paint over a darker bar, an
+// isolated group blends only with its own objects, a knock-out group's
+// objects cover the group's backdrop instead of one another, objects blend
+// directly by ExtGState, /BM arrays taking their first known mode, and a
+// mode meets no backdrop where the page holds nothing (the paper is not
+// blended with).
+TEST(BlendModes, GroupsBlendInBothModels) {
+    const std::string Pdf = vpltest::faultclass::BlendModesInGroupsPdf();
+    struct TCase {
+        const char* Name;
+        int Cell, X, Y;
+        std::array<int, 3> Want;
+    } const Cases[] = {
+        {"normal", 0, 40, 45, {230, 128, 51}},
+        {"multiply over the bar", 1, 40, 45, {46, 51, 41}},
+        {"multiply over the empty page", 1, 75, 45, {230, 128, 51}},
+        {"screen", 2, 40, 45, {235, 179, 214}},
+        {"overlay", 3, 40, 45, {92, 102, 173}},
+        {"darken", 4, 40, 45, {51, 102, 51}},
+        {"lighten", 5, 40, 45, {230, 128, 204}},
+        {"colour dodge", 6, 40, 45, {255, 204, 255}},
+        {"colour burn", 7, 40, 45, {28, 0, 0}},
+        {"hard light", 8, 40, 45, {214, 102, 82}},
+        // Where the page holds nothing a mode meets no backdrop: the square
+        // shows its own colour.
+        {"hard light over the empty page", 8, 75, 45, {230, 128, 51}},
+        {"screen over the empty page", 2, 75, 45, {230, 128, 51}},
+        {"soft light", 9, 40, 45, {102, 102, 180}},
+        {"difference", 10, 40, 45, {179, 26, 153}},
+        {"exclusion", 11, 40, 45, {189, 128, 173}},
+        {"hue", 12, 40, 45, {166, 79, 13}},
+        {"saturation", 13, 40, 45, {43, 103, 222}},
+        {"colour", 14, 40, 45, {177, 76, 0}},
+        {"luminosity", 15, 40, 45, {103, 154, 255}},
+        {"luminosity over the empty page", 15, 75, 45, {230, 128, 51}},
+        {"compatible", 16, 40, 45, {230, 128, 51}},
+        {"darken group keeps the darker bar", 17, 40, 45, {0, 0, 128}},
+        {"darken group over the empty page", 17, 75, 45, {255, 204, 204}},
+        {"isolated: multiplied with its own yellow", 18, 35, 45, {0, 255, 0}},
+        {"isolated: not multiplied with the bar", 18, 55, 45, {0, 255, 255}},
+        {"knock-out: the red alone", 19, 30, 45, {255, 0, 0}},
+        {"knock-out: half blue over the bar, not the red", 19, 50, 45, {26, 51, 230}},
+        {"knock-out: half blue over the empty page", 19, 75, 45, {128, 128, 255}},
+        {"direct multiply", 20, 40, 45, {46, 51, 41}},
+        {"direct hue", 21, 40, 45, {166, 79, 13}},
+        {"array: the first known mode", 22, 40, 45, {179, 26, 153}},
+        {"array: a non-separable mode", 23, 40, 45, {103, 154, 255}},
+        {"the bar beside the square", 1, 10, 45, {51, 102, 204}},
+    };
+    vpltest::TRgbRaster Cairo;
+    std::string CairoError;
+    ASSERT_TRUE(DrawThroughCairo(Pdf, Cairo, CairoError)) << CairoError;
+    const TDrawn Default = Draw(Pdf);
+    for (const vpltest::TRgbRaster* R : {&Default.Raster, static_cast<const vpltest::TRgbRaster*>(&Cairo)}) {
+        const char* Model = R == &Cairo ? "cairo" : "default";
+        SCOPED_TRACE(Model);
+        ASSERT_EQ(R->width, 400);
+        ASSERT_EQ(R->height, 600);
+        for (const TCase& C : Cases) {
+            const std::array<int, 3> Got = CellPixel(*R, C.Cell, C.X, C.Y);
+            EXPECT_TRUE(Near(Got, C.Want)) << C.Name << ": " << Text(Got);
+        }
+    }
+}
+
+// A page that blends and leaves its saved states open still shows, blended,
+// in both models.
+TEST(BlendModes, PageWithUnbalancedSavesShows) {
+    const std::string Pdf = vpltest::OnePagePdf(
+        "/MediaBox [0 0 100 100]", "/ExtGState << /M << /BM /Multiply >> >>",
+        "q q 0.2 0.4 0.8 rg 0 0 100 100 re f /M gs 0.9 0.5 0.2 rg 20 20 60 60 re f q");
+    vpltest::TRgbRaster Cairo;
+    std::string Error;
+    ASSERT_TRUE(DrawThroughCairo(Pdf, Cairo, Error)) << Error;
+    const TDrawn Default = Draw(Pdf);
+    for (const vpltest::TRgbRaster* R :
+         {&Default.Raster, static_cast<const vpltest::TRgbRaster*>(&Cairo)}) {
+        SCOPED_TRACE(R == &Cairo ? "cairo" : "default");
+        ASSERT_EQ(R->width, 100);
+        const uint8_t* Centre = R->Pixel(50, 50);
+        const uint8_t* Corner = R->Pixel(5, 5);
+        EXPECT_TRUE(Near({Centre[0], Centre[1], Centre[2]}, {46, 51, 41}))
+            << Text({Centre[0], Centre[1], Centre[2]});
+        EXPECT_TRUE(Near({Corner[0], Corner[1], Corner[2]}, {51, 102, 204}))
+            << Text({Corner[0], Corner[1], Corner[2]});
     }
 }
