@@ -3,13 +3,15 @@
 # pages of the same PDF files, one process per file for each, and prints the
 # total times and their ratios, and the peak memory (maximum resident set of
 # each process, by /usr/bin/time -v): the median and the worst file of each,
-# the ratios of the medians, and our files above 256 MB by name. Files are
+# the ratios of the medians, and our files above 256 MB by name; a line per
+# file ("file <seconds of velmo, mutool, pdftoppm> s <their peak MB> MB
+# <file>") comes as it is measured. Files are
 # the corpus (../shared/corpus, or $CORPUS_DIR) unless given. Other work on
 # the machine disturbs the figures: pin the run, e.g. `taskset -c 6,7 ...`.
 #   bench/render_pages.sh [--pages N] [--dpi D] [--limit K] [--timeout S] [--min-text C]
 #                         [--text C] [--images] [--scan] [file|folder ...]
 #     --pages N    pages 1..N of every file (default 3; fewer when the file has fewer)
-#     --dpi D      resolution of both renders (default 72)
+#     --dpi D      resolution of the renders (default 72)
 #     --limit K    at most K files (default all)
 #     --timeout S  seconds per file and renderer (default 60); a file that runs
 #                  out of time in any of the three is left out of all totals
@@ -59,7 +61,7 @@ while [ $# -gt 0 ]; do
         --scan) SCAN=1; shift ;;
         --features) FEATURES=1; shift ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,41p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
@@ -248,6 +250,10 @@ for f in "${FILES[@]}"; do
     mutool_total=$(awk -v a="$mutool_total" -v b="$tm" 'BEGIN { printf "%.6f", a + b }')
     pdftoppm_total=$(awk -v a="$pdftoppm_total" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
     printf '%s\t%s\t%s\t%s\n' "$kb_o" "$kb_m" "$kb_p" "$f" >> "$WORK/memory"
+    # One line per file as it goes: seconds and peak MB of velmo, mutool, pdftoppm.
+    awk -v f="$f" -v to="$to" -v tm="$tm" -v tp="$tp" -v o="$kb_o" -v m="$kb_m" -v p="$kb_p" \
+        'BEGIN { printf "file %.3f %.3f %.3f s %.1f %.1f %.1f MB %s\n", to, tm, tp,
+                 o / 1024, m / 1024, p / 1024, f }'
     files=$((files + 1))
     pages=$((pages + count))
 done

@@ -658,7 +658,7 @@ TEST(PageJudgementNote, RoundTripAndMalformedNotes) {
     a.ours = TRenderStatus::Ok;
     a.verdict.agrees = true;
     a.verdict.haveMutool = true;
-    a.verdict.vsMutool = {true, 1, 0, 0.1234567890123, 0.0042};
+    a.verdict.vsMutool = {true, 1, 0, 0.1234567890123, 0.0042, {}};
     a.verdict.vsPdftoppm.ink = {true, 3, 7, 150, 350, 50, 51, 0.0123456789, 2};
     TPageJudgement b;
     b.mutool = TRenderStatus::Ok;
