@@ -149,8 +149,11 @@ TEST(RenderInk, RegionsWhereThePeersInkAndOursDoesNot) {
         EXPECT_EQ(v.agrees, c.agrees) << DescribeComparison(v.vsMutool) << "; "
                                       << DescribeComparison(v.vsPdftoppm);
         // Every page here passes the pixel figures: only ink decides.
-        for (const TRenderResult* peer : {&c.mutool, &c.pdftoppm})
-            if (peer->Ok()) EXPECT_TRUE(CompareRenders(c.ours, peer->raster).similar);
+        for (const TRenderResult* peer : {&c.mutool, &c.pdftoppm}) {
+            if (peer->Ok()) {
+                EXPECT_TRUE(CompareRenders(c.ours, peer->raster).similar);
+            }
+        }
     }
 }
 
