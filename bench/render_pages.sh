@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Times our page rendering against `mutool draw` on the same pages of the same
-# PDF files, one process per file for both, and prints the ratio of the total
-# times. Files are the corpus (../shared/corpus, or $CORPUS_DIR) unless given.
+# Times our page rendering against `mutool draw` and `pdftoppm` on the same
+# pages of the same PDF files, one process per file for each, and prints the
+# total times and their ratios, and the peak memory (maximum resident set of
+# each process, by /usr/bin/time -v): the median and the worst file of each,
+# the ratios of the medians, and our files above 256 MB by name; a line per
+# file ("file <seconds of velmo, mutool, pdftoppm> s <their peak MB> MB
+# <file>") comes as it is measured. Files are
+# the corpus (../shared/corpus, or $CORPUS_DIR) unless given. Other work on
+# the machine disturbs the figures: pin the run, e.g. `taskset -c 6,7 ...`.
 #   bench/render_pages.sh [--pages N] [--dpi D] [--limit K] [--timeout S] [--min-text C]
 #                         [--text C] [--images] [--scan] [file|folder ...]
 #     --pages N    pages 1..N of every file (default 3; fewer when the file has fewer)
-#     --dpi D      resolution of both renders (default 72)
+#     --dpi D      resolution of the renders (default 72)
 #     --limit K    at most K files (default all)
 #     --timeout S  seconds per file and renderer (default 60); a file that runs
-#                  out of time in either is left out of both totals and listed
+#                  out of time in any of the three is left out of all totals
+#                  and listed
 #     --min-text C only files whose rendered pages hold at least C characters
 #                  of text by pdftotext (text-heavy pages)
 #     --text C     text-heavy pages as the text-render test picks them: of
@@ -16,7 +23,8 @@
 #                  text and holds none of BI Do sh gs scn SCN (the engine's
 #                  scanner, bench_render_pages --page-kinds), in files where
 #                  these pages hold at least C characters by pdftotext; only
-#                  these pages are drawn, by both
+#                  these pages are drawn, by all three (pdftoppm in one
+#                  process per page, which takes no page list)
 #     --images     only files whose rendered pages carry images by pdfimages -list,
 #                  none of them fax, JBIG2 or JPEG 2000
 #     --scan       add a generated 300-dpi A4 scan: a JPEG page and a Flate page
@@ -53,21 +61,21 @@ while [ $# -gt 0 ]; do
         --scan) SCAN=1; shift ;;
         --features) FEATURES=1; shift ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
 if [ ${#INPUTS[@]} -eq 0 ]; then
     INPUTS=("${CORPUS_DIR:-$ROOT/../shared/corpus}")
 fi
-for tool in mutool qpdf pdftotext pdfimages; do
+for tool in mutool pdftoppm qpdf pdftotext pdfimages; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/deps)" >&2; exit 1; }
 done
 
 # $VPL_RENDER_PAGES_EXE names another build of ours (same arguments).
 OURS="${VPL_RENDER_PAGES_EXE:-}"
 if [ -z "$OURS" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON -DVPL_SANITIZE=OFF \
         -DVPL_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
     if ! cmake --build "$BUILD" --target bench_render_pages >/dev/null 2>&1; then
         echo "bench_render_pages does not build (bench/render_pages.cpp missing?)" >&2
@@ -143,20 +151,33 @@ PY
 fi
 
 now() { date +%s.%N; }
-# Runs a command with the time limit; prints "<seconds> <exit status>".
+# Runs a command with the time limit; prints "<seconds> <exit status> <peak
+# resident set in kB>" (0 kB when the command did not end by itself).
 timed() {
-    local t0 t1 rc
+    local t0 t1 rc kb
+    rm -f "$WORK/rusage"
     t0=$(now)
     set +e
-    timeout --kill-after=5 "$TIMEOUT" "$@" >/dev/null 2>&1
+    timeout --kill-after=5 "$TIMEOUT" /usr/bin/time -v -o "$WORK/rusage" "$@" >/dev/null 2>&1
     rc=$?
     set -e
     t1=$(now)
-    echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $rc"
+    kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$WORK/rusage" 2>/dev/null || true)
+    echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $rc ${kb:-0}"
 }
+# pdftoppm of a page list: one process per page, as it takes a range only.
+pdftoppm_pages() {
+    local file="$1" list="$2" out="$3" p
+    for p in ${list//,/ }; do
+        pdftoppm -q -r "$DPI" -f "$p" -l "$p" -png "$file" "$out/p" || return $?
+    done
+}
+export -f pdftoppm_pages
+export DPI
 
 ours_total=0
 mutool_total=0
+pdftoppm_total=0
 files=0
 pages=0
 skipped=0
@@ -202,23 +223,37 @@ for f in "${FILES[@]}"; do
         list=$(echo $selected | tr ' ' ',')
         count=$(echo $selected | wc -w)
     fi
-    rm -rf "$WORK/ours" "$WORK/mutool"
-    mkdir -p "$WORK/ours" "$WORK/mutool"
+    rm -rf "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
+    mkdir -p "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
     if [ "$TEXT_PAGES" -gt 0 ]; then
-        read -r to rc_o < <(timed "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(timed "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
     else
-        read -r to rc_o < <(timed "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(timed "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
     fi
-    read -r tm rc_m < <(timed mutool draw -q -r "$DPI" -F png -o "$WORK/mutool/p%04d.png" \
-        "$f" "$list")
-    if [ "$rc_o" -ge 124 ] || [ "$rc_m" -ge 124 ]; then
-        echo "left out (time-out or killed: ours $rc_o, mutool $rc_m): $f"
+    read -r tm rc_m kb_m < <(timed mutool draw -q -r "$DPI" -F png \
+        -o "$WORK/mutool/p%04d.png" "$f" "$list")
+    if [ "$TEXT_PAGES" -gt 0 ]; then
+        read -r tp rc_p kb_p < <(timed bash -c 'pdftoppm_pages "$@"' _ "$f" "$list" \
+            "$WORK/pdftoppm")
+    else
+        read -r tp rc_p kb_p < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" -png "$f" \
+            "$WORK/pdftoppm/p")
+    fi
+    # 124: the time limit; above it the process was killed (128 + signal).
+    if [ "$rc_o" -ge 124 ] || [ "$rc_m" -ge 124 ] || [ "$rc_p" -ge 124 ]; then
+        echo "left out (time-out or killed: ours $rc_o, mutool $rc_m, pdftoppm $rc_p): $f"
         skipped=$((skipped + 1))
         continue
     fi
     [ "$rc_o" -ne 0 ] && ours_errors=$((ours_errors + 1))
     ours_total=$(awk -v a="$ours_total" -v b="$to" 'BEGIN { printf "%.6f", a + b }')
     mutool_total=$(awk -v a="$mutool_total" -v b="$tm" 'BEGIN { printf "%.6f", a + b }')
+    pdftoppm_total=$(awk -v a="$pdftoppm_total" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
+    printf '%s\t%s\t%s\t%s\n' "$kb_o" "$kb_m" "$kb_p" "$f" >> "$WORK/memory"
+    # One line per file as it goes: seconds and peak MB of velmo, mutool, pdftoppm.
+    awk -v f="$f" -v to="$to" -v tm="$tm" -v tp="$tp" -v o="$kb_o" -v m="$kb_m" -v p="$kb_p" \
+        'BEGIN { printf "file %.3f %.3f %.3f s %.1f %.1f %.1f MB %s\n", to, tm, tp,
+                 o / 1024, m / 1024, p / 1024, f }'
     files=$((files + 1))
     pages=$((pages + count))
 done
@@ -227,11 +262,32 @@ if [ "$files" -eq 0 ]; then
     echo "no file rendered by both" >&2
     exit 1
 fi
-python3 - "$files" "$pages" "$skipped" "$ours_errors" "$ours_total" "$mutool_total" "$DPI" <<'PY'
-import sys
+python3 - "$files" "$pages" "$skipped" "$ours_errors" "$ours_total" "$mutool_total" \
+    "$pdftoppm_total" "$DPI" "$WORK/memory" <<'PY'
+import statistics, sys
 files, pages, skipped, errors = map(int, sys.argv[1:5])
-ours, mutool, dpi = float(sys.argv[5]), float(sys.argv[6]), sys.argv[7]
+ours, mutool, pdftoppm = map(float, sys.argv[5:8])
+dpi, memory = sys.argv[8], sys.argv[9]
 print(f"{files} files, {pages} pages at {dpi} DPI ({skipped} files left out, "
       f"{errors} with page errors in ours)")
-print(f"velmo {ours:.2f} s, mutool {mutool:.2f} s, ratio velmo/mutool {ours / mutool:.3f}")
+print(f"time: velmo {ours:.2f} s, mutool {mutool:.2f} s, pdftoppm {pdftoppm:.2f} s; "
+      f"velmo/mutool {ours / mutool:.3f}, velmo/pdftoppm {ours / pdftoppm:.3f}")
+rows = []
+for line in open(memory):
+    o, m, p, name = line.rstrip("\n").split("\t", 3)
+    rows.append((int(o), int(m), int(p), name))
+names = ("velmo", "mutool", "pdftoppm")
+medians = []
+for i, who in enumerate(names):
+    kb = [r[i] for r in rows]
+    worst = max(rows, key=lambda r: r[i])
+    medians.append(statistics.median(kb))
+    print(f"peak memory {who}: median {medians[i] / 1024:.1f} MB, worst {worst[i] / 1024:.1f} MB "
+          f"({worst[3]})")
+print(f"peak memory median velmo/mutool {medians[0] / medians[1]:.3f}, "
+      f"velmo/pdftoppm {medians[0] / medians[2]:.3f}")
+above = [r for r in rows if r[0] > 256 * 1024]
+print(f"velmo files above 256 MB: {len(above)}")
+for r in sorted(above, key=lambda r: -r[0]):
+    print(f"  {r[0] / 1024:.1f} MB: {r[3]}")
 PY

@@ -87,7 +87,7 @@ TEST(oracle, app_pdf_to_images_tool) {
                 const vpltest::TRenderResult Peer =
                     Cache.Peer(vpltest::TRenderPeer::Pdftoppm, Pdf, Page, 72);
                 ASSERT_TRUE(Peer.Ok()) << Peer.error;
-                const vpltest::TRenderComparison C = vpltest::CompareRenders(Ours, Peer.raster);
+                const vpltest::TRenderComparison C = vpltest::CompareWithPeer(Ours, Peer.raster);
                 EXPECT_TRUE(C.similar) << vpltest::DescribeComparison(C);
             }
         }
@@ -124,7 +124,7 @@ TEST(oracle, app_pdf_to_images_tool) {
             const vpltest::TRenderResult Peer =
                 Cache.Peer(vpltest::TRenderPeer::Pdftoppm, Upright, Page, 72);
             ASSERT_TRUE(Peer.Ok()) << Peer.error;
-            const vpltest::TRenderComparison C = vpltest::CompareRenders(Raster, Peer.raster);
+            const vpltest::TRenderComparison C = vpltest::CompareWithPeer(Raster, Peer.raster);
             EXPECT_TRUE(C.similar) << vpltest::DescribeComparison(C);
         }
 

@@ -315,12 +315,131 @@ TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B) {
     return c;
 }
 
+namespace {
+
+// The ink of a raster: 1 where a pixel is darker than kInkLuminance, then
+// grown by Radius pixels in each direction (a square of 2 Radius + 1), by
+// running counts along the rows and then the columns.
+std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
+    const int w = R.width, h = R.height;
+    std::vector<uint8_t> mask(size_t(w) * size_t(h));
+    for (size_t i = 0, n = mask.size(); i < n; ++i) {
+        const uint8_t* p = R.rgb.data() + i * 3;
+        mask[i] = 299 * p[0] + 587 * p[1] + 114 * p[2] < kInkLuminance * 1000;
+    }
+    if (Radius <= 0 || mask.empty()) return mask;
+    std::vector<uint8_t> line(size_t(std::max(w, h)));
+    // Grows along one line of Count pixels Step apart, starting at First.
+    auto grow = [&](size_t First, size_t Step, int Count) {
+        for (int i = 0; i < Count; ++i) line[size_t(i)] = mask[First + size_t(i) * Step];
+        int inWindow = 0;  // set pixels in [i - Radius, i + Radius]
+        for (int i = 0; i < std::min(Radius, Count); ++i) inWindow += line[size_t(i)];
+        for (int i = 0; i < Count; ++i) {
+            if (i + Radius < Count) inWindow += line[size_t(i + Radius)];
+            if (i - Radius - 1 >= 0) inWindow -= line[size_t(i - Radius - 1)];
+            mask[First + size_t(i) * Step] = inWindow > 0;
+        }
+    };
+    for (int y = 0; y < h; ++y) grow(size_t(y) * size_t(w), 1, w);
+    for (int x = 0; x < w; ++x) grow(size_t(x), size_t(w), h);
+    return mask;
+}
+
+// For each pixel index along one side of the grid's raster, its region.
+std::vector<int> GridIndex(int Length) {
+    std::vector<int> index(size_t(std::max(Length, 0)));
+    for (int i = 0; i < Length; ++i) index[size_t(i)] = int(int64_t(i) * kInkGrid / Length);
+    return index;
+}
+
+// Ink pixels of Mask (Width x Height) per region of the grid, over the
+// pixels the grid covers.
+std::vector<uint64_t> InkPerRegion(const std::vector<uint8_t>& Mask, int Width, int Height,
+                                   const std::vector<int>& Columns, const std::vector<int>& Rows) {
+    std::vector<uint64_t> counts(size_t(kInkGrid) * kInkGrid);
+    const int w = std::min(Width, int(Columns.size()));
+    const int h = std::min(Height, int(Rows.size()));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = Mask.data() + size_t(y) * size_t(Width);
+        uint64_t* row = counts.data() + size_t(Rows[size_t(y)]) * kInkGrid;
+        for (int x = 0; x < w; ++x) row[Columns[size_t(x)]] += m[x];
+    }
+    return counts;
+}
+
+}  // namespace
+
+TInkShortfall FindMissingInk(const TRgbRaster& Ours,
+                             const std::vector<const TRgbRaster*>& References) {
+    TInkShortfall s;
+    if (References.empty() || References.front()->Empty()) return s;
+    const TRgbRaster& grid = *References.front();
+    const std::vector<int> columns = GridIndex(grid.width);
+    const std::vector<int> rows = GridIndex(grid.height);
+    std::vector<uint64_t> columnWidth(kInkGrid), rowHeight(kInkGrid);
+    for (int c : columns) ++columnWidth[size_t(c)];
+    for (int r : rows) ++rowHeight[size_t(r)];
+
+    // Least inked pixels of a region among the references; a region counts
+    // only when every reference inks it.
+    std::vector<uint64_t> least(size_t(kInkGrid) * kInkGrid, UINT64_MAX);
+    for (const TRgbRaster* ref : References) {
+        const std::vector<uint64_t> ink =
+            InkPerRegion(InkMask(*ref, kInkReferenceDilation), ref->width, ref->height, columns,
+                         rows);
+        for (size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], ink[i]);
+    }
+    const std::vector<uint64_t> ours =
+        InkPerRegion(InkMask(Ours, kInkOursDilation), Ours.width, Ours.height, columns, rows);
+    double firstShare = 0;
+    for (int r = 0; r < kInkGrid; ++r)
+        for (int c = 0; c < kInkGrid; ++c) {
+            const size_t i = size_t(r) * kInkGrid + size_t(c);
+            const uint64_t area = columnWidth[size_t(c)] * rowHeight[size_t(r)];
+            if (area == 0 || ours[i] != 0 || least[i] * 1000 <= uint64_t(kInkMinPermille) * area)
+                continue;
+            if (s.regions++ == 0) {
+                s.column = c, s.row = r;
+                firstShare = double(least[i]) / double(area);
+            }
+        }
+    if (s.regions == 0) return s;
+    s.lacking = true;
+    s.referenceShare = firstShare;
+    s.x = int(std::find(columns.begin(), columns.end(), s.column) - columns.begin());
+    s.y = int(std::find(rows.begin(), rows.end(), s.row) - rows.begin());
+    s.width = int(columnWidth[size_t(s.column)]);
+    s.height = int(rowHeight[size_t(s.row)]);
+    return s;
+}
+
+std::string DescribeInkShortfall(const TInkShortfall& S) {
+    if (!S.lacking) return "no region lacks ink";
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "no ink in region (%d, %d) of %dx%d at x %d-%d, y %d-%d where the peers ink "
+                  "%.1f %%; %d region%s lack ink",
+                  S.column, S.row, kInkGrid, kInkGrid, S.x, S.x + S.width - 1, S.y,
+                  S.y + S.height - 1, S.referenceShare * 100, S.regions,
+                  S.regions == 1 ? "" : "s");
+    return buf;
+}
+
+TRenderComparison CompareWithPeer(const TRgbRaster& Ours, const TRgbRaster& Peer) {
+    TRenderComparison c = CompareRenders(Ours, Peer);
+    c.ink = FindMissingInk(Ours, {&Peer});
+    if (c.ink.lacking) c.similar = false;
+    return c;
+}
+
 std::string DescribeComparison(const TRenderComparison& C) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%s (size difference %d x %d, mean %.2f, far %.2f %%)",
                   C.similar ? "similar" : "differs", C.widthDifference, C.heightDifference,
                   C.meanDifference, C.farShare * 100);
-    return buf;
+    std::string out = buf;
+    if (C.ink.lacking) out += ", " + DescribeInkShortfall(C.ink);
+    return out;
 }
 
 const char* PeerName(TRenderPeer Peer) {
@@ -697,7 +816,8 @@ TReferenceRate ReferenceRate(TRenderCache& Cache, const std::vector<TPageRef>& P
         const TRenderResult t = Cache.Peer(TRenderPeer::Pdftoppm, p.file, p.page, DPI);
         if (!t.Ok()) continue;
         ++rate.compared;
-        if (CompareRenders(t.raster, m.raster).similar) ++rate.similar;
+        // pdftoppm is judged by the rule ours is, with mutool as its peer.
+        if (CompareWithPeer(t.raster, m.raster).similar) ++rate.similar;
     }
     return rate;
 }
@@ -709,6 +829,19 @@ TPeerVerdict JudgeAgainstPeers(const TRgbRaster& Ours, const TRenderResult& Muto
     v.havePdftoppm = Pdftoppm.Ok();
     if (v.haveMutool) v.vsMutool = CompareRenders(Ours, Mutool.raster);
     if (v.havePdftoppm) v.vsPdftoppm = CompareRenders(Ours, Pdftoppm.raster);
+    // Ink one peer alone puts down may be that peer's own fault (a peer
+    // that draws a hidden layer, a substitute glyph for an unknown one), so
+    // with both peers a region needs both; with one, its ink decides.
+    std::vector<const TRgbRaster*> references;
+    if (v.haveMutool) references.push_back(&Mutool.raster);
+    if (v.havePdftoppm) references.push_back(&Pdftoppm.raster);
+    const TInkShortfall ink = FindMissingInk(Ours, references);
+    if (ink.lacking) {
+        for (TRenderComparison* c : {&v.vsMutool, &v.vsPdftoppm}) {
+            c->ink = ink;
+            c->similar = false;
+        }
+    }
     v.agrees = (v.haveMutool && v.vsMutool.similar) || (v.havePdftoppm && v.vsPdftoppm.similar);
     return v;
 }

@@ -65,18 +65,58 @@ inline constexpr int kRenderMaxMeanDifference = 6;
 inline constexpr int kRenderFarChannelDifference = 96;
 inline constexpr int kRenderMaxFarPercent = 4;
 
+// The ink check: the pixel figures above average over the whole page, so a
+// sparse page whose few lines of text we leave out can still pass them. The
+// page is divided into kInkGrid x kInkGrid regions (a fixed share of the
+// page, so a page gets the same verdict at every resolution; on a letter
+// page at 72 DPI a region is about 76 x 99 pixels). Ink is a pixel of
+// luminance below kInkLuminance. In a region where every reference puts ink
+// on more than kInkMinPermille / 10 % of the pixels after a dilation of
+// kInkReferenceDilation pixels (about one glyph of body text in such a
+// region), our render must put ink somewhere in it after a dilation of
+// kInkOursDilation pixels: ours is dilated further so that a glyph shifted
+// by a pixel or two across the region's border still counts.
+inline constexpr int kInkGrid = 8;
+inline constexpr int kInkLuminance = 128;
+inline constexpr int kInkMinPermille = 5;
+inline constexpr int kInkReferenceDilation = 1;
+inline constexpr int kInkOursDilation = 2;
+
+// A region where the references put ink and our render puts none.
+struct TInkShortfall {
+    bool lacking = false;
+    int column = 0, row = 0;          // the region in the grid, 0-based
+    int x = 0, y = 0, width = 0, height = 0;  // its pixels in the first reference
+    double referenceShare = 0;  // least inked share of the region among the references
+    int regions = 0;            // regions lacking ink (the first one is described)
+};
+
+// The regions where every reference has ink and Ours none (see kInkGrid).
+// The grid is laid on the first reference; the others and Ours are read
+// over the same pixels, clipped to their size. No reference: nothing lacks.
+TInkShortfall FindMissingInk(const TRgbRaster& Ours,
+                             const std::vector<const TRgbRaster*>& References);
+// "no ink in region (c, r) at x..x' y..y' where the peers ink 3.1 %" ...
+std::string DescribeInkShortfall(const TInkShortfall& S);
+
 struct TRenderComparison {
     bool similar = false;
     int widthDifference = 0;  // |width A - width B|
     int heightDifference = 0;
     double meanDifference = 0;  // mean absolute channel difference, 0 .. 255
     double farShare = 0;        // share of far pixels, 0 .. 1
+    TInkShortfall ink;          // set by the judgements against peers; never similar then
 };
 
-// Compares two renders of the same page. Two empty rasters are not similar:
-// a render that produced nothing never agrees.
+// Compares two renders of the same page by the pixel figures alone. Two
+// empty rasters are not similar: a render that produced nothing never
+// agrees.
 TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B);
-// "similar" or "differs", with the sizes and both figures, for test output.
+// Our render against one peer's: the pixel figures and the ink check with
+// that peer as the only reference.
+TRenderComparison CompareWithPeer(const TRgbRaster& Ours, const TRgbRaster& Peer);
+// "similar" or "differs", with the sizes and both figures, for test output;
+// the region that lacks ink when there is one.
 std::string DescribeComparison(const TRenderComparison& C);
 
 enum class TRenderPeer { Mutool, Pdftoppm };
@@ -251,7 +291,11 @@ struct TReferenceRate {
 TReferenceRate ReferenceRate(TRenderCache& Cache, const std::vector<TPageRef>& Pages, int DPI);
 
 // Our raster judged against both peers: it agrees when it is similar to at
-// least one peer's render that exists.
+// least one peer's render that exists and no region lacks ink that the
+// peers put there. With both peers, a region counts when both ink it (one
+// peer's ink alone may be that peer's own fault); with one, its ink alone
+// decides. A region lacking ink makes both comparisons differ, each naming
+// the region.
 struct TPeerVerdict {
     bool agrees = false;
     bool haveMutool = false;

@@ -80,6 +80,115 @@ TEST(RenderCompare, FarPixelCountsOnceWhateverTheChannels) {
     EXPECT_TRUE(r.similar);
 }
 
+// A 400 x 400 white page (an 8 x 8 grid of 50 x 50 pixel regions, so
+// 0.5 % of a region is 12.5 pixels) with dark boxes on it.
+struct TBox {
+    int x, y, w, h;
+    uint8_t grey = 0;
+};
+TRgbRaster InkPage(std::initializer_list<TBox> Boxes, int Width = 400, int Height = 400) {
+    TRgbRaster r(Width, Height);
+    for (const TBox& b : Boxes)
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x) r.SetPixel(x, y, b.grey, b.grey, b.grey);
+    return r;
+}
+// Three 4 x 7 glyphs of a short word in region (1, 1), moved by Dx, Dy.
+TRgbRaster Word(int Dx = 0, int Dy = 0, uint8_t Grey = 0) {
+    return InkPage({{60 + Dx, 60 + Dy, 4, 7, Grey},
+                    {66 + Dx, 60 + Dy, 4, 7, Grey},
+                    {72 + Dx, 60 + Dy, 4, 7, Grey}});
+}
+TRenderResult PeerRender(const TRgbRaster& R) {
+    TRenderResult r;
+    r.status = TRenderStatus::Ok;
+    r.raster = R;
+    return r;
+}
+
+TEST(RenderInk, RegionsWhereThePeersInkAndOursDoesNot) {
+    const TRgbRaster blank = InkPage({});
+    const TRenderResult none;
+    struct Case {
+        const char* name;
+        TRgbRaster ours;
+        TRenderResult mutool, pdftoppm;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"sparse word missing in ours", blank, PeerRender(Word()), PeerRender(Word()), false},
+        {"word drawn", Word(), PeerRender(Word()), PeerRender(Word()), true},
+        {"word one pixel right and down", Word(1, 1), PeerRender(Word()), PeerRender(Word()),
+         true},
+        {"grey word missing in ours", blank, PeerRender(Word(0, 0, 100)),
+         PeerRender(Word(0, 0, 100)), false},
+        // The peers' glyph ends at x 49, the last column of region (0, 1);
+        // ours starts at 50 or 52, in region (1, 1).
+        {"glyph 3 px across a region border", InkPage({{50, 60, 3, 7}}),
+         PeerRender(InkPage({{47, 60, 3, 7}})), PeerRender(InkPage({{47, 60, 3, 7}})), true},
+        {"glyph 5 px across a region border", InkPage({{52, 60, 3, 7}}),
+         PeerRender(InkPage({{47, 60, 3, 7}})), PeerRender(InkPage({{47, 60, 3, 7}})), false},
+        {"word only mutool draws", blank, PeerRender(Word()), PeerRender(blank), true},
+        {"word only pdftoppm draws", blank, PeerRender(blank), PeerRender(Word()), true},
+        {"word of the one peer that drew the page", blank, none, PeerRender(Word()), false},
+        // One dark pixel grown by one pixel is 9 of the region's 2500.
+        {"peers' ink of 12 pixels (0.48 %)", blank, PeerRender(InkPage({{220, 220, 1, 2}})),
+         PeerRender(InkPage({{220, 220, 1, 2}})), true},
+        {"peers' ink of 15 pixels (0.6 %)", blank, PeerRender(InkPage({{220, 220, 1, 3}})),
+         PeerRender(InkPage({{220, 220, 1, 3}})), false},
+        {"light grey is not ink", blank, PeerRender(Word(0, 0, 160)),
+         PeerRender(Word(0, 0, 160)), true},
+        {"ours a pixel larger", InkPage({{390, 390, 4, 7}}, 401, 401),
+         PeerRender(InkPage({{390, 390, 4, 7}})), PeerRender(InkPage({{390, 390, 4, 7}})), true},
+        {"ours a pixel smaller, ink in its last row", InkPage({{390, 398, 4, 1}}, 399, 399),
+         PeerRender(InkPage({{390, 393, 4, 7}})), PeerRender(InkPage({{390, 393, 4, 7}})), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPeerVerdict v = JudgeAgainstPeers(c.ours, c.mutool, c.pdftoppm);
+        EXPECT_EQ(v.agrees, c.agrees) << DescribeComparison(v.vsMutool) << "; "
+                                      << DescribeComparison(v.vsPdftoppm);
+        // Every page here passes the pixel figures: only ink decides.
+        for (const TRenderResult* peer : {&c.mutool, &c.pdftoppm}) {
+            if (peer->Ok()) {
+                EXPECT_TRUE(CompareRenders(c.ours, peer->raster).similar);
+            }
+        }
+    }
+}
+
+TEST(RenderInk, TheVerdictNamesTheRegionThatLacksInk) {
+    const TRgbRaster peers =
+        InkPage({{60, 60, 4, 7}, {66, 60, 4, 7}, {372, 360, 4, 7}, {210, 380, 9, 2}});
+    const TRgbRaster ours = InkPage({{210, 380, 9, 2}});
+    const TPeerVerdict v = JudgeAgainstPeers(ours, PeerRender(peers), PeerRender(peers));
+    EXPECT_FALSE(v.agrees);
+    for (const TRenderComparison* c : {&v.vsMutool, &v.vsPdftoppm}) {
+        EXPECT_FALSE(c->similar);
+        ASSERT_TRUE(c->ink.lacking);
+        // The first region in reading order, of the two that lack ink.
+        EXPECT_EQ(c->ink.column, 1);
+        EXPECT_EQ(c->ink.row, 1);
+        EXPECT_EQ(c->ink.regions, 2);
+        EXPECT_EQ(c->ink.x, 50);
+        EXPECT_EQ(c->ink.width, 50);
+        // Two 6 x 9 glyphs once grown, of 2500 pixels.
+        EXPECT_NEAR(c->ink.referenceShare, 108 / 2500.0, 1e-9);
+        const std::string text = DescribeComparison(*c);
+        EXPECT_NE(text.find("no ink in region (1, 1)"), std::string::npos) << text;
+        EXPECT_NE(text.find("x 50-99, y 50-99"), std::string::npos) << text;
+    }
+    // One peer as the only reference, as pdftoppm is judged against mutool.
+    EXPECT_FALSE(CompareWithPeer(ours, peers).similar);
+    EXPECT_TRUE(CompareWithPeer(peers, ours).similar);
+    EXPECT_TRUE(CompareRenders(ours, peers).similar);
+    // No reference, or an empty one: nothing to lack.
+    EXPECT_FALSE(FindMissingInk(ours, {}).lacking);
+    const TRgbRaster empty;
+    EXPECT_FALSE(FindMissingInk(ours, {&empty}).lacking);
+    EXPECT_TRUE(FindMissingInk(empty, {&peers}).lacking);
+}
+
 TEST(RenderRaster, BitmapsOfEveryDepthGiveRgbInOrder) {
     velmo::TBitmap b24(2, 1, velmo::pf24bit);
     b24.SetPixel(0, 0, 0x00332211);  // $00BBGGRR: red 0x11
@@ -552,7 +661,8 @@ TEST(PageJudgementNote, RoundTripAndMalformedNotes) {
     a.ours = TRenderStatus::Ok;
     a.verdict.agrees = true;
     a.verdict.haveMutool = true;
-    a.verdict.vsMutool = {true, 1, 0, 0.1234567890123, 0.0042};
+    a.verdict.vsMutool = {true, 1, 0, 0.1234567890123, 0.0042, {}};
+    a.verdict.vsPdftoppm.ink = {true, 3, 7, 150, 350, 50, 51, 0.0123456789, 2};
     TPageJudgement b;
     b.mutool = TRenderStatus::Ok;
     b.pdftoppm = TRenderStatus::Ok;
@@ -566,6 +676,11 @@ TEST(PageJudgementNote, RoundTripAndMalformedNotes) {
         EXPECT_EQ(back.pdftoppmError, j.pdftoppmError);
         EXPECT_EQ(back.oursError, j.oursError);
         EXPECT_EQ(back.verdict.vsMutool.meanDifference, j.verdict.vsMutool.meanDifference);
+        EXPECT_EQ(back.verdict.vsPdftoppm.ink.lacking, j.verdict.vsPdftoppm.ink.lacking);
+        EXPECT_EQ(back.verdict.vsPdftoppm.ink.referenceShare,
+                  j.verdict.vsPdftoppm.ink.referenceShare);
+        EXPECT_EQ(DescribeInkShortfall(back.verdict.vsPdftoppm.ink),
+                  DescribeInkShortfall(j.verdict.vsPdftoppm.ink));
     }
     const std::string good = JudgementText(a);
     const std::string malformed[] = {
@@ -574,6 +689,9 @@ TEST(PageJudgementNote, RoundTripAndMalformedNotes) {
         good.substr(0, good.size() - 8),                            // a line cut short
         "mutool maybe\n" + good.substr(good.find('\n') + 1),       // unknown status
         good + "extra 1\n",                                        // unknown line
+        // A note made before the ink check: judged again.
+        "mutool ok \npdftoppm ok \nours ok \npeers-similar 1\nverdict 1 1 1 1 0 0 0.5 0.01 1 "
+        "0 0 0.5 0.01\n",
     };
     for (const std::string& text : malformed) {
         TPageJudgement j;

@@ -245,18 +245,29 @@ std::vector<std::string> SharedPassPageKinds(TRenderCache& Cache, const std::vec
 namespace {
 
 std::string ComparisonText(const TRenderComparison& C) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%d %d %d %.17g %.17g", C.similar ? 1 : 0, C.widthDifference,
-                  C.heightDifference, C.meanDifference, C.farShare);
+    char buf[256];
+    const TInkShortfall& k = C.ink;
+    std::snprintf(buf, sizeof buf, "%d %d %d %.17g %.17g ink %d %d %d %d %d %d %d %.17g %d",
+                  C.similar ? 1 : 0, C.widthDifference, C.heightDifference, C.meanDifference,
+                  C.farShare, k.lacking ? 1 : 0, k.column, k.row, k.x, k.y, k.width, k.height,
+                  k.referenceShare, k.regions);
     return buf;
 }
 
+// A note written before the ink check (without its figures) is malformed,
+// so such a page is judged again.
 bool ComparisonFromText(std::istream& In, TRenderComparison& C) {
-    int similar = 0;
+    int similar = 0, lacking = 0;
+    std::string word;
+    TInkShortfall& k = C.ink;
     if (!(In >> similar >> C.widthDifference >> C.heightDifference >> C.meanDifference >>
-          C.farShare))
+          C.farShare >> word) ||
+        word != "ink" ||
+        !(In >> lacking >> k.column >> k.row >> k.x >> k.y >> k.width >> k.height >>
+          k.referenceShare >> k.regions))
         return false;
     C.similar = similar != 0;
+    k.lacking = lacking != 0;
     return true;
 }
 
@@ -334,7 +345,7 @@ TPageJudgement JudgeSharedPassPage(TRenderCache& Cache, const fs::path& File, in
     j.mutoolError = OneLine(mutool.error);
     j.pdftoppmError = OneLine(pdftoppm.error);
     if (mutool.Ok() && pdftoppm.Ok())
-        j.peersSimilar = CompareRenders(pdftoppm.raster, mutool.raster).similar;
+        j.peersSimilar = CompareWithPeer(pdftoppm.raster, mutool.raster).similar;
     const TRenderResult ours = Cache.Ours(File, Page, kSharedPassDPI, RenderFilePageToPng);
     j.ours = ours.status;
     j.oursError = OneLine(ours.error);
