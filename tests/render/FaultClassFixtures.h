@@ -50,16 +50,17 @@ inline std::string InvalidImageColourSpacePdf(const std::string& Space = "/Foo",
                                Objects);
 }
 
-// A red page under a luminosity soft mask whose group is grey 0.5 on the
-// left half and white on the right, with the transfer Transfer (a function
-// object text): 2x - 0.5 by default, which gives -0.5 at black and 1.5 at
-// white.
+// A red page under a luminosity soft mask whose group is grey LeftGrey on
+// the left half and white on the right, with the transfer Transfer (a
+// function object text): 2x - 0.5 by default, which gives -0.5 at black
+// and 1.5 at white.
 inline std::string SoftMaskTransferOutOfRangePdf(
-    const std::string& Transfer = "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] /N 1 >>") {
+    const std::string& Transfer = "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] /N 1 >>",
+    const std::string& LeftGrey = "0.25") {
     const std::string Group = FixtureStream(
         "/Type /XObject /Subtype /Form /BBox [0 0 200 200] "
         "/Group << /S /Transparency /CS /DeviceRGB >>",
-        "0.25 g 0 0 100 200 re f 1 g 100 0 100 200 re f");
+        LeftGrey + " g 0 0 100 200 re f 1 g 100 0 100 200 re f");
     return vpltest::OnePagePdf(
         "/MediaBox [0 0 200 200]",
         "/ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R /TR " + Transfer + " >> >> >>",

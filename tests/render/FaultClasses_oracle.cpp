@@ -1,17 +1,17 @@
-// The fault-class pages of FaultClassFixtures.h against the peers: boxes
-// without area fall back as a peer does (a crop box outside the media box
-// to the media box, pdftoppm's; a media box without area to 612 x 792,
-// mutool's), images of an unusable colour space are left out as both
-// leave them, and a JPEG 2000 image's codestream opacity masks it as
-// mutool's does. Standard fonts without programs take the faces the peers
-// take. A shading painted by thousands of fills, and tiling cells placed
-// far apart, paint as the peers paint them. Embedded
-// TrueType fonts draw the glyphs and advances the peers draw: through an
-// embedded encoding CMap, by code where the program's cmap and the encoding
-// disagree, and by /Widths. Link borders are not here: mutool draws none and pdftoppm centres
-// them on the rectangle's edge, while ours lie inside it (a pixel test
-// covers them). Blend modes in groups agree with mutool, which draws every
-// mode and knock-out groups.
+// The fault-class pages of FaultClassFixtures.h against the peers, by the
+// shared render rule with its ink check. Boxes without area fall back as a
+// peer does (a crop box outside the media box to the media box, pdftoppm's;
+// a media box without area to 612 x 792, mutool's); images of an unusable
+// colour space are left out as both leave them; a JPEG 2000 image's
+// codestream opacity masks it as mutool's does; standard fonts without
+// programs take the faces the peers take. Blend modes in groups, 1-bit
+// scans drawn small, huge soft masks, embedded TrueType fonts whose
+// programs and dictionaries disagree, squares and circles without
+// appearances, damaged cross-reference data, one shading painted by
+// thousands of fills and tiling cells placed far apart all draw as the
+// peers draw them. Link borders are not here: mutool draws none and
+// pdftoppm centres them on the rectangle's edge, while ours lie inside it
+// (a pixel test covers them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +21,7 @@
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
-TEST(oracle, fault_class_pages_agree_with_the_peers) {
+TEST(oracle, render_fault_classes) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
     vpltest::InstallPageRenderServices();
@@ -52,6 +52,14 @@ TEST(oracle, fault_class_pages_agree_with_the_peers) {
          vpltest::faultclass::InvalidImageColourSpacePdf("[/ICCBased 6 0 R]",
                                                  {vpltest::faultclass::FixtureStream("/N 2", "")}),
          kSkipped},
+        // A transfer beyond 0 ... 1 over a black and white group: held to
+        // the unit range it leaves the mask as it is, which is what mutool
+        // draws (it takes no transfer); grey groups have no peer that
+        // applies the transfer, so a unit test covers them.
+        {"luminosity-mask-transfer-beyond-0-1",
+         vpltest::faultclass::SoftMaskTransferOutOfRangePdf(
+             "<< /FunctionType 2 /Domain [0 1] /C0 [-0.5] /C1 [1.5] /N 1 >>", "0"),
+         ""},
         {"jpx-codestream-alpha", vpltest::faultclass::JpxCodestreamAlphaPdf(), ""},
         {"jpx-codestream-alpha-smaskindata-1", vpltest::faultclass::JpxCodestreamAlphaPdf("/SMaskInData 1"),
          ""},
