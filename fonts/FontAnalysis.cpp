@@ -761,6 +761,15 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                 double V;
                 const bool HasFirst = NumberOf(A.Value(D, "FirstChar"), V);
                 if (HasFirst) A.FirstChar = RoundHalfEven(V);
+                if (W == nullptr && A.Embedded && A.StandardFont == 0 && ST != "Type3") {
+                    // A font of a standard name that gives no widths (its
+                    // program embedded, so the name did not make it a
+                    // standard font) advances by the standard metrics, not
+                    // by zero: zero advances pile every glyph on the first.
+                    const int Row = StandardFontRow(StandardFontKey(A.BaseFont));
+                    if (Row > 0) GetStandardFontWidths(Row, A.CharSet, A.Widths);
+                    if (Row == 13) SymbolWidthsByUnicodeName(A.CharSet, A.Widths);
+                }
                 if (HasFirst || W) {
                     if (NumberOf(A.Value(D, "LastChar"), V))
                         A.LastChar = std::min(RoundHalfEven(V), 255);

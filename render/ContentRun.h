@@ -167,6 +167,37 @@ struct TPDFRenderer::TContentRun {
         size_t Pos = 0;
     };
     std::vector<TMaskInForce> Masks;
+    // Masks of outer states that a nested state's /SMask /None lifted: they
+    // take effect again when that state is restored (the state depth it was
+    // lifted at is kept with them).
+    struct TLiftedMasks {
+        size_t Depth = 0;
+        std::vector<TMaskInForce> Masks;
+    };
+    std::vector<TLiftedMasks> Lifted;
+    // /SMask /None at the current depth: the masks set here end, and those
+    // of outer states are laid on and held until this state is restored, so
+    // what is drawn in between is not masked. The models whose mask layers
+    // nest in a state stack of their own cannot end an outer layer inside a
+    // nested state; they keep it.
+    void LiftMasks() {
+        EndMasks(States.size());
+        if (Masks.empty() || !R.Picasso || OwnStateStack()) return;
+        Lifted.push_back({States.size(), Masks});
+        EndMasks(0);
+    }
+    // After a restore: the masks lifted in a state now ended are begun
+    // again, with the same coverage.
+    void RestoreLiftedMasks() {
+        while (!Lifted.empty() && Lifted.back().Depth > States.size()) {
+            std::vector<TMaskInForce> Again = std::move(Lifted.back().Masks);
+            Lifted.pop_back();
+            for (TMaskInForce& M : Again) {
+                if (!R.Picasso || !R.Picasso->BeginMaskLayer(R.MaxX(), R.MaxY())) break;
+                Masks.push_back(std::move(M));
+            }
+        }
+    }
     // Ends the masks set at Depth or deeper.
     void EndMasks(size_t Depth) {
         while (!Masks.empty() && Masks.back().Depth >= Depth) {
@@ -402,6 +433,7 @@ struct TPDFRenderer::TContentRun {
             Dev()->RestoreClip(GS.ClipRegion);
         }
         if (!Masks.empty()) EndMasks(States.size() + 1);
+        if (!Lifted.empty()) RestoreLiftedMasks();
         R.CanvasMat = GS.CTM;
         if (Dev()) Dev()->SetCurrentXForm(R.CanvasMat);
         if (Reselect) R.SelectFont(*this);

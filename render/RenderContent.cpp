@@ -146,6 +146,7 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
         }
     }
     // Soft masks end with the content that set them.
+    Run.Lifted.clear();
     Run.EndMasks(0);
     if (Page && FCairoPageGroup) {
         // The cairo group of a page that blends ends after the page: the

@@ -68,7 +68,7 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
         if (Run.Library)
             ClearLibrarySoftmask(Run);
         else
-            Run.EndMasks(Run.States.size());
+            Run.LiftMasks();
     } else if (auto* MD = ObjAs<TPDFDictionary>(Mask)) {
         GS.Softmask = true;
         if (Run.Library)

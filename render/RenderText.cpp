@@ -498,8 +498,11 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                     W = *Found + S;
                 }
             }
+            // The vertical origin sits half the glyph's own width across:
+            // the character spacing moves the next glyph down, never this
+            // one sideways.
             if (Vertical)
-                DrawGlyphId(Glyph, X - W / 2, Y - F->DW2_v);
+                DrawGlyphId(Glyph, X - (W - S) / 2, Y - F->DW2_v);
             else
                 DrawGlyphId(Glyph, X, Ts * I / Tfs);
             if (Vertical) {
