@@ -762,13 +762,16 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                 const bool HasFirst = NumberOf(A.Value(D, "FirstChar"), V);
                 if (HasFirst) A.FirstChar = RoundHalfEven(V);
                 if (W == nullptr && A.Embedded && A.StandardFont == 0 && ST != "Type3") {
-                    // A font of a standard name that gives no widths (its
-                    // program embedded, so the name did not make it a
-                    // standard font) advances by the standard metrics, not
+                    // An embedded font that gives no widths advances by its
+                    // program's advances where a TrueType program has them,
+                    // else by the standard metrics its name stands for, not
                     // by zero: zero advances pile every glyph on the first.
                     const int Row = StandardFontRow(StandardFontKey(A.BaseFont));
                     if (Row > 0) GetStandardFontWidths(Row, A.CharSet, A.Widths);
                     if (Row == 13) SymbolWidthsByUnicodeName(A.CharSet, A.Widths);
+                    if (auto* T = dynamic_cast<TPDFTrueTypeRasterizer2*>(A.Rasterizer.get());
+                        T != nullptr && !A.SymbolicTrueType)
+                        T->GetWidths(A.CharSet, A.Widths);
                 }
                 if (HasFirst || W) {
                     if (NumberOf(A.Value(D, "LastChar"), V))

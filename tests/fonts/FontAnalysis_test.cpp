@@ -622,3 +622,60 @@ TEST(FontAnalysis, WidthsWithoutTheirBounds) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// An embedded font without /Widths does not advance by zero: a TrueType
+// program's own advances serve, else the standard metrics its name stands
+// for (the program being embedded, the name alone does not make it a
+// standard font). A name of no standard font keeps zero.
+TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
+    using namespace velmo::test;
+    InstallType1ProgramLoader();
+    TFonts F;
+    const TType1Portions P = MakeType1Program(
+        {{".notdef", "0 500 hsbw endchar"},
+         {"A", "100 600 hsbw 0 0 rmoveto 400 0 rlineto 0 400 rlineto closepath endchar"},
+         {"theta", "50 600 hsbw 0 0 rmoveto 400 0 rlineto 0 400 rlineto closepath endchar"}},
+        StandardSubrs());
+    const TFontFileStream Stream = MakeFontFileStream(P, true);
+    F.AddStream(90, Stream.Data,
+                "<< /Length1 " + std::to_string(Stream.Length1) + " /Length2 " +
+                    std::to_string(Stream.Length2) + " /Length3 " +
+                    std::to_string(Stream.Length3) + " >>");
+    TTestFont T;
+    T.Glyphs = {"", SimpleGlyph({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}})};
+    T.Advances = {1000, 900};
+    T.Cmaps = {{3, 1, CmapFormat4({{0x41, 1}})}};
+    F.AddStream(91, T.Build());
+    struct TCase {
+        const char* Name;
+        const char* Font;  // the font dictionary's keys after /Subtype
+        int Code;
+        double Width;
+    } Cases[] = {
+        {"Type 1 of a standard name", "/Type1 /BaseFont /Helvetica", 'A', 667},
+        {"subset Symbol by its differences",
+         "/Type1 /BaseFont /ABCDEF+Symbol /Encoding << /Differences [113 /theta] >>", 113, 521},
+        {"Type 1 of another name", "/Type1 /BaseFont /BuiltTest", 'A', 0},
+        {"TrueType: the program's advance", "/TrueType /BaseFont /Helvetica", 'A', 900},
+    };
+    int32_t Num = 1;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const bool TrueType = std::string_view(C.Font).starts_with("/TrueType");
+        F.Add(Num, std::string("<< /Type /Font /Subtype ") + C.Font + " /FontDescriptor " +
+                       std::to_string(Num + 1) + " 0 R >>");
+        F.Add(Num + 1, std::string("<< /Type /FontDescriptor /Flags 32 ") +
+                           (TrueType ? "/FontFile2 91 0 R" : "/FontFile 90 0 R") + " >>");
+        const TPDFFontCollectionData& E = F.Analyse(Num);
+        Num += 2;
+        ASSERT_NE(E.Rasterizer, nullptr);
+        EXPECT_EQ(E.Widths[size_t(C.Code)], C.Width);
+    }
+    Type1ProgramLoader() = nullptr;
+}
+
+}  // namespace
+}  // namespace velmo

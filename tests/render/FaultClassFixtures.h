@@ -539,4 +539,45 @@ inline std::string BlendModesInGroupsPdf() {
                       Content, Objects);
 }
 
+
+// A soft mask lifted inside a nested state, on a 200 x 100 page: the
+// page's state takes a luminosity mask that lets through only x 0..100;
+// inside q … Q a state with /SMask /None draws a blue bar at 120..180 x
+// 10..40 (unmasked); after Q the mask holds again: a red bar at 120..180 x
+// 60..90 is masked away and a green one at 20..80 x 60..90 shows.
+inline std::string SoftMaskLiftedInNestedStatePdf() {
+    const std::vector<std::string> Objects = {
+        FixtureStream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] "  // 5
+                      "/Group << /S /Transparency /CS /DeviceRGB >>",
+                      "1 g 0 0 100 100 re f"),
+    };
+    return OnePagePdf("/MediaBox [0 0 200 100]",
+                      "/ExtGState << /M << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >> "
+                      "/N << /SMask /None >> >>",
+                      "/M gs q /N gs 0 0 1 rg 120 10 60 30 re f Q\n"
+                      "1 0 0 rg 120 60 60 30 re f 0 1 0 rg 20 60 60 30 re f\n",
+                      Objects);
+}
+
+// Vertical writing with character spacing, on a 200 x 300 page: an
+// Identity-V CID TrueType font (the square of TinyTrueType as CID 1, /W
+// 400) shows two squares at size 40 from (100, 250) with Tc -80. Each is
+// centred on x 100 (its origin half its own width across, the spacing
+// does not move it sideways); the second lies 120 points below the first
+// (the advance of 40 plus the spacing of 80).
+inline std::string VerticalTextWithCharSpacingPdf() {
+    const std::vector<std::string> Objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Tiny /Encoding /Identity-V "  // 5
+        "/DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Tiny /CIDSystemInfo "  // 6
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R "
+        "/DW 1000 /W [1 [400]] /DW2 [880 -1000] /CIDToGIDMap /Identity >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Tiny /Flags 4 /FontBBox [0 0 1000 1000] "  // 7
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+        FixtureStream("", TinyTrueType()),  // 8
+    };
+    return OnePagePdf("/MediaBox [0 0 200 300]", "/Font << /F1 5 0 R >>",
+                      "BT /F1 40 Tf -80 Tc 1 0 0 1 100 250 Tm <00010001> Tj ET\n", Objects);
+}
+
 }  // namespace vpltest::faultclass

@@ -85,6 +85,10 @@ TEST(oracle, render_fault_classes) {
         // The sixteen blend modes in groups, isolated and knock-out groups
         // and /BM arrays: mutool draws them all but takes no array.
         {"blend-modes-in-groups", vpltest::faultclass::BlendModesInGroupsPdf(), ""},
+        {"soft-mask-lifted-in-nested-state",
+         vpltest::faultclass::SoftMaskLiftedInNestedStatePdf(), ""},
+        {"vertical-text-with-char-spacing",
+         vpltest::faultclass::VerticalTextWithCharSpacingPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

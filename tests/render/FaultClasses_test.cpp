@@ -654,3 +654,47 @@ TEST(BlendModes, PageWithUnbalancedSavesShows) {
             << Text({Corner[0], Corner[1], Corner[2]});
     }
 }
+
+// A nested state's /SMask /None lifts the page's mask until its Q, and the
+// mask holds again after it; a vertical font's glyph stays centred on its
+// origin whatever the character spacing, which only moves the next glyph.
+TEST(StateAndVerticalText, DrawnWhereTheStateSays) {
+    struct TPoint {
+        const char* What;
+        int X, Y;
+        bool Ink;
+    };
+    struct TCase {
+        const char* Name;
+        std::string Pdf;
+        std::vector<TPoint> Points;
+    } Cases[] = {
+        {"soft mask lifted in a nested state",
+         vpltest::faultclass::SoftMaskLiftedInNestedStatePdf(),
+         {
+             {"blue bar drawn without the mask", 150, 75, true},
+             {"red bar masked after the restore", 150, 25, false},
+             {"green bar inside the mask", 50, 25, true},
+         }},
+        {"vertical text with character spacing",
+         vpltest::faultclass::VerticalTextWithCharSpacingPdf(),
+         {
+             {"first square on x 100", 100, 77, true},
+             {"nothing right of the first square", 140, 77, false},
+             {"second square 120 points lower", 100, 197, true},
+             {"nothing right of the second square", 140, 197, false},
+             {"nothing between the squares", 100, 137, false},
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TDrawn D = Draw(C.Pdf);
+        EXPECT_EQ(D.Error, "");
+        for (const TPoint& P : C.Points) {
+            const auto Px = D.At(P.X, P.Y);
+            const bool Ink = Px[0] < 200 || Px[1] < 200 || Px[2] < 200;
+            EXPECT_EQ(Ink, P.Ink) << P.What << " at " << P.X << "," << P.Y << ": " << Px[0] << " "
+                                  << Px[1] << " " << Px[2];
+        }
+    }
+}
