@@ -3,8 +3,9 @@
 // images of an unusable colour space, soft-mask transfers beyond 0 … 1,
 // JPEG 2000 images whose opacity is in the codestream, standard fonts
 // without programs, link borders without appearances, 1-bit scans drawn far
-// smaller than their samples, small images under huge soft masks and embedded
-// TrueType fonts whose programs and dictionaries disagree. The image pages
+// smaller than their samples, small images under huge soft masks, embedded
+// TrueType fonts whose programs and dictionaries disagree, soft masks lifted
+// in a nested state and vertical text with character spacing. The image pages
 // put their image at 50..150 on a blue ground.
 #pragma once
 

@@ -8,7 +8,8 @@
 // scans drawn small, huge soft masks, embedded TrueType fonts whose
 // programs and dictionaries disagree, squares and circles without
 // appearances, damaged cross-reference data, one shading painted by
-// thousands of fills and tiling cells placed far apart all draw as the
+// thousands of fills, tiling cells placed far apart, a soft mask lifted in
+// a nested state and vertical text with character spacing all draw as the
 // peers draw them. Link borders are not here: mutool draws none and
 // pdftoppm centres them on the rectangle's edge, while ours lie inside it
 // (a pixel test covers them).
