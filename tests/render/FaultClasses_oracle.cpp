@@ -85,6 +85,11 @@ TEST(oracle, render_fault_classes) {
         // The sixteen blend modes in groups, isolated and knock-out groups
         // and /BM arrays: mutool draws them all but takes no array.
         {"blend-modes-in-groups", vpltest::faultclass::BlendModesInGroupsPdf(), ""},
+        // A content stream whose "endstream" is damaged or missing keeps
+        // its data; malformed tokens in a content are passed over.
+        {"damaged-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf(), ""},
+        {"missing-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf("         "), ""},
+        {"malformed-content-tokens", vpltest::faultclass::MalformedContentTokensPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
