@@ -183,10 +183,7 @@ bool LocateStreamDataByLength(std::string_view T, size_t DictEnd, size_t SearchE
     if (e < n && T[e] == '\n') ++e;
     size_t found = T.find("endstream", e);
     // An "endstream" past an "endobj" is a later object's.
-    if (found != npos) {
-        const size_t eo = T.find("endobj", e);
-        if (eo != npos && eo < found) found = npos;
-    }
+    if (found != npos && T.substr(e, found - e).find("endobj") != npos) found = npos;
     size_t m = found == npos ? 0 : found - e + 1;
     if (m == 0) {
         for (int k = 0; k < 20 && e > p; ++k) {
