@@ -101,6 +101,26 @@ bool FindStreamKeyword(std::string_view T, size_t DictEnd, size_t SearchEnd, siz
     return true;
 }
 
+// Data whose "endstream" is missing or damaged (a wrong /Length may hide
+// nothing else): the object ends at its "endobj". A /Length that fits
+// before it is taken as it stands; otherwise the data runs up to that
+// keyword, less the white space and end of line before it. Without either
+// keyword the data runs to the end of the searched text.
+void DataWithoutEndKeyword(std::string_view T, size_t p, size_t SearchEnd, const int64_t* Length,
+                           size_t& DataLength) {
+    if (SearchEnd <= p || SearchEnd > T.size()) SearchEnd = T.size();
+    size_t end = T.substr(0, SearchEnd).find("endobj", p);
+    if (end == npos) end = SearchEnd;
+    if (Length && *Length >= 0 && static_cast<uint64_t>(*Length) <= end - p) {
+        DataLength = static_cast<size_t>(*Length);
+        return;
+    }
+    while (end > p && (IsStreamSpace(static_cast<unsigned char>(T[end - 1])) || T[end - 1] == '\r' ||
+                       T[end - 1] == '\n'))
+        --end;
+    DataLength = end - p;
+}
+
 }  // namespace
 
 bool LocateStreamData(std::string_view T, size_t DictEnd, size_t SearchEnd, const int64_t* Length,
@@ -126,9 +146,12 @@ bool LocateStreamData(std::string_view T, size_t DictEnd, size_t SearchEnd, cons
     }
     // A wrong (or missing) /Length: the data runs to "endstream".
     const size_t es = T.find("endstream", p);
-    if (es == npos) return false;
     const size_t eo = T.find("endobj", p);
-    if (eo != npos && eo < es) return false;
+    if (es == npos || (eo != npos && eo < es)) {
+        DataStart = p;
+        DataWithoutEndKeyword(T, p, SearchEnd, Length, DataLength);
+        return true;
+    }
     size_t end = es;
     while (end > p && IsStreamSpace(static_cast<unsigned char>(T[end - 1]))) --end;
     if (end > p && T[end - 1] == '\n') {
@@ -158,7 +181,9 @@ bool LocateStreamDataByLength(std::string_view T, size_t DictEnd, size_t SearchE
     if (e < n && T[e] == 'n' && e > 0) --e;
     if (e < n && T[e] == '\r') ++e;
     if (e < n && T[e] == '\n') ++e;
-    const size_t found = T.find("endstream", e);
+    size_t found = T.find("endstream", e);
+    // An "endstream" past an "endobj" is a later object's.
+    if (found != npos && T.substr(e, found - e).find("endobj") != npos) found = npos;
     size_t m = found == npos ? 0 : found - e + 1;
     if (m == 0) {
         for (int k = 0; k < 20 && e > p; ++k) {
@@ -176,7 +201,10 @@ bool LocateStreamDataByLength(std::string_view T, size_t DictEnd, size_t SearchE
         DataLength = static_cast<size_t>(length) + (m - 1);
     } else {
         const size_t k = T.substr(p, e > p ? e - p : 0).find("endstream");
-        DataLength = k == npos ? 0 : k;
+        if (k == npos)
+            DataWithoutEndKeyword(T, p, SearchEnd, Length, DataLength);
+        else
+            DataLength = k;
     }
     if (DataLength > n - p) DataLength = n - p;
     return true;

@@ -268,11 +268,13 @@ TEST(IndObj, OffsetTolerance) {
 
 TEST(IndObj, StreamDataLocation) {
     const std::string data = "0123456789ABCDEFGHIJ";
+    const std::string damaged = data + "\nenxstream";
     struct Case {
         const char* name;
         std::string dict;
         int mode;
         std::string expected;
+        std::string keyword = "endstream";  // what ends the data
     } cases[] = {
         {"right length", "<< /Length 20 >>", 2, data},
         {"too short, keyword first", "<< /Length 10 >>", 2, data},
@@ -281,11 +283,22 @@ TEST(IndObj, StreamDataLocation) {
         {"indirect length", "<< /Length 9 0 R >>", 2, data},
         {"right length, length first", "<< /Length 20 >>", 0, data},
         {"too short, length first", "<< /Length 10 >>", 0, data + "\n"},
+        // A damaged "endstream": a length that fits before "endobj" holds;
+        // otherwise the data runs to "endobj". The later object's keyword
+        // is not this stream's end.
+        {"damaged keyword, right length, keyword first", "<< /Length 20 >>", 2, data, "enxstream"},
+        {"damaged keyword, right length, length first", "<< /Length 20 >>", 0, data, "enxstream"},
+        {"damaged keyword, no length, keyword first", "<< >>", 2, damaged, "enxstream"},
+        {"damaged keyword, no length, length first", "<< >>", 0, damaged, "enxstream"},
+        {"damaged keyword, too long, keyword first", "<< /Length 60 >>", 2, damaged, "enxstream"},
+        {"damaged keyword, too long, length first", "<< /Length 60 >>", 0, damaged, "enxstream"},
+        {"no keyword, too short, length first", "<< /Length 10 >>", 0, data.substr(0, 10), ""},
     };
     for (const auto& c : cases) {
         PdfBuilder b = vpltest::MinimalBody();
-        b.Obj(8, c.dict + "\nstream\r\n" + data + "\nendstream");
+        b.Obj(8, c.dict + "\nstream\r\n" + data + "\n" + c.keyword);
         b.Obj(9, "20");
+        b.Obj(10, "<< /Length 5 >>\nstream\nlater\nendstream");
         b.StartXRef(b.Table("/Root 1 0 R"));
         TPDFDocument d;
         d.SetDecodeMode(c.mode);
@@ -294,6 +307,9 @@ TEST(IndObj, StreamDataLocation) {
         ASSERT_NE(s, nullptr) << c.name;
         EXPECT_EQ(s->Stream(), c.expected) << c.name;
         EXPECT_FALSE(s->HasChanged()) << c.name;
+        auto* later = ObjAs<TPDFStream>(d.FindObj(10, 0)->GetObj());
+        ASSERT_NE(later, nullptr) << c.name;
+        EXPECT_EQ(later->Stream(), "later") << c.name;
     }
     // Mode 3: dictionaries without data.
     PdfBuilder b = vpltest::MinimalBody();

@@ -581,4 +581,29 @@ inline std::string VerticalTextWithCharSpacingPdf() {
                       "BT /F1 40 Tf -80 Tc 1 0 0 1 100 250 Tm <00010001> Tj ET\n", Objects);
 }
 
+// "Potato" in standard Helvetica from a content stream whose "endstream"
+// is damaged: the keyword becomes Keyword (as long as the original, so the
+// cross-reference offsets stay right; blanks leave it out altogether).
+inline std::string DamagedEndstreamPdf(const std::string& Keyword = "enxstream") {
+    std::string Pdf = OnePagePdf(
+        "/MediaBox [0 0 200 100]",
+        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+        "/Encoding /WinAnsiEncoding >> >>",
+        "BT /F1 24 Tf 20 40 Td (Potato) Tj ET");
+    const size_t At = Pdf.find("(Potato) Tj ET");
+    const size_t End = At == std::string::npos ? At : Pdf.find("endstream", At);
+    if (End != std::string::npos && Keyword.size() == 9) Pdf.replace(End, 9, Keyword);
+    return Pdf;
+}
+
+// Text before and after malformed tokens: a run-together "ETBT" and a
+// number in exponent form, which the interpreter passes over.
+inline std::string MalformedContentTokensPdf() {
+    return OnePagePdf("/MediaBox [0 0 200 100]",
+                      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                      "/Encoding /WinAnsiEncoding >> >>",
+                      "BT /F1 24 Tf 20 60 Td (Before) Tj ETBT /F1 1e2 Tf ET "
+                      "BT /F1 24 Tf 20 20 Td (After) Tj ET");
+}
+
 }  // namespace vpltest::faultclass

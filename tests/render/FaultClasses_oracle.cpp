@@ -90,6 +90,11 @@ TEST(oracle, render_fault_classes) {
          vpltest::faultclass::SoftMaskLiftedInNestedStatePdf(), ""},
         {"vertical-text-with-char-spacing",
          vpltest::faultclass::VerticalTextWithCharSpacingPdf(), ""},
+        // A content stream whose "endstream" is damaged or missing keeps
+        // its data; malformed tokens in a content are passed over.
+        {"damaged-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf(), ""},
+        {"missing-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf("         "), ""},
+        {"malformed-content-tokens", vpltest::faultclass::MalformedContentTokensPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
