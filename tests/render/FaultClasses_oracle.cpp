@@ -85,6 +85,9 @@ TEST(oracle, render_fault_classes) {
         // The sixteen blend modes in groups, isolated and knock-out groups
         // and /BM arrays: mutool draws them all but takes no array.
         {"blend-modes-in-groups", vpltest::faultclass::BlendModesInGroupsPdf(), ""},
+        // A widget flagged not to rotate keeps upright on a turned page.
+        {"no-rotate-widgets-on-turned-page", vpltest::faultclass::NoRotateWidgetsOnTurnedPagePdf(),
+         ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
