@@ -350,9 +350,9 @@ TEST(AnnotationAppearances, NoRotateKeepsUprightAtItsUpperLeftCorner) {
     // one (green) turns with the page.
     TAnnotPage P;
     P.Page->Add("Rotate", P.S.NewNumeric(90));
-    TPDFDictionary* Fixed = P.Add(
-        "Widget", {10, 20, 50, 40},
-        P.Appearance("1 0 0 rg 0 0 40 20 re f 0 0 1 rg 0 0 5 5 re f", {0, 0, 40, 20}));
+    TPDFDictionary* Fixed =
+        P.Add("Widget", {10, 20, 50, 40},
+              P.Appearance("1 0 0 rg 0 0 40 20 re f 0 0 1 rg 0 0 5 5 re f", {0, 0, 40, 20}));
     Fixed->Add("F", P.S.NewNumeric(4 | 16));
     P.Add("Widget", {60, 60, 90, 70}, P.Appearance("0 1 0 rg 0 0 30 10 re f", {0, 0, 30, 10}));
     TBitmap B = RenderBitmap(P);

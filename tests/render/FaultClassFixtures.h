@@ -553,8 +553,7 @@ inline std::string NoRotateWidgetsOnTurnedPagePdf() {
         FixtureStream(Form, "0 0 1 RG" + Draw),
         FixtureStream(Form, "0 0.6 0 RG" + Draw),
     };
-    return OnePagePdf("/MediaBox [0 0 300 200] /Rotate 90 /Annots [5 0 R 6 0 R]", "", "",
-                      Objects);
+    return OnePagePdf("/MediaBox [0 0 300 200] /Rotate 90 /Annots [5 0 R 6 0 R]", "", "", Objects);
 }
 
 }  // namespace vpltest::faultclass
