@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kFlagHidden = 2;
 constexpr int32_t kFlagPrint = 4;
+constexpr int32_t kFlagNoRotate = 16;
 constexpr int32_t kFlagNoView = 32;
 
 // The size of the built-in stamp pictures' drawing.
@@ -112,6 +113,30 @@ bool AnnotColor(TPDFRenderer::TContentRun& Run, TPDFColorManager& CM, TPDFObject
         return false;
     }
     return true;
+}
+
+// The annotation's /F: 0 when absent or not a number.
+int32_t AnnotFlags(TPDFRenderer::TContentRun& Run, TPDFDictionary* Annot) {
+    auto* FlagsValue = ObjAs<TPDFNumeric>(Run.Resolve(Annot->FindValueByKeyName("F", false)));
+    const double FlagNumber = FlagsValue != nullptr ? FlagsValue->AsDouble() : 0;
+    return std::isfinite(FlagNumber) ? int32_t(std::clamp(std::trunc(FlagNumber), -2.0e9, 2.0e9))
+                                     : 0;
+}
+
+// The page matrix M for an annotation that keeps upright whatever the page's
+// rotation: the rectangle's upper-left corner (Left, Top) stays where M puts
+// it, and page x runs right and page y up (as the device's axes let it) at
+// M's scale. False when M does not map to a plane.
+bool UprightAbout(const TPDFXForm& M, double Left, double Top, TPDFXForm& Out) {
+    const double SX = std::hypot(M.eM11, M.eM12), SY = std::hypot(M.eM21, M.eM22);
+    const double Det = M.eM11 * M.eM22 - M.eM12 * M.eM21;
+    if (!(SX > 0) || !(SY > 0) || !std::isfinite(SX) || !std::isfinite(SY) || !(Det != 0))
+        return false;
+    const double YAxis = Det < 0 ? -SY : SY;
+    const double CX = Left * M.eM11 + Top * M.eM21 + M.eDx;
+    const double CY = Left * M.eM12 + Top * M.eM22 + M.eDy;
+    Out = {SX, 0, 0, YAxis, CX - Left * SX, CY - Top * YAxis};
+    return std::isfinite(Out.eDx) && std::isfinite(Out.eDy);
 }
 
 std::string EPSColor(const TPDFRGBColor& RGB) {
@@ -245,11 +270,7 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
         }
         if (!Draw) continue;
 
-        auto* FlagsValue = ObjAs<TPDFNumeric>(Run.Resolve(Annot->FindValueByKeyName("F", false)));
-        const double FlagNumber = FlagsValue != nullptr ? FlagsValue->AsDouble() : 0;
-        const int32_t Flags = std::isfinite(FlagNumber)
-                                  ? int32_t(std::clamp(std::trunc(FlagNumber), -2.0e9, 2.0e9))
-                                  : 0;
+        const int32_t Flags = AnnotFlags(Run, Annot);
         const bool Shown = Printer ? (Flags & kFlagHidden) == 0 && (Flags & kFlagPrint) != 0
                                    : (Flags & (kFlagHidden | kFlagNoView)) == 0;
         CanvasMat = StartMatrix;
@@ -312,6 +333,15 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             if (K == 0 || Y > YMax) YMax = Y;
         }
         if (!(XMax - XMin > 0) || !(YMax - YMin > 0)) return;
+        // An annotation flagged not to rotate stays upright when the page
+        // turns, pinned at its upper-left corner.
+        if (!Run.EPS && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
+            TPDFXForm Upright;
+            if (UprightAbout(CanvasMat, Left, Top, Upright)) {
+                CanvasMat = Upright;
+                if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
+            }
+        }
         const double SX = (Right - Left) / (XMax - XMin);
         const double SY = (Top - Bottom) / (YMax - YMin);
         TPDFXForm A;

@@ -343,6 +343,26 @@ TEST(AnnotationAppearances, AnnotationsStartFromThePageMatrix) {
     EXPECT_EQ(PixelAt(B, 55, 45), 0xFF0000u);
 }
 
+TEST(AnnotationAppearances, NoRotateKeepsUprightAtItsUpperLeftCorner) {
+    // A page turned a quarter clockwise: page (x, y) shows at (y, x). The
+    // flagged annotation (red, a blue mark at its lower left) keeps upright
+    // from where its upper-left corner (10, 40) shows, (40, 10); the other
+    // one (green) turns with the page.
+    TAnnotPage P;
+    P.Page->Add("Rotate", P.S.NewNumeric(90));
+    TPDFDictionary* Fixed =
+        P.Add("Widget", {10, 20, 50, 40},
+              P.Appearance("1 0 0 rg 0 0 40 20 re f 0 0 1 rg 0 0 5 5 re f", {0, 0, 40, 20}));
+    Fixed->Add("F", P.S.NewNumeric(4 | 16));
+    P.Add("Widget", {60, 60, 90, 70}, P.Appearance("0 1 0 rg 0 0 30 10 re f", {0, 0, 30, 10}));
+    TBitmap B = RenderBitmap(P);
+    EXPECT_EQ(PixelAt(B, 60, 15), 0xFF0000u);
+    EXPECT_EQ(PixelAt(B, 78, 12), 0xFF0000u);
+    EXPECT_EQ(PixelAt(B, 42, 28), 0x0000FFu);  // upright: the mark stays at the lower left
+    EXPECT_EQ(PixelAt(B, 30, 40), 0xFFFFFFu);  // where it would lie turned
+    EXPECT_EQ(PixelAt(B, 65, 75), 0x00FF00u);
+}
+
 TEST(AnnotationAppearances, SelfDrawingAppearanceEndsWithAnErrorText) {
     // An appearance whose resources name itself as a form.
     TAnnotPage P;

@@ -540,7 +540,6 @@ inline std::string BlendModesInGroupsPdf() {
                       Content, Objects);
 }
 
-
 // A soft mask lifted inside a nested state, on a 200 x 100 page: the
 // page's state takes a luminosity mask that lets through only x 0..100;
 // inside q … Q a state with /SMask /None draws a blue bar at 120..180 x
@@ -604,6 +603,23 @@ inline std::string MalformedContentTokensPdf() {
                       "/Encoding /WinAnsiEncoding >> >>",
                       "BT /F1 24 Tf 20 60 Td (Before) Tj ETBT /F1 1e2 Tf ET "
                       "BT /F1 24 Tf 20 20 Td (After) Tj ET");
+}
+
+// A page turned a quarter with two widgets: one flagged not to rotate (its
+// upright box hangs from where its upper-left corner shows) and one that
+// turns with the page; each has a frame and a mark at its lower left.
+inline std::string NoRotateWidgetsOnTurnedPagePdf() {
+    const std::string Form = "/Type /XObject /Subtype /Form /BBox [0 0 80 50] ";
+    const std::string Draw = " 6 w 3 3 74 44 re S 1 0 0 rg 8 8 15 15 re f";
+    const std::vector<std::string> Objects = {
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Upright) /F 20 /Rect [40 60 120 110] "
+        "/AP << /N 7 0 R >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Turning) /F 4 /Rect [150 60 230 110] "
+        "/AP << /N 8 0 R >> >>",
+        FixtureStream(Form, "0 0 1 RG" + Draw),
+        FixtureStream(Form, "0 0.6 0 RG" + Draw),
+    };
+    return OnePagePdf("/MediaBox [0 0 300 200] /Rotate 90 /Annots [5 0 R 6 0 R]", "", "", Objects);
 }
 
 }  // namespace vpltest::faultclass

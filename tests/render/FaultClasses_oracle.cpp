@@ -95,6 +95,9 @@ TEST(oracle, render_fault_classes) {
         {"damaged-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf(), ""},
         {"missing-endstream-keyword", vpltest::faultclass::DamagedEndstreamPdf("         "), ""},
         {"malformed-content-tokens", vpltest::faultclass::MalformedContentTokensPdf(), ""},
+        // A widget flagged not to rotate keeps upright on a turned page.
+        {"no-rotate-widgets-on-turned-page", vpltest::faultclass::NoRotateWidgetsOnTurnedPagePdf(),
+         ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
