@@ -372,32 +372,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         double Width = 1;
         if (TPDFObject* C = Annot->FindValueByKeyName("C", false); C != nullptr) {
             if (auto* A = ObjAs<TPDFArray>(Run.Resolve(C))) {
-                const int32_t Count = A->GetCount();
-                auto Item = [&](int32_t I) {
-                    return TContentRun::Clamp01(NumberOr(Run, A->GetItem(I), 0));
-                };
+                // An empty colour array asks for no border at all.
+                if (A->GetCount() == 0) Width = 0;
                 TPDFRGBColor RGB{};
-                bool Set = true;
-                if (Count == 0) {
-                    Width = 0;
-                    Set = false;
-                } else if (Count == 1) {
-                    RGB.Red = RGB.Green = RGB.Blue = Item(0);
-                } else if (Count == 3) {
-                    RGB.Red = Item(0);
-                    RGB.Green = Item(1);
-                    RGB.Blue = Item(2);
-                } else if (Count == 4) {
-                    TPDFCMYKColor K{};
-                    K.Cyan = Item(0);
-                    K.Magenta = Item(1);
-                    K.Yellow = Item(2);
-                    K.Black = Item(3);
-                    RGB = FColorManager->CMYK2RGB(K);
-                } else {
-                    Set = false;
-                }
-                if (Set) {
+                if (AnnotColor(Run, *FColorManager, A, RGB)) {
                     GS.StrokeColor = FColorManager->RGB2Color(RGB);
                     GS.StrokeColorEPS.clear();
                     AppendNumber(GS.StrokeColorEPS, RGB.Red);
