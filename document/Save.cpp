@@ -19,6 +19,10 @@ namespace velmo {
 namespace {
 
 constexpr int32_t kMaxSavedObjNum = 8388607;
+// A run of unused object numbers at least this long gets no rows in a full
+// save's table; shorter runs keep their free rows, so an ordinary file's
+// table stays in one piece.
+constexpr int32_t kSkippedRunLength = 64;
 
 // "0000000000 00000 n \n" style rows; offsets as their low 32 bits.
 void AppendRow(std::string& Out, int64_t Offset, int32_t Gen, char Type) {
@@ -91,18 +95,37 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
         // A classic table holds a row for every number up to the highest:
         // numbers beyond the format's limit would make it gigabytes long.
         if (n > kMaxSavedObjNum) throw std::length_error("object number too high");
-        XRefTable.assign(static_cast<size_t>(n) + 1, TPDFXRefEntry{});
-        for (int32_t i = 0; i <= n; ++i) {
-            XRefTable[static_cast<size_t>(i)].ObjNum = i;
-            XRefTable[static_cast<size_t>(i)].InUse = i > 0;
+        // Rows for 0 and every number an object carries, sorted by number.
+        // Short runs of unused numbers between them are kept as free rows, as
+        // a one-piece table has them; a long run is left out of the table
+        // altogether, so a file whose numbers jump high writes rows for the
+        // objects it has, not one for every number below the highest.
+        std::vector<int32_t> numbers;
+        numbers.reserve(FIndObjList.size() + 1);
+        numbers.push_back(0);
+        for (const auto& io : FIndObjList)
+            if (io->FObjNum > 0) numbers.push_back(io->FObjNum);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        XRefTable.clear();
+        XRefTable.reserve(numbers.size());
+        auto addRow = [&](int32_t Num, bool InUse) {
+            TPDFXRefEntry row;
+            row.ObjNum = Num;
+            row.InUse = InUse;
+            XRefTable.push_back(row);
+        };
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (i > 0 && numbers[i] - numbers[i - 1] - 1 < kSkippedRunLength)
+                for (int32_t g = numbers[i - 1] + 1; g < numbers[i]; ++g) addRow(g, false);
+            addRow(numbers[i], numbers[i] > 0);
         }
         XRefTable[0].GenNum = 65535;
-        // Numbers that no object of the list carries are free rows.
-        std::vector<bool> present(static_cast<size_t>(n) + 1, false);
-        for (const auto& io : FIndObjList)
-            if (io->FObjNum >= 0) present[static_cast<size_t>(io->FObjNum)] = true;
-        for (int32_t i = 1; i <= n; ++i)
-            if (!present[static_cast<size_t>(i)]) XRefTable[static_cast<size_t>(i)].InUse = false;
+        auto rowOf = [&](int32_t Num) -> TPDFXRefEntry& {
+            auto it = std::lower_bound(XRefTable.begin(), XRefTable.end(), Num,
+                                       [](const TPDFXRefEntry& R, int32_t V) { return R.ObjNum < V; });
+            return *it;  // every number asked for has a row
+        };
 
         const bool encrypted = SaveEncrypts();
         const int32_t encryptNum = EncryptDictObjNum();
@@ -111,7 +134,7 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
         for (const auto& iop : FIndObjList) {
             TPDFIndObj* io = iop.get();
             if (io->FObjNum < 0) continue;
-            TPDFXRefEntry& row = XRefTable[static_cast<size_t>(io->FObjNum)];
+            TPDFXRefEntry& row = rowOf(io->FObjNum);
             const bool inObjStreamSet = objStreams.count(io->FObjNum) > 0;
             // An object a later section of the file freed while an older one
             // still holds it is read (the older row wins); an update must
@@ -151,24 +174,30 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
         const int64_t xrefPos = base + flushed + static_cast<int64_t>(out.size());
         out += "xref\n";
         if (!AppendMode) {
-            // Free rows form the chain the format asks for: each names the
-            // next free number, the last one 0.
-            out += "0 " + std::to_string(n + 1) + "\n";
-            std::vector<int32_t> nextFree(static_cast<size_t>(n) + 1, 0);
+            // Subsections over runs of consecutive rows. Free rows form the
+            // chain the format asks for: each names the next free number, the
+            // last one 0.
+            const size_t rows = XRefTable.size();
+            std::vector<int32_t> nextFree(rows, 0);
             int32_t following = 0;
-            for (int32_t i = n; i >= 0; --i) {
-                const TPDFXRefEntry& row = XRefTable[static_cast<size_t>(i)];
-                if (i == 0 || !row.InUse) {
-                    nextFree[static_cast<size_t>(i)] = following;
-                    following = i;
+            for (size_t r = rows; r-- > 0;) {
+                const TPDFXRefEntry& row = XRefTable[r];
+                if (r == 0 || !row.InUse) {
+                    nextFree[r] = following;
+                    following = row.ObjNum;
                 }
             }
-            out.reserve(out.size() + 20 * (static_cast<size_t>(n) + 1) + 256);
-            for (int32_t i = 0; i <= n; ++i) {
-                const TPDFXRefEntry& row = XRefTable[static_cast<size_t>(i)];
-                if (i == 0) AppendRow(out, nextFree[0], 65535, 'f');
-                else if (!row.InUse) AppendRow(out, nextFree[static_cast<size_t>(i)], 0, 'f');
-                else AppendRow(out, row.ObjPos, row.GenNum, 'n');
+            out.reserve(out.size() + 20 * rows + 256);
+            for (size_t r = 0; r < rows;) {
+                size_t e = r + 1;
+                while (e < rows && XRefTable[e].ObjNum == XRefTable[e - 1].ObjNum + 1) ++e;
+                out += std::to_string(XRefTable[r].ObjNum) + " " + std::to_string(e - r) + "\n";
+                for (; r < e; ++r) {
+                    const TPDFXRefEntry& row = XRefTable[r];
+                    if (r == 0) AppendRow(out, nextFree[0], 65535, 'f');
+                    else if (!row.InUse) AppendRow(out, nextFree[r], 0, 'f');
+                    else AppendRow(out, row.ObjPos, row.GenNum, 'n');
+                }
             }
         } else {
             // Subsections over runs of written numbers; the first starts at 0.
@@ -185,7 +214,7 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
                 for (int32_t v = start; v <= end; ++v) {
                     if (v == 0) AppendRow(out, 0, 65535, 'f');
                     else {
-                        const TPDFXRefEntry& row = XRefTable[static_cast<size_t>(v)];
+                        const TPDFXRefEntry& row = rowOf(v);
                         AppendRow(out, row.ObjPos, row.GenNum, 'n');
                     }
                 }

@@ -435,6 +435,7 @@ struct TListedImage {
     std::string type;  // image, stencil, smask, ...
     int width = 0, height = 0;
     std::string encoding;
+    int object = 0;  // 0 for an inline image
 };
 
 std::vector<TListedImage> PdfimagesList(const fs::path& File, int Page) {
@@ -450,9 +451,12 @@ std::vector<TListedImage> PdfimagesList(const fs::path& File, int Page) {
         std::istringstream Fields(Line);
         std::string PageNo, Num, Colour, Comp, Bpc;
         TListedImage I;
+        std::string Interp, Object;
         if (Fields >> PageNo >> Num >> I.type >> I.width >> I.height >> Colour >> Comp >> Bpc >>
-            I.encoding)
+            I.encoding) {
+            if (Fields >> Interp >> Object && Object != "[inline]") I.object = std::atoi(Object.c_str());
             Out.push_back(I);
+        }
     }
     return Out;
 }
@@ -487,8 +491,10 @@ TRgbRaster ItemRaster(const std::string& Data, int Kind, const fs::path& Scratch
 
 // The selected page's image list against pdfimages: count and sizes as
 // listed, JPEG data as `pdfimages -j` writes it, the pixels of every other
-// image as `pdfimages -png` writes them (of stencil masks only when
-// StencilPixels is set).
+// image as `pdfimages -png` writes them. Stencil masks (when StencilPixels
+// is set, and not inline) are compared with `mutool extract`, which applies
+// their /Decode array as drawing does; pdfimages writes their samples
+// unturned.
 void CompareImageList(TVelmoPDF& Lib, const fs::path& File, int Page, const fs::path& Dir,
                       bool StencilPixels) {
     const std::vector<TListedImage> Listed = PdfimagesList(File, Page);
@@ -519,11 +525,23 @@ void CompareImageList(TVelmoPDF& Lib, const fs::path& File, int Page, const fs::
                 << "the JPEG data differs from pdfimages -j";
             continue;
         }
-        if (Listed[I].type == "stencil" && !StencilPixels) continue;
-        // pdfimages writes 1-bit PNGs too; ImageMagick turns any of them into
+        const bool Stencil = Listed[I].type == "stencil";
+        if (Stencil && (!StencilPixels || Listed[I].object == 0)) continue;
+        std::string TheirFile = PPrefix + Number + ".png";
+        if (Stencil) {
+            char Name[32];
+            std::snprintf(Name, sizeof Name, "image-%04d.png", Listed[I].object);
+            // mutool extract writes into the current folder.
+            ASSERT_EQ(vpltest::RunCommand({"sh", "-c", "cd \"$0\" && mutool extract \"$1\" \"$2\"",
+                                           Dir.string(), File.string(), std::to_string(Listed[I].object)})
+                          .exitCode,
+                      0);
+            TheirFile = (Dir / Name).string();
+        }
+        // Both peers write 1-bit PNGs too; ImageMagick turns any of them into
         // 8-bit RGB.
-        const TRgbRaster Theirs = PpmRaster(
-            vpltest::RunCommand({"convert", PPrefix + Number + ".png", "-depth", "8", "ppm:-"}).out);
+        const TRgbRaster Theirs =
+            PpmRaster(vpltest::RunCommand({"convert", TheirFile, "-depth", "8", "ppm:-"}).out);
         ASSERT_FALSE(Theirs.Empty());
         std::string Why;
         const TRgbRaster Ours = ItemRaster(Data, Kind, Dir / "item.bin", Why);
@@ -552,7 +570,7 @@ std::string Deflated(const std::string& Data) {
 // A generated page holding a JPEG, a Flate RGB image and an image mask,
 // and the first page of a corpus file with several kinds of images.
 TEST(oracle, api_image_list) {
-    for (const char* Tool : {"pdfimages", "convert"}) VPL_REQUIRE_TOOL(Tool);
+    for (const char* Tool : {"pdfimages", "convert", "mutool"}) VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     const fs::path Jpeg = Dir / "g.jpg";
     ASSERT_EQ(vpltest::RunCommand({"convert", "-size", "24x16", "gradient:red-blue", "-quality",
@@ -572,12 +590,12 @@ TEST(oracle, api_image_list) {
     }
     const std::string Content =
         "q 48 0 0 32 10 10 cm /J Do Q q 40 0 0 24 70 10 cm /F Do Q "
-        "q 0 0.5 0 rg 32 0 0 16 130 10 cm /M Do Q";
+        "q 0 0.5 0 rg 32 0 0 16 130 10 cm /M Do Q q 0 0 1 rg 32 0 0 16 130 50 cm /G Do Q";
     const std::string Pdf = vpltest::PdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-        "/Resources << /XObject << /J 5 0 R /F 6 0 R /M 7 0 R >> >> >>",
+        "/Resources << /XObject << /J 5 0 R /F 6 0 R /M 7 0 R /G 8 0 R >> >> >>",
         vpltest::StreamObject("", Content),
         vpltest::StreamObject(
             "/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB "
@@ -590,6 +608,11 @@ TEST(oracle, api_image_list) {
         vpltest::StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ImageMask true "
                               "/BitsPerComponent 1",
                               Mask),
+        // A stencil that also names a grey space and turns its samples by
+        // /Decode: the decode array holds, the space is ignored.
+        vpltest::StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ImageMask true "
+                              "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+                              Mask),
     });
     const fs::path Generated = Dir / "images.pdf";
     vpltest::WriteFile(Generated, Pdf);
@@ -597,7 +620,7 @@ TEST(oracle, api_image_list) {
         SCOPED_TRACE("generated page");
         TVelmoPDF Lib;
         ASSERT_NE(Lib.LoadFromFile(vpltest::Wide(Generated), u""), 0);
-        ASSERT_EQ(PdfimagesList(Generated, 1).size(), 3u);
+        ASSERT_EQ(PdfimagesList(Generated, 1).size(), 4u);
         CompareImageList(Lib, Generated, 1, Dir.path(), true);
     }
     if (vpltest::CorpusDir().empty()) return;  // the generated page suffices without it
@@ -609,11 +632,9 @@ TEST(oracle, api_image_list) {
         TVelmoPDF Lib;
         ASSERT_NE(Lib.LoadFromFile(vpltest::Wide(Corpus), u""), 0);
         ASSERT_GE(PdfimagesList(Corpus, 1).size(), 3u);
-        // Its stencil masks are left to sizes: one is an inline CCITT mask
-        // pdfimages writes all black, the other also names a colour space
-        // and inverts its samples by /Decode, which pdfimages applies and
-        // the list's data of a grey image does not.
-        CompareImageList(Lib, Corpus, 1, CorpusDir.path(), false);
+        // Its inline CCITT stencil is left to its size; the two stencil
+        // objects name a grey space as well, one of them with /Decode [1 0].
+        CompareImageList(Lib, Corpus, 1, CorpusDir.path(), true);
     }
 }
 

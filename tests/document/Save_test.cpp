@@ -213,6 +213,44 @@ TEST(DocumentSave, ObjectNumbersBeyondTheLimitFailInsteadOfHugeTables) {
     EXPECT_EQ(d->AppendToString(0, ""), "");
 }
 
+TEST(Save, SparseObjectNumbers) {
+    // Objects 1-3, 5 and 8,000,000: the table has rows for the numbers in
+    // use and the short gap (4, free), none for the millions in between.
+    PdfBuilder b = vpltest::MinimalBody();
+    b.Obj(5, "(five)");
+    const int64_t far = static_cast<int64_t>(b.data.size());
+    b.Raw("8000000 0 obj\n(far)\nendobj\n");
+    const int64_t x = static_cast<int64_t>(b.data.size());
+    b.Raw("xref\n0 6\n" + PdfBuilder::Entry(0, 65535, 'f'));
+    for (int n = 1; n <= 5; ++n) b.Raw(n == 4 ? PdfBuilder::Entry(0, 0, 'f') : PdfBuilder::Entry(b.offsets[n], 0, 'n'));
+    b.Raw("8000000 1\n" + PdfBuilder::Entry(far, 0, 'n') + "trailer\n<< /Size 8000001 /Root 1 0 R >>\n");
+    b.StartXRef(x);
+    auto d = LoadText(b.data);
+    ASSERT_TRUE(d->FindObj(8000000, 0));
+    const std::string s = d->SaveToString();
+    ASSERT_FALSE(s.empty());
+    EXPECT_LT(s.size(), 4096u);
+    const std::string table = TableOf(s);
+    ASSERT_EQ(table.substr(0, 9), "xref\n0 6\n");
+    // The free chain links the rows written: 0 -> 4 -> 0.
+    EXPECT_EQ(table.substr(9, 20), Row(4, 65535, 'f'));
+    EXPECT_EQ(table.substr(9 + 4 * 20, 20), Row(0, 0, 'f'));
+    // Loading gave the page an engine layer, numbered after the highest.
+    EXPECT_NE(table.find("\n8000000 2\n"), std::string::npos) << table;
+    EXPECT_NE(s.find("/Size 8000002"), std::string::npos) << s.substr(s.rfind("trailer"));
+    auto again = LoadText(s);
+    EXPECT_EQ(again->GetObjectSource(8000000), "(far)");
+    EXPECT_EQ(again->GetObjectSource(5), "(five)");
+    EXPECT_EQ(again->PageCount(), 1);
+
+    if (!vpltest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    vpltest::TempDir dir;
+    const auto file = dir / "sparse.pdf";
+    vpltest::WriteFile(file, s);
+    const auto check = vpltest::RunCommand({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 TEST(DocumentSave, SaveToFileReplacesOnlyWhenComplete) {
     vpltest::TempDir dir;
     const auto path = dir / "out.pdf";
