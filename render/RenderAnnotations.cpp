@@ -139,6 +139,50 @@ bool UprightAbout(const TPDFXForm& M, double Left, double Top, TPDFXForm& Out) {
     return std::isfinite(Out.eDx) && std::isfinite(Out.eDy);
 }
 
+// The border an annotation's /BS (or, without it, /Border) gives: its width
+// (left as it was when not given; 0 when hostile) and its dash pattern.
+// A shape dashes only with the dashed style, whose pattern defaults to 3 on,
+// 3 off; a link dashes with any /D and draws no border when /Border's fourth
+// item is not a dash array.
+struct TAnnotBorder {
+    double Width = 1;
+    bool HasDash = false;
+    std::vector<double> Dash;
+};
+
+TAnnotBorder AnnotBorder(TPDFRenderer::TContentRun& Run, TPDFDictionary* Annot, double Width,
+                         bool LinkRules) {
+    TAnnotBorder B;
+    B.Width = Width;
+    if (auto* BS = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("BS", false)))) {
+        if (auto* W = ObjAs<TPDFNumeric>(Run.Resolve(BS->FindValueByKeyName("W", false))))
+            B.Width = std::isfinite(W->AsDouble()) ? W->AsDouble() : B.Width;
+        auto* Style = ObjAs<TPDFName>(Run.Resolve(BS->FindValueByKeyName("S", false)));
+        if (LinkRules || (Style != nullptr && Style->FValue == "D")) {
+            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(BS->FindValueByKeyName("D", false)))) {
+                B.Dash = DashOf(Run, D);
+                B.HasDash = true;
+            } else if (!LinkRules) {
+                B.Dash = {3};
+                B.HasDash = true;
+            }
+        }
+    } else if (auto* A = ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
+        if (A->GetCount() > 2) B.Width = NumberOr(Run, A->GetItem(2), B.Width);
+        if (A->GetCount() > 3) {
+            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(A->GetItem(3)))) {
+                B.Dash = DashOf(Run, D);
+                B.HasDash = true;
+            } else if (LinkRules) {
+                B.Width = 0;
+            }
+        }
+    }
+    // A border is a line of a few units; a hostile width is no border.
+    if (!(B.Width > 0) || B.Width > 1e4) B.Width = 0;
+    return B;
+}
+
 std::string EPSColor(const TPDFRGBColor& RGB) {
     std::string Out;
     TPDFRenderer::AppendNumber(Out, RGB.Red);
@@ -154,32 +198,10 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
     // A square or circle without an appearance is drawn from its entries:
     // the shape fills the rectangle with its border inside it, stroked in
     // /C, filled with /IC, at the opacity /CA.
-    double Width = 1;
-    bool HasDash = false;
-    std::vector<double> Dash;
-    if (auto* BS = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("BS", false)))) {
-        if (auto* W = ObjAs<TPDFNumeric>(Run.Resolve(BS->FindValueByKeyName("W", false))))
-            Width = std::isfinite(W->AsDouble()) ? W->AsDouble() : Width;
-        // Only the dashed style dashes; its pattern defaults to 3 on, 3 off.
-        auto* Style = ObjAs<TPDFName>(Run.Resolve(BS->FindValueByKeyName("S", false)));
-        if (Style != nullptr && Style->FValue == "D") {
-            HasDash = true;
-            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(BS->FindValueByKeyName("D", false))))
-                Dash = DashOf(Run, D);
-            else
-                Dash = {3};
-        }
-    } else if (auto* B =
-                   ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
-        if (B->GetCount() > 2) Width = NumberOr(Run, B->GetItem(2), Width);
-        if (B->GetCount() > 3) {
-            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(B->GetItem(3)))) {
-                Dash = DashOf(Run, D);
-                HasDash = true;
-            }
-        }
-    }
-    if (!(Width > 0) || Width > 1e4) Width = 0;
+    const TAnnotBorder Border = AnnotBorder(Run, Annot, 1, false);
+    const double Width = Border.Width;
+    const bool HasDash = Border.HasDash;
+    const std::vector<double>& Dash = Border.Dash;
 
     TPDFRGBColor StrokeRGB{}, FillRGB{};
     const bool Stroke =
@@ -388,29 +410,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             GS.StrokeColor = 0;
             GS.StrokeColorEPS = "0 0 0 setrgbcolor";
         }
-        bool HasDash = false;
-        std::vector<double> Dash;
-        if (auto* BS = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("BS", false)))) {
-            if (auto* D = ObjAs<TPDFArray>(Run.Resolve(BS->FindValueByKeyName("D", false)))) {
-                Dash = DashOf(Run, D);
-                HasDash = true;
-            }
-            if (auto* W = ObjAs<TPDFNumeric>(Run.Resolve(BS->FindValueByKeyName("W", false))))
-                Width = std::isfinite(W->AsDouble()) ? W->AsDouble() : Width;
-        } else if (auto* B =
-                       ObjAs<TPDFArray>(Run.Resolve(Annot->FindValueByKeyName("Border", false)))) {
-            if (B->GetCount() > 2) Width = NumberOr(Run, B->GetItem(2), Width);
-            if (B->GetCount() > 3) {
-                if (auto* D = ObjAs<TPDFArray>(Run.Resolve(B->GetItem(3)))) {
-                    Dash = DashOf(Run, D);
-                    HasDash = true;
-                } else {
-                    Width = 0;
-                }
-            }
-        }
-        // A border is a line of a few units; a hostile width is no border.
-        if (!(Width > 0) || Width > 1e4) Width = 0;
+        const TAnnotBorder Border = AnnotBorder(Run, Annot, Width, true);
+        Width = Border.Width;
+        const bool HasDash = Border.HasDash;
+        const std::vector<double>& Dash = Border.Dash;
         GS.LineWidth = Width;
         if (HasDash) {
             GS.DashArray = Dash;
