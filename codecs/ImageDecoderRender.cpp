@@ -124,6 +124,18 @@ void ListImage(TPDFRenderer& R, TPDFImageDecoder& Dec, const TPDFXForm& Mat, TPD
     List->AddImage(Item);
 }
 
+// The device pixels the unit square's sides cover under Mat: the size an
+// image drawn there is decoded for. 0 by 0 when Mat is not finite.
+void DrawnSize(const TPDFXForm& Mat, double& W, double& H) {
+    TPDFDoublePoint UL, UR, LL;
+    TransformPoint(Mat, {0, 1}, UL);
+    TransformPoint(Mat, {1, 1}, UR);
+    TransformPoint(Mat, {0, 0}, LL);
+    W = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
+    H = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
+    if (!std::isfinite(W) || !std::isfinite(H)) W = H = 0;
+}
+
 // An inline image of a Type 3 glyph procedure (a bitmap glyph), decoded at
 // its first draw for the device pixels it covers there and kept; a later
 // draw larger than that decodes it again for the larger size.
@@ -135,13 +147,8 @@ public:
         // load, or whose colour space is unusable, draws nothing.
         auto* Picasso = dynamic_cast<TPDFPicasso*>(Canvas);
         if (!Picasso) return;
-        TPDFDoublePoint UL, UR, LL;
-        TransformPoint(Mat, {0, 1}, UL);
-        TransformPoint(Mat, {1, 1}, UR);
-        TransformPoint(Mat, {0, 0}, LL);
-        double W = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
-        double H = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
-        if (!std::isfinite(W) || !std::isfinite(H)) W = H = 0;
+        double W, H;
+        DrawnSize(Mat, W, H);
         if (!FDecoder || !FDecoder->CoversDrawnSize(W, H)) {
             if (FDecoder) {
                 W = std::max(W, FDecoder->FHorizontalSize);
@@ -197,15 +204,11 @@ void InstallImageDrawer() {
         }
         const TPDFStructure* Owner = Image->Owner();
         const TPDFImageDecodeMode Mode = ModeFor(R);
-        // The device pixels the image's sides cover here.
-        TPDFDoublePoint UL, UR, LL;
-        TransformPoint(Mat, {0, 1}, UL);
-        TransformPoint(Mat, {1, 1}, UR);
-        TransformPoint(Mat, {0, 0}, LL);
-        double DrawnW = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
-        double DrawnH = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
-        // EPS has no device: the image is written at its own size.
-        if (!std::isfinite(DrawnW) || !std::isfinite(DrawnH) || EPS) DrawnW = DrawnH = 0;
+        // The device pixels the image's sides cover here. EPS has no
+        // device: the image is written at its own size.
+        double DrawnW, DrawnH;
+        DrawnSize(Mat, DrawnW, DrawnH);
+        if (EPS) DrawnW = DrawnH = 0;
         if (Ref) {
             if (auto* Cached = dynamic_cast<TPDFImageDecoder*>(
                     R.FindCachedImage(Owner, Ref->ObjNum, Ref->GenNum, Mode))) {
@@ -277,18 +280,8 @@ void InstallImageDrawer() {
         Prepare(Dec, R, Find);
         // Decoded for this one draw: averaged down to the device pixels it
         // covers (EPS has no device and takes the image whole).
-        if (R.FDestination != rdImageList && R.FDestination != rdEPS) {
-            TPDFDoublePoint UL, UR, LL;
-            TransformPoint(Mat, {0, 1}, UL);
-            TransformPoint(Mat, {1, 1}, UR);
-            TransformPoint(Mat, {0, 0}, LL);
-            const double DrawnW = std::hypot(UR.X - UL.X, UR.Y - UL.Y);
-            const double DrawnH = std::hypot(LL.X - UL.X, LL.Y - UL.Y);
-            if (std::isfinite(DrawnW) && std::isfinite(DrawnH)) {
-                Dec.FHorizontalSize = DrawnW;
-                Dec.FVerticalSize = DrawnH;
-            }
-        }
+        if (R.FDestination != rdImageList && R.FDestination != rdEPS)
+            DrawnSize(Mat, Dec.FHorizontalSize, Dec.FVerticalSize);
         Dec.LoadFromInlineImage(Img, nullptr);
         if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
         if (R.FDestination == rdImageList)
