@@ -26,9 +26,9 @@ TOctreeNode::TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount, T
 TColorQuantizer::TColorQuantizer(int32_t MaxColors, int32_t ColorBits)
     : FMaxColors(std::clamp(MaxColors, 1, 256)), FColorBits(std::clamp(ColorBits, 1, 8)) {}
 
-void TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green,
-                                     uint8_t Blue, int32_t ColorBits, int32_t Level, int32_t& LeafCount,
-                                     TReducibleNodes& ReducibleNodes) {
+TOctreeNode* TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green,
+                                             uint8_t Blue, int32_t ColorBits, int32_t Level, int32_t& LeafCount,
+                                             TReducibleNodes& ReducibleNodes) {
     // The descent is at most ColorBits + 1 nodes deep; a loop serves as the
     // recursion.
     std::unique_ptr<TOctreeNode>* Slot = &Node;
@@ -40,7 +40,7 @@ void TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t
             N->RedSum += Red;
             N->GreenSum += Green;
             N->BlueSum += Blue;
-            return;
+            return N;
         }
         const int Shift = 7 - Level;
         const int Mask = 0x80 >> Level;
@@ -119,22 +119,14 @@ public:
             FSlots[H] = {Key, int16_t(I)};
         }
     }
-    uint8_t Lookup(uint8_t R, uint8_t G, uint8_t B) {
+    uint8_t Lookup(uint8_t R, uint8_t G, uint8_t B) const {
         const uint32_t Key = KeyOf(R, G, B);
-        if (Key == FLastKey) return FLastIndex;
         // Every colour of the image is in the table, so the probe ends at
         // its slot; an empty slot (never met) gives index 0.
-        uint8_t Index = 0;
         for (size_t H = Home(Key);; H = (H + 1) & (kSlots - 1)) {
-            if (FSlots[H].Index < 0) break;
-            if (FSlots[H].Key == Key) {
-                Index = uint8_t(FSlots[H].Index);
-                break;
-            }
+            if (FSlots[H].Index < 0) return 0;
+            if (FSlots[H].Key == Key) return uint8_t(FSlots[H].Index);
         }
-        FLastKey = Key;
-        FLastIndex = Index;
-        return Index;
     }
 
 private:
@@ -146,8 +138,6 @@ private:
     static uint32_t KeyOf(uint8_t R, uint8_t G, uint8_t B) { return uint32_t(R) << 16 | uint32_t(G) << 8 | B; }
     static size_t Home(uint32_t Key) { return size_t((Key * 2654435761u) >> 22) & (kSlots - 1); }
     std::array<TSlot, kSlots> FSlots{};
-    uint32_t FLastKey = 0xFFFFFFFFu;
-    uint8_t FLastIndex = 0;
 };
 
 }  // namespace
@@ -161,10 +151,26 @@ std::unique_ptr<TBitmap> TColorQuantizer::ProcessImage(const TBitmap& Source) {
         BM = &Copy;
     }
     const int W = BM->Width(), H = BM->Height();
-    // The tree is reduced after each row, not after each pixel.
+    // The tree is reduced after each row, not after each pixel. Within a
+    // row no leaf goes away, so a run of one colour adds to the leaf found
+    // for its first pixel without descending the tree again.
     for (int Y = 0; Y < H; ++Y) {
         const uint8_t* Row = BM->ScanLine(Y);
-        for (int X = 0; X < W; ++X) AddColor(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]);
+        TOctreeNode* Leaf = nullptr;
+        uint32_t LeafColor = 0;
+        for (int X = 0; X < W; ++X) {
+            const uint8_t* P = Row + 3 * X;
+            const uint32_t Color = uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
+            if (Leaf != nullptr && Color == LeafColor) {
+                ++Leaf->PixelCount;
+                Leaf->RedSum += P[2];
+                Leaf->GreenSum += P[1];
+                Leaf->BlueSum += P[0];
+                continue;
+            }
+            Leaf = AddColor(P[2], P[1], P[0]);
+            LeafColor = Color;
+        }
         while (FLeafCount > FMaxColors && ReduceOctree()) {
         }
     }
@@ -177,7 +183,17 @@ std::unique_ptr<TBitmap> TColorQuantizer::ProcessImage(const TBitmap& Source) {
         for (int Y = 0; Y < H; ++Y) {
             const uint8_t* Row = BM->ScanLine(Y);
             uint8_t* Out = Result->ScanLine(Y);
-            for (int X = 0; X < W; ++X) Out[X] = Lookup.Lookup(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]);
+            uint32_t Last = 0xFFFFFFFFu;
+            uint8_t Index = 0;
+            for (int X = 0; X < W; ++X) {
+                const uint8_t* P = Row + 3 * X;
+                const uint32_t Color = uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
+                if (Color != Last) {
+                    Index = Lookup.Lookup(P[2], P[1], P[0]);
+                    Last = Color;
+                }
+                Out[X] = Index;
+            }
         }
     };
     if (FReduced) {
@@ -222,25 +238,6 @@ uint8_t TFastColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue) {
 // LZW
 
 void THashTable::Clear() { std::fill(HashTable.begin(), HashTable.end(), 0xFFFFFFFFu); }
-
-void THashTable::Insert(int32_t Key, int16_t Code) {
-    const uint32_t K = uint32_t(Key);
-    uint32_t H = Home(K);
-    // The encoder clears the table long before it fills (4,094 codes at
-    // most in 8,009 slots), so an empty slot is always found.
-    while (!Empty(HashTable[H])) H = NextSlot(H);
-    HashTable[H] = (K << 12) | (uint32_t(Code) & 0xFFF);
-}
-
-int16_t THashTable::Lookup(int32_t Key) const {
-    const uint32_t Packed = uint32_t(Key) << 12;
-    uint32_t H = Home(uint32_t(Key));
-    while (!Empty(HashTable[H])) {
-        if ((HashTable[H] & 0xFFFFF000u) == Packed) return int16_t(HashTable[H] & 0xFFF);
-        H = NextSlot(H);
-    }
-    return -1;
-}
 
 TGIFStream::~TGIFStream() {
     if (std::uncaught_exceptions() > 0) return;

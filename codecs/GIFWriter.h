@@ -56,9 +56,9 @@ public:
     // colours than the palette holds keep every colour exactly.
     std::unique_ptr<TBitmap> ProcessImage(const TBitmap& BM);
 
-    // Adds one pixel's colour to the tree.
-    void AddColor(uint8_t Red, uint8_t Green, uint8_t Blue) {
-        AddOctreeColor(FTree, Red, Green, Blue, FColorBits, 0, FLeafCount, FReducibleNodes);
+    // Adds one pixel's colour to the tree; returns the leaf that took it.
+    TOctreeNode* AddColor(uint8_t Red, uint8_t Green, uint8_t Blue) {
+        return AddOctreeColor(FTree, Red, Green, Blue, FColorBits, 0, FLeafCount, FReducibleNodes);
     }
     // Folds the deepest, most recently made reducible node into a leaf;
     // false when no node is left to fold.
@@ -74,9 +74,9 @@ public:
     const TOctreeNode* Tree() const { return FTree.get(); }
     const TReducibleNodes& ReducibleNodes() const { return FReducibleNodes; }
 
-    static void AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green, uint8_t Blue,
-                               int32_t ColorBits, int32_t Level, int32_t& LeafCount,
-                               TReducibleNodes& ReducibleNodes);
+    static TOctreeNode* AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green,
+                                       uint8_t Blue, int32_t ColorBits, int32_t Level, int32_t& LeafCount,
+                                       TReducibleNodes& ReducibleNodes);
 
 private:
     std::unique_ptr<TOctreeNode> FTree;
@@ -115,9 +115,24 @@ public:
     static constexpr uint32_t kSlots = 8009;
     THashTable() : HashTable(kSlots) { Clear(); }
     void Clear();
-    void Insert(int32_t Key, int16_t Code);
+    void Insert(int32_t Key, int16_t Code) {
+        const uint32_t K = uint32_t(Key);
+        uint32_t H = Home(K);
+        // The encoder clears the table long before it fills (4,094 codes at
+        // most in 8,009 slots), so an empty slot is always found.
+        while (!Empty(HashTable[H])) H = NextSlot(H);
+        HashTable[H] = (K << 12) | (uint32_t(Code) & 0xFFF);
+    }
     // The code of Key, or -1.
-    int16_t Lookup(int32_t Key) const;
+    int16_t Lookup(int32_t Key) const {
+        const uint32_t Packed = uint32_t(Key) << 12;
+        uint32_t H = Home(uint32_t(Key));
+        while (!Empty(HashTable[H])) {
+            if ((HashTable[H] & 0xFFFFF000u) == Packed) return int16_t(HashTable[H] & 0xFFF);
+            H = NextSlot(H);
+        }
+        return -1;
+    }
 
 private:
     static bool Empty(uint32_t Slot) { return Slot >= 0xFFFFF000u; }
@@ -194,7 +209,7 @@ protected:
     int32_t Y = 0;
 };
 
-class TGIFEncoder : public TAbstractGIFEncoder {
+class TGIFEncoder final : public TAbstractGIFEncoder {
 protected:
     // After each code: the width returns to the initial one after a clear,
     // else grows by one bit once FreeEntry passes MaxCode (never past 12).

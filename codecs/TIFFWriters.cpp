@@ -143,15 +143,18 @@ int64_t TKPLTIFFScissors::LastIFDLinkPos() const {
 
 void TKPLTIFFScissors::ShiftOffsets(int32_t Offset) {
     const uint32_t Delta = uint32_t(Offset);
-    std::vector<uint8_t> Array;
+    std::vector<uint8_t> Array, Block;
     for (size_t I = 0; I < FIFDList.size(); ++I) {
         const int64_t IFD = FIFDList[I];
         const uint16_t N = EntryCount(I);
+        // The walk found the IFD's entries and next pointer inside the
+        // stream; they are read in one piece.
+        Block.resize(12 * size_t(N) + 4);
+        FSource.Seek(IFD + 2, soBeginning);
+        FSource.ReadBuffer(Block.data(), int64_t(Block.size()));
         for (int64_t K = 0; K < N; ++K) {
             const int64_t E = IFD + 2 + 12 * K;
-            uint8_t Entry[12];
-            FSource.Seek(E, soBeginning);
-            FSource.ReadBuffer(Entry, 12);
+            const uint8_t* Entry = Block.data() + 12 * K;
             const uint16_t Tag = Get16(Entry), Type = Get16(Entry + 2);
             const uint32_t Count = Get32(Entry + 4), Value = Get32(Entry + 8);
             uint32_t NewValue = Value;
@@ -179,7 +182,7 @@ void TKPLTIFFScissors::ShiftOffsets(int32_t Offset) {
         const int64_t Link = IFD + 2 + 12 * int64_t(N);
         if (I + 1 < FIFDList.size())
             WriteLong(Link, FIFDList[I + 1] + Delta);
-        else if (ReadLong(Link) != 0)
+        else if (Get32(Block.data() + 12 * size_t(N)) != 0)
             WriteLong(Link, 0);
     }
     for (uint32_t& IFD : FIFDList) IFD += Delta;
