@@ -13,7 +13,8 @@ namespace velmo {
 // ---------------------------------------------------------------------------
 // Octree colour quantizer
 
-TOctreeNode::TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount, TReducibleNodes& ReducibleNodes) {
+TOctreeNode::TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount,
+                         TReducibleNodes& ReducibleNodes) {
     IsLeaf = Level == ColorBits;
     if (IsLeaf) {
         ++LeafCount;
@@ -26,14 +27,16 @@ TOctreeNode::TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount, T
 TColorQuantizer::TColorQuantizer(int32_t MaxColors, int32_t ColorBits)
     : FMaxColors(std::clamp(MaxColors, 1, 256)), FColorBits(std::clamp(ColorBits, 1, 8)) {}
 
-TOctreeNode* TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green,
-                                             uint8_t Blue, int32_t ColorBits, int32_t Level, int32_t& LeafCount,
+TOctreeNode* TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red,
+                                             uint8_t Green, uint8_t Blue, int32_t ColorBits,
+                                             int32_t Level, int32_t& LeafCount,
                                              TReducibleNodes& ReducibleNodes) {
     // The descent is at most ColorBits + 1 nodes deep; a loop serves as the
     // recursion.
     std::unique_ptr<TOctreeNode>* Slot = &Node;
     for (;; ++Level) {
-        if (!*Slot) *Slot = std::make_unique<TOctreeNode>(Level, ColorBits, LeafCount, ReducibleNodes);
+        if (!*Slot)
+            *Slot = std::make_unique<TOctreeNode>(Level, ColorBits, LeafCount, ReducibleNodes);
         TOctreeNode* N = Slot->get();
         if (N->IsLeaf) {
             ++N->PixelCount;
@@ -44,7 +47,8 @@ TOctreeNode* TColorQuantizer::AddOctreeColor(std::unique_ptr<TOctreeNode>& Node,
         }
         const int Shift = 7 - Level;
         const int Mask = 0x80 >> Level;
-        const int I = ((Red & Mask) >> Shift) * 4 + ((Green & Mask) >> Shift) * 2 + ((Blue & Mask) >> Shift);
+        const int I =
+            ((Red & Mask) >> Shift) * 4 + ((Green & Mask) >> Shift) * 2 + ((Blue & Mask) >> Shift);
         Slot = &N->Child[size_t(I)];
     }
 }
@@ -81,7 +85,8 @@ int32_t TColorQuantizer::GetColorTable(TRGBQuadArray& RGBQuadArray) {
     // Depth first, children 0 to 7; the tree is at most nine levels deep.
     auto Walk = [&](auto& Self, TOctreeNode* N) -> void {
         if (N->IsLeaf) {
-            if (Count >= 256) return;  // never more leaves than the palette after a row's reductions
+            if (Count >= 256)
+                return;  // never more leaves than the palette after a row's reductions
             N->Index = Count;
             TRGBQuad& Q = RGBQuadArray[size_t(Count++)];
             const int64_t P = std::max<int64_t>(N->PixelCount, 1);
@@ -135,7 +140,9 @@ private:
         uint32_t Key = 0;
         int16_t Index = -1;
     };
-    static uint32_t KeyOf(uint8_t R, uint8_t G, uint8_t B) { return uint32_t(R) << 16 | uint32_t(G) << 8 | B; }
+    static uint32_t KeyOf(uint8_t R, uint8_t G, uint8_t B) {
+        return uint32_t(R) << 16 | uint32_t(G) << 8 | B;
+    }
     static size_t Home(uint32_t Key) { return size_t((Key * 2654435761u) >> 22) & (kSlots - 1); }
     std::array<TSlot, kSlots> FSlots{};
 };
@@ -224,7 +231,8 @@ uint8_t TFastColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue) {
     int16_t BestIndex = 0;
     for (int32_t I = 0; I < FColors; ++I) {
         const TRGBQuad& E = FPaletteEntries[size_t(I)];
-        const int D = std::abs(Red - E.rgbRed) + std::abs(Green - E.rgbGreen) + std::abs(Blue - E.rgbBlue);
+        const int D =
+            std::abs(Red - E.rgbRed) + std::abs(Green - E.rgbGreen) + std::abs(Blue - E.rgbBlue);
         if (D < Best) {
             Best = D;
             BestIndex = int16_t(I);
@@ -267,8 +275,9 @@ void TGIFStream::Flush() {
     FOut.clear();
 }
 
-void TAbstractGIFEncoder::Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight,
-                                   bool AInterlace, const uint8_t* AData, int32_t AMaxColor) {
+void TAbstractGIFEncoder::Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth,
+                                   int32_t AHeight, bool AInterlace, const uint8_t* AData,
+                                   int32_t AMaxColor) {
     Stream = &AStream;
     Width = AWidth;
     Height = AHeight;
@@ -413,9 +422,11 @@ void TPDFGIFWriter::SaveToStream(TStream& Stream) const {
     Stream.WriteBuffer(Head);
     std::vector<uint8_t> Pixels(size_t(FWidth) * size_t(FHeight));
     for (int Y = 0; FBitmap && Y < FHeight; ++Y)
-        std::memcpy(Pixels.data() + size_t(Y) * size_t(FWidth), FBitmap->ScanLine(Y), size_t(FWidth));
+        std::memcpy(Pixels.data() + size_t(Y) * size_t(FWidth), FBitmap->ScanLine(Y),
+                    size_t(FWidth));
     TGIFEncoder Encoder;
-    Encoder.Compress(Stream, 8, FWidth, FHeight, false, Pixels.empty() ? nullptr : Pixels.data(), 255);
+    Encoder.Compress(Stream, 8, FWidth, FHeight, false, Pixels.empty() ? nullptr : Pixels.data(),
+                     255);
     Stream.WriteBuffer(";");
 }
 

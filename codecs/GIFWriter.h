@@ -29,7 +29,8 @@ class TOctreeNode {
 public:
     // A node of Level: a leaf when Level = ColorBits (LeafCount grows by
     // one), else pushed at the head of ReducibleNodes[Level].
-    TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount, TReducibleNodes& ReducibleNodes);
+    TOctreeNode(int32_t Level, int32_t ColorBits, int32_t& LeafCount,
+                TReducibleNodes& ReducibleNodes);
 
     bool IsLeaf = false;
     // 64-bit: a page of millions of pixels of one colour overflows 32 bits.
@@ -74,8 +75,9 @@ public:
     const TOctreeNode* Tree() const { return FTree.get(); }
     const TReducibleNodes& ReducibleNodes() const { return FReducibleNodes; }
 
-    static TOctreeNode* AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red, uint8_t Green,
-                                       uint8_t Blue, int32_t ColorBits, int32_t Level, int32_t& LeafCount,
+    static TOctreeNode* AddOctreeColor(std::unique_ptr<TOctreeNode>& Node, uint8_t Red,
+                                       uint8_t Green, uint8_t Blue, int32_t ColorBits,
+                                       int32_t Level, int32_t& LeafCount,
                                        TReducibleNodes& ReducibleNodes);
 
 private:
@@ -177,8 +179,8 @@ public:
     // sub-blocks of the AWidth × AHeight pixels at AData (one byte each,
     // rows top first, in the order given: AInterlace only records that the
     // caller has ordered the rows so) and the block terminator.
-    void Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight, bool AInterlace,
-                  const uint8_t* AData, int32_t AMaxColor);
+    void Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight,
+                  bool AInterlace, const uint8_t* AData, int32_t AMaxColor);
 
 protected:
     // Packs Code, least significant bit first, at the current code width;

@@ -40,7 +40,8 @@ void SaveThroughEncoder(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSe
         Ok = P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff) &&
              P.ConvertStream(M, Target, Tiff);
     }
-    if (!Ok) throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");
+    if (!Ok)
+        throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");
 }
 
 // The classic format's offsets are 32-bit, and the shift a signed 32-bit
@@ -60,8 +61,8 @@ void WriteStream32(TStream& S, int64_t Pos, bool Intel, uint32_t V) {
 // Bytes per value of a TIFF field type; unknown types count one byte.
 uint64_t TypeSize(uint16_t Type) {
     switch (Type) {
-        case 3:   // SHORT
-        case 8:   // SSHORT
+        case 3:  // SHORT
+        case 8:  // SSHORT
             return 2;
         case 4:   // LONG
         case 9:   // SLONG
@@ -193,7 +194,8 @@ void TKPLTIFFScissors::SetLastIFD(uint32_t NextPos) {
     if (FIFDList.empty()) return;
     // The list may describe the moved file; the pointer is written where
     // this stream holds it.
-    WriteLong(int64_t(uint32_t(FIFDList.back() - FShift)) + 2 + 12 * int64_t(FEntryCounts.back()), NextPos);
+    WriteLong(int64_t(uint32_t(FIFDList.back() - FShift)) + 2 + 12 * int64_t(FEntryCounts.back()),
+              NextPos);
 }
 
 uint32_t TKPLTIFFScissors::ReadLong(int64_t Pos) {
@@ -218,8 +220,9 @@ void TKPLTIFFScissors::WriteLong(int64_t Pos, uint32_t V) {
 }
 
 uint32_t TKPLTIFFScissors::Get32(const uint8_t* P) const {
-    return FIntelBytes ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
-                       : uint32_t(P[3]) | uint32_t(P[2]) << 8 | uint32_t(P[1]) << 16 | uint32_t(P[0]) << 24;
+    return FIntelBytes
+               ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
+               : uint32_t(P[3]) | uint32_t(P[2]) << 8 | uint32_t(P[1]) << 16 | uint32_t(P[0]) << 24;
 }
 
 uint16_t TKPLTIFFScissors::Get16(const uint8_t* P) const {

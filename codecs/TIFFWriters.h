@@ -90,7 +90,7 @@ private:
     TStream& FSource;
     std::vector<uint32_t> FIFDList;  // chain order, first IFD first
     int32_t FIFDCount = 0;
-    int64_t FSize = 0;                  // the stream's size at construction
+    int64_t FSize = 0;                   // the stream's size at construction
     std::vector<uint16_t> FEntryCounts;  // per IFD of FIFDList
     uint32_t FShift = 0;                 // added to FIFDList by ShiftOffsets
 };

@@ -17,7 +17,9 @@ TBitmap Picture(int W, int H, int Seed) {
     TBitmap B(W, H, pf24bit);
     for (int Y = 0; Y < H; ++Y)
         for (int X = 0; X < W; ++X)
-            B.SetPixel(X, Y, TColor((X * (40 + Seed)) % 256 | ((Y * 70) % 256) << 8 | ((X ^ Y) * Seed % 256) << 16));
+            B.SetPixel(X, Y,
+                       TColor((X * (40 + Seed)) % 256 | ((Y * 70) % 256) << 8 |
+                              ((X ^ Y) * Seed % 256) << 16));
     return B;
 }
 
@@ -43,7 +45,8 @@ TEST(TIFFJoinOracle, BothByteOrdersReadByLibtiff) {
     // Each page rewritten by libtiff in the byte order under test: many
     // strips (an array of offsets), one strip, and a description long
     // enough to stand outside its entry.
-    const std::vector<std::vector<std::string>> Layout = {{"-r", "16"}, {"-s", "-r", "5"}, {"-r", "40"}};
+    const std::vector<std::vector<std::string>> Layout = {
+        {"-r", "16"}, {"-s", "-r", "5"}, {"-r", "40"}};
     const std::string Description = "page joined behind others";
     for (const bool Big : {false, true}) {
         SCOPED_TRACE(Big ? "MM" : "II");
@@ -51,14 +54,16 @@ TEST(TIFFJoinOracle, BothByteOrdersReadByLibtiff) {
         std::vector<std::string> Files;
         for (size_t I = 0; I < Ours.size(); ++I) {
             const std::string In = (Dir / ("ours" + std::to_string(I) + ".tif")).string();
-            const std::string Out = (Dir / ((Big ? "mm" : "ii") + std::to_string(I) + ".tif")).string();
+            const std::string Out =
+                (Dir / ((Big ? "mm" : "ii") + std::to_string(I) + ".tif")).string();
             vpltest::WriteFile(In, Ours[I]);
             std::vector<std::string> Cp = {"tiffcp", Big ? "-B" : "-L"};
             Cp.insert(Cp.end(), Layout[I].begin(), Layout[I].end());
             Cp.insert(Cp.end(), {In, Out});
             const auto R = vpltest::RunCommand(Cp);
             ASSERT_EQ(R.exitCode, 0) << R.err;
-            ASSERT_EQ(vpltest::RunCommand({"tiffset", "-s", "270", Description + " " + std::to_string(I), Out})
+            ASSERT_EQ(vpltest::RunCommand(
+                          {"tiffset", "-s", "270", Description + " " + std::to_string(I), Out})
                           .exitCode,
                       0);
             Pages.push_back(vpltest::ReadFile(Out));
@@ -83,7 +88,8 @@ TEST(TIFFJoinOracle, BothByteOrdersReadByLibtiff) {
 
         const auto Dump = vpltest::RunCommand({"tiffdump", Joined});
         ASSERT_EQ(Dump.exitCode, 0) << Dump.err;
-        EXPECT_NE(Dump.out.find(Big ? "<big-endian>" : "<little-endian>"), std::string::npos) << Dump.out;
+        EXPECT_NE(Dump.out.find(Big ? "<big-endian>" : "<little-endian>"), std::string::npos)
+            << Dump.out;
         const auto Info = vpltest::RunCommand({"tiffinfo", Joined});
         ASSERT_EQ(Info.exitCode, 0) << Info.err;
         EXPECT_EQ(Info.err, "");
@@ -97,7 +103,8 @@ TEST(TIFFJoinOracle, BothByteOrdersReadByLibtiff) {
         const char* Pieces[] = {"aaa", "aab", "aac"};
         for (size_t I = 0; I < 3; ++I) {
             SCOPED_TRACE(Pieces[I]);
-            const auto Cmp = vpltest::RunCommand({"tiffcmp", Prefix + Pieces[I] + ".tif", Files[I]});
+            const auto Cmp =
+                vpltest::RunCommand({"tiffcmp", Prefix + Pieces[I] + ".tif", Files[I]});
             EXPECT_EQ(Cmp.exitCode, 0) << Cmp.out << Cmp.err;
         }
     }
