@@ -121,13 +121,17 @@ TKPLTIFFScissors::TKPLTIFFScissors(TStream& ASource) : FSource(ASource) {
     FValidTIFF = Get16(H + 2) == 42;
     if (!FValidTIFF) return;
     // An IFD (count, entries, next pointer) must lie wholly inside the
-    // stream and be met only once; anything else ends the chain there.
+    // stream and be met only once; anything else ends the chain there. The
+    // IFDs of a sound file do not overlap, so together they fit into the
+    // stream: overlapping ones beyond that would only multiply the work.
     std::unordered_set<uint32_t> Seen;
+    int64_t Room = FSize;
     uint32_t Pos = Get32(H + 4);
     while (Pos != 0 && int64_t(Pos) + 2 <= FSize && Seen.insert(Pos).second) {
         const uint16_t N = ReadShort(Pos);
         const int64_t Link = int64_t(Pos) + 2 + 12 * int64_t(N);
-        if (Link + 4 > FSize) break;
+        Room -= 6 + 12 * int64_t(N);
+        if (Link + 4 > FSize || Room < 0) break;
         FIFDList.push_back(Pos);
         FEntryCounts.push_back(N);
         Pos = ReadLong(Link);
@@ -145,8 +149,11 @@ int64_t TKPLTIFFScissors::LastIFDLinkPos() const {
 void TKPLTIFFScissors::ShiftOffsets(int32_t Offset) {
     const uint32_t Delta = uint32_t(Offset);
     std::vector<uint8_t> Array, Block;
+    // Strip offset arrays of a sound file do not overlap either; their
+    // total is held to the stream's size.
+    int64_t ArrayRoom = FSize;
     for (size_t I = 0; I < FIFDList.size(); ++I) {
-        const int64_t IFD = FIFDList[I];
+        const int64_t IFD = uint32_t(FIFDList[I] - FShift);  // where this stream holds it
         const uint16_t N = EntryCount(I);
         // The walk found the IFD's entries and next pointer inside the
         // stream; they are read in one piece.
@@ -162,7 +169,8 @@ void TKPLTIFFScissors::ShiftOffsets(int32_t Offset) {
             if (Tag == kStripOffsets && Type == kLong) {
                 if (Count <= 1) {
                     NewValue = Value + Delta;
-                } else if (int64_t(Value) + 4 * int64_t(Count) <= FSize) {
+                } else if (int64_t(Value) + 4 * int64_t(Count) <= FSize &&
+                           (ArrayRoom -= 4 * int64_t(Count)) >= 0) {
                     // An array that does not lie inside the stream is left
                     // as it is; its pointer still moves below.
                     Array.resize(4 * size_t(Count));

@@ -627,6 +627,77 @@ TEST(TIFFScissors, BrokenChainsEndAtTheLastSoundIFD) {
     }
 }
 
+// Shifts add up: the list and the stream describe the file moved by both.
+TEST(TIFFScissors, ShiftsAddUp) {
+    for (bool Intel : {true, false}) {
+        SCOPED_TRACE(Intel ? "II" : "MM");
+        TIFD Many = SizedPage(4, 4);
+        Many.Entries.push_back({324, 4, 4, {1, 2, 3, 4}});
+        const std::string Page = Build({SizedPage(2, 2), Many}, Intel);
+        TMemoryStream Twice;
+        Twice.WriteBuffer(Page);
+        TKPLTIFFScissors W(Twice);
+        W.ShiftOffsets(300);
+        W.ShiftOffsets(-100);
+        EXPECT_EQ(Twice.Bytes(), Patched(Page, 200));
+        TMemoryStream Once;
+        Once.WriteBuffer(Page);
+        TKPLTIFFScissors V(Once);
+        V.ShiftOffsets(200);
+        EXPECT_EQ(W.IFDList(), V.IFDList());
+        EXPECT_EQ(W.LastIFDLinkPos(), V.LastIFDLinkPos());
+    }
+}
+
+// IFDs that overlap one another, and strip offset arrays shared by many
+// entries, cost no more than the file's size: a sound file has neither.
+TEST(TIFFScissors, OverlapsCostNoMoreThanTheFile) {
+    // 20,000 IFDs 12 bytes apart, each of 20,000 entries, each linked to
+    // the next.
+    const size_t K = 20000, N = 20000;
+    std::string Chain(16 + 12 * K + 12 * N + 8, '\0');
+    Chain.replace(0, 4, "II*\0", 4);
+    Put(Chain, 4, 16, 4, true);
+    for (size_t I = 0; I < K; ++I) {
+        const size_t At = 16 + 12 * I;
+        Put(Chain, At, N, 2, true);
+        Put(Chain, At + 2 + 12 * N, I + 1 < K ? At + 12 : 0, 4, true);
+    }
+    TMemoryStream S;
+    S.WriteBuffer(Chain);
+    TKPLTIFFScissors W(S);
+    EXPECT_GE(W.IFDCount(), 1);
+    EXPECT_LE(int64_t(W.IFDCount()) * int64_t(6 + 12 * N), int64_t(Chain.size()));
+    W.ShiftOffsets(1000);
+
+    // One IFD of 65,535 strip offset entries, all naming one array of
+    // 60,000 offsets.
+    const uint32_t Entries = 65535, Count = 60000;
+    const uint32_t ArrayAt = 8, IFDAt = ArrayAt + 4 * Count;
+    std::string Shared(IFDAt + 2 + 12 * size_t(Entries) + 4, '\0');
+    Shared.replace(0, 4, "MM\0*", 4);
+    Put(Shared, 4, IFDAt, 4, false);
+    Put(Shared, IFDAt, Entries, 2, false);
+    for (uint32_t I = 0; I < Entries; ++I) {
+        const size_t E = IFDAt + 2 + 12 * size_t(I);
+        Put(Shared, E, 273, 2, false);
+        Put(Shared, E + 2, 4, 2, false);
+        Put(Shared, E + 4, Count, 4, false);
+        Put(Shared, E + 8, ArrayAt, 4, false);
+    }
+    TMemoryStream T;
+    T.WriteBuffer(Shared);
+    TKPLTIFFScissors V(T);
+    ASSERT_EQ(V.IFDCount(), 1);
+    V.ShiftOffsets(1);
+    // Each entry's pointer moves; the array moves once per entry that fits
+    // the budget, never more often than the file could hold such arrays.
+    EXPECT_EQ(Get(T.Bytes(), IFDAt + 2 + 12 * 500 + 8, 4, false), ArrayAt + 1);
+    const uint64_t Moved = Get(T.Bytes(), ArrayAt, 4, false);
+    EXPECT_GE(Moved, 1u);
+    EXPECT_LE(Moved * 4 * Count, Shared.size());
+}
+
 // SetLastIFD links the chain's end in the file's own byte order; it walks
 // to the end rather than trusting the header.
 TEST(TIFFScissors, SetLastIFDLinksTheEnd) {
