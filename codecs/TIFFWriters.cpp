@@ -40,130 +40,15 @@ void SaveThroughEncoder(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSe
         Ok = P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff) &&
              P.ConvertStream(M, Target, Tiff);
     }
-    if (!Ok) throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");
+    if (!Ok)
+        throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");
 }
-
-// Reads and patches the IFD chain of a TIFF held in memory.
-class TTIFFChain {
-public:
-    TTIFFChain(char* Data, uint64_t Size) : FData(reinterpret_cast<uint8_t*>(Data)), FSize(Size) {
-        if (Size < 8) return;
-        const bool II = FData[0] == 'I' && FData[1] == 'I';
-        const bool MM = FData[0] == 'M' && FData[1] == 'M';
-        if (!II && !MM) return;
-        FIntel = II;
-        if (Get16(2) != 42) return;
-        FValid = true;
-        uint64_t Pos = Get32(4);
-        std::unordered_set<uint64_t> Seen;
-        // An IFD must lie wholly inside the file and be met only once.
-        while (Pos != 0 && Pos + 2 <= FSize && Seen.insert(Pos).second) {
-            const uint64_t N = Get16(Pos);
-            if (Pos + 2 + 12 * N + 4 > FSize) break;
-            FIFDs.push_back(Pos);
-            Pos = Get32(Pos + 2 + 12 * N);
-        }
-    }
-    bool Valid() const { return FValid; }
-    bool Intel() const { return FIntel; }
-    const std::vector<uint64_t>& IFDs() const { return FIFDs; }
-    uint64_t NextPointerPos(size_t I) const { return FIFDs[I] + 2 + 12 * uint64_t(Get16(FIFDs[I])); }
-
-    // Moves every file offset as if the bytes began Offset further into a
-    // file: strip offsets of type LONG (in the entry or in their array),
-    // pointers to out-of-line values and the chain's own pointers. The last
-    // IFD's next pointer becomes 0 (it can only be 0, a loop or out of
-    // range after the walk).
-    void Shift(uint32_t Offset) {
-        for (size_t I = 0; I < FIFDs.size(); ++I) {
-            const uint64_t IFD = FIFDs[I];
-            const uint64_t N = Get16(IFD);
-            for (uint64_t K = 0; K < N; ++K) {
-                const uint64_t E = IFD + 2 + 12 * K;
-                const uint16_t Tag = Get16(E), Type = Get16(E + 2);
-                const uint64_t Count = Get32(E + 4);
-                const uint32_t Value = Get32(E + 8);
-                uint32_t NewValue = Value;
-                if (Tag == 273 && Type == 4) {
-                    if (Count <= 1) {
-                        NewValue = Value + Offset;
-                    } else if (uint64_t(Value) + 4 * Count <= FSize) {
-                        for (uint64_t J = 0; J < Count; ++J)
-                            Put32(Value + 4 * J, Get32(Value + 4 * J) + Offset);
-                    }
-                }
-                if (TypeSize(Type) * Count > 4) NewValue = Value + Offset;
-                if (NewValue != Value) Put32(E + 8, NewValue);
-            }
-            const uint64_t Next = NextPointerPos(I);
-            Put32(Next, I + 1 < FIFDs.size() ? uint32_t(FIFDs[I + 1] + Offset) : 0);
-        }
-    }
-    void Put32(uint64_t Pos, uint32_t V) {
-        for (int I = 0; I < 4; ++I) {
-            const int Shift = FIntel ? 8 * I : 8 * (3 - I);
-            FData[Pos + I] = uint8_t(V >> Shift);
-        }
-    }
-
-private:
-    static uint64_t TypeSize(uint16_t Type) {
-        switch (Type) {
-            case 3:
-            case 8:
-                return 2;
-            case 4:
-            case 9:
-            case 11:
-                return 4;
-            case 5:
-            case 10:
-            case 12:
-                return 8;
-            default:
-                return 1;
-        }
-    }
-    uint16_t Get16(uint64_t Pos) const {
-        return FIntel ? uint16_t(FData[Pos] | FData[Pos + 1] << 8)
-                      : uint16_t(FData[Pos] << 8 | FData[Pos + 1]);
-    }
-    uint32_t Get32(uint64_t Pos) const {
-        uint32_t V = 0;
-        for (int I = 0; I < 4; ++I) {
-            const int Shift = FIntel ? 8 * I : 8 * (3 - I);
-            V |= uint32_t(FData[Pos + I]) << Shift;
-        }
-        return V;
-    }
-
-    uint8_t* FData;
-    uint64_t FSize;
-    bool FValid = false;
-    bool FIntel = true;
-    std::vector<uint64_t> FIFDs;
-};
 
 // The classic format's offsets are 32-bit, and the shift a signed 32-bit
 // value: the joined file must stay under both limits.
 bool FitsClassicTIFF(int64_t TargetSize, int64_t SourceSize) {
     return TargetSize >= 0 && TargetSize <= std::numeric_limits<int32_t>::max() &&
            TargetSize + SourceSize <= int64_t(std::numeric_limits<uint32_t>::max());
-}
-
-uint32_t ReadStream32(TStream& S, int64_t Pos, bool Intel, bool& Ok) {
-    uint8_t B[4] = {};
-    S.Seek(Pos, soBeginning);
-    Ok = S.Read(B, 4) == 4;
-    return Intel ? uint32_t(B[0] | B[1] << 8 | B[2] << 16) | uint32_t(B[3]) << 24
-                 : uint32_t(B[3] | B[2] << 8 | B[1] << 16) | uint32_t(B[0]) << 24;
-}
-
-uint16_t ReadStream16(TStream& S, int64_t Pos, bool Intel, bool& Ok) {
-    uint8_t B[2] = {};
-    S.Seek(Pos, soBeginning);
-    Ok = S.Read(B, 2) == 2;
-    return Intel ? uint16_t(B[0] | B[1] << 8) : uint16_t(B[0] << 8 | B[1]);
 }
 
 void WriteStream32(TStream& S, int64_t Pos, bool Intel, uint32_t V) {
@@ -173,28 +58,27 @@ void WriteStream32(TStream& S, int64_t Pos, bool Intel, uint32_t V) {
     S.WriteBuffer(B, 4);
 }
 
-// The position of the next-IFD pointer of the last sound IFD of a TIFF held
-// in a stream (walked with a visited set and bounds), or -1 without one.
-int64_t LastNextPointer(TStream& S, bool& Intel) {
-    const int64_t Size = S.Size();
-    uint8_t H[4] = {};
-    S.Seek(0, soBeginning);
-    if (Size < 8 || S.Read(H, 4) != 4) return -1;
-    if (!((H[0] == 'I' && H[1] == 'I') || (H[0] == 'M' && H[1] == 'M'))) return -1;
-    Intel = H[0] == 'I';
-    if ((Intel ? H[2] | H[3] << 8 : H[2] << 8 | H[3]) != 42) return -1;
-    bool Ok = true;
-    int64_t Pos = ReadStream32(S, 4, Intel, Ok);
-    int64_t Last = -1;
-    std::unordered_set<int64_t> Seen;
-    while (Ok && Pos != 0 && Pos + 2 <= Size && Seen.insert(Pos).second) {
-        const int64_t N = ReadStream16(S, Pos, Intel, Ok);
-        if (!Ok || Pos + 2 + 12 * N + 4 > Size) break;
-        Last = Pos + 2 + 12 * N;
-        Pos = ReadStream32(S, Last, Intel, Ok);
+// Bytes per value of a TIFF field type; unknown types count one byte.
+uint64_t TypeSize(uint16_t Type) {
+    switch (Type) {
+        case 3:  // SHORT
+        case 8:  // SSHORT
+            return 2;
+        case 4:   // LONG
+        case 9:   // SLONG
+        case 11:  // FLOAT
+            return 4;
+        case 5:   // RATIONAL
+        case 10:  // SRATIONAL
+        case 12:  // DOUBLE
+            return 8;
+        default:
+            return 1;
     }
-    return Last;
 }
+
+constexpr uint16_t kStripOffsets = 273;
+constexpr uint16_t kLong = 4;
 
 }  // namespace
 
@@ -224,37 +108,175 @@ void SaveBitmapAsG4TIFF(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSe
     SaveThroughEncoder(Copy, Target, Settings, DPI, true);
 }
 
+// ---------------------------------------------------------------------------
+// TKPLTIFFScissors
+
+TKPLTIFFScissors::TKPLTIFFScissors(TStream& ASource) : FSource(ASource) {
+    FSize = FSource.Size();
+    uint8_t H[8] = {};
+    FSource.Seek(0, soBeginning);
+    if (FSize < 8 || FSource.Read(H, 8) != 8) return;
+    if (!((H[0] == 'I' && H[1] == 'I') || (H[0] == 'M' && H[1] == 'M'))) return;
+    FIntelBytes = H[0] == 'I';
+    FValidTIFF = Get16(H + 2) == 42;
+    if (!FValidTIFF) return;
+    // An IFD (count, entries, next pointer) must lie wholly inside the
+    // stream and be met only once; anything else ends the chain there. The
+    // IFDs of a sound file do not overlap, so together they fit into the
+    // stream: overlapping ones beyond that would only multiply the work.
+    std::unordered_set<uint32_t> Seen;
+    int64_t Room = FSize;
+    uint32_t Pos = Get32(H + 4);
+    while (Pos != 0 && int64_t(Pos) + 2 <= FSize && Seen.insert(Pos).second) {
+        const uint16_t N = ReadShort(Pos);
+        const int64_t Link = int64_t(Pos) + 2 + 12 * int64_t(N);
+        Room -= 6 + 12 * int64_t(N);
+        if (Link + 4 > FSize || Room < 0) break;
+        FIFDList.push_back(Pos);
+        FEntryCounts.push_back(N);
+        Pos = ReadLong(Link);
+    }
+    FIFDCount = int32_t(FIFDList.size());
+}
+
+uint32_t TKPLTIFFScissors::FirstIFDPos() const { return FIFDList.empty() ? 0 : FIFDList.front(); }
+
+int64_t TKPLTIFFScissors::LastIFDLinkPos() const {
+    if (FIFDList.empty()) return -1;
+    return int64_t(FIFDList.back()) + 2 + 12 * int64_t(FEntryCounts.back());
+}
+
+void TKPLTIFFScissors::ShiftOffsets(int32_t Offset) {
+    const uint32_t Delta = uint32_t(Offset);
+    std::vector<uint8_t> Array, Block;
+    // Strip offset arrays of a sound file do not overlap either; their
+    // total is held to the stream's size.
+    int64_t ArrayRoom = FSize;
+    for (size_t I = 0; I < FIFDList.size(); ++I) {
+        const int64_t IFD = uint32_t(FIFDList[I] - FShift);  // where this stream holds it
+        const uint16_t N = EntryCount(I);
+        // The walk found the IFD's entries and next pointer inside the
+        // stream; they are read in one piece.
+        Block.resize(12 * size_t(N) + 4);
+        FSource.Seek(IFD + 2, soBeginning);
+        FSource.ReadBuffer(Block.data(), int64_t(Block.size()));
+        for (int64_t K = 0; K < N; ++K) {
+            const int64_t E = IFD + 2 + 12 * K;
+            const uint8_t* Entry = Block.data() + 12 * K;
+            const uint16_t Tag = Get16(Entry), Type = Get16(Entry + 2);
+            const uint32_t Count = Get32(Entry + 4), Value = Get32(Entry + 8);
+            uint32_t NewValue = Value;
+            if (Tag == kStripOffsets && Type == kLong) {
+                if (Count <= 1) {
+                    NewValue = Value + Delta;
+                } else if (int64_t(Value) + 4 * int64_t(Count) <= FSize &&
+                           (ArrayRoom -= 4 * int64_t(Count)) >= 0) {
+                    // An array that does not lie inside the stream is left
+                    // as it is; its pointer still moves below.
+                    Array.resize(4 * size_t(Count));
+                    FSource.Seek(Value, soBeginning);
+                    FSource.ReadBuffer(Array.data(), int64_t(Array.size()));
+                    for (size_t J = 0; J < Array.size(); J += 4)
+                        Put32(Array.data() + J, Get32(Array.data() + J) + Delta);
+                    FSource.Seek(Value, soBeginning);
+                    FSource.WriteBuffer(Array.data(), int64_t(Array.size()));
+                }
+            }
+            // More than four bytes of values stand outside the entry.
+            if (TypeSize(Type) * Count > 4) NewValue = Value + Delta;
+            if (NewValue != Value) WriteLong(E + 8, NewValue);
+        }
+        // The last IFD ends the chain: its pointer is 0 in a sound file and
+        // a loop or a stray position otherwise.
+        const int64_t Link = IFD + 2 + 12 * int64_t(N);
+        if (I + 1 < FIFDList.size())
+            WriteLong(Link, FIFDList[I + 1] + Delta);
+        else if (Get32(Block.data() + 12 * size_t(N)) != 0)
+            WriteLong(Link, 0);
+    }
+    for (uint32_t& IFD : FIFDList) IFD += Delta;
+    FShift += Delta;
+}
+
+void TKPLTIFFScissors::SetLastIFD(uint32_t NextPos) {
+    if (FIFDList.empty()) return;
+    // The list may describe the moved file; the pointer is written where
+    // this stream holds it.
+    WriteLong(int64_t(uint32_t(FIFDList.back() - FShift)) + 2 + 12 * int64_t(FEntryCounts.back()),
+              NextPos);
+}
+
+uint32_t TKPLTIFFScissors::ReadLong(int64_t Pos) {
+    uint8_t B[4];
+    FSource.Seek(Pos, soBeginning);
+    FSource.ReadBuffer(B, 4);
+    return Get32(B);
+}
+
+uint16_t TKPLTIFFScissors::ReadShort(int64_t Pos) {
+    uint8_t B[2];
+    FSource.Seek(Pos, soBeginning);
+    FSource.ReadBuffer(B, 2);
+    return Get16(B);
+}
+
+void TKPLTIFFScissors::WriteLong(int64_t Pos, uint32_t V) {
+    uint8_t B[4];
+    Put32(B, V);
+    FSource.Seek(Pos, soBeginning);
+    FSource.WriteBuffer(B, 4);
+}
+
+uint32_t TKPLTIFFScissors::Get32(const uint8_t* P) const {
+    return FIntelBytes
+               ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
+               : uint32_t(P[3]) | uint32_t(P[2]) << 8 | uint32_t(P[1]) << 16 | uint32_t(P[0]) << 24;
+}
+
+uint16_t TKPLTIFFScissors::Get16(const uint8_t* P) const {
+    return FIntelBytes ? uint16_t(P[0] | P[1] << 8) : uint16_t(P[0] << 8 | P[1]);
+}
+
+void TKPLTIFFScissors::Put32(uint8_t* P, uint32_t V) const {
+    for (int I = 0; I < 4; ++I) P[I] = uint8_t(V >> (FIntelBytes ? 8 * I : 8 * (3 - I)));
+}
+
+// ---------------------------------------------------------------------------
+// Joining
+
 bool AppendTIFFStream(TStream& Target, TMemoryStream& Source) {
     const int64_t TargetSize = Target.Size();
     const int64_t SourceSize = Source.Size();
     if (!FitsClassicTIFF(TargetSize, SourceSize)) return false;
-    bool TargetIntel = true;
-    const int64_t Link = LastNextPointer(Target, TargetIntel);
-    TTIFFChain Chain(Source.Memory(), uint64_t(SourceSize));
-    if (Chain.Valid() && Link >= 0 && Chain.Intel() != TargetIntel) return false;
+    // The output's chain is walked before anything is appended, so that a
+    // stray pointer at its end cannot lead into the appended bytes.
+    TKPLTIFFScissors Output(Target);
+    TKPLTIFFScissors Page(Source);
+    if (Page.ValidTIFF() && Output.IFDCount() > 0 && Page.IntelBytes() != Output.IntelBytes())
+        return false;
     uint32_t NextPos = 0;
-    if (Chain.Valid()) {
-        Chain.Shift(uint32_t(TargetSize));
-        if (!Chain.IFDs().empty()) NextPos = uint32_t(Chain.IFDs().front() + uint64_t(TargetSize));
+    if (Page.ValidTIFF()) {
+        Page.ShiftOffsets(int32_t(TargetSize));
+        NextPos = Page.FirstIFDPos();
     }
     Target.Seek(0, soEnd);
     Source.Seek(0, soBeginning);
     if (SourceSize > 0) Target.CopyFrom(Source, SourceSize);
-    if (Link >= 0) WriteStream32(Target, Link, TargetIntel, NextPos);
+    Output.SetLastIFD(NextPos);
     Target.Seek(0, soEnd);
     return true;
 }
 
 bool TMultipageTIFFWriter::AddPage(TMemoryStream& Page) {
     const int64_t PageSize = Page.Size();
-    TTIFFChain Chain(Page.Memory(), uint64_t(PageSize));
-    if (!Chain.Valid() || Chain.IFDs().empty()) return false;
+    TKPLTIFFScissors Walk(Page);
+    if (!Walk.ValidTIFF() || Walk.IFDCount() == 0) return false;
     const int64_t TargetSize = FPageCount == 0 ? 0 : FTarget.Size();
     if (!FitsClassicTIFF(TargetSize, PageSize)) return false;
-    if (FPageCount > 0 && Chain.Intel() != FIntel) return false;
+    if (FPageCount > 0 && Walk.IntelBytes() != FIntel) return false;
     // The first page goes in as it is, apart from a looping or broken end
     // of its chain.
-    Chain.Shift(uint32_t(TargetSize));
+    Walk.ShiftOffsets(int32_t(TargetSize));
     if (FPageCount == 0) {
         FTarget.Seek(0, soBeginning);
         FTarget.SetSize(0);
@@ -263,10 +285,9 @@ bool TMultipageTIFFWriter::AddPage(TMemoryStream& Page) {
     }
     Page.Seek(0, soBeginning);
     FTarget.CopyFrom(Page, PageSize);
-    if (FPageCount > 0)
-        WriteStream32(FTarget, FLastIFD, FIntel, uint32_t(Chain.IFDs().front() + uint64_t(TargetSize)));
-    FIntel = Chain.Intel();
-    FLastIFD = uint32_t(Chain.NextPointerPos(Chain.IFDs().size() - 1) + uint64_t(TargetSize));
+    if (FPageCount > 0) WriteStream32(FTarget, FLastIFD, FIntel, Walk.FirstIFDPos());
+    FIntel = Walk.IntelBytes();
+    FLastIFD = uint32_t(Walk.LastIFDLinkPos());
     FTarget.Seek(0, soEnd);
     ++FPageCount;
     return true;

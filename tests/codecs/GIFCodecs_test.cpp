@@ -1,10 +1,13 @@
 // The GIF writer (octree quantizer, LZW encoder) and the GIF decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "codecs/GIFDecoder.h"
 #include "codecs/GIFWriter.h"
@@ -134,6 +137,277 @@ TEST(GIFWriter, ManyColoursAreReducedNearby) {
             for (int Shift : {0, 8, 16}) Sum += std::abs(int((A >> Shift) & 0xFF) - int((C >> Shift) & 0xFF));
             ASSERT_LE(Sum, 96) << X << "," << Y;
         }
+}
+
+// ---------------------------------------------------------------------------
+// Quantizer
+
+// The fixed outputs of the writer: pages with reductions (a gradient of
+// more than 256 colours, noise of every colour), an exact page of 200
+// colours, a 32-bit source and a page of text-like runs. Any change of
+// reduction order, palette order, colour lookup or LZW coding shows here.
+TEST(GIFWriter, OutputsAreFixed) {
+    std::srand(11);
+    auto Crc = [](const TBitmap& B, size_t* Size) {
+        TMemoryStream S;
+        SaveBitmapAsGIF(B, S);
+        *Size = S.Bytes().size();
+        return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(S.Bytes().data()), uInt(S.Bytes().size())));
+    };
+    struct TCase {
+        const char* Name;
+        TBitmap Bitmap;
+        uint32_t Crc;
+        size_t Size;
+    };
+    std::vector<TCase> Cases;
+    {
+        TBitmap B(600, 40, pf24bit);
+        for (int Y = 0; Y < 40; ++Y)
+            for (int X = 0; X < 600; ++X)
+                B.SetPixel(X, Y, TColor((X * 7) % 256 | ((X / 3) % 256) << 8 | (Y * 6) << 16));
+        Cases.push_back({"gradient", std::move(B), 0x0ed16314u, 8754});
+    }
+    {
+        TBitmap B(257, 130, pf24bit);
+        for (int Y = 0; Y < 130; ++Y)
+            for (int X = 0; X < 257; ++X) B.SetPixel(X, Y, TColor(std::rand() & 0xFFFFFF));
+        Cases.push_back({"noise of every colour", std::move(B), 0x089ea048u, 45761});
+    }
+    {
+        std::vector<TColor> T;
+        for (int I = 0; I < 200; ++I) T.push_back(TColor(std::rand() & 0xFFFFFF));
+        TBitmap B(300, 200, pf24bit);
+        for (int Y = 0; Y < 200; ++Y)
+            for (int X = 0; X < 300; ++X) B.SetPixel(X, Y, T[size_t(std::rand() % 200)]);
+        Cases.push_back({"200 colours", std::move(B), 0x0f5b6e7au, 81809});
+    }
+    {
+        TBitmap B(120, 90, pf32bit);
+        for (int Y = 0; Y < 90; ++Y)
+            for (int X = 0; X < 120; ++X) B.SetPixel(X, Y, TColor((X * 2) | (Y * 2) << 8 | ((X + Y) % 256) << 16));
+        Cases.push_back({"32-bit source", std::move(B), 0x4d1060f8u, 5793});
+    }
+    {
+        TBitmap B(1200, 1000, pf24bit);
+        for (int Y = 0; Y < 1000; ++Y)
+            for (int X = 0; X < 1200; ++X)
+                B.SetPixel(X, Y, (X / 40 + Y / 40) % 3 ? TColor(0xFFFFFF)
+                                                       : TColor(((X * Y) & 0xFF) | (X & 0xFF) << 8 | (Y & 0x3F) << 16));
+        Cases.push_back({"runs", std::move(B), 0xc74627a5u, 211401});
+    }
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        size_t Size = 0;
+        EXPECT_EQ(Crc(C.Bitmap, &Size), C.Crc);
+        EXPECT_EQ(Size, C.Size);
+    }
+}
+
+TRGBQuad Quad(uint8_t R, uint8_t G, uint8_t B) { return RGBQuad(R, G, B); }
+
+// Reductions fold the most recently made node of the deepest level that has
+// one; its leaf takes the pixel-weighted average, truncated.
+TEST(ColorQuantizer, ReductionOrder) {
+    TColorQuantizer Q(256, 8);
+    // Two pairs, each pair differing only in the lowest bits: each pair
+    // shares its level-7 node; the second pair's node is the newer one.
+    Q.AddColor(0, 0, 0);
+    Q.AddColor(1, 1, 1);
+    Q.AddColor(200, 100, 50);
+    for (int I = 0; I < 3; ++I) Q.AddColor(201, 101, 51);
+    EXPECT_EQ(Q.LeafCount(), 4);
+    TRGBQuadArray T;
+    ASSERT_EQ(Q.GetColorTable(T), 4);
+    EXPECT_EQ(T[3], Quad(201, 101, 51));
+    EXPECT_EQ(T[4], Quad(0, 0, 0));  // past the leaves: black
+
+    ASSERT_TRUE(Q.ReduceOctree());
+    EXPECT_EQ(Q.LeafCount(), 3);
+    ASSERT_EQ(Q.GetColorTable(T), 3);
+    EXPECT_EQ(T[0], Quad(0, 0, 0));
+    EXPECT_EQ(T[1], Quad(1, 1, 1));
+    EXPECT_EQ(T[2], Quad(200, 100, 50));  // (200 + 3 × 201) / 4 = 200.75
+
+    ASSERT_TRUE(Q.ReduceOctree());
+    EXPECT_EQ(Q.LeafCount(), 2);
+    ASSERT_EQ(Q.GetColorTable(T), 2);
+    EXPECT_EQ(T[0], Quad(0, 0, 0));  // 0.5 truncated
+    EXPECT_EQ(T[1], Quad(200, 100, 50));
+
+    // Level 7 is used up: the newest level-6 node has one child, so the
+    // leaf count stays.
+    ASSERT_TRUE(Q.ReduceOctree());
+    EXPECT_EQ(Q.LeafCount(), 2);
+    EXPECT_EQ(Q.ReducibleNodes()[7], nullptr);
+    // Down to the root: one leaf of the average of all pixels.
+    while (Q.ReduceOctree()) {
+    }
+    EXPECT_EQ(Q.LeafCount(), 1);
+    ASSERT_EQ(Q.GetColorTable(T), 1);
+    EXPECT_EQ(T[0], Quad((0 + 1 + 200 + 603) / 6, (0 + 1 + 100 + 303) / 6, (0 + 1 + 50 + 153) / 6));
+    EXPECT_TRUE(Q.Tree()->IsLeaf);
+}
+
+// Whatever the image and the palette size, at most that many colours after
+// each row, every index inside the table, and the table in depth-first
+// (colour-cube) order of its leaves.
+TEST(ColorQuantizer, PaletteLimit) {
+    std::srand(5);
+    TBitmap B(97, 23, pf24bit);
+    for (int Y = 0; Y < 23; ++Y)
+        for (int X = 0; X < 97; ++X) B.SetPixel(X, Y, TColor(std::rand() & 0xFFFFFF));
+    for (int Max : {256, 37, 8, 1}) {
+        SCOPED_TRACE(Max);
+        TColorQuantizer Q(Max, 8);
+        const auto Out = Q.ProcessImage(B);
+        EXPECT_LE(Q.LeafCount(), Max);
+        ASSERT_EQ(Out->PixelFormat(), pf8bit);
+        ASSERT_EQ(Out->Palette().size(), 256u);
+        for (int Y = 0; Y < 23; ++Y)
+            for (int X = 0; X < 97; ++X) ASSERT_LT(Out->GetPixelIndex(X, Y), Q.LeafCount());
+    }
+}
+
+// The 5-5-5 cache: the first palette entry of a cell owns it; a miss
+// searches for the smallest sum of distances (lowest index on ties) and
+// every later colour of the cell gets that answer.
+TEST(FastColorLookup, CellsAndNearestSearch) {
+    const TRGBQuad Palette[] = {Quad(10, 10, 10), Quad(12, 12, 12), Quad(100, 0, 0), Quad(0, 100, 0),
+                                Quad(200, 200, 200)};
+    TFastColorLookup L(Palette, 5);
+    EXPECT_EQ(L.Lookup(12, 12, 12), 0);  // entry 1 shares entry 0's cell
+    EXPECT_EQ(L.Lookup(60, 60, 0), 2);   // 100 from entries 2 and 3: the lower index
+    EXPECT_EQ(L.Lookup(57, 63, 0), 2);   // same cell: no new search although entry 3 is nearer
+    EXPECT_EQ(L.Lookup(190, 190, 190), 4);
+    EXPECT_EQ(L.Lookup(255, 255, 255), 4);
+    // Only the given count is searched.
+    TFastColorLookup Two(Palette, 2);
+    EXPECT_EQ(Two.Lookup(200, 200, 200), 1);
+}
+
+// ---------------------------------------------------------------------------
+// LZW
+
+TEST(GIFHashTable, InsertLookupClear) {
+    THashTable T;
+    // Keys of one home slot: ((Key >> 4) ^ Key) mod 8009 collides often for
+    // keys a multiple of 8009 apart.
+    std::vector<int32_t> Keys;
+    for (int32_t K = 5; K < (1 << 20); K += 8009) Keys.push_back(K);
+    for (int32_t K = 0; K < 4000; ++K) Keys.push_back(K * 255 + 7);
+    std::sort(Keys.begin(), Keys.end());
+    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+    Keys.resize(4094);
+    for (size_t I = 0; I < Keys.size(); ++I) T.Insert(Keys[I], int16_t(I + 1));
+    for (size_t I = 0; I < Keys.size(); ++I) ASSERT_EQ(T.Lookup(Keys[I]), int16_t(I + 1)) << Keys[I];
+    EXPECT_EQ(T.Lookup(1 << 19 | 3), -1);
+    T.Clear();
+    EXPECT_EQ(T.Lookup(Keys[0]), -1);
+}
+
+// Reads the minimum code size, the sub-blocks and the terminator, then
+// decodes the codes as any GIF reader does, noting each code and its width.
+struct TLZWRead {
+    int MinimumCodeSize = 0;
+    std::vector<size_t> Blocks;
+    std::vector<std::pair<int, int>> Codes;  // code, width
+    std::string Pixels;
+    size_t End = 0;  // the position after the terminator
+};
+
+TLZWRead ReadLZW(const std::string& S, size_t At) {
+    TLZWRead R;
+    R.MinimumCodeSize = uint8_t(S.at(At++));
+    std::string Data;
+    for (;;) {
+        const size_t N = uint8_t(S.at(At++));
+        if (N == 0) break;
+        R.Blocks.push_back(N);
+        Data += S.substr(At, N);
+        At += N;
+    }
+    R.End = At;
+    const int Clear = 1 << R.MinimumCodeSize, EOI = Clear + 1;
+    int Width = R.MinimumCodeSize + 1, Next = Clear + 2, Prev = -1;
+    std::vector<std::string> Table(4096);
+    for (int I = 0; I < Clear; ++I) Table[size_t(I)] = std::string(1, char(I));
+    size_t Bit = 0;
+    while (Bit + size_t(Width) <= Data.size() * 8) {
+        int Code = 0;
+        for (int I = 0; I < Width; ++I, ++Bit) Code |= ((uint8_t(Data[Bit / 8]) >> (Bit % 8)) & 1) << I;
+        R.Codes.push_back({Code, Width});
+        if (Code == Clear) {
+            Width = R.MinimumCodeSize + 1;
+            Next = Clear + 2;
+            Prev = -1;
+            continue;
+        }
+        if (Code == EOI) break;
+        std::string Entry;
+        if (Code < Next && (Code < Clear || Code > EOI))
+            Entry = Table[size_t(Code)];
+        else if (Code == Next && Prev >= 0)
+            Entry = Table[size_t(Prev)] + Table[size_t(Prev)][0];
+        else
+            break;  // not a valid code: the caller sees the pixels stop
+        R.Pixels += Entry;
+        if (Prev >= 0 && Next < 4096) Table[size_t(Next++)] = Table[size_t(Prev)] + Entry[0];
+        Prev = Code;
+        if (Next == (1 << Width) && Width < 12) ++Width;
+    }
+    return R;
+}
+
+TEST(GIFEncoder, CodesBlocksAndClears) {
+    std::srand(9);
+    struct TCase {
+        const char* Name;
+        int BitsPerPixel, W, H;
+        int Colours;  // random pixels below this; 0: none (null data)
+        int MinimumCodeSize;
+    };
+    const TCase Cases[] = {
+        {"long noise", 8, 300, 200, 200, 8},
+        {"one row", 8, 5000, 1, 3, 8},
+        {"two colours at one bit", 1, 40, 30, 2, 2},
+        {"four bits", 4, 64, 64, 16, 4},
+        {"no data", 8, 0, 0, 0, 8},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Pixels;
+        for (int I = 0; I < C.W * C.H; ++I) Pixels.push_back(char(std::rand() % C.Colours));
+        TMemoryStream S;
+        TGIFEncoder E;
+        E.Compress(S, C.BitsPerPixel, C.W, C.H, false,
+                   C.Colours ? reinterpret_cast<const uint8_t*>(Pixels.data()) : nullptr, 255);
+        const std::string& Out = S.Bytes();
+        const TLZWRead R = ReadLZW(Out, 0);
+        EXPECT_EQ(R.MinimumCodeSize, C.MinimumCodeSize);
+        EXPECT_EQ(R.End, Out.size());
+        for (size_t I = 0; I + 1 < R.Blocks.size(); ++I) EXPECT_EQ(R.Blocks[I], 255u);
+        EXPECT_EQ(R.Pixels, Pixels);
+        const int Clear = 1 << C.MinimumCodeSize;
+        ASSERT_FALSE(R.Codes.empty());
+        EXPECT_EQ(R.Codes.back().first, Clear + 1);
+        // Each clear (the first code too) is followed by codes of the
+        // initial width; no code is wider than 12 bits.
+        int Clears = 0;
+        for (size_t I = 0; I < R.Codes.size(); ++I) {
+            EXPECT_LE(R.Codes[I].second, 12);
+            if (R.Codes[I].first != Clear) continue;
+            ++Clears;
+            if (I + 1 < R.Codes.size()) EXPECT_EQ(R.Codes[I + 1].second, C.MinimumCodeSize + 1);
+        }
+        if (C.Colours) EXPECT_EQ(R.Codes.front().first, Clear);
+        if (std::string(C.Name) == "long noise") EXPECT_GE(Clears, 5);  // the table fills many times
+    }
+    // Without data: the end code alone, in 9 bits.
+    TMemoryStream S;
+    TGIFEncoder E;
+    E.Compress(S, 8, 0, 0, false, nullptr, 255);
+    EXPECT_EQ(S.Bytes(), std::string("\x08\x02\x01\x01\x00", 5));
 }
 
 // ---------------------------------------------------------------------------

@@ -466,6 +466,271 @@ TEST(TIFFJoin, RefusesToPassTheOffsetLimit) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Walking and patching IFD chains
+
+std::string Patched(const std::string& File, int32_t Offset) {
+    TMemoryStream S;
+    S.WriteBuffer(File);
+    TKPLTIFFScissors W(S);
+    W.ShiftOffsets(Offset);
+    return S.Bytes();
+}
+
+// Which entry values move: strip offsets of type LONG, and every value that
+// stands outside its entry; what fits into an entry stays, whatever it
+// points to.
+TEST(TIFFScissors, ShiftMovesOnlyFileOffsets) {
+    struct TCase {
+        const char* Name;
+        TEntry Entry;
+        bool PointerMoves;
+        bool ArrayMoves;  // the out-of-line values themselves
+    };
+    const uint32_t Far = 0x40000001u;  // 4 × Far wraps to 4 in 32 bits
+    const TCase Cases[] = {
+        {"strip offsets, LONG, one", {273, 4, 1, {1234}}, true, false},
+        {"strip offsets, LONG, four", {273, 4, 4, {10, 20, 30, 40}}, true, true},
+        {"strip offsets, SHORT, one", {273, 3, 1, {1234}}, false, false},
+        {"strip offsets, SHORT, four", {273, 3, 4, {10, 20, 30, 40}}, true, false},
+        {"strip offsets, LONG, count past the file", {273, 4, Far, {}}, true, false},
+        {"tile offsets, one", {324, 4, 1, {1234}}, false, false},
+        {"tile offsets, four", {324, 4, 4, {10, 20, 30, 40}}, true, false},
+        {"sub-IFDs, one", {330, 4, 1, {1234}}, false, false},
+        {"sub-IFDs, two", {330, 4, 2, {100, 200}}, true, false},
+        {"JPEG interchange format", {513, 4, 1, {1234}}, false, false},
+        {"ASCII of four bytes", {270, 2, 4, {}}, false, false},
+        {"ASCII of five bytes", {270, 2, 5, {}}, true, false},
+        {"SHORT pair", {258, 3, 2, {8, 8}}, false, false},
+        {"SHORT triple", {258, 3, 3, {8, 8, 8}}, true, false},
+        {"RATIONAL", {282, 5, 1, {72, 1}}, true, false},
+        {"DOUBLE", {33550, 12, 1, {1, 2}}, true, false},
+        {"unknown type, five", {40000, 99, 5, {}}, true, false},
+        {"unknown type, four", {40000, 99, 4, {}}, false, false},
+    };
+    for (bool Intel : {true, false}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(Intel ? "II, " : "MM, ") + C.Name);
+            TIFD D;
+            D.Entries = {{256, 4, 1, {3}}, C.Entry};
+            std::vector<size_t> At;
+            const std::string Before = Build({D}, Intel, &At);
+            const std::string After = Patched(Before, 5000);
+            ASSERT_EQ(After.size(), Before.size());
+            const auto Old = Entries(Before, At[0], Intel), New = Entries(After, At[0], Intel);
+            EXPECT_EQ(New[0].Value, Old[0].Value);
+            EXPECT_EQ(New[1].Value, Old[1].Value + (C.PointerMoves ? 5000 : 0));
+            EXPECT_EQ(New[1].Count, Old[1].Count);
+            if (C.Entry.Count > 1 && C.Entry.Count < 16 && C.PointerMoves && !C.Entry.Values.empty()) {
+                const int W = C.Entry.Type == 3 ? 2 : 4;
+                for (uint32_t J = 0; J < C.Entry.Count; ++J)
+                    EXPECT_EQ(Get(After, Old[1].Value + W * J, W, Intel),
+                              Get(Before, Old[1].Value + W * J, W, Intel) + (C.ArrayMoves ? 5000 : 0));
+            }
+            // Apart from the moved fields nothing changes.
+            std::string Same = After;
+            Put(Same, At[0] + 2 + 12 + 8, Old[1].Value, 4, Intel);
+            if (C.ArrayMoves)
+                for (uint32_t J = 0; J < C.Entry.Count; ++J)
+                    Put(Same, Old[1].Value + 4 * J, Get(Before, Old[1].Value + 4 * J, 4, Intel), 4, Intel);
+            EXPECT_EQ(Same, Before);
+            EXPECT_EQ(Patched(Before, 0), Before);
+        }
+    }
+}
+
+// Every IFD of the chain is patched, its next pointer moved, the last one
+// left at 0, and the walker's list describes the moved file.
+TEST(TIFFScissors, EveryIFDOfTheChain) {
+    for (bool Intel : {true, false}) {
+        SCOPED_TRACE(Intel ? "II" : "MM");
+        std::vector<size_t> At;
+        const std::string Before = Build({SizedPage(2, 2), SizedPage(3, 1), SizedPage(1, 4)}, Intel, &At);
+        TMemoryStream S;
+        S.WriteBuffer(Before);
+        TKPLTIFFScissors W(S);
+        ASSERT_TRUE(W.ValidTIFF());
+        EXPECT_EQ(W.IntelBytes(), Intel);
+        ASSERT_EQ(W.IFDCount(), 3);
+        EXPECT_EQ(W.FirstIFDPos(), At[0]);
+        W.ShiftOffsets(777);
+        EXPECT_EQ(W.FirstIFDPos(), At[0] + 777);
+        EXPECT_EQ(W.IFDList(), (std::vector<uint32_t>{uint32_t(At[0] + 777), uint32_t(At[1] + 777),
+                                                      uint32_t(At[2] + 777)}));
+        const std::string& After = S.Bytes();
+        EXPECT_EQ(Get(After, 4, 4, Intel), At[0]);  // the header is not part of the chain
+        for (size_t I = 0; I < 3; ++I) {
+            const auto Old = Entries(Before, At[I], Intel), New = Entries(After, At[I], Intel);
+            EXPECT_EQ(New[5].Tag, 273u);
+            EXPECT_EQ(New[5].Value, Old[5].Value + 777);  // the strip
+            EXPECT_EQ(New[2].Value, Old[2].Value + 777);  // BitsPerSample 8, 8, 8
+            EXPECT_EQ(New[0].Value, Old[0].Value);
+            const size_t Link = At[I] + 2 + 12 * Old.size();
+            EXPECT_EQ(Get(After, Link, 4, Intel), I < 2 ? At[I + 1] + 777 : 0);
+        }
+        EXPECT_EQ(W.LastIFDLinkPos(), int64_t(At[2] + 777 + 2 + 12 * 9));
+    }
+}
+
+// Hostile chains end at the last sound IFD, never reading or writing
+// outside the stream.
+TEST(TIFFScissors, BrokenChainsEndAtTheLastSoundIFD) {
+    std::vector<size_t> At;
+    const std::string Good = Build({SizedPage(2, 2), SizedPage(3, 3)}, false, &At);
+    const size_t Last = Good.size() - 4;  // the second IFD's next pointer
+    struct TCase {
+        const char* Name;
+        std::string File;
+        bool Valid;
+        int32_t Count;
+    };
+    auto With = [&](size_t Pos, uint64_t V, int Bytes) {
+        std::string S = Good;
+        Put(S, Pos, V, Bytes, false);
+        return S;
+    };
+    const TCase Cases[] = {
+        {"sound", Good, true, 2},
+        {"loop to the first IFD", With(Last, At[0], 4), true, 2},
+        {"loop to itself", With(Last, At[1], 4), true, 2},
+        {"pointer past the end", With(Last, 0xFFFFFFF0u, 4), true, 2},
+        {"pointer to the last byte", With(Last, Good.size() - 1, 4), true, 2},
+        {"entries past the end", With(At[1], 0xFFFF, 2), true, 1},
+        {"first pointer past the end", With(4, Good.size(), 4), true, 0},
+        {"no IFD", With(4, 0, 4), true, 0},
+        {"not 42", With(2, 43, 2), false, 0},
+        {"mixed byte order mark", "IM" + Good.substr(2), false, 0},
+        {"GIF", "GIF89a" + std::string(10, '\0'), false, 0},
+        {"a header only", Good.substr(0, 7), false, 0},
+        {"empty", "", false, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream S;
+        S.WriteBuffer(C.File);
+        TKPLTIFFScissors W(S);
+        EXPECT_EQ(W.ValidTIFF(), C.Valid);
+        ASSERT_EQ(W.IFDCount(), C.Count);
+        W.ShiftOffsets(100);
+        W.SetLastIFD(42);
+        ASSERT_EQ(S.Size(), int64_t(C.File.size()));
+        if (C.Count == 0) {
+            EXPECT_EQ(S.Bytes(), C.File);
+            EXPECT_EQ(W.FirstIFDPos(), 0u);
+            continue;
+        }
+        // The end is cut by the shift, then linked where this stream holds
+        // it.
+        const std::string& After = S.Bytes();
+        EXPECT_EQ(Get(After, At[0] + 2 + 12 * 9, 4, false), C.Count == 2 ? At[1] + 100 : 42);
+        if (C.Count == 2) EXPECT_EQ(Get(After, Last, 4, false), 42u);
+    }
+}
+
+// Shifts add up: the list and the stream describe the file moved by both.
+TEST(TIFFScissors, ShiftsAddUp) {
+    for (bool Intel : {true, false}) {
+        SCOPED_TRACE(Intel ? "II" : "MM");
+        TIFD Many = SizedPage(4, 4);
+        Many.Entries.push_back({324, 4, 4, {1, 2, 3, 4}});
+        const std::string Page = Build({SizedPage(2, 2), Many}, Intel);
+        TMemoryStream Twice;
+        Twice.WriteBuffer(Page);
+        TKPLTIFFScissors W(Twice);
+        W.ShiftOffsets(300);
+        W.ShiftOffsets(-100);
+        EXPECT_EQ(Twice.Bytes(), Patched(Page, 200));
+        TMemoryStream Once;
+        Once.WriteBuffer(Page);
+        TKPLTIFFScissors V(Once);
+        V.ShiftOffsets(200);
+        EXPECT_EQ(W.IFDList(), V.IFDList());
+        EXPECT_EQ(W.LastIFDLinkPos(), V.LastIFDLinkPos());
+    }
+}
+
+// IFDs that overlap one another, and strip offset arrays shared by many
+// entries, cost no more than the file's size: a sound file has neither.
+TEST(TIFFScissors, OverlapsCostNoMoreThanTheFile) {
+    // 20,000 IFDs 12 bytes apart, each of 20,000 entries, each linked to
+    // the next.
+    const size_t K = 20000, N = 20000;
+    std::string Chain(16 + 12 * K + 12 * N + 8, '\0');
+    Chain.replace(0, 4, "II*\0", 4);
+    Put(Chain, 4, 16, 4, true);
+    for (size_t I = 0; I < K; ++I) {
+        const size_t At = 16 + 12 * I;
+        Put(Chain, At, N, 2, true);
+        Put(Chain, At + 2 + 12 * N, I + 1 < K ? At + 12 : 0, 4, true);
+    }
+    TMemoryStream S;
+    S.WriteBuffer(Chain);
+    TKPLTIFFScissors W(S);
+    EXPECT_GE(W.IFDCount(), 1);
+    EXPECT_LE(int64_t(W.IFDCount()) * int64_t(6 + 12 * N), int64_t(Chain.size()));
+    W.ShiftOffsets(1000);
+
+    // One IFD of 65,535 strip offset entries, all naming one array of
+    // 60,000 offsets.
+    const uint32_t Entries = 65535, Count = 60000;
+    const uint32_t ArrayAt = 8, IFDAt = ArrayAt + 4 * Count;
+    std::string Shared(IFDAt + 2 + 12 * size_t(Entries) + 4, '\0');
+    Shared.replace(0, 4, "MM\0*", 4);
+    Put(Shared, 4, IFDAt, 4, false);
+    Put(Shared, IFDAt, Entries, 2, false);
+    for (uint32_t I = 0; I < Entries; ++I) {
+        const size_t E = IFDAt + 2 + 12 * size_t(I);
+        Put(Shared, E, 273, 2, false);
+        Put(Shared, E + 2, 4, 2, false);
+        Put(Shared, E + 4, Count, 4, false);
+        Put(Shared, E + 8, ArrayAt, 4, false);
+    }
+    TMemoryStream T;
+    T.WriteBuffer(Shared);
+    TKPLTIFFScissors V(T);
+    ASSERT_EQ(V.IFDCount(), 1);
+    V.ShiftOffsets(1);
+    // Each entry's pointer moves; the array moves once per entry that fits
+    // the budget, never more often than the file could hold such arrays.
+    EXPECT_EQ(Get(T.Bytes(), IFDAt + 2 + 12 * 500 + 8, 4, false), ArrayAt + 1);
+    const uint64_t Moved = Get(T.Bytes(), ArrayAt, 4, false);
+    EXPECT_GE(Moved, 1u);
+    EXPECT_LE(Moved * 4 * Count, Shared.size());
+}
+
+// SetLastIFD links the chain's end in the file's own byte order; it walks
+// to the end rather than trusting the header.
+TEST(TIFFScissors, SetLastIFDLinksTheEnd) {
+    for (bool Intel : {true, false}) {
+        SCOPED_TRACE(Intel ? "II" : "MM");
+        std::vector<size_t> At;
+        const std::string Before = Build({SizedPage(2, 2), SizedPage(1, 1)}, Intel, &At);
+        TMemoryStream S;
+        S.WriteBuffer(Before);
+        TKPLTIFFScissors W(S);
+        W.SetLastIFD(0x01020304u);
+        std::string Expected = Before;
+        Put(Expected, Before.size() - 4, 0x01020304u, 4, Intel);
+        EXPECT_EQ(S.Bytes(), Expected);
+    }
+}
+
+TEST(TIFFJoin, ByteOrdersAreNotMixed) {
+    const std::string Big = Build({SizedPage(2, 2)}, false), Little = Build({SizedPage(2, 2)}, true);
+    TMemoryStream Target, Source;
+    Target.WriteBuffer(Little);
+    Source.WriteBuffer(Big);
+    EXPECT_FALSE(AppendTIFFStream(Target, Source));
+    EXPECT_EQ(Target.Bytes(), Little);
+    EXPECT_EQ(Source.Bytes(), Big);
+    // Bytes that are no TIFF are still appended, and the output's chain
+    // ends there.
+    TMemoryStream Junk;
+    Junk.WriteBuffer("not a TIFF");
+    ASSERT_TRUE(AppendTIFFStream(Target, Junk));
+    EXPECT_EQ(Target.Bytes(), Little + "not a TIFF");
+}
+
 TEST(TIFFJoin, MultipageWriterKeepsEveryPage) {
     const std::vector<TBitmap> Pages = {Picture(20, 10), Picture(7, 31), Picture(64, 3)};
     TMemoryStream Out;
