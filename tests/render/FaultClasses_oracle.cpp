@@ -98,6 +98,8 @@ TEST(oracle, render_fault_classes) {
         // A widget flagged not to rotate keeps upright on a turned page.
         {"no-rotate-widgets-on-turned-page", vpltest::faultclass::NoRotateWidgetsOnTurnedPagePdf(),
          ""},
+        // Dashed strokes, butt caps, widths 1 and 4.
+        {"dashed-lines-butt-caps", vpltest::faultclass::DashedLinesPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
