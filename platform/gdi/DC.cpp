@@ -110,6 +110,15 @@ struct TGdiObject {
     // Bitmap; a 1-bit tile takes the DC's text and background colours).
     UINT BrushStyle = BS_SOLID;
     int Hatch = 0;
+    // A pattern tile's values in the pixel format, palette and colours of
+    // the target it was last painted on, kept for the fills that follow.
+    struct TRealised {
+        TPixelFormat Format = pf24bit;
+        std::vector<TRGBQuad> Palette;
+        COLORREF Text = 0, Back = 0;
+        std::vector<uint32_t> Values;
+    };
+    std::shared_ptr<const TRealised> Realised;
     // Bitmaps; SelectedIn is the DC that holds it (0 when none).
     TBitmap Bitmap;
     uintptr_t SelectedIn = 0;
@@ -460,7 +469,7 @@ constexpr uint8_t HatchRows[6][8] = {
 // TRANSPARENT DC).
 class TBrushPaint {
 public:
-    TBrushPaint(const TGdiObject& Brush, const TMemoryDc& D, const TBitmap& Target) {
+    TBrushPaint(TGdiObject& Brush, const TMemoryDc& D, const TBitmap& Target) {
         TNearest Nearest(Target);
         auto Value = [&](COLORREF C) {
             return IsIndexed(Target) ? Nearest(Packed(C)) : Packed(C);
@@ -480,16 +489,26 @@ public:
         } else if (Brush.BrushStyle == BS_PATTERN && !Brush.Bitmap.Empty()) {
             const TBitmap& Tile = Brush.Bitmap;
             FW = Tile.Width(), FH = Tile.Height();
-            FValues.resize(size_t(FW) * size_t(FH));
-            FOn.assign(FValues.size(), true);
             const bool Mono = Tile.PixelFormat() == pf1bit;
-            const uint32_t Fore = Value(D.Now.TextColor), Back = Value(D.Now.BkColor);
-            for (int Y = 0; Y < FH; ++Y)
-                for (int X = 0; X < FW; ++X) {
-                    const uint32_t V = ReadValue(Tile, X, Y);
-                    FValues[size_t(Y) * size_t(FW) + size_t(X)] =
-                        Mono ? ((V & 1) ? Back : Fore) : Value(COLORREF(Tile.GetPixel(X, Y)));
-                }
+            auto R = Brush.Realised;
+            if (!R || R->Format != Target.PixelFormat() || R->Palette != Target.Palette() ||
+                (Mono && (R->Text != D.Now.TextColor || R->Back != D.Now.BkColor))) {
+                auto New = std::make_shared<TGdiObject::TRealised>();
+                New->Format = Target.PixelFormat();
+                New->Palette = Target.Palette();
+                New->Text = D.Now.TextColor;
+                New->Back = D.Now.BkColor;
+                New->Values.resize(size_t(FW) * size_t(FH));
+                const uint32_t Fore = Value(D.Now.TextColor), Back = Value(D.Now.BkColor);
+                for (int Y = 0; Y < FH; ++Y)
+                    for (int X = 0; X < FW; ++X) {
+                        const uint32_t V = ReadValue(Tile, X, Y);
+                        New->Values[size_t(Y) * size_t(FW) + size_t(X)] =
+                            Mono ? ((V & 1) ? Back : Fore) : Value(COLORREF(Tile.GetPixel(X, Y)));
+                    }
+                Brush.Realised = R = std::move(New);
+            }
+            FTile = std::move(R);
         } else {
             FValue = Value(Brush.Color);
             return;
@@ -501,11 +520,15 @@ public:
 
     // Whether bitmap pixel (X, Y) gets paint, and the value it gets.
     bool At(int64_t X, int64_t Y, uint32_t& V) const {
-        if (FValues.empty()) {
+        if (FW == 0) {
             V = FValue;
             return true;
         }
         const size_t I = size_t(Wrap(Y - FOy, FH)) * size_t(FW) + size_t(Wrap(X - FOx, FW));
+        if (FTile) {
+            V = FTile->Values[I];
+            return true;
+        }
         V = FValues[I];
         return FOn[I];
     }
@@ -518,8 +541,9 @@ private:
     uint32_t FValue = 0;
     int FW = 0, FH = 0;
     int64_t FOx = 0, FOy = 0;
-    std::vector<uint32_t> FValues;
+    std::vector<uint32_t> FValues;  // a hatch tile
     std::vector<bool> FOn;
+    std::shared_ptr<const TGdiObject::TRealised> FTile;  // a pattern tile
 };
 
 // Destination-only or brush-only fill of a rectangle; Brush (may be null

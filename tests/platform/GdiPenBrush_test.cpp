@@ -404,6 +404,35 @@ TEST(GdiBrush, EveryFillCallPaintsThePattern) {
     }
 }
 
+TEST(GdiBrush, PatternFollowsEachTargetAndItsColours) {
+    // One 1-bit pattern brush painted in turn with other text colours and
+    // onto targets of other formats: each fill takes the colours and format
+    // it is painted with, not those of the fill before.
+    TBitmap Bm(2, 1, pf1bit);
+    Bm.SetPixel(0, 0, clBlack);
+    Bm.SetPixel(1, 0, clWhite);
+    HBITMAP Object = CreateBitmapObject(Bm);
+    HBRUSH Brush = CreatePatternBrush(Object);
+    DeleteObject(Object);
+    ASSERT_NE(Brush, nullptr);
+    const RECT Rc{0, 0, 4, 1};
+    struct TStep {
+        TPixelFormat Format;
+        COLORREF Text, Back;
+    };
+    for (const TStep& S : {TStep{pf24bit, 0x0000FF, 0x00FF00}, TStep{pf24bit, 0xFF0000, 0x00FF00},
+                           TStep{pf24bit, 0xFF0000, 0xFFFFFF}, TStep{pf8bit, 0x000000, 0xFFFFFF},
+                           TStep{pf1bit, 0x000000, 0xFFFFFF}, TStep{pf32bit, 0x0000FF, 0x000000}}) {
+        SCOPED_TRACE(std::to_string(int(S.Format)) + " " + std::to_string(S.Text));
+        TTarget T(4, 1, S.Format, 0x808080);
+        SetTextColor(T.Dc, S.Text);
+        SetBkColor(T.Dc, S.Back);
+        ASSERT_EQ(FillRect(T.Dc, &Rc, Brush), 1);
+        for (int X = 0; X < 4; ++X) EXPECT_EQ(T.At(X, 0), X % 2 ? S.Back : S.Text) << X;
+    }
+    DeleteObject(Brush);
+}
+
 TEST(GdiBrush, BrushOriginIsSavedWithTheDc) {
     TTarget T(4, 4);
     POINT P{};
