@@ -973,19 +973,18 @@ HBRUSH CreatePatternBrush(HBITMAP Bitmap) {
     return AddPatternBrush(std::move(Tile));
 }
 
-HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size) {
-    if (!PackedDib || Usage != DIB_RGB_COLORS || Size < 40 || Size > (size_t(1) << 30))
-        return nullptr;
+bool ReadPackedDib(const void* PackedDib, size_t Size, int64_t MaxPixels, TBitmap& Out) {
+    if (!PackedDib || Size < 40 || Size > (size_t(1) << 30)) return false;
     const auto* In = static_cast<const uint8_t*>(PackedDib);
     auto Le32 = [&](size_t At) {
         return uint32_t(In[At]) | (uint32_t(In[At + 1]) << 8) | (uint32_t(In[At + 2]) << 16) |
                (uint32_t(In[At + 3]) << 24);
     };
     const uint32_t HeaderSize = Le32(0);
-    if (HeaderSize < 40 || HeaderSize > Size) return nullptr;
+    if (HeaderSize < 40 || HeaderSize > Size) return false;
     const int32_t W = int32_t(Le32(4)), H = int32_t(Le32(8));
-    if (W <= 0 || H == 0 || H == INT32_MIN || int64_t(W) * std::abs(int64_t(H)) > MaxPatternPixels)
-        return nullptr;
+    if (W <= 0 || H == 0 || H == INT32_MIN || int64_t(W) * std::abs(int64_t(H)) > MaxPixels)
+        return false;
     const uint32_t Bits = uint32_t(In[14]) | (uint32_t(In[15]) << 8), Compression = Le32(16);
     uint32_t Used = Le32(32);
     // Where the bits start: after the header, the bit-field masks of a
@@ -995,7 +994,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size) {
     else if (Used) Table = uint64_t(std::min<uint32_t>(Used, 256)) * 4;
     if (HeaderSize == 40 && Compression == 3) Table += 12;
     const uint64_t Offset = 14 + uint64_t(HeaderSize) + Table;
-    if (Offset - 14 > Size) return nullptr;
+    if (Offset - 14 > Size) return false;
     // Read as a BMP file: the file header, then the packed bitmap.
     TMemoryStream File;
     uint8_t Head[14] = {'B', 'M'};
@@ -1007,12 +1006,18 @@ HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size) {
     File.WriteBuffer(Head, 14);
     File.WriteBuffer(PackedDib, int64_t(Size));
     File.Seek(0, soBeginning);
-    TBitmap Tile;
     try {
-        Tile.LoadFromStream(File);
+        Out.LoadFromStream(File);
     } catch (const std::exception&) {
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size) {
+    TBitmap Tile;
+    if (Usage != DIB_RGB_COLORS || !ReadPackedDib(PackedDib, Size, MaxPatternPixels, Tile))
+        return nullptr;
     // The colours come from the bitmap's own table, not from the DC.
     if (Tile.PixelFormat() == pf1bit) Tile.SetPixelFormat(pf24bit);
     return AddPatternBrush(std::move(Tile));

@@ -23,6 +23,9 @@
 // - otherwise colours go through RGB; into a palette target, the nearest
 //   palette entry (and the brush colour likewise).
 // A null brush leaves operations that use the brush undone (they succeed).
+// A hatched or pattern brush gives P pixel by pixel from its tile, laid from
+// the brush origin; where a hatch gap meets a TRANSPARENT DC the pixel
+// stays as it is.
 //
 // Rectangles: x .. x + width − 1; a negative width or height spans
 // x + width .. x − 1 instead, and a stretch whose source and destination
@@ -245,6 +248,10 @@ HBRUSH CreatePatternBrush(HBITMAP Bitmap);
 // after its file header). Only DIB_RGB_COLORS is taken; null for other
 // usage, malformed or truncated data, or above 2^20 pixels.
 HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size);
+// Reads a packed device-independent bitmap as CreateDIBPatternBrushPt
+// takes it (a 1-bit one stays 1-bit, with its colour table); false for
+// malformed or truncated data or above MaxPixels pixels.
+bool ReadPackedDib(const void* PackedDib, size_t Size, int64_t MaxPixels, TBitmap& Out);
 // The brush origin in device pixels (0, 0 in a new DC); saved with the DC.
 BOOL SetBrushOrgEx(HDC Dc, int X, int Y, POINT* Previous);
 BOOL GetBrushOrgEx(HDC Dc, POINT* Origin);

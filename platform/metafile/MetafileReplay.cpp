@@ -237,8 +237,17 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                     uint64_t(OffBits) + CbBits <= R.Bytes.size()) {
                     std::string Packed(R.Bytes.substr(OffBmi, CbBmi));
                     Packed.append(R.Bytes.substr(OffBits, CbBits));
-                    Brush = CreateDIBPatternBrushPt(Packed.data(), Usage == 0 ? DIB_RGB_COLORS : Usage,
-                                                    Packed.size());
+                    TBitmap Mono;
+                    if (R.Type == EMR_CREATEDIBPATTERNBRUSHPT) {
+                        Brush = CreateDIBPatternBrushPt(Packed.data(), Usage, Packed.size());
+                    } else if (ReadPackedDib(Packed.data(), Packed.size(), 1 << 20, Mono) &&
+                               Mono.PixelFormat() == pf1bit) {
+                        // A monochrome brush paints in the text and
+                        // background colours, as a 1-bit bitmap does.
+                        HBITMAP Bm = CreateBitmapObject(Mono);
+                        Brush = CreatePatternBrush(Bm);
+                        DeleteObject(Bm);
+                    }
                 }
                 D.Put(H, Brush);
                 break;

@@ -108,6 +108,45 @@ TEST(MetafilePens, EmfReplaysDashesHatchesAndPatterns) {
             ASSERT_EQ(At(X, Y), COLORREF(Tile.GetPixel((X - 1) % 2, Y % 2))) << X << "," << Y;
 }
 
+TEST(MetafilePens, MonochromeBrushPaintsInTextAndBackgroundColours) {
+    // An 8 × 1 1-bit tile, bits 10101010, whose own colour table (red,
+    // blue) is not what it paints with: 0 bits take the text colour
+    // (black), 1 bits the background colour set by the records.
+    TDib Dib;
+    Dib.Width = 8, Dib.Height = 1, Dib.BitCount = 1;
+    TByteWriter H;
+    for (uint32_t V : {40u, 8u, 1u}) H.U32(V);
+    H.U16(1);
+    H.U16(1);
+    for (int I = 0; I < 6; ++I) H.U32(0);
+    H.U32(0x00FF0000);  // red, as B G R 0
+    H.U32(0x000000FF);  // blue
+    Dib.Header = H.Data();
+    Dib.Bits = std::string("\xAA\0\0\0", 4);
+    TEmfWriter W(16, 4);
+    W.Value(EMR_SETBKCOLOR, 0x00FFFF);
+    const uint32_t Brush = W.CreateDibPatternBrush(Dib);
+    W.Select(StockObjectFlag | NULL_PEN);
+    W.Select(Brush);
+    RectPath(W, 0, 0, 16, 4);
+    W.Bounds(EMR_FILLPATH);
+    W.Select(StockObjectFlag | WHITE_BRUSH);
+    W.Delete(Brush);
+    std::string Data = W.Finish();
+    // The same record as a monochrome brush.
+    EnumerateEmf(Data, [&](const TEmfRecord& R) {
+        if (R.Type == EMR_CREATEDIBPATTERNBRUSHPT) Data[R.Offset] = char(EMR_CREATEMONOBRUSH);
+        return true;
+    });
+    std::string Error;
+    ASSERT_TRUE(ValidateEmf(Data, &Error)) << Error;
+    TBitmap B;
+    ASSERT_TRUE(ReplayMetafile(Data, B, &Error)) << Error;
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 16; ++X)
+            ASSERT_EQ(B.GetPixel(X, Y), TColor(X % 2 ? 0x000000 : 0x00FFFF)) << X << "," << Y;
+}
+
 TEST(MetafilePens, WmfReplaysPenStylesAndHatches) {
     // The WMF converter carries pens and brushes over; a dashed pen and a
     // hatched brush come back dashed and hatched.
