@@ -137,6 +137,19 @@ HPEN PenOf(uint32_t Style, uint32_t Width, const LOGBRUSH& Brush,
     return CreatePen(PS_SOLID, int(Width), Brush.lbColor);
 }
 
+// A pen of a LOGPEN record: its dash style, one pixel wide up to width 1;
+// a wider pen given end cap or join bits is geometric with them. A style
+// the simple call does not take draws solid.
+HPEN SimplePen(uint32_t Style, uint32_t Width, COLORREF Color) {
+    Width = std::min<uint32_t>(Width, 4096);
+    const uint32_t Kind = Style & PS_STYLE_MASK;
+    if (Kind > PS_INSIDEFRAME) return CreatePen(PS_SOLID, int(Width), Color);
+    if ((Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && Width > 1)
+        return PenOf((Style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) | PS_GEOMETRIC,
+                     Width, LOGBRUSH{BS_SOLID, Color, 0}, {});
+    return CreatePen(int(Kind), int(Width), Color);
+}
+
 // A brush of a LOGBRUSH-style record: solid, hollow (null: the slot stays
 // empty and selecting it selects the hollow brush) or hatched.
 HBRUSH BrushOf(uint32_t Style, COLORREF Color, uint32_t Hatch) {
@@ -191,14 +204,7 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                 const uint32_t H = P.U32(), Style = P.U32(), Width = P.U32();
                 P.U32();
                 const COLORREF C = P.U32() & 0xFFFFFF;
-                // A simple pen: one pixel up to width 1, geometric above.
-                const uint32_t Type = Width > 1 ? PS_GEOMETRIC : PS_COSMETIC;
-                const uint32_t Kind = Style & PS_STYLE_MASK;
-                D.Put(H, Kind > PS_INSIDEFRAME || (Style & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK))
-                             ? CreatePen(PS_SOLID, int(std::min<uint32_t>(Width, 4096)), C)
-                         : (Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && Width > 1
-                             ? PenOf(Style | Type, Width, LOGBRUSH{BS_SOLID, C, 0}, {})
-                             : CreatePen(int(Kind), int(std::min<uint32_t>(Width, 4096)), C));
+                D.Put(H, SimplePen(Style, Width, C));
                 break;
             }
             case EMR_EXTCREATEPEN: {
@@ -423,11 +429,7 @@ bool ReplayWmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                 const double Scale = ExtX == 0 ? 1 : std::fabs(Target.Width() / ExtX);
                 const uint32_t Slot = NewSlot();
                 const uint32_t W = uint32_t(std::clamp(int(std::lround(std::abs(Width) * Scale)), 0, 4096));
-                const uint32_t Kind = Style & PS_STYLE_MASK;
-                D.Put(Slot, Kind > PS_INSIDEFRAME ? CreatePen(PS_SOLID, int(W), C)
-                            : (Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && W > 1
-                                ? PenOf((Style & 0xFFFF) | PS_GEOMETRIC, W, LOGBRUSH{BS_SOLID, C, 0}, {})
-                                : CreatePen(int(Kind), int(W), C));
+                D.Put(Slot, SimplePen(Style, W, C));
                 break;
             }
             case META_CREATEBRUSHINDIRECT: {
