@@ -5,7 +5,8 @@
 // without programs, link borders without appearances, 1-bit scans drawn far
 // smaller than their samples, small images under huge soft masks, embedded
 // TrueType fonts whose programs and dictionaries disagree, soft masks lifted
-// in a nested state and vertical text with character spacing. The image pages
+// in a nested state, vertical text with character spacing and dashed
+// strokes with butt caps. The image pages
 // put their image at 50..150 on a blue ground.
 #pragma once
 

@@ -2,7 +2,8 @@
 // and EMF+ (8): every file passes the validator and plays back like our
 // bitmap render at the same resolution; a second reader (LibreOffice,
 // `soffice --convert-to png`) converts each into a picture whose ink lies
-// where ours does.
+// where ours does. Dashed strokes played back from an EMF through the DC
+// layer lie where pdftoppm draws the same page's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
