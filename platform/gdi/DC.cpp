@@ -99,6 +99,26 @@ struct TGdiObject {
     bool Hollow = false;
     int Style = PS_SOLID;
     int Width = 0;
+    // Pens: geometric pens are stroked as outlines with PenBits' cap and
+    // join; cosmetic ones as one-pixel lines. Dashes alternate on and off
+    // lengths (an even count; empty: solid), in pixels for cosmetic pens and
+    // logical units for geometric ones.
+    bool Geometric = false;
+    DWORD PenBits = 0;
+    std::vector<double> Dashes;
+    // Brushes: BS_SOLID, BS_HATCHED (Hatch) or BS_PATTERN (the tile in
+    // Bitmap; a 1-bit tile takes the DC's text and background colours).
+    UINT BrushStyle = BS_SOLID;
+    int Hatch = 0;
+    // A pattern tile's values in the pixel format, palette and colours of
+    // the target it was last painted on, kept for the fills that follow.
+    struct TRealised {
+        TPixelFormat Format = pf24bit;
+        std::vector<TRGBQuad> Palette;
+        COLORREF Text = 0, Back = 0;
+        std::vector<uint32_t> Values;
+    };
+    std::shared_ptr<const TRealised> Realised;
     // Bitmaps; SelectedIn is the DC that holds it (0 when none).
     TBitmap Bitmap;
     uintptr_t SelectedIn = 0;
@@ -124,6 +144,7 @@ struct TDcSettings {
     int ViewX = 0, ViewY = 0;  // viewport origin: logical (0, 0) in device pixels
     int BkMode = OPAQUE;
     UINT TextAlign = 0;  // TA_* flags
+    int BrushOrgX = 0, BrushOrgY = 0;  // device pixels
     // No value: no clip region. Held in bitmap pixels.
     std::optional<TRegion> Clip;
 };
@@ -431,9 +452,105 @@ struct TMaskSelect {
     }
 };
 
-// Destination-only or brush-only fill of a rectangle.
+// The 8 × 8 hatch tiles, a byte per row with the leftmost pixel in the high
+// bit. The diagonal cross is the union of the two diagonals.
+constexpr uint8_t HatchRows[6][8] = {
+    {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+
+// What a brush puts at each pixel of one target, resolved once per drawing
+// call: one value for a solid brush, else a tile of values repeating from
+// the brush origin, where a tile pixel may put nothing (a hatch gap on a
+// TRANSPARENT DC).
+class TBrushPaint {
+public:
+    TBrushPaint(TGdiObject& Brush, const TMemoryDc& D, const TBitmap& Target) {
+        TNearest Nearest(Target);
+        auto Value = [&](COLORREF C) {
+            return IsIndexed(Target) ? Nearest(Packed(C)) : Packed(C);
+        };
+        if (Brush.BrushStyle == BS_HATCHED) {
+            FW = FH = 8;
+            FValues.resize(64);
+            FOn.resize(64);
+            const uint32_t Line = Value(Brush.Color), Gap = Value(D.Now.BkColor);
+            const bool Opaque = D.Now.BkMode == OPAQUE;
+            for (int Y = 0; Y < 8; ++Y)
+                for (int X = 0; X < 8; ++X) {
+                    const bool Set = (HatchRows[Brush.Hatch][Y] >> (7 - X)) & 1;
+                    FValues[size_t(Y * 8 + X)] = Set ? Line : Gap;
+                    FOn[size_t(Y * 8 + X)] = Set || Opaque;
+                }
+        } else if (Brush.BrushStyle == BS_PATTERN && !Brush.Bitmap.Empty()) {
+            const TBitmap& Tile = Brush.Bitmap;
+            FW = Tile.Width(), FH = Tile.Height();
+            const bool Mono = Tile.PixelFormat() == pf1bit;
+            auto R = Brush.Realised;
+            if (!R || R->Format != Target.PixelFormat() || R->Palette != Target.Palette() ||
+                (Mono && (R->Text != D.Now.TextColor || R->Back != D.Now.BkColor))) {
+                auto New = std::make_shared<TGdiObject::TRealised>();
+                New->Format = Target.PixelFormat();
+                New->Palette = Target.Palette();
+                New->Text = D.Now.TextColor;
+                New->Back = D.Now.BkColor;
+                New->Values.resize(size_t(FW) * size_t(FH));
+                const uint32_t Fore = Value(D.Now.TextColor), Back = Value(D.Now.BkColor);
+                for (int Y = 0; Y < FH; ++Y)
+                    for (int X = 0; X < FW; ++X) {
+                        const uint32_t V = ReadValue(Tile, X, Y);
+                        New->Values[size_t(Y) * size_t(FW) + size_t(X)] =
+                            Mono ? ((V & 1) ? Back : Fore) : Value(COLORREF(Tile.GetPixel(X, Y)));
+                    }
+                Brush.Realised = R = std::move(New);
+            }
+            FTile = std::move(R);
+        } else {
+            FValue = Value(Brush.Color);
+            return;
+        }
+        // Device pixel (0, 0) lies at the DC's origin in the bitmap.
+        FOx = int64_t(D.OrgX) + D.Now.BrushOrgX;
+        FOy = int64_t(D.OrgY) + D.Now.BrushOrgY;
+    }
+
+    // Whether bitmap pixel (X, Y) gets paint, and the value it gets.
+    bool At(int64_t X, int64_t Y, uint32_t& V) const {
+        if (FW == 0) {
+            V = FValue;
+            return true;
+        }
+        const size_t I = size_t(Wrap(Y - FOy, FH)) * size_t(FW) + size_t(Wrap(X - FOx, FW));
+        if (FTile) {
+            V = FTile->Values[I];
+            return true;
+        }
+        V = FValues[I];
+        return FOn[I];
+    }
+
+private:
+    static int64_t Wrap(int64_t V, int64_t N) {
+        const int64_t M = V % N;
+        return M < 0 ? M + N : M;
+    }
+    uint32_t FValue = 0;
+    int FW = 0, FH = 0;
+    int64_t FOx = 0, FOy = 0;
+    std::vector<uint32_t> FValues;  // a hatch tile
+    std::vector<bool> FOn;
+    std::shared_ptr<const TGdiObject::TRealised> FTile;  // a pattern tile
+};
+
+// Destination-only or brush-only fill of a rectangle; Brush (may be null
+// when the code does not use it) gives P at each pixel, and a pixel where
+// it puts nothing stays.
 void FillRop(TBitmap& Dst, const TRegion* Clip, int X, int Y, int W, int H, uint8_t Code,
-             uint32_t P, const TMaskSelect& Select = {}) {
+             const TBrushPaint* Brush, const TMaskSelect& Select = {}) {
     int64_t X0, Wn, Y0, Hn;
     Normalise(X, W, X0, Wn);
     Normalise(Y, H, Y0, Hn);
@@ -443,6 +560,8 @@ void FillRop(TBitmap& Dst, const TRegion* Clip, int X, int Y, int W, int H, uint
     for (int64_t Yi = YA; Yi < YB; ++Yi)
         for (int64_t Xi = XA; Xi < XB; ++Xi) {
             if (Clip && !Clip->Contains(int(Xi), int(Yi))) continue;
+            uint32_t P = 0;
+            if (Brush && !Brush->At(Xi, Yi, P)) continue;
             const uint32_t D = ReadValue(Dst, int(Xi), int(Yi));
             WriteValue(Dst, int(Xi), int(Yi),
                        ApplyRop3(Select.Pick(Code, int(Xi), int(Yi)), P, 0, D) & Mask);
@@ -539,13 +658,14 @@ BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, in
         Select.Dy = Masked->Y - Y0;
         Select.Back = Back;
     }
-    uint32_t P = 0;
+    std::optional<TBrushPaint> Paint;
     if (UsesPattern(Code) || UsesPattern(Back)) {
         TGdiObject* Brush = R.FindObject(Target->Now.Brush);
         if (!Brush) return 0;
         if (Brush->Hollow) return 1;
-        P = IsIndexed(Dst) ? TNearest(Dst)(Packed(Brush->Color)) : Packed(Brush->Color);
+        Paint.emplace(*Brush, *Target, Dst);
     }
+    const TBrushPaint* P = Paint ? &*Paint : nullptr;
     if (!NeedSource) {
         FillRop(Dst, Clip, X, Y, W, H, Code, P, Select);
         return 1;
@@ -595,9 +715,11 @@ BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, in
                         S = And ? (S & V) : (S | V);
                     }
             }
+            uint32_t Pv = 0;
+            if (P && !P->At(Xs_.Dest, Ys_.Dest, Pv)) continue;
             const uint32_t D = ReadValue(Dst, Xs_.Dest, Ys_.Dest);
             WriteValue(Dst, Xs_.Dest, Ys_.Dest,
-                       ApplyRop3(Select.Pick(Code, Xs_.Dest, Ys_.Dest), P, S & Mask, D) & Mask);
+                       ApplyRop3(Select.Pick(Code, Xs_.Dest, Ys_.Dest), Pv, S & Mask, D) & Mask);
         }
     }
     return 1;
@@ -706,15 +828,199 @@ HBRUSH CreateSolidBrush(COLORREF Color) {
     return ToHandle(R.Add(std::move(O)));
 }
 
+namespace {
+
+// Pen widths and user dash lengths are cut to these.
+constexpr DWORD MaxPenWidth = 1u << 16;
+constexpr DWORD MaxDashLength = 1u << 20;
+constexpr DWORD MaxStyleEntries = 16;
+
+// The dash pattern of a predefined style: device pixels for a cosmetic pen,
+// pen widths for a geometric one. Empty for a solid style.
+std::vector<double> StyleDashes(int Style, bool Geometric) {
+    switch (Style) {
+        case PS_DASH:
+            return Geometric ? std::vector<double>{3, 1} : std::vector<double>{18, 6};
+        case PS_DOT:
+            return Geometric ? std::vector<double>{1, 1} : std::vector<double>{3, 3};
+        case PS_DASHDOT:
+            return Geometric ? std::vector<double>{3, 1, 1, 1} : std::vector<double>{9, 6, 3, 6};
+        case PS_DASHDOTDOT:
+            return Geometric ? std::vector<double>{3, 1, 1, 1, 1, 1}
+                             : std::vector<double>{9, 3, 3, 3, 3, 3};
+        case PS_ALTERNATE:
+            return {1, 1};
+        default:
+            return {};
+    }
+}
+
+// An odd count repeats once so that on and off alternate across periods;
+// a pattern with nothing in it draws solid.
+void NormaliseDashes(std::vector<double>& Dashes) {
+    double Sum = 0;
+    for (double V : Dashes) Sum += V;
+    if (Sum <= 0) {
+        Dashes.clear();
+        return;
+    }
+    if (Dashes.size() % 2) {
+        const size_t N = Dashes.size();
+        for (size_t I = 0; I < N; ++I) Dashes.push_back(Dashes[I]);
+    }
+}
+
+HPEN AddPen(std::unique_ptr<TGdiObject> O) {
+    O->Kind = TObjectKind::Pen;
+    NormaliseDashes(O->Dashes);
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    return ToHandle(R.Add(std::move(O)));
+}
+
+}  // namespace
+
 HPEN CreatePen(int Style, int Width, COLORREF Color) {
+    if (Style < PS_SOLID || Style > PS_INSIDEFRAME) return nullptr;
+    auto O = std::make_unique<TGdiObject>();
+    O->Style = Style;
+    O->Width = int(std::clamp<int64_t>(Width, 0, MaxPenWidth));
+    O->Color = Color & 0xFFFFFF;
+    O->Geometric = O->Width > 1;
+    O->Dashes = StyleDashes(Style, O->Geometric);
+    if (O->Geometric)
+        for (double& V : O->Dashes) V *= O->Width;
+    return AddPen(std::move(O));
+}
+
+HPEN ExtCreatePen(DWORD Style, DWORD Width, const LOGBRUSH* Brush, DWORD StyleCount,
+                  const DWORD* StyleEntries) {
+    if (!Brush) return nullptr;
+    const DWORD Type = Style & PS_TYPE_MASK;
+    const int Kind = int(Style & PS_STYLE_MASK);
+    if (Type != PS_COSMETIC && Type != PS_GEOMETRIC) return nullptr;
+    const bool Geometric = Type == PS_GEOMETRIC;
+    if (Style & ~(PS_TYPE_MASK | PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) return nullptr;
+    if ((Style & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (Style & PS_JOIN_MASK) > PS_JOIN_MITER)
+        return nullptr;
+    if (Kind > PS_ALTERNATE || (Kind == PS_ALTERNATE && Geometric)) return nullptr;
+    if (Kind == PS_USERSTYLE) {
+        if (StyleCount == 0 || StyleCount > MaxStyleEntries || !StyleEntries) return nullptr;
+    } else if (StyleCount != 0) {
+        return nullptr;
+    }
+    if (!Geometric && (Width != 1 || Brush->lbStyle != BS_SOLID)) return nullptr;
+    auto O = std::make_unique<TGdiObject>();
+    O->Geometric = Geometric;
+    O->PenBits = Style;
+    O->Width = int(std::min(Width, MaxPenWidth));
+    // Only the brush's colour is drawn; a null brush draws nothing.
+    O->Style = Brush->lbStyle == BS_NULL ? PS_NULL : Kind == PS_ALTERNATE ? PS_DOT : Kind;
+    O->Color = Brush->lbColor & 0xFFFFFF;
+    if (Kind == PS_USERSTYLE) {
+        for (DWORD I = 0; I < StyleCount; ++I)
+            O->Dashes.push_back(double(std::min(StyleEntries[I], MaxDashLength)));
+    } else {
+        O->Dashes = StyleDashes(Kind, Geometric);
+        if (Geometric)
+            for (double& V : O->Dashes) V *= std::max(O->Width, 1);
+    }
+    return AddPen(std::move(O));
+}
+
+HBRUSH CreateHatchBrush(int Hatch, COLORREF Color) {
+    if (Hatch < HS_HORIZONTAL || Hatch > HS_DIAGCROSS) return nullptr;
     TRegistry& R = Registry();
     std::lock_guard<std::mutex> Guard(R.Lock);
     auto O = std::make_unique<TGdiObject>();
-    O->Kind = TObjectKind::Pen;
-    O->Style = Style;
-    O->Width = Width;
+    O->Kind = TObjectKind::Brush;
+    O->BrushStyle = BS_HATCHED;
+    O->Hatch = Hatch;
     O->Color = Color & 0xFFFFFF;
     return ToHandle(R.Add(std::move(O)));
+}
+
+namespace {
+
+// Pattern tiles above this many pixels are refused.
+constexpr int64_t MaxPatternPixels = int64_t(1) << 20;
+
+HBRUSH AddPatternBrush(TBitmap Tile) {
+    if (Tile.Empty() || int64_t(Tile.Width()) * Tile.Height() > MaxPatternPixels) return nullptr;
+    auto O = std::make_unique<TGdiObject>();
+    O->Kind = TObjectKind::Brush;
+    O->BrushStyle = BS_PATTERN;
+    O->Bitmap = std::move(Tile);
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    return ToHandle(R.Add(std::move(O)));
+}
+
+}  // namespace
+
+HBRUSH CreatePatternBrush(HBITMAP Bitmap) {
+    TBitmap Tile;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TGdiObject* O = R.FindObject(Bitmap);
+        if (!O || O->Kind != TObjectKind::Bitmap) return nullptr;
+        const TBitmap& Pixels = O->Pixels();
+        if (Pixels.Empty() || int64_t(Pixels.Width()) * Pixels.Height() > MaxPatternPixels)
+            return nullptr;
+        Tile = Pixels;
+    }
+    return AddPatternBrush(std::move(Tile));
+}
+
+bool ReadPackedDib(const void* PackedDib, size_t Size, int64_t MaxPixels, TBitmap& Out) {
+    if (!PackedDib || Size < 40 || Size > (size_t(1) << 30)) return false;
+    const auto* In = static_cast<const uint8_t*>(PackedDib);
+    auto Le32 = [&](size_t At) {
+        return uint32_t(In[At]) | (uint32_t(In[At + 1]) << 8) | (uint32_t(In[At + 2]) << 16) |
+               (uint32_t(In[At + 3]) << 24);
+    };
+    const uint32_t HeaderSize = Le32(0);
+    if (HeaderSize < 40 || HeaderSize > Size) return false;
+    const int32_t W = int32_t(Le32(4)), H = int32_t(Le32(8));
+    if (W <= 0 || H == 0 || H == INT32_MIN || int64_t(W) * std::abs(int64_t(H)) > MaxPixels)
+        return false;
+    const uint32_t Bits = uint32_t(In[14]) | (uint32_t(In[15]) << 8), Compression = Le32(16);
+    uint32_t Used = Le32(32);
+    // Where the bits start: after the header, the bit-field masks of a
+    // 40-byte header and the colour table.
+    uint64_t Table = 0;
+    if (Bits <= 8) Table = uint64_t(Used ? std::min<uint32_t>(Used, 1u << Bits) : (1u << Bits)) * 4;
+    else if (Used) Table = uint64_t(std::min<uint32_t>(Used, 256)) * 4;
+    if (HeaderSize == 40 && Compression == 3) Table += 12;
+    const uint64_t Offset = 14 + uint64_t(HeaderSize) + Table;
+    if (Offset - 14 > Size) return false;
+    // Read as a BMP file: the file header, then the packed bitmap.
+    TMemoryStream File;
+    uint8_t Head[14] = {'B', 'M'};
+    const uint64_t Total = 14 + uint64_t(Size);
+    for (int I = 0; I < 4; ++I) {
+        Head[2 + I] = uint8_t(Total >> (8 * I));
+        Head[10 + I] = uint8_t(Offset >> (8 * I));
+    }
+    File.WriteBuffer(Head, 14);
+    File.WriteBuffer(PackedDib, int64_t(Size));
+    File.Seek(0, soBeginning);
+    try {
+        Out.LoadFromStream(File);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size) {
+    TBitmap Tile;
+    if (Usage != DIB_RGB_COLORS || !ReadPackedDib(PackedDib, Size, MaxPatternPixels, Tile))
+        return nullptr;
+    // The colours come from the bitmap's own table, not from the DC.
+    if (Tile.PixelFormat() == pf1bit) Tile.SetPixelFormat(pf24bit);
+    return AddPatternBrush(std::move(Tile));
 }
 
 HGDIOBJ GetStockObject(int Index) {
@@ -851,6 +1157,23 @@ UINT GetTextAlign(HDC Dc) {
     return WithDc(Dc, UINT(0xFFFFFFFF), [](TMemoryDc& D) { return D.Now.TextAlign; });
 }
 
+BOOL SetBrushOrgEx(HDC Dc, int X, int Y, POINT* Previous) {
+    return WithDc(Dc, BOOL(0), [&](TMemoryDc& D) -> BOOL {
+        if (Previous) *Previous = POINT{D.Now.BrushOrgX, D.Now.BrushOrgY};
+        D.Now.BrushOrgX = X;
+        D.Now.BrushOrgY = Y;
+        return 1;
+    });
+}
+
+BOOL GetBrushOrgEx(HDC Dc, POINT* Origin) {
+    if (!Origin) return 0;
+    return WithDc(Dc, BOOL(0), [&](TMemoryDc& D) -> BOOL {
+        *Origin = POINT{D.Now.BrushOrgX, D.Now.BrushOrgY};
+        return 1;
+    });
+}
+
 int SaveDC(HDC Dc) {
     return WithDc(Dc, 0, [](TMemoryDc& D) {
         if (D.Saved.size() >= 0x7FFF) return 0;
@@ -936,14 +1259,72 @@ uint32_t ValueOf(const TBitmap& B, COLORREF Color) {
     return IsIndexed(B) ? TNearest(B)(Packed(Color)) : Packed(Color);
 }
 
-// Sets every pixel of Area (in B) to Value.
-void PaintRegion(TBitmap& B, const TRegion& Area, uint32_t Value) {
+// Paints every pixel of Area (in B) with the brush.
+void PaintRegion(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
     int N = 0;
     const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
+    uint32_t V = 0;
     for (int I = 0; I < N; ++I)
         for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
-            for (int X = Boxes[I].x1; X < Boxes[I].x2; ++X) WriteValue(B, X, Y, Value);
+            for (int X = Boxes[I].x1; X < Boxes[I].x2; ++X)
+                if (Brush.At(X, Y, V)) WriteValue(B, X, Y, V);
 }
+
+// How a pen strokes: a geometric pen as an outline of Width with its cap
+// and join, a cosmetic one as one-pixel lines; Dashes as the pen holds them.
+struct TPenShape {
+    bool Geometric = false;
+    double Width = 1;
+    cairo_line_cap_t Cap = CAIRO_LINE_CAP_ROUND;
+    cairo_line_join_t Join = CAIRO_LINE_JOIN_ROUND;
+    const std::vector<double>* Dashes = nullptr;
+    bool Dashed() const { return Dashes && !Dashes->empty(); }
+};
+
+// The position in a dash pattern (on and off lengths, an even count with a
+// positive sum) as a figure is walked.
+class TDashWalk {
+public:
+    explicit TDashWalk(const std::vector<double>& Dashes) : FD(Dashes) {
+        for (double V : FD) FPeriod += V;
+        Restart();
+    }
+    void Restart() {
+        FI = 0;
+        FLeft = FD[0];
+    }
+    bool On() const { return (FI & 1) == 0; }
+    // The length left of the current entry, moving past entries used up.
+    double Left() {
+        while (FLeft <= 0) Next();
+        return FLeft;
+    }
+    void Use(double Length) { FLeft -= Length; }
+    // Moves on by Length without visiting every dash on the way.
+    void Skip(double Length) {
+        if (Length < FLeft) {
+            FLeft -= Length;
+            return;
+        }
+        Length = std::fmod(Length - FLeft, FPeriod);
+        Next();
+        while (Length >= FLeft) {
+            Length -= FLeft;
+            Next();
+        }
+        FLeft -= Length;
+    }
+
+private:
+    void Next() {
+        FI = (FI + 1) % FD.size();
+        FLeft = FD[FI];
+    }
+    const std::vector<double>& FD;
+    double FPeriod = 0;
+    size_t FI = 0;
+    double FLeft = 0;
+};
 
 // Path coordinates are cut to this, within the range cairo holds exactly.
 constexpr double PathLimit = double(1 << 22);
@@ -1017,13 +1398,30 @@ public:
         cairo_fill(FCr);
     }
 
-    void Stroke(const std::vector<TPathElement>& Path, int Width) {
-        if (Width > 1) {
+    // A mask over the same pixels.
+    std::unique_ptr<TMask> Twin() const { return std::make_unique<TMask>(FX0, FY0, FW, FH); }
+
+    // Strokes Path with Pen. With Gaps, the gaps of a dashed pen are covered
+    // there (for an OPAQUE background).
+    void Stroke(const std::vector<TPathElement>& Path, const TPenShape& Pen, TMask* Gaps) {
+        if (Pen.Geometric) {
             // Through pixel centres, so that thin and wide lines share an axis.
             SetPath(Path, 0.5, false);
-            cairo_set_line_width(FCr, Width);
-            cairo_set_line_cap(FCr, CAIRO_LINE_CAP_ROUND);
-            cairo_set_line_join(FCr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_width(FCr, std::max(Pen.Width, 1.0));
+            cairo_set_line_cap(FCr, Pen.Cap);
+            cairo_set_line_join(FCr, Pen.Join);
+            if (!Pen.Dashed()) {
+                cairo_stroke(FCr);
+                return;
+            }
+            if (Gaps) {
+                Gaps->SetPath(Path, 0.5, false);
+                cairo_set_line_width(Gaps->FCr, std::max(Pen.Width, 1.0));
+                cairo_set_line_cap(Gaps->FCr, Pen.Cap);
+                cairo_set_line_join(Gaps->FCr, Pen.Join);
+                cairo_stroke(Gaps->FCr);
+            }
+            DashPath(*Pen.Dashes, Pen.Width);
             cairo_stroke(FCr);
             return;
         }
@@ -1033,6 +1431,9 @@ public:
         cairo_path_t* Flat = cairo_copy_path_flat(FCr);
         cairo_new_path(FCr);
         cairo_surface_flush(FSurface);
+        if (Gaps) cairo_surface_flush(Gaps->FSurface);
+        std::optional<TDashWalk> Walk;
+        if (Pen.Dashed()) Walk.emplace(*Pen.Dashes);
         if (Flat->status == CAIRO_STATUS_SUCCESS) {
             double Fx = 0, Fy = 0, Cx = 0, Cy = 0;
             for (int I = 0; I < Flat->num_data; I += Flat->data[I].header.length) {
@@ -1041,14 +1442,15 @@ public:
                     case CAIRO_PATH_MOVE_TO:
                         Fx = Cx = D[1].point.x;
                         Fy = Cy = D[1].point.y;
+                        if (Walk) Walk->Restart();
                         break;
                     case CAIRO_PATH_LINE_TO:
-                        Line(Cx, Cy, D[1].point.x, D[1].point.y);
+                        Line(Cx, Cy, D[1].point.x, D[1].point.y, Walk ? &*Walk : nullptr, Gaps);
                         Cx = D[1].point.x;
                         Cy = D[1].point.y;
                         break;
                     case CAIRO_PATH_CLOSE_PATH:
-                        Line(Cx, Cy, Fx, Fy);
+                        Line(Cx, Cy, Fx, Fy, Walk ? &*Walk : nullptr, Gaps);
                         Cx = Fx;
                         Cy = Fy;
                         break;
@@ -1059,12 +1461,25 @@ public:
         }
         cairo_path_destroy(Flat);
         cairo_surface_mark_dirty(FSurface);
+        if (Gaps) cairo_surface_mark_dirty(Gaps->FSurface);
     }
 
     bool Covered(int X, int Y) const {
         const int Lx = X - FX0, Ly = Y - FY0;
         if (Lx < 0 || Ly < 0 || Lx >= FW || Ly >= FH) return false;
         return cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] != 0;
+    }
+
+    // Paints the covered pixels of Area with the brush.
+    void Paint(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
+        cairo_surface_flush(FSurface);
+        int N = 0;
+        const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
+        uint32_t V = 0;
+        for (int I = 0; I < N; ++I)
+            for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
+                for (int X = Boxes[I].x1; X < Boxes[I].x2; ++X)
+                    if (Covered(X, Y) && Brush.At(X, Y, V)) WriteValue(B, X, Y, V);
     }
 
     // Writes Value to the covered pixels of Area.
@@ -1110,15 +1525,117 @@ private:
         cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] = 0xFF;
     }
 
+    // Replaces the context's path (as SetPath left it) by its dashes: one
+    // open subpath per dash, a dash running on across the corners it spans.
+    // The pattern restarts with each figure. Segments beyond the mask (with
+    // room for the pen) only move the pattern on, so a long path of fine
+    // dashes costs what its visible part does.
+    void DashPath(const std::vector<double>& Dashes, double Width) {
+        cairo_path_t* Flat = cairo_copy_path_flat(FCr);
+        cairo_new_path(FCr);
+        if (Flat->status != CAIRO_STATUS_SUCCESS) {
+            cairo_path_destroy(Flat);
+            return;
+        }
+        const double Room = Width + 4;
+        const double BoxL = FX0 - Room, BoxT = FY0 - Room, BoxR = FX0 + FW + Room,
+                     BoxB = FY0 + FH + Room;
+        TDashWalk Walk(Dashes);
+        bool Open = false;
+        auto Segment = [&](double Ax, double Ay, double Bx, double By) {
+            const double Dx = Bx - Ax, Dy = By - Ay, Length = std::hypot(Dx, Dy);
+            if (Length <= 0) return;
+            // The part of the segment inside the box (Liang-Barsky).
+            double T0 = 0, T1 = 1;
+            auto Cut = [&](double P, double Q) {
+                if (P == 0) return Q >= 0;
+                const double R = Q / P;
+                if (P < 0) {
+                    if (R > T1) return false;
+                    T0 = std::max(T0, R);
+                } else {
+                    if (R < T0) return false;
+                    T1 = std::min(T1, R);
+                }
+                return true;
+            };
+            if (!(Cut(-Dx, Ax - BoxL) && Cut(Dx, BoxR - Ax) && Cut(-Dy, Ay - BoxT) &&
+                  Cut(Dy, BoxB - Ay))) {
+                Walk.Skip(Length);
+                Open = false;
+                return;
+            }
+            if (T0 > 0) {
+                Walk.Skip(T0 * Length);
+                Open = false;
+            }
+            double At = T0 * Length;
+            const double End = T1 * Length;
+            while (At < End) {
+                const double Step = std::min(Walk.Left(), End - At);
+                if (Walk.On()) {
+                    if (!Open) cairo_move_to(FCr, Ax + Dx * At / Length, Ay + Dy * At / Length);
+                    cairo_line_to(FCr, Ax + Dx * (At + Step) / Length,
+                                  Ay + Dy * (At + Step) / Length);
+                    Open = true;
+                } else {
+                    Open = false;
+                }
+                Walk.Use(Step);
+                At += Step;
+            }
+            if (T1 < 1) {
+                Walk.Skip((1 - T1) * Length);
+                Open = false;
+            }
+        };
+        double Fx = 0, Fy = 0, Cx = 0, Cy = 0;
+        for (int I = 0; I < Flat->num_data; I += Flat->data[I].header.length) {
+            const cairo_path_data_t* D = &Flat->data[I];
+            switch (D->header.type) {
+                case CAIRO_PATH_MOVE_TO:
+                    Fx = Cx = D[1].point.x;
+                    Fy = Cy = D[1].point.y;
+                    Walk.Restart();
+                    Open = false;
+                    break;
+                case CAIRO_PATH_LINE_TO:
+                    Segment(Cx, Cy, D[1].point.x, D[1].point.y);
+                    Cx = D[1].point.x;
+                    Cy = D[1].point.y;
+                    break;
+                case CAIRO_PATH_CLOSE_PATH:
+                    Segment(Cx, Cy, Fx, Fy);
+                    Cx = Fx;
+                    Cy = Fy;
+                    break;
+                default:
+                    break;
+            }
+        }
+        cairo_path_destroy(Flat);
+    }
+
     // Bresenham from (X0, Y0) towards (X1, Y1), leaving out the end pixel.
-    void Line(double Ax, double Ay, double Bx, double By) {
+    // With Walk, each pixel takes the next pixel of the dash pattern: on
+    // pixels are covered here, off pixels in Gaps (when given).
+    void Line(double Ax, double Ay, double Bx, double By, TDashWalk* Walk, TMask* Gaps) {
         int64_t X0 = std::llround(Ax), Y0 = std::llround(Ay);
         const int64_t X1 = std::llround(Bx), Y1 = std::llround(By);
         const int64_t Dx = X1 > X0 ? X1 - X0 : X0 - X1, Dy = Y1 > Y0 ? Y0 - Y1 : Y1 - Y0;
         const int Sx = X0 < X1 ? 1 : -1, Sy = Y0 < Y1 ? 1 : -1;
         int64_t Err = Dx + Dy;
         while (X0 != X1 || Y0 != Y1) {
-            Set(X0, Y0);
+            if (!Walk) {
+                Set(X0, Y0);
+            } else {
+                Walk->Left();
+                if (Walk->On())
+                    Set(X0, Y0);
+                else if (Gaps)
+                    Gaps->Set(X0, Y0);
+                Walk->Use(1);
+            }
             const int64_t E2 = 2 * Err;
             if (E2 >= Dy) {
                 Err += Dy;
@@ -1184,6 +1701,34 @@ TReach Reach(const TRegion& Area, const std::vector<TPathElement>& Path, int64_t
 
 enum TPaint { PaintFill = 1, PaintStroke = 2 };
 
+TPenShape ShapeOf(const TGdiObject& Pen) {
+    TPenShape Shape;
+    Shape.Geometric = Pen.Geometric;
+    Shape.Width = std::max(Pen.Width, 1);
+    switch (Pen.PenBits & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_SQUARE:
+            Shape.Cap = CAIRO_LINE_CAP_SQUARE;
+            break;
+        case PS_ENDCAP_FLAT:
+            Shape.Cap = CAIRO_LINE_CAP_BUTT;
+            break;
+        default:
+            Shape.Cap = CAIRO_LINE_CAP_ROUND;
+    }
+    switch (Pen.PenBits & PS_JOIN_MASK) {
+        case PS_JOIN_BEVEL:
+            Shape.Join = CAIRO_LINE_JOIN_BEVEL;
+            break;
+        case PS_JOIN_MITER:
+            Shape.Join = CAIRO_LINE_JOIN_MITER;
+            break;
+        default:
+            Shape.Join = CAIRO_LINE_JOIN_ROUND;
+    }
+    Shape.Dashes = &Pen.Dashes;
+    return Shape;
+}
+
 // Paints Path into D's bitmap with its brush and/or pen, through the clip.
 BOOL Render(TRegistry& R, TMemoryDc& D, const std::vector<TPathElement>& Path, int What) {
     TBitmap* B = TargetOf(R, D);
@@ -1197,14 +1742,27 @@ BOOL Render(TRegistry& R, TMemoryDc& D, const std::vector<TPathElement>& Path, i
         if (To.Mask) {
             if (!To.Mask->Ok()) return 0;
             To.Mask->Fill(Path, D.Now.PolyFillMode);
-            To.Mask->Paint(*B, To.Part, ValueOf(*B, Brush->Color));
+            To.Mask->Paint(*B, To.Part, TBrushPaint(*Brush, D, *B));
         }
     }
     if ((What & PaintStroke) && Pen->Style != PS_NULL) {
-        TReach To = Reach(Area, Path, Pen->Width);
+        const TPenShape Shape = ShapeOf(*Pen);
+        // Miter joins may reach out to the miter limit (10) times half the
+        // width; square caps half the diagonal.
+        const int64_t Spread = !Shape.Geometric ? 0
+                               : Shape.Join == CAIRO_LINE_JOIN_MITER
+                                   ? int64_t(Shape.Width) * 10
+                                   : int64_t(Shape.Width) * 2;
+        TReach To = Reach(Area, Path, Spread);
         if (To.Mask) {
             if (!To.Mask->Ok()) return 0;
-            To.Mask->Stroke(Path, Pen->Width);
+            std::unique_ptr<TMask> Gaps;
+            if (Shape.Dashed() && D.Now.BkMode == OPAQUE) {
+                Gaps = To.Mask->Twin();
+                if (!Gaps->Ok()) return 0;
+            }
+            To.Mask->Stroke(Path, Shape, Gaps.get());
+            if (Gaps) Gaps->Paint(*B, To.Part, ValueOf(*B, D.Now.BkColor));
             To.Mask->Paint(*B, To.Part, ValueOf(*B, Pen->Color));
         }
     }
@@ -1424,7 +1982,7 @@ int FillRect(HDC Dc, const RECT* Rect, HBRUSH Brush) {
     TRegion Area = Drawable(*D, *B);
     const int64_t Dx = D->ShiftX(), Dy = D->ShiftY();
     Area.Combine(Area, TRegion(Rect->left + Dx, Rect->top + Dy, Rect->right + Dx, Rect->bottom + Dy), RGN_AND);
-    PaintRegion(*B, Area, ValueOf(*B, Br->Color));
+    PaintRegion(*B, Area, TBrushPaint(*Br, *D, *B));
     if (D->Recorder) {
         const RECT& Rc = *Rect;
         D->Recorder->PathPainted({{TDcPathPoint::Move, Rc.left, Rc.top},
@@ -1510,6 +2068,79 @@ BOOL CloseFigure(HDC Dc) {
             return 0;
         return Append(D, {{TPathOp::Close, D.Now.X, D.Now.Y}}) ? 1 : 0;
     });
+}
+
+BOOL PolylineTo(HDC Dc, const POINT* Points, DWORD Count) {
+    if (!Points || Count == 0 || Count > MaxPathElements) return 0;
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    TMemoryDc* D = R.FindDc(Dc);
+    if (!D) return 0;
+    if (D->PathState == TPathState::Open) {
+        if (D->Path.size() + Count + 1 > MaxPathElements) return 0;
+        if (D->Path.empty() || D->Path.back().Op == TPathOp::Close)
+            D->Path.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
+        for (DWORD I = 0; I < Count; ++I) D->Path.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+        D->Now.X = Points[Count - 1].x;
+        D->Now.Y = Points[Count - 1].y;
+        return 1;
+    }
+    std::vector<TPathElement> Figure{{TPathOp::Move, D->Now.X, D->Now.Y}};
+    for (DWORD I = 0; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+    D->Now.X = Points[Count - 1].x;
+    D->Now.Y = Points[Count - 1].y;
+    return Render(R, *D, Shifted(*D, std::move(Figure)), PaintStroke);
+}
+
+namespace {
+
+// Draws one figure through Points outside any path; a polygon is closed,
+// filled and outlined.
+BOOL DrawPoints(HDC Dc, const POINT* Points, int Count, bool Polygon) {
+    if (!Points || Count < 2 || size_t(Count) > MaxPathElements) return 0;
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    TMemoryDc* D = R.FindDc(Dc);
+    if (!D) return 0;
+    std::vector<TPathElement> Figure;
+    Figure.reserve(size_t(Count) + 1);
+    Figure.push_back({TPathOp::Move, Points[0].x, Points[0].y});
+    for (int I = 1; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+    if (Polygon) Figure.push_back({TPathOp::Close, Points[0].x, Points[0].y});
+    return Render(R, *D, Shifted(*D, std::move(Figure)),
+                  Polygon ? PaintFill | PaintStroke : PaintStroke);
+}
+
+}  // namespace
+
+BOOL Polyline(HDC Dc, const POINT* Points, int Count) {
+    return DrawPoints(Dc, Points, Count, false);
+}
+
+BOOL Polygon(HDC Dc, const POINT* Points, int Count) {
+    return DrawPoints(Dc, Points, Count, true);
+}
+
+BOOL FillRgn(HDC Dc, HRGN Region, HBRUSH Brush) {
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    TMemoryDc* D = R.FindDc(Dc);
+    TGdiObject* Br = R.FindObject(Brush);
+    TRegion* Rg = FindRegion(R, Region);
+    if (!D || !Rg || !Br || Br->Kind != TObjectKind::Brush) return 0;
+    TBitmap* B = TargetOf(R, *D);
+    if (!B) return 0;
+    if (Br->Hollow) return 1;
+    TRegion Area = *Rg;
+    if (D->ShiftX() || D->ShiftY()) pixman_region32_translate(Area.Get(), D->ShiftX(), D->ShiftY());
+    Area.Combine(Area, Drawable(*D, *B), RGN_AND);
+    PaintRegion(*B, Area, TBrushPaint(*Br, *D, *B));
+    if (D->Recorder) {
+        const pixman_box32_t* E = pixman_region32_extents(Area.Mut());
+        if (pixman_region32_not_empty(Area.Mut()))
+            D->Recorder->PixelsChanged(*B, RECT{E->x1, E->y1, E->x2, E->y2});
+    }
+    return 1;
 }
 
 BOOL FillPath(HDC Dc) { return PaintPath(Dc, PaintFill); }

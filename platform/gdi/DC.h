@@ -23,6 +23,9 @@
 // - otherwise colours go through RGB; into a palette target, the nearest
 //   palette entry (and the brush colour likewise).
 // A null brush leaves operations that use the brush undone (they succeed).
+// A hatched or pattern brush gives P pixel by pixel from its tile, laid from
+// the brush origin; where a hatch gap meets a TRANSPARENT DC the pixel
+// stays as it is.
 //
 // Rectangles: x .. x + width − 1; a negative width or height spans
 // x + width .. x − 1 instead, and a stretch whose source and destination
@@ -102,6 +105,34 @@ constexpr int PS_DASHDOT = 3;
 constexpr int PS_DASHDOTDOT = 4;
 constexpr int PS_NULL = 5;
 constexpr int PS_INSIDEFRAME = 6;
+constexpr int PS_USERSTYLE = 7;
+constexpr int PS_ALTERNATE = 8;
+constexpr DWORD PS_STYLE_MASK = 0x0000000F;
+// End caps and joins of geometric pens.
+constexpr DWORD PS_ENDCAP_ROUND = 0x0000, PS_ENDCAP_SQUARE = 0x0100, PS_ENDCAP_FLAT = 0x0200;
+constexpr DWORD PS_ENDCAP_MASK = 0x0F00;
+constexpr DWORD PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
+constexpr DWORD PS_JOIN_MASK = 0xF000;
+// Pen types.
+constexpr DWORD PS_COSMETIC = 0x00000000, PS_GEOMETRIC = 0x00010000;
+constexpr DWORD PS_TYPE_MASK = 0x000F0000;
+
+// Brush styles of LOGBRUSH.
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HOLLOW = BS_NULL;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_DIBPATTERN = 5;
+constexpr UINT BS_DIBPATTERNPT = 6;
+
+// Hatch styles: 8 × 8 patterns.
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;
+constexpr int HS_BDIAGONAL = 3;
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
 
 // Stretch modes.
 constexpr int BLACKONWHITE = 1;
@@ -175,9 +206,55 @@ HGDIOBJ SelectObject(HDC Dc, HGDIOBJ Object);
 HGDIOBJ GetCurrentObject(HDC Dc, UINT Kind);
 
 HBRUSH CreateSolidBrush(COLORREF Color);
-// A pen of width 0 or 1 draws one-pixel lines (dash styles draw solid);
-// wider pens have round caps and joins. PS_NULL draws nothing.
+// A pen of width 0 or 1 is cosmetic: one-pixel lines whose dash styles
+// count device pixels (PS_DASH 18 on 6 off, PS_DOT 3 3, PS_DASHDOT 9 6 3 6,
+// PS_DASHDOTDOT 9 3 3 3 3 3). A wider pen is geometric with round caps and
+// joins, its dashes scaled by the width (PS_DASH 3 1, PS_DOT 1 1,
+// PS_DASHDOT 3 1 1 1, PS_DASHDOTDOT 3 1 1 1 1 1 pen widths). PS_NULL draws
+// nothing; PS_INSIDEFRAME draws solid. Other styles fail.
+//
+// Dashes run on along the segments of a figure and start afresh with each
+// figure. In the gaps an OPAQUE DC paints its background colour, a
+// TRANSPARENT one leaves the pixels.
 HPEN CreatePen(int Style, int Width, COLORREF Color);
+
+struct LOGBRUSH {
+    UINT lbStyle = BS_SOLID;
+    COLORREF lbColor = 0;
+    uintptr_t lbHatch = 0;
+};
+// A pen of type PS_COSMETIC (Width must be 1, the brush BS_SOLID) or
+// PS_GEOMETRIC (any width, with the end cap and join of Style; the brush
+// gives the colour, BS_NULL making a pen that draws nothing). Style may
+// also be PS_ALTERNATE (cosmetic: every other pixel) or PS_USERSTYLE:
+// StyleCount (1 .. 16) dash and gap lengths, in pixels for a cosmetic pen
+// and logical units for a geometric one, each cut to 2^20; entries that
+// add up to nothing draw a solid line. Fails for another combination.
+// Widths are cut to 2^16.
+HPEN ExtCreatePen(DWORD Style, DWORD Width, const LOGBRUSH* Brush, DWORD StyleCount,
+                  const DWORD* StyleEntries);
+
+// Hatched brushes: the hatch lines in Color; the gaps in the DC's
+// background colour when it is OPAQUE, untouched when TRANSPARENT.
+// Patterns of every patterned brush repeat from the DC's brush origin, in
+// device pixels. Null for an unknown hatch.
+HBRUSH CreateHatchBrush(int Hatch, COLORREF Color);
+// A brush tiling a copy of a bitmap object. A 1-bit bitmap paints its 0
+// bits in the DC's text colour and its 1 bits in the background colour.
+// Null for a handle that names no bitmap, or a bitmap above 2^20 pixels.
+HBRUSH CreatePatternBrush(HBITMAP Bitmap);
+// A brush from a packed device-independent bitmap: the header, its colour
+// table and the bits, Size bytes in all (anything else a BMP file may hold
+// after its file header). Only DIB_RGB_COLORS is taken; null for other
+// usage, malformed or truncated data, or above 2^20 pixels.
+HBRUSH CreateDIBPatternBrushPt(const void* PackedDib, UINT Usage, size_t Size);
+// Reads a packed device-independent bitmap as CreateDIBPatternBrushPt
+// takes it (a 1-bit one stays 1-bit, with its colour table); false for
+// malformed or truncated data or above MaxPixels pixels.
+bool ReadPackedDib(const void* PackedDib, size_t Size, int64_t MaxPixels, TBitmap& Out);
+// The brush origin in device pixels (0, 0 in a new DC); saved with the DC.
+BOOL SetBrushOrgEx(HDC Dc, int X, int Y, POINT* Previous);
+BOOL GetBrushOrgEx(HDC Dc, POINT* Origin);
 HGDIOBJ GetStockObject(int Index);
 // A font object holding a copy of Font (the face name cut to 31 units).
 HFONT CreateFontIndirectW(const LOGFONTW& Font);
@@ -220,8 +297,8 @@ UINT SetTextAlign(HDC Dc, UINT Align);
 UINT GetTextAlign(HDC Dc);
 
 // Saves text colour, background colour and mode, text alignment, stretch
-// mode, polygon fill mode, current position, viewport origin, clip region,
-// brush, pen and font; returns
+// mode, polygon fill mode, current position, viewport origin, brush origin,
+// clip region, brush, pen and font; returns
 // the new save depth (1 for the first), 0 on failure. RestoreDC(Dc, n)
 // restores the state saved at depth n (n > 0) or |n| saves back (n < 0) and
 // drops it and every later one.
@@ -294,6 +371,18 @@ BOOL MoveToEx(HDC Dc, int X, int Y, POINT* Previous);
 BOOL LineTo(HDC Dc, int X, int Y);
 // Count must be a positive multiple of 3.
 BOOL PolyBezierTo(HDC Dc, const POINT* Points, DWORD Count);
+// Lines from the current position through the points (one figure, so a
+// dashed pen's pattern runs on along it); the last point becomes the
+// current position.
+BOOL PolylineTo(HDC Dc, const POINT* Points, DWORD Count);
+// One open figure through the points (at least 2); the current position
+// stays.
+BOOL Polyline(HDC Dc, const POINT* Points, int Count);
+// A closed figure (at least 2 points) filled with the brush under the
+// polygon fill mode and outlined with the pen.
+BOOL Polygon(HDC Dc, const POINT* Points, int Count);
+// Paints a region (logical units) with a brush, through the clip.
+BOOL FillRgn(HDC Dc, HRGN Region, HBRUSH Brush);
 BOOL CloseFigure(HDC Dc);
 BOOL FillPath(HDC Dc);
 BOOL StrokePath(HDC Dc);

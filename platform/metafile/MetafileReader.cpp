@@ -210,6 +210,13 @@ size_t MinEmfSize(uint32_t Type) {
             return 24;
         case EMR_EXTCREATEPEN:
             return 52;
+        case EMR_CREATEMONOBRUSH:
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+            return 32;
+        case EMR_SETBKCOLOR:
+            return 12;
+        case EMR_SETBRUSHORGEX:
+            return 16;
         case EMR_FILLPATH:
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH:
@@ -272,10 +279,19 @@ bool ValidateEmf(std::string_view Data, std::string* Error) {
                     break;
                 case EMR_CREATEPEN:
                 case EMR_CREATEBRUSHINDIRECT:
+                case EMR_CREATEMONOBRUSH:
+                case EMR_CREATEDIBPATTERNBRUSHPT:
                 case EMR_EXTCREATEPEN: {
                     const uint32_t H = P.U32();
                     if (H == 0 || H >= NHandles) return Stop("object handle out of range");
                     if (Live.count(H)) return Stop("object handle made twice");
+                    if (R.Type == EMR_CREATEMONOBRUSH || R.Type == EMR_CREATEDIBPATTERNBRUSHPT) {
+                        P.U32();  // usage
+                        const uint32_t OffBmi = P.U32(), CbBmi = P.U32(), OffBits = P.U32(),
+                                       CbBits = P.U32();
+                        if (!BitmapInside(B, OffBmi, CbBmi, OffBits, CbBits, 32))
+                            return Stop("brush bitmap outside its record");
+                    }
                     if (R.Type == EMR_EXTCREATEPEN) {
                         const uint32_t OffBmi = P.U32(), CbBmi = P.U32(), OffBits = P.U32(),
                                        CbBits = P.U32();
@@ -549,6 +565,9 @@ bool ValidateWmf(std::string_view Data, std::string* Error) {
                     return NewObject();
                 case META_CREATEBRUSHINDIRECT:
                     if (N < 8) return Stop("brush record too short");
+                    return NewObject();
+                case META_DIBCREATEPATTERNBRUSH:
+                    if (N < 4 + 40) return Stop("pattern brush record too short");
                     return NewObject();
                 case META_CREATEREGION: {
                     if (N < 22) return Stop("region record too short");

@@ -18,10 +18,12 @@ enum : uint32_t {
     EMR_HEADER = 1,
     EMR_POLYBEZIERTO = 5,
     EMR_POLYLINETO = 6,
+    EMR_SETBRUSHORGEX = 13,
     EMR_EOF = 14,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
     EMR_SETPOLYFILLMODE = 19,
+    EMR_SETBKCOLOR = 25,
     EMR_MOVETOEX = 27,
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
@@ -44,6 +46,8 @@ enum : uint32_t {
     EMR_STRETCHDIBITS = 81,
     EMR_POLYBEZIERTO16 = 88,
     EMR_POLYLINETO16 = 89,
+    EMR_CREATEMONOBRUSH = 93,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
     EMR_ALPHABLEND = 114,
 };
@@ -53,16 +57,13 @@ constexpr uint32_t EmfPlusSignature = 0x2B464D45;  // "EMF+"
 constexpr uint32_t StockObjectFlag = 0x80000000;
 constexpr size_t EmfHeaderSize = 108;
 
-// Pen style bits of extended pens.
-constexpr uint32_t PS_GEOMETRIC = 0x00010000;
-constexpr uint32_t PS_ENDCAP_ROUND = 0x0000, PS_ENDCAP_SQUARE = 0x0100, PS_ENDCAP_FLAT = 0x0200;
-constexpr uint32_t PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
-
 // WMF record functions.
 enum : uint16_t {
     META_EOF = 0x0000,
     META_SAVEDC = 0x001E,
     META_SETBKMODE = 0x0102,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_SETBKCOLOR = 0x0201,
     META_SETMAPMODE = 0x0103,
     META_SETPOLYFILLMODE = 0x0106,
     META_RESTOREDC = 0x0127,
@@ -199,8 +200,12 @@ public:
     void Points(uint32_t Type, const std::vector<POINT>& P);  // POLYBEZIERTO / POLYLINETO
     void Bounds(uint32_t Type);                                // FILLPATH and the like
     uint32_t CreatePen(uint32_t Style, uint32_t Width, COLORREF Color);
-    uint32_t ExtCreatePen(uint32_t Style, uint32_t Width, COLORREF Color);
+    // Entries: the dash and gap lengths of a PS_USERSTYLE pen.
+    uint32_t ExtCreatePen(uint32_t Style, uint32_t Width, COLORREF Color,
+                          const std::vector<uint32_t>& Entries = {});
     uint32_t CreateBrush(bool Hollow, COLORREF Color);
+    uint32_t CreateHatchBrush(uint32_t Hatch, COLORREF Color);
+    uint32_t CreateDibPatternBrush(const TDib& Dib);
     void Select(uint32_t Handle) { Value(EMR_SELECTOBJECT, Handle); }
     void Delete(uint32_t Handle);
     // RGN_COPY of the rectangles, or no clip when Rects is null.

@@ -111,6 +111,55 @@ public:
     }
 };
 
+// A pen of a record's style bits: the style as given where the stand-in
+// takes it, else the nearest it does take (a cosmetic pen is one pixel wide
+// with a solid brush; a simple pen given end cap or join bits is
+// geometric), and a solid pen of the colour as the last resort.
+HPEN PenOf(uint32_t Style, uint32_t Width, const LOGBRUSH& Brush,
+           const std::vector<DWORD>& Entries) {
+    Width = std::min<uint32_t>(Width, 4096);
+    const uint32_t Kind = Style & PS_STYLE_MASK;
+    const DWORD* E = Entries.empty() ? nullptr : Entries.data();
+    const DWORD N = DWORD(Entries.size());
+    if (HPEN P = ExtCreatePen(Style, Width, &Brush, N, E)) return P;
+    if ((Style & PS_TYPE_MASK) == PS_COSMETIC) {
+        const LOGBRUSH Solid{BS_SOLID, Brush.lbColor, 0};
+        if (HPEN P = ExtCreatePen(Style & (PS_STYLE_MASK | PS_TYPE_MASK), 1,
+                                  Brush.lbStyle == BS_NULL ? &Brush : &Solid, N, E))
+            return P;
+    }
+    if ((Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && Width > 1 && Kind <= PS_DASHDOTDOT) {
+        const LOGBRUSH Solid{BS_SOLID, Brush.lbColor, 0};
+        if (HPEN P = ExtCreatePen((Style & ~PS_TYPE_MASK) | PS_GEOMETRIC, Width, &Solid, 0, nullptr))
+            return P;
+    }
+    if (HPEN P = CreatePen(int(Kind), int(Width), Brush.lbColor)) return P;
+    return CreatePen(PS_SOLID, int(Width), Brush.lbColor);
+}
+
+// A pen of a LOGPEN record: its dash style, one pixel wide up to width 1;
+// a wider pen given end cap or join bits is geometric with them. A style
+// the simple call does not take draws solid.
+HPEN SimplePen(uint32_t Style, uint32_t Width, COLORREF Color) {
+    Width = std::min<uint32_t>(Width, 4096);
+    const uint32_t Kind = Style & PS_STYLE_MASK;
+    if (Kind > PS_INSIDEFRAME) return CreatePen(PS_SOLID, int(Width), Color);
+    if ((Style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && Width > 1)
+        return PenOf((Style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) | PS_GEOMETRIC,
+                     Width, LOGBRUSH{BS_SOLID, Color, 0}, {});
+    return CreatePen(int(Kind), int(Width), Color);
+}
+
+// A brush of a LOGBRUSH-style record: solid, hollow (null: the slot stays
+// empty and selecting it selects the hollow brush) or hatched.
+HBRUSH BrushOf(uint32_t Style, COLORREF Color, uint32_t Hatch) {
+    Color &= 0xFFFFFF;
+    if (Style == BS_NULL) return nullptr;
+    if (Style == BS_HATCHED)
+        if (HBRUSH B = CreateHatchBrush(int(Hatch), Color)) return B;
+    return CreateSolidBrush(Color);
+}
+
 HRGN RegionOfRects(const std::vector<RECT>& Rects) {
     HRGN All = CreateRectRgn(0, 0, 0, 0);
     for (const RECT& R : Rects) {
@@ -140,29 +189,73 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
             case EMR_RESTOREDC:
                 RestoreDC(Dc, P.I32());
                 break;
+            case EMR_SETBKMODE:
+                SetBkMode(Dc, int(P.U32()));
+                break;
+            case EMR_SETBKCOLOR:
+                SetBkColor(Dc, P.U32() & 0xFFFFFF);
+                break;
+            case EMR_SETBRUSHORGEX: {
+                const int32_t X = P.I32(), Y = P.I32();
+                SetBrushOrgEx(Dc, X, Y, nullptr);
+                break;
+            }
             case EMR_CREATEPEN: {
                 const uint32_t H = P.U32(), Style = P.U32(), Width = P.U32();
                 P.U32();
-                const COLORREF C = P.U32();
-                D.Put(H, CreatePen(int(Style & 0xF) == PS_NULL ? PS_NULL : PS_SOLID,
-                                   int(std::min<uint32_t>(Width, 4096)), C & 0xFFFFFF));
+                const COLORREF C = P.U32() & 0xFFFFFF;
+                D.Put(H, SimplePen(Style, Width, C));
                 break;
             }
             case EMR_EXTCREATEPEN: {
                 const uint32_t H = P.U32();
                 P.Skip(16);
-                const uint32_t Style = P.U32(), Width = P.U32();
-                P.U32();
-                const COLORREF C = P.U32();
-                D.Put(H, CreatePen(int(Style & 0xF) == PS_NULL ? PS_NULL : PS_SOLID,
-                                   int(std::min<uint32_t>(Width, 4096)), C & 0xFFFFFF));
+                const uint32_t Style = P.U32(), Width = P.U32(), BrushStyle = P.U32();
+                const COLORREF C = P.U32() & 0xFFFFFF;
+                P.U32();  // hatch: the pen is drawn in its colour
+                // The style entries, no more than the record holds.
+                const uint32_t Count = P.U32();
+                std::vector<DWORD> Entries;
+                for (uint32_t I = 0; I < Count && I < 16 && !P.Failed(); ++I) {
+                    const uint32_t V = P.U32();
+                    if (!P.Failed()) Entries.push_back(V);
+                }
+                if ((Style & PS_STYLE_MASK) != PS_USERSTYLE) Entries.clear();
+                const LOGBRUSH Brush{BrushStyle == BS_NULL ? BS_NULL : BS_SOLID, C, 0};
+                D.Put(H, PenOf(Style, Width, Brush, Entries));
                 break;
             }
             case EMR_CREATEBRUSHINDIRECT: {
                 const uint32_t H = P.U32(), Style = P.U32();
                 const COLORREF C = P.U32();
-                D.Put(H, Style == 1 ? nullptr : CreateSolidBrush(C & 0xFFFFFF));
-                if (Style == 1) D.Put(H | 0x40000000u, nullptr);
+                const uint32_t Hatch = P.U32();
+                D.Put(H, BrushOf(Style, C, Hatch));
+                break;
+            }
+            case EMR_CREATEMONOBRUSH:
+            case EMR_CREATEDIBPATTERNBRUSHPT: {
+                const uint32_t H = P.U32(), Usage = P.U32();
+                const uint32_t OffBmi = P.U32(), CbBmi = P.U32(), OffBits = P.U32(),
+                               CbBits = P.U32();
+                HBRUSH Brush = nullptr;
+                // The validator has placed both parts inside the record.
+                if (!P.Failed() && CbBmi >= 40 && uint64_t(OffBmi) + CbBmi <= R.Bytes.size() &&
+                    uint64_t(OffBits) + CbBits <= R.Bytes.size()) {
+                    std::string Packed(R.Bytes.substr(OffBmi, CbBmi));
+                    Packed.append(R.Bytes.substr(OffBits, CbBits));
+                    TBitmap Mono;
+                    if (R.Type == EMR_CREATEDIBPATTERNBRUSHPT) {
+                        Brush = CreateDIBPatternBrushPt(Packed.data(), Usage, Packed.size());
+                    } else if (ReadPackedDib(Packed.data(), Packed.size(), 1 << 20, Mono) &&
+                               Mono.PixelFormat() == pf1bit) {
+                        // A monochrome brush paints in the text and
+                        // background colours, as a 1-bit bitmap does.
+                        HBITMAP Bm = CreateBitmapObject(Mono);
+                        Brush = CreatePatternBrush(Bm);
+                        DeleteObject(Bm);
+                    }
+                }
+                D.Put(H, Brush);
                 break;
             }
             case EMR_SELECTOBJECT: {
@@ -211,7 +304,9 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                 P.Skip(16);
                 const uint32_t N = P.U32();
                 const bool Short = R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO16;
-                std::vector<POINT> Q(N);
+                const size_t Room = (R.Bytes.size() - std::min<size_t>(R.Bytes.size(), 28)) /
+                                    (R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO16 ? 4 : 8);
+                std::vector<POINT> Q(std::min<size_t>(N, Room));
                 for (POINT& Pt : Q) {
                     if (Short)
                         Pt.x = P.I16(), Pt.y = P.I16();
@@ -219,9 +314,10 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                         Pt.x = P.I32(), Pt.y = P.I32();
                 }
                 if (R.Type == EMR_POLYLINETO || R.Type == EMR_POLYLINETO16) {
-                    for (const POINT& Pt : Q) LineTo(Dc, Pt.x, Pt.y);
-                } else if (N >= 3) {
-                    PolyBezierTo(Dc, Q.data(), DWORD(N - N % 3));
+                    // One figure, so that dashes run on along it.
+                    if (!Q.empty()) PolylineTo(Dc, Q.data(), DWORD(Q.size()));
+                } else if (Q.size() >= 3) {
+                    PolyBezierTo(Dc, Q.data(), DWORD(Q.size() - Q.size() % 3));
                 }
                 break;
             }
@@ -319,23 +415,39 @@ bool ReplayWmf(std::string_view Data, TBitmap& Target, std::string* Error) {
             case META_RESTOREDC:
                 RestoreDC(Dc, P.I16());
                 break;
+            case META_SETBKMODE:
+                SetBkMode(Dc, P.U16() == TRANSPARENT ? TRANSPARENT : OPAQUE);
+                break;
+            case META_SETBKCOLOR:
+                SetBkColor(Dc, P.U32() & 0xFFFFFF);
+                break;
             case META_CREATEPENINDIRECT: {
                 const uint16_t Style = P.U16();
                 const int16_t Width = P.I16();
                 P.I16();
-                const COLORREF C = P.U32();
+                const COLORREF C = P.U32() & 0xFFFFFF;
                 const double Scale = ExtX == 0 ? 1 : std::fabs(Target.Width() / ExtX);
                 const uint32_t Slot = NewSlot();
-                D.Put(Slot, CreatePen((Style & 0xF) == PS_NULL ? PS_NULL : PS_SOLID,
-                                      std::clamp(int(std::lround(std::abs(Width) * Scale)), 0, 4096),
-                                      C & 0xFFFFFF));
+                const uint32_t W = uint32_t(std::clamp(int(std::lround(std::abs(Width) * Scale)), 0, 4096));
+                D.Put(Slot, SimplePen(Style, W, C));
                 break;
             }
             case META_CREATEBRUSHINDIRECT: {
                 const uint16_t Style = P.U16();
                 const COLORREF C = P.U32();
+                const uint16_t Hatch = P.U16();
                 const uint32_t Slot = NewSlot();
-                D.Put(Slot, Style == 1 ? GetStockObject(NULL_BRUSH) : CreateSolidBrush(C & 0xFFFFFF));
+                HBRUSH B = BrushOf(Style, C, Hatch);
+                D.Put(Slot, B ? B : GetStockObject(NULL_BRUSH));
+                break;
+            }
+            case META_DIBCREATEPATTERNBRUSH: {
+                const uint16_t Style = P.U16(), Usage = P.U16();
+                const uint32_t Slot = NewSlot();
+                HBRUSH B = nullptr;
+                if (!P.Failed() && Style != BS_PATTERN && R.Params.size() > 4)
+                    B = CreateDIBPatternBrushPt(R.Params.data() + 4, Usage, R.Params.size() - 4);
+                D.Put(Slot, B ? B : GetStockObject(NULL_BRUSH));
                 break;
             }
             case META_CREATEREGION: {

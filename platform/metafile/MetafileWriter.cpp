@@ -281,7 +281,8 @@ uint32_t TEmfWriter::CreatePen(uint32_t Style, uint32_t Width, COLORREF Color) {
     return H;
 }
 
-uint32_t TEmfWriter::ExtCreatePen(uint32_t Style, uint32_t Width, COLORREF Color) {
+uint32_t TEmfWriter::ExtCreatePen(uint32_t Style, uint32_t Width, COLORREF Color,
+                                  const std::vector<uint32_t>& Entries) {
     const uint32_t H = NewHandle();
     Begin(EMR_EXTCREATEPEN);
     FOut.U32(H);
@@ -294,7 +295,34 @@ uint32_t TEmfWriter::ExtCreatePen(uint32_t Style, uint32_t Width, COLORREF Color
     FOut.U32(0);  // BS_SOLID
     FOut.U32(Color & 0xFFFFFF);
     FOut.U32(0);
-    FOut.U32(0);  // no style entries
+    FOut.U32(uint32_t(Entries.size()));
+    for (uint32_t E : Entries) FOut.U32(E);
+    End();
+    return H;
+}
+
+uint32_t TEmfWriter::CreateHatchBrush(uint32_t Hatch, COLORREF Color) {
+    const uint32_t H = NewHandle();
+    Begin(EMR_CREATEBRUSHINDIRECT);
+    FOut.U32(H);
+    FOut.U32(2);  // BS_HATCHED
+    FOut.U32(Color & 0xFFFFFF);
+    FOut.U32(Hatch);
+    End();
+    return H;
+}
+
+uint32_t TEmfWriter::CreateDibPatternBrush(const TDib& Dib) {
+    const uint32_t H = NewHandle();
+    Begin(EMR_CREATEDIBPATTERNBRUSHPT);
+    FOut.U32(H);
+    FOut.U32(0);  // DIB_RGB_COLORS
+    FOut.U32(32);
+    FOut.U32(uint32_t(Dib.Header.size()));
+    FOut.U32(uint32_t(32 + Dib.Header.size()));
+    FOut.U32(uint32_t(Dib.Bits.size()));
+    FOut.Bytes(Dib.Header);
+    FOut.Bytes(Dib.Bits);
     End();
     return H;
 }

@@ -113,11 +113,11 @@ public:
         Record(META_CREATEPENINDIRECT, P);
         return NewSlot();
     }
-    uint16_t Brush(uint16_t Style, COLORREF Color) {
+    uint16_t Brush(uint16_t Style, COLORREF Color, uint16_t Hatch = 0) {
         TByteWriter P;
         P.U16(Style);
         P.U32(Color & 0xFFFFFF);
-        P.U16(0);
+        P.U16(Hatch);
         Record(META_CREATEBRUSHINDIRECT, P);
         return NewSlot();
     }
@@ -425,10 +425,13 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
                 break;
             }
             case EMR_CREATEBRUSHINDIRECT: {
-                const uint32_t H = P.U32(), Style = P.U32(), Color = P.U32();
+                const uint32_t H = P.U32(), Style = P.U32(), Color = P.U32(), Hatch = P.U32();
                 if (H >= 65536) break;
                 if (H >= Map.size()) Map.resize(size_t(H) + 1, -1), IsPen.resize(size_t(H) + 1);
-                Map[H] = W.Brush(uint16_t(Style == 1 ? 1 : 0), Color);
+                // Solid, hollow or hatched; nothing else is written here.
+                const bool Hatched = Style == 2 && Hatch <= 5;
+                Map[H] = W.Brush(uint16_t(Style == 1 ? 1 : Hatched ? 2 : 0), Color,
+                                 uint16_t(Hatched ? Hatch : 0));
                 IsPen[H] = false;
                 break;
             }

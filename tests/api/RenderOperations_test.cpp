@@ -250,6 +250,54 @@ TEST(RenderOperations, OptionTables) {
     EXPECT_TRUE(S.DirectFonts);
 }
 
+TEST(RenderOperations, HTML5PageDrawsMaskedContentAsPlainPaths) {
+    // A red square under a luminosity soft mask, then a green one under a
+    // blend mode and an alpha: the canvas page carries each square's path
+    // with its plain colour and nothing of the mask, the mode or the alpha
+    // (no second canvas, no compositing, no mask group content).
+    const std::string Content = "/M gs 1 0 0 rg 10 10 50 50 re f /B gs 0 1 0 rg 40 40 50 50 re f";
+    const std::string Mask = "0.5 g 0 0 100 100 re f";
+    const std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R"
+        " /Resources << /ExtGState << /M << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> >>"
+        " /B << /BM /Multiply /ca 0.5 /SMask /None >> >> >> >>",
+        "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency"
+        " /CS /DeviceRGB >> /Length " +
+            std::to_string(Mask.size()) + " >>\nstream\n" + Mask + "\nendstream"};
+    TVelmoPDF Lib;
+    ASSERT_NE(Lib.LoadFromString(vpltest::PdfFromObjects(Objects), u""), 0);
+    const std::string Page = Lib.RenderPageToString(72, 1, 9);
+    EXPECT_EQ(Lib.LastRenderError(), u"");
+    const std::string Head = "    var ctx = canvas.getContext(\"2d\");\r\n";
+    const size_t Start = Page.find(Head);
+    const size_t End = Page.find("  }\r\n}\r\n</script>");
+    ASSERT_NE(Start, std::string::npos) << Page;
+    ASSERT_NE(End, std::string::npos) << Page;
+    const std::string Commands = Page.substr(Start + Head.size(), End - Start - Head.size());
+    // Each square is one path and one fill, in content order.
+    const size_t Red = Commands.find("ctx.fillStyle = \"#FF0000\";ctx.fill();");
+    const size_t Green = Commands.find("ctx.fillStyle = \"#00FF00\";ctx.fill();");
+    ASSERT_NE(Red, std::string::npos) << Commands;
+    ASSERT_NE(Green, std::string::npos) << Commands;
+    EXPECT_LT(Red, Green);
+    size_t Fills = 0, Paths = 0;
+    for (size_t At = Commands.find("ctx.fill();"); At != std::string::npos;
+         At = Commands.find("ctx.fill();", At + 1))
+        ++Fills;
+    for (size_t At = Commands.find("ctx.beginPath();"); At != std::string::npos;
+         At = Commands.find("ctx.beginPath();", At + 1))
+        ++Paths;
+    EXPECT_EQ(Fills, 2u) << Commands;
+    EXPECT_EQ(Paths, 2u) << Commands;
+    // Only path and style commands of the context.
+    for (const char* Foreign : {"globalCompositeOperation", "globalAlpha", "createElement",
+                                "drawImage", "#7F7F7F", "#808080"})
+        EXPECT_EQ(Commands.find(Foreign), std::string::npos) << Foreign;
+    EXPECT_NE(Page.find("width=\"100\" height=\"100\""), std::string::npos);
+}
+
 TEST(RenderOperations, KeptRenderer) {
     TVelmoPDF Lib;
     LoadPages(Lib, 1);

@@ -205,3 +205,104 @@ TEST(GdiDC, ExtSelectClipRgnCombinesWithTheClip) {
     DeleteObject(Region);
     EXPECT_EQ(ExtSelectClipRgn(D.Dc, Region, RGN_AND), ERROR);
 }
+
+TEST(GdiDC, ExtSelectClipRgnModes) {
+    // A window-like DC: device (0, 0) lies at bitmap (3, 1) of a 12×6
+    // bitmap, the system area keeps bitmap columns 10 and 11 out, and the
+    // viewport origin is moved, which regions (device units) must ignore.
+    // The clip A = device [0, 4) × [0, 3) (when the case starts with one) is
+    // combined with B = device [2, 8) × [1, 5) by each mode.
+    constexpr int W = 12, H = 6, OrgX = 3, OrgY = 1;
+    TBitmap Pixels(W, H);
+    // White everywhere, the system area's outside too, which no call reaches.
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) Pixels.SetPixel(X, Y, 0xFFFFFF);
+    HDC Dc = CreateCompatibleDC(nullptr);
+    HBITMAP Bitmap = AttachBitmapObject(Pixels);
+    HGDIOBJ Old = SelectObject(Dc, Bitmap);
+    HRGN System = CreateRectRgn(0, 0, 10, H);
+    ASSERT_TRUE(SetDeviceOrigin(Dc, OrgX, OrgY, System));
+    ASSERT_TRUE(SetViewportOrgEx(Dc, 5, 5, nullptr));
+    HBRUSH White = CreateSolidBrush(0xFFFFFF), Black = CreateSolidBrush(0);
+    const RECT Everything{-100, -100, 100, 100};
+    // The pixels a fill of everything reaches through the clip.
+    auto Painted = [&] {
+        SaveDC(Dc);
+        SelectClipRgn(Dc, nullptr);
+        FillRect(Dc, &Everything, White);
+        RestoreDC(Dc, -1);
+        FillRect(Dc, &Everything, Black);
+        std::vector<bool> Out;
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) Out.push_back(Pixels.GetPixel(X, Y) == clBlack);
+        return Out;
+    };
+    auto InA = [](int X, int Y) { return X >= 0 && X < 4 && Y >= 0 && Y < 3; };
+    auto InB = [](int X, int Y) { return X >= 2 && X < 8 && Y >= 1 && Y < 5; };
+    struct TCase {
+        const char* Name;
+        bool StartClipped;
+        int Mode;
+        int Type;
+        bool (*Combine)(bool A, bool B);
+    };
+    const TCase Cases[] = {
+        {"and", true, RGN_AND, SIMPLEREGION, [](bool A, bool B) { return A && B; }},
+        {"or", true, RGN_OR, COMPLEXREGION, [](bool A, bool B) { return A || B; }},
+        {"xor", true, RGN_XOR, COMPLEXREGION, [](bool A, bool B) { return A != B; }},
+        {"diff", true, RGN_DIFF, COMPLEXREGION, [](bool A, bool B) { return A && !B; }},
+        {"copy", true, RGN_COPY, SIMPLEREGION, [](bool, bool B) { return B; }},
+        // Unclipped, the whole bitmap (device [-3, 9) × [-1, 5)) is the clip.
+        {"and, unclipped", false, RGN_AND, SIMPLEREGION, [](bool A, bool B) { return A && B; }},
+        {"or, unclipped", false, RGN_OR, SIMPLEREGION, [](bool A, bool B) { return A || B; }},
+        {"xor, unclipped", false, RGN_XOR, COMPLEXREGION, [](bool A, bool B) { return A != B; }},
+        {"diff, unclipped", false, RGN_DIFF, COMPLEXREGION, [](bool A, bool B) { return A && !B; }},
+    };
+    HRGN A = CreateRectRgn(0, 0, 4, 3);
+    HRGN B = CreateRectRgn(2, 1, 8, 5);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        SelectClipRgn(Dc, C.StartClipped ? A : nullptr);
+        EXPECT_EQ(ExtSelectClipRgn(Dc, B, C.Mode), C.Type);
+        const std::vector<bool> Got = Painted();
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) {
+                const int DX = X - OrgX, DY = Y - OrgY;
+                const bool Want =
+                    X < 10 && C.Combine(C.StartClipped ? InA(DX, DY) : true, InB(DX, DY));
+                EXPECT_EQ(Got[size_t(Y * W + X)], Want) << "bitmap " << X << "," << Y;
+            }
+    }
+
+    // The clip is a copy: changing B afterwards leaves it; a failed call
+    // leaves the clip as it was; RestoreDC gives back the clip of SaveDC.
+    SelectClipRgn(Dc, A);
+    const std::vector<bool> OnlyA = Painted();
+    const int Depth = SaveDC(Dc);
+    ASSERT_EQ(ExtSelectClipRgn(Dc, B, RGN_OR), COMPLEXREGION);
+    const std::vector<bool> AOrB = Painted();
+    EXPECT_NE(AOrB, OnlyA);
+    OffsetRgn(B, 1, 1);
+    EXPECT_EQ(Painted(), AOrB);
+    EXPECT_EQ(ExtSelectClipRgn(Dc, nullptr, RGN_DIFF), ERROR);
+    EXPECT_EQ(ExtSelectClipRgn(Dc, B, 0), ERROR);
+    EXPECT_EQ(ExtSelectClipRgn(Dc, B, RGN_COPY + 1), ERROR);
+    HRGN Dead = CreateRectRgn(0, 0, 1, 1);
+    DeleteObject(Dead);
+    EXPECT_EQ(ExtSelectClipRgn(Dc, Dead, RGN_AND), ERROR);
+    EXPECT_EQ(ExtSelectClipRgn(Dc, Dead, RGN_COPY), ERROR);
+    EXPECT_EQ(Painted(), AOrB);
+    ASSERT_TRUE(RestoreDC(Dc, Depth));
+    EXPECT_EQ(Painted(), OnlyA);
+    // A null region with RGN_COPY lifts the clip: the system area is left.
+    EXPECT_EQ(ExtSelectClipRgn(Dc, nullptr, RGN_COPY), SIMPLEREGION);
+    const std::vector<bool> Lifted = Painted();
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) EXPECT_EQ(Lifted[size_t(Y * W + X)], X < 10) << X << "," << Y;
+
+    SelectObject(Dc, Old);
+    DeleteDC(Dc);
+    DetachBitmapObject(Bitmap);
+    for (HGDIOBJ O : {HGDIOBJ(A), HGDIOBJ(B), HGDIOBJ(System), HGDIOBJ(White), HGDIOBJ(Black)})
+        DeleteObject(O);
+}

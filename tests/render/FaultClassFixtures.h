@@ -5,7 +5,8 @@
 // without programs, link borders without appearances, 1-bit scans drawn far
 // smaller than their samples, small images under huge soft masks, embedded
 // TrueType fonts whose programs and dictionaries disagree, soft masks lifted
-// in a nested state and vertical text with character spacing. The image pages
+// in a nested state, vertical text with character spacing and dashed
+// strokes with butt caps. The image pages
 // put their image at 50..150 on a blue ground.
 #pragma once
 
@@ -620,6 +621,17 @@ inline std::string NoRotateWidgetsOnTurnedPagePdf() {
         FixtureStream(Form, "0 0.6 0 RG" + Draw),
     };
     return OnePagePdf("/MediaBox [0 0 300 200] /Rotate 90 /Annots [5 0 R 6 0 R]", "", "", Objects);
+}
+
+// Dashed strokes with butt caps and miter joins: widths 1 and 4 across the
+// page and a width-4 polyline whose pattern runs on round its corner. At 72
+// DPI every dash ends on a pixel edge, the thin line runs along pixel
+// centres and the wide ones cover whole rows and columns.
+inline std::string DashedLinesPdf() {
+    return OnePagePdf("/MediaBox [0 0 200 100]", "",
+                      "0 G 0 J 0 j 1 w [6 3] 0 d 20 79.5 m 180 79.5 l S "
+                      "4 w [12 4] 0 d 20 60 m 180 60 l S "
+                      "[10 5] 0 d 20 30 m 120 30 l 120 10 l S");
 }
 
 }  // namespace vpltest::faultclass

@@ -9,10 +9,10 @@
 // programs and dictionaries disagree, squares and circles without
 // appearances, damaged cross-reference data, one shading painted by
 // thousands of fills, tiling cells placed far apart, a soft mask lifted in
-// a nested state and vertical text with character spacing all draw as the
-// peers draw them. Link borders are not here: mutool draws none and
-// pdftoppm centres them on the rectangle's edge, while ours lie inside it
-// (a pixel test covers them).
+// a nested state, vertical text with character spacing and dashed strokes
+// all draw as the peers draw them. Link borders are not here: mutool draws
+// none and pdftoppm centres them on the rectangle's edge, while ours lie
+// inside it (a pixel test covers them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +98,8 @@ TEST(oracle, render_fault_classes) {
         // A widget flagged not to rotate keeps upright on a turned page.
         {"no-rotate-widgets-on-turned-page", vpltest::faultclass::NoRotateWidgetsOnTurnedPagePdf(),
          ""},
+        // Dashed strokes, butt caps, widths 1 and 4.
+        {"dashed-lines-butt-caps", vpltest::faultclass::DashedLinesPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);

@@ -2,7 +2,8 @@
 // and EMF+ (8): every file passes the validator and plays back like our
 // bitmap render at the same resolution; a second reader (LibreOffice,
 // `soffice --convert-to png`) converts each into a picture whose ink lies
-// where ours does.
+// where ours does. Dashed strokes played back from an EMF through the DC
+// layer lie where pdftoppm draws the same page's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/metafile/MetafileReader.h"
+#include "platform/metafile/MetafileRecords.h"
 #include "platform/metafile/MetafileReplay.h"
+#include "tests/render/FaultClassFixtures.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -205,6 +208,76 @@ TEST(oracle, metafile_pages) {
         EXPECT_NEAR(A1.X1, B1.X1, 0.02);
         EXPECT_NEAR(A1.Y1, B1.Y1, 0.02);
         fs::remove(Png);
+    }
+}
+
+// The dashed-line fixture page drawn by pdftoppm at 72 DPI against the same
+// strokes written as an EMF with geometric user-style pens (the page's dash
+// lengths, flat caps, miter joins) and played back through the DC layer:
+// the render rule holds, and along each line's axis the dashes lie where
+// pdftoppm puts them (a solid line would leave a third of the axis wrong).
+TEST(oracle, metafile_dashed_pens_agree_with_pdftoppm) {
+    VPL_REQUIRE_TOOL("pdftoppm");
+    vpltest::TempDir Dir;
+    const fs::path File = Dir.path() / "dashed.pdf";
+    std::ofstream(File, std::ios::binary) << vpltest::faultclass::DashedLinesPdf();
+    vpltest::TRenderCache Cache;
+    const vpltest::TRenderResult Peer = Cache.Peer(vpltest::TRenderPeer::Pdftoppm, File, 1, 72);
+    ASSERT_TRUE(Peer.Ok()) << Peer.error;
+
+    // Picture point (x, y) is page point (x, 100 - y). A geometric pen covers
+    // the pixels whose centres lie within its outline, an outline laid round
+    // the pixel centres its points name, so the thin line lies on the row
+    // the page's line runs along the middle of, and the wide ones on the
+    // rows and columns the page's strokes cover.
+    TEmfWriter W(200, 100);
+    W.Value(EMR_SETBKMODE, TRANSPARENT);
+    const uint32_t Style = PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER;
+    const uint32_t Thin = W.ExtCreatePen(Style, 1, 0, {6, 3});
+    W.Select(Thin);
+    W.Point(EMR_MOVETOEX, 20, 20);
+    W.Point(EMR_LINETO, 180, 20);
+    const uint32_t Wide = W.ExtCreatePen(Style, 4, 0, {12, 4});
+    W.Select(Wide);
+    W.Delete(Thin);
+    W.Point(EMR_MOVETOEX, 20, 40);
+    W.Point(EMR_LINETO, 180, 40);
+    const uint32_t Corner = W.ExtCreatePen(Style, 4, 0, {10, 5});
+    W.Select(Corner);
+    W.Delete(Wide);
+    W.Point(EMR_MOVETOEX, 20, 70);
+    W.Points(EMR_POLYLINETO, {{120, 70}, {120, 90}});
+    W.Select(StockObjectFlag | BLACK_PEN);
+    W.Delete(Corner);
+    const std::string Emf = W.Finish();
+    std::string Error;
+    TBitmap Back;
+    ASSERT_TRUE(ReplayMetafile(Emf, Back, &Error)) << Error;
+    const vpltest::TRgbRaster Ours = vpltest::RasterFromBitmap(Back);
+    ASSERT_EQ(Ours.width, Peer.raster.width);
+    ASSERT_EQ(Ours.height, Peer.raster.height);
+
+    const auto C = vpltest::CompareWithPeer(Ours, Peer.raster);
+    EXPECT_TRUE(C.similar) << vpltest::DescribeComparison(C);
+
+    auto Dark = [](const vpltest::TRgbRaster& R, int X, int Y) {
+        const uint8_t* P = &R.rgb[(size_t(Y) * size_t(R.width) + size_t(X)) * 3];
+        return P[0] + P[1] + P[2] < 3 * 128;
+    };
+    struct TAxis {
+        const char* Name;
+        int X0, Y0, Dx, Dy, Length;
+    };
+    for (const TAxis& A : {TAxis{"width 1", 20, 20, 1, 0, 160}, TAxis{"width 4", 20, 40, 1, 0, 160},
+                           TAxis{"corner, across", 20, 70, 1, 0, 98},
+                           TAxis{"corner, down", 120, 73, 0, 1, 17}}) {
+        SCOPED_TRACE(A.Name);
+        int Agree = 0;
+        for (int I = 0; I < A.Length; ++I) {
+            const int X = A.X0 + I * A.Dx, Y = A.Y0 + I * A.Dy;
+            Agree += Dark(Ours, X, Y) == Dark(Peer.raster, X, Y);
+        }
+        EXPECT_GE(Agree * 100, A.Length * 90) << Agree << " of " << A.Length << " pixels agree";
     }
 }
 

@@ -146,6 +146,28 @@ TEST(HTML5Canvas, ByteExact) {
         P.DrawAnyImagePoints(0, 0, 10, 0, 0, 10, Image);
         EXPECT_EQ(Commands(S), "");
     }
+    {
+        SCOPED_TRACE("soft masks, blend layers and patterns: plain paths and colours only");
+        TMemoryStream S;
+        TPDFPicasso P;
+        P.UseHTML5Model(&S);
+        EXPECT_FALSE(P.BeginMaskLayer(100, 100));
+        EXPECT_EQ(P.MaskLayerCount(), 0);
+        P.EndMaskLayer(std::vector<uint8_t>(100 * 100, 128));
+        EXPECT_FALSE(P.BeginBlendLayer(100, 100));
+        TVPLPattern Pattern;
+        Pattern.FPatternType = ptAxial;
+        Pattern.FPDFPatternType = ptShading;
+        Pattern.FCoords = {0, 0, 100, 0, 0, 0};
+        Pattern.FStops = {{0, 1, 0}, {0, 0, 1}};
+        P.SetFillPattern(&Pattern);
+        P.SetFillColor(255, 0, 0);
+        P.SetFillAlpha(0.25);
+        Rectangle(P);
+        P.FillPath();
+        P.SetFillPattern(nullptr);
+        EXPECT_EQ(Commands(S), RectanglePath + "ctx.fillStyle = \"#FF0000\";ctx.fill();");
+    }
 }
 
 TEST(HTML5Canvas, Numbers) {

@@ -234,6 +234,39 @@ std::vector<TFigure> FigureTable() {
          // GDI has no clipping: the whole page is filled.
          {{100, 100, kBlue}, {20, 20, kBlue}, {190, 190, kBlue}},
          {{100, 100, kBlue}, {20, 20, kWhite}, {190, 190, kWhite}, {45, 100, kWhite}}},
+        {"dashed stroke",
+         [](TPDFPicasso& P) {
+             P.SetStrokeColor(kRed);
+             P.SetLineWidth(4);
+             P.SetLineDash({6, 6}, 0);
+             P.BeginPath();
+             P.MoveTo(20, 100);
+             P.AddLineToPath(180, 100);
+             P.StrokePath();
+         },
+         // GDI draws every stroke with a solid pen: the gaps are inked.
+         {{23, 100, kRed}, {29, 100, kRed}, {41, 100, kRed}, {100, 94, kWhite}},
+         {{23, 100, kRed}, {29, 100, kWhite}, {35, 100, kRed}, {41, 100, kWhite}}},
+        {"pattern fill",
+         [](TPDFPicasso& P) {
+             // One colour at both ends, so the gradient is exact.
+             static const TVPLPattern Pattern = [] {
+                 TVPLPattern Pat;
+                 Pat.FPatternType = ptAxial;
+                 Pat.FPDFPatternType = ptShading;
+                 Pat.FCoords = {40, 0, 160, 0, 0, 0};
+                 Pat.FStops = {{0, 1, 0}, {0, 1, 0}};
+                 return Pat;
+             }();
+             P.SetFillColor(kBlue);
+             P.SetFillPattern(&Pattern);
+             vpltest::RectPath(P, 40, 50, 160, 150);
+             P.FillPath();
+             P.SetFillPattern(nullptr);
+         },
+         // GDI paints the plain fill colour in place of a pattern.
+         {{100, 100, kBlue}, {45, 55, kBlue}, {20, 100, kWhite}},
+         {{100, 100, kGreen}, {45, 55, kGreen}, {20, 100, kWhite}}},
     };
 }
 
