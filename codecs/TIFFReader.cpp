@@ -247,9 +247,13 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                     }
                     break;
                 case 262:
-                    if (First(E) >= 0 && First(E) <= 7) {
+                    // 0 to 6 are the interpretations of the same order; the
+                    // Lab kinds (8, 9, 10) are told apart from them.
+                    if (First(E) >= 0 && First(E) <= 6) {
                         Page.PhotometricInterpretation = TTIFFPhotometricInterpretation(First(E));
                         Page.Reversed = First(E) == 1;
+                    } else if (First(E) >= 8 && First(E) <= 10) {
+                        Page.PhotometricInterpretation = piCIELab;
                     }
                     break;
                 case 266: Page.FillOrder = First(E); break;
