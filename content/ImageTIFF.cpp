@@ -284,7 +284,9 @@ bool TPDFImage::NewImageFromTIFF(TTIFFSource& TIFF, int32_t Page) {
     if (Extra || Swap16) {
         if (P.Compression == ttComp && Extra && Bits == 8) {
             TIFF.CompDecode(Page);
-            return NewImageFromTIFFBitmap(TIFF, Page);
+            // The reader's LZW decoder knows colour and CMYK pages; the rest
+            // (gray plus alpha) is decoded here.
+            if (!TIFF.Bitmap().Empty()) return NewImageFromTIFFBitmap(TIFF, Page);
         }
         return NewImageFromTIFFDecoded(TIFF, Page);
     }
@@ -429,7 +431,8 @@ bool TPDFImage::NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page) {
     const int64_t StripSampleBytes =
         G.StripWidth * G.StripHeight * P.BitsPerSample * P.SamplesPerPixel / 8;
     const bool Inline = N > 4 && P.Compression != ttNone && (StripSampleBytes <= 4096 || FForceInline);
-    const bool Form = N > 1 || Inline;
+    // A lone tile larger than the page still needs the form's box to cut it.
+    const bool Form = N > 1 || Inline || G.StripWidth != W || G.StripHeight != H;
     const std::string Decode = DecodeText(P);
     TPDFStructure* S = FStructure;
 
@@ -599,7 +602,9 @@ bool TPDFImage::NewImageFromTIFFPackBits(TTIFFPage& P) {
     const std::string Decode = DecodeText(P);
     TPDFStructure* S = FStructure;
     std::string Content;
-    TPDFDictionary* XObjects = Columns > 1 && !Inline ? S->NewDictionary() : nullptr;
+    // A lone column of tiles that runs past the page is placed in a form too.
+    const bool Form = Columns > 1 || ColWidth != W || ColHeight != H;
+    TPDFDictionary* XObjects = Form && !Inline ? S->NewDictionary() : nullptr;
     std::string Column;
     for (int64_t C = 0; C < Columns; ++C) {
         // The column's tiles top to bottom, in one buffer.
@@ -611,7 +616,7 @@ bool TPDFImage::NewImageFromTIFFPackBits(TTIFFPage& P) {
         if (P.FillOrder == 2) ReverseBitOrder(Column);
         std::string Packed = FlateCompress(Column);
         if (Packed.empty()) return false;
-        if (Columns > 1) {
+        if (Form) {
             Content += "q " + FormatNumber(double(ColWidth) / double(W), 6) + " 0 0 " +
                        FormatNumber(double(ColHeight) / double(H), 6) + " " +
                        FormatNumber(double(C * ColWidth) / double(W), 6) + " " +
@@ -633,7 +638,7 @@ bool TPDFImage::NewImageFromTIFFPackBits(TTIFFPage& P) {
         if (!Decode.empty()) D->Add("Decode", S->Decode(Decode));
         D->Add("BitsPerComponent", S->NewNumeric(P.BitsPerSample));
         D->Add("Filter", S->NewArray({S->NewName("FlateDecode"), S->NewName("RunLengthDecode")}));
-        if (Columns == 1) {
+        if (!Form) {
             FImageDictionary = D;
             FIndRef = Register(Stream);
             return FIndRef != nullptr;
@@ -658,7 +663,7 @@ bool TPDFImage::NewImageFromTIFFJPEG(TTIFFPage& P) {
     TPDFStructure* S = FStructure;
     // CMYK samples are inverted only where the strip carries the Adobe
     // segment; plain CMYK (as libtiff writes it) is taken as stored.
-    if (N == 1 && !Inline) {
+    if (N == 1 && !Inline && G.StripWidth == W && G.StripHeight == H) {
         std::string& Strip = P.Strips[0];
         const bool Adobe = HasAdobeSegment(Strip);
         if (!NewImageFromJPEGData(std::move(Strip), true)) return false;

@@ -340,6 +340,27 @@ TEST(TiffRoads, StripsAndTilesArePlacedInAForm) {
     for (const char* Place : {"q 0.8 0 0 0.8 0 0.2 cm", "q 0.8 0 0 0.8 0.8 0.2 cm",
                               "q 0.8 0 0 0.8 0 -0.6 cm", "q 0.8 0 0 0.8 0.8 -0.6 cm"})
         EXPECT_NE(TC.find(Place), std::string::npos) << Place << "\n" << TC;
+
+    // One tile larger than the page: still a form, whose box cuts the tile.
+    TTiffPageSpec Lone;
+    Lone.Tags = TiffTags(10, 10, 8, 1, 1, 1);
+    Lone.Tags.push_back({322, 3, {16}});
+    Lone.Tags.push_back({323, 3, {16}});
+    Lone.Tiles = true;
+    Lone.Strips = {std::string(256, 'x')};
+    auto L = Build(TiffFile({Lone}));
+    ASSERT_TRUE(L->Ok);
+    EXPECT_NE(L->Text().find("/Subtype /Form"), std::string::npos) << L->Text();
+    EXPECT_NE(L->Decoded().find("q 1.6 0 0 1.6 0 -0.6 cm /VelmoPDFIm"), std::string::npos)
+        << L->Decoded();
+    // The same for a PackBits tile.
+    Lone.Tags[3] = {259, 3, {32773}};
+    Lone.Strips = {Bytes({0x81, 'x', 0x81, 'x'})};
+    auto PB = Build(TiffFile({Lone}));
+    ASSERT_TRUE(PB->Ok);
+    EXPECT_NE(PB->Text().find("/Subtype /Form"), std::string::npos) << PB->Text();
+    EXPECT_NE(PB->Decoded().find("q 1.6 0 0 1.6 0 -0.6 cm /VelmoPDFIm"), std::string::npos)
+        << PB->Decoded();
 }
 
 TEST(TiffRoads, PackBitsColumnsAndColourSpaces) {
