@@ -167,8 +167,23 @@ int CheckFile(const fs::path& File, std::string& Report) {
             ++Bad;
             continue;
         }
+        // One image of the page's size is the image itself; anything else is
+        // a form of strips or tiles, judged through our page raster.
         auto List = vpltest::RunCommand({"pdfimages", "-list", Pdf.string()});
-        const size_t Images = size_t(std::count(List.out.begin(), List.out.end(), '\n')) - 2;
+        size_t Images = 0;
+        {
+            std::istringstream In(List.out);
+            std::string Line;
+            bool WholePage = false;
+            while (std::getline(In, Line)) {
+                std::istringstream L(Line);
+                std::string Pg, Num, Type, IW, IH;
+                if (!(L >> Pg >> Num >> Type >> IW >> IH) || Type != "image") continue;
+                ++Images;
+                WholePage = std::atoi(IW.c_str()) == W && std::atoi(IH.c_str()) == H;
+            }
+            if (!WholePage) Images = 0;
+        }
         vpltest::TRgbRaster Got;
         std::pair<double, double> F;
         if (Images == 1) {
