@@ -69,6 +69,7 @@ bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double 
 // Adding images
 
 TPDFImageBase* TVelmoPDF::ImportImage(TStream& InStream, int32_t Options) {
+    if (Options == -1) FSelDoc->ImageGDIPlusSettings = *FGDIPlusSettings;
     return FSelDoc->NewImageFromStream(InStream, Options, FSelDoc->FCompressImages);
 }
 
@@ -313,9 +314,18 @@ int32_t TVelmoPDF::ReverseImage(int32_t Reset) {
     return img->Reverse(Reset == 1) ? 1 : 0;
 }
 
-// Optional content groups are not handed out by this library yet, so no ID
-// names one.
-int32_t TVelmoPDF::SetImageOptional(int32_t OptionalContentGroupID) { return 0; }
+TPDFIndRef* TVelmoPDF::FindOCGRef(int32_t ID) const {
+    return static_cast<TPDFIndRef*>(IDToObject(ID, TVPLIDKind::idOCG));
+}
+
+int32_t TVelmoPDF::SetImageOptional(int32_t OptionalContentGroupID) {
+    TPDFImage* img = SelImage();
+    TPDFIndRef* group = FindOCGRef(OptionalContentGroupID);
+    if (img == nullptr || group == nullptr) return 0;
+    // The image's dictionary gets a reference of its own.
+    img->SetOCG(FSelDoc->Structure()->NewIndirectRef(group->ObjNum, group->GenNum));
+    return 1;
+}
 
 int32_t TVelmoPDF::ClearImage(int32_t ImageID) {
     auto* img = dynamic_cast<TPDFImage*>(FindDocImage(ImageID));

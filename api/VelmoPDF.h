@@ -36,6 +36,7 @@ enum class TVPLIDKind : uint8_t {
     idStringList,
     idImageList,
     idTextBlocks,
+    idOCG,  // the reference of an optional content group
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -325,6 +326,8 @@ protected:
     TPDFImageList* FindImageList(int32_t ID) const;
     // The image of ID when the selected document holds it.
     TPDFImageBase* FindDocImage(int32_t ID) const;
+    // The optional content group an ID names; nil for any other ID.
+    TPDFIndRef* FindOCGRef(int32_t ID) const;
     TPDFImage* SelImage() const;
     TPDFPainter* Painter() const;
     TPDFPainter* PrepareImageDraw();

@@ -164,6 +164,12 @@ TPDFTIFF::TPDFTIFF(const TTIFFPage& Page) {
     FPages.push_back(Page);
 }
 
+TPDFTIFF::TPDFTIFF(TTIFFPage&& Page) {
+    FValidTIFF = true;
+    FPageCount = 1;
+    FPages.push_back(std::move(Page));
+}
+
 TPDFTIFF::~TPDFTIFF() = default;
 
 TBitmap& TPDFTIFF::Bitmap() {
@@ -241,9 +247,13 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                     }
                     break;
                 case 262:
-                    if (First(E) >= 0 && First(E) <= 7) {
+                    // 0 to 6 are the interpretations of the same order; the
+                    // Lab kinds (8, 9, 10) are told apart from them.
+                    if (First(E) >= 0 && First(E) <= 6) {
                         Page.PhotometricInterpretation = TTIFFPhotometricInterpretation(First(E));
                         Page.Reversed = First(E) == 1;
+                    } else if (First(E) >= 8 && First(E) <= 10) {
+                        Page.PhotometricInterpretation = piCIELab;
                     }
                     break;
                 case 266: Page.FillOrder = First(E); break;
@@ -392,6 +402,16 @@ bool TPDFTIFF::GetPage(int32_t Index, TTIFFPage& Page) const {
     return true;
 }
 
+const TTIFFPage* TPDFTIFF::PageAt(int32_t Index) const {
+    if (Index < 1 || Index > int32_t(FPages.size())) return nullptr;
+    return &FPages[size_t(Index - 1)];
+}
+
+TTIFFPage* TPDFTIFF::PageAt(int32_t Index) {
+    if (Index < 1 || Index > int32_t(FPages.size())) return nullptr;
+    return &FPages[size_t(Index - 1)];
+}
+
 std::string TPDFTIFF::GetIFDPointer(int32_t Page) const {
     if (Page < 1 || Page > int32_t(FPageCount) || size_t(Page) > FIFDPointers.size()) return {};
     return FIFDPointers[size_t(Page - 1)];
@@ -413,9 +433,10 @@ void TPDFTIFF::SimpleExtract(int32_t PageNo) {
     } else if (Pg.BitsPerSample == 8 && Spp > 3 && Spp <= 255) {
         Format = pf32bit;
         RowSize = int64_t(Spp) * Pg.Width;
-    } else if (Pg.BitsPerSample == 8 && Spp == 1) {
+    } else if (Pg.BitsPerSample == 8 && (Spp == 1 || Spp == 2)) {
+        // Gray, or gray and an extra sample: the gray sample is kept.
         Format = pf8bit;
-        RowSize = Pg.Width;
+        RowSize = int64_t(Spp) * Pg.Width;
     } else {
         return;
     }
@@ -444,8 +465,22 @@ void TPDFTIFF::SimpleExtract(int32_t PageNo) {
                     }
                     break;
                 case pf32bit:
-                    for (int64_t X = 0; X < Pg.Width; ++X)
-                        for (int C = 0; C < 4; ++C) Dst[4 * X + C] = Src(Spp * X + 3 - C);
+                    // CMYK is kept in reverse byte order; colour and alpha
+                    // become the bitmap's B, G, R, A.
+                    if (Pg.PhotometricInterpretation == piCMYK) {
+                        for (int64_t X = 0; X < Pg.Width; ++X)
+                            for (int C = 0; C < 4; ++C) Dst[4 * X + C] = Src(Spp * X + 3 - C);
+                    } else {
+                        for (int64_t X = 0; X < Pg.Width; ++X) {
+                            Dst[4 * X] = Src(Spp * X + 2);
+                            Dst[4 * X + 1] = Src(Spp * X + 1);
+                            Dst[4 * X + 2] = Src(Spp * X);
+                            Dst[4 * X + 3] = Src(Spp * X + 3);
+                        }
+                    }
+                    break;
+                case pf8bit:
+                    for (int64_t X = 0; X < Pg.Width; ++X) Dst[X] = Src(Spp * X);
                     break;
                 default:
                     for (int64_t X = 0; X < RowSize; ++X) Dst[X] = Src(X);

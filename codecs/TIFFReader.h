@@ -16,47 +16,12 @@
 
 namespace velmo {
 
-enum TTIFFPhotometricInterpretation {
-    piWhiteIsZero,
-    piBlackIsZero,
-    piRGB,
-    piRGBPalette,
-    piTransparencyMask,
-    piCMYK,
-    piYCbCr,
-    piCIELab
-};
-
-enum TTIFFPlanarConfiguration { pcChunky, pcPlanar };
-
-struct TTIFFPage {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    TTIFFCompression Compression = ttUnknown;
-    TTIFFPhotometricInterpretation PhotometricInterpretation = piWhiteIsZero;
-    int32_t XRes = 0;  // dots per inch, rounded
-    int32_t YRes = 0;
-    int32_t RowsPerStrip = 0;
-    bool Reversed = false;  // photometric value 1
-    int32_t BitsPerSample = 0;
-    int32_t SamplesPerPixel = 1;
-    int32_t ExtraSamples = 0;
-    int32_t Predictor = 1;
-    int32_t FillOrder = 0;
-    bool StripsAreTiles = false;
-    int32_t ColumnsPerTile = 0;
-    int32_t RowsPerTile = 0;
-    std::vector<std::string> Strips;  // the bytes of each strip or tile
-    bool EncodedByteAlign = false;
-    std::vector<int32_t> PaletteValues;  // the ColorMap values
-    TTIFFPlanarConfiguration PlanarConfiguration = pcChunky;
-};
-
 class TPDFTIFF {
 public:
     TPDFTIFF();
     // An object holding that one page: valid, one page, no decoding done.
     explicit TPDFTIFF(const TTIFFPage& Page);
+    explicit TPDFTIFF(TTIFFPage&& Page);
     ~TPDFTIFF();
 
     // ReqPageNo counts from 0 and parses only that IFD (the first when the
@@ -69,6 +34,9 @@ public:
 
     // Copies page Index (1-based); false, Page untouched, outside the pages.
     bool GetPage(int32_t Index, TTIFFPage& Page) const;
+    // Page Index (1-based) in place, nil outside the pages.
+    const TTIFFPage* PageAt(int32_t Index) const;
+    TTIFFPage* PageAt(int32_t Index);
     // Uncompressed and LZW pages decoded into Bitmap(); pages that do not
     // fit a bitmap format, or would need a bitmap above 128 MB, leave it
     // alone.

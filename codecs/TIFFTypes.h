@@ -5,19 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+#include "document/TIFFPage.h"
 
-enum TTIFFCompression {
-    ttUnknown,
-    ttCCITT4,
-    ttNone,
-    ttComp,
-    ttCCITT31d,
-    ttCCITT32d,
-    ttPackbits,
-    ttJPEG,
-    ttDeflate
-};
+namespace velmo {
 
 // One IFD entry: Offset holds the value itself when it fits in four bytes
 // (a SHORT in its low 16 bits), else the file offset of the values.

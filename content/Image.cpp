@@ -118,8 +118,14 @@ bool TPDFImage::NewImageFromStream(TStream& InStream, int32_t Options) {
         }
         case itPNG:
             return NewImageFromPNGStream(InStream, Options);
+        case itBMP:
+            return NewImageFromBMP(ReadAll(InStream), Options);
+        case itGIF:
+            return NewImageFromGIF(ReadAll(InStream));
+        case itTIFF:
+            return NewImageFromTIFFData(ReadAll(InStream), Options);
         default:
-            // BMP, GIF, TIFF and metafiles are built by readers of their own.
+            // Metafiles are built by a reader of their own.
             return false;
     }
 }
@@ -143,6 +149,11 @@ int32_t TPDFImage::CountImagePages(TStream& InStream) {
             }
         case itPNG:
             return CountPNGPages(InStream);
+        case itTIFF: {
+            // A chain that comes back on itself is no valid file.
+            const TTIFFDirectoryCount C = CountTIFFDirectories(ReadAll(InStream));
+            return C.Loops ? 0 : C.Count;
+        }
         default:
             return 0;
     }

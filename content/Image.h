@@ -9,11 +9,56 @@
 #include <vector>
 
 #include "document/ImageBase.h"
+#include "document/TIFFPage.h"
 #include "platform/files/Stream.h"
 
 namespace velmo {
 
 class TPNGReader;
+class TBitmap;
+class TTIFFSource;
+
+// One transparency graphics state a metafile conversion made, kept in an
+// image's FIncludedGS so that equal alphas share one ExtGState.
+class TEMFGraphicState : public TObject {
+public:
+    double Transparency = 0;  // the alpha, 0 to 1
+    std::string GSName;       // "VelmoPDFGS" + an 8-character unique id
+    TPDFIndRef* GS = nullptr;  // the ExtGState object
+    std::string FuncName;     // what it was made for ("AlphaBlend")
+};
+
+// What the information header of a BMP file gives: 0 for what a header
+// lacks (the 12-byte core header has no resolution).
+struct TBMPHeaderInfo {
+    uint32_t HeaderSize = 0;
+    int32_t Width = 0, Height = 0, BitCount = 0;
+    int32_t HDPI = 0, VDPI = 0;
+};
+TBMPHeaderInfo ReadBMPHeader(std::string_view Data);
+
+// The directories of a TIFF file's chain: how many lie wholly inside the
+// file, and whether the chain comes back to one it met.
+struct TTIFFDirectoryCount {
+    int32_t Count = 0;
+    bool Loops = false;
+};
+TTIFFDirectoryCount CountTIFFDirectories(std::string_view Data);
+
+// Sets a compression choice of 0 to 1 (Flate) for the life of the scope.
+class TForceCompressionScope {
+public:
+    explicit TForceCompressionScope(int32_t& Compress) : FCompress(Compress), FWas(Compress) {
+        if (FCompress == 0) FCompress = 1;
+    }
+    ~TForceCompressionScope() { FCompress = FWas; }
+    TForceCompressionScope(const TForceCompressionScope&) = delete;
+    TForceCompressionScope& operator=(const TForceCompressionScope&) = delete;
+
+private:
+    int32_t& FCompress;
+    int32_t FWas;
+};
 
 // What the JPEG header scan found.
 struct TJPEGHeaderInfo {
@@ -62,6 +107,17 @@ public:
     bool NewImageFromJPEGData(std::string Data, bool SkipDPI);
     bool NewImageFromPNG(TPNGReader& Reader, int32_t Options);
     int32_t CountImagePages(TStream& InStream);
+    // An image of the bitmap's pixels. Page: the TIFF page it was decoded
+    // from, or nil; BottomUp reads the rows last to first; GrayPalette takes
+    // an 8-bit bitmap as gray levels whatever its palette. The bitmap may be
+    // converted to 24 bits in place.
+    bool NewImageFromBitmap(TBitmap& Bitmap, const TTIFFPage* Page, bool BottomUp, bool GrayPalette);
+    // The roads of one TIFF page (Page 1-based in the reader).
+    bool NewImageFromTIFF(TTIFFSource& TIFF, int32_t Page);
+    bool NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page);
+    // These take the page's strips.
+    bool NewImageFromTIFFPackBits(TTIFFPage& Page);
+    bool NewImageFromTIFFJPEG(TTIFFPage& Page);
 
     // ---- Masks and edits ----
     TPDFMaskType GetMaskType() const;
@@ -92,6 +148,21 @@ public:
     TPDFDictionary* PageDict() const { return FPageDict; }
 
 private:
+    bool NewImageFromBMP(const std::string& Data, int32_t Options);
+    bool NewImageFromGIF(const std::string& Data);
+    bool NewImageFromTIFFData(const std::string& Data, int32_t Options);
+    // A page the reader decoded into its bitmap, through the bitmap road.
+    bool NewImageFromTIFFBitmap(TTIFFSource& TIFF, int32_t Page);
+    // Pages whose samples a PDF does not take as stored (extra samples,
+    // little-endian 16-bit samples): decoded, then built.
+    bool NewImageFromTIFFDecoded(TTIFFSource& TIFF, int32_t Page);
+    // Registers the form of a strip or tile page as the image.
+    bool FinishForm(std::string Content, TPDFDictionary* XObjects, bool Compress);
+    // The image's render settings as rasterising uses them.
+    TGDIPlusSettings RasterSettings();
+    // Byte order of the TIFF file being imported.
+    bool FTIFFLittleEndian = true;
+
     // The PNG road: the reader loads the stream with the reductions that
     // Options asks for, then NewImageFromPNG builds.
     bool NewImageFromPNGStream(TStream& InStream, int32_t Options);

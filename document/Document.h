@@ -17,6 +17,7 @@
 #include "core/Structure.h"
 #include "document/IndObj.h"
 #include "document/OptionalContent.h"
+#include "document/RenderSettings.h"
 #include "document/Security.h"
 
 namespace velmo {
@@ -344,6 +345,9 @@ public:
     double FScale = 1.0;
     int32_t FOrigin = 0;
     int32_t FCompressImages = 0, FCompressFonts = 0, FUseExistingFonts = 0;
+    // Render settings handed to images rasterised through the renderer
+    // (image Options -1).
+    TGDIPlusSettings ImageGDIPlusSettings;
     std::u16string FTempFileName;
     std::FILE* FMainFS = nullptr;
     TPDFStorageMode FJavaScriptMode = smString;

@@ -88,6 +88,7 @@ TPDFImageBase* TPDFDocument::NewImageFromStream(TStream& InStream, int32_t Optio
     img->FCompress = Compress;
     img->FCompressFonts = FCompressFonts == 1;
     if (Options == 2) img->FRecompressImage = true;
+    if (Options == -1) img->GDIPlusSettings = ImageGDIPlusSettings;
     if (FUseExistingFonts == 1)
         FIncludedFonts.insert(FIncludedFonts.end(), FLastImageFontList.begin(),
                               FLastImageFontList.end());

@@ -14,6 +14,7 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "document/RenderSettings.h"
 #include "platform/files/Stream.h"
 
 namespace velmo {
@@ -65,6 +66,8 @@ public:
     std::string FColorSpace;
     std::string FNoEmbedFontList;
     bool FForceInline = false;
+    // Render settings of a file rasterised through the renderer.
+    TGDIPlusSettings GDIPlusSettings;
 
     // ---- Properties ----
     const std::string& Name() const { return FName; }

@@ -56,37 +56,6 @@ std::u16string ProgramFolder() {
 #define VPL_KPLR(Name, ...) \
     if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
 
-void InitGDIPlusSettings(TGDIPlusSettings& Settings) {
-    Settings = TGDIPlusSettings{};
-    Settings.FileName = u"gdiplus.dll";
-    Settings.Smoothing = true;
-    Settings.UseGDIPlus = true;
-    Settings.AccurateInterpolation = true;
-    Settings.SmoothImages = false;
-    Settings.ProcessNullPath = true;
-    Settings.MonoThreshold = 0;
-    Settings.DLLSuppressBackgroundThread = true;
-    Settings.DLLAllowPiggyBack = false;
-    Settings.DLLStartup = dsNotIfPiggyback;
-    Settings.UpdateAppearanceStreams = 0;
-    Settings.RenderFormFields = true;
-    Settings.RenderAnnotations = true;
-    Settings.UseGammaCorrection = true;
-    Settings.IgnoreICCProfiles = false;
-    Settings.RenderFormFieldsOnly = false;
-    Settings.IsPrinting = false;
-    Settings.EnhanceThinLines = 0;
-    Settings.SmoothingMode = 0;
-    Settings.InterpolationMode = 0;
-    Settings.PixelOffsetMode = 0;
-    Settings.PathCombineMode = cmNormalPaths;
-    Settings.DirectFonts = false;
-    Settings.ProgressWindow = nullptr;
-    Settings.ProgressMessage = 0;
-    Settings.ProgressData = 0;
-    Settings.PrintMode = 0;
-}
-
 bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
                             int32_t Height, int32_t PrintMode) {
     TPrintBitmapPassThroughProc Hook = PassThroughHook.load();

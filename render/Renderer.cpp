@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/StringHelpers.h"
+#include "document/ImageServices.h"
 #include "document/PageServices.h"
 #include "fonts/FontCollection.h"
 #include "platform/gdi/DC.h"
@@ -981,6 +982,17 @@ void InstallRendererServices() {
     PageServiceFactories().NewRenderer =
         [](TPDFFontCollectionBase* FontCollection) -> std::unique_ptr<TPDFRendererBase> {
         return std::make_unique<TPDFRenderer>(FontCollection);
+    };
+    // Image files rasterised for import: the back end draws the page over
+    // the whole bitmap, which is released from its canvas before it is read.
+    ImageCodecServices().Rasterise = [](TBitmap& Target, std::string_view Data, int32_t Page,
+                                        const TGDIPlusSettings& Settings) {
+        TStringStream In{std::string(Data)};
+        {
+            TPDFPicasso P;
+            P.UseGDIPlusModel(&Target.Canvas(), Settings);
+            P.DrawAnyImage(0, 0, Target.Width(), Target.Height(), In, Page, false);
+        }
     };
 }
 

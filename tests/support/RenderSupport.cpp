@@ -236,6 +236,12 @@ bool MutoolDrewPage(const std::string& Err, int Page) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("page ", 0) != 0) continue;
         sawPage = true;
+        // mutool ends the page's line only after drawing it: a warning the
+        // page gave on the way follows on the same line.
+        for (const char* tail : {"warning: ", "error: "}) {
+            const size_t at = line.find(tail);
+            if (at != std::string::npos) line.resize(at);
+        }
         if (line.size() >= want.size() &&
             line.compare(line.size() - want.size(), want.size(), want) == 0)
             return true;

@@ -1,0 +1,10 @@
+#include "document/ImageServices.h"
+
+namespace velmo {
+
+TImageCodecServices& ImageCodecServices() {
+    static TImageCodecServices Services;
+    return Services;
+}
+
+}  // namespace velmo

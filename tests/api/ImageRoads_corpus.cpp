@@ -1,0 +1,267 @@
+// Every tenth corpus file (by sorted name), each in a child with 60 s: its
+// largest image up to 4 Mpx is written as TIFF by pdfimages, rewritten by
+// kind with tiffcp (G4 and PackBits for 1-bit images; LZW with predictor 2,
+// zip, JPEG and 64 × 64 tiles for the others) and as BMP, and each file is
+// built into a PDF that qpdf finds clean and whose pixels equal the source.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "tests/api/ApiTestHelpers.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace {
+
+constexpr double kImageFileTimeout = 60;
+constexpr int64_t kCorpusMaxPixels = 4000000;
+
+std::string CorpusConvert() { return fs::exists("/usr/local/bin/convert") ? "/usr/local/bin/convert" : "/usr/bin/convert"; }
+
+bool CorpusRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbRaster& Out) {
+    auto R = vpltest::RunCommand({CorpusConvert(), Source, "-alpha", "off", "-colorspace", "sRGB", "-depth", "8",
+                                  "-type", "TrueColor", "PNG24:" + Png.string()});
+    std::string Why;
+    return R.exitCode == 0 && vpltest::ReadPngRaster(Png, Out, &Why);
+}
+
+// Mean absolute channel difference and share of pixels off by more than 32;
+// -1 for rasters of different sizes.
+std::pair<double, double> CorpusFigures(const vpltest::TRgbRaster& A, const vpltest::TRgbRaster& B) {
+    if (A.width != B.width || A.height != B.height || A.Empty()) return {-1, -1};
+    double Sum = 0;
+    size_t Far = 0;
+    const size_t N = size_t(A.width) * A.height;
+    for (size_t I = 0; I < N; ++I) {
+        bool IsFar = false;
+        for (int C = 0; C < 3; ++C) {
+            const int D = std::abs(int(A.rgb[3 * I + C]) - int(B.rgb[3 * I + C]));
+            Sum += D;
+            IsFar |= D > 32;
+        }
+        Far += IsFar;
+    }
+    return {Sum / (3.0 * N), double(Far) / N};
+}
+
+// The largest image of the file up to the pixel limit: its page, or 0.
+int LargestImagePage(const fs::path& File, int64_t& Pixels) {
+    auto R = vpltest::RunCommand({"pdfimages", "-list", File.string()}, 30);
+    std::istringstream In(R.out);
+    std::string Line;
+    int Best = 0;
+    Pixels = 0;
+    while (std::getline(In, Line)) {
+        std::istringstream L(Line);
+        std::string Page, Num, Type, W, H;
+        if (!(L >> Page >> Num >> Type >> W >> H) || Type != "image") continue;
+        const int64_t P = std::atoll(W.c_str()) * std::atoll(H.c_str());
+        if (P > Pixels && P <= kCorpusMaxPixels) {
+            Pixels = P;
+            Best = std::atoi(Page.c_str());
+        }
+    }
+    return Best;
+}
+
+std::string CorpusTiffSummary(const fs::path& File) {
+    auto R = vpltest::RunCommand({"tiffinfo", File.string()});
+    std::string S;
+    std::istringstream In(R.out);
+    std::string Line;
+    while (std::getline(In, Line))
+        for (const char* Key : {"Bits/Sample", "Samples/Pixel", "Compression Scheme", "Photometric"})
+            if (Line.find(Key) != std::string::npos) S += (S.empty() ? "" : ", ") + Line.substr(Line.find_first_not_of(' '));
+    return S;
+}
+
+// 0 when every variant that was built is clean and equals its source.
+int CheckFile(const fs::path& File, std::string& Report) {
+    vpltest::TempDir Dir;
+    int64_t Pixels = 0;
+    const int Page = LargestImagePage(File, Pixels);
+    if (Page == 0) {
+        Report = "no image";
+        return 0;
+    }
+    const std::string P = std::to_string(Page);
+    vpltest::RunCommand({"pdfimages", "-tiff", "-f", P, "-l", P, File.string(), (Dir / "x").string()}, 30);
+    // The page's image of that size.
+    fs::path Source;
+    for (const auto& E : fs::directory_iterator(Dir.path())) {
+        if (E.path().extension() != ".tif") continue;
+        auto Id = vpltest::RunCommand({"identify", "-format", "%w %h\n", E.path().string() + "[0]"});
+        int64_t W = 0, H = 0;
+        std::istringstream(Id.out) >> W >> H;
+        if (W * H == Pixels) Source = E.path();
+    }
+    if (Source.empty()) {
+        Report = "no TIFF of the image";
+        return 0;
+    }
+    const bool OneBit = CorpusTiffSummary(Source).find("Bits/Sample: 1") != std::string::npos;
+    struct TVariant {
+        std::string Name;
+        std::vector<std::string> Tiffcp;  // empty: BMP through ImageMagick
+        bool Lossy = false;
+    };
+    std::vector<TVariant> Variants;
+    if (OneBit)
+        Variants = {{"g4", {"-c", "g4"}}, {"packbits", {"-c", "packbits"}}};
+    else
+        Variants = {{"lzw2", {"-c", "lzw:2"}},
+                    {"zip", {"-c", "zip"}},
+                    {"jpeg", {"-c", "jpeg"}, true},
+                    {"tiles", {"-c", "zip", "-t", "-w", "64", "-l", "64"}}};
+    Variants.push_back({"bmp", {}});
+    vpltest::TRgbRaster Reference;
+    if (!CorpusRaster(Source.string() + "[0]", Dir / "reference.png", Reference)) {
+        Report = "source unreadable";
+        return 0;
+    }
+    int Bad = 0;
+    for (const TVariant& V : Variants) {
+        const fs::path Out = Dir / (V.Name + (V.Tiffcp.empty() ? ".bmp" : ".tif"));
+        std::vector<std::string> Argv;
+        if (V.Tiffcp.empty()) {
+            Argv = {CorpusConvert(), Source.string() + "[0]", "-alpha", "off", "BMP3:" + Out.string()};
+        } else {
+            Argv = {"tiffcp"};
+            Argv.insert(Argv.end(), V.Tiffcp.begin(), V.Tiffcp.end());
+            Argv.push_back(Source.string());
+            Argv.push_back(Out.string());
+        }
+        if (vpltest::RunCommand(Argv).exitCode != 0 || !fs::exists(Out)) {
+            Report += V.Name + ": not written; ";
+            continue;
+        }
+        const fs::path Pdf = Dir / (V.Name + ".pdf");
+        int32_t W = 0, H = 0;
+        {
+            TVelmoPDF Lib;
+            Lib.NewDocument();
+            if (Lib.AddImageFromFile(vpltest::Wide(Out), 0) == 0) {
+                Report += V.Name + ": refused (" +
+                          (V.Tiffcp.empty() ? std::string("BMP") : CorpusTiffSummary(Out)) + "); ";
+                continue;
+            }
+            W = Lib.ImageWidth();
+            H = Lib.ImageHeight();
+            Lib.SetPageDimensions(W, H);
+            Lib.DrawImage(0, H, W, H);
+            Lib.SaveToFile(vpltest::Wide(Pdf));
+        }
+        auto Check = vpltest::RunCommand({"qpdf", "--check", Pdf.string()});
+        if (Check.exitCode != 0) {
+            Report += V.Name + ": qpdf " + std::to_string(Check.exitCode) + "; ";
+            ++Bad;
+            continue;
+        }
+        // One image of the page's size is the image itself; anything else is
+        // a form of strips or tiles, judged through our page raster.
+        auto List = vpltest::RunCommand({"pdfimages", "-list", Pdf.string()});
+        size_t Images = 0;
+        {
+            std::istringstream In(List.out);
+            std::string Line;
+            bool WholePage = false;
+            while (std::getline(In, Line)) {
+                std::istringstream L(Line);
+                std::string Pg, Num, Type, IW, IH;
+                if (!(L >> Pg >> Num >> Type >> IW >> IH) || Type != "image") continue;
+                ++Images;
+                WholePage = std::atoi(IW.c_str()) == W && std::atoi(IH.c_str()) == H;
+            }
+            if (!WholePage) Images = 0;
+        }
+        vpltest::TRgbRaster Got;
+        std::pair<double, double> F;
+        if (Images == 1) {
+            vpltest::RunCommand({"pdfimages", "-png", Pdf.string(), (Dir / ("e" + V.Name)).string()});
+            if (!CorpusRaster((Dir / ("e" + V.Name + "-000.png")).string(), Dir / "got.png", Got)) {
+                Report += V.Name + ": pdfimages wrote nothing; ";
+                ++Bad;
+                continue;
+            }
+        } else {
+            std::string Error;
+            if (!vpltest::RenderFilePageToPng(Pdf, 1, 72, Got, Error)) {
+                Report += V.Name + ": not rendered; ";
+                ++Bad;
+                continue;
+            }
+        }
+        F = CorpusFigures(Got, Reference);
+        const bool Same = V.Lossy ? vpltest::CompareRenders(Got, Reference).similar
+                          : Images == 1 ? F.first == 0
+                                        : F.first >= 0 && F.first <= 1 && F.second <= 0.001;
+        if (!Same) {
+            Report += V.Name + ": differs (mean " + std::to_string(F.first) + ", far " +
+                      std::to_string(F.second) + "); ";
+            ++Bad;
+        } else {
+            Report += V.Name + ": ok; ";
+        }
+    }
+    return Bad ? 1 : 0;
+}
+
+TEST(corpus, image_roads) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdfimages");
+    VPL_REQUIRE_TOOL("tiffcp");
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto All = vpltest::CorpusPdfs();
+    std::vector<std::string> Failures, Notes;
+    std::map<std::string, int> Counts;
+    for (size_t I = 0; I < All.size(); I += 10) {
+        const auto& File = All[I];
+        const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
+        const vpltest::ChildResult Child = vpltest::RunIsolated(
+            [&](std::string& Report) { return CheckFile(File, Report); }, kImageFileTimeout);
+        ++Counts["files"];
+        switch (Child.outcome) {
+            case vpltest::ChildOutcome::Ok:
+            case vpltest::ChildOutcome::Failed: {
+                for (const char* Word : {": ok", ": refused", ": differs", ": not written"}) {
+                    for (size_t At = 0; (At = Child.report.find(Word, At)) != std::string::npos; ++At)
+                        ++Counts[Word + 2];
+                }
+                if (Child.report.find("refused") != std::string::npos ||
+                    Child.report.find("not written") != std::string::npos)
+                    Notes.push_back(Rel + ": " + Child.report);
+                if (Child.outcome == vpltest::ChildOutcome::Failed)
+                    Failures.push_back(Rel + ": " + Child.report);
+                break;
+            }
+            case vpltest::ChildOutcome::Crashed:
+                Failures.push_back(Rel + ": crashed (exit " + std::to_string(Child.exitCode) + ")\n" +
+                                   Child.report.substr(0, 2000));
+                break;
+            case vpltest::ChildOutcome::TimedOut:
+                Failures.push_back(Rel + ": timed out after 60 s");
+                break;
+        }
+    }
+    std::string List;
+    for (const std::string& F : Failures) List += "  " + F + "\n";
+    std::cout << Counts["files"] << " files; variants ok " << Counts["ok"] << ", refused "
+              << Counts["refused"] << ", not written by the tools " << Counts["not written"]
+              << ", differing " << Counts["differs"] << "\n";
+    for (const std::string& N : Notes) std::cout << "  " << N << "\n";
+    std::cout << List;
+    EXPECT_TRUE(Failures.empty()) << List;
+}
+
+}  // namespace
+}  // namespace velmo
