@@ -406,9 +406,9 @@ int32_t TVelmoPDF::SelectFont(int32_t FontID) {
     if (!FSelDoc->IsFont(font)) return 0;
     FSelFont = font;
     // The page's resources name the font; selecting it sets 12 points.
-    if (auto* f = dynamic_cast<TPDFFontBase*>(font); f && FSelDoc->PageTree())
-        FSelDoc->PageTree()->UseFont(f->FName, f->FIndRef);
-    if (TPDFPainter* p = Painter()) p->SetTextSize(12);
+    auto* f = dynamic_cast<TPDFFontBase*>(font);
+    if (f && FSelDoc->PageTree()) FSelDoc->PageTree()->UseFont(f);
+    if (TPDFPainter* p = Painter()) p->SelectFont(f, 12);
     return 1;
 }
 

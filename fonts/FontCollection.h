@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/FontBase.h"
 #include "core/CMap.h"
 #include "core/Encodings.h"
 #include "core/NumberLists.h"
@@ -137,11 +138,6 @@ public:
 private:
     TPDFCMap FRanges;
     TPDFIntervalMap<std::uint32_t> FIndex;  // code → index in FRanges
-};
-
-// The font bounding box: Left = llx, Top = ury, Right = urx, Bottom = lly.
-struct TPDFFontBound {
-    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 // Type 1 (PFB or PFA text, or the three parts of a font stream) and CFF
