@@ -48,6 +48,10 @@ bool ToInt32(const TPDFObject* O, int32_t& Out) {
     return true;
 }
 
+// Codes of a file are clamped to this range before any arithmetic on them;
+// it holds every 16-bit code with any offset an array of the file can add.
+constexpr int64_t kCodeLimitLo = -(int64_t(1) << 40), kCodeLimitHi = int64_t(1) << 40;
+
 // A code of a file clamped to Lo … Hi before conversion; false when not a
 // finite number.
 bool ToClampedCode(const TPDFObject* O, int64_t Lo, int64_t Hi, int64_t& Out) {
@@ -516,6 +520,11 @@ void TPDFFont::NewStandardFont(std::string_view BaseFont, int32_t FontIndex) {
         CMap->AddCodespaceRange(32, 254, 1);
         for (const TSymbolGlyph& G : SymbolEncodingTable)
             CMap->AddMapping(2, G.Unicode, {G.Code});
+        // The table gives Omega, Delta and mu their symbol code points (Ohm,
+        // increment, micro); text names them as Greek letters as well.
+        for (const auto& [Greek, Code] : {std::pair<uint16_t, uint8_t>{0x03A9, 0x57},
+                                          {0x0394, 0x44}, {0x03BC, 0x6D}})
+            CMap->AddMapping(2, Greek, {Code});
         FEncodingCMap = std::move(CMap);
     } else if (BaseFont == "ZapfDingbats") {
         FirstChar = 32;
@@ -697,7 +706,8 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
             int32_t P = 0;
             while (P < Count) {
                 int64_t C1;
-                if (!ToClampedCode(Resolve(W->GetItem(P)), -1, 65536, C1) || P + 1 >= Count) break;
+                if (!ToClampedCode(Resolve(W->GetItem(P)), kCodeLimitLo, kCodeLimitHi, C1) || P + 1 >= Count)
+                    break;
                 TPDFObject* Next = Resolve(W->GetItem(P + 1));
                 if (auto* List = ObjAs<TPDFArray>(Next)) {
                     const int64_t N = List->Count();
@@ -713,7 +723,7 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
                     continue;
                 }
                 int64_t C2;
-                if (!ToClampedCode(Next, -1, 65536, C2) || P + 2 >= Count) break;
+                if (!ToClampedCode(Next, kCodeLimitLo, kCodeLimitHi, C2) || P + 2 >= Count) break;
                 auto* WObj = ObjAs<TPDFNumeric>(Resolve(W->GetItem(P + 2)));
                 if (WObj == nullptr) break;
                 int32_t V = 0;
