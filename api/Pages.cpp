@@ -128,7 +128,7 @@ void TVelmoPDF::ReselectFont() {
     const double size = p ? p->FTextSize : 0;
     SelectFont(SelectedFont());
     if (size > 0)
-        if (TPDFPainter* q = Painter()) q->FTextSize = size;
+        if (TPDFPainter* q = Painter()) q->SelectFont(dynamic_cast<TPDFFontBase*>(FSelFont), size);
 }
 
 // ---------------------------------------------------------------------------
