@@ -48,17 +48,23 @@ std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cac
         if (Words.size() < 7) continue;
         const size_t N = Words.size();
         TListedFont R;
-        R.Name = Words[0] == "[none]" ? "" : Words[0];
         R.Embedded = Words[N - 5] == "yes";
         R.Subset = Words[N - 4] == "yes";
         R.Gen = std::atoi(Words[N - 1].c_str());
         static const char* kTypes[] = {"CID TrueType", "CID Type 0", "Type 1", "Type 3",
                                        "TrueType",     "unknown"};
+        // The name may hold blanks: it is what stands before the type.
+        size_t TypeAt = std::string::npos;
         for (const char* T : kTypes)
-            if (Line.find(std::string(" ") + T) != std::string::npos) {
+            if (const size_t At = Line.find(std::string(" ") + T); At != std::string::npos) {
                 R.Type = T;
+                TypeAt = At;
                 break;
             }
+        if (TypeAt == std::string::npos) continue;
+        R.Name = Line.substr(0, TypeAt);
+        while (!R.Name.empty() && R.Name.back() == ' ') R.Name.pop_back();
+        if (R.Name == "[none]") R.Name.clear();
         Rows[std::atoi(Words[N - 2].c_str())] = R;
     }
     return Rows;
@@ -116,10 +122,20 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
             Notes += "note: " + Where + "a kind the resources do not build (" + Row.Type + ")\n";
             continue;
         }
-        if (F.FFontName != Row.Name)
-            Notes += "FAULT: " + Where + "name " + F.FFontName + "\n";
-        if (Ours != Row.Type)
-            Notes += "FAULT: " + Where + "type " + Ours + ", pdffonts " + Row.Type + "\n";
+        if (F.FFontName != Row.Name) {
+            if (F.FHasDescendantFont)
+                Notes += "note: " + Where + "a composite font takes its descendant's name " +
+                         F.FFontName + "\n";
+            else
+                Notes += "FAULT: " + Where + "name " + F.FFontName + "\n";
+        }
+        if (Ours != Row.Type) {
+            if (Row.Type.rfind("CID", 0) == 0 && Ours.rfind("CID", 0) == 0)
+                Notes += "note: " + Where + "the kind follows the descendant's Subtype (" + Ours +
+                         "), pdffonts the program (" + Row.Type + ")\n";
+            else
+                Notes += "FAULT: " + Where + "type " + Ours + ", pdffonts " + Row.Type + "\n";
+        }
         if (F.FIsEmbedded != Row.Embedded) {
             if (F.FFontType == ftType3)
                 Notes += "note: " + Where + "pdffonts counts Type 3 procedures as embedded\n";
