@@ -216,5 +216,162 @@ TEST(corpus, font_resources) {
     EXPECT_GT(Fonts, 0);
 }
 
+
+// Page /Font resources (one reference followed each) by object number: the
+// standard base font each TrueType or Type 1 font becomes, or "" for fonts
+// that keep their kind.
+std::map<int, std::string> PageFontTargets(TPDFDocument& D, bool TrueTypeOnly) {
+    std::map<int, std::string> Targets;
+    const int32_t Pages = std::min<int32_t>(D.PageCount(), 2000);
+    auto Once = [](TPDFObject* O) {
+        auto* R = ObjAs<TPDFIndRef>(O);
+        return R ? R->Obj() : O;
+    };
+    for (int32_t P = 1; P <= Pages; ++P) {
+        TPDFDictionary* Page = D.PageTree()->GetPage(P);
+        auto* Res = Page ? ObjAs<TPDFDictionary>(Once(Page->FindValueByKeyName("Resources", false)))
+                         : nullptr;
+        auto* Fonts = Res ? ObjAs<TPDFDictionary>(Once(Res->FindValueByKeyName("Font", false)))
+                          : nullptr;
+        if (Fonts == nullptr) continue;
+        for (const TPDFEntry& E : Fonts->GetEntries()) {
+            auto* Ref = ObjAs<TPDFIndRef>(E.Value);
+            auto* F = Ref ? ObjAs<TPDFDictionary>(Ref->Obj()) : nullptr;
+            if (F == nullptr) continue;
+            auto* Type = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("Type", false)));
+            auto* Sub = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("Subtype", false)));
+            auto* Base = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("BaseFont", false)));
+            std::string Target;
+            if (Type && Type->Name() == "Font" && Sub &&
+                (Sub->Name() == "TrueType" || (!TrueTypeOnly && Sub->Name() == "Type1")) && Base)
+                if (const int Row = StandardFontRow(Base->Name()); Row > 0)
+                    Target = StandardFontAliases[size_t(Row - 1)].BaseFont;
+            auto [At, New] = Targets.try_emplace(Ref->ObjNum, Target);
+            if (!New && At->second.empty()) At->second = Target;
+        }
+    }
+    return Targets;
+}
+
+bool QpdfErrors(const vpltest::CommandResult& R) { return R.exitCode == 2 || R.exitCode < 0; }
+
+// Child side: ReplaceFonts(Options) then save; report line: fonts replaced.
+int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::string& Report) {
+    InstallFontServices();
+    TPDFDocument D;
+    if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
+        Report = "0\nnote: cannot load the document\n";
+        return 0;
+    }
+    const auto Targets = PageFontTargets(D, Options == 10);
+    std::map<int, std::string> Programs;  // font file objects removed by option 10
+    if (Options == 10)
+        for (const auto& [Obj, Target] : Targets) {
+            if (Target.empty()) continue;
+            auto* F = ObjAs<TPDFDictionary>(D.Structure()->NewIndirectRef(Obj, 0)->Obj());
+            auto* FD = F ? ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)))
+                         : nullptr;
+            auto* Ref = FD ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName("FontFile2", false)) : nullptr;
+            if (Ref && ObjAs<TPDFStream>(Ref->Obj())) Programs[Ref->ObjNum] = Target;
+        }
+    const auto Before = ListFonts(File);
+    D.ReplaceFonts(Options);
+    const auto Out = std::filesystem::temp_directory_path() /
+                     ("vpl-replace-" + std::to_string(::getpid()) + ".pdf");
+    if (!D.SaveToFile(Out.u16string())) {
+        Report = "0\nnote: the document does not save\n";
+        return 0;
+    }
+    std::string Notes;
+    const auto CheckOld = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 60, {File});
+    const auto CheckNew = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 60);
+    if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld))
+        Notes += "FAULT: qpdf --check: " + vpltest::OneLine(CheckNew.out + CheckNew.err) + "\n";
+    const auto After = ListFonts(Out, false);
+    // The save writes a damaged file as repaired: its fonts may read
+    // differently afterwards, which is no fault of the replacement.
+    const std::string Fault = CheckOld.exitCode == 0 ? "FAULT: " : "note: damaged file, ";
+    int Replaced = 0;
+    for (const auto& [Obj, Row] : Before) {
+        const std::string Where = "object " + std::to_string(Obj) + " " + Row.Name + ": ";
+        if (Obj == 0) {
+            // Fonts written in place have no number to match them by.
+            continue;
+        }
+        const auto It = After.find(Obj);
+        if (It == After.end()) {
+            Notes += Fault + Where + "no longer listed\n";
+            continue;
+        }
+        const TListedFont& A = It->second;
+        const auto T = Targets.find(Obj);
+        const bool Target = T != Targets.end() && !T->second.empty();
+        if (Target && Options == 0) {
+            ++Replaced;
+            if (A.Name != T->second || A.Type != "Type 1" || A.Embedded)
+                Notes += "FAULT: " + Where + "became " + A.Name + " " + A.Type +
+                         (A.Embedded ? " emb" : "") + ", not " + T->second + "\n";
+        } else if (Target && Options == 10) {
+            ++Replaced;
+            if (A.Name != Row.Name || A.Type != Row.Type)
+                Notes += "FAULT: " + Where + "became " + A.Name + " " + A.Type + "\n";
+            if (A.Embedded && Row.Type == "TrueType")
+                Notes += "FAULT: " + Where + "still embedded\n";
+        } else if (A.Name != Row.Name || A.Type != Row.Type || A.Embedded != Row.Embedded ||
+                   A.Subset != Row.Subset) {
+            Notes += Fault + Where + "changed to " + A.Name + " " + A.Type + "\n";
+        }
+    }
+    for (const auto& [Obj, Target] : Programs) {
+        const auto Shown =
+            vpltest::RunCommand({"qpdf", "--show-object=" + std::to_string(Obj), Out.string()}, 30);
+        if (Shown.out.find("stream") != std::string::npos)
+            Notes += "FAULT: font file object " + std::to_string(Obj) + " is still there\n";
+    }
+    std::filesystem::remove(Out);
+    Report = std::to_string(Replaced) + "\n" + Notes;
+    return Notes.find("FAULT") == std::string::npos ? 0 : 1;
+}
+
+void RunReplaceFonts(int32_t Options) {
+    const auto Files = vpltest::CorpusPdfs();
+    const auto Results = vpltest::RunIsolatedBatch(
+        Files.size(),
+        [&](size_t I, std::string& Report) { return CheckReplaced(Files[I], Options, Report); },
+        120);
+    long Replaced = 0;
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const auto& R = Results[I];
+        const std::string Name =
+            Files[I].parent_path().filename().string() + "/" + Files[I].filename().string();
+        if (R.outcome == vpltest::ChildOutcome::Crashed ||
+            R.outcome == vpltest::ChildOutcome::TimedOut) {
+            ADD_FAILURE() << Name
+                          << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
+                          << ": " << R.report.substr(0, 2000);
+            continue;
+        }
+        std::istringstream In(R.report);
+        long N = 0;
+        In >> N;
+        Replaced += N;
+        const std::string Notes = R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
+        if (R.outcome == vpltest::ChildOutcome::Failed)
+            ADD_FAILURE() << Name << ":\n" << Notes.substr(0, 3000);
+        else if (!Notes.empty())
+            std::cout << Name << ":\n" << Notes;
+    }
+    std::cout << "ReplaceFonts(" << Options << "): fonts replaced " << Replaced << "\n";
+    EXPECT_GT(Replaced, 0);
+}
+
+TEST(corpus, replace_fonts) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdffonts");
+    VPL_REQUIRE_TOOL("qpdf");
+    RunReplaceFonts(0);
+    RunReplaceFonts(10);
+}
+
 }  // namespace
 }  // namespace velmo
