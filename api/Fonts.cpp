@@ -91,8 +91,8 @@ int32_t TVelmoPDF::AddSubsettedFont(const std::u16string& FontName, int32_t Char
         Seen[C] = true;
         Chars += C;
     }
-    return RegisterNewFont(FSelDoc->NewSubsettedFont(
-        WideToAnsi(FontName), kCharsets[size_t(CharsetIndex - 1)], Chars));
+    return RegisterNewFont(FSelDoc->NewSubsettedFont(WideToAnsi(FontName),
+                                                     kCharsets[size_t(CharsetIndex - 1)], Chars));
 }
 
 int32_t TVelmoPDF::AddTrueTypeSubsettedFont(const std::u16string& FontName,
@@ -204,11 +204,20 @@ int32_t TVelmoPDF::SetFontEncoding(int32_t Encoding) {
     if (F == nullptr) return 0;
     switch (Encoding) {
         case 0:
-        case 5: F->SetEncoding(""); break;
-        case 1: F->SetEncoding("MacRomanEncoding"); break;
-        case 2: F->SetEncoding("WinAnsiEncoding"); break;
-        case 4: F->SetEncoding("MacExpertEncoding"); break;
-        default: return 0;
+        case 5:
+            F->SetEncoding("");
+            break;
+        case 1:
+            F->SetEncoding("MacRomanEncoding");
+            break;
+        case 2:
+            F->SetEncoding("WinAnsiEncoding");
+            break;
+        case 4:
+            F->SetEncoding("MacExpertEncoding");
+            break;
+        default:
+            return 0;
     }
     return 1;
 }
@@ -297,25 +306,58 @@ std::u16string TVelmoPDF::GetInstalledFontsByCodePage(int32_t CodePage, int32_t 
     int32_t Index = 0;
     switch (CodePage) {
         case 0:
-        case 1252: Index = 1; break;
+        case 1252:
+            Index = 1;
+            break;
         case 437:
         case 850:
-        case 852: Index = 8; break;
-        case 874: Index = 15; break;
-        case 932: Index = 4; break;
-        case 936: Index = 6; break;
-        case 949: Index = 5; break;
-        case 950: Index = 7; break;
-        case 1250: Index = 16; break;
-        case 1251: Index = 17; break;
-        case 1253: Index = 12; break;
-        case 1254: Index = 13; break;
-        case 1255: Index = 10; break;
-        case 1256: Index = 11; break;
-        case 1257: Index = 19; break;
-        case 1258: Index = 14; break;
-        case 1361: Index = 9; break;
-        default: return {};
+        case 852:
+            Index = 8;
+            break;
+        case 874:
+            Index = 15;
+            break;
+        case 932:
+            Index = 4;
+            break;
+        case 936:
+            Index = 6;
+            break;
+        case 949:
+            Index = 5;
+            break;
+        case 950:
+            Index = 7;
+            break;
+        case 1250:
+            Index = 16;
+            break;
+        case 1251:
+            Index = 17;
+            break;
+        case 1253:
+            Index = 12;
+            break;
+        case 1254:
+            Index = 13;
+            break;
+        case 1255:
+            Index = 10;
+            break;
+        case 1256:
+            Index = 11;
+            break;
+        case 1257:
+            Index = 19;
+            break;
+        case 1258:
+            Index = 14;
+            break;
+        case 1361:
+            Index = 9;
+            break;
+        default:
+            return {};
     }
     return GetInstalledFontsByCharset(Index, Options);
 }

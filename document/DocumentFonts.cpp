@@ -27,9 +27,9 @@ TFontFactory& Factory() {
 }
 
 // The four-letter resource names of the standard fonts.
-constexpr std::array<const char*, 14> kStandardFontCodes = {
-    "Cour", "CoBo", "CoBO", "CoOb", "Helv", "HeBo", "HeBO",
-    "HeOb", "Time", "TiBo", "TiIt", "TiBI", "Symb", "ZaDb"};
+constexpr std::array<const char*, 14> kStandardFontCodes = {"Cour", "CoBo", "CoBO", "CoOb", "Helv",
+                                                            "HeBo", "HeBO", "HeOb", "Time", "TiBo",
+                                                            "TiIt", "TiBI", "Symb", "ZaDb"};
 
 TPDFObject* FollowOnce(TPDFObject* O) {
     if (auto* R = ObjAs<TPDFIndRef>(O)) return R->Obj();
@@ -52,8 +52,9 @@ std::string NameOf(TPDFObject* O) {
 
 // An empty name would match every row; it stands for no standard font.
 bool MatchesRow(std::string_view Name, int32_t Row) {
-    return !Name.empty() && std::string_view(StandardFontAliases[size_t(Row)].Names)
-               .find(std::string(Name) + "*") != std::string_view::npos;
+    return !Name.empty() &&
+           std::string_view(StandardFontAliases[size_t(Row)].Names).find(std::string(Name) + "*") !=
+               std::string_view::npos;
 }
 
 uint64_t RefKey(int32_t ObjNum, int32_t GenNum) {
@@ -172,8 +173,7 @@ TPDFFontBase* TPDFDocument::NewOpenTypeFont(TStream& Source) {
 }
 
 TPDFFontBase* TPDFDocument::NewCJKFont(int32_t CJKFontID) {
-    return MakeFont(*this, FFonts, false,
-                    [&](TPDFFontBase& F) { return F.NewCJKFont(CJKFontID); });
+    return MakeFont(*this, FFonts, false, [&](TPDFFontBase& F) { return F.NewCJKFont(CJKFontID); });
 }
 
 TPDFIndRef* TPDFDocument::StandardFont(int32_t StandardFontID) {
@@ -231,8 +231,10 @@ void ReplaceInFontDict(TPDFDocument& Doc, TPDFDictionary* Fonts, int32_t Options
             const std::string B = NameOf(F->FindValueByKeyName("BaseFont", true));
             for (int32_t R = 0; R < 14; ++R) {
                 if (!MatchesRow(B, R)) continue;
-                if (auto* FD = ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false))))
-                    if (auto* FF = ObjAs<TPDFStream>(Follow(FD->FindValueByKeyName("FontFile2", false)))) {
+                if (auto* FD = ObjAs<TPDFDictionary>(
+                        Follow(F->FindValueByKeyName("FontDescriptor", false))))
+                    if (auto* FF =
+                            ObjAs<TPDFStream>(Follow(FD->FindValueByKeyName("FontFile2", false)))) {
                         // Emptied data has no filter left to undo.
                         FF->SetStream(std::string());
                         if (FF->Dictionary()) {
@@ -241,7 +243,8 @@ void ReplaceInFontDict(TPDFDocument& Doc, TPDFDictionary* Fonts, int32_t Options
                             FF->Dictionary()->DeleteEntryByKeyName("Length1");
                         }
                     }
-                for (const char* K : {"FirstChar", "LastChar", "Widths", "FontDescriptor", "Subtype"})
+                for (const char* K :
+                     {"FirstChar", "LastChar", "Widths", "FontDescriptor", "Subtype"})
                     F->DeleteEntryByKeyName(K);
                 F->Add("Subtype", S->NewCommonName("Type1"));
                 Put("BaseFont", S->NewName(StandardFontAliases[size_t(R)].BaseFont));
@@ -252,13 +255,15 @@ void ReplaceInFontDict(TPDFDocument& Doc, TPDFDictionary* Fonts, int32_t Options
             }
             const std::string NB = NameOf(F->FindValueByKeyName("BaseFont", true));
             if (Options == 1 && NB.size() > 7 && NB[6] == '+') {
-                for (const char* K : {"FirstChar", "LastChar", "ToUnicode"}) F->DeleteEntryByKeyName(K);
+                for (const char* K : {"FirstChar", "LastChar", "ToUnicode"})
+                    F->DeleteEntryByKeyName(K);
                 Put("Encoding", S->NewCommonName("WinAnsiEncoding"));
             }
         } else if (Options == 10) {
             for (int32_t R = 0; R < 14; ++R) {
                 if (!MatchesRow(NameOf(F->FindValueByKeyName("BaseFont", true)), R)) continue;
-                auto* FD = ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)));
+                auto* FD =
+                    ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)));
                 if (FD == nullptr) continue;
                 TPDFObject* Entry = FD->FindValueByKeyName("FontFile2", false);
                 if (auto* Ref = ObjAs<TPDFIndRef>(Entry); Ref && ObjAs<TPDFStream>(Follow(Ref))) {
@@ -287,7 +292,8 @@ void TPDFDocument::ReplaceFonts(int32_t Options) {
     for (int32_t P = 1; P <= Pages; ++P) {
         try {
             if (TPDFDictionary* Page = FPageTree->GetPage(P))
-                if (TPDFDictionary* Fonts = PageFontDict(Page)) ReplaceInFontDict(*this, Fonts, Options);
+                if (TPDFDictionary* Fonts = PageFontDict(Page))
+                    ReplaceInFontDict(*this, Fonts, Options);
         } catch (...) {
             // a page that cannot be read keeps its fonts
         }
@@ -312,7 +318,8 @@ bool TPDFDocument::HasFontResources(int32_t PageNumber) {
     }
     if (TPDFDictionary* Root = GetPagesDict()) {
         auto* Res = ObjAs<TPDFDictionary>(Follow(Root->FindValueByKeyName("Resources", false)));
-        auto* Fonts = Res ? ObjAs<TPDFDictionary>(Follow(Res->FindValueByKeyName("Font", false))) : nullptr;
+        auto* Fonts =
+            Res ? ObjAs<TPDFDictionary>(Follow(Res->FindValueByKeyName("Font", false))) : nullptr;
         if (Fonts && Fonts->Count() > 0) return true;
     }
     return false;

@@ -65,9 +65,9 @@ public:
 
     TPDFStructure* FStructure = nullptr;  // not owned
     bool FCompress = false;
-    std::string FName;        // resource name in page /Font dictionaries
-    std::string FFontName;    // base font name as the loader settles it
-    std::string FFontFamily;  // family without subset tag
+    std::string FName;              // resource name in page /Font dictionaries
+    std::string FFontName;          // base font name as the loader settles it
+    std::string FFontFamily;        // family without subset tag
     TPDFIndRef* FIndRef = nullptr;  // the font dictionary; belongs to the structure
     TPDFFontType FFontType = ftUnknown;
     bool FIsEmbedded = false;
@@ -91,9 +91,9 @@ public:
                                  bool LoadKernPairs) {
         return false;
     }
-    virtual bool NewSubsettedTrueTypeFont(std::string_view FontName, std::u16string_view SubsetChars,
-                                          int32_t Options, bool Update, int32_t Charset,
-                                          bool Embed) {
+    virtual bool NewSubsettedTrueTypeFont(std::string_view FontName,
+                                          std::u16string_view SubsetChars, int32_t Options,
+                                          bool Update, int32_t Charset, bool Embed) {
         return false;
     }
     virtual bool NewTrueTypeFontFromStream(TStream& Source) { return false; }
@@ -110,7 +110,9 @@ public:
     // ---- What the content writer and the document ask of a font ----
     virtual int32_t CharWidth(int32_t AChar) { return 0; }
     virtual std::string GetCharacterCodes(std::u16string_view Text) { return {}; }
-    virtual std::u16string FixWideText(std::u16string_view Source) { return std::u16string(Source); }
+    virtual std::u16string FixWideText(std::u16string_view Source) {
+        return std::u16string(Source);
+    }
     virtual int32_t GetKernAmount(char16_t C1, char16_t C2) const { return 0; }
     virtual void AddToSubset(std::u16string_view S, bool UpdateWidths) {}
     // Rebuilds the embedded subset from the characters used so far; the save

@@ -80,7 +80,8 @@ const std::unordered_map<uint16_t, int32_t>& CIDUnicodeIndex() {
     return Index;
 }
 
-std::string CIDSystemInfoToString(TPDFDictionary* D, const std::function<TPDFObject*(TPDFObject*)>& R) {
+std::string CIDSystemInfoToString(TPDFDictionary* D,
+                                  const std::function<TPDFObject*(TPDFObject*)>& R) {
     std::string S;
     if (auto* Reg = ObjAs<TPDFString>(R(D->FindValueByKeyName("Registry", false))))
         S += Reg->AsString();
@@ -156,8 +157,8 @@ void FillStandardFontWidths(int32_t EncodingColumn, TWidthsArray& Widths, int32_
         }
     } else if (FontIndex == 13 || FontIndex == 14) {
         for (int I = 32; I <= 254; ++I)
-            Widths[size_t(I - 24)] = FontIndex == 13 ? SymbolFontWidths()[size_t(I - 32)]
-                                                     : DingbatsFontWidths[I - 32];
+            Widths[size_t(I - 24)] =
+                FontIndex == 13 ? SymbolFontWidths()[size_t(I - 32)] : DingbatsFontWidths[I - 32];
     }
 }
 
@@ -518,12 +519,11 @@ void TPDFFont::NewStandardFont(std::string_view BaseFont, int32_t FontIndex) {
         SetSymbolicWidths(Widths, FontIndex);
         auto CMap = std::make_unique<TKorbexPDFLibraryCMap>();
         CMap->AddCodespaceRange(32, 254, 1);
-        for (const TSymbolGlyph& G : SymbolEncodingTable)
-            CMap->AddMapping(2, G.Unicode, {G.Code});
+        for (const TSymbolGlyph& G : SymbolEncodingTable) CMap->AddMapping(2, G.Unicode, {G.Code});
         // The table gives Omega, Delta and mu their symbol code points (Ohm,
         // increment, micro); text names them as Greek letters as well.
-        for (const auto& [Greek, Code] : {std::pair<uint16_t, uint8_t>{0x03A9, 0x57},
-                                          {0x0394, 0x44}, {0x03BC, 0x6D}})
+        for (const auto& [Greek, Code] :
+             {std::pair<uint16_t, uint8_t>{0x03A9, 0x57}, {0x0394, 0x44}, {0x03BC, 0x6D}})
             CMap->AddMapping(2, Greek, {Code});
         FEncodingCMap = std::move(CMap);
     } else if (BaseFont == "ZapfDingbats") {
@@ -582,7 +582,8 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
             } catch (...) {
             }
         }
-        if (auto* Desc = ObjAs<TPDFArray>(Value(Dict, "DescendantFonts")); Desc && Desc->Count() > 0) {
+        if (auto* Desc = ObjAs<TPDFArray>(Value(Dict, "DescendantFonts"));
+            Desc && Desc->Count() > 0) {
             if (auto* D = ObjAs<TPDFDictionary>(Resolve(Desc->GetItem(0)))) {
                 Parent = Dict;
                 FHasDescendantFont = true;
@@ -677,7 +678,8 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
         if (auto* Family = ObjAs<TPDFString>(Value(FD, "FontFamily")))
             FFontFamily = Family->AsString();
         ReadBound(Value(FD, "FontBBox"));
-        if (FD->FindValueByKeyName("FontFile", false) || FD->FindValueByKeyName("FontFile2", false) ||
+        if (FD->FindValueByKeyName("FontFile", false) ||
+            FD->FindValueByKeyName("FontFile2", false) ||
             FD->FindValueByKeyName("FontFile3", false))
             FIsEmbedded = true;
     }
@@ -706,7 +708,8 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
             int32_t P = 0;
             while (P < Count) {
                 int64_t C1;
-                if (!ToClampedCode(Resolve(W->GetItem(P)), kCodeLimitLo, kCodeLimitHi, C1) || P + 1 >= Count)
+                if (!ToClampedCode(Resolve(W->GetItem(P)), kCodeLimitLo, kCodeLimitHi, C1) ||
+                    P + 1 >= Count)
                     break;
                 TPDFObject* Next = Resolve(W->GetItem(P + 1));
                 if (auto* List = ObjAs<TPDFArray>(Next)) {
@@ -729,7 +732,8 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
                 int32_t V = 0;
                 ToInt32(WObj, V);
                 if (Run(C1, C2))
-                    for (int64_t C = std::max<int64_t>(C1, 0); C <= std::min<int64_t>(C2, 65535); ++C)
+                    for (int64_t C = std::max<int64_t>(C1, 0); C <= std::min<int64_t>(C2, 65535);
+                         ++C)
                         Widths[size_t(C)] = V;
                 P += 3;
             }
@@ -758,8 +762,8 @@ bool TPDFFont::SaveToFile(const std::u16string& FileName) {
             DeleteFileWide(Temp);
             return false;
         }
-        if (std::rename(WideToFileSystemName(Temp).c_str(), WideToFileSystemName(FileName).c_str()) !=
-            0) {
+        if (std::rename(WideToFileSystemName(Temp).c_str(),
+                        WideToFileSystemName(FileName).c_str()) != 0) {
             DeleteFileWide(Temp);
             return false;
         }

@@ -17,11 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/FontBase.h"
 #include "core/CMap.h"
 #include "core/Encodings.h"
 #include "core/NumberLists.h"
 #include "core/Objects.h"
+#include "document/FontBase.h"
 #include "document/PageServices.h"
 #include "fonts/CMapResources.h"
 #include "fonts/FontRasterizer.h"

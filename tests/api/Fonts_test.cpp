@@ -89,7 +89,7 @@ TEST(ApiFonts, Encodings) {
     struct TCase {
         int32_t Set, Result, Get;
     };
-    const TCase Cases[] = {{1, 1, 1}, {2, 1, 2}, {4, 1, 3}, {3, 0, 3}, {5, 1, 5},
+    const TCase Cases[] = {{1, 1, 1}, {2, 1, 2},  {4, 1, 3}, {3, 0, 3}, {5, 1, 5},
                            {6, 0, 5}, {-1, 0, 5}, {0, 1, 5}, {2, 1, 2}};
     for (const TCase& C : Cases) {
         EXPECT_EQ(Lib.SetFontEncoding(C.Set), C.Result) << C.Set;

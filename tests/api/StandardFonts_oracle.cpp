@@ -18,9 +18,9 @@ namespace velmo {
 namespace {
 
 const char* const kBaseFonts[14] = {
-    "Courier",     "Courier-Bold",      "Courier-BoldOblique",   "Courier-Oblique",
-    "Helvetica",   "Helvetica-Bold",    "Helvetica-BoldOblique", "Helvetica-Oblique",
-    "Times-Roman", "Times-Bold",        "Times-Italic",          "Times-BoldItalic",
+    "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
     "Symbol",      "ZapfDingbats"};
 
 // The text written in font I, and what a text extractor gives back.
@@ -113,7 +113,8 @@ TEST(oracle, standard_fonts) {
     }
     ASSERT_EQ(Names.size(), 14u) << Listed.out;
     for (int I = 0; I < 14; ++I)
-        EXPECT_NE(std::find(Names.begin(), Names.end(), kBaseFonts[I]), Names.end()) << kBaseFonts[I];
+        EXPECT_NE(std::find(Names.begin(), Names.end(), kBaseFonts[I]), Names.end())
+            << kBaseFonts[I];
 
     const auto Text = vpltest::RunCommand({"pdftotext", "-layout", File.string(), "-"});
     ASSERT_EQ(Text.exitCode, 0) << Text.err;
@@ -152,7 +153,8 @@ TEST(oracle, standard_fonts) {
         if (B.Y0 - LastY > 20)
             Extent.push_back({B.X0, B.X1});
         else
-            Extent.back() = {std::min(Extent.back().first, B.X0), std::max(Extent.back().second, B.X1)};
+            Extent.back() = {std::min(Extent.back().first, B.X0),
+                             std::max(Extent.back().second, B.X1)};
         LastY = B.Y0;
     }
     ASSERT_EQ(Extent.size(), 14u) << Boxes.out;
@@ -172,9 +174,8 @@ TEST(oracle, standard_fonts) {
         ASSERT_NE(F, nullptr);
         if (F->FFontType != ftStandard) continue;
         ++Standard;
-        const auto Row = std::find_if(Fonts.begin(), Fonts.end(), [F](TPDFFont* W) {
-            return W->FFontName == F->FFontName;
-        });
+        const auto Row = std::find_if(Fonts.begin(), Fonts.end(),
+                                      [F](TPDFFont* W) { return W->FFontName == F->FFontName; });
         ASSERT_NE(Row, Fonts.end()) << F->FFontName;
         if (Row - Fonts.begin() >= 12) continue;
         for (int J = 0; J < kStandardGlyphCount; ++J) {

@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "document/PageServices.h"
 #include "core/Structure.h"
 #include "document/Document.h"
+#include "document/PageServices.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
 #include "tests/document/DocTestSupport.h"
@@ -27,25 +27,31 @@ std::string FontFile() {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
-             "<< /F1 4 0 R /F2 5 0 R /F3 8 0 R /F4 10 0 R /F5 12 0 R /F6 15 0 R >> >> >>");
-    b.Obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 33 "
-             "/Widths [278 278] /FontDescriptor 6 0 R >>");
+    b.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
+          "<< /F1 4 0 R /F2 5 0 R /F3 8 0 R /F4 10 0 R /F5 12 0 R /F6 15 0 R >> >> >>");
+    b.Obj(4,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 33 "
+          "/Widths [278 278] /FontDescriptor 6 0 R >>");
     b.Obj(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold >>");
     b.Obj(6, "<< /Type /FontDescriptor /FontName /ArialMT /Ascent 905 /FontFile2 7 0 R >>");
     b.Stream(7, "/Length1 4", "abcd");
-    b.Obj(8, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri /FirstChar 32 "
-             "/LastChar 32 /Widths [226] /ToUnicode 9 0 R >>");
+    b.Obj(8,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Calibri /FirstChar 32 "
+          "/LastChar 32 /Widths [226] /ToUnicode 9 0 R >>");
     b.Stream(9, "", "begincmap\nendcmap\n");
-    b.Obj(10, "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
-              "/DescendantFonts [11 0 R] >>");
+    b.Obj(10,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
+          "/DescendantFonts [11 0 R] >>");
     b.Obj(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /W [1 [500]] >>");
-    b.Obj(12, "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRoman /FontDescriptor 13 0 R >>");
+    b.Obj(12,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRoman /FontDescriptor 13 0 R >>");
     b.Obj(13, "<< /Type /FontDescriptor /FontName /TimesNewRoman /FontFile2 14 0 R >>");
     b.Stream(14, "/Length1 4", "wxyz");
-    b.Obj(15, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
-              "/CharProcs << >> /Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 "
-              "/Widths [0] >>");
+    b.Obj(15,
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+          "/CharProcs << >> /Encoding << /Differences [] >> /FirstChar 0 /LastChar 0 "
+          "/Widths [0] >>");
     const int64_t x = b.Table("/Size 16 /Root 1 0 R");
     b.StartXRef(x);
     return b.data;
@@ -97,8 +103,8 @@ TEST(DocumentFontList, StandardFontOfTheForm) {
         const char* Name;
         const char* Base;
     };
-    const TCase Cases[] = {{99, "Helv", "Helvetica"},   {-1, "Helv", "Helvetica"},
-                           {0, "Cour", "Courier"},      {2, "CoBO", "Courier-BoldOblique"},
+    const TCase Cases[] = {{99, "Helv", "Helvetica"},        {-1, "Helv", "Helvetica"},
+                           {0, "Cour", "Courier"},           {2, "CoBO", "Courier-BoldOblique"},
                            {11, "TiBI", "Times-BoldItalic"}, {13, "ZaDb", "ZapfDingbats"}};
     for (const TCase& C : Cases) {
         TPDFIndRef* R = Doc.StandardFont(C.Id);

@@ -37,7 +37,8 @@ public:
                           bool Compress = false) {
         TPDFStream* St = S.NewStream(std::move(Data), Compress);
         if (auto* D = ObjAs<TPDFDictionary>(S.Decode(Dict)))
-            for (const TPDFEntry& E : D->GetEntries()) St->Dictionary()->Add(E.Key->Name(), E.Value);
+            for (const TPDFEntry& E : D->GetEntries())
+                St->Dictionary()->Add(E.Key->Name(), E.Value);
         Objects[Num] = St;
         return St;
     }
@@ -98,7 +99,9 @@ TEST(FontResource, DifferencesStayWithinOneByte) {
     // Codes 300 and 301 store nothing; 31 takes gamma; WinAnsi stays below.
     EXPECT_FALSE(F->CharacterExists(0x03B1));
     EXPECT_FALSE(F->CharacterExists(0x03B2));
-    EXPECT_EQ(F->GetCharacterCodes(u"\u03B3A\u00E4"), "\x1F" "A\xE4");
+    EXPECT_EQ(F->GetCharacterCodes(u"\u03B3A\u00E4"),
+              "\x1F"
+              "A\xE4");
     F->BuildSimpleEncoding("MacRomanEncoding", nullptr);
     EXPECT_EQ(F->GetCharacterCodes(u"\u00C4"), "\x80");
 }
@@ -258,8 +261,9 @@ TEST(StandardFontResources, Widths) {
 TEST(StandardFontResources, Dictionaries) {
     TFontObjects T;
     auto Helv = T.Standard("Helvetica", 5);
-    EXPECT_EQ(Out(Helv->FFontDict),
-              "<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n/Encoding /WinAnsiEncoding\n>>\n");
+    EXPECT_EQ(
+        Out(Helv->FFontDict),
+        "<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /Helvetica\n/Encoding /WinAnsiEncoding\n>>\n");
     ASSERT_NE(Helv->FIndRef, nullptr);
     EXPECT_EQ(T.Objects[Helv->FIndRef->ObjNum], Helv->FFontDict);
     EXPECT_EQ(Helv->FirstChar, 24);
@@ -280,7 +284,8 @@ TEST(StandardFontResources, Dictionaries) {
     EXPECT_EQ(Sym->FirstChar, 32);
     EXPECT_EQ(Sym->Widths.size(), 223u);
     auto Ding = T.Standard("ZapfDingbats", 14);
-    EXPECT_EQ(Out(Ding->FFontDict), "<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /ZapfDingbats\n>>\n");
+    EXPECT_EQ(Out(Ding->FFontDict),
+              "<<\n/Type /Font\n/Subtype /Type1\n/BaseFont /ZapfDingbats\n>>\n");
     EXPECT_EQ(Ding->GetCharacterCodes(u"!\"#$"), "!\"#$");
 }
 
@@ -375,12 +380,14 @@ TEST(ExistingFonts, KindsNamesAndSubsets) {
 
 TEST(ExistingFonts, CompositeFontReadsItsDescendant) {
     TFontObjects T;
-    T.Add(3, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Foo "
-             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-             "/W [1 [500 600] 10 12 250] >>");
+    T.Add(3,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Foo "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+          "/W [1 [500 600] 10 12 250] >>");
     T.Add(2, "[3 0 R]");
-    T.Add(1, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Foo /Encoding /Identity-H "
-             "/DescendantFonts 2 0 R >>");
+    T.Add(1,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Foo /Encoding /Identity-H "
+          "/DescendantFonts 2 0 R >>");
     auto F = T.Populate(1);
     EXPECT_EQ(F->FFontDict, T.Objects[3]);
     EXPECT_TRUE(F->FHasDescendantFont);
@@ -403,11 +410,13 @@ TEST(ExistingFonts, CompositeFontReadsItsDescendant) {
 
 TEST(ExistingFonts, IdentityEncodingKeepsTheToUnicodeMap) {
     TFontObjects T;
-    T.AddStream(4, "begincmap\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                   "1 beginbfchar <0003> <0041> endbfchar\nendcmap\n");
+    T.AddStream(4,
+                "begincmap\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfchar <0003> <0041> endbfchar\nendcmap\n");
     T.Add(3, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Foo >>");
-    T.Add(1, "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
-             "/DescendantFonts [3 0 R] /ToUnicode 4 0 R >>");
+    T.Add(1,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
+          "/DescendantFonts [3 0 R] /ToUnicode 4 0 R >>");
     int Decrypts = 0, Encrypts = 0;
     auto F = T.NewFont();
     F->OnDecrypt = [&](TPDFStream*, TPDFIndRef* R) { Decrypts += R && R->ObjNum == 4; };
@@ -424,8 +433,9 @@ TEST(ExistingFonts, IdentityEncodingKeepsTheToUnicodeMap) {
 TEST(ExistingFonts, AToUnicodeMapThatCannotBeReadLeavesTheEncoding) {
     TFontObjects T;
     T.AddStream(4, "begincmap\n1 beginbfchar <0003> <0041> endbfchar\nendcmap\n");
-    T.Add(1, "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
-             "/ToUnicode 4 0 R /FontBBox [1 2 3 4] >>");
+    T.Add(1,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
+          "/ToUnicode 4 0 R /FontBBox [1 2 3 4] >>");
     auto F = T.NewFont();
     F->FEncodingCMap->AddMapping(2, 0xC4, {0x7F});
     F->OnDecrypt = [](TPDFStream*, TPDFIndRef*) { throw std::runtime_error("no key"); };
@@ -433,16 +443,18 @@ TEST(ExistingFonts, AToUnicodeMapThatCannotBeReadLeavesTheEncoding) {
     std::array<uint16_t, 4> Units{};
     EXPECT_EQ(F->FEncodingCMap->GetValue(3, Units), -1);
     EXPECT_EQ(F->GetCharacterCodes(u"\u00C4"), "\x7F");  // the map it had
-    EXPECT_EQ(F->FBound.Top, 4);                          // the rest still loads
+    EXPECT_EQ(F->FBound.Top, 4);                         // the rest still loads
     EXPECT_EQ(F->FFontName, "Foo");
 }
 
 TEST(ExistingFonts, MetricsOfTheDescriptor) {
     TFontObjects T;
-    T.Add(2, "<< /Type /FontDescriptor /Ascent 0 /Descent -210 /FontFamily (Times) "
-             "/FontBBox [-10 -20 900 800] >>");
-    T.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FontDescriptor 2 0 R "
-             "/FirstChar 65 /LastChar 67 /Widths [600 (x) 700 800] >>");
+    T.Add(2,
+          "<< /Type /FontDescriptor /Ascent 0 /Descent -210 /FontFamily (Times) "
+          "/FontBBox [-10 -20 900 800] >>");
+    T.Add(1,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FontDescriptor 2 0 R "
+          "/FirstChar 65 /LastChar 67 /Widths [600 (x) 700 800] >>");
     auto F = T.Populate(1);
     EXPECT_EQ(F->FFontType, ftType1);
     EXPECT_EQ(F->FAscent, 683);
@@ -463,13 +475,15 @@ TEST(ExistingFonts, MetricsOfTheDescriptor) {
 
 TEST(ExistingFonts, ValuesBeyondThirtyTwoBitsAreIgnored) {
     TFontObjects T;
-    T.Add(2, "<< /Type /FontDescriptor /Ascent 99999999999 /Descent -99999999999 "
-             "/FontBBox [-99999999999 -20 99999999999 800] >>");
-    T.Add(1, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /FontDescriptor 2 0 R "
-             "/FirstChar 32 /LastChar 33 /Widths [99999999999 500] "
-             "/FontBBox [5 6 7 8] >>");
+    T.Add(2,
+          "<< /Type /FontDescriptor /Ascent 99999999999 /Descent -99999999999 "
+          "/FontBBox [-99999999999 -20 99999999999 800] >>");
+    T.Add(1,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /FontDescriptor 2 0 R "
+          "/FirstChar 32 /LastChar 33 /Widths [99999999999 500] "
+          "/FontBBox [5 6 7 8] >>");
     auto F = T.Populate(1);
-    EXPECT_EQ(F->FAscent, 718);   // ignored, then the standard metrics
+    EXPECT_EQ(F->FAscent, 718);  // ignored, then the standard metrics
     EXPECT_EQ(F->FDescent, -207);
     EXPECT_EQ(F->FBound.Left, 5);  // the font's own box stays
     EXPECT_EQ(F->FBound.Bottom, -20);
@@ -533,8 +547,8 @@ TEST(ExistingFonts, CIDWidthsStayWithinSixteenBits) {
 }
 
 TEST(ExistingFonts, SaveToFile) {
-    const auto Dir = std::filesystem::temp_directory_path() /
-                     ("vpl-fontres-" + std::to_string(::getpid()));
+    const auto Dir =
+        std::filesystem::temp_directory_path() / ("vpl-fontres-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
     const std::string Program(3000, '\x5A');
     TFontObjects T;

@@ -51,8 +51,8 @@ std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cac
         R.Embedded = Words[N - 5] == "yes";
         R.Subset = Words[N - 4] == "yes";
         R.Gen = std::atoi(Words[N - 1].c_str());
-        static const char* kTypes[] = {"CID TrueType", "CID Type 0", "Type 1", "Type 3",
-                                       "TrueType",     "unknown"};
+        static const char* kTypes[] = {"CID TrueType", "CID Type 0", "Type 1",
+                                       "Type 3",       "TrueType",   "unknown"};
         // The name may hold blanks: it is what stands before the type.
         size_t TypeAt = std::string::npos;
         for (const char* T : kTypes)
@@ -74,12 +74,18 @@ std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cac
 std::string TypeClass(TPDFFontType T) {
     switch (T) {
         case ftStandard:
-        case ftType1: return "Type 1";
-        case ftTrueTypeRef: return "TrueType";
-        case ftType3: return "Type 3";
-        case ftType1CID: return "CID Type 0";
-        case ftTrueTypeCID: return "CID TrueType";
-        default: return "unknown";
+        case ftType1:
+            return "Type 1";
+        case ftTrueTypeRef:
+            return "TrueType";
+        case ftType3:
+            return "Type 3";
+        case ftType1CID:
+            return "CID Type 0";
+        case ftTrueTypeCID:
+            return "CID TrueType";
+        default:
+            return "unknown";
     }
 }
 
@@ -151,7 +157,8 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
         // The program of an embedded simple TrueType or Type 1 font.
         if (!F.FIsEmbedded || F.FHasDescendantFont || Encrypted) continue;
         const std::string Sub = F.FFontDict->StringValue("Subtype");
-        auto* FD = ObjAs<TPDFDictionary>(Follow(F.FFontDict->FindValueByKeyName("FontDescriptor", false)));
+        auto* FD =
+            ObjAs<TPDFDictionary>(Follow(F.FFontDict->FindValueByKeyName("FontDescriptor", false)));
         if (FD == nullptr) continue;
         const char* Key = Sub == "/TrueType" || Sub == "TrueType" ? "FontFile2"
                           : Sub == "/Type1" || Sub == "Type1"     ? "FontFile"
@@ -164,8 +171,8 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
             continue;
         }
         const auto Qpdf = vpltest::CachedToolRun(
-            {"qpdf", "--show-object=" + std::to_string(Ref->ObjNum) + "," +
-                         std::to_string(Ref->GenNum),
+            {"qpdf",
+             "--show-object=" + std::to_string(Ref->ObjNum) + "," + std::to_string(Ref->GenNum),
              "--filtered-stream-data", File.string()},
             30, {File});
         if (Qpdf.exitCode != 0 && Qpdf.exitCode != 3) {
@@ -206,7 +213,8 @@ TEST(corpus, font_resources) {
         In >> F >> P;
         Fonts += F;
         Programs += P;
-        const std::string Notes = R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
+        const std::string Notes =
+            R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         if (R.outcome == vpltest::ChildOutcome::Failed)
             ADD_FAILURE() << Name << ":\n" << Notes.substr(0, 3000);
         else if (!Notes.empty())
@@ -215,7 +223,6 @@ TEST(corpus, font_resources) {
     std::cout << "fonts compared " << Fonts << ", programs compared " << Programs << "\n";
     EXPECT_GT(Fonts, 0);
 }
-
 
 // Page /Font resources (one reference followed each) by object number: the
 // standard base font each TrueType or Type 1 font becomes, or "" for fonts
@@ -231,8 +238,8 @@ std::map<int, std::string> PageFontTargets(TPDFDocument& D, bool TrueTypeOnly) {
         TPDFDictionary* Page = D.PageTree()->GetPage(P);
         auto* Res = Page ? ObjAs<TPDFDictionary>(Once(Page->FindValueByKeyName("Resources", false)))
                          : nullptr;
-        auto* Fonts = Res ? ObjAs<TPDFDictionary>(Once(Res->FindValueByKeyName("Font", false)))
-                          : nullptr;
+        auto* Fonts =
+            Res ? ObjAs<TPDFDictionary>(Once(Res->FindValueByKeyName("Font", false))) : nullptr;
         if (Fonts == nullptr) continue;
         for (const TPDFEntry& E : Fonts->GetEntries()) {
             auto* Ref = ObjAs<TPDFIndRef>(E.Value);
@@ -269,9 +276,11 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
         for (const auto& [Obj, Target] : Targets) {
             if (Target.empty()) continue;
             auto* F = ObjAs<TPDFDictionary>(D.Structure()->NewIndirectRef(Obj, 0)->Obj());
-            auto* FD = F ? ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)))
-                         : nullptr;
-            auto* Ref = FD ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName("FontFile2", false)) : nullptr;
+            auto* FD =
+                F ? ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)))
+                  : nullptr;
+            auto* Ref =
+                FD ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName("FontFile2", false)) : nullptr;
             if (Ref && ObjAs<TPDFStream>(Ref->Obj())) Programs[Ref->ObjNum] = Target;
         }
     const auto Before = ListFonts(File);
@@ -285,8 +294,24 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
     std::string Notes;
     const auto CheckOld = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 60, {File});
     const auto CheckNew = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 60);
-    if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld))
-        Notes += "FAULT: qpdf --check: " + vpltest::OneLine(CheckNew.out + CheckNew.err) + "\n";
+    if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld)) {
+        // The same file saved without replacing tells a fault of the save
+        // from one of the replacement.
+        TPDFDocument Plain;
+        const auto PlainOut = std::filesystem::temp_directory_path() /
+                              ("vpl-replace-plain-" + std::to_string(::getpid()) + ".pdf");
+        const bool Saved = Plain.LoadFromFile(File.u16string(), u"") == lrOkay &&
+                           Plain.SaveToFile(PlainOut.u16string());
+        const bool PlainErrors =
+            Saved && QpdfErrors(vpltest::RunCommand({"qpdf", "--check", PlainOut.string()}, 60));
+        std::filesystem::remove(PlainOut);
+        std::string Message = CheckNew.err;
+        for (std::istringstream L(CheckNew.out); std::getline(L, Message);)
+            if (Message.find("rror") != std::string::npos) break;
+        Notes += std::string(PlainErrors ? "note: the save alone gives qpdf errors: "
+                                         : "FAULT: qpdf --check: ") +
+                 vpltest::OneLine(Message) + "\n";
+    }
     const auto After = ListFonts(Out, false);
     // The save writes a damaged file as repaired: its fonts may read
     // differently afterwards, which is no fault of the replacement.
@@ -355,7 +380,8 @@ void RunReplaceFonts(int32_t Options) {
         long N = 0;
         In >> N;
         Replaced += N;
-        const std::string Notes = R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
+        const std::string Notes =
+            R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         if (R.outcome == vpltest::ChildOutcome::Failed)
             ADD_FAILURE() << Name << ":\n" << Notes.substr(0, 3000);
         else if (!Notes.empty())
