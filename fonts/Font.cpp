@@ -561,6 +561,15 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
     FIsEmbedded = FIsSubsetted = FHasDescendantFont = false;
     FIndRef = IndRef;
     FCIDSystemInfo.clear();
+    // A damaged file may raise while its objects are read: the font keeps
+    // what was read before.
+    try {
+        ReadFontDictionary(IndRef);
+    } catch (...) {
+    }
+}
+
+void TPDFFont::ReadFontDictionary(TPDFIndRef* IndRef) {
     auto* Dict = ObjAs<TPDFDictionary>(Resolve(IndRef));
     if (Dict == nullptr) return;
     FFontDict = Dict;

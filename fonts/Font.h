@@ -129,6 +129,8 @@ private:
     // through a reference; raises what decoding raises.
     std::string ReadStream(TPDFStream* S, TPDFIndRef* Ref) const;
     TPDFIndRef* Register(TPDFObject* Obj);
+    // The body of PopulateFromIndRef, which catches what it raises.
+    void ReadFontDictionary(TPDFIndRef* IndRef);
     int32_t FindKernPair(uint32_t Match) const;
 
     // Index of KernPairs by Match (first pair of each key), rebuilt when the
