@@ -118,11 +118,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // As programs: one start per file each, three rounds, best round kept.
+    // As programs: one start per file each, both under the same per-file
+    // limit (pdffonts hangs on one corpus file), best of two rounds.
     double ours = 1e30, peer = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        ours = std::min(ours, TimeEach({gSelf, "--fonts"}));
-        peer = std::min(peer, TimeEach({"pdffonts"}));
+    for (int round = 0; round < 2; ++round) {
+        ours = std::min(ours, TimeEach({"timeout", "10", gSelf, "--fonts"}));
+        peer = std::min(peer, TimeEach({"timeout", "10", "pdffonts"}));
     }
     std::printf(
         "%zu files, one process per file: ours %.3f s, pdffonts %.3f s, "
