@@ -128,7 +128,7 @@ void TVelmoPDF::ReselectFont() {
     const double size = p ? p->FTextSize : 0;
     SelectFont(SelectedFont());
     if (size > 0)
-        if (TPDFPainter* q = Painter()) q->FTextSize = size;
+        if (TPDFPainter* q = Painter()) q->SelectFont(dynamic_cast<TPDFFontBase*>(FSelFont), size);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,9 +406,9 @@ int32_t TVelmoPDF::SelectFont(int32_t FontID) {
     if (!FSelDoc->IsFont(font)) return 0;
     FSelFont = font;
     // The page's resources name the font; selecting it sets 12 points.
-    if (auto* f = dynamic_cast<TPDFFontBase*>(font); f && FSelDoc->PageTree())
-        FSelDoc->PageTree()->UseFont(f->FName, f->FIndRef);
-    if (TPDFPainter* p = Painter()) p->SetTextSize(12);
+    auto* f = dynamic_cast<TPDFFontBase*>(font);
+    if (f && FSelDoc->PageTree()) FSelDoc->PageTree()->UseFont(f);
+    if (TPDFPainter* p = Painter()) p->SelectFont(f, 12);
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "core/StringHelpers.h"
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
+#include "fonts/Font.h"
 #include "platform/text/AnsiCodePage.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
@@ -43,6 +44,7 @@ TVelmoPDF::TVelmoPDF() {
     static std::once_flag contentServices;
     std::call_once(contentServices, [] {
         InstallContentServices();
+        InstallFontServices();
         InstallRendererServices();
         InstallCodecServices();
     });

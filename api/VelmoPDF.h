@@ -67,6 +67,11 @@ bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double 
 // when the name is not known.
 bool PaperSizeByName(const std::u16string& PaperName, double& Width, double& Height);
 
+// Installed family names joined for the library interface: Options 0 gives
+// each name in double quotes (backslashes doubled, quotes escaped) separated
+// by commas, Options 1 each name followed by CR LF, anything else nothing.
+std::u16string JoinInstalledFontNames(const std::vector<std::u16string>& Names, int32_t Options);
+
 class TVelmoPDF {
 public:
     static constexpr int32_t IDBase = 0x58000000;
@@ -168,6 +173,54 @@ public:
     // ---- Fonts (selection) ----
     int32_t SelectFont(int32_t FontID);
     int32_t SelectedFont();
+
+    // ---- Fonts (Fonts.cpp) ----
+    int32_t AddStandardFont(int32_t StandardFontID);
+    int32_t AddTrueTypeFont(const std::u16string& FontName, int32_t Embed);
+    int32_t AddType1Font(const std::u16string& FileName);
+    int32_t AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
+                             const std::u16string& SubsetChars);
+    int32_t AddTrueTypeSubsettedFont(const std::u16string& FontName,
+                                     const std::u16string& SubsetChars, int32_t Options);
+    int32_t UpdateTrueTypeSubsettedFont(const std::u16string& SubsetChars);
+    int32_t AddCJKFont(int32_t CJKFontID);
+    int32_t FindFonts();
+    int32_t ReplaceFonts(int32_t Options);
+    int32_t CompressFonts(int32_t Compress);
+    int32_t FontCount();
+    int32_t GetFontID(int32_t Index);
+    std::u16string FontName();
+    std::u16string FontReference();
+    std::u16string FontFamily();
+    int32_t FontType();
+    int32_t FontSize();
+    int32_t GetFontIsEmbedded();
+    int32_t GetFontIsSubsetted();
+    int32_t GetFontObjectNumber();
+    int32_t GetFontFlags(int32_t FontFlagItemID);
+    int32_t SetFontFlags(int32_t Fixed, int32_t Serif, int32_t Symbolic, int32_t Script,
+                         int32_t Italic, int32_t AllCap, int32_t SmallCap, int32_t ForceBold);
+    int32_t GetFontMetrics(int32_t MetricType);
+    int32_t SetFontEncoding(int32_t Encoding);
+    int32_t GetFontEncoding();
+    std::u16string GetUnicodeCharactersFromEncoding(int32_t Encoding);
+    int32_t CharWidth(int32_t CharCode);
+    int32_t SetCharWidth(int32_t CharCode, int32_t NewWidth);
+    int32_t GetKerning(const std::u16string& CharPair);
+    int32_t SetKerning(const std::u16string& CharPair, int32_t Adjustment);
+    int32_t FontHasKerning();
+    int32_t UseKerning(int32_t Kern);
+    int32_t SaveFontToFile(const std::u16string& FileName);
+    int32_t HasFontResources();
+    int32_t PageHasFontResources(int32_t PageNumber);
+    std::u16string GetInstalledFontsByCharset(int32_t CharsetIndex, int32_t Options);
+    std::u16string GetInstalledFontsByCodePage(int32_t CodePage, int32_t Options);
+    int32_t NoEmbedFontListAdd(const std::u16string& FontName);
+    int32_t NoEmbedFontListCount();
+    std::u16string NoEmbedFontListGet(int32_t Index);
+    int32_t NoEmbedFontListRemoveIndex(int32_t Index);
+    int32_t NoEmbedFontListRemoveName(const std::u16string& FontName);
+    int32_t NoEmbedFontListRemoveAll();
 
     // ---- Images ----
     int32_t AddImageFromFile(const std::u16string& FileName, int32_t Options);
@@ -343,6 +396,8 @@ protected:
     int32_t LoadDocument(TStream* InStream, const std::string* Source,
                          const std::u16string& Password, TPDFDocument** Loaded);
     void ReselectFont();
+    // Gives a font just made its ID and selects it; 0 for a nil font.
+    int32_t RegisterNewFont(TPDFFontBase* Font);
     void PrepareSave();
     // The selected document's image import; nil when the data is not an
     // image the engine reads.
@@ -355,6 +410,10 @@ public:
     TPDFDocument* FSelDoc = nullptr;
     TPDFImageBase* FSelImage = nullptr;
     TObject* FSelFont = nullptr;
+    // 0 load kerning pairs but do not use them, 1 load and use, 2 do not load.
+    int32_t FKernSupport = 0;
+    // Font names never embedded by the canvas import (ASCII case folded).
+    std::vector<std::string> FNoEmbedFontList;
     int32_t FLastErrorCode = 0;
     std::vector<std::unique_ptr<TVelmoPDFStringList>> FAnalysisInfo;
     std::u16string FTempPath;

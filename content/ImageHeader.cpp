@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codecs/ExifReader.h"
+#include "content/ExifReader.h"
 #include "content/Image.h"
 
 namespace velmo {

@@ -135,6 +135,38 @@ void TPDFPainter::Clear() {
     Changed();
 }
 
+void TPDFPainter::SelectFont(TPDFFontBase* Font, double Size) {
+    if (!(Size > 0)) Size = 1;
+    if (Font == nullptr) return;
+    FSelFont = Font;
+    FTextSize = Size;
+    FUnderlineWidth = Size * 6.25 / 100;
+    FUnderlineDistance = 0;
+    FontLine = "/" + Font->FName + " " + NumberText(Size) + "Tf";
+    FontChanged = FontColorChanged = FillColorChanged = true;
+}
+
+int32_t TPDFPainter::GetTextMetrics(int32_t MetricType) const {
+    if (FSelFont == nullptr) return 0;
+    const TPDFFontBase& F = *FSelFont;
+    switch (MetricType) {
+        case 1: return F.FAscent;
+        case 2: return F.FDescent;
+        case 3: return F.FInternalLeading;
+        case 4: return F.FExternalLeading;
+        case 5: {
+            const int64_t v = int64_t(F.FDescent) + F.FAscent - F.FInternalLeading;
+            return int32_t(std::min<int64_t>(v < 0 ? -v : v, INT32_MAX));
+        }
+        case 6: return F.FAveCharWidth;
+        default: return 0;
+    }
+}
+
+void TPDFPainter::SetHTMLTagEquivalent(std::string_view NewTag, std::string_view ExistingTag) {
+    FHTMLSettings.EquivalentTags.push_back({std::string(NewTag), std::string(ExistingTag)});
+}
+
 void TPDFPainter::ChangeAll() {
     TextModeChanged = FontChanged = FontColorChanged = FillColorChanged = LineColorChanged =
         LineWidthChanged = LineDashChanged = FontScalingChanged = FontRiseChanged =

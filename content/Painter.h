@@ -12,11 +12,11 @@
 
 #include "core/Objects.h"
 #include "core/StringList.h"
+#include "document/FontBase.h"
 #include "document/PageServices.h"
 
 namespace velmo {
 
-class TPDFFont;
 class TPDFImage;
 
 enum TPDFAlignment : uint8_t {
@@ -32,15 +32,15 @@ enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
 
 // Fonts and layout of HTML-formatted text.
 struct THTMLSettings {
-    TPDFFont* NormalFont = nullptr;
-    TPDFFont* BoldFont = nullptr;
-    TPDFFont* ItalicFont = nullptr;
-    TPDFFont* BoldItalicFont = nullptr;
+    TPDFFontBase* NormalFont = nullptr;
+    TPDFFontBase* BoldFont = nullptr;
+    TPDFFontBase* ItalicFont = nullptr;
+    TPDFFontBase* BoldItalicFont = nullptr;
     double Top = 0;
     double Left = 0;
     double Width = 0;
     double TextSpacing = 0;
-    std::vector<std::string> EquivalentTags;
+    std::vector<TStringPair> EquivalentTags;  // S1 new tag, S2 the tag it stands for
 };
 
 // A page captured as a form XObject, placed by DrawXObject.
@@ -68,7 +68,7 @@ public:
 
     // ---- Fields ----
     std::string& FSourceStream = FContent;  // the content written so far
-    TPDFFont* FSelFont = nullptr;
+    TPDFFontBase* FSelFont = nullptr;
     double FTextSize = 0;
     TPDFAlignment FTextAlign = paLeft;
     int32_t FMetaTextAlign = 0;
@@ -121,7 +121,7 @@ public:
     std::string Source() { return GetSource(); }
     void SetOnChange(TNotifyEvent Value) { OnChange = std::move(Value); }
     TObject* Parent() const { return FParent; }
-    TPDFFont* SelFont() const { return FSelFont; }
+    TPDFFontBase* SelFont() const { return FSelFont; }
     const std::string& FillColor() const { return FillColorLine; }
     const std::string& LineColor() const { return LineColorLine; }
     const std::string& TextColor() const { return FontColorLine; }
@@ -236,6 +236,24 @@ public:
     double GetLineWidth() const { return LineWidth; }
     int32_t LineWidthThou() const;
     void HideLineProperties();
+
+    // ---- Text state ----
+    // Makes Font the font of the following text at Size points (a size not
+    // above 0 becomes 1); a nil font changes nothing.
+    void SelectFont(TPDFFontBase* Font, double Size);
+    // The selected font's own integers: 1 ascent, 2 descent, 3 internal
+    // leading, 4 external leading, 5 |ascent + descent - internal leading|,
+    // 6 average width; 0 for other types and without a font.
+    int32_t GetTextMetrics(int32_t MetricType) const;
+
+    // ---- HTML text settings: stored for the HTML text writer ----
+    void SetHTMLNormalFont(TPDFFontBase* Font) override { FHTMLSettings.NormalFont = Font; }
+    void SetHTMLBoldFont(TPDFFontBase* Font) override { FHTMLSettings.BoldFont = Font; }
+    void SetHTMLItalicFont(TPDFFontBase* Font) override { FHTMLSettings.ItalicFont = Font; }
+    void SetHTMLBoldItalicFont(TPDFFontBase* Font) override {
+        FHTMLSettings.BoldItalicFont = Font;
+    }
+    void SetHTMLTagEquivalent(std::string_view NewTag, std::string_view ExistingTag) override;
 
     // ---- Images and forms ----
     void DrawImage(TPDFImage* Image, double Left, double Top, double Width, double Height);

@@ -874,4 +874,54 @@ const std::array<std::string, 4>& CJKWidthData()
     return data;
 }
 
+const std::array<TStandardFontAlias, 14> StandardFontAliases = {{
+    {"Courier*CourierNew*CourierNewPS*",
+     "CourierNew", "Courier"},
+    {"Courier-Bold*Courier,Bold*CourierNew-Bold*CourierNew,Bold*CourierNewPS,Bold*"
+     "CourierNewPS,BoldMT,Bold*CourierNewPS-Bold*",
+     "CourierNew,Bold", "Courier-Bold"},
+    {"Courier-BoldOblique*Courier,BoldItalic*CourierNew-BoldItalic*CourierNew,BoldItalic*"
+     "CourierNewPS-BoldItalic*",
+     "CourierNew,BoldItalic", "Courier-BoldOblique"},
+    {"Courier-Oblique*Courier,Italic*CourierNew-Italic*CourierNew,Italic*CourierNewPS-Italic*"
+     "CourierNewPS,ItalicMT,Italic*",
+     "CourierNew,Italic", "Courier-Oblique"},
+    {"Helvetica*Arial*ArialMT*HelveticaNeue-Roman*HelveticaNeue-UltraLight*",
+     "Arial", "Helvetica"},
+    {"Helvetica-Bold*Arial,BoldMT,Bold*Helvetica,Bold*Arial-Bold*Arial,Bold*Arial-Bold*"
+     "HelveticaNeue,Bold*",
+     "Arial,Bold", "Helvetica-Bold"},
+    {"Helvetica-BoldOblique*Helvetica-BoldItalic*Helvetica,BoldItalic*Arial-BoldItalic*"
+     "Arial,BoldItalic*",
+     "Arial,BoldItalic", "Helvetica-BoldOblique"},
+    {"Helvetica-Oblique*Helvetica-Italic*Helvetica,Italic*Arial-Italic*Arial,Italic*",
+     "Arial,Italic", "Helvetica-Oblique"},
+    {"Times-Roman*TimesNewRoman*TimesNewRomanPS*",
+     "TimesNewRoman", "Times-Roman"},
+    {"Times-Bold*TimesNewRoman-Bold*TimesNewRoman,Bold*TimesNewRomanPS-Bold*"
+     "TimesNewRomanPS,Bold*",
+     "TimesNewRoman,Bold", "Times-Bold"},
+    {"Times-Italic*TimesNewRoman-Italic*TimesNewRoman,Italic*TimesNewRomanPS-Italic*",
+     "TimesNewRoman,Italic", "Times-Italic"},
+    {"Times-BoldItalic*TimesNewRoman-BoldItalic*TimesNewRoman,BoldItalic*"
+     "TimesNewRomanPS-BoldItalic*",
+     "TimesNewRoman,BoldItalic", "Times-BoldItalic"},
+    {"Symbol*",
+     "Symbol", "Symbol"},
+    {"ZapfDingbats*",
+     "ZapfDingbats", "ZapfDingbats"},
+}};
+
+int StandardFontRow(std::string_view Name)
+{
+    if (Name.empty())
+        return 0;
+    const std::string Key = std::string(Name) + "*";
+    int Row = 0;
+    for (size_t I = 0; I < StandardFontAliases.size(); ++I)
+        if (std::string_view(StandardFontAliases[I].Names).find(Key) != std::string_view::npos)
+            Row = int(I) + 1;
+    return Row;
+}
+
 } // namespace velmo

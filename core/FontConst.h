@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -68,5 +69,19 @@ extern const std::int32_t CIDUnicodeTable[kCIDUnicodeCount];
 // W array of HeiseiKakuGo-W5, then of the Korean fonts. Only the last one
 // inflates (to the Korean W array); the others inflate to nothing.
 const std::array<std::string, 4>& CJKWidthData();
+
+// The standard 14 fonts in their usual order (Courier … ZapfDingbats): the
+// names each accepts, every one followed by "*", the installed family that
+// stands for it, and its base font name.
+struct TStandardFontAlias {
+    const char* Names;
+    const char* StandsFor;
+    const char* BaseFont;
+};
+extern const std::array<TStandardFontAlias, 14> StandardFontAliases;
+// The row (1 … 14) whose names hold Name followed by "*" (a substring
+// search, so the tail of an accepted name matches too), 0 when none; when
+// several rows accept it the last wins.
+int StandardFontRow(std::string_view Name);
 
 }  // namespace velmo

@@ -3,6 +3,7 @@
 // trailer, the page tree, and the lists later features keep.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "document/FontBase.h"
+#include "document/FormBase.h"
 #include "document/IndObj.h"
 #include "document/OptionalContent.h"
 #include "document/RenderSettings.h"
@@ -168,6 +171,30 @@ public:
     bool ReleaseTextList(const TObject* TextList);
 
     // ---- Fonts (DocumentFonts.cpp) ----
+    // New fonts named "VelmoPDFF" + a unique id; nil when the loader fails.
+    TPDFFontBase* NewStdFont(TPDFStdFont StdFont);
+    TPDFFontBase* NewTrueTypeFont(std::string_view FontName, bool Embed, bool Force,
+                                  bool LoadKernPairs);
+    TPDFFontBase* NewTrueTypeFontFromStream(TStream& Source);
+    TPDFFontBase* NewType1Font(std::u16string_view FileName);
+    TPDFFontBase* NewSubsettedFont(std::string_view FontName, int32_t CharSet,
+                                   std::u16string_view SubsetChars);
+    TPDFFontBase* NewSubsettedTrueTypeFont(std::u16string_view FontName,
+                                           std::u16string_view SubsetChars, int32_t Options);
+    TPDFFontBase* NewOpenTypeFont(TStream& Source);
+    TPDFFontBase* NewCJKFont(int32_t CJKFontID);
+    // A standard font named by its four-letter code for the form; an id
+    // outside 0 … 13 gives Helvetica.
+    TPDFIndRef* StandardFont(int32_t StandardFontID);
+    TPDFFontBase* Font(int32_t Index) const;
+    int32_t FindFonts();
+    void ReplaceFonts(int32_t Options);
+    bool HasFontResources(int32_t PageNumber);
+    void AddDefaultHTMLFonts();
+    void SetHTMLFonts();
+    void SetHTMLFont(std::string_view FontSet, int32_t Index, TPDFFontBase* AFont);
+    TPDFFontBase* GetHTMLFont(int32_t Index) const;
+    bool SetHTMLOption(std::string_view OptionName, std::string_view OptionValue);
     int32_t FontCount() const { return static_cast<int32_t>(FFonts.size()); }
     bool IsFont(const TObject* Font) const;
     // True when a font of the list has an indirect reference to ObjNum GenNum.
@@ -342,6 +369,8 @@ public:
     bool FUserPasswordBlank = false;
     bool FLinearized = false;
     bool FHasDefaultHTMLFonts = false;
+    std::array<TPDFFontBase*, 4> HTMLFont{};  // slots 1 … 4 at 0 … 3; not owned
+    std::unique_ptr<TPDFFormBase> FAcroForm;    // nil: no form
     double FScale = 1.0;
     int32_t FOrigin = 0;
     int32_t FCompressImages = 0, FCompressFonts = 0, FUseExistingFonts = 0;

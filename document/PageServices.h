@@ -21,6 +21,13 @@
 namespace velmo {
 
 class TPDFPageTree;
+class TPDFFontBase;
+
+// Two strings kept together (an HTML tag and the tag it stands for).
+struct TStringPair {
+    std::string S1, S2;
+    bool operator==(const TStringPair&) const = default;
+};
 // The render settings record; the renderer library defines it. The page tree
 // only hands it on (a nil record: the receiver's defaults).
 struct TGDIPlusSettings;
@@ -48,6 +55,14 @@ public:
     virtual void SetSource(std::string_view Value);
     // Empties the buffer and resets the drawing state, then fires OnChange.
     virtual void Clear();
+
+    // The four fonts of HTML-formatted text and its tag equivalences; the
+    // content writer stores them, this base ignores them.
+    virtual void SetHTMLNormalFont(TPDFFontBase* Font) {}
+    virtual void SetHTMLBoldFont(TPDFFontBase* Font) {}
+    virtual void SetHTMLItalicFont(TPDFFontBase* Font) {}
+    virtual void SetHTMLBoldItalicFont(TPDFFontBase* Font) {}
+    virtual void SetHTMLTagEquivalent(std::string_view NewTag, std::string_view ExistingTag) {}
 
 protected:
     void Changed() {

@@ -21,6 +21,7 @@
 #include "core/Encodings.h"
 #include "core/NumberLists.h"
 #include "core/Objects.h"
+#include "document/FontBase.h"
 #include "document/PageServices.h"
 #include "fonts/CMapResources.h"
 #include "fonts/FontRasterizer.h"
@@ -137,11 +138,6 @@ public:
 private:
     TPDFCMap FRanges;
     TPDFIntervalMap<std::uint32_t> FIndex;  // code → index in FRanges
-};
-
-// The font bounding box: Left = llx, Top = ury, Right = urx, Bottom = lly.
-struct TPDFFontBound {
-    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 // Type 1 (PFB or PFA text, or the three parts of a font stream) and CFF

@@ -4,50 +4,13 @@
 #include <cctype>
 
 #include "core/CMap.h"
+#include "core/FontConst.h"
 #include "core/Glyphs.h"
 #include "core/StringList.h"
 
 namespace velmo {
 
 namespace {
-
-struct TStandardRow {
-    const char* Names;  // every accepted name followed by "*"
-    const char* StandsFor;
-};
-
-constexpr std::array<TStandardRow, 14> kStandardFonts = {{
-    {"Courier*CourierNew*CourierNewPS*", "CourierNew"},
-    {"Courier-Bold*Courier,Bold*CourierNew-Bold*CourierNew,Bold*CourierNewPS,Bold*"
-     "CourierNewPS,BoldMT,Bold*CourierNewPS-Bold*",
-     "CourierNew,Bold"},
-    {"Courier-BoldOblique*Courier,BoldItalic*CourierNew-BoldItalic*CourierNew,BoldItalic*"
-     "CourierNewPS-BoldItalic*",
-     "CourierNew,BoldItalic"},
-    {"Courier-Oblique*Courier,Italic*CourierNew-Italic*CourierNew,Italic*CourierNewPS-Italic*"
-     "CourierNewPS,ItalicMT,Italic*",
-     "CourierNew,Italic"},
-    {"Helvetica*Arial*ArialMT*HelveticaNeue-Roman*HelveticaNeue-UltraLight*", "Arial"},
-    {"Helvetica-Bold*Arial,BoldMT,Bold*Helvetica,Bold*Arial-Bold*Arial,Bold*Arial-Bold*"
-     "HelveticaNeue,Bold*",
-     "Arial,Bold"},
-    {"Helvetica-BoldOblique*Helvetica-BoldItalic*Helvetica,BoldItalic*Arial-BoldItalic*"
-     "Arial,BoldItalic*",
-     "Arial,BoldItalic"},
-    {"Helvetica-Oblique*Helvetica-Italic*Helvetica,Italic*Arial-Italic*Arial,Italic*",
-     "Arial,Italic"},
-    {"Times-Roman*TimesNewRoman*TimesNewRomanPS*", "TimesNewRoman"},
-    {"Times-Bold*TimesNewRoman-Bold*TimesNewRoman,Bold*TimesNewRomanPS-Bold*"
-     "TimesNewRomanPS,Bold*",
-     "TimesNewRoman,Bold"},
-    {"Times-Italic*TimesNewRoman-Italic*TimesNewRoman,Italic*TimesNewRomanPS-Italic*",
-     "TimesNewRoman,Italic"},
-    {"Times-BoldItalic*TimesNewRoman-BoldItalic*TimesNewRoman,BoldItalic*"
-     "TimesNewRomanPS-BoldItalic*",
-     "TimesNewRoman,BoldItalic"},
-    {"Symbol*", "Symbol"},
-    {"ZapfDingbats*", "ZapfDingbats"},
-}};
 
 bool SameNoCase(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
@@ -173,19 +136,9 @@ void GetDingbatsEncodingNames(TPDFCharsetNames& Names) {
     }
 }
 
-int StandardFontRow(std::string_view Name) {
-    if (Name.empty()) return 0;
-    const std::string Key = std::string(Name) + "*";
-    int Row = 0;
-    for (size_t I = 0; I < kStandardFonts.size(); ++I)
-        if (std::string_view(kStandardFonts[I].Names).find(Key) != std::string_view::npos)
-            Row = int(I) + 1;
-    return Row;
-}
-
 std::string StandardFontName(int Row) {
-    if (Row < 1 || Row > int(kStandardFonts.size())) return {};
-    return kStandardFonts[size_t(Row - 1)].StandsFor;
+    if (Row < 1 || Row > int(StandardFontAliases.size())) return {};
+    return StandardFontAliases[size_t(Row - 1)].StandsFor;
 }
 
 void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags) {

@@ -9,15 +9,13 @@
 #include <string_view>
 
 #include "core/Encodings.h"
+#include "core/FontConst.h"
 #include "core/NumberLists.h"
 #include "fonts/CMapResources.h"
 #include "platform/fonts/PlatformFonts.h"
 
 namespace velmo {
 
-// The row (1 … 14) of the standard font table a name belongs to, 0 when
-// none; when several rows accept it the last wins.
-int StandardFontRow(std::string_view Name);
 // The name row Row stands for ("Arial,Bold"); empty outside 1 … 14.
 std::string StandardFontName(int Row);
 

@@ -184,7 +184,7 @@ namespace {
 struct TCountingFont : TPDFFontBase {
     int* Updates;
     explicit TCountingFont(int* U) : Updates(U) {}
-    void UpdateSubset() override { ++*Updates; }
+    void UpdateSubsettedFont(bool) override { ++*Updates; }
 };
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The image-header target's work, apart from the other targets: it needs
 // only the image-type recognition and the Exif reader.
-#include "codecs/ExifReader.h"
+#include "content/ExifReader.h"
 #include "content/Image.h"
 #include "tests/fuzz/FuzzTargets.h"
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/ExifReader.h"
+#include "content/ExifReader.h"
 #include "tests/codecs/TIFFFiles.h"
 
 using namespace velmo;
 
 namespace {
 
-std::string Be16(uint32_t v) { return {char(v >> 8), char(v & 0xFF)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+std::string ExifBe16(uint32_t v) { return {char(v >> 8), char(v & 0xFF)}; }
+std::string ExifBe32(uint32_t v) { return ExifBe16(v >> 16) + ExifBe16(v & 0xFFFF); }
 
 // Little-endian: X as a rational at an offset, Y as a SHORT, unit as SHORT.
 std::string LittleTiff(uint32_t XNum, uint32_t XDen, uint32_t RationalOffset = 50) {
@@ -40,8 +40,8 @@ TEST(ExifReader, Resolution) {
     } cases[] = {
         {"little-endian", LittleTiff(600, 2), true, 300, 150, 2},
         {"big-endian rationals",
-         "MM" + Be16(42) + Be32(8) + Be16(1) + Be16(283) + Be16(5) + Be32(1) + Be32(26) + Be32(0) +
-             Be32(72) + Be32(1),
+         "MM" + ExifBe16(42) + ExifBe32(8) + ExifBe16(1) + ExifBe16(283) + ExifBe16(5) + ExifBe32(1) + ExifBe32(26) + ExifBe32(0) +
+             ExifBe32(72) + ExifBe32(1),
          true, 0, 72, 0},
         {"zero denominator ignored", LittleTiff(600, 0), true, 0, 150, 2},
         {"rational outside the data ignored", LittleTiff(600, 2, 0xFFFFFFF0u), true, 0, 150, 2},

@@ -1,4 +1,4 @@
-#include "codecs/ExifReader.h"
+#include "content/ExifReader.h"
 
 #include <cmath>
 

@@ -1,0 +1,403 @@
+// Fonts of the corpus files read as font resources: name, embedding, subset
+// and kind agree with pdffonts, and saved font programs equal qpdf's decoded
+// font file streams. Then every file's fonts replaced by the standard ones,
+// saved, and checked by qpdf and pdffonts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/FontConst.h"
+#include "core/Structure.h"
+#include "document/Document.h"
+#include "document/PageTree.h"
+#include "fonts/Font.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmo {
+namespace {
+
+struct TListedFont {
+    std::string Name, Type;
+    bool Embedded = false, Subset = false;
+    int Gen = 0;
+};
+
+// pdffonts' rows by object number.
+std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cached = true) {
+    std::map<int, TListedFont> Rows;
+    const std::vector<std::string> Argv = {"pdffonts", File.string()};
+    const vpltest::CommandResult Out =
+        Cached ? vpltest::CachedToolRun(Argv, 15, {File}) : vpltest::RunCommand(Argv, 15);
+    std::istringstream In(Out.out);
+    std::string Line;
+    bool Body = false;
+    while (std::getline(In, Line)) {
+        if (Line.rfind("-----", 0) == 0) {
+            Body = true;
+            continue;
+        }
+        if (!Body) continue;
+        std::vector<std::string> Words;
+        std::istringstream W(Line);
+        for (std::string T; W >> T;) Words.push_back(T);
+        if (Words.size() < 7) continue;
+        const size_t N = Words.size();
+        TListedFont R;
+        R.Embedded = Words[N - 5] == "yes";
+        R.Subset = Words[N - 4] == "yes";
+        R.Gen = std::atoi(Words[N - 1].c_str());
+        static const char* kTypes[] = {"CID TrueType", "CID Type 0", "Type 1",
+                                       "Type 3",       "TrueType",   "unknown"};
+        // The name may hold blanks: it is what stands before the type.
+        size_t TypeAt = std::string::npos;
+        for (const char* T : kTypes)
+            if (const size_t At = Line.find(std::string(" ") + T); At != std::string::npos) {
+                R.Type = T;
+                TypeAt = At;
+                break;
+            }
+        if (TypeAt == std::string::npos) continue;
+        R.Name = Line.substr(0, TypeAt);
+        while (!R.Name.empty() && R.Name.back() == ' ') R.Name.pop_back();
+        if (R.Name == "[none]") R.Name.clear();
+        Rows[std::atoi(Words[N - 2].c_str())] = R;
+    }
+    return Rows;
+}
+
+// The class pdffonts gives our kind of font ("Type 1" covers "Type 1C").
+std::string TypeClass(TPDFFontType T) {
+    switch (T) {
+        case ftStandard:
+        case ftType1:
+            return "Type 1";
+        case ftTrueTypeRef:
+            return "TrueType";
+        case ftType3:
+            return "Type 3";
+        case ftType1CID:
+            return "CID Type 0";
+        case ftTrueTypeCID:
+            return "CID TrueType";
+        default:
+            return "unknown";
+    }
+}
+
+bool SixCapitalsTag(const std::string& Name) {
+    if (Name.size() < 7 || Name[6] != '+') return false;
+    for (int I = 0; I < 6; ++I)
+        if (Name[size_t(I)] < 'A' || Name[size_t(I)] > 'Z') return false;
+    return true;
+}
+
+TPDFObject* Follow(TPDFObject* O) {
+    for (int I = 0; I < 32 && ObjAs<TPDFIndRef>(O); ++I) O = ObjAs<TPDFIndRef>(O)->Obj();
+    return O;
+}
+
+// Child side. First report line: fonts compared, programs compared; then
+// accepted differences ("note: ...") and faults ("FAULT: ...").
+int CheckFile(const std::filesystem::path& File, std::string& Report) {
+    InstallFontServices();
+    TPDFDocument D;
+    if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
+        Report = "0 0\nnote: cannot load the document\n";
+        return 0;
+    }
+    const bool Encrypted = D.Encrypted() != peDecrypted;
+    const auto Rows = ListFonts(File);
+    const auto Dir = std::filesystem::temp_directory_path() /
+                     ("vpl-fontres-corpus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    int Fonts = 0, Programs = 0;
+    std::string Notes;
+    for (const auto& [Obj, Row] : Rows) {
+        TPDFFont F(D.Structure(), "F");
+        F.PopulateFromIndRef(D.Structure()->NewIndirectRef(Obj, Row.Gen));
+        if (F.FFontDict == nullptr) continue;
+        ++Fonts;
+        const std::string Where = "object " + std::to_string(Obj) + " " + Row.Name + ": ";
+        const std::string Ours = TypeClass(F.FFontType);
+        if (F.FFontType == ftUnknown) {
+            Notes += "note: " + Where + "a kind the resources do not build (" + Row.Type + ")\n";
+            continue;
+        }
+        if (F.FFontName != Row.Name) {
+            if (F.FHasDescendantFont)
+                Notes += "note: " + Where + "a composite font takes its descendant's name " +
+                         F.FFontName + "\n";
+            else
+                Notes += "FAULT: " + Where + "name " + F.FFontName + "\n";
+        }
+        if (Ours != Row.Type) {
+            if (Row.Type.rfind("CID", 0) == 0 && Ours.rfind("CID", 0) == 0)
+                Notes += "note: " + Where + "the kind follows the descendant's Subtype (" + Ours +
+                         "), pdffonts the program (" + Row.Type + ")\n";
+            else
+                Notes += "FAULT: " + Where + "type " + Ours + ", pdffonts " + Row.Type + "\n";
+        }
+        if (F.FIsEmbedded != Row.Embedded) {
+            if (F.FFontType == ftType3)
+                Notes += "note: " + Where + "pdffonts counts Type 3 procedures as embedded\n";
+            else
+                Notes += "FAULT: " + Where + "embedded " + std::to_string(F.FIsEmbedded) + "\n";
+        }
+        if (F.FIsSubsetted != Row.Subset) {
+            if (F.FIsSubsetted && !SixCapitalsTag(F.FFontName))
+                Notes += "note: " + Where + "a subset tag that is not six capitals\n";
+            else
+                Notes += "FAULT: " + Where + "subset " + std::to_string(F.FIsSubsetted) + "\n";
+        }
+        // The program of an embedded simple TrueType or Type 1 font.
+        if (!F.FIsEmbedded || F.FHasDescendantFont || Encrypted) continue;
+        const std::string Sub = F.FFontDict->StringValue("Subtype");
+        auto* FD =
+            ObjAs<TPDFDictionary>(Follow(F.FFontDict->FindValueByKeyName("FontDescriptor", false)));
+        if (FD == nullptr) continue;
+        const char* Key = Sub == "/TrueType" || Sub == "TrueType" ? "FontFile2"
+                          : Sub == "/Type1" || Sub == "Type1"     ? "FontFile"
+                                                                  : nullptr;
+        auto* Ref = Key ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName(Key, false)) : nullptr;
+        if (Ref == nullptr || ObjAs<TPDFStream>(Follow(Ref)) == nullptr) continue;
+        const auto Saved = Dir / ("font" + std::to_string(Obj));
+        if (!F.SaveToFile(Saved.u16string())) {
+            Notes += "FAULT: " + Where + "program not saved\n";
+            continue;
+        }
+        const auto Qpdf = vpltest::CachedToolRun(
+            {"qpdf",
+             "--show-object=" + std::to_string(Ref->ObjNum) + "," + std::to_string(Ref->GenNum),
+             "--filtered-stream-data", File.string()},
+            30, {File});
+        if (Qpdf.exitCode != 0 && Qpdf.exitCode != 3) {
+            Notes += "note: " + Where + "qpdf does not decode the program\n";
+            continue;
+        }
+        ++Programs;
+        if (vpltest::ReadFile(Saved) != Qpdf.out)
+            Notes += "FAULT: " + Where + "saved program differs from qpdf's\n";
+    }
+    std::filesystem::remove_all(Dir);
+    Report = std::to_string(Fonts) + " " + std::to_string(Programs) + "\n" + Notes;
+    return Notes.find("FAULT") == std::string::npos ? 0 : 1;
+}
+
+TEST(corpus, font_resources) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdffonts");
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto Files = vpltest::CorpusPdfs();
+    const auto Results = vpltest::RunIsolatedBatch(
+        Files.size(), [&](size_t I, std::string& Report) { return CheckFile(Files[I], Report); },
+        120);
+    long Fonts = 0, Programs = 0;
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const auto& R = Results[I];
+        const std::string Name =
+            Files[I].parent_path().filename().string() + "/" + Files[I].filename().string();
+        if (R.outcome == vpltest::ChildOutcome::Crashed ||
+            R.outcome == vpltest::ChildOutcome::TimedOut) {
+            ADD_FAILURE() << Name
+                          << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
+                          << ": " << R.report.substr(0, 2000);
+            continue;
+        }
+        std::istringstream In(R.report);
+        long F = 0, P = 0;
+        In >> F >> P;
+        Fonts += F;
+        Programs += P;
+        const std::string Notes =
+            R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
+        if (R.outcome == vpltest::ChildOutcome::Failed)
+            ADD_FAILURE() << Name << ":\n" << Notes.substr(0, 3000);
+        else if (!Notes.empty())
+            std::cout << Name << ":\n" << Notes;
+    }
+    std::cout << "fonts compared " << Fonts << ", programs compared " << Programs << "\n";
+    EXPECT_GT(Fonts, 0);
+}
+
+// Page /Font resources (one reference followed each) by object number: the
+// standard base font each TrueType or Type 1 font becomes, or "" for fonts
+// that keep their kind.
+std::map<int, std::string> PageFontTargets(TPDFDocument& D, bool TrueTypeOnly) {
+    std::map<int, std::string> Targets;
+    const int32_t Pages = std::min<int32_t>(D.PageCount(), 2000);
+    auto Once = [](TPDFObject* O) {
+        auto* R = ObjAs<TPDFIndRef>(O);
+        return R ? R->Obj() : O;
+    };
+    for (int32_t P = 1; P <= Pages; ++P) {
+        TPDFDictionary* Page = D.PageTree()->GetPage(P);
+        auto* Res = Page ? ObjAs<TPDFDictionary>(Once(Page->FindValueByKeyName("Resources", false)))
+                         : nullptr;
+        auto* Fonts =
+            Res ? ObjAs<TPDFDictionary>(Once(Res->FindValueByKeyName("Font", false))) : nullptr;
+        if (Fonts == nullptr) continue;
+        for (const TPDFEntry& E : Fonts->GetEntries()) {
+            auto* Ref = ObjAs<TPDFIndRef>(E.Value);
+            auto* F = Ref ? ObjAs<TPDFDictionary>(Ref->Obj()) : nullptr;
+            if (F == nullptr) continue;
+            auto* Type = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("Type", false)));
+            auto* Sub = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("Subtype", false)));
+            auto* Base = ObjAs<TPDFName>(Follow(F->FindValueByKeyName("BaseFont", false)));
+            std::string Target;
+            if (Type && Type->Name() == "Font" && Sub &&
+                (Sub->Name() == "TrueType" || (!TrueTypeOnly && Sub->Name() == "Type1")) && Base)
+                if (const int Row = StandardFontRow(Base->Name()); Row > 0)
+                    Target = StandardFontAliases[size_t(Row - 1)].BaseFont;
+            auto [At, New] = Targets.try_emplace(Ref->ObjNum, Target);
+            if (!New && At->second.empty()) At->second = Target;
+        }
+    }
+    return Targets;
+}
+
+bool QpdfErrors(const vpltest::CommandResult& R) { return R.exitCode == 2 || R.exitCode < 0; }
+
+// Child side: ReplaceFonts(Options) then save; report line: fonts replaced.
+int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::string& Report) {
+    InstallFontServices();
+    TPDFDocument D;
+    if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
+        Report = "0\nnote: cannot load the document\n";
+        return 0;
+    }
+    const auto Targets = PageFontTargets(D, Options == 10);
+    std::map<int, std::string> Programs;  // font file objects removed by option 10
+    if (Options == 10)
+        for (const auto& [Obj, Target] : Targets) {
+            if (Target.empty()) continue;
+            auto* F = ObjAs<TPDFDictionary>(D.Structure()->NewIndirectRef(Obj, 0)->Obj());
+            auto* FD =
+                F ? ObjAs<TPDFDictionary>(Follow(F->FindValueByKeyName("FontDescriptor", false)))
+                  : nullptr;
+            auto* Ref =
+                FD ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName("FontFile2", false)) : nullptr;
+            if (Ref && ObjAs<TPDFStream>(Ref->Obj())) Programs[Ref->ObjNum] = Target;
+        }
+    const auto Before = ListFonts(File);
+    D.ReplaceFonts(Options);
+    const auto Out = std::filesystem::temp_directory_path() /
+                     ("vpl-replace-" + std::to_string(::getpid()) + ".pdf");
+    if (!D.SaveToFile(Out.u16string())) {
+        Report = "0\nnote: the document does not save\n";
+        return 0;
+    }
+    std::string Notes;
+    const auto CheckOld = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 60, {File});
+    const auto CheckNew = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 60);
+    if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld)) {
+        // The same file saved without replacing tells a fault of the save
+        // from one of the replacement.
+        TPDFDocument Plain;
+        const auto PlainOut = std::filesystem::temp_directory_path() /
+                              ("vpl-replace-plain-" + std::to_string(::getpid()) + ".pdf");
+        const bool Saved = Plain.LoadFromFile(File.u16string(), u"") == lrOkay &&
+                           Plain.SaveToFile(PlainOut.u16string());
+        const bool PlainErrors =
+            Saved && QpdfErrors(vpltest::RunCommand({"qpdf", "--check", PlainOut.string()}, 60));
+        std::filesystem::remove(PlainOut);
+        std::string Message = CheckNew.err;
+        for (std::istringstream L(CheckNew.out); std::getline(L, Message);)
+            if (Message.find("rror") != std::string::npos) break;
+        Notes += std::string(PlainErrors ? "note: the save alone gives qpdf errors: "
+                                         : "FAULT: qpdf --check: ") +
+                 vpltest::OneLine(Message) + "\n";
+    }
+    const auto After = ListFonts(Out, false);
+    // The save writes a damaged file as repaired: its fonts may read
+    // differently afterwards, which is no fault of the replacement.
+    const std::string Fault = CheckOld.exitCode == 0 ? "FAULT: " : "note: damaged file, ";
+    int Replaced = 0;
+    for (const auto& [Obj, Row] : Before) {
+        const std::string Where = "object " + std::to_string(Obj) + " " + Row.Name + ": ";
+        if (Obj == 0) {
+            // Fonts written in place have no number to match them by.
+            continue;
+        }
+        const auto It = After.find(Obj);
+        if (It == After.end()) {
+            Notes += Fault + Where + "no longer listed\n";
+            continue;
+        }
+        const TListedFont& A = It->second;
+        const auto T = Targets.find(Obj);
+        const bool Target = T != Targets.end() && !T->second.empty();
+        if (Target && Options == 0) {
+            ++Replaced;
+            if (A.Name != T->second || A.Type != "Type 1" || A.Embedded)
+                Notes += "FAULT: " + Where + "became " + A.Name + " " + A.Type +
+                         (A.Embedded ? " emb" : "") + ", not " + T->second + "\n";
+        } else if (Target && Options == 10) {
+            ++Replaced;
+            if (A.Name != Row.Name || A.Type != Row.Type)
+                Notes += "FAULT: " + Where + "became " + A.Name + " " + A.Type + "\n";
+            if (A.Embedded && Row.Type == "TrueType")
+                Notes += "FAULT: " + Where + "still embedded\n";
+        } else if (A.Name != Row.Name || A.Type != Row.Type || A.Embedded != Row.Embedded ||
+                   A.Subset != Row.Subset) {
+            Notes += Fault + Where + "changed to " + A.Name + " " + A.Type + "\n";
+        }
+    }
+    for (const auto& [Obj, Target] : Programs) {
+        const auto Shown =
+            vpltest::RunCommand({"qpdf", "--show-object=" + std::to_string(Obj), Out.string()}, 30);
+        if (Shown.out.find("stream") != std::string::npos)
+            Notes += "FAULT: font file object " + std::to_string(Obj) + " is still there\n";
+    }
+    std::filesystem::remove(Out);
+    Report = std::to_string(Replaced) + "\n" + Notes;
+    return Notes.find("FAULT") == std::string::npos ? 0 : 1;
+}
+
+void RunReplaceFonts(int32_t Options) {
+    const auto Files = vpltest::CorpusPdfs();
+    const auto Results = vpltest::RunIsolatedBatch(
+        Files.size(),
+        [&](size_t I, std::string& Report) { return CheckReplaced(Files[I], Options, Report); },
+        120);
+    long Replaced = 0;
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const auto& R = Results[I];
+        const std::string Name =
+            Files[I].parent_path().filename().string() + "/" + Files[I].filename().string();
+        if (R.outcome == vpltest::ChildOutcome::Crashed ||
+            R.outcome == vpltest::ChildOutcome::TimedOut) {
+            ADD_FAILURE() << Name
+                          << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
+                          << ": " << R.report.substr(0, 2000);
+            continue;
+        }
+        std::istringstream In(R.report);
+        long N = 0;
+        In >> N;
+        Replaced += N;
+        const std::string Notes =
+            R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
+        if (R.outcome == vpltest::ChildOutcome::Failed)
+            ADD_FAILURE() << Name << ":\n" << Notes.substr(0, 3000);
+        else if (!Notes.empty())
+            std::cout << Name << ":\n" << Notes;
+    }
+    std::cout << "ReplaceFonts(" << Options << "): fonts replaced " << Replaced << "\n";
+    EXPECT_GT(Replaced, 0);
+}
+
+TEST(corpus, replace_fonts) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdffonts");
+    VPL_REQUIRE_TOOL("qpdf");
+    RunReplaceFonts(0);
+    RunReplaceFonts(10);
+}
+
+}  // namespace
+}  // namespace velmo
