@@ -733,7 +733,11 @@ void DecodeRefinement(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitma
     };
     for (int32_t Y = 0; Y < B.H; ++Y) {
         if (AD.PastEnd() > PastEndLimit) return;
-        if (P.TPGRON) LTP = LTP != (AD.DecodeBit(Stats[P.Template == 0 ? 0x0010 : 0x0008]) != 0);
+        // The row's typical-prediction bit shares the statistics with the
+        // pixels: its context is that of a pixel whose only set neighbour
+        // is the reference pixel (X, Y) for template 0, (X + 1, Y) for
+        // template 1, as the streams of the encoders in use code it.
+        if (P.TPGRON) LTP = LTP != (AD.DecodeBit(Stats[P.Template == 0 ? 0x0100 : 0x0040]) != 0);
         // A predicted row over white reference rows stays white: nothing
         // to decode (a hostile region could otherwise spin over millions
         // of such pixels without reading a byte).
@@ -818,9 +822,16 @@ public:
             size_t Start = R.Pos();
             size_t End;
             if (Length == 0xFFFFFFFF) {
-                if (S->Type != 38 && S->Type != 39) return;
-                End = UnknownLengthEnd(Data, Size, Start);
-                S->UnknownLength = true;
+                // A generic region of unknown length ends at its end marker
+                // and row count. Without them (the stream cut after its last
+                // segment) a segment takes the rest of the data, with the
+                // size its own fields give.
+                End = Size;
+                if (S->Type == 38 || S->Type == 39) {
+                    End = UnknownLengthEnd(Data, Size, Start);
+                    S->UnknownLength = End != 0;
+                    if (!End) End = Size;
+                }
             } else {
                 End = Start + std::min<size_t>(Length, Size - Start);
             }
@@ -852,16 +863,16 @@ private:
 
     // Where data of unknown length ends: after the end marker of the
     // region's coding (00 00 for MMR, FF AC for arithmetic) and the row
-    // count that follows it.
+    // count that follows it; 0 when the data hold no marker.
     static size_t UnknownLengthEnd(const uint8_t* Data, size_t Size, size_t Start) {
         // The region information field (17 bytes) and the flags byte.
-        if (Size - Start < 18) return Size;
+        if (Size - Start < 18) return 0;
         const bool MMR = Data[Start + 17] & 1;
         for (size_t I = Start + 18; I + 6 <= Size; ++I) {
             if (MMR ? (Data[I] == 0 && Data[I + 1] == 0) : (Data[I] == 0xFF && Data[I + 1] == 0xAC))
                 return I + 6;
         }
-        return Size;
+        return 0;
     }
 
     bool ReadHeader(TReader& R, TSegment*& Out, uint32_t& Length) {
@@ -910,7 +921,10 @@ private:
             case 40: case 42: case 43: RefinementRegion(S, R, S.Type != 40); return true;
             case 48: PageInformation(S, R); return true;
             case 49: return true;
-            case 50: EndOfStripe(R); return true;
+            // The page of unknown height grows with its regions only: a
+            // stripe's end row may lie past the data (and is then blank
+            // rows nobody drew).
+            case 50: return true;
             case 51: return true;
             case 52: return true;
             case 53: S.HasTable = ReadCodeTable(R, S.Table); return true;
@@ -935,11 +949,6 @@ private:
         Page->Clear(PageDefault);
     }
 
-    void EndOfStripe(TReader& R) {
-        const uint32_t Row = R.U32();
-        if (R.Overrun() || !Page || !PageUnknownHeight) return;
-        Page->Expand(Budget, int64_t(Row) + 1, PageDefault);
-    }
 
     static TRegionInfo ReadRegionInfo(TReader& R) {
         TRegionInfo I;
@@ -1016,9 +1025,6 @@ private:
             if (!Page) return;
             Ref = Page->Slice(Budget, I.X, I.Y, I.W, I.H);
         }
-        // A refinement of the page's own pixels replaces them: any other
-        // operator could not take a pixel away.
-        if (S.Refs.empty()) I.Op = 4;
         auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> Stats(RefinementContexts, 0);
         TArithmeticDecoder AD(R.Data(), R.Size());
@@ -1183,8 +1189,12 @@ private:
                     CurS = FirstS;
                     First = false;
                 } else {
-                    if (Instances >= P.NumInstances) break;
+                    // A strip ends with its out-of-band value, the region's
+                    // last strip too: inside an aggregated symbol the next
+                    // symbol's width follows it. Instances beyond the count
+                    // are not placed.
                     if (!(AD ? DecodeArith(IS->IADS, V) : DecodeHuff(P.DS, V))) break;
+                    if (Instances >= P.NumInstances) break;
                     CurS += V + P.DSOffset;
                 }
                 int64_t CurT = 0;

@@ -421,3 +421,99 @@ TEST(JBIG2Halftone, MMRPlanesEachEndWithTheirEndOfBlock) {
     for (int Y = 0; Y < 4; ++Y)
         for (int X = 0; X < 16; ++X) EXPECT_EQ(Got.Get(X, Y), Patterns[Y < 2 ? 3 : 1].Get(X % 2, Y % 2)) << X << "," << Y;
 }
+
+// An aggregated symbol is a text region inside the dictionary: its last
+// strip ends with an out-of-band value that must be read, or every symbol
+// after it decodes from the wrong place.
+TEST(JBIG2Symbols, AggregatesAndRefinementsDecodeInTurn) {
+    const std::vector<TPicture> Inputs = {RandomPicture(8, 10, 61), RandomPicture(12, 10, 62)};
+    TPicture Refined = Inputs[1];
+    Refined.Set(3, 4, 1 - Refined.Get(3, 4));
+    Refined.Set(7, 9, 1 - Refined.Get(7, 9));
+    for (int RT = 0; RT < 2; ++RT) {
+        SCOPED_TRACE(RT);
+        std::vector<TAggSymbol> Syms(3);
+        Syms[0] = {24, 12, {{0, 0, 1}, {1, 9, 0, true, Refined}, {0, 14, 2}}};
+        Syms[1] = {22, 12, {{1, 0, 2}, {0, 13, 0}}};
+        Syms[2] = {12, 10, {{1, 0, 0, true, Refined, 0, 0}}};
+        // Heights must not decrease: the single refinement comes first.
+        std::swap(Syms[0], Syms[2]);
+        std::vector<TPicture> New;
+        const std::string Dict = RefAggSymbolDictionaryData(Inputs, Syms, RT, New);
+        std::vector<TPicture> All = Inputs;
+        All.insert(All.end(), New.begin(), New.end());
+        std::vector<TInstance> Place;
+        TPicture Expect(100, 20);
+        for (int K = 2; K < 5; ++K) {
+            Place.push_back({K, 30 * (K - 2), 2});
+            DrawOr(Expect, All[size_t(K)], 30 * (K - 2), 2);
+        }
+        const std::string Data = Segment(0, 48, {}, PageInfo(100, 20)) +
+                                 Segment(1, 0, {}, SymbolDictionaryData(Inputs)) + Segment(2, 0, {1}, Dict) +
+                                 Segment(3, 6, {2}, TextRegionData(100, 20, All, Place));
+        TVPLJBIG2Decoder D;
+        ASSERT_TRUE(Decode(Data, D));
+        EXPECT_TRUE(Page(D).Px == Expect.Px);
+    }
+}
+
+// Typical prediction of a refinement: predicted rows copy the uniform
+// reference pixels; the row bit has the context that shares its statistics
+// with the pixels of a lone set reference pixel.
+TEST(JBIG2Refinement, TypicalPredictionOverPageAndIntermediateRegions) {
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    TPicture Base(60, 30);
+    for (int Y = 5; Y < 25; ++Y)
+        for (int X = 10; X < 50; ++X) Base.Set(X, Y, (X / 6 + Y / 4) % 3 != 0);
+    TPicture Target = Base;
+    for (int K = 0; K < 12; ++K) Target.Set(11 + 3 * K, 6 + K, 1 - Target.Get(11 + 3 * K, 6 + K));
+    for (int RT = 0; RT < 2; ++RT) {
+        SCOPED_TRACE(RT);
+        TVPLJBIG2Decoder D;
+        // A refinement of an intermediate region, drawn alone.
+        ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(70, 40)) +
+                               Segment(1, 36, {}, GenericRegionData(Base, 0, 0, 0, false, NominalAT[0])) +
+                               Segment(2, 42, {1}, RefinementRegionData(Target, Base, 4, 5, RT, true, RAT)),
+                           D));
+        TPicture Expect(70, 40);
+        DrawOr(Expect, Target, 4, 5);
+        EXPECT_TRUE(Page(D).Px == Expect.Px);
+        // A refinement of the page area under it combines with its own
+        // operator: OR keeps the pixels the refinement clears, XOR leaves
+        // the difference.
+        for (int Op : {0, 2}) {
+            ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(70, 40)) +
+                                   Segment(1, 38, {}, GenericRegionData(Base, 4, 5, 0, false, NominalAT[0])) +
+                                   Segment(2, 42, {}, RefinementRegionData(Target, Base, 4, 5, RT, true, RAT, Op)),
+                               D));
+            TPicture Want(70, 40);
+            for (int Y = 0; Y < Base.H; ++Y)
+                for (int X = 0; X < Base.W; ++X)
+                    Want.Set(X + 4, Y + 5, Op == 0 ? Base.Get(X, Y) | Target.Get(X, Y) : Base.Get(X, Y) ^ Target.Get(X, Y));
+            EXPECT_TRUE(Page(D).Px == Want.Px) << "operator " << Op;
+        }
+    }
+}
+
+// The ends of real streams: end-of-stripe rows past the data do not grow a
+// page of unknown height, zero padding after the last segment is ignored,
+// and a last generic region of unknown length whose marker and row count
+// were cut off decodes with the height of its own field.
+TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
+    const TPicture A = RandomPicture(64, 12, 71);
+    const std::string Region = GenericRegionData(A, 0, 0, 0, false, NominalAT[0]);
+    std::string Far;
+    Put32(Far, 500);
+    TVPLJBIG2Decoder D;
+    ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(64, 0xFFFFFFFF, 0, 0x8000 | 8)) + Segment(1, 38, {}, Region) +
+                           Segment(2, 50, {}, Far) + std::string(5, '\0'),
+                       D));
+    EXPECT_EQ(D.Height(), 12);
+    EXPECT_TRUE(Page(D).Px == A.Px);
+
+    ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(64, 12)) +
+                           Segment(1, 38, {}, Region.substr(0, Region.size() - 2), true),
+                       D));
+    EXPECT_EQ(D.Height(), 12);
+    EXPECT_TRUE(Page(D).Px == A.Px);
+}
