@@ -735,9 +735,8 @@ void DecodeRefinement(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitma
         if (AD.PastEnd() > PastEndLimit) return;
         // The row's typical-prediction bit shares the statistics with the
         // pixels: its context is that of a pixel whose only set neighbour
-        // is the reference pixel (X, Y) for template 0, (X + 1, Y) for
-        // template 1, as the streams of the encoders in use code it.
-        if (P.TPGRON) LTP = LTP != (AD.DecodeBit(Stats[P.Template == 0 ? 0x0100 : 0x0040]) != 0);
+        // is the reference pixel at its own place, (X, Y).
+        if (P.TPGRON) LTP = LTP != (AD.DecodeBit(Stats[P.Template == 0 ? 0x0100 : 0x0080]) != 0);
         // A predicted row over white reference rows stays white: nothing
         // to decode (a hostile region could otherwise spin over millions
         // of such pixels without reading a byte).

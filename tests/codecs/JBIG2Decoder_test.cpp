@@ -459,7 +459,7 @@ TEST(JBIG2Symbols, AggregatesAndRefinementsDecodeInTurn) {
 
 // Typical prediction of a refinement: predicted rows copy the uniform
 // reference pixels; the row bit has the context that shares its statistics
-// with the pixels of a lone set reference pixel.
+// with the pixels whose lone set reference pixel is at their own place.
 TEST(JBIG2Refinement, TypicalPredictionOverPageAndIntermediateRegions) {
     const int8_t RAT[4] = {-1, -1, -1, -1};
     TPicture Base(60, 30);

@@ -719,9 +719,8 @@ inline void EncodeRefinement(TMQEncoder& E, std::vector<uint8_t>& Stats, const T
                 int V;
                 if (Uniform(X, Y, V) && P.Get(X, Y) != V) Typical = false;
             }
-            // The context of the row's bit: the lone reference pixel (X, Y)
-            // of template 0, (X + 1, Y) of template 1.
-            E.Encode(Stats[T == 0 ? 0x0100 : 0x0040], Typical != LTP);
+            // The context of the row's bit: the lone reference pixel (X, Y).
+            E.Encode(Stats[T == 0 ? 0x0100 : 0x0080], Typical != LTP);
             LTP = Typical;
         }
         for (int X = 0; X < P.W; ++X) {

@@ -240,9 +240,10 @@ TEST(JBIG2DecodeOracle, RefinementAndCutStreamsEqualJbig2dec) {
     // rejects the nominal refinement pixels of template 0 inside aggregated
     // symbols, leaves intermediate generic regions undecoded, and decodes a
     // refinement of the page area into noise; poppler (pdfimages) judges
-    // those, but for typical prediction, which poppler decodes otherwise
-    // than jbig2dec: there the source alone (and the refinements of text
-    // regions, which jbig2dec decodes) judge.
+    // those. Typical prediction of refinements: poppler decodes it otherwise
+    // than both, and jbig2dec takes another context for the row bit of
+    // template 1 than the files of the corpus are coded with (it decodes
+    // those into noise); there the source alone judges.
     enum TPeer { ByJbig2dec, ByPoppler, SourceOnly };
     struct TCase {
         std::string Name;
@@ -341,7 +342,7 @@ TEST(JBIG2DecodeOracle, RefinementAndCutStreamsEqualJbig2dec) {
                              Segment(0, 48, {}, PageInfo(80, 40)) + Segment(1, 0, {}, SymbolDictionaryData(Inputs)) +
                                  Segment(2, 4, {1}, Text) +
                                  Segment(3, 42, {2}, RefinementRegionData(Target, Base, 4, 3, RT, TP, RAT)),
-                             Page});
+                             Page, TP && RT == 1 ? SourceOnly : ByJbig2dec});
         }
     // Streams cut or padded after their last segment.
     {
