@@ -157,7 +157,7 @@ struct TStop {};
 
 // Pixel budget of one stream: every bitmap and the work of combining.
 constexpr int64_t MinBitmapCharge = 4096;
-struct TBudget {
+struct TJBIG2BitmapFactory {
     int64_t Pixels = 0;
     int64_t Combined = 0;
     void Take(int64_t W, int64_t H) {
@@ -179,11 +179,11 @@ struct TBudget {
 // first, 1 = black.
 struct TJBIG2Bitmap {
     int32_t W = 0, H = 0, Stride = 0;
-    int32_t Number = -1;
+    int32_t bitmapNumber = -1;
     std::vector<uint8_t> Data;
 
     TJBIG2Bitmap() = default;
-    TJBIG2Bitmap(TBudget& B, int64_t AW, int64_t AH) {
+    TJBIG2Bitmap(TJBIG2BitmapFactory& B, int64_t AW, int64_t AH) {
         B.Take(AW, AH);
         W = int32_t(AW);
         H = int32_t(AH);
@@ -192,22 +192,22 @@ struct TJBIG2Bitmap {
     }
     uint8_t* Row(int32_t Y) { return Data.data() + size_t(Y) * size_t(Stride); }
     const uint8_t* Row(int32_t Y) const { return Data.data() + size_t(Y) * size_t(Stride); }
-    int Get(int64_t X, int64_t Y) const {
+    int getPixel(int64_t X, int64_t Y) const {
         if (X < 0 || Y < 0 || X >= W || Y >= H) return 0;
         return (Data[size_t(Y) * size_t(Stride) + size_t(X >> 3)] >> (7 - (X & 7))) & 1;
     }
-    void Set(int64_t X, int64_t Y, int V) {
+    void setPixel(int64_t X, int64_t Y, int V) {
         if (X < 0 || Y < 0 || X >= W || Y >= H) return;
         uint8_t& B = Data[size_t(Y) * size_t(Stride) + size_t(X >> 3)];
         const uint8_t M = uint8_t(0x80 >> (X & 7));
         B = V ? (B | M) : (B & ~M);
     }
-    void Clear(int V) {
+    void clear(int V) {
         std::fill(Data.begin(), Data.end(), uint8_t(V ? 0xFF : 0));
         if (V && (W & 7))
             for (int32_t Y = 0; Y < H; ++Y) Row(Y)[Stride - 1] &= uint8_t(0xFF00 >> (W & 7));
     }
-    void Expand(TBudget& B, int64_t NewH, int V) {
+    void expand(TJBIG2BitmapFactory& B, int64_t NewH, int V) {
         if (NewH <= H) return;
         B.Take(W, NewH - H);
         const int32_t Old = H;
@@ -220,7 +220,7 @@ struct TJBIG2Bitmap {
         }
     }
     // Places the source at (X, Y), clipped on every side.
-    void Combine(TBudget& B, const TJBIG2Bitmap& S, int64_t X, int64_t Y, int Op) {
+    void combine(TJBIG2BitmapFactory& B, const TJBIG2Bitmap& S, int64_t X, int64_t Y, int Op) {
         if (Op < 0 || Op > 4) return;
         const int64_t SX = std::max<int64_t>(0, -X), SY = std::max<int64_t>(0, -Y);
         const int64_t DX = X + SX, DY = Y + SY;
@@ -258,28 +258,28 @@ struct TJBIG2Bitmap {
             }
         }
     }
-    TJBIG2Bitmap Slice(TBudget& B, int64_t X, int64_t Y, int64_t AW, int64_t AH) const {
+    TJBIG2Bitmap getSlice(TJBIG2BitmapFactory& B, int64_t X, int64_t Y, int64_t AW, int64_t AH) const {
         TJBIG2Bitmap R(B, AW, AH);
-        R.Combine(B, *this, -X, -Y, 4);
+        R.combine(B, *this, -X, -Y, 4);
         return R;
     }
 };
 
 // Bits and bytes of the segment data, most significant bit first; reads
 // past the end give zeros and are counted.
-class TReader {
+class TStreamReader {
 public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+    TStreamReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
     size_t Size() const { return FSize; }
     const uint8_t* Data() const { return FData; }
-    size_t Pos() const { return FPos; }
-    void SetPos(size_t P) {
+    size_t bytePointer() const { return FPos; }
+    void setBytePointer(size_t P) {
         FPos = std::min(P, FSize + 64);
         FBit = 0;
     }
-    bool Overrun() const { return FOverrun; }
+    bool bufferOverrun() const { return FOverrun; }
     size_t PastEnd() const { return FPastEnd; }
-    uint8_t Byte() {
+    uint8_t readByte() {
         FBit = 0;
         if (FPos >= FSize) {
             FOverrun = true;
@@ -287,16 +287,16 @@ public:
         }
         return FData[FPos++];
     }
-    uint32_t U32() {
+    uint32_t readUInt32() {
         uint32_t V = 0;
-        for (int I = 0; I < 4; ++I) V = V << 8 | Byte();
+        for (int I = 0; I < 4; ++I) V = V << 8 | readByte();
         return V;
     }
-    uint16_t U16() {
-        const uint16_t H = Byte();
-        return uint16_t(H << 8 | Byte());
+    uint16_t readUInt16() {
+        const uint16_t H = readByte();
+        return uint16_t(H << 8 | readByte());
     }
-    int Bit() {
+    int readBit() {
         if (FPos >= FSize) {
             FOverrun = true;
             ++FPastEnd;
@@ -307,15 +307,15 @@ public:
         if (++FBit == 8) FBit = 0, ++FPos;
         return B;
     }
-    uint32_t Bits(int N) {
+    uint32_t readBits(int N) {
         uint32_t V = 0;
-        for (int I = 0; I < N; ++I) V = V << 1 | uint32_t(Bit());
+        for (int I = 0; I < N; ++I) V = V << 1 | uint32_t(readBit());
         return V;
     }
-    void Align() {
+    void consumeRemainingBits() {
         if (FBit) FBit = 0, ++FPos;
     }
-    bool Exhausted() const { return FPastEnd > 64; }
+    bool isExhausted() const { return FPastEnd > 64; }
 
 private:
     const uint8_t* FData;
@@ -329,31 +329,31 @@ private:
 // ---------------------------------------------------------------------------
 // Huffman tables
 
-struct TLine {
+struct THuffmanTable {
     int64_t Low;
     int PrefLen;
     int RangeLen;
     int Kind;  // 0 normal, 1 lower range, 2 out-of-band
 };
 
-class THuffmanTable {
+class THuffmanDecoder {
 public:
-    THuffmanTable() = default;
-    explicit THuffmanTable(const std::vector<TLine>& Lines) { Build(Lines); }
+    THuffmanDecoder() = default;
+    explicit THuffmanDecoder(const std::vector<THuffmanTable>& Lines) { Build(Lines); }
     bool Empty() const { return FNodes.size() <= 1; }
     // False for the out-of-band value.
-    bool Decode(TReader& R, int64_t& Value) const {
+    bool decodeInt(TStreamReader& R, int64_t& Value) const {
         int32_t N = 0;
         for (int Depth = 0; Depth < 40; ++Depth) {
             const TNode& Node = FNodes[size_t(N)];
             if (Node.Line >= 0) {
-                const TLine& L = FLines[size_t(Node.Line)];
+                const THuffmanTable& L = FLines[size_t(Node.Line)];
                 if (L.Kind == 2) return false;
-                const int64_t Off = R.Bits(L.RangeLen);
+                const int64_t Off = R.readBits(L.RangeLen);
                 Value = L.Kind == 1 ? L.Low - Off : L.Low + Off;
                 return true;
             }
-            const int32_t Next = FNodes[size_t(N)].Child[R.Bit()];
+            const int32_t Next = FNodes[size_t(N)].Child[R.readBit()];
             if (Next < 0) {
                 // No code of the table: read as out-of-band.
                 return false;
@@ -368,13 +368,13 @@ private:
         int32_t Child[2] = {-1, -1};
         int32_t Line = -1;
     };
-    void Build(const std::vector<TLine>& Lines) {
+    void Build(const std::vector<THuffmanTable>& Lines) {
         FLines = Lines;
         FNodes.assign(1, TNode{});
         int LenMax = 0;
-        for (const TLine& L : Lines) LenMax = std::max(LenMax, L.PrefLen);
+        for (const THuffmanTable& L : Lines) LenMax = std::max(LenMax, L.PrefLen);
         std::vector<uint32_t> Count(size_t(LenMax) + 1, 0);
-        for (const TLine& L : Lines) ++Count[size_t(L.PrefLen)];
+        for (const THuffmanTable& L : Lines) ++Count[size_t(L.PrefLen)];
         Count[0] = 0;
         uint32_t First = 0;
         for (int Len = 1; Len <= LenMax; ++Len) {
@@ -400,14 +400,14 @@ private:
         }
         if (FNodes[size_t(N)].Child[0] < 0 && FNodes[size_t(N)].Child[1] < 0) FNodes[size_t(N)].Line = Line;
     }
-    std::vector<TLine> FLines;
+    std::vector<THuffmanTable> FLines;
     std::vector<TNode> FNodes;
 };
 
 // The standard tables B.1 to B.15: lines in table order (lower and upper
 // range lines and out-of-band last), codes assigned from the lengths.
-const THuffmanTable& StandardTable(int N) {
-    static const std::vector<TLine> Lines[15] = {
+const THuffmanDecoder& StandardTable(int N) {
+    static const std::vector<THuffmanTable> Lines[15] = {
         {{0, 1, 4, 0}, {16, 2, 8, 0}, {272, 3, 16, 0}, {65808, 3, 32, 0}},
         {{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 3, 0}, {11, 5, 6, 0}, {75, 6, 32, 0}, {0, 6, 0, 2}},
         {{-256, 8, 8, 0},
@@ -524,8 +524,8 @@ const THuffmanTable& StandardTable(int N) {
          {-25, 7, 32, 1},
          {25, 7, 32, 0}},
     };
-    static const std::vector<THuffmanTable> Tables = [] {
-        std::vector<THuffmanTable> T;
+    static const std::vector<THuffmanDecoder> Tables = [] {
+        std::vector<THuffmanDecoder> T;
         for (const auto& L : Lines) T.emplace_back(L);
         return T;
     }();
@@ -533,26 +533,26 @@ const THuffmanTable& StandardTable(int N) {
 }
 
 // A code-table segment's lines.
-bool ReadCodeTable(TReader& R, std::vector<TLine>& Lines) {
-    const uint8_t Flags = R.Byte();
+bool ReadCodeTable(TStreamReader& R, std::vector<THuffmanTable>& Lines) {
+    const uint8_t Flags = R.readByte();
     const bool HasOOB = Flags & 1;
     const int PS = ((Flags >> 1) & 7) + 1;
     const int RS = ((Flags >> 4) & 7) + 1;
-    const int64_t Low = int32_t(R.U32());
-    const int64_t High = int32_t(R.U32());
-    if (R.Overrun() || High < Low) return false;
+    const int64_t Low = int32_t(R.readUInt32());
+    const int64_t High = int32_t(R.readUInt32());
+    if (R.bufferOverrun() || High < Low) return false;
     int64_t Cur = Low;
     while (Cur < High) {
-        const int PL = int(R.Bits(PS));
-        const int RL = int(R.Bits(RS));
-        if (R.Exhausted() || Lines.size() > 65536 || RL > 32) return false;
+        const int PL = int(R.readBits(PS));
+        const int RL = int(R.readBits(RS));
+        if (R.isExhausted() || Lines.size() > 65536 || RL > 32) return false;
         Lines.push_back({Cur, PL, RL, 0});
         Cur += int64_t(1) << RL;
     }
-    Lines.push_back({Low - 1, int(R.Bits(PS)), 32, 1});
-    Lines.push_back({High, int(R.Bits(PS)), 32, 0});
-    if (HasOOB) Lines.push_back({0, int(R.Bits(PS)), 0, 2});
-    return !R.Exhausted();
+    Lines.push_back({Low - 1, int(R.readBits(PS)), 32, 1});
+    Lines.push_back({High, int(R.readBits(PS)), 32, 0});
+    if (HasOOB) Lines.push_back({0, int(R.readBits(PS)), 0, 2});
+    return !R.isExhausted();
 }
 
 // ---------------------------------------------------------------------------
@@ -602,7 +602,7 @@ constexpr TTemplateShape TemplateShapes[4] = {
 // Arithmetic generic region decoding; stops early (the rest left white)
 // once the decoder has run well past the end of its data. Contexts are built
 // from the packed rows a byte at a time: each pixel takes a few shifts.
-void DecodeGeneric(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
+void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
     static constexpr uint32_t SLTPContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     const int T = P.Template & 3;
     const TTemplateShape& Sh = TemplateShapes[T];
@@ -655,7 +655,7 @@ void DecodeGeneric(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder&
                     const int64_t X = 8 * I + K;
                     Cx &= ~ATClear;
                     for (int A = 0; A < Sh.NAT; ++A)
-                        Cx |= uint32_t(B.Get(X + P.AT[2 * A], int64_t(Y) + P.AT[2 * A + 1])) << Sh.ATBit[A];
+                        Cx |= uint32_t(B.getPixel(X + P.AT[2 * A], int64_t(Y) + P.AT[2 * A + 1])) << Sh.ATBit[A];
                 }
                 const uint32_t Pix = uint32_t(AD.DecodeBit(Stats[Cx]));
                 W0 = W0 << 1 | Pix;
@@ -670,7 +670,7 @@ void DecodeGeneric(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder&
 
 // MMR generic region decoding; returns the bytes used (the end-of-block
 // code included when present).
-size_t DecodeMMR(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
+size_t readMMRBitmap(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
     if (B.W <= 0 || B.H <= 0) return 0;
     TVPLCCITTDecoder D(B.W, B.H, 1, false, false, 1);
     // The bitmap's rows are the decoder's rows; it is all white here.
@@ -712,24 +712,24 @@ bool RefRowsWhite(const TJBIG2Bitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
     return true;
 }
 
-void DecodeRefinement(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX, int64_t DY,
+void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX, int64_t DY,
                       TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
     if (B.W <= 0 || B.H <= 0) return;
     bool LTP = false;
     auto Context = [&](int64_t X, int64_t Y) {
         const int64_t RX = X - DX, RY = Y - DY;
         if (P.Template == 0)
-            return uint32_t(B.Get(X - 1, Y)) | uint32_t(B.Get(X + 1, Y - 1)) << 1 | uint32_t(B.Get(X, Y - 1)) << 2 |
-                   uint32_t(B.Get(X + P.AT[0], Y + P.AT[1])) << 3 | uint32_t(Ref.Get(RX + 1, RY + 1)) << 4 |
-                   uint32_t(Ref.Get(RX, RY + 1)) << 5 | uint32_t(Ref.Get(RX - 1, RY + 1)) << 6 |
-                   uint32_t(Ref.Get(RX + 1, RY)) << 7 | uint32_t(Ref.Get(RX, RY)) << 8 |
-                   uint32_t(Ref.Get(RX - 1, RY)) << 9 | uint32_t(Ref.Get(RX + 1, RY - 1)) << 10 |
-                   uint32_t(Ref.Get(RX, RY - 1)) << 11 | uint32_t(Ref.Get(RX + P.AT[2], RY + P.AT[3])) << 12;
-        return uint32_t(B.Get(X - 1, Y)) | uint32_t(B.Get(X + 1, Y - 1)) << 1 | uint32_t(B.Get(X, Y - 1)) << 2 |
-               uint32_t(B.Get(X - 1, Y - 1)) << 3 | uint32_t(Ref.Get(RX + 1, RY + 1)) << 4 |
-               uint32_t(Ref.Get(RX, RY + 1)) << 5 | uint32_t(Ref.Get(RX + 1, RY)) << 6 |
-               uint32_t(Ref.Get(RX, RY)) << 7 | uint32_t(Ref.Get(RX - 1, RY)) << 8 |
-               uint32_t(Ref.Get(RX, RY - 1)) << 9;
+            return uint32_t(B.getPixel(X - 1, Y)) | uint32_t(B.getPixel(X + 1, Y - 1)) << 1 | uint32_t(B.getPixel(X, Y - 1)) << 2 |
+                   uint32_t(B.getPixel(X + P.AT[0], Y + P.AT[1])) << 3 | uint32_t(Ref.getPixel(RX + 1, RY + 1)) << 4 |
+                   uint32_t(Ref.getPixel(RX, RY + 1)) << 5 | uint32_t(Ref.getPixel(RX - 1, RY + 1)) << 6 |
+                   uint32_t(Ref.getPixel(RX + 1, RY)) << 7 | uint32_t(Ref.getPixel(RX, RY)) << 8 |
+                   uint32_t(Ref.getPixel(RX - 1, RY)) << 9 | uint32_t(Ref.getPixel(RX + 1, RY - 1)) << 10 |
+                   uint32_t(Ref.getPixel(RX, RY - 1)) << 11 | uint32_t(Ref.getPixel(RX + P.AT[2], RY + P.AT[3])) << 12;
+        return uint32_t(B.getPixel(X - 1, Y)) | uint32_t(B.getPixel(X + 1, Y - 1)) << 1 | uint32_t(B.getPixel(X, Y - 1)) << 2 |
+               uint32_t(B.getPixel(X - 1, Y - 1)) << 3 | uint32_t(Ref.getPixel(RX + 1, RY + 1)) << 4 |
+               uint32_t(Ref.getPixel(RX, RY + 1)) << 5 | uint32_t(Ref.getPixel(RX + 1, RY)) << 6 |
+               uint32_t(Ref.getPixel(RX, RY)) << 7 | uint32_t(Ref.getPixel(RX - 1, RY)) << 8 |
+               uint32_t(Ref.getPixel(RX, RY - 1)) << 9;
     };
     for (int32_t Y = 0; Y < B.H; ++Y) {
         if (AD.PastEnd() > PastEndLimit) return;
@@ -745,16 +745,16 @@ void DecodeRefinement(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitma
             if ((X & 255) == 255 && AD.PastEnd() > PastEndLimit) return;
             if (LTP) {
                 const int64_t RX = X - DX, RY = Y - DY;
-                const int V = Ref.Get(RX, RY);
+                const int V = Ref.getPixel(RX, RY);
                 bool Same = true;
                 for (int J = -1; J <= 1 && Same; ++J)
-                    for (int I = -1; I <= 1 && Same; ++I) Same = Ref.Get(RX + I, RY + J) == V;
+                    for (int I = -1; I <= 1 && Same; ++I) Same = Ref.getPixel(RX + I, RY + J) == V;
                 if (Same) {
-                    if (V) B.Set(X, Y, 1);
+                    if (V) B.setPixel(X, Y, 1);
                     continue;
                 }
             }
-            if (AD.DecodeBit(Stats[Context(X, Y)])) B.Set(X, Y, 1);
+            if (AD.DecodeBit(Stats[Context(X, Y)])) B.setPixel(X, Y, 1);
         }
     }
 }
@@ -769,16 +769,16 @@ int CeilLog2(uint64_t N) {
 // The stream
 
 struct TSegment {
-    uint32_t Number = 0;
-    int Type = 0;
-    std::vector<uint32_t> Refs;
-    uint32_t Page = 0;
+    uint32_t segmentNumber = 0;
+    int segmentType = 0;
+    std::vector<uint32_t> referredToSegments;
+    uint32_t pageAssociation = 0;
     bool UnknownLength = false;
     // Results other segments use.
     std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;  // symbol dictionary
     std::vector<std::shared_ptr<TJBIG2Bitmap>> Patterns;  // pattern dictionary
     std::shared_ptr<TJBIG2Bitmap> Region;                 // intermediate region
-    std::vector<TLine> Table;                        // code table
+    std::vector<THuffmanTable> Table;                        // code table
     bool HasTable = false;
     std::vector<uint8_t> GenericStats, RefinementStats;
     bool HasStats = false;
@@ -790,35 +790,35 @@ struct TRegionInfo {
     int Op = 0;
 };
 
-class TStreamDecoder {
+class TJBIG2StreamDecoder {
 public:
-    TBudget Budget;
+    TJBIG2BitmapFactory BitmapFactory;
     std::vector<std::unique_ptr<TSegment>> Segments;
     std::unique_ptr<TJBIG2Bitmap> Page;
     bool PageUnknownHeight = false;
     int PageDefault = 0;
 
-    void Decode(const uint8_t* Data, size_t Size) {
-        TReader R(Data, Size);
+    void decodeJBIG2(const uint8_t* Data, size_t Size) {
+        TStreamReader R(Data, Size);
         size_t Pos = 0;
         if (Size >= 8 && std::memcmp(Data, "\x97JB2\r\n\x1A\n", 8) == 0) {
-            R.SetPos(8);
-            const uint8_t Flags = R.Byte();
+            R.setBytePointer(8);
+            const uint8_t Flags = R.readByte();
             if (!(Flags & 1)) {
                 // Random-access organisation: headers first, then data.
-                if (!(Flags & 2)) R.U32();
+                if (!(Flags & 2)) R.readUInt32();
                 DecodeRandomAccess(R);
                 return;
             }
-            if (!(Flags & 2)) R.U32();
-            Pos = R.Pos();
+            if (!(Flags & 2)) R.readUInt32();
+            Pos = R.bytePointer();
         }
-        R.SetPos(Pos);
-        while (R.Pos() < Size) {
+        R.setBytePointer(Pos);
+        while (R.bytePointer() < Size) {
             TSegment* S = nullptr;
             uint32_t Length = 0;
             if (!ReadHeader(R, S, Length)) return;
-            size_t Start = R.Pos();
+            size_t Start = R.bytePointer();
             size_t End;
             if (Length == 0xFFFFFFFF) {
                 // A generic region of unknown length ends at its end marker
@@ -826,7 +826,7 @@ public:
                 // segment) a segment takes the rest of the data, with the
                 // size its own fields give.
                 End = Size;
-                if (S->Type == 38 || S->Type == 39) {
+                if (S->segmentType == 38 || S->segmentType == 39) {
                     End = UnknownLengthEnd(Data, Size, Start);
                     S->UnknownLength = End != 0;
                     if (!End) End = Size;
@@ -835,23 +835,23 @@ public:
                 End = Start + std::min<size_t>(Length, Size - Start);
             }
             if (!ReadSegment(*S, Data + Start, End - Start)) return;
-            R.SetPos(End);
-            if (S->Type == 51) return;
+            R.setBytePointer(End);
+            if (S->segmentType == 51) return;
         }
     }
 
 private:
-    void DecodeRandomAccess(TReader& R) {
+    void DecodeRandomAccess(TStreamReader& R) {
         std::vector<std::pair<TSegment*, uint32_t>> Headers;
         for (;;) {
-            if (R.Pos() >= R.Size()) break;
+            if (R.bytePointer() >= R.Size()) break;
             TSegment* S = nullptr;
             uint32_t Length = 0;
             if (!ReadHeader(R, S, Length) || Length == 0xFFFFFFFF) break;
             Headers.emplace_back(S, Length);
-            if (S->Type == 51) break;
+            if (S->segmentType == 51) break;
         }
-        size_t Pos = R.Pos();
+        size_t Pos = R.bytePointer();
         for (auto& [S, Length] : Headers) {
             if (Pos >= R.Size()) return;
             const size_t End = Pos + std::min<size_t>(Length, R.Size() - Pos);
@@ -874,50 +874,50 @@ private:
         return 0;
     }
 
-    bool ReadHeader(TReader& R, TSegment*& Out, uint32_t& Length) {
+    bool ReadHeader(TStreamReader& R, TSegment*& Out, uint32_t& Length) {
         auto S = std::make_unique<TSegment>();
-        S->Number = R.U32();
-        const uint8_t Flags = R.Byte();
-        S->Type = Flags & 63;
+        S->segmentNumber = R.readUInt32();
+        const uint8_t Flags = R.readByte();
+        S->segmentType = Flags & 63;
         const bool LongPage = Flags & 64;
-        if (R.Overrun()) return false;
-        const uint8_t C = R.Byte();
+        if (R.bufferOverrun()) return false;
+        const uint8_t C = R.readByte();
         uint32_t Count = C >> 5;
         if (Count == 7) {
             Count = uint32_t(C & 31) << 24;
-            Count |= uint32_t(R.Byte()) << 16;
-            Count |= uint32_t(R.Byte()) << 8;
-            Count |= R.Byte();
+            Count |= uint32_t(R.readByte()) << 16;
+            Count |= uint32_t(R.readByte()) << 8;
+            Count |= R.readByte();
             if (Count > R.Size()) return false;
-            R.SetPos(R.Pos() + (Count + 8) / 8);
+            R.setBytePointer(R.bytePointer() + (Count + 8) / 8);
         }
-        const int RefSize = S->Number <= 256 ? 1 : S->Number <= 65536 ? 2 : 4;
-        for (uint32_t I = 0; I < Count && !R.Overrun(); ++I)
-            S->Refs.push_back(RefSize == 1 ? R.Byte() : RefSize == 2 ? R.U16() : R.U32());
-        S->Page = LongPage ? R.U32() : R.Byte();
-        Length = R.U32();
-        if (R.Overrun()) return false;
+        const int RefSize = S->segmentNumber <= 256 ? 1 : S->segmentNumber <= 65536 ? 2 : 4;
+        for (uint32_t I = 0; I < Count && !R.bufferOverrun(); ++I)
+            S->referredToSegments.push_back(RefSize == 1 ? R.readByte() : RefSize == 2 ? R.readUInt16() : R.readUInt32());
+        S->pageAssociation = LongPage ? R.readUInt32() : R.readByte();
+        Length = R.readUInt32();
+        if (R.bufferOverrun()) return false;
         Segments.push_back(std::move(S));
         Out = Segments.back().get();
         return true;
     }
 
-    TSegment* Find(uint32_t Number) {
+    TSegment* findSegment(uint32_t Number) {
         for (auto& S : Segments)
-            if (S->Number == Number) return S.get();
+            if (S->segmentNumber == Number) return S.get();
         return nullptr;
     }
 
     // False ends the segment loop.
     bool ReadSegment(TSegment& S, const uint8_t* Data, size_t Size) {
-        TReader R(Data, Size);
-        switch (S.Type) {
+        TStreamReader R(Data, Size);
+        switch (S.segmentType) {
             case 0: SymbolDictionary(S, R); return true;
-            case 4: case 6: case 7: TextRegion(S, R, S.Type != 4); return true;
+            case 4: case 6: case 7: TextRegion(S, R, S.segmentType != 4); return true;
             case 16: PatternDictionary(S, R); return true;
-            case 20: case 22: case 23: HalftoneRegion(S, R, S.Type != 20); return true;
-            case 36: case 38: case 39: GenericRegion(S, R, S.Type != 36); return true;
-            case 40: case 42: case 43: RefinementRegion(S, R, S.Type != 40); return true;
+            case 20: case 22: case 23: HalftoneRegion(S, R, S.segmentType != 20); return true;
+            case 36: case 38: case 39: GenericRegion(S, R, S.segmentType != 36); return true;
+            case 40: case 42: case 43: RefinementRegion(S, R, S.segmentType != 40); return true;
             case 48: PageInformation(S, R); return true;
             case 49: return true;
             // The page of unknown height grows with its regions only: a
@@ -932,48 +932,48 @@ private:
         }
     }
 
-    void PageInformation(TSegment& S, TReader& R) {
-        if (S.Page != 1 || Page) return;
-        const uint32_t W = R.U32();
-        const uint32_t H = R.U32();
-        R.U32();
-        R.U32();
-        const uint8_t Flags = R.Byte();
-        const uint16_t Striping = R.U16();
-        if (R.Overrun()) return;
+    void PageInformation(TSegment& S, TStreamReader& R) {
+        if (S.pageAssociation != 1 || Page) return;
+        const uint32_t W = R.readUInt32();
+        const uint32_t H = R.readUInt32();
+        R.readUInt32();
+        R.readUInt32();
+        const uint8_t Flags = R.readByte();
+        const uint16_t Striping = R.readUInt16();
+        if (R.bufferOverrun()) return;
         PageDefault = (Flags >> 2) & 1;
         PageUnknownHeight = H == 0xFFFFFFFF;
         const int64_t Height = PageUnknownHeight ? (Striping & 0x7FFF) : int64_t(H);
-        Page = std::make_unique<TJBIG2Bitmap>(Budget, int64_t(W), Height);
-        Page->Clear(PageDefault);
+        Page = std::make_unique<TJBIG2Bitmap>(BitmapFactory, int64_t(W), Height);
+        Page->clear(PageDefault);
     }
 
 
-    static TRegionInfo ReadRegionInfo(TReader& R) {
+    static TRegionInfo ReadRegionInfo(TStreamReader& R) {
         TRegionInfo I;
-        I.W = R.U32();
-        I.H = R.U32();
-        I.X = int32_t(R.U32());
-        I.Y = int32_t(R.U32());
-        I.Op = R.Byte() & 7;
+        I.W = R.readUInt32();
+        I.H = R.readUInt32();
+        I.X = int32_t(R.readUInt32());
+        I.Y = int32_t(R.readUInt32());
+        I.Op = R.readByte() & 7;
         return I;
     }
 
     void Compose(TSegment& S, std::shared_ptr<TJBIG2Bitmap> B, const TRegionInfo& I, bool Immediate,
                  bool Grows) {
         if (!Immediate) {
-            B->Number = int32_t(S.Number);
+            B->bitmapNumber = int32_t(S.segmentNumber);
             S.Region = std::move(B);
             return;
         }
-        if (!Page || S.Page != 1) return;
-        if (Grows && PageUnknownHeight) Page->Expand(Budget, int64_t(I.Y) + B->H, PageDefault);
-        Page->Combine(Budget, *B, I.X, I.Y, I.Op);
+        if (!Page || S.pageAssociation != 1) return;
+        if (Grows && PageUnknownHeight) Page->expand(BitmapFactory, int64_t(I.Y) + B->H, PageDefault);
+        Page->combine(BitmapFactory, *B, I.X, I.Y, I.Op);
     }
 
-    void GenericRegion(TSegment& S, TReader& R, bool Immediate) {
+    void GenericRegion(TSegment& S, TStreamReader& R, bool Immediate) {
         TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.Byte();
+        const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
         TGenericParams P;
         P.Template = (Flags >> 1) & 3;
@@ -981,71 +981,71 @@ private:
         if (!MMR) {
             const int N = P.Template == 0 ? 4 : 1;
             for (int K = 0; K < N; ++K) {
-                P.AT[2 * K] = int8_t(R.Byte());
-                P.AT[2 * K + 1] = int8_t(R.Byte());
+                P.AT[2 * K] = int8_t(R.readByte());
+                P.AT[2 * K + 1] = int8_t(R.readByte());
             }
         }
-        if (R.Overrun()) return;
+        if (R.bufferOverrun()) return;
         // Data of unknown length ends with its row count.
         if (S.UnknownLength && R.Size() >= 4) {
             const uint8_t* E = R.Data() + R.Size() - 4;
             I.H = uint32_t(E[0]) << 24 | uint32_t(E[1]) << 16 | uint32_t(E[2]) << 8 | E[3];
         }
-        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
         if (MMR) {
-            DecodeMMR(*B, R.Data() + R.Pos(), R.Size() - R.Pos());
+            readMMRBitmap(*B, R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
         } else {
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.Pos());
-            DecodeGeneric(*B, P, AD, Stats);
+            AD.Start(R.bytePointer());
+            readBitmap(*B, P, AD, Stats);
         }
         Compose(S, std::move(B), I, Immediate, true);
     }
 
-    void RefinementRegion(TSegment& S, TReader& R, bool Immediate) {
+    void RefinementRegion(TSegment& S, TStreamReader& R, bool Immediate) {
         TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.Byte();
+        const uint8_t Flags = R.readByte();
         TRefineParams P;
         P.Template = Flags & 1;
         P.TPGRON = (Flags >> 1) & 1;
         if (P.Template == 0)
-            for (int K = 0; K < 4; ++K) P.AT[K] = int8_t(R.Byte());
-        if (R.Overrun() || S.Refs.size() > 1) return;
-        if ((S.Refs.empty() || Immediate) && Page && PageUnknownHeight)
-            Page->Expand(Budget, int64_t(I.Y) + int64_t(I.H), PageDefault);
+            for (int K = 0; K < 4; ++K) P.AT[K] = int8_t(R.readByte());
+        if (R.bufferOverrun() || S.referredToSegments.size() > 1) return;
+        if ((S.referredToSegments.empty() || Immediate) && Page && PageUnknownHeight)
+            Page->expand(BitmapFactory, int64_t(I.Y) + int64_t(I.H), PageDefault);
         TJBIG2Bitmap Ref;
-        if (S.Refs.size() == 1) {
-            TSegment* T = Find(S.Refs[0]);
+        if (S.referredToSegments.size() == 1) {
+            TSegment* T = findSegment(S.referredToSegments[0]);
             if (!T || !T->Region) return;
             Ref = *T->Region;
-            Budget.Take(Ref.W, Ref.H);
+            BitmapFactory.Take(Ref.W, Ref.H);
         } else {
             if (!Page) return;
-            Ref = Page->Slice(Budget, I.X, I.Y, I.W, I.H);
+            Ref = Page->getSlice(BitmapFactory, I.X, I.Y, I.W, I.H);
         }
-        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> Stats(RefinementContexts, 0);
         TArithmeticDecoder AD(R.Data(), R.Size());
-        AD.Start(R.Pos());
-        DecodeRefinement(*B, P, Ref, 0, 0, AD, Stats);
+        AD.Start(R.bytePointer());
+        readGenericRefinementRegion(*B, P, Ref, 0, 0, AD, Stats);
         Compose(S, std::move(B), I, Immediate, true);
     }
 
-    void PatternDictionary(TSegment& S, TReader& R) {
-        const uint8_t Flags = R.Byte();
+    void PatternDictionary(TSegment& S, TStreamReader& R) {
+        const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
         const int Template = (Flags >> 1) & 3;
-        const int PW = R.Byte(), PH = R.Byte();
-        const uint32_t GrayMax = R.U32();
-        if (R.Overrun() || PW == 0 || PH == 0) return;
+        const int PW = R.readByte(), PH = R.readByte();
+        const uint32_t GrayMax = R.readUInt32();
+        if (R.bufferOverrun() || PW == 0 || PH == 0) return;
         const int64_t Count = int64_t(GrayMax) + 1;
         // Grey values of 16 bits are far beyond any halftone; more patterns
         // are a hostile count of bitmaps.
         if (Count > MaxPatterns) throw TStop{};
-        TJBIG2Bitmap Collective(Budget, Count * PW, PH);
+        TJBIG2Bitmap Collective(BitmapFactory, Count * PW, PH);
         if (MMR) {
-            DecodeMMR(Collective, R.Data() + R.Pos(), R.Size() - R.Pos());
+            readMMRBitmap(Collective, R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
         } else {
             TGenericParams P;
             P.Template = Template;
@@ -1053,52 +1053,52 @@ private:
             std::memcpy(P.AT, AT, 8);
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.Pos());
-            DecodeGeneric(Collective, P, AD, Stats);
+            AD.Start(R.bytePointer());
+            readBitmap(Collective, P, AD, Stats);
         }
         for (int64_t I = 0; I < Count; ++I)
-            S.Patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.Slice(Budget, I * PW, 0, PW, PH)));
+            S.Patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, I * PW, 0, PW, PH)));
     }
 
-    void HalftoneRegion(TSegment& S, TReader& R, bool Immediate) {
+    void HalftoneRegion(TSegment& S, TStreamReader& R, bool Immediate) {
         const TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.Byte();
+        const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
         const int Template = (Flags >> 1) & 3;
         const bool EnableSkip = (Flags >> 3) & 1;
         const int CombOp = (Flags >> 4) & 7;
         const int DefPixel = (Flags >> 7) & 1;
-        const uint32_t GW = R.U32();
-        uint32_t GH = R.U32();
-        const int64_t GX = int32_t(R.U32()), GY = int32_t(R.U32());
-        const int64_t RX = R.U16(), RY = R.U16();
-        if (R.Overrun() || S.Refs.empty()) return;
+        const uint32_t GW = R.readUInt32();
+        uint32_t GH = R.readUInt32();
+        const int64_t GX = int32_t(R.readUInt32()), GY = int32_t(R.readUInt32());
+        const int64_t RX = R.readUInt16(), RY = R.readUInt16();
+        if (R.bufferOverrun() || S.referredToSegments.empty()) return;
         // A grid without columns has no rows either (its row loops would
         // run on empty).
         if (GW == 0) GH = 0;
-        TSegment* D = Find(S.Refs[0]);
-        if (!D || D->Type != 16 || D->Patterns.empty()) return;
+        TSegment* D = findSegment(S.referredToSegments[0]);
+        if (!D || D->segmentType != 16 || D->Patterns.empty()) return;
         const auto& Patterns = D->Patterns;
         const int64_t PW = Patterns[0]->W, PH = Patterns[0]->H;
         const int BPP = CeilLog2(Patterns.size());
-        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
-        B->Clear(DefPixel);
+        auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
+        B->clear(DefPixel);
         auto CellX = [&](int64_t M, int64_t N) { return (GX + M * RY + N * RX) >> 8; };
         auto CellY = [&](int64_t M, int64_t N) { return (GY + M * RX - N * RY) >> 8; };
         TJBIG2Bitmap Skip;
         if (EnableSkip) {
-            Skip = TJBIG2Bitmap(Budget, GW, GH);
+            Skip = TJBIG2Bitmap(BitmapFactory, GW, GH);
             for (int64_t M = 0; M < GH; ++M)
                 for (int64_t N = 0; N < GW; ++N) {
                     const int64_t X = CellX(M, N), Y = CellY(M, N);
-                    if (X + PW <= 0 || X >= int64_t(I.W) || Y + PH <= 0 || Y >= int64_t(I.H)) Skip.Set(N, M, 1);
+                    if (X + PW <= 0 || X >= int64_t(I.W) || Y + PH <= 0 || Y >= int64_t(I.H)) Skip.setPixel(N, M, 1);
                 }
         }
         // Gray-scale values, one bit plane after the other (Gray-coded).
         std::vector<uint32_t> Values;
         {
-            TJBIG2Bitmap Plane(Budget, GW, GH);
-            Budget.Take(GW, int64_t(GH) * 4);
+            TJBIG2Bitmap Plane(BitmapFactory, GW, GH);
+            BitmapFactory.Take(GW, int64_t(GH) * 4);
             Values.assign(size_t(GW) * GH, 0);
             TGenericParams P;
             P.Template = Template;
@@ -1107,39 +1107,39 @@ private:
             P.Skip = EnableSkip ? &Skip : nullptr;
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            size_t Pos = R.Pos();
+            size_t Pos = R.bytePointer();
             if (!MMR) AD.Start(Pos);
             for (int J = BPP - 1; J >= 0; --J) {
                 std::fill(Plane.Data.begin(), Plane.Data.end(), uint8_t(0));
                 if (MMR) {
                     if (Pos >= R.Size()) break;
-                    Pos += DecodeMMR(Plane, R.Data() + Pos, R.Size() - Pos);
+                    Pos += readMMRBitmap(Plane, R.Data() + Pos, R.Size() - Pos);
                 } else {
-                    DecodeGeneric(Plane, P, AD, Stats);
+                    readBitmap(Plane, P, AD, Stats);
                     if (AD.PastEnd() > PastEndLimit) break;
                 }
                 for (int64_t M = 0; M < GH; ++M)
                     for (int64_t N = 0; N < GW; ++N) {
                         uint32_t& V = Values[size_t(M * GW + N)];
-                        V = (V << 1) | (uint32_t(Plane.Get(N, M)) ^ (V & 1));
+                        V = (V << 1) | (uint32_t(Plane.getPixel(N, M)) ^ (V & 1));
                     }
             }
         }
         for (int64_t M = 0; M < GH; ++M)
             for (int64_t N = 0; N < GW; ++N) {
-                if (EnableSkip && Skip.Get(N, M)) continue;
+                if (EnableSkip && Skip.getPixel(N, M)) continue;
                 const uint32_t V = Values[size_t(M * GW + N)];
                 if (V >= Patterns.size()) continue;
-                B->Combine(Budget, *Patterns[V], CellX(M, N), CellY(M, N), CombOp);
+                B->combine(BitmapFactory, *Patterns[V], CellX(M, N), CellY(M, N), CombOp);
             }
         Compose(S, std::move(B), I, Immediate, false);
     }
 
     // The user tables of the referred-to code-table segments, in order.
-    std::vector<const std::vector<TLine>*> UserTables(const TSegment& S) {
-        std::vector<const std::vector<TLine>*> T;
-        for (uint32_t N : S.Refs)
-            if (TSegment* C = Find(N); C && C->Type == 53 && C->HasTable) T.push_back(&C->Table);
+    std::vector<const std::vector<THuffmanTable>*> UserTables(const TSegment& S) {
+        std::vector<const std::vector<THuffmanTable>*> T;
+        for (uint32_t N : S.referredToSegments)
+            if (TSegment* C = findSegment(N); C && C->segmentType == 53 && C->HasTable) T.push_back(&C->Table);
         return T;
     }
 
@@ -1149,21 +1149,21 @@ private:
         bool Transposed = false;
         int32_t DSOffset = 0;
         TRefineParams RP;
-        const THuffmanTable *FS = nullptr, *DS = nullptr, *DT = nullptr, *RDW = nullptr, *RDH = nullptr,
+        const THuffmanDecoder *FS = nullptr, *DS = nullptr, *DT = nullptr, *RDW = nullptr, *RDH = nullptr,
                             *RDX = nullptr, *RDY = nullptr, *RSize = nullptr;
-        const THuffmanTable* SymbolIDs = nullptr;
+        const THuffmanDecoder* SymbolIDs = nullptr;
         int CodeLen = 0;
         uint32_t NumInstances = 0;
     };
 
     // Text region decoding into B over the symbols; stops (keeping the
     // instances placed) when the data run out.
-    void DecodeText(TJBIG2Bitmap& B, const TTextParams& P, const std::vector<std::shared_ptr<TJBIG2Bitmap>>& Symbols,
-                    TReader& R, TArithmeticDecoder* AD, TIntStats* IS, std::vector<uint8_t>* RStats) {
-        B.Clear(P.DefPixel);
+    void readTextRegion(TJBIG2Bitmap& B, const TTextParams& P, const std::vector<std::shared_ptr<TJBIG2Bitmap>>& Symbols,
+                    TStreamReader& R, TArithmeticDecoder* AD, TIntStats* IS, std::vector<uint8_t>* RStats) {
+        B.clear(P.DefPixel);
         const int64_t Strips = int64_t(1) << P.LogStrips;
-        auto Exhausted = [&]() { return AD ? AD->PastEnd() > PastEndLimit : R.Exhausted(); };
-        auto DecodeHuff = [&](const THuffmanTable* T, int64_t& V) { return T && T->Decode(R, V); };
+        auto Exhausted = [&]() { return AD ? AD->PastEnd() > PastEndLimit : R.isExhausted(); };
+        auto DecodeHuff = [&](const THuffmanDecoder* T, int64_t& V) { return T && T->decodeInt(R, V); };
         auto DecodeArith = [&](std::vector<uint8_t>& Stats, int64_t& V) {
             int32_t X;
             if (!AD->DecodeInt(Stats, X)) return false;
@@ -1201,7 +1201,7 @@ private:
                     if (AD) {
                         if (!DecodeArith(IS->IAIT, CurT)) CurT = 0;
                     } else {
-                        CurT = R.Bits(P.LogStrips);
+                        CurT = R.readBits(P.LogStrips);
                     }
                 }
                 const int64_t T = StripT + CurT;
@@ -1210,10 +1210,10 @@ private:
                     ID = AD->DecodeIAID(IS->IAID, IS->CodeLen);
                 } else if (P.SymbolIDs) {
                     int64_t X = -1;
-                    if (!P.SymbolIDs->Decode(R, X)) X = -1;
+                    if (!P.SymbolIDs->decodeInt(R, X)) X = -1;
                     ID = uint64_t(X);
                 } else {
-                    ID = R.Bits(P.CodeLen);
+                    ID = R.readBits(P.CodeLen);
                 }
                 ++Instances;
                 if (ID >= Symbols.size() || !Symbols[size_t(ID)]) continue;
@@ -1224,7 +1224,7 @@ private:
                         int64_t X;
                         RI = DecodeArith(IS->IARI, X) ? int(X) : 0;
                     } else {
-                        RI = R.Bit();
+                        RI = R.readBit();
                     }
                 }
                 if (RI) {
@@ -1242,19 +1242,19 @@ private:
                     }
                     const int64_t NW = IB->W + RDW, NH = IB->H + RDH;
                     if (NW < 0 || NH < 0) return;
-                    auto Refined = std::make_shared<TJBIG2Bitmap>(Budget, NW, NH);
+                    auto Refined = std::make_shared<TJBIG2Bitmap>(BitmapFactory, NW, NH);
                     const int64_t DX = (RDW >> 1) + RDX, DY = (RDH >> 1) + RDY;
                     if (AD) {
-                        DecodeRefinement(*Refined, P.RP, *IB, DX, DY, *AD, *RStats);
+                        readGenericRefinementRegion(*Refined, P.RP, *IB, DX, DY, *AD, *RStats);
                     } else {
                         int64_t Size = 0;
                         DecodeHuff(P.RSize, Size);
-                        R.Align();
-                        const size_t Pos = R.Pos();
+                        R.consumeRemainingBits();
+                        const size_t Pos = R.bytePointer();
                         TArithmeticDecoder RD(R.Data(), R.Size());
                         RD.Start(Pos);
-                        DecodeRefinement(*Refined, P.RP, *IB, DX, DY, RD, *RStats);
-                        R.SetPos(Pos + size_t(std::max<int64_t>(Size, 0)));
+                        readGenericRefinementRegion(*Refined, P.RP, *IB, DX, DY, RD, *RStats);
+                        R.setBytePointer(Pos + size_t(std::max<int64_t>(Size, 0)));
                     }
                     IB = std::move(Refined);
                 }
@@ -1266,15 +1266,15 @@ private:
                 const bool Right = P.RefCorner >= 2, Top = P.RefCorner & 1;
                 const int64_t X = Right ? (P.Transposed ? T : S) - W + 1 : (P.Transposed ? T : S);
                 const int64_t Y = Top ? (P.Transposed ? S : T) : (P.Transposed ? S : T) - H + 1;
-                B.Combine(Budget, *IB, X, Y, P.CombOp);
+                B.combine(BitmapFactory, *IB, X, Y, P.CombOp);
                 if (!P.Transposed && P.RefCorner < 2) CurS += W - 1;
                 else if (P.Transposed && (P.RefCorner & 1)) CurS += H - 1;
             }
         }
     }
 
-    void SymbolDictionary(TSegment& S, TReader& R) {
-        const uint16_t Flags = R.U16();
+    void SymbolDictionary(TSegment& S, TStreamReader& R) {
+        const uint16_t Flags = R.readUInt16();
         const bool Huff = Flags & 1;
         const bool RefAgg = (Flags >> 1) & 1;
         const int SelDH = (Flags >> 2) & 3, SelDW = (Flags >> 4) & 3, SelBM = (Flags >> 6) & 1,
@@ -1287,22 +1287,22 @@ private:
         if (!Huff) {
             const int N = Template == 0 ? 4 : 1;
             for (int K = 0; K < N; ++K) {
-                GP.AT[2 * K] = int8_t(R.Byte());
-                GP.AT[2 * K + 1] = int8_t(R.Byte());
+                GP.AT[2 * K] = int8_t(R.readByte());
+                GP.AT[2 * K + 1] = int8_t(R.readByte());
             }
         }
         TRefineParams RP;
         RP.Template = RTemplate;
         if (RefAgg && RTemplate == 0)
-            for (int K = 0; K < 4; ++K) RP.AT[K] = int8_t(R.Byte());
-        const uint32_t NumEx = R.U32(), NumNew = R.U32();
-        if (R.Overrun()) return;
+            for (int K = 0; K < 4; ++K) RP.AT[K] = int8_t(R.readByte());
+        const uint32_t NumEx = R.readUInt32(), NumNew = R.readUInt32();
+        if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
         TSegment* LastDict = nullptr;
-        for (uint32_t N : S.Refs) {
-            TSegment* D = Find(N);
-            if (!D || D->Type != 0) continue;
+        for (uint32_t N : S.referredToSegments) {
+            TSegment* D = findSegment(N);
+            if (!D || D->segmentType != 0) continue;
             Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
             LastDict = D;
         }
@@ -1315,16 +1315,16 @@ private:
 
         const auto Users = UserTables(S);
         size_t NextUser = 0;
-        auto User = [&](std::unique_ptr<THuffmanTable>& Own) -> const THuffmanTable* {
+        auto User = [&](std::unique_ptr<THuffmanDecoder>& Own) -> const THuffmanDecoder* {
             if (NextUser >= Users.size()) return nullptr;
-            Own = std::make_unique<THuffmanTable>(*Users[NextUser++]);
+            Own = std::make_unique<THuffmanDecoder>(*Users[NextUser++]);
             return Own.get();
         };
-        std::unique_ptr<THuffmanTable> U1, U2, U3, U4;
-        const THuffmanTable* TDH = SelDH == 0 ? &StandardTable(4) : SelDH == 1 ? &StandardTable(5) : User(U1);
-        const THuffmanTable* TDW = SelDW == 0 ? &StandardTable(2) : SelDW == 1 ? &StandardTable(3) : User(U2);
-        const THuffmanTable* TBM = SelBM == 0 ? &StandardTable(1) : User(U3);
-        const THuffmanTable* TAgg = SelAgg == 0 ? &StandardTable(1) : User(U4);
+        std::unique_ptr<THuffmanDecoder> U1, U2, U3, U4;
+        const THuffmanDecoder* TDH = SelDH == 0 ? &StandardTable(4) : SelDH == 1 ? &StandardTable(5) : User(U1);
+        const THuffmanDecoder* TDW = SelDW == 0 ? &StandardTable(2) : SelDW == 1 ? &StandardTable(3) : User(U2);
+        const THuffmanDecoder* TBM = SelBM == 0 ? &StandardTable(1) : User(U3);
+        const THuffmanDecoder* TAgg = SelAgg == 0 ? &StandardTable(1) : User(U4);
 
         std::vector<uint8_t> GStats(GenericContexts, 0), RStats(RefinementContexts, 0);
         if (CCUsed && LastDict && LastDict->HasStats) {
@@ -1333,10 +1333,10 @@ private:
         }
         TIntStats IS(CodeLen);
         TArithmeticDecoder AD(R.Data(), R.Size());
-        if (!Huff) AD.Start(R.Pos());
-        auto Exhausted = [&]() { return Huff ? R.Exhausted() : AD.PastEnd() > PastEndLimit; };
-        auto DecodeValue = [&](const THuffmanTable* T, std::vector<uint8_t>& Stats, int64_t& V) {
-            if (Huff) return T && T->Decode(R, V);
+        if (!Huff) AD.Start(R.bytePointer());
+        auto Exhausted = [&]() { return Huff ? R.isExhausted() : AD.PastEnd() > PastEndLimit; };
+        auto DecodeValue = [&](const THuffmanDecoder* T, std::vector<uint8_t>& Stats, int64_t& V) {
+            if (Huff) return T && T->decodeInt(R, V);
             int32_t X;
             if (!AD.DecodeInt(Stats, X)) return false;
             V = X;
@@ -1371,41 +1371,41 @@ private:
                 if (!Huff || RefAgg) {
                     std::shared_ptr<TJBIG2Bitmap> Sym;
                     if (!RefAgg) {
-                        Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
-                        DecodeGeneric(*Sym, GP, AD, GStats);
+                        Sym = std::make_shared<TJBIG2Bitmap>(BitmapFactory, SymWidth, HCHeight);
+                        readBitmap(*Sym, GP, AD, GStats);
                     } else {
                         int64_t NInst = 0;
                         if (!DecodeValue(TAgg, IS.IAAI, NInst)) NInst = 0;
                         if (NInst == 1) {
                             uint64_t ID;
                             int64_t RDX = 0, RDY = 0;
-                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(BitmapFactory, SymWidth, HCHeight);
                             if (Huff) {
-                                ID = R.Bits(CodeLen);
-                                StandardTable(15).Decode(R, RDX);
-                                StandardTable(15).Decode(R, RDY);
+                                ID = R.readBits(CodeLen);
+                                StandardTable(15).decodeInt(R, RDX);
+                                StandardTable(15).decodeInt(R, RDY);
                                 int64_t Size = 0;
-                                StandardTable(1).Decode(R, Size);
-                                R.Align();
-                                const size_t Pos = R.Pos();
+                                StandardTable(1).decodeInt(R, Size);
+                                R.consumeRemainingBits();
+                                const size_t Pos = R.bytePointer();
                                 const size_t End = std::min(R.Size(), Pos + size_t(std::max<int64_t>(Size, 0)));
                                 // The coded refinement may be read past its size, as
                                 // the other decoders do: into the following bytes.
                                 TArithmeticDecoder RD(R.Data(), R.Size());
                                 RD.Start(Pos);
                                 if (ID < Symbols.size() && Symbols[size_t(ID)])
-                                    DecodeRefinement(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, RD, RStats);
-                                R.SetPos(End);
+                                    readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, RD, RStats);
+                                R.setBytePointer(End);
                             } else {
                                 ID = AD.DecodeIAID(IS.IAID, CodeLen);
                                 int32_t X;
                                 if (AD.DecodeInt(IS.IARDX, X)) RDX = X;
                                 if (AD.DecodeInt(IS.IARDY, X)) RDY = X;
                                 if (ID < Symbols.size() && Symbols[size_t(ID)])
-                                    DecodeRefinement(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, AD, RStats);
+                                    readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, AD, RStats);
                             }
                         } else if (NInst > 1) {
-                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(BitmapFactory, SymWidth, HCHeight);
                             TTextParams TP;
                             TP.Huffman = Huff;
                             TP.Refine = true;
@@ -1418,9 +1418,9 @@ private:
                             TP.DT = &StandardTable(11);
                             TP.RDW = TP.RDH = TP.RDX = TP.RDY = &StandardTable(15);
                             TP.RSize = &StandardTable(1);
-                            DecodeText(*Sym, TP, Symbols, R, Huff ? nullptr : &AD, &IS, &RStats);
+                            readTextRegion(*Sym, TP, Symbols, R, Huff ? nullptr : &AD, &IS, &RStats);
                         } else {
-                            Sym = std::make_shared<TJBIG2Bitmap>(Budget, SymWidth, HCHeight);
+                            Sym = std::make_shared<TJBIG2Bitmap>(BitmapFactory, SymWidth, HCHeight);
                         }
                     }
                     Symbols.push_back(std::move(Sym));
@@ -1433,25 +1433,25 @@ private:
             if (Decoded == First && ++EmptyClasses > 256) break;
             if (Huff && !RefAgg && Decoded > First) {
                 int64_t Size = 0;
-                if (!TBM || !TBM->Decode(R, Size)) break;
-                R.Align();
-                TJBIG2Bitmap Collective(Budget, TotWidth, HCHeight);
-                const size_t Pos = R.Pos();
+                if (!TBM || !TBM->decodeInt(R, Size)) break;
+                R.consumeRemainingBits();
+                TJBIG2Bitmap Collective(BitmapFactory, TotWidth, HCHeight);
+                const size_t Pos = R.bytePointer();
                 if (Size == 0) {
                     for (int64_t Y = 0; Y < HCHeight; ++Y)
-                        for (int64_t X = 0; X < Collective.Stride; ++X) Collective.Row(int32_t(Y))[X] = R.Byte();
+                        for (int64_t X = 0; X < Collective.Stride; ++X) Collective.Row(int32_t(Y))[X] = R.readByte();
                     if (TotWidth & 7)
                         for (int64_t Y = 0; Y < HCHeight; ++Y)
                             Collective.Row(int32_t(Y))[Collective.Stride - 1] &= uint8_t(0xFF00 >> (TotWidth & 7));
                 } else {
                     const size_t End = std::min(R.Size(), Pos + size_t(Size));
-                    DecodeMMR(Collective, R.Data() + Pos, End - Pos);
-                    R.SetPos(End);
+                    readMMRBitmap(Collective, R.Data() + Pos, End - Pos);
+                    R.setBytePointer(End);
                 }
                 int64_t X = 0;
                 for (uint32_t K = First; K < Decoded; ++K) {
                     const int64_t W = NewWidths[size_t(K - First)];
-                    Symbols[NumIn + K] = std::make_shared<TJBIG2Bitmap>(Collective.Slice(Budget, X, 0, W, HCHeight));
+                    Symbols[NumIn + K] = std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, X, 0, W, HCHeight));
                     X += W;
                 }
                 NewWidths.clear();
@@ -1479,9 +1479,9 @@ private:
         }
     }
 
-    void TextRegion(TSegment& S, TReader& R, bool Immediate) {
+    void TextRegion(TSegment& S, TStreamReader& R, bool Immediate) {
         const TRegionInfo I = ReadRegionInfo(R);
-        const uint16_t Flags = R.U16();
+        const uint16_t Flags = R.readUInt16();
         TTextParams P;
         P.Huffman = Flags & 1;
         P.Refine = (Flags >> 1) & 1;
@@ -1494,16 +1494,16 @@ private:
         if (P.DSOffset > 15) P.DSOffset -= 32;
         P.RP.Template = (Flags >> 15) & 1;
         uint16_t HFlags = 0;
-        if (P.Huffman) HFlags = R.U16();
+        if (P.Huffman) HFlags = R.readUInt16();
         if (P.Refine && P.RP.Template == 0)
-            for (int K = 0; K < 4; ++K) P.RP.AT[K] = int8_t(R.Byte());
-        P.NumInstances = R.U32();
-        if (R.Overrun()) return;
+            for (int K = 0; K < 4; ++K) P.RP.AT[K] = int8_t(R.readByte());
+        P.NumInstances = R.readUInt32();
+        if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
-        for (uint32_t N : S.Refs) {
-            TSegment* D = Find(N);
-            if (D && D->Type == 0) Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
+        for (uint32_t N : S.referredToSegments) {
+            TSegment* D = findSegment(N);
+            if (D && D->segmentType == 0) Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
         }
         P.CodeLen = CeilLog2(Symbols.size());
         if (P.CodeLen > 24) return;
@@ -1512,14 +1512,14 @@ private:
 
         const auto Users = UserTables(S);
         size_t NextUser = 0;
-        std::vector<std::unique_ptr<THuffmanTable>> Own;
-        auto Pick = [&](int Sel, std::initializer_list<int> Std) -> const THuffmanTable* {
+        std::vector<std::unique_ptr<THuffmanDecoder>> Own;
+        auto Pick = [&](int Sel, std::initializer_list<int> Std) -> const THuffmanDecoder* {
             if (Sel < int(Std.size())) return &StandardTable(*(Std.begin() + Sel));
             if (NextUser >= Users.size()) return nullptr;
-            Own.push_back(std::make_unique<THuffmanTable>(*Users[NextUser++]));
+            Own.push_back(std::make_unique<THuffmanDecoder>(*Users[NextUser++]));
             return Own.back().get();
         };
-        std::unique_ptr<THuffmanTable> IDTable;
+        std::unique_ptr<THuffmanDecoder> IDTable;
         if (P.Huffman) {
             P.FS = Pick(HFlags & 3, {6, 7});
             P.DS = Pick((HFlags >> 2) & 3, {8, 9, 10});
@@ -1530,42 +1530,42 @@ private:
             P.RDY = Pick((HFlags >> 12) & 3, {14, 15});
             P.RSize = Pick((HFlags >> 14) & 1, {1});
             // The symbol ID table: run-code lengths, then the code lengths.
-            std::vector<TLine> Run;
-            for (int K = 0; K < 35; ++K) Run.push_back({K, int(R.Bits(4)), 0, 0});
-            THuffmanTable RunTable(Run);
-            std::vector<TLine> Lens;
+            std::vector<THuffmanTable> Run;
+            for (int K = 0; K < 35; ++K) Run.push_back({K, int(R.readBits(4)), 0, 0});
+            THuffmanDecoder RunTable(Run);
+            std::vector<THuffmanTable> Lens;
             int Prev = 0;
             while (Lens.size() < Symbols.size()) {
-                if (R.Exhausted()) return;
+                if (R.isExhausted()) return;
                 int64_t Code;
-                if (!RunTable.Decode(R, Code)) return;
+                if (!RunTable.decodeInt(R, Code)) return;
                 int Len = 0, Repeat = 1;
                 if (Code < 32) {
                     Len = int(Code);
                 } else if (Code == 32) {
-                    Len = Prev, Repeat = 3 + int(R.Bits(2));
+                    Len = Prev, Repeat = 3 + int(R.readBits(2));
                 } else if (Code == 33) {
-                    Repeat = 3 + int(R.Bits(3));
+                    Repeat = 3 + int(R.readBits(3));
                 } else {
-                    Repeat = 11 + int(R.Bits(7));
+                    Repeat = 11 + int(R.readBits(7));
                 }
                 for (int K = 0; K < Repeat && Lens.size() < Symbols.size(); ++K)
                     Lens.push_back({int64_t(Lens.size()), Len, 0, 0});
                 Prev = Len;
             }
-            R.Align();
-            IDTable = std::make_unique<THuffmanTable>(Lens);
+            R.consumeRemainingBits();
+            IDTable = std::make_unique<THuffmanDecoder>(Lens);
             P.SymbolIDs = IDTable.get();
         }
-        auto B = std::make_shared<TJBIG2Bitmap>(Budget, int64_t(I.W), int64_t(I.H));
+        auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> RStats(RefinementContexts, 0);
         if (P.Huffman) {
-            DecodeText(*B, P, Symbols, R, nullptr, nullptr, &RStats);
+            readTextRegion(*B, P, Symbols, R, nullptr, nullptr, &RStats);
         } else {
             TIntStats IS(P.CodeLen);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.Pos());
-            DecodeText(*B, P, Symbols, R, &AD, &IS, &RStats);
+            AD.Start(R.bytePointer());
+            readTextRegion(*B, P, Symbols, R, &AD, &IS, &RStats);
         }
         Compose(S, std::move(B), I, Immediate, false);
     }
@@ -1586,19 +1586,19 @@ bool TVPLJBIG2Decoder::LoadFromBytes(std::string_view ImageData, std::string_vie
     FPacked.clear();
     FWidth = FHeight = 0;
     if (ImageData.empty()) return false;
-    TStreamDecoder D;
+    TJBIG2StreamDecoder D;
     try {
         // Global segments first; they stay for the data's segments.
         if (!GlobalData.empty()) {
             const auto* G = reinterpret_cast<const uint8_t*>(GlobalData.data());
             // The globals carry no file header.
             if (!(GlobalData.size() >= 8 && std::memcmp(G, "\x97JB2\r\n\x1A\n", 8) == 0))
-                D.Decode(G, GlobalData.size());
+                D.decodeJBIG2(G, GlobalData.size());
         }
     } catch (const TStop&) {
     }
     try {
-        D.Decode(reinterpret_cast<const uint8_t*>(ImageData.data()), ImageData.size());
+        D.decodeJBIG2(reinterpret_cast<const uint8_t*>(ImageData.data()), ImageData.size());
     } catch (const TStop&) {
     }
     if (!D.Page || D.Page->W <= 0 || D.Page->H <= 0) return false;
