@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/JBIG2Entropy.h"
+
 namespace velmo {
 
-using TJBIG2ByteArray = std::vector<uint8_t>;
 
 // Largest bitmap (pixels) and largest sum of the bitmaps of one stream.
 constexpr int64_t JBIG2MaxBitmapPixels = int64_t(1) << 28;
@@ -38,38 +39,5 @@ private:
     int32_t FHeight = 0;
 };
 
-// The MQ arithmetic decoder and the integer procedures, open for tests.
-namespace jbig2 {
-
-class TArithmeticDecoder {
-public:
-    TArithmeticDecoder(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    void Start(size_t Pos);
-    // Context entries hold state index * 2 + the more probable symbol.
-    int DecodeBit(uint8_t& Cx);
-    // Integer decoding with 512 contexts; false for the out-of-band value.
-    bool DecodeInt(std::vector<uint8_t>& Stats, int32_t& Value);
-    // Symbol identifiers of CodeLen bits with 2^(CodeLen + 1) contexts.
-    uint32_t DecodeIAID(std::vector<uint8_t>& Stats, int CodeLen);
-    // Bytes of fill taken at a marker or beyond the end of the data.
-    size_t PastEnd() const { return FPastEnd; }
-    // Position just after the bytes read so far.
-    size_t Position() const { return FPos; }
-
-private:
-    void ByteIn();
-    uint8_t ByteAt(size_t I) {
-        if (I < FSize) return FData[I];
-        return 0xFF;
-    }
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
-    size_t FPastEnd = 0;
-    uint32_t FCHigh = 0, FCLow = 0, FA = 0;
-    int FCt = 0;
-};
-
-}  // namespace jbig2
 
 }  // namespace velmo
