@@ -16,21 +16,109 @@ using namespace jbig2;
 // ---------------------------------------------------------------------------
 // The stream
 
-struct TSegment {
+class TJBIG2StreamDecoder;
+
+struct TSegmentHeader {
     uint32_t segmentNumber = 0;
     int segmentType = 0;
     std::vector<uint32_t> referredToSegments;
     uint32_t pageAssociation = 0;
+    // A generic region of unknown data length whose end marker and row
+    // count were found: the count is the region's height.
     bool UnknownLength = false;
-    // Results other segments use.
-    std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;  // symbol dictionary
-    std::vector<std::shared_ptr<TJBIG2Bitmap>> Patterns;  // pattern dictionary
-    std::shared_ptr<TJBIG2Bitmap> Region;                 // intermediate region
-    std::vector<THuffmanTable> Table;                        // code table
-    bool HasTable = false;
-    std::vector<uint8_t> GenericStats, RefinementStats;
+};
+
+// One segment of the stream; readSegment decodes its data (false ends the
+// segment loop).
+class TSegment {
+public:
+    explicit TSegment(TJBIG2StreamDecoder& Decoder) : decoder(&Decoder) {}
+    virtual ~TSegment() = default;
+    virtual bool readSegment(TStreamReader& R) = 0;
+    TSegmentHeader segmentHeader;
+
+protected:
+    TJBIG2StreamDecoder* decoder;
+};
+
+// A region: immediate ones are composed into the page, intermediate ones
+// keep their bitmap for the segments that refer to them.
+class TRegionSegment : public TSegment {
+public:
+    TRegionSegment(TJBIG2StreamDecoder& Decoder, bool Immediate) : TSegment(Decoder), inlineImage(Immediate) {}
+    bool inlineImage;
+    std::shared_ptr<TJBIG2Bitmap> regionBitmap;  // an intermediate result
+};
+
+class TGenericRegionSegment : public TRegionSegment {
+public:
+    using TRegionSegment::TRegionSegment;
+    bool readSegment(TStreamReader& R) override;
+};
+
+class TRefinementRegionSegment : public TRegionSegment {
+public:
+    using TRegionSegment::TRegionSegment;
+    bool readSegment(TStreamReader& R) override;
+};
+
+class THalftoneRegionSegment : public TRegionSegment {
+public:
+    using TRegionSegment::TRegionSegment;
+    bool readSegment(TStreamReader& R) override;
+};
+
+class TTextRegionSegment : public TRegionSegment {
+public:
+    using TRegionSegment::TRegionSegment;
+    bool readSegment(TStreamReader& R) override;
+};
+
+class TSymbolDictionarySegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    bool readSegment(TStreamReader& R) override;
+    std::vector<std::shared_ptr<TJBIG2Bitmap>> bitmaps;  // the exported symbols
+    // The coding statistics a dictionary keeps for later ones.
+    std::vector<uint8_t> genericRegionStats, refinementRegionStats;
     bool HasStats = false;
 };
+
+class TPatternDictionarySegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    bool readSegment(TStreamReader& R) override;
+    std::vector<std::shared_ptr<TJBIG2Bitmap>> patterns;
+};
+
+class TPageInformationSegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    bool readSegment(TStreamReader& R) override;
+};
+
+// A user Huffman table for the regions and dictionaries that refer to it.
+class TTableSegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    bool readSegment(TStreamReader& R) override {
+        HasTable = ReadCodeTable(R, Table);
+        return true;
+    }
+    std::vector<THuffmanTable> Table;
+    bool HasTable = false;
+};
+
+// Segments whose data are passed over: end of page, end of stripe (the page
+// of unknown height grows with its regions only: a stripe's end row may lie
+// past the data), end of file, profiles, extensions.
+class TSkippedSegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    bool readSegment(TStreamReader&) override { return true; }
+};
+using TEndOfStripeSegment = TSkippedSegment;
+using TExtensionSegment = TSkippedSegment;
 
 struct TRegionInfo {
     uint32_t W = 0, H = 0;
@@ -74,9 +162,9 @@ public:
                 // segment) a segment takes the rest of the data, with the
                 // size its own fields give.
                 End = Size;
-                if (S->segmentType == 38 || S->segmentType == 39) {
+                if (S->segmentHeader.segmentType == 38 || S->segmentHeader.segmentType == 39) {
                     End = UnknownLengthEnd(Data, Size, Start);
-                    S->UnknownLength = End != 0;
+                    S->segmentHeader.UnknownLength = End != 0;
                     if (!End) End = Size;
                 }
             } else {
@@ -84,7 +172,7 @@ public:
             }
             if (!ReadSegment(*S, Data + Start, End - Start)) return;
             R.setBytePointer(End);
-            if (S->segmentType == 51) return;
+            if (S->segmentHeader.segmentType == 51) return;
         }
     }
 
@@ -97,7 +185,7 @@ private:
             uint32_t Length = 0;
             if (!ReadHeader(R, S, Length) || Length == 0xFFFFFFFF) break;
             Headers.emplace_back(S, Length);
-            if (S->segmentType == 51) break;
+            if (S->segmentHeader.segmentType == 51) break;
         }
         size_t Pos = R.bytePointer();
         for (auto& [S, Length] : Headers) {
@@ -123,7 +211,8 @@ private:
     }
 
     bool ReadHeader(TStreamReader& R, TSegment*& Out, uint32_t& Length) {
-        auto S = std::make_unique<TSegment>();
+        TSegmentHeader H;
+        TSegmentHeader* S = &H;
         S->segmentNumber = R.readUInt32();
         const uint8_t Flags = R.readByte();
         S->segmentType = Flags & 63;
@@ -145,43 +234,45 @@ private:
         S->pageAssociation = LongPage ? R.readUInt32() : R.readByte();
         Length = R.readUInt32();
         if (R.bufferOverrun()) return false;
-        Segments.push_back(std::move(S));
+        std::unique_ptr<TSegment> Segment = CreateSegment(H.segmentType);
+        // An unknown type ends the stream.
+        if (!Segment) return false;
+        Segment->segmentHeader = std::move(H);
+        Segments.push_back(std::move(Segment));
         Out = Segments.back().get();
         return true;
     }
 
     TSegment* findSegment(uint32_t Number) {
         for (auto& S : Segments)
-            if (S->segmentNumber == Number) return S.get();
+            if (S->segmentHeader.segmentNumber == Number) return S.get();
         return nullptr;
     }
 
     // False ends the segment loop.
-    bool ReadSegment(TSegment& S, const uint8_t* Data, size_t Size) {
+    static bool ReadSegment(TSegment& S, const uint8_t* Data, size_t Size) {
         TStreamReader R(Data, Size);
-        switch (S.segmentType) {
-            case 0: SymbolDictionary(S, R); return true;
-            case 4: case 6: case 7: TextRegion(S, R, S.segmentType != 4); return true;
-            case 16: PatternDictionary(S, R); return true;
-            case 20: case 22: case 23: HalftoneRegion(S, R, S.segmentType != 20); return true;
-            case 36: case 38: case 39: GenericRegion(S, R, S.segmentType != 36); return true;
-            case 40: case 42: case 43: RefinementRegion(S, R, S.segmentType != 40); return true;
-            case 48: PageInformation(S, R); return true;
-            case 49: return true;
-            // The page of unknown height grows with its regions only: a
-            // stripe's end row may lie past the data (and is then blank
-            // rows nobody drew).
-            case 50: return true;
-            case 51: return true;
-            case 52: return true;
-            case 53: S.HasTable = ReadCodeTable(R, S.Table); return true;
-            case 62: return true;
-            default: return false;
+        return S.readSegment(R);
+    }
+
+    std::unique_ptr<TSegment> CreateSegment(int Type) {
+        switch (Type) {
+            case 0: return std::make_unique<TSymbolDictionarySegment>(*this);
+            case 4: case 6: case 7: return std::make_unique<TTextRegionSegment>(*this, Type != 4);
+            case 16: return std::make_unique<TPatternDictionarySegment>(*this);
+            case 20: case 22: case 23: return std::make_unique<THalftoneRegionSegment>(*this, Type != 20);
+            case 36: case 38: case 39: return std::make_unique<TGenericRegionSegment>(*this, Type != 36);
+            case 40: case 42: case 43: return std::make_unique<TRefinementRegionSegment>(*this, Type != 40);
+            case 48: return std::make_unique<TPageInformationSegment>(*this);
+            case 53: return std::make_unique<TTableSegment>(*this);
+            case 49: case 50: case 51: case 52: case 62: return std::make_unique<TSkippedSegment>(*this);
+            default: return nullptr;
         }
     }
 
-    void PageInformation(TSegment& S, TStreamReader& R) {
-        if (S.pageAssociation != 1 || Page) return;
+public:
+    void PageInformation(TPageInformationSegment& S, TStreamReader& R) {
+        if (S.segmentHeader.pageAssociation != 1 || Page) return;
         const uint32_t W = R.readUInt32();
         const uint32_t H = R.readUInt32();
         R.readUInt32();
@@ -207,19 +298,18 @@ private:
         return I;
     }
 
-    void Compose(TSegment& S, std::shared_ptr<TJBIG2Bitmap> B, const TRegionInfo& I, bool Immediate,
-                 bool Grows) {
-        if (!Immediate) {
-            B->bitmapNumber = int32_t(S.segmentNumber);
-            S.Region = std::move(B);
+    void Compose(TRegionSegment& S, std::shared_ptr<TJBIG2Bitmap> B, const TRegionInfo& I, bool Grows) {
+        if (!S.inlineImage) {
+            B->bitmapNumber = int32_t(S.segmentHeader.segmentNumber);
+            S.regionBitmap = std::move(B);
             return;
         }
-        if (!Page || S.pageAssociation != 1) return;
+        if (!Page || S.segmentHeader.pageAssociation != 1) return;
         if (Grows && PageUnknownHeight) Page->expand(BitmapFactory, int64_t(I.Y) + B->H, PageDefault);
         Page->combine(BitmapFactory, *B, I.X, I.Y, I.Op);
     }
 
-    void GenericRegion(TSegment& S, TStreamReader& R, bool Immediate) {
+    void GenericRegion(TGenericRegionSegment& S, TStreamReader& R) {
         TRegionInfo I = ReadRegionInfo(R);
         const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
@@ -235,7 +325,7 @@ private:
         }
         if (R.bufferOverrun()) return;
         // Data of unknown length ends with its row count.
-        if (S.UnknownLength && R.Size() >= 4) {
+        if (S.segmentHeader.UnknownLength && R.Size() >= 4) {
             const uint8_t* E = R.Data() + R.Size() - 4;
             I.H = uint32_t(E[0]) << 24 | uint32_t(E[1]) << 16 | uint32_t(E[2]) << 8 | E[3];
         }
@@ -248,10 +338,10 @@ private:
             AD.Start(R.bytePointer());
             readBitmap(*B, P, AD, Stats);
         }
-        Compose(S, std::move(B), I, Immediate, true);
+        Compose(S, std::move(B), I, true);
     }
 
-    void RefinementRegion(TSegment& S, TStreamReader& R, bool Immediate) {
+    void RefinementRegion(TRefinementRegionSegment& S, TStreamReader& R) {
         TRegionInfo I = ReadRegionInfo(R);
         const uint8_t Flags = R.readByte();
         TRefineParams P;
@@ -259,14 +349,14 @@ private:
         P.TPGRON = (Flags >> 1) & 1;
         if (P.Template == 0)
             for (int K = 0; K < 4; ++K) P.AT[K] = int8_t(R.readByte());
-        if (R.bufferOverrun() || S.referredToSegments.size() > 1) return;
-        if ((S.referredToSegments.empty() || Immediate) && Page && PageUnknownHeight)
+        if (R.bufferOverrun() || S.segmentHeader.referredToSegments.size() > 1) return;
+        if ((S.segmentHeader.referredToSegments.empty() || S.inlineImage) && Page && PageUnknownHeight)
             Page->expand(BitmapFactory, int64_t(I.Y) + int64_t(I.H), PageDefault);
         TJBIG2Bitmap Ref;
-        if (S.referredToSegments.size() == 1) {
-            TSegment* T = findSegment(S.referredToSegments[0]);
-            if (!T || !T->Region) return;
-            Ref = *T->Region;
+        if (S.segmentHeader.referredToSegments.size() == 1) {
+            auto* T = dynamic_cast<TRegionSegment*>(findSegment(S.segmentHeader.referredToSegments[0]));
+            if (!T || !T->regionBitmap) return;
+            Ref = *T->regionBitmap;
             BitmapFactory.Take(Ref.W, Ref.H);
         } else {
             if (!Page) return;
@@ -277,10 +367,10 @@ private:
         TArithmeticDecoder AD(R.Data(), R.Size());
         AD.Start(R.bytePointer());
         readGenericRefinementRegion(*B, P, Ref, 0, 0, AD, Stats);
-        Compose(S, std::move(B), I, Immediate, true);
+        Compose(S, std::move(B), I, true);
     }
 
-    void PatternDictionary(TSegment& S, TStreamReader& R) {
+    void PatternDictionary(TPatternDictionarySegment& S, TStreamReader& R) {
         const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
         const int Template = (Flags >> 1) & 3;
@@ -305,10 +395,10 @@ private:
             readBitmap(Collective, P, AD, Stats);
         }
         for (int64_t I = 0; I < Count; ++I)
-            S.Patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, I * PW, 0, PW, PH)));
+            S.patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, I * PW, 0, PW, PH)));
     }
 
-    void HalftoneRegion(TSegment& S, TStreamReader& R, bool Immediate) {
+    void HalftoneRegion(THalftoneRegionSegment& S, TStreamReader& R) {
         const TRegionInfo I = ReadRegionInfo(R);
         const uint8_t Flags = R.readByte();
         const bool MMR = Flags & 1;
@@ -320,13 +410,13 @@ private:
         uint32_t GH = R.readUInt32();
         const int64_t GX = int32_t(R.readUInt32()), GY = int32_t(R.readUInt32());
         const int64_t RX = R.readUInt16(), RY = R.readUInt16();
-        if (R.bufferOverrun() || S.referredToSegments.empty()) return;
+        if (R.bufferOverrun() || S.segmentHeader.referredToSegments.empty()) return;
         // A grid without columns has no rows either (its row loops would
         // run on empty).
         if (GW == 0) GH = 0;
-        TSegment* D = findSegment(S.referredToSegments[0]);
-        if (!D || D->segmentType != 16 || D->Patterns.empty()) return;
-        const auto& Patterns = D->Patterns;
+        auto* D = dynamic_cast<TPatternDictionarySegment*>(findSegment(S.segmentHeader.referredToSegments[0]));
+        if (!D || D->patterns.empty()) return;
+        const auto& Patterns = D->patterns;
         const int64_t PW = Patterns[0]->W, PH = Patterns[0]->H;
         const int BPP = CeilLog2(Patterns.size());
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
@@ -380,14 +470,14 @@ private:
                 if (V >= Patterns.size()) continue;
                 B->combine(BitmapFactory, *Patterns[V], CellX(M, N), CellY(M, N), CombOp);
             }
-        Compose(S, std::move(B), I, Immediate, false);
+        Compose(S, std::move(B), I, false);
     }
 
     // The user tables of the referred-to code-table segments, in order.
     std::vector<const std::vector<THuffmanTable>*> UserTables(const TSegment& S) {
         std::vector<const std::vector<THuffmanTable>*> T;
-        for (uint32_t N : S.referredToSegments)
-            if (TSegment* C = findSegment(N); C && C->segmentType == 53 && C->HasTable) T.push_back(&C->Table);
+        for (uint32_t N : S.segmentHeader.referredToSegments)
+            if (auto* C = dynamic_cast<TTableSegment*>(findSegment(N)); C && C->HasTable) T.push_back(&C->Table);
         return T;
     }
 
@@ -521,7 +611,7 @@ private:
         }
     }
 
-    void SymbolDictionary(TSegment& S, TStreamReader& R) {
+    void SymbolDictionary(TSymbolDictionarySegment& S, TStreamReader& R) {
         const uint16_t Flags = R.readUInt16();
         const bool Huff = Flags & 1;
         const bool RefAgg = (Flags >> 1) & 1;
@@ -547,11 +637,11 @@ private:
         if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
-        TSegment* LastDict = nullptr;
-        for (uint32_t N : S.referredToSegments) {
-            TSegment* D = findSegment(N);
-            if (!D || D->segmentType != 0) continue;
-            Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
+        TSymbolDictionarySegment* LastDict = nullptr;
+        for (uint32_t N : S.segmentHeader.referredToSegments) {
+            auto* D = dynamic_cast<TSymbolDictionarySegment*>(findSegment(N));
+            if (!D) continue;
+            Symbols.insert(Symbols.end(), D->bitmaps.begin(), D->bitmaps.end());
             LastDict = D;
         }
         const size_t NumIn = Symbols.size();
@@ -576,8 +666,8 @@ private:
 
         std::vector<uint8_t> GStats(GenericContexts, 0), RStats(RefinementContexts, 0);
         if (CCUsed && LastDict && LastDict->HasStats) {
-            GStats = LastDict->GenericStats;
-            RStats = LastDict->RefinementStats;
+            GStats = LastDict->genericRegionStats;
+            RStats = LastDict->refinementRegionStats;
         }
         TIntStats IS(CodeLen);
         TArithmeticDecoder AD(R.Data(), R.Size());
@@ -716,18 +806,18 @@ private:
             const size_t End = Index + size_t(std::min<int64_t>(Run, int64_t(Total - Index)));
             if (Export)
                 for (size_t K = Index; K < End; ++K)
-                    if (Symbols[K] && S.Symbols.size() < NumEx) S.Symbols.push_back(Symbols[K]);
+                    if (Symbols[K] && S.bitmaps.size() < NumEx) S.bitmaps.push_back(Symbols[K]);
             Index = End;
             Export = !Export;
         }
         if (!Huff && CCRetained) {
-            S.GenericStats = std::move(GStats);
-            S.RefinementStats = std::move(RStats);
+            S.genericRegionStats = std::move(GStats);
+            S.refinementRegionStats = std::move(RStats);
             S.HasStats = true;
         }
     }
 
-    void TextRegion(TSegment& S, TStreamReader& R, bool Immediate) {
+    void TextRegion(TTextRegionSegment& S, TStreamReader& R) {
         const TRegionInfo I = ReadRegionInfo(R);
         const uint16_t Flags = R.readUInt16();
         TTextParams P;
@@ -749,9 +839,9 @@ private:
         if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
-        for (uint32_t N : S.referredToSegments) {
-            TSegment* D = findSegment(N);
-            if (D && D->segmentType == 0) Symbols.insert(Symbols.end(), D->Symbols.begin(), D->Symbols.end());
+        for (uint32_t N : S.segmentHeader.referredToSegments) {
+            if (auto* D = dynamic_cast<TSymbolDictionarySegment*>(findSegment(N)))
+                Symbols.insert(Symbols.end(), D->bitmaps.begin(), D->bitmaps.end());
         }
         P.CodeLen = CeilLog2(Symbols.size());
         if (P.CodeLen > 24) return;
@@ -815,9 +905,44 @@ private:
             AD.Start(R.bytePointer());
             readTextRegion(*B, P, Symbols, R, &AD, &IS, &RStats);
         }
-        Compose(S, std::move(B), I, Immediate, false);
+        Compose(S, std::move(B), I, false);
     }
 };
+
+bool TGenericRegionSegment::readSegment(TStreamReader& R) {
+    decoder->GenericRegion(*this, R);
+    return true;
+}
+
+bool TRefinementRegionSegment::readSegment(TStreamReader& R) {
+    decoder->RefinementRegion(*this, R);
+    return true;
+}
+
+bool THalftoneRegionSegment::readSegment(TStreamReader& R) {
+    decoder->HalftoneRegion(*this, R);
+    return true;
+}
+
+bool TTextRegionSegment::readSegment(TStreamReader& R) {
+    decoder->TextRegion(*this, R);
+    return true;
+}
+
+bool TSymbolDictionarySegment::readSegment(TStreamReader& R) {
+    decoder->SymbolDictionary(*this, R);
+    return true;
+}
+
+bool TPatternDictionarySegment::readSegment(TStreamReader& R) {
+    decoder->PatternDictionary(*this, R);
+    return true;
+}
+
+bool TPageInformationSegment::readSegment(TStreamReader& R) {
+    decoder->PageInformation(*this, R);
+    return true;
+}
 
 }  // namespace
 
