@@ -98,6 +98,9 @@ TEST(oracle, render_fault_classes) {
         // A widget flagged not to rotate keeps upright on a turned page.
         {"no-rotate-widgets-on-turned-page", vpltest::faultclass::NoRotateWidgetsOnTurnedPagePdf(),
          ""},
+        // JBIG2 symbols aggregated and refined in their dictionary, and a
+        // refinement with typical prediction of the text they make.
+        {"jbig2-refined-and-aggregated-symbols", vpltest::faultclass::JBIG2RefinedAndAggregatedSymbolsPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
