@@ -335,7 +335,7 @@ public:
         } else {
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.bytePointer());
+            AD.start(R.bytePointer());
             readBitmap(*B, P, AD, Stats);
         }
         Compose(S, std::move(B), I, true);
@@ -365,7 +365,7 @@ public:
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
         std::vector<uint8_t> Stats(RefinementContexts, 0);
         TArithmeticDecoder AD(R.Data(), R.Size());
-        AD.Start(R.bytePointer());
+        AD.start(R.bytePointer());
         readGenericRefinementRegion(*B, P, Ref, 0, 0, AD, Stats);
         Compose(S, std::move(B), I, true);
     }
@@ -391,7 +391,7 @@ public:
             std::memcpy(P.AT, AT, 8);
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.bytePointer());
+            AD.start(R.bytePointer());
             readBitmap(Collective, P, AD, Stats);
         }
         for (int64_t I = 0; I < Count; ++I)
@@ -446,7 +446,7 @@ public:
             std::vector<uint8_t> Stats(GenericContexts, 0);
             TArithmeticDecoder AD(R.Data(), R.Size());
             size_t Pos = R.bytePointer();
-            if (!MMR) AD.Start(Pos);
+            if (!MMR) AD.start(Pos);
             for (int J = BPP - 1; J >= 0; --J) {
                 std::fill(Plane.Data.begin(), Plane.Data.end(), uint8_t(0));
                 if (MMR) {
@@ -504,7 +504,7 @@ public:
         auto DecodeHuff = [&](const THuffmanDecoder* T, int64_t& V) { return T && T->decodeInt(R, V); };
         auto DecodeArith = [&](std::vector<uint8_t>& Stats, int64_t& V) {
             int32_t X;
-            if (!AD->DecodeInt(Stats, X)) return false;
+            if (!AD->decodeInt(Stats, X)) return false;
             V = X;
             return true;
         };
@@ -545,7 +545,7 @@ public:
                 const int64_t T = StripT + CurT;
                 uint64_t ID;
                 if (AD) {
-                    ID = AD->DecodeIAID(IS->IAID, IS->CodeLen);
+                    ID = AD->decodeIAID(IS->IAID, IS->CodeLen);
                 } else if (P.SymbolIDs) {
                     int64_t X = -1;
                     if (!P.SymbolIDs->decodeInt(R, X)) X = -1;
@@ -590,7 +590,7 @@ public:
                         R.consumeRemainingBits();
                         const size_t Pos = R.bytePointer();
                         TArithmeticDecoder RD(R.Data(), R.Size());
-                        RD.Start(Pos);
+                        RD.start(Pos);
                         readGenericRefinementRegion(*Refined, P.RP, *IB, DX, DY, RD, *RStats);
                         R.setBytePointer(Pos + size_t(std::max<int64_t>(Size, 0)));
                     }
@@ -671,12 +671,12 @@ public:
         }
         TIntStats IS(CodeLen);
         TArithmeticDecoder AD(R.Data(), R.Size());
-        if (!Huff) AD.Start(R.bytePointer());
+        if (!Huff) AD.start(R.bytePointer());
         auto Exhausted = [&]() { return Huff ? R.isExhausted() : AD.PastEnd() > PastEndLimit; };
         auto DecodeValue = [&](const THuffmanDecoder* T, std::vector<uint8_t>& Stats, int64_t& V) {
             if (Huff) return T && T->decodeInt(R, V);
             int32_t X;
-            if (!AD.DecodeInt(Stats, X)) return false;
+            if (!AD.decodeInt(Stats, X)) return false;
             V = X;
             return true;
         };
@@ -730,15 +730,15 @@ public:
                                 // The coded refinement may be read past its size, as
                                 // the other decoders do: into the following bytes.
                                 TArithmeticDecoder RD(R.Data(), R.Size());
-                                RD.Start(Pos);
+                                RD.start(Pos);
                                 if (ID < Symbols.size() && Symbols[size_t(ID)])
                                     readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, RD, RStats);
                                 R.setBytePointer(End);
                             } else {
-                                ID = AD.DecodeIAID(IS.IAID, CodeLen);
+                                ID = AD.decodeIAID(IS.IAID, CodeLen);
                                 int32_t X;
-                                if (AD.DecodeInt(IS.IARDX, X)) RDX = X;
-                                if (AD.DecodeInt(IS.IARDY, X)) RDY = X;
+                                if (AD.decodeInt(IS.IARDX, X)) RDX = X;
+                                if (AD.decodeInt(IS.IARDY, X)) RDY = X;
                                 if (ID < Symbols.size() && Symbols[size_t(ID)])
                                     readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, AD, RStats);
                             }
@@ -902,7 +902,7 @@ public:
         } else {
             TIntStats IS(P.CodeLen);
             TArithmeticDecoder AD(R.Data(), R.Size());
-            AD.Start(R.bytePointer());
+            AD.start(R.bytePointer());
             readTextRegion(*B, P, Symbols, R, &AD, &IS, &RStats);
         }
         Compose(S, std::move(B), I, false);

@@ -49,7 +49,7 @@ void TArithmeticDecoder::ByteIn() {
     }
 }
 
-void TArithmeticDecoder::Start(size_t Pos) {
+void TArithmeticDecoder::start(size_t Pos) {
     FPos = Pos;
     FPastEnd = 0;
     FCHigh = ByteAt(FPos);
@@ -61,7 +61,7 @@ void TArithmeticDecoder::Start(size_t Pos) {
     FA = 0x8000;
 }
 
-int TArithmeticDecoder::DecodeBit(uint8_t& Cx) {
+int TArithmeticDecoder::decodeBit(uint8_t& Cx) {
     int Index = Cx >> 1;
     int MPS = Cx & 1;
     const TQe& Q = QeTable[Index];
@@ -101,10 +101,10 @@ int TArithmeticDecoder::DecodeBit(uint8_t& Cx) {
     return D;
 }
 
-bool TArithmeticDecoder::DecodeInt(std::vector<uint8_t>& Stats, int32_t& Value) {
+bool TArithmeticDecoder::decodeInt(std::vector<uint8_t>& Stats, int32_t& Value) {
     uint32_t Prev = 1;
     auto Bit = [&]() {
-        const int B = DecodeBit(Stats[Prev & 511]);
+        const int B = decodeBit(Stats[Prev & 511]);
         Prev = Prev < 256 ? (Prev << 1 | uint32_t(B)) : (((Prev << 1 | uint32_t(B)) & 511) | 256);
         return B;
     };
@@ -133,9 +133,9 @@ bool TArithmeticDecoder::DecodeInt(std::vector<uint8_t>& Stats, int32_t& Value) 
     return true;
 }
 
-uint32_t TArithmeticDecoder::DecodeIAID(std::vector<uint8_t>& Stats, int CodeLen) {
+uint32_t TArithmeticDecoder::decodeIAID(std::vector<uint8_t>& Stats, int CodeLen) {
     uint32_t Prev = 1;
-    for (int I = 0; I < CodeLen; ++I) Prev = Prev << 1 | uint32_t(DecodeBit(Stats[Prev]));
+    for (int I = 0; I < CodeLen; ++I) Prev = Prev << 1 | uint32_t(decodeBit(Stats[Prev]));
     return Prev - (uint32_t(1) << CodeLen);
 }
 

@@ -20,13 +20,13 @@ namespace jbig2 {
 class TArithmeticDecoder {
 public:
     TArithmeticDecoder(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    void Start(size_t Pos);
+    void start(size_t Pos);
     // Context entries hold state index * 2 + the more probable symbol.
-    int DecodeBit(uint8_t& Cx);
+    int decodeBit(uint8_t& Cx);
     // Integer decoding with 512 contexts; false for the out-of-band value.
-    bool DecodeInt(std::vector<uint8_t>& Stats, int32_t& Value);
+    bool decodeInt(std::vector<uint8_t>& Stats, int32_t& Value);
     // Symbol identifiers of CodeLen bits with 2^(CodeLen + 1) contexts.
-    uint32_t DecodeIAID(std::vector<uint8_t>& Stats, int CodeLen);
+    uint32_t decodeIAID(std::vector<uint8_t>& Stats, int CodeLen);
     // Bytes of fill taken at a marker or beyond the end of the data.
     size_t PastEnd() const { return FPastEnd; }
     // Position just after the bytes read so far.

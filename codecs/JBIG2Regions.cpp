@@ -74,7 +74,7 @@ void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD
         const uint8_t* Row1 = Y >= 1 ? B.Row(Y - 1) : nullptr;
         const uint8_t* Row2 = Y >= 2 ? B.Row(Y - 2) : nullptr;
         if (P.TPGDON) {
-            LTP = LTP != (AD.DecodeBit(Stats[SLTPContext[T]]) != 0);
+            LTP = LTP != (AD.decodeBit(Stats[SLTPContext[T]]) != 0);
             if (LTP) {
                 if (Row1) std::memcpy(Row0, Row1, size_t(Stride));
                 continue;
@@ -106,7 +106,7 @@ void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD
                     for (int A = 0; A < Sh.NAT; ++A)
                         Cx |= uint32_t(B.getPixel(X + P.AT[2 * A], int64_t(Y) + P.AT[2 * A + 1])) << Sh.ATBit[A];
                 }
-                const uint32_t Pix = uint32_t(AD.DecodeBit(Stats[Cx]));
+                const uint32_t Pix = uint32_t(AD.decodeBit(Stats[Cx]));
                 W0 = W0 << 1 | Pix;
                 Out |= Pix << (7 - K);
             }
@@ -159,7 +159,7 @@ void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const 
         // The row's typical-prediction bit shares the statistics with the
         // pixels: its context is that of a pixel whose only set neighbour
         // is the reference pixel at its own place, (X, Y).
-        if (P.TPGRON) LTP = LTP != (AD.DecodeBit(Stats[P.Template == 0 ? 0x0100 : 0x0080]) != 0);
+        if (P.TPGRON) LTP = LTP != (AD.decodeBit(Stats[P.Template == 0 ? 0x0100 : 0x0080]) != 0);
         // A predicted row over white reference rows stays white: nothing
         // to decode (a hostile region could otherwise spin over millions
         // of such pixels without reading a byte).
@@ -177,7 +177,7 @@ void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const 
                     continue;
                 }
             }
-            if (AD.DecodeBit(Stats[Context(X, Y)])) B.setPixel(X, Y, 1);
+            if (AD.decodeBit(Stats[Context(X, Y)])) B.setPixel(X, Y, 1);
         }
     }
 }

@@ -42,23 +42,23 @@ TEST(JBIG2Arithmetic, IntegerAndSymbolIDSequencesRoundTrip) {
     const std::string Data = E.Finish();
 
     jbig2::TArithmeticDecoder D(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
-    D.Start(0);
+    D.start(0);
     std::vector<uint8_t> DA(512), DB(512), DIDs(1 << 6);
     for (int64_t V : Values) {
         int32_t X = 0, Y = 0;
-        ASSERT_TRUE(D.DecodeInt(DA, X));
+        ASSERT_TRUE(D.decodeInt(DA, X));
         EXPECT_EQ(X, V);
         if (V == 0) {
             // -0 is the out-of-band value's sign with a zero: plain 0 here.
-            D.DecodeInt(DB, Y);
+            D.decodeInt(DB, Y);
             continue;
         }
-        ASSERT_TRUE(D.DecodeInt(DB, Y));
+        ASSERT_TRUE(D.decodeInt(DB, Y));
         EXPECT_EQ(Y, -V);
     }
     int32_t X = 7;
-    EXPECT_FALSE(D.DecodeInt(DA, X));
-    for (uint32_t ID = 0; ID < 32; ID += 3) EXPECT_EQ(D.DecodeIAID(DIDs, 5), ID);
+    EXPECT_FALSE(D.decodeInt(DA, X));
+    for (uint32_t ID = 0; ID < 32; ID += 3) EXPECT_EQ(D.decodeIAID(DIDs, 5), ID);
     // A finished code takes at most a couple of fill bytes at its marker.
     EXPECT_LE(D.PastEnd(), 2u);
 }
