@@ -3,7 +3,8 @@
 // segments. Page 1 is decoded into a raster of one byte per pixel: 1 for a
 // set (black) pixel, 0 otherwise.
 //
-// Inside, bitmaps are packed one bit per pixel. The input is untrusted: reads
+// Inside (JBIG2Entropy, JBIG2Regions and the segments of this file's
+// source), bitmaps are packed one bit per pixel. The input is untrusted: reads
 // past the end give zeros, every bitmap and the sum of all bitmaps of one
 // stream are capped in pixels, and a region or dictionary whose decoder runs
 // more than a few bytes past the end of its data stops. A stopped or capped
@@ -17,7 +18,6 @@
 #include "codecs/JBIG2Entropy.h"
 
 namespace velmo {
-
 
 // Largest bitmap (pixels) and largest sum of the bitmaps of one stream.
 constexpr int64_t JBIG2MaxBitmapPixels = int64_t(1) << 28;
@@ -38,6 +38,5 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
 };
-
 
 }  // namespace velmo
