@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "codecs/JBIG2Flags.h"
 #include "codecs/JBIG2Regions.h"
 
 namespace velmo {
@@ -21,6 +22,7 @@ class TJBIG2StreamDecoder;
 struct TSegmentHeader {
     uint32_t segmentNumber = 0;
     int segmentType = 0;
+    bool pageAssociationSizeSet = false, deferredNonRetainSet = false;
     std::vector<uint32_t> referredToSegments;
     uint32_t pageAssociation = 0;
     // A generic region of unknown data length whose end marker and row
@@ -47,6 +49,7 @@ class TRegionSegment : public TSegment {
 public:
     TRegionSegment(TJBIG2StreamDecoder& Decoder, bool Immediate) : TSegment(Decoder), inlineImage(Immediate) {}
     bool inlineImage;
+    TRegionFlags regionFlags;
     std::shared_ptr<TJBIG2Bitmap> regionBitmap;  // an intermediate result
 };
 
@@ -54,33 +57,39 @@ class TGenericRegionSegment : public TRegionSegment {
 public:
     using TRegionSegment::TRegionSegment;
     bool readSegment(TStreamReader& R) override;
+    TGenericRegionFlags genericRegionFlags;
 };
 
 class TRefinementRegionSegment : public TRegionSegment {
 public:
     using TRegionSegment::TRegionSegment;
     bool readSegment(TStreamReader& R) override;
+    TRefinementRegionFlags refinementRegionFlags;
 };
 
 class THalftoneRegionSegment : public TRegionSegment {
 public:
     using TRegionSegment::TRegionSegment;
     bool readSegment(TStreamReader& R) override;
+    THalftoneRegionFlags halftoneRegionFlags;
 };
 
 class TTextRegionSegment : public TRegionSegment {
 public:
     using TRegionSegment::TRegionSegment;
     bool readSegment(TStreamReader& R) override;
+    TTextRegionFlags textRegionFlags;
+    TTextRegionHuffmanFlags textRegionHuffmanFlags;
 };
 
 class TSymbolDictionarySegment : public TSegment {
 public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
+    TSymbolDictionaryFlags symbolDictionaryFlags;
     std::vector<std::shared_ptr<TJBIG2Bitmap>> bitmaps;  // the exported symbols
     // The coding statistics a dictionary keeps for later ones.
-    std::vector<uint8_t> genericRegionStats, refinementRegionStats;
+    TArithmeticDecoderStats genericRegionStats, refinementRegionStats;
     bool HasStats = false;
 };
 
@@ -88,6 +97,7 @@ class TPatternDictionarySegment : public TSegment {
 public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
+    TPatternDictionaryFlags patternDictionaryFlags;
     std::vector<std::shared_ptr<TJBIG2Bitmap>> patterns;
 };
 
@@ -95,6 +105,7 @@ class TPageInformationSegment : public TSegment {
 public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
+    TPageInformationFlags pageInformationFlags;
 };
 
 // A user Huffman table for the regions and dictionaries that refer to it.
@@ -216,7 +227,9 @@ private:
         S->segmentNumber = R.readUInt32();
         const uint8_t Flags = R.readByte();
         S->segmentType = Flags & 63;
-        const bool LongPage = Flags & 64;
+        S->pageAssociationSizeSet = Flags & 64;
+        S->deferredNonRetainSet = Flags & 128;
+        const bool LongPage = S->pageAssociationSizeSet;
         if (R.bufferOverrun()) return false;
         const uint8_t C = R.readByte();
         uint32_t Count = C >> 5;
@@ -277,10 +290,10 @@ public:
         const uint32_t H = R.readUInt32();
         R.readUInt32();
         R.readUInt32();
-        const uint8_t Flags = R.readByte();
+        S.pageInformationFlags.setFlags(R.readByte());
         const uint16_t Striping = R.readUInt16();
         if (R.bufferOverrun()) return;
-        PageDefault = (Flags >> 2) & 1;
+        PageDefault = S.pageInformationFlags.getFlagValue("DEFAULT_PIXEL_VALUE");
         PageUnknownHeight = H == 0xFFFFFFFF;
         const int64_t Height = PageUnknownHeight ? (Striping & 0x7FFF) : int64_t(H);
         Page = std::make_unique<TJBIG2Bitmap>(BitmapFactory, int64_t(W), Height);
@@ -288,13 +301,14 @@ public:
     }
 
 
-    static TRegionInfo ReadRegionInfo(TStreamReader& R) {
+    static TRegionInfo ReadRegionInfo(TRegionSegment& S, TStreamReader& R) {
         TRegionInfo I;
         I.W = R.readUInt32();
         I.H = R.readUInt32();
         I.X = int32_t(R.readUInt32());
         I.Y = int32_t(R.readUInt32());
-        I.Op = R.readByte() & 7;
+        S.regionFlags.setFlags(R.readByte());
+        I.Op = S.regionFlags.getFlagValue("EXTERNAL_COMBINATION_OPERATOR");
         return I;
     }
 
@@ -310,12 +324,13 @@ public:
     }
 
     void GenericRegion(TGenericRegionSegment& S, TStreamReader& R) {
-        TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.readByte();
-        const bool MMR = Flags & 1;
+        TRegionInfo I = ReadRegionInfo(S, R);
+        TGenericRegionFlags& F = S.genericRegionFlags;
+        F.setFlags(R.readByte());
+        const bool MMR = F.getFlagValue("MMR");
         TGenericParams P;
-        P.Template = (Flags >> 1) & 3;
-        P.TPGDON = (Flags >> 3) & 1;
+        P.Template = F.getFlagValue("GB_TEMPLATE");
+        P.TPGDON = F.getFlagValue("TPGDON");
         if (!MMR) {
             const int N = P.Template == 0 ? 4 : 1;
             for (int K = 0; K < N; ++K) {
@@ -333,7 +348,7 @@ public:
         if (MMR) {
             readMMRBitmap(*B, R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
         } else {
-            std::vector<uint8_t> Stats(GenericContexts, 0);
+            TArithmeticDecoderStats Stats(GenericContextCount(P.Template));
             TArithmeticDecoder AD(R.Data(), R.Size());
             AD.start(R.bytePointer());
             readBitmap(*B, P, AD, Stats);
@@ -342,11 +357,11 @@ public:
     }
 
     void RefinementRegion(TRefinementRegionSegment& S, TStreamReader& R) {
-        TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.readByte();
+        TRegionInfo I = ReadRegionInfo(S, R);
+        S.refinementRegionFlags.setFlags(R.readByte());
         TRefineParams P;
-        P.Template = Flags & 1;
-        P.TPGRON = (Flags >> 1) & 1;
+        P.Template = S.refinementRegionFlags.getFlagValue("GR_TEMPLATE");
+        P.TPGRON = S.refinementRegionFlags.getFlagValue("TPGDON");
         if (P.Template == 0)
             for (int K = 0; K < 4; ++K) P.AT[K] = int8_t(R.readByte());
         if (R.bufferOverrun() || S.segmentHeader.referredToSegments.size() > 1) return;
@@ -363,7 +378,7 @@ public:
             Ref = Page->getSlice(BitmapFactory, I.X, I.Y, I.W, I.H);
         }
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
-        std::vector<uint8_t> Stats(RefinementContexts, 0);
+        TArithmeticDecoderStats Stats(RefinementContextCount(P.Template));
         TArithmeticDecoder AD(R.Data(), R.Size());
         AD.start(R.bytePointer());
         readGenericRefinementRegion(*B, P, Ref, 0, 0, AD, Stats);
@@ -371,9 +386,9 @@ public:
     }
 
     void PatternDictionary(TPatternDictionarySegment& S, TStreamReader& R) {
-        const uint8_t Flags = R.readByte();
-        const bool MMR = Flags & 1;
-        const int Template = (Flags >> 1) & 3;
+        S.patternDictionaryFlags.setFlags(R.readByte());
+        const bool MMR = S.patternDictionaryFlags.getFlagValue("HD_MMR");
+        const int Template = S.patternDictionaryFlags.getFlagValue("HD_TEMPLATE");
         const int PW = R.readByte(), PH = R.readByte();
         const uint32_t GrayMax = R.readUInt32();
         if (R.bufferOverrun() || PW == 0 || PH == 0) return;
@@ -389,7 +404,7 @@ public:
             P.Template = Template;
             const int8_t AT[8] = {int8_t(-PW), 0, -3, -1, 2, -2, -2, -2};
             std::memcpy(P.AT, AT, 8);
-            std::vector<uint8_t> Stats(GenericContexts, 0);
+            TArithmeticDecoderStats Stats(GenericContextCount(Template));
             TArithmeticDecoder AD(R.Data(), R.Size());
             AD.start(R.bytePointer());
             readBitmap(Collective, P, AD, Stats);
@@ -399,13 +414,14 @@ public:
     }
 
     void HalftoneRegion(THalftoneRegionSegment& S, TStreamReader& R) {
-        const TRegionInfo I = ReadRegionInfo(R);
-        const uint8_t Flags = R.readByte();
-        const bool MMR = Flags & 1;
-        const int Template = (Flags >> 1) & 3;
-        const bool EnableSkip = (Flags >> 3) & 1;
-        const int CombOp = (Flags >> 4) & 7;
-        const int DefPixel = (Flags >> 7) & 1;
+        const TRegionInfo I = ReadRegionInfo(S, R);
+        THalftoneRegionFlags& F = S.halftoneRegionFlags;
+        F.setFlags(R.readByte());
+        const bool MMR = F.getFlagValue("H_MMR");
+        const int Template = F.getFlagValue("H_TEMPLATE");
+        const bool EnableSkip = F.getFlagValue("H_ENABLE_SKIP");
+        const int CombOp = F.getFlagValue("H_COMB_OP");
+        const int DefPixel = F.getFlagValue("H_DEF_PIXEL");
         const uint32_t GW = R.readUInt32();
         uint32_t GH = R.readUInt32();
         const int64_t GX = int32_t(R.readUInt32()), GY = int32_t(R.readUInt32());
@@ -443,7 +459,7 @@ public:
             const int8_t AT[8] = {int8_t(Template <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
             std::memcpy(P.AT, AT, 8);
             P.Skip = EnableSkip ? &Skip : nullptr;
-            std::vector<uint8_t> Stats(GenericContexts, 0);
+            TArithmeticDecoderStats Stats(GenericContextCount(Template));
             TArithmeticDecoder AD(R.Data(), R.Size());
             size_t Pos = R.bytePointer();
             if (!MMR) AD.start(Pos);
@@ -497,31 +513,31 @@ public:
     // Text region decoding into B over the symbols; stops (keeping the
     // instances placed) when the data run out.
     void readTextRegion(TJBIG2Bitmap& B, const TTextParams& P, const std::vector<std::shared_ptr<TJBIG2Bitmap>>& Symbols,
-                    TStreamReader& R, TArithmeticDecoder* AD, TIntStats* IS, std::vector<uint8_t>* RStats) {
+                    TStreamReader& R, TArithmeticDecoder* AD, TIntStats* IS, TArithmeticDecoderStats* RStats) {
         B.clear(P.DefPixel);
         const int64_t Strips = int64_t(1) << P.LogStrips;
         auto Exhausted = [&]() { return AD ? AD->PastEnd() > PastEndLimit : R.isExhausted(); };
         auto DecodeHuff = [&](const THuffmanDecoder* T, int64_t& V) { return T && T->decodeInt(R, V); };
-        auto DecodeArith = [&](std::vector<uint8_t>& Stats, int64_t& V) {
+        auto DecodeArith = [&](TArithmeticDecoderStats& Stats, int64_t& V) {
             int32_t X;
             if (!AD->decodeInt(Stats, X)) return false;
             V = X;
             return true;
         };
         int64_t V = 0;
-        if (!(AD ? DecodeArith(IS->IADT, V) : DecodeHuff(P.DT, V))) return;
+        if (!(AD ? DecodeArith(IS->iadtStats, V) : DecodeHuff(P.DT, V))) return;
         int64_t StripT = -V * Strips, FirstS = 0;
         uint32_t Instances = 0;
         while (Instances < P.NumInstances) {
             if (Exhausted()) return;
-            if (!(AD ? DecodeArith(IS->IADT, V) : DecodeHuff(P.DT, V))) return;
+            if (!(AD ? DecodeArith(IS->iadtStats, V) : DecodeHuff(P.DT, V))) return;
             StripT += V * Strips;
             bool First = true;
             int64_t CurS = 0;
             for (;;) {
                 if (Exhausted()) return;
                 if (First) {
-                    if (!(AD ? DecodeArith(IS->IAFS, V) : DecodeHuff(P.FS, V))) return;
+                    if (!(AD ? DecodeArith(IS->iafsStats, V) : DecodeHuff(P.FS, V))) return;
                     FirstS += V;
                     CurS = FirstS;
                     First = false;
@@ -530,14 +546,14 @@ public:
                     // last strip too: inside an aggregated symbol the next
                     // symbol's width follows it. Instances beyond the count
                     // are not placed.
-                    if (!(AD ? DecodeArith(IS->IADS, V) : DecodeHuff(P.DS, V))) break;
+                    if (!(AD ? DecodeArith(IS->iadsStats, V) : DecodeHuff(P.DS, V))) break;
                     if (Instances >= P.NumInstances) break;
                     CurS += V + P.DSOffset;
                 }
                 int64_t CurT = 0;
                 if (Strips != 1) {
                     if (AD) {
-                        if (!DecodeArith(IS->IAIT, CurT)) CurT = 0;
+                        if (!DecodeArith(IS->iaitStats, CurT)) CurT = 0;
                     } else {
                         CurT = R.readBits(P.LogStrips);
                     }
@@ -545,7 +561,7 @@ public:
                 const int64_t T = StripT + CurT;
                 uint64_t ID;
                 if (AD) {
-                    ID = AD->decodeIAID(IS->IAID, IS->CodeLen);
+                    ID = AD->decodeIAID(IS->iaidStats, IS->CodeLen);
                 } else if (P.SymbolIDs) {
                     int64_t X = -1;
                     if (!P.SymbolIDs->decodeInt(R, X)) X = -1;
@@ -560,7 +576,7 @@ public:
                 if (P.Refine) {
                     if (AD) {
                         int64_t X;
-                        RI = DecodeArith(IS->IARI, X) ? int(X) : 0;
+                        RI = DecodeArith(IS->iariStats, X) ? int(X) : 0;
                     } else {
                         RI = R.readBit();
                     }
@@ -568,10 +584,10 @@ public:
                 if (RI) {
                     int64_t RDW = 0, RDH = 0, RDX = 0, RDY = 0;
                     if (AD) {
-                        DecodeArith(IS->IARDW, RDW);
-                        DecodeArith(IS->IARDH, RDH);
-                        DecodeArith(IS->IARDX, RDX);
-                        DecodeArith(IS->IARDY, RDY);
+                        DecodeArith(IS->iardwStats, RDW);
+                        DecodeArith(IS->iardhStats, RDH);
+                        DecodeArith(IS->iardxStats, RDX);
+                        DecodeArith(IS->iardyStats, RDY);
                     } else {
                         DecodeHuff(P.RDW, RDW);
                         DecodeHuff(P.RDH, RDH);
@@ -612,14 +628,15 @@ public:
     }
 
     void SymbolDictionary(TSymbolDictionarySegment& S, TStreamReader& R) {
-        const uint16_t Flags = R.readUInt16();
-        const bool Huff = Flags & 1;
-        const bool RefAgg = (Flags >> 1) & 1;
-        const int SelDH = (Flags >> 2) & 3, SelDW = (Flags >> 4) & 3, SelBM = (Flags >> 6) & 1,
-                  SelAgg = (Flags >> 7) & 1;
-        const bool CCUsed = (Flags >> 8) & 1, CCRetained = (Flags >> 9) & 1;
-        const int Template = (Flags >> 10) & 3;
-        const int RTemplate = (Flags >> 12) & 1;
+        TSymbolDictionaryFlags& F = S.symbolDictionaryFlags;
+        F.setFlags(R.readUInt16());
+        const bool Huff = F.getFlagValue("SD_HUFF");
+        const bool RefAgg = F.getFlagValue("SD_REF_AGG");
+        const int SelDH = F.getFlagValue("SD_HUFF_DH"), SelDW = F.getFlagValue("SD_HUFF_DW"),
+                  SelBM = F.getFlagValue("SD_HUFF_BM_SIZE"), SelAgg = F.getFlagValue("SD_HUFF_AGG_INST");
+        const bool CCUsed = F.getFlagValue("BITMAP_CC_USED"), CCRetained = F.getFlagValue("BITMAP_CC_RETAINED");
+        const int Template = F.getFlagValue("SD_TEMPLATE");
+        const int RTemplate = F.getFlagValue("SD_R_TEMPLATE");
         TGenericParams GP;
         GP.Template = Template;
         if (!Huff) {
@@ -664,16 +681,17 @@ public:
         const THuffmanDecoder* TBM = SelBM == 0 ? &StandardTable(1) : User(U3);
         const THuffmanDecoder* TAgg = SelAgg == 0 ? &StandardTable(1) : User(U4);
 
-        std::vector<uint8_t> GStats(GenericContexts, 0), RStats(RefinementContexts, 0);
-        if (CCUsed && LastDict && LastDict->HasStats) {
-            GStats = LastDict->genericRegionStats;
-            RStats = LastDict->refinementRegionStats;
-        }
+        // Contexts kept by the last dictionary this one refers to carry on
+        // when the dictionary says it uses them.
+        const TSymbolDictionarySegment* Kept = CCUsed && LastDict && LastDict->HasStats ? LastDict : nullptr;
+        TArithmeticDecoderStats GStats, RStats;
+        resetStats(GStats, GenericContextCount(Template), Kept ? &Kept->genericRegionStats : nullptr);
+        resetStats(RStats, RefinementContextCount(RTemplate), Kept ? &Kept->refinementRegionStats : nullptr);
         TIntStats IS(CodeLen);
         TArithmeticDecoder AD(R.Data(), R.Size());
         if (!Huff) AD.start(R.bytePointer());
         auto Exhausted = [&]() { return Huff ? R.isExhausted() : AD.PastEnd() > PastEndLimit; };
-        auto DecodeValue = [&](const THuffmanDecoder* T, std::vector<uint8_t>& Stats, int64_t& V) {
+        auto DecodeValue = [&](const THuffmanDecoder* T, TArithmeticDecoderStats& Stats, int64_t& V) {
             if (Huff) return T && T->decodeInt(R, V);
             int32_t X;
             if (!AD.decodeInt(Stats, X)) return false;
@@ -688,14 +706,14 @@ public:
         bool Stopped = false;
         while (Decoded < NumNew && !Stopped) {
             int64_t DH;
-            if (!DecodeValue(TDH, IS.IADH, DH) || Exhausted()) break;
+            if (!DecodeValue(TDH, IS.iadhStats, DH) || Exhausted()) break;
             HCHeight += DH;
             if (HCHeight < 0 || HCHeight > (int64_t(1) << 24)) break;
             int64_t SymWidth = 0, TotWidth = 0;
             const uint32_t First = Decoded;
             for (;;) {
                 int64_t DW;
-                if (!DecodeValue(TDW, IS.IADW, DW)) break;
+                if (!DecodeValue(TDW, IS.iadwStats, DW)) break;
                 if (Decoded >= NumNew || Exhausted()) {
                     Stopped = true;
                     break;
@@ -713,7 +731,7 @@ public:
                         readBitmap(*Sym, GP, AD, GStats);
                     } else {
                         int64_t NInst = 0;
-                        if (!DecodeValue(TAgg, IS.IAAI, NInst)) NInst = 0;
+                        if (!DecodeValue(TAgg, IS.iaaiStats, NInst)) NInst = 0;
                         if (NInst == 1) {
                             uint64_t ID;
                             int64_t RDX = 0, RDY = 0;
@@ -735,10 +753,10 @@ public:
                                     readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, RD, RStats);
                                 R.setBytePointer(End);
                             } else {
-                                ID = AD.decodeIAID(IS.IAID, CodeLen);
+                                ID = AD.decodeIAID(IS.iaidStats, CodeLen);
                                 int32_t X;
-                                if (AD.decodeInt(IS.IARDX, X)) RDX = X;
-                                if (AD.decodeInt(IS.IARDY, X)) RDY = X;
+                                if (AD.decodeInt(IS.iardxStats, X)) RDX = X;
+                                if (AD.decodeInt(IS.iardyStats, X)) RDY = X;
                                 if (ID < Symbols.size() && Symbols[size_t(ID)])
                                     readGenericRefinementRegion(*Sym, RP, *Symbols[size_t(ID)], RDX, RDY, AD, RStats);
                             }
@@ -802,7 +820,7 @@ public:
         size_t Index = 0;
         while (Index < Total) {
             int64_t Run;
-            if (!DecodeValue(&StandardTable(1), IS.IAEX, Run) || Run < 0 || Exhausted()) break;
+            if (!DecodeValue(&StandardTable(1), IS.iaexStats, Run) || Run < 0 || Exhausted()) break;
             const size_t End = Index + size_t(std::min<int64_t>(Run, int64_t(Total - Index)));
             if (Export)
                 for (size_t K = Index; K < End; ++K)
@@ -811,28 +829,28 @@ public:
             Export = !Export;
         }
         if (!Huff && CCRetained) {
-            S.genericRegionStats = std::move(GStats);
-            S.refinementRegionStats = std::move(RStats);
+            S.genericRegionStats = GStats.copy();
+            if (RefAgg) S.refinementRegionStats = RStats.copy();
             S.HasStats = true;
         }
     }
 
     void TextRegion(TTextRegionSegment& S, TStreamReader& R) {
-        const TRegionInfo I = ReadRegionInfo(R);
-        const uint16_t Flags = R.readUInt16();
+        const TRegionInfo I = ReadRegionInfo(S, R);
+        TTextRegionFlags& F = S.textRegionFlags;
+        F.setFlags(R.readUInt16());
         TTextParams P;
-        P.Huffman = Flags & 1;
-        P.Refine = (Flags >> 1) & 1;
-        P.LogStrips = (Flags >> 2) & 3;
-        P.RefCorner = (Flags >> 4) & 3;
-        P.Transposed = (Flags >> 6) & 1;
-        P.CombOp = (Flags >> 7) & 3;
-        P.DefPixel = (Flags >> 9) & 1;
-        P.DSOffset = (Flags >> 10) & 31;
-        if (P.DSOffset > 15) P.DSOffset -= 32;
-        P.RP.Template = (Flags >> 15) & 1;
-        uint16_t HFlags = 0;
-        if (P.Huffman) HFlags = R.readUInt16();
+        P.Huffman = F.getFlagValue("SB_HUFF");
+        P.Refine = F.getFlagValue("SB_REFINE");
+        P.LogStrips = F.getFlagValue("LOG_SB_STRIPES");
+        P.RefCorner = F.getFlagValue("REF_CORNER");
+        P.Transposed = F.getFlagValue("TRANSPOSED");
+        P.CombOp = F.getFlagValue("SB_COMB_OP");
+        P.DefPixel = F.getFlagValue("SB_DEF_PIXEL");
+        P.DSOffset = F.getFlagValue("SB_DS_OFFSET");
+        P.RP.Template = F.getFlagValue("SB_R_TEMPLATE");
+        TTextRegionHuffmanFlags& HF = S.textRegionHuffmanFlags;
+        if (P.Huffman) HF.setFlags(R.readUInt16());
         if (P.Refine && P.RP.Template == 0)
             for (int K = 0; K < 4; ++K) P.RP.AT[K] = int8_t(R.readByte());
         P.NumInstances = R.readUInt32();
@@ -859,14 +877,14 @@ public:
         };
         std::unique_ptr<THuffmanDecoder> IDTable;
         if (P.Huffman) {
-            P.FS = Pick(HFlags & 3, {6, 7});
-            P.DS = Pick((HFlags >> 2) & 3, {8, 9, 10});
-            P.DT = Pick((HFlags >> 4) & 3, {11, 12, 13});
-            P.RDW = Pick((HFlags >> 6) & 3, {14, 15});
-            P.RDH = Pick((HFlags >> 8) & 3, {14, 15});
-            P.RDX = Pick((HFlags >> 10) & 3, {14, 15});
-            P.RDY = Pick((HFlags >> 12) & 3, {14, 15});
-            P.RSize = Pick((HFlags >> 14) & 1, {1});
+            P.FS = Pick(HF.getFlagValue("SB_HUFF_FS"), {6, 7});
+            P.DS = Pick(HF.getFlagValue("SB_HUFF_DS"), {8, 9, 10});
+            P.DT = Pick(HF.getFlagValue("SB_HUFF_DT"), {11, 12, 13});
+            P.RDW = Pick(HF.getFlagValue("SB_HUFF_RDW"), {14, 15});
+            P.RDH = Pick(HF.getFlagValue("SB_HUFF_RDH"), {14, 15});
+            P.RDX = Pick(HF.getFlagValue("SB_HUFF_RDX"), {14, 15});
+            P.RDY = Pick(HF.getFlagValue("SB_HUFF_RDY"), {14, 15});
+            P.RSize = Pick(HF.getFlagValue("SB_HUFF_RSIZE"), {1});
             // The symbol ID table: run-code lengths, then the code lengths.
             std::vector<THuffmanTable> Run;
             for (int K = 0; K < 35; ++K) Run.push_back({K, int(R.readBits(4)), 0, 0});
@@ -896,7 +914,7 @@ public:
             P.SymbolIDs = IDTable.get();
         }
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
-        std::vector<uint8_t> RStats(RefinementContexts, 0);
+        TArithmeticDecoderStats RStats(RefinementContextCount(P.RP.Template));
         if (P.Huffman) {
             readTextRegion(*B, P, Symbols, R, nullptr, nullptr, &RStats);
         } else {

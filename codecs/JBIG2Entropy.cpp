@@ -101,7 +101,7 @@ int TArithmeticDecoder::decodeBit(uint8_t& Cx) {
     return D;
 }
 
-bool TArithmeticDecoder::decodeInt(std::vector<uint8_t>& Stats, int32_t& Value) {
+bool TArithmeticDecoder::decodeInt(TArithmeticDecoderStats& Stats, int32_t& Value) {
     uint32_t Prev = 1;
     auto Bit = [&]() {
         const int B = decodeBit(Stats[Prev & 511]);
@@ -133,7 +133,7 @@ bool TArithmeticDecoder::decodeInt(std::vector<uint8_t>& Stats, int32_t& Value) 
     return true;
 }
 
-uint32_t TArithmeticDecoder::decodeIAID(std::vector<uint8_t>& Stats, int CodeLen) {
+uint32_t TArithmeticDecoder::decodeIAID(TArithmeticDecoderStats& Stats, int CodeLen) {
     uint32_t Prev = 1;
     for (int I = 0; I < CodeLen; ++I) Prev = Prev << 1 | uint32_t(decodeBit(Stats[Prev]));
     return Prev - (uint32_t(1) << CodeLen);

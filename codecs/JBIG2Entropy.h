@@ -6,6 +6,7 @@
 // a region or dictionary that runs on past its data.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,35 @@ using TJBIG2ByteArray = std::vector<uint8_t>;
 
 namespace jbig2 {
 
+// The adaptive statistics of one set of contexts: per context the state
+// index * 2 + the more probable symbol, all 0 when created or reset.
+class TArithmeticDecoderStats {
+public:
+    TArithmeticDecoderStats() = default;
+    explicit TArithmeticDecoderStats(size_t contextSize) : codingContextTable(contextSize, 0) {}
+    void reset() { std::fill(codingContextTable.begin(), codingContextTable.end(), uint8_t(0)); }
+    // Resized to N contexts and reset.
+    void reset(size_t N) {
+        if (codingContextTable.size() != N) codingContextTable.assign(N, 0);
+        else reset();
+    }
+    TArithmeticDecoderStats copy() const { return *this; }
+    // Takes the first min(both sizes) entries of Stats.
+    void overwrite(const TArithmeticDecoderStats& Stats) {
+        const size_t N = std::min(codingContextTable.size(), Stats.codingContextTable.size());
+        std::copy_n(Stats.codingContextTable.begin(), N, codingContextTable.begin());
+    }
+    size_t getContextSize() const { return codingContextTable.size(); }
+    int getContextCodingTableValue(size_t Index) const { return codingContextTable[Index]; }
+    void setContextCodingTableValue(size_t Index, int Value) { codingContextTable[Index] = uint8_t(Value); }
+    uint8_t& operator[](size_t Cx) { return codingContextTable[Cx]; }
+
+private:
+    // One byte per context: 47 states times 2 fit, and the generic region's
+    // 65536 contexts stay small enough to copy when a dictionary keeps them.
+    std::vector<uint8_t> codingContextTable;
+};
+
 // The MQ arithmetic decoder and the integer procedures.
 class TArithmeticDecoder {
 public:
@@ -24,9 +54,9 @@ public:
     // Context entries hold state index * 2 + the more probable symbol.
     int decodeBit(uint8_t& Cx);
     // Integer decoding with 512 contexts; false for the out-of-band value.
-    bool decodeInt(std::vector<uint8_t>& Stats, int32_t& Value);
+    bool decodeInt(TArithmeticDecoderStats& Stats, int32_t& Value);
     // Symbol identifiers of CodeLen bits with 2^(CodeLen + 1) contexts.
-    uint32_t decodeIAID(std::vector<uint8_t>& Stats, int CodeLen);
+    uint32_t decodeIAID(TArithmeticDecoderStats& Stats, int CodeLen);
     // Bytes of fill taken at a marker or beyond the end of the data.
     size_t PastEnd() const { return FPastEnd; }
     // Position just after the bytes read so far.
@@ -111,10 +141,12 @@ private:
 
 // One line of a Huffman table.
 struct THuffmanTable {
-    int64_t Low;
-    int PrefLen;
-    int RangeLen;
+    int64_t val;
+    int prefixLen;
+    int rangeLen;
     int Kind;  // 0 normal, 1 lower range, 2 out-of-band
+    // The canonical code, assigned when a decoder is built from the lines.
+    uint32_t prefix = 0;
 };
 
 class THuffmanDecoder {
@@ -130,8 +162,8 @@ public:
             if (Node.Line >= 0) {
                 const THuffmanTable& L = FLines[size_t(Node.Line)];
                 if (L.Kind == 2) return false;
-                const int64_t Off = R.readBits(L.RangeLen);
-                Value = L.Kind == 1 ? L.Low - Off : L.Low + Off;
+                const int64_t Off = R.readBits(L.rangeLen);
+                Value = L.Kind == 1 ? L.val - Off : L.val + Off;
                 return true;
             }
             const int32_t Next = FNodes[size_t(N)].Child[R.readBit()];
@@ -153,16 +185,17 @@ private:
         FLines = Lines;
         FNodes.assign(1, TNode{});
         int LenMax = 0;
-        for (const THuffmanTable& L : Lines) LenMax = std::max(LenMax, L.PrefLen);
+        for (const THuffmanTable& L : Lines) LenMax = std::max(LenMax, L.prefixLen);
         std::vector<uint32_t> Count(size_t(LenMax) + 1, 0);
-        for (const THuffmanTable& L : Lines) ++Count[size_t(L.PrefLen)];
+        for (const THuffmanTable& L : Lines) ++Count[size_t(L.prefixLen)];
         Count[0] = 0;
         uint32_t First = 0;
         for (int Len = 1; Len <= LenMax; ++Len) {
             First = (First + Count[size_t(Len) - 1]) << 1;
             uint32_t Code = First;
             for (size_t I = 0; I < Lines.size(); ++I) {
-                if (Lines[I].PrefLen != Len) continue;
+                if (Lines[I].prefixLen != Len) continue;
+                FLines[I].prefix = Code;
                 Insert(Code++, Len, int32_t(I));
             }
         }

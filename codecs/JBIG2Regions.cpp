@@ -51,7 +51,7 @@ bool RefRowsWhite(const TJBIG2Bitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
 
 // Contexts are built from the packed rows a byte at a time: each pixel takes
 // a few shifts.
-void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
+void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats) {
     static constexpr uint32_t SLTPContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     const int T = P.Template & 3;
     const TTemplateShape& Sh = TemplateShapes[T];
@@ -136,7 +136,7 @@ size_t readMMRBitmap(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
 
 
 void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX, int64_t DY,
-                      TArithmeticDecoder& AD, std::vector<uint8_t>& Stats) {
+                      TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats) {
     if (B.W <= 0 || B.H <= 0) return;
     bool LTP = false;
     auto Context = [&](int64_t X, int64_t Y) {

@@ -135,14 +135,38 @@ constexpr size_t PastEndLimit = 16;
 constexpr size_t RefinementContexts = 8192;
 constexpr int64_t MaxPatterns = int64_t(1) << 16;
 
+// The statistics of the integer procedures of one dictionary or region.
 struct TIntStats {
-    std::vector<uint8_t> IADH, IADW, IAEX, IAAI, IADT, IAFS, IADS, IAIT, IARI, IARDW, IARDH, IARDX, IARDY, IAID;
+    TArithmeticDecoderStats iadhStats{512}, iadwStats{512}, iaexStats{512}, iaaiStats{512}, iadtStats{512},
+        iaitStats{512}, iafsStats{512}, iadsStats{512}, iardxStats{512}, iardyStats{512}, iardwStats{512},
+        iardhStats{512}, iariStats{512}, iaidStats{2};
     int CodeLen = 0;
-    explicit TIntStats(int ACodeLen)
-        : IADH(512), IADW(512), IAEX(512), IAAI(512), IADT(512), IAFS(512), IADS(512), IAIT(512),
-          IARI(512), IARDW(512), IARDH(512), IARDX(512), IARDY(512),
-          IAID(size_t(1) << (ACodeLen + 1)), CodeLen(ACodeLen) {}
+    explicit TIntStats(int ACodeLen) { resetIntStats(ACodeLen); }
+    void resetIntStats(int SymbolCodeLength) {
+        for (TArithmeticDecoderStats* S : {&iadhStats, &iadwStats, &iaexStats, &iaaiStats, &iadtStats, &iaitStats,
+                                           &iafsStats, &iadsStats, &iardxStats, &iardyStats, &iardwStats,
+                                           &iardhStats, &iariStats})
+            S->reset();
+        iaidStats.reset(size_t(1) << (SymbolCodeLength + 1));
+        CodeLen = SymbolCodeLength;
+    }
 };
+
+// Context counts of the generic templates 0 to 3 and the refinement
+// templates 0 and 1.
+inline size_t GenericContextCount(int Template) { return size_t(1) << (Template == 0 ? 16 : Template == 1 ? 13 : 10); }
+inline size_t RefinementContextCount(int Template) { return size_t(1) << (Template == 0 ? 13 : 10); }
+
+// Statistics for a template: Previous's entries when it has that many
+// contexts, else all reset.
+inline void resetStats(TArithmeticDecoderStats& Stats, size_t Contexts, const TArithmeticDecoderStats* Previous) {
+    if (Previous && Previous->getContextSize() == Contexts) {
+        if (Stats.getContextSize() == Contexts) Stats.overwrite(*Previous);
+        else Stats = Previous->copy();
+    } else {
+        Stats.reset(Contexts);
+    }
+}
 
 struct TGenericParams {
     int Template = 0;
@@ -159,7 +183,7 @@ struct TRefineParams {
 
 // Arithmetic generic region decoding; stops early (the rest left white)
 // once the decoder has run well past the end of its data.
-void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats);
+void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats);
 
 // MMR generic region decoding; returns the bytes used (the end-of-block
 // code included when present).
@@ -167,7 +191,7 @@ size_t readMMRBitmap(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size);
 
 // Refinement of Ref seen at offset (DX, DY) into B.
 void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX,
-                                 int64_t DY, TArithmeticDecoder& AD, std::vector<uint8_t>& Stats);
+                                 int64_t DY, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats);
 
 inline int CeilLog2(uint64_t N) {
     int L = 0;

@@ -43,7 +43,7 @@ TEST(JBIG2Arithmetic, IntegerAndSymbolIDSequencesRoundTrip) {
 
     jbig2::TArithmeticDecoder D(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
     D.start(0);
-    std::vector<uint8_t> DA(512), DB(512), DIDs(1 << 6);
+    jbig2::TArithmeticDecoderStats DA(512), DB(512), DIDs(1 << 6);
     for (int64_t V : Values) {
         int32_t X = 0, Y = 0;
         ASSERT_TRUE(D.decodeInt(DA, X));
