@@ -346,7 +346,8 @@ public:
         }
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
         if (MMR) {
-            readMMRBitmap(*B, R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
+            TMMRDecoder MMRDecoder(R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
+            MMRDecoder.readBitmap(*B);
         } else {
             TArithmeticDecoderStats Stats(GenericContextCount(P.Template));
             TArithmeticDecoder AD(R.Data(), R.Size());
@@ -398,7 +399,8 @@ public:
         if (Count > MaxPatterns) throw TStop{};
         TJBIG2Bitmap Collective(BitmapFactory, Count * PW, PH);
         if (MMR) {
-            readMMRBitmap(Collective, R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
+            TMMRDecoder MMRDecoder(R.Data() + R.bytePointer(), R.Size() - R.bytePointer());
+            MMRDecoder.readBitmap(Collective);
         } else {
             TGenericParams P;
             P.Template = Template;
@@ -461,13 +463,15 @@ public:
             P.Skip = EnableSkip ? &Skip : nullptr;
             TArithmeticDecoderStats Stats(GenericContextCount(Template));
             TArithmeticDecoder AD(R.Data(), R.Size());
-            size_t Pos = R.bytePointer();
+            const size_t Pos = R.bytePointer();
+            // The planes' MMR codes follow one another.
+            TMMRDecoder MMRDecoder(R.Data() + Pos, R.Size() - Pos);
             if (!MMR) AD.start(Pos);
             for (int J = BPP - 1; J >= 0; --J) {
                 std::fill(Plane.Data.begin(), Plane.Data.end(), uint8_t(0));
                 if (MMR) {
-                    if (Pos >= R.Size()) break;
-                    Pos += readMMRBitmap(Plane, R.Data() + Pos, R.Size() - Pos);
+                    if (MMRDecoder.isFinished()) break;
+                    MMRDecoder.readBitmap(Plane);
                 } else {
                     readBitmap(Plane, P, AD, Stats);
                     if (AD.PastEnd() > PastEndLimit) break;
@@ -801,7 +805,8 @@ public:
                             Collective.Row(int32_t(Y))[Collective.Stride - 1] &= uint8_t(0xFF00 >> (TotWidth & 7));
                 } else {
                     const size_t End = std::min(R.Size(), Pos + size_t(Size));
-                    readMMRBitmap(Collective, R.Data() + Pos, End - Pos);
+                    TMMRDecoder MMRDecoder(R.Data() + Pos, End - Pos);
+                    MMRDecoder.readBitmap(Collective);
                     R.setBytePointer(End);
                 }
                 int64_t X = 0;

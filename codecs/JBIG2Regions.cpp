@@ -117,8 +117,12 @@ void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD
     }
 }
 
-size_t readMMRBitmap(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
-    if (B.W <= 0 || B.H <= 0) return 0;
+void TMMRDecoder::readBitmap(TJBIG2Bitmap& B) {
+    if (B.W <= 0 || B.H <= 0 || isFinished()) return;
+    noOfBytesRead += ReadRows(B, buffer + noOfBytesRead, bufferLength - noOfBytesRead);
+}
+
+size_t TMMRDecoder::ReadRows(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size) {
     TVPLCCITTDecoder D(B.W, B.H, 1, false, false, 1);
     // The bitmap's rows are the decoder's rows; it is all white here.
     D.DecodeT6(B.Data, std::string_view(reinterpret_cast<const char*>(Data), Size));

@@ -185,9 +185,28 @@ struct TRefineParams {
 // once the decoder has run well past the end of its data.
 void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats);
 
-// MMR generic region decoding; returns the bytes used (the end-of-block
-// code included when present).
-size_t readMMRBitmap(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size);
+// The MMR (two-dimensional fax) reader of generic regions, pattern
+// dictionaries and halftone planes over the coded data of a segment. Each
+// bitmap is decoded from where the previous one ended; the bytes taken (an
+// end-of-block code included) are counted in noOfBytesRead.
+class TMMRDecoder {
+public:
+    TMMRDecoder(const uint8_t* Data, size_t Size) : buffer(Data), bufferLength(Size) {}
+    void Initialize() { reset(); }
+    void reset() { noOfBytesRead = 0; }
+    bool isFinished() const { return noOfBytesRead >= bufferLength; }
+    // Decodes the rows of B, which is all white here.
+    void readBitmap(TJBIG2Bitmap& B);
+    // Moves on to Length bytes from the start of the data, never back.
+    void skipTo(size_t Length) { noOfBytesRead = std::max(noOfBytesRead, std::min(Length, bufferLength)); }
+    size_t noOfBytesRead = 0;
+
+private:
+    // Bytes used by B's rows in Data.
+    static size_t ReadRows(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size);
+    const uint8_t* buffer;
+    size_t bufferLength;
+};
 
 // Refinement of Ref seen at offset (DX, DY) into B.
 void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX,

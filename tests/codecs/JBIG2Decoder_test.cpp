@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/JBIG2Flags.h"
+#include "codecs/JBIG2Regions.h"
 #include "tests/codecs/JBIG2Fixtures.h"
 
 using namespace velmo;
@@ -516,4 +518,58 @@ TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
                        D));
     EXPECT_EQ(D.Height(), 12);
     EXPECT_TRUE(Page(D).Px == A.Px);
+}
+
+TEST(JBIG2Flags, FieldsSplitFromTheFlagsValue) {
+    jbig2::TTextRegionFlags Text;
+    jbig2::THalftoneRegionFlags Halftone;
+    jbig2::TSymbolDictionaryFlags Dictionary;
+    // SB_DS_OFFSET is a signed 5-bit field; the bits around it are set so
+    // that a wrong shift or mask shows.
+    Text.setFlags(0x7C00 | 0x8000 | 0x0180 | 0x0030);
+    Halftone.setFlags(0xDB);
+    Dictionary.setFlags(0x1E03);
+    const struct {
+        const jbig2::TFlags& Flags;
+        const char* Key;
+        int32_t Value;
+    } Cases[] = {
+        {Text, "SB_DS_OFFSET", -1},  {Text, "SB_R_TEMPLATE", 1},  {Text, "SB_COMB_OP", 3},
+        {Text, "REF_CORNER", 3},     {Text, "TRANSPOSED", 0},     {Text, "SB_HUFF_FS", 0},
+        {Halftone, "H_MMR", 1},      {Halftone, "H_TEMPLATE", 1}, {Halftone, "H_ENABLE_SKIP", 1},
+        {Halftone, "H_COMB_OP", 5},  {Halftone, "H_DEF_PIXEL", 1}, {Dictionary, "SD_HUFF", 1},
+        {Dictionary, "SD_REF_AGG", 1}, {Dictionary, "BITMAP_CC_USED", 0}, {Dictionary, "BITMAP_CC_RETAINED", 1},
+        {Dictionary, "SD_TEMPLATE", 3}, {Dictionary, "SD_R_TEMPLATE", 1},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(C.Flags.getFlagValue(C.Key), C.Value) << C.Key;
+    Text.setFlags(0x4000);
+    EXPECT_EQ(Text.getFlagValue("SB_DS_OFFSET"), -16);
+    EXPECT_EQ(Text.flagsAsInt, 0x4000);
+}
+
+TEST(JBIG2Statistics, ResetsKeepOnlyStatisticsOfTheSameTemplate) {
+    jbig2::TArithmeticDecoderStats Kept(jbig2::GenericContextCount(1));
+    Kept.setContextCodingTableValue(5, 17);
+    // The same template carries the kept contexts on, into a copy that
+    // later decoding does not share.
+    jbig2::TArithmeticDecoderStats Stats;
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(1), &Kept);
+    EXPECT_EQ(Stats.getContextSize(), 8192u);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 17);
+    Stats[5] = 3;
+    EXPECT_EQ(Kept.getContextCodingTableValue(5), 17);
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(1), &Kept);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 17);
+    // Another template starts from nothing.
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(0), &Kept);
+    EXPECT_EQ(Stats.getContextSize(), 65536u);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 0);
+    jbig2::resetStats(Stats, jbig2::RefinementContextCount(1), nullptr);
+    EXPECT_EQ(Stats.getContextSize(), 1024u);
+
+    jbig2::TIntStats Int(0);
+    Int.iadtStats[9] = 4;
+    Int.resetIntStats(3);
+    EXPECT_EQ(Int.iaidStats.getContextSize(), 16u);
+    EXPECT_EQ(Int.iadtStats.getContextCodingTableValue(9), 0);
 }
