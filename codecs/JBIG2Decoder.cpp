@@ -23,8 +23,10 @@ struct TSegmentHeader {
     uint32_t segmentNumber = 0;
     int segmentType = 0;
     bool pageAssociationSizeSet = false, deferredNonRetainSet = false;
+    uint32_t referredToSegmentCount = 0;
     std::vector<uint32_t> referredToSegments;
     uint32_t pageAssociation = 0;
+    uint32_t dataLength = 0;  // 0xFFFFFFFF: unknown
     // A generic region of unknown data length whose end marker and row
     // count were found: the count is the region's height.
     bool UnknownLength = false;
@@ -49,6 +51,8 @@ class TRegionSegment : public TSegment {
 public:
     TRegionSegment(TJBIG2StreamDecoder& Decoder, bool Immediate) : TSegment(Decoder), inlineImage(Immediate) {}
     bool inlineImage;
+    uint32_t regionBitmapWidth = 0, regionBitmapHeight = 0;
+    int32_t regionBitmapXLocation = 0, regionBitmapYLocation = 0;
     TRegionFlags regionFlags;
     std::shared_ptr<TJBIG2Bitmap> regionBitmap;  // an intermediate result
 };
@@ -80,6 +84,7 @@ public:
     bool readSegment(TStreamReader& R) override;
     TTextRegionFlags textRegionFlags;
     TTextRegionHuffmanFlags textRegionHuffmanFlags;
+    uint32_t noOfSymbolInstances = 0;
 };
 
 class TSymbolDictionarySegment : public TSegment {
@@ -87,7 +92,10 @@ public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
     TSymbolDictionaryFlags symbolDictionaryFlags;
+    uint32_t noOfExportedSymbols = 0, noOfNewSymbols = 0;
     std::vector<std::shared_ptr<TJBIG2Bitmap>> bitmaps;  // the exported symbols
+    const std::vector<std::shared_ptr<TJBIG2Bitmap>>& getBitmaps() const { return bitmaps; }
+    uint32_t getNoOfExportedSymbols() const { return noOfExportedSymbols; }
     // The coding statistics a dictionary keeps for later ones.
     TArithmeticDecoderStats genericRegionStats, refinementRegionStats;
     bool HasStats = false;
@@ -98,14 +106,21 @@ public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
     TPatternDictionaryFlags patternDictionaryFlags;
-    std::vector<std::shared_ptr<TJBIG2Bitmap>> patterns;
+    int width = 0, height = 0;  // of one pattern
+    uint32_t grayMax = 0;
+    int64_t size = 0;  // grayMax + 1
+    std::vector<std::shared_ptr<TJBIG2Bitmap>> bitmaps;  // the patterns
+    const std::vector<std::shared_ptr<TJBIG2Bitmap>>& getBitmaps() const { return bitmaps; }
+    int64_t getSize() const { return size; }
 };
 
 class TPageInformationSegment : public TSegment {
 public:
     using TSegment::TSegment;
     bool readSegment(TStreamReader& R) override;
+    uint32_t pageBitmapWidth = 0, pageBitmapHeight = 0, xResolution = 0, yResolution = 0;
     TPageInformationFlags pageInformationFlags;
+    uint16_t pageStriping = 0;
 };
 
 // A user Huffman table for the regions and dictionaries that refer to it.
@@ -241,11 +256,12 @@ private:
             if (Count > R.Size()) return false;
             R.setBytePointer(R.bytePointer() + (Count + 8) / 8);
         }
+        S->referredToSegmentCount = Count;
         const int RefSize = S->segmentNumber <= 256 ? 1 : S->segmentNumber <= 65536 ? 2 : 4;
         for (uint32_t I = 0; I < Count && !R.bufferOverrun(); ++I)
             S->referredToSegments.push_back(RefSize == 1 ? R.readByte() : RefSize == 2 ? R.readUInt16() : R.readUInt32());
         S->pageAssociation = LongPage ? R.readUInt32() : R.readByte();
-        Length = R.readUInt32();
+        Length = S->dataLength = R.readUInt32();
         if (R.bufferOverrun()) return false;
         std::unique_ptr<TSegment> Segment = CreateSegment(H.segmentType);
         // An unknown type ends the stream.
@@ -286,12 +302,12 @@ private:
 public:
     void PageInformation(TPageInformationSegment& S, TStreamReader& R) {
         if (S.segmentHeader.pageAssociation != 1 || Page) return;
-        const uint32_t W = R.readUInt32();
-        const uint32_t H = R.readUInt32();
-        R.readUInt32();
-        R.readUInt32();
+        const uint32_t W = S.pageBitmapWidth = R.readUInt32();
+        const uint32_t H = S.pageBitmapHeight = R.readUInt32();
+        S.xResolution = R.readUInt32();
+        S.yResolution = R.readUInt32();
         S.pageInformationFlags.setFlags(R.readByte());
-        const uint16_t Striping = R.readUInt16();
+        const uint16_t Striping = S.pageStriping = R.readUInt16();
         if (R.bufferOverrun()) return;
         PageDefault = S.pageInformationFlags.getFlagValue("DEFAULT_PIXEL_VALUE");
         PageUnknownHeight = H == 0xFFFFFFFF;
@@ -303,10 +319,10 @@ public:
 
     static TRegionInfo ReadRegionInfo(TRegionSegment& S, TStreamReader& R) {
         TRegionInfo I;
-        I.W = R.readUInt32();
-        I.H = R.readUInt32();
-        I.X = int32_t(R.readUInt32());
-        I.Y = int32_t(R.readUInt32());
+        I.W = S.regionBitmapWidth = R.readUInt32();
+        I.H = S.regionBitmapHeight = R.readUInt32();
+        I.X = S.regionBitmapXLocation = int32_t(R.readUInt32());
+        I.Y = S.regionBitmapYLocation = int32_t(R.readUInt32());
         S.regionFlags.setFlags(R.readByte());
         I.Op = S.regionFlags.getFlagValue("EXTERNAL_COMBINATION_OPERATOR");
         return I;
@@ -314,7 +330,7 @@ public:
 
     void Compose(TRegionSegment& S, std::shared_ptr<TJBIG2Bitmap> B, const TRegionInfo& I, bool Grows) {
         if (!S.inlineImage) {
-            B->bitmapNumber = int32_t(S.segmentHeader.segmentNumber);
+            B->setBitmapNumber(int32_t(S.segmentHeader.segmentNumber));
             S.regionBitmap = std::move(B);
             return;
         }
@@ -390,10 +406,10 @@ public:
         S.patternDictionaryFlags.setFlags(R.readByte());
         const bool MMR = S.patternDictionaryFlags.getFlagValue("HD_MMR");
         const int Template = S.patternDictionaryFlags.getFlagValue("HD_TEMPLATE");
-        const int PW = R.readByte(), PH = R.readByte();
-        const uint32_t GrayMax = R.readUInt32();
+        const int PW = S.width = R.readByte(), PH = S.height = R.readByte();
+        const uint32_t GrayMax = S.grayMax = R.readUInt32();
         if (R.bufferOverrun() || PW == 0 || PH == 0) return;
-        const int64_t Count = int64_t(GrayMax) + 1;
+        const int64_t Count = S.size = int64_t(GrayMax) + 1;
         // Grey values of 16 bits are far beyond any halftone; more patterns
         // are a hostile count of bitmaps.
         if (Count > MaxPatterns) throw TStop{};
@@ -412,7 +428,7 @@ public:
             readBitmap(Collective, P, AD, Stats);
         }
         for (int64_t I = 0; I < Count; ++I)
-            S.patterns.push_back(std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, I * PW, 0, PW, PH)));
+            S.bitmaps.push_back(std::make_shared<TJBIG2Bitmap>(Collective.getSlice(BitmapFactory, I * PW, 0, PW, PH)));
     }
 
     void HalftoneRegion(THalftoneRegionSegment& S, TStreamReader& R) {
@@ -433,8 +449,8 @@ public:
         // run on empty).
         if (GW == 0) GH = 0;
         auto* D = dynamic_cast<TPatternDictionarySegment*>(findSegment(S.segmentHeader.referredToSegments[0]));
-        if (!D || D->patterns.empty()) return;
-        const auto& Patterns = D->patterns;
+        if (!D || D->getBitmaps().empty()) return;
+        const auto& Patterns = D->getBitmaps();
         const int64_t PW = Patterns[0]->W, PH = Patterns[0]->H;
         const int BPP = CeilLog2(Patterns.size());
         auto B = std::make_shared<TJBIG2Bitmap>(BitmapFactory, int64_t(I.W), int64_t(I.H));
@@ -654,7 +670,7 @@ public:
         RP.Template = RTemplate;
         if (RefAgg && RTemplate == 0)
             for (int K = 0; K < 4; ++K) RP.AT[K] = int8_t(R.readByte());
-        const uint32_t NumEx = R.readUInt32(), NumNew = R.readUInt32();
+        const uint32_t NumEx = S.noOfExportedSymbols = R.readUInt32(), NumNew = S.noOfNewSymbols = R.readUInt32();
         if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;
@@ -858,7 +874,7 @@ public:
         if (P.Huffman) HF.setFlags(R.readUInt16());
         if (P.Refine && P.RP.Template == 0)
             for (int K = 0; K < 4; ++K) P.RP.AT[K] = int8_t(R.readByte());
-        P.NumInstances = R.readUInt32();
+        P.NumInstances = S.noOfSymbolInstances = R.readUInt32();
         if (R.bufferOverrun()) return;
 
         std::vector<std::shared_ptr<TJBIG2Bitmap>> Symbols;

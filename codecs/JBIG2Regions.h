@@ -51,6 +51,10 @@ struct TJBIG2Bitmap {
         Stride = (W + 7) / 8;
         Data.assign(size_t(Stride) * size_t(H), 0);
     }
+    int32_t getWidth() const { return W; }
+    int32_t getHeight() const { return H; }
+    int32_t getBitmapNumber() const { return bitmapNumber; }
+    void setBitmapNumber(int32_t Number) { bitmapNumber = Number; }
     uint8_t* Row(int32_t Y) { return Data.data() + size_t(Y) * size_t(Stride); }
     const uint8_t* Row(int32_t Y) const { return Data.data() + size_t(Y) * size_t(Stride); }
     int getPixel(int64_t X, int64_t Y) const {
