@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/JBIG2Flags.h"
+#include "codecs/JBIG2Regions.h"
 #include "tests/codecs/JBIG2Fixtures.h"
 
 using namespace velmo;
@@ -42,23 +44,23 @@ TEST(JBIG2Arithmetic, IntegerAndSymbolIDSequencesRoundTrip) {
     const std::string Data = E.Finish();
 
     jbig2::TArithmeticDecoder D(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
-    D.Start(0);
-    std::vector<uint8_t> DA(512), DB(512), DIDs(1 << 6);
+    D.start(0);
+    jbig2::TArithmeticDecoderStats DA(512), DB(512), DIDs(1 << 6);
     for (int64_t V : Values) {
         int32_t X = 0, Y = 0;
-        ASSERT_TRUE(D.DecodeInt(DA, X));
+        ASSERT_TRUE(D.decodeInt(DA, X));
         EXPECT_EQ(X, V);
         if (V == 0) {
             // -0 is the out-of-band value's sign with a zero: plain 0 here.
-            D.DecodeInt(DB, Y);
+            D.decodeInt(DB, Y);
             continue;
         }
-        ASSERT_TRUE(D.DecodeInt(DB, Y));
+        ASSERT_TRUE(D.decodeInt(DB, Y));
         EXPECT_EQ(Y, -V);
     }
     int32_t X = 7;
-    EXPECT_FALSE(D.DecodeInt(DA, X));
-    for (uint32_t ID = 0; ID < 32; ID += 3) EXPECT_EQ(D.DecodeIAID(DIDs, 5), ID);
+    EXPECT_FALSE(D.decodeInt(DA, X));
+    for (uint32_t ID = 0; ID < 32; ID += 3) EXPECT_EQ(D.decodeIAID(DIDs, 5), ID);
     // A finished code takes at most a couple of fill bytes at its marker.
     EXPECT_LE(D.PastEnd(), 2u);
 }
@@ -420,4 +422,154 @@ TEST(JBIG2Halftone, MMRPlanesEachEndWithTheirEndOfBlock) {
     const TPicture Got = Page(D);
     for (int Y = 0; Y < 4; ++Y)
         for (int X = 0; X < 16; ++X) EXPECT_EQ(Got.Get(X, Y), Patterns[Y < 2 ? 3 : 1].Get(X % 2, Y % 2)) << X << "," << Y;
+}
+
+// An aggregated symbol is a text region inside the dictionary: its last
+// strip ends with an out-of-band value that must be read, or every symbol
+// after it decodes from the wrong place.
+TEST(JBIG2Symbols, AggregatesAndRefinementsDecodeInTurn) {
+    const std::vector<TPicture> Inputs = {RandomPicture(8, 10, 61), RandomPicture(12, 10, 62)};
+    TPicture Refined = Inputs[1];
+    Refined.Set(3, 4, 1 - Refined.Get(3, 4));
+    Refined.Set(7, 9, 1 - Refined.Get(7, 9));
+    for (int RT = 0; RT < 2; ++RT) {
+        SCOPED_TRACE(RT);
+        std::vector<TAggSymbol> Syms(3);
+        Syms[0] = {24, 12, {{0, 0, 1}, {1, 9, 0, true, Refined}, {0, 14, 2}}};
+        Syms[1] = {22, 12, {{1, 0, 2}, {0, 13, 0}}};
+        Syms[2] = {12, 10, {{1, 0, 0, true, Refined, 0, 0}}};
+        // Heights must not decrease: the single refinement comes first.
+        std::swap(Syms[0], Syms[2]);
+        std::vector<TPicture> New;
+        const std::string Dict = RefAggSymbolDictionaryData(Inputs, Syms, RT, New);
+        std::vector<TPicture> All = Inputs;
+        All.insert(All.end(), New.begin(), New.end());
+        std::vector<TInstance> Place;
+        TPicture Expect(100, 20);
+        for (int K = 2; K < 5; ++K) {
+            Place.push_back({K, 30 * (K - 2), 2});
+            DrawOr(Expect, All[size_t(K)], 30 * (K - 2), 2);
+        }
+        const std::string Data = Segment(0, 48, {}, PageInfo(100, 20)) +
+                                 Segment(1, 0, {}, SymbolDictionaryData(Inputs)) + Segment(2, 0, {1}, Dict) +
+                                 Segment(3, 6, {2}, TextRegionData(100, 20, All, Place));
+        TVPLJBIG2Decoder D;
+        ASSERT_TRUE(Decode(Data, D));
+        EXPECT_TRUE(Page(D).Px == Expect.Px);
+    }
+}
+
+// Typical prediction of a refinement: predicted rows copy the uniform
+// reference pixels; the row bit has the context that shares its statistics
+// with the pixels whose lone set reference pixel is at their own place.
+TEST(JBIG2Refinement, TypicalPredictionOverPageAndIntermediateRegions) {
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    TPicture Base(60, 30);
+    for (int Y = 5; Y < 25; ++Y)
+        for (int X = 10; X < 50; ++X) Base.Set(X, Y, (X / 6 + Y / 4) % 3 != 0);
+    TPicture Target = Base;
+    for (int K = 0; K < 12; ++K) Target.Set(11 + 3 * K, 6 + K, 1 - Target.Get(11 + 3 * K, 6 + K));
+    for (int RT = 0; RT < 2; ++RT) {
+        SCOPED_TRACE(RT);
+        TVPLJBIG2Decoder D;
+        // A refinement of an intermediate region, drawn alone.
+        ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(70, 40)) +
+                               Segment(1, 36, {}, GenericRegionData(Base, 0, 0, 0, false, NominalAT[0])) +
+                               Segment(2, 42, {1}, RefinementRegionData(Target, Base, 4, 5, RT, true, RAT)),
+                           D));
+        TPicture Expect(70, 40);
+        DrawOr(Expect, Target, 4, 5);
+        EXPECT_TRUE(Page(D).Px == Expect.Px);
+        // A refinement of the page area under it combines with its own
+        // operator: OR keeps the pixels the refinement clears, XOR leaves
+        // the difference.
+        for (int Op : {0, 2}) {
+            ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(70, 40)) +
+                                   Segment(1, 38, {}, GenericRegionData(Base, 4, 5, 0, false, NominalAT[0])) +
+                                   Segment(2, 42, {}, RefinementRegionData(Target, Base, 4, 5, RT, true, RAT, Op)),
+                               D));
+            TPicture Want(70, 40);
+            for (int Y = 0; Y < Base.H; ++Y)
+                for (int X = 0; X < Base.W; ++X)
+                    Want.Set(X + 4, Y + 5, Op == 0 ? Base.Get(X, Y) | Target.Get(X, Y) : Base.Get(X, Y) ^ Target.Get(X, Y));
+            EXPECT_TRUE(Page(D).Px == Want.Px) << "operator " << Op;
+        }
+    }
+}
+
+// The ends of real streams: end-of-stripe rows past the data do not grow a
+// page of unknown height, zero padding after the last segment is ignored,
+// and a last generic region of unknown length whose marker and row count
+// were cut off decodes with the height of its own field.
+TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
+    const TPicture A = RandomPicture(64, 12, 71);
+    const std::string Region = GenericRegionData(A, 0, 0, 0, false, NominalAT[0]);
+    std::string Far;
+    Put32(Far, 500);
+    TVPLJBIG2Decoder D;
+    ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(64, 0xFFFFFFFF, 0, 0x8000 | 8)) + Segment(1, 38, {}, Region) +
+                           Segment(2, 50, {}, Far) + std::string(5, '\0'),
+                       D));
+    EXPECT_EQ(D.Height(), 12);
+    EXPECT_TRUE(Page(D).Px == A.Px);
+
+    ASSERT_TRUE(Decode(Segment(0, 48, {}, PageInfo(64, 12)) +
+                           Segment(1, 38, {}, Region.substr(0, Region.size() - 2), true),
+                       D));
+    EXPECT_EQ(D.Height(), 12);
+    EXPECT_TRUE(Page(D).Px == A.Px);
+}
+
+TEST(JBIG2Flags, FieldsSplitFromTheFlagsValue) {
+    jbig2::TTextRegionFlags Text;
+    jbig2::THalftoneRegionFlags Halftone;
+    jbig2::TSymbolDictionaryFlags Dictionary;
+    // SB_DS_OFFSET is a signed 5-bit field; the bits around it are set so
+    // that a wrong shift or mask shows.
+    Text.setFlags(0x7C00 | 0x8000 | 0x0180 | 0x0030);
+    Halftone.setFlags(0xDB);
+    Dictionary.setFlags(0x1E03);
+    const struct {
+        const jbig2::TFlags& Flags;
+        const char* Key;
+        int32_t Value;
+    } Cases[] = {
+        {Text, "SB_DS_OFFSET", -1},  {Text, "SB_R_TEMPLATE", 1},  {Text, "SB_COMB_OP", 3},
+        {Text, "REF_CORNER", 3},     {Text, "TRANSPOSED", 0},     {Text, "SB_HUFF_FS", 0},
+        {Halftone, "H_MMR", 1},      {Halftone, "H_TEMPLATE", 1}, {Halftone, "H_ENABLE_SKIP", 1},
+        {Halftone, "H_COMB_OP", 5},  {Halftone, "H_DEF_PIXEL", 1}, {Dictionary, "SD_HUFF", 1},
+        {Dictionary, "SD_REF_AGG", 1}, {Dictionary, "BITMAP_CC_USED", 0}, {Dictionary, "BITMAP_CC_RETAINED", 1},
+        {Dictionary, "SD_TEMPLATE", 3}, {Dictionary, "SD_R_TEMPLATE", 1},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(C.Flags.getFlagValue(C.Key), C.Value) << C.Key;
+    Text.setFlags(0x4000);
+    EXPECT_EQ(Text.getFlagValue("SB_DS_OFFSET"), -16);
+    EXPECT_EQ(Text.flagsAsInt, 0x4000);
+}
+
+TEST(JBIG2Statistics, ResetsKeepOnlyStatisticsOfTheSameTemplate) {
+    jbig2::TArithmeticDecoderStats Kept(jbig2::GenericContextCount(1));
+    Kept.setContextCodingTableValue(5, 17);
+    // The same template carries the kept contexts on, into a copy that
+    // later decoding does not share.
+    jbig2::TArithmeticDecoderStats Stats;
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(1), &Kept);
+    EXPECT_EQ(Stats.getContextSize(), 8192u);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 17);
+    Stats[5] = 3;
+    EXPECT_EQ(Kept.getContextCodingTableValue(5), 17);
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(1), &Kept);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 17);
+    // Another template starts from nothing.
+    jbig2::resetStats(Stats, jbig2::GenericContextCount(0), &Kept);
+    EXPECT_EQ(Stats.getContextSize(), 65536u);
+    EXPECT_EQ(Stats.getContextCodingTableValue(5), 0);
+    jbig2::resetStats(Stats, jbig2::RefinementContextCount(1), nullptr);
+    EXPECT_EQ(Stats.getContextSize(), 1024u);
+
+    jbig2::TIntStats Int(0);
+    Int.iadtStats[9] = 4;
+    Int.resetIntStats(3);
+    EXPECT_EQ(Int.iaidStats.getContextSize(), 16u);
+    EXPECT_EQ(Int.iadtStats.getContextCodingTableValue(9), 0);
 }

@@ -680,4 +680,204 @@ inline std::pair<std::string, THuffEncoder> CodeTableData(int32_t Low, const std
     return {D + W.Bytes(), THuffEncoder(Table)};
 }
 
+// ---------------------------------------------------------------------------
+// Refinement coding: refinement regions and refined or aggregated symbols.
+
+// The refinement context of pixel (X, Y) of P over the reference Ref seen
+// at offset (DX, DY); AT holds the two adaptive pixels of template 0.
+inline uint32_t RefinementContext(const TPicture& P, const TPicture& Ref, int T, const int8_t* AT, int X, int Y,
+                                  int DX, int DY) {
+    auto G = [&](int DXP, int DYP) { return uint32_t(P.Get(X + DXP, Y + DYP)); };
+    auto R = [&](int DXP, int DYP) { return uint32_t(Ref.Get(X - DX + DXP, Y - DY + DYP)); };
+    if (T == 0)
+        return G(-1, 0) | G(1, -1) << 1 | G(0, -1) << 2 | G(AT[0], AT[1]) << 3 | R(1, 1) << 4 | R(0, 1) << 5 |
+               R(-1, 1) << 6 | R(1, 0) << 7 | R(0, 0) << 8 | R(-1, 0) << 9 | R(1, -1) << 10 | R(0, -1) << 11 |
+               R(AT[2], AT[3]) << 12;
+    return G(-1, 0) | G(1, -1) << 1 | G(0, -1) << 2 | G(-1, -1) << 3 | R(1, 1) << 4 | R(0, 1) << 5 | R(1, 0) << 6 |
+           R(0, 0) << 7 | R(-1, 0) << 8 | R(0, -1) << 9;
+}
+
+// Arithmetic refinement coding of P over Ref. With typical prediction a
+// row is marked typical when every pixel whose 3 x 3 reference
+// neighbourhood is uniform equals that neighbourhood; such pixels of a
+// typical row are then not coded.
+inline void EncodeRefinement(TMQEncoder& E, std::vector<uint8_t>& Stats, const TPicture& P, const TPicture& Ref,
+                             int T, bool TPGRON, const int8_t* AT, int DX = 0, int DY = 0) {
+    auto Uniform = [&](int X, int Y, int& V) {
+        V = Ref.Get(X - DX, Y - DY);
+        for (int J = -1; J <= 1; ++J)
+            for (int I = -1; I <= 1; ++I)
+                if (Ref.Get(X - DX + I, Y - DY + J) != V) return false;
+        return true;
+    };
+    bool LTP = false;
+    for (int Y = 0; Y < P.H; ++Y) {
+        bool Typical = false;
+        if (TPGRON) {
+            Typical = true;
+            for (int X = 0; X < P.W && Typical; ++X) {
+                int V;
+                if (Uniform(X, Y, V) && P.Get(X, Y) != V) Typical = false;
+            }
+            // The context of the row's bit: the lone reference pixel (X, Y).
+            E.Encode(Stats[T == 0 ? 0x0100 : 0x0080], Typical != LTP);
+            LTP = Typical;
+        }
+        for (int X = 0; X < P.W; ++X) {
+            int V;
+            if (Typical && Uniform(X, Y, V)) continue;
+            E.Encode(Stats[RefinementContext(P, Ref, T, AT, X, Y, DX, DY)], P.Get(X, Y));
+        }
+    }
+}
+
+// Data of a refinement region of P at (X, Y) refining Ref (the page area
+// under it, or the bitmap of the one segment it refers to).
+inline std::string RefinementRegionData(const TPicture& P, const TPicture& Ref, int32_t X, int32_t Y, int T,
+                                        bool TPGRON, const int8_t* AT, int Op = 0) {
+    std::string D = RegionInfo(uint32_t(P.W), uint32_t(P.H), X, Y, Op);
+    D.push_back(char(T | (TPGRON ? 2 : 0)));
+    if (T == 0)
+        for (int I = 0; I < 4; ++I) D.push_back(char(AT[I]));
+    TMQEncoder E;
+    std::vector<uint8_t> Stats(8192, 0);
+    EncodeRefinement(E, Stats, P, Ref, T, TPGRON, AT);
+    return D + E.Finish();
+}
+
+// Every integer context set a refinement/aggregate dictionary codes with.
+struct TRefAggContexts {
+    std::vector<uint8_t> IADH, IADW, IAEX, IAAI, IADT, IAFS, IADS, IAIT, IARI, IARDW, IARDH, IARDX, IARDY, IAID;
+    explicit TRefAggContexts(int CodeLen)
+        : IADH(512), IADW(512), IAEX(512), IAAI(512), IADT(512), IAFS(512), IADS(512), IAIT(512), IARI(512),
+          IARDW(512), IARDH(512), IARDX(512), IARDY(512), IAID(size_t(1) << (CodeLen + 1)) {}
+};
+
+// One instance of an aggregated symbol: symbol ID, top-left corner and,
+// when refined, the refined bitmap (any size) with its placement offsets
+// (RDX, RDY) as coded.
+struct TAggInstance {
+    uint32_t Symbol;
+    int X, Y;
+    bool Refined = false;
+    TPicture Target;
+    int RDX = 0, RDY = 0;
+};
+
+// A new symbol of a refinement/aggregate dictionary: one refinement of an
+// earlier symbol (Instances.size() == 1, at (0, 0), refined, with RDX/RDY
+// as the reference offset), or a text region of several instances.
+struct TAggSymbol {
+    int W = 0, H = 0;
+    std::vector<TAggInstance> Instances;
+};
+
+// The bitmap an aggregated symbol decodes to, over the symbols known.
+inline TPicture AggSymbolBitmap(const TAggSymbol& S, const std::vector<TPicture>& Known) {
+    TPicture P(S.W, S.H);
+    if (S.Instances.size() == 1) return S.Instances[0].Target;
+    for (const TAggInstance& I : S.Instances) {
+        const TPicture& B = I.Refined ? I.Target : Known[I.Symbol];
+        for (int Y = 0; Y < B.H; ++Y)
+            for (int X = 0; X < B.W; ++X)
+                if (B.Get(X, Y) && I.X + X >= 0 && I.X + X < P.W && I.Y + Y >= 0 && I.Y + Y < P.H)
+                    P.Set(I.X + X, I.Y + Y, 1);
+    }
+    return P;
+}
+
+// Data of an arithmetic dictionary with refinement/aggregate coding over
+// the symbols of the dictionaries it refers to (Inputs), refinement
+// template RT (nominal adaptive pixels), generic template 0. All new
+// symbols are of one height class per height, in the order given; every
+// symbol, inputs included, is exported. Out receives the new bitmaps.
+inline std::string RefAggSymbolDictionaryData(const std::vector<TPicture>& Inputs,
+                                              const std::vector<TAggSymbol>& Symbols, int RT,
+                                              std::vector<TPicture>& Out) {
+    static const int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+    static const int8_t RAT[4] = {-1, -1, -1, -1};
+    std::string D;
+    Put16(D, uint16_t(2 | RT << 12));
+    for (int I = 0; I < 8; ++I) D.push_back(char(AT[I]));
+    if (RT == 0)
+        for (int I = 0; I < 4; ++I) D.push_back(char(RAT[I]));
+    Put32(D, uint32_t(Inputs.size() + Symbols.size()));
+    Put32(D, uint32_t(Symbols.size()));
+    const int CodeLen = CeilLog2(Inputs.size() + Symbols.size());
+    TMQEncoder E;
+    TRefAggContexts C(CodeLen);
+    std::vector<uint8_t> GStats(65536, 0), RStats(8192, 0);
+    std::vector<TPicture> Known = Inputs;
+    Out.clear();
+    int Height = 0;
+    for (size_t I = 0; I < Symbols.size();) {
+        E.EncodeInt(C.IADH, Symbols[I].H - Height);
+        Height = Symbols[I].H;
+        int Width = 0;
+        for (; I < Symbols.size() && Symbols[I].H == Height; ++I) {
+            const TAggSymbol& S = Symbols[I];
+            E.EncodeInt(C.IADW, S.W - Width);
+            Width = S.W;
+            E.EncodeInt(C.IAAI, int64_t(S.Instances.size()));
+            if (S.Instances.size() == 1) {
+                const TAggInstance& A = S.Instances[0];
+                E.EncodeIAID(C.IAID, CodeLen, A.Symbol);
+                E.EncodeInt(C.IARDX, A.RDX);
+                E.EncodeInt(C.IARDY, A.RDY);
+                EncodeRefinement(E, RStats, A.Target, Known[A.Symbol], RT, false, RAT, A.RDX, A.RDY);
+            } else {
+                // One strip (T is the top row, reference corner top left),
+                // instances in the order given, all in strip T = their Y.
+                E.EncodeInt(C.IADT, 0);
+                int64_t StripT = 0, FirstS = 0, CurS = 0;
+                for (size_t K = 0; K < S.Instances.size();) {
+                    E.EncodeInt(C.IADT, S.Instances[K].Y - StripT);
+                    StripT = S.Instances[K].Y;
+                    bool First = true;
+                    for (; K < S.Instances.size() && S.Instances[K].Y == StripT; ++K) {
+                        const TAggInstance& A = S.Instances[K];
+                        if (First) {
+                            E.EncodeInt(C.IAFS, A.X - FirstS);
+                            FirstS = A.X;
+                            First = false;
+                        } else {
+                            E.EncodeInt(C.IADS, A.X - CurS);
+                        }
+                        E.EncodeIAID(C.IAID, CodeLen, A.Symbol);
+                        E.EncodeInt(C.IARI, A.Refined ? 1 : 0);
+                        const TPicture& Base = Known[A.Symbol];
+                        int W = Base.W;
+                        if (A.Refined) {
+                            const int RDW = A.Target.W - Base.W, RDH = A.Target.H - Base.H;
+                            E.EncodeInt(C.IARDW, RDW);
+                            E.EncodeInt(C.IARDH, RDH);
+                            E.EncodeInt(C.IARDX, A.RDX);
+                            E.EncodeInt(C.IARDY, A.RDY);
+                            const int DX = (RDW >= 0 ? RDW / 2 : -((-RDW + 1) / 2)) + A.RDX;
+                            const int DY = (RDH >= 0 ? RDH / 2 : -((-RDH + 1) / 2)) + A.RDY;
+                            EncodeRefinement(E, RStats, A.Target, Base, RT, false, RAT, DX, DY);
+                            W = A.Target.W;
+                        }
+                        CurS = A.X + W - 1;
+                    }
+                    E.EncodeInt(C.IADS, 0, true);
+                }
+            }
+            Known.push_back(AggSymbolBitmap(S, Known));
+            Out.push_back(Known.back());
+        }
+        E.EncodeInt(C.IADW, 0, true);
+    }
+    E.EncodeInt(C.IAEX, 0);
+    E.EncodeInt(C.IAEX, int64_t(Known.size()));
+    return D + E.Finish();
+}
+
+// Draws B into P at (X, Y) with OR.
+inline void DrawOr(TPicture& P, const TPicture& B, int X, int Y) {
+    for (int J = 0; J < B.H; ++J)
+        for (int I = 0; I < B.W; ++I)
+            if (B.Get(I, J) && X + I >= 0 && X + I < P.W && Y + J >= 0 && Y + J < P.H) P.Set(X + I, Y + J, 1);
+}
+
 }  // namespace jbig2test

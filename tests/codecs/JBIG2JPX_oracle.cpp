@@ -90,6 +90,45 @@ TPicture Jbig2dec(const std::string& Data, const vpltest::TempDir& Dir) {
     return P;
 }
 
+// The stream decoded by poppler: pdfimages writes the image of a W x H
+// image XObject that holds it.
+TPicture Pdfimages(const std::string& Data, int W, int H, const vpltest::TempDir& Dir) {
+    const std::string Content = "q " + std::to_string(W) + " 0 0 " + std::to_string(H) + " 0 0 cm /Im Do Q";
+    std::vector<std::string> Objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(W) + " " + std::to_string(H) +
+            "] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(W) + " /Height " + std::to_string(H) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode /Length " +
+            std::to_string(Data.size()) + " >>\nstream\n" + Data + "\nendstream"};
+    std::string Pdf = "%PDF-1.5\n";
+    std::vector<size_t> Offsets;
+    for (size_t I = 0; I < Objs.size(); ++I) {
+        Offsets.push_back(Pdf.size());
+        Pdf += std::to_string(I + 1) + " 0 obj\n" + Objs[I] + "\nendobj\n";
+    }
+    const size_t Xref = Pdf.size();
+    Pdf += "xref\n0 " + std::to_string(Objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t O : Offsets) {
+        char Line[24];
+        std::snprintf(Line, sizeof Line, "%010zu 00000 n \n", O);
+        Pdf += Line;
+    }
+    Pdf += "trailer\n<< /Size " + std::to_string(Objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(Xref) + "\n%%EOF\n";
+    const std::string In = (Dir / "in.pdf").string(), Out = (Dir / "img").string();
+    vpltest::WriteFile(In, Pdf);
+    std::remove((Out + "-000.pbm").c_str());
+    vpltest::RunCommand({"pdfimages", In, Out});
+    TPNM N;
+    TPicture P;
+    if (!std::filesystem::exists(Out + "-000.pbm") || !ReadPNM(vpltest::ReadFile(Out + "-000.pbm"), N)) return P;
+    P = TPicture(N.W, N.H);
+    for (size_t I = 0; I < N.Samples.size(); ++I) P.Px[I] = uint8_t(N.Samples[I]);
+    return P;
+}
+
 }  // namespace
 
 TEST(JBIG2DecodeOracle, FixturesEqualSourceAndJbig2dec) {
@@ -160,6 +199,189 @@ TEST(JBIG2DecodeOracle, FixturesEqualSourceAndJbig2dec) {
         EXPECT_EQ(Mine.H, C.Source.H);
         EXPECT_TRUE(Mine.Px == C.Source.Px);
         const TPicture Peer = Jbig2dec(C.Data, Dir);
+        EXPECT_EQ(Peer.W, Mine.W);
+        EXPECT_EQ(Peer.H, Mine.H);
+        EXPECT_TRUE(Peer.Px == Mine.Px);
+    }
+}
+
+namespace {
+
+// A picture changed in a few places: a copy of P with pixels flipped.
+TPicture Touched(const TPicture& P, uint32_t Seed, int Count) {
+    TPicture Q = P;
+    uint32_t S = Seed;
+    for (int I = 0; I < Count; ++I) {
+        S = S * 1103515245u + 12345u;
+        const int X = int((S >> 8) % uint32_t(P.W)), Y = int((S >> 20) % uint32_t(P.H));
+        Q.Set(X, Y, 1 - Q.Get(X, Y));
+    }
+    return Q;
+}
+
+// P grown or shrunk to W x H (new pixels white).
+TPicture Resized(const TPicture& P, int W, int H) {
+    TPicture Q(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) Q.Set(X, Y, P.Get(X, Y));
+    return Q;
+}
+
+}  // namespace
+
+// Refined and aggregated symbols, refinement regions with typical
+// prediction, and streams whose end is cut or padded: each decodes as
+// jbig2dec decodes it, and where the test knows the picture, to it.
+TEST(JBIG2DecodeOracle, RefinementAndCutStreamsEqualJbig2dec) {
+    VPL_REQUIRE_TOOL("jbig2dec");
+    VPL_REQUIRE_TOOL("pdfimages");
+    vpltest::TempDir Dir;
+    // jbig2dec is the peer, except where it cannot decode the case: it
+    // rejects the nominal refinement pixels of template 0 inside aggregated
+    // symbols, leaves intermediate generic regions undecoded, and decodes a
+    // refinement of the page area into noise; poppler (pdfimages) judges
+    // those. Typical prediction of refinements: poppler decodes it otherwise
+    // than both, and jbig2dec takes another context for the row bit of
+    // template 1 than the files of the corpus are coded with (it decodes
+    // those into noise); there the source alone judges.
+    enum TPeer { ByJbig2dec, ByPoppler, SourceOnly };
+    struct TCase {
+        std::string Name;
+        std::string Data;
+        TPicture Source;  // empty: only the peer is known
+        TPeer Peer = ByJbig2dec;
+        int SourceRows = -1;  // rows of Source known to decode (-1: all)
+    };
+    std::vector<TCase> Cases;
+    const std::vector<TPicture> Inputs = {RandomPicture(9, 12, 31), RandomPicture(14, 12, 32),
+                                          RandomPicture(11, 15, 33)};
+    for (int RT = 0; RT < 2; ++RT) {
+        // One refinement per symbol, at offsets 0 and beside.
+        std::vector<TAggSymbol> Syms(3);
+        Syms[0] = {9, 12, {{0, 0, 0, true, Touched(Inputs[0], 1, 6)}}};
+        Syms[1] = {14, 12, {{1, 0, 0, true, Touched(Inputs[1], 2, 9), 1, -1}}};
+        Syms[2] = {13, 16, {{2, 0, 0, true, Resized(Touched(Inputs[2], 3, 5), 13, 16), 0, 1}}};
+        std::vector<TPicture> New;
+        const std::string Dict = RefAggSymbolDictionaryData(Inputs, Syms, RT, New);
+        std::vector<TPicture> All = Inputs;
+        All.insert(All.end(), New.begin(), New.end());
+        std::vector<TInstance> Place;
+        TPicture Page(120, 40);
+        for (int K = 0; K < 6; ++K) {
+            Place.push_back({K, 2 + 19 * K, 3});
+            DrawOr(Page, All[size_t(K)], 2 + 19 * K, 3);
+        }
+        Cases.push_back({"one refinement per symbol, template " + std::to_string(RT),
+                         Segment(0, 48, {}, PageInfo(120, 40)) + Segment(1, 0, {}, SymbolDictionaryData(Inputs)) +
+                             Segment(2, 0, {1}, Dict) + Segment(3, 6, {2}, TextRegionData(120, 40, All, Place)),
+                         Page});
+        // Aggregates of several instances, refined or not, one of them
+        // built on a symbol of the same dictionary.
+        std::vector<TAggSymbol> Agg(3);
+        Agg[0] = {30, 16, {{0, 0, 2}, {1, 10, 0, true, Touched(Inputs[1], 4, 7)}, {2, 16, 1}}};
+        Agg[1] = {26, 16, {{1, 0, 0}, {0, 14, 2}}};
+        std::vector<TPicture> Known = Inputs;
+        Known.push_back(AggSymbolBitmap(Agg[0], Known));
+        Agg[2] = {40, 20, {{3, 0, 0, true, Touched(Known[3], 5, 12), 0, 0}, {0, 30, 5}, {1, 20, 8, true,
+                                                                                        Resized(Inputs[1], 15, 11)}}};
+        const std::string AggDict = RefAggSymbolDictionaryData(Inputs, Agg, RT, New);
+        All = Inputs;
+        All.insert(All.end(), New.begin(), New.end());
+        Place.clear();
+        Page = TPicture(160, 30);
+        for (int K = 3; K < 6; ++K) {
+            Place.push_back({K, 2 + 50 * (K - 3), 4});
+            DrawOr(Page, All[size_t(K)], 2 + 50 * (K - 3), 4);
+        }
+        Cases.push_back({"aggregated symbols, template " + std::to_string(RT),
+                         Segment(0, 48, {}, PageInfo(160, 30)) + Segment(1, 0, {}, SymbolDictionaryData(Inputs)) +
+                             Segment(2, 0, {1}, AggDict) + Segment(3, 6, {2}, TextRegionData(160, 30, All, Place)),
+                         Page, RT == 0 ? ByPoppler : ByJbig2dec});
+    }
+    // Refinement regions with typical prediction: of the page under them,
+    // and of an intermediate region.
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    for (int RT = 0; RT < 2; ++RT)
+        for (bool TP : {false, true}) {
+            const std::string Tag = " template " + std::to_string(RT) + (TP ? " TPGRON" : "");
+            TPicture Base = RandomPicture(90, 40, 41 + uint32_t(RT));
+            for (int Y = 10; Y < 25; ++Y)
+                for (int X = 0; X < 90; ++X) Base.Set(X, Y, X > 30 && X < 60);
+            const TPicture Target = Touched(Base, 7 + uint32_t(RT), 40);
+            TPicture Page(100, 50);
+            DrawOr(Page, Target, 5, 6);
+            // The page refinement is combined with its operator (OR here):
+            // pixels it clears stay set.
+            TPicture Ored = Page;
+            DrawOr(Ored, Base, 5, 6);
+            Cases.push_back({"page refinement" + Tag,
+                             Segment(0, 48, {}, PageInfo(100, 50)) +
+                                 Segment(1, 38, {}, GenericRegionData(Base, 5, 6, 0, false, NominalAT[0])) +
+                                 Segment(2, 42, {}, RefinementRegionData(Target, Base, 5, 6, RT, TP, RAT)),
+                             Ored, TP ? SourceOnly : ByPoppler});
+            Cases.push_back({"intermediate refinement" + Tag,
+                             Segment(0, 48, {}, PageInfo(100, 50)) +
+                                 Segment(1, 36, {}, GenericRegionData(Base, 5, 6, 0, false, NominalAT[0])) +
+                                 Segment(2, 42, {1}, RefinementRegionData(Target, Base, 5, 6, RT, TP, RAT)),
+                             Page, TP ? SourceOnly : ByPoppler});
+        }
+    for (int RT = 0; RT < 2; ++RT)
+        for (bool TP : {false, true}) {
+            // A refinement of an intermediate text region.
+            std::vector<TInstance> Place;
+            TPicture Base(70, 30);
+            for (int K = 0; K < 3; ++K) {
+                Place.push_back({K, 3 + 20 * K, 5});
+                DrawOr(Base, Inputs[size_t(K)], 3 + 20 * K, 5);
+            }
+            const TPicture Target = Touched(Base, 17 + uint32_t(RT), 30);
+            TPicture Page(80, 40);
+            DrawOr(Page, Target, 4, 3);
+            std::string Text = TextRegionData(70, 30, Inputs, Place);
+            Cases.push_back({"text refinement template " + std::to_string(RT) + (TP ? " TPGRON" : ""),
+                             Segment(0, 48, {}, PageInfo(80, 40)) + Segment(1, 0, {}, SymbolDictionaryData(Inputs)) +
+                                 Segment(2, 4, {1}, Text) +
+                                 Segment(3, 42, {2}, RefinementRegionData(Target, Base, 4, 3, RT, TP, RAT)),
+                             Page, TP && RT == 1 ? SourceOnly : ByJbig2dec});
+        }
+    // Streams cut or padded after their last segment.
+    {
+        const TPicture A = RandomPicture(96, 20, 51), B = RandomPicture(96, 25, 52);
+        std::string E1, E2;
+        Put32(E1, 19);
+        Put32(E2, 90);
+        const std::string Head = Segment(0, 48, {}, PageInfo(96, 0xFFFFFFFF, 0, 0x8000 | 32)) +
+                                 Segment(1, 38, {}, GenericRegionData(A, 0, 0, 0, false, NominalAT[0])) +
+                                 Segment(2, 50, {}, E1) +
+                                 Segment(3, 38, {}, GenericRegionData(B, 0, 20, 0, false, NominalAT[0]));
+        Cases.push_back({"end of stripe past the data", Head + Segment(4, 50, {}, E2), {}});
+        Cases.push_back({"no final end of stripe", Head, {}});
+        Cases.push_back({"no end of stripe at all, stripes of 0x7FFF",
+                         Segment(0, 48, {}, PageInfo(96, 0xFFFFFFFF, 0, 0xFFFF)) +
+                             Segment(1, 38, {}, GenericRegionData(A, 0, 0, 0, false, NominalAT[0])),
+                         {}});
+        Cases.push_back({"padded with zeros", Head + Segment(4, 50, {}, E2) + std::string(7, '\0'), {}});
+        std::string Region = GenericRegionData(B, 0, 0, 0, false, NominalAT[0]);
+        Cases.push_back({"final region of unknown length without its end",
+                         Segment(0, 48, {}, PageInfo(96, 25)) + Segment(1, 38, {}, Region.substr(0, Region.size() - 2), true),
+                         {}});
+        // Cut inside its coded data, the region keeps the rows its bytes
+        // hold; the peers draw nothing (jbig2dec) or noise (poppler) below.
+        const std::string Whole = Segment(0, 48, {}, PageInfo(96, 25)) + Segment(1, 38, {}, Region);
+        Cases.push_back({"final segment cut short", Whole.substr(0, Whole.size() - Region.size() / 3), B, SourceOnly,
+                         12});
+    }
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TPicture Mine = Ours(C.Data);
+        if (C.Source.W) {
+            EXPECT_EQ(Mine.W, C.Source.W);
+            EXPECT_EQ(Mine.H, C.Source.H);
+            const size_t Known = C.SourceRows < 0 ? C.Source.Px.size() : size_t(C.SourceRows) * size_t(C.Source.W);
+            EXPECT_TRUE(Mine.Px.size() >= Known && std::equal(C.Source.Px.begin(), C.Source.Px.begin() + std::ptrdiff_t(Known), Mine.Px.begin()));
+        }
+        if (C.Peer == SourceOnly) continue;
+        const TPicture Peer = C.Peer == ByJbig2dec ? Jbig2dec(C.Data, Dir) : Pdfimages(C.Data, Mine.W, Mine.H, Dir);
         EXPECT_EQ(Peer.W, Mine.W);
         EXPECT_EQ(Peer.H, Mine.H);
         EXPECT_TRUE(Peer.Px == Mine.Px);

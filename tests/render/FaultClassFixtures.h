@@ -19,6 +19,7 @@
 #include "codecs/Jpeg2000Bitmap.h"
 #include "core/Flate.h"
 #include "platform/files/Stream.h"
+#include "tests/codecs/JBIG2Fixtures.h"
 #include "tests/fonts/SfntWriter.h"
 #include "tests/support/RenderSupport.h"
 
@@ -632,6 +633,45 @@ inline std::string DashedLinesPdf() {
                       "0 G 0 J 0 j 1 w [6 3] 0 d 20 79.5 m 180 79.5 l S "
                       "4 w [12 4] 0 d 20 60 m 180 60 l S "
                       "[10 5] 0 d 20 30 m 120 30 l 120 10 l S");
+}
+
+// A 100 x 100 JBIG2 image at 50..150 on a blue ground: words of symbols
+// that a refinement/aggregate dictionary builds from the symbols of another
+// (aggregates of several instances, some refined), placed by a text region,
+// and a refinement of the text with typical prediction (template 0).
+inline std::string JBIG2RefinedAndAggregatedSymbolsPdf() {
+    using namespace jbig2test;
+    const std::vector<TPicture> Inputs = {RandomPicture(9, 12, 31), RandomPicture(14, 12, 32),
+                                          RandomPicture(11, 15, 33)};
+    TPicture Refined = Inputs[1];
+    for (int K = 0; K < 8; ++K) Refined.Set(K, K, 1 - Refined.Get(K, K));
+    std::vector<TAggSymbol> Agg(2);
+    Agg[0] = {30, 16, {{0, 0, 2}, {1, 10, 0, true, Refined}, {2, 16, 1}}};
+    Agg[1] = {26, 16, {{1, 0, 0}, {0, 14, 2}}};
+    std::vector<TPicture> New;
+    const std::string Dict = RefAggSymbolDictionaryData(Inputs, Agg, 1, New);
+    std::vector<TPicture> All = Inputs;
+    All.insert(All.end(), New.begin(), New.end());
+    std::vector<TInstance> Place;
+    TPicture Text(100, 100);
+    for (int Row = 0; Row < 4; ++Row)
+        for (int K = 0; K < 3; ++K) {
+            const int Symbol = 3 + (Row + K) % 2, X = 2 + 32 * K, Y = 4 + 24 * Row;
+            Place.push_back({Symbol, X, Y});
+            DrawOr(Text, All[size_t(Symbol)], X, Y);
+        }
+    TPicture Touched = Text;
+    for (int K = 0; K < 40; ++K) Touched.Set((K * 37) % 100, (K * 53) % 100, 1 - Touched.Get((K * 37) % 100, (K * 53) % 100));
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    const std::string Data = Segment(0, 48, {}, PageInfo(100, 100)) + Segment(1, 0, {}, SymbolDictionaryData(Inputs)) +
+                             Segment(2, 0, {1}, Dict) + Segment(3, 4, {2}, TextRegionData(100, 100, All, Place)) +
+                             Segment(4, 42, {3}, RefinementRegionData(Touched, Text, 0, 0, 0, true, RAT));
+    const std::vector<std::string> Objects = {
+        FixtureStream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /BitsPerComponent 1 "
+                      "/ColorSpace /DeviceGray /Filter /JBIG2Decode",
+                      Data)};
+    return vpltest::OnePagePdf("/MediaBox [0 0 200 200]", "/XObject << /Im1 5 0 R >>",
+                               "0 0 1 rg 0 0 200 200 re f q 100 0 0 100 50 50 cm /Im1 Do Q", Objects);
 }
 
 }  // namespace vpltest::faultclass

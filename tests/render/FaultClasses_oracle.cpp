@@ -100,6 +100,9 @@ TEST(oracle, render_fault_classes) {
          ""},
         // Dashed strokes, butt caps, widths 1 and 4.
         {"dashed-lines-butt-caps", vpltest::faultclass::DashedLinesPdf(), ""},
+        // JBIG2 symbols aggregated and refined in their dictionary, and a
+        // refinement with typical prediction of the text they make.
+        {"jbig2-refined-and-aggregated-symbols", vpltest::faultclass::JBIG2RefinedAndAggregatedSymbolsPdf(), ""},
     };
     for (const TPage& P : Pages) {
         SCOPED_TRACE(P.Name);
