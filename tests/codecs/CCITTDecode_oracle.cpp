@@ -275,12 +275,8 @@ TEST(CCITTDecodeOracle, ByteAlignedStripsAgreeWithThePeers) {
     struct TCase {
         const char* Tiffcp;
         int K;
-        const char* Extra;  // further DecodeParms
     };
-    const TCase Cases[] = {
-        {"g3:1d:fill", 0, " /EndOfLine true"},
-        {"g3:2d:fill", 1, " /EndOfLine true"},
-    };
+    const TCase Cases[] = {{"g3:1d:fill", 0}, {"g3:2d:fill", 1}};
     std::vector<TImage> Pick;
     for (TImage& Im : Images())
         if (Im.Name == "random 300" || Im.Name == "checkerboard 33" || Im.Name == "1728 halves" ||
@@ -291,7 +287,7 @@ TEST(CCITTDecodeOracle, ByteAlignedStripsAgreeWithThePeers) {
     for (const TImage& Im : Pick) {
         vpltest::WriteFile(Src, PlainTiff(Im));
         for (const TCase& C : Cases) {
-            const std::string Label = Im.Name + " " + C.Tiffcp + " K " + std::to_string(C.K) + C.Extra;
+            const std::string Label = Im.Name + " " + C.Tiffcp + " K " + std::to_string(C.K);
             SCOPED_TRACE(Label);
             const auto R = vpltest::RunCommand(
                 {"tiffcp", "-r", std::to_string(Im.Height), "-c", C.Tiffcp, Src, Coded});
@@ -322,7 +318,7 @@ TEST(CCITTDecodeOracle, ByteAlignedStripsAgreeWithThePeers) {
                 "<< /Type /XObject /Subtype /Image /Width " + W + " /Height " + H +
                     " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode"
                     " /DecodeParms << /K " + std::to_string(C.K) + " /Columns " + W + " /Rows " + H +
-                    " /BlackIs1 true /EncodedByteAlign true" + C.Extra + " >> /Length " +
+                    " /BlackIs1 true /EncodedByteAlign true /EndOfLine true >> /Length " +
                     std::to_string(S.Data.size()) + " >>\nstream\n" + S.Data + "\nendstream",
             };
             const std::filesystem::path File = Dir / ("aligned" + std::to_string(++Index) + ".pdf");
