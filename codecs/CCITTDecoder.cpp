@@ -405,8 +405,22 @@ bool TVPLCCITTDecoder::DecodeOneDLine(uint8_t* Row, bool Record) {
         if (Record && !AddChange(Pos)) throw ECCITTError(TextInvalidCode);
         White = !White;
     }
-    if (FEncodedByteAlign) AlignToByte();
     return false;
+}
+
+bool TVPLCCITTDecoder::SkipFillAndEOL() {
+    // Fill bits are zeros, and an EOL is eleven zeros and a one: any run of
+    // eleven or more zeros ended by a one is an EOL with its fill.
+    const int64_t Total = int64_t(FCompData.size()) * 8;
+    int64_t P = BitPosition();
+    int64_t Zeros = 0;
+    while (P < Total && ((uint8_t(FCompData[size_t(P >> 3)]) >> (7 - (P & 7))) & 1) == 0) {
+        ++Zeros;
+        ++P;
+    }
+    if (Zeros < 11 || P >= Total) return false;
+    SetBitPosition(P + 1);
+    return true;
 }
 
 void TVPLCCITTDecoder::FindB1B2(int32_t A0, bool White, int32_t& B1, int32_t& B2) {
@@ -529,7 +543,15 @@ bool TVPLCCITTDecoder::DecodeT41D(TCCITTByteArray& Buffer, std::string_view Comp
         Start(Buffer, CompData);
         const size_t RowBytes = size_t((FWidth + 7) / 8);
         for (int32_t Y = 0; Y < FHeight; ++Y) {
-            if (PeekBits(12) == 1) SkipBits(12);
+            if (FEncodedByteAlign) {
+                // Where lines have EOLs, the fill comes before the EOL (so
+                // that it ends on a byte boundary): skipping to the boundary
+                // first would cut the EOL apart. The line follows the EOL
+                // directly. Without an EOL the fill runs to the boundary.
+                if (!SkipFillAndEOL()) AlignToByte();
+            } else if (PeekBits(12) == 1) {
+                SkipBits(12);
+            }
             if (DecodeOneDLine(Buffer.data() + size_t(Y) * RowBytes, false)) return false;
         }
         return true;

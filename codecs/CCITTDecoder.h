@@ -113,6 +113,9 @@ private:
     // the width so that b1 and b2 always exist.
     void SwapLines();
     void ResetReference();
+    // Reads an EOL with the zero fill bits before it and stands after it;
+    // false (nothing read) when the zeros ahead end in no EOL.
+    bool SkipFillAndEOL();
     int ReadEOL(bool First);
     void SetBlack(uint8_t* Row, int32_t From, int32_t To);
 };

@@ -127,6 +127,8 @@ std::vector<TFixture> Fixtures(const std::string& C) {
         {"g32d.tif", {Tiffcp({"-r", "70", "-c", "g3:2d"}, M, "%d/g32d.tif")}, rdLossless, "96 70 gray 1 ccitt"},
         {"g3fill.tif", {Tiffcp({"-r", "70", "-c", "g3:1d:fill"}, M, "%d/g3fill.tif")}, rdLossless,
          "96 70 gray 1 ccitt"},
+        {"g32dfill.tif", {Tiffcp({"-r", "70", "-c", "g3:2d:fill"}, M, "%d/g32dfill.tif")}, rdLossless,
+         "96 70 gray 1 ccitt"},
         {"g3lsb.tif", {Tiffcp({"-r", "70", "-c", "g3:1d", "-f", "lsb2msb"}, M, "%d/g3lsb.tif")}, rdLossless,
          "96 70 gray 1 ccitt"},
         {"g4.tif", {Tiffcp({"-r", "70", "-c", "g4"}, M, "%d/g4.tif")}, rdLossless, "96 70 gray 1 ccitt"},

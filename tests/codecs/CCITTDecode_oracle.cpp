@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "codecs/CCITTDecoder.h"
 #include "codecs/TIFFMaker.h"
 #include "tests/codecs/TIFFFiles.h"
+#include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -142,16 +144,20 @@ struct TCoding {
     const char* Tiffcp;  // -c argument
     bool Lsb;            // -f lsb2msb
     int K;
+    // Decoded with EncodedByteAlign, as a PDF image says of a strip whose
+    // lines have fill bits (so the TIFF import writes it).
+    bool Align = false;
 };
 
 const TCoding Codings[] = {
-    {"g4", false, -1},   {"g4", true, -1},         {"g3", false, 0},
-    {"g3:2d", false, 1}, {"g3:2d:fill", false, 1}, {"g3:2d", true, 1},
+    {"g4", false, -1},          {"g4", true, -1},           {"g3", false, 0},
+    {"g3:2d", false, 1},        {"g3:2d:fill", false, 1},   {"g3:2d", true, 1},
+    {"g3:1d:fill", false, 0, true}, {"g3:2d:fill", false, 1, true}, {"g3:2d:fill", true, 1, true},
 };
 
-TCCITTByteArray DecodeOurs(const TImage& Im, const TStrip& S, int K, bool& Ok) {
+TCCITTByteArray DecodeOurs(const TImage& Im, const TStrip& S, int K, bool Align, bool& Ok) {
     TCCITTByteArray Buf(Im.Bits.size(), 0);
-    TVPLCCITTDecoder D(Im.Width, Im.Height, int32_t(S.FillOrder), false, false, 1);
+    TVPLCCITTDecoder D(Im.Width, Im.Height, int32_t(S.FillOrder), Align, false, 1);
     Ok = false;
     if (K < 0) {
         Ok = D.DecodeT6(Buf, S.Data);
@@ -195,7 +201,8 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
     for (const TImage& Im : Images()) {
         vpltest::WriteFile(Src, PlainTiff(Im));
         for (const TCoding& C : Codings) {
-            SCOPED_TRACE(Im.Name + " " + C.Tiffcp + (C.Lsb ? " lsb2msb" : ""));
+            SCOPED_TRACE(Im.Name + " " + C.Tiffcp + (C.Lsb ? " lsb2msb" : "") +
+                         (C.Align ? " EncodedByteAlign" : ""));
             std::vector<std::string> Args = {"tiffcp", "-r", std::to_string(Im.Height), "-c",
                                              C.Tiffcp};
             if (C.Lsb) Args.insert(Args.end(), {"-f", "lsb2msb"});
@@ -208,7 +215,8 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
             ASSERT_EQ(S.Compression, C.K < 0 ? 4u : 3u);
 
             bool Ok = false;
-            EXPECT_EQ(DecodeOurs(Im, S, C.K, Ok), Im.Bits);
+            if (C.Align) ASSERT_NE(S.T4Options & 4, 0u);
+            EXPECT_EQ(DecodeOurs(Im, S, C.K, C.Align, Ok), Im.Bits);
             EXPECT_TRUE(Ok);
             ++Checked;
 
@@ -251,6 +259,73 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
     for (const std::string& R : Refused)
         std::printf("libtiff refuses its own strip: %s\n", R.c_str());
     EXPECT_LT(Refused.size(), 5u);
+}
+
+// Strips with fill bits before each EOL, in a PDF image that says
+// EncodedByteAlign as the TIFF import writes it: the page agrees with the
+// peers, and our decode of the strip is the source.
+TEST(CCITTDecodeOracle, ByteAlignedStripsAgreeWithThePeers) {
+    VPL_REQUIRE_TOOL("tiffcp");
+    VPL_REQUIRE_TOOL("mutool");
+    VPL_REQUIRE_TOOL("pdftoppm");
+    vpltest::InstallPageRenderServices();
+    vpltest::TRenderCache Cache;
+    vpltest::TempDir Dir;
+    const std::string Src = (Dir / "src.tif").string(), Coded = (Dir / "coded.tif").string();
+    struct TCase {
+        const char* Tiffcp;
+        int K;
+    };
+    const TCase Cases[] = {{"g3:1d:fill", 0}, {"g3:2d:fill", 1}};
+    std::vector<TImage> Pick;
+    for (TImage& Im : Images())
+        if (Im.Name == "random 300" || Im.Name == "checkerboard 33" || Im.Name == "1728 halves" ||
+            Im.Name == "random width 13")
+            Pick.push_back(std::move(Im));
+    ASSERT_EQ(Pick.size(), 4u);
+    int Index = 0;
+    for (const TImage& Im : Pick) {
+        vpltest::WriteFile(Src, PlainTiff(Im));
+        for (const TCase& C : Cases) {
+            const std::string Label = Im.Name + " " + C.Tiffcp + " K " + std::to_string(C.K);
+            SCOPED_TRACE(Label);
+            const auto R = vpltest::RunCommand(
+                {"tiffcp", "-r", std::to_string(Im.Height), "-c", C.Tiffcp, Src, Coded});
+            ASSERT_EQ(R.exitCode, 0) << R.err;
+            const TStrip S = ReadStrip(vpltest::ReadFile(Coded));
+            ASSERT_NE(S.T4Options & 4, 0u);
+            bool Ok = false;
+            EXPECT_EQ(DecodeOurs(Im, S, C.K, true, Ok), Im.Bits);
+
+            TCCITTParams P;
+            P.K = C.K;
+            P.Columns = Im.Width;
+            P.Rows = Im.Height;
+            P.EncodedByteAlign = true;
+            TCCITTByteArray Raster;
+            DecodeCCITTFax(P, S.Data, Raster);
+            EXPECT_EQ(Raster, Im.Bits);
+
+            const std::string W = std::to_string(Im.Width), H = std::to_string(Im.Height);
+            const std::string Content = "q " + W + " 0 0 " + H + " 0 0 cm /Im0 Do Q";
+            const std::vector<std::string> Objects = {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + W + " " + H +
+                    "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+                "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content +
+                    "\nendstream",
+                "<< /Type /XObject /Subtype /Image /Width " + W + " /Height " + H +
+                    " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode"
+                    " /DecodeParms << /K " + std::to_string(C.K) + " /Columns " + W + " /Rows " + H +
+                    " /BlackIs1 true /EncodedByteAlign true /EndOfLine true >> /Length " +
+                    std::to_string(S.Data.size()) + " >>\nstream\n" + S.Data + "\nendstream",
+            };
+            const std::filesystem::path File = Dir / ("aligned" + std::to_string(++Index) + ".pdf");
+            vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects, "1.4"));
+            vpltest::ExpectPageAgreesWithPeers(Cache, File, 72, "ccitt-aligned-" + std::to_string(Index));
+        }
+    }
 }
 
 }  // namespace

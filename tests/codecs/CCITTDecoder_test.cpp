@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velmo;
@@ -28,6 +29,11 @@ public:
     // Zero fill bits so that an EOL written next ends on a byte boundary.
     TBits& FillForEOL() {
         while ((FBits.size() + 12) % 8) FBits += '0';
+        return *this;
+    }
+    // Zero fill bits so that the next N bits end on a byte boundary.
+    TBits& FillBefore(size_t N) {
+        while ((FBits.size() + N) % 8) FBits += '0';
         return *this;
     }
     std::string Bytes() const {
@@ -253,6 +259,52 @@ TEST(CCITTDecoder, TwoDimensionalGroupThree) {
         TVPLCCITTDecoder D(8, 2, 1, false, true, 1);
         D.DecodeT42D(Buf, B.Bytes());
         EXPECT_EQ(Buf, (TCCITTByteArray{0x38, 0x38}));
+    }
+}
+
+// Byte-aligned lines with EOLs: the fill stands before each EOL (as T.4
+// fill bits do), so lines end anywhere in a byte and the EOL, or the EOL and
+// the tag, ends on the boundary. Moving to the boundary right after a line
+// would cut such an EOL apart.
+TEST(CCITTDecoder, ByteAlignedLinesWithFillBeforeTheEOL) {
+    const char* const White8 = "10011";
+    const char* const Black8 = "00110101 000101";
+    struct TCase {
+        const char* Name;
+        int K;
+        size_t EOLBits;  // bits that end on the boundary: EOL, or EOL and tag
+        std::vector<std::pair<const char*, const char*>> Rows;  // tag ("" for K 0), row
+        TCCITTByteArray Want;
+    };
+    const TCase Cases[] = {
+        {"K 0", 0, 12, {{"", Row38OneD}, {"", White8}, {"", Black8}, {"", Row38OneD}},
+         {0x38, 0x00, 0xFF, 0x38}},
+        {"K 1, EOL on the boundary", 1, 12,
+         {{"1", Row38OneD}, {"0", Row38Again}, {"1", White8}, {"1", Black8}, {"1", Row38OneD}},
+         {0x38, 0x38, 0x00, 0xFF, 0x38}},
+        {"K 1, EOL and tag on the boundary", 1, 13,
+         {{"1", Row38OneD}, {"0", Row38Again}, {"1", White8}, {"1", Black8}, {"1", Row38OneD}},
+         {0x38, 0x38, 0x00, 0xFF, 0x38}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBits B;
+        for (const auto& [Tag, Row] : C.Rows) B.FillBefore(C.EOLBits) << EOL << Tag << Row;
+        const int H = int(C.Rows.size());
+        bool Ok = false;
+        EXPECT_EQ(Decode(C.K, 8, H, B.Bytes(), Ok, true), C.Want);
+        EXPECT_TRUE(Ok);
+        // Through the filter's entry point, as a PDF image with
+        // EncodedByteAlign gives it.
+        TCCITTParams P;
+        P.K = C.K;
+        P.Columns = 8;
+        P.Rows = H;
+        P.EncodedByteAlign = true;
+        TCCITTByteArray Raster;
+        std::string Message;
+        EXPECT_TRUE(DecodeCCITTFax(P, B.Bytes(), Raster, &Message));
+        EXPECT_EQ(Raster, C.Want) << Message;
     }
 }
 
