@@ -38,34 +38,6 @@ bool ToRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbRaste
     return vpltest::ReadPngRaster(Png, Out, &Why);
 }
 
-struct TFigures {
-    bool SameSize = false;
-    double Mean = 0;      // mean absolute channel difference
-    double FarShare = 0;  // share of pixels off by more than 32 in a channel
-};
-
-TFigures Figures(const vpltest::TRgbRaster& A, const vpltest::TRgbRaster& B) {
-    TFigures F;
-    F.SameSize = A.width == B.width && A.height == B.height && A.width > 0;
-    if (!F.SameSize) return F;
-    double Sum = 0;
-    size_t Far = 0;
-    const size_t N = size_t(A.width) * A.height;
-    for (size_t I = 0; I < N; ++I) {
-        bool IsFar = false;
-        for (int C = 0; C < 3; ++C) {
-            const int D = std::abs(int(A.rgb[3 * I + C]) - int(B.rgb[3 * I + C]));
-            Sum += D;
-            IsFar |= D > 32;
-        }
-        Far += IsFar;
-    }
-    F.Mean = Sum / (3.0 * N);
-    F.FarShare = double(Far) / N;
-    return F;
-}
-
-bool LosslessMatch(const TFigures& F) { return F.SameSize && F.Mean <= 1 && F.FarShare <= 0.001; }
 
 // Lossless roads match the source exactly; palette pages within a step of
 // rounding (the colour map keeps the high byte of each 16-bit value); JPEG
@@ -291,7 +263,7 @@ TEST(oracle, image_file_roads) {
             RunTool({"pdfimages", "-png", Pdf.string(), Prefix.string()});
             vpltest::TRgbRaster Extracted;
             ASSERT_TRUE(ToRaster(Prefix.string() + "-000.png", Dir / "extracted.png", Extracted));
-            const TFigures X = Figures(Extracted, Reference);
+            const vpltest::TLosslessFigures X = vpltest::LosslessFigures(Extracted, Reference);
             if (!F.CMYKReference.empty()) {
                 // The CMYK samples themselves, as pdfimages writes them.
                 if (F.Road == rdLossless) {
@@ -301,12 +273,12 @@ TEST(oracle, image_file_roads) {
                     EXPECT_TRUE(!Ours.out.empty() && Ours.out == Source.out) << "CMYK samples differ";
                 }
             } else if (F.Road == rdLossless) {
-                EXPECT_TRUE(X.SameSize && X.Mean == 0) << "pdfimages -png differs: mean " << X.Mean;
+                EXPECT_TRUE(X.sameSize && X.mean == 0) << "pdfimages -png differs: mean " << X.mean;
             } else if (F.Road == rdPalette) {
-                EXPECT_TRUE(LosslessMatch(X)) << "pdfimages -png mean " << X.Mean;
+                EXPECT_TRUE(vpltest::IsLosslessMatch(X)) << "pdfimages -png mean " << X.mean;
             } else {
                 EXPECT_TRUE(vpltest::CompareRenders(Extracted, Reference).similar)
-                    << "pdfimages -png mean " << X.Mean;
+                    << "pdfimages -png mean " << X.mean;
             }
         }
 
@@ -333,13 +305,13 @@ TEST(oracle, image_file_roads) {
             vpltest::TRgbRaster Page, RefPage;
             ASSERT_TRUE(Render(Who, Pdf, Page)) << Who;
             ASSERT_TRUE(Render(Who, RefPdf, RefPage)) << Who << " (reference)";
-            const TFigures P = Figures(Page, RefPage);
+            const vpltest::TLosslessFigures P = vpltest::LosslessFigures(Page, RefPage);
             // A form of strips or tiles is drawn piece by piece: the peers
             // resample each piece on its own, so only our raster is held to
             // the lossless match there.
             const bool Form = F.List.empty() && Who != "ours";
             if ((F.Road == rdLossless || F.Road == rdPalette) && !Form)
-                EXPECT_TRUE(LosslessMatch(P)) << Who << ": mean " << P.Mean << ", far " << P.FarShare;
+                EXPECT_TRUE(vpltest::IsLosslessMatch(P)) << Who << ": mean " << P.mean << ", far " << P.farShare;
             else
                 EXPECT_TRUE(vpltest::CompareRenders(Page, RefPage).similar)
                     << Who << ": " << vpltest::DescribeComparison(vpltest::CompareRenders(Page, RefPage));

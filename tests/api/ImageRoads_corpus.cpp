@@ -35,24 +35,6 @@ bool CorpusRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbR
     return R.exitCode == 0 && vpltest::ReadPngRaster(Png, Out, &Why);
 }
 
-// Mean absolute channel difference and share of pixels off by more than 32;
-// -1 for rasters of different sizes.
-std::pair<double, double> CorpusFigures(const vpltest::TRgbRaster& A, const vpltest::TRgbRaster& B) {
-    if (A.width != B.width || A.height != B.height || A.Empty()) return {-1, -1};
-    double Sum = 0;
-    size_t Far = 0;
-    const size_t N = size_t(A.width) * A.height;
-    for (size_t I = 0; I < N; ++I) {
-        bool IsFar = false;
-        for (int C = 0; C < 3; ++C) {
-            const int D = std::abs(int(A.rgb[3 * I + C]) - int(B.rgb[3 * I + C]));
-            Sum += D;
-            IsFar |= D > 32;
-        }
-        Far += IsFar;
-    }
-    return {Sum / (3.0 * N), double(Far) / N};
-}
 
 // The largest image of the file up to the pixel limit: its page, or 0.
 int LargestImagePage(const fs::path& File, int64_t& Pixels) {
@@ -185,7 +167,7 @@ int CheckFile(const fs::path& File, std::string& Report) {
             if (!WholePage) Images = 0;
         }
         vpltest::TRgbRaster Got;
-        std::pair<double, double> F;
+        vpltest::TLosslessFigures F;
         if (Images == 1) {
             vpltest::RunCommand({"pdfimages", "-png", Pdf.string(), (Dir / ("e" + V.Name)).string()});
             if (!CorpusRaster((Dir / ("e" + V.Name + "-000.png")).string(), Dir / "got.png", Got)) {
@@ -201,13 +183,13 @@ int CheckFile(const fs::path& File, std::string& Report) {
                 continue;
             }
         }
-        F = CorpusFigures(Got, Reference);
+        F = vpltest::LosslessFigures(Got, Reference);
         const bool Same = V.Lossy ? vpltest::CompareRenders(Got, Reference).similar
-                          : Images == 1 ? F.first == 0
-                                        : F.first >= 0 && F.first <= 1 && F.second <= 0.001;
+                          : Images == 1 ? F.sameSize && F.mean == 0
+                                        : vpltest::IsLosslessMatch(F);
         if (!Same) {
-            Report += V.Name + ": differs (mean " + std::to_string(F.first) + ", far " +
-                      std::to_string(F.second) + "); ";
+            Report += V.Name + ": differs (mean " + std::to_string(F.mean) + ", far " +
+                      std::to_string(F.farShare) + "); ";
             ++Bad;
         } else {
             Report += V.Name + ": ok; ";

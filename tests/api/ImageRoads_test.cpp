@@ -26,21 +26,7 @@ using namespace vpltest;
 
 namespace {
 
-struct TBuilt {
-    TRegistry R;
-    std::unique_ptr<TPDFImage> Image;
-    bool Ok = false;
-    TPDFDictionary* Dict() const { return Image->FImageDictionary; }
-    // The dictionary on one line.
-    std::string Text() const {
-        std::string T = Dict() ? Dict()->Output() : "";
-        std::replace(T.begin(), T.end(), '\n', ' ');
-        return T;
-    }
-    TPDFStream* Stream() const { return ObjAs<TPDFStream>(Image->FIndRef->Obj()); }
-    std::string Raw() const { return Stream()->Stream(); }
-    std::string Decoded() const { return Stream()->GetDecodedStream(); }
-};
+using TBuilt = TBuiltImage;
 
 void Install() {
     static const bool Done = (InstallCodecServices(), InstallRendererServices(), true);
@@ -50,14 +36,7 @@ void Install() {
 std::unique_ptr<TBuilt> Build(const std::string& File, int32_t Options = 0, int32_t Compress = 0,
                               int32_t EMFType = 0, bool Recompress = false) {
     Install();
-    auto B = std::make_unique<TBuilt>();
-    B->Image = std::make_unique<TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
-    B->Image->FCompress = Compress;
-    B->Image->FEMFImageType = EMFType;
-    B->Image->FRecompressImage = Recompress;
-    TStringStream In(File);
-    B->Ok = B->Image->NewImageFromStream(In, Options);
-    return B;
+    return BuildImage(File, Options, Compress, EMFType, Recompress);
 }
 
 int32_t CountPages(const std::string& File) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "content/Image.h"
 #include "core/Structure.h"
+#include "platform/files/Stream.h"
 
 namespace vpltest {
 
@@ -111,5 +113,37 @@ struct TRegistry {
         };
     }
 };
+
+// An image object built from a file's bytes in a structure of its own.
+struct TBuiltImage {
+    TRegistry R;
+    std::unique_ptr<velmo::TPDFImage> Image;
+    bool Ok = false;
+    velmo::TPDFDictionary* Dict() const { return Image->FImageDictionary; }
+    std::string DictText() const { return Dict() ? Dict()->Output() : ""; }
+    // The dictionary on one line.
+    std::string Text() const {
+        std::string T = DictText();
+        for (char& C : T)
+            if (C == '\n') C = ' ';
+        return T;
+    }
+    velmo::TPDFStream* Stream() const { return velmo::ObjAs<velmo::TPDFStream>(Image->FIndRef->Obj()); }
+    std::string Raw() const { return Stream()->Stream(); }
+    std::string Decoded() const { return Stream()->GetDecodedStream(); }
+};
+
+inline std::unique_ptr<TBuiltImage> BuildImage(const std::string& File, int32_t Options = 0,
+                                               int32_t Compress = 0, int32_t EMFType = 0,
+                                               bool Recompress = false) {
+    auto B = std::make_unique<TBuiltImage>();
+    B->Image = std::make_unique<velmo::TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
+    B->Image->FCompress = Compress;
+    B->Image->FEMFImageType = EMFType;
+    B->Image->FRecompressImage = Recompress;
+    velmo::TStringStream In(File);
+    B->Ok = B->Image->NewImageFromStream(In, Options);
+    return B;
+}
 
 }  // namespace vpltest

@@ -18,22 +18,9 @@ using namespace vpltest;
 
 namespace {
 
-struct TBuilt {
-    TRegistry R;
-    std::unique_ptr<TPDFImage> Image;
-    bool Ok = false;
-    TPDFDictionary* Dict() const { return Image->FImageDictionary; }
-    std::string DictText() const { return Dict() ? Dict()->Output() : ""; }
-    TPDFStream* Stream() const { return ObjAs<TPDFStream>(Image->FIndRef->Obj()); }
-};
+using TBuilt = TBuiltImage;
 
-std::unique_ptr<TBuilt> Build(const std::string& File, int32_t Options = 0) {
-    auto b = std::make_unique<TBuilt>();
-    b->Image = std::make_unique<TPDFImage>(&b->R.S, "VelmoPDFIm00000001", nullptr);
-    TStringStream in(File);
-    b->Ok = b->Image->NewImageFromStream(in, Options);
-    return b;
-}
+std::unique_ptr<TBuilt> Build(const std::string& File, int32_t Options = 0) { return BuildImage(File, Options); }
 
 std::string Name(TPDFDictionary* D, const char* Key) {
     auto* n = ObjAs<TPDFName>(D->FindValueByKeyName(Key, true));

@@ -284,6 +284,31 @@ bool WritePngRaster(const fs::path& File, const TRgbRaster& Raster, std::string*
     return true;
 }
 
+TLosslessFigures LosslessFigures(const TRgbRaster& A, const TRgbRaster& B) {
+    TLosslessFigures F;
+    F.sameSize = A.width == B.width && A.height == B.height && A.width > 0 && A.height > 0;
+    if (!F.sameSize) return F;
+    double Sum = 0;
+    size_t Far = 0;
+    const size_t N = size_t(A.width) * size_t(A.height);
+    for (size_t I = 0; I < N; ++I) {
+        bool IsFar = false;
+        for (int C = 0; C < 3; ++C) {
+            const int D = std::abs(int(A.rgb[3 * I + C]) - int(B.rgb[3 * I + C]));
+            Sum += D;
+            IsFar |= D > 32;
+        }
+        Far += IsFar;
+    }
+    F.mean = Sum / (3.0 * double(N));
+    F.farShare = double(Far) / double(N);
+    return F;
+}
+
+bool IsLosslessMatch(const TLosslessFigures& F) {
+    return F.sameSize && F.mean <= 1 && F.farShare <= 0.001;
+}
+
 TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B) {
     TRenderComparison c;
     c.widthDifference = std::abs(A.width - B.width);

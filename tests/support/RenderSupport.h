@@ -119,6 +119,17 @@ TRenderComparison CompareWithPeer(const TRgbRaster& Ours, const TRgbRaster& Peer
 // the region that lacks ink when there is one.
 std::string DescribeComparison(const TRenderComparison& C);
 
+// The figures of a lossless match between two rasters of the same picture:
+// the same size, a mean absolute channel difference of at most 1 and at
+// most 0.1 % of pixels off by more than 32 in some channel.
+struct TLosslessFigures {
+    bool sameSize = false;  // equal, non-empty sizes; the figures are 0 otherwise
+    double mean = 0;        // mean absolute channel difference, 0 .. 255
+    double farShare = 0;    // share of pixels off by more than 32, 0 .. 1
+};
+TLosslessFigures LosslessFigures(const TRgbRaster& A, const TRgbRaster& B);
+bool IsLosslessMatch(const TLosslessFigures& F);
+
 enum class TRenderPeer { Mutool, Pdftoppm };
 const char* PeerName(TRenderPeer Peer);
 
