@@ -312,6 +312,12 @@ TEST(oracle, image_file_roads) {
             const bool Form = F.List.empty() && Who != "ours";
             if ((F.Road == rdLossless || F.Road == rdPalette) && !Form)
                 EXPECT_TRUE(vpltest::IsLosslessMatch(P)) << Who << ": mean " << P.mean << ", far " << P.farShare;
+            // Our page, drawn at one pixel per sample, is the source itself.
+            if (Who == "ours" && F.Road == rdLossless && F.CMYKReference.empty()) {
+                const vpltest::TLosslessFigures S = vpltest::LosslessFigures(Page, Reference);
+                EXPECT_TRUE(vpltest::IsLosslessMatch(S)) << "ours against the source: mean " << S.mean
+                                                         << ", far " << S.farShare;
+            }
             else
                 EXPECT_TRUE(vpltest::CompareRenders(Page, RefPage).similar)
                     << Who << ": " << vpltest::DescribeComparison(vpltest::CompareRenders(Page, RefPage));
