@@ -22,30 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "codecs/JPEGImage.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -106,7 +88,7 @@ double BestOf3(const std::vector<std::string>& argv) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!Run(argv)) return -1;
+        if (!vplbench::RunQuietly(argv)) return -1;
         best = std::min(
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
@@ -144,7 +126,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> a{"cjpeg"};
         a.insert(a.end(), m.opts.begin(), m.opts.end());
         a.insert(a.end(), {"-outfile", (dir / m.file).string(), src});
-        if (Run(a))
+        if (vplbench::RunQuietly(a))
             gFiles.push_back({m.name, dir / m.file});
         else
             std::fprintf(stderr, "cjpeg not available: %s skipped\n", m.name);
