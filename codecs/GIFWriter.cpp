@@ -109,6 +109,13 @@ std::vector<TRGBQuad> TColorQuantizer::MakePalette() {
     return std::vector<TRGBQuad>(Table.begin(), Table.end());
 }
 
+void TColorQuantizer::GetPalette(std::array<TPaletteEntry, 256>& Palette) {
+    TRGBQuadArray Table;
+    GetColorTable(Table);
+    for (size_t I = 0; I < Palette.size(); ++I)
+        Palette[I] = TPaletteEntry{Table[I].rgbRed, Table[I].rgbGreen, Table[I].rgbBlue, 0};
+}
+
 namespace {
 
 // Exact mapping for an image whose colours all fit the palette: every
@@ -393,12 +400,16 @@ void Put16(std::string& S, uint32_t V) {
 void TPDFGIFWriter::Assign(const TBitmap& Source) {
     FBitmap.reset();
     FWidth = FHeight = 0;
+    FPalette.fill(TPaletteEntry{});
     if (Source.Width() > 65535 || Source.Height() > 65535)
         throw EPageWriterError("a GIF image cannot be wider or taller than 65,535 pixels");
     TColorQuantizer Q(256, 8);
     FBitmap = Q.ProcessImage(Source);
     FWidth = FBitmap->Width();
     FHeight = FBitmap->Height();
+    const std::vector<TRGBQuad>& Table = FBitmap->Palette();
+    for (size_t I = 0; I < FPalette.size() && I < Table.size(); ++I)
+        FPalette[I] = TPaletteEntry{Table[I].rgbRed, Table[I].rgbGreen, Table[I].rgbBlue, 0};
 }
 
 void TPDFGIFWriter::SaveToStream(TStream& Stream) const {
@@ -412,12 +423,10 @@ void TPDFGIFWriter::SaveToStream(TStream& Stream) const {
     Put16(Head, uint32_t(FWidth));
     Put16(Head, uint32_t(FHeight));
     Head.push_back(char(0x87));
-    for (int I = 0; I < 256; ++I) {
-        TRGBQuad Q;
-        if (FBitmap && size_t(I) < FBitmap->Palette().size()) Q = FBitmap->Palette()[size_t(I)];
-        Head.push_back(char(Q.rgbRed));
-        Head.push_back(char(Q.rgbGreen));
-        Head.push_back(char(Q.rgbBlue));
+    for (const TPaletteEntry& E : FPalette) {
+        Head.push_back(char(E.peRed));
+        Head.push_back(char(E.peGreen));
+        Head.push_back(char(E.peBlue));
     }
     Stream.WriteBuffer(Head);
     std::vector<uint8_t> Pixels(size_t(FWidth) * size_t(FHeight));

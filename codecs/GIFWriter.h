@@ -70,6 +70,9 @@ public:
     int32_t GetColorTable(TRGBQuadArray& RGBQuadArray);
     // The colour table as a 256-entry palette.
     std::vector<TRGBQuad> MakePalette();
+    // The colour table as 256 logical palette entries (red, green, blue,
+    // flags 0).
+    void GetPalette(std::array<TPaletteEntry, 256>& Palette);
 
     int32_t LeafCount() const { return FLeafCount; }
     const TOctreeNode* Tree() const { return FTree.get(); }
@@ -243,11 +246,14 @@ public:
     int32_t Height() const { return FHeight; }
     // The 8-bit palette bitmap made by Assign (null before).
     const TBitmap* Bitmap() const { return FBitmap.get(); }
+    // The colour table of that bitmap, as the file writes it.
+    const std::array<TPaletteEntry, 256>& Palette() const { return FPalette; }
 
 private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     std::unique_ptr<TBitmap> FBitmap;
+    std::array<TPaletteEntry, 256> FPalette{};
 };
 
 // Assign + SaveToStream on a fresh writer: the page writer of GIF output.

@@ -32,6 +32,15 @@ struct TRGBQuad {
 
 constexpr TRGBQuad RGBQuad(uint8_t R, uint8_t G, uint8_t B) { return TRGBQuad{B, G, R, 0}; }
 
+// One entry of a logical palette: red, green and blue, then flags.
+struct TPaletteEntry {
+    uint8_t peRed = 0;
+    uint8_t peGreen = 0;
+    uint8_t peBlue = 0;
+    uint8_t peFlags = 0;
+    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
+};
+
 // Pixel formats of a bitmap. pf24bit rows hold B, G, R per pixel; pf32bit
 // rows B, G, R, A; the palette formats hold indices, the leftmost pixel in
 // the high bits of a byte.

@@ -1,13 +1,12 @@
 // The GIF writer (octree quantizer, LZW encoder) and the GIF decoder.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include "codecs/GIFDecoder.h"
 #include "codecs/GIFWriter.h"
@@ -36,8 +35,8 @@ TEST(GIFWriter, OnePixelFile) {
     B.SetPixel(0, 0, TColor(0x1E140A));  // red 10, green 20, blue 30
     const std::string F = GIFOf(B);
     std::string Expected = std::string("GIF87a\x01\x00\x01\x00\x70\x00\x00", 13) +
-                           std::string(",\0\0\0\0\x01\x00\x01\x00\x87", 10) + std::string("\x0A\x14\x1E", 3) +
-                           std::string(255 * 3, '\0') +
+                           std::string(",\0\0\0\0\x01\x00\x01\x00\x87", 10) +
+                           std::string("\x0A\x14\x1E", 3) + std::string(255 * 3, '\0') +
                            // minimum code size 8; clear 256, pixel 0, end 257 at 9 bits
                            std::string("\x08\x04\x00\x01\x04\x04\x00;", 8);
     EXPECT_EQ(F, Expected);
@@ -104,12 +103,14 @@ TEST(GIFWriter, FewColoursRoundTripExactly) {
         TBitmap B(C.W, C.H, pf24bit);
         for (int Y = 0; Y < C.H; ++Y)
             for (int X = 0; X < C.W; ++X)
-                B.SetPixel(X, Y, Colours[size_t(C.Noise ? std::rand() % C.Count : (X + Y) % C.Count)]);
+                B.SetPixel(X, Y,
+                           Colours[size_t(C.Noise ? std::rand() % C.Count : (X + Y) % C.Count)]);
         const TBitmap D = Decode(GIFOf(B));
         ASSERT_EQ(D.Width(), C.W);
         ASSERT_EQ(D.Height(), C.H);
         for (int Y = 0; Y < C.H; ++Y)
-            for (int X = 0; X < C.W; ++X) ASSERT_EQ(D.GetPixel(X, Y), B.GetPixel(X, Y)) << X << "," << Y;
+            for (int X = 0; X < C.W; ++X)
+                ASSERT_EQ(D.GetPixel(X, Y), B.GetPixel(X, Y)) << X << "," << Y;
     }
 }
 
@@ -118,7 +119,8 @@ TEST(GIFWriter, FewColoursRoundTripExactly) {
 TEST(GIFWriter, ManyColoursAreReducedNearby) {
     TBitmap B(600, 4, pf24bit);
     for (int Y = 0; Y < 4; ++Y)
-        for (int X = 0; X < 600; ++X) B.SetPixel(X, Y, TColor((X * 7) % 256 | ((X / 3) % 256) << 8 | (Y * 60) << 16));
+        for (int X = 0; X < 600; ++X)
+            B.SetPixel(X, Y, TColor((X * 7) % 256 | ((X / 3) % 256) << 8 | (Y * 60) << 16));
     TPDFGIFWriter W;
     W.Assign(B);
     std::set<int> Used;
@@ -134,7 +136,8 @@ TEST(GIFWriter, ManyColoursAreReducedNearby) {
         for (int X = 0; X < 600; ++X) {
             const TColor A = B.GetPixel(X, Y), C = D.GetPixel(X, Y);
             int Sum = 0;
-            for (int Shift : {0, 8, 16}) Sum += std::abs(int((A >> Shift) & 0xFF) - int((C >> Shift) & 0xFF));
+            for (int Shift : {0, 8, 16})
+                Sum += std::abs(int((A >> Shift) & 0xFF) - int((C >> Shift) & 0xFF));
             ASSERT_LE(Sum, 96) << X << "," << Y;
         }
 }
@@ -152,7 +155,8 @@ TEST(GIFWriter, OutputsAreFixed) {
         TMemoryStream S;
         SaveBitmapAsGIF(B, S);
         *Size = S.Bytes().size();
-        return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(S.Bytes().data()), uInt(S.Bytes().size())));
+        return uint32_t(
+            crc32(0, reinterpret_cast<const Bytef*>(S.Bytes().data()), uInt(S.Bytes().size())));
     };
     struct TCase {
         const char* Name;
@@ -185,15 +189,18 @@ TEST(GIFWriter, OutputsAreFixed) {
     {
         TBitmap B(120, 90, pf32bit);
         for (int Y = 0; Y < 90; ++Y)
-            for (int X = 0; X < 120; ++X) B.SetPixel(X, Y, TColor((X * 2) | (Y * 2) << 8 | ((X + Y) % 256) << 16));
+            for (int X = 0; X < 120; ++X)
+                B.SetPixel(X, Y, TColor((X * 2) | (Y * 2) << 8 | ((X + Y) % 256) << 16));
         Cases.push_back({"32-bit source", std::move(B), 0x4d1060f8u, 5793});
     }
     {
         TBitmap B(1200, 1000, pf24bit);
         for (int Y = 0; Y < 1000; ++Y)
             for (int X = 0; X < 1200; ++X)
-                B.SetPixel(X, Y, (X / 40 + Y / 40) % 3 ? TColor(0xFFFFFF)
-                                                       : TColor(((X * Y) & 0xFF) | (X & 0xFF) << 8 | (Y & 0x3F) << 16));
+                B.SetPixel(X, Y,
+                           (X / 40 + Y / 40) % 3
+                               ? TColor(0xFFFFFF)
+                               : TColor(((X * Y) & 0xFF) | (X & 0xFF) << 8 | (Y & 0x3F) << 16));
         Cases.push_back({"runs", std::move(B), 0xc74627a5u, 211401});
     }
     for (const TCase& C : Cases) {
@@ -221,6 +228,11 @@ TEST(ColorQuantizer, ReductionOrder) {
     ASSERT_EQ(Q.GetColorTable(T), 4);
     EXPECT_EQ(T[3], Quad(201, 101, 51));
     EXPECT_EQ(T[4], Quad(0, 0, 0));  // past the leaves: black
+    // The same table as logical palette entries: red first.
+    std::array<TPaletteEntry, 256> P;
+    Q.GetPalette(P);
+    EXPECT_EQ(P[3], (TPaletteEntry{201, 101, 51, 0}));
+    EXPECT_EQ(P[4], TPaletteEntry{});
 
     ASSERT_TRUE(Q.ReduceOctree());
     EXPECT_EQ(Q.LeafCount(), 3);
@@ -273,8 +285,8 @@ TEST(ColorQuantizer, PaletteLimit) {
 // searches for the smallest sum of distances (lowest index on ties) and
 // every later colour of the cell gets that answer.
 TEST(FastColorLookup, CellsAndNearestSearch) {
-    const TRGBQuad Palette[] = {Quad(10, 10, 10), Quad(12, 12, 12), Quad(100, 0, 0), Quad(0, 100, 0),
-                                Quad(200, 200, 200)};
+    const TRGBQuad Palette[] = {Quad(10, 10, 10), Quad(12, 12, 12), Quad(100, 0, 0),
+                                Quad(0, 100, 0), Quad(200, 200, 200)};
     TFastColorLookup L(Palette, 5);
     EXPECT_EQ(L.Lookup(12, 12, 12), 0);  // entry 1 shares entry 0's cell
     EXPECT_EQ(L.Lookup(60, 60, 0), 2);   // 100 from entries 2 and 3: the lower index
@@ -300,7 +312,8 @@ TEST(GIFHashTable, InsertLookupClear) {
     Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
     Keys.resize(4094);
     for (size_t I = 0; I < Keys.size(); ++I) T.Insert(Keys[I], int16_t(I + 1));
-    for (size_t I = 0; I < Keys.size(); ++I) ASSERT_EQ(T.Lookup(Keys[I]), int16_t(I + 1)) << Keys[I];
+    for (size_t I = 0; I < Keys.size(); ++I)
+        ASSERT_EQ(T.Lookup(Keys[I]), int16_t(I + 1)) << Keys[I];
     EXPECT_EQ(T.Lookup(1 << 19 | 3), -1);
     T.Clear();
     EXPECT_EQ(T.Lookup(Keys[0]), -1);
@@ -335,7 +348,8 @@ TLZWRead ReadLZW(const std::string& S, size_t At) {
     size_t Bit = 0;
     while (Bit + size_t(Width) <= Data.size() * 8) {
         int Code = 0;
-        for (int I = 0; I < Width; ++I, ++Bit) Code |= ((uint8_t(Data[Bit / 8]) >> (Bit % 8)) & 1) << I;
+        for (int I = 0; I < Width; ++I, ++Bit)
+            Code |= ((uint8_t(Data[Bit / 8]) >> (Bit % 8)) & 1) << I;
         R.Codes.push_back({Code, Width});
         if (Code == Clear) {
             Width = R.MinimumCodeSize + 1;
@@ -401,7 +415,8 @@ TEST(GIFEncoder, CodesBlocksAndClears) {
             if (I + 1 < R.Codes.size()) EXPECT_EQ(R.Codes[I + 1].second, C.MinimumCodeSize + 1);
         }
         if (C.Colours) EXPECT_EQ(R.Codes.front().first, Clear);
-        if (std::string(C.Name) == "long noise") EXPECT_GE(Clears, 5);  // the table fills many times
+        if (std::string(C.Name) == "long noise")
+            EXPECT_GE(Clears, 5);  // the table fills many times
     }
     // Without data: the end code alone, in 9 bits.
     TMemoryStream S;
