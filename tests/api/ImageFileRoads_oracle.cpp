@@ -188,12 +188,16 @@ std::string Expand(std::string S, const fs::path& Dir) {
     return S;
 }
 
-// libtiff's own reading of a TIFF fixture (tiff2rgba, every directory) as
-// a second pixel reference: the page of Reference ("file[N]"), else the
-// first. False for files that are not TIFF and for CMYK pages, whose
-// conversion to RGB is a matter of each tool's choice.
+// Fixtures that libtiff's own reading serves as a second pixel reference:
+// TIFF files, but not CMYK pages, whose conversion to RGB is a matter of
+// each tool's choice.
+bool HasTiffReference(const TFixture& F) {
+    return fs::path(F.Name).extension() == ".tif" && F.CMYKReference.empty() && F.Options >= 0;
+}
+
+// That reference (tiff2rgba converts every directory): the page of
+// Reference ("file[N]"), else the first.
 bool TiffReference(const TFixture& F, const fs::path& Dir, vpltest::TRgbRaster& Out) {
-    if (fs::path(F.Name).extension() != ".tif" || !F.CMYKReference.empty() || F.Options < 0) return false;
     std::string Page = "[0]";
     if (const size_t At = F.Reference.rfind('['); At != std::string::npos) Page = F.Reference.substr(At);
     const fs::path Rgba = Dir / "tiff2rgba.tif";
@@ -292,7 +296,8 @@ TEST(oracle, image_file_roads) {
             F.Reference.empty() ? Source.string() + "[0]" : Expand(F.Reference, Dir.path());
         ASSERT_TRUE(ToRaster(RefSource, Dir / "reference.png", Reference));
         vpltest::TRgbRaster LibtiffReference;
-        const bool HaveLibtiff = TiffReference(F, Dir.path(), LibtiffReference);
+        const bool HaveLibtiff = HasTiffReference(F);
+        if (HaveLibtiff) ASSERT_TRUE(TiffReference(F, Dir.path(), LibtiffReference));
         // Extracted or rendered pixels against libtiff's reading, by the
         // fixture's road.
         auto CheckLibtiff = [&](const vpltest::TRgbRaster& Got, const std::string& What) {
