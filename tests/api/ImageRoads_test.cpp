@@ -573,11 +573,19 @@ TEST(TiffRoads, ExtraAndSixteenBitSamplesAreDecoded) {
             << B->Text();
         EXPECT_EQ(B->Decoded(), Bytes({10, 20, 30, 40, 50, 60}));
     }
-    // Gray plus alpha keeps the gray sample.
-    auto G = Build(OneStripTiff(2, 1, 8, 1, 1, 2, Bytes({9, 255, 99, 0}), {{338, 3, {1}}}));
-    ASSERT_TRUE(G->Ok);
-    EXPECT_NE(G->Text().find("/ColorSpace /DeviceGray"), std::string::npos) << G->Text();
-    EXPECT_EQ(G->Raw(), Bytes({9, 99}));
+    // Gray plus one, two or three extra samples keeps the gray sample.
+    for (const uint32_t Samples : {2u, 3u, 4u}) {
+        SCOPED_TRACE(Samples);
+        std::string Strip;
+        for (const int Gray : {9, 99}) {
+            Strip.push_back(char(Gray));
+            for (uint32_t K = 1; K < Samples; ++K) Strip.push_back(char(200 + K));
+        }
+        auto G = Build(OneStripTiff(2, 1, 8, 1, 1, Samples, Strip, {{338, 3, {1}}}));
+        ASSERT_TRUE(G->Ok);
+        EXPECT_NE(G->Text().find("/ColorSpace /DeviceGray"), std::string::npos) << G->Text();
+        EXPECT_EQ(G->Raw(), Bytes({9, 99}));
+    }
 
     // 16-bit gray of an "II" file with predictor 2: values 0x0102 and
     // 0x0305 stored little-endian as differences; PDF reads them big-endian.
