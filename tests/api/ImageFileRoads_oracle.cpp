@@ -1,6 +1,7 @@
 // Image files of every kind the import reads, made with ImageMagick and
 // tiffcp, turned into one-page PDFs and checked with qpdf, pdfimages and
-// the page renders of pdftoppm, mutool and ours against the source pixels.
+// the page renders of pdftoppm, mutool and ours against the source pixels
+// (as ImageMagick reads them, and for TIFF files as libtiff does too).
 #include <gtest/gtest.h>
 
 #include <cmath>
