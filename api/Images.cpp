@@ -69,7 +69,6 @@ bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double 
 // Adding images
 
 TPDFImageBase* TVelmoPDF::ImportImage(TStream& InStream, int32_t Options) {
-    if (Options == -1) FSelDoc->ImageGDIPlusSettings = *FGDIPlusSettings;
     return FSelDoc->NewImageFromStream(InStream, Options, FSelDoc->FCompressImages);
 }
 
@@ -85,6 +84,9 @@ int32_t TVelmoPDF::AddImageFromFile(const std::u16string& FileName, int32_t Opti
     if (!FileExistsWide(FileName)) return 0;
     try {
         TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+        // Only a file added with -1 takes the library's render settings; the
+        // stream, string and file-range operations keep the document's.
+        if (Options == -1) FSelDoc->ImageGDIPlusSettings = *FGDIPlusSettings;
         return AddImage(in, Options);
     } catch (...) {
         return 0;

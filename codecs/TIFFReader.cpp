@@ -424,9 +424,16 @@ void TPDFTIFF::SimpleExtract(int32_t PageNo) {
     TPixelFormat Format;
     int64_t RowSize;
     const int32_t Spp = Pg.SamplesPerPixel;
+    const bool Gray = Pg.PhotometricInterpretation == piWhiteIsZero ||
+                      Pg.PhotometricInterpretation == piBlackIsZero;
     if (Pg.BitsPerSample == 1 && Spp == 1) {
         Format = pf1bit;
         RowSize = (int64_t(Pg.Width) + 7) / 8;
+    } else if (Pg.BitsPerSample == 8 && Gray && Spp >= 1 && Spp <= 255) {
+        // Gray and any number of extra samples: the gray sample is kept,
+        // never taken for colour.
+        Format = pf8bit;
+        RowSize = int64_t(Spp) * Pg.Width;
     } else if (Pg.BitsPerSample == 8 && Spp == 3) {
         Format = pf24bit;
         RowSize = 3 * int64_t(Pg.Width);

@@ -126,11 +126,13 @@ bool TPDFImage::NewImageFromBitmap(TBitmap& Bitmap, const TTIFFPage* Page, bool 
     std::string Decode, Filter;
 
     // Distinct colours of a metafile bitmap, while there are at most 256:
-    // the set stops growing at 257.
+    // the set stops growing at 257. An image that already serves as a mask
+    // keeps its samples as they are.
     std::vector<uint32_t> Colors;
     bool FewColors = false;
     const TPixelFormat Format = Bitmap.PixelFormat();
-    if (FEMFImageType == 1 && (Format == pf24bit || Format == pf32bit)) {
+    if (GetMaskType() == mtUnknown && FEMFImageType == 1 &&
+        (Format == pf24bit || Format == pf32bit)) {
         std::unordered_set<uint32_t> Seen;
         const int Step = Format == pf24bit ? 3 : 4;
         for (int Y = 0; Y < H && Seen.size() <= 256; ++Y) {

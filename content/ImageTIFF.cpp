@@ -270,12 +270,15 @@ bool TPDFImage::NewImageFromTIFF(TTIFFSource& TIFF, int32_t Page) {
     if (Bits != 1 && Bits != 2 && Bits != 4 && Bits != 8 && Bits != 16) return false;
     if (P.Predictor != 1 && P.Predictor != 2) return false;
     if (Spp < 1) return false;
+    // Photometrics no device space takes as stored (transparency mask,
+    // YCbCr, CIELab) and pages with fewer samples than their colours are
+    // refused on every road that carries samples as stored.
+    const int32_t Colors = ColorSamples(P);
+    if (Colors == 0 || Spp < Colors) return false;
     if (IsCCITT(P.Compression)) {
         if (Bits != 1 || Spp != 1) return false;
         return NewImageFromTIFFStrips(TIFF, Page);
     }
-    const int32_t Colors = ColorSamples(P);
-    if (Colors == 0 || Spp < Colors) return false;
     if (P.PhotometricInterpretation == piRGBPalette && Bits > 8) return false;
     const bool Extra = Spp > Colors;
     if (Bits == 16) FContains16Bit = true;

@@ -1,6 +1,7 @@
 // Image files of every kind the import reads, made with ImageMagick and
 // tiffcp, turned into one-page PDFs and checked with qpdf, pdfimages and
-// the page renders of pdftoppm, mutool and ours against the source pixels.
+// the page renders of pdftoppm, mutool and ours against the source pixels
+// (as ImageMagick reads them, and for TIFF files as libtiff does too).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,10 +142,19 @@ std::vector<TFixture> Fixtures(const std::string& C) {
          rdLossless, "96 70 rgb 8 image", 2, "%d/multi.tif[1]"},
         {"multi.tif", {}, rdApprox, "", -2, "%d/multi.tif[1]"},
         {"b1.bmp", {Conv({B, "-monochrome", "BMP3:%d/b1.bmp"})}, rdLossless, "96 70 gray 1 image"},
+        // Two colours of the picture's own, neither black nor white.
+        {"b1colour.bmp", {Conv({B, "-colors", "2", "-type", "Palette", "BMP3:%d/b1colour.bmp"})},
+         rdLossless, "96 70 index 1 image"},
+        {"b4gray.bmp",
+         {Conv({B, "-colorspace", "Gray", "-depth", "4", "-type", "Palette", "BMP3:%d/b4gray.bmp"})},
+         rdLossless, "96 70 rgb 8 image"},
         {"b4.bmp", {Conv({B, "-colors", "16", "-type", "Palette", "BMP3:%d/b4.bmp"})}, rdLossless,
          "96 70 rgb 8 image"},
+        // ImageMagick's gray palette holds only the levels used: not the
+        // ramp that makes an 8-bit bitmap gray, so it becomes RGB.
         {"b8gray.bmp", {Conv({B, "-colorspace", "Gray", "-type", "Palette", "BMP3:%d/b8gray.bmp"})},
-         rdLossless, ""},
+         rdLossless, "96 70 rgb 8 image"},
+        {"b8ramp.bmp", {}, rdLossless, "96 70 gray 8 image"},
         {"b8.bmp", {Conv({B, "-colors", "200", "-type", "Palette", "-compress", "None", "BMP3:%d/b8.bmp"})},
          rdLossless, "96 70 rgb 8 image"},
         {"b24.bmp", {Conv({B, "-type", "TrueColor", "BMP3:%d/b24.bmp"})}, rdLossless,
@@ -179,6 +189,23 @@ std::string Expand(std::string S, const fs::path& Dir) {
     return S;
 }
 
+// Fixtures that libtiff's own reading serves as a second pixel reference:
+// TIFF files, but not CMYK pages, whose conversion to RGB is a matter of
+// each tool's choice.
+bool HasTiffReference(const TFixture& F) {
+    return fs::path(F.Name).extension() == ".tif" && F.CMYKReference.empty() && F.Options >= 0;
+}
+
+// That reference (tiff2rgba converts every directory): the page of
+// Reference ("file[N]"), else the first.
+bool TiffReference(const TFixture& F, const fs::path& Dir, vpltest::TRgbRaster& Out) {
+    std::string Page = "[0]";
+    if (const size_t At = F.Reference.rfind('['); At != std::string::npos) Page = F.Reference.substr(At);
+    const fs::path Rgba = Dir / "tiff2rgba.tif";
+    RunTool({"tiff2rgba", "-n", (Dir / F.Name).string(), Rgba.string()});
+    return ToRaster(Rgba.string() + Page, Dir / "tiff2rgba.png", Out);
+}
+
 // "width height color bpc enc" of the only image pdfimages lists; empty
 // when it lists another number of images.
 std::string ListedImage(const fs::path& Pdf) {
@@ -204,6 +231,7 @@ TEST(oracle, image_file_roads) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("tiffcp");
     VPL_REQUIRE_TOOL("tiffinfo");
+    VPL_REQUIRE_TOOL("tiff2rgba");
     VPL_REQUIRE_TOOL("img2pdf");
     if (!fs::exists(ConvertTool())) GTEST_SKIP() << "ImageMagick is not installed";
     vpltest::TempDir Dir;
@@ -214,7 +242,8 @@ TEST(oracle, image_file_roads) {
     RunTool({C, (Dir / "base.png").string(), "-compress", "None", (Dir / "plain.tif").string()});
     RunTool({C, (Dir / "base.png").string(), "-monochrome", "-depth", "1", "-compress", "None",
              (Dir / "mono.tif").string()});
-    // A top-down BMP of the base image, written here.
+    // A top-down BMP of the base image and a bottom-up 8-bit one of its
+    // green samples over the full gray ramp, written here.
     {
         vpltest::TRgbRaster Base;
         std::string Why;
@@ -228,6 +257,17 @@ TEST(oracle, image_file_roads) {
             }
             Rows.push_back(R);
         }
+        std::vector<uint32_t> Ramp(256);
+        for (uint32_t I = 0; I < 256; ++I) Ramp[I] = I * 0x010101;
+        std::vector<std::string> GrayRows;
+        for (int Y = Base.height - 1; Y >= 0; --Y) {
+            std::string R;
+            for (int X = 0; X < Base.width; ++X)
+                R.push_back(char(Base.rgb[(size_t(Y) * Base.width + X) * 3 + 1]));
+            GrayRows.push_back(R);
+        }
+        vpltest::WriteFile(Dir / "b8ramp.bmp",
+                           vpltest::BmpFile(Base.width, Base.height, 8, Ramp, vpltest::PadRows(GrayRows)));
         vpltest::WriteFile(Dir / "topdown.bmp",
                            vpltest::BmpFile(Base.width, -Base.height, 24, {}, vpltest::PadRows(Rows)));
     }
@@ -256,21 +296,57 @@ TEST(oracle, image_file_roads) {
         const std::string RefSource =
             F.Reference.empty() ? Source.string() + "[0]" : Expand(F.Reference, Dir.path());
         ASSERT_TRUE(ToRaster(RefSource, Dir / "reference.png", Reference));
+        vpltest::TRgbRaster LibtiffReference;
+        const bool HaveLibtiff = HasTiffReference(F);
+        if (HaveLibtiff) ASSERT_TRUE(TiffReference(F, Dir.path(), LibtiffReference));
+        // Extracted or rendered pixels against libtiff's reading, by the
+        // fixture's road.
+        auto CheckLibtiff = [&](const vpltest::TRgbRaster& Got, const std::string& What) {
+            if (!HaveLibtiff) return;
+            const vpltest::TLosslessFigures L = vpltest::LosslessFigures(Got, LibtiffReference);
+            if (F.Road == rdJPEG) {
+                EXPECT_TRUE(vpltest::CompareRenders(Got, LibtiffReference).similar)
+                    << What << " against tiff2rgba: mean " << L.mean;
+            } else {
+                EXPECT_TRUE(vpltest::IsLosslessMatch(L))
+                    << What << " against tiff2rgba: mean " << L.mean << ", far " << L.farShare;
+            }
+        };
 
         if (!F.List.empty()) {
             EXPECT_EQ(ListedImage(Pdf), F.List);
             const fs::path Prefix = Dir / ("img" + std::to_string(Index));
             RunTool({"pdfimages", "-png", Pdf.string(), Prefix.string()});
+            fs::path ExtractedFile = Prefix.string() + "-000.png";
+            if (F.List.find(" index 1 ") != std::string::npos) {
+                // pdfimages writes a 1-bit image as black and white whatever
+                // its palette; mutool keeps the colours.
+                const fs::path Out = Dir / ("mutool" + std::to_string(Index));
+                fs::create_directory(Out);
+                RunTool({"sh", "-c", "cd \"$0\" && mutool extract \"$1\"", Out.string(), Pdf.string()});
+                for (const auto& E : fs::directory_iterator(Out))
+                    if (E.path().extension() == ".png") ExtractedFile = E.path();
+            }
             vpltest::TRgbRaster Extracted;
-            ASSERT_TRUE(ToRaster(Prefix.string() + "-000.png", Dir / "extracted.png", Extracted));
+            ASSERT_TRUE(ToRaster(ExtractedFile.string(), Dir / "extracted.png", Extracted));
             const vpltest::TLosslessFigures X = vpltest::LosslessFigures(Extracted, Reference);
+            CheckLibtiff(Extracted, "pdfimages -png");
             if (!F.CMYKReference.empty()) {
-                // The CMYK samples themselves, as pdfimages writes them.
+                // The CMYK samples themselves, as pdfimages writes them: equal
+                // on lossless roads; through JPEG, the same conversion to RGB
+                // of both within the render rule (a negative fails it).
+                RunTool({"pdfimages", "-tiff", Pdf.string(), Prefix.string()});
+                const std::string CMYKSource = Expand(F.CMYKReference, Dir.path());
                 if (F.Road == rdLossless) {
-                    RunTool({"pdfimages", "-tiff", Pdf.string(), Prefix.string()});
                     auto Ours = vpltest::RunCommand({C, Prefix.string() + "-000.tif", "-depth", "8", "cmyk:-"});
-                    auto Source = vpltest::RunCommand({C, Expand(F.CMYKReference, Dir.path()), "-depth", "8", "cmyk:-"});
+                    auto Source = vpltest::RunCommand({C, CMYKSource, "-depth", "8", "cmyk:-"});
                     EXPECT_TRUE(!Ours.out.empty() && Ours.out == Source.out) << "CMYK samples differ";
+                } else {
+                    vpltest::TRgbRaster Ours, Source;
+                    ASSERT_TRUE(ToRaster(Prefix.string() + "-000.tif", Dir / "cmyk-ours.png", Ours));
+                    ASSERT_TRUE(ToRaster(CMYKSource, Dir / "cmyk-source.png", Source));
+                    const vpltest::TRenderComparison R = vpltest::CompareRenders(Ours, Source);
+                    EXPECT_TRUE(R.similar) << "CMYK samples: " << vpltest::DescribeComparison(R);
                 }
             } else if (F.Road == rdLossless) {
                 EXPECT_TRUE(X.sameSize && X.mean == 0) << "pdfimages -png differs: mean " << X.mean;
@@ -310,17 +386,19 @@ TEST(oracle, image_file_roads) {
             // resample each piece on its own, so only our raster is held to
             // the lossless match there.
             const bool Form = F.List.empty() && Who != "ours";
-            if ((F.Road == rdLossless || F.Road == rdPalette) && !Form)
+            if ((F.Road == rdLossless || F.Road == rdPalette) && !Form) {
                 EXPECT_TRUE(vpltest::IsLosslessMatch(P)) << Who << ": mean " << P.mean << ", far " << P.farShare;
+            }
             // Our page, drawn at one pixel per sample, is the source itself.
             if (Who == "ours" && F.Road == rdLossless && F.CMYKReference.empty()) {
                 const vpltest::TLosslessFigures S = vpltest::LosslessFigures(Page, Reference);
                 EXPECT_TRUE(vpltest::IsLosslessMatch(S)) << "ours against the source: mean " << S.mean
                                                          << ", far " << S.farShare;
-            }
-            else
+                CheckLibtiff(Page, "our page");
+            } else {
                 EXPECT_TRUE(vpltest::CompareRenders(Page, RefPage).similar)
                     << Who << ": " << vpltest::DescribeComparison(vpltest::CompareRenders(Page, RefPage));
+            }
         }
 
         // The resolution as tiffinfo and identify report it, in whole dots

@@ -67,6 +67,82 @@ std::string CorpusTiffSummary(const fs::path& File) {
     return S;
 }
 
+// The first directory's fields as tiffinfo prints them ("Bits/Sample" ->
+// "8"); repeated fields keep their first value.
+std::map<std::string, std::string> TiffFields(const fs::path& File) {
+    auto R = vpltest::RunCommand({"tiffinfo", File.string()});
+    std::map<std::string, std::string> Fields;
+    std::istringstream In(R.out);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (Line.rfind("TIFF Directory", 0) == 0 && !Fields.empty()) break;
+        const size_t Colon = Line.find(": ");
+        if (Colon == std::string::npos) continue;
+        const size_t Start = Line.find_first_not_of(' ');
+        Fields.emplace(Line.substr(Start, Colon - Start), Line.substr(Colon + 2));
+    }
+    return Fields;
+}
+
+// The import gives no reason for a refusal, only 0: the rule that refused
+// a file is found here from its fields, in the order the import tests them.
+std::string TiffRefusalRule(const fs::path& File) {
+    const auto Fields = TiffFields(File);
+    auto Get = [&](const char* Key) {
+        const auto It = Fields.find(Key);
+        return It == Fields.end() ? std::string() : It->second;
+    };
+    auto Has = [&](const char* Key, const char* Text) {
+        return Get(Key).find(Text) != std::string::npos;
+    };
+    const std::string Compression = Get("Compression Scheme"),
+                      Photometric = Get("Photometric Interpretation");
+    const int Bits = Get("Bits/Sample").empty() ? 1 : std::atoi(Get("Bits/Sample").c_str());
+    const int Samples = Get("Samples/Pixel").empty() ? 1 : std::atoi(Get("Samples/Pixel").c_str());
+    if (Compression == "Old-style JPEG") return "old-style JPEG";
+    if (Has("Planar Configuration", "separate") && Samples > 1)
+        return "planar page of several samples";
+    if (Compression == "JPEG")
+        return "a JPEG strip the DCT filter does not take (size, depth or frame)";
+    static const char* const Roads[] = {"None",         "CCITT Group 3", "CCITT Group 4", "LZW",
+                                        "AdobeDeflate", "Deflate",       "PackBits"};
+    if (std::find(std::begin(Roads), std::end(Roads), Compression) == std::end(Roads))
+        return "compression \"" + Compression + "\" has no road";
+    if (Bits != 1 && Bits != 2 && Bits != 4 && Bits != 8 && Bits != 16)
+        return std::to_string(Bits) + "-bit samples";
+    if (!Get("Predictor").empty() && !Has("Predictor", "none") && !Has("Predictor", "horizontal"))
+        return "predictor " + Get("Predictor");
+    int Colors = 0;
+    if (Photometric == "min-is-white" || Photometric == "min-is-black" ||
+        Has("Photometric Interpretation", "palette"))
+        Colors = 1;
+    else if (Photometric == "RGB color")
+        Colors = 3;
+    else if (Photometric == "separated")
+        Colors = 4;
+    if (Colors == 0)
+        return "photometric \"" + Photometric + "\" that no device space takes as stored";
+    if (Samples < Colors) return "fewer samples than colours";
+    if (Compression.rfind("CCITT", 0) == 0 && (Bits != 1 || Samples != 1))
+        return "CCITT page of more than one bit";
+    if (Colors == 1 && Has("Photometric Interpretation", "palette") && Bits > 8)
+        return "palette of 16-bit indices";
+    return "no rule of the fields: missing or short strip data, or an empty decode";
+}
+
+// The same for a BMP file: the bitmap reader is the only one that refuses.
+std::string BmpRefusalRule(const fs::path& File) {
+    const std::string D = vpltest::ReadFile(File);
+    auto LE = [&](size_t At, int Bytes) {
+        uint32_t V = 0;
+        for (int I = Bytes - 1; I >= 0; --I)
+            V = V << 8 | (At + I < D.size() ? uint8_t(D[At + I]) : 0);
+        return V;
+    };
+    return "the bitmap reader refused a " + std::to_string(LE(28, 2)) + "-bit BMP of compression " +
+           std::to_string(LE(30, 4)) + " and header size " + std::to_string(LE(14, 4));
+}
+
 // 0 when every variant that was built is clean and equals its source.
 int CheckFile(const fs::path& File, std::string& Report) {
     vpltest::TempDir Dir;
@@ -91,7 +167,9 @@ int CheckFile(const fs::path& File, std::string& Report) {
         Report = "no TIFF of the image";
         return 0;
     }
-    const bool OneBit = CorpusTiffSummary(Source).find("Bits/Sample: 1") != std::string::npos;
+    const auto SourceFields = TiffFields(Source);
+    const auto SourceBits = SourceFields.find("Bits/Sample");
+    const bool OneBit = SourceBits != SourceFields.end() && SourceBits->second == "1";
     struct TVariant {
         std::string Name;
         std::vector<std::string> Tiffcp;  // empty: BMP through ImageMagick
@@ -103,7 +181,8 @@ int CheckFile(const fs::path& File, std::string& Report) {
     else
         Variants = {{"lzw2", {"-c", "lzw:2"}},
                     {"zip", {"-c", "zip"}},
-                    {"jpeg", {"-c", "jpeg"}, true},
+                    // JPEG strips hold a whole number of sample blocks.
+                    {"jpeg", {"-c", "jpeg", "-r", "64"}, true},
                     {"tiles", {"-c", "zip", "-t", "-w", "64", "-l", "64"}}};
     Variants.push_back({"bmp", {}});
     vpltest::TRgbRaster Reference;
@@ -123,8 +202,12 @@ int CheckFile(const fs::path& File, std::string& Report) {
             Argv.push_back(Source.string());
             Argv.push_back(Out.string());
         }
-        if (vpltest::RunCommand(Argv).exitCode != 0 || !fs::exists(Out)) {
-            Report += V.Name + ": not written; ";
+        const vpltest::CommandResult Written = vpltest::RunCommand(Argv);
+        if (Written.exitCode != 0 || !fs::exists(Out)) {
+            // The tool's own first complaint says why (a JPEG of a palette
+            // or 16-bit image, say).
+            std::string Why = Written.err.substr(0, Written.err.find('\n'));
+            Report += V.Name + ": not written (" + vpltest::OneLine(Why, 120) + "); ";
             continue;
         }
         const fs::path Pdf = Dir / (V.Name + ".pdf");
@@ -133,8 +216,11 @@ int CheckFile(const fs::path& File, std::string& Report) {
             TVelmoPDF Lib;
             Lib.NewDocument();
             if (Lib.AddImageFromFile(vpltest::Wide(Out), 0) == 0) {
-                Report += V.Name + ": refused (" +
-                          (V.Tiffcp.empty() ? std::string("BMP") : CorpusTiffSummary(Out)) + "); ";
+                Report += V.Name + ": refused: " +
+                          (V.Tiffcp.empty()
+                               ? BmpRefusalRule(Out)
+                               : TiffRefusalRule(Out) + " (" + CorpusTiffSummary(Out) + ")") +
+                          "; ";
                 continue;
             }
             W = Lib.ImageWidth();
@@ -220,7 +306,8 @@ TEST(corpus, image_roads) {
                         ++Counts[Word + 2];
                 }
                 if (Child.report.find("refused") != std::string::npos ||
-                    Child.report.find("not written") != std::string::npos)
+                    Child.report.find("not written") != std::string::npos ||
+                    Child.report == "no TIFF of the image" || Child.report == "source unreadable")
                     Notes.push_back(Rel + ": " + Child.report);
                 if (Child.outcome == vpltest::ChildOutcome::Failed)
                     Failures.push_back(Rel + ": " + Child.report);

@@ -16,7 +16,9 @@
 #include "document/Document.h"
 #include "document/ImageServices.h"
 #include "platform/files/Stream.h"
+#include "platform/gdi/Bitmap.h"
 #include "render/Renderer.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/api/ImageFileFixtures.h"
 #include "tests/content/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -146,6 +148,59 @@ TEST(BitmapRoad, MetafileBitmapsReduceTheirColours) {
     auto Many = Build(BmpFile(257, 1, 24, {}, PadRows({Row})), 0, 0, 1);
     ASSERT_TRUE(Many->Ok);
     EXPECT_NE(Many->Text().find("/ColorSpace /DeviceRGB"), std::string::npos);
+}
+
+TEST(BitmapRoad, ColoursAreReducedOnlyWhileTheImageIsNoMask) {
+    // The same two-colour metafile bitmap built into an image object that
+    // already holds an image: one that serves as a soft or stencil mask
+    // keeps its samples, any other is reduced.
+    const std::string TwoColours =
+        BmpFile(3, 1, 24, {}, PadRows({Bytes({0, 0, 255, 255, 0, 0, 0, 0, 255})}));
+    std::vector<uint32_t> Ramp(256);
+    for (uint32_t I = 0; I < 256; ++I) Ramp[I] = I * 0x010101;
+    const std::string Gray = BmpFile(1, 1, 8, Ramp, PadRows({Bytes({9})}));
+    const std::string BlackWhite = BmpFile(1, 1, 1, {0x000000, 0xFFFFFF}, PadRows({Bytes({0x80})}));
+    const std::string Colour = BmpFile(1, 1, 24, {}, PadRows({Bytes({1, 2, 3})}));
+    const struct {
+        const char* What;
+        std::string Before;  // empty: a new image object
+        bool Stencil;        // the earlier image made a stencil mask
+        bool Reduced;
+    } Cases[] = {
+        {"new image", "", false, true},
+        {"earlier colour image", Colour, false, true},
+        {"earlier gray image (a soft mask)", Gray, false, false},
+        {"earlier stencil mask", BlackWhite, true, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Install();
+        auto B = std::make_unique<TBuilt>();
+        B->Image = std::make_unique<TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
+        if (!C.Before.empty()) {
+            TStringStream In(C.Before);
+            ASSERT_TRUE(B->Image->NewImageFromStream(In, 0));
+            if (C.Stencil) {
+                ASSERT_TRUE(B->Image->SetImageAsMask(TPDFImage::mtStencilMask));
+            }
+        }
+        B->Image->FEMFImageType = 1;
+        TBitmap Bitmap;
+        TStringStream In(TwoColours);
+        Bitmap.LoadFromStream(In);
+        ASSERT_TRUE(B->Image->NewImageFromBitmap(Bitmap, nullptr, false, false));
+        if (C.Reduced) {
+            EXPECT_NE(B->Text().find("/ColorSpace [ /Indexed /DeviceRGB 1 <0000FFFF0000> ]"),
+                      std::string::npos)
+                << B->Text();
+            EXPECT_EQ(B->Raw(), Bytes({1, 0, 1}));
+        } else {
+            EXPECT_NE(B->Text().find("/ColorSpace /DeviceRGB /BitsPerComponent 8"),
+                      std::string::npos)
+                << B->Text();
+            EXPECT_EQ(B->Raw(), Bytes({255, 0, 0, 0, 0, 255, 255, 0, 0}));
+        }
+    }
 }
 
 TEST(BitmapRoad, RecompressionAboveSixtyFourPixels) {
@@ -384,27 +439,153 @@ TEST(TiffRoads, JPEGStripsInvertCMYKOnlyWithTheAdobeSegment) {
     EXPECT_NE(Content.find("/W 4 /H 2 /CS /CMYK /D [ 1 0 1 0 1 0 1 0 ] /BPC 8 /F /DCT"), std::string::npos)
         << Content;
     EXPECT_NE(Content.find("/W 4 /H 2 /CS /CMYK /BPC 8 /F /DCT"), std::string::npos);
+
+    // Two strips: a form of two DCT images, only the marked one inverted.
+    for (const bool MarkedFirst : {false, true}) {
+        SCOPED_TRACE(MarkedFirst ? "marked strip first" : "plain strip first");
+        TTiffPageSpec Two;
+        Two.Tags = TiffTags(4, 4, 8, 7, 5, 4, 2);
+        Two.Strips = MarkedFirst ? std::vector<std::string>{Marked, Plain}
+                                 : std::vector<std::string>{Plain, Marked};
+        auto F = Build(TiffFile({Two}));
+        ASSERT_TRUE(F->Ok);
+        EXPECT_NE(F->Text().find("/Subtype /Form"), std::string::npos) << F->Text();
+        auto* Res = ObjAs<TPDFDictionary>(F->Dict()->FindValueByKeyName("Resources", true));
+        ASSERT_NE(Res, nullptr);
+        auto* XObjects = ObjAs<TPDFDictionary>(Res->FindValueByKeyName("XObject", true));
+        ASSERT_NE(XObjects, nullptr);
+        ASSERT_EQ(XObjects->Count(), 2);
+        const std::string Form = F->Decoded();
+        for (int32_t I = 0; I < 2; ++I) {
+            const std::string Name = XObjects->GetEntry(I).Key->Name();
+            auto* Im = ObjAs<TPDFStream>(XObjects->FindValueByKeyName(Name, true));
+            ASSERT_NE(Im, nullptr);
+            const std::string Text = Im->Dictionary()->Output();
+            EXPECT_NE(Text.find("/Filter /DCTDecode"), std::string::npos) << Text;
+            EXPECT_NE(Text.find("/DeviceCMYK"), std::string::npos) << Text;
+            // Strip I is drawn in the upper or lower half by its name.
+            const bool Upper =
+                Form.find(I == 0 ? "q 1 0 0 0.5 0 0.5 cm /" + Name
+                                 : "q 1 0 0 0.5 0 0 cm /" + Name) != std::string::npos;
+            EXPECT_TRUE(Upper) << Form;
+            const bool IsMarked = (I == 0) == MarkedFirst;
+            EXPECT_EQ(Text.find("/Decode [ 1 0 1 0 1 0 1 0 ]") != std::string::npos, IsMarked)
+                << Text;
+        }
+    }
+}
+
+TEST(TiffRoads, InlineImagesOnlyForSmallCompressedStrips) {
+    auto Page = [](uint32_t W, uint32_t Compression, int StripCount, const std::string& Strip) {
+        TTiffPageSpec P;
+        P.Tags = TiffTags(W, uint32_t(StripCount), 8, Compression, 1, 1, 1);
+        P.Strips.assign(size_t(StripCount), Strip);
+        return TiffFile({P});
+    };
+    const std::string Zeros = FlateCompress(std::string(4, '\0'));
+    const struct {
+        const char* What;
+        std::string File;
+        bool Inline;
+    } Cases[] = {
+        {"five small Deflate strips", Page(4, 8, 5, Zeros), true},
+        {"four small Deflate strips", Page(4, 8, 4, Zeros), false},
+        {"five small uncompressed strips", Page(4, 1, 5, std::string(4, 'x')), false},
+        // 2^29 columns × 1 row × 8 bits × 1 sample is 2^32: zero in 32 bits.
+        {"five strips of 2^29 columns", Page(uint32_t(1) << 29, 8, 5, Zeros), false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        auto B = Build(C.File);
+        ASSERT_TRUE(B->Ok);
+        EXPECT_NE(B->Text().find("/Subtype /Form"), std::string::npos) << B->Text();
+        const std::string Content = B->Decoded();
+        EXPECT_EQ(Content.find("\nBI\n") != std::string::npos, C.Inline) << Content;
+        EXPECT_EQ(B->Text().find("/Resources") == std::string::npos, C.Inline) << B->Text();
+    }
+}
+
+TEST(TiffRoads, CCITTLastStripHoldsTheRowsThatRemain) {
+    // Strips of 2 rows over 5 rows (image objects) and over 9 rows (inline
+    // images): the last strip has one row, in its height and its /Rows.
+    for (const uint32_t Height : {5u, 9u}) {
+        SCOPED_TRACE(Height);
+        TTiffPageSpec P;
+        P.Tags = TiffTags(16, Height, 1, 4, 0, 1, 2);
+        P.Strips.assign((Height + 1) / 2, std::string("\x12\x34", 2));
+        auto B = Build(TiffFile({P}));
+        ASSERT_TRUE(B->Ok);
+        const std::string Content = B->Decoded();
+        if (Height == 9) {
+            EXPECT_NE(
+                Content.find("q 1 0 0 0.111111 0 0 cm\nBI\n/W 16 /H 1 /CS /G /BPC 1 /D [ 1 0 ] "
+                             "/F /CCF /DP << /K -1 /Columns 16 /Rows 1 /BlackIs1 true >>\nID\n"),
+                std::string::npos)
+                << Content;
+            EXPECT_NE(Content.find("/W 16 /H 2 /CS /G /BPC 1 /D [ 1 0 ] /F /CCF /DP << /K -1 "
+                                   "/Columns 16 /Rows 2 /BlackIs1 true >>"),
+                      std::string::npos);
+            continue;
+        }
+        auto* Res = ObjAs<TPDFDictionary>(B->Dict()->FindValueByKeyName("Resources", true));
+        ASSERT_NE(Res, nullptr);
+        auto* XObjects = ObjAs<TPDFDictionary>(Res->FindValueByKeyName("XObject", true));
+        ASSERT_NE(XObjects, nullptr);
+        ASSERT_EQ(XObjects->Count(), 3);
+        for (int32_t I = 0; I < 3; ++I) {
+            const std::string Name = XObjects->GetEntry(I).Key->Name();
+            auto* Im = ObjAs<TPDFStream>(XObjects->FindValueByKeyName(Name, true));
+            ASSERT_NE(Im, nullptr);
+            std::string Text = Im->Dictionary()->Output();
+            std::replace(Text.begin(), Text.end(), '\n', ' ');
+            const std::string Rows = I == 2 ? "1" : "2";
+            EXPECT_NE(Text.find("/Width 16 /Height " + Rows + " "), std::string::npos) << Text;
+            EXPECT_NE(
+                Text.find("/DecodeParms << /K -1 /Columns 16 /Rows " + Rows + " /BlackIs1 true >>"),
+                std::string::npos)
+                << Text;
+        }
+        EXPECT_NE(Content.find("q 1 0 0 0.2 0 0 cm /"), std::string::npos) << Content;
+    }
 }
 
 TEST(TiffRoads, ExtraAndSixteenBitSamplesAreDecoded) {
     // RGB plus alpha, uncompressed and Deflate: the colour samples only.
     const std::string RGBA = Bytes({10, 20, 30, 255, 40, 50, 60, 0});
-    for (const uint32_t Compression : {1u, 8u, 32773u}) {
-        SCOPED_TRACE(Compression);
-        const std::string Strip = Compression == 1   ? RGBA
-                                  : Compression == 8 ? FlateCompress(RGBA)
-                                                     : Bytes({7}) + RGBA;
-        auto B = Build(OneStripTiff(2, 1, 8, Compression, 2, 4, Strip, {{338, 3, {2}}}));
+    // The second pixel as differences from the first, sample by sample.
+    const std::string RGBADiffs = Bytes({10, 20, 30, 255, 30, 30, 30, 1});
+    const struct {
+        const char* What;
+        uint32_t Compression, Predictor;
+        std::string Strip;
+    } RGBACases[] = {
+        {"uncompressed", 1, 1, RGBA},
+        {"Deflate", 8, 1, FlateCompress(RGBA)},
+        {"Deflate, predictor 2", 8, 2, FlateCompress(RGBADiffs)},
+        {"PackBits", 32773, 1, Bytes({7}) + RGBA},
+    };
+    for (const auto& C : RGBACases) {
+        SCOPED_TRACE(C.What);
+        auto B = Build(OneStripTiff(2, 1, 8, C.Compression, 2, 4, C.Strip,
+                                    {{338, 3, {2}}, {317, 3, {C.Predictor}}}));
         ASSERT_TRUE(B->Ok);
         EXPECT_NE(B->Text().find("/ColorSpace /DeviceRGB /BitsPerComponent 8"), std::string::npos)
             << B->Text();
         EXPECT_EQ(B->Decoded(), Bytes({10, 20, 30, 40, 50, 60}));
     }
-    // Gray plus alpha keeps the gray sample.
-    auto G = Build(OneStripTiff(2, 1, 8, 1, 1, 2, Bytes({9, 255, 99, 0}), {{338, 3, {1}}}));
-    ASSERT_TRUE(G->Ok);
-    EXPECT_NE(G->Text().find("/ColorSpace /DeviceGray"), std::string::npos) << G->Text();
-    EXPECT_EQ(G->Raw(), Bytes({9, 99}));
+    // Gray plus one, two or three extra samples keeps the gray sample.
+    for (const uint32_t Samples : {2u, 3u, 4u}) {
+        SCOPED_TRACE(Samples);
+        std::string Strip;
+        for (const int Gray : {9, 99}) {
+            Strip.push_back(char(Gray));
+            for (uint32_t K = 1; K < Samples; ++K) Strip.push_back(char(200 + K));
+        }
+        auto G = Build(OneStripTiff(2, 1, 8, 1, 1, Samples, Strip, {{338, 3, {1}}}));
+        ASSERT_TRUE(G->Ok);
+        EXPECT_NE(G->Text().find("/ColorSpace /DeviceGray"), std::string::npos) << G->Text();
+        EXPECT_EQ(G->Raw(), Bytes({9, 99}));
+    }
 
     // 16-bit gray of an "II" file with predictor 2: values 0x0102 and
     // 0x0305 stored little-endian as differences; PDF reads them big-endian.
@@ -452,6 +633,14 @@ TEST(TiffRoads, BrokenPagesAreRefused) {
         {"zero tile size", TiffFile({ZeroTile})},
         {"fewer tiles than the page needs", TiffFile({FewTiles})},
         {"fewer samples than colours", OneStripTiff(1, 1, 8, 1, 2, 1, "x")},
+        {"Group 4 transparency mask", OneStripTiff(16, 2, 1, 4, 4, 1, "\x12\x34")},
+        {"Group 4 YCbCr", OneStripTiff(16, 2, 1, 4, 6, 1, "\x12\x34")},
+        {"Group 3 CIELab", OneStripTiff(16, 2, 1, 3, 8, 1, "\x12\x34")},
+        {"Group 4 RGB of one sample", OneStripTiff(16, 2, 1, 4, 2, 1, "\x12\x34")},
+        // 256 samples per pixel: the reader's decoders give no bitmap.
+        {"decoded to no bitmap, uncompressed",
+         OneStripTiff(1, 1, 8, 1, 1, 256, std::string(256, 'x'))},
+        {"decoded to no bitmap, LZW", OneStripTiff(1, 1, 8, 5, 1, 256, "\x80\x01\x00")},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -543,14 +732,47 @@ TEST(BitmapRoad, ImageOptionalContentAndRenderSettings) {
     ASSERT_NE(OC, nullptr);
     EXPECT_EQ(OC->ObjNum, Num);
 
-    // Options -1 hands the library's render settings to the image.
+    // Options -1 hands the library's render settings to an image added
+    // from a file; the other add operations keep the document's.
     L.FGDIPlusSettings->MonoThreshold = 77;
     L.FGDIPlusSettings->EnhanceThinLines = 5;
-    const int32_t Raster = L.AddImageFromString(File, -1);
+    TempDir Dir;
+    const auto Path = Dir / "one.bmp";
+    WriteFile(Path, File);
+    const int32_t FromString = L.AddImageFromString(File, -1);
+    ASSERT_NE(FromString, 0);
+    TStringStream Stream(File);
+    ASSERT_NE(L.AddImageFromStream(Stream, -1), 0);
+    ASSERT_NE(L.AddImageFromFileOffset(Wide(Path), 0, int32_t(File.size()), -1), 0);
+    EXPECT_EQ(L.FSelDoc->ImageGDIPlusSettings.EnhanceThinLines, 0);
+    EXPECT_EQ(L.FindDocImage(FromString)->GDIPlusSettings.EnhanceThinLines, 0);
+    const int32_t Raster = L.AddImageFromFile(Wide(Path), -1);
     ASSERT_NE(Raster, 0);
     EXPECT_EQ(L.FSelDoc->ImageGDIPlusSettings.EnhanceThinLines, 5);
     EXPECT_EQ(L.FindDocImage(Raster)->GDIPlusSettings.EnhanceThinLines, 5);
     // What rasterising sets itself wins.
     EXPECT_EQ(L.FindDocImage(Raster)->GDIPlusSettings.MonoThreshold, 0);
     EXPECT_EQ(L.FindDocImage(Id)->GDIPlusSettings.EnhanceThinLines, 0);
+}
+
+TEST(TiffRoads, SixteenBitPagesRaiseTheDocumentVersion) {
+    const struct {
+        const char* What;
+        uint32_t Bits;
+        bool BigEndian;
+        const char* Version;
+    } Cases[] = {
+        {"8-bit", 8, false, "1.4"},
+        {"16-bit, little-endian", 16, false, "1.5"},
+        {"16-bit, big-endian", 16, true, "1.5"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TImageLibrary L;
+        ASSERT_EQ(L.FSelDoc->Version(), "1.4");
+        const std::string File = OneStripTiff(
+            2, 1, C.Bits, 8, 1, 1, FlateCompress(std::string(C.Bits / 4, '\x11')), {}, C.BigEndian);
+        ASSERT_NE(L.AddImageFromString(File, 0), 0);
+        EXPECT_EQ(L.FSelDoc->Version(), C.Version);
+    }
 }
