@@ -22,7 +22,9 @@ class TParser {
 public:
     TParser(std::string_view Data, bool Intel) : FData(Data), FIntel(Intel) {}
 
-    bool Has(uint64_t Pos, uint64_t Len) const { return Pos <= FData.size() && Len <= FData.size() - Pos; }
+    bool Has(uint64_t Pos, uint64_t Len) const {
+        return Pos <= FData.size() && Len <= FData.size() - Pos;
+    }
     uint16_t U16(uint64_t Pos) const {
         if (!Has(Pos, 2)) return 0;
         const auto* P = reinterpret_cast<const uint8_t*>(FData.data() + Pos);
@@ -45,11 +47,24 @@ public:
 
     static uint64_t TypeSize(uint16_t Type) {
         switch (Type) {
-            case 1: case 2: case 6: case 7: return 1;
-            case 3: case 8: return 2;
-            case 4: case 9: case 11: return 4;
-            case 5: case 10: case 12: return 8;
-            default: return 0;
+            case 1:
+            case 2:
+            case 6:
+            case 7:
+                return 1;
+            case 3:
+            case 8:
+                return 2;
+            case 4:
+            case 9:
+            case 11:
+                return 4;
+            case 5:
+            case 10:
+            case 12:
+                return 8;
+            default:
+                return 0;
         }
     }
 
@@ -86,7 +101,8 @@ public:
                     const uint32_t Num = U32(At + 8 * I), Den = U32(At + 8 * I + 4);
                     double V = 0;
                     if (E.TagType == 5 && Den != 0) V = double(Num) / double(Den);
-                    if (E.TagType == 10 && Den != 0) V = double(int32_t(Num)) / double(int32_t(Den));
+                    if (E.TagType == 10 && Den != 0)
+                        V = double(int32_t(Num)) / double(int32_t(Den));
                     E.DoubleValues.push_back(V);
                 }
                 break;
@@ -111,11 +127,21 @@ public:
                 for (uint64_t I = 0; I < N; ++I) {
                     int32_t V = 0;
                     switch (E.TagType) {
-                        case 1: V = uint8_t(FData[size_t(At + I)]); break;
-                        case 6: V = int8_t(FData[size_t(At + I)]); break;
-                        case 3: V = U16(At + 2 * I); break;
-                        case 8: V = int16_t(U16(At + 2 * I)); break;
-                        default: V = int32_t(U32(At + 4 * I)); break;
+                        case 1:
+                            V = uint8_t(FData[size_t(At + I)]);
+                            break;
+                        case 6:
+                            V = int8_t(FData[size_t(At + I)]);
+                            break;
+                        case 3:
+                            V = U16(At + 2 * I);
+                            break;
+                        case 8:
+                            V = int16_t(U16(At + 2 * I));
+                            break;
+                        default:
+                            V = int32_t(U32(At + 4 * I));
+                            break;
                     }
                     E.IntegerValues.push_back(V);
                 }
@@ -197,7 +223,8 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
         uint64_t PtrPos = 4;
         uint64_t Pos = P.U32(4);
         std::unordered_set<uint64_t> Seen;
-        while (Pos != 0 && int64_t(Chain.size()) < kMaxPages && P.Has(Pos, 2) && Seen.insert(Pos).second) {
+        while (Pos != 0 && int64_t(Chain.size()) < kMaxPages && P.Has(Pos, 2) &&
+               Seen.insert(Pos).second) {
             const uint64_t N = P.U16(Pos);
             if (N == 0 || !P.Has(Pos + 2, 12 * N + 4)) break;
             Chain.push_back(Pos);
@@ -231,19 +258,42 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
         for (uint64_t K = 0; K < N && FValidTIFF; ++K) {
             const TTIFFEntry E = P.Entry(IFD + 2 + 12 * K);
             switch (E.Tag) {
-                case 256: Page.Width = First(E); break;
-                case 257: Page.Height = First(E); break;
-                case 258: Page.BitsPerSample = First(E); break;
+                case 256:
+                    Page.Width = First(E);
+                    break;
+                case 257:
+                    Page.Height = First(E);
+                    break;
+                case 258:
+                    Page.BitsPerSample = First(E);
+                    break;
                 case 259:
                     switch (First(E)) {
-                        case 1: Page.Compression = ttNone; break;
-                        case 3: Page.Compression = ttCCITT31d; break;
-                        case 4: Page.Compression = ttCCITT4; break;
-                        case 5: Page.Compression = ttComp; break;
-                        case 6: case 7: Page.Compression = ttJPEG; break;
-                        case 8: case 32946: Page.Compression = ttDeflate; break;
-                        case 32773: Page.Compression = ttPackbits; break;
-                        default: break;
+                        case 1:
+                            Page.Compression = ttNone;
+                            break;
+                        case 3:
+                            Page.Compression = ttCCITT31d;
+                            break;
+                        case 4:
+                            Page.Compression = ttCCITT4;
+                            break;
+                        case 5:
+                            Page.Compression = ttComp;
+                            break;
+                        case 6:
+                        case 7:
+                            Page.Compression = ttJPEG;
+                            break;
+                        case 8:
+                        case 32946:
+                            Page.Compression = ttDeflate;
+                            break;
+                        case 32773:
+                            Page.Compression = ttPackbits;
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case 262:
@@ -256,7 +306,9 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                         Page.PhotometricInterpretation = piCIELab;
                     }
                     break;
-                case 266: Page.FillOrder = First(E); break;
+                case 266:
+                    Page.FillOrder = First(E);
+                    break;
                 case 273:
                 case 324:
                     if (E.Tag == 273 && TileTags) {
@@ -285,17 +337,24 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                     HaveCounts = true;
                     Counts.assign(E.IntegerValues.begin(), E.IntegerValues.end());
                     break;
-                case 277: Page.SamplesPerPixel = First(E); break;
+                case 277:
+                    Page.SamplesPerPixel = First(E);
+                    break;
                 case 278:
                     if (TileTags) {
                         FValidTIFF = false;
                         break;
                     }
                     Page.RowsPerStrip = First(E);
-                    if (Offsets.size() == 1 && Page.RowsPerStrip <= 1) Page.RowsPerStrip = Page.Height;
+                    if (Offsets.size() == 1 && Page.RowsPerStrip <= 1)
+                        Page.RowsPerStrip = Page.Height;
                     break;
-                case 282: XRes = FirstD(E); break;
-                case 283: YRes = FirstD(E); break;
+                case 282:
+                    XRes = FirstD(E);
+                    break;
+                case 283:
+                    YRes = FirstD(E);
+                    break;
                 case 284:
                     if (First(E) == 2) Page.PlanarConfiguration = pcPlanar;
                     break;
@@ -305,12 +364,27 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                         if (First(E) & 4) Page.EncodedByteAlign = true;
                     }
                     break;
-                case 296: ResUnit = First(E); break;
-                case 317: Page.Predictor = First(E); break;
-                case 320: Page.PaletteValues = E.IntegerValues; break;
-                case 322: Page.ColumnsPerTile = First(E); break;
-                case 323: Page.RowsPerTile = First(E); break;
-                case 338: Page.ExtraSamples = First(E); break;
+                case 296:
+                    ResUnit = First(E);
+                    break;
+                case 317:
+                    Page.Predictor = First(E);
+                    break;
+                case 320:
+                    Page.PaletteValues = E.IntegerValues;
+                    break;
+                case 322:
+                    Page.ColumnsPerTile = First(E);
+                    break;
+                case 323:
+                    Page.RowsPerTile = First(E);
+                    break;
+                case 338:
+                    Page.ExtraSamples = First(E);
+                    break;
+                case 339:
+                    Page.SampleFormat = First(E);
+                    break;
                 case 347: {
                     // JPEGTables arrive as UNDEFINED bytes (or BYTE values).
                     std::string T = E.StringValue;
@@ -320,16 +394,22 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                         FHasJPEGTags = true;
                     } else {
                         if (T.compare(0, 2, "\xFF\xD8") == 0) T.erase(0, 2);
-                        if (T.size() >= 2 && T.compare(T.size() - 2, 2, "\xFF\xD9") == 0) T.resize(T.size() - 2);
+                        if (T.size() >= 2 && T.compare(T.size() - 2, 2, "\xFF\xD9") == 0)
+                            T.resize(T.size() - 2);
                         JPEGHeader = T;
                     }
                     break;
                 }
-                case 519: case 520: case 521: FHasJPEGTags = true; break;
+                case 519:
+                case 520:
+                case 521:
+                    FHasJPEGTags = true;
+                    break;
                 case 529: {
                     const auto& D = E.DoubleValues;
                     auto Near = [](double A, double B) { return std::fabs(A - B) <= 1e-12 * 1000; };
-                    if (!(D.size() == 3 && Near(D[0], 0.2989) && Near(D[1], 0.5867) && Near(D[2], 0.1144)))
+                    if (!(D.size() == 3 && Near(D[0], 0.2989) && Near(D[1], 0.5867) &&
+                          Near(D[2], 0.1144)))
                         FHasJPEGTags = true;
                     break;
                 }
@@ -339,7 +419,8 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
                         FHasJPEGTags = true;
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
         if (!FValidTIFF) break;
@@ -354,7 +435,10 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
             Page.Strips.emplace_back(B);
         }
         if (Page.Compression == ttJPEG && Page.PhotometricInterpretation == piRGB)
-            JPEGHeader += std::string("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x80\x00\x00\x00\x00", 16);
+            JPEGHeader += std::string(
+                "\xFF\xEE\x00\x0E"
+                "Adobe\x00\x64\x80\x00\x00\x00\x00",
+                16);
         if (!JPEGHeader.empty() && Page.Compression == ttJPEG) {
             for (std::string& Strip : Page.Strips) {
                 std::string_view Body = Strip;
@@ -365,8 +449,8 @@ void TPDFTIFF::LoadFromString(std::string_view S, int32_t ReqPageNo) {
         const double Scale = ResUnit == 3 ? 2.54 : 1.0;
         Page.XRes = RoundDpi(XRes * Scale);
         Page.YRes = RoundDpi(YRes * Scale);
-        const bool CCITT =
-            Page.Compression == ttCCITT4 || Page.Compression == ttCCITT31d || Page.Compression == ttCCITT32d;
+        const bool CCITT = Page.Compression == ttCCITT4 || Page.Compression == ttCCITT31d ||
+                           Page.Compression == ttCCITT32d;
         if (Page.BitsPerSample == 0) Page.BitsPerSample = CCITT ? 1 : 8;
         if (Page.Strips.size() == 1) {
             if (!Page.StripsAreTiles) {
@@ -420,7 +504,8 @@ std::string TPDFTIFF::GetIFDPointer(int32_t Page) const {
 void TPDFTIFF::SimpleExtract(int32_t PageNo) {
     if (PageNo < 1 || PageNo > int32_t(FPages.size())) return;
     const TTIFFPage& Pg = FPages[size_t(PageNo - 1)];
-    if (Pg.Width <= 0 || Pg.Height <= 0 || int64_t(Pg.Width) * Pg.Height > TBitmap::MaxPixels) return;
+    if (Pg.Width <= 0 || Pg.Height <= 0 || int64_t(Pg.Width) * Pg.Height > TBitmap::MaxPixels)
+        return;
     TPixelFormat Format;
     int64_t RowSize;
     const int32_t Spp = Pg.SamplesPerPixel;
@@ -500,7 +585,8 @@ void TPDFTIFF::SimpleExtract(int32_t PageNo) {
 void TPDFTIFF::CompDecode(int32_t PageNo) {
     if (PageNo < 1 || PageNo > int32_t(FPages.size())) return;
     const TTIFFPage& Pg = FPages[size_t(PageNo - 1)];
-    if (Pg.Width <= 0 || Pg.Height <= 0 || int64_t(Pg.Width) * Pg.Height > TBitmap::MaxPixels) return;
+    if (Pg.Width <= 0 || Pg.Height <= 0 || int64_t(Pg.Width) * Pg.Height > TBitmap::MaxPixels)
+        return;
     const int32_t Spp = Pg.SamplesPerPixel;
     if (Spp < 1 || Spp > 255) return;
     TPixelFormat Format = pf24bit;
@@ -523,7 +609,9 @@ void TPDFTIFF::CompDecode(int32_t PageNo) {
     }
     if (!Known) return;
     const int64_t W = Pg.Width;
-    const int64_t RowSize = Format == pf1bit ? (W + 7) / 8 : Format == pf8bit ? W : int64_t(Spp) * W;
+    const int64_t RowSize = Format == pf1bit   ? (W + 7) / 8
+                            : Format == pf8bit ? W
+                                               : int64_t(Spp) * W;
     const int32_t Channels = Format == pf1bit || Format == pf8bit ? 1 : Spp;
     if (int64_t(Pg.Width) * Pg.Height * BitsPerPixel(Format) / 8 > kMaxDecodedBytes) return;
     FBitmap = std::make_unique<TBitmap>(Pg.Width, Pg.Height, Format);
@@ -543,9 +631,11 @@ void TPDFTIFF::CompDecode(int32_t PageNo) {
         for (int64_t R = 0; R < Rows && First + R < Pg.Height; ++R) {
             const int64_t At = R * RowSize;
             for (int64_t I = 0; I < RowSize; ++I)
-                Row[size_t(I)] = At + I < int64_t(Data.size()) ? uint8_t(Data[size_t(At + I)]) : 0xFF;
+                Row[size_t(I)] =
+                    At + I < int64_t(Data.size()) ? uint8_t(Data[size_t(At + I)]) : 0xFF;
             if (Pg.Predictor == 2) {
-                for (int64_t I = Channels; I < RowSize; ++I) Row[size_t(I)] += Row[size_t(I - Channels)];
+                for (int64_t I = Channels; I < RowSize; ++I)
+                    Row[size_t(I)] += Row[size_t(I - Channels)];
             } else if (Pg.Predictor != 1) {
                 continue;
             }

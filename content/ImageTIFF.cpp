@@ -157,8 +157,8 @@ int64_t RowsOf(const TStripGeometry& G, int64_t H, int64_t I) {
 }
 
 // Appends to Content the transform of strip I.
-void AppendTransform(std::string& Content, const TStripGeometry& G, int64_t W, int64_t H,
-                     int64_t I, int64_t Rows) {
+void AppendTransform(std::string& Content, const TStripGeometry& G, int64_t W, int64_t H, int64_t I,
+                     int64_t Rows) {
     const int64_t Col = I % G.Across, Row = I / G.Across;
     const double X = double(Col * G.StripWidth) / double(W);
     const int64_t Above = G.Tiled ? (Row + 1) * G.StripHeight : Row * G.StripHeight + Rows;
@@ -269,6 +269,9 @@ bool TPDFImage::NewImageFromTIFF(TTIFFSource& TIFF, int32_t Page) {
     if (P.Compression == ttUnknown) return false;
     if (Bits != 1 && Bits != 2 && Bits != 4 && Bits != 8 && Bits != 16) return false;
     if (P.Predictor != 1 && P.Predictor != 2) return false;
+    // Signed and floating-point samples would be read as unsigned integers
+    // and show as noise: no image space takes them.
+    if (P.SampleFormat == 2 || P.SampleFormat == 3) return false;
     if (Spp < 1) return false;
     // Photometrics no device space takes as stored (transparency mask,
     // YCbCr, CIELab) and pages with fewer samples than their colours are
@@ -303,7 +306,8 @@ bool TPDFImage::NewImageFromTIFF(TTIFFSource& TIFF, int32_t Page) {
 bool TPDFImage::NewImageFromTIFFBitmap(TTIFFSource& TIFF, int32_t Page) {
     TTIFFPage* P = TIFF.Page(Page);
     if (!P) return false;
-    if (P->PhotometricInterpretation == piWhiteIsZero || P->PhotometricInterpretation == piRGBPalette)
+    if (P->PhotometricInterpretation == piWhiteIsZero ||
+        P->PhotometricInterpretation == piRGBPalette)
         return false;
     return NewImageFromBitmap(TIFF.Bitmap(), P, false,
                               P->BitsPerSample == 8 && ColorSamples(*P) == 1);
@@ -366,11 +370,13 @@ bool TPDFImage::NewImageFromTIFFDecoded(TTIFFSource& TIFF, int32_t Page) {
             auto* L = reinterpret_cast<uint8_t*>(Line.data());
             if (Bytes == 2 && FTIFFLittleEndian)
                 for (int64_t K = 0; K + 1 < StripRowBytes; K += 2) std::swap(L[K], L[K + 1]);
-            if (P.Predictor == 2) UndoHorizontal(L, G.StripWidth * Spp, int32_t(Spp), int32_t(Bits));
+            if (P.Predictor == 2)
+                UndoHorizontal(L, G.StripWidth * Spp, int32_t(Spp), int32_t(Bits));
             const int64_t X0 = Col * G.StripWidth;
             const int64_t Take = std::min(G.StripWidth, W - X0) * Spp * Bytes;
             if (Take > 0)
-                std::memcpy(Rows.data() + (Row0 + R) * RowBytes + X0 * Spp * Bytes, L, size_t(Take));
+                std::memcpy(Rows.data() + (Row0 + R) * RowBytes + X0 * Spp * Bytes, L,
+                            size_t(Take));
         }
     }
     const int64_t Colors = ColorSamples(P);
@@ -433,7 +439,8 @@ bool TPDFImage::NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page) {
     FHeight = P.Height;
     const int64_t StripSampleBytes =
         G.StripWidth * G.StripHeight * P.BitsPerSample * P.SamplesPerPixel / 8;
-    const bool Inline = N > 4 && P.Compression != ttNone && (StripSampleBytes <= 4096 || FForceInline);
+    const bool Inline =
+        N > 4 && P.Compression != ttNone && (StripSampleBytes <= 4096 || FForceInline);
     // A lone tile larger than the page still needs the form's box to cut it.
     const bool Form = N > 1 || Inline || G.StripWidth != W || G.StripHeight != H;
     const std::string Decode = DecodeText(P);
@@ -450,7 +457,9 @@ bool TPDFImage::NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page) {
     };
     auto FaxParms = [&](int64_t Columns, int64_t Rows) {
         TPDFDictionary* D = S->NewDictionary();
-        D->Add("K", S->NewNumeric(P.Compression == ttCCITT4 ? -1 : P.Compression == ttCCITT31d ? 0 : 1));
+        D->Add("K", S->NewNumeric(P.Compression == ttCCITT4     ? -1
+                                  : P.Compression == ttCCITT31d ? 0
+                                                                : 1));
         D->Add("Columns", S->NewNumeric(double(Columns)));
         D->Add("Rows", S->NewNumeric(double(Rows)));
         D->Add("BlackIs1", S->NewBoolean(true));
@@ -498,8 +507,8 @@ bool TPDFImage::NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page) {
     }
 
     // The inline header parts that every strip shares.
-    std::string InlineTail = " /CS " + ColorSpaceText(P, true) + " /BPC " +
-                             std::to_string(P.BitsPerSample);
+    std::string InlineTail =
+        " /CS " + ColorSpaceText(P, true) + " /BPC " + std::to_string(P.BitsPerSample);
     if (!Decode.empty()) InlineTail += " /D " + Decode;
     std::string Content;
     if (Inline) {
@@ -540,8 +549,11 @@ bool TPDFImage::NewImageFromTIFFStrips(TTIFFSource& TIFF, int32_t Page) {
                     break;
                 default:
                     Content += " /F /CCF /DP << /K ";
-                    Content += P.Compression == ttCCITT4 ? "-1" : P.Compression == ttCCITT31d ? "0" : "1";
-                    Content += " /Columns " + Cols + " /Rows " + std::to_string(Rows) + " /BlackIs1 true";
+                    Content += P.Compression == ttCCITT4     ? "-1"
+                               : P.Compression == ttCCITT31d ? "0"
+                                                             : "1";
+                    Content +=
+                        " /Columns " + Cols + " /Rows " + std::to_string(Rows) + " /BlackIs1 true";
                     if (P.EncodedByteAlign) Content += " /EncodedByteAlign true /EndOfLine true";
                     Content += " >>";
                     break;
@@ -627,7 +639,8 @@ bool TPDFImage::NewImageFromTIFFPackBits(TTIFFPage& P) {
         }
         if (Inline) {
             Content += "\nBI\n/W " + std::to_string(ColWidth) + " /H " + std::to_string(ColHeight) +
-                       " /CS " + ColorSpaceText(P, true) + " /BPC " + std::to_string(P.BitsPerSample);
+                       " /CS " + ColorSpaceText(P, true) + " /BPC " +
+                       std::to_string(P.BitsPerSample);
             if (!Decode.empty()) Content += " /D " + Decode;
             Content += " /F [ /Fl /RL ]\nID\n";
             Content += Packed;
@@ -685,11 +698,13 @@ bool TPDFImage::NewImageFromTIFFJPEG(TTIFFPage& P) {
         const TJPEGHeaderInfo Info = velmo::ReadJPEGHeader(Strip);
         AppendTransform(Content, G, W, H, I, RowsOf(G, H, I));
         if (Inline) {
-            Content += "\nBI\n/W " + std::to_string(Info.Width) + " /H " + std::to_string(Info.Height);
+            Content +=
+                "\nBI\n/W " + std::to_string(Info.Width) + " /H " + std::to_string(Info.Height);
             if (Info.Components == 1)
                 Content += " /CS /G";
             else if (Info.Components == 4)
-                Content += HasAdobeSegment(Strip) ? " /CS /CMYK /D [ 1 0 1 0 1 0 1 0 ]" : " /CS /CMYK";
+                Content +=
+                    HasAdobeSegment(Strip) ? " /CS /CMYK /D [ 1 0 1 0 1 0 1 0 ]" : " /CS /CMYK";
             else
                 Content += " /CS /RGB";
             Content += " /BPC 8 /F /DCT\nID\n";

@@ -47,6 +47,9 @@ struct TTIFFPage {
     int32_t SamplesPerPixel = 1;
     int32_t ExtraSamples = 0;
     int32_t Predictor = 1;
+    // 1 unsigned integers (the default), 2 signed integers, 3 floating
+    // point, 4 undefined.
+    int32_t SampleFormat = 1;
     int32_t FillOrder = 0;
     bool StripsAreTiles = false;
     int32_t ColumnsPerTile = 0;

@@ -1,11 +1,11 @@
 // Image objects from BMP, GIF and TIFF files: the bitmap road and the TIFF
 // roads, with the exact entries they write, and the library operations
 // around them (page counts, optional content, render settings).
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "api/VelmoPDF.h"
 #include "codecs/CodecServices.h"
@@ -92,10 +92,9 @@ TEST(BitmapRoad, BMPHeadersAndPalettes) {
          "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [ 0 1 ]", Bytes({0x80}), 0},
         {"1-bit, entry 0 white", BmpFile(1, 1, 1, {0xFFFFFF, 0x000000}, OneBitRow),
          "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [ 1 0 ]", Bytes({0x80}), 0},
-        {"1-bit, two colours keep them",
-         BmpFile(1, 1, 1, {0xFF0000, 0x0000FF}, OneBitRow, 2835),
-         "/ColorSpace [ /Indexed /DeviceRGB 1 <FF00000000FF> ] /BitsPerComponent 1",
-         Bytes({0x80}), 72},
+        {"1-bit, two colours keep them", BmpFile(1, 1, 1, {0xFF0000, 0x0000FF}, OneBitRow, 2835),
+         "/ColorSpace [ /Indexed /DeviceRGB 1 <FF00000000FF> ] /BitsPerComponent 1", Bytes({0x80}),
+         72},
         {"8-bit gray ramp", BmpFile(4, 1, 8, Ramp, PadRows({Gray8})),
          "/ColorSpace /DeviceGray /BitsPerComponent 8", Gray8, 0},
         {"8-bit other palette", BmpFile(4, 1, 8, NotRamp, PadRows({Gray8})),
@@ -124,8 +123,8 @@ TEST(BitmapRoad, RowsComeOutUprightWhicheverWayTheFileStoresThem) {
     const std::string Red = Bytes({0, 0, 255}), Blue = Bytes({255, 0, 0});
     for (const bool TopDown : {false, true}) {
         SCOPED_TRACE(TopDown ? "top-down" : "bottom-up");
-        const std::string File =
-            BmpFile(1, TopDown ? -2 : 2, 24, {}, TopDown ? PadRows({Red, Blue}) : PadRows({Blue, Red}));
+        const std::string File = BmpFile(1, TopDown ? -2 : 2, 24, {},
+                                         TopDown ? PadRows({Red, Blue}) : PadRows({Blue, Red}));
         auto B = Build(File);
         ASSERT_TRUE(B->Ok);
         EXPECT_EQ(B->Raw(), Bytes({255, 0, 0, 0, 0, 255}));
@@ -289,14 +288,12 @@ TEST(TiffRoads, OneStripCarriedAsStored) {
          Bytes({0x48, 0x2C, 0x6A, 0x1E})},
         {"uncompressed RGB", OneStripTiff(1, 1, 8, 1, 2, 3, "abc"),
          "/ColorSpace /DeviceRGB /BitsPerComponent 8", "abc"},
-        {"Deflate, 4-bit predictor 2",
-         OneStripTiff(2, 2, 4, 8, 1, 1, Strip, {{317, 3, {2}}}),
-         "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 4 /Columns 2 >>",
+        {"Deflate, 4-bit predictor 2", OneStripTiff(2, 2, 4, 8, 1, 1, Strip, {{317, 3, {2}}}),
+         "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 4 /Columns "
+         "2 >>",
          Strip},
-        {"short colour map",
-         OneStripTiff(2, 2, 2, 1, 3, 1, "ab", {{320, 3, {0xFF00, 0x1200}}}),
-         "/ColorSpace [ /Indexed /DeviceRGB 3 <FF0000120000000000000000> ]",
-         "ab"},
+        {"short colour map", OneStripTiff(2, 2, 2, 1, 3, 1, "ab", {{320, 3, {0xFF00, 0x1200}}}),
+         "/ColorSpace [ /Indexed /DeviceRGB 3 <FF0000120000000000000000> ]", "ab"},
         {"RowsPerStrip 2^32 - 1 is one strip",
          [&] {
              TTiffPageSpec P;
@@ -353,7 +350,8 @@ TEST(TiffRoads, StripsAndTilesArePlacedInAForm) {
     ASSERT_EQ(XObjects->Count(), 3);
     std::vector<std::string> Heights;
     for (int32_t I = 0; I < 3; ++I) {
-        auto* Im = ObjAs<TPDFStream>(XObjects->FindValueByKeyName(XObjects->GetEntry(I).Key->Name(), true));
+        auto* Im = ObjAs<TPDFStream>(
+            XObjects->FindValueByKeyName(XObjects->GetEntry(I).Key->Name(), true));
         ASSERT_NE(Im, nullptr);
         Heights.push_back(std::to_string(
             ObjAs<TPDFNumeric>(Im->Dictionary()->FindValueByKeyName("Height", true))->AsInteger()));
@@ -418,8 +416,7 @@ TEST(TiffRoads, PackBitsColumnsAndColourSpaces) {
 }
 
 TEST(TiffRoads, JPEGStripsInvertCMYKOnlyWithTheAdobeSegment) {
-    const std::string Adobe =
-        Segment(0xEE, std::string("Adobe\x00\x64\x00\x00\x00\x00\x00", 12));
+    const std::string Adobe = Segment(0xEE, std::string("Adobe\x00\x64\x00\x00\x00\x00\x00", 12));
     const std::string Plain = Jpeg("", Frame(0xC0, 4, 2, 4)) + EOI();
     const std::string Marked = Jpeg(Adobe, Frame(0xC0, 4, 2, 4)) + EOI();
     for (const bool WithAdobe : {false, true}) {
@@ -436,7 +433,8 @@ TEST(TiffRoads, JPEGStripsInvertCMYKOnlyWithTheAdobeSegment) {
     auto B = Build(TiffFile({P}));
     ASSERT_TRUE(B->Ok);
     const std::string Content = B->Decoded();
-    EXPECT_NE(Content.find("/W 4 /H 2 /CS /CMYK /D [ 1 0 1 0 1 0 1 0 ] /BPC 8 /F /DCT"), std::string::npos)
+    EXPECT_NE(Content.find("/W 4 /H 2 /CS /CMYK /D [ 1 0 1 0 1 0 1 0 ] /BPC 8 /F /DCT"),
+              std::string::npos)
         << Content;
     EXPECT_NE(Content.find("/W 4 /H 2 /CS /CMYK /BPC 8 /F /DCT"), std::string::npos);
 
@@ -601,8 +599,9 @@ TEST(TiffRoads, ExtraAndSixteenBitSamplesAreDecoded) {
     auto M = Build(OneStripTiff(2, 1, 16, 8, 1, 1, FlateCompress(Diffs), {{317, 3, {2}}}, true));
     ASSERT_TRUE(M->Ok);
     EXPECT_TRUE(M->Image->Contains16Bit());
-    EXPECT_NE(M->Text().find("/DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 2 >>"),
-              std::string::npos)
+    EXPECT_NE(
+        M->Text().find("/DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 2 >>"),
+        std::string::npos)
         << M->Text();
 }
 
@@ -623,6 +622,8 @@ TEST(TiffRoads, BrokenPagesAreRefused) {
         std::string File;
     } Cases[] = {
         {"predictor 3", OneStripTiff(1, 1, 8, 8, 1, 1, "x", {{317, 3, {3}}})},
+        {"floating-point samples", OneStripTiff(1, 1, 16, 1, 1, 1, "xy", {{339, 3, {3}}})},
+        {"signed samples", OneStripTiff(2, 1, 8, 1, 1, 1, "xy", {{339, 3, {2}}})},
         {"3-bit samples", OneStripTiff(8, 1, 3, 1, 1, 1, "xyz")},
         {"YCbCr strips", OneStripTiff(1, 1, 8, 8, 6, 3, "xyz")},
         {"CIELab strips", OneStripTiff(1, 1, 8, 1, 8, 3, "xyz")},
@@ -707,9 +708,9 @@ namespace {
 
 class TImageLibrary : public TVelmoPDF {
 public:
+    using TVelmoPDF::FGDIPlusSettings;
     using TVelmoPDF::FindDocImage;
     using TVelmoPDF::FSelDoc;
-    using TVelmoPDF::FGDIPlusSettings;
 };
 
 }  // namespace
@@ -728,7 +729,8 @@ TEST(BitmapRoad, ImageOptionalContentAndRenderSettings) {
     const int32_t GroupId = L.ObjectToID(Ref, TVPLIDKind::idOCG, L.FSelDoc);
     EXPECT_EQ(L.SetImageOptional(Id), 0) << "an image ID names no group";
     ASSERT_EQ(L.SetImageOptional(GroupId), 1);
-    auto* OC = ObjAs<TPDFIndRef>(L.FindDocImage(Id)->FImageDictionary->FindValueByKeyName("OC", false));
+    auto* OC =
+        ObjAs<TPDFIndRef>(L.FindDocImage(Id)->FImageDictionary->FindValueByKeyName("OC", false));
     ASSERT_NE(OC, nullptr);
     EXPECT_EQ(OC->ObjNum, Num);
 
