@@ -66,16 +66,15 @@ bool ParseHex(std::string_view digits, std::uint64_t& value) {
 }
 
 // The number of a token: a hex string gives its low 32 bits, any other token
-// its decimal value. Text that is neither, and negative values, give false;
-// with Strict, text that is neither raises EConvertError instead.
-bool TokenNumber(std::string_view t, std::uint32_t& value, bool Strict = false) {
+// its decimal value. Text that is neither, and negative values, give false.
+bool TokenNumber(std::string_view t, std::uint32_t& value) {
     if (IsHexToken(t)) {
         std::uint64_t v = 0;
         if (!ParseHex(t.substr(1, t.size() - 2), v)) return false;
         value = static_cast<std::uint32_t>(v);
         return true;
     }
-    std::int32_t v = Strict ? StrToIntA(t) : StrToIntDefA(t, -1);
+    std::int32_t v = StrToIntDefA(t, -1);
     if (v < 0) return false;
     value = static_cast<std::uint32_t>(v);
     return true;
@@ -530,7 +529,6 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
     FTokenStack.fill({});
     FCMap = std::make_unique<TKorbexPDFLibraryCMap>();
     TKorbexPDFLibraryCMap& cmap = *FCMap;
-    const bool strict = FStrictNumbers;
 
     auto push = [this](std::string_view t) {
         std::move_backward(FTokenStack.begin(), FTokenStack.end() - 1, FTokenStack.end());
@@ -543,9 +541,7 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
     auto addBf = [&](std::string_view start, std::string_view end, std::string_view dst) {
         std::uint32_t lo = 0;
         std::uint32_t hi = 0;
-        if (start.size() != end.size() || !TokenNumber(start, lo, strict) ||
-            !TokenNumber(end, hi, strict))
-            return;
+        if (start.size() != end.size() || !TokenNumber(start, lo) || !TokenNumber(end, hi)) return;
         std::u16string units;
         if (IsHexToken(dst)) {
             std::string_view digits = dst.substr(1, dst.size() - 2);
@@ -556,7 +552,7 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
             }
         } else {
             std::uint32_t v = 0;
-            if (!TokenNumber(dst, v, strict)) return;
+            if (!TokenNumber(dst, v)) return;
             units += static_cast<char16_t>(v);
         }
         oneByte(start);
@@ -566,8 +562,8 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
         std::uint32_t lo = 0;
         std::uint32_t hi = 0;
         std::uint32_t value = 0;
-        if (start.size() != end.size() || !TokenNumber(start, lo, strict) ||
-            !TokenNumber(end, hi, strict) || !TokenNumber(cid, value, strict))
+        if (start.size() != end.size() || !TokenNumber(start, lo) || !TokenNumber(end, hi) ||
+            !TokenNumber(cid, value))
             return;
         oneByte(start);
         cmap.AddCIDRange(lo, hi, static_cast<std::uint16_t>(value));
@@ -635,8 +631,8 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
             // <lo> can express, nor beyond the array.
             std::uint32_t lo = 0;
             std::uint32_t hi = 0;
-            bool valid = entry[0].size() == entry[1].size() && TokenNumber(entry[0], lo, strict) &&
-                         TokenNumber(entry[1], hi, strict);
+            bool valid = entry[0].size() == entry[1].size() && TokenNumber(entry[0], lo) &&
+                         TokenNumber(entry[1], hi);
             std::string_view t;
             if (valid) {
                 std::uint64_t last = hi;
@@ -669,7 +665,7 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
             case Section::Codespace: {
                 std::uint32_t lo = 0;
                 std::uint32_t hi = 0;
-                if (TokenNumber(entry[0], lo, strict) && TokenNumber(entry[1], hi, strict))
+                if (TokenNumber(entry[0], lo) && TokenNumber(entry[1], hi))
                     cmap.AddCodespaceRange(
                         lo, hi,
                         IsHexToken(entry[0]) ? static_cast<int>((entry[0].size() - 2) / 2) : 0);

@@ -145,15 +145,10 @@ class TKorbexPDFLibraryCMapParser {
 public:
     TKorbexPDFLibraryCMapParser() = default;
     // Parses CMap text into a new CMap that the caller owns. Entries that do
-    // not parse are left out; the rest of the text is still read. With
-    // StrictNumbers set, a token that is neither a hex string nor a decimal
-    // integer where a code, CID or destination is expected raises
-    // EConvertError instead, and no CMap is handed out.
+    // not parse are left out; the rest of the text is still read.
     std::unique_ptr<TKorbexPDFLibraryCMap> ParseCMap(std::string_view Text);
     // The same over the bytes of a buffer from its current position.
     std::unique_ptr<TKorbexPDFLibraryCMap> ParseCMap(TVPLBuffer& Buffer);
-
-    bool FStrictNumbers = false;
 
 private:
     std::string_view NextToken();

@@ -583,12 +583,10 @@ void TPDFFont::ReadFontDictionary(TPDFIndRef* IndRef) {
             FCIDSystemInfo = CIDSystemInfoToString(Info, R);
         TPDFObject* TU = Dict->FindValueByKeyName("ToUnicode", false);
         if (auto* Stream = ObjAs<TPDFStream>(Resolve(TU))) {
-            // A map the parser rejects (a token that is no number where one
-            // belongs raises) leaves the encoding as it was.
+            // A map the parser rejects leaves the encoding as it was.
             try {
                 const std::string Text = ReadStream(Stream, ObjAs<TPDFIndRef>(TU));
                 TKorbexPDFLibraryCMapParser Parser;
-                Parser.FStrictNumbers = true;
                 if (auto Parsed = Parser.ParseCMap(Text)) FEncodingCMap = std::move(Parsed);
             } catch (...) {
             }

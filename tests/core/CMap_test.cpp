@@ -1,5 +1,4 @@
 #include "core/CMap.h"
-#include "core/StringHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,47 +122,6 @@ TEST(CMapParser, BadTokenSkipsOnlyItsEntry) {
     auto big =
         Parse("2 beginbfchar <FFFFFFFFFFFFFFFFFF> <0041> <8000000000000001> <0042> endbfchar");
     EXPECT_TRUE(big->BFRanges().empty());
-}
-
-// With strict numbers a token that is no number where a code, CID or
-// destination belongs raises; hex that does not parse, negative numbers and
-// counts stay invalid entries only.
-TEST(CMapParser, StrictNumbersRaiseOnWords) {
-    const char* kHead = "begincmap\n";
-    struct TCase {
-        const char* Body;
-        bool Raises;
-    };
-    const TCase Cases[] = {
-        {"1 beginbfchar <01> /space endbfchar", true},
-        {"1 beginbfchar abc <0041> endbfchar", true},
-        {"1 beginbfrange <10> <11> [<0041> x] endbfrange", true},
-        {"1 begincidrange <00> <FF> zz endcidrange", true},
-        {"1 begincodespacerange <00> q endcodespacerange", true},
-        {"1 beginbfchar <0G> <0041> endbfchar", false},
-        {"1 beginbfchar -5 <0041> endbfchar", false},
-        {"x beginbfchar <01> <0041> endbfchar", false},  // a count is no code
-        {"1 beginbfchar <01> 65 endbfchar", false},
-    };
-    for (const TCase& C : Cases) {
-        const std::string Text = std::string(kHead) + C.Body + "\nendcmap\n";
-        TKorbexPDFLibraryCMapParser Strict;
-        Strict.FStrictNumbers = true;
-        if (C.Raises)
-            EXPECT_THROW(Strict.ParseCMap(Text), EConvertError) << C.Body;
-        else
-            EXPECT_NO_THROW(Strict.ParseCMap(Text)) << C.Body;
-        // The default parser skips the entry and goes on.
-        TKorbexPDFLibraryCMapParser Lenient;
-        EXPECT_NO_THROW(Lenient.ParseCMap(Text)) << C.Body;
-    }
-    TKorbexPDFLibraryCMapParser Strict;
-    Strict.FStrictNumbers = true;
-    Units u;
-    auto m = Strict.ParseCMap(std::string(kHead) + "1 beginbfchar <01> 65 endbfchar\nendcmap\n");
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->GetValue(1, u), 1);
-    EXPECT_EQ(u[0], 65);
 }
 
 TEST(CMapParser, HugeRangesAreBounded) {

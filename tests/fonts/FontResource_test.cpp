@@ -448,64 +448,6 @@ TEST(ExistingFonts, AToUnicodeMapThatCannotBeReadLeavesTheEncoding) {
     EXPECT_EQ(F->FFontName, "Foo");
 }
 
-TEST(ExistingFonts, AToUnicodeMapTheParserRejectsLeavesTheEncoding) {
-    // Well-formed stream data whose map holds a word where a destination
-    // belongs: the CMap parser raises on it.
-    TFontObjects T;
-    T.AddStream(4,
-                "/CIDInit /ProcSet findresource begin\nbegincmap\n"
-                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                "2 beginbfchar <0003> <0041> <0004> /space endbfchar\nendcmap\n",
-                "<< >>", true);
-    T.Add(3,
-          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Foo /W [3 [640]] "
-          "/FontDescriptor 5 0 R >>");
-    T.Add(5, "<< /Type /FontDescriptor /Ascent 810 /Descent -190 /FontFile3 6 0 R >>");
-    T.Add(1,
-          "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Foo-Identity-H /Encoding /Identity-H "
-          "/DescendantFonts [3 0 R] /ToUnicode 4 0 R "
-          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
-    int Decrypts = 0, Encrypts = 0;
-    auto F = T.NewFont();
-    F->FEncodingCMap->AddMapping(2, 0xC4, {0x7F});
-    F->OnDecrypt = [&](TPDFStream*, TPDFIndRef* R) { Decrypts += R && R->ObjNum == 4; };
-    F->OnEncrypt = [&](TPDFStream*, TPDFIndRef* R) { Encrypts += R && R->ObjNum == 4; };
-    F->PopulateFromIndRef(T.S.NewIndirectRef(1, 0));
-    // The encoding CMap is the one the font had: code 3 of the rejected map
-    // is not in it, and U+00C4 still gives the byte it mapped to.
-    std::array<uint16_t, 4> Units{};
-    EXPECT_EQ(F->FEncodingCMap->GetValue(3, Units), -1);
-    EXPECT_EQ(F->GetCharacterCodes(u"\u00C4"), "\x7F");
-    EXPECT_EQ(Decrypts, 1);
-    EXPECT_EQ(Encrypts, 1);  // the stream was given back as it came
-    // The rest of the font loads.
-    EXPECT_EQ(F->FCIDSystemInfo, "Adobe-Identity-0");
-    EXPECT_TRUE(F->FHasDescendantFont);
-    EXPECT_EQ(F->FFontDict, T.Objects[3]);
-    EXPECT_EQ(F->FFontType, ftType1CID);
-    EXPECT_EQ(F->FFontName, "ABCDEF+Foo");
-    EXPECT_TRUE(F->FIsSubsetted);
-    EXPECT_TRUE(F->FIsEmbedded);
-    EXPECT_EQ(F->FAscent, 810);
-    EXPECT_EQ(F->FDescent, -190);
-    EXPECT_EQ(F->FirstChar, 3);
-    EXPECT_EQ(F->LastChar, 3);
-    ASSERT_EQ(F->Widths.size(), 4u);  // indexed by CID
-    EXPECT_EQ(F->Widths[3], 640);
-
-    // The same map without the word replaces the encoding.
-    T.AddStream(4,
-                "/CIDInit /ProcSet findresource begin\nbegincmap\n"
-                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                "2 beginbfchar <0003> <0041> <0004> <0020> endbfchar\nendcmap\n",
-                "<< >>", true);
-    auto G = T.NewFont();
-    G->FEncodingCMap->AddMapping(2, 0xC4, {0x7F});
-    G->PopulateFromIndRef(T.S.NewIndirectRef(1, 0));
-    EXPECT_EQ(G->FEncodingCMap->GetValue(3, Units), 1);
-    EXPECT_EQ(Units[0], u'A');
-}
-
 TEST(ExistingFonts, ValuesThatAreNotFiniteAreIgnored) {
     const double Inf = std::numeric_limits<double>::infinity();
     const double NaN = std::numeric_limits<double>::quiet_NaN();
