@@ -155,8 +155,10 @@ int32_t TPDFPainter::GetTextMetrics(int32_t MetricType) const {
         case 3: return F.FInternalLeading;
         case 4: return F.FExternalLeading;
         case 5: {
-            const int64_t v = int64_t(F.FDescent) + F.FAscent - F.FInternalLeading;
-            return int32_t(std::min<int64_t>(v < 0 ? -v : v, INT32_MAX));
+            // Ascent plus the descent's depth, less the internal leading.
+            const int64_t Descent = F.FDescent < 0 ? -int64_t(F.FDescent) : int64_t(F.FDescent);
+            const int64_t v = int64_t(F.FAscent) + Descent - F.FInternalLeading;
+            return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
         }
         case 6: return F.FAveCharWidth;
         default: return 0;

@@ -242,7 +242,7 @@ public:
     // above 0 becomes 1); a nil font changes nothing.
     void SelectFont(TPDFFontBase* Font, double Size);
     // The selected font's own integers: 1 ascent, 2 descent, 3 internal
-    // leading, 4 external leading, 5 |ascent + descent - internal leading|,
+    // leading, 4 external leading, 5 ascent + |descent| - internal leading,
     // 6 average width; 0 for other types and without a font.
     int32_t GetTextMetrics(int32_t MetricType) const;
 

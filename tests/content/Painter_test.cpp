@@ -482,3 +482,118 @@ TEST(Painter, TransparencyGroup) {
     cp.XObject = s.NewIndirectRef(6, 0);
     cp.SetTransparencyGroup("DeviceGray", false, true);
 }
+
+// ---------------------------------------------------------------------------
+// Text state: the selected font and its metrics
+
+TEST(PainterText, SelectFont) {
+    TPDFFontBase F(nullptr, "VelmoPDFF0000abcd");
+    struct TCase {
+        double Size, TextSize;
+        const char* Line;
+    };
+    const TCase Cases[] = {
+        {12, 12, "/VelmoPDFF0000abcd 12 Tf"},
+        {9.5, 9.5, "/VelmoPDFF0000abcd 9.5 Tf"},
+        {0, 1, "/VelmoPDFF0000abcd 1 Tf"},
+        {-3, 1, "/VelmoPDFF0000abcd 1 Tf"},
+        {std::nan(""), 1, "/VelmoPDFF0000abcd 1 Tf"},
+    };
+    for (const TCase& C : Cases) {
+        TPDFPainter P(nullptr);
+        P.PDFPrecNum = 4;
+        P.FUnderlineDistance = 3;
+        P.FontChanged = P.FontColorChanged = P.FillColorChanged = false;
+        P.SelectFont(&F, C.Size);
+        EXPECT_EQ(P.FSelFont, &F) << C.Size;
+        EXPECT_EQ(P.FTextSize, C.TextSize) << C.Size;
+        EXPECT_EQ(P.FontLine, C.Line) << C.Size;
+        EXPECT_DOUBLE_EQ(P.FUnderlineWidth, C.TextSize * 0.0625) << C.Size;
+        EXPECT_EQ(P.FUnderlineDistance, 0) << C.Size;
+        EXPECT_TRUE(P.FontChanged && P.FontColorChanged && P.FillColorChanged) << C.Size;
+        EXPECT_TRUE(P.FSourceStream.empty()) << C.Size;  // written with the next text only
+    }
+
+    // A nil font changes nothing, not even the size.
+    TPDFPainter P(nullptr);
+    P.PDFPrecNum = 4;
+    P.SelectFont(&F, 10);
+    P.FontChanged = false;
+    P.SelectFont(nullptr, 20);
+    EXPECT_EQ(P.FSelFont, &F);
+    EXPECT_EQ(P.FTextSize, 10);
+    EXPECT_EQ(P.FontLine, "/VelmoPDFF0000abcd 10 Tf");
+    EXPECT_DOUBLE_EQ(P.FUnderlineWidth, 0.625);
+    EXPECT_FALSE(P.FontChanged);
+}
+
+TEST(PainterText, GetTextMetrics) {
+    TPDFPainter P(nullptr);
+    for (int32_t Type = -1; Type <= 7; ++Type) EXPECT_EQ(P.GetTextMetrics(Type), 0) << Type;
+
+    TPDFFontBase F(nullptr, "F1");
+    F.FAscent = 900;
+    F.FDescent = -200;
+    F.FInternalLeading = 100;
+    F.FExternalLeading = 30;
+    F.FAveCharWidth = 450;
+    F.FAscentTM = 950;  // not among the metrics asked for here
+    F.FHeight = 1234;
+    P.SelectFont(&F, 10);
+    struct TCase {
+        int32_t Type, Value;
+    };
+    const TCase Cases[] = {{1, 900}, {2, -200}, {3, 100}, {4, 30}, {5, 1000},
+                           {6, 450}, {0, 0},    {7, 0},   {-1, 0}, {1000, 0}};
+    for (const TCase& C : Cases) EXPECT_EQ(P.GetTextMetrics(C.Type), C.Value) << C.Type;
+    // Font units, whatever the size.
+    P.SelectFont(&F, 36);
+    EXPECT_EQ(P.GetTextMetrics(5), 1000);
+
+    // The descent counts by its depth, whichever sign the font gives it.
+    F.FDescent = 200;
+    EXPECT_EQ(P.GetTextMetrics(5), 1000);
+    F.FDescent = 0;
+    F.FAscent = 50;
+    EXPECT_EQ(P.GetTextMetrics(5), -50);
+    // Extreme values neither overflow nor wrap.
+    F.FAscent = INT32_MAX;
+    F.FDescent = INT32_MIN;
+    F.FInternalLeading = 0;
+    EXPECT_EQ(P.GetTextMetrics(5), INT32_MAX);
+    F.FAscent = INT32_MIN;
+    F.FDescent = 0;
+    F.FInternalLeading = INT32_MAX;
+    EXPECT_EQ(P.GetTextMetrics(5), INT32_MIN);
+}
+
+TEST(PainterText, HTMLSettingsAreStored) {
+    TPDFFontBase Normal(nullptr, "N"), Bold(nullptr, "B"), Italic(nullptr, "I"),
+        BoldItalic(nullptr, "BI");
+    TPDFPainter P(nullptr);
+    // Through the base the document holds its painter by.
+    TPDFPainterBase& Base = P;
+    Base.SetHTMLNormalFont(&Normal);
+    Base.SetHTMLBoldFont(&Bold);
+    Base.SetHTMLItalicFont(&Italic);
+    Base.SetHTMLBoldItalicFont(&BoldItalic);
+    Base.SetHTMLTagEquivalent("strong", "b");
+    Base.SetHTMLTagEquivalent("em", "i");
+    Base.SetHTMLTagEquivalent("strong", "u");  // kept as a further pair, in order
+    EXPECT_EQ(P.FHTMLSettings.NormalFont, &Normal);
+    EXPECT_EQ(P.FHTMLSettings.BoldFont, &Bold);
+    EXPECT_EQ(P.FHTMLSettings.ItalicFont, &Italic);
+    EXPECT_EQ(P.FHTMLSettings.BoldItalicFont, &BoldItalic);
+    ASSERT_EQ(P.FHTMLSettings.EquivalentTags.size(), 3u);
+    EXPECT_EQ(P.FHTMLSettings.EquivalentTags[0].S1, "strong");
+    EXPECT_EQ(P.FHTMLSettings.EquivalentTags[0].S2, "b");
+    EXPECT_EQ(P.FHTMLSettings.EquivalentTags[1].S1, "em");
+    EXPECT_EQ(P.FHTMLSettings.EquivalentTags[1].S2, "i");
+    EXPECT_EQ(P.FHTMLSettings.EquivalentTags[2].S2, "u");
+    // Storing is all they do: no content, no selected font.
+    EXPECT_TRUE(P.FSourceStream.empty());
+    EXPECT_EQ(P.FSelFont, nullptr);
+    Base.SetHTMLBoldFont(nullptr);
+    EXPECT_EQ(P.FHTMLSettings.BoldFont, nullptr);
+    EXPECT_EQ(P.FHTMLSettings.NormalFont, &Normal);
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -445,6 +446,63 @@ TEST(ExistingFonts, AToUnicodeMapThatCannotBeReadLeavesTheEncoding) {
     EXPECT_EQ(F->GetCharacterCodes(u"\u00C4"), "\x7F");  // the map it had
     EXPECT_EQ(F->FBound.Top, 4);                         // the rest still loads
     EXPECT_EQ(F->FFontName, "Foo");
+}
+
+TEST(ExistingFonts, ValuesThatAreNotFiniteAreIgnored) {
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    TFontObjects T;
+    // 1E400 overflows a double: the parser gives the largest finite one.
+    auto* FD = ObjAs<TPDFDictionary>(
+        T.Add(2, "<< /Type /FontDescriptor /Ascent 1 /Descent 1 /FontBBox [1 1E400 1 800] >>"));
+    auto* Font = ObjAs<TPDFDictionary>(
+        T.Add(1,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /FontDescriptor 2 0 R "
+              "/FirstChar 32 /LastChar 34 /Widths [1E400 500 1] /FontBBox [5 6 7 8] >>"));
+    ASSERT_NE(FD, nullptr);
+    ASSERT_NE(Font, nullptr);
+    auto Num = [](TPDFObject* O) {
+        auto* N = ObjAs<TPDFNumeric>(O);
+        EXPECT_NE(N, nullptr);
+        return N;
+    };
+    auto* Box = ObjAs<TPDFArray>(FD->FindValueByKeyName("FontBBox", false));
+    auto* W = ObjAs<TPDFArray>(Font->FindValueByKeyName("Widths", false));
+    ASSERT_NE(Box, nullptr);
+    ASSERT_NE(W, nullptr);
+    EXPECT_GT(Num(Box->GetItem(1))->AsDouble(), 1e300);
+    Num(FD->FindValueByKeyName("Ascent", false))->SetTo(Inf);
+    Num(FD->FindValueByKeyName("Descent", false))->SetTo(NaN);
+    Num(Box->GetItem(0))->SetTo(-Inf);
+    Num(Box->GetItem(2))->SetTo(NaN);
+    Num(W->GetItem(2))->SetTo(-Inf);
+
+    auto F = T.Populate(1);
+    EXPECT_EQ(F->FFontType, ftTrueTypeRef);
+    EXPECT_EQ(F->FAscent, 718);  // ignored, then the standard metrics
+    EXPECT_EQ(F->FDescent, -207);
+    EXPECT_EQ(F->FBound.Left, 5);  // the font's own box where the descriptor's is not finite
+    EXPECT_EQ(F->FBound.Bottom, 6);
+    EXPECT_EQ(F->FBound.Right, 7);
+    EXPECT_EQ(F->FBound.Top, 800);
+    ASSERT_EQ(F->Widths.size(), 3u);
+    EXPECT_EQ(F->Widths[0], 0);
+    EXPECT_EQ(F->Widths[1], 500);
+    EXPECT_EQ(F->Widths[2], 0);
+
+    // Widths of a CID font: an item that is not finite leaves its CID at 0.
+    TFontObjects C;
+    auto* CID = ObjAs<TPDFDictionary>(
+        C.Add(1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /W [1 [1 600] 3 3 1] >>"));
+    auto* CW = ObjAs<TPDFArray>(CID->FindValueByKeyName("W", false));
+    Num(ObjAs<TPDFArray>(CW->GetItem(1))->GetItem(0))->SetTo(NaN);
+    Num(CW->GetItem(4))->SetTo(Inf);
+    auto G = C.Populate(1);
+    EXPECT_EQ(G->FirstChar, 1);
+    EXPECT_EQ(G->LastChar, 3);
+    EXPECT_EQ(G->CharWidth(1), 0);
+    EXPECT_EQ(G->CharWidth(2), 600);
+    EXPECT_EQ(G->CharWidth(3), 0);
 }
 
 TEST(ExistingFonts, MetricsOfTheDescriptor) {

@@ -101,13 +101,36 @@ TPDFObject* Follow(TPDFObject* O) {
     return O;
 }
 
-// Child side. First report line: fonts compared, programs compared; then
-// accepted differences ("note: ...") and faults ("FAULT: ...").
+std::string NameValue(TPDFDictionary* D, std::string_view Key) {
+    auto* N = D ? ObjAs<TPDFName>(Follow(D->FindValueByKeyName(Key, false))) : nullptr;
+    return N ? N->Name() : std::string();
+}
+
+// The object's text in the file, up to its "endobj", holds Key.
+bool SourceHasKey(TPDFDocument& D, const std::filesystem::path& File, int Obj, int Gen,
+                  std::string_view Key) {
+    TPDFIndObj* Entry = D.FindObj(Obj, Gen);
+    if (Entry == nullptr || Entry->FCompact || Entry->FPosition <= 0) return false;
+    const std::string Text = vpltest::ReadFile(File);
+    if (uint64_t(Entry->FPosition) >= Text.size()) return false;
+    const size_t End = Text.find("endobj", size_t(Entry->FPosition));
+    return std::string_view(Text)
+               .substr(size_t(Entry->FPosition),
+                       End == std::string::npos ? End : End - size_t(Entry->FPosition))
+               .find(Key) != std::string_view::npos;
+}
+
+// Child side. First report line: fonts compared, programs compared, programs
+// of encrypted files among them; then accepted differences ("note: ...", each
+// with the rule that decides it) and faults ("FAULT: ...").
 int CheckFile(const std::filesystem::path& File, std::string& Report) {
     InstallFontServices();
     TPDFDocument D;
-    if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
-        Report = "0 0\nnote: cannot load the document\n";
+    if (const TVPLLoadResult R = D.LoadFromFile(File.u16string(), u""); R != lrOkay) {
+        Report = std::string("0 0 0\nnote: not compared: ") +
+                 (R == lrWrongPassword ? "the file needs a user password"
+                                       : "the document does not load") +
+                 "\n";
         return 0;
     }
     const bool Encrypted = D.Encrypted() != peDecrypted;
@@ -115,36 +138,60 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
     const auto Dir = std::filesystem::temp_directory_path() /
                      ("vpl-fontres-corpus-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
-    int Fonts = 0, Programs = 0;
+    int Fonts = 0, Programs = 0, EncryptedPrograms = 0;
     std::string Notes;
     for (const auto& [Obj, Row] : Rows) {
         TPDFFont F(D.Structure(), "F");
-        F.PopulateFromIndRef(D.Structure()->NewIndirectRef(Obj, Row.Gen));
+        TPDFIndRef* Ref0 = D.Structure()->NewIndirectRef(Obj, Row.Gen);
+        F.PopulateFromIndRef(Ref0);
         if (F.FFontDict == nullptr) continue;
         ++Fonts;
+        auto* Top = ObjAs<TPDFDictionary>(Follow(Ref0));
+        const std::string TopSub = NameValue(Top, "Subtype");
         const std::string Where = "object " + std::to_string(Obj) + " " + Row.Name + ": ";
         const std::string Ours = TypeClass(F.FFontType);
-        if (F.FFontType == ftUnknown) {
-            Notes += "note: " + Where + "a kind the resources do not build (" + Row.Type + ")\n";
-            continue;
-        }
+        // A word where a key belongs ends a dictionary (the object parser's
+        // rule): the entries after it, the Subtype among them, are not read,
+        // and a font without a Subtype is of no kind.
+        const bool Cut = Top && Top->FindValueByKeyName("Subtype", false) == nullptr &&
+                         F.FFontType == ftUnknown && Row.Type != "unknown" &&
+                         SourceHasKey(D, File, Obj, Row.Gen, "/Subtype");
         if (F.FFontName != Row.Name) {
-            if (F.FHasDescendantFont)
+            // The name is read from the descendant once it becomes the font's
+            // dictionary; pdffonts names the composite font by its own.
+            if (F.FHasDescendantFont && F.FFontName == NameValue(F.FFontDict, "BaseFont") &&
+                Row.Name == NameValue(Top, "BaseFont"))
                 Notes += "note: " + Where + "a composite font takes its descendant's name " +
                          F.FFontName + "\n";
             else
                 Notes += "FAULT: " + Where + "name " + F.FFontName + "\n";
         }
         if (Ours != Row.Type) {
-            if (Row.Type.rfind("CID", 0) == 0 && Ours.rfind("CID", 0) == 0)
-                Notes += "note: " + Where + "the kind follows the descendant's Subtype (" + Ours +
-                         "), pdffonts the program (" + Row.Type + ")\n";
+            const std::string Sub = NameValue(F.FFontDict, "Subtype");
+            if (Cut)
+                Notes += "note: " + Where +
+                         "the dictionary as read ends before its Subtype (a word where a key "
+                         "belongs), pdffonts " +
+                         Row.Type + "\n";
+            else if (F.FFontType == ftUnknown && TopSub == "MMType1")
+                Notes += "note: " + Where + "MMType1 is no kind the resources read (pdffonts " +
+                         Row.Type + ")\n";
+            else if ((F.FFontType == ftType1CID && Sub == "CIDFontType0") ||
+                     (F.FFontType == ftTrueTypeCID && Sub == "CIDFontType2"))
+                // The kind follows the descendant's Subtype; pdffonts reads
+                // the kind of the embedded program.
+                Notes += "note: " + Where + "the kind follows the descendant's Subtype " + Sub +
+                         ", pdffonts the program (" + Row.Type + ")\n";
             else
-                Notes += "FAULT: " + Where + "type " + Ours + ", pdffonts " + Row.Type + "\n";
+                Notes += "FAULT: " + Where + "type " + Ours + " (Subtype " + TopSub +
+                         (F.FHasDescendantFont ? ", descendant " + Sub : std::string()) +
+                         "), pdffonts " + Row.Type + "\n";
         }
         if (F.FIsEmbedded != Row.Embedded) {
-            if (F.FFontType == ftType3)
+            if (F.FFontType == ftType3 && !F.FIsEmbedded)
                 Notes += "note: " + Where + "pdffonts counts Type 3 procedures as embedded\n";
+            else if (Cut && !F.FIsEmbedded)
+                Notes += "note: " + Where + "the descriptor is among the entries not read\n";
             else
                 Notes += "FAULT: " + Where + "embedded " + std::to_string(F.FIsEmbedded) + "\n";
         }
@@ -155,14 +202,12 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
                 Notes += "FAULT: " + Where + "subset " + std::to_string(F.FIsSubsetted) + "\n";
         }
         // The program of an embedded simple TrueType or Type 1 font.
-        if (!F.FIsEmbedded || F.FHasDescendantFont || Encrypted) continue;
-        const std::string Sub = F.FFontDict->StringValue("Subtype");
+        if (!F.FIsEmbedded || F.FHasDescendantFont) continue;
+        const std::string Sub = NameValue(F.FFontDict, "Subtype");
         auto* FD =
             ObjAs<TPDFDictionary>(Follow(F.FFontDict->FindValueByKeyName("FontDescriptor", false)));
         if (FD == nullptr) continue;
-        const char* Key = Sub == "/TrueType" || Sub == "TrueType" ? "FontFile2"
-                          : Sub == "/Type1" || Sub == "Type1"     ? "FontFile"
-                                                                  : nullptr;
+        const char* Key = Sub == "TrueType" ? "FontFile2" : Sub == "Type1" ? "FontFile" : nullptr;
         auto* Ref = Key ? ObjAs<TPDFIndRef>(FD->FindValueByKeyName(Key, false)) : nullptr;
         if (Ref == nullptr || ObjAs<TPDFStream>(Follow(Ref)) == nullptr) continue;
         const auto Saved = Dir / ("font" + std::to_string(Obj));
@@ -170,21 +215,35 @@ int CheckFile(const std::filesystem::path& File, std::string& Report) {
             Notes += "FAULT: " + Where + "program not saved\n";
             continue;
         }
+        // qpdf decrypts the files it can open with an empty user password.
         const auto Qpdf = vpltest::CachedToolRun(
             {"qpdf",
              "--show-object=" + std::to_string(Ref->ObjNum) + "," + std::to_string(Ref->GenNum),
              "--filtered-stream-data", File.string()},
             30, {File});
         if (Qpdf.exitCode != 0 && Qpdf.exitCode != 3) {
-            Notes += "note: " + Where + "qpdf does not decode the program\n";
+            // Without qpdf's reading of the file there is nothing to compare
+            // with; a file qpdf opens must give the program.
+            const auto Opened = vpltest::CachedToolRun(
+                {"qpdf", "--show-object=" + std::to_string(Obj) + "," + std::to_string(Row.Gen),
+                 File.string()},
+                30, {File});
+            const bool Opens = Opened.exitCode == 0 || Opened.exitCode == 3;
+            Notes += std::string(Opens ? "FAULT: " : "note: ") + Where +
+                     (Opens ? "qpdf does not decode the program: "
+                            : "program not compared, qpdf cannot open the file: ") +
+                     vpltest::OneLine(Qpdf.err) + "\n";
             continue;
         }
         ++Programs;
+        if (Encrypted) ++EncryptedPrograms;
         if (vpltest::ReadFile(Saved) != Qpdf.out)
-            Notes += "FAULT: " + Where + "saved program differs from qpdf's\n";
+            Notes += "FAULT: " + Where + "saved program differs from qpdf's" +
+                     (Encrypted ? " (encrypted file)" : "") + "\n";
     }
     std::filesystem::remove_all(Dir);
-    Report = std::to_string(Fonts) + " " + std::to_string(Programs) + "\n" + Notes;
+    Report = std::to_string(Fonts) + " " + std::to_string(Programs) + " " +
+             std::to_string(EncryptedPrograms) + "\n" + Notes;
     return Notes.find("FAULT") == std::string::npos ? 0 : 1;
 }
 
@@ -196,7 +255,7 @@ TEST(corpus, font_resources) {
     const auto Results = vpltest::RunIsolatedBatch(
         Files.size(), [&](size_t I, std::string& Report) { return CheckFile(Files[I], Report); },
         120);
-    long Fonts = 0, Programs = 0;
+    long Fonts = 0, Programs = 0, EncryptedPrograms = 0;
     for (size_t I = 0; I < Files.size(); ++I) {
         const auto& R = Results[I];
         const std::string Name =
@@ -209,10 +268,11 @@ TEST(corpus, font_resources) {
             continue;
         }
         std::istringstream In(R.report);
-        long F = 0, P = 0;
-        In >> F >> P;
+        long F = 0, P = 0, E = 0;
+        In >> F >> P >> E;
         Fonts += F;
         Programs += P;
+        EncryptedPrograms += E;
         const std::string Notes =
             R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         if (R.outcome == vpltest::ChildOutcome::Failed)
@@ -220,7 +280,8 @@ TEST(corpus, font_resources) {
         else if (!Notes.empty())
             std::cout << Name << ":\n" << Notes;
     }
-    std::cout << "fonts compared " << Fonts << ", programs compared " << Programs << "\n";
+    std::cout << "fonts compared " << Fonts << ", programs compared " << Programs << " ("
+              << EncryptedPrograms << " of encrypted files)\n";
     EXPECT_GT(Fonts, 0);
 }
 
