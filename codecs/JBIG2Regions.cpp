@@ -154,27 +154,10 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
                       TArithmeticDecoderStats& Stats) {
     if (B.width <= 0 || B.height <= 0) return;
     bool LTP = false;
-    auto Context = [&](int64_t X, int64_t Y) {
-        const int64_t RX = X - DX, RY = Y - DY;
-        if (Template == 0)
-            return uint32_t(B.getPixel(X - 1, Y)) | uint32_t(B.getPixel(X + 1, Y - 1)) << 1 |
-                   uint32_t(B.getPixel(X, Y - 1)) << 2 |
-                   uint32_t(B.getPixel(X + AT[0], Y + AT[1])) << 3 |
-                   uint32_t(Ref.getPixel(RX + 1, RY + 1)) << 4 |
-                   uint32_t(Ref.getPixel(RX, RY + 1)) << 5 |
-                   uint32_t(Ref.getPixel(RX - 1, RY + 1)) << 6 |
-                   uint32_t(Ref.getPixel(RX + 1, RY)) << 7 | uint32_t(Ref.getPixel(RX, RY)) << 8 |
-                   uint32_t(Ref.getPixel(RX - 1, RY)) << 9 |
-                   uint32_t(Ref.getPixel(RX + 1, RY - 1)) << 10 |
-                   uint32_t(Ref.getPixel(RX, RY - 1)) << 11 |
-                   uint32_t(Ref.getPixel(RX + AT[2], RY + AT[3])) << 12;
-        return uint32_t(B.getPixel(X - 1, Y)) | uint32_t(B.getPixel(X + 1, Y - 1)) << 1 |
-               uint32_t(B.getPixel(X, Y - 1)) << 2 | uint32_t(B.getPixel(X - 1, Y - 1)) << 3 |
-               uint32_t(Ref.getPixel(RX + 1, RY + 1)) << 4 |
-               uint32_t(Ref.getPixel(RX, RY + 1)) << 5 | uint32_t(Ref.getPixel(RX + 1, RY)) << 6 |
-               uint32_t(Ref.getPixel(RX, RY)) << 7 | uint32_t(Ref.getPixel(RX - 1, RY)) << 8 |
-               uint32_t(Ref.getPixel(RX, RY - 1)) << 9;
-    };
+    // Cursors over the row above and the three reference rows around the
+    // pixel: each window holds the pixels left of, at and right of it (bits
+    // 2, 1, 0), moved on by one pixel per pixel.
+    TBitmapPointer Above(B), RefAbove(Ref), RefRow(Ref), RefBelow(Ref);
     for (int32_t Y = 0; Y < B.height; ++Y) {
         if (AD.PastEnd() > PastEndLimit) return;
         // The row's typical-prediction bit shares the statistics with the
@@ -185,20 +168,42 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
         // to decode (a hostile region could otherwise spin over millions
         // of such pixels without reading a byte).
         if (LTP && RefRowsWhite(Ref, int64_t(Y) - DY, -DX - 1, int64_t(B.width) - DX + 1)) continue;
+        const int64_t RY = int64_t(Y) - DY;
+        Above.setPointer(-1, int64_t(Y) - 1);
+        RefAbove.setPointer(-DX - 1, RY - 1);
+        RefRow.setPointer(-DX - 1, RY);
+        RefBelow.setPointer(-DX - 1, RY + 1);
+        uint32_t W1 = 0, R0 = 0, R1 = 0, R2 = 0;
+        for (int K = 0; K < 2; ++K) {
+            W1 = W1 << 1 | uint32_t(Above.NextPixel());
+            R0 = R0 << 1 | uint32_t(RefAbove.NextPixel());
+            R1 = R1 << 1 | uint32_t(RefRow.NextPixel());
+            R2 = R2 << 1 | uint32_t(RefBelow.NextPixel());
+        }
+        uint8_t* Row = B.Row(Y);
+        uint32_t Prev = 0;  // the pixel left of X
         for (int32_t X = 0; X < B.width; ++X) {
             if ((X & 255) == 255 && AD.PastEnd() > PastEndLimit) return;
-            if (LTP) {
-                const int64_t RX = X - DX, RY = Y - DY;
-                const int V = Ref.getPixel(RX, RY);
-                bool Same = true;
-                for (int J = -1; J <= 1 && Same; ++J)
-                    for (int I = -1; I <= 1 && Same; ++I) Same = Ref.getPixel(RX + I, RY + J) == V;
-                if (Same) {
-                    if (V) B.setPixel(X, Y, 1);
-                    continue;
-                }
+            W1 = (W1 << 1 | uint32_t(Above.NextPixel())) & 7;
+            R0 = (R0 << 1 | uint32_t(RefAbove.NextPixel())) & 7;
+            R1 = (R1 << 1 | uint32_t(RefRow.NextPixel())) & 7;
+            R2 = (R2 << 1 | uint32_t(RefBelow.NextPixel())) & 7;
+            if (LTP && R0 == R1 && R1 == R2 && (R1 == 0 || R1 == 7)) {
+                // The reference is all one value around the pixel.
+                Prev = R1 & 1;
+                if (Prev) Row[X >> 3] |= uint8_t(0x80 >> (X & 7));
+                continue;
             }
-            if (AD.decodeBit(Stats[Context(X, Y)])) B.setPixel(X, Y, 1);
+            const int64_t RX = int64_t(X) - DX;
+            uint32_t Cx;
+            if (Template == 0)
+                Cx = Prev | (W1 & 3) << 1 |
+                     uint32_t(B.getPixel(X + AT[0], int64_t(Y) + AT[1])) << 3 | R2 << 4 | R1 << 7 |
+                     (R0 & 3) << 10 | uint32_t(Ref.getPixel(RX + AT[2], RY + AT[3])) << 12;
+            else
+                Cx = Prev | W1 << 1 | (R2 & 3) << 4 | R1 << 6 | ((R0 >> 1) & 1) << 9;
+            Prev = uint32_t(AD.decodeBit(Stats[Cx]));
+            if (Prev) Row[X >> 3] |= uint8_t(0x80 >> (X & 7));
         }
     }
 }
