@@ -28,22 +28,24 @@ constexpr TQe QeTable[47] = {
 }  // namespace
 
 void TArithmeticDecoder::ByteIn() {
-    if (ByteAt(FPos) == 0xFF) {
-        if (ByteAt(FPos + 1) > 0x8F) {
+    // The byte last taken and the one after it.
+    const uint8_t buffer0 = ByteAt(FPos), buffer1 = ByteAt(FPos + 1);
+    if (buffer0 == 0xFF) {
+        if (buffer1 > 0x8F) {
             // A marker (or the end of the data): ones from here on.
             FCLow += 0xFF00;
-            FCt = 8;
+            counter = 8;
             ++FPastEnd;
         } else {
             ++FPos;
-            FCLow += uint32_t(ByteAt(FPos)) << 9;
-            FCt = 7;
+            FCLow += uint32_t(buffer1) << 9;
+            counter = 7;
         }
     } else {
         ++FPos;
         if (FPos >= FSize) ++FPastEnd;
-        FCLow += uint32_t(ByteAt(FPos)) << 8;
-        FCt = 8;
+        FCLow += uint32_t(buffer1) << 8;
+        counter = 8;
     }
     if (FCLow > 0xFFFF) {
         FCHigh += FCLow >> 16;
@@ -59,31 +61,31 @@ void TArithmeticDecoder::start(size_t Pos) {
     ByteIn();
     FCHigh = ((FCHigh << 7) & 0xFFFF) | ((FCLow >> 9) & 0x7F);
     FCLow = (FCLow << 7) & 0xFFFF;
-    FCt -= 7;
-    FA = 0x8000;
+    counter -= 7;
+    a = 0x8000;
 }
 
 int TArithmeticDecoder::decodeBit(uint8_t& Cx) {
     int Index = Cx >> 1;
     int MPS = Cx & 1;
     const TQe& Q = QeTable[Index];
-    FA -= Q.Qe;
+    a -= Q.Qe;
     int D;
     if (FCHigh < Q.Qe) {
-        if (FA < Q.Qe) {
-            FA = Q.Qe;
+        if (a < Q.Qe) {
+            a = Q.Qe;
             D = MPS;
             Index = Q.NMPS;
         } else {
-            FA = Q.Qe;
+            a = Q.Qe;
             D = 1 ^ MPS;
             if (Q.Switch) MPS = D;
             Index = Q.NLPS;
         }
     } else {
         FCHigh -= Q.Qe;
-        if (FA & 0x8000) return MPS;
-        if (FA < Q.Qe) {
+        if (a & 0x8000) return MPS;
+        if (a < Q.Qe) {
             D = 1 ^ MPS;
             if (Q.Switch) MPS = D;
             Index = Q.NLPS;
@@ -93,21 +95,22 @@ int TArithmeticDecoder::decodeBit(uint8_t& Cx) {
         }
     }
     do {
-        if (FCt == 0) ByteIn();
-        FA <<= 1;
+        if (counter == 0) ByteIn();
+        a <<= 1;
         FCHigh = ((FCHigh << 1) & 0xFFFF) | ((FCLow >> 15) & 1);
         FCLow = (FCLow << 1) & 0xFFFF;
-        --FCt;
-    } while ((FA & 0x8000) == 0);
+        --counter;
+    } while ((a & 0x8000) == 0);
     Cx = uint8_t(Index << 1 | MPS);
     return D;
 }
 
 bool TArithmeticDecoder::decodeInt(TArithmeticDecoderStats& Stats, int32_t& Value) {
-    uint32_t Prev = 1;
+    uint32_t previous = 1;
     auto Bit = [&]() {
-        const int B = decodeBit(Stats[Prev & 511]);
-        Prev = Prev < 256 ? (Prev << 1 | uint32_t(B)) : (((Prev << 1 | uint32_t(B)) & 511) | 256);
+        const int B = decodeBit(Stats[previous & 511]);
+        previous = previous < 256 ? (previous << 1 | uint32_t(B))
+                                  : (((previous << 1 | uint32_t(B)) & 511) | 256);
         return B;
     };
     const int S = Bit();
@@ -136,9 +139,10 @@ bool TArithmeticDecoder::decodeInt(TArithmeticDecoderStats& Stats, int32_t& Valu
 }
 
 uint32_t TArithmeticDecoder::decodeIAID(TArithmeticDecoderStats& Stats, int CodeLen) {
-    uint32_t Prev = 1;
-    for (int I = 0; I < CodeLen; ++I) Prev = Prev << 1 | uint32_t(decodeBit(Stats[Prev]));
-    return Prev - (uint32_t(1) << CodeLen);
+    uint32_t previous = 1;
+    for (int I = 0; I < CodeLen; ++I)
+        previous = previous << 1 | uint32_t(decodeBit(Stats[previous]));
+    return previous - (uint32_t(1) << CodeLen);
 }
 
 THuffmanTableArray THuffmanDecoder::buildTable(const std::vector<THuffmanTable>& Table,

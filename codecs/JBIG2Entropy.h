@@ -223,10 +223,11 @@ private:
     size_t FSize = 0;
     size_t FPos = 0;
     size_t FPastEnd = 0;
-    // The code register in two halves and the interval: 16-bit halves keep
-    // the carry out of the low half cheap to test.
-    uint32_t FCHigh = 0, FCLow = 0, FA = 0;
-    int FCt = 0;
+    // The code register c in two 16-bit halves, which keep the carry out
+    // of the low half cheap to test; the interval a; the bits left in the
+    // low half before the next byte is taken.
+    uint32_t FCHigh = 0, FCLow = 0, a = 0;
+    int counter = 0;
 };
 
 // One line of a Huffman table: a value of val + rangeLen bits, or for the
