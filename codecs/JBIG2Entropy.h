@@ -282,7 +282,7 @@ private:
     };
     void Insert(uint32_t Code, int Len, int32_t Line);
     std::vector<THuffmanTable> FLines;
-    std::vector<TNode> FNodes{TNode{}};
+    std::vector<TNode> FNodes = std::vector<TNode>(1);
 };
 
 // Huffman decoding from the reader of the segment.
