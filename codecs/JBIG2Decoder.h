@@ -3,8 +3,8 @@
 // segments. Page 1 is decoded into a raster of one byte per pixel: 1 for a
 // set (black) pixel, 0 otherwise.
 //
-// Inside (JBIG2Entropy, JBIG2Regions and the segments of this file's
-// source), bitmaps are packed one bit per pixel. The input is untrusted: reads
+// Inside (JBIG2StreamDecoder, JBIG2Regions and JBIG2Entropy), bitmaps are
+// packed one bit per pixel. The input is untrusted: reads
 // past the end give zeros, every bitmap and the sum of all bitmaps of one
 // stream are capped in pixels, and a region or dictionary whose decoder runs
 // more than a few bytes past the end of its data stops. A stopped or capped

@@ -1,11 +1,12 @@
-// JBIG2 bitmaps and the region decoding procedures: generic regions
-// (arithmetic or MMR) and generic refinement regions. Bitmaps are packed one
-// bit per pixel; every bitmap of a stream is charged to its factory, which
-// ends the stream (TStop) past its pixel and work caps.
+// JBIG2 bitmaps and the decoding procedures that work on whole bitmaps:
+// generic regions (arithmetic or MMR), generic refinement and text regions.
+// Bitmaps are packed one bit per pixel; every bitmap of a stream is charged
+// to its factory, which ends the stream (TStop) past its pixel and work caps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codecs/JBIG2Decoder.h"
@@ -36,100 +37,155 @@ struct TJBIG2BitmapFactory {
     }
 };
 
-// A packed bitmap: rows of (width + 7) / 8 bytes, most significant bit
-// first, 1 = black.
-struct TJBIG2Bitmap {
-    int32_t W = 0, H = 0, Stride = 0;
+class TMMRDecoder;
+class TJBIG2Bitmap;
+using TJBIG2BitmapArray = std::vector<std::shared_ptr<TJBIG2Bitmap>>;
+
+// What a text region decodes with besides its symbols.
+struct TTextRegionParams {
+    bool Huffman = false, Refine = false;
+    int LogStrips = 0, RefCorner = 0, CombOp = 0, DefPixel = 0;
+    bool Transposed = false;
+    int32_t DSOffset = 0;
+    int RTemplate = 0;
+    int8_t RATX[2] = {-1, -1}, RATY[2] = {-1, -1};
+    const THuffmanTableArray *FS = nullptr, *DS = nullptr, *DT = nullptr, *RDW = nullptr,
+                             *RDH = nullptr, *RDX = nullptr, *RDY = nullptr, *RSize = nullptr;
+    // The symbol ID table; without one, IDs are CodeLen raw bits.
+    const THuffmanTableArray* SymbolIDs = nullptr;
+    int CodeLen = 0;
+    uint32_t NumInstances = 0;
+};
+
+// A packed bitmap: rows of line = (width + 7) / 8 bytes, most significant
+// bit first, 1 = black. It decodes with the decoders of the segment that
+// made it, and the bitmaps it makes are charged to its factory.
+class TJBIG2Bitmap {
+public:
+    int32_t width = 0, height = 0, line = 0;
     int32_t bitmapNumber = -1;
     std::vector<uint8_t> Data;
+    TArithmeticDecoder* arithmeticDecoder = nullptr;
+    THuffmanDecoder* huffmanDecoder = nullptr;
+    TMMRDecoder* mmrDecoder = nullptr;
+    TJBIG2BitmapFactory* FFactory = nullptr;
 
     TJBIG2Bitmap() = default;
-    TJBIG2Bitmap(TJBIG2BitmapFactory& B, int64_t AW, int64_t AH) {
+    TJBIG2Bitmap(TJBIG2BitmapFactory& B, int64_t AW, int64_t AH) : FFactory(&B) {
         B.Take(AW, AH);
-        W = int32_t(AW);
-        H = int32_t(AH);
-        Stride = (W + 7) / 8;
-        Data.assign(size_t(Stride) * size_t(H), 0);
+        width = int32_t(AW);
+        height = int32_t(AH);
+        line = (width + 7) / 8;
+        Data.assign(size_t(line) * size_t(height), 0);
     }
-    int32_t getWidth() const { return W; }
-    int32_t getHeight() const { return H; }
+    TJBIG2Bitmap(int64_t AW, int64_t AH, TArithmeticDecoder* AD, THuffmanDecoder* HD,
+                 TMMRDecoder* MMR, TJBIG2BitmapFactory& Factory)
+        : TJBIG2Bitmap(Factory, AW, AH) {
+        arithmeticDecoder = AD;
+        huffmanDecoder = HD;
+        mmrDecoder = MMR;
+    }
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
     int32_t getBitmapNumber() const { return bitmapNumber; }
     void setBitmapNumber(int32_t Number) { bitmapNumber = Number; }
-    uint8_t* Row(int32_t Y) { return Data.data() + size_t(Y) * size_t(Stride); }
-    const uint8_t* Row(int32_t Y) const { return Data.data() + size_t(Y) * size_t(Stride); }
+    uint8_t* Row(int32_t Y) { return Data.data() + size_t(Y) * size_t(line); }
+    const uint8_t* Row(int32_t Y) const { return Data.data() + size_t(Y) * size_t(line); }
+    // The row's width pixels, one byte each; zeros outside the bitmap.
+    std::vector<uint8_t> getRow(int32_t Y) const {
+        std::vector<uint8_t> R(size_t(std::max(width, 0)), 0);
+        if (Y < 0 || Y >= height) return R;
+        const uint8_t* P = Row(Y);
+        for (int32_t X = 0; X < width; ++X) R[size_t(X)] = (P[X >> 3] >> (7 - (X & 7))) & 1;
+        return R;
+    }
     int getPixel(int64_t X, int64_t Y) const {
-        if (X < 0 || Y < 0 || X >= W || Y >= H) return 0;
-        return (Data[size_t(Y) * size_t(Stride) + size_t(X >> 3)] >> (7 - (X & 7))) & 1;
+        if (X < 0 || Y < 0 || X >= width || Y >= height) return 0;
+        return (Data[size_t(Y) * size_t(line) + size_t(X >> 3)] >> (7 - (X & 7))) & 1;
     }
     void setPixel(int64_t X, int64_t Y, int V) {
-        if (X < 0 || Y < 0 || X >= W || Y >= H) return;
-        uint8_t& B = Data[size_t(Y) * size_t(Stride) + size_t(X >> 3)];
+        if (X < 0 || Y < 0 || X >= width || Y >= height) return;
+        uint8_t& B = Data[size_t(Y) * size_t(line) + size_t(X >> 3)];
         const uint8_t M = uint8_t(0x80 >> (X & 7));
         B = V ? (B | M) : (B & ~M);
     }
     void clear(int V) {
         std::fill(Data.begin(), Data.end(), uint8_t(V ? 0xFF : 0));
-        if (V && (W & 7))
-            for (int32_t Y = 0; Y < H; ++Y) Row(Y)[Stride - 1] &= uint8_t(0xFF00 >> (W & 7));
+        if (V && (width & 7))
+            for (int32_t Y = 0; Y < height; ++Y) Row(Y)[line - 1] &= uint8_t(0xFF00 >> (width & 7));
     }
     void expand(TJBIG2BitmapFactory& B, int64_t NewH, int V) {
-        if (NewH <= H) return;
-        B.Take(W, NewH - H);
-        const int32_t Old = H;
-        H = int32_t(NewH);
-        Data.resize(size_t(Stride) * size_t(H), 0);
+        if (NewH <= height) return;
+        B.Take(width, NewH - height);
+        const int32_t Old = height;
+        height = int32_t(NewH);
+        Data.resize(size_t(line) * size_t(height), 0);
         if (V) {
-            std::fill(Data.begin() + std::ptrdiff_t(size_t(Stride) * size_t(Old)), Data.end(), uint8_t(0xFF));
-            if (W & 7)
-                for (int32_t Y = Old; Y < H; ++Y) Row(Y)[Stride - 1] &= uint8_t(0xFF00 >> (W & 7));
+            std::fill(Data.begin() + std::ptrdiff_t(size_t(line) * size_t(Old)), Data.end(),
+                      uint8_t(0xFF));
+            if (width & 7)
+                for (int32_t Y = Old; Y < height; ++Y)
+                    Row(Y)[line - 1] &= uint8_t(0xFF00 >> (width & 7));
         }
     }
     // Places the source at (X, Y), clipped on every side.
-    void combine(TJBIG2BitmapFactory& B, const TJBIG2Bitmap& S, int64_t X, int64_t Y, int Op) {
-        if (Op < 0 || Op > 4) return;
-        const int64_t SX = std::max<int64_t>(0, -X), SY = std::max<int64_t>(0, -Y);
-        const int64_t DX = X + SX, DY = Y + SY;
-        const int64_t CW = std::min<int64_t>(S.W - SX, W - DX);
-        const int64_t CH = std::min<int64_t>(S.H - SY, H - DY);
-        if (CW <= 0 || CH <= 0) return;
-        B.Work(CW * CH);
-        for (int64_t R = 0; R < CH; ++R) {
-            const uint8_t* Src = S.Row(int32_t(SY + R));
-            uint8_t* Dst = Row(int32_t(DY + R));
-            int64_t D = DX, Sp = SX, N = CW;
-            while (N > 0) {
-                const int Bit = int(D & 7);
-                const int Take = int(std::min<int64_t>(8 - Bit, N));
-                const size_t I = size_t(Sp >> 3);
-                uint32_t Win = uint32_t(Src[I]) << 8;
-                if (I + 1 < size_t(S.Stride)) Win |= Src[I + 1];
-                const uint32_t Bits = ((Win << (Sp & 7)) >> 8 & 0xFF) >> (8 - Take);
-                const int Shift = 8 - Bit - Take;
-                const uint8_t Mask = uint8_t(((1u << Take) - 1) << Shift);
-                const uint8_t V = uint8_t(Bits << Shift);
-                uint8_t& T = Dst[size_t(D >> 3)];
-                uint8_t R8;
-                switch (Op) {
-                    case 0: R8 = T | V; break;
-                    case 1: R8 = T & (V | uint8_t(~Mask)); break;
-                    case 2: R8 = T ^ V; break;
-                    case 3: R8 = T ^ uint8_t(~V & Mask); break;
-                    default: R8 = uint8_t((T & ~Mask) | V); break;
-                }
-                T = uint8_t((T & ~Mask) | (R8 & Mask));
-                D += Take;
-                Sp += Take;
-                N -= Take;
-            }
-        }
-    }
-    TJBIG2Bitmap getSlice(TJBIG2BitmapFactory& B, int64_t X, int64_t Y, int64_t AW, int64_t AH) const {
+    void combine(TJBIG2BitmapFactory& B, const TJBIG2Bitmap& S, int64_t X, int64_t Y, int Op);
+    TJBIG2Bitmap getSlice(TJBIG2BitmapFactory& B, int64_t X, int64_t Y, int64_t AW,
+                          int64_t AH) const {
         TJBIG2Bitmap R(B, AW, AH);
+        R.arithmeticDecoder = arithmeticDecoder;
+        R.huffmanDecoder = huffmanDecoder;
+        R.mmrDecoder = mmrDecoder;
         R.combine(B, *this, -X, -Y, 4);
         return R;
     }
+
+    // Generic region decoding into this bitmap, which is all white here.
+    // Arithmetic decoding stops early (the rest left white) once the
+    // decoder has run well past the end of its data. MMR decoding moves
+    // the MMR decoder on to mmrDataLength bytes from its start when that is
+    // not negative.
+    void readBitmap(bool useMMR, int Template, bool typicalPredictionGenericDecodingOn,
+                    bool useSkip, const TJBIG2Bitmap* skipBitmap, const int8_t* adaptiveTemplateX,
+                    const int8_t* adaptiveTemplateY, int64_t mmrDataLength);
+    // Refinement of referredToBitmap seen at offset (referenceDX,
+    // referenceDY) into this bitmap.
+    void readGenericRefinementRegion(int Template, bool typicalPredictionGenericRefinementOn,
+                                     const TJBIG2Bitmap& referredToBitmap, int64_t referenceDX,
+                                     int64_t referenceDY, const int8_t* adaptiveTemplateX,
+                                     const int8_t* adaptiveTemplateY);
+    // Text region decoding over the symbols; stops (keeping the instances
+    // placed) when the data run out.
+    void readTextRegion(const TTextRegionParams& P, const TJBIG2BitmapArray& Symbols);
 };
 
+// A reading cursor over a bitmap for the pixels of a context: NextPixel
+// gives the pixel under it and moves right; outside the bitmap it gives 0.
+class TBitmapPointer {
+public:
+    explicit TBitmapPointer(const TJBIG2Bitmap& Bitmap)
+        : width(Bitmap.width), height(Bitmap.height), bitmap(&Bitmap) {}
+    void setPointer(int64_t X, int64_t Y) {
+        x = X;
+        y = Y;
+        output = y >= 0 && y < height && x < width;
+        count = 0;
+    }
+    int NextPixel() {
+        if (!output || x >= width) return 0;
+        const int V = x < 0 ? 0 : bitmap->getPixel(x, y);
+        ++x;
+        ++count;
+        return V;
+    }
+    int64_t x = 0, y = 0;
+    int32_t width, height;
+    int64_t count = 0;
+    const TJBIG2Bitmap* bitmap;
+
+private:
+    bool output = false;
+};
 
 constexpr size_t GenericContexts = 65536;
 // Bytes of fill an arithmetic decoder may take past the end of its coded
@@ -139,82 +195,41 @@ constexpr size_t PastEndLimit = 16;
 constexpr size_t RefinementContexts = 8192;
 constexpr int64_t MaxPatterns = int64_t(1) << 16;
 
-// The statistics of the integer procedures of one dictionary or region.
-struct TIntStats {
-    TArithmeticDecoderStats iadhStats{512}, iadwStats{512}, iaexStats{512}, iaaiStats{512}, iadtStats{512},
-        iaitStats{512}, iafsStats{512}, iadsStats{512}, iardxStats{512}, iardyStats{512}, iardwStats{512},
-        iardhStats{512}, iariStats{512}, iaidStats{2};
-    int CodeLen = 0;
-    explicit TIntStats(int ACodeLen) { resetIntStats(ACodeLen); }
-    void resetIntStats(int SymbolCodeLength) {
-        for (TArithmeticDecoderStats* S : {&iadhStats, &iadwStats, &iaexStats, &iaaiStats, &iadtStats, &iaitStats,
-                                           &iafsStats, &iadsStats, &iardxStats, &iardyStats, &iardwStats,
-                                           &iardhStats, &iariStats})
-            S->reset();
-        iaidStats.reset(size_t(1) << (SymbolCodeLength + 1));
-        CodeLen = SymbolCodeLength;
-    }
-};
-
-// Context counts of the generic templates 0 to 3 and the refinement
-// templates 0 and 1.
-inline size_t GenericContextCount(int Template) { return size_t(1) << (Template == 0 ? 16 : Template == 1 ? 13 : 10); }
-inline size_t RefinementContextCount(int Template) { return size_t(1) << (Template == 0 ? 13 : 10); }
-
-// Statistics for a template: Previous's entries when it has that many
-// contexts, else all reset.
-inline void resetStats(TArithmeticDecoderStats& Stats, size_t Contexts, const TArithmeticDecoderStats* Previous) {
-    if (Previous && Previous->getContextSize() == Contexts) {
-        if (Stats.getContextSize() == Contexts) Stats.overwrite(*Previous);
-        else Stats = Previous->copy();
-    } else {
-        Stats.reset(Contexts);
-    }
-}
-
-struct TGenericParams {
-    int Template = 0;
-    bool TPGDON = false;
-    int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
-    const TJBIG2Bitmap* Skip = nullptr;
-};
-
-struct TRefineParams {
-    int Template = 0;
-    bool TPGRON = false;
-    int8_t AT[4] = {-1, -1, -1, -1};
-};
-
-// Arithmetic generic region decoding; stops early (the rest left white)
-// once the decoder has run well past the end of its data.
-void readBitmap(TJBIG2Bitmap& B, const TGenericParams& P, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats);
-
 // The MMR (two-dimensional fax) reader of generic regions, pattern
 // dictionaries and halftone planes over the coded data of a segment. Each
 // bitmap is decoded from where the previous one ended; the bytes taken (an
 // end-of-block code included) are counted in noOfBytesRead.
 class TMMRDecoder {
 public:
+    TMMRDecoder() = default;
     TMMRDecoder(const uint8_t* Data, size_t Size) : buffer(Data), bufferLength(Size) {}
+    // A decoder over the rest of the reader's data.
+    explicit TMMRDecoder(const TStreamReader& R)
+        : TMMRDecoder(R.Data() + std::min(R.bytePointer(), R.Size()),
+                      R.Size() - std::min(R.bytePointer(), R.Size())) {}
     void Initialize() { reset(); }
-    void reset() { noOfBytesRead = 0; }
+    void reset() {
+        noOfBytesRead = 0;
+        FBits = 0;
+    }
     bool isFinished() const { return noOfBytesRead >= bufferLength; }
-    // Decodes the rows of B, which is all white here.
+    // Decodes the rows of B, which is all white here; an end-of-block code
+    // right after them is taken too.
     void readBitmap(TJBIG2Bitmap& B);
+    // The next 24 bits, not taken.
+    uint32_t get24Bits() const;
     // Moves on to Length bytes from the start of the data, never back.
-    void skipTo(size_t Length) { noOfBytesRead = std::max(noOfBytesRead, std::min(Length, bufferLength)); }
+    void skipTo(size_t Length) {
+        noOfBytesRead = std::max(noOfBytesRead, std::min(Length, bufferLength));
+        FBits = std::max<int64_t>(FBits, int64_t(noOfBytesRead) * 8);
+    }
     size_t noOfBytesRead = 0;
 
 private:
-    // Bytes used by B's rows in Data.
-    static size_t ReadRows(TJBIG2Bitmap& B, const uint8_t* Data, size_t Size);
-    const uint8_t* buffer;
-    size_t bufferLength;
+    const uint8_t* buffer = nullptr;
+    size_t bufferLength = 0;
+    int64_t FBits = 0;  // bits taken
 };
-
-// Refinement of Ref seen at offset (DX, DY) into B.
-void readGenericRefinementRegion(TJBIG2Bitmap& B, const TRefineParams& P, const TJBIG2Bitmap& Ref, int64_t DX,
-                                 int64_t DY, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats);
 
 inline int CeilLog2(uint64_t N) {
     int L = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -572,4 +573,78 @@ TEST(JBIG2Statistics, ResetsKeepOnlyStatisticsOfTheSameTemplate) {
     Int.resetIntStats(3);
     EXPECT_EQ(Int.iaidStats.getContextSize(), 16u);
     EXPECT_EQ(Int.iadtStats.getContextCodingTableValue(9), 0);
+}
+
+namespace {
+
+// Bits as text, spaces between codes ignored; the last byte is padded.
+std::vector<uint8_t> BitBytes(const std::string& Text) {
+    std::string Bits;
+    for (char C : Text)
+        if (C != ' ') Bits.push_back(C);
+    std::vector<uint8_t> Out((Bits.size() + 7) / 8, 0);
+    for (size_t I = 0; I < Bits.size(); ++I)
+        if (Bits[I] == '1') Out[I / 8] = uint8_t(Out[I / 8] | (0x80 >> (I % 8)));
+    return Out;
+}
+
+}  // namespace
+
+// Tables sent in a stream list code lengths only: the codes follow from the
+// order of the lengths, and a zero length is no code at all.
+TEST(JBIG2Huffman, BuiltTablesTakeCanonicalCodesInLengthOrder) {
+    const std::vector<jbig2::THuffmanTable> Lines = {
+        {10, 3, 0}, {11, 0, 0}, {12, 2, 0}, {13, 2, 0}};
+    const jbig2::THuffmanTableArray T = jbig2::THuffmanDecoder::buildTable(Lines, Lines.size());
+    ASSERT_EQ(T.Lines().size(), 4u);
+    const int64_t Values[3] = {12, 13, 10};
+    const uint32_t Prefixes[3] = {0b00, 0b01, 0b100};
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(T.Lines()[size_t(I)].val, Values[I]);
+        EXPECT_EQ(T.Lines()[size_t(I)].prefix, Prefixes[I]);
+    }
+    EXPECT_EQ(T.Lines()[3].rangeLen, jbig2::HuffmanEndOfTable);
+    const std::vector<uint8_t> Data = BitBytes("01 100 00 11");
+    jbig2::TStreamReader R(Data.data(), Data.size());
+    jbig2::THuffmanDecoder H(R);
+    for (int64_t Want : {13, 10, 12}) {
+        const jbig2::TDecodeIntResult Got = H.decodeInt(T);
+        EXPECT_TRUE(Got.booleanResult);
+        EXPECT_EQ(Got.intResult, Want);
+    }
+    // 11 is the code of no line.
+    EXPECT_FALSE(H.decodeInt(T).booleanResult);
+}
+
+// The standard tables: range bits after the prefix, the out-of-band line,
+// and the lower and upper range lines of 32 bits.
+TEST(JBIG2Huffman, StandardTableLines) {
+    const std::string Three32 = std::string(30, '0') + "11", Seven32 = std::string(29, '0') + "111";
+    struct {
+        int Table;
+        std::string Bits;
+        bool InBand;
+        int64_t Value;
+    } Cases[] = {
+        {1, "0 0101", true, 5},
+        {1, "10 00000011", true, 19},
+        {2, "111111", false, 0},
+        {2, "1110 101", true, 8},
+        {15, "100", true, -1},
+        {15, "1111110 " + Three32, true, -28},
+        {15, "1111111 " + Seven32, true, 32},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE("table " + std::to_string(C.Table) + " bits " + C.Bits);
+        const std::vector<uint8_t> Data = BitBytes(C.Bits);
+        jbig2::TStreamReader R(Data.data(), Data.size());
+        jbig2::THuffmanDecoder H(R);
+        const jbig2::TDecodeIntResult Got = H.decodeInt(jbig2::StandardTable(C.Table));
+        EXPECT_EQ(Got.booleanResult, C.InBand);
+        if (C.InBand) EXPECT_EQ(Got.intResult, C.Value);
+        // Every bit of the code and its range is taken, no more.
+        const size_t Taken = R.bytePointer() * 8 + size_t(7 - R.bitPointer());
+        EXPECT_EQ(Taken, size_t(std::count_if(C.Bits.begin(), C.Bits.end(),
+                                              [](char B) { return B != ' '; })));
+    }
 }
