@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -24,53 +24,6 @@
 
 namespace velmo {
 namespace {
-
-struct TFontRow {
-    std::string Type;
-    bool Embedded = false, Subset = false;
-};
-
-// pdffonts' rows by object number; "(OT)" is left out of the type.
-std::map<int, TFontRow> PdffontsRows(const std::filesystem::path& File) {
-    std::map<int, TFontRow> Rows;
-    // pdffonts lists any corpus file in about a second and hangs on one.
-    const vpltest::CommandResult Out =
-        vpltest::CachedToolRun({"pdffonts", File.string()}, 15, {File});
-    std::istringstream In(Out.out);
-    std::string Line;
-    bool Body = false;
-    while (std::getline(In, Line)) {
-        if (Line.rfind("-----", 0) == 0) {
-            Body = true;
-            continue;
-        }
-        if (!Body) continue;
-        // The last five words are emb, sub, uni and the object number and
-        // generation; the type stands between the name and the encoding,
-        // which long names push out of their columns, so it is found by its
-        // words.
-        std::vector<std::string> Words;
-        {
-            std::istringstream W(Line);
-            for (std::string T; W >> T;) Words.push_back(T);
-        }
-        if (Words.size() < 7) continue;
-        const size_t N = Words.size();
-        TFontRow R;
-        R.Embedded = Words[N - 5] == "yes";
-        R.Subset = Words[N - 4] == "yes";
-        const int Obj = std::atoi(Words[N - 2].c_str());
-        static const char* kTypes[] = {"CID TrueType", "CID Type 0C", "CID Type 0", "Type 1C",
-                                       "Type 1",       "Type 3",      "TrueType",   "unknown"};
-        for (const char* T : kTypes) {
-            if (Line.find(std::string(" ") + T + " ") == std::string::npos) continue;
-            R.Type = T;
-            break;
-        }
-        Rows[Obj] = R;
-    }
-    return Rows;
-}
 
 // The type pdffonts would give, from the entry's composite flag, subtype
 // and the kind of program it read.
@@ -111,8 +64,7 @@ public:
                 auto* Ref = ObjAs<TPDFIndRef>(F->GetEntry(I).Value);
                 if (Ref == nullptr || !FFontNums.insert(Ref->ObjNum).second) continue;
                 Fonts.push_back(Ref);
-                if (auto* FD = ObjAs<TPDFDictionary>(Ref->Obj()))
-                    Resources(Dict(FD, "Resources"));
+                if (auto* FD = ObjAs<TPDFDictionary>(Ref->Obj())) Resources(Dict(FD, "Resources"));
             }
         }
         for (const char* Kind : {"XObject", "Pattern"}) {
@@ -121,8 +73,10 @@ public:
             for (int32_t I = 0; I < X->GetCount(); ++I) {
                 TPDFObject* V = Resolve(X->GetEntry(I).Value);
                 TPDFDictionary* VD = nullptr;
-                if (auto* S = ObjAs<TPDFStream>(V)) VD = S->FDictionary;
-                else VD = ObjAs<TPDFDictionary>(V);
+                if (auto* S = ObjAs<TPDFStream>(V))
+                    VD = S->FDictionary;
+                else
+                    VD = ObjAs<TPDFDictionary>(V);
                 if (VD && FSeen.insert(VD).second) Resources(Dict(VD, "Resources"));
             }
         }
@@ -173,15 +127,15 @@ int CheckFontsOfFile(const std::filesystem::path& File, std::string& Report) {
         try {
             Col.GetFontData(Ref);
         } catch (const std::exception& E) {
-            Report = "0 0 0\nexception escaped for object " + std::to_string(Ref->ObjNum) +
-                     ": " + E.what() + "\n";
+            Report = "0 0 0\nexception escaped for object " + std::to_string(Ref->ObjNum) + ": " +
+                     E.what() + "\n";
             return 1;
         }
         Ours[Ref->ObjNum] = Col.FoundFontData();
     }
     for (const auto& E : Col.AnalysisErrors())
         Notes += "object " + std::to_string(E.ObjNum) + " analysis caught: " + E.Message + "\n";
-    const std::map<int, TFontRow> Rows = PdffontsRows(File);
+    const std::map<int, vpltest::PdffontsRow> Rows = vpltest::PdffontsRows(File);
     int Compared = 0, Agree = 0;
     for (const auto& [Obj, Row] : Rows) {
         auto It = Ours.find(Obj);
@@ -230,14 +184,14 @@ TEST(corpus, font_analysis) {
         if (R.outcome == vpltest::ChildOutcome::Failed)
             ADD_FAILURE() << File << ": " << Notes.substr(0, 2000);
         else if (!Notes.empty())
-            std::cout << File.parent_path().filename().string() << "/"
-                      << File.filename().string() << ": " << Notes;
+            std::cout << File.parent_path().filename().string() << "/" << File.filename().string()
+                      << ": " << Notes;
         Fonts += F;
         Compared += C;
         Agree += A;
     }
-    std::cout << "fonts analysed " << Fonts << ", listed by pdffonts " << Compared
-              << ", agreeing " << Agree << "\n";
+    std::cout << "fonts analysed " << Fonts << ", listed by pdffonts " << Compared << ", agreeing "
+              << Agree << "\n";
     ASSERT_GT(Compared, 0);
     EXPECT_GE(double(Agree), 0.99 * double(Compared));
 }

@@ -27,45 +27,14 @@ struct TListedFont {
     int Gen = 0;
 };
 
-// pdffonts' rows by object number.
+// pdffonts' rows by object number, each type as its class: "Type 1C" is a
+// "Type 1", "CID Type 0C" a "CID Type 0".
 std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cached = true) {
     std::map<int, TListedFont> Rows;
-    const std::vector<std::string> Argv = {"pdffonts", File.string()};
-    const vpltest::CommandResult Out =
-        Cached ? vpltest::CachedToolRun(Argv, 15, {File}) : vpltest::RunCommand(Argv, 15);
-    std::istringstream In(Out.out);
-    std::string Line;
-    bool Body = false;
-    while (std::getline(In, Line)) {
-        if (Line.rfind("-----", 0) == 0) {
-            Body = true;
-            continue;
-        }
-        if (!Body) continue;
-        std::vector<std::string> Words;
-        std::istringstream W(Line);
-        for (std::string T; W >> T;) Words.push_back(T);
-        if (Words.size() < 7) continue;
-        const size_t N = Words.size();
-        TListedFont R;
-        R.Embedded = Words[N - 5] == "yes";
-        R.Subset = Words[N - 4] == "yes";
-        R.Gen = std::atoi(Words[N - 1].c_str());
-        static const char* kTypes[] = {"CID TrueType", "CID Type 0", "Type 1",
-                                       "Type 3",       "TrueType",   "unknown"};
-        // The name may hold blanks: it is what stands before the type.
-        size_t TypeAt = std::string::npos;
-        for (const char* T : kTypes)
-            if (const size_t At = Line.find(std::string(" ") + T); At != std::string::npos) {
-                R.Type = T;
-                TypeAt = At;
-                break;
-            }
-        if (TypeAt == std::string::npos) continue;
-        R.Name = Line.substr(0, TypeAt);
-        while (!R.Name.empty() && R.Name.back() == ' ') R.Name.pop_back();
-        if (R.Name == "[none]") R.Name.clear();
-        Rows[std::atoi(Words[N - 2].c_str())] = R;
+    for (const auto& [Obj, R] : vpltest::PdffontsRows(File, Cached)) {
+        std::string Class = R.Type;
+        if (Class == "Type 1C" || Class == "CID Type 0C") Class.pop_back();
+        Rows[Obj] = TListedFont{R.Name, Class, R.Embedded, R.Subset, R.Gen};
     }
     return Rows;
 }

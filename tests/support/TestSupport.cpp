@@ -1,18 +1,20 @@
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -21,9 +23,6 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
-
-#include <openssl/evp.h>
-#include <zlib.h>
 
 extern char** environ;
 
@@ -40,26 +39,22 @@ fs::path CorpusDir() {
     else
         dir = SourceDir() / ".." / "shared" / "corpus";
     std::error_code ec;
-    if (!fs::is_directory(dir, ec))
-        return {};
+    if (!fs::is_directory(dir, ec)) return {};
     return fs::weakly_canonical(dir, ec);
 }
 
 std::vector<fs::path> CorpusPdfs() {
     std::vector<fs::path> files;
     fs::path dir = CorpusDir();
-    if (dir.empty())
-        return files;
+    if (dir.empty()) return files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
+        if (!it->is_regular_file(ec)) continue;
         std::string ext = it->path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext == ".pdf")
-            files.push_back(it->path());
+        if (ext == ".pdf") files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -92,16 +87,13 @@ double ThreadSeconds() {
 
 bool HaveTool(const std::string& name) {
     const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
+    if (!path) return false;
     std::stringstream ss(path);
     std::string dir;
     while (std::getline(ss, dir, ':')) {
-        if (dir.empty())
-            continue;
+        if (dir.empty()) continue;
         fs::path candidate = fs::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return true;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
     }
     return false;
 }
@@ -121,8 +113,7 @@ bool DrainPipes(int fdOut, int fdErr, std::string& out, std::string& err, double
     char buf[65536];
     while (fdOut >= 0 || fdErr >= 0 || fdIn >= 0) {
         double left = deadline - Now();
-        if (left <= 0)
-            return false;
+        if (left <= 0) return false;
         pollfd fds[3];
         int n = 0;
         if (fdOut >= 0) fds[n++] = {fdOut, POLLIN, 0};
@@ -130,18 +121,15 @@ bool DrainPipes(int fdOut, int fdErr, std::string& out, std::string& err, double
         if (fdIn >= 0) fds[n++] = {fdIn, POLLOUT, 0};
         int r = ::poll(fds, n, int(std::min(left, 1.0) * 1000) + 1);
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         for (int i = 0; i < n; ++i) {
-            if (!fds[i].revents)
-                continue;
+            if (!fds[i].revents) continue;
             int fd = fds[i].fd;
             if (fd == fdIn) {
                 ssize_t w = ::write(fd, input->data() + written, input->size() - written);
-                if (w > 0)
-                    written += size_t(w);
+                if (w > 0) written += size_t(w);
                 if (w < 0 || written >= input->size()) {
                     ::close(fdIn);
                     fdIn = -1;
@@ -153,8 +141,10 @@ bool DrainPipes(int fdOut, int fdErr, std::string& out, std::string& err, double
                 (fd == fdOut ? out : err).append(buf, size_t(got));
             } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
                 ::close(fd);
-                if (fd == fdOut) fdOut = -1;
-                else fdErr = -1;
+                if (fd == fdOut)
+                    fdOut = -1;
+                else
+                    fdErr = -1;
             }
         }
     }
@@ -173,8 +163,7 @@ std::vector<std::string> WithAddressSpaceLimit(std::vector<std::string> argv, ui
 std::string Sha256Hex(std::string_view Data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(Data.data(), Data.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        return {};
+    if (EVP_Digest(Data.data(), Data.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < size; ++i) {
@@ -261,6 +250,53 @@ fs::path ToolOutputCacheDir() {
     return {};
 }
 
+std::map<int, PdffontsRow> PdffontsRows(const fs::path& File, bool Cached) {
+    std::map<int, PdffontsRow> Rows;
+    // pdffonts lists any corpus file in about a second and hangs on one.
+    const std::vector<std::string> Argv = {"pdffonts", File.string()};
+    const CommandResult Out = Cached ? CachedToolRun(Argv, 15, {File}) : RunCommand(Argv, 15);
+    std::istringstream In(Out.out);
+    std::string Line;
+    bool Body = false;
+    while (std::getline(In, Line)) {
+        if (Line.rfind("-----", 0) == 0) {
+            Body = true;
+            continue;
+        }
+        if (!Body) continue;
+        // The last five words are emb, sub, uni and the object number and
+        // generation. The name may hold blanks and long names push the
+        // columns out, so the type is found by its words and the name is
+        // what stands before it.
+        std::vector<std::string> Words;
+        {
+            std::istringstream W(Line);
+            for (std::string T; W >> T;) Words.push_back(T);
+        }
+        if (Words.size() < 7) continue;
+        const size_t N = Words.size();
+        PdffontsRow R;
+        R.Embedded = Words[N - 5] == "yes";
+        R.Subset = Words[N - 4] == "yes";
+        R.Gen = std::atoi(Words[N - 1].c_str());
+        static const char* kTypes[] = {"CID TrueType", "CID Type 0C", "CID Type 0", "Type 1C",
+                                       "Type 1",       "Type 3",      "TrueType",   "unknown"};
+        size_t TypeAt = std::string::npos;
+        for (const char* T : kTypes)
+            if (const size_t At = Line.find(std::string(" ") + T + " "); At != std::string::npos) {
+                R.Type = T;
+                TypeAt = At;
+                break;
+            }
+        if (TypeAt == std::string::npos) continue;
+        R.Name = Line.substr(0, TypeAt);
+        while (!R.Name.empty() && R.Name.back() == ' ') R.Name.pop_back();
+        if (R.Name == "[none]") R.Name.clear();
+        Rows[std::atoi(Words[N - 2].c_str())] = R;
+    }
+    return Rows;
+}
+
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<fs::path>& Inputs) {
     const fs::path dir = ToolOutputCacheDir();
@@ -323,8 +359,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds,
                          const std::string& input) {
     CommandResult result;
-    if (argv.empty())
-        return result;
+    if (argv.empty()) return result;
     int outPipe[2], errPipe[2], inPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
         ::pipe2(inPipe, O_CLOEXEC) != 0)
@@ -348,8 +383,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
@@ -360,8 +394,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
     ::close(inPipe[0]);
     if (spawned != 0) {
         // As a shell reports a command it cannot run.
-        for (int fd : {outPipe[0], errPipe[0], inPipe[1]})
-            ::close(fd);
+        for (int fd : {outPipe[0], errPipe[0], inPipe[1]}) ::close(fd);
         result.exitCode = 127;
         return result;
     }
@@ -371,8 +404,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
         inPipe[1] = -1;
     }
     double deadline = Now() + timeoutSeconds;
-    bool finished = DrainPipes(outPipe[0], errPipe[0], result.out, result.err, deadline,
-                               inPipe[1], &input);
+    bool finished =
+        DrainPipes(outPipe[0], errPipe[0], result.out, result.err, deadline, inPipe[1], &input);
     if (!finished) {
         ::kill(pid, SIGKILL);
         result.timedOut = true;
@@ -385,17 +418,14 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
         for (int fd : {outPipe[0], errPipe[0], inPipe[1]})
             if (fd >= 0) ::close(fd);
     }
-    if (!result.timedOut && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
+    if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
 
-ChildResult RunIsolated(const std::function<int(std::string& report)>& fn,
-                        double timeoutSeconds) {
+ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, double timeoutSeconds) {
     ChildResult result;
     int reportPipe[2];
-    if (::pipe2(reportPipe, O_CLOEXEC) != 0)
-        return result;
+    if (::pipe2(reportPipe, O_CLOEXEC) != 0) return result;
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -404,8 +434,7 @@ ChildResult RunIsolated(const std::function<int(std::string& report)>& fn,
         int code = 1;
         try {
             code = fn(report);
-            if (code == 1)
-                code = 2;  // 1 is the sanitizers' exit status
+            if (code == 1) code = 2;  // 1 is the sanitizers' exit status
         } catch (const std::exception& e) {
             report += std::string("exception escaped: ") + e.what();
             code = 3;
@@ -416,8 +445,7 @@ ChildResult RunIsolated(const std::function<int(std::string& report)>& fn,
         size_t done = 0;
         while (done < report.size()) {
             ssize_t w = ::write(reportPipe[1], report.data() + done, report.size() - done);
-            if (w <= 0)
-                break;
+            if (w <= 0) break;
             done += size_t(w);
         }
         ::_exit(code & 0xff);
@@ -455,10 +483,8 @@ void WriteAll(int Fd, const char* Data, size_t Size) {
     size_t done = 0;
     while (done < Size) {
         ssize_t w = ::write(Fd, Data + done, Size - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
         done += size_t(w);
     }
 }
@@ -490,14 +516,12 @@ void ParseFrames(std::string& Buffer, OnStart Start, OnEnd End) {
             at += head;
             continue;
         }
-        if (Buffer.size() - at < endHead)
-            break;
+        if (Buffer.size() - at < endHead) break;
         int32_t code = 0;
         uint64_t size = 0;
         std::memcpy(&code, Buffer.data() + at + head, sizeof code);
         std::memcpy(&size, Buffer.data() + at + head + sizeof code, sizeof size);
-        if (Buffer.size() - at - endHead < size)
-            break;
+        if (Buffer.size() - at - endHead < size) break;
         End(size_t(item), int(code), Buffer.substr(at + endHead, size_t(size)));
         at += endHead + size_t(size);
     }
@@ -510,16 +534,14 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
                                           const std::function<int(size_t, std::string&)>& fn,
                                           double timeoutSeconds, size_t itemsPerChild) {
     std::vector<ChildResult> results(count);
-    if (itemsPerChild == 0)
-        itemsPerChild = count;
+    if (itemsPerChild == 0) itemsPerChild = count;
     size_t next = 0;  // first item the next child starts with
     while (next < count) {
         const size_t first = next;
         const size_t last = std::min(count, first + itemsPerChild);
         int reportPipe[2];
         if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
-            for (size_t i = first; i < count; ++i)
-                results[i].report = "cannot make a pipe";
+            for (size_t i = first; i < count; ++i) results[i].report = "cannot make a pipe";
             return results;
         }
         std::fflush(nullptr);
@@ -527,8 +549,7 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
         if (pid < 0) {
             ::close(reportPipe[0]);
             ::close(reportPipe[1]);
-            for (size_t i = first; i < count; ++i)
-                results[i].report = "cannot start a child";
+            for (size_t i = first; i < count; ++i) results[i].report = "cannot start a child";
             return results;
         }
         if (pid == 0) {
@@ -539,8 +560,7 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
                 int code = 1;
                 try {
                     code = fn(i, report);
-                    if (code == 1)
-                        code = 2;  // 1 is the sanitizers' exit status
+                    if (code == 1) code = 2;  // 1 is the sanitizers' exit status
                 } catch (const std::exception& e) {
                     report += std::string("exception escaped: ") + e.what();
                     code = 3;
@@ -568,13 +588,10 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
             }
             pollfd pfd{fd, POLLIN, 0};
             const int r = ::poll(&pfd, 1, int(std::min(left, 1.0) * 1000) + 1);
-            if (r < 0 && errno != EINTR)
-                break;
-            if (r <= 0)
-                continue;
+            if (r < 0 && errno != EINTR) break;
+            if (r <= 0) continue;
             const ssize_t got = ::read(fd, buf, sizeof buf);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) {
                 closed = true;
                 break;
@@ -598,18 +615,15 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
                     deadline = Now() + timeoutSeconds;
                 });
         }
-        if (timedOut)
-            ::kill(pid, SIGKILL);
+        if (timedOut) ::kill(pid, SIGKILL);
         ::close(fd);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (next >= last)
-            continue;  // every item of this child finished
+        if (next >= last) continue;  // every item of this child finished
         // The child ended inside an item, or before it started the next one:
         // that item takes the blame, so the next child always gets further.
-        if (!running)
-            current = next;
+        if (!running) current = next;
         ChildResult& res = results[current];
         res.report.clear();
         if (timedOut) {
@@ -661,8 +675,7 @@ std::string PngOfSamples(int W, int H, int ColourType, const std::string& Sample
     };
     const auto Chunk = [&](const std::string& Type, const std::string& Data) {
         const std::string Body = Type + Data;
-        const uLong Crc =
-            crc32(0, reinterpret_cast<const Bytef*>(Body.data()), uInt(Body.size()));
+        const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Body.data()), uInt(Body.size()));
         return Be(uint32_t(Data.size())) + Body + Be(uint32_t(Crc));
     };
     std::string Raw;
@@ -686,8 +699,7 @@ std::string OneLine(std::string S, size_t Max) {
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
+    if (!in) throw std::runtime_error("cannot read " + path.string());
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -695,17 +707,15 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+    if (!out) throw std::runtime_error("cannot write " + path.string());
     out.write(data.data(), std::streamsize(data.size()));
 }
 
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate =
-            fs::temp_directory_path() / ("vpltest-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(rd()));
+        fs::path candidate = fs::temp_directory_path() /
+                             ("vpltest-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;

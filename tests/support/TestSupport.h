@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,10 @@ double ThreadSeconds();
 bool HaveTool(const std::string& name);
 
 struct CommandResult {
-    int exitCode = -1;       // exit status, or -1 when killed or not started
+    int exitCode = -1;  // exit status, or -1 when killed or not started
     bool timedOut = false;
-    std::string out;         // standard output
-    std::string err;         // standard error
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs argv[0] (looked up on PATH) with the arguments; standard input is
@@ -63,6 +64,17 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs);
+// One font row of pdffonts' listing.
+struct PdffontsRow {
+    std::string Name;  // empty for "[none]"
+    std::string Type;  // as listed without "(OT)": "Type 1C", "CID TrueType", ...
+    bool Embedded = false, Subset = false;
+    int Gen = 0;
+};
+// pdffonts' rows of File by object number, through CachedToolRun when
+// Cached (File must then be one the build does not change).
+std::map<int, PdffontsRow> PdffontsRows(const std::filesystem::path& File, bool Cached = true);
+
 // $VPL_TOOL_CACHE when set, else velmo-tests/tool-output in $XDG_CACHE_HOME
 // or ~/.cache; empty when there is neither.
 std::filesystem::path ToolOutputCacheDir();
@@ -77,14 +89,13 @@ enum class ChildOutcome { Ok, Failed, Crashed, TimedOut };
 struct ChildResult {
     ChildOutcome outcome = ChildOutcome::Crashed;
     int exitCode = -1;
-    std::string report;      // what the child wrote into its report string
+    std::string report;  // what the child wrote into its report string
 };
 
 // Runs fn in a forked child so that a crash or hang of the code under test
 // is caught per input file. fn returns 0 for success and fills `report`; a
 // sanitizer report or a signal gives Crashed, any other status Failed.
-ChildResult RunIsolated(const std::function<int(std::string& report)>& fn,
-                        double timeoutSeconds);
+ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, double timeoutSeconds);
 
 // RunIsolated over the items 0 .. count-1 with fewer processes: one forked
 // child works through up to itemsPerChild items in turn (0: all of them),
@@ -156,15 +167,15 @@ private:
 }  // namespace vpltest
 
 // Skips the current test with a message when the corpus is absent.
-#define VPL_REQUIRE_CORPUS()                                                        \
-    do {                                                                            \
-        if (::vpltest::CorpusDir().empty())                                         \
-            GTEST_SKIP() << "corpus folder not found (set CORPUS_DIR)";             \
+#define VPL_REQUIRE_CORPUS()                                            \
+    do {                                                                \
+        if (::vpltest::CorpusDir().empty())                             \
+            GTEST_SKIP() << "corpus folder not found (set CORPUS_DIR)"; \
     } while (0)
 
 // Skips the current test with a message when an oracle tool is missing.
-#define VPL_REQUIRE_TOOL(name)                                                      \
-    do {                                                                            \
-        if (!::vpltest::HaveTool(name))                                             \
-            GTEST_SKIP() << "tool '" << (name) << "' is not installed";             \
+#define VPL_REQUIRE_TOOL(name)                                          \
+    do {                                                                \
+        if (!::vpltest::HaveTool(name))                                 \
+            GTEST_SKIP() << "tool '" << (name) << "' is not installed"; \
     } while (0)
