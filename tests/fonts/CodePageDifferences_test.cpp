@@ -227,6 +227,9 @@ TEST(CodePageDifferences, ToUnicodeLines) {
          "4 beginbfchar\r\n<98> <06A9>\r\n<99> <0000>\r\n<9A> <0000>\r\n<9B> <0000>\r\n"},
         // A number names the code as it is; later codes carry on from it.
         {"[ 255 /A /B ]", "2 beginbfchar\r\n<FF> <0041>\r\n<100> <0042>\r\n"},
+        // Codes at the ends of the 32-bit range neither wrap nor fail.
+        {"[ -1 /A 2147483647 /B /C ]",
+         "3 beginbfchar\r\n<FFFFFFFF> <0041>\r\n<7FFFFFFF> <0042>\r\n<80000000> <0043>\r\n"},
     };
     for (const Case& c : cases) {
         TPDFStructure S;
