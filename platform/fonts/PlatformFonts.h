@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/DC.h"
 
@@ -80,17 +81,116 @@ constexpr uint32_t TTCF_TAG = FontTag("ttcf");
 // the data.
 uint32_t GetFontData(HDC Dc, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size);
 
-// The outline text metrics fields the font code reads.
+// The outline text metrics fields the font code reads. tmFirstChar and
+// tmLastChar are byte codes from the A call, their characters from the W
+// call.
 struct OUTLINETEXTMETRICW {
     int32_t tmHeight = 0, tmAscent = 0, tmDescent = 0;
     int32_t tmInternalLeading = 0, tmExternalLeading = 0;
     int32_t tmAveCharWidth = 0, tmMaxCharWidth = 0;
+    uint16_t tmFirstChar = 0, tmLastChar = 0;
     uint8_t tmPitchAndFamily = 0, tmCharSet = 0;
     RECT otmrcFontBox;
     int32_t otmAscent = 0, otmDescent = 0;
     int32_t otmItalicAngle = 0;  // tenths of a degree
     uint32_t otmEMSquare = 0;
 };
+
+using OUTLINETEXTMETRICA = OUTLINETEXTMETRICW;
+
+// Set in tmPitchAndFamily for a variable-pitch font (the name is the
+// platform's, though the bit means the opposite).
+constexpr uint8_t TMPF_FIXED_PITCH = 1;
+constexpr uint8_t SYMBOL_CHARSET = 2;
+constexpr uint32_t GGI_MARK_NONEXISTING_GLYPHS = 1;
+
+struct KERNINGPAIR {
+    uint16_t wFirst = 0, wSecond = 0;
+    int32_t iKernAmount = 0;
+};
+
+// The code page of a font character set: the ANSI page for the ANSI and
+// default sets (and any set without a page of its own), the OEM page 437 for
+// the OEM set, 0 for the symbol set.
+uint32_t CharsetCodePage(int CharSet);
+
+// What the metric calls read from one face, at one em = 1000 units (the
+// em height of a 750-point font on the 96 pixels-per-inch screen): values
+// in font units scaled by 1000 / unitsPerEm and rounded, unitsPerEm 0
+// counting as 1000. Every field is read within its table; a missing table
+// or a field beyond a table's end reads as 0. A face with a (3,0) cmap and
+// no (3,1) is a symbol face: its codes are looked up in (3,0), as the code
+// and then, for codes up to FF, as F000 + code. Other faces use (3,1), else
+// (3,10), else a Unicode-platform subtable.
+class TFaceMetrics {
+public:
+    // Face FaceIndex of a font file or collection in Data (read during the
+    // call only). Nullptr when Data holds no such sfnt face.
+    static std::shared_ptr<const TFaceMetrics> FromData(const uint8_t* Data, size_t Size,
+                                                        int FaceIndex);
+    // The same for an installed file, made once per (file, size,
+    // modification time, face) and shared.
+    static std::shared_ptr<const TFaceMetrics> ForFile(const std::string& File, int FaceIndex);
+
+    bool IsSymbol() const { return FSymbol; }
+    // The glyph of each UTF-16 unit, 0xFFFF for a missing one; 65,536
+    // entries.
+    const std::vector<uint16_t>& GlyphIndices() const { return FGlyphs; }
+    // The glyph of a byte code: symbol faces look the code up directly,
+    // others its character in CodePage. 0xFFFF when missing.
+    uint16_t GlyphOfByte(unsigned char Code, uint32_t CodePage) const;
+    // Advance of a glyph; glyph 0's for a missing one (0xFFFF).
+    int32_t GlyphWidth(uint16_t Glyph) const;
+    // The outline text metrics for a font asked for with CharSet; with
+    // ByteCodes tmFirstChar and tmLastChar are codes, else characters.
+    void OutlineTextMetrics(int CharSet, bool ByteCodes, OUTLINETEXTMETRICW& Out) const;
+    // The horizontal format 0 pairs of the kern table between glyphs that
+    // byte codes of CodePage reach (each glyph by its lowest code), in the
+    // table's order.
+    std::vector<KERNINGPAIR> KerningPairs(uint32_t CodePage) const;
+
+private:
+    TFaceMetrics() = default;
+    int32_t Scale(int64_t FontUnits) const;
+
+    uint32_t FUnitsPerEm = 1000;
+    int32_t FBox[4] = {0, 0, 0, 0};  // xMin, yMin, xMax, yMax
+    int32_t FHheaAscender = 0, FHheaDescender = 0, FLineGap = 0, FAdvanceMax = 0;
+    bool FHasOS2 = false;
+    int32_t FAvgWidth = 0, FTypoAscender = 0, FTypoDescender = 0;
+    int32_t FWinAscent = 0, FWinDescent = 0;
+    int32_t FItalicAngle = 0;  // 16.16 degrees
+    bool FFixedPitch = false;
+    bool FSymbol = false;
+    std::vector<uint16_t> FGlyphs;
+    std::vector<uint16_t> FAdvances;  // per glyph, font units
+    struct TKern {
+        uint16_t Left, Right;
+        int16_t Value;
+    };
+    std::vector<TKern> FKerns;
+};
+
+// The calls on the font selected into Dc, through its face's TFaceMetrics
+// and the code page of the font's character set.
+// Fills Metrics (when Size holds the record) and returns the record's size;
+// with a null Metrics only the size. 0 for a DC without an installed font.
+uint32_t GetOutlineTextMetricsA(HDC Dc, uint32_t Size, OUTLINETEXTMETRICA* Metrics);
+uint32_t GetOutlineTextMetricsW(HDC Dc, uint32_t Size, OUTLINETEXTMETRICW* Metrics);
+// Glyph indices of Count bytes (A) or UTF-16 units (W); a missing glyph
+// gives 0xFFFF with GGI_MARK_NONEXISTING_GLYPHS, else 0. Returns Count,
+// GDI_ERROR on failure.
+uint32_t GetGlyphIndicesA(HDC Dc, const char* Text, int Count, uint16_t* Indices, uint32_t Flags);
+uint32_t GetGlyphIndicesW(HDC Dc, const char16_t* Text, int Count, uint16_t* Indices,
+                          uint32_t Flags);
+// Advances of the UTF-16 characters First to Last into Widths (Last −
+// First + 1 entries). False for a DC without an installed font or
+// First > Last.
+bool GetCharWidthW(HDC Dc, uint32_t First, uint32_t Last, int32_t* Widths);
+bool GetCharWidth32W(HDC Dc, uint32_t First, uint32_t Last, int32_t* Widths);
+// With a null Pairs or a Count of 0 the number of pairs; else copies up to
+// Count pairs and returns how many. 0 on failure.
+uint32_t GetKerningPairs(HDC Dc, uint32_t Count, KERNINGPAIR* Pairs);
 
 // Glyph-outline records, in the native TrueType layout: per contour a
 // header {cb (bytes of the contour, header included), type 24, start point}
