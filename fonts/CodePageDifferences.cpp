@@ -1,10 +1,7 @@
 #include "fonts/CodePageDifferences.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +12,7 @@
 #include "core/Objects.h"
 #include "core/StringHelpers.h"
 #include "platform/text/AnsiCodePage.h"
+#include "platform/text/CodePages.h"
 
 namespace velmo {
 
@@ -64,30 +62,13 @@ constexpr std::array<TMadePage, 10> kMadePages = {{
 // convert the code page.
 using TByteTable = std::array<std::optional<char32_t>, 256>;
 
-// Made from the C library's converter. Each byte is converted on its own
-// and the converter flushed, since the Vietnamese and Hebrew converters hold
-// a base letter back until they know no combining mark follows.
 std::optional<TByteTable> MakeByteTable(int32_t CodePage) {
-    std::string from = "CP" + std::to_string(CodePage);
-    iconv_t cd = iconv_open("UCS-4LE", from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (CodePage < 0 || !IsKnownCodePage(uint32_t(CodePage))) return std::nullopt;
     TByteTable table;
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        char* inPtr = &in;
-        size_t inLeft = 1;
-        std::array<unsigned char, 16> out{};
-        char* outPtr = reinterpret_cast<char*>(out.data());
-        size_t outLeft = out.size();
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
-        bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
-        ok = ok && inLeft == 0 &&
-             iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-        // One byte of these code pages is one character, never more.
-        if (ok && out.size() - outLeft == 4)
-            table[b] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-    iconv_close(cd);
+    for (int b = 0; b < 256; ++b)
+        if (char16_t c = 0;
+            CodePageCharToWide(uint32_t(CodePage), static_cast<unsigned char>(b), c))
+            table[b] = c;
     return table;
 }
 
