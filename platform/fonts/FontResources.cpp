@@ -22,6 +22,8 @@ namespace {
 // (in UTF-16 units).
 constexpr uint32_t kMaxFaces = 256;
 constexpr size_t kMaxNameUnits = 256;
+// The face name a font object keeps, in UTF-16 units.
+constexpr size_t kFaceNameUnits = 31;
 
 uint16_t Read16(std::string_view D, size_t At) {
     return uint16_t(uint8_t(D[At]) << 8 | uint8_t(D[At + 1]));
@@ -119,6 +121,9 @@ std::u16string_view View(const char16_t* S) {
 struct TAddedFace {
     std::string Family;      // UTF-8
     std::string AnsiFamily;  // the ANSI bytes of the family read back as characters, UTF-8
+    // Both cut to the 31 units a font object keeps of a face name, when
+    // longer: a font made by the family's name asks for that much of it.
+    std::string ShortFamily, ShortAnsiFamily;
     int FaceIndex = 0;
     bool Bold = false, Italic = false;
     std::unique_ptr<FcLangSet, decltype(&FcLangSetDestroy)> Langs{nullptr, &FcLangSetDestroy};
@@ -212,6 +217,11 @@ int AddFontResourceW(const char16_t* FileName) {
         TAddedFace Face;
         Face.Family = Utf16ToUtf8(Family);
         Face.AnsiFamily = AnsiRoundTrip(Family);
+        if (Family.size() > kFaceNameUnits) {
+            const std::u16string Short = Family.substr(0, kFaceNameUnits);
+            Face.ShortFamily = Utf16ToUtf8(Short);
+            Face.ShortAnsiFamily = AnsiRoundTrip(Short);
+        }
         Face.FaceIndex = int(I);
         const std::string_view Head = FaceTable(File, Faces[I], "head");
         if (Head.size() >= 46) {
@@ -287,7 +297,11 @@ bool ResolveAddedFont(const TPlatformFont& Font, TResolvedFont& Out) {
     int BestScore = -1;
     for (const TAddedFile& F : A.Files)
         for (const TAddedFace& Face : F.Faces) {
-            if (!SameName(Face.Family, Font.Family) && !SameName(Face.AnsiFamily, Font.Family))
+            const auto Named = [&](const std::string& Name) {
+                return !Name.empty() && SameName(Name, Font.Family);
+            };
+            if (!Named(Face.Family) && !Named(Face.AnsiFamily) && !Named(Face.ShortFamily) &&
+                !Named(Face.ShortAnsiFamily))
                 continue;
             const int Score = (Face.Bold == Font.Bold) + (Face.Italic == Font.Italic);
             if (Score > BestScore) {

@@ -153,10 +153,13 @@ TEST(FontResources, AddedFacesAreListedAndResolvedUntilTakenBack) {
 TEST(FontResources, FacesOfACollectionAreAddedWithTheirStyles) {
     vpltest::TempDir Dir;
     const auto Path = Dir / "added.ttc";
-    vpltest::WriteFile(Path, test::Collection({FontWriter({{3, 1, 0x0409, 1, u"Velmo Pair"}}),
-                                               FontWriter({{3, 1, 0x0409, 1, u"Velmo Pair"}}, 1),
-                                               FontWriter({{3, 1, 0x0409, 1, u"Velmo Other"}})}));
-    ASSERT_EQ(AddFontResourceW(Wide(Path).c_str()), 3);
+    vpltest::WriteFile(
+        Path, test::Collection(
+                  {FontWriter({{3, 1, 0x0409, 1, u"Velmo Pair"}}),
+                   FontWriter({{3, 1, 0x0409, 1, u"Velmo Pair"}}, 1),
+                   FontWriter({{3, 1, 0x0409, 1, u"Velmo Other"}}),
+                   FontWriter({{3, 1, 0x0409, 1, u"Velmo Face With A Family Name Of Forty"}})}));
+    ASSERT_EQ(AddFontResourceW(Wide(Path).c_str()), 4);
     struct Case {
         TPlatformFont Font;
         int FaceIndex;
@@ -166,6 +169,8 @@ TEST(FontResources, FacesOfACollectionAreAddedWithTheirStyles) {
         {{"Velmo Pair", false, false, 1, 16}, 0, false},
         {{"Velmo Pair", true, false, 1, 16}, 1, false},
         {{"VELMO OTHER", true, false, 1, 16}, 2, true},
+        // As much of a long family as a font object keeps of a face name.
+        {{"Velmo Face With A Family Name O", false, false, 1, 16}, 3, false},
     };
     for (const Case& C : Cases) {
         TResolvedFont R;
