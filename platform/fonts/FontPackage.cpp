@@ -246,10 +246,13 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
     const TCmapSubtable Subtable(SubtableData);
     const bool Symbol = Platform == 3 && Encoding == 0;
 
-    // Code → glyph of every kept code that has a glyph.
+    // Code → glyph of every kept code that has a glyph. FFFF is no
+    // character and cannot be mapped by the format 4 subtable, whose last
+    // segment it closes.
     std::map<uint16_t, uint16_t> Kept;
     for (uint32_t I = 0; I < KeepCount; ++I) {
         const uint16_t Code = KeepList[I];
+        if (Code == 0xFFFF) continue;
         uint32_t G = Subtable.Glyph(Code);
         if (G == 0 && Symbol && Code <= 0xFF) G = Subtable.Glyph(0xF000u + Code);
         if (G != 0 && G < NumGlyphs) Kept[Code] = uint16_t(G);
