@@ -13,6 +13,7 @@
 #include "core/StringHelpers.h"
 #include "core/StringList.h"
 #include "platform/fonts/FontCatalog.h"
+#include "platform/fonts/FontResources.h"
 #include "resources/Resources.h"
 
 namespace velmo {
@@ -170,8 +171,16 @@ namespace {
 
 struct FontFamilyCache {
     std::mutex Lock;
-    // Lists stay at their address for the life of the cache.
-    std::map<int, std::unique_ptr<TVelmoPDFStringList>> Lists;
+    // The lists of one set. Callers hold a list without owning it, so a list
+    // made out of date by a font file added or taken back stays where it is
+    // for the life of the cache; a rebuilt list equal to an earlier one is
+    // handed out again, which keeps their number to the distinct lists seen.
+    struct Slot {
+        TVelmoPDFStringList* Current = nullptr;
+        uint64_t Generation = 0;
+        std::vector<std::unique_ptr<TVelmoPDFStringList>> Made;
+    };
+    std::map<int, Slot> Lists;
     TFontFamilySource Source;  // empty: the platform catalogue
 };
 
@@ -183,14 +192,31 @@ FontFamilyCache& FamilyCache() {
 // Longest face name the platform hands out.
 constexpr std::size_t kFaceNameSize = 32;
 
+bool SameList(const TVelmoPDFStringList& A, const TVelmoPDFStringList& B) {
+    if (A.Count() != B.Count()) return false;
+    for (int i = 0; i < A.Count(); ++i)
+        if (A.Get(i) != B.Get(i)) return false;
+    return true;
+}
+
+void ReleaseLocked(FontFamilyCache& cache) {
+    // Last made first.
+    while (!cache.Lists.empty()) {
+        auto& made = std::prev(cache.Lists.end())->second.Made;
+        while (!made.empty()) made.pop_back();
+        cache.Lists.erase(std::prev(cache.Lists.end()));
+    }
+}
+
 }  // namespace
 
 TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet) {
     FontFamilyCache& cache = FamilyCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
     auto& slot = cache.Lists[CharSet];
-    if (slot) return slot.get();
-    slot = std::make_unique<TVelmoPDFStringList>();
+    const uint64_t generation = platform::FontResourceGeneration();
+    if (slot.Current && slot.Generation == generation) return slot.Current;
+    auto list = std::make_unique<TVelmoPDFStringList>();
     std::string previous;
     bool first = true;
     std::vector<std::string> families =
@@ -199,26 +225,33 @@ TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet) {
         if (family.size() > kFaceNameSize) family.resize(kFaceNameSize);
         if (family.empty() || family[0] == '@')  // vertical fonts
             continue;
-        if (!first && slot->CompareStrings(family, previous) == 0) continue;
-        slot->Add(family);
+        if (!first && list->CompareStrings(family, previous) == 0) continue;
+        list->Add(family);
         previous = family;
         first = false;
     }
-    slot->Sort();
-    return slot.get();
+    list->Sort();
+    slot.Generation = generation;
+    for (auto it = slot.Made.rbegin(); it != slot.Made.rend(); ++it)
+        if (SameList(**it, *list)) {
+            slot.Current = it->get();
+            return slot.Current;
+        }
+    slot.Made.push_back(std::move(list));
+    slot.Current = slot.Made.back().get();
+    return slot.Current;
 }
 
 void ReleaseFontFamilies() {
     FontFamilyCache& cache = FamilyCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
-    // Last made first.
-    while (!cache.Lists.empty()) cache.Lists.erase(std::prev(cache.Lists.end()));
+    ReleaseLocked(cache);
 }
 
 void SetFontFamilySource(TFontFamilySource Source) {
     FontFamilyCache& cache = FamilyCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
-    while (!cache.Lists.empty()) cache.Lists.erase(std::prev(cache.Lists.end()));
+    ReleaseLocked(cache);
     cache.Source = std::move(Source);
 }
 

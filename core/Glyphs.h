@@ -48,7 +48,9 @@ std::string GetDingbatsFontData();
 
 // The sorted family names of the installed fonts of a Windows character set
 // (1: all families), made once per set and kept until ReleaseFontFamilies;
-// callers never free it. Safe to call from several threads.
+// callers never free it. Adding or taking back a font file for the process
+// makes the next call answer a new list; lists handed out before stay valid.
+// Safe to call from several threads.
 TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet);
 // Frees the cached family lists (engine shut-down).
 void ReleaseFontFamilies();

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/fonts/CatalogConfig.h"
+#include "platform/fonts/FontResources.h"
 #include "resources/Resources.h"
 
 namespace velmo::platform {
@@ -114,7 +115,10 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     // Fonts of one family may differ in their further (localised) names and
     // then come as separate patterns: keep the first of each family.
     std::unordered_set<std::string> seen;
-    families.reserve(set->nfont);
+    // Faces added for this process count as installed.
+    for (std::string& name : AddedFontFamilies(lang))
+        if (seen.insert(name).second) families.push_back(std::move(name));
+    families.reserve(families.size() + size_t(set->nfont));
     for (int i = 0; i < set->nfont; ++i) {
         FcChar8* family = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)

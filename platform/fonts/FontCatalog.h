@@ -30,7 +30,9 @@ enum : int {
 const char* CharsetLanguage(int CharSet);
 
 // The family names of the installed fonts of a character set, each family
-// once (its first name), in fontconfig's order, followed by the aliases of
+// once: first those of the faces added for this process (FontResources.h),
+// then the installed ones (their first name) in fontconfig's order, followed
+// by the aliases of
 // the built-in rules whose target is among them and, for DEFAULT_CHARSET,
 // the built-in "Symbol". Empty for unmapped sets or when fontconfig cannot
 // be initialised.

@@ -20,6 +20,7 @@
 
 #include "platform/fonts/CatalogConfig.h"
 #include "platform/fonts/FontCatalog.h"
+#include "platform/fonts/FontResources.h"
 #include "platform/text/Utf8.h"
 
 namespace velmo::platform {
@@ -206,6 +207,9 @@ TMappedFontFile::~TMappedFontFile() {
 }
 
 bool ResolvePlatformFont(const TPlatformFont& Font, TResolvedFont& Out) {
+    // A face added for this process answers to its name before anything
+    // installed; it is not cached, since it may be taken back.
+    if (ResolveAddedFont(Font, Out)) return true;
     TCaches& C = Caches();
     std::lock_guard<std::mutex> Guard(C.Lock);
     auto Key = std::make_tuple(Font.Family, Font.Bold, Font.Italic, Font.CharSet);

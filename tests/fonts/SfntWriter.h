@@ -209,6 +209,29 @@ inline std::string PostTableVersion(uint32_t Version) {
     return BE32(Version) + BE32(0) + BE16(0) + BE16(0) + BE32(0) + std::string(16, '\0');
 }
 
+// A name table (format 0) of these records. Text is written as UTF-16BE, or
+// one byte per unit for Macintosh records (platform 1).
+struct TNameRecord {
+    uint16_t Platform = 3, Encoding = 1, Language = 0x0409, Id = 1;
+    std::u16string Text;
+};
+
+inline std::string NameTable(const std::vector<TNameRecord>& Records) {
+    std::string Head = BE16(0) + BE16(static_cast<uint32_t>(Records.size())) +
+                       BE16(static_cast<uint32_t>(6 + 12 * Records.size()));
+    std::string Strings;
+    for (const auto& R : Records) {
+        std::string Text;
+        for (char16_t C : R.Text)
+            Text += R.Platform == 1 ? std::string(1, static_cast<char>(C)) : BE16(C);
+        Head += BE16(R.Platform) + BE16(R.Encoding) + BE16(R.Language) + BE16(R.Id) +
+                BE16(static_cast<uint32_t>(Text.size())) +
+                BE16(static_cast<uint32_t>(Strings.size()));
+        Strings += Text;
+    }
+    return Head + Strings;
+}
+
 class TSfntWriter {
 public:
     void AddTable(const std::string& Tag, std::string Data) {

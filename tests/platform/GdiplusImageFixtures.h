@@ -8,6 +8,11 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+// lcms2.h's TRUE and FALSE macros would hide the platform's constants of
+// those names.
+#undef TRUE
+#undef FALSE
+
 #include <filesystem>
 #include <string>
 #include <vector>
