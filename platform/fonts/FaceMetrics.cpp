@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "platform/fonts/PlatformFonts.h"
+#include "platform/fonts/SfntData.h"
 #include "platform/text/CodePages.h"
 
 namespace velmo::platform {
@@ -60,15 +61,10 @@ struct TFaceData {
 };
 
 // Fields read within their table: beyond its end they read as 0.
-uint16_t U16(std::string_view T, size_t At) {
-    return At + 2 > T.size() ? 0 : uint16_t(uint8_t(T[At]) << 8 | uint8_t(T[At + 1]));
-}
-int16_t S16(std::string_view T, size_t At) { return int16_t(U16(T, At)); }
-uint32_t U32(std::string_view T, size_t At) { return uint32_t(U16(T, At)) << 16 | U16(T, At + 2); }
-
-bool IsSfnt(uint32_t Magic) {
-    return Magic == 0x00010000 || Magic == 0x74727565 /* true */ || Magic == 0x4F54544F /* OTTO */;
-}
+using sfnt::IsSfnt;
+using sfnt::S16;
+using sfnt::U16;
+using sfnt::U32;
 
 bool LocateFace(TFaceData& F, int FaceIndex) {
     if (FaceIndex < 0 || F.Size < 12) return false;

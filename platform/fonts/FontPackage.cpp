@@ -10,16 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fonts/SfntData.h"
+
 namespace velmo::platform {
 
 namespace {
 
-uint16_t Get16(std::string_view D, size_t At) {
-    return uint16_t(uint8_t(D[At]) << 8 | uint8_t(D[At + 1]));
-}
-uint32_t Get32(std::string_view D, size_t At) {
-    return uint32_t(Get16(D, At)) << 16 | Get16(D, At + 2);
-}
 void Put16(std::string& S, uint32_t V) {
     S += char(uint8_t(V >> 8));
     S += char(uint8_t(V));
@@ -27,17 +23,7 @@ void Put16(std::string& S, uint32_t V) {
 
 // The table Tag of the sfnt font in Font; empty when absent or out of bounds.
 std::string_view FindTable(std::string_view Font, const char (&Tag)[5]) {
-    if (Font.size() < 12) return {};
-    const uint32_t Count = Get16(Font, 4);
-    for (uint32_t I = 0; I < Count; ++I) {
-        const size_t Entry = 12 + size_t(I) * 16;
-        if (Entry + 16 > Font.size()) return {};
-        if (std::memcmp(Font.data() + Entry, Tag, 4) != 0) continue;
-        const uint64_t Offset = Get32(Font, Entry + 8), Length = Get32(Font, Entry + 12);
-        if (Offset + Length > Font.size()) return {};
-        return Font.substr(size_t(Offset), size_t(Length));
-    }
-    return {};
+    return sfnt::FaceTable(Font, 0, Tag);
 }
 
 // One cmap subtable, looked up by code. Every read is bounded by the
@@ -48,7 +34,7 @@ public:
 
     uint32_t Glyph(uint32_t Code) const {
         if (FData.size() < 4) return 0;
-        switch (Get16(FData, 0)) {
+        switch (sfnt::U16(FData, 0)) {
             case 0:
                 return Code < 256 && 6 + Code < FData.size() ? uint8_t(FData[6 + Code]) : 0;
             case 4:
@@ -65,7 +51,7 @@ public:
 private:
     uint32_t Format4(uint32_t Code) const {
         if (FData.size() < 14 || Code > 0xFFFF) return 0;
-        const size_t Segs = Get16(FData, 6) / 2;
+        const size_t Segs = sfnt::U16(FData, 6) / 2;
         const size_t Ends = 14, Starts = Ends + 2 * Segs + 2, Deltas = Starts + 2 * Segs,
                      Ranges = Deltas + 2 * Segs;
         if (Segs == 0 || Ranges + 2 * Segs > FData.size()) return 0;
@@ -73,45 +59,45 @@ private:
         size_t Lo = 0, Hi = Segs;
         while (Lo < Hi) {
             const size_t Mid = (Lo + Hi) / 2;
-            if (Get16(FData, Ends + 2 * Mid) < Code)
+            if (sfnt::U16(FData, Ends + 2 * Mid) < Code)
                 Lo = Mid + 1;
             else
                 Hi = Mid;
         }
         if (Lo == Segs) return 0;
-        const uint16_t Start = Get16(FData, Starts + 2 * Lo);
+        const uint16_t Start = sfnt::U16(FData, Starts + 2 * Lo);
         if (Code < Start) return 0;
-        const uint16_t Delta = Get16(FData, Deltas + 2 * Lo);
-        const uint16_t Range = Get16(FData, Ranges + 2 * Lo);
+        const uint16_t Delta = sfnt::U16(FData, Deltas + 2 * Lo);
+        const uint16_t Range = sfnt::U16(FData, Ranges + 2 * Lo);
         if (Range == 0) return uint16_t(Code + Delta);
         const size_t At = Ranges + 2 * Lo + Range + 2 * size_t(Code - Start);
         if (At + 2 > FData.size()) return 0;
-        const uint16_t G = Get16(FData, At);
+        const uint16_t G = sfnt::U16(FData, At);
         return G == 0 ? 0 : uint16_t(G + Delta);
     }
 
     uint32_t Format6(uint32_t Code) const {
         if (FData.size() < 10) return 0;
-        const uint32_t First = Get16(FData, 6), Count = Get16(FData, 8);
+        const uint32_t First = sfnt::U16(FData, 6), Count = sfnt::U16(FData, 8);
         if (Code < First || Code - First >= Count) return 0;
         const size_t At = 10 + 2 * size_t(Code - First);
-        return At + 2 <= FData.size() ? Get16(FData, At) : 0;
+        return At + 2 <= FData.size() ? sfnt::U16(FData, At) : 0;
     }
 
     uint32_t Format12(uint32_t Code) const {
         if (FData.size() < 16) return 0;
-        const uint64_t Groups = std::min<uint64_t>(Get32(FData, 12), (FData.size() - 16) / 12);
+        const uint64_t Groups = std::min<uint64_t>(sfnt::U32(FData, 12), (FData.size() - 16) / 12);
         size_t Lo = 0, Hi = size_t(Groups);
         while (Lo < Hi) {
             const size_t Mid = (Lo + Hi) / 2;
             const size_t At = 16 + 12 * Mid;
-            const uint32_t Start = Get32(FData, At), End = Get32(FData, At + 4);
+            const uint32_t Start = sfnt::U32(FData, At), End = sfnt::U32(FData, At + 4);
             if (Code < Start)
                 Hi = Mid;
             else if (Code > End)
                 Lo = Mid + 1;
             else
-                return Get32(FData, At + 8) + (Code - Start);
+                return sfnt::U32(FData, At + 8) + (Code - Start);
         }
         return 0;
     }
@@ -124,15 +110,15 @@ private:
 bool FindSubtable(std::string_view Cmap, uint16_t Platform, uint16_t Encoding,
                   std::string_view& Out) {
     if (Cmap.size() < 4) return false;
-    const uint32_t Count = Get16(Cmap, 2);
+    const uint32_t Count = sfnt::U16(Cmap, 2);
     for (uint32_t I = 0; I < Count; ++I) {
         const size_t Entry = 4 + size_t(I) * 8;
         if (Entry + 8 > Cmap.size()) return false;
-        if (Get16(Cmap, Entry) != Platform) continue;
-        if (Encoding != TTFCFP_DONT_CARE && Get16(Cmap, Entry + 2) != Encoding) continue;
-        const uint32_t Offset = Get32(Cmap, Entry + 4);
+        if (sfnt::U16(Cmap, Entry) != Platform) continue;
+        if (Encoding != TTFCFP_DONT_CARE && sfnt::U16(Cmap, Entry + 2) != Encoding) continue;
+        const uint32_t Offset = sfnt::U32(Cmap, Entry + 4);
         if (uint64_t(Offset) + 4 > Cmap.size()) continue;
-        const uint16_t Format = Get16(Cmap, Offset);
+        const uint16_t Format = sfnt::U16(Cmap, Offset);
         if (Format != 0 && Format != 4 && Format != 6 && Format != 12) continue;
         Out = Cmap.substr(Offset);
         return true;
@@ -232,7 +218,7 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
     if (Font.size() < 12) return kFontPackageBadFont;
     // The subsetter handles TrueType outlines only: CFF-flavoured fonts
     // ("OTTO") and collections are refused.
-    const uint32_t Magic = Get32(Font, 0);
+    const uint32_t Magic = sfnt::U32(Font, 0);
     if (Magic != 0x00010000 && Magic != 0x74727565 /* true */) return kFontPackageNotTrueType;
 
     const std::string_view Maxp = FindTable(Font, "maxp");
@@ -240,7 +226,7 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
     if (Maxp.size() < 6 || FindTable(Font, "glyf").empty() || FindTable(Font, "loca").empty() ||
         FindTable(Font, "head").size() < 54)
         return kFontPackageBadFont;
-    const uint32_t NumGlyphs = Get16(Maxp, 4);
+    const uint32_t NumGlyphs = sfnt::U16(Maxp, 4);
     std::string_view SubtableData;
     if (!FindSubtable(Cmap, Platform, Encoding, SubtableData)) return kFontPackageNoCmap;
     const TCmapSubtable Subtable(SubtableData);

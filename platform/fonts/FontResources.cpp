@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/fonts/SfntData.h"
 #include "platform/text/AnsiCodePage.h"
 #include "platform/text/Utf8.h"
 
@@ -25,29 +26,19 @@ constexpr size_t kMaxNameUnits = 256;
 // The face name a font object keeps, in UTF-16 units.
 constexpr size_t kFaceNameUnits = 31;
 
-uint16_t Read16(std::string_view D, size_t At) {
-    return uint16_t(uint8_t(D[At]) << 8 | uint8_t(D[At + 1]));
-}
-uint32_t Read32(std::string_view D, size_t At) {
-    return uint32_t(Read16(D, At)) << 16 | Read16(D, At + 2);
-}
-
-bool IsSfnt(uint32_t Magic) {
-    return Magic == 0x00010000 || Magic == 0x74727565 /* true */ || Magic == 0x4F54544F /* OTTO */;
-}
-
+using sfnt::IsSfnt;
 // Table directory offsets of the faces of an sfnt font or collection.
 std::vector<uint32_t> FaceOffsets(std::string_view File) {
     std::vector<uint32_t> Out;
     if (File.size() < 12) return Out;
-    const uint32_t Magic = Read32(File, 0);
+    const uint32_t Magic = sfnt::U32(File, 0);
     if (IsSfnt(Magic)) {
         Out.push_back(0);
     } else if (Magic == 0x74746366 /* ttcf */) {
-        const uint32_t Count = std::min(Read32(File, 8), kMaxFaces);
+        const uint32_t Count = std::min(sfnt::U32(File, 8), kMaxFaces);
         for (uint32_t I = 0; I < Count && 12 + 4 * size_t(I) + 4 <= File.size(); ++I) {
-            const uint32_t At = Read32(File, 12 + 4 * size_t(I));
-            if (uint64_t(At) + 12 <= File.size() && IsSfnt(Read32(File, At)))
+            const uint32_t At = sfnt::U32(File, 12 + 4 * size_t(I));
+            if (uint64_t(At) + 12 <= File.size() && IsSfnt(sfnt::U32(File, At)))
                 Out.push_back(At);
             else
                 Out.push_back(UINT32_MAX);  // keeps the face numbers of those after it
@@ -56,37 +47,23 @@ std::vector<uint32_t> FaceOffsets(std::string_view File) {
     return Out;
 }
 
-// A table of the face whose directory is at Face; empty when absent or out
-// of bounds. Offsets count from the file's start, also in collections.
-std::string_view FaceTable(std::string_view File, uint32_t Face, const char (&Tag)[5]) {
-    if (uint64_t(Face) + 12 > File.size()) return {};
-    const uint32_t Count = Read16(File, Face + 4);
-    for (uint32_t I = 0; I < Count; ++I) {
-        const size_t Entry = size_t(Face) + 12 + size_t(I) * 16;
-        if (Entry + 16 > File.size()) return {};
-        if (File.compare(Entry, 4, Tag) != 0) continue;
-        const uint64_t Offset = Read32(File, Entry + 8), Length = Read32(File, Entry + 12);
-        if (Offset + Length > File.size()) return {};
-        return File.substr(size_t(Offset), size_t(Length));
-    }
-    return {};
-}
+using sfnt::FaceTable;
 
 // The family name (name ID 1) of a name table: the Windows English record,
 // else any Windows record, else the Macintosh Roman one, else a Unicode
 // platform one. Empty when there is none.
 std::u16string FamilyName(std::string_view Name) {
     if (Name.size() < 6) return {};
-    const uint32_t Count = Read16(Name, 2);
-    const size_t Strings = Read16(Name, 4);
+    const uint32_t Count = sfnt::U16(Name, 2);
+    const size_t Strings = sfnt::U16(Name, 4);
     int Best = 0;  // rank of the record found, higher is better
     std::u16string Out;
     for (uint32_t I = 0; I < Count; ++I) {
         const size_t R = 6 + size_t(I) * 12;
         if (R + 12 > Name.size()) break;
-        const uint16_t Platform = Read16(Name, R), Encoding = Read16(Name, R + 2),
-                       Language = Read16(Name, R + 4), Id = Read16(Name, R + 6);
-        const size_t Length = Read16(Name, R + 8), Offset = Strings + Read16(Name, R + 10);
+        const uint16_t Platform = sfnt::U16(Name, R), Encoding = sfnt::U16(Name, R + 2),
+                       Language = sfnt::U16(Name, R + 4), Id = sfnt::U16(Name, R + 6);
+        const size_t Length = sfnt::U16(Name, R + 8), Offset = Strings + sfnt::U16(Name, R + 10);
         if (Id != 1 || Offset + Length > Name.size() || Length == 0) continue;
         int Rank = 0;
         bool Wide = true;
@@ -102,7 +79,7 @@ std::u16string FamilyName(std::string_view Name) {
         const std::string_view Text = Name.substr(Offset, Length);
         if (Wide)
             for (size_t K = 0; K + 1 < Text.size() && S.size() < kMaxNameUnits; K += 2)
-                S += char16_t(Read16(Text, K));
+                S += char16_t(sfnt::U16(Text, K));
         else
             for (size_t K = 0; K < Text.size() && S.size() < kMaxNameUnits; ++K)
                 S += char16_t(uint8_t(Text[K]));
@@ -225,7 +202,7 @@ int AddFontResourceW(const char16_t* FileName) {
         Face.FaceIndex = int(I);
         const std::string_view Head = FaceTable(File, Faces[I], "head");
         if (Head.size() >= 46) {
-            const uint16_t MacStyle = Read16(Head, 44);
+            const uint16_t MacStyle = sfnt::U16(Head, 44);
             Face.Bold = MacStyle & 1;
             Face.Italic = MacStyle & 2;
         }

@@ -620,7 +620,7 @@ std::string BusyJpeg(int W, int H, int Components, bool FullChroma) {
     C.in_color_space = Components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&C);
     if (FullChroma) C.comp_info[0].h_samp_factor = C.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&C, TRUE);
+    jpeg_start_compress(&C, boolean(1));
     std::vector<uint8_t> Row(size_t(W * Components));
     for (int Y = 0; Y < H; ++Y) {
         for (size_t I = 0; I < Row.size(); ++I)
@@ -644,7 +644,7 @@ std::vector<uint32_t> LibjpegPixels(const std::string& File) {
     E.emit_message = JpegQuiet;
     jpeg_create_decompress(&D);
     jpeg_mem_src(&D, reinterpret_cast<const unsigned char*>(File.data()), File.size());
-    jpeg_read_header(&D, TRUE);
+    jpeg_read_header(&D, boolean(1));
     D.out_color_space = D.num_components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_start_decompress(&D);
     const int N = D.output_components;
