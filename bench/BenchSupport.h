@@ -19,8 +19,7 @@ namespace vplbench {
 // $CORPUS_DIR, else ../shared/corpus beside the project.
 inline std::filesystem::path CorpusDir() {
     if (const char* Env = std::getenv("CORPUS_DIR")) return Env;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" /
-           "corpus";
+    return std::filesystem::path(VPL_SOURCE_DIR).parent_path() / "shared" / "corpus";
 }
 
 // S quoted for the shell.
@@ -75,7 +74,8 @@ inline bool RunQuietly(std::vector<std::string> Argv) {
 }
 
 // Seconds taken to run Prefix + file once for each file, one after another.
-inline double TimeEach(const std::vector<std::string>& Prefix, const std::vector<std::string>& Files) {
+inline double TimeEach(const std::vector<std::string>& Prefix,
+                       const std::vector<std::string>& Files) {
     const auto T0 = std::chrono::steady_clock::now();
     for (const auto& F : Files) {
         std::vector<std::string> Argv = Prefix;

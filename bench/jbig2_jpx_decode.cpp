@@ -41,12 +41,15 @@ double BestOf(int N, const std::function<void()>& F) {
     for (int I = 0; I < N; ++I) {
         const auto T0 = std::chrono::steady_clock::now();
         F();
-        Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count());
+        Best = std::min(
+            Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count());
     }
     return Best;
 }
 
-bool Run(const std::string& Command) { return std::system((Command + " >/dev/null 2>&1").c_str()) == 0; }
+bool Run(const std::string& Command) {
+    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string ReadFile(const fs::path& P) {
     std::ifstream F(P, std::ios::binary);
@@ -75,10 +78,11 @@ void Print(const char* Title, const std::vector<TItem>& Items, double PeerStart,
         Ours += I.Ours;
         Peer += P;
         if (Each)
-            std::printf("%-44s %10.2f %10.2f %8.2f%s\n", I.Name.c_str(), I.Ours * 1e3, P * 1e3, I.Ours / P,
-                        I.Ok ? "" : "  (peer failed)");
+            std::printf("%-44s %10.2f %10.2f %8.2f%s\n", I.Name.c_str(), I.Ours * 1e3, P * 1e3,
+                        I.Ours / P, I.Ok ? "" : "  (peer failed)");
     }
-    std::printf("%-44s %10.2f %10.2f %8.2f\n", "total", Ours * 1e3, Peer * 1e3, Ours / std::max(Peer, 1e-6));
+    std::printf("%-44s %10.2f %10.2f %8.2f\n", "total", Ours * 1e3, Peer * 1e3,
+                Ours / std::max(Peer, 1e-6));
 }
 
 // A text-like page: lines of glyphs of a few thick strokes.
@@ -106,18 +110,21 @@ jbig2test::TPicture TextPage(int W, int H, uint32_t Seed) {
 std::vector<TItem> BenchJBIG2(const fs::path& Dir, bool Corpus, double& Start) {
     std::vector<TItem> Items;
     WriteFile(Dir / "empty.jb2", "");
-    Start = BestOf(5, [&] { Run("jbig2dec -e -t pbm -o /dev/null " + (Dir / "empty.jb2").string()); });
+    Start =
+        BestOf(5, [&] { Run("jbig2dec -e -t pbm -o /dev/null " + (Dir / "empty.jb2").string()); });
     auto Time = [&](const std::string& Name, const fs::path& Data, const fs::path& Globals) {
-        const std::string D = ReadFile(Data), G = Globals.empty() ? std::string() : ReadFile(Globals);
+        const std::string D = ReadFile(Data),
+                          G = Globals.empty() ? std::string() : ReadFile(Globals);
         TItem I;
         I.Name = Name;
         I.Ours = BestOf(3, [&] {
             velmo::TVPLJBIG2Decoder Dec;
             Dec.LoadFromBytes(D, G);
         });
-        const std::string Cmd = "timeout 10 jbig2dec -e -t pbm -o /dev/null " +
-                                (Globals.empty() ? std::string() : vplbench::Quote(Globals.string()) + " ") +
-                                vplbench::Quote(Data.string());
+        const std::string Cmd =
+            "timeout 10 jbig2dec -e -t pbm -o /dev/null " +
+            (Globals.empty() ? std::string() : vplbench::Quote(Globals.string()) + " ") +
+            vplbench::Quote(Data.string());
         // A stream the peer cannot finish in 10 s (the corpus's decompression
         // bombs) is named and left out of the totals.
         const int Status = std::system((Cmd + " >/dev/null 2>&1").c_str());
@@ -132,8 +139,9 @@ std::vector<TItem> BenchJBIG2(const fs::path& Dir, bool Corpus, double& Start) {
     {
         const jbig2test::TPicture P = TextPage(5100, 6600, 1);
         const int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
-        const std::string Data = jbig2test::Segment(0, 48, {}, jbig2test::PageInfo(5100, 6600)) +
-                                 jbig2test::Segment(1, 38, {}, jbig2test::GenericRegionData(P, 0, 0, 0, true, AT));
+        const std::string Data =
+            jbig2test::Segment(0, 48, {}, jbig2test::PageInfo(5100, 6600)) +
+            jbig2test::Segment(1, 38, {}, jbig2test::GenericRegionData(P, 0, 0, 0, true, AT));
         WriteFile(Dir / "page.jb2", Data);
         Time("generated 5100 x 6600 generic region", Dir / "page.jb2", {});
     }
@@ -143,17 +151,19 @@ std::vector<TItem> BenchJBIG2(const fs::path& Dir, bool Corpus, double& Start) {
     if (fs::is_directory(CorpusDir))
         for (const auto& E : fs::recursive_directory_iterator(CorpusDir)) {
             if (!E.is_regular_file() || E.path().extension() != ".pdf") continue;
-            if (ReadFile(E.path()).find("JBIG2Decode") != std::string::npos) Files.push_back(E.path().string());
+            if (ReadFile(E.path()).find("JBIG2Decode") != std::string::npos)
+                Files.push_back(E.path().string());
         }
     if (Files.empty()) {
         std::printf("no corpus files with JBIG2 images under %s\n", CorpusDir.string().c_str());
         return Items;
     }
     std::sort(Files.begin(), Files.end());
-    std::string Cmd = "python3 " + vplbench::Quote((fs::path(__FILE__).parent_path().parent_path() / "tests" /
-                                                    "codecs" / "codec_streams.py")
-                                                       .string()) +
-                      " " + vplbench::Quote((Dir / "streams").string());
+    std::string Cmd =
+        "python3 " +
+        vplbench::Quote(
+            (fs::path(VPL_SOURCE_DIR) / "tests" / "codecs" / "codec_streams.py").string()) +
+        " " + vplbench::Quote((Dir / "streams").string());
     for (const std::string& F : Files) Cmd += " " + vplbench::Quote(F);
     if (!Run(Cmd)) {
         std::printf("codec_streams.py failed\n");
@@ -178,12 +188,15 @@ std::vector<TItem> BenchJBIG2(const fs::path& Dir, bool Corpus, double& Start) {
 // A W x H picture of smooth gradients with some noise, as PGM or PPM.
 std::string Picture(int W, int H, int Channels, uint32_t Seed) {
     std::mt19937 Rng(Seed);
-    std::string Out = (Channels == 1 ? "P5\n" : "P6\n") + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+    std::string Out =
+        (Channels == 1 ? "P5\n" : "P6\n") + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
     Out.reserve(Out.size() + size_t(W) * H * Channels);
     for (int Y = 0; Y < H; ++Y)
         for (int X = 0; X < W; ++X)
             for (int C = 0; C < Channels; ++C) {
-                const int V = (X * (C + 1) / 16 + Y / (8 + C) + ((X / 64 + Y / 64) % 2) * 60 + int(Rng() % 12)) & 255;
+                const int V = (X * (C + 1) / 16 + Y / (8 + C) + ((X / 64 + Y / 64) % 2) * 60 +
+                               int(Rng() % 12)) &
+                              255;
                 Out.push_back(char(V));
             }
     return Out;
@@ -204,10 +217,13 @@ std::vector<TItem> BenchJPX(const fs::path& Dir, double& Start) {
     // Start-up: a 1 x 1 image.
     WriteFile(Dir / "tiny.pgm", "P5\n1 1\n255\n\x80");
     Run("opj_compress -i " + (Dir / "tiny.pgm").string() + " -o " + (Dir / "tiny.jp2").string());
-    Start = BestOf(5, [&] { Run("opj_decompress -i " + (Dir / "tiny.jp2").string() + " -o " + Out.string()); });
+    Start = BestOf(5, [&] {
+        Run("opj_decompress -i " + (Dir / "tiny.jp2").string() + " -o " + Out.string());
+    });
     int N = 0;
     for (const auto& C : Cases) {
-        const fs::path Src = Dir / ("src" + std::to_string(N) + (C.Channels == 1 ? ".pgm" : ".ppm"));
+        const fs::path Src =
+            Dir / ("src" + std::to_string(N) + (C.Channels == 1 ? ".pgm" : ".ppm"));
         const fs::path File = Dir / ("img" + std::to_string(N++) + ".jp2");
         WriteFile(Src, Picture(C.W, C.H, C.Channels, uint32_t(N)));
         if (!Run("opj_compress -i " + Src.string() + " -o " + File.string() + " " + C.Options)) {
@@ -222,8 +238,11 @@ std::vector<TItem> BenchJPX(const fs::path& Dir, double& Start) {
             J.LoadFromBytes(Data);
             if (J.Failed()) I.Ok = false;
         });
-        const fs::path PeerOut = Shm / ("vpl-bench-" + std::to_string(getpid()) + (C.Channels == 1 ? ".pgm" : ".ppm"));
-        I.Peer = BestOf(3, [&] { I.Ok = Run("opj_decompress -i " + File.string() + " -o " + PeerOut.string()) && I.Ok; });
+        const fs::path PeerOut =
+            Shm / ("vpl-bench-" + std::to_string(getpid()) + (C.Channels == 1 ? ".pgm" : ".ppm"));
+        I.Peer = BestOf(3, [&] {
+            I.Ok = Run("opj_decompress -i " + File.string() + " -o " + PeerOut.string()) && I.Ok;
+        });
         fs::remove(PeerOut);
         Items.push_back(I);
     }
@@ -242,7 +261,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s is not installed (tools/deps)\n", Tool);
             return 1;
         }
-    const fs::path Dir = fs::temp_directory_path() / ("vpl-bench-jbig2-jpx-" + std::to_string(getpid()));
+    const fs::path Dir =
+        fs::temp_directory_path() / ("vpl-bench-jbig2-jpx-" + std::to_string(getpid()));
     fs::create_directories(Dir);
     double JStart = 0, PStart = 0;
     const std::vector<TItem> J = BenchJBIG2(Dir, Corpus, JStart);
@@ -250,8 +270,8 @@ int main(int argc, char** argv) {
     if (!J.empty()) {
         Print("JBIG2: generated page (ours / jbig2dec -e)", {J.front()}, JStart, true);
         if (J.size() > 1)
-            Print("JBIG2: corpus streams (ours / jbig2dec -e)", std::vector<TItem>(J.begin() + 1, J.end()), JStart,
-                  false);
+            Print("JBIG2: corpus streams (ours / jbig2dec -e)",
+                  std::vector<TItem>(J.begin() + 1, J.end()), JStart, false);
     }
     Print("JPEG 2000 (ours / opj_decompress)", P, PStart, true);
     fs::remove_all(Dir);

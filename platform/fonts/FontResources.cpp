@@ -1,8 +1,9 @@
 #include "platform/fonts/FontResources.h"
 
 #include <fcntl.h>
-#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
+// After fontconfig.h, whose types it uses.
+#include <fontconfig/fcfreetype.h>
 #include <unistd.h>
 
 #include <atomic>
