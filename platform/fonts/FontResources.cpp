@@ -147,7 +147,7 @@ std::string AnsiRoundTrip(std::u16string_view Family) {
 bool CreateScalableFontResourceW(uint32_t /*Hidden*/, const char16_t* ResourceFile,
                                  const char16_t* FontFile, const char16_t* /*CurrentPath*/) {
     if (View(ResourceFile).empty() || View(FontFile).empty()) return false;
-    const auto Mapped = MapFontFile(Utf16ToUtf8(View(FontFile)));
+    const auto Mapped = MapFontFileUncached(Utf16ToUtf8(View(FontFile)));
     if (!Mapped) return false;
     const std::string_view File(reinterpret_cast<const char*>(Mapped->Data), Mapped->Size);
     const std::vector<uint32_t> Faces = FaceOffsets(File);
@@ -181,7 +181,7 @@ int AddFontResourceW(const char16_t* FileName) {
                 return int(F.Faces.size());
             }
     }
-    const auto Mapped = MapFontFile(Path);
+    const auto Mapped = MapFontFileUncached(Path);
     if (!Mapped) return 0;
     const std::string_view File(reinterpret_cast<const char*>(Mapped->Data), Mapped->Size);
     TAddedFile Entry;

@@ -31,7 +31,6 @@ namespace {
 // and the data calls count in 32 bits.
 constexpr uint64_t kMaxFontFile = uint64_t(1) << 31;
 
-
 uint32_t BE32(const uint8_t* P) {
     return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
 }
@@ -241,12 +240,9 @@ bool GetDCFont(HDC Dc, TPlatformFont& Out) {
     return true;
 }
 
-std::shared_ptr<const TMappedFontFile> MapFontFile(const std::string& File) {
-    TFileKey Key;
-    if (!StatFile(File, Key) || Key.Size <= 0 || uint64_t(Key.Size) >= kMaxFontFile) return nullptr;
-    TCaches& C = Caches();
-    std::lock_guard<std::mutex> Guard(C.Lock);
-    if (auto It = C.Files.find(Key); It != C.Files.end()) return It->second;
+namespace {
+
+std::shared_ptr<TMappedFontFile> MapFile(const std::string& File, const TFileKey& Key) {
     int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0) return nullptr;
     void* P = ::mmap(nullptr, size_t(Key.Size), PROT_READ, MAP_PRIVATE, Fd, 0);
@@ -255,8 +251,30 @@ std::shared_ptr<const TMappedFontFile> MapFontFile(const std::string& File) {
     auto M = std::make_shared<TMappedFontFile>();
     M->Data = static_cast<const uint8_t*>(P);
     M->Size = size_t(Key.Size);
-    C.Files.emplace(std::move(Key), M);
     return M;
+}
+
+bool MappableFontFile(const std::string& File, TFileKey& Key) {
+    return StatFile(File, Key) && Key.Size > 0 && uint64_t(Key.Size) < kMaxFontFile;
+}
+
+}  // namespace
+
+std::shared_ptr<const TMappedFontFile> MapFontFile(const std::string& File) {
+    TFileKey Key;
+    if (!MappableFontFile(File, Key)) return nullptr;
+    TCaches& C = Caches();
+    std::lock_guard<std::mutex> Guard(C.Lock);
+    if (auto It = C.Files.find(Key); It != C.Files.end()) return It->second;
+    auto M = MapFile(File, Key);
+    if (M) C.Files.emplace(std::move(Key), M);
+    return M;
+}
+
+std::shared_ptr<const TMappedFontFile> MapFontFileUncached(const std::string& File) {
+    TFileKey Key;
+    if (!MappableFontFile(File, Key)) return nullptr;
+    return MapFile(File, Key);
 }
 
 std::shared_ptr<const std::string> GetFaceData(const std::string& File, int FaceIndex) {

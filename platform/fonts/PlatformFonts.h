@@ -56,6 +56,10 @@ struct TMappedFontFile {
     ~TMappedFontFile();
 };
 std::shared_ptr<const TMappedFontFile> MapFontFile(const std::string& File);
+// The same mapping for a caller's file, kept only while the result is held:
+// files added for a while (and often deleted after) must not stay mapped for
+// the life of the process.
+std::shared_ptr<const TMappedFontFile> MapFontFileUncached(const std::string& File);
 
 // The face's own data: the file from the face's table directory to its end,
 // built once per process for each (file, face index, size, modification

@@ -150,6 +150,22 @@ TEST(FontResources, AddedFacesAreListedAndResolvedUntilTakenBack) {
     EXPECT_FALSE(ResolvesToFile(Request));
 }
 
+// A file added for a while, and its description file, leave no mapping of
+// it behind: such files are often temporary, and a process that adds many
+// would run out of mappings.
+TEST(FontResources, AddedFilesAreNotLeftMapped) {
+    vpltest::TempDir Dir;
+    const auto Path = Dir / "mapped.ttf";
+    vpltest::WriteFile(Path, FontWriter({{3, 1, 0x0409, 1, u"Velmo Mapped Face"}}).Build());
+    const std::u16string File = Wide(Path);
+    ASSERT_TRUE(
+        CreateScalableFontResourceW(0, Wide(Dir / "mapped.fot").c_str(), File.c_str(), nullptr));
+    ASSERT_EQ(AddFontResourceW(File.c_str()), 1);
+    EXPECT_TRUE(RemoveFontResourceW(File.c_str()));
+    const std::string Maps = vpltest::ReadFile("/proc/self/maps");
+    EXPECT_EQ(Maps.find(Path.string()), std::string::npos);
+}
+
 TEST(FontResources, FacesOfACollectionAreAddedWithTheirStyles) {
     vpltest::TempDir Dir;
     const auto Path = Dir / "added.ttc";
