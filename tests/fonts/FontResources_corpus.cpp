@@ -39,6 +39,15 @@ std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cac
     return Rows;
 }
 
+// A child that crashed or hung fails the test, with what it reported.
+bool ChildFailed(const std::string& Name, const vpltest::ChildResult& R) {
+    if (R.outcome != vpltest::ChildOutcome::Crashed && R.outcome != vpltest::ChildOutcome::TimedOut)
+        return false;
+    ADD_FAILURE() << Name << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
+                  << ": " << R.report.substr(0, 2000);
+    return true;
+}
+
 // The class pdffonts gives our kind of font ("Type 1" covers "Type 1C").
 std::string TypeClass(TPDFFontType T) {
     switch (T) {
@@ -229,13 +238,7 @@ TEST(corpus, font_resources) {
         const auto& R = Results[I];
         const std::string Name =
             Files[I].parent_path().filename().string() + "/" + Files[I].filename().string();
-        if (R.outcome == vpltest::ChildOutcome::Crashed ||
-            R.outcome == vpltest::ChildOutcome::TimedOut) {
-            ADD_FAILURE() << Name
-                          << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
-                          << ": " << R.report.substr(0, 2000);
-            continue;
-        }
+        if (ChildFailed(Name, R)) continue;
         std::istringstream In(R.report);
         long F = 0, P = 0, E = 0;
         In >> F >> P >> E;
@@ -399,13 +402,7 @@ void RunReplaceFonts(int32_t Options) {
         const auto& R = Results[I];
         const std::string Name =
             Files[I].parent_path().filename().string() + "/" + Files[I].filename().string();
-        if (R.outcome == vpltest::ChildOutcome::Crashed ||
-            R.outcome == vpltest::ChildOutcome::TimedOut) {
-            ADD_FAILURE() << Name
-                          << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
-                          << ": " << R.report.substr(0, 2000);
-            continue;
-        }
+        if (ChildFailed(Name, R)) continue;
         std::istringstream In(R.report);
         long N = 0;
         In >> N;
