@@ -178,6 +178,8 @@ public:
     int32_t AddStandardFont(int32_t StandardFontID);
     int32_t AddTrueTypeFont(const std::u16string& FontName, int32_t Embed);
     int32_t AddType1Font(const std::u16string& FileName);
+    int32_t AddTrueTypeFontFromFile(const std::u16string& FileName);
+    int32_t AddOpenTypeFontFromFile(const std::u16string& FileName, int32_t Options);
     int32_t AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
                              const std::u16string& SubsetChars);
     int32_t AddTrueTypeSubsettedFont(const std::u16string& FontName,
