@@ -90,7 +90,11 @@ def tools(face, font, index, chars, tag):
 
 def run(cmd):
     start = time.monotonic()
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=300)
+    except subprocess.TimeoutExpired:
+        r = subprocess.CompletedProcess(cmd, -1, "", "no result after 300 s")
     return r, time.monotonic() - start
 
 def bench_set(name, face, font, index, chars, n):
