@@ -70,8 +70,10 @@ TEST(ApiFonts, FontIDsAndSelection) {
     EXPECT_EQ(Lib.SelectFont(A), 1);
     EXPECT_EQ(Lib.SelectFont(C), 0);  // a font of another document
     EXPECT_EQ(Lib.SelectedFont(), A);
-    // Fonts the engine cannot build yet give 0 and keep the selection.
-    EXPECT_EQ(Lib.AddTrueTypeFont(u"Arial", 1), 0);
+    // Fonts the engine cannot build give 0 and keep the selection.
+    EXPECT_EQ(Lib.AddTrueTypeFontFromFile(u"/no/such/font.ttf"), 0);
+    EXPECT_EQ(Lib.AddOpenTypeFontFromFile(u"/no/such/font.otf", 0), 0);
+    EXPECT_EQ(Lib.AddOpenTypeFontFromFile(u"/no/such/font.otf", 1), 0);
     EXPECT_EQ(Lib.AddCJKFont(9), 0);
     EXPECT_EQ(Lib.AddCJKFont(0), 0);
     EXPECT_EQ(Lib.AddSubsettedFont(u"Arial", 0, u"abc"), 0);
