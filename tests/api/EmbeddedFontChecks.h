@@ -109,24 +109,22 @@ inline std::map<int, TListedFont> ListedFonts(const std::filesystem::path& File,
     const auto R = vpltest::RunCommand({"pdffonts", File.string()});
     Listing = R.out + R.err;
     if (R.exitCode != 0) return Rows;
+    // Names may hold spaces; the types are pdffonts' own words.
+    const std::regex Row(
+        R"(^(.*?)\s+((?:CID )?(?:Type 0C?|Type 1C?|Type 3|TrueType)(?: \(OT\))?|unknown))"
+        R"(\s+(\S+)\s+(yes|no)\s+(yes|no)\s+(yes|no)\s+(\d+)\s+\d+\s*$)");
     std::istringstream In(R.out);
-    std::string Line;
-    while (std::getline(In, Line)) {
-        std::istringstream Words(Line);
-        std::vector<std::string> W;
-        for (std::string T; Words >> T;) W.push_back(T);
-        // name type... encoding emb sub uni object generation
-        if (W.size() < 8 || W[0] == "name" || W[0].rfind("---", 0) == 0) continue;
-        const size_t N = W.size();
-        auto YesNo = [](const std::string& S) { return S == "yes"; };
+    for (std::string Line; std::getline(In, Line);) {
+        std::smatch M;
+        if (!std::regex_match(Line, M, Row)) continue;
         TListedFont F;
-        F.Name = W[0];
-        for (size_t I = 1; I + 6 < N; ++I) F.Type += (I > 1 ? " " : "") + W[I];
-        F.Encoding = W[N - 6];
-        F.Emb = YesNo(W[N - 5]);
-        F.Sub = YesNo(W[N - 4]);
-        F.Uni = YesNo(W[N - 3]);
-        Rows[std::atoi(W[N - 2].c_str())] = F;
+        F.Name = M[1];
+        F.Type = M[2];
+        F.Encoding = M[3];
+        F.Emb = M[4] == "yes";
+        F.Sub = M[5] == "yes";
+        F.Uni = M[6] == "yes";
+        Rows[std::atoi(M[7].str().c_str())] = F;
     }
     return Rows;
 }

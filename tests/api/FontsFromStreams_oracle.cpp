@@ -4,6 +4,7 @@
 // pdffonts, pdftotext, qpdf and FreeType.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -315,8 +316,10 @@ TEST(oracle, fonts_from_streams) {
             if (Width == Widths.end()) {
                 ADD_FAILURE() << "no width for glyph " << Codes[I];
             } else {
+                // The whole glyph range's widths: the advance in thousandths
+                // to the unit below or above.
                 const double Exact = fontcheck::Advance1000(Source.Face, Want);
-                EXPECT_TRUE(fontcheck::RoundedWidth(Width->second, Exact))
+                EXPECT_LT(std::fabs(Width->second - Exact), 1.0)
                     << "W " << Width->second << ", advance " << Exact;
             }
             if (FT_Long(Codes[I]) >= Embedded.Face->num_glyphs) {
