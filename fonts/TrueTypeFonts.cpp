@@ -490,11 +490,14 @@ bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*For
     const uint32_t ConvertPage = N.UseWinAnsi ? 1252 : (N.CodePage == 0 ? CP_ACP : uint32_t(N.CodePage));
     for (int32_t C = FirstChar; C <= LastChar; ++C) {
         char16_t Ch = 0;
-        const bool Converted = CodePageCharToWide(ConvertPage, uint8_t(C), Ch);
+        // A symbol font's codes are its characters: each code measures the
+        // glyph it draws, not a glyph of the code page's character.
+        const bool Converted =
+            Symbol ? (Ch = char16_t(C), true) : CodePageCharToWide(ConvertPage, uint8_t(C), Ch);
         int32_t W = 0;
         GetCharWidthW(Dc, Ch, Ch, &W);
         Widths[size_t(C - FirstChar)] = W;
-        if (!N.UseWinAnsi && N.CodePage == 0)
+        if (Symbol || (!N.UseWinAnsi && N.CodePage == 0))
             FWidthLookup->AddWidth(uint16_t(C), W);
         else if (Converted)
             FWidthLookup->AddWidth(Ch, W);
