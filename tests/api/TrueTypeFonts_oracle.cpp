@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -95,10 +96,10 @@ struct TFaceFacts {
     std::vector<std::tuple<int, int, int64_t>> Kern;
 };
 
-std::optional<TFaceFacts> ReadFaceFacts(const fs::path& Script, const std::string& File,
-                                        int Index, std::string& Error) {
-    const auto R =
-        vpltest::RunCommand({"/usr/bin/python3", Script.string(), "face", File, std::to_string(Index)});
+std::optional<TFaceFacts> ReadFaceFacts(const fs::path& Script, const std::string& File, int Index,
+                                        std::string& Error) {
+    const auto R = vpltest::RunCommand(
+        {"/usr/bin/python3", Script.string(), "face", File, std::to_string(Index)});
     if (R.exitCode != 0) {
         Error = R.err;
         return std::nullopt;
@@ -110,19 +111,37 @@ std::optional<TFaceFacts> ReadFaceFacts(const fs::path& Script, const std::strin
         std::istringstream L(Line);
         std::string Key;
         L >> Key;
-        if (Key == "upem") L >> F.Upem;
-        else if (Key == "bbox") L >> F.Box[0] >> F.Box[1] >> F.Box[2] >> F.Box[3];
-        else if (Key == "typo") L >> F.TypoAscender >> F.TypoDescender;
-        else if (Key == "winascent") L >> F.WinAscent;
-        else if (Key == "avgwidth") L >> F.AvgWidth;
-        else if (Key == "advancemax") L >> F.AdvanceMax;
-        else if (Key == "italic") L >> F.ItalicAngle;
-        else if (Key == "fixed") { int V = 0; L >> V; F.Fixed = V != 0; }
-        else if (Key == "symbol") { int V = 0; L >> V; F.Symbol = V != 0; }
-        else if (Key == "glyphs") L >> F.Glyphs;
-        else if (Key == "family") L >> F.Family;
-        else if (Key == "kerntable") { size_t N = 0; L >> N; F.KernTablePairs += N; }
-        else if (Key == "kern") {
+        if (Key == "upem")
+            L >> F.Upem;
+        else if (Key == "bbox")
+            L >> F.Box[0] >> F.Box[1] >> F.Box[2] >> F.Box[3];
+        else if (Key == "typo")
+            L >> F.TypoAscender >> F.TypoDescender;
+        else if (Key == "winascent")
+            L >> F.WinAscent;
+        else if (Key == "avgwidth")
+            L >> F.AvgWidth;
+        else if (Key == "advancemax")
+            L >> F.AdvanceMax;
+        else if (Key == "italic")
+            L >> F.ItalicAngle;
+        else if (Key == "fixed") {
+            int V = 0;
+            L >> V;
+            F.Fixed = V != 0;
+        } else if (Key == "symbol") {
+            int V = 0;
+            L >> V;
+            F.Symbol = V != 0;
+        } else if (Key == "glyphs")
+            L >> F.Glyphs;
+        else if (Key == "family")
+            L >> F.Family;
+        else if (Key == "kerntable") {
+            size_t N = 0;
+            L >> N;
+            F.KernTablePairs += N;
+        } else if (Key == "kern") {
             int A = 0, B = 0;
             int64_t V = 0;
             L >> A >> B >> V;
@@ -144,7 +163,8 @@ int64_t Scaled(int64_t Units, int64_t Upem) {
 // ---- The file as qpdf shows it ----
 
 std::string ShowObject(const fs::path& File, int Obj) {
-    const auto R = vpltest::RunCommand({"qpdf", "--show-object=" + std::to_string(Obj), File.string()});
+    const auto R =
+        vpltest::RunCommand({"qpdf", "--show-object=" + std::to_string(Obj), File.string()});
     return R.exitCode == 0 ? R.out : std::string();
 }
 
@@ -238,16 +258,21 @@ std::string OutlineOf(FT_Face Face, FT_UInt Glyph) {
 struct TLineSpec {
     const char* Request;  // the name given to AddTrueTypeFont
     int32_t Embed;
-    const char* Family;  // the font the platform layer resolves it as
+    const char* Family;  // with the style and character set: what the platform layer is asked
     bool Bold, Italic;
     int CharSet;
     int CodePage;  // of the byte codes' characters; 0: a symbol font's own codes
     const char16_t* Text;
     const char* BaseFont;
     const char* FaceFamily;  // the face's own family name, spaces as '_'
+    // What a text extractor gives back, when not the text itself.
+    const char16_t* Extracted = nullptr;
 };
 
 constexpr const char16_t* kLatin = u"W\u20AC\u00DF\u00C4\u0153\u2030z";
+// The glyphs the symbol font draws for "abgWS", as an extractor names them
+// when it knows the font only by its name (its Omega read as the Ohm sign).
+constexpr const char16_t* kSymbolGlyphs = u"\u03B1\u03B2\u03B3\u2126\u03A3";
 
 // Each face referenced, then embedded; and two code pages of one face.
 const std::vector<TLineSpec>& Lines() {
@@ -260,8 +285,8 @@ const std::vector<TLineSpec>& Lines() {
              "Liberation_Mono"},
             {"Arial [Italic]", 0, "Arial", false, true, 1, 1252, kLatin, "Arial,Italic",
              "Liberation_Sans"},
-            {"Symbol", 0, "Symbol", false, false, 1, 0, u"abgWS", "Symbol",
-             "Standard_Symbols_PS"},
+            {"Symbol", 0, "Symbol", false, false, 1, 0, u"abgWS", "Symbol", "Standard_Symbols_PS",
+             kSymbolGlyphs},
             {"WenQuanYi Zen Hei Mono", 0, "WenQuanYi Zen Hei Mono", false, false, 1, 1252, kLatin,
              "WenQuanYiZenHeiMono", "WenQuanYi_Zen_Hei_Mono"},
         };
@@ -270,6 +295,9 @@ const std::vector<TLineSpec>& Lines() {
             for (int32_t Embed : {0, 1}) {
                 Out.push_back(F);
                 Out.back().Embed = Embed;
+                // Without an encoding or a ToUnicode map, the embedded
+                // symbol font's codes come back as they are.
+                if (Embed == 1 && Out.back().CodePage == 0) Out.back().Extracted = nullptr;
             }
         Out.push_back({"Arial {1251}", 1, "Arial", false, false, 204, 1251,
                        u"\u0410\u0411\u0412 \u041F\u0440\u0438\u0432\u0435\u0442 \u0401\u0451",
@@ -321,13 +349,12 @@ struct TWritten {
 };
 
 TEST(oracle, truetype_fonts) {
-    for (const char* Tool : {"qpdf", "pdffonts", "pdftotext"})
-        VPL_REQUIRE_TOOL(Tool);
+    for (const char* Tool : {"qpdf", "pdffonts", "pdftotext"}) VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     const fs::path Script = Dir / "face_facts.py";
     vpltest::WriteFile(Script, kFontToolsScript);
-    const auto Pages =
-        vpltest::RunCommand({"/usr/bin/python3", Script.string(), "codepages", "1252", "1251", "1253"});
+    const auto Pages = vpltest::RunCommand(
+        {"/usr/bin/python3", Script.string(), "codepages", "1252", "1251", "1253"});
     if (Pages.exitCode != 0) GTEST_SKIP() << "/usr/bin/python3 with fontTools: " << Pages.err;
     // Character of each byte code by code page; -1 where the page has none.
     std::map<int, std::vector<int>> CodeChar;
@@ -347,11 +374,13 @@ TEST(oracle, truetype_fonts) {
     const fs::path File = Dir / "truetype.pdf";
     TVelmoPDF Lib;
     std::vector<TWritten> Written;
+    std::vector<int32_t> Ids;
     std::string Content;
     for (size_t I = 0; I < Lines().size(); ++I) {
         const TLineSpec& S = Lines()[I];
         SCOPED_TRACE(std::string(S.Request) + " embed " + std::to_string(S.Embed));
-        ASSERT_NE(Lib.AddTrueTypeFont(Ascii16(S.Request), S.Embed), 0);
+        Ids.push_back(Lib.AddTrueTypeFont(Ascii16(S.Request), S.Embed));
+        ASSERT_NE(Ids.back(), 0);
         TWritten W;
         W.Font = dynamic_cast<TPDFFont*>(Lib.FSelDoc->Font(Lib.FSelDoc->FontCount() - 1));
         ASSERT_NE(W.Font, nullptr);
@@ -364,8 +393,8 @@ TEST(oracle, truetype_fonts) {
         Want.Italic = S.Italic;
         Want.CharSet = S.CharSet;
         ASSERT_TRUE(platform::ResolvePlatformFont(Want, W.Face));
-        Content += "BT\n/" + W.Resource + " 12 Tf\n1 0 0 1 40 " + std::to_string(770 - 52 * int(I)) +
-                   " Tm\n" + HexString(W.Codes) + " Tj\nET\n";
+        Content += "BT\n/" + W.Resource + " 12 Tf\n1 0 0 1 40 " +
+                   std::to_string(770 - 52 * int(I)) + " Tm\n" + HexString(W.Codes) + " Tj\nET\n";
         Written.push_back(std::move(W));
     }
     auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
@@ -419,7 +448,8 @@ TEST(oracle, truetype_fonts) {
     }
     ASSERT_EQ(TextLines.size(), Lines().size()) << Text.out;
     for (size_t I = 0; I < Lines().size(); ++I)
-        EXPECT_EQ(TextLines[I], ToUtf8(Lines()[I].Text))
+        EXPECT_EQ(TextLines[I],
+                  ToUtf8(Lines()[I].Extracted ? Lines()[I].Extracted : Lines()[I].Text))
             << Lines()[I].Request << " embed " << Lines()[I].Embed;
 
     // ---- Widths, descriptor, kerning and program of each font ----
@@ -427,6 +457,7 @@ TEST(oracle, truetype_fonts) {
     ASSERT_NE(FT.Lib, nullptr);
     std::map<std::string, std::string> FileData;  // font files by path
     std::map<std::pair<std::string, int>, TFaceFacts> Facts;
+    size_t WidthsCompared = 0, KernCompared = 0, TablesCompared = 0;
     for (size_t I = 0; I < Lines().size(); ++I) {
         const TLineSpec& S = Lines()[I];
         const TWritten& W = Written[I];
@@ -466,8 +497,8 @@ TEST(oracle, truetype_fonts) {
         velmo::test::TFace Ft(FT.Lib, Data, W.Face.FaceIndex);
         ASSERT_NE(Ft.Face, nullptr);
         ASSERT_EQ(int64_t(Ft.Face->units_per_EM), Face.Upem);
-        ASSERT_EQ(FT_Select_Charmap(Ft.Face, S.CodePage == 0 ? FT_ENCODING_MS_SYMBOL
-                                                             : FT_ENCODING_UNICODE),
+        ASSERT_EQ(FT_Select_Charmap(Ft.Face,
+                                    S.CodePage == 0 ? FT_ENCODING_MS_SYMBOL : FT_ENCODING_UNICODE),
                   0);
         const auto First = NumberOf(Dict, "FirstChar"), Last = NumberOf(Dict, "LastChar");
         ASSERT_TRUE(First && Last) << Dict;
@@ -497,12 +528,14 @@ TEST(oracle, truetype_fonts) {
             ++Compared;
         }
         EXPECT_GT(Compared, 150);
+        WidthsCompared += size_t(Compared);
         // The font's own widths of the line's characters are those of their codes.
         const std::u16string_view Chars = S.Text;
         for (size_t K = 0; K < Chars.size(); ++K) {
             const auto Wd = WidthOfCode(uint8_t(W.Codes[K]));
             ASSERT_TRUE(Wd) << "code " << int(uint8_t(W.Codes[K])) << " outside the widths";
-            EXPECT_EQ(double(W.Font->CharWidth(Chars[K])), *Wd) << "U+" << std::hex << int(Chars[K]);
+            EXPECT_EQ(double(W.Font->CharWidth(Chars[K])), *Wd)
+                << "U+" << std::hex << int(Chars[K]);
         }
 
         // The descriptor, from the face's tables.
@@ -549,6 +582,7 @@ TEST(oracle, truetype_fonts) {
                 for (const auto& [Tag, Bytes] : Theirs) {
                     const auto It = Own.find(Tag);
                     if (It == Own.end()) continue;
+                    ++TablesCompared;
                     EXPECT_TRUE(It->second == Bytes)
                         << "table " << Tag << ": " << It->second.size() << " bytes embedded, "
                         << Bytes.size() << " in the face";
@@ -594,12 +628,13 @@ TEST(oracle, truetype_fonts) {
             };
             EXPECT_TRUE(Missing.empty()) << Missing.size() << " pairs missing:" << Listed(Missing);
             EXPECT_TRUE(Extra.empty()) << Extra.size() << " pairs too many:" << Listed(Extra);
-            // The same through the character pairs the interface takes.
-            const std::vector<int>& Chars1252 = CodeChar[1252];
+            KernCompared += Expected.size();
+            // The same through the interface, which takes a pair as the
+            // pairs are kept: by code.
+            ASSERT_EQ(Lib.SelectFont(Ids[I]), 1);
             for (const auto& [A, B, V] : Face.Kern) {
-                const std::u16string Pair = {char16_t(Chars1252[size_t(A)]),
-                                             char16_t(Chars1252[size_t(B)])};
-                EXPECT_EQ(W.Font->GetKernAmount(Pair[0], Pair[1]), int32_t(-Scaled(V, Face.Upem)))
+                EXPECT_EQ(Lib.GetKerning({char16_t(A), char16_t(B)}),
+                          int32_t(-Scaled(V, Face.Upem)))
                     << "codes " << A << ' ' << B;
             }
         }
@@ -614,6 +649,8 @@ TEST(oracle, truetype_fonts) {
     ASSERT_TRUE(CyrFirst && *CyrFirst <= 192 && size_t(192 - *CyrFirst) < CyrWidths.size());
     EXPECT_EQ(double(Written[Cyrillic].Font->CharWidth(0x0410)),
               CyrWidths[size_t(192 - *CyrFirst)]);
+    std::printf("%zu lines, %zu widths, %zu kerning pairs, %zu tables of a collection face\n",
+                Lines().size(), WidthsCompared, KernCompared, TablesCompared);
 }
 
 }  // namespace
