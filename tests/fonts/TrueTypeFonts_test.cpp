@@ -661,6 +661,49 @@ TEST(FontsFromStreams, WindowsCmapsGiveGlyphIndices) {
     }
 }
 
+// A format 2 subtable: bytes 0x20-0x7F stand alone (subheader 0) and 0x81
+// leads two-byte codes (subheader 1, low bytes 0x40-0x41).
+std::string CmapFormat2(const std::map<uint16_t, uint16_t>& Single,
+                        const std::map<uint16_t, uint16_t>& Double) {
+    std::string Keys;
+    for (int H = 0; H < 256; ++H) Keys += BE16(H == 0x81 ? 8 : 0);
+    std::string Glyphs0, Glyphs1;
+    for (int C = 0x20; C < 0x80; ++C) Glyphs0 += BE16(Single.count(uint16_t(C)) ? Single.at(uint16_t(C)) : 0);
+    for (int L = 0x40; L < 0x42; ++L)
+        Glyphs1 += BE16(Double.count(uint16_t(0x8100 | L)) ? Double.at(uint16_t(0x8100 | L)) : 0);
+    // idRangeOffset counts from the field itself to the subheader's glyphs.
+    std::string Subs = BE16(0x20) + BE16(0x60) + BE16(0) + BE16(2 + 8);
+    Subs += BE16(0x40) + BE16(2) + BE16(0) + BE16(2 + uint32_t(Glyphs0.size()));
+    const std::string Body = Keys + Subs + Glyphs0 + Glyphs1;
+    return BE16(2) + BE16(uint32_t(6 + Body.size())) + BE16(0) + Body;
+}
+
+TEST(FontsFromStreams, HighByteCmapsGiveGlyphIndices) {
+    TTestFace Face;
+    Face.Chars = u"ABC";
+    Face.Advances = {1000, 1100, 1200, 1300};
+    Face.Cmaps = {{3, 1, CmapFormat2({{u'A', 1}, {u'B', 2}}, {{0x8141, 3}})}};
+    const std::string Data = Face.Build();
+    TPDFTrueTypeParser P;
+    P.LoadFromString(Data);
+    const TPDFTTEncodingRecord& Rec = P.Getcmap(P.Findcmap(3, 1));
+    EXPECT_EQ(Rec.GlyphOfCode(u'A'), 1);
+    EXPECT_EQ(Rec.GlyphOfCode(u'B'), 2);
+    EXPECT_EQ(Rec.GlyphOfCode(0x8141), 3);
+    EXPECT_EQ(Rec.GlyphOfCode(0x8140), -1);
+    EXPECT_EQ(Rec.GlyphOfCode(0x81), -1) << "a lead byte is no code of its own";
+    TFontStore T;
+    auto F = T.NewFont();
+    TStringStream Source(Data);
+    ASSERT_TRUE(F->NewTrueTypeFontFromStream(Source));
+    EXPECT_EQ(F->GetCharacterCodes(u"BA"), std::string("\0\x02\0\x01", 4));
+    // Damaged: every truncation reads within the table.
+    for (size_t N = 0; N < Data.size(); N += 13) {
+        TPDFTrueTypeParser Q;
+        Q.LoadFromString(Data.substr(0, N));
+    }
+}
+
 TEST(FontsFromStreams, OpenTypeOutlinesAndRefusals) {
     TTestFace Face;
     Face.Version = 0x4F54544F;
