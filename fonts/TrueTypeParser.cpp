@@ -895,6 +895,20 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
                 }
                 break;
             }
+            case 12: {
+                // The characters of the Basic Multilingual Plane; the work
+                // is bounded however the groups overlap or repeat.
+                S.Skip(6);
+                const uint32_t Groups = S.U32();
+                size_t Budget = size_t(1) << 20;
+                for (uint32_t K = 0; K < Groups && !S.Short() && Budget > 0; ++K) {
+                    const uint32_t Start = S.U32(), End = S.U32(), Glyph = S.U32();
+                    if (S.Short()) break;
+                    for (uint32_t C = Start; C <= End && C <= 0xFFFF && Budget > 0; ++C, --Budget)
+                        B.Add(C, (Glyph + (C - Start)) & 0xFFFF);
+                }
+                break;
+            }
             default:
                 break;
         }
