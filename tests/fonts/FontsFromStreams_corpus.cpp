@@ -46,9 +46,11 @@ constexpr size_t kMaxCharsPerFont = 4096;
 constexpr int kFaultsShown = 4;
 
 struct TStreamFontCounts {
-    int Programs = 0;  // FontFile2 and OpenType FontFile3 streams found
-    int Checked = 0;   // fonts compared with FreeType
-    long Chars = 0;    // characters compared
+    // By kind: 0 TrueType (FontFile2), 1 OpenType (FontFile3).
+    int Programs[2] = {0, 0};  // streams found
+    int Checked[2] = {0, 0};   // fonts compared with FreeType
+    long Chars = 0;            // characters compared
+    int Capped = 0;            // fonts with more characters than are compared
 };
 
 // The subtables a font made from a stream maps characters through, in the
@@ -137,6 +139,11 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
     } catch (const std::exception& E) {
         Raised = E.what();
     }
+    // Whatever the bytes, the constructor answers with a font or none.
+    if (!Raised.empty()) {
+        Notes += "FAULT " + Where + ": the constructor raises " + vpltest::OneLine(Raised) + "\n";
+        return;
+    }
     auto Skip = [&](const std::string& Reason) { Notes += "skip " + Reason + ": " + Where + "\n"; };
     TFace Face(Lib, Data);
     if (!Face.Face) return Skip("FreeType cannot open the program");
@@ -151,7 +158,9 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
             Format = ListedFormat(P, S.first, S.second);
             break;
         }
-    if (Format < 0) return Skip("no Unicode cmap");
+    if (Format < 0)
+        return Skip(P.FindTable("cmap") < 0 ? "no cmap table"
+                                            : "a cmap without a Unicode subtable");
     const std::string Which =
         "(" + std::to_string(Ids.first) + "," + std::to_string(Ids.second) + ")";
     // FreeType drops a subtable it finds broken and may make a Unicode map
@@ -169,7 +178,7 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
         const std::string Why = Sub >= 0 ? MalformedReason(P, P.Getcmap(Sub)) : std::string();
         return Skip("FreeType drops the Unicode subtable" + (Why.empty() ? "" : " (" + Why + ")"));
     }
-    if (OpenType && !Made && Raised.empty()) {
+    if (OpenType && !Made) {
         FT_ULong Length = 0;
         if (FT_Load_Sfnt_Table(Face.Face, TTAG_CFF, 0, nullptr, &Length) != 0)
             return Skip("OpenType program without CFF outlines");
@@ -177,17 +186,13 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
     auto* Head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(Face.Face, FT_SFNT_HEAD));
     const uint32_t Upem = Head ? Head->Units_Per_EM : Face.Face->units_per_EM;
     if (Upem == 0) return Skip("unitsPerEm 0");
-    if (!Raised.empty()) {
-        Notes += "FAULT " + Where + ": the constructor raises " + vpltest::OneLine(Raised) + "\n";
-        return;
-    }
     auto* F = dynamic_cast<TPDFFont*>(Made);
     if (!F) {
         Notes += "FAULT " + Where + ": no font made of a program FreeType opens with a " + Which +
                  " subtable\n";
         return;
     }
-    ++N.Checked;
+    ++N.Checked[OpenType];
     // The characters FreeType maps, lone surrogates aside: text never holds
     // one on its own.
     std::vector<std::pair<char16_t, uint32_t>> Chars;
@@ -198,6 +203,7 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
             if (C < 0xD800 || C > 0xDFFF) Chars.emplace_back(char16_t(C), Glyph);
     }
     if (Chars.size() > kMaxCharsPerFont) {
+        ++N.Capped;
         std::vector<std::pair<char16_t, uint32_t>> Spread;
         for (size_t K = 0; K < kMaxCharsPerFont; ++K)
             Spread.push_back(Chars[K * Chars.size() / kMaxCharsPerFont]);
@@ -209,6 +215,15 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
     if (Desc)
         if (auto* V = ObjAs<TPDFNumeric>(Follow(Desc->FindValueByKeyName("DW", false))))
             DW = V->AsInteger();
+    // The parser keeps hmtx advances as thousandths of an em cut toward
+    // zero: advance × 1000 / unitsPerEm in integer division. A width
+    // rounded from the same value is within 1 of it.
+    auto Thousandths = [&](FT_UInt G, FT_Fixed& Advance) {
+        return FT_Get_Advance(Face.Face, G, FT_LOAD_NO_SCALE, &Advance) == 0
+                   ? int64_t(Advance) * 1000 / int64_t(Upem)
+                   : int64_t(-1);
+    };
+    const FT_UInt SpaceGlyph = FT_Get_Char_Index(Face.Face, 0x20);
     int CodeFaults = 0, WidthFaults = 0, WFaults = 0;
     std::string Detail;
     auto Note = [&](int& Count, const std::string& Text) {
@@ -219,23 +234,26 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
         ++N.Chars;
         char U[16];
         std::snprintf(U, sizeof U, "U+%04X", unsigned(C));
-        const std::string Expected{char(Glyph >> 8), char(Glyph & 0xFF)};
+        const std::string Codes{char(Glyph >> 8), char(Glyph & 0xFF)};
         const std::string Got = F->GetCharacterCodes(std::u16string(1, C));
-        if (Got != Expected)
+        if (Got != Codes)
             Note(CodeFaults, std::string(U) + " codes " + HexBytes(Got) + ", expected " +
-                                 HexBytes(Expected) + " (glyph " + std::to_string(Glyph) + ")");
+                                 HexBytes(Codes) + " (glyph " + std::to_string(Glyph) + ")");
         FT_Fixed Advance = 0;
-        if (FT_Get_Advance(Face.Face, Glyph, FT_LOAD_NO_SCALE, &Advance) != 0) continue;
-        // The parser keeps hmtx advances as thousandths of an em cut toward
-        // zero: advance × 1000 / unitsPerEm in integer division. A width
-        // rounded from the same value is within 1 of it.
-        const int64_t Width = int64_t(Advance) * 1000 / int64_t(Upem);
+        const int64_t Width = Thousandths(Glyph, Advance);
+        if (Width < 0) continue;
+        // CharWidth measures a no-break space as a space, whatever glyph the
+        // font gives it.
+        const FT_UInt Measured = C == 0xA0 ? SpaceGlyph : Glyph;
+        FT_Fixed MeasuredAdvance = 0;
+        const int64_t Expected = Measured ? Thousandths(Measured, MeasuredAdvance) : -1;
         const int32_t Ours = F->CharWidth(int32_t(C));
-        if (std::abs(Ours - Width) > 1)
+        if (Expected >= 0 && std::abs(Ours - Expected) > 1)
             Note(WidthFaults, std::string(U) + " CharWidth " + std::to_string(Ours) +
-                                  ", expected " + std::to_string(Width) + " (glyph " +
-                                  std::to_string(Glyph) + ", advance " + std::to_string(Advance) +
-                                  "/" + std::to_string(Upem) + ")");
+                                  ", expected " + std::to_string(Expected) + " (glyph " +
+                                  std::to_string(Measured) + ", advance " +
+                                  std::to_string(MeasuredAdvance) + "/" + std::to_string(Upem) +
+                                  ")");
         const int32_t InW = W[Glyph & 0xFFFF] >= 0 ? W[Glyph & 0xFFFF] : DW;
         if (std::abs(InW - Width) > 1)
             Note(WFaults, std::string(U) + " /W of glyph " + std::to_string(Glyph) + " " +
@@ -268,12 +286,13 @@ int CheckStreamFontsFile(const std::filesystem::path& File, std::string& Report)
             for (const auto& [I, Descriptor, S] : FontFileStreams(D, Key)) {
                 const bool OpenType = Key == std::string_view("FontFile3");
                 if (OpenType && NameValue(S->FDictionary, "Subtype") != "OpenType") continue;
-                ++N.Programs;
+                ++N.Programs[OpenType];
                 const std::string FontName = NameValue(Descriptor, "FontName");
-                const std::string Where = std::string(OpenType ? "OpenType" : "TrueType") +
-                                          " program of object " +
-                                          std::to_string(D.IndObj(I)->ObjNum()) + " " +
-                                          (FontName.empty() ? "(unnamed)" : FontName);
+                const std::string Where =
+                    std::string(OpenType ? "OpenType" : "TrueType") + " program " +
+                    (S->FIsIndirect ? "object " + std::to_string(S->FIndObjNum) + " " : "") +
+                    "of descriptor " + std::to_string(D.IndObj(I)->ObjNum()) + " " +
+                    (FontName.empty() ? "(unnamed)" : FontName);
                 std::string Data;
                 try {
                     Data = S->GetDecodedStream();
@@ -290,8 +309,9 @@ int CheckStreamFontsFile(const std::filesystem::path& File, std::string& Report)
             }
         }
     }
-    Report = std::to_string(N.Programs) + " " + std::to_string(N.Checked) + " " +
-             std::to_string(N.Chars) + "\n" + Notes;
+    Report = std::to_string(N.Programs[0]) + " " + std::to_string(N.Programs[1]) + " " +
+             std::to_string(N.Checked[0]) + " " + std::to_string(N.Checked[1]) + " " +
+             std::to_string(N.Chars) + " " + std::to_string(N.Capped) + "\n" + Notes;
     return Notes.find("FAULT") == std::string::npos ? 0 : 1;
 }
 
@@ -315,7 +335,7 @@ TEST(corpus, fonts_from_streams) {
         if (ChildFailed(Name, R)) continue;
         TStreamFontCounts N;
         std::istringstream In(R.report);
-        In >> N.Programs >> N.Checked >> N.Chars;
+        In >> N.Programs[0] >> N.Programs[1] >> N.Checked[0] >> N.Checked[1] >> N.Chars >> N.Capped;
         const std::string Notes =
             R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         std::istringstream Lines(Notes);
@@ -327,20 +347,25 @@ TEST(corpus, fonts_from_streams) {
             ADD_FAILURE() << Name << " disagrees with FreeType:\n" << Notes.substr(0, 3000);
         else if (!Notes.empty())
             std::cout << Name << ":\n" << Notes;
-        if (N.Programs > 0) ++Files;
-        Total.Programs += N.Programs;
-        Total.Checked += N.Checked;
+        if (N.Programs[0] + N.Programs[1] > 0) ++Files;
+        for (int K : {0, 1}) {
+            Total.Programs[K] += N.Programs[K];
+            Total.Checked[K] += N.Checked[K];
+        }
         Total.Chars += N.Chars;
+        Total.Capped += N.Capped;
     }
     const double Secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     std::printf(
-        "%d programs in %d files (of %zu candidates); %d fonts compared with FreeType, "
-        "%ld characters, %d with faults; %.1f s\n",
-        Total.Programs, Files, Candidates.size(), Total.Checked, Total.Chars, Faulty, Secs);
+        "%d TrueType and %d OpenType programs in %d files (of %zu candidates); compared "
+        "with FreeType %d and %d fonts, %ld characters (%d fonts capped at %zu); %d fonts with "
+        "faults; %.1f s\n",
+        Total.Programs[0], Total.Programs[1], Files, Candidates.size(), Total.Checked[0],
+        Total.Checked[1], Total.Chars, Total.Capped, kMaxCharsPerFont, Faulty, Secs);
     for (const auto& [Reason, Count] : Skipped)
         std::printf("  skipped %d: %s\n", Count, Reason.c_str());
-    EXPECT_GT(Total.Checked, 0);
+    EXPECT_GT(Total.Checked[0] + Total.Checked[1], 0);
 }
 
 }  // namespace
