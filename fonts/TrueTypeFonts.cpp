@@ -337,7 +337,8 @@ struct TPDFFont::TSubsetState {
     bool Bold = false, Italic = false;
     bool Ready = false;
     OUTLINETEXTMETRICW Metrics;
-    std::string FontData;
+    // The face data and the subsetter's view of it.
+    std::shared_ptr<TFontPackageSource> Source;
     std::vector<int32_t> WidthOf;       // per character, -1 when not asked yet
     std::vector<uint8_t> WidthInLookup; // per character: in the width lookup
     // The last package, by the distinct codes, platform and encoding it was
@@ -489,11 +490,14 @@ bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*For
     const uint32_t ConvertPage = N.UseWinAnsi ? 1252 : (N.CodePage == 0 ? CP_ACP : uint32_t(N.CodePage));
     for (int32_t C = FirstChar; C <= LastChar; ++C) {
         char16_t Ch = 0;
-        const bool Converted = CodePageCharToWide(ConvertPage, uint8_t(C), Ch);
+        // A symbol font's codes are its characters: each code measures the
+        // glyph it draws, not a glyph of the code page's character.
+        const bool Converted =
+            Symbol ? (Ch = char16_t(C), true) : CodePageCharToWide(ConvertPage, uint8_t(C), Ch);
         int32_t W = 0;
         GetCharWidthW(Dc, Ch, Ch, &W);
         Widths[size_t(C - FirstChar)] = W;
-        if (!N.UseWinAnsi && N.CodePage == 0)
+        if (Symbol || (!N.UseWinAnsi && N.CodePage == 0))
             FWidthLookup->AddWidth(uint16_t(C), W);
         else if (Converted)
             FWidthLookup->AddWidth(Ch, W);
@@ -600,7 +604,8 @@ bool TPDFFont::NewSubsettedTrueTypeFont(std::string_view FontName, std::u16strin
                 MaxGlyph = std::max<int32_t>(MaxGlyph, G);
             }
             if (MaxGlyph >= 0) FGIDToCID.resize(size_t(MaxGlyph) + 1);
-            St.FontData = Font.FontData();
+            St.Source = std::make_shared<TFontPackageSource>(
+                std::make_shared<const std::string>(Font.FontData()));
             St.Ready = true;
         }
         // Widths of the characters not asked for yet, in one call over
@@ -668,13 +673,11 @@ bool TPDFFont::NewSubsettedTrueTypeFont(std::string_view FontName, std::u16strin
         if (!St.Package.empty() && St.PackageCodes == Distinct && St.PackagePlatform == Platform &&
             St.PackageEncoding == Encoding) {
             Packaged = true;
-        } else if (IsTrueTypeData(St.FontData) && St.FontData.size() < 0xFFFFFFFFu &&
-                   Distinct.size() <= 0xFFFF) {
+        } else if (St.Source && IsTrueTypeData(St.Source->Data()) && Distinct.size() <= 0xFFFF) {
             uint8_t* Package = nullptr;
             uint32_t PackageSize = 0, Written = 0;
             const uint32_t R = CreateFontPackage(
-                reinterpret_cast<const uint8_t*>(St.FontData.data()), uint32_t(St.FontData.size()),
-                &Package, &PackageSize, &Written, TTFCFP_FLAGS_SUBSET, 0, TTFCFP_SUBSET, 0, Platform,
+                *St.Source, &Package, &PackageSize, &Written, TTFCFP_FLAGS_SUBSET, 0, TTFCFP_SUBSET, 0, Platform,
                 Encoding, Distinct.data(), uint16_t(Distinct.size()), FontPackageAlloc,
                 FontPackageRealloc, FontPackageFree, nullptr);
             if (R == 0 && Package) {

@@ -422,6 +422,10 @@ TEST(TrueTypeFonts, InstalledFamilies) {
     EXPECT_EQ(T.Get(Symbol->FFontDict, "Encoding"), nullptr);
     EXPECT_EQ(T.Out(T.Get(T.Dict(Symbol->FFontDict, "FontDescriptor"), "Flags")), "4");
     EXPECT_EQ(Symbol->GetCharacterCodes(std::u16string(1, char16_t(0xB7))), "\xB7");
+    // Codes measure the glyphs they draw, also where the ANSI page would
+    // read another character (128 is the Euro there).
+    EXPECT_EQ(Symbol->CharWidth(0x80), Symbol->Widths[size_t(0x80 - Symbol->FirstChar)]);
+    EXPECT_GT(Symbol->Widths[size_t(0x80 - Symbol->FirstChar)], 500);
 
     if (Installed("Courier New", "LiberationMono")) {
         auto Mono = T.NewFont();
