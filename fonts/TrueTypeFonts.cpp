@@ -302,6 +302,39 @@ int32_t DescriptorFlags(const OUTLINETEXTMETRICW& M) {
     return (M.tmCharSet == SYMBOL_CHARSET ? 4 : 32) + ((M.tmPitchAndFamily & TMPF_FIXED_PITCH) ? 0 : 1);
 }
 
+// The descriptor entries of a font of an installed face, from Type to
+// AvgWidth, in their order.
+void AddDescriptorEntries(TPDFStructure& S, TPDFDictionary& Desc, std::string_view FontName,
+                          const OUTLINETEXTMETRICW& M, int32_t CapHeight) {
+    Desc.Add("Type", S.NewCommonName("FontDescriptor"));
+    Desc.Add("FontName", S.NewName(FontName));
+    Desc.Add("FontBBox", S.NewIntArray({M.otmrcFontBox.left, M.otmrcFontBox.bottom,
+                                        M.otmrcFontBox.right, M.otmrcFontBox.top}));
+    Desc.Add("Flags", S.NewNumeric(DescriptorFlags(M)));
+    Desc.Add("MissingWidth", S.NewNumeric(750));
+    Desc.Add("StemV", S.NewNumeric(0));
+    Desc.Add("ItalicAngle", S.NewNumeric(M.otmItalicAngle / 10));
+    Desc.Add("CapHeight", S.NewNumeric(CapHeight));
+    Desc.Add("Ascent", S.NewNumeric(M.otmAscent));
+    Desc.Add("Descent", S.NewNumeric(-std::abs(M.otmDescent)));
+    Desc.Add("MaxWidth", S.NewNumeric(M.tmMaxCharWidth));
+    Desc.Add("AvgWidth", S.NewNumeric(M.tmAveCharWidth));
+}
+
+// The metrics a font of an installed face keeps.
+void KeepMetrics(TPDFFont& F, const OUTLINETEXTMETRICW& M) {
+    F.FBound = {M.otmrcFontBox.left, M.otmrcFontBox.top, M.otmrcFontBox.right,
+                M.otmrcFontBox.bottom};
+    F.FAscent = M.otmAscent;
+    F.FDescent = -std::abs(M.otmDescent);
+    F.FAscentTM = M.tmAscent;
+    F.FDescentTM = -std::abs(M.tmDescent);
+    F.FInternalLeading = M.tmInternalLeading;
+    F.FExternalLeading = M.tmExternalLeading;
+    F.FHeight = M.tmHeight;
+    F.FAveCharWidth = M.tmAveCharWidth;
+}
+
 std::string WithoutSpaces(std::string_view S) {
     std::string Out;
     for (char C : S)
@@ -431,32 +464,11 @@ bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*For
 
     const bool Symbol = M.tmCharSet == SYMBOL_CHARSET;
     auto* Desc = FStructure->NewDictionary();
-    Desc->Add("Type", FStructure->NewCommonName("FontDescriptor"));
-    Desc->Add("FontName", FStructure->NewName(PSName));
-    Desc->Add("FontBBox", FStructure->NewIntArray({M.otmrcFontBox.left, M.otmrcFontBox.bottom,
-                                                   M.otmrcFontBox.right, M.otmrcFontBox.top}));
-    Desc->Add("Flags", FStructure->NewNumeric(DescriptorFlags(M)));
-    Desc->Add("MissingWidth", FStructure->NewNumeric(750));
-    Desc->Add("StemV", FStructure->NewNumeric(0));
-    Desc->Add("ItalicAngle", FStructure->NewNumeric(M.otmItalicAngle / 10));
-    Desc->Add("CapHeight", FStructure->NewNumeric(M.tmAscent));
-    Desc->Add("Ascent", FStructure->NewNumeric(M.otmAscent));
-    Desc->Add("Descent", FStructure->NewNumeric(-std::abs(M.otmDescent)));
-    Desc->Add("MaxWidth", FStructure->NewNumeric(M.tmMaxCharWidth));
-    Desc->Add("AvgWidth", FStructure->NewNumeric(M.tmAveCharWidth));
+    AddDescriptorEntries(*FStructure, *Desc, PSName, M, M.tmAscent);
     if (ProgramRef) Desc->Add("FontFile2", ProgramRef);
     TPDFIndRef* DescRef = Register(Desc);
 
-    FBound = {M.otmrcFontBox.left, M.otmrcFontBox.top, M.otmrcFontBox.right,
-              M.otmrcFontBox.bottom};
-    FAscent = M.otmAscent;
-    FDescent = -std::abs(M.otmDescent);
-    FAscentTM = M.tmAscent;
-    FDescentTM = -std::abs(M.tmDescent);
-    FInternalLeading = M.tmInternalLeading;
-    FExternalLeading = M.tmExternalLeading;
-    FHeight = M.tmHeight;
-    FAveCharWidth = M.tmAveCharWidth;
+    KeepMetrics(*this, M);
 
     FFontDict = FStructure->NewDictionary();
     FFontDict->Add("Type", FStructure->NewCommonName("Font"));
@@ -744,20 +756,7 @@ bool TPDFFont::NewSubsettedTrueTypeFont(std::string_view FontName, std::u16strin
                     ProgramRef = Register(Program);
                     Desc->Add("FontFile2", ProgramRef);
                 }
-                Desc->Add("Type", FStructure->NewCommonName("FontDescriptor"));
-                Desc->Add("FontName", FStructure->NewName(FFontName));
-                Desc->Add("FontBBox",
-                          FStructure->NewIntArray({M.otmrcFontBox.left, M.otmrcFontBox.bottom,
-                                                   M.otmrcFontBox.right, M.otmrcFontBox.top}));
-                Desc->Add("Flags", FStructure->NewNumeric(DescriptorFlags(M)));
-                Desc->Add("MissingWidth", FStructure->NewNumeric(750));
-                Desc->Add("StemV", FStructure->NewNumeric(0));
-                Desc->Add("ItalicAngle", FStructure->NewNumeric(M.otmItalicAngle / 10));
-                Desc->Add("CapHeight", FStructure->NewNumeric(M.otmAscent));
-                Desc->Add("Ascent", FStructure->NewNumeric(M.otmAscent));
-                Desc->Add("Descent", FStructure->NewNumeric(-std::abs(M.otmDescent)));
-                Desc->Add("MaxWidth", FStructure->NewNumeric(M.tmMaxCharWidth));
-                Desc->Add("AvgWidth", FStructure->NewNumeric(M.tmAveCharWidth));
+                AddDescriptorEntries(*FStructure, *Desc, FFontName, M, M.otmAscent);
                 auto* Descendant = FStructure->NewDictionary();
                 Descendant->Add("CIDToGIDMap", MapRef);
                 Descendant->Add("FontDescriptor", DescRef);
@@ -777,16 +776,7 @@ bool TPDFFont::NewSubsettedTrueTypeFont(std::string_view FontName, std::u16strin
                 FFontDict->Add("BaseFont", FStructure->NewName(FFontName));
                 FIndRef = Register(FFontDict);
 
-                FBound = {M.otmrcFontBox.left, M.otmrcFontBox.top, M.otmrcFontBox.right,
-                          M.otmrcFontBox.bottom};
-                FAscent = M.otmAscent;
-                FDescent = -std::abs(M.otmDescent);
-                FAscentTM = M.tmAscent;
-                FDescentTM = -std::abs(M.tmDescent);
-                FInternalLeading = M.tmInternalLeading;
-                FExternalLeading = M.tmExternalLeading;
-                FHeight = M.tmHeight;
-                FAveCharWidth = M.tmAveCharWidth;
+                KeepMetrics(*this, M);
             } else {
                 if (auto* ToUni = ObjAs<TPDFStream>(Value(FFontDict, "ToUnicode")))
                     ToUni->SetTo(ToUnicodeText, false);
