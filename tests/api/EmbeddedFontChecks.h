@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "api/VelmoPDF.h"
+#include "content/Painter.h"
+#include "document/PageTree.h"
 #include "tests/fonts/FreeTypeOutlines.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,6 +77,18 @@ inline std::string HexStringOf(std::string_view Bytes) {
 inline std::string TextLine(const std::string& Resource, int Y, std::string_view Codes) {
     return "BT\n/" + Resource + " 12 Tf\n1 0 0 1 40 " + std::to_string(Y) + " Tm\n" +
            HexStringOf(Codes) + " Tj\nET\n";
+}
+
+// Puts Content on the selected page of Lib as it stands and saves the
+// document to File. Raw content tells nobody: the page learns of it as of
+// any drawing.
+inline bool SaveWithPageContent(TVelmoPDF& Lib, const std::string& Content,
+                                const std::filesystem::path& File) {
+    auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
+    if (P == nullptr) return false;
+    P->Add(Content, '\n');
+    if (P->OnChange) P->OnChange(P);
+    return Lib.SaveToFile(File.u16string()) == 1;
 }
 
 // The lines pdftotext gives for the file, empty ones and page breaks left out.

@@ -246,12 +246,8 @@ TEST(oracle, fonts_from_streams) {
         Expected.push_back(fontcheck::Utf8Of(W.Text));
         Y -= 30;
     }
-    auto* P = dynamic_cast<TPDFPainter*>(Doc->PageTree()->Painter());
-    ASSERT_NE(P, nullptr);
-    P->Add(Content, '\n');
-    if (P->OnChange) P->OnChange(P);
     const auto File = Dir / "fonts-from-files.pdf";
-    ASSERT_EQ(Lib.SaveToFile(File.u16string()), 1);
+    ASSERT_TRUE(fontcheck::SaveWithPageContent(Lib, Content, File));
 
     const auto Check = vpltest::RunCommand({"qpdf", "--check", File.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;

@@ -24,6 +24,7 @@
 #include "platform/fonts/PlatformFonts.h"
 #include "tests/fonts/FreeTypeHandles.h"
 #include FT_ADVANCES_H
+#include "tests/api/EmbeddedFontChecks.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -310,33 +311,6 @@ const std::vector<TLineSpec>& Lines() {
     return L;
 }
 
-std::string HexString(const std::string& Bytes) {
-    static const char* D = "0123456789ABCDEF";
-    std::string S = "<";
-    for (unsigned char C : Bytes) {
-        S += D[C >> 4];
-        S += D[C & 15];
-    }
-    return S + ">";
-}
-
-std::string ToUtf8(std::u16string_view S) {
-    std::string Out;
-    for (char16_t C : S) {
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 0x3F));
-        } else {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        }
-    }
-    return Out;
-}
-
 std::u16string Ascii16(const std::string& S) { return std::u16string(S.begin(), S.end()); }
 std::string Ascii8(const std::u16string& S) { return std::string(S.begin(), S.end()); }
 
@@ -394,14 +368,10 @@ TEST(oracle, truetype_fonts) {
         Want.CharSet = S.CharSet;
         ASSERT_TRUE(platform::ResolvePlatformFont(Want, W.Face));
         Content += "BT\n/" + W.Resource + " 12 Tf\n1 0 0 1 40 " +
-                   std::to_string(770 - 52 * int(I)) + " Tm\n" + HexString(W.Codes) + " Tj\nET\n";
+                   std::to_string(770 - 52 * int(I)) + " Tm\n" + fontcheck::HexStringOf(W.Codes) + " Tj\nET\n";
         Written.push_back(std::move(W));
     }
-    auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
-    ASSERT_NE(P, nullptr);
-    P->Add(Content, '\n');
-    if (P->OnChange) P->OnChange(P);
-    ASSERT_EQ(Lib.SaveToFile(File.u16string()), 1);
+    ASSERT_TRUE(fontcheck::SaveWithPageContent(Lib, Content, File));
 
     const auto Check = vpltest::RunCommand({"qpdf", "--check", File.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
@@ -449,7 +419,7 @@ TEST(oracle, truetype_fonts) {
     ASSERT_EQ(TextLines.size(), Lines().size()) << Text.out;
     for (size_t I = 0; I < Lines().size(); ++I)
         EXPECT_EQ(TextLines[I],
-                  ToUtf8(Lines()[I].Extracted ? Lines()[I].Extracted : Lines()[I].Text))
+                  fontcheck::Utf8Of(Lines()[I].Extracted ? Lines()[I].Extracted : Lines()[I].Text))
             << Lines()[I].Request << " embed " << Lines()[I].Embed;
 
     // ---- Widths, descriptor, kerning and program of each font ----

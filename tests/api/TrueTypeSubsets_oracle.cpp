@@ -133,11 +133,7 @@ TEST(oracle, truetype_subsets) {
         Expected.push_back(fontcheck::Utf8Of(Rest));
         Y -= 30;
     }
-    auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
-    ASSERT_NE(P, nullptr);
-    P->Add(Content, '\n');
-    if (P->OnChange) P->OnChange(P);
-    ASSERT_EQ(Lib.SaveToFile(File.u16string()), 1);
+    ASSERT_TRUE(fontcheck::SaveWithPageContent(Lib, Content, File));
 
     const auto Check = vpltest::RunCommand({"qpdf", "--check", File.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
