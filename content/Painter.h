@@ -30,6 +30,15 @@ enum TPDFAlignment : uint8_t {
 enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
 enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
 
+// One line of a text block: its words, whether a break string of the text
+// ended it, and whether it is the first part of a word cut to fit.
+struct TPDFLineFlags {
+    int32_t WordCount = 0;
+    bool ForcedBreak = false;
+    bool WordBreak = false;
+};
+using TPDFTextBlockFlags = std::vector<TPDFLineFlags>;
+
 // Fonts and layout of HTML-formatted text.
 struct THTMLSettings {
     TPDFFontBase* NormalFont = nullptr;
@@ -297,6 +306,57 @@ public:
     void AppendText(std::u16string_view Text);
     void AppendSpace(double Space) { FLastX += Space; }
 
+    // ---- Multi-line and wrapped text ----
+    // Lines split at Delimiter, first baseline at YPos; Width serves the
+    // justified alignments. Flags, when given, is lengthened to the lines.
+    void DrawMultiLineWideText(double XPos, double YPos, std::u16string_view Delimiter,
+                               std::u16string_view Text, double Width);
+    void DrawMultiLineWideText(double XPos, double YPos, std::u16string_view Delimiter,
+                               std::u16string_view Text, TPDFTextBlockFlags& Flags, double Width);
+    void DrawMultiLineText(double XPos, double YPos, std::string_view Delimiter,
+                           std::string_view Text, double Width);
+    void DrawMultiLineText(double XPos, double YPos, std::string_view Delimiter,
+                           std::string_view Text, TPDFTextBlockFlags& Flags, double Width);
+    // The lines in a Width x Height box placed by a matrix; nothing for a
+    // box without area.
+    void DrawMultiLineWideTextMatrix(double Width, double Height, std::u16string_view Delimiter,
+                                     std::u16string_view Text, double eM11, double eM12,
+                                     double eM21, double eM22, double eDx, double eDy);
+    // Text wrapped to the column from XPos to XPos + Width.
+    void DrawWrappedWideText(double XPos, double YPos, double Width, std::u16string_view Text,
+                             std::u16string_view BreakString);
+    void DrawWrappedText(double XPos, double YPos, double Width, std::string_view Text,
+                         std::string_view BreakString);
+    std::u16string GetWrappedWideText(double Width, std::u16string_view Text,
+                                      std::u16string_view Delimiter,
+                                      std::u16string_view BreakString);
+    std::u16string GetWrappedWideText(double Width, std::u16string_view Text,
+                                      std::u16string_view Delimiter,
+                                      std::u16string_view BreakString, TPDFTextBlockFlags& Flags);
+    std::u16string GetWrappedWideTextBreakString(double Width, std::u16string_view Text,
+                                                 std::u16string_view Delimiter,
+                                                 std::u16string_view BreakString);
+    double GetWrappedWideTextHeight(double Width, std::u16string_view Text,
+                                    std::u16string_view BreakString);
+    double GetWrappedWideTextHeight(double Width, std::u16string_view Text,
+                                    std::u16string_view BreakString, TPDFTextBlockFlags& Flags);
+    int32_t GetWrappedWideTextLineCount(double Width, std::u16string_view Text,
+                                        std::u16string_view BreakString);
+    std::string GetWrappedText(double Width, std::string_view Text, std::string_view Delimiter,
+                               std::string_view BreakString);
+    std::string GetWrappedTextBreakString(double Width, std::string_view Text,
+                                          std::string_view Delimiter,
+                                          std::string_view BreakString);
+    double GetWrappedTextHeight(double Width, std::string_view Text, std::string_view BreakString);
+    int32_t GetWrappedTextLineCount(double Width, std::string_view Text,
+                                    std::string_view BreakString);
+    // The line breakers: lines of Text no wider than Width where words allow.
+    void BreakWideText(std::u16string_view Text, std::vector<std::u16string>& Lines,
+                       TPDFTextBlockFlags& Flags, std::u16string_view BreakString,
+                       double Width) const;
+    void BreakText(std::string_view Text, std::vector<std::string>& Lines,
+                   TPDFTextBlockFlags& Flags, std::string_view BreakString, double Width) const;
+
     // ---- State string ----
     // The text and graphics state as 28 tab-terminated fields; the font is
     // named by its serial in the registry of live fonts.
@@ -377,6 +437,9 @@ private:
     // The run's text operators for codes Codes of the characters Text (Text
     // empty for a byte run), kerned when the font and setting ask for it.
     void WriteRunText(std::string_view Codes, std::u16string_view Text, bool Wide);
+    // A block of lines (UTF-16, or bytes of codes when Wide is False).
+    struct TBlock;
+    void DrawBlock(const TBlock& Block);
 };
 
 // The paint operator for the four combinations of fill and outline.
