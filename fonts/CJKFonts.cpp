@@ -33,6 +33,7 @@ struct TCJKFontRow {
 };
 
 // Rows by (font ID - 1) / 4.
+// clang-format off
 constexpr std::array<TCJKFontRow, 4> kCJKFontRows = {{
     {"HeiseiKakuGo-W5", "UniJIS-UCS2-H", "Japan1", 4, 752, 737, -221, 4, {-92, -250, 1010, 922},
      {0x08, 0x01, 0x02, 0x0B, 0x06, 0, 0, 0, 0, 0, 0, 0}, 0},
@@ -43,6 +44,7 @@ constexpr std::array<TCJKFontRow, 4> kCJKFontRows = {{
     {"HYSMyeongJoStd-Medium", "UniKS-UCS2-H", "Korea1", 1, 880, 880, -120, 6,
      {0, -148, 1001, 880}, {0x01, 0x05, 0x00, 0x00, 0x06, 0, 0, 0, 0, 0, 0, 0}, 2},
 }};
+// clang-format on
 
 const TCJKFontRow* CJKFontRow(int32_t CJKFontID) {
     if (CJKFontID < 1 || CJKFontID > 16) return nullptr;

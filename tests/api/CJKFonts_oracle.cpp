@@ -51,7 +51,8 @@ TEST(oracle, cjk_fonts) {
             ASSERT_NE(Lib.AddCJKFont(L.ID), 0);
             L.Font = dynamic_cast<TPDFFont*>(Lib.FSelDoc->Font(Lib.FSelDoc->FontCount() - 1));
             ASSERT_NE(L.Font, nullptr);
-            EXPECT_EQ(Lib.FontReference(), std::u16string(L.Font->FName.begin(), L.Font->FName.end()));
+            EXPECT_EQ(Lib.FontReference(),
+                      std::u16string(L.Font->FName.begin(), L.Font->FName.end()));
         } else {
             L.Font = dynamic_cast<TPDFFont*>(Lib.FSelDoc->NewCJKFont(L.ID));
             ASSERT_NE(L.Font, nullptr);
@@ -59,7 +60,8 @@ TEST(oracle, cjk_fonts) {
         }
         L.Text = CJKLine(L.ID);
         for (char16_t C : L.Text) L.Width += L.Font->CharWidth(C) * 12.0 / 1000;
-        Content += fontcheck::TextLine(L.Font->FName, 760 - 30 * K, L.Font->GetCharacterCodes(L.Text));
+        Content +=
+            fontcheck::TextLine(L.Font->FName, 760 - 30 * K, L.Font->GetCharacterCodes(L.Text));
         Lines.push_back(L);
     }
     auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());

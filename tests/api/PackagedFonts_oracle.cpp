@@ -60,7 +60,8 @@ TEST(oracle, packaged_fonts) {
     ASSERT_NE(FontFile.find("LiberationSans"), std::string::npos) << FontFile;
     const std::string FontData = vpltest::ReadFile(FontFile);
     ASSERT_FALSE(FontData.empty());
-    const auto Metrics = vpltest::RunCommand({"/usr/bin/python3", "-c", kPackMetricsScript, FontFile});
+    const auto Metrics =
+        vpltest::RunCommand({"/usr/bin/python3", "-c", kPackMetricsScript, FontFile});
     ASSERT_EQ(Metrics.exitCode, 0) << Metrics.err;
     std::istringstream MetricLines(Metrics.out);
     std::string Name, Values, WidthText;

@@ -1,5 +1,7 @@
 // The built-in CJK fonts: the three objects each ID writes, in their order,
 // the identity codes of their text and the widths they measure it with.
+#include "fonts/CJKFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/Structure.h"
-#include "fonts/CJKFonts.h"
 #include "fonts/Font.h"
 
 namespace velmo {
@@ -85,9 +86,9 @@ const TCJKCase kCJKCases[] = {
     {2, "HeiseiKakuGo-W5-UniJIS-UCS2-H,Bold", "HeiseiKakuGo-W5,Bold", "UniJIS-UCS2-H",
      "<< /Supplement 4 /Ordering (Japan1) /Registry (Adobe) >>", 140, 4, "[-92 -250 1010 922]",
      "<0801020B0600000000000000>", 752, 737, -221},
-    {3, "HeiseiKakuGo-W5-UniJIS-UCS2-H,BoldItalic", "HeiseiKakuGo-W5,BoldItalic",
-     "UniJIS-UCS2-H", "<< /Supplement 4 /Ordering (Japan1) /Registry (Adobe) >>", 140, 4,
-     "[-92 -250 1010 922]", "<0801020B0600000000000000>", 752, 737, -221},
+    {3, "HeiseiKakuGo-W5-UniJIS-UCS2-H,BoldItalic", "HeiseiKakuGo-W5,BoldItalic", "UniJIS-UCS2-H",
+     "<< /Supplement 4 /Ordering (Japan1) /Registry (Adobe) >>", 140, 4, "[-92 -250 1010 922]",
+     "<0801020B0600000000000000>", 752, 737, -221},
     {4, "HeiseiKakuGo-W5-UniJIS-UCS2-H,Italic", "HeiseiKakuGo-W5,Italic", "UniJIS-UCS2-H",
      "<< /Supplement 4 /Ordering (Japan1) /Registry (Adobe) >>", 80, 4, "[-92 -250 1010 922]",
      "<0801020B0600000000000000>", 752, 737, -221},
@@ -163,15 +164,14 @@ TEST(CJKFonts, EveryIDWritesItsTableRowInOrder) {
 
         auto* CIDFont = ObjAs<TPDFDictionary>(St.Object(2));
         ASSERT_NE(CIDFont, nullptr);
-        std::vector<std::string> CIDKeys{"Type",     "DW",      "CIDSystemInfo", "FontDescriptor",
-                                         "BaseFont", "Subtype"};
+        std::vector<std::string> CIDKeys{"Type",           "DW",       "CIDSystemInfo",
+                                         "FontDescriptor", "BaseFont", "Subtype"};
         if (Korean) CIDKeys.push_back("W");
         EXPECT_EQ(TCJKStore::Keys(CIDFont), CIDKeys);
         EXPECT_EQ(St.Entry(CIDFont, "Type"), "/Font");
         EXPECT_EQ(St.Entry(CIDFont, "DW"), "1000");
         EXPECT_EQ(St.Entry(CIDFont, "CIDSystemInfo"), C.SystemInfo);
-        EXPECT_EQ(TCJKStore::Text(CIDFont->FindValueByKeyName("FontDescriptor", false)),
-                  "3 0 R");
+        EXPECT_EQ(TCJKStore::Text(CIDFont->FindValueByKeyName("FontDescriptor", false)), "3 0 R");
         EXPECT_EQ(St.Entry(CIDFont, "BaseFont"), std::string("/") + C.BaseFont);
         EXPECT_EQ(St.Entry(CIDFont, "Subtype"), "/CIDFontType0");
         if (Korean) {
@@ -257,10 +257,11 @@ TEST(CJKFonts, KoreanFontsMeasureTheWidthsViewersDraw) {
         int32_t Width;
     };
     const TCase Cases[] = {
-        {u' ', 278},     {u'\u00A0', 278}, {u'!', 278},      {u'"', 355},      {u'?', 556},
-        {u'@', 1000},    {u'A', 667},      {u'W', 944},      {u'i', 222},      {u'm', 833},
-        {u'|', 260},     {u'~', 584},      {u'\u00A1', 1000}, {u'\uAC00', 1000}, {u'\uD55C', 1000},
-        {u'\u3000', 1000}, {u'\uFF21', 1000}, {u'\u001F', 1000},
+        {u' ', 278},       {u'\u00A0', 278},  {u'!', 278},       {u'"', 355},
+        {u'?', 556},       {u'@', 1000},      {u'A', 667},       {u'W', 944},
+        {u'i', 222},       {u'm', 833},       {u'|', 260},       {u'~', 584},
+        {u'\u00A1', 1000}, {u'\uAC00', 1000}, {u'\uD55C', 1000}, {u'\u3000', 1000},
+        {u'\uFF21', 1000}, {u'\u001F', 1000},
     };
     for (int32_t ID : {5, 6, 9, 13, 16}) {
         TCJKStore St;
@@ -269,8 +270,8 @@ TEST(CJKFonts, KoreanFontsMeasureTheWidthsViewersDraw) {
         // One block: the characters below U+0100.
         EXPECT_EQ(F->FCIDWidths.size(), 513u) << ID;
         for (const TCase& C : Cases)
-            EXPECT_EQ(F->CharWidth(C.Ch), C.Width) << "font " << ID << ", U+" << std::hex
-                                                   << int(C.Ch);
+            EXPECT_EQ(F->CharWidth(C.Ch), C.Width)
+                << "font " << ID << ", U+" << std::hex << int(C.Ch);
     }
     EXPECT_EQ(&CJKCodeWidthTable("HYGoThic-Medium"), &CJKCodeWidthTable("HYGoThic-Medium"));
     EXPECT_EQ(CJKCodeWidthTable("HYGoThic-Medium"), CJKCodeWidthTable("HYSMyeongJoStd-Medium"));

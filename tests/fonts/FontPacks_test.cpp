@@ -1,5 +1,7 @@
 // Font-pack files: what the reader takes from their bytes, also from packs
 // whose lengths lie, and the simple WinAnsi TrueType font written from them.
+#include "fonts/FontPacks.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +12,6 @@
 #include "core/Flate.h"
 #include "core/Structure.h"
 #include "fonts/Font.h"
-#include "fonts/FontPacks.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -43,8 +44,8 @@ struct TPackSpec {
 };
 
 std::array<int32_t, 12> MetricsOf(const TFontPack& P) {
-    return {P.Llx,     P.Lly,     P.Urx,      P.Ury,      P.ItalicAngle, P.CapHeight,
-            P.Ascent,  P.Descent, P.MaxWidth, P.AvgWidth, P.FirstChar,   P.LastChar};
+    return {P.Llx,    P.Lly,     P.Urx,      P.Ury,      P.ItalicAngle, P.CapHeight,
+            P.Ascent, P.Descent, P.MaxWidth, P.AvgWidth, P.FirstChar,   P.LastChar};
 }
 
 // A structure numbering its new objects from 1 and keeping them.
@@ -140,10 +141,9 @@ TEST(FontPacks, FontIsAnEmbeddedWinAnsiTrueTypeFont) {
         auto* Desc = ObjAs<TPDFDictionary>(St.Get(F.FFontDict, "FontDescriptor"));
         ASSERT_NE(Desc, nullptr);
         EXPECT_EQ(TPackStore::Keys(Desc),
-                  (std::vector<std::string>{"Type", "FontName", "FontBBox", "Flags",
-                                            "MissingWidth", "StemV", "ItalicAngle", "CapHeight",
-                                            "Ascent", "Descent", "MaxWidth", "AvgWidth",
-                                            "FontFile2"}));
+                  (std::vector<std::string>{"Type", "FontName", "FontBBox", "Flags", "MissingWidth",
+                                            "StemV", "ItalicAngle", "CapHeight", "Ascent",
+                                            "Descent", "MaxWidth", "AvgWidth", "FontFile2"}));
         EXPECT_EQ(St.Entry(Desc, "FontName"), "/VelmoPackSans");
         EXPECT_EQ(St.Entry(Desc, "FontBBox"), "[-10 -200 900 800]");
         EXPECT_EQ(St.Entry(Desc, "Flags"), "34");
@@ -159,8 +159,7 @@ TEST(FontPacks, FontIsAnEmbeddedWinAnsiTrueTypeFont) {
         auto* Program = ObjAs<TPDFStream>(St.Get(Desc, "FontFile2"));
         ASSERT_NE(Program, nullptr);
         EXPECT_EQ(St.Entry(Program->FDictionary, "Length1"), "21");
-        EXPECT_EQ(St.Entry(Program->FDictionary, "Filter"),
-                  Compress ? "/FlateDecode" : "(none)");
+        EXPECT_EQ(St.Entry(Program->FDictionary, "Filter"), Compress ? "/FlateDecode" : "(none)");
         EXPECT_EQ(Program->GetDecodedStream(), Spec.Data);
 
         EXPECT_EQ(F.FFontName, "VelmoPackSans");
@@ -208,8 +207,8 @@ TEST(FontPacks, CharWidthOfATakesTheEntryOfItsCode) {
         int32_t WidthOfA;
     };
     // Widths 500, 501, 502, … from FirstChar on, LastChar 255.
-    for (const TCase& C : {TCase{65, 500}, TCase{60, 505}, TCase{32, 533}, TCase{0, 565},
-                           TCase{66, 0}}) {
+    for (const TCase& C :
+         {TCase{65, 500}, TCase{60, 505}, TCase{32, 533}, TCase{0, 565}, TCase{66, 0}}) {
         SCOPED_TRACE("FirstChar " + std::to_string(C.FirstChar));
         TPackSpec Spec;
         Spec.Metrics[10] = C.FirstChar;
