@@ -98,6 +98,9 @@ public:
                                   bool Embed) override;
     bool NewTrueTypeFontFromStream(TStream& Source) override;
     bool NewOpenTypeFont(TStream& Source) override;
+    // Built-in CJK fonts (IDs 1 … 16) and embedded fonts of font-pack files.
+    bool NewCJKFont(int32_t CJKFontID) override;
+    bool NewPackagedFont(std::u16string_view FontPack) override;
     void AddToSubset(std::u16string_view S, bool UpdateWidths) override;
     void UpdateSubsettedFont(bool UpdateFontDescriptor) override;
 
