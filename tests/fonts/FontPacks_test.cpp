@@ -23,7 +23,7 @@ void PutLE32(std::string& Out, int32_t V) {
 }
 
 // A pack written field by field; a length left unset is the true one.
-struct TPackSpec {
+struct TPackRecipe {
     std::string Name = "VelmoPackSans";
     std::string Data = std::string("\0\1\0\0 not a real font", 21);
     std::array<int32_t, 12> Metrics = {-10, -200, 900, 800, -12, 700, 750, -210, 950, 450, 65, 67};
@@ -91,9 +91,9 @@ struct TPackStore {
 
 // A font made from a pack written to a file of the test's folder.
 struct TPackFont {
-    explicit TPackFont(const TPackSpec& Spec, bool Compress = false) {
+    explicit TPackFont(const TPackRecipe& Recipe, bool Compress = false) {
         File = Dir / "test.fontpack";
-        vpltest::WriteFile(File, Spec.Bytes());
+        vpltest::WriteFile(File, Recipe.Bytes());
         Font = std::make_unique<TPDFFont>(&Store.S, "F1");
         Font->FCompress = Compress;
         Made = Font->NewPackagedFont(File.u16string());
@@ -106,19 +106,19 @@ struct TPackFont {
 };
 
 TEST(FontPacks, ReaderTakesEveryFieldInOrder) {
-    const TPackSpec Spec;
-    const TFontPack P = ReadFontPack(Spec.Bytes());
-    EXPECT_EQ(P.FontName, Spec.Name);
-    EXPECT_EQ(P.FontData, Spec.Data);
-    EXPECT_EQ(MetricsOf(P), Spec.Metrics);
-    EXPECT_EQ(P.Widths, Spec.Widths);
+    const TPackRecipe Recipe;
+    const TFontPack P = ReadFontPack(Recipe.Bytes());
+    EXPECT_EQ(P.FontName, Recipe.Name);
+    EXPECT_EQ(P.FontData, Recipe.Data);
+    EXPECT_EQ(MetricsOf(P), Recipe.Metrics);
+    EXPECT_EQ(P.Widths, Recipe.Widths);
 }
 
 TEST(FontPacks, FontIsAnEmbeddedWinAnsiTrueTypeFont) {
     for (bool Compress : {false, true}) {
         SCOPED_TRACE(Compress ? "compressed" : "plain");
-        const TPackSpec Spec;
-        TPackFont T(Spec, Compress);
+        const TPackRecipe Recipe;
+        TPackFont T(Recipe, Compress);
         ASSERT_TRUE(T.Made);
         TPDFFont& F = *T.Font;
         TPackStore& St = T.Store;
@@ -160,7 +160,7 @@ TEST(FontPacks, FontIsAnEmbeddedWinAnsiTrueTypeFont) {
         ASSERT_NE(Program, nullptr);
         EXPECT_EQ(St.Entry(Program->FDictionary, "Length1"), "21");
         EXPECT_EQ(St.Entry(Program->FDictionary, "Filter"), Compress ? "/FlateDecode" : "(none)");
-        EXPECT_EQ(Program->GetDecodedStream(), Spec.Data);
+        EXPECT_EQ(Program->GetDecodedStream(), Recipe.Data);
 
         EXPECT_EQ(F.FFontName, "VelmoPackSans");
         EXPECT_EQ(F.FFontType, ftPackaged);
@@ -180,10 +180,10 @@ TEST(FontPacks, WidthsAreTheCountGivenWhateverTheCodeRange) {
     };
     for (const TCase& C : {TCase{65, 67}, TCase{32, 255}, TCase{0, 0}, TCase{70, 60}}) {
         SCOPED_TRACE(std::to_string(C.FirstChar) + " … " + std::to_string(C.LastChar));
-        TPackSpec Spec;
-        Spec.Metrics[10] = C.FirstChar;
-        Spec.Metrics[11] = C.LastChar;
-        TPackFont T(Spec);
+        TPackRecipe Recipe;
+        Recipe.Metrics[10] = C.FirstChar;
+        Recipe.Metrics[11] = C.LastChar;
+        TPackFont T(Recipe);
         ASSERT_TRUE(T.Made);
         EXPECT_EQ(T.Store.Entry(T.Font->FFontDict, "Widths"), "[600 610 620]");
         EXPECT_EQ(T.Font->Widths, (TWidthsArray{600, 610, 620}));
@@ -193,7 +193,7 @@ TEST(FontPacks, WidthsAreTheCountGivenWhateverTheCodeRange) {
 }
 
 TEST(FontPacks, TextIsOneWinAnsiBytePerCharacter) {
-    TPackFont T{TPackSpec()};
+    TPackFont T{TPackRecipe()};
     ASSERT_TRUE(T.Made);
     // The euro sign and the e acute have WinAnsi codes; a character without
     // one is written as the space.
@@ -210,13 +210,13 @@ TEST(FontPacks, CharWidthOfATakesTheEntryOfItsCode) {
     for (const TCase& C :
          {TCase{65, 500}, TCase{60, 505}, TCase{32, 533}, TCase{0, 565}, TCase{66, 0}}) {
         SCOPED_TRACE("FirstChar " + std::to_string(C.FirstChar));
-        TPackSpec Spec;
-        Spec.Metrics[10] = C.FirstChar;
-        Spec.Metrics[11] = 255;
-        Spec.Widths.clear();
+        TPackRecipe Recipe;
+        Recipe.Metrics[10] = C.FirstChar;
+        Recipe.Metrics[11] = 255;
+        Recipe.Widths.clear();
         for (int32_t Code = C.FirstChar; Code <= 255; ++Code)
-            Spec.Widths.push_back(500 + Code - C.FirstChar);
-        TPackFont T(Spec);
+            Recipe.Widths.push_back(500 + Code - C.FirstChar);
+        TPackFont T(Recipe);
         ASSERT_TRUE(T.Made);
         EXPECT_EQ(T.Font->CharWidth('A'), C.WidthOfA);
     }
@@ -226,36 +226,36 @@ TEST(FontPacks, CharWidthOfATakesTheEntryOfItsCode) {
 // it are read from where it ends.
 TEST(FontPacks, NegativeLengthsReadNothing) {
     {
-        TPackSpec Spec;
-        Spec.Name.clear();
-        Spec.NameLength = -5;
-        const TFontPack P = ReadFontPack(Spec.Bytes());
+        TPackRecipe Recipe;
+        Recipe.Name.clear();
+        Recipe.NameLength = -5;
+        const TFontPack P = ReadFontPack(Recipe.Bytes());
         EXPECT_EQ(P.FontName, "");
-        EXPECT_EQ(P.FontData, Spec.Data);
-        EXPECT_EQ(MetricsOf(P), Spec.Metrics);
-        EXPECT_EQ(P.Widths, Spec.Widths);
+        EXPECT_EQ(P.FontData, Recipe.Data);
+        EXPECT_EQ(MetricsOf(P), Recipe.Metrics);
+        EXPECT_EQ(P.Widths, Recipe.Widths);
     }
     {
-        TPackSpec Spec;
-        Spec.Data.clear();
-        Spec.DataLength = INT32_MIN;
-        const TFontPack P = ReadFontPack(Spec.Bytes());
-        EXPECT_EQ(P.FontName, Spec.Name);
+        TPackRecipe Recipe;
+        Recipe.Data.clear();
+        Recipe.DataLength = INT32_MIN;
+        const TFontPack P = ReadFontPack(Recipe.Bytes());
+        EXPECT_EQ(P.FontName, Recipe.Name);
         EXPECT_EQ(P.FontData, "");
-        EXPECT_EQ(MetricsOf(P), Spec.Metrics);
-        EXPECT_EQ(P.Widths, Spec.Widths);
+        EXPECT_EQ(MetricsOf(P), Recipe.Metrics);
+        EXPECT_EQ(P.Widths, Recipe.Widths);
     }
     {
-        TPackSpec Spec;
-        Spec.Count = -3;
-        const TFontPack P = ReadFontPack(Spec.Bytes());
-        EXPECT_EQ(MetricsOf(P), Spec.Metrics);
+        TPackRecipe Recipe;
+        Recipe.Count = -3;
+        const TFontPack P = ReadFontPack(Recipe.Bytes());
+        EXPECT_EQ(MetricsOf(P), Recipe.Metrics);
         EXPECT_TRUE(P.Widths.empty());
     }
     // The font of such a pack is written with what was read.
-    TPackSpec Spec;
-    Spec.Count = -1;
-    TPackFont T(Spec);
+    TPackRecipe Recipe;
+    Recipe.Count = -1;
+    TPackFont T(Recipe);
     ASSERT_TRUE(T.Made);
     EXPECT_EQ(T.Store.Entry(T.Font->FFontDict, "Widths"), "[]");
     EXPECT_EQ(T.Font->CharWidth('A'), 0);
@@ -265,9 +265,9 @@ TEST(FontPacks, NegativeLengthsReadNothing) {
 // allocated for the rest: every field after them is 0.
 TEST(FontPacks, LengthsBeyondTheFileReadWhatItHolds) {
     {
-        TPackSpec Spec;
-        Spec.NameLength = INT32_MAX;
-        const std::string Bytes = Spec.Bytes();
+        TPackRecipe Recipe;
+        Recipe.NameLength = INT32_MAX;
+        const std::string Bytes = Recipe.Bytes();
         const TFontPack P = ReadFontPack(Bytes);
         EXPECT_EQ(P.FontName, Bytes.substr(4));
         EXPECT_EQ(P.FontData, "");
@@ -275,51 +275,51 @@ TEST(FontPacks, LengthsBeyondTheFileReadWhatItHolds) {
         EXPECT_TRUE(P.Widths.empty());
     }
     {
-        TPackSpec Spec;
-        Spec.DataLength = 1 << 30;
-        const std::string Bytes = Spec.Bytes();
+        TPackRecipe Recipe;
+        Recipe.DataLength = 1 << 30;
+        const std::string Bytes = Recipe.Bytes();
         const TFontPack P = ReadFontPack(Bytes);
-        EXPECT_EQ(P.FontName, Spec.Name);
-        EXPECT_EQ(P.FontData, Bytes.substr(8 + Spec.Name.size()));
+        EXPECT_EQ(P.FontName, Recipe.Name);
+        EXPECT_EQ(P.FontData, Bytes.substr(8 + Recipe.Name.size()));
         EXPECT_LE(P.FontData.capacity(), Bytes.size());
         EXPECT_EQ(MetricsOf(P), (std::array<int32_t, 12>{}));
     }
     {
-        TPackSpec Spec;
-        Spec.Count = INT32_MAX;
-        const std::string Bytes = Spec.Bytes() + "\x01\x02";  // a width cut short
+        TPackRecipe Recipe;
+        Recipe.Count = INT32_MAX;
+        const std::string Bytes = Recipe.Bytes() + "\x01\x02";  // a width cut short
         const TFontPack P = ReadFontPack(Bytes);
-        EXPECT_EQ(MetricsOf(P), Spec.Metrics);
-        EXPECT_EQ(P.Widths, Spec.Widths);
+        EXPECT_EQ(MetricsOf(P), Recipe.Metrics);
+        EXPECT_EQ(P.Widths, Recipe.Widths);
         EXPECT_LE(P.Widths.capacity(), Bytes.size() / 4);
     }
     // Through the file: the font program is the rest of the file.
-    TPackSpec Spec;
-    Spec.DataLength = INT32_MAX;
-    TPackFont T(Spec);
+    TPackRecipe Recipe;
+    Recipe.DataLength = INT32_MAX;
+    TPackFont T(Recipe);
     ASSERT_TRUE(T.Made);
     auto* Desc = ObjAs<TPDFDictionary>(T.Store.Get(T.Font->FFontDict, "FontDescriptor"));
     ASSERT_NE(Desc, nullptr);
     auto* Program = ObjAs<TPDFStream>(T.Store.Get(Desc, "FontFile2"));
     ASSERT_NE(Program, nullptr);
-    const std::string Bytes = Spec.Bytes();
-    EXPECT_EQ(Program->GetDecodedStream(), Bytes.substr(8 + Spec.Name.size()));
+    const std::string Bytes = Recipe.Bytes();
+    EXPECT_EQ(Program->GetDecodedStream(), Bytes.substr(8 + Recipe.Name.size()));
     EXPECT_EQ(T.Store.Entry(Program->FDictionary, "Length1"),
-              std::to_string(Bytes.size() - 8 - Spec.Name.size()));
+              std::to_string(Bytes.size() - 8 - Recipe.Name.size()));
     EXPECT_EQ(T.Store.Entry(T.Font->FFontDict, "Widths"), "[]");
 }
 
 // Every prefix of a pack reads as the fields it holds whole and zeros after.
 TEST(FontPacks, ShortFilesEndWithZeros) {
-    const TPackSpec Spec;
-    const std::string Bytes = Spec.Bytes();
-    const size_t MetricsAt = 8 + Spec.Name.size() + Spec.Data.size();
+    const TPackRecipe Recipe;
+    const std::string Bytes = Recipe.Bytes();
+    const size_t MetricsAt = 8 + Recipe.Name.size() + Recipe.Data.size();
     for (size_t N = 0; N <= Bytes.size(); ++N) {
         const TFontPack P = ReadFontPack(std::string_view(Bytes).substr(0, N));
         const std::array<int32_t, 12> M = MetricsOf(P);
         for (size_t I = 0; I < 12; ++I) {
             const bool Whole = N >= MetricsAt + 4 * (I + 1);
-            EXPECT_EQ(M[I], Whole ? Spec.Metrics[I] : 0) << N << " bytes, metric " << I;
+            EXPECT_EQ(M[I], Whole ? Recipe.Metrics[I] : 0) << N << " bytes, metric " << I;
         }
         const size_t WidthsAt = MetricsAt + 52;
         EXPECT_EQ(P.Widths.size(), N >= WidthsAt ? (N - WidthsAt) / 4 : 0) << N << " bytes";
