@@ -456,7 +456,11 @@ void TPDFPainter::WriteRunText(std::string_view Codes, std::u16string_view Text,
     if (FTextWordSpacing != 0) {
         // Two-byte codes get no word spacing from Tw: each space's code is
         // followed by the adjustment.
-        const int64_t N = int64_t(FTextWordSpacing * 1000 / FTextSize);
+        // Truncated toward zero; a spacing that gives no finite amount
+        // adjusts nothing.
+        double Amount = std::trunc(FTextWordSpacing * 1000 / FTextSize);
+        if (!std::isfinite(Amount)) Amount = 0;
+        const int64_t N = int64_t(std::clamp(Amount, -1e15, 1e15));
         std::string Line = "[(";
         for (size_t I = 0; I < Text.size(); ++I) {
             Line += EscapeLiteral(CodeOf[I]);
