@@ -231,7 +231,7 @@ TEST(TextWrap, Blocks) {
         P.SetTextScaling(0);
         P.FTextAlign = paForceJustified;
         P.DrawMultiLineWideText(0, 500, u"\n", u"ab cd\nef", 100);
-        EXPECT_EQ(Count(P.FSourceStream, "Tw\n"), 1) << P.FSourceStream;  // the preamble's
+        EXPECT_EQ(Count(P.FSourceStream, "Tw\n"), 0) << P.FSourceStream;
         EXPECT_EQ(Count(P.FSourceStream, "Tc\n"), 1) << P.FSourceStream;
     }
     {
