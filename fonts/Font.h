@@ -100,6 +100,8 @@ public:
     bool NewOpenTypeFont(TStream& Source) override;
     void AddToSubset(std::u16string_view S, bool UpdateWidths) override;
     void UpdateSubsettedFont(bool UpdateFontDescriptor) override;
+    // An embedded Type 1 font from a PFM file and the PFB file beside it.
+    bool NewType1Font(std::u16string_view FileName) override;
 
     // ---- Encodings ----
     void BuildSimpleEncoding(std::string_view EncodingName, TPDFArray* Differences);
