@@ -9,7 +9,12 @@
 #include "core/Glyphs.h"
 #include "core/Unicode.h"
 #include "document/PageTree.h"
+#include "core/FileHelpers.h"
+#include "core/StringHelpers.h"
 #include "fonts/Font.h"
+#include "fonts/TrueTypeFonts.h"
+#include "platform/files/Stream.h"
+#include "platform/fonts/FontResources.h"
 #include "platform/text/AnsiCodePage.h"
 
 namespace velmo {
@@ -73,6 +78,57 @@ int32_t TVelmoPDF::AddStandardFont(int32_t StandardFontID) {
 int32_t TVelmoPDF::AddTrueTypeFont(const std::u16string& FontName, int32_t Embed) {
     return RegisterNewFont(FSelDoc->NewTrueTypeFont(WideToAnsi(FontName), Embed == 1 || Embed == 2,
                                                     Embed == 2, FKernSupport != ksNoLoad));
+}
+
+int32_t TVelmoPDF::AddTrueTypeFontFromFile(const std::u16string& FileName) {
+    const std::u16string Resource =
+        FTempPath + u"VelmoPDFTempFont" + AnsiToWide(NewUniqueID()) + u".fot";
+    if (FileExistsWide(Resource)) DeleteFileWide(Resource);
+    if (!FileExistsWide(FileName)) return 0;
+    int32_t Result = 0;
+    try {
+        TVelmoPDFWideFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+        if (FontFileHasCFF(Stream)) return RegisterNewFont(FSelDoc->NewOpenTypeFont(Stream));
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (platform::CreateScalableFontResourceW(1, Resource.c_str(), FileName.c_str(), nullptr)) {
+        std::string Description;
+        try {
+            TVelmoPDFWideFileStream File(Resource, fmOpenRead | fmShareDenyWrite);
+            Description.resize(size_t(std::max<int64_t>(0, std::min<int64_t>(File.Size(), 1 << 16))));
+            Description.resize(size_t(std::max<int64_t>(0, File.Read(Description.data(), int64_t(Description.size())))));
+        } catch (const std::exception&) {
+        }
+        std::string Face;
+        bool Named = false;
+        if (const size_t At = Description.find("FONTRES:"); At != std::string::npos) {
+            const size_t Start = At + 8;
+            if (const size_t End = Description.find('\0', Start); End != std::string::npos) {
+                Face = Description.substr(Start, End - Start);
+                Named = true;
+            }
+        }
+        if (Named) {
+            platform::AddFontResourceW(FileName.c_str());
+            try {
+                Result = RegisterNewFont(
+                    FSelDoc->NewTrueTypeFont(Face, true, false, FKernSupport != ksNoLoad));
+            } catch (...) {
+                platform::RemoveFontResourceW(FileName.c_str());
+                if (FileExistsWide(Resource)) DeleteFileWide(Resource);
+                throw;
+            }
+            platform::RemoveFontResourceW(FileName.c_str());
+        }
+    }
+    if (FileExistsWide(Resource)) DeleteFileWide(Resource);
+    return Result;
+}
+
+int32_t TVelmoPDF::AddOpenTypeFontFromFile(const std::u16string& FileName, int32_t Options) {
+    if (Options != 0) return 0;
+    return AddTrueTypeFontFromFile(FileName);
 }
 
 int32_t TVelmoPDF::AddType1Font(const std::u16string& FileName) {

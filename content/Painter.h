@@ -30,6 +30,15 @@ enum TPDFAlignment : uint8_t {
 enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
 enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
 
+// One line of a text block: its words, whether a break string of the text
+// ended it, and whether it is the first part of a word cut to fit.
+struct TPDFLineFlags {
+    int32_t WordCount = 0;
+    bool ForcedBreak = false;
+    bool WordBreak = false;
+};
+using TPDFTextBlockFlags = std::vector<TPDFLineFlags>;
+
 // Fonts and layout of HTML-formatted text.
 struct THTMLSettings {
     TPDFFontBase* NormalFont = nullptr;
@@ -246,6 +255,116 @@ public:
     // 6 average width; 0 for other types and without a font.
     int32_t GetTextMetrics(int32_t MetricType) const;
 
+    // ---- Text state setters (write nothing) ----
+    void SetTextColor(double Red, double Green, double Blue);
+    void SetTextColor(double C, double M, double Y, double K);
+    void SetTextColor(std::string_view FontColor);
+    void SetTextColor(std::string_view CS, double Tint);
+    void SetHighlightColor(double Red, double Green, double Blue);
+    void SetHighlightColor(double C, double M, double Y, double K);
+    void SetHighlightColor(std::string_view NewColor);
+    void SetHighlightColor(std::string_view CS, double Tint);
+    void SetUnderlineColor(double Red, double Green, double Blue);
+    void SetUnderlineColor(double C, double M, double Y, double K);
+    void SetUnderlineColor(std::string_view NewColor);
+    void SetUnderlineColor(std::string_view CS, double Tint);
+    // Modes outside 0..7 become 0.
+    void SetTextMode(int32_t Mode);
+    int32_t GetTextMode() const { return TextMode; }
+    void SetTextSpacing(double Spacing) { FTextSpacing = Spacing; }
+    void SetTextWordSpacing(double WordSpacing);
+    void SetTextCharSpacing(double CharSpacing);
+    void SetTextScaling(double Scaling);
+    void SetTextRise(double Rise);
+    void SetUnderlineDash(double DashOn, double DashOff);
+    void SetUnderlineCustomDash(std::string_view DashPattern, double DashPhase);
+    void SetUnderlineCustomDashFull(std::string_view DashPattern);
+    void SetUnderlineWidth(double NewWidth) { FUnderlineWidth = NewWidth; }
+    void SetUnderlineDistance(double NewDistance) { FUnderlineDistance = NewDistance; }
+    void ClearTextFormatting();
+
+    // ---- Text measurement (user-space units; 0 without a font) ----
+    // Advance of character codes given as bytes (two per code, high byte
+    // first, for a CJK font), spacing included.
+    double TextWidth(std::string_view Text) const;
+    double WideTextWidth(std::u16string_view Text) const;
+    double TextAscent() const;
+    double TextDescent() const;
+    double TextAscentTM() const;
+    double TextDescentTM() const;
+    double TextHeight() const;
+    // 1 left, 2 top, 3 right, 4 bottom of the font box; 0 for other edges.
+    double TextBound(int32_t Edge) const;
+    static int32_t CountCodeSpaces(std::string_view Text);
+    static int32_t CountWideWords(std::u16string_view Text);
+    static int32_t CountWords(std::string_view Text);
+
+    // ---- Single-line text ----
+    void DrawText(double XPos, double YPos, std::string_view Text);
+    void DrawWideText(double XPos, double YPos, std::u16string_view Text);
+    // Continues at the end of the last run, left-aligned.
+    void AppendText(std::u16string_view Text);
+    void AppendSpace(double Space) { FLastX += Space; }
+
+    // ---- Multi-line and wrapped text ----
+    // Lines split at Delimiter, first baseline at YPos; Width serves the
+    // justified alignments. Flags, when given, is lengthened to the lines.
+    void DrawMultiLineWideText(double XPos, double YPos, std::u16string_view Delimiter,
+                               std::u16string_view Text, double Width);
+    void DrawMultiLineWideText(double XPos, double YPos, std::u16string_view Delimiter,
+                               std::u16string_view Text, TPDFTextBlockFlags& Flags, double Width);
+    void DrawMultiLineText(double XPos, double YPos, std::string_view Delimiter,
+                           std::string_view Text, double Width);
+    void DrawMultiLineText(double XPos, double YPos, std::string_view Delimiter,
+                           std::string_view Text, TPDFTextBlockFlags& Flags, double Width);
+    // The lines in a Width x Height box placed by a matrix; nothing for a
+    // box without area.
+    void DrawMultiLineWideTextMatrix(double Width, double Height, std::u16string_view Delimiter,
+                                     std::u16string_view Text, double eM11, double eM12,
+                                     double eM21, double eM22, double eDx, double eDy);
+    // Text wrapped to the column from XPos to XPos + Width.
+    void DrawWrappedWideText(double XPos, double YPos, double Width, std::u16string_view Text,
+                             std::u16string_view BreakString);
+    void DrawWrappedText(double XPos, double YPos, double Width, std::string_view Text,
+                         std::string_view BreakString);
+    std::u16string GetWrappedWideText(double Width, std::u16string_view Text,
+                                      std::u16string_view Delimiter,
+                                      std::u16string_view BreakString);
+    std::u16string GetWrappedWideText(double Width, std::u16string_view Text,
+                                      std::u16string_view Delimiter,
+                                      std::u16string_view BreakString, TPDFTextBlockFlags& Flags);
+    std::u16string GetWrappedWideTextBreakString(double Width, std::u16string_view Text,
+                                                 std::u16string_view Delimiter,
+                                                 std::u16string_view BreakString);
+    double GetWrappedWideTextHeight(double Width, std::u16string_view Text,
+                                    std::u16string_view BreakString);
+    double GetWrappedWideTextHeight(double Width, std::u16string_view Text,
+                                    std::u16string_view BreakString, TPDFTextBlockFlags& Flags);
+    int32_t GetWrappedWideTextLineCount(double Width, std::u16string_view Text,
+                                        std::u16string_view BreakString);
+    std::string GetWrappedText(double Width, std::string_view Text, std::string_view Delimiter,
+                               std::string_view BreakString);
+    std::string GetWrappedTextBreakString(double Width, std::string_view Text,
+                                          std::string_view Delimiter,
+                                          std::string_view BreakString);
+    double GetWrappedTextHeight(double Width, std::string_view Text, std::string_view BreakString);
+    int32_t GetWrappedTextLineCount(double Width, std::string_view Text,
+                                    std::string_view BreakString);
+    // The line breakers: lines of Text no wider than Width where words allow.
+    void BreakWideText(std::u16string_view Text, std::vector<std::u16string>& Lines,
+                       TPDFTextBlockFlags& Flags, std::u16string_view BreakString,
+                       double Width) const;
+    void BreakText(std::string_view Text, std::vector<std::string>& Lines,
+                   TPDFTextBlockFlags& Flags, std::string_view BreakString, double Width) const;
+
+    // ---- State string ----
+    // The text and graphics state as 28 tab-terminated fields; the font is
+    // named by its serial in the registry of live fonts.
+    std::string GetState() const;
+    // Restores a state string; raises EConvertError, changing nothing, when
+    // the font field is not hexadecimal or names no live font.
+    void SetState(std::string_view NewState);
+
     // ---- HTML text settings: stored for the HTML text writer ----
     void SetHTMLNormalFont(TPDFFontBase* Font) override { FHTMLSettings.NormalFont = Font; }
     void SetHTMLBoldFont(TPDFFontBase* Font) override { FHTMLSettings.BoldFont = Font; }
@@ -300,6 +419,27 @@ private:
     void PaintPath(bool Fill, bool Outline, bool EvenOdd);
     // Writes Text in one piece, then Changed.
     void Emit(const std::string& Text);
+
+    // ---- Text runs ----
+    // S with the bytes a literal string must escape escaped.
+    static std::string EscapeLiteral(std::string_view S);
+    // The line "(" S escaped ")" Suffix.
+    void AddLiteral(std::string_view S, std::string_view Suffix);
+    // Opens a text object, or reopens the one just closed when nothing was
+    // written after its "ET".
+    void BeginText();
+    // The pending text-state lines, then BeginText. SpacingBeforeRise gives
+    // the order of the multi-line operations.
+    void TextPreamble(bool SpacingBeforeRise);
+    void EndText();
+    void HighlightBox(double X, double Y, double W);
+    void UnderlineStrokes(double X, double Y, double W);
+    // The run's text operators for codes Codes of the characters Text (Text
+    // empty for a byte run), kerned when the font and setting ask for it.
+    void WriteRunText(std::string_view Codes, std::u16string_view Text, bool Wide);
+    // A block of lines (UTF-16, or bytes of codes when Wide is False).
+    struct TBlock;
+    void DrawBlock(const TBlock& Block);
 };
 
 // The paint operator for the four combinations of fill and outline.

@@ -3,6 +3,7 @@
 // of HTML-formatted text.
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/FontConst.h"
@@ -62,6 +63,49 @@ uint64_t RefKey(int32_t ObjNum, int32_t GenNum) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TFontRegistry {
+    std::mutex Lock;
+    uint64_t Next = 1;
+    std::unordered_map<uint64_t, TPDFFontBase*> Live;
+};
+
+TFontRegistry& Registry() {
+    // Never destroyed: fonts may outlive static destruction order.
+    static TFontRegistry* R = new TFontRegistry;
+    return *R;
+}
+
+uint64_t RegisterFont(TPDFFontBase* Font) {
+    TFontRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    const uint64_t Serial = R.Next++;
+    R.Live.emplace(Serial, Font);
+    return Serial;
+}
+
+}  // namespace
+
+TPDFFontBase::TPDFFontBase() : FSerial(RegisterFont(this)) {}
+
+TPDFFontBase::TPDFFontBase(TPDFStructure* AStructure, std::string_view AName)
+    : FStructure(AStructure), FName(AName), FSerial(RegisterFont(this)) {}
+
+TPDFFontBase::~TPDFFontBase() {
+    TFontRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    R.Live.erase(FSerial);
+}
+
+TPDFFontBase* FindLiveFont(uint64_t Serial) {
+    if (Serial == 0) return nullptr;
+    TFontRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    const auto It = R.Live.find(Serial);
+    return It == R.Live.end() ? nullptr : It->second;
+}
 
 void SetFontFactory(TFontFactory F) {
     std::lock_guard<std::mutex> Lock(FactoryMutex());

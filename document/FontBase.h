@@ -56,12 +56,16 @@ struct TPDFFontBound {
 
 class TPDFFontBase : public TObject {
 public:
-    TPDFFontBase() = default;
-    TPDFFontBase(TPDFStructure* AStructure, std::string_view AName)
-        : FStructure(AStructure), FName(AName) {}
-    ~TPDFFontBase() override = default;
+    TPDFFontBase();
+    TPDFFontBase(TPDFStructure* AStructure, std::string_view AName);
+    ~TPDFFontBase() override;
     TPDFFontBase(const TPDFFontBase&) = delete;
     TPDFFontBase& operator=(const TPDFFontBase&) = delete;
+
+    // The font's number in the process's registry of live fonts: never 0,
+    // never given to another font. Texts that name a font (a painter's
+    // state) carry it instead of an address.
+    uint64_t Serial() const { return FSerial; }
 
     TPDFStructure* FStructure = nullptr;  // not owned
     bool FCompress = false;
@@ -119,7 +123,14 @@ public:
     // runs it for every font. Fonts that are not subsets have nothing to do.
     virtual void UpdateSubsettedFont(bool UpdateFontDescriptor) {}
     virtual bool SaveToFile(const std::u16string& FileName) { return false; }
+
+private:
+    uint64_t FSerial = 0;
 };
+
+// The live font registered under Serial; nullptr for 0, for a number never
+// given, and for a font that has been freed.
+TPDFFontBase* FindLiveFont(uint64_t Serial);
 
 // Makes the font objects of a document; the fonts library installs its own.
 using TFontFactory =

@@ -10,6 +10,7 @@
 #include "core/Glyphs.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
+#include "fonts/CJKFonts.h"
 #include "platform/files/WideFile.h"
 #include "platform/text/AnsiCodePage.h"
 
@@ -627,9 +628,9 @@ void TPDFFont::ReadFontDictionary(TPDFIndRef* IndRef) {
     FIsSubsetted = FFontName.size() > 7 && FFontName[6] == '+';
     ReadBound(Value(FFontDict, "FontBBox"));
     if (FFontName == "HeiseiKakuGo-W5") {
-        // No code-width table is built in for this font: every width is 1000.
+        // Measured with the table of the built-in font of that name.
         FFontType = ftCJK;
-        FCIDWidths.clear();
+        FCIDWidths = CJKCodeWidthTable(FFontName);
     }
     // Simple-font codes are bytes: the range is cut to 0 … 255.
     int64_t Code;

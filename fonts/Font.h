@@ -90,6 +90,24 @@ public:
     void NewStandardFont(std::string_view BaseFont, int32_t FontIndex) override;
     void PopulateFromIndRef(TPDFIndRef* IndRef) override;
     bool SaveToFile(const std::u16string& FileName) override;
+    // TrueType fonts of installed fonts and of font files.
+    bool NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool Force,
+                         bool LoadKernPairs) override;
+    bool NewSubsettedTrueTypeFont(std::string_view FontName, std::u16string_view SubsetChars,
+                                  int32_t Options, bool Update, int32_t Charset,
+                                  bool Embed) override;
+    bool NewTrueTypeFontFromStream(TStream& Source) override;
+    bool NewOpenTypeFont(TStream& Source) override;
+    // Built-in CJK fonts (IDs 1 … 16) and embedded fonts of font-pack files.
+    bool NewCJKFont(int32_t CJKFontID) override;
+    bool NewPackagedFont(std::u16string_view FontPack) override;
+    void AddToSubset(std::u16string_view S, bool UpdateWidths) override;
+    void UpdateSubsettedFont(bool UpdateFontDescriptor) override;
+    // Type 3 subsets whose glyphs fill installed fonts' outlines.
+    bool NewSubsettedFont(std::string_view FontName, int32_t CharSet,
+                          std::u16string_view SubsetChars, bool Scaled) override;
+    // An embedded Type 1 font from a PFM file and the PFB file beside it.
+    bool NewType1Font(std::u16string_view FileName) override;
 
     // ---- Encodings ----
     void BuildSimpleEncoding(std::string_view EncodingName, TPDFArray* Differences);
@@ -120,6 +138,10 @@ public:
     int32_t GetFontIsEmbedded() const { return FIsEmbedded ? 1 : 0; }
 
 private:
+    struct TSubsetState;
+    // What a subset keeps of its platform font between builds.
+    std::shared_ptr<TSubsetState> FSubsetState;
+    bool NewFontFromStream(TStream& Source, bool CFF);
     // References resolved through OnFindObject when assigned, else through
     // themselves; a chain of references is followed a bounded number of times.
     TPDFObject* Resolve(TPDFObject* O) const;

@@ -52,6 +52,12 @@ struct TBFRangeLine {
 // most 100.
 std::string BuildBFRangeBlocks(const std::vector<TBFRangeLine>& Lines);
 
+class TStream;
+
+// True when the font file in Stream (read from its start) holds CFF
+// outlines: a "CFF " table in its table directory.
+bool FontFileHasCFF(TStream& Stream);
+
 // Sorts Values[0..High] ascending.
 void QSortWordArray(std::vector<uint16_t>& Values, int32_t High);
 

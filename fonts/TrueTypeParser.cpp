@@ -882,6 +882,34 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
                     B.Add(K, Glyph);
                 }
                 break;
+            case 2: {
+                // High-byte mapping: a byte whose key is subheader 0 is a
+                // code of its own; other bytes lead two-byte codes.
+                const auto At = [T](uint64_t Pos) -> uint32_t {
+                    return Pos + 2 <= T.size() ? uint32_t(uint8_t(T[Pos])) << 8 | uint8_t(T[Pos + 1])
+                                               : 0;
+                };
+                const uint64_t Keys = uint64_t(Rec.offset) + 6, Subs = Keys + 512;
+                if (Subs > T.size()) break;
+                for (uint32_t High = 0; High < 256; ++High) {
+                    const uint64_t Sub = Subs + At(Keys + 2 * High) / 8 * 8;
+                    if (Sub + 8 > T.size()) continue;
+                    const uint32_t First = At(Sub), Count = At(Sub + 2);
+                    const uint16_t Delta = uint16_t(At(Sub + 4));
+                    const uint64_t Range = Sub + 6 + At(Sub + 6);
+                    const bool Single = At(Keys + 2 * High) == 0;
+                    for (uint32_t K = 0; K < Count && First + K < 256; ++K) {
+                        const uint32_t Low = First + K;
+                        if (Single && Low != High) continue;
+                        const uint64_t Pos = Range + 2 * uint64_t(K);
+                        if (Pos + 2 > T.size()) break;
+                        const uint32_t G = At(Pos);
+                        if (G == 0) continue;
+                        B.Add(Single ? Low : (High << 8 | Low), (G + Delta) & 0xFFFF);
+                    }
+                }
+                break;
+            }
             case 4:
                 ReadFormat4(S, Rec, Rec.offset, Length);
                 break;
@@ -892,6 +920,20 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
                     const uint16_t Glyph = S.U16();
                     if (S.Short()) break;
                     B.Add(First + K, Glyph);
+                }
+                break;
+            }
+            case 12: {
+                // The characters of the Basic Multilingual Plane; the work
+                // is bounded however the groups overlap or repeat.
+                S.Skip(6);
+                const uint32_t Groups = S.U32();
+                size_t Budget = size_t(1) << 20;
+                for (uint32_t K = 0; K < Groups && !S.Short() && Budget > 0; ++K) {
+                    const uint32_t Start = S.U32(), End = S.U32(), Glyph = S.U32();
+                    if (S.Short()) break;
+                    for (uint32_t C = Start; C <= End && C <= 0xFFFF && Budget > 0; ++C, --Budget)
+                        B.Add(C, (Glyph + (C - Start)) & 0xFFFF);
                 }
                 break;
             }

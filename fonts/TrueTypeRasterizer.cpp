@@ -59,10 +59,6 @@ const TDingbatsName kDingbatsNames[] = {
 };
 // clang-format on
 
-bool StartsWith(std::string_view S, std::string_view Prefix) {
-    return S.substr(0, Prefix.size()) == Prefix;
-}
-
 // Hexadecimal text; 0 when empty or not hexadecimal (or beyond 32 bits).
 uint32_t HexValue(std::string_view S) {
     uint32_t V = 0;
@@ -130,12 +126,12 @@ int32_t TPDFTrueTypeRasterizer2::UnicodeGlyph(uint32_t Code, bool PostFallBack) 
 
 int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
     int32_t G = -1;
-    if (StartsWith(Name, "U+")) G = UnicodeGlyph(HexValue(Name.substr(2, 4)), true);
-    if (StartsWith(Name, "PS:")) G = PostGlyph(Name.substr(3));
-    if (StartsWith(Name, "GID:")) G = DecimalValue(Name.substr(4));
+    if (Name.starts_with("U+")) G = UnicodeGlyph(HexValue(Name.substr(2, 4)), true);
+    if (Name.starts_with("PS:")) G = PostGlyph(Name.substr(3));
+    if (Name.starts_with("GID:")) G = DecimalValue(Name.substr(4));
     // Only the code names of a symbolic font are codes: any other name of
     // it is looked for by what it names.
-    if (G == -1 && FSymbolic && StartsWith(Name, "CID:")) {
+    if (G == -1 && FSymbolic && Name.starts_with("CID:")) {
         const int32_t Code = DecimalValue(Name.size() > 4 ? Name.substr(4) : std::string_view());
         for (const auto& [P, E] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
             const int32_t Sub =
@@ -166,7 +162,7 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
         }
     }
     if (G == -1) G = PostGlyph(Name);
-    if (G == -1 && (StartsWith(Name, "uni") || StartsWith(Name, "a"))) {
+    if (G == -1 && (Name.starts_with("uni") || Name.starts_with("a"))) {
         const uint32_t Code =
             Name[0] == 'a' ? DingbatsNameToUnicode(Name) : HexValue(Name.substr(3));
         if (Code != 0) G = UnicodeGlyph(Code, true);

@@ -253,7 +253,9 @@ std::shared_ptr<const TFaceMetrics> TFaceMetrics::ForFile(const std::string& Fil
         std::lock_guard<std::mutex> Guard(C.Lock);
         if (auto It = C.Faces.find(Key); It != C.Faces.end()) return It->second;
     }
-    const auto Mapped = MapFontFile(File);
+    // The metrics hold copies of what they need: the file is mapped only
+    // while they are made, so a file added for a while is not kept.
+    const auto Mapped = MapFontFileUncached(File);
     if (!Mapped) return nullptr;
     auto M = FromData(Mapped->Data, Mapped->Size, FaceIndex);
     if (!M) return nullptr;

@@ -203,14 +203,19 @@ using THb = std::unique_ptr<T, THbDeleter>;
 
 constexpr hb_tag_t Tag(const char (&T)[5]) { return HB_TAG(T[0], T[1], T[2], T[3]); }
 
-}  // namespace
+// The subsetter's face of font bytes that outlive it.
+THb<hb_face_t> MakeFace(std::string_view Font) {
+    THb<hb_blob_t> Blob(hb_blob_create_or_fail(Font.data(), unsigned(Font.size()),
+                                               HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    if (!Blob) return nullptr;
+    return THb<hb_face_t>(hb_face_create(Blob.get(), 0));
+}
 
-uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Package,
-                           uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
-                           uint16_t /*TTCIndex*/, uint16_t SubsetFormat, uint16_t /*Language*/,
-                           uint16_t Platform, uint16_t Encoding, const uint16_t* KeepList,
-                           uint16_t KeepCount, TFontPackageAlloc Alloc, TFontPackageRealloc Realloc,
-                           TFontPackageFree /*Free*/, void* /*Reserved*/) {
+uint32_t MakePackage(const uint8_t* Source, uint32_t Size, hb_face_t* PreparedFace,
+                     uint8_t** Package, uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
+                     uint16_t SubsetFormat, uint16_t Platform, uint16_t Encoding,
+                     const uint16_t* KeepList, uint16_t KeepCount, TFontPackageAlloc Alloc,
+                     TFontPackageRealloc Realloc) {
     if (!Source || !Package || !PackageSize || !BytesWritten || !Alloc || !Realloc ||
         (!KeepList && KeepCount) || Flag != TTFCFP_FLAGS_SUBSET || SubsetFormat != TTFCFP_SUBSET)
         return kFontPackageBadArgument;
@@ -256,10 +261,9 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
         NewCmap += Format4;
     }
 
-    THb<hb_blob_t> Blob(
-        hb_blob_create_or_fail(Font.data(), Size, HB_MEMORY_MODE_READONLY, nullptr, nullptr));
-    if (!Blob) return kFontPackageNoMemory;
-    THb<hb_face_t> Face(hb_face_create(Blob.get(), 0));
+    THb<hb_face_t> OwnFace;
+    if (!PreparedFace) OwnFace = MakeFace(Font);
+    hb_face_t* Face = PreparedFace ? PreparedFace : OwnFace.get();
     THb<hb_subset_input_t> Input(hb_subset_input_create_or_fail());
     if (!Face || !Input) return kFontPackageNoMemory;
     hb_set_t* Glyphs = hb_subset_input_glyph_set(Input.get());
@@ -275,7 +279,7 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
     for (hb_tag_t T : {Tag("cmap"), Tag("GSUB"), Tag("GPOS"), Tag("GDEF"), Tag("morx"), Tag("mort"),
                        Tag("kerx"), Tag("JSTF"), Tag("BASE"), Tag("MATH")})
         hb_set_add(Drop, T);
-    THb<hb_face_t> Subset(hb_subset_or_fail(Face.get(), Input.get()));
+    THb<hb_face_t> Subset(hb_subset_or_fail(Face, Input.get()));
     if (!Subset) return kFontPackageSubsetFailed;
     // The subset is a face under construction: the new cmap joins it before
     // it is written out.
@@ -302,6 +306,43 @@ uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Packa
     *Package = Block;
     *BytesWritten = Length;
     return kFontPackageOk;
+}
+
+}  // namespace
+
+struct TFontPackageSource::TFace {
+    THb<hb_face_t> Face;
+};
+
+TFontPackageSource::TFontPackageSource(std::shared_ptr<const std::string> Data)
+    : FData(Data ? std::move(Data) : std::make_shared<const std::string>()),
+      FFace(std::make_unique<TFace>()) {
+    FFace->Face = MakeFace(*FData);
+}
+
+TFontPackageSource::~TFontPackageSource() = default;
+
+uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Package,
+                           uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
+                           uint16_t /*TTCIndex*/, uint16_t SubsetFormat, uint16_t /*Language*/,
+                           uint16_t Platform, uint16_t Encoding, const uint16_t* KeepList,
+                           uint16_t KeepCount, TFontPackageAlloc Alloc, TFontPackageRealloc Realloc,
+                           TFontPackageFree /*Free*/, void* /*Reserved*/) {
+    return MakePackage(Source, Size, nullptr, Package, PackageSize, BytesWritten, Flag,
+                       SubsetFormat, Platform, Encoding, KeepList, KeepCount, Alloc, Realloc);
+}
+
+uint32_t CreateFontPackage(const TFontPackageSource& Source, uint8_t** Package,
+                           uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
+                           uint16_t /*TTCIndex*/, uint16_t SubsetFormat, uint16_t /*Language*/,
+                           uint16_t Platform, uint16_t Encoding, const uint16_t* KeepList,
+                           uint16_t KeepCount, TFontPackageAlloc Alloc, TFontPackageRealloc Realloc,
+                           TFontPackageFree /*Free*/, void* /*Reserved*/) {
+    const std::string& Data = Source.Data();
+    if (Data.size() >= 0xFFFFFFFFu) return kFontPackageBadFont;
+    return MakePackage(reinterpret_cast<const uint8_t*>(Data.data()), uint32_t(Data.size()),
+                       Source.FFace->Face.get(), Package, PackageSize, BytesWritten, Flag,
+                       SubsetFormat, Platform, Encoding, KeepList, KeepCount, Alloc, Realloc);
 }
 
 }  // namespace velmo::platform

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace velmo::platform {
 
@@ -48,6 +50,35 @@ enum : uint32_t {
 // kFontPackageOk, or one of the failure values above with the outputs
 // unchanged. Font data is untrusted: a damaged font gives a failure.
 uint32_t CreateFontPackage(const uint8_t* Source, uint32_t Size, uint8_t** Package,
+                           uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
+                           uint16_t TTCIndex, uint16_t SubsetFormat, uint16_t Language,
+                           uint16_t Platform, uint16_t Encoding, const uint16_t* KeepList,
+                           uint16_t KeepCount, TFontPackageAlloc Alloc, TFontPackageRealloc Realloc,
+                           TFontPackageFree Free, void* Reserved);
+
+// A font prepared once for many packages: its bytes and the subsetter's
+// view of them, kept for the source's life, so that a subset grown many
+// times does not prepare the font again each time.
+class TFontPackageSource {
+public:
+    explicit TFontPackageSource(std::shared_ptr<const std::string> Data);
+    ~TFontPackageSource();
+    TFontPackageSource(const TFontPackageSource&) = delete;
+    TFontPackageSource& operator=(const TFontPackageSource&) = delete;
+    const std::string& Data() const { return *FData; }
+
+private:
+    friend uint32_t CreateFontPackage(const TFontPackageSource&, uint8_t**, uint32_t*, uint32_t*,
+                                      uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                                      const uint16_t*, uint16_t, TFontPackageAlloc,
+                                      TFontPackageRealloc, TFontPackageFree, void*);
+    std::shared_ptr<const std::string> FData;
+    struct TFace;
+    std::unique_ptr<TFace> FFace;
+};
+
+// CreateFontPackage over a prepared source; the same results.
+uint32_t CreateFontPackage(const TFontPackageSource& Source, uint8_t** Package,
                            uint32_t* PackageSize, uint32_t* BytesWritten, uint16_t Flag,
                            uint16_t TTCIndex, uint16_t SubsetFormat, uint16_t Language,
                            uint16_t Platform, uint16_t Encoding, const uint16_t* KeepList,

@@ -292,6 +292,7 @@ bool ResolveAddedFont(const TPlatformFont& Font, TResolvedFont& Out) {
     Out = TResolvedFont{};
     Out.File = BestFile->Path;
     Out.FaceIndex = BestFace->FaceIndex;
+    Out.Added = true;
     Out.SyntheticBold = Font.Bold && !BestFace->Bold;
     Out.SyntheticOblique = Font.Italic && !BestFace->Italic;
     return true;

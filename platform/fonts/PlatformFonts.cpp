@@ -195,7 +195,7 @@ bool DCFace(HDC Dc, std::shared_ptr<const TMappedFontFile>& File, uint32_t& Offs
     TPlatformFont Font;
     TResolvedFont R;
     if (!GetDCFont(Dc, Font) || !ResolvePlatformFont(Font, R)) return false;
-    File = MapFontFile(R.File);
+    File = R.Added ? MapFontFileUncached(R.File) : MapFontFile(R.File);
     return File && FaceOffset(*File, R.FaceIndex, Offset, Collection);
 }
 
@@ -355,7 +355,8 @@ std::unique_ptr<TOutlineFace> TOutlineFace::Open(const TPlatformFont& Font) {
     if (!ResolvePlatformFont(Font, F->FResolved)) return nullptr;
     F->FState = std::make_unique<TState>();
     TState& S = *F->FState;
-    S.File = MapFontFile(F->FResolved.File);
+    S.File = F->FResolved.Added ? MapFontFileUncached(F->FResolved.File)
+                                : MapFontFile(F->FResolved.File);
     if (!S.File || FT_Init_FreeType(&S.Library) != 0) return nullptr;
     if (FT_New_Memory_Face(S.Library, S.File->Data, FT_Long(S.File->Size),
                            FT_Long(F->FResolved.FaceIndex), &S.Face) != 0)

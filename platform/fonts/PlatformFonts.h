@@ -31,6 +31,9 @@ struct TResolvedFont {
     int FaceIndex = 0;
     bool SyntheticBold = false;
     bool SyntheticOblique = false;
+    // A file added for the process for a while: read it without keeping it
+    // in the process's map of installed files.
+    bool Added = false;
 };
 
 // Resolves Font by family, weight, slant and the character set's language to

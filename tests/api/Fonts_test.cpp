@@ -10,7 +10,10 @@
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
+#include "platform/fonts/FontResources.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/fonts/SfntWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
@@ -70,8 +73,10 @@ TEST(ApiFonts, FontIDsAndSelection) {
     EXPECT_EQ(Lib.SelectFont(A), 1);
     EXPECT_EQ(Lib.SelectFont(C), 0);  // a font of another document
     EXPECT_EQ(Lib.SelectedFont(), A);
-    // Fonts the engine cannot build yet give 0 and keep the selection.
-    EXPECT_EQ(Lib.AddTrueTypeFont(u"Arial", 1), 0);
+    // Fonts the engine cannot build give 0 and keep the selection.
+    EXPECT_EQ(Lib.AddTrueTypeFontFromFile(u"/no/such/font.ttf"), 0);
+    EXPECT_EQ(Lib.AddOpenTypeFontFromFile(u"/no/such/font.otf", 0), 0);
+    EXPECT_EQ(Lib.AddOpenTypeFontFromFile(u"/no/such/font.otf", 1), 0);
     EXPECT_EQ(Lib.AddCJKFont(9), 0);
     EXPECT_EQ(Lib.AddCJKFont(0), 0);
     EXPECT_EQ(Lib.AddSubsettedFont(u"Arial", 0, u"abc"), 0);
@@ -85,6 +90,56 @@ TEST(ApiFonts, FontIDsAndSelection) {
     EXPECT_EQ(Lib.CompressFonts(2), 0);
     EXPECT_EQ(Lib.CompressFonts(1), 1);
     EXPECT_EQ(Lib.FSelDoc->FCompressFonts, 1);
+}
+
+// A small TrueType face of one family: glyphs for A and B.
+std::string FaceOfFamily(const std::u16string& Family) {
+    auto [Glyf, Loca] = test::GlyfLoca({test::SimpleGlyph({{{0, 0}, {400, 0}, {200, 600}}}),
+                                        test::SimpleGlyph({{{0, 0}, {500, 0}, {250, 700}}}),
+                                        test::SimpleGlyph({{{0, 0}, {600, 0}, {300, 700}}})});
+    test::TSfntWriter W;
+    W.AddTable("head", test::HeadTable(1000, 1, {0, 0, 600, 700}));
+    W.AddTable("maxp", test::MaxpTable(3));
+    W.AddTable("loca", Loca);
+    W.AddTable("glyf", Glyf);
+    W.AddTable("hhea", test::HheaTable(3));
+    W.AddTable("hmtx", test::HmtxTable({400, 500, 600}));
+    W.AddTable("cmap", test::CmapTable({{3, 1, test::CmapFormat4({{u'A', 1}, {u'B', 2}})}}));
+    W.AddTable("name", test::NameTable({{3, 1, 0x0409, 1, Family}}));
+    return W.Build();
+}
+
+TEST(ApiFonts, FontFileWinsOverAnInstalledFamilyOfItsName) {
+    // A file whose family an installed font also has: the file is what the
+    // font embeds, and the family is gone from the lists afterwards.
+    vpltest::TempDir Dir;
+    const std::string Data = FaceOfFamily(u"Liberation Sans");
+    const auto Path = Dir / "own.ttf";
+    vpltest::WriteFile(Path, Data);
+    const std::string P = Path.string();
+    TVelmoPDF Lib;
+    const std::string Folder = Dir.path().string() + "/";
+    Lib.FTempPath = std::u16string(Folder.begin(), Folder.end());
+    const int32_t Id = Lib.AddTrueTypeFontFromFile(std::u16string(P.begin(), P.end()));
+    ASSERT_NE(Id, 0);
+    EXPECT_EQ(Lib.SelectedFont(), Id);
+    EXPECT_EQ(Lib.GetFontIsEmbedded(), 1);
+    auto* F = dynamic_cast<TPDFFont*>(Lib.FSelDoc->Font(0));
+    ASSERT_NE(F, nullptr);
+    auto* Desc = ObjAs<TPDFDictionary>(
+        ObjAs<TPDFIndRef>(F->FFontDict->FindValueByKeyName("FontDescriptor", false))->Obj());
+    ASSERT_NE(Desc, nullptr);
+    auto* Program =
+        ObjAs<TPDFStream>(ObjAs<TPDFIndRef>(Desc->FindValueByKeyName("FontFile2", false))->Obj());
+    ASSERT_NE(Program, nullptr);
+    EXPECT_EQ(Program->GetDecodedStream(), Data);
+    EXPECT_EQ(F->CharWidth(u'B'), 600);
+    // The description file is gone and the file is no longer added.
+    std::vector<std::string> Left;
+    for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
+        Left.push_back(E.path().filename().string());
+    EXPECT_EQ(Left, (std::vector<std::string>{"own.ttf"}));
+    EXPECT_TRUE(platform::AddedFontFamilies("").empty());
 }
 
 TEST(ApiFonts, Encodings) {

@@ -12,6 +12,7 @@
 #include "core/FontConst.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
+#include "tests/api/EmbeddedFontChecks.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -36,34 +37,6 @@ std::u16string Extracted(int I) {
     return LineText(I);
 }
 
-std::string Hex(const std::string& Bytes) {
-    static const char* D = "0123456789ABCDEF";
-    std::string S = "<";
-    for (unsigned char C : Bytes) {
-        S += D[C >> 4];
-        S += D[C & 15];
-    }
-    return S + ">";
-}
-
-// UTF-8 of text inside the Basic Multilingual Plane.
-std::string Utf8(const std::u16string& S) {
-    std::string Out;
-    for (char16_t C : S) {
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 0x3F));
-        } else {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        }
-    }
-    return Out;
-}
-
 TEST(oracle, standard_fonts) {
     for (const char* Tool : {"qpdf", "pdffonts", "pdftotext"})
         if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
@@ -86,15 +59,10 @@ TEST(oracle, standard_fonts) {
         for (char16_t C : Text) W += F->CharWidth(C) * 12.0 / 1000;
         LineWidths.push_back(W);
         Content += "BT\n/" + std::string(Ref.begin(), Ref.end()) + " 12 Tf\n1 0 0 1 40 " +
-                   std::to_string(780 - 40 * I) + " Tm\n" + Hex(F->GetCharacterCodes(Text)) +
+                   std::to_string(780 - 40 * I) + " Tm\n" + fontcheck::HexStringOf(F->GetCharacterCodes(Text)) +
                    " Tj\nET\n";
     }
-    auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
-    ASSERT_NE(P, nullptr);
-    P->Add(Content, '\n');
-    // Raw content tells nobody: the page learns of it as of any drawing.
-    if (P->OnChange) P->OnChange(P);
-    ASSERT_EQ(Lib.SaveToFile(File.u16string()), 1);
+    ASSERT_TRUE(fontcheck::SaveWithPageContent(Lib, Content, File));
 
     const auto Check = vpltest::RunCommand({"qpdf", "--check", File.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
@@ -119,7 +87,7 @@ TEST(oracle, standard_fonts) {
     const auto Text = vpltest::RunCommand({"pdftotext", "-layout", File.string(), "-"});
     ASSERT_EQ(Text.exitCode, 0) << Text.err;
     for (int I = 0; I < 14; ++I) {
-        std::string Want = Utf8(Extracted(I));
+        std::string Want = fontcheck::Utf8Of(Extracted(I));
         // The no-break space comes back as a space or as itself.
         const size_t Nb = Want.find("\xC2\xA0");
         if (Nb == std::string::npos) {

@@ -3,6 +3,8 @@
 // fonts by the standard ones, font resources of pages and the HTML fonts.
 #include <gtest/gtest.h>
 
+#include "platform/files/Stream.h"
+
 #include <regex>
 #include <string>
 
@@ -86,12 +88,19 @@ TEST(DocumentFontList, NewFontsAreNamedAndKept) {
     EXPECT_FALSE(F->FCompress);
     EXPECT_TRUE(Doc.IsFont(F));
     EXPECT_TRUE(Doc.FontExists(F->FIndRef->ObjNum, F->FIndRef->GenNum));
-    // Loaders of later kinds fail for now: nothing is added.
+    // A loader that fails adds nothing; one that succeeds got the
+    // document's compression before it ran.
     Doc.FCompressFonts = 1;
-    EXPECT_EQ(Doc.NewTrueTypeFont("Arial", true, false, true), nullptr);
+    TStringStream NotAFont(std::string("not a font"));
+    EXPECT_EQ(Doc.NewOpenTypeFont(NotAFont), nullptr);
+    EXPECT_EQ(Doc.NewTrueTypeFontFromStream(NotAFont), nullptr);
     EXPECT_EQ(Doc.NewCJKFont(1), nullptr);
     EXPECT_EQ(Doc.NewType1Font(u"/no/such.pfb"), nullptr);
     EXPECT_EQ(Doc.FontCount(), 1);
+    TPDFFontBase* TT = Doc.NewTrueTypeFont("Arial", false, false, true);
+    ASSERT_NE(TT, nullptr);
+    EXPECT_TRUE(TT->FCompress);
+    EXPECT_EQ(Doc.FontCount(), 2);
 }
 
 TEST(DocumentFontList, StandardFontOfTheForm) {

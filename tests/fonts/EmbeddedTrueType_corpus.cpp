@@ -7,18 +7,18 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "document/Document.h"
 #include "fonts/TrueTypeRasterizer.h"
+#include "tests/fonts/CmapSubtables.h"
+#include "tests/fonts/CorpusFontFiles.h"
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,21 +27,6 @@ namespace {
 
 using namespace velmo::test;
 
-uint32_t U16(std::string_view D, size_t At) {
-    return At + 2 <= D.size() ? uint32_t(uint8_t(D[At]) << 8 | uint8_t(D[At + 1])) : 0;
-}
-
-// The bytes of the cmap table, empty when the font has none or it lies
-// outside the data.
-std::string_view CmapBytes(const TPDFTrueTypeParser& P) {
-    const int32_t T = P.FindTable("cmap");
-    if (T < 0 || !P.Data()) return {};
-    const auto& E = P.TableDirectory()[size_t(T)];
-    const std::string_view D = *P.Data();
-    if (E.offset >= D.size()) return {};
-    return D.substr(E.offset, std::min<size_t>(E.length, D.size() - E.offset));
-}
-
 // The start and end codes of the format 4 segments ending at FFFF.
 std::vector<std::pair<uint32_t, uint32_t>> SegmentsEndingAtFFFF(const TPDFTrueTypeParser& P,
                                                                 const TPDFTTEncodingRecord& R) {
@@ -49,22 +34,13 @@ std::vector<std::pair<uint32_t, uint32_t>> SegmentsEndingAtFFFF(const TPDFTrueTy
     const std::string_view T = CmapBytes(P);
     if (R.format != 4 || R.offset >= T.size()) return Out;
     const size_t Base = R.offset;
-    const uint32_t SegCount = U16(T, Base + 6) / 2;
+    const uint32_t SegCount = CmapU16(T, Base + 6) / 2;
     for (uint32_t S = 0; S < SegCount; ++S) {
-        const uint32_t End = U16(T, Base + 14 + 2 * S);
-        const uint32_t Start = U16(T, Base + 16 + 2 * SegCount + 2 * S);
+        const uint32_t End = CmapU16(T, Base + 14 + 2 * S);
+        const uint32_t Start = CmapU16(T, Base + 16 + 2 * SegCount + 2 * S);
         if (End == 0xFFFF) Out.emplace_back(Start, End);
     }
     return Out;
-}
-
-// True when the cmap table's header lists a subtable of these IDs.
-bool ListsSubtable(const TPDFTrueTypeParser& P, uint32_t Platform, uint32_t Encoding) {
-    const std::string_view T = CmapBytes(P);
-    const uint32_t Count = U16(T, 2);
-    for (uint32_t K = 0; K < Count && 4 + 8 * size_t(K) + 4 <= T.size(); ++K)
-        if (U16(T, 4 + 8 * K) == Platform && U16(T, 6 + 8 * K) == Encoding) return true;
-    return false;
 }
 
 // Entries of loca, 0 without the table.
@@ -72,44 +48,6 @@ uint32_t LocaEntries(const TPDFTrueTypeParser& P) {
     const int32_t T = P.FindTable("loca");
     if (T < 0) return 0;
     return P.TableDirectory()[size_t(T)].length / (P.GetHeadTable().indexToLocFormat ? 4 : 2);
-}
-
-// Why a subtable breaks the cmap rules, empty when it keeps them: such a
-// subtable is read differently by different readers.
-std::string MalformedReason(const TPDFTrueTypeParser& P, const TPDFTTEncodingRecord& R) {
-    const std::string_view T = CmapBytes(P);
-    if (R.offset + 4 > T.size()) return "subtable outside the cmap table";
-    const uint32_t Format = U16(T, R.offset);
-    if (Format == 0 || Format == 4 || Format == 6) {
-        const uint32_t Length = U16(T, R.offset + 2);
-        if (R.offset + Length > T.size()) return "subtable longer than the cmap table";
-    }
-    if (Format != 4) return {};
-    const size_t Base = R.offset;
-    const uint32_t SegX2 = U16(T, Base + 6);
-    if (SegX2 % 2) return "odd segCountX2";
-    const uint32_t SegCount = SegX2 / 2;
-    const size_t Length = U16(T, Base + 2);
-    const size_t ArrayEnd = Base + 16 + 8 * size_t(SegCount);
-    if (ArrayEnd > Base + Length || ArrayEnd > T.size()) return "segment arrays past the subtable";
-    uint32_t Previous = 0;
-    for (uint32_t S = 0; S < SegCount; ++S) {
-        const uint32_t End = U16(T, Base + 14 + 2 * S);
-        const uint32_t Start = U16(T, Base + 16 + 2 * SegCount + 2 * S);
-        if (Start > End) return "segment start after its end";
-        if (S > 0 && Start <= Previous) return "segments not ascending or overlapping";
-        Previous = End;
-        const size_t RangeAt = Base + 16 + 6 * size_t(SegCount) + 2 * S;
-        const uint32_t RangeOffset = U16(T, RangeAt);
-        if (RangeOffset != 0 && End != 0xFFFF) {
-            if (RangeOffset % 2) return "odd idRangeOffset";
-            const size_t Last = RangeAt + RangeOffset + 2 * size_t(End - Start) + 2;
-            if (Last > Base + Length || Last > T.size()) return "idRangeOffset past the subtable";
-        }
-    }
-    if (SegCount == 0 || U16(T, Base + 14 + 2 * (SegCount - 1)) != 0xFFFF)
-        return "last segment does not end at FFFF";
-    return {};
 }
 
 struct TTrueTypeCounts {
@@ -255,13 +193,7 @@ int CheckTrueTypeFile(const std::filesystem::path& File, std::string& Report) {
     } else {
         FT_Library Lib = nullptr;
         FT_Init_FreeType(&Lib);
-        std::unordered_set<const TPDFObject*> Seen;
-        for (int32_t I = 0; I < D.ObjCount(); ++I) {
-            TPDFObject* V = D.IndObj(I)->GetObj();
-            TPDFDictionary* Dict = ObjAs<TPDFDictionary>(V);
-            if (!Dict) continue;
-            auto* S = ObjAs<TPDFStream>(Dict->FindValueByKeyName("FontFile2", true));
-            if (!S || !Seen.insert(S).second) continue;
+        for (const auto& [I, Descriptor, S] : FontFileStreams(D, "FontFile2")) {
             auto Data = std::make_shared<const std::string>(S->GetDecodedStream());
             if (Data->empty()) {
                 Notes += "a FontFile2 stream decodes to nothing\n";
@@ -279,22 +211,6 @@ int CheckTrueTypeFile(const std::filesystem::path& File, std::string& Report) {
     return Good ? 0 : 1;
 }
 
-// False when the file's bytes show that it holds no FontFile2 key: the key
-// appears as it is, inside a compressed object stream, or in a name spelt
-// with #xx escapes. Lets the test pass over most files without a child.
-bool MayHoldFontFile2(const std::string& Bytes) {
-    if (Bytes.find("FontFile") != std::string::npos) return true;
-    if (Bytes.find("ObjStm") != std::string::npos) return true;
-    auto Hex = [](char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; };
-    for (size_t At = Bytes.find('#'); At != std::string::npos; At = Bytes.find('#', At + 1)) {
-        if (At + 2 >= Bytes.size() || !Hex(Bytes[At + 1]) || !Hex(Bytes[At + 2])) continue;
-        size_t K = At;
-        while (K > 0 && std::isalnum(static_cast<unsigned char>(Bytes[K - 1]))) --K;
-        if (K > 0 && Bytes[K - 1] == '/') return true;
-    }
-    return false;
-}
-
 TEST(corpus, embedded_truetype) {
     VPL_REQUIRE_CORPUS();
     const auto T0 = std::chrono::steady_clock::now();
@@ -302,7 +218,7 @@ TEST(corpus, embedded_truetype) {
     int Files = 0;
     std::vector<std::filesystem::path> Candidates;
     for (const auto& File : vpltest::CorpusPdfs())
-        if (MayHoldFontFile2(vpltest::ReadFile(File))) Candidates.push_back(File);
+        if (MayHoldFontFile(vpltest::ReadFile(File))) Candidates.push_back(File);
     const auto Results = vpltest::RunIsolatedBatch(
         Candidates.size(),
         [&](size_t I, std::string& Report) { return CheckTrueTypeFile(Candidates[I], Report); },

@@ -15,6 +15,7 @@
 
 #include "document/Document.h"
 #include "fonts/Type1Decoder.h"
+#include "tests/fonts/CorpusFontFiles.h"
 #include "tests/fonts/Type1CffFixtures.h"
 #include FT_CID_H
 #include "tests/support/TestSupport.h"
@@ -201,12 +202,6 @@ int CheckType1CffFile(const std::filesystem::path& File, std::string& Report) {
              std::to_string(N.Glyphs) + " " + std::to_string(N.Loaded) + " " +
              std::to_string(N.Compared) + " " + std::to_string(N.Agree) + "\n" + Notes;
     return Good ? 0 : 1;
-}
-
-// False when the file's bytes show it holds no embedded program key: the
-// key as it is, or a compressed object stream that may hide it.
-bool MayHoldFontFile(const std::string& Bytes) {
-    return Bytes.find("FontFile") != std::string::npos || Bytes.find("ObjStm") != std::string::npos;
 }
 
 TEST(corpus, embedded_type1_cff) {

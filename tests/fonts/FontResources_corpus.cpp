@@ -16,10 +16,15 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
+#include "tests/fonts/CorpusFontFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
+
+using test::ChildFailed;
+using test::Follow;
+using test::NameValue;
 
 struct TListedFont {
     std::string Name, Type;
@@ -37,15 +42,6 @@ std::map<int, TListedFont> ListFonts(const std::filesystem::path& File, bool Cac
         Rows[Obj] = TListedFont{R.Name, Class, R.Embedded, R.Subset, R.Gen};
     }
     return Rows;
-}
-
-// A child that crashed or hung fails the test, with what it reported.
-bool ChildFailed(const std::string& Name, const vpltest::ChildResult& R) {
-    if (R.outcome != vpltest::ChildOutcome::Crashed && R.outcome != vpltest::ChildOutcome::TimedOut)
-        return false;
-    ADD_FAILURE() << Name << (R.outcome == vpltest::ChildOutcome::TimedOut ? " hangs" : " crashes")
-                  << ": " << R.report.substr(0, 2000);
-    return true;
 }
 
 // The class pdffonts gives our kind of font ("Type 1" covers "Type 1C").
@@ -72,16 +68,6 @@ bool SixCapitalsTag(const std::string& Name) {
     for (int I = 0; I < 6; ++I)
         if (Name[size_t(I)] < 'A' || Name[size_t(I)] > 'Z') return false;
     return true;
-}
-
-TPDFObject* Follow(TPDFObject* O) {
-    for (int I = 0; I < 32 && ObjAs<TPDFIndRef>(O); ++I) O = ObjAs<TPDFIndRef>(O)->Obj();
-    return O;
-}
-
-std::string NameValue(TPDFDictionary* D, std::string_view Key) {
-    auto* N = D ? ObjAs<TPDFName>(Follow(D->FindValueByKeyName(Key, false))) : nullptr;
-    return N ? N->Name() : std::string();
 }
 
 // The object's text in the file, up to its "endobj", holds Key.

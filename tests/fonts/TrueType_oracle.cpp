@@ -19,6 +19,7 @@
 #include "fonts/PlatformOutlines.h"
 #include "fonts/TrueTypeRasterizer.h"
 #include "tests/fonts/FreeTypeHandles.h"
+#include "tests/fonts/FreeTypeOutlines.h"
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/fonts/Type1CffFixtures.h"
 
@@ -51,7 +52,7 @@ std::vector<std::string> PackageFontFiles() {
 // The start and end codes of the format 4 segments ending at FFFF, read
 // from the file, so their codes can be left out of the comparison.
 std::vector<std::pair<uint32_t, uint32_t>> FileSegmentsEndingAtFFFF(const TPDFTrueTypeParser& P,
-                                                                const TPDFTTEncodingRecord& R) {
+                                                                    const TPDFTTEncodingRecord& R) {
     std::vector<std::pair<uint32_t, uint32_t>> Out;
     const int32_t T = P.FindTable("cmap");
     if (T < 0 || R.format != 4) return Out;
@@ -187,52 +188,6 @@ TEST(oracle, truetype_tables) {
         Faces, Files.size(), InstalledFaces, Codes, Names);
 }
 
-// FreeType's outline in the recording canvas's terms: coordinates × 1000 /
-// unitsPerEm (decomposed at twice the size so the midpoints it makes are
-// exact), its explicit closing line to the contour's start turned into Z.
-struct TDecomposed {
-    std::vector<TRecordedCall> Calls;
-    double Scale = 1;
-    double StartX = 0, StartY = 0;
-    bool Open = false;
-
-    void Close() {
-        if (!Open) return;
-        if (!Calls.empty() && Calls.back().Op == 'L' && Calls.back().P[0] == StartX &&
-            Calls.back().P[1] == StartY)
-            Calls.pop_back();
-        Calls.push_back({'Z', {}});
-        Open = false;
-    }
-    double V(FT_Pos P) const { return double(P) / 2 * Scale; }
-};
-
-int MoveTo(const FT_Vector* To, void* User) {
-    auto* D = static_cast<TDecomposed*>(User);
-    D->Close();
-    D->StartX = D->V(To->x);
-    D->StartY = D->V(To->y);
-    D->Calls.push_back({'M', {D->StartX, D->StartY}});
-    D->Open = true;
-    return 0;
-}
-int LineTo(const FT_Vector* To, void* User) {
-    auto* D = static_cast<TDecomposed*>(User);
-    D->Calls.push_back({'L', {D->V(To->x), D->V(To->y)}});
-    return 0;
-}
-int ConicTo(const FT_Vector* C, const FT_Vector* To, void* User) {
-    auto* D = static_cast<TDecomposed*>(User);
-    D->Calls.push_back({'Q', {D->V(C->x), D->V(C->y), D->V(To->x), D->V(To->y)}});
-    return 0;
-}
-int CubicTo(const FT_Vector* A, const FT_Vector* B, const FT_Vector* To, void* User) {
-    auto* D = static_cast<TDecomposed*>(User);
-    D->Calls.push_back(
-        {'C', {D->V(A->x), D->V(A->y), D->V(B->x), D->V(B->y), D->V(To->x), D->V(To->y)}});
-    return 0;
-}
-
 // The left side bearing of glyph G, read from hmtx.
 int LeftSideBearing(const TPDFTrueTypeParser& P, int32_t G) {
     const std::string& D = *P.Data();
@@ -257,7 +212,6 @@ TEST(oracle, truetype_outlines) {
         "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
     };
     TFreeType FT;
-    FT_Outline_Funcs Funcs{MoveTo, LineTo, ConicTo, CubicTo, 1, 0};
     int Glyphs = 0, Composites = 0, Shifted = 0;
     for (const char* File : Fonts) {
         SCOPED_TRACE(File);
@@ -273,26 +227,11 @@ TEST(oracle, truetype_outlines) {
             double X = 0, Y = 0;
             ASSERT_TRUE(R.RenderToCanvas(X, Y, &Ours, IdentityXForm, "GID:" + std::to_string(G),
                                          peStandard));
-            ASSERT_EQ(FT_Load_Glyph(F.Face, static_cast<FT_UInt>(G),
-                                    FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
-                      0);
             TDecomposed Theirs;
-            Theirs.Scale = 1000.0 / F.Face->units_per_EM;
-            ASSERT_EQ(FT_Outline_Decompose(&F.Face->glyph->outline, &Funcs, &Theirs), 0);
-            Theirs.Close();
+            ASSERT_TRUE(DecomposeGlyph(F.Face, static_cast<FT_UInt>(G), Theirs));
             ++Glyphs;
             if (!R.Parser().GetGlyphData(G).Composites.empty()) ++Composites;
-            auto SameWithShift = [&](double DX) {
-                bool Same = Ours.Calls.size() == Theirs.Calls.size();
-                for (size_t K = 0; Same && K < Ours.Calls.size(); ++K) {
-                    Same = Ours.Calls[K].Op == Theirs.Calls[K].Op;
-                    for (size_t J = 0; Same && J < Ours.Calls[K].P.size(); ++J)
-                        Same = std::fabs(Ours.Calls[K].P[J] + (J % 2 ? 0 : DX) -
-                                         Theirs.Calls[K].P[J]) <= 0.001;
-                }
-                return Same;
-            };
-            bool Same = SameWithShift(0);
+            bool Same = SameOutlineMoved(Ours.Calls, Theirs.Calls);
             if (!Same) {
                 // FreeType moves an outline whose xMin differs from its
                 // left side bearing so that they agree; the glyph program
@@ -300,14 +239,12 @@ TEST(oracle, truetype_outlines) {
                 const double DX =
                     (LeftSideBearing(R.Parser(), G) - R.Parser().GetGlyphData(G).xMin) * 1000.0 /
                     F.Face->units_per_EM;
-                Same = SameWithShift(DX);
+                Same = SameOutlineMoved(Ours.Calls, Theirs.Calls, DX);
                 if (Same) ++Shifted;
             }
             if (!Same && ++Faults <= 5) {
-                TRecordingCanvas T;
-                T.Calls = Theirs.Calls;
                 ADD_FAILURE() << "glyph " << G << "\n ours     " << Ours.Text().substr(0, 400)
-                              << "\n FreeType " << T.Text().substr(0, 400);
+                              << "\n FreeType " << DecomposedText(Theirs.Calls).substr(0, 400);
             }
         }
         EXPECT_EQ(Faults, 0);

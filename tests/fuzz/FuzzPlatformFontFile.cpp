@@ -1,7 +1,10 @@
 // Font files as the platform font layer takes them: the input is read as
 // the faces of a font file or collection (metrics, glyph indices, widths and
-// kerning pairs), cut down to a few characters by the font package, and
-// added to the process as a font file, listed and removed again.
+// kerning pairs), cut down to a few characters by the font package, added
+// to the process as a font file whose family the TrueType font constructors
+// then use (whole, embedded, and as a growing subset), listed and removed
+// again; and given as a font file in a stream to the composite-font
+// constructors.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/Structure.h"
+#include "fonts/Font.h"
+#include "fonts/TrueTypeFonts.h"
+#include "platform/files/Stream.h"
 #include "platform/fonts/FontPackage.h"
 #include "platform/fonts/FontResources.h"
 #include "platform/fonts/PlatformFonts.h"
@@ -57,7 +64,28 @@ void AddedFile(std::string_view Data) {
     std::u16string Wide;
     for (const char* P = Name; *P; ++P) Wide += char16_t(uint8_t(*P));
     if (Ok && platform::AddFontResourceW(Wide.c_str()) > 0) {
-        (void)platform::AddedFontFamilies("");
+        const auto Families = platform::AddedFontFamilies("");
+        if (!Families.empty()) {
+            TPDFStructure S;
+            int32_t Next = 1;
+            S.OnNewIndObj = [&Next](TObject*, TPDFObject*, int32_t& N, int32_t& G) {
+                N = Next++;
+                G = 0;
+            };
+            const std::string& Family = Families.back();
+            TPDFFont Whole(&S, "F1");
+            if (Whole.NewTrueTypeFont(Family, true, false, true)) {
+                (void)Whole.GetCharacterCodes(u"AB\u00C4\u20AC");
+                (void)Whole.CharWidth(u'A');
+            }
+            TPDFFont Cyrillic(&S, "F2");
+            (void)Cyrillic.NewTrueTypeFont(Family + " {1251} [Bold]", false, false, true);
+            TPDFFont Subset(&S, "F3");
+            if (Subset.NewSubsettedTrueTypeFont(Family, u"AB\u00C4", 4, false, 0, true)) {
+                (void)Subset.FixWideText(u"xyz\u0410B");
+                Subset.UpdateSubsettedFont(true);
+            }
+        }
         platform::RemoveFontResourceW(Wide.c_str());
     }
     std::remove(Name);
@@ -65,12 +93,31 @@ void AddedFile(std::string_view Data) {
 
 }  // namespace
 
+void FromStream(std::string_view Data) {
+    TPDFStructure S;
+    int32_t Next = 1;
+    S.OnNewIndObj = [&Next](TObject*, TPDFObject*, int32_t& N, int32_t& G) {
+        N = Next++;
+        G = 0;
+    };
+    TStringStream Source{std::string(Data)};
+    (void)FontFileHasCFF(Source);
+    TPDFFont TrueType(&S, "F1");
+    if (TrueType.NewTrueTypeFontFromStream(Source)) {
+        (void)TrueType.GetCharacterCodes(u"AB\u00C4");
+        (void)TrueType.CharWidth(u'A');
+    }
+    TPDFFont OpenType(&S, "F2");
+    (void)OpenType.NewOpenTypeFont(Source);
+}
+
 void PlatformFontFile(std::string_view Data) {
     Metrics(Data, 0);
     Metrics(Data, 1);
     Package(Data, 3, 1);
     Package(Data, 3, 0);
     AddedFile(Data);
+    FromStream(Data);
 }
 
 VPL_FUZZ_TARGET(platform_font_file, PlatformFontFile);

@@ -339,6 +339,34 @@ TEST(FontPackage, DamagedFontsFailWithoutHarm) {
     EXPECT_EQ(gLiveBlocks, 0);
 }
 
+TEST(FontPackage, APreparedSourceMakesTheSamePackages) {
+    const std::string Font =
+        TestFont({{3, 1, test::CmapFormat4({{'A', 1}, {'B', 2}, {0xC1, 4}, {'C', 5}, {0x1E00, 6}})}});
+    const TFontPackageSource Source(std::make_shared<const std::string>(Font));
+    for (const std::vector<uint16_t>& Keep :
+         {std::vector<uint16_t>{'A'}, {'A', 0xC1}, {'B', 'C', 0x1E00}, {}}) {
+        uint8_t* Package = nullptr;
+        uint32_t PackageSize = 0, Written = 0;
+        ASSERT_EQ(CreateFontPackage(Source, &Package, &PackageSize, &Written, TTFCFP_FLAGS_SUBSET, 0,
+                                    TTFCFP_SUBSET, 0, 3, 1, Keep.data(), uint16_t(Keep.size()),
+                                    CountingAlloc, CountingRealloc, CountingFree, nullptr),
+                  kFontPackageOk);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Package), Written),
+                  Subset(Font, 3, 1, Keep).Font);
+        CountingFree(Package);
+    }
+    // A source of no font fails like the bytes would.
+    const TFontPackageSource Empty(nullptr);
+    uint8_t* Package = nullptr;
+    uint32_t PackageSize = 0, Written = 0;
+    const uint16_t Keep[] = {'A'};
+    EXPECT_NE(CreateFontPackage(Empty, &Package, &PackageSize, &Written, TTFCFP_FLAGS_SUBSET, 0,
+                                TTFCFP_SUBSET, 0, 3, 1, Keep, 1, CountingAlloc, CountingRealloc,
+                                CountingFree, nullptr),
+              kFontPackageOk);
+    EXPECT_EQ(gLiveBlocks, 0);
+}
+
 TEST(FontPackage, LiberationSansSubset) {
     const std::filesystem::path File =
         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";

@@ -1,1 +1,1 @@
-vpl_fuzz_add(platform_font_file WORK FuzzPlatformFontFile.cpp LIBS vpl_platform_fonts)
+vpl_fuzz_add(platform_font_file WORK FuzzPlatformFontFile.cpp LIBS vpl_platform_fonts vpl_fonts)
