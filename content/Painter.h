@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -346,6 +347,82 @@ public:
     void BreakText(std::string_view Text, std::vector<std::string>& Lines,
                    TPDFTextBlockFlags& Flags, std::string_view BreakString, double Width) const;
 
+    // ---- Text boxes; rotated, arc and spaced text ----
+    // A box spans x from Left to Left + Width and y from Top - Height to Top.
+    // Options: 0 the lines that fit, centred vertically; 1 at the top; 2 at
+    // the bottom; 3, 4, 5 the first line only, placed as 0, 1, 2; 6 and
+    // above the first line centred; below 0 as 0. The result is the number
+    // of lines kept; nothing is drawn (result 0) without a font or for a box
+    // whose numbers are not finite.
+    int32_t DrawWideTextBox(double Left, double Top, double Width, double Height,
+                            std::u16string_view Text, int32_t Options,
+                            std::u16string_view BreakString);
+    int32_t DrawTextBox(double Left, double Top, double Width, double Height, std::string_view Text,
+                        int32_t Options, std::string_view BreakString);
+    // Draws the box at the size the text fits in and selects the current
+    // size again. Options read in layers: 1000 and above lets the size grow
+    // above the current one; then, modulo 1000, 100 and above forbids cut
+    // words; then, modulo 100, above 2 fits one line (the placement is the
+    // value minus 3); then the placement 0, 1 or 2.
+    void FitWideTextBox(double Left, double Top, double Width, double Height,
+                        std::u16string_view Text, int32_t Options, std::u16string_view BreakString);
+    // The byte form: reads only the no-cut layer and the single line, and
+    // never grows the size.
+    void FitTextBox(double Left, double Top, double Width, double Height, std::string_view Text,
+                    int32_t Options, std::string_view BreakString);
+    // A Width x Height box placed by a matrix that maps the unit square;
+    // nothing (result 0) for a box without area or numbers that are not
+    // finite.
+    int32_t DrawWideTextBoxMatrix(double Width, double Height, std::u16string_view Text,
+                                  int32_t Options, std::u16string_view BreakString, double eM11,
+                                  double eM12, double eM21, double eM22, double eDx, double eDy);
+    // Boxes turned by Angle degrees counter-clockwise about (Left, Top),
+    // written with 8 decimals.
+    int32_t DrawRotatedWideTextBox(double Left, double Top, double Width, double Height,
+                                   double Angle, std::u16string_view Text, int32_t Options,
+                                   std::u16string_view BreakString);
+    // With a frame behind the text: Border 1 a rectangle, 2 a rounded
+    // rectangle of radius Radius, other values none.
+    int32_t DrawRotatedWideTextBoxEx(double Left, double Top, double Width, double Height,
+                                     double Angle, std::u16string_view Text, int32_t Options,
+                                     std::u16string_view BreakString, int32_t Border,
+                                     int32_t Radius, bool Fill, bool Outline);
+    int32_t DrawRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               std::string_view Text, int32_t Options,
+                               std::string_view BreakString);
+    void FitRotatedWideTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               std::u16string_view Text, int32_t Options,
+                               std::u16string_view BreakString);
+    void FitRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                           std::string_view Text, int32_t Options, std::string_view BreakString);
+    // One character per cell of Blocks equal cells, centred and shrunk to
+    // fit; with paRight the text fills the last cells. Comb always fills the
+    // first cells, one character code (a byte, or two for a CJK font) each.
+    void WideComb(double Left, double Top, double Width, double Height, std::u16string_view Text,
+                  int32_t Blocks);
+    void Comb(double Left, double Top, double Width, double Height, std::string_view Text,
+              int32_t Blocks);
+    // A run, or a block of lines never justified, turned by Angle degrees
+    // counter-clockwise about its start point, written with 8 decimals and
+    // undone afterwards by the inverse "cm" lines.
+    void DrawRotatedWideText(double XPos, double YPos, double Angle, std::u16string_view Text);
+    void DrawRotatedText(double XPos, double YPos, double Angle, std::string_view Text);
+    void DrawRotatedMultiLineWideText(double XPos, double YPos, double Angle,
+                                      std::u16string_view Delimiter, std::u16string_view Text);
+    // Characters along the circle of centre (XPos, YPos), starting at Angle
+    // degrees clockwise from the top; Options 1 runs counter-clockwise,
+    // upright around the bottom. A radius of 0 draws nothing.
+    void DrawWideTextArc(double XPos, double YPos, double Radius, double Angle,
+                         std::u16string_view Text, int32_t Options);
+    void DrawTextArc(double XPos, double YPos, double Radius, double Angle, std::string_view Text,
+                     int32_t Options);
+    // Each character placed at the advance of the one before it, the run
+    // turned by Angle tenths of a degree about (X, Y). Characters beyond the
+    // advances given take their own widths; with no advances the text is
+    // one run.
+    void DrawSpacedText(double X, double Y, double Angle, std::u16string_view Text,
+                        std::span<const double> Advances);
+
     // ---- State string ----
     // The text and graphics state as 28 tab-terminated fields; the font is
     // named by its serial in the registry of live fonts.
@@ -420,6 +497,8 @@ private:
     // The pending text-state lines, then BeginText. SpacingBeforeRise gives
     // the order of the multi-line operations.
     void TextPreamble(bool SpacingBeforeRise);
+    // The pending text-state lines of the preamble, without BeginText.
+    void TextStateLines(bool SpacingBeforeRise);
     void EndText();
     void HighlightBox(double X, double Y, double W);
     void UnderlineStrokes(double X, double Y, double W);
@@ -429,6 +508,22 @@ private:
     // A block of lines (UTF-16, or bytes of codes when Wide is False).
     struct TBlock;
     void DrawBlock(const TBlock& Block);
+
+    // ---- Boxes and turned text ----
+    // How many of Count lines of height WrappedHeight a box of Height keeps.
+    size_t BoxKeptLines(size_t Count, double WrappedHeight, double Height, bool Single) const;
+    // The first baseline of a block of height BlockHeight placed in a box.
+    double BoxBaseline(double Top, double Height, double BlockHeight, int32_t Placement) const;
+    // The block's anchor in a box for the alignment.
+    double BoxAnchor(double Left, double Width) const;
+    // Runs Body in coordinates moved to (Left, Top) and then turned by
+    // Angle degrees, with 8 decimals; moves and turns back also when Body
+    // raises.
+    template <class TBody>
+    void Turned(double Left, double Top, double Angle, TBody Body);
+    // The same with the move and the turn in one "cm" line.
+    template <class TBody>
+    void TurnedAt(double XPos, double YPos, double Angle, TBody Body);
 };
 
 // The paint operator for the four combinations of fill and outline.

@@ -340,15 +340,15 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                    ? WideTextWidth(std::u16string(B.Lines[I].begin(), B.Lines[I].end()))
                    : TextWidth(BytesOf(B.Lines[I], CJK));
     };
-    // Which lines are stretched to the width.
-    auto Stretched = [&](size_t I, bool ForDrawing) {
+    // Which lines get spacing that stretches them to the width.
+    auto Stretched = [&](size_t I) {
         switch (A) {
             case paForceJustified:
-                return !ForDrawing || B.Width > 0;
+                return B.Width > 0;
             case paJustified:
-                return I + 1 < N && !Forced(I) && (!ForDrawing || B.Wrapped || B.Width > 0);
+                return I + 1 < N && !Forced(I) && (B.Wrapped || B.Width > 0);
             case paLastJustified:
-                return !Forced(I) && (!ForDrawing || B.Width > 0);
+                return !Forced(I) && B.Width > 0;
             default:
                 return false;
         }
@@ -384,7 +384,7 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
     for (size_t I = 0; I < N; ++I) {
         const TUnitLine& Line = B.Lines[I];
         double WS = FTextWordSpacing, CS = FTextCharSpacing;
-        if (Justify && Stretched(I, true) && Z != 0) {
+        if (Justify && Stretched(I) && Z != 0) {
             const double Extra = B.Width - Measured(I) + Z * CS;
             const int32_t Words = I < B.Words.size() ? B.Words[I] : 0;
             const size_t Chars = Line.size();

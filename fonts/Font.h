@@ -103,6 +103,11 @@ public:
     bool NewPackagedFont(std::u16string_view FontPack) override;
     void AddToSubset(std::u16string_view S, bool UpdateWidths) override;
     void UpdateSubsettedFont(bool UpdateFontDescriptor) override;
+    // Type 3 subsets whose glyphs fill installed fonts' outlines.
+    bool NewSubsettedFont(std::string_view FontName, int32_t CharSet,
+                          std::u16string_view SubsetChars, bool Scaled) override;
+    // An embedded Type 1 font from a PFM file and the PFB file beside it.
+    bool NewType1Font(std::u16string_view FileName) override;
 
     // ---- Encodings ----
     void BuildSimpleEncoding(std::string_view EncodingName, TPDFArray* Differences);

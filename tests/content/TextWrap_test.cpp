@@ -223,6 +223,18 @@ TEST(TextWrap, Blocks) {
             << "multi-line blocks write the spacing line before the rise";
     }
     {
+        // Text scaled to nothing has no width to stretch: no spacing is
+        // computed from it.
+        TPDFPainter P(nullptr);
+        P.PDFPrecNum = 4;
+        P.SelectFont(&F, 10);
+        P.SetTextScaling(0);
+        P.FTextAlign = paForceJustified;
+        P.DrawMultiLineWideText(0, 500, u"\n", u"ab cd\nef", 100);
+        EXPECT_EQ(Count(P.FSourceStream, "Tw\n"), 0) << P.FSourceStream;
+        EXPECT_EQ(Count(P.FSourceStream, "Tc\n"), 1) << P.FSourceStream;
+    }
+    {
         // A box of no width or height draws nothing, before its "q".
         TPDFPainter P(nullptr);
         P.SelectFont(&F, 10);

@@ -643,6 +643,18 @@ TEST(FontsFromStreams, GlyphIndicesWidthsAndRanges) {
     EXPECT_FALSE(FontFileHasCFF(Again));
 }
 
+TEST(FontsFromStreams, BoxInGlyphSpaceLikeTheAscent) {
+    TTestFace Face;  // 2048 units per em, box -100 -200 2000 1800
+    TFontStore T;
+    auto F = T.NewFont();
+    TStringStream Source(Face.Build());
+    ASSERT_TRUE(F->NewTrueTypeFontFromStream(Source));
+    auto* Desc = T.Dict(T.Descendant(*F), "FontDescriptor");
+    EXPECT_EQ(T.Out(T.Get(Desc, "FontBBox")), "[-49 -98 977 879]");
+    EXPECT_EQ(F->FBound.Top, 879);
+    EXPECT_EQ(T.Out(T.Get(Desc, "Ascent")), std::to_string(F->FAscent));
+}
+
 TEST(FontsFromStreams, WindowsCmapsGiveGlyphIndices) {
     std::map<uint16_t, uint16_t> Map = {{u'A', 1}, {u'B', 2}};
     std::map<uint32_t, uint16_t> Full = {{u'A', 1}, {u'B', 2}, {0x1F600, 1}};

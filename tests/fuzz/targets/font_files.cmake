@@ -1,0 +1,1 @@
+vpl_fuzz_add(font_files WORK FuzzFontFiles.cpp LIBS vpl_fonts)
