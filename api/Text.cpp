@@ -2,6 +2,7 @@
 // the selected font, measuring it, and the named text styles. Every method
 // converts the caller's units and origin to points and filters the text
 // through the selected font before the painter sees it.
+#include <algorithm>
 #include <cmath>
 
 #include "api/VelmoPDF.h"
@@ -454,6 +455,144 @@ int32_t TVelmoPDF::GetWrappedTextLineCount(double Width, const std::u16string& T
     const std::u16string& Break = FSelDoc->BreakString;
     return P->GetWrappedWideTextLineCount(UnitsToPoints(Width), FixWideTextKeepBreaks(Text, Break),
                                           Break);
+}
+
+// ---------------------------------------------------------------------------
+// Rotated text, boxes, fitting and arcs
+
+namespace {
+
+bool AngleInRange(double Angle) { return Angle >= 0 && Angle <= 360; }
+
+// The frame's corner radius in whole points.
+int32_t CornerRadius(double Radius) {
+    if (!std::isfinite(Radius)) return 0;
+    return int32_t(std::nearbyint(std::clamp(Radius, -1e9, 1e9)));
+}
+
+// FitTextBox's options: a placement 0..2, plus 100 (no word cut) or 1000
+// (the size may grow).
+bool FitOptionsAccepted(int32_t Options) {
+    const int32_t Placement = Options % 100;
+    const int32_t Layer = Options - Placement;
+    return Options >= 0 && Placement <= 2 && (Layer == 0 || Layer == 100 || Layer == 1000);
+}
+
+}  // namespace
+
+bool TVelmoPDF::BoxAccepted(int32_t Options, double Width) {
+    return Options >= 0 && Options <= 5 && MinTextBoxWidth() <= Width && std::isfinite(Width);
+}
+
+int32_t TVelmoPDF::DrawRotatedText(double XPos, double YPos, double Angle,
+                                   const std::u16string& Text) {
+    if (Text.empty() || !AngleInRange(Angle)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    P->DrawRotatedWideText(XToPoints(XPos), YToPoints(YPos), Angle, FixWideText(Text));
+    return 1;
+}
+
+int32_t TVelmoPDF::DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
+                                            const std::u16string& Delimiter,
+                                            const std::u16string& Text) {
+    if (Text.empty() || !AngleInRange(Angle)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    P->DrawRotatedMultiLineWideText(XToPoints(XPos), YToPoints(YPos), Angle, Delimiter,
+                                    FixWideTextKeepBreaks(Text, Delimiter));
+    return 1;
+}
+
+int32_t TVelmoPDF::DrawTextBox(double Left, double Top, double Width, double Height,
+                               const std::u16string& Text, int32_t Options) {
+    if (!BoxAccepted(Options, Width)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    return P->DrawWideTextBox(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                              UnitsToPoints(Height), FixWideTextKeepBreaks(Text, Break), Options,
+                              Break);
+}
+
+int32_t TVelmoPDF::DrawRotatedTextBox(double Left, double Top, double Width, double Height,
+                                      double Angle, const std::u16string& Text, int32_t Options) {
+    if (!BoxAccepted(Options, Width)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    return P->DrawRotatedWideTextBox(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                                     UnitsToPoints(Height), Angle,
+                                     FixWideTextKeepBreaks(Text, Break), Options, Break);
+}
+
+int32_t TVelmoPDF::DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
+                                        double Angle, const std::u16string& Text, int32_t Options,
+                                        int32_t Border, double Radius, int32_t DrawOptions) {
+    if (!BoxAccepted(Options, Width)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    const bool Fill = DrawOptions == 1 || DrawOptions == 2;
+    const bool Outline = DrawOptions == 0 || DrawOptions == 2;
+    return P->DrawRotatedWideTextBoxEx(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                                       UnitsToPoints(Height), Angle,
+                                       FixWideTextKeepBreaks(Text, Break), Options, Break, Border,
+                                       CornerRadius(Radius), Fill, Outline);
+}
+
+int32_t TVelmoPDF::DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
+                                     int32_t Options, double M11, double M12, double M21,
+                                     double M22, double MDX, double MDY) {
+    if (!BoxAccepted(Options, Width)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    return P->DrawWideTextBoxMatrix(UnitsToPoints(Width), UnitsToPoints(Height),
+                                    FixWideTextKeepBreaks(Text, Break), Options, Break, M11, M12,
+                                    M21, M22, MDX, MDY);
+}
+
+int32_t TVelmoPDF::FitTextBox(double Left, double Top, double Width, double Height,
+                              const std::u16string& Text, int32_t Options) {
+    if (!FitOptionsAccepted(Options)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    P->FitWideTextBox(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width), UnitsToPoints(Height),
+                      FixWideTextKeepBreaks(Text, Break), Options, Break);
+    return 1;
+}
+
+int32_t TVelmoPDF::FitRotatedTextBox(double Left, double Top, double Width, double Height,
+                                     double Angle, const std::u16string& Text, int32_t Options) {
+    if (!FitOptionsAccepted(Options)) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    const std::u16string& Break = FSelDoc->BreakString;
+    P->FitRotatedWideTextBox(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                             UnitsToPoints(Height), Angle, FixWideTextKeepBreaks(Text, Break),
+                             Options, Break);
+    return 1;
+}
+
+int32_t TVelmoPDF::DrawTextArc(double XPos, double YPos, double Radius, double Angle,
+                               const std::u16string& Text, int32_t DrawOptions) {
+    if (Text.empty() || DrawOptions < 0 || DrawOptions > 1) return 0;
+    EnsureFont();
+    TPDFPainter* P = Painter();
+    if (P == nullptr) return 0;
+    P->DrawWideTextArc(XToPoints(XPos), YToPoints(YPos), UnitsToPoints(Radius), Angle,
+                       FixWideText(Text), DrawOptions);
+    return 1;
 }
 
 }  // namespace velmo

@@ -263,6 +263,27 @@ public:
     int32_t DrawMultiLineText(double XPos, double YPos, const std::u16string& Delimiter,
                               const std::u16string& Text);
     int32_t DrawWrappedText(double XPos, double YPos, double Width, const std::u16string& Text);
+    int32_t DrawRotatedText(double XPos, double YPos, double Angle, const std::u16string& Text);
+    int32_t DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
+                                     const std::u16string& Delimiter, const std::u16string& Text);
+    int32_t DrawTextBox(double Left, double Top, double Width, double Height,
+                        const std::u16string& Text, int32_t Options);
+    int32_t DrawRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               const std::u16string& Text, int32_t Options);
+    // Border 1 a rectangle, 2 a rounded one of corner Radius points; DrawOptions
+    // 0 outline, 1 fill, 2 both.
+    int32_t DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
+                                 double Angle, const std::u16string& Text, int32_t Options,
+                                 int32_t Border, double Radius, int32_t DrawOptions);
+    int32_t DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
+                              int32_t Options, double M11, double M12, double M21, double M22,
+                              double MDX, double MDY);
+    int32_t FitTextBox(double Left, double Top, double Width, double Height,
+                       const std::u16string& Text, int32_t Options);
+    int32_t FitRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                              const std::u16string& Text, int32_t Options);
+    int32_t DrawTextArc(double XPos, double YPos, double Radius, double Angle,
+                        const std::u16string& Text, int32_t DrawOptions);
     int32_t AppendText(const std::u16string& Text);
     int32_t AppendSpace(double RelativeSpace);
     double GetTextWidth(const std::u16string& Text);
@@ -459,6 +480,8 @@ protected:
     std::u16string FixWideText(std::u16string_view Text);
     std::u16string FixWideTextKeepBreaks(std::u16string_view Text, std::u16string_view Separator);
     double MinTextBoxWidth();
+    // A box's options lie in 0..5 and its width holds one character.
+    bool BoxAccepted(int32_t Options, double Width);
     // The painter's text width in the caller's units, without touching the
     // error code.
     double MeasureText(std::u16string_view Text);

@@ -583,5 +583,161 @@ TEST(ApiText, ShaderFillsTheTextWithItsPattern) {
         << TextContentOf(Lib);
 }
 
+// ---------------------------------------------------------------------------
+// Rotated text, boxes, fitting and arcs
+
+TEST(ApiText, RotatedTextAndArcRefusals) {
+    struct TCase {
+        const char* Name;
+        std::function<int32_t(TVelmoPDF&)> Call;
+        int32_t Result;
+        bool Draws;
+    };
+    const TCase Cases[] = {
+        {"rotated empty", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 45, u""); }, 0,
+         false},
+        {"rotated 360", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 360, u"a"); }, 1, true},
+        {"rotated 0", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 0, u"a"); }, 1, true},
+        {"rotated -1", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, -1, u"a"); }, 0, false},
+        {"rotated 360.5", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 360.5, u"a"); }, 0,
+         false},
+        {"rotated NaN", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, std::nan(""), u"a"); },
+         0, false},
+        {"rotated lines empty",
+         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u""); }, 0, false},
+        {"rotated lines 400",
+         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 400, u"|", u"a|b"); }, 0,
+         false},
+        {"rotated lines",
+         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u"a|b"); }, 1,
+         true},
+        {"arc empty", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"", 0); }, 0,
+         false},
+        {"arc options 2", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 2); }, 0,
+         false},
+        {"arc options -1", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", -1); },
+         0, false},
+        {"arc options 1", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 1); }, 1,
+         true},
+    };
+    for (const TCase& C : Cases) {
+        TVelmoPDF Lib;
+        Lib.AddStandardFont(4);
+        TextPainterOf(Lib).FSourceStream.clear();
+        EXPECT_EQ(C.Call(Lib), C.Result) << C.Name;
+        EXPECT_EQ(ShownTextLines(TextContentOf(Lib)) > 0, C.Draws) << C.Name << "\n"
+                                                                   << TextContentOf(Lib);
+    }
+}
+
+TEST(ApiText, RotatedTextTurnsAboutTheConvertedPoint) {
+    struct TCase {
+        int32_t Units, Origin;
+        const char* Line;
+    };
+    const TCase Cases[] = {
+        {0, 0, "0 1 -1 0  72 144 cm"},
+        {2, 0, "0 1 -1 0  72 144 cm"},
+        {2, 1, "0 1 -1 0  72 648 cm"},
+    };
+    for (const TCase& C : Cases) {
+        TVelmoPDF Lib;
+        Lib.SetMeasurementUnits(C.Units);
+        Lib.SetOrigin(C.Origin);
+        const double X = C.Units == 2 ? 1 : 72, Y = C.Units == 2 ? 2 : 144;
+        ASSERT_EQ(Lib.DrawRotatedText(X, Y, 90, u"a"), 1);
+        EXPECT_NE(TextContentOf(Lib).find(C.Line), std::string::npos) << TextContentOf(Lib);
+        // The multi-line form turns about the same point.
+        TextPainterOf(Lib).FSourceStream.clear();
+        ASSERT_EQ(Lib.DrawRotatedMultiLineText(X, Y, 90, u"|", u"a|b"), 1);
+        EXPECT_NE(TextContentOf(Lib).find(C.Line), std::string::npos) << TextContentOf(Lib);
+        EXPECT_EQ(ShownTextLines(TextContentOf(Lib)), 2u) << TextContentOf(Lib);
+    }
+}
+
+TEST(ApiText, BoxOptionsAndTheNarrowestBox) {
+    struct TCase {
+        const char* Name;
+        std::function<int32_t(TVelmoPDF&, double W)> Call;
+        int32_t Result;  // -1: the number of lines the box holds
+    };
+    // Five short lines; the box is three lines high.
+    const std::u16string Five = u"one\r\ntwo\r\nthree\r\nfour\r\nfive";
+    const TCase Cases[] = {
+        {"box 0", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 0); },
+         3},
+        {"box 6", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 6); },
+         0},
+        {"box -1", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, -1); },
+         0},
+        {"box 4", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 4); },
+         1},
+        {"box narrow",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawTextBox(10, 700, L.GetTextWidth(u"W") * 0.99, W, Five, 0);
+         },
+         0},
+        {"box at W",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawTextBox(10, 700, L.GetTextWidth(u"W"), W, u"W", 0);
+         },
+         1},
+        {"rotated box 7",
+         [&](TVelmoPDF& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 7); },
+         0},
+        {"rotated box 1",
+         [&](TVelmoPDF& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 1); },
+         3},
+        {"rotated box ex 2",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawRotatedTextBoxEx(10, 700, 100, W, 30, Five, 2, 2, 5, 2);
+         },
+         3},
+        {"rotated box ex 9",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawRotatedTextBoxEx(10, 700, 100, W, 30, Five, 9, 1, 0, 0);
+         },
+         0},
+        {"matrix box",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawTextBoxMatrix(100, W, Five, 1, 1, 0, 0, 1, 10, 600);
+         },
+         3},
+        {"matrix box narrow",
+         [&](TVelmoPDF& L, double W) {
+             return L.DrawTextBoxMatrix(1, W, Five, 1, 1, 0, 0, 1, 10, 600);
+         },
+         0},
+    };
+    for (const TCase& C : Cases) {
+        TVelmoPDF Lib;
+        Lib.AddStandardFont(4);
+        const double ThreeLines = 3 * Lib.GetTextHeight() + 0.5;
+        TextPainterOf(Lib).FSourceStream.clear();
+        const int32_t Lines = C.Call(Lib, ThreeLines);
+        EXPECT_EQ(Lines, C.Result) << C.Name;
+        EXPECT_EQ(ShownTextLines(TextContentOf(Lib)), size_t(C.Result)) << C.Name << "\n"
+                                                                        << TextContentOf(Lib);
+    }
+}
+
+TEST(ApiText, FitTextBoxOptions) {
+    for (int32_t Options : {0, 1, 2, 100, 101, 102, 1000, 1001, 1002}) {
+        TVelmoPDF Lib;
+        EXPECT_EQ(Lib.FitTextBox(10, 700, 200, 100, u"fit me", Options), 1) << Options;
+        EXPECT_GT(ShownTextLines(TextContentOf(Lib)), 0u) << Options;
+        EXPECT_EQ(Lib.GetTextSize(), 12) << "the size is restored";
+        EXPECT_EQ(Lib.FitRotatedTextBox(10, 700, 200, 100, 15, u"fit me", Options), 1) << Options;
+    }
+    for (int32_t Options : {-1, 3, 5, 99, 103, 199, 999, 1003, 1100, 1101, 2000}) {
+        TVelmoPDF Lib;
+        Lib.AddStandardFont(4);
+        TextPainterOf(Lib).FSourceStream.clear();
+        EXPECT_EQ(Lib.FitTextBox(10, 700, 200, 100, u"fit me", Options), 0) << Options;
+        EXPECT_EQ(Lib.FitRotatedTextBox(10, 700, 200, 100, 15, u"fit me", Options), 0) << Options;
+        EXPECT_EQ(TextContentOf(Lib), "") << Options;
+    }
+}
+
 }  // namespace
 }  // namespace velmo
