@@ -20,17 +20,6 @@ namespace velmo {
 
 class TPDFImage;
 
-enum TPDFAlignment : uint8_t {
-    paLeft,
-    paCenter,
-    paRight,
-    paJustified,
-    paForceJustified,
-    paLastJustified
-};
-enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
-enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
-
 // One line of a text block: its words, whether a break string of the text
 // ended it, and whether it is the first part of a word cut to fit.
 struct TPDFLineFlags {
@@ -131,41 +120,41 @@ public:
     std::string Source() { return GetSource(); }
     void SetOnChange(TNotifyEvent Value) { OnChange = std::move(Value); }
     TObject* Parent() const { return FParent; }
-    TPDFFontBase* SelFont() const { return FSelFont; }
+    TPDFFontBase* SelFont() const override { return FSelFont; }
     const std::string& FillColor() const { return FillColorLine; }
-    const std::string& LineColor() const { return LineColorLine; }
-    const std::string& TextColor() const { return FontColorLine; }
+    const std::string& LineColor() const override { return LineColorLine; }
+    const std::string& TextColor() const override { return FontColorLine; }
     const std::string& TheLineWidthLine() const { return LineWidthLine; }
-    const std::string& LineDash() const { return LineDashLine; }
-    const std::string& HighlightColor() const { return HighlightColorLine; }
-    const std::string& UnderlineColor() const { return UnderlineColorLine; }
-    const std::string& TextUnderlineCustomDash() const { return UnderlineCustomDash; }
-    TPDFAlignment TextAlign() const { return FTextAlign; }
-    void SetTextAlign(TPDFAlignment Value) { FTextAlign = Value; }
+    const std::string& LineDash() const override { return LineDashLine; }
+    const std::string& HighlightColor() const override { return HighlightColorLine; }
+    const std::string& UnderlineColor() const override { return UnderlineColorLine; }
+    const std::string& TextUnderlineCustomDash() const override { return UnderlineCustomDash; }
+    TPDFAlignment TextAlign() const override { return FTextAlign; }
+    void SetTextAlign(TPDFAlignment Value) override { FTextAlign = Value; }
     int32_t MetaTextAlign() const { return FMetaTextAlign; }
     void SetMetaTextAlign(int32_t Value) { FMetaTextAlign = Value; }
     int32_t FillMode() const { return FFillMode; }
     void SetFillMode(int32_t Value) { FFillMode = Value; }
     int32_t TextAngle() const { return FTextAngle; }
     void SetTextAngle(int32_t Value) { FTextAngle = Value; }
-    double TextSize() const { return FTextSize; }
+    double TextSize() const override { return FTextSize; }
     void SetTextSize(double Value) { FTextSize = Value; }
-    TPDFHighlightStyle TextHighlight() const { return FTextHighlight; }
-    void SetTextHighlight(TPDFHighlightStyle Value) { FTextHighlight = Value; }
-    TPDFUnderlineStyle TextUnderline() const { return FTextUnderline; }
-    void SetTextUnderline(TPDFUnderlineStyle Value) { FTextUnderline = Value; }
-    bool UseKerning() const { return FUseKerning; }
-    void SetUseKerning(bool Value) { FUseKerning = Value; }
+    TPDFHighlightStyle TextHighlight() const override { return FTextHighlight; }
+    void SetTextHighlight(TPDFHighlightStyle Value) override { FTextHighlight = Value; }
+    TPDFUnderlineStyle TextUnderline() const override { return FTextUnderline; }
+    void SetTextUnderline(TPDFUnderlineStyle Value) override { FTextUnderline = Value; }
+    bool UseKerning() const override { return FUseKerning; }
+    void SetUseKerning(bool Value) override { FUseKerning = Value; }
     void SetParent(TObject* Value) { FParent = Value; }
-    double TextCharSpacing() const { return FTextCharSpacing; }
-    double TextWordSpacing() const { return FTextWordSpacing; }
-    double TextScaling() const { return FTextScaling; }
-    double TextRise() const { return FTextRise; }
-    double TextSpacing() const { return FTextSpacing; }
-    double TextUnderlineDashOn() const { return UnderlineDashOn; }
-    double TextUnderlineDashOff() const { return UnderlineDashOff; }
-    double UnderlineWidth() const { return FUnderlineWidth; }
-    double UnderlineDistance() const { return FUnderlineDistance; }
+    double TextCharSpacing() const override { return FTextCharSpacing; }
+    double TextWordSpacing() const override { return FTextWordSpacing; }
+    double TextScaling() const override { return FTextScaling; }
+    double TextRise() const override { return FTextRise; }
+    double TextSpacing() const override { return FTextSpacing; }
+    double TextUnderlineDashOn() const override { return UnderlineDashOn; }
+    double TextUnderlineDashOff() const override { return UnderlineDashOff; }
+    double UnderlineWidth() const override { return FUnderlineWidth; }
+    double UnderlineDistance() const override { return FUnderlineDistance; }
 
     // ---- Core ----
     // Appends S and then, when C is not 0, the byte C; nothing at all when S
@@ -229,28 +218,28 @@ public:
     void SetFillColor(std::string_view CS, double Tint);
     void SetLineColor(double Red, double Green, double Blue);
     void SetLineColor(double C, double M, double Y, double K);
-    void SetLineColor(std::string_view ALineColor);
+    void SetLineColor(std::string_view ALineColor) override;
     void SetLineColor(std::string_view CS, double Tint);
     void SetFillShader(std::string_view CS);
     void SetLineShader(std::string_view CS);
     void SetTextShader(std::string_view CS);
     void SetFillPattern(std::string_view CS);
-    void SetLineWidth(double Width);
+    void SetLineWidth(double Width) override;
     void SetLineCap(int32_t ALineCap);
     void SetLineJoin(int32_t ALineJoin);
     void SetMiterLimit(double NewMiterLimit);
     void SetLineDash(double DashOn, double DashOff);
-    void SetLineDash(std::string_view ALineDash);
+    void SetLineDash(std::string_view ALineDash) override;
     bool SetLineDashEx(std::string_view DashValues);
     void SetCustomLineDash(std::string_view DashArray);
-    double GetLineWidth() const { return LineWidth; }
+    double GetLineWidth() const override { return LineWidth; }
     int32_t LineWidthThou() const;
     void HideLineProperties();
 
     // ---- Text state ----
     // Makes Font the font of the following text at Size points (a size not
     // above 0 becomes 1); a nil font changes nothing.
-    void SelectFont(TPDFFontBase* Font, double Size);
+    void SelectFont(TPDFFontBase* Font, double Size) override;
     // The selected font's own integers: 1 ascent, 2 descent, 3 internal
     // leading, 4 external leading, 5 ascent + |descent| - internal leading,
     // 6 average width; 0 for other types and without a font.
@@ -259,29 +248,29 @@ public:
     // ---- Text state setters (write nothing) ----
     void SetTextColor(double Red, double Green, double Blue);
     void SetTextColor(double C, double M, double Y, double K);
-    void SetTextColor(std::string_view FontColor);
+    void SetTextColor(std::string_view FontColor) override;
     void SetTextColor(std::string_view CS, double Tint);
     void SetHighlightColor(double Red, double Green, double Blue);
     void SetHighlightColor(double C, double M, double Y, double K);
-    void SetHighlightColor(std::string_view NewColor);
+    void SetHighlightColor(std::string_view NewColor) override;
     void SetHighlightColor(std::string_view CS, double Tint);
     void SetUnderlineColor(double Red, double Green, double Blue);
     void SetUnderlineColor(double C, double M, double Y, double K);
-    void SetUnderlineColor(std::string_view NewColor);
+    void SetUnderlineColor(std::string_view NewColor) override;
     void SetUnderlineColor(std::string_view CS, double Tint);
     // Modes outside 0..7 become 0.
-    void SetTextMode(int32_t Mode);
-    int32_t GetTextMode() const { return TextMode; }
-    void SetTextSpacing(double Spacing) { FTextSpacing = Spacing; }
-    void SetTextWordSpacing(double WordSpacing);
-    void SetTextCharSpacing(double CharSpacing);
-    void SetTextScaling(double Scaling);
-    void SetTextRise(double Rise);
-    void SetUnderlineDash(double DashOn, double DashOff);
+    void SetTextMode(int32_t Mode) override;
+    int32_t GetTextMode() const override { return TextMode; }
+    void SetTextSpacing(double Spacing) override { FTextSpacing = Spacing; }
+    void SetTextWordSpacing(double WordSpacing) override;
+    void SetTextCharSpacing(double CharSpacing) override;
+    void SetTextScaling(double Scaling) override;
+    void SetTextRise(double Rise) override;
+    void SetUnderlineDash(double DashOn, double DashOff) override;
     void SetUnderlineCustomDash(std::string_view DashPattern, double DashPhase);
-    void SetUnderlineCustomDashFull(std::string_view DashPattern);
-    void SetUnderlineWidth(double NewWidth) { FUnderlineWidth = NewWidth; }
-    void SetUnderlineDistance(double NewDistance) { FUnderlineDistance = NewDistance; }
+    void SetUnderlineCustomDashFull(std::string_view DashPattern) override;
+    void SetUnderlineWidth(double NewWidth) override { FUnderlineWidth = NewWidth; }
+    void SetUnderlineDistance(double NewDistance) override { FUnderlineDistance = NewDistance; }
     void ClearTextFormatting();
 
     // ---- Text measurement (user-space units; 0 without a font) ----
