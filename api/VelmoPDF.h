@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -224,6 +225,79 @@ public:
     int32_t NoEmbedFontListRemoveName(const std::u16string& FontName);
     int32_t NoEmbedFontListRemoveAll();
 
+    // ---- Text state, drawing and measuring (Text.cpp) ----
+    // Lengths and positions are in the caller's units and origin; sizes,
+    // rise, scaling, dashes and underline settings in points.
+    int32_t SetTextSize(double TextSize);
+    double GetTextSize();
+    int32_t SetTextColor(double Red, double Green, double Blue);
+    int32_t SetTextColorCMYK(double C, double M, double Y, double K);
+    int32_t SetTextColorSep(const std::u16string& ColorName, double Tint);
+    int32_t SetTextShader(const std::u16string& ShaderName);
+    int32_t SetTextMode(int32_t TextMode);
+    int32_t SetTextAlign(int32_t TextAlign);
+    int32_t SetTextSpacing(double Spacing);
+    int32_t SetTextWordSpacing(double WordSpacing);
+    int32_t SetTextCharSpacing(double CharSpacing);
+    int32_t SetTextScaling(double ScalePercentage);
+    int32_t SetTextRise(double Rise);
+    int32_t SetTextUnderline(int32_t Underline);
+    int32_t SetTextUnderlineColor(double Red, double Green, double Blue);
+    int32_t SetTextUnderlineColorCMYK(double C, double M, double Y, double K);
+    int32_t SetTextUnderlineColorSep(const std::u16string& ColorName, double Tint);
+    int32_t SetTextUnderlineDash(double DashOn, double DashOff);
+    int32_t SetTextUnderlineCustomDash(const std::u16string& DashPattern, double DashPhase);
+    int32_t SetTextUnderlineWidth(double UnderlineWidth);
+    int32_t SetTextUnderlineDistance(double UnderlineDistance);
+    int32_t SetTextHighlight(int32_t Highlight);
+    int32_t SetTextHighlightColor(double Red, double Green, double Blue);
+    int32_t SetTextHighlightColorCMYK(double C, double M, double Y, double K);
+    int32_t SetTextHighlightColorSep(const std::u16string& ColorName, double Tint);
+    int32_t ClearTextFormatting();
+    int32_t SaveStyle(const std::u16string& StyleName);
+    int32_t ApplyStyle(const std::u16string& StyleName);
+    int32_t RemoveStyle(const std::u16string& StyleName);
+    int32_t SetBreakString(const std::u16string& NewBreakString);
+    int32_t DrawText(double XPos, double YPos, const std::u16string& Text);
+    int32_t DrawSpacedText(double XPos, double YPos, double Spacing, const std::u16string& Text);
+    int32_t DrawMultiLineText(double XPos, double YPos, const std::u16string& Delimiter,
+                              const std::u16string& Text);
+    int32_t DrawWrappedText(double XPos, double YPos, double Width, const std::u16string& Text);
+    int32_t DrawRotatedText(double XPos, double YPos, double Angle, const std::u16string& Text);
+    int32_t DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
+                                     const std::u16string& Delimiter, const std::u16string& Text);
+    int32_t DrawTextBox(double Left, double Top, double Width, double Height,
+                        const std::u16string& Text, int32_t Options);
+    int32_t DrawRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               const std::u16string& Text, int32_t Options);
+    // Border 1 a rectangle, 2 a rounded one of corner Radius points; DrawOptions
+    // 0 outline, 1 fill, 2 both.
+    int32_t DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
+                                 double Angle, const std::u16string& Text, int32_t Options,
+                                 int32_t Border, double Radius, int32_t DrawOptions);
+    int32_t DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
+                              int32_t Options, double M11, double M12, double M21, double M22,
+                              double MDX, double MDY);
+    int32_t FitTextBox(double Left, double Top, double Width, double Height,
+                       const std::u16string& Text, int32_t Options);
+    int32_t FitRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                              const std::u16string& Text, int32_t Options);
+    int32_t DrawTextArc(double XPos, double YPos, double Radius, double Angle,
+                        const std::u16string& Text, int32_t DrawOptions);
+    int32_t AppendText(const std::u16string& Text);
+    int32_t AppendSpace(double RelativeSpace);
+    double GetTextWidth(const std::u16string& Text);
+    double GetTextHeight();
+    double GetTextAscent();
+    double GetTextDescent();
+    double GetTextBound(int32_t Edge);
+    std::u16string GetWrappedText(double Width, const std::u16string& Delimiter,
+                                  const std::u16string& Text);
+    std::u16string GetWrappedTextBreakString(double Width, const std::u16string& Delimiter,
+                                             const std::u16string& Text);
+    double GetWrappedTextHeight(double Width, const std::u16string& Text);
+    int32_t GetWrappedTextLineCount(double Width, const std::u16string& Text);
+
     // ---- Images ----
     int32_t AddImageFromFile(const std::u16string& FileName, int32_t Options);
     int32_t AddImageFromStream(TStream& InStream, int32_t Options);
@@ -398,6 +472,26 @@ protected:
     int32_t LoadDocument(TStream* InStream, const std::string* Source,
                          const std::u16string& Password, TPDFDocument** Loaded);
     void ReselectFont();
+    // Text methods: Helvetica at 12 points when no font is selected or the
+    // document has none; the text without what the selected font lacks
+    // (separators kept); the narrowest box that holds one character, in the
+    // caller's units (0 without a font).
+    void EnsureFont();
+    std::u16string FixWideText(std::u16string_view Text);
+    std::u16string FixWideTextKeepBreaks(std::u16string_view Text, std::u16string_view Separator);
+    double MinTextBoxWidth();
+    // A box's options lie in 0..5 and its width holds one character.
+    bool BoxAccepted(int32_t Options, double Width);
+    // The painter's text width in the caller's units, without touching the
+    // error code.
+    double MeasureText(std::u16string_view Text);
+    // PDF/A modes 1 and 2 forbid CMYK, separation and shading colours:
+    // records error 601 and answers True there.
+    bool ColorForbiddenByPDFA();
+    // The separation colour named ColorName, entered in the page's colour
+    // spaces; False (nothing entered) when the document has none of that
+    // name.
+    bool UseSeparation(const std::u16string& ColorName, TPDFSeparationColor& Color);
     // Gives a font just made its ID and selects it; 0 for a nil font.
     int32_t RegisterNewFont(TPDFFontBase* Font);
     void PrepareSave();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +19,6 @@
 namespace velmo {
 
 class TPDFImage;
-
-enum TPDFAlignment : uint8_t {
-    paLeft,
-    paCenter,
-    paRight,
-    paJustified,
-    paForceJustified,
-    paLastJustified
-};
-enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
-enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
 
 // One line of a text block: its words, whether a break string of the text
 // ended it, and whether it is the first part of a word cut to fit.
@@ -130,41 +120,41 @@ public:
     std::string Source() { return GetSource(); }
     void SetOnChange(TNotifyEvent Value) { OnChange = std::move(Value); }
     TObject* Parent() const { return FParent; }
-    TPDFFontBase* SelFont() const { return FSelFont; }
+    TPDFFontBase* SelFont() const override { return FSelFont; }
     const std::string& FillColor() const { return FillColorLine; }
-    const std::string& LineColor() const { return LineColorLine; }
-    const std::string& TextColor() const { return FontColorLine; }
+    const std::string& LineColor() const override { return LineColorLine; }
+    const std::string& TextColor() const override { return FontColorLine; }
     const std::string& TheLineWidthLine() const { return LineWidthLine; }
-    const std::string& LineDash() const { return LineDashLine; }
-    const std::string& HighlightColor() const { return HighlightColorLine; }
-    const std::string& UnderlineColor() const { return UnderlineColorLine; }
-    const std::string& TextUnderlineCustomDash() const { return UnderlineCustomDash; }
-    TPDFAlignment TextAlign() const { return FTextAlign; }
-    void SetTextAlign(TPDFAlignment Value) { FTextAlign = Value; }
+    const std::string& LineDash() const override { return LineDashLine; }
+    const std::string& HighlightColor() const override { return HighlightColorLine; }
+    const std::string& UnderlineColor() const override { return UnderlineColorLine; }
+    const std::string& TextUnderlineCustomDash() const override { return UnderlineCustomDash; }
+    TPDFAlignment TextAlign() const override { return FTextAlign; }
+    void SetTextAlign(TPDFAlignment Value) override { FTextAlign = Value; }
     int32_t MetaTextAlign() const { return FMetaTextAlign; }
     void SetMetaTextAlign(int32_t Value) { FMetaTextAlign = Value; }
     int32_t FillMode() const { return FFillMode; }
     void SetFillMode(int32_t Value) { FFillMode = Value; }
     int32_t TextAngle() const { return FTextAngle; }
     void SetTextAngle(int32_t Value) { FTextAngle = Value; }
-    double TextSize() const { return FTextSize; }
+    double TextSize() const override { return FTextSize; }
     void SetTextSize(double Value) { FTextSize = Value; }
-    TPDFHighlightStyle TextHighlight() const { return FTextHighlight; }
-    void SetTextHighlight(TPDFHighlightStyle Value) { FTextHighlight = Value; }
-    TPDFUnderlineStyle TextUnderline() const { return FTextUnderline; }
-    void SetTextUnderline(TPDFUnderlineStyle Value) { FTextUnderline = Value; }
-    bool UseKerning() const { return FUseKerning; }
-    void SetUseKerning(bool Value) { FUseKerning = Value; }
+    TPDFHighlightStyle TextHighlight() const override { return FTextHighlight; }
+    void SetTextHighlight(TPDFHighlightStyle Value) override { FTextHighlight = Value; }
+    TPDFUnderlineStyle TextUnderline() const override { return FTextUnderline; }
+    void SetTextUnderline(TPDFUnderlineStyle Value) override { FTextUnderline = Value; }
+    bool UseKerning() const override { return FUseKerning; }
+    void SetUseKerning(bool Value) override { FUseKerning = Value; }
     void SetParent(TObject* Value) { FParent = Value; }
-    double TextCharSpacing() const { return FTextCharSpacing; }
-    double TextWordSpacing() const { return FTextWordSpacing; }
-    double TextScaling() const { return FTextScaling; }
-    double TextRise() const { return FTextRise; }
-    double TextSpacing() const { return FTextSpacing; }
-    double TextUnderlineDashOn() const { return UnderlineDashOn; }
-    double TextUnderlineDashOff() const { return UnderlineDashOff; }
-    double UnderlineWidth() const { return FUnderlineWidth; }
-    double UnderlineDistance() const { return FUnderlineDistance; }
+    double TextCharSpacing() const override { return FTextCharSpacing; }
+    double TextWordSpacing() const override { return FTextWordSpacing; }
+    double TextScaling() const override { return FTextScaling; }
+    double TextRise() const override { return FTextRise; }
+    double TextSpacing() const override { return FTextSpacing; }
+    double TextUnderlineDashOn() const override { return UnderlineDashOn; }
+    double TextUnderlineDashOff() const override { return UnderlineDashOff; }
+    double UnderlineWidth() const override { return FUnderlineWidth; }
+    double UnderlineDistance() const override { return FUnderlineDistance; }
 
     // ---- Core ----
     // Appends S and then, when C is not 0, the byte C; nothing at all when S
@@ -228,28 +218,28 @@ public:
     void SetFillColor(std::string_view CS, double Tint);
     void SetLineColor(double Red, double Green, double Blue);
     void SetLineColor(double C, double M, double Y, double K);
-    void SetLineColor(std::string_view ALineColor);
+    void SetLineColor(std::string_view ALineColor) override;
     void SetLineColor(std::string_view CS, double Tint);
     void SetFillShader(std::string_view CS);
     void SetLineShader(std::string_view CS);
     void SetTextShader(std::string_view CS);
     void SetFillPattern(std::string_view CS);
-    void SetLineWidth(double Width);
+    void SetLineWidth(double Width) override;
     void SetLineCap(int32_t ALineCap);
     void SetLineJoin(int32_t ALineJoin);
     void SetMiterLimit(double NewMiterLimit);
     void SetLineDash(double DashOn, double DashOff);
-    void SetLineDash(std::string_view ALineDash);
+    void SetLineDash(std::string_view ALineDash) override;
     bool SetLineDashEx(std::string_view DashValues);
     void SetCustomLineDash(std::string_view DashArray);
-    double GetLineWidth() const { return LineWidth; }
+    double GetLineWidth() const override { return LineWidth; }
     int32_t LineWidthThou() const;
     void HideLineProperties();
 
     // ---- Text state ----
     // Makes Font the font of the following text at Size points (a size not
     // above 0 becomes 1); a nil font changes nothing.
-    void SelectFont(TPDFFontBase* Font, double Size);
+    void SelectFont(TPDFFontBase* Font, double Size) override;
     // The selected font's own integers: 1 ascent, 2 descent, 3 internal
     // leading, 4 external leading, 5 ascent + |descent| - internal leading,
     // 6 average width; 0 for other types and without a font.
@@ -258,29 +248,29 @@ public:
     // ---- Text state setters (write nothing) ----
     void SetTextColor(double Red, double Green, double Blue);
     void SetTextColor(double C, double M, double Y, double K);
-    void SetTextColor(std::string_view FontColor);
+    void SetTextColor(std::string_view FontColor) override;
     void SetTextColor(std::string_view CS, double Tint);
     void SetHighlightColor(double Red, double Green, double Blue);
     void SetHighlightColor(double C, double M, double Y, double K);
-    void SetHighlightColor(std::string_view NewColor);
+    void SetHighlightColor(std::string_view NewColor) override;
     void SetHighlightColor(std::string_view CS, double Tint);
     void SetUnderlineColor(double Red, double Green, double Blue);
     void SetUnderlineColor(double C, double M, double Y, double K);
-    void SetUnderlineColor(std::string_view NewColor);
+    void SetUnderlineColor(std::string_view NewColor) override;
     void SetUnderlineColor(std::string_view CS, double Tint);
     // Modes outside 0..7 become 0.
-    void SetTextMode(int32_t Mode);
-    int32_t GetTextMode() const { return TextMode; }
-    void SetTextSpacing(double Spacing) { FTextSpacing = Spacing; }
-    void SetTextWordSpacing(double WordSpacing);
-    void SetTextCharSpacing(double CharSpacing);
-    void SetTextScaling(double Scaling);
-    void SetTextRise(double Rise);
-    void SetUnderlineDash(double DashOn, double DashOff);
+    void SetTextMode(int32_t Mode) override;
+    int32_t GetTextMode() const override { return TextMode; }
+    void SetTextSpacing(double Spacing) override { FTextSpacing = Spacing; }
+    void SetTextWordSpacing(double WordSpacing) override;
+    void SetTextCharSpacing(double CharSpacing) override;
+    void SetTextScaling(double Scaling) override;
+    void SetTextRise(double Rise) override;
+    void SetUnderlineDash(double DashOn, double DashOff) override;
     void SetUnderlineCustomDash(std::string_view DashPattern, double DashPhase);
-    void SetUnderlineCustomDashFull(std::string_view DashPattern);
-    void SetUnderlineWidth(double NewWidth) { FUnderlineWidth = NewWidth; }
-    void SetUnderlineDistance(double NewDistance) { FUnderlineDistance = NewDistance; }
+    void SetUnderlineCustomDashFull(std::string_view DashPattern) override;
+    void SetUnderlineWidth(double NewWidth) override { FUnderlineWidth = NewWidth; }
+    void SetUnderlineDistance(double NewDistance) override { FUnderlineDistance = NewDistance; }
     void ClearTextFormatting();
 
     // ---- Text measurement (user-space units; 0 without a font) ----
@@ -357,6 +347,82 @@ public:
     void BreakText(std::string_view Text, std::vector<std::string>& Lines,
                    TPDFTextBlockFlags& Flags, std::string_view BreakString, double Width) const;
 
+    // ---- Text boxes; rotated, arc and spaced text ----
+    // A box spans x from Left to Left + Width and y from Top - Height to Top.
+    // Options: 0 the lines that fit, centred vertically; 1 at the top; 2 at
+    // the bottom; 3, 4, 5 the first line only, placed as 0, 1, 2; 6 and
+    // above the first line centred; below 0 as 0. The result is the number
+    // of lines kept; nothing is drawn (result 0) without a font or for a box
+    // whose numbers are not finite.
+    int32_t DrawWideTextBox(double Left, double Top, double Width, double Height,
+                            std::u16string_view Text, int32_t Options,
+                            std::u16string_view BreakString);
+    int32_t DrawTextBox(double Left, double Top, double Width, double Height, std::string_view Text,
+                        int32_t Options, std::string_view BreakString);
+    // Draws the box at the size the text fits in and selects the current
+    // size again. Options read in layers: 1000 and above lets the size grow
+    // above the current one; then, modulo 1000, 100 and above forbids cut
+    // words; then, modulo 100, above 2 fits one line (the placement is the
+    // value minus 3); then the placement 0, 1 or 2.
+    void FitWideTextBox(double Left, double Top, double Width, double Height,
+                        std::u16string_view Text, int32_t Options, std::u16string_view BreakString);
+    // The byte form: reads only the no-cut layer and the single line, and
+    // never grows the size.
+    void FitTextBox(double Left, double Top, double Width, double Height, std::string_view Text,
+                    int32_t Options, std::string_view BreakString);
+    // A Width x Height box placed by a matrix that maps the unit square;
+    // nothing (result 0) for a box without area or numbers that are not
+    // finite.
+    int32_t DrawWideTextBoxMatrix(double Width, double Height, std::u16string_view Text,
+                                  int32_t Options, std::u16string_view BreakString, double eM11,
+                                  double eM12, double eM21, double eM22, double eDx, double eDy);
+    // Boxes turned by Angle degrees counter-clockwise about (Left, Top),
+    // written with 8 decimals.
+    int32_t DrawRotatedWideTextBox(double Left, double Top, double Width, double Height,
+                                   double Angle, std::u16string_view Text, int32_t Options,
+                                   std::u16string_view BreakString);
+    // With a frame behind the text: Border 1 a rectangle, 2 a rounded
+    // rectangle of radius Radius, other values none.
+    int32_t DrawRotatedWideTextBoxEx(double Left, double Top, double Width, double Height,
+                                     double Angle, std::u16string_view Text, int32_t Options,
+                                     std::u16string_view BreakString, int32_t Border,
+                                     int32_t Radius, bool Fill, bool Outline);
+    int32_t DrawRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               std::string_view Text, int32_t Options,
+                               std::string_view BreakString);
+    void FitRotatedWideTextBox(double Left, double Top, double Width, double Height, double Angle,
+                               std::u16string_view Text, int32_t Options,
+                               std::u16string_view BreakString);
+    void FitRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
+                           std::string_view Text, int32_t Options, std::string_view BreakString);
+    // One character per cell of Blocks equal cells, centred and shrunk to
+    // fit; with paRight the text fills the last cells. Comb always fills the
+    // first cells, one character code (a byte, or two for a CJK font) each.
+    void WideComb(double Left, double Top, double Width, double Height, std::u16string_view Text,
+                  int32_t Blocks);
+    void Comb(double Left, double Top, double Width, double Height, std::string_view Text,
+              int32_t Blocks);
+    // A run, or a block of lines never justified, turned by Angle degrees
+    // counter-clockwise about its start point, written with 8 decimals and
+    // undone afterwards by the inverse "cm" lines.
+    void DrawRotatedWideText(double XPos, double YPos, double Angle, std::u16string_view Text);
+    void DrawRotatedText(double XPos, double YPos, double Angle, std::string_view Text);
+    void DrawRotatedMultiLineWideText(double XPos, double YPos, double Angle,
+                                      std::u16string_view Delimiter, std::u16string_view Text);
+    // Characters along the circle of centre (XPos, YPos), starting at Angle
+    // degrees clockwise from the top; Options 1 runs counter-clockwise,
+    // upright around the bottom. A radius of 0 draws nothing.
+    void DrawWideTextArc(double XPos, double YPos, double Radius, double Angle,
+                         std::u16string_view Text, int32_t Options);
+    void DrawTextArc(double XPos, double YPos, double Radius, double Angle, std::string_view Text,
+                     int32_t Options);
+    // Each character placed at the advance of the one before it, the run
+    // turned by Angle tenths of a degree about (X, Y). Characters beyond the
+    // advances given take their own widths; with no advances the text is
+    // one run.
+    void DrawSpacedText(double X, double Y, double Angle, std::u16string_view Text,
+                        std::span<const double> Advances);
+
     // ---- State string ----
     // The text and graphics state as 28 tab-terminated fields; the font is
     // named by its serial in the registry of live fonts.
@@ -431,6 +497,8 @@ private:
     // The pending text-state lines, then BeginText. SpacingBeforeRise gives
     // the order of the multi-line operations.
     void TextPreamble(bool SpacingBeforeRise);
+    // The pending text-state lines of the preamble, without BeginText.
+    void TextStateLines(bool SpacingBeforeRise);
     void EndText();
     void HighlightBox(double X, double Y, double W);
     void UnderlineStrokes(double X, double Y, double W);
@@ -440,6 +508,22 @@ private:
     // A block of lines (UTF-16, or bytes of codes when Wide is False).
     struct TBlock;
     void DrawBlock(const TBlock& Block);
+
+    // ---- Boxes and turned text ----
+    // How many of Count lines of height WrappedHeight a box of Height keeps.
+    size_t BoxKeptLines(size_t Count, double WrappedHeight, double Height, bool Single) const;
+    // The first baseline of a block of height BlockHeight placed in a box.
+    double BoxBaseline(double Top, double Height, double BlockHeight, int32_t Placement) const;
+    // The block's anchor in a box for the alignment.
+    double BoxAnchor(double Left, double Width) const;
+    // Runs Body in coordinates moved to (Left, Top) and then turned by
+    // Angle degrees, with 8 decimals; moves and turns back also when Body
+    // raises.
+    template <class TBody>
+    void Turned(double Left, double Top, double Angle, TBody Body);
+    // The same with the move and the turn in one "cm" line.
+    template <class TBody>
+    void TurnedAt(double XPos, double YPos, double Angle, TBody Body);
 };
 
 // The paint operator for the four combinations of fill and outline.

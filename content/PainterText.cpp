@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "content/Painter.h"
+#include "content/ScopeGuards.h"
 #include "core/StringHelpers.h"
 
 namespace velmo {
@@ -21,20 +22,6 @@ std::string TwoHex(double Component) {
 }
 
 bool IsStrokingMode(int32_t Mode) { return Mode == 1 || Mode == 2 || Mode == 5 || Mode == 6; }
-
-// Restores a value when the scope ends, also when an exception leaves it.
-template <class T>
-class TRestore {
-public:
-    explicit TRestore(T& Ref) : FRef(Ref), FSaved(Ref) {}
-    ~TRestore() { FRef = FSaved; }
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-
-private:
-    T& FRef;
-    T FSaved;
-};
 
 }  // namespace
 
@@ -309,6 +296,11 @@ void TPDFPainter::BeginText() {
 }
 
 void TPDFPainter::TextPreamble(bool SpacingBeforeRise) {
+    TextStateLines(SpacingBeforeRise);
+    BeginText();
+}
+
+void TPDFPainter::TextStateLines(bool SpacingBeforeRise) {
     std::string Out;
     if (TextModeChanged) Out += IntToStrA(TextMode) + " Tr\n";
     if (IsStrokingMode(TextMode)) {
@@ -331,7 +323,6 @@ void TPDFPainter::TextPreamble(bool SpacingBeforeRise) {
         Put(FontSpacingLine, FontSpacingChanged);
     }
     FSourceStream += Out;
-    BeginText();
 }
 
 void TPDFPainter::EndText() {
@@ -456,11 +447,10 @@ void TPDFPainter::WriteRunText(std::string_view Codes, std::u16string_view Text,
     if (FTextWordSpacing != 0) {
         // Two-byte codes get no word spacing from Tw: each space's code is
         // followed by the adjustment.
-        // Truncated toward zero; a spacing that gives no finite amount
-        // adjusts nothing.
-        double Amount = std::trunc(FTextWordSpacing * 1000 / FTextSize);
-        if (!std::isfinite(Amount)) Amount = 0;
-        const int64_t N = int64_t(std::clamp(Amount, -1e15, 1e15));
+        // A size of 0 or a spacing beyond any real one gives no number:
+        // such a space gets no adjustment rather than an undefined one.
+        const double Q = std::trunc(FTextWordSpacing * 1000 / FTextSize);
+        const int64_t N = std::isfinite(Q) ? int64_t(std::clamp(Q, -1e15, 1e15)) : 0;
         std::string Line = "[(";
         for (size_t I = 0; I < Text.size(); ++I) {
             Line += EscapeLiteral(CodeOf[I]);

@@ -93,6 +93,10 @@ void TPDFDocument::Initialize() {
     FTextLists.clear();
     FFonts.clear();
     CapturedPages.clear();
+    // Styles name fonts, separations and shaders objects: all were freed.
+    FStyles.clear();
+    FSeparationColors.clear();
+    FShaders.clear();
     XRefObjLoaded.clear();
     XRefFreed.clear();
     FormSearched = false;
@@ -125,6 +129,9 @@ void TPDFDocument::Reset() {
     FImageLists.clear();
     FTextLists.clear();
     FFonts.clear();
+    FStyles.clear();
+    FSeparationColors.clear();
+    FShaders.clear();
     FPassword.clear();
     FIsUserPassword = false;
     FIsOwnerPassword = false;

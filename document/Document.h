@@ -16,6 +16,7 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "document/DocumentStyles.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
 #include "document/IndObj.h"
@@ -204,6 +205,26 @@ public:
     void SetNoEmbedFontList(const std::vector<std::string>& FontList);
     void ClearNoEmbedFontList() { FNoEmbedFontList.clear(); }
 
+    // ---- Text styles, separation colours and shaders (DocumentStyles.cpp) ----
+    // Index of the style named Style (case-sensitive); -1 when there is none.
+    int32_t FindStyle(std::string_view Style) const;
+    // Keeps the current settings of the page's content writer under the
+    // name: a style of that name is overwritten where it stands, else one is
+    // appended. Nothing happens without a page to read them from.
+    void SaveStyle(std::string_view Style);
+    // Gives the page's content writer the style's settings; False, changing
+    // nothing, when there is no such style. A style kept while no font was
+    // selected, or whose font the document no longer holds, leaves the
+    // writer's font and size as they are.
+    bool ApplyStyle(std::string_view Style);
+    // False when there is no such style; later styles move down by one.
+    bool RemoveStyle(std::string_view Style);
+    // The separation colour of that colourant name into Color; False, with
+    // Color's name left different from ColorName, when there is none.
+    bool FindSeparation(std::string_view ColorName, TPDFSeparationColor& Color) const;
+    // The shading pattern registered under that name; nil when none.
+    TPDFShader* FindShader(std::string_view ShaderName) const;
+
     // ---- Optional content (OptionalContent.cpp) ----
     // A nil or non-dictionary group makes setters answer False and getters
     // their empty value (visible and printable for the state getters).
@@ -390,6 +411,11 @@ public:
     bool FPDFAModePossible = true;
     int32_t FDecodeMode = 2;
     TPDFOwnedList CapturedPages;
+    // Named text styles, in the order they were made.
+    std::vector<TPDFStyle> FStyles;
+    // Separation colours and shading patterns made for this document.
+    std::vector<TPDFSeparationColor> FSeparationColors;
+    std::vector<std::unique_ptr<TPDFShader>> FShaders;
     std::unique_ptr<TKorbexPDFLibraryXMP> XMP;  // nil until first needed
     bool FRepaired = false;
     TVelmoPDFProgressEvent FOnProgress;

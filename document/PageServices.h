@@ -6,6 +6,7 @@
 // Without installed factories the base classes themselves serve.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // Page number of a page reference; 0 when not found.
 using TFindPageEvent = std::function<int32_t(TPDFIndRef* PageRef)>;
 
+// Text layout settings of the content writer; named text styles of the
+// document hold them too.
+enum TPDFAlignment : uint8_t {
+    paLeft,
+    paCenter,
+    paRight,
+    paJustified,
+    paForceJustified,
+    paLastJustified
+};
+enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
+enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
+
 // Content writer bound to the selected page's last layer.
 class TPDFPainterBase : public TObject {
 public:
@@ -64,9 +78,66 @@ public:
     virtual void SetHTMLBoldItalicFont(TPDFFontBase* Font) {}
     virtual void SetHTMLTagEquivalent(std::string_view NewTag, std::string_view ExistingTag) {}
 
+    // The text state and line settings a named text style of the document
+    // saves and gives back. Colours and dashes travel as the operator texts
+    // the content writer keeps. This base holds no state: its getters answer
+    // nothing (no font, empty texts, zeros) and its setters do nothing.
+    virtual TPDFFontBase* SelFont() const { return nullptr; }
+    virtual double TextSize() const { return 0; }
+    virtual const std::string& TextColor() const { return NoText(); }
+    virtual TPDFAlignment TextAlign() const { return paLeft; }
+    virtual double TextScaling() const { return 100; }
+    virtual double TextCharSpacing() const { return 0; }
+    virtual double TextWordSpacing() const { return 0; }
+    virtual double TextSpacing() const { return 0; }
+    virtual TPDFHighlightStyle TextHighlight() const { return hsNone; }
+    virtual TPDFUnderlineStyle TextUnderline() const { return usNone; }
+    virtual const std::string& HighlightColor() const { return NoText(); }
+    virtual const std::string& UnderlineColor() const { return NoText(); }
+    virtual double TextUnderlineDashOn() const { return 0; }
+    virtual double TextUnderlineDashOff() const { return 0; }
+    virtual int32_t GetTextMode() const { return 0; }
+    virtual const std::string& LineColor() const { return NoText(); }
+    virtual double GetLineWidth() const { return 0; }
+    virtual const std::string& LineDash() const { return NoText(); }
+    virtual double TextRise() const { return 0; }
+    virtual double UnderlineWidth() const { return 0; }
+    virtual double UnderlineDistance() const { return 0; }
+    virtual bool UseKerning() const { return false; }
+    virtual const std::string& TextUnderlineCustomDash() const { return NoText(); }
+
+    // Font is used at Size points (a size not above 0 becomes 1); a nil font
+    // changes nothing.
+    virtual void SelectFont(TPDFFontBase* Font, double Size) {}
+    virtual void SetTextColor(std::string_view FontColor) {}
+    virtual void SetTextAlign(TPDFAlignment Value) {}
+    virtual void SetTextScaling(double Scaling) {}
+    virtual void SetTextCharSpacing(double CharSpacing) {}
+    virtual void SetTextWordSpacing(double WordSpacing) {}
+    virtual void SetTextSpacing(double Spacing) {}
+    virtual void SetTextHighlight(TPDFHighlightStyle Value) {}
+    virtual void SetTextUnderline(TPDFUnderlineStyle Value) {}
+    virtual void SetHighlightColor(std::string_view NewColor) {}
+    virtual void SetUnderlineColor(std::string_view NewColor) {}
+    virtual void SetUnderlineDash(double DashOn, double DashOff) {}
+    // Modes outside 0..7 become 0.
+    virtual void SetTextMode(int32_t Mode) {}
+    virtual void SetLineColor(std::string_view ALineColor) {}
+    virtual void SetLineWidth(double Width) {}
+    virtual void SetLineDash(std::string_view ALineDash) {}
+    virtual void SetTextRise(double Rise) {}
+    virtual void SetUnderlineWidth(double NewWidth) {}
+    virtual void SetUnderlineDistance(double NewDistance) {}
+    virtual void SetUseKerning(bool Value) {}
+    virtual void SetUnderlineCustomDashFull(std::string_view DashPattern) {}
+
 protected:
     void Changed() {
         if (OnChange) OnChange(this);
+    }
+    static const std::string& NoText() {
+        static const std::string Empty;
+        return Empty;
     }
     std::string FContent;
 };

@@ -8,56 +8,10 @@
 
 #include "content/Painter.h"
 #include "core/StringHelpers.h"
+#include "tests/content/TextFonts.h"
 
 namespace velmo {
 namespace {
-
-// A font of the test: widths by code, kerning pairs by code, and codes of
-// one byte (the low byte; characters above 255 have none) or of two bytes
-// (the character's value).
-class TTestFont : public TPDFFontBase {
-public:
-    explicit TTestFont(std::string_view Name = "F1", bool TwoByte = false)
-        : TPDFFontBase(nullptr, Name), FTwoByte(TwoByte) {}
-    std::map<int32_t, int32_t> Widths;
-    std::map<std::pair<char16_t, char16_t>, int32_t> Kerns;
-    int32_t CharWidth(int32_t C) override {
-        if (C == 160) C = 32;
-        const auto It = Widths.find(C);
-        return It == Widths.end() ? 500 : It->second;
-    }
-    std::string GetCharacterCodes(std::u16string_view Text) override {
-        std::string Out;
-        for (char16_t C : Text) {
-            if (FTwoByte) {
-                Out += char(C >> 8);
-                Out += char(C & 0xFF);
-            } else {
-                Out += C == 0x20AC ? '\x80' : char(C & 0xFF);
-            }
-        }
-        return Out;
-    }
-    int32_t GetKernAmount(char16_t A, char16_t B) const override {
-        const auto It = Kerns.find({A, B});
-        return It == Kerns.end() ? 0 : It->second;
-    }
-
-private:
-    bool FTwoByte;
-};
-
-// A painter with precision 4 and only the flags SelectFont sets.
-struct TQuietPainter {
-    explicit TQuietPainter(TPDFFontBase* F, double Size = 12) {
-        P.PDFPrecNum = 4;
-        P.TextModeChanged = P.FontChanged = P.FontColorChanged = P.FillColorChanged =
-            P.LineColorChanged = P.LineWidthChanged = P.LineDashChanged = P.FontScalingChanged =
-                P.FontRiseChanged = P.FontSpacingChanged = false;
-        P.SelectFont(F, Size);
-    }
-    TPDFPainter P{nullptr};
-};
 
 // ---------------------------------------------------------------------------
 // Measurement
@@ -257,6 +211,25 @@ TEST(TextRuns, KerningWordSpacingAndCodes) {
         Q.P.FSourceStream.clear();
         Q.P.DrawWideText(0, 0, u"");
         EXPECT_NE(Q.P.FSourceStream.find("()Tj\n"), std::string::npos);
+    }
+    {
+        // The adjustment divides by the size: at size 0, or with a spacing
+        // no number holds, the space gets none.
+        struct TCase {
+            double Size, Spacing;
+            const char* Adjustment;
+        };
+        const TCase Cases[] = {
+            {0, 3, ")0("}, {12, 1e300, ")-1000000000000000("}, {12, 3, ")-250("}};
+        for (const TCase& C : Cases) {
+            TQuietPainter Q(&Two);
+            Q.P.SetTextSize(C.Size);
+            Q.P.SetTextWordSpacing(C.Spacing);
+            Q.P.DrawWideText(0, 0, u"A B");
+            EXPECT_NE(Q.P.FSourceStream.find(std::string("[(\0A\0 ", 6) + C.Adjustment),
+                      std::string::npos)
+                << Q.P.FSourceStream;
+        }
     }
 }
 

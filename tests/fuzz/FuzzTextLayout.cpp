@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/Painter.h"
 #include "tests/fuzz/FuzzTargets.h"
@@ -138,7 +139,7 @@ void TextLayout(std::string_view Data) {
     P.PDFPrecNum = 4;
     TReader R(Data);
     for (int Ops = 0; Ops < 64 && R.More(); ++Ops) {
-        switch (R.Byte() % 24) {
+        switch (R.Byte() % 34) {
             case 0: {
                 TLayoutFont& F = Fonts[R.Byte() % 3];
                 P.SelectFont(&F, R.Number());
@@ -212,6 +213,83 @@ void TextLayout(std::string_view Data) {
                 break;
             }
             case 23: P.ClearTextFormatting(); break;
+            case 24: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number();
+                const std::u16string Text = R.Text(), Break = R.Text();
+                P.DrawWideTextBox(L, T, W, H, Text, int8_t(R.Byte()), Break);
+                break;
+            }
+            case 25: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number();
+                const std::string Text = R.Bytes(), Break = R.Bytes();
+                P.DrawTextBox(L, T, W, H, Text, int8_t(R.Byte()), Break);
+                break;
+            }
+            case 26: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number();
+                const std::u16string Text = R.Text();
+                const int32_t Options = (R.Byte() % 4) * 1000 + (R.Byte() % 2) * 100 + R.Byte() % 6;
+                P.FitWideTextBox(L, T, W, H, Text, Options, u"\r\n");
+                break;
+            }
+            case 27: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number();
+                const std::string Text = R.Bytes();
+                P.FitTextBox(L, T, W, H, Text, (R.Byte() % 2) * 100 + R.Byte() % 6, "\r\n");
+                break;
+            }
+            case 28: {
+                const double W = R.Number(), H = R.Number();
+                const std::u16string Text = R.Text();
+                P.DrawWideTextBoxMatrix(W, H, Text, R.Byte() % 7, u"\n", R.Number(), R.Number(),
+                                        R.Number(), R.Number(), R.Number(), R.Number());
+                break;
+            }
+            case 29: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number(),
+                             A = R.Number();
+                const std::u16string Text = R.Text();
+                const uint8_t B = R.Byte();
+                if (B & 1)
+                    P.DrawRotatedWideTextBoxEx(L, T, W, H, A, Text, B % 7, u"\n", B % 3, B % 11,
+                                               B & 2, B & 4);
+                else
+                    P.FitRotatedWideTextBox(L, T, W, H, A, Text, B % 7, u"\n");
+                break;
+            }
+            case 30: {
+                const double L = R.Number(), T = R.Number(), W = R.Number(), H = R.Number();
+                const std::u16string Text = R.Text();
+                const int32_t Blocks = int8_t(R.Byte());
+                if (R.Byte() & 1)
+                    P.WideComb(L, T, W, H, Text, Blocks);
+                else
+                    P.Comb(L, T, W, H, std::string(Text.begin(), Text.end()), Blocks);
+                break;
+            }
+            case 31: {
+                const double X = R.Number(), Y = R.Number(), A = R.Number();
+                const std::u16string Text = R.Text();
+                if (R.Byte() & 1)
+                    P.DrawRotatedWideText(X, Y, A, Text);
+                else
+                    P.DrawRotatedMultiLineWideText(X, Y, A, u"\n", Text);
+                break;
+            }
+            case 32: {
+                const double X = R.Number(), Y = R.Number(), Radius = R.Number(), A = R.Number();
+                const std::u16string Text = R.Text();
+                P.DrawWideTextArc(X, Y, Radius, A, Text, R.Byte() % 3);
+                break;
+            }
+            case 33: {
+                const double X = R.Number(), Y = R.Number(), A = R.Number();
+                const std::u16string Text = R.Text();
+                std::vector<double> Advances(R.Byte() % 12);
+                for (double& V : Advances) V = R.Number();
+                P.DrawSpacedText(X, Y, A, Text, Advances);
+                break;
+            }
         }
     }
     CheckContent(P.FSourceStream);

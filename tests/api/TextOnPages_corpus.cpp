@@ -1,0 +1,167 @@
+// Text added to real files: page 1 of every corpus file that loads gets a
+// wrapped box, a rotated line and an underlined line in Helvetica and in a
+// Liberation Sans subset, and is saved. The saved file must pass qpdf's
+// check wherever the original did, and its first page must give the added
+// words back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "api/VelmoPDF.h"
+#include "content/Painter.h"
+#include "document/PageTree.h"
+#include "tests/document/DocTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::u16string kBox = u"VelmoBoxA VelmoBoxB VelmoBoxC VelmoBoxD VelmoBoxE";
+const std::u16string kRotated = u"VelmoTurned";
+const std::u16string kUnderlined = u"VelmoUnderlined";
+
+// Words of the lines added in font K (0 Helvetica, 1 the subset).
+std::vector<std::string> AddedWords(int K) {
+    const std::string Tag = K == 0 ? "H" : "S";
+    std::vector<std::string> W;
+    for (const char* Word : {"VelmoBoxA", "VelmoBoxB", "VelmoBoxC", "VelmoBoxD", "VelmoBoxE",
+                             "VelmoTurned", "VelmoUnderlined"})
+        W.push_back(std::string(Word) + Tag);
+    return W;
+}
+
+std::u16string Tagged(const std::u16string& Text, int K) {
+    const char16_t Tag = K == 0 ? u'H' : u'S';
+    std::u16string Out;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        Out += Text[I];
+        if (I + 1 == Text.size() || Text[I + 1] == u' ') Out += Tag;
+    }
+    return Out;
+}
+
+// The page's own content ends inside a string or a text object, so what
+// follows it is not read as drawn text.
+std::string BrokenEnd(const std::string& Content) {
+    int Depth = 0, Text = 0;
+    for (size_t I = 0; I < Content.size(); ++I) {
+        const char C = Content[I];
+        if (Depth > 0) {
+            if (C == '\\') ++I;
+            else if (C == '(') ++Depth;
+            else if (C == ')') --Depth;
+            continue;
+        }
+        if (C == '(') ++Depth;
+        const bool Start = I == 0 || std::isspace(uint8_t(Content[I - 1]));
+        const bool End = I + 2 >= Content.size() || std::isspace(uint8_t(Content[I + 2]));
+        if (Start && End && Content.compare(I, 2, "BT") == 0) ++Text;
+        if (Start && End && Content.compare(I, 2, "ET") == 0 && Text > 0) --Text;
+    }
+    if (Depth > 0) return "its content ends inside a string";
+    if (Text > 0) return "its content ends inside a text object";
+    return {};
+}
+
+int QpdfErrors(const fs::path& File, bool Cached) {
+    const auto R = Cached ? vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 300, {File})
+                          : vpltest::RunCommand({"qpdf", "--check", File.string()}, 300);
+    return R.exitCode;
+}
+
+TEST(corpus, text_on_pages) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdftotext");
+    const auto Files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Files.empty());
+    vpltest::TempDir Tmp;
+    const auto OutPath = [&](size_t I) { return Tmp / (std::to_string(I) + ".pdf"); };
+    const auto Children = vpltest::RunIsolatedBatch(
+        Files.size(),
+        [&](size_t I, std::string& Report) {
+            TVelmoPDF Lib;
+            if (Lib.LoadFromFile(Files[I].u16string(), u"") != 1 || Lib.PageCount() < 1) {
+                Report += "skip\n";
+                return 0;
+            }
+            Lib.SelectPage(1);
+            auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
+            if (P == nullptr) return 1;
+            Report += "broken " + BrokenEnd(P->FSourceStream) + "\n";
+            for (int K = 0; K < 2; ++K) {
+                const std::u16string Box = Tagged(kBox, K), Turned = Tagged(kRotated, K),
+                                     Under = Tagged(kUnderlined, K);
+                const int32_t Font = K == 0 ? Lib.AddStandardFont(4)
+                                            : Lib.AddTrueTypeSubsettedFont(
+                                                  u"Arial", Box + u" " + Turned + u" " + Under, 0);
+                if (Font == 0) {
+                    Report += "nofont " + std::to_string(K) + "\n";
+                    continue;
+                }
+                auto* F = dynamic_cast<TPDFFontBase*>(Lib.FSelDoc->Font(Lib.FSelDoc->FontCount() - 1));
+                P->SelectFont(F, 11);
+                const double Y = 400 - 160 * K;
+                P->DrawWideTextBox(40, Y, 160, 80, Box, 1, u"\r\n");
+                P->DrawRotatedWideText(260, Y - 40, 30, Turned);
+                P->SetTextUnderline(usSingle);
+                P->DrawWideText(40, Y - 100, Under);
+                P->SetTextUnderline(usNone);
+            }
+            Report += "save " + std::to_string(Lib.SaveToFile(OutPath(I).u16string())) + "\n";
+            return 0;
+        },
+        120, 16);
+
+    int Written = 0, Listed = 0;
+    std::vector<std::string> Failures;
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const std::string Rel = fs::relative(Files[I], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& C = Children[I];
+        if (C.outcome != vpltest::ChildOutcome::Ok) {
+            Failures.push_back(Rel + ": " +
+                               (C.outcome == vpltest::ChildOutcome::Crashed ? "crashed"
+                                : C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
+                                                                              : "failed") +
+                               "\n" + C.report.substr(0, 2000));
+            continue;
+        }
+        auto Rep = vpltest::ParseReport(C.report);
+        if (Rep.count("skip")) {
+            std::cout << Rel << ": does not load\n";
+            continue;
+        }
+        if (Rep["save"] != "1") {
+            Failures.push_back(Rel + ": the page with text was not saved");
+            continue;
+        }
+        ++Written;
+        const fs::path Out = OutPath(I);
+        if (QpdfErrors(Files[I], true) != 2 && QpdfErrors(Out, false) == 2)
+            Failures.push_back(Rel + ": qpdf --check finds errors the original lacked");
+        const auto Text =
+            vpltest::RunCommand({"pdftotext", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
+        std::string Missing;
+        for (int K = 0; K < 2; ++K) {
+            if (Rep.count("nofont") && Rep["nofont"] == std::to_string(K)) continue;
+            for (const std::string& W : AddedWords(K))
+                if (Text.out.find(W) == std::string::npos) Missing += " " + W;
+        }
+        if (Missing.empty()) continue;
+        if (!Rep["broken"].empty()) {
+            std::cout << Rel << ": added words not extracted, " << Rep["broken"] << "\n";
+            ++Listed;
+            continue;
+        }
+        Failures.push_back(Rel + ": page 1 does not give back" + Missing);
+    }
+    std::cout << Written << " files written with text, " << Listed << " pages with broken content\n";
+    EXPECT_GT(Written, 0);
+    for (const auto& F : Failures) ADD_FAILURE() << F;
+}
+
+}  // namespace
+}  // namespace velmo
