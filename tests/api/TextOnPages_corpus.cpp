@@ -5,11 +5,13 @@
 // words back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
+#include "core/Rectangle.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -92,6 +94,16 @@ TEST(corpus, text_on_pages) {
             auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
             if (P == nullptr) return 1;
             Report += "broken " + BrokenEnd(P->FSourceStream) + "\n";
+            // The lines are laid out on a 612 x 792 page, scaled into the
+            // page's visible box: some pages are a few points high.
+            const int32_t Box = Lib.HasPageBox(2) ? 2 : 1;
+            const double L = Lib.GetPageBox(Box, pdLeft), B = Lib.GetPageBox(Box, pdBottom),
+                         W = Lib.GetPageBox(Box, pdWidth), H = Lib.GetPageBox(Box, pdHeight);
+            const double Scale = std::min(std::fabs(W) / 612, std::fabs(H) / 792);
+            P->SaveState();
+            for (double V : {Scale, 0.0, 0.0, Scale, std::min(L, L + W), std::min(B, B + H)})
+                P->AddNumber(V);
+            P->Add("cm", '\n');
             for (int K = 0; K < 2; ++K) {
                 const std::u16string Box = Tagged(kBox, K), Turned = Tagged(kRotated, K),
                                      Under = Tagged(kUnderlined, K);
@@ -106,11 +118,12 @@ TEST(corpus, text_on_pages) {
                 P->SelectFont(F, 11);
                 const double Y = 400 - 160 * K;
                 P->DrawWideTextBox(40, Y, 160, 80, Box, 1, u"\r\n");
-                P->DrawRotatedWideText(260, Y - 40, 30, Turned);
+                P->DrawRotatedWideText(260 + 20 * K, Y - 100, 90, Turned);
                 P->SetTextUnderline(usSingle);
                 P->DrawWideText(40, Y - 100, Under);
                 P->SetTextUnderline(usNone);
             }
+            P->LoadState();
             Report += "save " + std::to_string(Lib.SaveToFile(OutPath(I).u16string())) + "\n";
             return 0;
         },

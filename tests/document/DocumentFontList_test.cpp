@@ -94,13 +94,17 @@ TEST(DocumentFontList, NewFontsAreNamedAndKept) {
     TStringStream NotAFont(std::string("not a font"));
     EXPECT_EQ(Doc.NewOpenTypeFont(NotAFont), nullptr);
     EXPECT_EQ(Doc.NewTrueTypeFontFromStream(NotAFont), nullptr);
-    EXPECT_EQ(Doc.NewCJKFont(1), nullptr);
     EXPECT_EQ(Doc.NewType1Font(u"/no/such.pfb"), nullptr);
     EXPECT_EQ(Doc.FontCount(), 1);
+    // The built-in CJK fonts are never compressed.
+    TPDFFontBase* CJK = Doc.NewCJKFont(1);
+    ASSERT_NE(CJK, nullptr);
+    EXPECT_FALSE(CJK->FCompress);
+    EXPECT_EQ(Doc.FontCount(), 2);
     TPDFFontBase* TT = Doc.NewTrueTypeFont("Arial", false, false, true);
     ASSERT_NE(TT, nullptr);
     EXPECT_TRUE(TT->FCompress);
-    EXPECT_EQ(Doc.FontCount(), 2);
+    EXPECT_EQ(Doc.FontCount(), 3);
 }
 
 TEST(DocumentFontList, StandardFontOfTheForm) {
