@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
+#include "document/Document.h"
 #include "core/Rectangle.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
@@ -45,27 +48,105 @@ std::u16string Tagged(const std::u16string& Text, int K) {
     return Out;
 }
 
-// The page's own content ends inside a string or a text object, so what
-// follows it is not read as drawn text.
+bool KnownOperator(std::string_view T) {
+    static const std::set<std::string_view> Ops = {
+        "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",
+        "d0", "d1", "Do", "DP", "EI", "EMC", "ET", "EX", "f",  "F",  "f*", "G",  "g",  "gs",
+        "h",  "i",  "ID", "j",  "J",  "K",  "k",  "l",  "m",  "M",  "MP", "n",  "q",  "Q",
+        "re", "RG", "rg", "ri", "s",  "S",  "SC", "sc", "SCN", "scn", "sh", "T*", "Tc", "Td",
+        "TD", "Tf", "Tj", "TJ", "TL", "Tm", "Tr", "Ts", "Tw", "Tz", "v",  "w",  "W",  "W*",
+        "y",  "'",  "\"", "true", "false", "null"};
+    return Ops.count(T) > 0;
+}
+
+// Why text added after the page's own content may not be drawn as written:
+// that content ends inside a string or a text object, or leaves its
+// coordinate system, clip or saved states changed (added content is drawn
+// in whatever state the page's own content leaves). Empty when it ends
+// clean.
 std::string BrokenEnd(const std::string& Content) {
-    int Depth = 0, Text = 0;
-    for (size_t I = 0; I < Content.size(); ++I) {
+    const size_t N = Content.size();
+    auto Delimiter = [](char C) {
+        return std::isspace(uint8_t(C)) || C == '(' || C == ')' || C == '<' || C == '>' ||
+               C == '[' || C == ']' || C == '{' || C == '}' || C == '/' || C == '%';
+    };
+    int Saved = 0, Text = 0;
+    bool Changed = false, Unknown = false;
+    size_t I = 0;
+    while (I < N) {
         const char C = Content[I];
-        if (Depth > 0) {
-            if (C == '\\') ++I;
-            else if (C == '(') ++Depth;
-            else if (C == ')') --Depth;
-            continue;
+        if (std::isspace(uint8_t(C))) {
+            ++I;
+        } else if (C == '%') {
+            while (I < N && Content[I] != '\n' && Content[I] != '\r') ++I;
+        } else if (C == '(') {
+            int Depth = 1;
+            for (++I; I < N && Depth > 0; ++I) {
+                if (Content[I] == '\\') ++I;
+                else if (Content[I] == '(') ++Depth;
+                else if (Content[I] == ')') --Depth;
+            }
+            if (Depth > 0) return "its content ends inside a string";
+        } else if (C == '<' && I + 1 < N && Content[I + 1] != '<') {
+            while (I < N && Content[I] != '>') ++I;
+            ++I;
+        } else if (C == '/') {
+            for (++I; I < N && !Delimiter(Content[I]); ++I) {
+            }
+        } else if (Delimiter(C)) {
+            ++I;
+        } else {
+            const size_t Start = I;
+            while (I < N && !Delimiter(Content[I])) ++I;
+            const std::string_view T(Content.data() + Start, I - Start);
+            if (!T.empty() && (std::isdigit(uint8_t(T[0])) || T[0] == '-' || T[0] == '+' || T[0] == '.'))
+                continue;
+            if (!KnownOperator(T)) Unknown = true;
+            if (T == "q") ++Saved;
+            else if (T == "Q") Saved = std::max(0, Saved - 1);
+            else if (T == "BT") ++Text;
+            else if (T == "ET") Text = std::max(0, Text - 1);
+            else if ((T == "cm" || T == "W" || T == "W*") && Saved == 0) Changed = true;
+            else if (T == "ID") {
+                // Inline image data runs to an "EI" between white space.
+                while (I + 3 < N && !(std::isspace(uint8_t(Content[I])) && Content[I + 1] == 'E' &&
+                                      Content[I + 2] == 'I' &&
+                                      (I + 3 == N || std::isspace(uint8_t(Content[I + 3])))))
+                    ++I;
+                I += 3;
+            }
         }
-        if (C == '(') ++Depth;
-        const bool Start = I == 0 || std::isspace(uint8_t(Content[I - 1]));
-        const bool End = I + 2 >= Content.size() || std::isspace(uint8_t(Content[I + 2]));
-        if (Start && End && Content.compare(I, 2, "BT") == 0) ++Text;
-        if (Start && End && Content.compare(I, 2, "ET") == 0 && Text > 0) --Text;
     }
-    if (Depth > 0) return "its content ends inside a string";
     if (Text > 0) return "its content ends inside a text object";
+    if (Unknown) return "its content holds bytes that are no operators";
+    if (Saved > 0) return "its content ends with saved states not restored";
+    if (Changed) return "its content leaves its coordinate system or clip changed";
     return {};
+}
+
+// The decoded data of page N's content streams, joined.
+std::string PageContent(TPDFDocument& D, int32_t N, bool& Undecodable) {
+    Undecodable = false;
+    TPDFDictionary* Page = D.PageTree()->GetPage(N);
+    if (!Page) return {};
+    std::string Out;
+    auto Add = [&](TPDFObject* O) {
+        if (auto* R = ObjAs<TPDFIndRef>(O)) O = R->Obj();
+        if (auto* S = ObjAs<TPDFStream>(O)) {
+            try {
+                Out += S->GetDecodedStream();
+            } catch (...) {
+                Undecodable = true;
+            }
+            Out += '\n';
+        }
+    };
+    TPDFObject* C = Page->FindValueByKeyName("Contents", true);
+    if (auto* A = ObjAs<TPDFArray>(C))
+        for (TPDFObject* It : A->LiveItems()) Add(It);
+    else
+        Add(C);
+    return Out;
 }
 
 int QpdfErrors(const fs::path& File, bool Cached) {
@@ -93,7 +174,11 @@ TEST(corpus, text_on_pages) {
             Lib.SelectPage(1);
             auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
             if (P == nullptr) return 1;
-            Report += "broken " + BrokenEnd(P->FSourceStream) + "\n";
+            bool Undecodable = false;
+            const std::string Own = PageContent(*Lib.FSelDoc, 1, Undecodable);
+            Report += "broken " +
+                      (Undecodable ? std::string("its content cannot be decoded") : BrokenEnd(Own)) +
+                      "\n";
             // The lines are laid out on a 612 x 792 page, scaled into the
             // page's visible box: some pages are a few points high.
             const int32_t Box = Lib.HasPageBox(2) ? 2 : 1;
@@ -156,7 +241,7 @@ TEST(corpus, text_on_pages) {
         if (QpdfErrors(Files[I], true) != 2 && QpdfErrors(Out, false) == 2)
             Failures.push_back(Rel + ": qpdf --check finds errors the original lacked");
         const auto Text =
-            vpltest::RunCommand({"pdftotext", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
+            vpltest::RunCommand({"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
         std::string Missing;
         for (int K = 0; K < 2; ++K) {
             if (Rep.count("nofont") && Rep["nofont"] == std::to_string(K)) continue;
@@ -164,14 +249,35 @@ TEST(corpus, text_on_pages) {
                 if (Text.out.find(W) == std::string::npos) Missing += " " + W;
         }
         if (Missing.empty()) continue;
+        if (const char* Keep = std::getenv("VPL_KEEP_TEXT_PAGES"))
+            fs::copy_file(Out, fs::path(Keep) / fs::path(Rel).filename(),
+                          fs::copy_options::overwrite_existing);
         if (!Rep["broken"].empty()) {
             std::cout << Rel << ": added words not extracted, " << Rep["broken"] << "\n";
             ++Listed;
             continue;
         }
+        // The other peer's text of the page: a file pdftotext stops reading
+        // early (a hostile font or resource of the page) still holds the
+        // words when mutool gives them back.
+        if (vpltest::HaveTool("mutool")) {
+            const auto Other = vpltest::RunCommand(
+                {"mutool", "draw", "-q", "-F", "txt", "-o", "-", Out.string(), "1"}, 120);
+            bool All = true;
+            for (int K = 0; K < 2; ++K) {
+                if (Rep.count("nofont") && Rep["nofont"] == std::to_string(K)) continue;
+                for (const std::string& W : AddedWords(K))
+                    if (Other.out.find(W) == std::string::npos) All = false;
+            }
+            if (All) {
+                std::cout << Rel << ": pdftotext does not give the added words back, mutool does\n";
+                ++Listed;
+                continue;
+            }
+        }
         Failures.push_back(Rel + ": page 1 does not give back" + Missing);
     }
-    std::cout << Written << " files written with text, " << Listed << " pages with broken content\n";
+    std::cout << Written << " files written with text, " << Listed << " pages listed with their reason\n";
     EXPECT_GT(Written, 0);
     for (const auto& F : Failures) ADD_FAILURE() << F;
 }
