@@ -2,9 +2,10 @@
 // method with every alignment, text mode, underline and highlight style,
 // box option and fit, in Helvetica, Times-Roman, a Liberation Sans subset
 // and a CJK font. qpdf finds the file sound; pdftotext gives back each
-// block's text from the block's own area of the page; and the word boxes of
-// pdftotext show the wrapped and boxed blocks of the standard fonts laid
-// out as their alignment says, with as many lines as the library counts.
+// block's text from the block's own area of the page; and pdftotext's word
+// boxes show the wrapped, boxed and multi-line blocks and the aligned runs
+// with as many lines as the library counts, each line placed as its
+// alignment says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,10 +213,16 @@ void CheckLayout(const TDrawn& D, const std::vector<TLineExtent>& Lines) {
 // ---------------------------------------------------------------------------
 // The blocks
 
+// Whether a block's lines are checked against its column. Word spacing moves
+// only one-byte spaces, so justified lines of the fonts with two-byte codes
+// (the subset and the CJK font) are not stretched: their layout is left out.
+bool LayoutChecked(TTextFont Font, int32_t Align) {
+    return Font == tfHelvetica || Font == tfTimes || Align < 3;
+}
+
 // A paragraph wrapped to a column with the given alignment.
 TBlock Wrapped(const char* Name, TTextFont Font, double Size, double Top, double Bottom,
-               int32_t Align, const std::u16string& Text, double Left = 60, double Width = 300,
-               bool Layout = true) {
+               int32_t Align, const std::u16string& Text, double Left = 60, double Width = 300) {
     return {Name,
             Font,
             Size,
@@ -228,7 +235,7 @@ TBlock Wrapped(const char* Name, TTextFont Font, double Size, double Top, double
                 TDrawn D;
                 const auto Lines = WrappedLines(Lib, Width, Text);
                 D.Text = Joined(Lines, Lines.size());
-                D.Layout = Layout;
+                D.Layout = LayoutChecked(Font, Align);
                 D.Align = Align;
                 D.Left = Left;
                 D.Width = Width;
@@ -266,7 +273,7 @@ TBlock Boxed(const char* Name, TTextFont Font, double Size, double Top, double B
                 const int32_t Got = Lib.DrawTextBox(Left, B.Top - 5, Width, Height, Text, Options);
                 EXPECT_EQ(Got, Want) << B.Name;
                 D.Text = Joined(Lines, size_t(Got));
-                D.Layout = Font == tfHelvetica || Font == tfTimes;
+                D.Layout = LayoutChecked(Font, Align);
                 D.Align = Align;
                 D.Left = Left;
                 D.Width = Width;
@@ -371,25 +378,48 @@ std::vector<TPage> BuildPages() {
             {u"Raised text", [](TVelmoPDF& L) { L.SetTextRise(3); }},
         };
         P[2].Blocks.push_back(Runs("styles", tfTimes, 11, 595, 340, Styles));
-        P[2].Blocks.push_back(
-            Custom("aligned runs and appended text", tfHelvetica, 12, 40, 230, 580, 325,
-                   [](TVelmoPDF& Lib, const TBlock& B) {
-                       Lib.SetTextAlign(0);
-                       Lib.DrawText(60, B.Top - 20, u"Started here");
-                       Lib.AppendText(u" and appended");
-                       Lib.AppendSpace(1);
-                       Lib.AppendText(u"after a space");
-                       Lib.SetTextAlign(1);
-                       Lib.DrawText(306, B.Top - 50, u"Centred on the page");
-                       Lib.SetTextAlign(2);
-                       Lib.DrawText(550, B.Top - 80, u"Ending at the right");
-                       Lib.SetTextAlign(0);
-                       TDrawn D;
-                       D.Text =
-                           u"Started here and appended after a space\nCentred on the page\n"
-                           u"Ending at the right";
-                       return D;
-                   }));
+        P[2].Blocks.push_back(Custom("run and appended text", tfHelvetica, 12, 40, 295, 580, 325,
+                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                         Lib.SetTextAlign(0);
+                                         Lib.DrawText(60, B.Top - 20, u"Started here");
+                                         Lib.AppendText(u" and appended");
+                                         Lib.AppendSpace(1);
+                                         Lib.AppendText(u"after a space");
+                                         TDrawn D;
+                                         D.Text = u"Started here and appended after a space";
+                                         D.Layout = true;
+                                         D.Left = 60;
+                                         D.Lines = 1;
+                                         return D;
+                                     }));
+        P[2].Blocks.push_back(Custom("centred run", tfTimes, 12, 40, 262, 580, 292,
+                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                         Lib.SetTextAlign(1);
+                                         Lib.DrawText(306, B.Top - 20, u"Centred on the page");
+                                         Lib.SetTextAlign(0);
+                                         TDrawn D;
+                                         D.Text = u"Centred on the page";
+                                         D.Layout = true;
+                                         D.Align = 1;
+                                         D.Left = 206;
+                                         D.Width = 200;
+                                         D.Lines = 1;
+                                         return D;
+                                     }));
+        P[2].Blocks.push_back(Custom("right-aligned run", tfHelvetica, 12, 40, 230, 580, 260,
+                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                         Lib.SetTextAlign(2);
+                                         Lib.DrawText(550, B.Top - 20, u"Ending at the right");
+                                         Lib.SetTextAlign(0);
+                                         TDrawn D;
+                                         D.Text = u"Ending at the right";
+                                         D.Layout = true;
+                                         D.Align = 2;
+                                         D.Left = 350;
+                                         D.Width = 200;
+                                         D.Lines = 1;
+                                         return D;
+                                     }));
         P[2].Blocks.push_back(Custom("multi-line left", tfHelvetica, 12, 40, 150, 300, 220,
                                      [](TVelmoPDF& Lib, const TBlock& B) {
                                          Lib.SetTextAlign(0);
@@ -567,8 +597,7 @@ std::vector<TPage> BuildPages() {
             static const char* const Names[] = {"subset left", "subset centred", "subset right",
                                                 "subset justified"};
             const double Top = 780 - 100 * A;
-            B.push_back(
-                Wrapped(Names[A], tfSubset, 11, Top, Top - 90, A, kAccented, 60, 300, false));
+            B.push_back(Wrapped(Names[A], tfSubset, 11, Top, Top - 90, A, kAccented, 60, 300));
         }
         B.push_back(Boxed("subset box", tfSubset, 12, 375, 295, 0, 1, kAccented));
         B.push_back(Custom(
@@ -624,7 +653,7 @@ std::vector<TPage> BuildPages() {
                 D.Text = kJapanese.substr(0, 14);
                 return D;
             }));
-        B.push_back(Wrapped("cjk wrapped", tfCJK, 14, 700, 600, 0, kJapanese, 60, 150, false));
+        B.push_back(Wrapped("cjk wrapped", tfCJK, 14, 700, 600, 0, kJapanese, 60, 150));
         B.push_back(Boxed("cjk box", tfCJK, 14, 580, 500, 0, 2, kJapanese));
         B.push_back(
             Custom("cjk lines", tfCJK, 14, 40, 380, 580, 480, [](TVelmoPDF& Lib, const TBlock& Bl) {
