@@ -493,7 +493,12 @@ void TPDFPainter::DrawMultiLineWideTextMatrix(double Width, double Height,
     Add("q", '\n');
     for (double V : {eM11, eM12, eM21, eM22, eDx, eDy}) AddNumber(V);
     Add("cm", '\n');
-    for (double V : {1 / Width, 0.0, 0.0, 1 / Height, 0.0, 0.0}) AddNumber(V);
+    // The box's inverse size with every digit it needs: at the painter's
+    // precision 1/260 would come out as 0.0038 and the box 1.2 % small.
+    for (double V : {1 / Width, 0.0, 0.0, 1 / Height, 0.0, 0.0}) {
+        FSourceStream += FormatNumber(V, 12);
+        FSourceStream += ' ';
+    }
     Add("cm", '\n');
     DrawMultiLineWideText(0, Height - TextHeight(), Delimiter, Text, 0);
     Add("Q", '\n');

@@ -243,6 +243,10 @@ TEST(TextWrap, Blocks) {
         EXPECT_EQ(P.FSourceStream, "");
         P.DrawMultiLineWideTextMatrix(100, 20, u"\n", u"a", 200, 0, 0, 100, 50, 60);
         EXPECT_EQ(P.FSourceStream.rfind("q\n", 0), 0u);
+        // The inverse size keeps its digits: the box is as wide as asked.
+        P.DrawMultiLineWideTextMatrix(260, 80, u"\n", u"a", 260, 0, 0, 80, 0, 0);
+        EXPECT_NE(P.FSourceStream.find("0.003846153846 0 0 0.0125 0 0 cm"), std::string::npos)
+            << P.FSourceStream;
         EXPECT_EQ(P.FSourceStream.find("nan"), std::string::npos);
     }
 }
