@@ -394,19 +394,34 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                 CS += Extra / double(Chars - 1) / Z;
         }
         std::string Codes;
+        // Where each space's code ends, for fonts of two-byte codes: word
+        // spacing ("Tw") moves only one-byte spaces, so their spaces get it
+        // as an adjustment after their codes instead.
+        std::vector<size_t> SpaceEnds;
+        bool TwoByte = CJK;
         if (B.Kind == TUnits::Wide) {
-            Codes = FSelFont->GetCharacterCodes(std::u16string(Line.begin(), Line.end()));
+            for (uint16_t U : Line) {
+                const char16_t C = U;
+                const std::string Code = FSelFont->GetCharacterCodes(std::u16string_view(&C, 1));
+                if (Code.size() == 2) TwoByte = true;
+                Codes += Code;
+                if (U == 0x20 || U == 0xA0) SpaceEnds.push_back(Codes.size());
+            }
         } else {
             Codes = BytesOf(Line, CJK);
             if (CJK)
-                for (size_t K = 0; K + 1 < Codes.size(); K += 2)
+                for (size_t K = 0; K + 1 < Codes.size(); K += 2) {
                     if (Codes[K] == 0 && uint8_t(Codes[K + 1]) == 0xA0) Codes[K + 1] = 0x20;
+                    if (Codes[K] == 0 && Codes[K + 1] == 0x20) SpaceEnds.push_back(K + 2);
+                }
         }
+        double Amount = TwoByte ? std::trunc(WS * 1000 / FTextSize) : 0;
+        if (!std::isfinite(Amount)) Amount = 0;
         if (A == paCenter || A == paRight) {
             Add("1 0 0 1 " + NumberText(DecoX[I]) + NumberText(Base[I]) + "Tm", '\n');
             AddLiteral(Codes, "Tj");
         } else {
-            if (WS != LastWS) {
+            if (WS != LastWS && !TwoByte) {
                 Add(NumberText(WS) + "Tw", '\n');
                 LastWS = WS;
             }
@@ -414,7 +429,21 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                 Add(NumberText(CS) + "Tc", '\n');
                 LastCS = CS;
             }
-            AddLiteral(Codes, "'");
+            if (Amount != 0 && !SpaceEnds.empty()) {
+                // The next line, then the codes with each space's adjustment.
+                const std::string Adjust =
+                    ")" + std::to_string(-int64_t(std::clamp(Amount, -1e15, 1e15))) + "(";
+                std::string Line = "T*\n[(";
+                size_t From = 0;
+                for (size_t End : SpaceEnds) {
+                    Line += EscapeLiteral(std::string_view(Codes).substr(From, End - From)) + Adjust;
+                    From = End;
+                }
+                Line += EscapeLiteral(std::string_view(Codes).substr(From)) + ")]TJ\n";
+                FSourceStream += Line;
+            } else {
+                AddLiteral(Codes, "'");
+            }
         }
     }
     Add("ET", '\n');

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/Painter.h"
+#include "tests/content/TextFonts.h"
 
 namespace velmo {
 namespace {
@@ -221,6 +222,23 @@ TEST(TextWrap, Blocks) {
         EXPECT_NE(P.FSourceStream.find("0 478.75 m"), std::string::npos);
         EXPECT_NE(P.FSourceStream.find("0 Tw 0 Tc\n0 Ts\n"), std::string::npos)
             << "multi-line blocks write the spacing line before the rise";
+    }
+    {
+        // Two-byte codes get no word spacing from Tw: a stretched line moves
+        // to the next line and writes each space's adjustment after its code.
+        TBoxFont Two("F2", true);  // every character 500, the size 10
+        TPDFPainter P(nullptr);
+        P.PDFPrecNum = 4;
+        P.SelectFont(&Two, 10);
+        P.FTextAlign = paJustified;
+        P.DrawWrappedWideText(0, 700, 25, u"ab c d", u"");
+        // "ab c" is 20 wide: 5 to spread over one gap, 500 thousandths.
+        EXPECT_NE(P.FSourceStream.find(std::string("T*\n[(\0a\0b\0 )-500(\0c)]TJ\n", 24)),
+                  std::string::npos)
+            << P.FSourceStream;
+        EXPECT_NE(P.FSourceStream.find(std::string("(\0d)'\n", 6)), std::string::npos)
+            << "the last line keeps the painter's spacing";
+        EXPECT_EQ(P.FSourceStream.find(" Tw\n"), std::string::npos);
     }
     {
         // Text scaled to nothing has no width to stretch: no spacing is
