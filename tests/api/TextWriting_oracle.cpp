@@ -213,12 +213,10 @@ void CheckLayout(const TDrawn& D, const std::vector<TLineExtent>& Lines) {
 // ---------------------------------------------------------------------------
 // The blocks
 
-// Whether a block's lines are checked against its column. Word spacing moves
-// only one-byte spaces, so justified lines of the fonts with two-byte codes
-// (the subset and the CJK font) are not stretched: their layout is left out.
-bool LayoutChecked(TTextFont Font, int32_t Align) {
-    return Font == tfHelvetica || Font == tfTimes || Align < 3;
-}
+// Whether a block's lines are checked against its column: every block in
+// every font (justified lines of fonts with two-byte codes are stretched by
+// adjustments after their spaces).
+bool LayoutChecked(TTextFont, int32_t) { return true; }
 
 // A paragraph wrapped to a column with the given alignment.
 TBlock Wrapped(const char* Name, TTextFont Font, double Size, double Top, double Bottom,
