@@ -12,6 +12,7 @@
 #include "core/Flate.h"
 #include "core/Structure.h"
 #include "fonts/Font.h"
+#include "tests/fonts/FontStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -49,44 +50,8 @@ std::array<int32_t, 12> MetricsOf(const TFontPack& P) {
 }
 
 // A structure numbering its new objects from 1 and keeping them.
-struct TPackStore {
-    TPackStore() {
-        S.OnNewIndObj = [this](TObject*, TPDFObject* O, int32_t& N, int32_t& G) {
-            N = NextNum++;
-            G = 0;
-            Objects[N] = O;
-        };
-    }
-    TPDFObject* Get(TPDFDictionary* D, std::string_view Key) {
-        TPDFObject* O = D ? D->FindValueByKeyName(Key, false) : nullptr;
-        if (auto* R = ObjAs<TPDFIndRef>(O)) {
-            auto It = Objects.find(R->ObjNum);
-            return It == Objects.end() ? nullptr : It->second;
-        }
-        return O;
-    }
-    std::string Entry(TPDFDictionary* D, std::string_view Key) {
-        TPDFObject* O = Get(D, Key);
-        if (!O) return "(none)";
-        std::string R;
-        for (char C : O->Output()) {
-            if (C == '\n') C = ' ';
-            if (C == ' ' && (R.empty() || R.back() == ' ' || R.back() == '[')) continue;
-            if (C == ']' && !R.empty() && R.back() == ' ') R.pop_back();
-            R += C;
-        }
-        return R;
-    }
-    static std::vector<std::string> Keys(TPDFDictionary* D) {
-        std::vector<std::string> K;
-        if (D)
-            for (const TPDFEntry& E : D->GetEntries()) K.push_back(E.Key->Name());
-        return K;
-    }
-
-    TPDFStructure S;
-    std::map<int32_t, TPDFObject*> Objects;
-    int32_t NextNum = 1;
+struct TPackStore : test::TFontStore {
+    std::string Entry(TPDFDictionary* D, std::string_view Key) { return Out(Get(D, Key)); }
 };
 
 // A font made from a pack written to a file of the test's folder.

@@ -16,6 +16,7 @@
 #include "platform/files/Stream.h"
 #include "platform/fonts/FontResources.h"
 #include "platform/fonts/PlatformFonts.h"
+#include "tests/fonts/FontStore.h"
 #include "tests/fonts/SfntWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,70 +26,7 @@ namespace {
 using test::BE16;
 using test::BE32;
 
-// A structure whose new objects are numbered and kept for look-up.
-struct TFontStore {
-    TFontStore() {
-        S.OnNewIndObj = [this](TObject*, TPDFObject* O, int32_t& N, int32_t& G) {
-            N = NextNum++;
-            G = 0;
-            Objects[N] = O;
-        };
-    }
-    std::unique_ptr<TPDFFont> NewFont() {
-        auto F = std::make_unique<TPDFFont>(&S, "F1");
-        F->OnFindObject = [this](TPDFIndRef* Ref) -> TPDFObject* {
-            auto It = Objects.find(Ref->ObjNum);
-            return It == Objects.end() ? nullptr : It->second;
-        };
-        return F;
-    }
-    TPDFObject* Follow(TPDFObject* O) {
-        for (int I = 0; I < 8; ++I) {
-            auto* R = ObjAs<TPDFIndRef>(O);
-            if (!R) return O;
-            auto It = Objects.find(R->ObjNum);
-            O = It == Objects.end() ? nullptr : It->second;
-        }
-        return O;
-    }
-    TPDFObject* Get(TPDFDictionary* D, std::string_view Key) {
-        return D ? Follow(D->FindValueByKeyName(Key, false)) : nullptr;
-    }
-    TPDFDictionary* Dict(TPDFDictionary* D, std::string_view Key) {
-        return ObjAs<TPDFDictionary>(Get(D, Key));
-    }
-    TPDFStream* Stream(TPDFDictionary* D, std::string_view Key) {
-        return ObjAs<TPDFStream>(Get(D, Key));
-    }
-    TPDFDictionary* Descendant(TPDFFont& F) {
-        auto* A = ObjAs<TPDFArray>(Get(F.FFontDict, "DescendantFonts"));
-        return A && A->Count() == 1 ? ObjAs<TPDFDictionary>(Follow(A->GetItem(0))) : nullptr;
-    }
-    // Object text with the writer's spacing inside brackets and its line
-    // breaks taken out.
-    std::string Out(TPDFObject* O) {
-        if (!O) return "(none)";
-        std::string S = O->Output(), R;
-        for (char C : S) {
-            if (C == '\n') C = ' ';
-            if (C == ' ' && (R.empty() || R.back() == '[' || R.back() == ' ')) continue;
-            if (C == ']' && !R.empty() && R.back() == ' ') R.pop_back();
-            R += C;
-        }
-        while (!R.empty() && R.back() == ' ') R.pop_back();
-        return R;
-    }
-    std::vector<std::string> Keys(TPDFDictionary* D) {
-        std::vector<std::string> K;
-        if (D)
-            for (const TPDFEntry& E : D->GetEntries()) K.push_back(E.Key->Name());
-        return K;
-    }
-
-    TPDFStructure S;
-    std::map<int32_t, TPDFObject*> Objects;
-    int32_t NextNum = 1;
-};
+using test::TFontStore;
 
 bool Installed(const char* Family, const char* FileStem) {
     platform::TResolvedFont R;

@@ -11,6 +11,7 @@
 #include "core/Structure.h"
 #include "fonts/Font.h"
 #include "fonts/Type1Fonts.h"
+#include "tests/fonts/FontStore.h"
 #include "tests/fonts/PfmWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -400,47 +401,10 @@ TEST(Type1Files, PfbFontName) {
 // ---------------------------------------------------------------------------
 // The font
 
-// A structure whose new objects are numbered and kept for look-up.
-struct TType1Store {
-    TType1Store() {
-        S.OnNewIndObj = [this](TObject*, TPDFObject* O, int32_t& N, int32_t& G) {
-            N = NextNum++;
-            G = 0;
-            Objects[N] = O;
-        };
-    }
-    std::unique_ptr<TPDFFont> NewFont() { return std::make_unique<TPDFFont>(&S, "F1"); }
-    TPDFObject* Get(TPDFDictionary* D, std::string_view Key) {
-        TPDFObject* O = D ? D->FindValueByKeyName(Key, false) : nullptr;
-        if (auto* R = ObjAs<TPDFIndRef>(O)) {
-            const auto It = Objects.find(R->ObjNum);
-            return It == Objects.end() ? nullptr : It->second;
-        }
-        return O;
-    }
-    std::string Out(TPDFDictionary* D, std::string_view Key) {
-        TPDFObject* O = Get(D, Key);
-        if (!O) return "(none)";
-        std::string R;
-        for (char C : O->Output()) {
-            if (C == '\n') C = ' ';
-            if (C == ' ' && (R.empty() || R.back() == '[' || R.back() == ' ')) continue;
-            if (C == ']' && !R.empty() && R.back() == ' ') R.pop_back();
-            R += C;
-        }
-        while (!R.empty() && R.back() == ' ') R.pop_back();
-        return R;
-    }
-    static std::vector<std::string> Keys(TPDFDictionary* D) {
-        std::vector<std::string> K;
-        if (D)
-            for (const TPDFEntry& E : D->GetEntries()) K.push_back(E.Key->Name());
-        return K;
-    }
-
-    TPDFStructure S;
-    std::map<int32_t, TPDFObject*> Objects;
-    int32_t NextNum = 1;
+// The font store, with entries printed by key.
+struct TType1Store : test::TFontStore {
+    using TFontStore::Out;
+    std::string Out(TPDFDictionary* D, std::string_view Key) { return Out(Get(D, Key)); }
 };
 
 const std::string kProgramFile =

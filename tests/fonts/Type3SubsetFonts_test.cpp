@@ -17,6 +17,7 @@
 #include "fonts/Font.h"
 #include "platform/fonts/FontResources.h"
 #include "platform/fonts/PlatformFonts.h"
+#include "tests/fonts/FontStore.h"
 #include "tests/fonts/SfntWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,15 +27,8 @@ namespace {
 using test::BE16;
 using test::BE32;
 
-// A structure whose new objects are numbered in order and kept for look-up.
-struct TType3Store {
-    TType3Store() {
-        S.OnNewIndObj = [this](TObject*, TPDFObject* O, int32_t& N, int32_t& G) {
-            N = NextNum++;
-            G = 0;
-            Objects[N] = O;
-        };
-    }
+// The font store with Type 3 subsets made in it.
+struct TType3Store : test::TFontStore {
     // A font made by NewSubsettedFont of Face with the text.
     std::unique_ptr<TPDFFont> Make(std::u16string_view Text, bool Scaled = true,
                                    const char* Face = "Arial") {
@@ -42,56 +36,10 @@ struct TType3Store {
         EXPECT_TRUE(F->NewSubsettedFont(Face, 0, Text, Scaled));
         return F;
     }
-    TPDFObject* Follow(TPDFObject* O) {
-        for (int I = 0; I < 8; ++I) {
-            auto* R = ObjAs<TPDFIndRef>(O);
-            if (!R) return O;
-            auto It = Objects.find(R->ObjNum);
-            O = It == Objects.end() ? nullptr : It->second;
-        }
-        return O;
-    }
-    TPDFObject* Get(TPDFDictionary* D, std::string_view Key) {
-        return D ? Follow(D->FindValueByKeyName(Key, false)) : nullptr;
-    }
-    TPDFDictionary* Dict(TPDFDictionary* D, std::string_view Key) {
-        return ObjAs<TPDFDictionary>(Get(D, Key));
-    }
-    std::string Decoded(TPDFDictionary* D, std::string_view Key) {
-        auto* St = ObjAs<TPDFStream>(Get(D, Key));
-        return St ? St->GetDecodedStream() : std::string("(none)");
-    }
     // The glyph procedure of a character.
     std::string Procedure(TPDFFont& F, char16_t C) {
         return Decoded(Dict(F.FFontDict, "CharProcs"), "VelmoPDF" + IntToHexA(C, 4));
     }
-    int32_t RefNum(TPDFDictionary* D, std::string_view Key) {
-        auto* R = D ? ObjAs<TPDFIndRef>(D->FindValueByKeyName(Key, false)) : nullptr;
-        return R ? R->ObjNum : 0;
-    }
-    // Object text with the writer's line breaks and bracket spacing taken out.
-    std::string Out(TPDFObject* O) {
-        if (!O) return "(none)";
-        std::string Text = O->Output(), R;
-        for (char C : Text) {
-            if (C == '\n') C = ' ';
-            if (C == ' ' && (R.empty() || R.back() == '[' || R.back() == ' ')) continue;
-            if (C == ']' && !R.empty() && R.back() == ' ') R.pop_back();
-            R += C;
-        }
-        while (!R.empty() && R.back() == ' ') R.pop_back();
-        return R;
-    }
-    std::vector<std::string> Keys(TPDFDictionary* D) {
-        std::vector<std::string> K;
-        if (D)
-            for (const TPDFEntry& E : D->GetEntries()) K.push_back(E.Key->Name());
-        return K;
-    }
-
-    TPDFStructure S;
-    std::map<int32_t, TPDFObject*> Objects;
-    int32_t NextNum = 1;
 };
 
 bool ArialIsLiberationSans() {
