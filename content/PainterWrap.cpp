@@ -463,6 +463,25 @@ void Lengthen(TPDFTextBlockFlags& Flags, size_t N) {
     if (Flags.size() < N) Flags.resize(N);
 }
 
+// Every line followed by the delimiter, a line that ended at a break string
+// by that break string first when WithBreak is set.
+template <class TString, class TView>
+TString JoinWrapped(const std::vector<TString>& Lines, const TPDFTextBlockFlags& Flags,
+                    TView BreakString, TView Delimiter, bool WithBreak) {
+    TString Out;
+    for (size_t I = 0; I < Lines.size(); ++I) {
+        Out += Lines[I];
+        if (WithBreak && I < Flags.size() && Flags[I].ForcedBreak) Out += BreakString;
+        Out += Delimiter;
+    }
+    return Out;
+}
+
+// The height of N lines of the selected font and line spacing.
+double BlockHeight(const TPDFPainter& P, size_t N) {
+    return N == 0 ? 0 : double(N) * P.TextHeight() + double(N - 1) * P.FTextSpacing;
+}
+
 }  // namespace
 
 void TPDFPainter::DrawMultiLineWideText(double XPos, double YPos, std::u16string_view Delimiter,
@@ -588,12 +607,7 @@ std::u16string TPDFPainter::GetWrappedWideText(double Width, std::u16string_view
                                                TPDFTextBlockFlags& Flags) {
     std::vector<std::u16string> Lines;
     BreakWideText(Text, Lines, Flags, BreakString, Width);
-    std::u16string Out;
-    for (const std::u16string& L : Lines) {
-        Out += L;
-        Out += Delimiter;
-    }
-    return Out;
+    return JoinWrapped(Lines, Flags, BreakString, Delimiter, false);
 }
 
 std::u16string TPDFPainter::GetWrappedWideTextBreakString(double Width, std::u16string_view Text,
@@ -602,13 +616,7 @@ std::u16string TPDFPainter::GetWrappedWideTextBreakString(double Width, std::u16
     std::vector<std::u16string> Lines;
     TPDFTextBlockFlags Flags;
     BreakWideText(Text, Lines, Flags, BreakString, Width);
-    std::u16string Out;
-    for (size_t I = 0; I < Lines.size(); ++I) {
-        Out += Lines[I];
-        if (Flags[I].ForcedBreak) Out += BreakString;
-        Out += Delimiter;
-    }
-    return Out;
+    return JoinWrapped(Lines, Flags, BreakString, Delimiter, true);
 }
 
 double TPDFPainter::GetWrappedWideTextHeight(double Width, std::u16string_view Text,
@@ -622,8 +630,7 @@ double TPDFPainter::GetWrappedWideTextHeight(double Width, std::u16string_view T
                                              TPDFTextBlockFlags& Flags) {
     std::vector<std::u16string> Lines;
     BreakWideText(Text, Lines, Flags, BreakString, Width);
-    const size_t N = Lines.size();
-    return N == 0 ? 0 : double(N) * TextHeight() + double(N - 1) * FTextSpacing;
+    return BlockHeight(*this, Lines.size());
 }
 
 int32_t TPDFPainter::GetWrappedWideTextLineCount(double Width, std::u16string_view Text,
@@ -641,9 +648,7 @@ std::string TPDFPainter::GetWrappedText(double Width, std::string_view Text,
     BreakText(Text, Lines, Flags, BreakString, Width);
     const std::string Delim = UnitsOfFont(FSelFont) == TUnits::CJK ? TwoByteForm(Delimiter)
                                                                    : std::string(Delimiter);
-    std::string Out;
-    for (const std::string& L : Lines) Out += L + Delim;
-    return Out;
+    return JoinWrapped(Lines, Flags, BreakString, std::string_view(Delim), false);
 }
 
 std::string TPDFPainter::GetWrappedTextBreakString(double Width, std::string_view Text,
@@ -652,13 +657,7 @@ std::string TPDFPainter::GetWrappedTextBreakString(double Width, std::string_vie
     std::vector<std::string> Lines;
     TPDFTextBlockFlags Flags;
     BreakText(Text, Lines, Flags, BreakString, Width);
-    std::string Out;
-    for (size_t I = 0; I < Lines.size(); ++I) {
-        Out += Lines[I];
-        if (Flags[I].ForcedBreak) Out += BreakString;
-        Out += Delimiter;
-    }
-    return Out;
+    return JoinWrapped(Lines, Flags, BreakString, Delimiter, true);
 }
 
 double TPDFPainter::GetWrappedTextHeight(double Width, std::string_view Text,
@@ -666,8 +665,7 @@ double TPDFPainter::GetWrappedTextHeight(double Width, std::string_view Text,
     std::vector<std::string> Lines;
     TPDFTextBlockFlags Flags;
     BreakText(Text, Lines, Flags, BreakString, Width);
-    const size_t N = Lines.size();
-    return N == 0 ? 0 : double(N) * TextHeight() + double(N - 1) * FTextSpacing;
+    return BlockHeight(*this, Lines.size());
 }
 
 int32_t TPDFPainter::GetWrappedTextLineCount(double Width, std::string_view Text,
