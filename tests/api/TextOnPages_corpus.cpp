@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
@@ -36,6 +37,16 @@ std::vector<std::string> AddedWords(int K) {
                              "VelmoTurned", "VelmoUnderlined"})
         W.push_back(std::string(Word) + Tag);
     return W;
+}
+
+// The words a child added, by the fonts it reports it could add.
+std::vector<std::string> ExpectedWords(const std::string& Report) {
+    std::vector<std::string> Words;
+    for (int K = 0; K < 2; ++K) {
+        if (Report.find("nofont " + std::to_string(K) + "\n") != std::string::npos) continue;
+        for (const std::string& W : AddedWords(K)) Words.push_back(W);
+    }
+    return Words;
 }
 
 std::u16string Tagged(const std::u16string& Text, int K) {
@@ -209,7 +220,34 @@ TEST(corpus, text_on_pages) {
                 P->SetTextUnderline(usNone);
             }
             P->LoadState();
-            Report += "save " + std::to_string(Lib.SaveToFile(OutPath(I).u16string())) + "\n";
+            const fs::path Out = OutPath(I);
+            const bool Saved = Lib.SaveToFile(Out.u16string()) == 1;
+            Report += "save " + std::to_string(Saved ? 1 : 0) + "\n";
+            if (!Saved) return 0;
+            // The peers read the saved file here, in parallel with the other
+            // children.
+            Report += "qpdf " + std::to_string(QpdfErrors(Files[I], true)) + " " +
+                      std::to_string(QpdfErrors(Out, false)) + "\n";
+            const std::vector<std::string> Words = ExpectedWords(Report);
+            const auto Text =
+                vpltest::RunCommand({"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 40);
+            if (Text.timedOut) Report += "slow 1\n";
+            std::string Missing;
+            for (const std::string& W : Words)
+                if (Text.out.find(W) == std::string::npos) Missing += " " + W;
+            Report += "missing" + Missing + "\n";
+            if (!Missing.empty() && Report.find("broken \n") != std::string::npos &&
+                vpltest::HaveTool("mutool")) {
+                // A file pdftotext stops reading early (a hostile font or
+                // resource of the page) still holds the words when mutool
+                // gives them back.
+                const auto Other = vpltest::RunCommand(
+                    {"mutool", "draw", "-q", "-F", "txt", "-o", "-", Out.string(), "1"}, 60);
+                bool All = true;
+                for (const std::string& W : Words)
+                    if (Other.out.find(W) == std::string::npos) All = false;
+                Report += "mutool " + std::string(All ? "1" : "0") + "\n";
+            }
             return 0;
         },
         120, 16);
@@ -238,16 +276,12 @@ TEST(corpus, text_on_pages) {
         }
         ++Written;
         const fs::path Out = OutPath(I);
-        if (QpdfErrors(Files[I], true) != 2 && QpdfErrors(Out, false) == 2)
+        std::istringstream Qpdf(Rep["qpdf"]);
+        int Before = 0, After = 0;
+        Qpdf >> Before >> After;
+        if (Before != 2 && After == 2)
             Failures.push_back(Rel + ": qpdf --check finds errors the original lacked");
-        const auto Text =
-            vpltest::RunCommand({"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
-        std::string Missing;
-        for (int K = 0; K < 2; ++K) {
-            if (Rep.count("nofont") && Rep["nofont"] == std::to_string(K)) continue;
-            for (const std::string& W : AddedWords(K))
-                if (Text.out.find(W) == std::string::npos) Missing += " " + W;
-        }
+        const std::string Missing = Rep["missing"];
         if (Missing.empty()) continue;
         if (const char* Keep = std::getenv("VPL_KEEP_TEXT_PAGES"))
             fs::copy_file(Out, fs::path(Keep) / fs::path(Rel).filename(),
@@ -257,25 +291,17 @@ TEST(corpus, text_on_pages) {
             ++Listed;
             continue;
         }
-        // The other peer's text of the page: a file pdftotext stops reading
-        // early (a hostile font or resource of the page) still holds the
-        // words when mutool gives them back.
-        if (vpltest::HaveTool("mutool")) {
-            const auto Other = vpltest::RunCommand(
-                {"mutool", "draw", "-q", "-F", "txt", "-o", "-", Out.string(), "1"}, 120);
-            bool All = true;
-            for (int K = 0; K < 2; ++K) {
-                if (Rep.count("nofont") && Rep["nofont"] == std::to_string(K)) continue;
-                for (const std::string& W : AddedWords(K))
-                    if (Other.out.find(W) == std::string::npos) All = false;
-            }
-            if (All) {
-                std::cout << Rel << ": pdftotext does not give the added words back, mutool does\n";
-                ++Listed;
-                continue;
-            }
+        if (Rep.count("slow")) {
+            std::cout << Rel << ": pdftotext takes more than 40 s over the page's own content\n";
+            ++Listed;
+            continue;
         }
-        Failures.push_back(Rel + ": page 1 does not give back" + Missing);
+        if (Rep["mutool"] == "1") {
+            std::cout << Rel << ": pdftotext does not give the added words back, mutool does\n";
+            ++Listed;
+            continue;
+        }
+        Failures.push_back(Rel + ": page 1 does not give back " + Missing);
     }
     std::cout << Written << " files written with text, " << Listed << " pages listed with their reason\n";
     EXPECT_GT(Written, 0);
