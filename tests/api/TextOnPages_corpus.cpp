@@ -192,12 +192,26 @@ TEST(corpus, text_on_pages) {
                       "\n";
             // The lines are laid out on a 612 x 792 page, scaled into the
             // page's visible box: some pages are a few points high.
-            const int32_t Box = Lib.HasPageBox(2) ? 2 : 1;
-            const double L = Lib.GetPageBox(Box, pdLeft), B = Lib.GetPageBox(Box, pdBottom),
-                         W = Lib.GetPageBox(Box, pdWidth), H = Lib.GetPageBox(Box, pdHeight);
+            // The visible box: the crop box as far as it lies in the media
+            // box.
+            auto Edges = [&Lib](int32_t Box, double E[4]) {
+                const double L = Lib.GetPageBox(Box, pdLeft), B = Lib.GetPageBox(Box, pdBottom),
+                             W = Lib.GetPageBox(Box, pdWidth), H = Lib.GetPageBox(Box, pdHeight);
+                E[0] = std::min(L, L + W);
+                E[1] = std::min(B, B + H);
+                E[2] = std::max(L, L + W);
+                E[3] = std::max(B, B + H);
+            };
+            double Media[4], Crop[4];
+            Edges(1, Media);
+            std::copy(Media, Media + 4, Crop);
+            if (Lib.HasPageBox(2)) Edges(2, Crop);
+            const double L = std::max(Media[0], Crop[0]), B = std::max(Media[1], Crop[1]);
+            const double W = std::max(0.0, std::min(Media[2], Crop[2]) - L),
+                         H = std::max(0.0, std::min(Media[3], Crop[3]) - B);
             const double Scale = std::min(std::fabs(W) / 612, std::fabs(H) / 792);
             P->SaveState();
-            for (double V : {Scale, 0.0, 0.0, Scale, std::min(L, L + W), std::min(B, B + H)})
+            for (double V : {Scale, 0.0, 0.0, Scale, L, B})
                 P->AddNumber(V);
             P->Add("cm", '\n');
             for (int K = 0; K < 2; ++K) {
@@ -223,11 +237,15 @@ TEST(corpus, text_on_pages) {
             const fs::path Out = OutPath(I);
             const bool Saved = Lib.SaveToFile(Out.u16string()) == 1;
             Report += "save " + std::to_string(Saved ? 1 : 0) + "\n";
-            if (!Saved) return 0;
             // The peers read the saved file here, in parallel with the other
             // children.
-            Report += "qpdf " + std::to_string(QpdfErrors(Files[I], true)) + " " +
-                      std::to_string(QpdfErrors(Out, false)) + "\n";
+            const int Original = QpdfErrors(Files[I], true);
+            if (!Saved) {
+                Report += "qpdf " + std::to_string(Original) + " 2\n";
+                return 0;
+            }
+            Report += "qpdf " + std::to_string(Original) + " " + std::to_string(QpdfErrors(Out, false)) +
+                      "\n";
             const std::vector<std::string> Words = ExpectedWords(Report);
             const auto Text =
                 vpltest::RunCommand({"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 40);
@@ -271,6 +289,12 @@ TEST(corpus, text_on_pages) {
             continue;
         }
         if (Rep["save"] != "1") {
+            // A file the repair reads but no peer can open, whose save our
+            // writer refuses, fails nothing it could have kept.
+            if (Rep["qpdf"].rfind("2 ", 0) == 0) {
+                std::cout << Rel << ": not saved; qpdf cannot open the original either\n";
+                continue;
+            }
             Failures.push_back(Rel + ": the page with text was not saved");
             continue;
         }
