@@ -11,6 +11,8 @@
 
 #include "core/Structure.h"
 #include "fonts/Font.h"
+#include "platform/fonts/FontResources.h"
+#include "tests/support/TestSupport.h"
 
 namespace velmo::test {
 
@@ -88,6 +90,29 @@ struct TFontStore {
     TPDFStructure S;
     std::map<int32_t, TPDFObject*> Objects;
     int32_t NextNum = 1;
+};
+
+// A face file added for the process while the object lives.
+class TAddedFace {
+public:
+    explicit TAddedFace(const std::string& Data) {
+        const auto Path = FDir / "face.ttf";
+        vpltest::WriteFile(Path, Data);
+        const std::string S = Path.string();
+        FFile.assign(S.begin(), S.end());
+        FAdded = platform::AddFontResourceW(FFile.c_str()) > 0;
+    }
+    ~TAddedFace() {
+        if (FAdded) platform::RemoveFontResourceW(FFile.c_str());
+    }
+    TAddedFace(const TAddedFace&) = delete;
+    TAddedFace& operator=(const TAddedFace&) = delete;
+    bool Added() const { return FAdded; }
+
+private:
+    vpltest::TempDir FDir;
+    std::u16string FFile;
+    bool FAdded = false;
 };
 
 }  // namespace velmo::test

@@ -86,26 +86,7 @@ struct TTestFace {
     }
 };
 
-// A face file added for the process while the object lives.
-class TAddedFace {
-public:
-    explicit TAddedFace(const std::string& Data) {
-        const auto Path = FDir / "face.ttf";
-        vpltest::WriteFile(Path, Data);
-        const std::string S = Path.string();
-        FFile.assign(S.begin(), S.end());
-        FAdded = platform::AddFontResourceW(FFile.c_str()) > 0;
-    }
-    ~TAddedFace() {
-        if (FAdded) platform::RemoveFontResourceW(FFile.c_str());
-    }
-    bool Added() const { return FAdded; }
-
-private:
-    vpltest::TempDir FDir;
-    std::u16string FFile;
-    bool FAdded = false;
-};
+using test::TAddedFace;
 
 std::string Decoded(TPDFStream* S) { return S ? S->GetDecodedStream() : std::string(); }
 

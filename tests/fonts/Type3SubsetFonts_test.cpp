@@ -327,31 +327,12 @@ std::string BulgingFace(const std::u16string& Family) {
     return W.Build();
 }
 
-// A face file added for the process while the object lives.
-class TType3AddedFace {
-public:
-    explicit TType3AddedFace(const std::string& Data) {
-        const auto Path = FDir / "bulge.ttf";
-        vpltest::WriteFile(Path, Data);
-        const std::string S = Path.string();
-        FFile.assign(S.begin(), S.end());
-        FAdded = platform::AddFontResourceW(FFile.c_str()) > 0;
-    }
-    ~TType3AddedFace() {
-        if (FAdded) platform::RemoveFontResourceW(FFile.c_str());
-    }
-    bool Added() const { return FAdded; }
-
-private:
-    vpltest::TempDir FDir;
-    std::u16string FFile;
-    bool FAdded = false;
-};
+using test::TAddedFace;
 
 TEST(Type3SubsetFonts, CurveControlsWidenTheBox) {
     // A box of the end points alone would cut the curves: A would be 0
     // units high and B would lose its bulge to the left.
-    TType3AddedFace Added(BulgingFace(u"Velmo Bulge Face"));
+    TAddedFace Added(BulgingFace(u"Velmo Bulge Face"));
     ASSERT_TRUE(Added.Added());
     struct TCase {
         char16_t C;
@@ -374,7 +355,7 @@ TEST(Type3SubsetFonts, CurveControlsWidenTheBox) {
 
 TEST(Type3SubsetFonts, GlyphsWithoutOutlineHaveAnEmptyBox) {
     // No inverted box 1000 1000 0 0, for the glyph or for the font.
-    TType3AddedFace Added(BulgingFace(u"Velmo Bulge Face"));
+    TAddedFace Added(BulgingFace(u"Velmo Bulge Face"));
     ASSERT_TRUE(Added.Added());
     struct TCase {
         const char* Label;
