@@ -213,6 +213,9 @@ public:
     void StretchDIBits(int X, int Y, int W, int H, const TDib& Dib);
     void AlphaBlend(int X, int Y, int W, int H, const TDib& Dib);
     void Comment(std::string_view Data);
+    // Any record: its type and its parameter bytes (padded to 4 bytes). The
+    // bounds are not widened by it.
+    void Record(uint32_t Type, std::string_view Params);
     std::string Finish();
     uint32_t RecordCount() const { return FRecords; }
 

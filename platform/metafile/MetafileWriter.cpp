@@ -212,6 +212,13 @@ void TEmfWriter::Simple(uint32_t Type) {
     End();
 }
 
+void TEmfWriter::Record(uint32_t Type, std::string_view Params) {
+    Begin(Type);
+    FOut.Bytes(Params);
+    FOut.Pad4();
+    End();
+}
+
 void TEmfWriter::Value(uint32_t Type, uint32_t V) {
     Begin(Type);
     FOut.U32(V);
