@@ -212,8 +212,10 @@ void TPDFMetafile::DoPathBracket(const TEmfFields& R) {
             FInPath = false;
             FPathStarted = false;
             break;
-        case 61: FPainter->ClosePath(); break;  // EMR_CLOSEFIGURE
-        case 62:                                 // EMR_FILLPATH
+        case 61:  // EMR_CLOSEFIGURE
+            FPainter->ClosePath();
+            break;
+        case 62:  // EMR_FILLPATH
             if (FFillMode == 1)
                 FPainter->DrawPathEvenOdd(FHasFill, false);
             else
@@ -221,10 +223,17 @@ void TPDFMetafile::DoPathBracket(const TEmfFields& R) {
             FInPath = false;
             FPathStarted = false;
             break;
-        case 63: FPainter->DrawPath(true, true); break;   // EMR_STROKEANDFILLPATH
-        case 64: FPainter->DrawPath(false, true); break;  // EMR_STROKEPATH
-        case 68: FPainter->AbortPath(); break;            // EMR_ABORTPATH
-        default: break;
+        case 63:  // EMR_STROKEANDFILLPATH
+            FPainter->DrawPath(true, true);
+            break;
+        case 64:  // EMR_STROKEPATH
+            FPainter->DrawPath(false, true);
+            break;
+        case 68:  // EMR_ABORTPATH
+            FPainter->AbortPath();
+            break;
+        default:
+            break;
     }
 }
 
@@ -319,7 +328,8 @@ void TPDFMetafile::DoPoly(const TEmfFields& R) {
             }
             W.SetCurrent(Last);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -394,7 +404,9 @@ void TPDFMetafile::DoPolyDraw(const TEmfFields& R) {
                 }
                 break;
             case 2:
-            case 3: W.Line(I); break;
+            case 3:
+                W.Line(I);
+                break;
             case 4:
             case 5:
                 if (++Pending == 3) {
@@ -402,7 +414,8 @@ void TPDFMetafile::DoPolyDraw(const TEmfFields& R) {
                     Pending = 0;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         if (Kind == 1 || Kind == 3 || Kind == 5 || Kind == 7) FPainter->ClosePath();
     }
@@ -458,7 +471,8 @@ void TPDFMetafile::DoArc(const TEmfFields& R) {
 void TPDFMetafile::DoAngleArc(const TEmfFields& R) {
     const double X = R.I32(8), Y = R.I32(12), Radius = R.U32(16);
     const double Start = R.F32(20), Sweep = R.F32(24);
-    if (!std::isfinite(Start) || !std::isfinite(Sweep)) throw EEmfRecord("an angle that is no number");
+    if (!std::isfinite(Start) || !std::isfinite(Sweep))
+        throw EEmfRecord("an angle that is no number");
     const double End = Start + Sweep;
     const bool Ccw = FArcDirection == 1;
     FPainter->Arc(MapX(X, Y), MapY(X, Y), MapWidth(Radius), Ccw ? End : Start, Ccw ? Start : End,
@@ -616,7 +630,8 @@ void TPDFMetafile::DoSelectClipPath(const TEmfFields& R) {
             FPainter->SaveState();
             FPainter->SetClippingPath();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -632,8 +647,8 @@ void TPDFMetafile::PlotGradientPixel(const TGradientVertex& P, double Step) {
                         false);
 }
 
-void TPDFMetafile::FillGradientTriangle(TGradientVertex V0, TGradientVertex V1,
-                                        TGradientVertex V2, int64_t MaxSquares) {
+void TPDFMetafile::FillGradientTriangle(TGradientVertex V0, TGradientVertex V1, TGradientVertex V2,
+                                        int64_t MaxSquares) {
     if (V0.Y > V1.Y) std::swap(V0, V1);
     if (V0.Y > V2.Y) std::swap(V0, V2);
     if (V1.Y > V2.Y) std::swap(V1, V2);
@@ -644,7 +659,8 @@ void TPDFMetafile::FillGradientTriangle(TGradientVertex V0, TGradientVertex V1,
     TTriangleWalk T;
     T.MaxRows = MaxSquares + 8;
     int64_t Count = 0;
-    const bool Exact = WalkTriangle(V0, V1, V2, T, [&](const TGV&) { return ++Count <= MaxSquares; });
+    const bool Exact =
+        WalkTriangle(V0, V1, V2, T, [&](const TGV&) { return ++Count <= MaxSquares; });
     if (!Exact) {
         T.Clip = true;
         T.MinX = std::min({V0.X, V1.X, V2.X});

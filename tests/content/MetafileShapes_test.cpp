@@ -19,15 +19,48 @@ using namespace vpltest;
 namespace {
 
 enum : uint32_t {
-    kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6,
-    kPolyPolyline = 7, kPolyPolygon = 8, kSetPixel = 15, kSetPolyFillMode = 19, kMoveTo = 27,
-    kIntersectClipRect = 30, kSaveDC = 33, kRestoreDC = 34, kAngleArc = 41, kEllipse = 42,
-    kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46, kPie = 47, kLineTo = 54,
-    kArcTo = 55, kPolyDraw = 56, kSetArcDirection = 57, kBeginPath = 59, kEndPath = 60,
-    kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
-    kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kExtSelectClipRgn = 75,
-    kPolyBezier16 = 85, kPolygon16 = 86, kPolyline16 = 87, kPolyBezierTo16 = 88,
-    kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kPolyDraw16 = 92,
+    kPolyBezier = 2,
+    kPolygon = 3,
+    kPolyline = 4,
+    kPolyBezierTo = 5,
+    kPolylineTo = 6,
+    kPolyPolyline = 7,
+    kPolyPolygon = 8,
+    kSetPixel = 15,
+    kSetPolyFillMode = 19,
+    kMoveTo = 27,
+    kIntersectClipRect = 30,
+    kSaveDC = 33,
+    kRestoreDC = 34,
+    kAngleArc = 41,
+    kEllipse = 42,
+    kRectangle = 43,
+    kRoundRect = 44,
+    kArc = 45,
+    kChord = 46,
+    kPie = 47,
+    kLineTo = 54,
+    kArcTo = 55,
+    kPolyDraw = 56,
+    kSetArcDirection = 57,
+    kBeginPath = 59,
+    kEndPath = 60,
+    kCloseFigure = 61,
+    kFillPath = 62,
+    kStrokeAndFillPath = 63,
+    kStrokePath = 64,
+    kSelectClipPath = 67,
+    kAbortPath = 68,
+    kFillRgn = 71,
+    kExtSelectClipRgn = 75,
+    kPolyBezier16 = 85,
+    kPolygon16 = 86,
+    kPolyline16 = 87,
+    kPolyBezierTo16 = 88,
+    kPolylineTo16 = 89,
+    kPolyPolyline16 = 90,
+    kPolyPolygon16 = 91,
+    kPolyDraw16 = 92,
     kGradientFill = 118,
 };
 
@@ -109,7 +142,8 @@ std::string Gradient(uint32_t Mode, const std::vector<TVertex>& Vertices,
                      const std::vector<std::vector<uint32_t>>& Shapes) {
     TParams P;
     P.Ints({0, 0, 0, 0}).U32(uint32_t(Vertices.size())).U32(uint32_t(Shapes.size())).U32(Mode);
-    for (const TVertex& V : Vertices) P.I32(V.X).I32(V.Y).U16(V.Red).U16(V.Green).U16(V.Blue).U16(0);
+    for (const TVertex& V : Vertices)
+        P.I32(V.X).I32(V.Y).U16(V.Red).U16(V.Green).U16(V.Blue).U16(0);
     for (const auto& S : Shapes)
         for (uint32_t I : S) P.U32(I);
     return EmfRecord(kGradientFill, P);
@@ -199,53 +233,91 @@ TEST(MetafileShapes, PolyRecordsOutsideAndInsideBrackets) {
         std::vector<std::string> Records;
         std::string Expected;
     } const Cases[] = {
-        {"bezier of 4 points is one curve", true, false,
+        {"bezier of 4 points is one curve",
+         true,
+         false,
          {Poly(kPolyBezier, {{0, 0}, {1, 1}, {2, 1}, {3, 0}})},
          "0 0 m\n1 -1 2 -1 3 0 c\nS\n"},
-        {"bezier of 5 points is still one curve", true, false,
+        {"bezier of 5 points is still one curve",
+         true,
+         false,
          {Poly(kPolyBezier, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {9, 9}})},
          "0 0 m\n1 -1 2 -1 3 0 c\nS\n"},
-        {"bezier of 6 points is still one curve", true, true,
+        {"bezier of 6 points is still one curve",
+         true,
+         true,
          {Poly(kPolyBezier16, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {9, 9}, {8, 8}})},
          "0 0 m\n1 -1 2 -1 3 0 c\nB*\n"},
-        {"bezier in a bracket moves", true, false,
+        {"bezier in a bracket moves",
+         true,
+         false,
          {Bare(kBeginPath), Poly(kPolyBezier, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}), Bare(kEndPath),
           Bare(kStrokePath)},
          "0 0 m\n1 -1 2 -1 3 0 c\nS\n"},
-        {"bezierto16 outside starts at the current position", true, false,
+        {"bezierto16 outside starts at the current position",
+         true,
+         false,
          {Ints(kMoveTo, {5, 5}), Poly(kPolyBezierTo16, {{1, 1}, {2, 1}, {3, 0}})},
          "5 -5 m\n1 -1 2 -1 3 0 c\nS\n"},
-        {"polygon outside closes and fills by mode", false, true,
-         {Poly(kPolygon, kTriangle)}, "0 0 m\n4 0 l\n4 -4 l\nh\nf*\n"},
-        {"polygon under winding fill", false, true,
+        {"polygon outside closes and fills by mode",
+         false,
+         true,
+         {Poly(kPolygon, kTriangle)},
+         "0 0 m\n4 0 l\n4 -4 l\nh\nf*\n"},
+        {"polygon under winding fill",
+         false,
+         true,
          {Ints(kSetPolyFillMode, {2}), Poly(kPolygon16, kTriangle)},
          "0 0 m\n4 0 l\n4 -4 l\nh\nf\n"},
-        {"polygon in a fresh bracket", true, false,
+        {"polygon in a fresh bracket",
+         true,
+         false,
          {Bare(kBeginPath), Poly(kPolygon, kTriangle), Bare(kEndPath), Bare(kStrokePath)},
          "0 0 m\n4 0 l\n4 -4 l\nS\n"},
-        {"polygon16 in a fresh bracket lines to its first point too", true, false,
+        {"polygon16 in a fresh bracket lines to its first point too",
+         true,
+         false,
          {Bare(kBeginPath), Poly(kPolygon16, kTriangle), Bare(kEndPath), Bare(kStrokePath)},
          "0 0 m\n0 0 l\n4 0 l\n4 -4 l\nS\n"},
-        {"second polygon in a bracket continues the figure", true, false,
+        {"second polygon in a bracket continues the figure",
+         true,
+         false,
          {Bare(kBeginPath), Poly(kPolygon, {{0, 0}, {1, 0}}), Poly(kPolygon, {{2, 2}, {3, 3}}),
           Bare(kCloseFigure), Bare(kEndPath), Bare(kStrokePath)},
          "0 0 m\n1 0 l\n2 -2 l\n3 -3 l\nh\nS\n"},
-        {"polyline closes and paints nonzero", true, true, {Poly(kPolyline, kTriangle)},
+        {"polyline closes and paints nonzero",
+         true,
+         true,
+         {Poly(kPolyline, kTriangle)},
          "0 0 m\n4 0 l\n4 -4 l\nh\nB\n"},
-        {"polyline16 does not close", true, true, {Poly(kPolyline16, kTriangle)},
+        {"polyline16 does not close",
+         true,
+         true,
+         {Poly(kPolyline16, kTriangle)},
          "0 0 m\n4 0 l\n4 -4 l\nB\n"},
-        {"polyline in a bracket adds lines", true, false,
+        {"polyline in a bracket adds lines",
+         true,
+         false,
          {Bare(kBeginPath), Ints(kMoveTo, {1, 1}), Poly(kPolyline, kTriangle), Bare(kEndPath),
           Bare(kStrokePath)},
          "1 -1 m\n0 0 l\n4 0 l\n4 -4 l\nS\n"},
-        {"polyline16 in a fresh bracket paints at once", true, false,
-         {Bare(kBeginPath), Poly(kPolyline16, kTriangle)}, "0 0 m\n4 0 l\n4 -4 l\nS\n"},
-        {"polylineto strokes a closed figure without fill", true, true,
-         {Poly(kPolylineTo16, kTriangle)}, "0 0 m\n4 0 l\n4 -4 l\nh\nS\n"},
+        {"polyline16 in a fresh bracket paints at once",
+         true,
+         false,
+         {Bare(kBeginPath), Poly(kPolyline16, kTriangle)},
+         "0 0 m\n4 0 l\n4 -4 l\nS\n"},
+        {"polylineto strokes a closed figure without fill",
+         true,
+         true,
+         {Poly(kPolylineTo16, kTriangle)},
+         "0 0 m\n4 0 l\n4 -4 l\nh\nS\n"},
         {"count of 0 draws nothing", true, true, {Poly(kPolyline, {}, 0)}, ""},
         {"negative count draws nothing", true, true, {Poly(kPolygon, kTriangle, -3)}, ""},
         {"count beyond the record skips it", true, true, {Poly(kPolyline, kTriangle, 4)}, ""},
-        {"huge count skips the record", true, true, {Poly(kPolyBezier16, kTriangle, 0x7FFFFFFF)},
+        {"huge count skips the record",
+         true,
+         true,
+         {Poly(kPolyBezier16, kTriangle, 0x7FFFFFFF)},
          ""},
     };
     for (const TCase& C : Cases) {
@@ -329,19 +401,24 @@ TEST(MetafileShapes, PolyDrawByPointKinds) {
         std::string Expected;
     } const Cases[] = {
         {"polydraw16 outside keeps only the figure after the second move",
-         {PolyDraw(kPolyDraw16, Pts, {6, 2, 2, 6, 2})}, "5 -5 m\n6 -6 l\nS\n"},
-        {"polydraw keeps both figures", {PolyDraw(kPolyDraw, Pts, {6, 2, 2, 6, 2})},
+         {PolyDraw(kPolyDraw16, Pts, {6, 2, 2, 6, 2})},
+         "5 -5 m\n6 -6 l\nS\n"},
+        {"polydraw keeps both figures",
+         {PolyDraw(kPolyDraw, Pts, {6, 2, 2, 6, 2})},
          "0 0 m\n1 0 l\n1 -1 l\n5 -5 m\n6 -6 l\nS\n"},
         {"polydraw16 in a bracket moves",
          {Bare(kBeginPath), PolyDraw(kPolyDraw16, Pts, {6, 2, 2, 6, 2}), Bare(kEndPath),
           Bare(kStrokePath)},
          "0 0 m\n1 0 l\n1 -1 l\n5 -5 m\n6 -6 l\nS\n"},
         {"beziers in threes, closing kinds and unknown kinds",
-         {PolyDraw(kPolyDraw16, Pts, {6, 4, 4, 5, 9})}, "0 0 m\n1 0 1 -1 5 -5 c\nh\nS\n"},
-        {"line-and-close and a lone close", {PolyDraw(kPolyDraw16, Pts, {7, 3, 1, 2, 0})},
+         {PolyDraw(kPolyDraw16, Pts, {6, 4, 4, 5, 9})},
+         "0 0 m\n1 0 1 -1 5 -5 c\nh\nS\n"},
+        {"line-and-close and a lone close",
+         {PolyDraw(kPolyDraw16, Pts, {7, 3, 1, 2, 0})},
          "0 0 m\nh\n1 0 l\nh\nh\n5 -5 l\nS\n"},
         {"an incomplete bezier group adds nothing",
-         {PolyDraw(kPolyDraw16, {{0, 0}, {1, 1}, {2, 2}}, {6, 4, 4})}, "0 0 m\nS\n"},
+         {PolyDraw(kPolyDraw16, {{0, 0}, {1, 1}, {2, 2}}, {6, 4, 4})},
+         "0 0 m\nS\n"},
     };
     for (const TCase& C : Cases) {
         TShapes S;
@@ -463,7 +540,7 @@ TEST(MetafileShapes, PointAngle) {
         double X, Y, Expected;
     } const Cases[] = {
         {0, 1, 90.0000057}, {-1, 0, 180.0000057}, {0, -1, 269.9999943}, {1, 0, 359.9999943},
-        {0, 0, 0},          {1, 1, 45},           {-1, 1, 135},          {-1, -1, 225},
+        {0, 0, 0},          {1, 1, 45},           {-1, 1, 135},         {-1, -1, 225},
         {1, -1, 315},
     };
     for (const TCase& C : Cases)
@@ -497,15 +574,16 @@ TEST(MetafileShapes, SetPixelKeepsTheFillColour) {
 }
 
 TEST(MetafileShapes, FillRegion) {
+    // The brush handle names no object: the brush selected before paints.
     TShapes S(false, true);
     S.T.M.FFillColor = 0xFF0000;  // blue
     const std::string Kept = S.T.M.FPainter->FillColorLine;
-    S.Do(FillRgn(0x80000000u, {{0, 0, 2, 2}, {5, 5, 6, 8}}, 2));
+    S.Do(FillRgn(77, {{0, 0, 2, 2}, {5, 5, 6, 8}}, 2));
     EXPECT_EQ(S.Out(), "0 0 1 rg\n0 -2 2 2 re\nf\n5 -8 1 3 re\nf\n");
     EXPECT_EQ(S.T.M.FPainter->FillColorLine, Kept);
     // A rectangle count beyond the record skips it.
     TShapes B(false, true);
-    B.Do(FillRgn(0x80000000u, {{0, 0, 2, 2}}, 3));
+    B.Do(FillRgn(77, {{0, 0, 2, 2}}, 3));
     EXPECT_EQ(B.Out(), "");
     EXPECT_EQ(B.T.M.FPainter->FillColorLine, Kept);
 }
@@ -523,25 +601,30 @@ TEST(MetafileShapes, ClippingRecords) {
          "n\n",
          1},
         {"an all-zero rectangle after two clip levels closes both",
-         {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(1, {{0, 0, 2, 2}}), Ints(kIntersectClipRect, {0, 0, 0, 0})},
+         {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(1, {{0, 0, 2, 2}}),
+          Ints(kIntersectClipRect, {0, 0, 0, 0})},
          "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\nW n\nq\n0 0 m\n2 0 l\n2 -2 l\n0 -2 l\nh\nW n\nQ\nQ\n",
          0},
         {"region mode 3 writes nothing", {ClipRgn(3, {{0, 0, 1, 1}})}, "", 0},
         {"region mode 4 writes nothing", {ClipRgn(4, {{0, 0, 1, 1}})}, "", 0},
         {"region mode 2 clips even-odd, all-zero rectangles skipped",
          {ClipRgn(2, {{0, 0, 0, 0}, {0, 0, 1, 1}, {2, 2, 3, 3}})},
-         "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\n2 -2 m\n3 -2 l\n3 -3 l\n2 -3 l\nh\nW* n\n", 1},
-        {"region mode 5 replaces", {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(5, {{0, 0, 2, 2}})},
+         "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\n2 -2 m\n3 -2 l\n3 -3 l\n2 -3 l\nh\nW* n\n",
+         1},
+        {"region mode 5 replaces",
+         {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(5, {{0, 0, 2, 2}})},
          "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\nW n\nQ\nq\n0 0 m\n2 0 l\n2 -2 l\n0 -2 l\nh\nW n\n",
          1},
         {"region mode 5 without rectangles only removes clipping",
-         {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(5, {})}, "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\nW n\nQ\n",
+         {ClipRgn(1, {{0, 0, 1, 1}}), ClipRgn(5, {})},
+         "q\n0 0 m\n1 0 l\n1 -1 l\n0 -1 l\nh\nW n\nQ\n",
          0},
         {"clip path modes",
          {Bare(kBeginPath), Ints(kMoveTo, {1, 1}), Ints(kLineTo, {2, 2}), Bare(kEndPath),
           Ints(kSelectClipPath, {1}), Ints(kSelectClipPath, {2}), Ints(kSelectClipPath, {9}),
           Ints(kSelectClipPath, {5})},
-         "q\n1 -1 m\n2 -2 l\nW* n\nq\nQ\nQ\nq\n", 1},
+         "q\n1 -1 m\n2 -2 l\nW* n\nq\nQ\nQ\nq\n",
+         1},
     };
     for (const TCase& C : Cases) {
         TShapes S;
@@ -581,13 +664,18 @@ TEST(MetafileShapes, RectangleGradients) {
         std::vector<TVertex> Vertices;
         std::string Expected;
     } const Cases[] = {
-        {"horizontal from 0 to 3 draws three lines", 0,
+        {"horizontal from 0 to 3 draws three lines",
+         0,
          {{0, 0, 0, 0, 0}, {3, 10, 0xFF00, 0, 0x3000}},
          "0 0 0 RG\n10 M 2 w 0 J 0 j\n0 0 m 0 -10 l S\n0.332 0 0.0625 RG\n1 0 m 1 -10 l S\n"
          "0.6641 0 0.125 RG\n2 0 m 2 -10 l S\n"},
-        {"vertical, from the bottom up", 1, {{0, 2, 0, 0, 0}, {8, 0, 0, 0x8000, 0}},
+        {"vertical, from the bottom up",
+         1,
+         {{0, 2, 0, 0, 0}, {8, 0, 0, 0x8000, 0}},
          "0 0 0 RG\n10 M 2 w 0 J 0 j\n0 -2 m 8 -2 l S\n0 0.25 0 RG\n0 -1 m 8 -1 l S\n"},
-        {"equal colours draw one rectangle", 0, {{0, 0, 0x8000, 0x8000, 0x80FF}, {3, 10, 0x80FF, 0x8000, 0x8000}},
+        {"equal colours draw one rectangle",
+         0,
+         {{0, 0, 0x8000, 0x8000, 0x80FF}, {3, 10, 0x80FF, 0x8000, 0x8000}},
          "0.5 0.5 0.5 rg\n0 -10 3 10 re\nf\n"},
         {"no width draws nothing", 0, {{4, 0, 0, 0, 0}, {4, 10, 0xFF00, 0, 0}}, ""},
         {"other modes draw nothing", 3, {{0, 0, 0, 0, 0}, {3, 10, 0xFF00, 0, 0}}, ""},
@@ -634,6 +722,16 @@ TEST(MetafileShapes, GradientsAreCapped) {
         // The last band ends where the gradient does.
         EXPECT_NE(Out.find("\n99950.5 0 m 99950.5 -10 l S\n"), std::string::npos);
     }
+    // A triangle 300 units on a side stays within the cap: one square per
+    // unit, as small gradients always were.
+    {
+        TShapes S;
+        S.Do(Gradient(2, {{0, 0, 0, 0, 0}, {300, 0, 0xFF00, 0, 0}, {0, 300, 0, 0, 0xFF00}},
+                      {{0, 1, 2}}));
+        const std::string Out = S.Out();
+        EXPECT_GT(CountOf(Out, " re\n"), 40000u);
+        EXPECT_EQ(CountOf(Out, " 3 3 re\n"), CountOf(Out, " re\n"));
+    }
     // A triangle 100,000 units on a side: at most 65,536 squares, widened
     // to the step.
     {
@@ -644,14 +742,22 @@ TEST(MetafileShapes, GradientsAreCapped) {
         const size_t Squares = CountOf(Out, " re\n");
         EXPECT_LE(Squares, 65536u);
         EXPECT_GE(Squares, 20000u);
+        EXPECT_EQ(CountOf(Out, " 3 3 re\n"), 0u);
+        // Every square has the same, wider side.
+        const size_t Re = Out.find(" re\n");
+        const size_t Side = Out.rfind(' ', Re - 1);
+        const std::string Tail =
+            Out.substr(Out.rfind(' ', Side - 1), Re - Out.rfind(' ', Side - 1) + 4);
+        EXPECT_EQ(CountOf(Out, Tail), Squares) << Tail;
         EXPECT_EQ(Out.find("nan"), std::string::npos);
     }
     // Triangles over the whole coordinate range, and a sliver whose walk
     // runs far past it, end quickly within the cap.
-    const int32_t Lo = std::numeric_limits<int32_t>::min(), Hi = std::numeric_limits<int32_t>::max();
-    const std::vector<TVertex> Hostile = {{Lo, Lo, 0, 0, 0},       {Hi, Lo + 1, 0xFF00, 0, 0},
-                                          {0, Hi, 0, 0xFF00, 0},   {Lo, 0, 0, 0, 0xFF00},
-                                          {Lo, 1, 0xFF00, 0, 0},   {Hi, 1, 0, 0, 0}};
+    const int32_t Lo = std::numeric_limits<int32_t>::min(),
+                  Hi = std::numeric_limits<int32_t>::max();
+    const std::vector<TVertex> Hostile = {{Lo, Lo, 0, 0, 0},     {Hi, Lo + 1, 0xFF00, 0, 0},
+                                          {0, Hi, 0, 0xFF00, 0}, {Lo, 0, 0, 0, 0xFF00},
+                                          {Lo, 1, 0xFF00, 0, 0}, {Hi, 1, 0, 0, 0}};
     const auto Start = std::chrono::steady_clock::now();
     TShapes S;
     S.Do(Gradient(2, Hostile, {{0, 1, 2}, {3, 4, 5}, {2, 0, 1}}));
@@ -666,8 +772,8 @@ TEST(MetafileShapes, GradientsOfAPictureShareABudget) {
     // a handful of squares, so the content stays bounded.
     std::vector<std::vector<uint32_t>> Many(24, std::vector<uint32_t>{0, 1, 2});
     TShapes S;
-    S.Do(Gradient(2, {{0, 0, 0, 0, 0}, {100000, 0, 0xFF00, 0, 0}, {0, 100000, 0, 0, 0xFF00}},
-                  Many));
+    S.Do(
+        Gradient(2, {{0, 0, 0, 0, 0}, {100000, 0, 0xFF00, 0, 0}, {0, 100000, 0, 0, 0xFF00}}, Many));
     const std::string Out = S.Out();
     EXPECT_LT(CountOf(Out, " re\n"), size_t(1) << 21);
     EXPECT_GT(CountOf(Out, " re\n"), 24u);
@@ -676,13 +782,15 @@ TEST(MetafileShapes, GradientsOfAPictureShareABudget) {
 TEST(MetafileShapes, WholePicturesStayBalanced) {
     // Records through the whole conversion, with levels left open at the end.
     TConverter T;
-    const std::string Content = T.Run(
-        EmfOf(200, 100,
-              {Bare(kSaveDC), Ints(kIntersectClipRect, {0, 0, 50, 50}), Bare(kSaveDC),
-               ClipRgn(2, {{0, 0, 10, 10}}), Poly(kPolygon16, kTriangle),
-               Gradient(2, {{0, 0, 0, 0, 0}, {40, 0, 0xFF00, 0, 0}, {0, 40, 0, 0, 0xFF00}}, {{0, 1, 2}}),
-               Bare(kBeginPath), Poly(kPolyline, kTriangle), Bare(kEndPath), Ints(kSelectClipPath, {2})}),
-        200, 100);
+    const std::string Content =
+        T.Run(EmfOf(200, 100,
+                    {Bare(kSaveDC), Ints(kIntersectClipRect, {0, 0, 50, 50}), Bare(kSaveDC),
+                     ClipRgn(2, {{0, 0, 10, 10}}), Poly(kPolygon16, kTriangle),
+                     Gradient(2, {{0, 0, 0, 0, 0}, {40, 0, 0xFF00, 0, 0}, {0, 40, 0, 0, 0xFF00}},
+                              {{0, 1, 2}}),
+                     Bare(kBeginPath), Poly(kPolyline, kTriangle), Bare(kEndPath),
+                     Ints(kSelectClipPath, {2})}),
+              200, 100);
     EXPECT_TRUE(BalancedQ(Content));
     EXPECT_EQ(Content.find("nan"), std::string::npos);
     EXPECT_EQ(Content.find("inf"), std::string::npos);
