@@ -256,6 +256,25 @@ public:
     void DoExtSelectClipRgn(const TEmfFields& R);
     void DoSelectClipPath(const TEmfFields& R);
     void DoGradientFill(const TEmfFields& R);
+    // DrawPathEvenOdd under the alternate fill mode, DrawPath otherwise.
+    void PaintByFillMode(bool Fill, bool Outline);
+    // A corner of a gradient triangle, or a point of its walk: logical
+    // position and the colour components 0..255 as real numbers.
+    struct TGradientVertex {
+        double X = 0, Y = 0, Red = 0, Green = 0, Blue = 0;
+    };
+    // Fills the triangle with squares one logical unit apart, or further
+    // apart so that at most MaxSquares are written.
+    void FillGradientTriangle(TGradientVertex V0, TGradientVertex V1, TGradientVertex V2,
+                              int64_t MaxSquares);
+    // One square of a gradient triangle, Step logical units wide and
+    // widened by one unit on every side, in the colour of P.
+    void PlotGradientPixel(const TGradientVertex& P, double Step);
+    // Bands, squares and rows the gradient fills of this conversion went
+    // through: past a budget every further gradient is drawn coarser, so a
+    // picture cannot make its content or its conversion time grow without
+    // bound.
+    int64_t FGradientWork = 0;
 
     // ======== Text (MetafileText.cpp) ========
     void DoExtCreateFont(const TEmfFields& R);
