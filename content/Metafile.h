@@ -309,6 +309,7 @@ private:
     struct TPatternSlot {
         size_t Index = 0;
         std::unordered_map<TColor, size_t> Variants;
+        size_t Learnt = 0;  // entries of the pattern's colours Variants knows
     };
     TPDFPatternBase* FindPattern(const std::string& Name, TPatternSlot*& Slot);
     std::unordered_map<std::string, TPatternSlot> FPatternSlots;

@@ -107,9 +107,10 @@ std::string TPDFMetafile::PatternVariant(const std::string& Name) {
     if (!P) return {};
     std::vector<TColor>& Colors = P->Colors();
     // Colours another hand put into the list are learnt before looking.
-    if (Slot->Variants.size() != Colors.size()) {
+    if (Slot->Learnt != Colors.size()) {
         Slot->Variants.clear();
         for (size_t i = 0; i < Colors.size(); ++i) Slot->Variants.try_emplace(Colors[i], i);
+        Slot->Learnt = Colors.size();
     }
     size_t Index;
     if (const auto It = Slot->Variants.find(FTextColor); It != Slot->Variants.end()) {
@@ -124,6 +125,7 @@ std::string TPDFMetafile::PatternVariant(const std::string& Name) {
             Index = Colors.size();
             Colors.push_back(FTextColor);
             Slot->Variants.emplace(FTextColor, Index);
+            Slot->Learnt = Colors.size();
         }
     }
     return Name + "_" + std::to_string(Index);

@@ -546,6 +546,11 @@ TEST_F(MetafileObjects, PatternVariantsFollowTheTextColour) {
     T.M.FTextColor = 0x123456;
     EXPECT_EQ(T.M.PatternVariant(N), N + "_3");
     EXPECT_EQ(T.M.PatternVariant("VPLPnone"), "");
+    // A colour put into the list elsewhere is found where it was put.
+    Brush->Colors().push_back(0xABCDEF);
+    T.M.FTextColor = 0xABCDEF;
+    EXPECT_EQ(T.M.PatternVariant(N), N + "_4");
+    EXPECT_EQ(Brush->Colors().size(), 5u);
 }
 
 TEST_F(MetafileObjects, PatternVariantsStopAtTheirBudget) {
