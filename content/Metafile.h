@@ -312,6 +312,29 @@ public:
     // A new pattern of the bitmap, named "VPLP" + a unique id, appended to
     // FIncludedPatterns; null when no pattern factory is installed.
     TPDFPatternBase* NewPattern(uint32_t Handle, std::unique_ptr<TBitmap> Bitmap);
+    // The variant of the named pattern for the current text colour: the
+    // colour joins the pattern's colours unless it is there already, and the
+    // result is Name + "_" + its position. Empty when no pattern of this
+    // conversion has the name. Once the variants of the conversion reach
+    // their pixel budget, a new colour is drawn with the first variant.
+    std::string PatternVariant(const std::string& Name);
+    // Pixels of all pattern variants together (each is written as a pattern
+    // object of the bitmap's size) beyond which no new variant is made.
+    static constexpr uint64_t MaxPatternVariantPixels = uint64_t(1) << 26;
+
+private:
+    // A pattern by name: its place in FIncludedPatterns and the positions of
+    // its colours, so that neither needs a search.
+    struct TPatternSlot {
+        size_t Index = 0;
+        std::unordered_map<TColor, size_t> Variants;
+        size_t Learnt = 0;  // entries of the pattern's colours Variants knows
+    };
+    TPDFPatternBase* FindPattern(const std::string& Name, TPatternSlot*& Slot);
+    std::unordered_map<std::string, TPatternSlot> FPatternSlots;
+    uint64_t FPatternVariantPixels = 0;
+
+public:
 
 private:
     std::string FContent;
