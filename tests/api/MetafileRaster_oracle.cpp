@@ -125,6 +125,34 @@ TEST(MetafileRasterOracle, RasterisedPicturesMatchTheirReplay) {
     }
 }
 
+// The vector road through the library interface: EMF and WMF files added
+// and drawn give a page that qpdf finds clean, drawing the form.
+TEST(MetafileRasterOracle, VectorPicturesThroughTheLibrary) {
+    VPL_REQUIRE_TOOL("qpdf");
+    vpltest::TempDir Dir;
+    for (const TFixture& F : Fixtures()) {
+        if (std::string(F.Name) == "plus.emf") continue;  // rasterised: above
+        SCOPED_TRACE(F.Name);
+        const fs::path File = Dir / F.Name;
+        WriteFile(File, F.Bytes);
+        TVelmoPDF Lib;
+        Lib.NewDocument();
+        ASSERT_NE(Lib.AddImageFromFile(vpltest::Wide(File), 0), 0);
+        // 320 × 200 pixels at 96 DPI: 240 × 150 points.
+        EXPECT_EQ(Lib.ImageWidth(), 240);
+        EXPECT_EQ(Lib.ImageHeight(), 150);
+        Lib.SetPageDimensions(240, 150);
+        Lib.DrawImage(0, 150, 240, 150);
+        const fs::path Pdf = Dir / (std::string(F.Name) + ".pdf");
+        ASSERT_NE(Lib.SaveToFile(vpltest::Wide(Pdf)), 0);
+        const auto Check = vpltest::RunCommand({"qpdf", "--check", Pdf.string()});
+        EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
+        const auto Forms = vpltest::RunCommand({"qpdf", "--qdf", Pdf.string(), "-"});
+        EXPECT_NE(Forms.out.find("/Subtype /Form"), std::string::npos);
+        EXPECT_NE(Forms.out.find(" Do"), std::string::npos);
+    }
+}
+
 // The filter of an image object the conversion made.
 std::string FilterOf(TObject* O) {
     auto* Img = dynamic_cast<TPDFImage*>(O);
