@@ -3,6 +3,8 @@
 // damaged records left out. Also the platform metafile's two loading roads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,65 @@ TEST(WmfToEmf, DamagedRecordsAreLeftOut) {
     EXPECT_EQ(R[0].Type, 38u);
     EXPECT_EQ(R[0].I32(8), 2);  // slot 1
     EXPECT_EQ(R[1].Type, 54u);
+}
+
+// One of every kind the playback writes, with objects.
+std::string EveryKindWmf() {
+    TWmfBuilder W = Twips();
+    W.Words(0x02FA, {0, 1, 0, 0xFF, 0});
+    W.Words(0x02FC, {0, 0xFF00, 0, 0});
+    W.Words(0x06FF, {0, 6, 0, 0, 0, 1, 0, 0, 0, 1440, 288, 2, 144, 288, 0, 1440, 2});
+    W.Words(0x012D, {0});
+    W.Words(0x012C, {2});
+    W.Words(0x0228, {2, 1});
+    W.Words(0x0324, {3, 1, 2, 30, 4, 5, 60});
+    W.Words(0x0538, {2, 3, 2, 0, 0, 9, 0, 9, 9, 1, 1, 2, 2});
+    W.Words(0x0817, {8, 7, 6, 5, 40, 30, 20, 10});
+    W.Record(0x0A32, std::string("\x02\x00\x01\x00\x02\x00\x04\x00"
+                                 "\x00\x00\x00\x00\x64\x00\x32\x00"
+                                 "ab\x07\x00\x09\x00",
+                                 22));
+    TByteWriter P;
+    for (int32_t V : {0x0020, 0x00CC, 0, 2, 2, 0, 0, 40, 30, 20, 10}) P.U16(uint16_t(V));
+    P.Bytes(PackedDib());
+    W.Record(0x0F43, P.Data());
+    W.Words(0x001E, {});
+    W.Words(0x0127, {-1});
+    return W.Finish();
+}
+
+TEST(WmfToEmf, DamagedFilesNeverCrashThePlayback) {
+    const std::string Good = EveryKindWmf();
+    ASSERT_GT(Drawn(PlayWmfToEmf(Good)).size(), 10u);
+    std::mt19937 Rng(46);
+    for (int I = 0; I < 3000; ++I) {
+        std::string Bad = Good;
+        const int Changes = 1 + int(Rng() % 4);
+        for (int K = 0; K < Changes; ++K) Bad[22 + Rng() % (Bad.size() - 22)] = char(Rng());
+        if (I % 7 == 0) Bad.resize(22 + Rng() % (Bad.size() - 22));
+        const std::string Emf = PlayWmfToEmf(Bad);
+        if (!Emf.empty()) EXPECT_TRUE(EnumerateEmf(Emf, [](const TEmfRecord&) { return true; }));
+        TMetafile M;
+        M.LoadForConversion(Bad);
+    }
+}
+
+// A region of many rectangles filled again and again: what the playback
+// writes stays bounded.
+TEST(WmfToEmf, OutputIsBounded) {
+    TWmfBuilder W = Twips();
+    W.Words(0x02FC, {0, 0, 0, 0});
+    std::vector<int32_t> Region = {0, 6, 0, 0, 0, 1, 0, 0, 0, 30000, 10, 0, 0, 10};
+    Region[11] = 8000;  // one scan of 4,000 rectangles
+    for (int I = 0; I < 4000; ++I) Region.push_back(I * 2), Region.push_back(I * 2 + 1);
+    Region.push_back(8000);
+    W.Words(0x06FF, Region);
+    for (int I = 0; I < 5000; ++I) W.Words(0x0228, {1, 0});
+    const std::string Wmf = W.Finish();
+    const std::string Emf = PlayWmfToEmf(Wmf);
+    ASSERT_FALSE(Emf.empty());
+    EXPECT_LE(Emf.size(), std::max<size_t>(size_t(17) << 20, Wmf.size() * 17));
+    EXPECT_TRUE(EnumerateEmf(Emf, [](const TEmfRecord&) { return true; }));
 }
 
 TEST(PlatformMetafile, LoadedWmfHoldsItsEmf) {
