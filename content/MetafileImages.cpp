@@ -96,8 +96,7 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
         D->Add("BBox", S->NewDoubleArray({0, 0, double(W) / H, 1}));
     D->Add("Matrix", S->NewIntArray({1, 0, 0, 1, 0, 0}));
 
-    TPDFMetafile Converter(S, FIncludedFonts, &FIncludedBitmaps, &FIncludedGS,
-                           &FIncludedPatterns);
+    TPDFMetafile Converter(S, FIncludedFonts, &FIncludedBitmaps, &FIncludedGS, &FIncludedPatterns);
     Converter.FEnhanced = Metafile.Enhanced();
     Converter.FEmbedFonts = FontOptions == 1;
     Converter.FCompressFonts = FCompressFonts;

@@ -147,9 +147,7 @@ enum : uint16_t {
 };
 }  // namespace wmf
 
-constexpr uint32_t SRCCOPY = 0x00CC0020;
-constexpr uint32_t MM_ANISOTROPIC = 8;
-constexpr uint32_t RGN_COPY = 5;
+constexpr uint32_t MappingAnisotropic = 8;
 
 int32_t Clamp32(int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
 
@@ -189,8 +187,8 @@ bool SplitPackedDib(std::string_view Dib, uint32_t Usage, std::string_view& Info
         R.Skip(12);
         const uint32_t Used = R.U32();
         if (Count <= 8)
-            Colors = Used != 0 ? std::min<uint64_t>(Used, uint64_t(1) << Count)
-                               : uint64_t(1) << Count;
+            Colors =
+                Used != 0 ? std::min<uint64_t>(Used, uint64_t(1) << Count) : uint64_t(1) << Count;
         else
             Colors = std::min<uint64_t>(Used, 1u << 16);
         // The colour masks follow a 40-byte header with bit fields.
@@ -285,7 +283,7 @@ private:
     void FreeSlot(uint16_t Slot);
     TSlot* Slot(uint16_t Index) {
         return Index < FSlots.size() && FSlots[Index].Kind != TSlot::skFree ? &FSlots[Index]
-                                                                          : nullptr;
+                                                                            : nullptr;
     }
     static uint32_t HandleOf(uint16_t Slot) { return uint32_t(Slot) + 1; }
     void SetWindowOrg(int32_t X, int32_t Y);
@@ -406,8 +404,8 @@ void TWmfPlayback::PatBlt(int32_t X, int32_t Y, int32_t Cx, int32_t Cy, uint32_t
     P.U32(Rop);
     P.I32(0), P.I32(0);
     for (float F : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) P.F32(F);
-    P.U32(0);  // background colour
-    P.U32(0);  // usage
+    P.U32(0);                              // background colour
+    P.U32(0);                              // usage
     for (int I = 0; I < 4; ++I) P.U32(0);  // no bitmap
     Emit(emr::BITBLT, P);
 }
@@ -485,13 +483,12 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
         case wmf::SETLAYOUT: {
             const uint16_t V = R.U16();
             if (R.Failed()) break;
-            const uint32_t Type = Rec.Function == wmf::SETBKMODE         ? emr::SETBKMODE
-                                  : Rec.Function == wmf::SETPOLYFILLMODE ? emr::SETPOLYFILLMODE
-                                  : Rec.Function == wmf::SETROP2         ? emr::SETROP2
-                                  : Rec.Function == wmf::SETSTRETCHBLTMODE
-                                      ? emr::SETSTRETCHBLTMODE
-                                  : Rec.Function == wmf::SETTEXTALIGN ? emr::SETTEXTALIGN
-                                                                      : emr::SETLAYOUT;
+            const uint32_t Type = Rec.Function == wmf::SETBKMODE           ? emr::SETBKMODE
+                                  : Rec.Function == wmf::SETPOLYFILLMODE   ? emr::SETPOLYFILLMODE
+                                  : Rec.Function == wmf::SETROP2           ? emr::SETROP2
+                                  : Rec.Function == wmf::SETSTRETCHBLTMODE ? emr::SETSTRETCHBLTMODE
+                                  : Rec.Function == wmf::SETTEXTALIGN      ? emr::SETTEXTALIGN
+                                                                           : emr::SETLAYOUT;
             EmitValue(Type, V);
             break;
         }
@@ -531,8 +528,9 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
         }
         case wmf::OFFSETWINDOWORG: {
             const int16_t Y = R.I16(), X = R.I16();
-            if (!R.Failed()) SetWindowOrg(Clamp32(int64_t(FWindow.OrgX) + X),
-                                          Clamp32(int64_t(FWindow.OrgY) + Y));
+            if (!R.Failed())
+                SetWindowOrg(Clamp32(int64_t(FWindow.OrgX) + X),
+                             Clamp32(int64_t(FWindow.OrgY) + Y));
             break;
         }
         case wmf::SCALEWINDOWEXT: {
@@ -740,7 +738,8 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
         case wmf::MOVETO:
         case wmf::LINETO: {
             const int16_t Y = R.I16(), X = R.I16();
-            if (!R.Failed()) EmitPoint(Rec.Function == wmf::MOVETO ? emr::MOVETOEX : emr::LINETO, X, Y);
+            if (!R.Failed())
+                EmitPoint(Rec.Function == wmf::MOVETO ? emr::MOVETOEX : emr::LINETO, X, Y);
             break;
         }
         case wmf::SETPIXEL: {
@@ -761,10 +760,14 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
             int16_t X0 = INT16_MAX, Y0 = INT16_MAX, X1 = INT16_MIN, Y1 = INT16_MIN;
             for (uint16_t I = 0; I < Count; ++I) {
                 const int16_t X = Q.I16(), Y = Q.I16();
-                X0 = std::min(X0, X), Y0 = std::min(Y0, Y), X1 = std::max(X1, X), Y1 = std::max(Y1, Y);
+                X0 = std::min(X0, X), Y0 = std::min(Y0, Y), X1 = std::max(X1, X),
+                Y1 = std::max(Y1, Y);
             }
             TByteWriter P;
-            if (Count == 0) EmptyBounds(P); else P.I32(X0), P.I32(Y0), P.I32(X1), P.I32(Y1);
+            if (Count == 0)
+                EmptyBounds(P);
+            else
+                P.I32(X0), P.I32(Y0), P.I32(X1), P.I32(Y1);
             P.U32(Count);
             P.Bytes(Pts);
             Emit(Rec.Function == wmf::POLYGON ? emr::POLYGON16 : emr::POLYLINE16, P);
@@ -815,7 +818,9 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
             if (R.Failed()) break;
             TByteWriter P;
             P.I32(L), P.I32(T), P.I32(Rr), P.I32(B), P.I32(XS), P.I32(YS), P.I32(XE), P.I32(YE);
-            Emit(Rec.Function == wmf::ARC ? emr::ARC : Rec.Function == wmf::CHORD ? emr::CHORD : emr::PIE,
+            Emit(Rec.Function == wmf::ARC     ? emr::ARC
+                 : Rec.Function == wmf::CHORD ? emr::CHORD
+                                              : emr::PIE,
                  P);
             break;
         }
@@ -888,10 +893,18 @@ void TWmfPlayback::Handle(const TWmfRecord& Rec) {
             if (!R.Failed()) PatBlt(X, Y, W, H, Rop);
             break;
         }
-        case wmf::BITBLT: Blt(Rec, false, false); break;
-        case wmf::STRETCHBLT: Blt(Rec, true, false); break;
-        case wmf::DIBBITBLT: Blt(Rec, false, true); break;
-        case wmf::DIBSTRETCHBLT: Blt(Rec, true, true); break;
+        case wmf::BITBLT:
+            Blt(Rec, false, false);
+            break;
+        case wmf::STRETCHBLT:
+            Blt(Rec, true, false);
+            break;
+        case wmf::DIBBITBLT:
+            Blt(Rec, false, true);
+            break;
+        case wmf::DIBSTRETCHBLT:
+            Blt(Rec, true, true);
+            break;
         case wmf::STRETCHDIB: {
             const uint32_t Rop = R.U32();
             const uint16_t Usage = R.U16();
@@ -970,7 +983,7 @@ std::string TWmfPlayback::Play(std::string_view Data) {
     // What the playback writes is bounded: a region of many rectangles
     // filled again and again would otherwise grow without end.
     FOutCap = std::max<size_t>(size_t(16) << 20, Data.size() * 16);
-    EmitValue(emr::SETMAPMODE, MM_ANISOTROPIC);
+    EmitValue(emr::SETMAPMODE, MappingAnisotropic);
     SetWindowOrg(Info.WmfBox[0], Info.WmfBox[1]);
     SetWindowExt(BoxW, BoxH);
     EmitPoint(emr::SETVIEWPORTORGEX, 0, 0);

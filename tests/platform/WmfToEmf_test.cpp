@@ -59,8 +59,8 @@ TEST(WmfToEmf, FrameFromPlaceableBox) {
         uint16_t Inch;
         int32_t FrameR, FrameB, DevW, DevH;
     } Cases[] = {
-        {0, 0, 2880, 1440, 1440, 5079, 2539, 192, 96},       // twips
-        {100, 200, 1100, 700, 1000, 2539, 1269, 96, 48},     // an origin off 0
+        {0, 0, 2880, 1440, 1440, 5079, 2539, 192, 96},         // twips
+        {100, 200, 1100, 700, 1000, 2539, 1269, 96, 48},       // an origin off 0
         {-500, -500, 500, 500, 96, 26457, 26457, 1000, 1000},  // pixels
     };
     for (const TCase& C : Cases) {
@@ -111,22 +111,22 @@ TEST(WmfToEmf, RefusesWhatHasNoBox) {
 // EMF object; EMF handles follow the slots.
 TEST(WmfToEmf, HandleSlots) {
     TWmfBuilder W = Twips();
-    W.Words(0x02FA, {0, 1, 0, 0xFF, 0});            // pen: slot 0
-    W.Words(0x02FC, {0, 0xFF00, 0, 0});             // brush: slot 1
-    W.Words(0x02FC, {0, 0x00FF, 0, 0});             // brush: slot 2
-    W.Words(0x01F0, {1});                           // slot 1 free
+    W.Words(0x02FA, {0, 1, 0, 0xFF, 0});                        // pen: slot 0
+    W.Words(0x02FC, {0, 0xFF00, 0, 0});                         // brush: slot 1
+    W.Words(0x02FC, {0, 0x00FF, 0, 0});                         // brush: slot 2
+    W.Words(0x01F0, {1});                                       // slot 1 free
     W.Words(0x06FF, {0, 6, 0, 0, 0, 0, 0, 0, 10, 10, 20, 20});  // region: slot 1
-    W.Words(0x02FA, {0, 2, 0, 0, 0});               // pen: slot 3
-    W.Words(0x01F0, {1});                           // region gone: slot 1 free
-    W.Words(0x02FC, {1, 0, 0, 0});                  // hollow brush: slot 1
-    W.Words(0x012D, {3});                           // select pen of slot 3
-    W.Words(0x012D, {1});                           // select brush of slot 1
-    W.Words(0x012D, {7});                           // an empty slot: left out
+    W.Words(0x02FA, {0, 2, 0, 0, 0});                           // pen: slot 3
+    W.Words(0x01F0, {1});                                       // region gone: slot 1 free
+    W.Words(0x02FC, {1, 0, 0, 0});                              // hollow brush: slot 1
+    W.Words(0x012D, {3});                                       // select pen of slot 3
+    W.Words(0x012D, {1});                                       // select brush of slot 1
+    W.Words(0x012D, {7});                                       // an empty slot: left out
     const std::string Emf = PlayWmfToEmf(W.Finish());
     std::vector<std::pair<uint32_t, int32_t>> Seen;
     for (const TRec& R : Drawn(Emf)) Seen.push_back({R.Type, R.I32(8)});
-    const std::vector<std::pair<uint32_t, int32_t>> Want = {
-        {38, 1}, {39, 2}, {39, 3}, {40, 2}, {38, 4}, {39, 2}, {37, 4}, {37, 2}};
+    const std::vector<std::pair<uint32_t, int32_t>> Want = {{38, 1}, {39, 2}, {39, 3}, {40, 2},
+                                                            {38, 4}, {39, 2}, {37, 4}, {37, 2}};
     EXPECT_EQ(Seen, Want);
     TByteReader H(Emf, 56);
     EXPECT_GE(H.U16(), 5);
@@ -142,16 +142,24 @@ TEST(WmfToEmf, RecordKinds) {
         // Fields of the EMF record: byte offset and the 32-bit value there.
         std::vector<std::pair<size_t, int32_t>> Fields;
     } Cases[] = {
-        {"polygon", 0x0324, {3, 1, 2, 30, 4, 5, 60}, 86,
+        {"polygon",
+         0x0324,
+         {3, 1, 2, 30, 4, 5, 60},
+         86,
          {{8, 1}, {12, 2}, {16, 30}, {20, 60}, {24, 3}, {28, 1 | 2 << 16}, {32, 30 | 4 << 16}}},
         {"polyline", 0x0325, {2, -1, 2, 3, 4}, 87, {{24, 2}, {28, int32_t(0xFFFF | 2 << 16)}}},
-        {"polypolygon", 0x0538, {2, 3, 2, 0, 0, 9, 0, 9, 9, 1, 1, 2, 2}, 91,
+        {"polypolygon",
+         0x0538,
+         {2, 3, 2, 0, 0, 9, 0, 9, 9, 1, 1, 2, 2},
+         91,
          {{24, 2}, {28, 5}, {32, 3}, {36, 2}, {40, 0}, {52, 1 | 1 << 16}}},
         {"rectangle", 0x041B, {40, 30, 20, 10}, 43, {{8, 10}, {12, 20}, {16, 30}, {20, 40}}},
         {"ellipse", 0x0418, {40, 30, 20, 10}, 42, {{8, 10}, {12, 20}, {16, 30}, {20, 40}}},
-        {"roundrect", 0x061C, {6, 5, 40, 30, 20, 10}, 44,
-         {{8, 10}, {20, 40}, {24, 5}, {28, 6}}},
-        {"arc", 0x0817, {8, 7, 6, 5, 40, 30, 20, 10}, 45,
+        {"roundrect", 0x061C, {6, 5, 40, 30, 20, 10}, 44, {{8, 10}, {20, 40}, {24, 5}, {28, 6}}},
+        {"arc",
+         0x0817,
+         {8, 7, 6, 5, 40, 30, 20, 10},
+         45,
          {{8, 10}, {20, 40}, {24, 5}, {28, 6}, {32, 7}, {36, 8}}},
         {"chord", 0x0830, {8, 7, 6, 5, 40, 30, 20, 10}, 46, {{24, 5}}},
         {"pie", 0x081A, {8, 7, 6, 5, 40, 30, 20, 10}, 47, {{36, 8}}},
@@ -173,7 +181,10 @@ TEST(WmfToEmf, RecordKinds) {
         {"exclude clip", 0x0415, {40, 30, 20, 10}, 29, {{8, 10}, {20, 40}}},
         {"offset clip", 0x0220, {-2, 3}, 26, {{8, 3}, {12, -2}}},
         {"flood fill", 0x0419, {0xFF, 0, 20, 10}, 53, {{8, 10}, {12, 20}, {16, 0xFF}, {20, 0}}},
-        {"pattern blt", 0x061D, {0x0021, 0x00F0, 40, 30, 20, 10}, 76,
+        {"pattern blt",
+         0x061D,
+         {0x0021, 0x00F0, 40, 30, 20, 10},
+         76,
          {{24, 10}, {28, 20}, {32, 30}, {36, 40}, {40, 0x00F00021}, {88, 0}}},
     };
     for (const TCase& C : Cases) {
@@ -182,19 +193,20 @@ TEST(WmfToEmf, RecordKinds) {
         const std::vector<TRec> R = Drawn(PlayWmfToEmf(W.Finish()));
         ASSERT_EQ(R.size(), 1u) << C.Name;
         EXPECT_EQ(R[0].Type, C.Type) << C.Name;
-        for (const auto& [At, Value] : C.Fields) EXPECT_EQ(R[0].I32(At), Value) << C.Name << " @" << At;
+        for (const auto& [At, Value] : C.Fields)
+            EXPECT_EQ(R[0].I32(At), Value) << C.Name << " @" << At;
     }
 }
 
 // Map mode and viewport records leave the mapping onto the frame alone.
 TEST(WmfToEmf, MappingStaysOnTheFrame) {
     TWmfBuilder W = Twips();
-    W.Words(0x0103, {1});            // MM_TEXT
-    W.Words(0x020E, {50, 50});       // viewport extent
-    W.Words(0x020D, {5, 5});         // viewport origin
-    W.Words(0x020C, {0, 100});       // a zero window extent: nothing
+    W.Words(0x0103, {1});       // MM_TEXT
+    W.Words(0x020E, {50, 50});  // viewport extent
+    W.Words(0x020D, {5, 5});    // viewport origin
+    W.Words(0x020C, {0, 100});  // a zero window extent: nothing
     W.Words(0x020B, {7, 3});
-    W.Words(0x020F, {1, 2});         // offset: the origin becomes 5, 8
+    W.Words(0x020F, {1, 2});  // offset: the origin becomes 5, 8
     const std::vector<TRec> R = Drawn(PlayWmfToEmf(W.Finish()));
     ASSERT_EQ(R.size(), 2u);
     EXPECT_EQ(R[0].Type, 10u);
@@ -206,7 +218,10 @@ TEST(WmfToEmf, MappingStaysOnTheFrame) {
 TEST(WmfToEmf, TextThroughTheAnsiCodePage) {
     TWmfBuilder W = Twips();
     // TEXTOUT "Caf\xE9\x80" at 10, 20.
-    W.Record(0x0521, std::string("\x05\x00" "Caf\xE9\x80\x00" "\x14\x00\x0A\x00", 12));
+    W.Record(0x0521, std::string("\x05\x00"
+                                 "Caf\xE9\x80\x00"
+                                 "\x14\x00\x0A\x00",
+                                 12));
     // EXTTEXTOUT "ab" at 1, 2, clipped to a box, with advances 7 and 9.
     W.Record(0x0A32, std::string("\x02\x00\x01\x00\x02\x00\x04\x00"
                                  "\x00\x00\x00\x00\x64\x00\x32\x00"
@@ -221,7 +236,8 @@ TEST(WmfToEmf, TextThroughTheAnsiCodePage) {
     ASSERT_EQ(T.I32(44), 5);
     const size_t S = size_t(T.I32(48));
     const std::u16string Want = u"Caf\u00E9\u20AC";
-    for (size_t I = 0; I < Want.size(); ++I) EXPECT_EQ(char16_t(uint16_t(T.I16(S + 2 * I))), Want[I]);
+    for (size_t I = 0; I < Want.size(); ++I)
+        EXPECT_EQ(char16_t(uint16_t(T.I16(S + 2 * I))), Want[I]);
     EXPECT_EQ(T.I32(72), 0);  // no advances
     const TRec& E = R[1];
     EXPECT_EQ(E.Type, 84u);
@@ -243,10 +259,10 @@ TEST(WmfToEmf, FontRecord) {
     const std::vector<TRec> R = Drawn(PlayWmfToEmf(W.Finish()));
     ASSERT_EQ(R.size(), 1u);
     EXPECT_EQ(R[0].Type, 82u);
-    EXPECT_EQ(R[0].I32(8), 1);     // slot 0
-    EXPECT_EQ(R[0].I32(12), -16);  // height
-    EXPECT_EQ(R[0].I32(20), 900);  // escapement
-    EXPECT_EQ(R[0].I32(28), 700);  // weight
+    EXPECT_EQ(R[0].I32(8), 1);              // slot 0
+    EXPECT_EQ(R[0].I32(12), -16);           // height
+    EXPECT_EQ(R[0].I32(20), 900);           // escapement
+    EXPECT_EQ(R[0].I32(28), 700);           // weight
     EXPECT_EQ(uint8_t(R[0].Bytes[32]), 1);  // italic
     std::u16string Face;
     for (size_t At = 40; R[0].I16(At) != 0 && At < 104; At += 2) Face += char16_t(R[0].I16(At));
@@ -270,7 +286,17 @@ TEST(WmfToEmf, BltsBecomeStretchDIBits) {
         int32_t XDst, YDst, CxDst, CyDst, XSrc, YSrc, CxSrc, CySrc;
     } Cases[] = {
         // ROP, usage, src h, src w, y src, x src, dst h, dst w, y dst, x dst
-        {"stretchdib", 0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 40, 30, 20, 10}, 10, 20, 30, 40, 0, 0, 2, 2},
+        {"stretchdib",
+         0x0F43,
+         {0x0020, 0x00CC, 0, 2, 2, 0, 0, 40, 30, 20, 10},
+         10,
+         20,
+         30,
+         40,
+         0,
+         0,
+         2,
+         2},
         // ROP, y src, x src, h, w, y dst, x dst
         {"dibbitblt", 0x0940, {0x0020, 0x00CC, 1, 0, 1, 2, 7, 5}, 5, 7, 2, 1, 0, 1, 2, 1},
         // ROP, src h, src w, y src, x src, dst h, dst w, y dst, x dst
@@ -338,9 +364,9 @@ TEST(WmfToEmf, Regions) {
 // it play.
 TEST(WmfToEmf, DamagedRecordsAreLeftOut) {
     TWmfBuilder W = Twips();
-    W.Words(0x0324, {100, 1, 2});   // 100 points announced, 1 there
-    W.Words(0x041B, {1, 2});        // a rectangle of two words
-    W.Words(0x02FA, {0});           // a pen cut off still takes its slot
+    W.Words(0x0324, {100, 1, 2});  // 100 points announced, 1 there
+    W.Words(0x041B, {1, 2});       // a rectangle of two words
+    W.Words(0x02FA, {0});          // a pen cut off still takes its slot
     W.Words(0x02FA, {0, 1, 0, 0, 0});
     W.Words(0x0213, {20, 10});
     const std::vector<TRec> R = Drawn(PlayWmfToEmf(W.Finish()));
