@@ -334,6 +334,67 @@ TEST(WmfToEmf, BltsBecomeStretchDIBits) {
     }
 }
 
+// Pattern brushes, palettes, 16-bit device bitmaps and blts without a
+// bitmap.
+TEST(WmfToEmf, BrushPaletteAndDeviceBitmapRecords) {
+    TWmfBuilder W = Twips();
+    {
+        TByteWriter P;  // DIB pattern brush: style BS_DIBPATTERNPT, DIB_RGB_COLORS
+        P.U16(6), P.U16(0);
+        P.Bytes(PackedDib());
+        W.Record(0x0142, P.Data());
+    }
+    {
+        TByteWriter P;  // pattern brush of a 1-bit 8 × 2 device bitmap
+        P.U16(0), P.U16(8), P.U16(2), P.U16(2), P.U8(1), P.U8(1), P.U32(0);
+        for (int I = 0; I < 18; ++I) P.U8(0);
+        P.U16(0x00F0), P.U16(0x000F);
+        W.Record(0x01F9, P.Data());
+    }
+    W.Words(0x00F7, {0x0300, 2, 0x00FF, 0, 0xFF00, 0});  // palette of 2
+    W.Words(0x0234, {2});
+    W.Words(0x0035, {});
+    {
+        TByteWriter P;  // BITBLT of a 1-bit 8 × 2 device bitmap
+        for (int32_t V : {0x0020, 0x00CC, 0, 0, 2, 8, 30, 20}) P.U16(uint16_t(V));
+        P.U16(0), P.U16(8), P.U16(2), P.U16(2), P.U8(1), P.U8(1);
+        P.U16(0x00F0), P.U16(0x000F);
+        W.Record(0x0922, P.Data());
+    }
+    // STRETCHBLT without a bitmap: ROP, src h, w, y, x, reserved, dst h, w, y, x.
+    W.Words(0x0B23, {0x0021, 0x00F0, 1, 1, 0, 0, 0, 40, 30, 20, 10});
+    const std::vector<TRec> R = Drawn(PlayWmfToEmf(W.Finish()));
+    ASSERT_EQ(R.size(), 7u);
+    EXPECT_EQ(R[0].Type, 94u);
+    EXPECT_EQ(R[0].I32(8), 1);
+    EXPECT_EQ(R[0].I32(12), 0);   // DIB_RGB_COLORS
+    EXPECT_EQ(R[0].I32(20), 40);  // the header
+    EXPECT_EQ(R[0].I32(28), 16);  // the bits
+    EXPECT_EQ(R[1].Type, 93u);    // a monochrome brush
+    EXPECT_EQ(R[1].I32(8), 2);
+    EXPECT_EQ(R[1].I32(32 + 14), 1);  // 1 bit per pixel
+    EXPECT_EQ(R[2].Type, 49u);
+    EXPECT_EQ(R[2].I32(8), 3);
+    EXPECT_EQ(R[2].I16(14), 2);
+    EXPECT_EQ(R[3].Type, 48u);
+    EXPECT_EQ(R[3].I32(8), 3);
+    EXPECT_EQ(R[4].Type, 52u);
+    EXPECT_EQ(R[5].Type, 81u);
+    EXPECT_EQ(R[5].I32(24), 20);  // x
+    EXPECT_EQ(R[5].I32(28), 30);  // y
+    EXPECT_EQ(R[5].I32(72), 8);
+    EXPECT_EQ(R[5].I32(76), 2);
+    // The rows, bottom first, padded to 4 bytes.
+    const size_t Bits = size_t(R[5].I32(56));
+    EXPECT_EQ(uint8_t(R[5].Bytes[Bits]), 0x0F);
+    EXPECT_EQ(uint8_t(R[5].Bytes[Bits + 4]), 0xF0);
+    EXPECT_EQ(R[6].Type, 76u);
+    EXPECT_EQ(R[6].I32(24), 10);
+    EXPECT_EQ(R[6].I32(32), 30);
+    EXPECT_EQ(R[6].I32(36), 40);
+    EXPECT_EQ(R[6].I32(40), 0x00F00021);
+}
+
 // A region selected as the clip is written in device pixels; filled, in
 // logical units with its brush's handle.
 TEST(WmfToEmf, Regions) {
