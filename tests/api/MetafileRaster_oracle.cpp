@@ -38,7 +38,16 @@ TDib Bands(int W, int H) {
     return DibFromBitmap(B, RECT{0, 0, W, H});
 }
 
-// 320 × 200 pixels: two filled squares, a thick line and a bitmap.
+// A photo-like bitmap: more colours than an indexed image holds, and
+// larger than the smallest picture recompression takes.
+TDib Gradient(int W, int H) {
+    TBitmap B(W, H, pf24bit);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) B.SetPixel(X, Y, (X * 255 / W) | (Y * 255 / H) << 8 | 0x400000);
+    return DibFromBitmap(B, RECT{0, 0, W, H});
+}
+
+// 320 × 200 pixels: two filled squares, a thick line and two bitmaps.
 std::string PictureEmf() {
     TEmfWriter W(320, 200);
     const uint32_t Brush = W.CreateBrush(false, 0x0000C0);
@@ -55,6 +64,7 @@ std::string PictureEmf() {
         W.Bounds(EMR_STROKEANDFILLPATH);
     }
     W.StretchDIBits(40, 130, 240, 50, Bands(24, 5));
+    W.StretchDIBits(230, 110, 80, 80, Gradient(96, 96));
     return W.Finish();
 }
 
@@ -183,13 +193,10 @@ TEST(MetafileRasterOracle, EmfEntryByGeneralOptions) {
         EXPECT_EQ(Img->FImageType, itEMF);
         EXPECT_EQ(Img->FImageDictionary->StringValue("Subtype"), "Form");
         // Bitmaps inside the form are recompressed with GeneralOptions 2
-        // only. (Checked on the bitmaps the conversion made.)
-        for (const auto& B : Img->FIncludedBitmaps) {
-            if (General == 2)
-                EXPECT_EQ(FilterOf(B.get()), "DCTDecode");
-            else
-                EXPECT_NE(FilterOf(B.get()), "DCTDecode");
-        }
+        // only, and then only those an indexed image cannot hold.
+        ASSERT_EQ(Img->FIncludedBitmaps.size(), 2u);
+        EXPECT_EQ(FilterOf(Img->FIncludedBitmaps[0].get()), "FlateDecode");
+        EXPECT_EQ(FilterOf(Img->FIncludedBitmaps[1].get()), General == 2 ? "DCTDecode" : "FlateDecode");
     }
 }
 
