@@ -3,8 +3,10 @@
 // modes, right-to-left runs, and records that reach outside themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <variant>
 
@@ -76,116 +78,6 @@ struct TColorPattern : TPDFPatternBase {
     using TPDFPatternBase::TPDFPatternBase;
     bool NewPatternBitMap(const TBitmap&, TColor) override { return true; }
 };
-
-// ---- Records ----
-
-std::u16string Face32(std::u16string_view Face) {
-    std::u16string F(Face.substr(0, 32));
-    F.resize(32, u'\0');
-    return F;
-}
-
-TParams& Units(TParams& P, std::u16string_view S) {
-    for (char16_t U : S) P.U16(U);
-    return P;
-}
-
-struct TLogFont {
-    int32_t Height = -20, Width = 0, Escapement = 0, Weight = 400;
-    uint8_t Italic = 0, Underline = 0, StrikeOut = 0, CharSet = 0, PitchAndFamily = 0;
-    std::u16string Face = u"Arial";
-};
-
-std::string FontRecord(uint32_t Handle, const TLogFont& L) {
-    TParams P;
-    P.U32(Handle).I32(L.Height).I32(L.Width).I32(L.Escapement).I32(0).I32(L.Weight);
-    P.U8(L.Italic).U8(L.Underline).U8(L.StrikeOut).U8(L.CharSet).U8(0).U8(0).U8(0);
-    P.U8(L.PitchAndFamily);
-    Units(P, Face32(L.Face));
-    return EmfRecord(82, P);
-}
-
-struct TTextOut {
-    int32_t X = 10, Y = 20;
-    std::u16string Text = u"AB";
-    std::vector<int32_t> Advances;
-    uint32_t Options = 0;
-    int32_t Rect[4] = {0, 0, 0, 0};
-    // Counts and offsets that lie, for the records that reach outside.
-    int64_t Count = -1, StringOffset = -1, AdvanceOffset = -1;
-};
-
-// EMR_EXTTEXTOUTW (84) or, with Ansi, EMR_EXTTEXTOUTA (83) of one run.
-std::string ExtTextOut(const TTextOut& T, bool Ansi = false) {
-    const uint32_t N = uint32_t(T.Text.size());
-    const uint32_t StringAt = 76;
-    uint32_t StringBytes = Ansi ? N : 2 * N;
-    StringBytes = (StringBytes + 3) / 4 * 4;
-    const uint32_t DxAt = T.Advances.empty() ? 0 : StringAt + StringBytes;
-    TParams P;
-    P.Ints({0, 0, 0, 0}).I32(1).F32(1).F32(1);
-    P.I32(T.X).I32(T.Y);
-    P.U32(T.Count >= 0 ? uint32_t(T.Count) : N);
-    P.U32(T.StringOffset >= 0 ? uint32_t(T.StringOffset) : StringAt);
-    P.U32(T.Options).Ints({T.Rect[0], T.Rect[1], T.Rect[2], T.Rect[3]});
-    P.U32(T.AdvanceOffset >= 0 ? uint32_t(T.AdvanceOffset) : DxAt);
-    if (Ansi)
-        for (char16_t U : T.Text) P.U8(uint8_t(U));
-    else
-        Units(P, T.Text);
-    P.Pad4();
-    for (int32_t D : T.Advances) {
-        P.I32(D);
-        if (T.Options & 0x2000) P.I32(0);
-    }
-    return EmfRecord(Ansi ? 83 : 84, P);
-}
-
-// EMR_POLYTEXTOUTW (97) or EMR_POLYTEXTOUTA (96) of several runs.
-std::string PolyTextOut(const std::vector<TTextOut>& Runs, bool Ansi = false,
-                        int32_t CountOverride = -1) {
-    TParams P;
-    P.Ints({0, 0, 0, 0}).I32(1).F32(1).F32(1);
-    P.I32(CountOverride >= 0 ? CountOverride : int32_t(Runs.size()));
-    uint32_t At = 40 + 40 * uint32_t(Runs.size());
-    std::vector<uint32_t> StringAt, DxAt;
-    for (const TTextOut& T : Runs) {
-        StringAt.push_back(At);
-        At += (uint32_t(T.Text.size()) * (Ansi ? 1 : 2) + 3) / 4 * 4;
-        DxAt.push_back(T.Advances.empty() ? 0 : At);
-        At += 4 * uint32_t(T.Advances.size());
-    }
-    for (size_t I = 0; I < Runs.size(); ++I) {
-        const TTextOut& T = Runs[I];
-        P.I32(T.X).I32(T.Y).U32(uint32_t(T.Text.size())).U32(StringAt[I]).U32(T.Options);
-        P.Ints({0, 0, 0, 0}).U32(DxAt[I]);
-    }
-    for (const TTextOut& T : Runs) {
-        if (Ansi)
-            for (char16_t U : T.Text) P.U8(uint8_t(U));
-        else
-            Units(P, T.Text);
-        P.Pad4();
-        for (int32_t D : T.Advances) P.I32(D);
-    }
-    return EmfRecord(Ansi ? 96 : 97, P);
-}
-
-// EMR_SMALLTEXTOUT (108); Small: one byte per character.
-std::string SmallTextOut(int32_t X, int32_t Y, std::u16string_view Text, uint32_t Options,
-                         int64_t Count = -1) {
-    TParams P;
-    P.I32(X).I32(Y).U32(Count >= 0 ? uint32_t(Count) : uint32_t(Text.size())).U32(Options);
-    P.I32(1).F32(1).F32(1);
-    if (!(Options & 0x100)) P.Ints({0, 0, 0, 0});
-    if (Options & 0x200)
-        for (char16_t U : Text) P.U8(uint8_t(U));
-    else
-        Units(P, Text);
-    return EmfRecord(108, P);
-}
-
-std::string Value(uint32_t Type, uint32_t V) { return EmfRecord(Type, TParams().U32(V)); }
 
 // ---- The converter over the fake font layer ----
 
@@ -435,7 +327,7 @@ TEST_F(MetafileText, RunsThroughEveryTextRecord) {
          true, 1, "($%)Tj"},
         {"ExtTextOutW glyph indices with UFI",
          [](TConverter& T) {
-             T.M.HandleRecord(Value(109, 0));
+             T.M.HandleRecord(EmfValueRecord(109, 0));
              TTextOut R;
              R.Text = u"\u0024\u0025\u00FF";  // the last glyph has no character
              R.Options = 0x10;
@@ -587,7 +479,7 @@ TEST_F(MetafileText, HebrewRunsAreReorderedWithTheirAdvances) {
 TEST_F(MetafileText, UpdateCpWritesRunsSideBySide) {
     auto T = Begin();
     UseFont(*T, TLogFont{});
-    T->M.HandleRecord(Value(22, 1));  // TA_UPDATECP
+    T->M.HandleRecord(EmfValueRecord(22, 1));  // TA_UPDATECP
     T->M.WFXPos = 30, T->M.WFYPos = 40;
     TTextOut R;
     R.X = 999, R.Y = 999;  // ignored: the current position counts
@@ -610,7 +502,7 @@ TEST_F(MetafileText, UpdateCpWritesRunsSideBySide) {
     // With advances the position moves by their sum.
     auto A = Begin();
     UseFont(*A, TLogFont{});
-    A->M.HandleRecord(Value(22, 1));
+    A->M.HandleRecord(EmfValueRecord(22, 1));
     TTextOut S;
     S.Advances = {7, 8};
     A->M.HandleRecord(ExtTextOut(S));
@@ -629,7 +521,7 @@ TEST_F(MetafileText, AlignmentFlagsPlaceTheRun) {
     for (const TCase& C : Cases) {
         auto T = Begin();
         UseFont(*T, TLogFont{});
-        T->M.HandleRecord(Value(22, uint32_t(C.Align)));
+        T->M.HandleRecord(EmfValueRecord(22, uint32_t(C.Align)));
         TTextOut R;
         R.Advances = {10, 10};
         T->M.HandleRecord(ExtTextOut(R));
@@ -667,8 +559,8 @@ TEST_F(MetafileText, OpaqueBackgroundHighlightAndPathModes) {
         // BkMode 2: the run is highlighted in the background colour.
         auto T = Begin();
         UseFont(*T, TLogFont{});
-        T->M.HandleRecord(Value(25, 0x0000FF));  // red background
-        T->M.HandleRecord(Value(18, 2));
+        T->M.HandleRecord(EmfValueRecord(25, 0x0000FF));  // red background
+        T->M.HandleRecord(EmfValueRecord(18, 2));
         T->M.HandleRecord(ExtTextOut(TTextOut{}));
         EXPECT_EQ(T->M.FPainter->FTextHighlight, hsSquare);
         const std::string C = Finish(*T);
@@ -683,7 +575,7 @@ TEST_F(MetafileText, OpaqueBackgroundHighlightAndPathModes) {
         UseFont(*T, TLogFont{});
         T->M.FInPath = T->M.FHasPen = T->M.FHasFill = true;
         T->M.FFillColor = 0xFF0000;  // blue
-        T->M.HandleRecord(Value(24, 0x00FF00));  // green text
+        T->M.HandleRecord(EmfValueRecord(24, 0x00FF00));  // green text
         T->M.HandleRecord(ExtTextOut(TTextOut{}));
         const std::string C = Finish(*T);
         EXPECT_NE(C.find("2 Tr"), std::string::npos) << C;
@@ -697,7 +589,7 @@ TEST_F(MetafileText, OpaqueBackgroundHighlightAndPathModes) {
         // the brush colour comes back.
         auto T = Begin();
         UseFont(*T, TLogFont{});
-        T->M.HandleRecord(Value(25, 0x00FF00));
+        T->M.HandleRecord(EmfValueRecord(25, 0x00FF00));
         TTextOut R;
         R.Options = 0x2;
         R.Rect[0] = 5, R.Rect[1] = 6, R.Rect[2] = 50, R.Rect[3] = 30;
@@ -732,9 +624,9 @@ TEST_F(MetafileText, TextColourReachesThePatternInUse) {
     T->Patterns.push_back(std::move(Owned));
     T->Patterns.push_back(std::make_unique<TColorPattern>(nullptr, "P2"));
     T->M.FPatternBrushName = "P1";
-    T->M.HandleRecord(Value(24, 0xFF0000));
-    T->M.HandleRecord(Value(24, 0xFF0000));
-    T->M.HandleRecord(Value(24, 0x0000FF));
+    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
+    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
+    T->M.HandleRecord(EmfValueRecord(24, 0x0000FF));
     EXPECT_EQ(P->Colors(), (std::vector<TColor>{0x0000FF, 0xFF0000}));
     EXPECT_TRUE(static_cast<TColorPattern*>(T->Patterns[1].get())->Colors().empty());
     EXPECT_EQ(T->M.FTextColor, 0x0000FFu);
@@ -803,7 +695,7 @@ TEST_F(MetafileText, ClippedRunsAreBalancedEvenWhenTheyFail) {
     UseFont(*F, TLogFont{});
     F->M.HandleRecord(EmfRecord(35, TParams().F32(0).F32(1).F32(-1).F32(0).F32(0).F32(0)));
     ASSERT_EQ(F->M.eM11, 0);
-    F->M.HandleRecord(Value(22, 1));
+    F->M.HandleRecord(EmfValueRecord(22, 1));
     F->M.HandleRecord(ExtTextOut(R));
     F->M.HandleRecord(ExtTextOut(R));
     C = Finish(*F);
