@@ -259,6 +259,25 @@ public:
     void DoExtSelectClipRgn(const TEmfFields& R);
     void DoSelectClipPath(const TEmfFields& R);
     void DoGradientFill(const TEmfFields& R);
+    // DrawPathEvenOdd under the alternate fill mode, DrawPath otherwise.
+    void PaintByFillMode(bool Fill, bool Outline);
+    // A corner of a gradient triangle, or a point of its walk: logical
+    // position and the colour components 0..255 as real numbers.
+    struct TGradientVertex {
+        double X = 0, Y = 0, Red = 0, Green = 0, Blue = 0;
+    };
+    // Fills the triangle with squares one logical unit apart, or further
+    // apart so that at most MaxSquares are written.
+    void FillGradientTriangle(TGradientVertex V0, TGradientVertex V1, TGradientVertex V2,
+                              int64_t MaxSquares);
+    // One square of a gradient triangle, Step logical units wide and
+    // widened by one unit on every side, in the colour of P.
+    void PlotGradientPixel(const TGradientVertex& P, double Step);
+    // Bands, squares and rows the gradient fills of this conversion went
+    // through: past a budget every further gradient is drawn coarser, so a
+    // picture cannot make its content or its conversion time grow without
+    // bound.
+    int64_t FGradientWork = 0;
 
     // ======== Text (MetafileText.cpp) ========
     void DoExtCreateFont(const TEmfFields& R);
@@ -332,6 +351,29 @@ public:
     // A new pattern of the bitmap, named "VPLP" + a unique id, appended to
     // FIncludedPatterns; null when no pattern factory is installed.
     TPDFPatternBase* NewPattern(uint32_t Handle, std::unique_ptr<TBitmap> Bitmap);
+    // The variant of the named pattern for the current text colour: the
+    // colour joins the pattern's colours unless it is there already, and the
+    // result is Name + "_" + its position. Empty when no pattern of this
+    // conversion has the name. Once the variants of the conversion reach
+    // their pixel budget, a new colour is drawn with the first variant.
+    std::string PatternVariant(const std::string& Name);
+    // Pixels of all pattern variants together (each is written as a pattern
+    // object of the bitmap's size) beyond which no new variant is made.
+    static constexpr uint64_t MaxPatternVariantPixels = uint64_t(1) << 26;
+
+private:
+    // A pattern by name: its place in FIncludedPatterns and the positions of
+    // its colours, so that neither needs a search.
+    struct TPatternSlot {
+        size_t Index = 0;
+        std::unordered_map<TColor, size_t> Variants;
+        size_t Learnt = 0;  // entries of the pattern's colours Variants knows
+    };
+    TPDFPatternBase* FindPattern(const std::string& Name, TPatternSlot*& Slot);
+    std::unordered_map<std::string, TPatternSlot> FPatternSlots;
+    uint64_t FPatternVariantPixels = 0;
+
+public:
 
 private:
     std::string FContent;

@@ -213,6 +213,7 @@ bool TPDFMetafile::BeginProcess(int32_t Width, int32_t Height) {
     FSelectedPenHandle = FSelectedBrushHandle = FSelectedFontHandle = 0;
     FPatternBrushName.clear();
     FContent.clear();
+    FGradientWork = 0;
 
     FPainter->Clear();
     FPainter->SetFillColor(1, 1, 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,5 +46,12 @@ protected:
     int32_t FHandle = 0;
     std::vector<TColor> FColors;  // in order of first use
 };
+
+// Makes the patterns of converted metafile brushes. The writer of pattern
+// objects sits above the document, so it installs the factory
+// (InstallRendererServices); while none is installed no pattern is made.
+using TPDFPatternFactory =
+    std::function<std::unique_ptr<TPDFPatternBase>(TPDFStructure* AStructure, std::string AName)>;
+TPDFPatternFactory& PatternFactory();
 
 }  // namespace velmo

@@ -8,6 +8,7 @@
 #include "core/StringHelpers.h"
 #include "document/ImageServices.h"
 #include "document/PageServices.h"
+#include "document/PatternBase.h"
 #include "fonts/FontCollection.h"
 #include "platform/gdi/DC.h"
 #include "platform/metafile/MetafileReader.h"
@@ -15,6 +16,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/ContentRun.h"
 #include "render/ImageList.h"
+#include "render/MetafilePattern.h"
 
 namespace velmo {
 
@@ -993,6 +995,11 @@ void InstallRendererServices() {
             P.UseGDIPlusModel(&Target.Canvas(), Settings);
             P.DrawAnyImage(0, 0, Target.Width(), Target.Height(), In, Page, false);
         }
+    };
+    // Brushes of converted metafiles become tiling patterns written here.
+    PatternFactory() = [](TPDFStructure* AStructure,
+                          std::string AName) -> std::unique_ptr<TPDFPatternBase> {
+        return std::make_unique<TPDFPattern>(AStructure, AName);
     };
 }
 

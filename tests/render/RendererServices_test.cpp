@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "document/PageServices.h"
+#include "document/PatternBase.h"
 #include "fonts/FontCollection.h"
+#include "render/MetafilePattern.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -20,6 +22,18 @@ TEST(RendererServices, PagesGetRenderersAndFontCollections) {
     EXPECT_EQ(renderer->FFontCol, fonts.get());
     renderer.reset();
     PageServiceFactories() = saved;
+}
+
+TEST(RendererServices, MetafileBrushesBecomeRendererPatterns) {
+    const TPDFPatternFactory saved = PatternFactory();
+    PatternFactory() = nullptr;
+    InstallRendererServices();
+    ASSERT_TRUE(PatternFactory());
+    TPDFStructure s;
+    auto pattern = PatternFactory()(&s, "VPLP7");
+    ASSERT_NE(dynamic_cast<TPDFPattern*>(pattern.get()), nullptr);
+    EXPECT_EQ(pattern->Name(), "VPLP7");
+    PatternFactory() = saved;
 }
 
 TEST(RendererServices, RenderTellsTheFontsAboutThePass) {

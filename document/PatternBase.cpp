@@ -1,0 +1,10 @@
+#include "document/PatternBase.h"
+
+namespace velmo {
+
+TPDFPatternFactory& PatternFactory() {
+    static TPDFPatternFactory Factory;
+    return Factory;
+}
+
+}  // namespace velmo
