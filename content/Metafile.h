@@ -299,7 +299,7 @@ public:
     bool FaceInstalled(std::string_view Name);
 
 private:
-    // Look-ups over FWinFonts, FIncludedFonts and FIncludedPatterns by name,
+    // Look-ups over FWinFonts and FIncludedFonts by name,
     // brought up to date from the lists' tails when used (the lists only
     // grow during a conversion; one that shrank is indexed again).
     struct TFontSlots {
@@ -312,11 +312,8 @@ private:
         size_t FontCount = 0;
         std::unordered_map<std::string, size_t> FontByName;        // FFontName: first
         std::unordered_map<std::string, TFontSlots> FontByEither;  // FFontName or FFontFamily
-        size_t PatternCount = 0;
-        std::unordered_map<std::string, std::vector<size_t>> PatternsByName;
     } FTextIndex;
     void IndexFonts();
-    void IndexPatterns();
     // The default font of the text records, made when none is selected;
     // null when not even it can be had.
     TPDFFontBase* TextFont();

@@ -11,7 +11,6 @@
 #include "content/ScopeGuards.h"
 #include "core/StringHelpers.h"
 #include "document/FontBase.h"
-#include "document/PatternBase.h"
 #include "platform/fonts/FontCatalog.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/text/AnsiCodePage.h"
@@ -78,7 +77,7 @@ std::string LowBytesOfUtf8(std::string_view S) {
 }
 
 // Rounds halves to the even neighbour; throws outside the 32-bit range.
-int64_t RoundEven(double V) {
+int64_t RoundHalfEven(double V) {
     const double R = std::nearbyint(V);
     if (!(R >= -2147483648.0 && R <= 2147483647.0)) throw EEmfRecord("a value is out of range");
     return int64_t(R);
@@ -153,19 +152,6 @@ void TPDFMetafile::IndexFonts() {
             if (!New) It->second.Last = I;
         }
     }
-}
-
-void TPDFMetafile::IndexPatterns() {
-    TTextIndex& X = FTextIndex;
-    if (!FIncludedPatterns) return;
-    const auto& L = *FIncludedPatterns;
-    if (L.size() < X.PatternCount) {
-        X.PatternCount = 0;
-        X.PatternsByName.clear();
-    }
-    for (; X.PatternCount < L.size(); ++X.PatternCount)
-        if (const auto* P = dynamic_cast<const TPDFPatternBase*>(L[X.PatternCount].get()))
-            X.PatternsByName[P->Name()].push_back(X.PatternCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,7 +319,7 @@ TPDFFontBase* TPDFMetafile::TextFont() {
 }
 
 double TPDFMetafile::PainterFontSize() const {
-    const double Size = std::fabs(MapWidth(double(RoundEven(FFntSize))));
+    const double Size = std::fabs(MapWidth(double(RoundHalfEven(FFntSize))));
     if (!std::isfinite(Size)) throw EEmfRecord("a font size that is no number");
     return Size;
 }
@@ -346,15 +332,7 @@ void TPDFMetafile::DoSetTextColor(const TEmfFields& R) {
     FPainter->SetTextColor(Red(C), Green(C), Blue(C));
     FTextColor = C;
     // The pattern brush in use gets a variant in the new colour.
-    if (FPatternBrushName.empty() || !FIncludedPatterns) return;
-    IndexPatterns();
-    const auto It = FTextIndex.PatternsByName.find(FPatternBrushName);
-    if (It == FTextIndex.PatternsByName.end()) return;
-    for (size_t I : It->second) {
-        auto* P = static_cast<TPDFPatternBase*>((*FIncludedPatterns)[I].get());
-        std::vector<TColor>& Colors = P->Colors();
-        if (std::find(Colors.begin(), Colors.end(), C) == Colors.end()) Colors.push_back(C);
-    }
+    if (!FPatternBrushName.empty()) PatternVariant(FPatternBrushName);
 }
 
 void TPDFMetafile::DoSetTextAlign(const TEmfFields& R) { FTextAlign = R.I32(8); }
@@ -593,9 +571,9 @@ void TPDFMetafile::DrawTextRun(int32_t X, int32_t Y, bool UseDeviceTransform,
         if (!Advances.empty()) {
             double Sum = 0;
             for (double D : Advances) Sum += D / eM11;
-            NewX = int64_t(WFXPos) + RoundEven(Sum);
+            NewX = int64_t(WFXPos) + RoundHalfEven(Sum);
         } else {
-            NewX = int64_t(X) + RoundEven(P.WideTextWidth(Text) / eM11);
+            NewX = int64_t(X) + RoundHalfEven(P.WideTextWidth(Text) / eM11);
         }
         if (NewX < std::numeric_limits<int32_t>::min() || NewX > std::numeric_limits<int32_t>::max())
             throw EEmfRecord("the current position leaves the coordinate range");

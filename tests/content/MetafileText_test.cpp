@@ -617,20 +617,25 @@ TEST_F(MetafileText, UnderlineStrikeOutAndScalingReachThePainter) {
 }
 
 TEST_F(MetafileText, TextColourReachesThePatternInUse) {
+    const TPDFPatternFactory Saved = PatternFactory();
+    PatternFactory() = [](TPDFStructure* S, std::string Name) {
+        return std::make_unique<TColorPattern>(S, std::move(Name));
+    };
     auto T = Begin();
-    auto Owned = std::make_unique<TColorPattern>(nullptr, "P1");
-    TColorPattern* P = Owned.get();
-    P->Colors().push_back(0x0000FF);
-    T->Patterns.push_back(std::move(Owned));
-    T->Patterns.push_back(std::make_unique<TColorPattern>(nullptr, "P2"));
-    T->M.FPatternBrushName = "P1";
-    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
-    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
+    T->M.FTextColor = 0x0000FF;
+    TPDFPatternBase* P = T->M.NewPattern(5, TPDFMetafile::HatchBitmap(0));
+    TPDFPatternBase* Other = T->M.NewPattern(6, TPDFMetafile::HatchBitmap(1));
+    PatternFactory() = Saved;
+    ASSERT_NE(P, nullptr);
+    ASSERT_NE(Other, nullptr);
+    T->M.FPatternBrushName = P->Name();
     T->M.HandleRecord(EmfValueRecord(24, 0x0000FF));
+    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
+    T->M.HandleRecord(EmfValueRecord(24, 0xFF0000));
     EXPECT_EQ(P->Colors(), (std::vector<TColor>{0x0000FF, 0xFF0000}));
-    EXPECT_TRUE(static_cast<TColorPattern*>(T->Patterns[1].get())->Colors().empty());
-    EXPECT_EQ(T->M.FTextColor, 0x0000FFu);
-    EXPECT_EQ(T->M.FPainter->TextColor(), "1 0 0 rg");
+    EXPECT_TRUE(Other->Colors().empty());
+    EXPECT_EQ(T->M.FTextColor, 0xFF0000u);
+    EXPECT_EQ(T->M.FPainter->TextColor(), "0 0 1 rg");
 }
 
 TEST_F(MetafileText, RecordsReachingOutsideThemselvesDrawNothing) {
