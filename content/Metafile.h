@@ -319,8 +319,9 @@ private:
     TPDFFontBase* TextFont();
     // The painter's font size for the selected font: |MapWidth(size)|.
     double PainterFontSize() const;
-    // Whether a new font of this face is embedded: as the picture's fonts
-    // are, unless the face is on the no-embed list.
+    // Whether a new font of this name is embedded: as the picture's fonts
+    // are, unless the name, or its face without the style mark, is on the
+    // no-embed list.
     bool EmbedFace(const std::string& Name) const;
 
 public:

@@ -158,8 +158,19 @@ void TPDFMetafile::IndexFonts() {
 // Fonts
 
 bool TPDFMetafile::EmbedFace(const std::string& Name) const {
-    return FEmbedFonts && FNoEmbedFontList.find("<VPLNoEmbedFont>" + Name + "</VPLNoEmbedFont>") ==
-                              std::string::npos;
+    if (!FEmbedFonts) return false;
+    auto Listed = [this](std::string_view Face) {
+        return FNoEmbedFontList.find("<VPLNoEmbedFont>" + std::string(Face) +
+                                     "</VPLNoEmbedFont>") != std::string::npos;
+    };
+    // A listed face stays out in its bold and italic styles too.
+    std::string_view Face = Name;
+    for (std::string_view Mark : {" [BoldItalic]", " [Bold]", " [Italic]"})
+        if (Face.ends_with(Mark)) {
+            Face.remove_suffix(Mark.size());
+            break;
+        }
+    return !Listed(Name) && !Listed(Face);
 }
 
 void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {

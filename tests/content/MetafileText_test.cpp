@@ -218,14 +218,18 @@ TEST_F(MetafileText, FontsAreMadeOncePerFaceAndTheNoEmbedListWins) {
     T->M.HandleRecord(FontRecord(1, Arial));
     T->M.HandleRecord(FontRecord(2, Times));
     T->M.HandleRecord(FontRecord(3, Arial));  // the same face again
-    ASSERT_EQ(GFontCalls.size(), 2u);
+    Times.Weight = 700;                       // the listed face in bold
+    T->M.HandleRecord(FontRecord(4, Times));
+    ASSERT_EQ(GFontCalls.size(), 3u);
+    EXPECT_EQ(GFontCalls[2].Name, "Times New Roman [Bold]");
+    EXPECT_FALSE(GFontCalls[2].Embed);
     EXPECT_EQ(GFontCalls[0].Kind, "subset");
     EXPECT_EQ(GFontCalls[0].Name, "Arial");
     EXPECT_TRUE(GFontCalls[0].Embed);
     EXPECT_EQ(GFontCalls[1].Name, "Times New Roman");
     EXPECT_FALSE(GFontCalls[1].Embed);
     EXPECT_EQ(GFontCalls[1].Index, 2);
-    ASSERT_EQ(T->Fonts.size(), 2u);
+    ASSERT_EQ(T->Fonts.size(), 3u);
 
     // Selection takes the font of the entry's name.
     T->M.SelectFontEntry(2, *Entry(*T, 2));
