@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/VelmoPDF.h"
+#include "document/Document.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/EmbeddedFontChecks.h"
 #include "tests/content/MetafileFixtures.h"
@@ -225,7 +226,8 @@ bool SavePicture(const std::filesystem::path& Emf, int32_t FontOptions,
                  const std::filesystem::path& Out, double& Scale) {
     TVelmoPDF Lib;
     Lib.NewDocument();
-    Lib.NoEmbedFontListAdd(u"Times New Roman");
+    // The document's list is the one image conversions get.
+    Lib.FSelDoc->SetNoEmbedFontList({"Times New Roman"});
     if (Lib.AddImageFromFile(vpltest::Wide(Emf), FontOptions) == 0) return false;
     const double W = Lib.ImageWidth(), H = Lib.ImageHeight();
     if (W <= 0 || H <= 0) return false;
@@ -290,7 +292,7 @@ TEST(MetafileTextOracle, RunsLandWhereTheRecordsPutThem) {
         EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
 
         // Each run's text, in the converter's order.
-        const auto Text = vpltest::RunCommand({"pdftotext", Pdf.string(), "-"});
+        const auto Text = vpltest::RunCommand({"pdftotext", "-raw", Pdf.string(), "-"});
         ASSERT_EQ(Text.exitCode, 0) << Text.err;
         const std::string Flat = WithoutSpace(Text.out);
         for (const TExpectedRun& Run : Picture.Runs)
