@@ -19,15 +19,15 @@ namespace velmo {
 
 namespace {
 
-constexpr uint32_t kEtoOpaque = 0x2, kEtoClipped = 0x4, kEtoGlyphIndex = 0x10,
-                   kEtoNoRect = 0x100, kEtoSmallChars = 0x200, kEtoPdy = 0x2000;
+constexpr uint32_t kEtoOpaque = 0x2, kEtoClipped = 0x4, kEtoGlyphIndex = 0x10, kEtoNoRect = 0x100,
+                   kEtoSmallChars = 0x200, kEtoPdy = 0x2000;
 constexpr int32_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
 
 const char* const kStandardFonts[14] = {
-    "Courier",   "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique",
-    "Helvetica", "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
-    "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-    "Symbol",    "ZapfDingbats"};
+    "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats"};
 
 // 1 … 14 for a standard font name, 0 otherwise.
 int32_t StandardFontIndex(std::string_view Name) {
@@ -113,7 +113,8 @@ std::u16string UnitsAt(const TEmfFields& R, size_t At, uint32_t Count) {
 
 std::vector<std::string> TPDFMetafile::InstalledFaceNames() {
     std::vector<std::string> Names;
-    const std::vector<std::string> Families = platform::EnumFontFamiliesByCharset(platform::DEFAULT_CHARSET);
+    const std::vector<std::string> Families =
+        platform::EnumFontFamiliesByCharset(platform::DEFAULT_CHARSET);
     const std::vector<std::string> Full = platform::EnumFontFullNames(platform::DEFAULT_CHARSET);
     Names.reserve(Families.size() + Full.size());
     for (const std::string& N : Families) Names.push_back(LowBytesOfUtf8(N));
@@ -245,8 +246,8 @@ void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {
         // A zero height has no width ratio: the record makes no entry.
         if (Height == 0) throw EEmfRecord("a font width without a height");
         const double Ratio = double(Width) / Height;
-        const double Body = Height <= 0 ? double(Font->FHeight)
-                                        : double(Font->FHeight) - Font->FInternalLeading;
+        const double Body =
+            Height <= 0 ? double(Font->FHeight) : double(Font->FHeight) - Font->FInternalLeading;
         if (Body == 0) throw EEmfRecord("a font without a body height");
         Scaling = std::fabs(Ratio / (double(Font->FAveCharWidth) / Body) * 100);
         if (!std::isfinite(Scaling)) throw EEmfRecord("a font scaling that is no number");
@@ -259,8 +260,8 @@ void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {
     E.StrikeOut = StrikeOut;
     E.Height = Height;
     E.CharSet = CharSet;
-    E.Angle = int32_t(std::min<int64_t>(std::llabs(int64_t(Escapement)),
-                                        std::numeric_limits<int32_t>::max()));
+    E.Angle = int32_t(
+        std::min<int64_t>(std::llabs(int64_t(Escapement)), std::numeric_limits<int32_t>::max()));
     E.Scaling = Scaling;
     FObjects.insert_or_assign(Handle, TEmfObject(std::move(E)));
 }
@@ -286,11 +287,23 @@ void TPDFMetafile::SelectFontEntry(uint32_t Handle, const TEmfFontEntry& Entry) 
 void TPDFMetafile::SelectStockFont(int32_t Index, uint32_t Handle) {
     const char* Name = nullptr;
     switch (Index) {
-        case 10: Name = "MS Sans Serif"; break;
-        case 11: Name = "Helvetica"; break;
-        case 12: case 14: case 17: Name = "Times-Roman"; break;
-        case 13: case 16: Name = "Courier"; break;
-        default: return;
+        case 10:
+            Name = "MS Sans Serif";
+            break;
+        case 11:
+            Name = "Helvetica";
+            break;
+        case 12:
+        case 14:
+        case 17:
+            Name = "Times-Roman";
+            break;
+        case 13:
+        case 16:
+            Name = "Courier";
+            break;
+        default:
+            return;
     }
     FSelFont = FindOrCreateFont(Name, false, false, 8);
     FSelectedFontHandle = Handle;
@@ -385,21 +398,21 @@ void TPDFMetafile::DoExtTextOut(const TEmfFields& R) {
     std::string_view Dx, Chars;
     const size_t Step = B.Options & kEtoPdy ? 8 : 4;
     if (B.Count > 0) {
-        if (B.AdvanceOffset != 0 && (Wide || FEnhanced)) Dx = R.Span(B.AdvanceOffset, B.Count, Step);
+        if (B.AdvanceOffset != 0 && (Wide || FEnhanced))
+            Dx = R.Span(B.AdvanceOffset, B.Count, Step);
         Chars = R.Span(B.StringOffset, B.Count, Wide ? 2 : 1);
     }
 
     TPDFFontBase* Font = TextFont();
     if (!Font) return;  // not even the default font: nothing to draw with
     FPainter->SelectFont(Font, PainterFontSize());
-    const bool UseDevice =
-        B.X == B.Left && B.Y == B.Top && (!Wide || (B.X != 0 && B.Y != 0));
+    const bool UseDevice = B.X == B.Left && B.Y == B.Top && (!Wide || (B.X != 0 && B.Y != 0));
 
     if (B.Options & kEtoOpaque) {
         FPainter->SetFillColor(Red(FBkColor), Green(FBkColor), Blue(FBkColor));
         FPainter->Rectangle(MapX(B.Left, B.Top), MapY(B.Left, B.Top),
-                            MapWidth(double(B.Right) - B.Left),
-                            MapHeight(double(B.Bottom) - B.Top), true, false);
+                            MapWidth(double(B.Right) - B.Left), MapHeight(double(B.Bottom) - B.Top),
+                            true, false);
         FPainter->SetFillColor(Red(FFillColor), Green(FFillColor), Blue(FFillColor));
     }
     // The clip of the rectangle holds for this record only; its "Q" is
@@ -423,7 +436,8 @@ void TPDFMetafile::DoExtTextOut(const TEmfFields& R) {
     std::vector<double> Advances;
     if (!Dx.empty()) {
         Advances.reserve(B.Count);
-        for (size_t I = 0; I < B.Count; ++I) Advances.push_back(MapWidth(TEmfFields(Dx).I32(I * Step)));
+        for (size_t I = 0; I < B.Count; ++I)
+            Advances.push_back(MapWidth(TEmfFields(Dx).I32(I * Step)));
     }
     std::u16string Text;
     if (Wide) {
@@ -434,7 +448,8 @@ void TPDFMetafile::DoExtTextOut(const TEmfFields& R) {
     } else if (B.Options & kEtoGlyphIndex) {
         std::string Kept;
         for (char C : Chars)
-            if (const uint16_t G = Font->GetGIDToCID(uint8_t(C)); G != 0xFFFF) Kept += char(G & 0xFF);
+            if (const uint16_t G = Font->GetGIDToCID(uint8_t(C)); G != 0xFFFF)
+                Kept += char(G & 0xFF);
         Text = AnsiToWide(Kept);
     } else {
         Text = AnsiToWide(Chars);
@@ -586,7 +601,8 @@ void TPDFMetafile::DrawTextRun(int32_t X, int32_t Y, bool UseDeviceTransform,
         } else {
             NewX = int64_t(X) + RoundHalfEven(P.WideTextWidth(Text) / eM11);
         }
-        if (NewX < std::numeric_limits<int32_t>::min() || NewX > std::numeric_limits<int32_t>::max())
+        if (NewX < std::numeric_limits<int32_t>::min() ||
+            NewX > std::numeric_limits<int32_t>::max())
             throw EEmfRecord("the current position leaves the coordinate range");
         WFXPos = int32_t(NewX);
         WFYPos = Y;

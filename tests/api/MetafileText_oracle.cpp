@@ -111,9 +111,10 @@ TPicture TextPicture() {
     // Two strings of one record.
     R.push_back(vpltest::PolyTextOut(
         {Run(40, 180, u"Poly", Even(4, 40)), Run(400, 180, u"Text", Even(4, 40))}));
-    P.Runs.push_back({"PolyTextOutW, first string", u"Poly", Origins(40, 4, 40), 180, false, "Poly"});
-    P.Runs.push_back({"PolyTextOutW, second string", u"Text", Origins(400, 4, 40), 180, false,
-                      "Text"});
+    P.Runs.push_back(
+        {"PolyTextOutW, first string", u"Poly", Origins(40, 4, 40), 180, false, "Poly"});
+    P.Runs.push_back(
+        {"PolyTextOutW, second string", u"Text", Origins(400, 4, 40), 180, false, "Text"});
 
     // The small form without a rectangle, in the mono face: one run.
     Select(4);
@@ -297,8 +298,8 @@ TEST(MetafileTextOracle, RunsLandWhereTheRecordsPutThem) {
         const std::string Flat = WithoutSpace(Text.out);
         for (const TExpectedRun& Run : Picture.Runs)
             if (!Run.Text.empty())
-                EXPECT_NE(Flat.find(Run.Text), std::string::npos)
-                    << Run.What << " in\n" << Text.out;
+                EXPECT_NE(Flat.find(Run.Text), std::string::npos) << Run.What << " in\n"
+                                                                  << Text.out;
 
         // Every character where the advances put it.
         const std::vector<TWord> All = Words(Pdf);

@@ -188,7 +188,7 @@ inline std::string ExtTextOut(const TTextOut& T, bool Ansi = false) {
 
 // EMR_POLYTEXTOUTW (97) or EMR_POLYTEXTOUTA (96) of several runs.
 inline std::string PolyTextOut(const std::vector<TTextOut>& Runs, bool Ansi = false,
-                        int32_t CountOverride = -1) {
+                               int32_t CountOverride = -1) {
     TParams P;
     P.Ints({0, 0, 0, 0}).I32(1).F32(1).F32(1);
     P.I32(CountOverride >= 0 ? CountOverride : int32_t(Runs.size()));
@@ -218,7 +218,7 @@ inline std::string PolyTextOut(const std::vector<TTextOut>& Runs, bool Ansi = fa
 
 // EMR_SMALLTEXTOUT (108); Small: one byte per character.
 inline std::string SmallTextOut(int32_t X, int32_t Y, std::u16string_view Text, uint32_t Options,
-                         int64_t Count = -1) {
+                                int64_t Count = -1) {
     TParams P;
     P.I32(X).I32(Y).U32(Count >= 0 ? uint32_t(Count) : uint32_t(Text.size())).U32(Options);
     P.I32(1).F32(1).F32(1);

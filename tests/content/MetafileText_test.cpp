@@ -43,8 +43,8 @@ public:
         FInternalLeading = 200;
     }
     static bool Loadable(std::string Face) {
-        for (const char* Mark : {" [BoldItalic]", " [Bold]", " [Italic]", ",BoldItalic", ",Bold",
-                                 ",Italic"})
+        for (const char* Mark :
+             {" [BoldItalic]", " [Bold]", " [Italic]", ",BoldItalic", ",Bold", ",Italic"})
             if (Face.ends_with(Mark)) Face.resize(Face.size() - strlen(Mark));
         return std::find(GLoadable.begin(), GLoadable.end(), Face) != GLoadable.end();
     }
@@ -85,8 +85,8 @@ class MetafileText : public ::testing::Test {
 protected:
     void SetUp() override {
         GFontCalls.clear();
-        GLoadable = {"Arial", "Times New Roman", "Courier New", "SimSun", "Courier",
-                     "MS Sans Serif", "Tahoma Bold"};
+        GLoadable = {"Arial",   "Times New Roman", "Courier New", "SimSun",
+                     "Courier", "MS Sans Serif",   "Tahoma Bold"};
         SetFontFactory([](TPDFStructure*, std::string_view Name) {
             return std::unique_ptr<TPDFFontBase>(std::make_unique<TFakeFont>(Name));
         });
@@ -175,10 +175,10 @@ TEST_F(MetafileText, EntryKeepsStyleHeightCharsetAngleAndScaling) {
         double Scaling;  // -1: no entry
     } const Cases[] = {
         {-20, 0, 900, 100},
-        {-20, 10, -900, 100},    // 10/20 against the font's 500/1000
+        {-20, 10, -900, 100},  // 10/20 against the font's 500/1000
         {-20, 5, 0, 50},
-        {20, 10, 0, 80},         // positive heights leave out the internal leading: 0.5 / (500 / 800)
-        {0, 10, 0, -1},          // a width without a height: no entry
+        {20, 10, 0, 80},  // positive heights leave out the internal leading: 0.5 / (500 / 800)
+        {0, 10, 0, -1},   // a width without a height: no entry
         {-20, 0, INT_MIN, 100},  // the escapement's size, bounded
     };
     for (const TCase& C : Cases) {
@@ -261,12 +261,9 @@ TEST_F(MetafileText, StockFontsAreStandardFontsAtSizeEight) {
         int32_t Index;
         std::string Kind, Name;
         int32_t StdIndex;
-    } const Cases[] = {{13, "standard", "Courier", 1},
-                       {16, "standard", "Courier", 1},
-                       {11, "standard", "Helvetica", 5},
-                       {12, "standard", "Times-Roman", 9},
-                       {17, "standard", "Times-Roman", 9},
-                       {10, "truetype", "MS Sans Serif", 0}};
+    } const Cases[] = {{13, "standard", "Courier", 1},     {16, "standard", "Courier", 1},
+                       {11, "standard", "Helvetica", 5},   {12, "standard", "Times-Roman", 9},
+                       {17, "standard", "Times-Roman", 9}, {10, "truetype", "MS Sans Serif", 0}};
     for (const TCase& C : Cases) {
         GFontCalls.clear();
         auto T = Begin();
@@ -357,8 +354,8 @@ TEST_F(MetafileText, RunsThroughEveryTextRecord) {
         {"PolyTextOutA", [](TConverter&) { return PolyTextOut({TTextOut{}}, true); }, true, 1,
          "(AB)Tj"},
         // Wide strings are UTF-16 whatever the character set of the font.
-        {"PolyTextOutW of an ANSI font",
-         [](TConverter&) { return PolyTextOut({TTextOut{}}); }, true, 0, "(AB)Tj"},
+        {"PolyTextOutW of an ANSI font", [](TConverter&) { return PolyTextOut({TTextOut{}}); },
+         true, 0, "(AB)Tj"},
         {"PolyTextOutW of an ANSI font with glyph indices",
          [](TConverter&) {
              TTextOut R;
@@ -386,8 +383,7 @@ TEST_F(MetafileText, RunsThroughEveryTextRecord) {
         {"SmallTextOut one byte each, no rectangle",
          [](TConverter&) { return SmallTextOut(5, 5, u"Byte", 0x300); }, true, 1, "(Byte)Tj"},
         {"SmallTextOut one byte glyph indices",
-         [](TConverter&) { return SmallTextOut(5, 5, u"\x24\xFF\x25", 0x310); }, true, 1,
-         "(AB)Tj"},
+         [](TConverter&) { return SmallTextOut(5, 5, u"\x24\xFF\x25", 0x310); }, true, 1, "(AB)Tj"},
         {"SmallTextOut of no characters", [](TConverter&) { return SmallTextOut(5, 5, u"", 0); },
          true, 1, ""},
     };
@@ -458,8 +454,7 @@ TEST_F(MetafileText, HebrewRunsAreReorderedWithTheirAdvances) {
         TPDFMetafile::ReorderRightToLeft(Text, Adv);
         EXPECT_EQ(Text, C.Out);
         // Each advance moved with its character.
-        for (size_t I = 0; I < Text.size(); ++I)
-            EXPECT_EQ(C.In[size_t(Adv[I]) - 1], Text[I]) << I;
+        for (size_t I = 0; I < Text.size(); ++I) EXPECT_EQ(C.In[size_t(Adv[I]) - 1], Text[I]) << I;
         // Without advances the characters move alone.
         std::u16string Bare = C.In;
         std::vector<double> None;
@@ -475,8 +470,7 @@ TEST_F(MetafileText, HebrewRunsAreReorderedWithTheirAdvances) {
     R.Advances = {1, 2, 3, 4};
     T->M.HandleRecord(ExtTextOut(R));
     const std::string C = Finish(*T);
-    EXPECT_NE(C.find("(\xD1)Tj\n" + N(*T, T->M.MapWidth(4)) + " 0 Td\n(\xD0)Tj"),
-              std::string::npos)
+    EXPECT_NE(C.find("(\xD1)Tj\n" + N(*T, T->M.MapWidth(4)) + " 0 Td\n(\xD0)Tj"), std::string::npos)
         << C;
 }
 
@@ -519,8 +513,8 @@ TEST_F(MetafileText, AlignmentFlagsPlaceTheRun) {
         TPDFAlignment Painter;
         int Rise;  // 0 baseline, 1 ascent (top), 2 bottom bound
     } const Cases[] = {
-        {0, paLeft, 1},   {6, paCenter, 1}, {2 | 8, paRight, 2},
-        {24, paLeft, 0},  {6 | 24, paCenter, 0},
+        {0, paLeft, 1},  {6, paCenter, 1},      {2 | 8, paRight, 2},
+        {24, paLeft, 0}, {6 | 24, paCenter, 0},
     };
     for (const TCase& C : Cases) {
         auto T = Begin();
@@ -533,13 +527,14 @@ TEST_F(MetafileText, AlignmentFlagsPlaceTheRun) {
         EXPECT_EQ(P.FTextAlign, C.Painter) << C.Align;
         const double Rise = C.Rise == 0 ? 0 : C.Rise == 1 ? P.TextAscentTM() : P.TextBound(4);
         const double W = 2 * T->M.MapWidth(10);
-        const double X = T->M.MapX(10, 20) - (C.Painter == paCenter ? W / 2
+        const double X = T->M.MapX(10, 20) - (C.Painter == paCenter  ? W / 2
                                               : C.Painter == paRight ? W
                                                                      : 0);
         const double Y = T->M.MapY(10, 20) - Rise;
         const std::string Content = Finish(*T);
         EXPECT_NE(Content.find("1 0 0 1 " + N(*T, X) + " " + N(*T, Y) + " Tm"), std::string::npos)
-            << C.Align << "\n" << Content;
+            << C.Align << "\n"
+            << Content;
     }
 }
 
@@ -578,7 +573,7 @@ TEST_F(MetafileText, OpaqueBackgroundHighlightAndPathModes) {
         auto T = Begin();
         UseFont(*T, TLogFont{});
         T->M.FInPath = T->M.FHasPen = T->M.FHasFill = true;
-        T->M.FFillColor = 0xFF0000;  // blue
+        T->M.FFillColor = 0xFF0000;                       // blue
         T->M.HandleRecord(EmfValueRecord(24, 0x00FF00));  // green text
         T->M.HandleRecord(ExtTextOut(TTextOut{}));
         const std::string C = Finish(*T);
