@@ -124,8 +124,10 @@ bool TPDFImage::NewImageFromStream(TStream& InStream, int32_t Options) {
             return NewImageFromGIF(ReadAll(InStream));
         case itTIFF:
             return NewImageFromTIFFData(ReadAll(InStream), Options);
+        case itWMF:
+        case itEMF:
+            return NewImageFromMetafileData(ReadAll(InStream), Options);
         default:
-            // Metafiles are built by a reader of their own.
             return false;
     }
 }

@@ -119,6 +119,18 @@ public:
     bool NewImageFromTIFFPackBits(TTIFFPage& Page);
     bool NewImageFromTIFFJPEG(TTIFFPage& Page);
 
+    // ---- Metafiles (MetafileImages.cpp) ----
+    // A form XObject (/BBox with the shorter side 1) holding the converted
+    // metafile, registered as the image's object; FWidth and FHeight become
+    // the picture's size in points. Nil when the structure has no
+    // new-object event or the picture has no size. Fonts and bitmaps the
+    // conversion made join the image's lists.
+    TPDFIndRef* NewFormFromMetafile(const TMetafile& Metafile, int32_t FontOptions,
+                                    bool RecompressImages);
+    bool NewImageFromMetafile(const TMetafile& InMetafile, int32_t Options,
+                              bool RecompressImages) override;
+    bool NewEMFFromStream(TStream& InStream, int32_t FontOptions, int32_t GeneralOptions) override;
+
     // ---- Masks and edits ----
     TPDFMaskType GetMaskType() const;
     void SetImageMask(double FromRed, double FromGreen, double FromBlue, double ToRed,
@@ -148,6 +160,12 @@ public:
     TPDFDictionary* PageDict() const { return FPageDict; }
 
 private:
+    // The WMF and EMF branch of NewImageFromStream.
+    bool NewImageFromMetafileData(const std::string& Data, int32_t Options);
+    // The rasterising road: Data (the file the metafile came from) drawn by
+    // the renderer into a 24-bit bitmap of the picture's pixel size, with
+    // the frame's resolution; FImageType becomes itBMP.
+    bool NewImageFromRasterisedMetafile(const TMetafile& Metafile, std::string_view Data);
     bool NewImageFromBMP(const std::string& Data, int32_t Options);
     bool NewImageFromGIF(const std::string& Data);
     bool NewImageFromTIFFData(const std::string& Data, int32_t Options);

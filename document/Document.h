@@ -153,6 +153,10 @@ public:
     // A new image named "VelmoPDFIm" + a unique id from an image file; nil
     // when the file is no image the engine builds.
     TPDFImageBase* NewImageFromStream(TStream& InStream, int32_t Options, int32_t Compress);
+    // An EMF or placeable WMF file as a form XObject (GeneralOptions 0, or 2
+    // with its bitmaps recompressed) or a bitmap (1); nil on failure.
+    TPDFImageBase* NewEMFFromStream(TStream& InStream, int32_t FontOptions,
+                                    int32_t GeneralOptions);
     TPDFImageBase* NewImageDirectFromString(const std::string& Source, int32_t Width,
                                             int32_t Height, int32_t BitsPerComponent,
                                             const std::u16string& ColorSpace,

@@ -108,6 +108,33 @@ TPDFImageBase* TPDFDocument::NewImageFromStream(TStream& InStream, int32_t Optio
     return result;
 }
 
+TPDFImageBase* TPDFDocument::NewEMFFromStream(TStream& InStream, int32_t FontOptions,
+                                              int32_t GeneralOptions) {
+    std::unique_ptr<TPDFImageBase> img = MakeImage(*this);
+    if (!img) return nullptr;
+    img->FCompress = 1;
+    img->FCompressFonts = FCompressFonts == 1;
+    if (GeneralOptions == 1) img->GDIPlusSettings = ImageGDIPlusSettings;
+    if (FUseExistingFonts == 1)
+        FIncludedFonts.insert(FIncludedFonts.end(), FLastImageFontList.begin(),
+                              FLastImageFontList.end());
+    if (!img->NewEMFFromStream(InStream, FontOptions, GeneralOptions)) return nullptr;
+    // A picture that could only be rasterised is a bitmap whatever was
+    // asked for.
+    const bool Bitmap = GeneralOptions == 1 || img->FImageType == itBMP;
+    FLastImageFontList.clear();
+    std::unordered_set<const TObject*> held;
+    for (const auto& f : FFonts) held.insert(f.get());
+    for (TObject* font : FIncludedFonts) {
+        if (font && held.insert(font).second) FFonts.emplace_back(font);
+        FLastImageFontList.push_back(font);
+    }
+    img->FImageType = Bitmap ? itBMP : itEMF;
+    TPDFImageBase* result = img.get();
+    FImages.push_back(std::move(img));
+    return result;
+}
+
 TPDFImageBase* TPDFDocument::NewImageDirectFromString(
     const std::string& Source, int32_t Width, int32_t Height, int32_t BitsPerComponent,
     const std::u16string& ColorSpace, const std::u16string& Filter, const std::u16string& Decode,

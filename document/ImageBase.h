@@ -19,6 +19,8 @@
 
 namespace velmo {
 
+class TMetafile;
+
 enum TPDFImageType : uint8_t {
     itUnknown,
     itJPEG,
@@ -91,6 +93,17 @@ public:
                                           const std::u16string& Decode, bool Interpolate) = 0;
     // Binds the image to an image object that already exists.
     virtual void Populate(int32_t ObjNum, int32_t GenNum, int32_t ImWidth, int32_t ImHeight) = 0;
+    // A metafile picture as a form XObject (or, where the picture cannot be
+    // converted, a bitmap); False when nothing was built.
+    virtual bool NewImageFromMetafile(const TMetafile& InMetafile, int32_t Options,
+                                      bool RecompressImages) {
+        return false;
+    }
+    // An EMF or placeable WMF file: a form XObject, or with GeneralOptions
+    // 1 a bitmap of the rasterised picture; False when nothing was built.
+    virtual bool NewEMFFromStream(TStream& InStream, int32_t FontOptions, int32_t GeneralOptions) {
+        return false;
+    }
 };
 
 // Installed once by the content writer's library; without it the document

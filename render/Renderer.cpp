@@ -905,33 +905,6 @@ void TPDFRenderer::RenderSourceToStream(TPDFObject* Source, TPDFIndRef* Containe
     Stream.Seek(0, soBeginning);
 }
 
-void TMetafile::SaveToStream(TStream& Target) const {
-    if (FData.empty()) return;
-    if (FEnhanced) {
-        Target.WriteBuffer(FData.data(), int64_t(FData.size()));
-        return;
-    }
-    const std::string Wmf = metafile::EmfToWmf(FData, FWidth, FHeight);
-    if (!Wmf.empty()) Target.WriteBuffer(Wmf.data(), int64_t(Wmf.size()));
-}
-
-bool TMetafile::LoadFromStream(TStream& Source) {
-    Clear();
-    const int64_t Left = Source.Size() - Source.Position();
-    if (Left <= 0 || Left > (int64_t(1) << 30)) return false;
-    std::string Bytes(size_t(Left), '\0');
-    Source.ReadBuffer(Bytes.data(), Left);
-    if (!metafile::ValidateMetafile(Bytes)) return false;
-    metafile::TMetafileInfo Info;
-    if (!metafile::ReadMetafileInfo(Bytes, Info)) return false;
-    FWidth = Info.WidthPixels;
-    FHeight = Info.HeightPixels;
-    FEnhanced = Info.Kind != metafile::TMetafileKind::Wmf;
-    if (FEnhanced) FData = std::move(Bytes);
-    // A WMF keeps its size and kind; its records are not converted back.
-    return true;
-}
-
 TMetafileCanvas::TMetafileCanvas(TMetafile* Metafile, HDC ReferenceDevice)
     : FMetafile(Metafile), FReferenceDevice(ReferenceDevice) {
     if (!FMetafile || FMetafile->Width() <= 0 || FMetafile->Height() <= 0) return;

@@ -24,6 +24,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
+#include "platform/metafile/Metafile.h"
 #include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "render/EPSExport.h"
@@ -53,42 +54,6 @@ public:
     virtual int32_t PrintOffsetX() { return 0; }  // printable area's corner on the paper
     virtual int32_t PrintOffsetY() { return 0; }
     virtual bool HasPreview() { return false; }
-};
-
-// The metafile of rdWMF and rdEMF: its size in pixels of the 96-DPI
-// reference device, its kind, and the EMF it holds. An enhanced metafile
-// saves that EMF; any other saves a placeable WMF converted from it (96
-// units per inch).
-class TMetafile {
-public:
-    virtual ~TMetafile() = default;
-    virtual void Clear() {
-        FWidth = FHeight = 0;
-        FEnhanced = false;
-        FData.clear();
-    }
-    int32_t Width() const { return FWidth; }
-    int32_t Height() const { return FHeight; }
-    bool Enhanced() const { return FEnhanced; }
-    void SetEnhanced(bool Value) { FEnhanced = Value; }
-    virtual void SetSize(int32_t Width, int32_t Height) {
-        FWidth = Width;
-        FHeight = Height;
-    }
-    // The recorded EMF (empty before a recording completed).
-    const std::string& Data() const { return FData; }
-    void SetData(std::string Data) { FData = std::move(Data); }
-    // Writes the metafile at the stream's position; nothing when empty.
-    void SaveToStream(TStream& Target) const;
-    // Reads an EMF, EMF+ or WMF from the stream's position to its end:
-    // kind and size come from its header. False (the metafile cleared)
-    // when the data is no valid metafile.
-    bool LoadFromStream(TStream& Source);
-
-protected:
-    int32_t FWidth = 0, FHeight = 0;
-    bool FEnhanced = false;
-    std::string FData;
 };
 
 // The canvas that records a metafile: a device context whose drawing

@@ -26,6 +26,12 @@ constexpr size_t MaxProfileBytes = size_t(16) << 20;
 TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm,
                       GpBitmap& Target);
 
+// The decoder of metafile images. The metafile layer, which lies above the
+// facade, installs it; DecodeImage asks it about data none of the raster
+// formats claim. gsUnknownImageFormat for data that is no metafile.
+using TMetafileImageDecoder = TGPStatus (*)(std::string_view Data, GpBitmap& Target);
+void SetMetafileImageDecoder(TMetafileImageDecoder Decoder);
+
 // The four format decoders behind DecodeImage.
 TGPStatus DecodeBmp(std::string_view Data, GpBitmap& Target);
 TGPStatus DecodePng(std::string_view Data, bool UseIcm, GpBitmap& Target);

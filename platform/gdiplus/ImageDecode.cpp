@@ -2,6 +2,7 @@
 // bitmap), PNG (cairo, plus our own walk of the pHYs and iCCP chunks), JPEG
 // (libjpeg) and colour management of ICM loads (lcms2).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
@@ -474,6 +475,10 @@ void ApplyProfile(GpBitmap& Bitmap, std::string_view Profile) {
 
 // ---------------------------------------------------------------- sniffing
 
+namespace {
+std::atomic<TMetafileImageDecoder> MetafileDecoder{nullptr};
+}  // namespace
+
 TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm,
                       GpBitmap& Target) {
     const std::string_view D = *Data;
@@ -484,7 +489,10 @@ TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIc
         StartsWith(D, std::string_view("MM\0*", 4)) ||
         StartsWith(D, std::string_view("II+\0", 4)) || StartsWith(D, std::string_view("MM\0+", 4)))
         return DecodeTiff(Data, UseIcm, Target);
+    if (const TMetafileImageDecoder Metafile = MetafileDecoder.load()) return Metafile(D, Target);
     return gsUnknownImageFormat;
 }
+
+void SetMetafileImageDecoder(TMetafileImageDecoder Decoder) { MetafileDecoder.store(Decoder); }
 
 }  // namespace velmo::gdiplus

@@ -216,6 +216,17 @@ public:
     // Any record: its type and its parameter bytes (padded to 4 bytes). The
     // bounds are not widened by it.
     void Record(uint32_t Type, std::string_view Params);
+    // The header's frame (0.01 mm, right and bottom included) in place of
+    // the one of the size given at construction.
+    void SetFrame(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+    // Widens the header's bounds (device pixels) by a box that records
+    // written through Record draw in.
+    void GrowBounds(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+        Grow(Left, Top, Right, Bottom);
+    }
+    // Records written through Record use handles below Count: the header's
+    // handle count is at least Count.
+    void ReserveHandles(uint32_t Count);
     std::string Finish();
     uint32_t RecordCount() const { return FRecords; }
 
@@ -230,6 +241,7 @@ private:
     size_t FStart = 0;
     uint32_t FRecords = 0;
     std::vector<bool> FHandles{true};  // slot 0 is reserved
+    uint32_t FReservedHandles = 0;
     int64_t FBX0 = INT32_MAX, FBY0 = INT32_MAX, FBX1 = INT32_MIN, FBY1 = INT32_MIN;
     bool FFinished = false;
 };

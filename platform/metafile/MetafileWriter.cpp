@@ -444,6 +444,17 @@ void TEmfWriter::Comment(std::string_view Data) {
     End();
 }
 
+void TEmfWriter::SetFrame(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    FOut.PatchU32(24, uint32_t(Left));
+    FOut.PatchU32(28, uint32_t(Top));
+    FOut.PatchU32(32, uint32_t(Right));
+    FOut.PatchU32(36, uint32_t(Bottom));
+}
+
+void TEmfWriter::ReserveHandles(uint32_t Count) {
+    FReservedHandles = std::max(FReservedHandles, std::min<uint32_t>(Count, 0xFFFF));
+}
+
 std::string TEmfWriter::Finish() {
     if (FFinished) return {};
     FFinished = true;
@@ -459,7 +470,8 @@ std::string TEmfWriter::Finish() {
     FOut.PatchU32(20, uint32_t(int32_t(std::clamp<int64_t>(FBY1, INT32_MIN, INT32_MAX))));
     FOut.PatchU32(48, uint32_t(FOut.Size()));
     FOut.PatchU32(52, FRecords);
-    const uint32_t Handles = uint32_t(std::min<size_t>(FHandles.size(), 0xFFFF));
+    const uint32_t Handles =
+        std::max(uint32_t(std::min<size_t>(FHandles.size(), 0xFFFF)), FReservedHandles);
     FOut.Data()[56] = char(Handles & 0xFF);
     FOut.Data()[57] = char(Handles >> 8);
     return std::move(FOut.Data());

@@ -1,0 +1,114 @@
+// What the metafile oracles and the round-trip corpus test share: a
+// metafile file made into a one-page PDF through the library interface,
+// qpdf's verdict, and the content streams of the saved file checked for
+// balanced q/Q and for numbers that are not numbers.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "tests/api/ApiTestHelpers.h"
+#include "tests/api/MetafileContentChecks.h"
+#include "tests/support/TestSupport.h"
+
+namespace vpltest::mf {
+
+// The page the picture went onto, in points.
+struct TMetafilePage {
+    int32_t Width = 0, Height = 0;
+};
+
+// AddImageFromFile of the metafile, DrawImage over a page of the image's
+// size (the frame in points), saved to Out. False with the step that
+// failed.
+inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesystem::path& Out,
+                          TMetafilePage& Page, std::string& Why) {
+    velmo::TVelmoPDF Lib;
+    Lib.NewDocument();
+    if (Lib.AddImageFromFile(Wide(File), 0) == 0) {
+        Why = "AddImageFromFile refused it";
+        return false;
+    }
+    Page.Width = Lib.ImageWidth();
+    Page.Height = Lib.ImageHeight();
+    if (Page.Width <= 0 || Page.Height <= 0) {
+        Why = "image size " + std::to_string(Page.Width) + " x " + std::to_string(Page.Height);
+        return false;
+    }
+    Lib.SetPageDimensions(Page.Width, Page.Height);
+    if (Lib.DrawImage(0, Page.Height, Page.Width, Page.Height) == 0) {
+        Why = "DrawImage failed";
+        return false;
+    }
+    if (Lib.SaveToFile(Wide(Out)) == 0) {
+        Why = "not saved";
+        return false;
+    }
+    return true;
+}
+
+// Empty when qpdf --check finds the file clean, else its complaint.
+inline std::string QpdfComplaint(const std::filesystem::path& Pdf) {
+    const CommandResult R = RunCommand({"qpdf", "--check", Pdf.string()}, 60);
+    if (R.exitCode == 0) return "";
+    return "qpdf --check exit " + std::to_string(R.exitCode) + ": " + OneLine(R.out + R.err, 300);
+}
+
+// The content streams of the file's forms and tiling patterns and of its
+// pages, decoded by qpdf (QDF form, no object streams). Images and font
+// files are left out. Empty with Why set when qpdf cannot rewrite it.
+inline std::vector<std::string> ContentStreams(const std::filesystem::path& Pdf,
+                                               const std::filesystem::path& Qdf, std::string& Why) {
+    std::vector<std::string> Out;
+    const CommandResult R = RunCommand({"qpdf", "--qdf", "--object-streams=disable",
+                                        "--decode-level=generalized", Pdf.string(), Qdf.string()},
+                                       60);
+    if (R.exitCode != 0 && R.exitCode != 3) {
+        Why = "qpdf --qdf: " + OneLine(R.err, 200);
+        return Out;
+    }
+    const std::string Text = ReadFile(Qdf);
+    size_t At = 0;
+    while (true) {
+        const size_t Obj = Text.find(" obj\n", At);
+        if (Obj == std::string::npos) break;
+        const size_t End = Text.find("\nendobj", Obj);
+        if (End == std::string::npos) break;
+        const std::string_view Body(Text.data() + Obj, End - Obj);
+        At = End + 7;
+        const size_t S = Body.find(">>\nstream\n");
+        if (S == std::string_view::npos) continue;
+        const std::string_view Dict = Body.substr(0, S);
+        const bool Form = Dict.find("/Subtype /Form") != std::string_view::npos;
+        const bool Pattern = Dict.find("/PatternType 1") != std::string_view::npos;
+        // QDF marks page contents with a comment before the object.
+        const size_t Mark = Text.rfind("%% Contents for page", Obj);
+        const bool PageContent = Mark != std::string::npos && Text.find(" obj\n", Mark) == Obj;
+        if (!Form && !Pattern && !PageContent) continue;
+        const size_t DataStart = S + 10;
+        size_t DataEnd = Body.rfind("\nendstream");
+        if (DataEnd == std::string_view::npos || DataEnd < DataStart) DataEnd = Body.size();
+        Out.emplace_back(Body.substr(DataStart, DataEnd - DataStart));
+    }
+    if (Out.empty()) Why = "no content stream found";
+    return Out;
+}
+
+// Empty when every content stream of the file is balanced and finite, else
+// what is wrong.
+inline std::string ContentComplaint(const std::filesystem::path& Pdf, const std::filesystem::path& Qdf) {
+    std::string Why;
+    const std::vector<std::string> Streams = ContentStreams(Pdf, Qdf, Why);
+    if (Streams.empty()) return Why;
+    for (size_t I = 0; I < Streams.size(); ++I) {
+        if (!ContentBalanced(Streams[I])) return "content stream " + std::to_string(I) + " has unbalanced q/Q";
+        if (ContentHasNonFinite(Streams[I]))
+            return "content stream " + std::to_string(I) + " holds a non-finite number";
+    }
+    return "";
+}
+
+}  // namespace vpltest::mf
