@@ -11,6 +11,7 @@
 // ImageMagick's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -92,19 +93,54 @@ vpltest::CommandResult Soffice(const fs::path& Profile, const std::string& Forma
     return vpltest::RunCommand(Argv, 300);
 }
 
-// LibreOffice's PNG shows the picture on a page of its own: the ink box
-// (the picture's border) cropped out and scaled to Width × Height.
-bool ReferenceFromPage(const fs::path& Png, const fs::path& Out, int Width, int Height,
-                       vpltest::TRgbRaster& Raster, std::string& Why) {
+// The picture's size in pixels at the reference device's resolution, as
+// a fraction: the EMF frame (0.01 mm) or the placeable WMF's box.
+bool FramePixels(const metafile::TMetafileInfo& Info, double& Width, double& Height) {
+    if (Info.Kind == metafile::TMetafileKind::Wmf) {
+        if (Info.WmfInch == 0) return false;
+        Width = (Info.WmfBox[2] - Info.WmfBox[0]) * double(kFrameDPI) / Info.WmfInch;
+        Height = (Info.WmfBox[3] - Info.WmfBox[1]) * double(kFrameDPI) / Info.WmfInch;
+    } else {
+        Width = (Info.Frame[2] - Info.Frame[0]) * kFrameDPI / 2540.0;
+        Height = (Info.Frame[3] - Info.Frame[1]) * kFrameDPI / 2540.0;
+    }
+    return Width > 0 && Height > 0;
+}
+
+// LibreOffice's PNG shows the picture at its own size in the middle of a
+// page at the reference device's resolution. The reference is the
+// frame's box cut out of that page, Width × Height from its corner: no
+// trimming to the ink, which would lose the picture's margins and stretch
+// what is left, and no scaling.
+bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::path& Out, int Width,
+                       int Height, vpltest::TRgbRaster& Raster, std::string& Why) {
+    metafile::TMetafileInfo Info;
+    double FrameW = 0, FrameH = 0;
+    if (!metafile::ReadMetafileInfo(vpltest::ReadFile(Picture), Info) || !FramePixels(Info, FrameW, FrameH)) {
+        Why = "no frame in " + Picture.filename().string();
+        return false;
+    }
     const auto R = vpltest::RunCommand({ImageMagick(), Png.string(), "-background", "white", "-alpha",
-                                        "remove", "-alpha", "off", "-fuzz", "3%", "-trim", "+repage",
-                                        "-resize", std::to_string(Width) + "x" + std::to_string(Height) + "!",
-                                        "-depth", "8", "PNG24:" + Out.string()});
+                                        "remove", "-alpha", "off", "-depth", "8", "PNG24:" + Out.string()});
+    vpltest::TRgbRaster Page;
     if (R.exitCode != 0) {
         Why = "convert: " + vpltest::OneLine(R.err, 200);
         return false;
     }
-    return vpltest::ReadPngRaster(Out, Raster, &Why);
+    if (!vpltest::ReadPngRaster(Out, Page, &Why)) return false;
+    if (FrameW > Page.width || FrameH > Page.height) {
+        Why = "the picture is larger than LibreOffice's page";
+        return false;
+    }
+    const int X0 = int(std::lround((Page.width - FrameW) / 2)), Y0 = int(std::lround((Page.height - FrameH) / 2));
+    Raster = vpltest::TRgbRaster(Width, Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X) {
+            if (X0 + X >= Page.width || Y0 + Y >= Page.height) continue;
+            const uint8_t* P = Page.Pixel(X0 + X, Y0 + Y);
+            Raster.SetPixel(X, Y, P[0], P[1], P[2]);
+        }
+    return vpltest::WritePngRaster(Out, Raster, &Why);
 }
 
 // ImageMagick's render of a WMF at the reference device's resolution.
@@ -236,8 +272,8 @@ TEST(oracle, metafile_vector) {
         // rounding between the frame in points and in pixels).
         vpltest::TRgbRaster Office, Magick;
         std::string OfficeWhy, MagickWhy;
-        const bool HaveOffice = ReferenceFromPage(
-            PngDir / ((F.Reference.empty() ? F.File : F.Reference).stem().string() + ".png"),
+        const fs::path& Drawn = F.Reference.empty() ? F.File : F.Reference;
+        const bool HaveOffice = ReferenceFromPage(PngDir / (Drawn.stem().string() + ".png"), Drawn,
                                                   Dir.path() / (F.Name + "-lo.png"), Any.width, Any.height,
                                                   Office, OfficeWhy);
         bool HaveMagick = false;
@@ -266,6 +302,9 @@ TEST(oracle, metafile_vector) {
                 const fs::path Keep = std::getenv("VPL_KEEP_RENDERS");
                 fs::create_directories(Keep);
                 vpltest::WritePngRaster(Keep / (F.Name + "-" + Who + ".png"), Render->raster);
+                // The picture and our PDF beside the renders, to look into.
+                fs::copy_file(F.File, Keep / F.File.filename(), fs::copy_options::overwrite_existing);
+                fs::copy_file(Pdf, Keep / Pdf.filename(), fs::copy_options::overwrite_existing);
                 if (HaveOffice) vpltest::WritePngRaster(Keep / (F.Name + "-lo.png"), Office);
                 if (HaveMagick) vpltest::WritePngRaster(Keep / (F.Name + "-im.png"), Magick);
             }
