@@ -37,9 +37,10 @@ std::string ImageMagick() { return fs::exists("/usr/bin/convert") ? "/usr/bin/co
 // frame in points is the frame in pixels.
 constexpr int kFrameDPI = 96;
 
-// Drawings made as SVG and written by LibreOffice as EMF and WMF. Each has
-// a black one-pixel border along its edge, so LibreOffice's frame is the
-// drawing's and its own PNG can be cropped back to it. No text.
+// Drawings made as SVG and written by LibreOffice as EMF and WMF. No text,
+// and nothing translucent: LibreOffice writes the translucent parts of a
+// drawing in EMF+ records, which it reads back, and opaque in the EMF
+// records beside them, which are what our conversion reads.
 struct TDrawing {
     const char* Name;
     const char* Body;
@@ -56,7 +57,7 @@ const TDrawing kDrawings[] = {
      "<stop offset='1' stop-color='#0000ff'/></linearGradient></defs>"
      "<rect x='20' y='20' width='360' height='80' fill='url(#g)'/>"
      "<g transform='rotate(20 120 200)'><rect x='60' y='150' width='120' height='80' fill='#f0a000'/></g>"
-     "<circle cx='290' cy='200' r='70' fill='#00a060' opacity='0.5'/>"
+     "<circle cx='290' cy='200' r='70' fill='#00a060'/>"
      "<rect x='230' y='140' width='60' height='60' fill='#202080'/>"},
     {"lines",
      "<polyline points='20,40 100,120 180,40 260,120 340,40' fill='none' stroke='#000080' "
@@ -67,8 +68,7 @@ const TDrawing kDrawings[] = {
 };
 
 std::string Svg(const TDrawing& D) {
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300' viewBox='0 0 400 300'>"
-           "<rect x='0.5' y='0.5' width='399' height='299' fill='none' stroke='#000' stroke-width='1'/>" +
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300' viewBox='0 0 400 300'>" +
            std::string(D.Body) + "</svg>";
 }
 
@@ -93,30 +93,31 @@ vpltest::CommandResult Soffice(const fs::path& Profile, const std::string& Forma
     return vpltest::RunCommand(Argv, 300);
 }
 
-// The picture's size in pixels at the reference device's resolution, as
-// a fraction: the EMF frame (0.01 mm) or the placeable WMF's box.
-bool FramePixels(const metafile::TMetafileInfo& Info, double& Width, double& Height) {
+// The picture's size in 0.01 mm: the EMF frame or the placeable WMF's box.
+bool FrameHundredths(const metafile::TMetafileInfo& Info, double& Width, double& Height) {
     if (Info.Kind == metafile::TMetafileKind::Wmf) {
         if (Info.WmfInch == 0) return false;
-        Width = (Info.WmfBox[2] - Info.WmfBox[0]) * double(kFrameDPI) / Info.WmfInch;
-        Height = (Info.WmfBox[3] - Info.WmfBox[1]) * double(kFrameDPI) / Info.WmfInch;
+        Width = (Info.WmfBox[2] - Info.WmfBox[0]) * 2540.0 / Info.WmfInch;
+        Height = (Info.WmfBox[3] - Info.WmfBox[1]) * 2540.0 / Info.WmfInch;
     } else {
-        Width = (Info.Frame[2] - Info.Frame[0]) * kFrameDPI / 2540.0;
-        Height = (Info.Frame[3] - Info.Frame[1]) * kFrameDPI / 2540.0;
+        Width = Info.Frame[2] - Info.Frame[0];
+        Height = Info.Frame[3] - Info.Frame[1];
     }
     return Width > 0 && Height > 0;
 }
 
 // LibreOffice's PNG shows the picture at its own size in the middle of a
-// page at the reference device's resolution. The reference is the
-// frame's box cut out of that page, Width × Height from its corner: no
-// trimming to the ink, which would lose the picture's margins and stretch
-// what is left, and no scaling.
+// page of whole millimetres, at the reference device's resolution; it
+// centres in 0.01 mm and snaps the corner to the nearest pixel. The
+// reference is the frame's box cut out of that page, Width × Height from
+// that corner: no trimming to the ink, which would lose the picture's
+// margins and stretch what is left, and no scaling.
 bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::path& Out, int Width,
                        int Height, vpltest::TRgbRaster& Raster, std::string& Why) {
     metafile::TMetafileInfo Info;
     double FrameW = 0, FrameH = 0;
-    if (!metafile::ReadMetafileInfo(vpltest::ReadFile(Picture), Info) || !FramePixels(Info, FrameW, FrameH)) {
+    if (!metafile::ReadMetafileInfo(vpltest::ReadFile(Picture), Info) ||
+        !FrameHundredths(Info, FrameW, FrameH)) {
         Why = "no frame in " + Picture.filename().string();
         return false;
     }
@@ -128,11 +129,15 @@ bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::p
         return false;
     }
     if (!vpltest::ReadPngRaster(Out, Page, &Why)) return false;
-    if (FrameW > Page.width || FrameH > Page.height) {
+    constexpr double PixelsPerHundredth = kFrameDPI / 2540.0;
+    const double PageW = std::round(Page.width / PixelsPerHundredth / 100) * 100;
+    const double PageH = std::round(Page.height / PixelsPerHundredth / 100) * 100;
+    if (FrameW > PageW || FrameH > PageH) {
         Why = "the picture is larger than LibreOffice's page";
         return false;
     }
-    const int X0 = int(std::lround((Page.width - FrameW) / 2)), Y0 = int(std::lround((Page.height - FrameH) / 2));
+    const int X0 = int(std::lround((PageW - FrameW) / 2 * PixelsPerHundredth));
+    const int Y0 = int(std::lround((PageH - FrameH) / 2 * PixelsPerHundredth));
     Raster = vpltest::TRgbRaster(Width, Height);
     for (int Y = 0; Y < Height; ++Y)
         for (int X = 0; X < Width; ++X) {
