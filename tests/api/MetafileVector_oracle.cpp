@@ -11,6 +11,7 @@
 // ImageMagick's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -111,9 +112,12 @@ bool FrameHundredths(const metafile::TMetafileInfo& Info, double& Width, double&
 // centres in 0.01 mm and snaps the corner to the nearest pixel. The
 // reference is the frame's box cut out of that page, Width × Height from
 // that corner: no trimming to the ink, which would lose the picture's
-// margins and stretch what is left, and no scaling.
-bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::path& Out, int Width,
-                       int Height, vpltest::TRgbRaster& Raster, std::string& Why) {
+// margins and stretch what is left. Our page is the picture's size in
+// whole points, and the picture's width fills it: the cut-out is resampled
+// by that same factor (a pixel at most across the picture).
+bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::path& Out,
+                       int32_t PageWidthPoints, int Width, int Height, vpltest::TRgbRaster& Raster,
+                       std::string& Why) {
     metafile::TMetafileInfo Info;
     double FrameW = 0, FrameH = 0;
     if (!metafile::ReadMetafileInfo(vpltest::ReadFile(Picture), Info) ||
@@ -138,12 +142,25 @@ bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::p
     }
     const int X0 = int(std::lround((PageW - FrameW) / 2 * PixelsPerHundredth));
     const int Y0 = int(std::lround((PageH - FrameH) / 2 * PixelsPerHundredth));
+    // Reference pixels per pixel of ours.
+    const double Step = FrameW * 72.0 / 2540.0 / PageWidthPoints;
+    auto At = [&](int X, int Y, int C) -> double {
+        X = std::clamp(X0 + X, 0, Page.width - 1), Y = std::clamp(Y0 + Y, 0, Page.height - 1);
+        return Page.Pixel(X, Y)[C];
+    };
     Raster = vpltest::TRgbRaster(Width, Height);
     for (int Y = 0; Y < Height; ++Y)
         for (int X = 0; X < Width; ++X) {
-            if (X0 + X >= Page.width || Y0 + Y >= Page.height) continue;
-            const uint8_t* P = Page.Pixel(X0 + X, Y0 + Y);
-            Raster.SetPixel(X, Y, P[0], P[1], P[2]);
+            const double SX = std::max(0.0, (X + 0.5) * Step - 0.5), SY = std::max(0.0, (Y + 0.5) * Step - 0.5);
+            const int IX = int(SX), IY = int(SY);
+            const double FX = SX - IX, FY = SY - IY;
+            uint8_t Rgb[3];
+            for (int C = 0; C < 3; ++C) {
+                const double Top = At(IX, IY, C) * (1 - FX) + At(IX + 1, IY, C) * FX;
+                const double Bottom = At(IX, IY + 1, C) * (1 - FX) + At(IX + 1, IY + 1, C) * FX;
+                Rgb[C] = uint8_t(std::lround(Top * (1 - FY) + Bottom * FY));
+            }
+            Raster.SetPixel(X, Y, Rgb[0], Rgb[1], Rgb[2]);
         }
     return vpltest::WritePngRaster(Out, Raster, &Why);
 }
@@ -279,8 +296,8 @@ TEST(oracle, metafile_vector) {
         std::string OfficeWhy, MagickWhy;
         const fs::path& Drawn = F.Reference.empty() ? F.File : F.Reference;
         const bool HaveOffice = ReferenceFromPage(PngDir / (Drawn.stem().string() + ".png"), Drawn,
-                                                  Dir.path() / (F.Name + "-lo.png"), Any.width, Any.height,
-                                                  Office, OfficeWhy);
+                                                  Dir.path() / (F.Name + "-lo.png"), Page.Width, Any.width,
+                                                  Any.height, Office, OfficeWhy);
         bool HaveMagick = false;
         if (F.File.extension() == ".wmf")
             HaveMagick = ReferenceFromImageMagick(F.File, Dir.path() / (F.Name + "-im.png"), Any.width,
