@@ -13,6 +13,7 @@
 
 #include "content/Metafile.h"
 #include "platform/metafile/MetafileRecords.h"
+#include "tests/api/MetafileContentChecks.h"
 #include "tests/content/ImageFixtures.h"
 
 namespace vpltest {
@@ -102,19 +103,7 @@ inline std::string AfterScale(const std::string& Content) {
 }
 
 // True when every "q" of the content has its "Q" and no "Q" comes first.
-inline bool BalancedQ(std::string_view Content) {
-    int Depth = 0;
-    size_t At = 0;
-    while (At < Content.size()) {
-        size_t End = Content.find_first_of(" \n\r\t", At);
-        if (End == std::string_view::npos) End = Content.size();
-        const std::string_view Tok = Content.substr(At, End - At);
-        if (Tok == "q") ++Depth;
-        if (Tok == "Q" && --Depth < 0) return false;
-        At = End + 1;
-    }
-    return Depth == 0;
-}
+inline bool BalancedQ(std::string_view Content) { return mf::ContentBalanced(Content); }
 
 // ---- Text records ----
 
