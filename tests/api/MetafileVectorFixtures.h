@@ -336,7 +336,9 @@ inline void Put(TEmfWriter& W, const std::string& Rec) {
 // EMR_SETDIBITSTODEVICE, EMR_TRANSPARENTBLT, hatched and pattern brushes,
 // region and excluded clips undrawn; their references hold the pixels
 // those records make, computed here, as an alpha-blended 32-bit DIB, or
-// the shapes already clipped, or the hatch lines as lines.
+// the shapes already clipped, or the hatch lines as lines. The stretching
+// blts' references are computed too: LibreOffice smooths what it
+// stretches, which the PDF readers do not.
 inline const std::string kNoReference = "none";
 struct TEmfFixture {
     std::string Name;
@@ -390,12 +392,17 @@ inline std::vector<TEmfFixture> BltFixtures() {
     for (const char* Name : {"bitblt", "stretchblt", "maskblt", "plgblt", "setdibitstodevice",
                              "stretchdibits", "alphablend", "transparentblt"}) {
         const std::string N = Name;
-        const bool Computed = N == "maskblt" || N == "plgblt" || N == "setdibitstodevice" ||
-                              N == "transparentblt" || N == "alphablend";
+        const bool Computed = N != "bitblt";
         TEmfFixture Fixture{"blt-" + N, "", ""};
         for (int Pass = 0; Pass < (Computed ? 2 : 1); ++Pass) {
             const bool Ref = Pass == 1;
-            TEmfWriter W(4 * CW + 10, 2 * CH + 10);
+            // 480 × 192 pixels: a frame of whole points (360 × 144), so a
+            // logical unit is one pixel of the 96-DPI render and the
+            // bitmaps' edges fall on whole pixels, where readers that
+            // snap an image to pixels and readers that smooth its edges
+            // agree.
+            static_assert(4 * CW + 10 <= 480 && 2 * CH + 10 <= 192);
+            TEmfWriter W(480, 192);
             // A grey ground under every cell, so what the blt leaves shows.
             const uint32_t Ground = W.CreateBrush(false, 0xB0B0B0);
             W.Select(Ground);
@@ -453,11 +460,20 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     }), 255, true));
                 } else if (Ref && N == "alphablend") {
                     Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, D, 128, false));
-                } else if (Ref && N == "transparentblt") {
+                } else if (Ref && (N == "stretchblt" || N == "stretchdibits" || N == "transparentblt")) {
+                    // The second reader smooths a stretched bitmap, the PDF
+                    // readers take the nearest sample: the reference holds
+                    // the stretched pixels themselves, drawn one to one,
+                    // in the box the record asks for. EMR_STRETCHBLT
+                    // covers one more unit each way, from one unit right
+                    // and down.
+                    const int Grow = N == "stretchblt" ? 1 : 0;
+                    const int BX = X + Grow, BY = Y + Grow, BW = 2 * DW + Grow, BH = 2 * DH + Grow;
                     const uint32_t Key = Bits == 1 ? 0x000000 : Palette16(2);
-                    Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, PixelDib(DW, DH, [&](int U, int V) {
-                        const uint32_t C = DibColour(Bits, DW, U, V);
-                        return std::pair{C != Key, C};
+                    Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
+                        const uint32_t C = DibColour(Bits, DW, (2 * U + 1) * DW / (2 * BW),
+                                                     (2 * V + 1) * DH / (2 * BH));
+                        return std::pair{N != "transparentblt" || C != Key, C};
                     }), 255, true));
                 } else if (N == "bitblt") {
                     Put(W, BitBlt(X, Y, D));
