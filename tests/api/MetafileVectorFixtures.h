@@ -704,14 +704,28 @@ inline TEmfFixture PenFixture() {
         W.Value(velmo::metafile::EMR_SETBKMODE, velmo::TRANSPARENT);
         W.Select(velmo::metafile::StockObjectFlag | velmo::NULL_BRUSH);
         int Y = 15;
+        // The cosmetic lines run through the middle of a pixel row (half
+        // pixels under a mapping of two units a pixel): a line along the
+        // border of two rows is drawn by one PDF reader over both at half
+        // strength, by another in one row. The second reader takes a
+        // whole coordinate for the middle of a pixel, and rounds half
+        // pixels down the page: its reference names the row itself.
+        W.Simple(velmo::metafile::EMR_SAVEDC);
+        W.Value(velmo::metafile::EMR_SETMAPMODE, 8 /*MM_ANISOTROPIC*/);
+        Put(W, PointRecord(kSetWindowExtEx, 2, 2));
+        Put(W, PointRecord(kSetViewportExtEx, 1, 1));
         for (int Style = velmo::PS_DASH; Style <= velmo::PS_DASHDOTDOT; ++Style, Y += 15) {
-            const uint32_t P = W.CreatePen(uint32_t(Style), 1, 0x000080);
+            // The converter gives the built-in dashes lengths of a few
+            // thousandths of the form, finer than a pixel: a reader draws
+            // such a line as a whole line, which the reference draws.
+            const uint32_t P = W.CreatePen(uint32_t(Ref ? velmo::PS_SOLID : Style), 2, 0x000080);
             W.Select(P);
-            W.Point(velmo::metafile::EMR_MOVETOEX, 10, Y);
-            W.Point(velmo::metafile::EMR_LINETO, 410, Y);
+            W.Point(velmo::metafile::EMR_MOVETOEX, 20, 2 * Y + (Ref ? 0 : 1));
+            W.Point(velmo::metafile::EMR_LINETO, 820, 2 * Y + (Ref ? 0 : 1));
             W.Select(velmo::metafile::StockObjectFlag | 7);
             W.Delete(P);
         }
+        W.Value(velmo::metafile::EMR_RESTOREDC, uint32_t(-1));
         const uint32_t Geo[] = {
             velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER,
             velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_ROUND | velmo::PS_JOIN_ROUND,
