@@ -435,7 +435,8 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     const double Ax = SW, Ay = ShearX * SW;
                     const double Bx = P2.first - Q0x, By = SH;
                     const double Det = Ax * By - Ay * Bx;
-                    const int BX = X, BY = Y, BW = 2 * DW, BH = 2 * DH;
+                    // The box reaches past the cell by the rounding of the sides.
+                    const int BX = X, BY = Y, BW = 2 * DW + 4, BH = 2 * DH + 4;
                     Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
                         const double Px = BX + U + 0.5 - Q0x, Py = BY + V + 0.5 - Q0y;
                         const double S = (Px * By - Py * Bx) / Det, T = (Ax * Py - Ay * Px) / Det;
