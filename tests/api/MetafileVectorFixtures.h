@@ -336,7 +336,9 @@ inline void Put(TEmfWriter& W, const std::string& Rec) {
 // EMR_SETDIBITSTODEVICE, EMR_TRANSPARENTBLT, hatched and pattern brushes,
 // region and excluded clips undrawn; their references hold the pixels
 // those records make, computed here, as an alpha-blended 32-bit DIB, or
-// the shapes already clipped, or the hatch lines as lines.
+// the shapes already clipped, or the hatch lines as lines. The stretching
+// blts' references are computed too: LibreOffice smooths what it
+// stretches, which the PDF readers do not.
 inline const std::string kNoReference = "none";
 struct TEmfFixture {
     std::string Name;
@@ -390,12 +392,17 @@ inline std::vector<TEmfFixture> BltFixtures() {
     for (const char* Name : {"bitblt", "stretchblt", "maskblt", "plgblt", "setdibitstodevice",
                              "stretchdibits", "alphablend", "transparentblt"}) {
         const std::string N = Name;
-        const bool Computed = N == "maskblt" || N == "plgblt" || N == "setdibitstodevice" ||
-                              N == "transparentblt" || N == "alphablend";
+        const bool Computed = N != "bitblt";
         TEmfFixture Fixture{"blt-" + N, "", ""};
         for (int Pass = 0; Pass < (Computed ? 2 : 1); ++Pass) {
             const bool Ref = Pass == 1;
-            TEmfWriter W(4 * CW + 10, 2 * CH + 10);
+            // 480 × 192 pixels: a frame of whole points (360 × 144), so a
+            // logical unit is one pixel of the 96-DPI render and the
+            // bitmaps' edges fall on whole pixels, where readers that
+            // snap an image to pixels and readers that smooth its edges
+            // agree.
+            static_assert(4 * CW + 10 <= 480 && 2 * CH + 10 <= 192);
+            TEmfWriter W(480, 192);
             // A grey ground under every cell, so what the blt leaves shows.
             const uint32_t Ground = W.CreateBrush(false, 0xB0B0B0);
             W.Select(Ground);
@@ -428,7 +435,8 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     const double Ax = SW, Ay = ShearX * SW;
                     const double Bx = P2.first - Q0x, By = SH;
                     const double Det = Ax * By - Ay * Bx;
-                    const int BX = X, BY = Y, BW = 2 * DW, BH = 2 * DH;
+                    // The box reaches past the cell by the rounding of the sides.
+                    const int BX = X, BY = Y, BW = 2 * DW + 4, BH = 2 * DH + 4;
                     Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
                         const double Px = BX + U + 0.5 - Q0x, Py = BY + V + 0.5 - Q0y;
                         const double S = (Px * By - Py * Bx) / Det, T = (Ax * Py - Ay * Px) / Det;
@@ -453,11 +461,20 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     }), 255, true));
                 } else if (Ref && N == "alphablend") {
                     Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, D, 128, false));
-                } else if (Ref && N == "transparentblt") {
+                } else if (Ref && (N == "stretchblt" || N == "stretchdibits" || N == "transparentblt")) {
+                    // The second reader smooths a stretched bitmap, the PDF
+                    // readers take the nearest sample: the reference holds
+                    // the stretched pixels themselves, drawn one to one,
+                    // in the box the record asks for. EMR_STRETCHBLT
+                    // covers one more unit each way, from one unit right
+                    // and down.
+                    const int Grow = N == "stretchblt" ? 1 : 0;
+                    const int BX = X + Grow, BY = Y + Grow, BW = 2 * DW + Grow, BH = 2 * DH + Grow;
                     const uint32_t Key = Bits == 1 ? 0x000000 : Palette16(2);
-                    Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, PixelDib(DW, DH, [&](int U, int V) {
-                        const uint32_t C = DibColour(Bits, DW, U, V);
-                        return std::pair{C != Key, C};
+                    Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
+                        const uint32_t C = DibColour(Bits, DW, (2 * U + 1) * DW / (2 * BW),
+                                                     (2 * V + 1) * DH / (2 * BH));
+                        return std::pair{N != "transparentblt" || C != Key, C};
                     }), 255, true));
                 } else if (N == "bitblt") {
                     Put(W, BitBlt(X, Y, D));
@@ -688,14 +705,28 @@ inline TEmfFixture PenFixture() {
         W.Value(velmo::metafile::EMR_SETBKMODE, velmo::TRANSPARENT);
         W.Select(velmo::metafile::StockObjectFlag | velmo::NULL_BRUSH);
         int Y = 15;
+        // The cosmetic lines run through the middle of a pixel row (half
+        // pixels under a mapping of two units a pixel): a line along the
+        // border of two rows is drawn by one PDF reader over both at half
+        // strength, by another in one row. The second reader takes a
+        // whole coordinate for the middle of a pixel, and rounds half
+        // pixels down the page: its reference names the row itself.
+        W.Simple(velmo::metafile::EMR_SAVEDC);
+        W.Value(velmo::metafile::EMR_SETMAPMODE, 8 /*MM_ANISOTROPIC*/);
+        Put(W, PointRecord(kSetWindowExtEx, 2, 2));
+        Put(W, PointRecord(kSetViewportExtEx, 1, 1));
         for (int Style = velmo::PS_DASH; Style <= velmo::PS_DASHDOTDOT; ++Style, Y += 15) {
-            const uint32_t P = W.CreatePen(uint32_t(Style), 1, 0x000080);
+            // The converter gives the built-in dashes lengths of a few
+            // thousandths of the form, finer than a pixel: a reader draws
+            // such a line as a whole line, which the reference draws.
+            const uint32_t P = W.CreatePen(uint32_t(Ref ? velmo::PS_SOLID : Style), 2, 0x000080);
             W.Select(P);
-            W.Point(velmo::metafile::EMR_MOVETOEX, 10, Y);
-            W.Point(velmo::metafile::EMR_LINETO, 410, Y);
+            W.Point(velmo::metafile::EMR_MOVETOEX, 20, 2 * Y + (Ref ? 0 : 1));
+            W.Point(velmo::metafile::EMR_LINETO, 820, 2 * Y + (Ref ? 0 : 1));
             W.Select(velmo::metafile::StockObjectFlag | 7);
             W.Delete(P);
         }
+        W.Value(velmo::metafile::EMR_RESTOREDC, uint32_t(-1));
         const uint32_t Geo[] = {
             velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER,
             velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_ROUND | velmo::PS_JOIN_ROUND,

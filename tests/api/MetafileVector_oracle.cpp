@@ -221,22 +221,27 @@ TEST(oracle, metafile_vector) {
         }
     }
 
-    // zint's symbols; the linear ones carry their text.
+    // zint's symbols; the linear ones carry their text. zint's unit is
+    // 0.3 mm and a module two units times the scale: at 7.5 a module is
+    // 17.0 pixels of the reference device, so the modules' edges fall on
+    // whole pixels, where a reader that snaps rectangles to pixels and one
+    // that smooths their edges draw the same.
     const bool HaveZint = vpltest::RunCommand({"sh", "-c", "command -v zint"}, 10).exitCode == 0;
     if (HaveZint) {
         struct TSymbol {
             const char* Name;
             const char* Type;
             const char* Data;
-                bool Text;
+            const char* Scale;
+            bool Text;
         };
-        for (const TSymbol& S : {TSymbol{"qr", "58", "Metafile pictures become page content", false},
-                                 TSymbol{"datamatrix", "71", "EMF 0123456789", false},
-                                 TSymbol{"code128", "20", "VELMO-46", true},
-                                 TSymbol{"ean13", "13", "501234567890", true}}) {
+        for (const TSymbol& S : {TSymbol{"qr", "58", "Metafile pictures become page content", "7.5", false},
+                                 TSymbol{"datamatrix", "71", "EMF 0123456789", "7.5", false},
+                                 TSymbol{"code128", "20", "VELMO-46", "3", true},
+                                 TSymbol{"ean13", "13", "501234567890", "3", true}}) {
             const fs::path File = Dir.path() / (std::string("zint-") + S.Name + ".emf");
-            const auto R = vpltest::RunCommand({"zint", "-b", S.Type, "--scale=3", "--filetype=EMF", "-d",
-                                                S.Data, "-o", File.string()});
+            const auto R = vpltest::RunCommand({"zint", "-b", S.Type, std::string("--scale=") + S.Scale,
+                                                "--filetype=EMF", "-d", S.Data, "-o", File.string()});
             ASSERT_EQ(R.exitCode, 0) << S.Name << ": " << R.err;
             Fixtures.push_back({File.stem().string(), File, S.Text});
         }
