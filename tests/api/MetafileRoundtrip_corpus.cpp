@@ -36,6 +36,9 @@ namespace {
 constexpr double kRoundtripTimeout = 90;
 constexpr int kJudgeDPI = 72;
 constexpr double kWriteDPI = 150;
+// The page box the writers draw: the crop box, as the peers and the
+// library's own default do.
+constexpr int32_t kCropBox = 2;
 
 struct TFormat {
     const char* Name;
@@ -79,7 +82,7 @@ int RoundTrip(const fs::path& File, const fs::path& Dir, std::string& Report) {
     for (const TFormat& F : kFormats) {
         TMemoryStream Out;
         std::string Error;
-        if (!Doc.PageTree()->RenderPageToStream(kWriteDPI, 1, F.Options, 0, nullptr, Out, Error, 1,
+        if (!Doc.PageTree()->RenderPageToStream(kWriteDPI, 1, F.Options, 0, nullptr, Out, Error, kCropBox,
                                                 Doc.GetViewOCGList())) {
             Report += std::string(F.Ext) + ":unwritten " + vpltest::OneLine(Error, 120) + "\n";
             continue;
