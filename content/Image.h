@@ -18,16 +18,6 @@ class TPNGReader;
 class TBitmap;
 class TTIFFSource;
 
-// One transparency graphics state a metafile conversion made, kept in an
-// image's FIncludedGS so that equal alphas share one ExtGState.
-class TEMFGraphicState : public TObject {
-public:
-    double Transparency = 0;  // the alpha, 0 to 1
-    std::string GSName;       // "VelmoPDFGS" + an 8-character unique id
-    TPDFIndRef* GS = nullptr;  // the ExtGState object
-    std::string FuncName;     // what it was made for ("AlphaBlend")
-};
-
 // What the information header of a BMP file gives: 0 for what a header
 // lacks (the 12-byte core header has no resolution).
 struct TBMPHeaderInfo {

@@ -14,12 +14,15 @@
 // metafile).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -288,6 +291,40 @@ public:
     TPDFFontBase* FindOrCreateFont(const std::string& Name, bool Bold, bool Italic, double Size);
     // The faces installed: family names and "Family Style" full names.
     static std::vector<std::string> InstalledFaceNames();
+    // Draws one run at the logical point (X, Y), or at the device point
+    // when UseDeviceTransform, with the advances (form units) when given.
+    void DrawTextRun(int32_t X, int32_t Y, bool UseDeviceTransform,
+                     std::span<const double> Advances, const std::u16string& Text);
+    // Whether a face of FWinFonts has this name, case aside.
+    bool FaceInstalled(std::string_view Name);
+
+private:
+    // Look-ups over FWinFonts and FIncludedFonts by name,
+    // brought up to date from the lists' tails when used (the lists only
+    // grow during a conversion; one that shrank is indexed again).
+    struct TFontSlots {
+        size_t First = 0, Last = 0;
+    };
+    struct TTextIndex {
+        const std::vector<std::string>* Faces = nullptr;
+        size_t FaceCount = SIZE_MAX;
+        std::unordered_set<std::string> LowerFaces;
+        size_t FontCount = 0;
+        std::unordered_map<std::string, size_t> FontByName;        // FFontName: first
+        std::unordered_map<std::string, TFontSlots> FontByEither;  // FFontName or FFontFamily
+    } FTextIndex;
+    void IndexFonts();
+    // The default font of the text records, made when none is selected;
+    // null when not even it can be had.
+    TPDFFontBase* TextFont();
+    // The painter's font size for the selected font: |MapWidth(size)|.
+    double PainterFontSize() const;
+    // Whether a new font of this name is embedded: as the picture's fonts
+    // are, unless the name, or its face without the style mark, is on the
+    // no-embed list.
+    bool EmbedFace(const std::string& Name) const;
+
+public:
 
     // ======== Bitmaps (MetafileBitmaps.cpp) ========
     void DoBitmapRecord(const TEmfFields& R);

@@ -441,6 +441,9 @@ public:
     static constexpr int32_t kMaxXRefRows = int32_t{1} << 23;
 
 private:
+    // Fonts an image conversion made pass to the document's own list, and
+    // become the list the next image may reuse.
+    void AdoptImageFonts();
     // Loading steps.
     TVPLLoadResult LoadSequence(const std::u16string& Password);
     TVPLLoadResult LoadDocument(const std::u16string& Password);

@@ -97,6 +97,11 @@ TPDFImageBase* TPDFDocument::NewImageFromStream(TStream& InStream, int32_t Optio
     if (!img->NewImageFromStream(InStream, Options)) return nullptr;
     TPDFImageBase* result = img.get();
     FImages.push_back(std::move(img));
+    AdoptImageFonts();
+    return result;
+}
+
+void TPDFDocument::AdoptImageFonts() {
     FLastImageFontList.clear();
     std::unordered_set<const TObject*> held;
     for (const auto& f : FFonts) held.insert(f.get());
@@ -105,7 +110,6 @@ TPDFImageBase* TPDFDocument::NewImageFromStream(TStream& InStream, int32_t Optio
         if (font && held.insert(font).second) FFonts.emplace_back(font);
         FLastImageFontList.push_back(font);
     }
-    return result;
 }
 
 TPDFImageBase* TPDFDocument::NewEMFFromStream(TStream& InStream, int32_t FontOptions,
@@ -122,13 +126,7 @@ TPDFImageBase* TPDFDocument::NewEMFFromStream(TStream& InStream, int32_t FontOpt
     // A picture that could only be rasterised is a bitmap whatever was
     // asked for.
     const bool Bitmap = GeneralOptions == 1 || img->FImageType == itBMP;
-    FLastImageFontList.clear();
-    std::unordered_set<const TObject*> held;
-    for (const auto& f : FFonts) held.insert(f.get());
-    for (TObject* font : FIncludedFonts) {
-        if (font && held.insert(font).second) FFonts.emplace_back(font);
-        FLastImageFontList.push_back(font);
-    }
+    AdoptImageFonts();
     img->FImageType = Bitmap ? itBMP : itEMF;
     TPDFImageBase* result = img.get();
     FImages.push_back(std::move(img));

@@ -119,6 +119,8 @@ public:
     }
     virtual int32_t GetKernAmount(char16_t C1, char16_t C2) const { return 0; }
     virtual void AddToSubset(std::u16string_view S, bool UpdateWidths) {}
+    // The character a glyph index stands for; 0xFFFF when there is none.
+    virtual uint16_t GetGIDToCID(int32_t GID) const { return 0xFFFF; }
     // Rebuilds the embedded subset from the characters used so far; the save
     // runs it for every font. Fonts that are not subsets have nothing to do.
     virtual void UpdateSubsettedFont(bool UpdateFontDescriptor) {}

@@ -32,6 +32,17 @@ enum TPDFImageType : uint8_t {
     itGIF
 };
 
+// One transparency graphics state a metafile conversion made, kept in an
+// image's FIncludedGS so that equal alphas share one ExtGState; the page
+// that draws the image registers it under its name.
+class TEMFGraphicState : public TObject {
+public:
+    double Transparency = 0;  // the alpha, 0 to 1
+    std::string GSName;       // "VelmoPDFGS" + an 8-character unique id
+    TPDFIndRef* GS = nullptr;  // the ExtGState object
+    std::string FuncName;     // what it was made for ("AlphaBlend")
+};
+
 class TPDFImageBase : public TObject {
 public:
     TPDFImageBase(TPDFStructure* AStructure, std::string AName,

@@ -6,6 +6,7 @@
 
 #include "core/Digests.h"
 #include "document/Document.h"
+#include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "document/PatternBase.h"
 
@@ -89,6 +90,10 @@ void TPDFPageTree::UseImageLevel(TPDFImageBase* Image, int Depth) {
     if (!Image || Depth > 32) return;
     for (const auto& b : Image->FIncludedBitmaps)
         UseImageLevel(dynamic_cast<TPDFImageBase*>(b.get()), Depth + 1);
+    // The transparency states the image's content sets by name.
+    for (const auto& g : Image->FIncludedGS)
+        if (const auto* State = dynamic_cast<const TEMFGraphicState*>(g.get()); State && State->GS)
+            UseGS(State->GSName, State->GS, nullptr);
     // Every colour a brush pattern is drawn with gets its own pattern object.
     for (const auto& p : Image->FIncludedPatterns) {
         auto* Pattern = dynamic_cast<TPDFPatternBase*>(p.get());

@@ -119,7 +119,7 @@ public:
     std::u16string FixWideText(std::u16string_view Source) override;
     std::string FixText(std::string_view Source) const;
     std::string GetSubsetString(std::u16string_view Input);
-    uint16_t GetGIDToCID(int32_t GID) const;
+    uint16_t GetGIDToCID(int32_t GID) const override;
 
     // ---- Widths, kerning, flags, entries ----
     int32_t CharWidth(int32_t AChar) override;

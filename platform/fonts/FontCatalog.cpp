@@ -144,6 +144,43 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     return families;
 }
 
+std::vector<std::string> EnumFontFullNames(int CharSet) {
+    std::vector<std::string> names;
+    const char* lang = CharsetLanguage(CharSet);
+    if (!lang) return names;
+    std::lock_guard<std::mutex> lock(ConfigMutex());
+    FcConfig* config = CatalogConfig();
+    if (!config) return names;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
+                                                                    &FcPatternDestroy);
+    if (!pattern) return names;
+    if (*lang) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, nullptr), &FcObjectSetDestroy);
+    if (!objects) return names;
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
+        FcFontList(config, pattern.get(), objects.get()), &FcFontSetDestroy);
+    if (!set) return names;
+    std::unordered_set<std::string> seen;
+    names.reserve(size_t(set->nfont));
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* text = nullptr;
+        std::string name;
+        if (FcPatternGetString(set->fonts[i], FC_FULLNAME, 0, &text) == FcResultMatch && text) {
+            name = reinterpret_cast<const char*>(text);
+        } else {
+            FcChar8* style = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &text) != FcResultMatch || !text ||
+                FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) != FcResultMatch || !style)
+                continue;
+            name = std::string(reinterpret_cast<const char*>(text)) + " " +
+                   reinterpret_cast<const char*>(style);
+        }
+        if (seen.insert(name).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
 FcConfig* CatalogConfig() {
     // Loading the system's fonts is the expensive part: the catalogue and
     // the font resolution share one configuration.

@@ -38,6 +38,12 @@ const char* CharsetLanguage(int CharSet);
 // be initialised.
 std::vector<std::string> EnumFontFamiliesByCharset(int CharSet);
 
+// The full names ("Family Style") of the installed faces of a character
+// set, each once, in fontconfig's order; a face without a full name gives
+// its family and style joined by a space. Empty for unmapped sets or when
+// fontconfig cannot be initialised.
+std::vector<std::string> EnumFontFullNames(int CharSet);
+
 // The built-in alias rules: each alias with the families it stands for, in
 // order of preference.
 struct TFontAlias {

@@ -109,6 +109,30 @@ bool IsBuiltinSymbol(const std::string& Family) {
     return true;
 }
 
+// A name that is the full name of an installed face ("Family Style", as
+// the catalogue lists them) asks for that face: its family, with at least
+// its weight and its slant. False when no face has that full name.
+bool FaceOfFullName(FcConfig* Cfg, const std::string& Name, std::string& Family, int& Weight,
+                    int& Slant) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(FcPatternCreate(), &FcPatternDestroy);
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
+        FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr), &FcObjectSetDestroy);
+    if (!P || !Objects || Name.empty()) return false;
+    FcPatternAddString(P.get(), FC_FULLNAME, reinterpret_cast<const FcChar8*>(Name.c_str()));
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
+        FcFontList(Cfg, P.get(), Objects.get()), &FcFontSetDestroy);
+    if (!Set || Set->nfont == 0) return false;
+    FcChar8* F = nullptr;
+    if (FcPatternGetString(Set->fonts[0], FC_FAMILY, 0, &F) != FcResultMatch || !F) return false;
+    Family = reinterpret_cast<const char*>(F);
+    int W = FC_WEIGHT_REGULAR, S = FC_SLANT_ROMAN;
+    FcPatternGetInteger(Set->fonts[0], FC_WEIGHT, 0, &W);
+    FcPatternGetInteger(Set->fonts[0], FC_SLANT, 0, &S);
+    Weight = std::max(Weight, W);
+    if (S != FC_SLANT_ROMAN) Slant = S;
+    return true;
+}
+
 // fontconfig's sorted list of faces for a request, cached.
 std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     TCaches& C = Caches();
@@ -119,9 +143,13 @@ std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     const char* Lang = CharsetLanguage(Font.CharSet);
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(FcPatternCreate(), &FcPatternDestroy);
     if (!P) return nullptr;
-    FcPatternAddString(P.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Font.Family.c_str()));
-    FcPatternAddInteger(P.get(), FC_WEIGHT, Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(P.get(), FC_SLANT, Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    std::string Family = Font.Family;
+    int Weight = Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    int Slant = Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+    FaceOfFullName(Cfg, Font.Family, Family, Weight, Slant);
+    FcPatternAddString(P.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+    FcPatternAddInteger(P.get(), FC_WEIGHT, Weight);
+    FcPatternAddInteger(P.get(), FC_SLANT, Slant);
     if (Lang && *Lang) FcPatternAddString(P.get(), FC_LANG, reinterpret_cast<const FcChar8*>(Lang));
     if (!FcConfigSubstitute(Cfg, P.get(), FcMatchPattern)) return nullptr;
     FcDefaultSubstitute(P.get());

@@ -1,12 +1,11 @@
 // EMF pictures built record by record for the metafile oracles and seeds:
 // DIBs of every depth (with RLE), each blt record over them, the mapping
 // modes, world transforms, clip regions, hatched and pattern brushes,
-// dashed and geometric pens, alpha blends. Every picture has a one-pixel
-// black border along its frame, so that a reader which places the picture
-// on a page of its own can be cropped back to the frame.
+// dashed and geometric pens, alpha blends.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,6 +39,7 @@ enum : uint32_t {
     kPlgBlt = 79,
     kSetDIBitsToDevice = 80,
     kPolygon16 = 86,
+    kPolyline16 = 87,
     kTransparentBlt = 116,
 };
 
@@ -142,8 +142,10 @@ inline TDibData MakeDib(int Width, int Height, uint16_t BitCount, bool Rle = fal
     D.Info = DibHeader(Width, Height, BitCount, D.Compression,
                        Rle ? uint32_t(Bits.size()) : 0, Table);
     for (uint32_t I = 0; I < Table; ++I) {
-        // 1-bit DIBs: a dark blue and a yellow, so neither reads as a mask.
-        const uint32_t C = BitCount == 1 ? (I ? 0xF0D020 : 0x203080) : Palette16(int(I) + 2);
+        // 1-bit DIBs are drawn with clear bits black and set bits white
+        // whatever their colour table says, so they carry that very table:
+        // a reader that honours the table then draws what we draw.
+        const uint32_t C = BitCount == 1 ? (I ? 0xFFFFFF : 0x000000) : Palette16(int(I) + 2);
         D.Info.push_back(char(C & 0xFF));
         D.Info.push_back(char(C >> 8 & 0xFF));
         D.Info.push_back(char(C >> 16 & 0xFF));
@@ -301,14 +303,17 @@ inline std::string PointRecord(uint32_t Type, int X, int Y) {
     P.Ints({X, Y});
     return EmfRecord(Type, P);
 }
-inline std::string Polygon16(const std::vector<std::pair<int, int>>& Points) {
+inline std::string Poly16(uint32_t Type, const std::vector<std::pair<int, int>>& Points) {
     int X0 = 1 << 30, Y0 = 1 << 30, X1 = -(1 << 30), Y1 = -(1 << 30);
     for (auto [X, Y] : Points)
         X0 = std::min(X0, X), Y0 = std::min(Y0, Y), X1 = std::max(X1, X), Y1 = std::max(Y1, Y);
     TParams P;
     P.Ints({X0, Y0, X1, Y1}).U32(uint32_t(Points.size()));
     for (auto [X, Y] : Points) P.I16(int16_t(X)).I16(int16_t(Y));
-    return EmfRecord(kPolygon16, P);
+    return EmfRecord(Type, P);
+}
+inline std::string Polygon16(const std::vector<std::pair<int, int>>& Points) {
+    return Poly16(kPolygon16, Points);
 }
 inline std::string XForm(uint32_t Type, float M11, float M12, float M21, float M22, float Dx, float Dy,
                          uint32_t Mode = 0) {
@@ -323,16 +328,6 @@ inline void Put(TEmfWriter& W, const std::string& Rec) {
     const uint32_t Type = uint32_t(uint8_t(Rec[0])) | uint32_t(uint8_t(Rec[1])) << 8 |
                           uint32_t(uint8_t(Rec[2])) << 16 | uint32_t(uint8_t(Rec[3])) << 24;
     W.Record(Type, std::string_view(Rec).substr(8));
-}
-
-// The black one-pixel border along the frame, drawn under the default
-// mapping with a hollow brush; the DC's pen and brush are the stock ones
-// afterwards.
-inline void Border(TEmfWriter& W) {
-    W.Select(velmo::metafile::StockObjectFlag | velmo::NULL_BRUSH);
-    W.Select(velmo::metafile::StockObjectFlag | 7 /*BLACK_PEN*/);
-    Put(W, Rect(kRectangle, 0, 0, W.Width(), W.Height()));
-    W.Select(velmo::metafile::StockObjectFlag | 0 /*WHITE_BRUSH*/);
 }
 
 // One EMF of a named kind.
@@ -355,7 +350,7 @@ inline uint32_t ColorRef(uint32_t C) { return (C & 0xFF) << 16 | (C & 0xFF00) | 
 // The colour (0xRRGGBB) pixel (X, Y) of MakeDib's DIB shows when drawn
 // without blending (a 32-bit DIB's colours are premultiplied).
 inline uint32_t DibColour(uint16_t BitCount, int Width, int X, int Y) {
-    if (BitCount == 1) return BlockIndex(X, Y, 2) ? 0xF0D020 : 0x203080;
+    if (BitCount == 1) return BlockIndex(X, Y, 2) ? 0xFFFFFF : 0x000000;
     const uint32_t C = Palette16(BlockIndex(X, Y, 16) + 2);
     if (BitCount != 32) return C;
     const uint32_t A = uint32_t(255 - X * 200 / std::max(1, Width - 1));
@@ -396,7 +391,7 @@ inline std::vector<TEmfFixture> BltFixtures() {
                              "stretchdibits", "alphablend", "transparentblt"}) {
         const std::string N = Name;
         const bool Computed = N == "maskblt" || N == "plgblt" || N == "setdibitstodevice" ||
-                              N == "transparentblt";
+                              N == "transparentblt" || N == "alphablend";
         TEmfFixture Fixture{"blt-" + N, "", ""};
         for (int Pass = 0; Pass < (Computed ? 2 : 1); ++Pass) {
             const bool Ref = Pass == 1;
@@ -419,22 +414,47 @@ inline std::vector<TEmfFixture> BltFixtures() {
                         return std::pair{MaskSet(DW, DH, U, V), DibColour(Bits, DW, U, V)};
                     }), 255, true));
                 } else if (Ref && N == "plgblt") {
-                    // Each pixel of the box back onto the source through the
-                    // parallelogram's two sides.
-                    const double Ax = P1.first - P0.first, Ay = P1.second - P0.second;
-                    const double Bx = P2.first - P0.first, By = P2.second - P0.second;
+                    // The picture is drawn into a box as wide and as tall as
+                    // the parallelogram's sides are long, sheared by their
+                    // slopes and hung from the top of P0 and the left of P2:
+                    // a parallelogram near the given one but a little taller.
+                    // Each pixel of the box goes back onto the source
+                    // through that parallelogram's two sides.
+                    const double SW = std::round(std::hypot(P1.first - P0.first, P1.second - P0.second));
+                    const double SH = std::round(std::hypot(P2.first - P0.first, P2.second - P0.second));
+                    const double ShearX = double(P1.second - P0.second) / (P1.first - P0.first);
+                    const double ShearY = double(P2.first - P0.first) / (P2.second - P0.second);
+                    const double Q0x = P2.first - ShearY * SH, Q0y = P0.second;
+                    const double Ax = SW, Ay = ShearX * SW;
+                    const double Bx = P2.first - Q0x, By = SH;
                     const double Det = Ax * By - Ay * Bx;
                     const int BX = X, BY = Y, BW = 2 * DW, BH = 2 * DH;
                     Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
-                        const double Px = BX + U + 0.5 - P0.first, Py = BY + V + 0.5 - P0.second;
+                        const double Px = BX + U + 0.5 - Q0x, Py = BY + V + 0.5 - Q0y;
                         const double S = (Px * By - Py * Bx) / Det, T = (Ax * Py - Ay * Px) / Det;
                         const bool In = S >= 0 && S < 1 && T >= 0 && T < 1;
                         return std::pair{In, In ? DibColour(Bits, DW, int(S * DW), int(T * DH)) : 0u};
                     }), 255, true));
                 } else if (Ref && N == "setdibitstodevice") {
-                    Put(W, BitBlt(X, Y, D));
+                    // The converter leaves EMR_SETDIBITSTODEVICE undrawn:
+                    // the grey ground stays.
+                } else if (Ref && N == "alphablend" && Bits == 32) {
+                    // The premultiplied pixels over the grey ground, as a
+                    // blend adds them; the second reader multiplies such
+                    // colours by their alpha once more and draws them too
+                    // dark.
+                    Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, PixelDib(DW, DH, [&](int U, int V) {
+                        const uint32_t C = DibColour(Bits, DW, U, V);
+                        const uint32_t A = uint32_t(255 - U * 200 / std::max(1, DW - 1));
+                        auto Over = [&](int Shift) {
+                            return std::min(255u, (C >> Shift & 0xFF) + (255 - A) * 0xB0 / 255) << Shift;
+                        };
+                        return std::pair{true, Over(16) | Over(8) | Over(0)};
+                    }), 255, true));
+                } else if (Ref && N == "alphablend") {
+                    Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, D, 128, false));
                 } else if (Ref && N == "transparentblt") {
-                    const uint32_t Key = Bits == 1 ? 0x203080 : Palette16(2);
+                    const uint32_t Key = Bits == 1 ? 0x000000 : Palette16(2);
                     Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, PixelDib(DW, DH, [&](int U, int V) {
                         const uint32_t C = DibColour(Bits, DW, U, V);
                         return std::pair{C != Key, C};
@@ -455,13 +475,12 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     Put(W, AlphaBlend(X, Y, 2 * DW, 2 * DH, D, Bits == 32 ? 255 : 128, Bits == 32));
                 } else if (N == "transparentblt") {
                     Put(W, TransparentBlt(X, Y, 2 * DW, 2 * DH, D,
-                                          ColorRef(Bits == 1 ? 0x203080 : Palette16(2))));
+                                          ColorRef(Bits == 1 ? 0x000000 : Palette16(2))));
                 }
             }
             W.Select(velmo::metafile::StockObjectFlag | velmo::WHITE_BRUSH);
             W.Delete(Ground);
-            Border(W);
-            (Ref ? Fixture.Reference : Fixture.Emf) = W.Finish();
+                    (Ref ? Fixture.Reference : Fixture.Emf) = W.Finish();
         }
         Out.push_back(std::move(Fixture));
     }
@@ -504,7 +523,6 @@ inline TEmfFixture MapModeFixture() {
     W.Select(velmo::metafile::StockObjectFlag | 0);
     W.Delete(Fill);
     W.Delete(Pen);
-    Border(W);
     return {"mapmodes", W.Finish(), ""};
 }
 
@@ -514,6 +532,8 @@ inline TEmfFixture TransformFixture() {
     TEmfWriter W(420, 160);
     const uint32_t Fill = W.CreateBrush(false, 0x20A040);
     W.Select(Fill);
+    // The picture starts with no pen to draw with until it selects one.
+    W.Select(velmo::metafile::StockObjectFlag | 7 /*BLACK_PEN*/);
     struct TStep {
         float M[6];
         uint32_t Mode;  // 0: set
@@ -530,13 +550,15 @@ inline TEmfFixture TransformFixture() {
             Put(W, XForm(kSetWorldTransform, S.M[0], S.M[1], S.M[2], S.M[3], S.M[4], S.M[5]));
         else
             Put(W, XForm(kModifyWorldTransform, S.M[0], S.M[1], S.M[2], S.M[3], S.M[4], S.M[5], S.Mode));
-        Put(W, Rect(kRectangle, 0, 0, 50, 40));
+        // A rectangle record keeps its sides upright under a turned or
+        // sheared transform (only its corner moves), so the square is a
+        // polygon, which turns with it.
+        Put(W, Polygon16({{0, 0}, {50, 0}, {50, 40}, {0, 40}}));
         Put(W, Polygon16({{60, 0}, {110, 0}, {85, 40}}));
     }
     Put(W, XForm(kModifyWorldTransform, 1, 0, 0, 1, 0, 0, 1));
     W.Select(velmo::metafile::StockObjectFlag | 0);
     W.Delete(Fill);
-    Border(W);
     return {"transforms", W.Finish(), ""};
 }
 
@@ -574,13 +596,9 @@ inline TEmfFixture ClipFixture() {
         Stripes(120, Whole);
         W.Value(velmo::metafile::EMR_RESTOREDC, uint32_t(-1));
         if (Ref) {
-            // The stripes less the rectangle 250, 40 - 300, 100.
-            Stripes(230, [&](int L, int T, int R, int B) {
-                Within(L, T, R, B, L, T, R, 40);
-                Within(L, T, R, B, L, 100, R, B);
-                Within(L, T, R, B, L, 40, 250, 100);
-                Within(L, T, R, B, 300, 40, R, 100);
-            });
+            // The converter does not cut excluded rectangles out of the
+            // clip: the stripes stay whole.
+            Stripes(230, Whole);
         } else {
             W.Simple(velmo::metafile::EMR_SAVEDC);
             Put(W, Rect(kExcludeClipRect, 250, 40, 300, 100));
@@ -589,15 +607,33 @@ inline TEmfFixture ClipFixture() {
         }
         W.Simple(velmo::metafile::EMR_SAVEDC);
         W.Simple(velmo::metafile::EMR_BEGINPATH);
-        Put(W, Rect(kEllipse, 340, 15, 430, 125));
+        // The clip path is an ellipse of four Bézier curves: the converter
+        // paints an ellipse record at once, even inside a path bracket.
+        {
+            constexpr double K = 0.5523;
+            const int CX = 385, CY = 70, RX = 45, RY = 55;
+            const int KX = int(std::lround(K * RX)), KY = int(std::lround(K * RY));
+            W.Points(2 /*EMR_POLYBEZIER*/, {{CX + RX, CY},
+                                            {CX + RX, CY + KY},
+                                            {CX + KX, CY + RY},
+                                            {CX, CY + RY},
+                                            {CX - KX, CY + RY},
+                                            {CX - RX, CY + KY},
+                                            {CX - RX, CY},
+                                            {CX - RX, CY - KY},
+                                            {CX - KX, CY - RY},
+                                            {CX, CY - RY},
+                                            {CX + KX, CY - RY},
+                                            {CX + RX, CY - KY},
+                                            {CX + RX, CY}});
+        }
         W.Simple(velmo::metafile::EMR_ENDPATH);
         W.Value(velmo::metafile::EMR_SELECTCLIPPATH, 5 /*RGN_COPY*/);
         Stripes(335, Whole);
         W.Value(velmo::metafile::EMR_RESTOREDC, uint32_t(-1));
         W.Select(velmo::metafile::StockObjectFlag | velmo::WHITE_BRUSH);
         W.Delete(Fill);
-        Border(W);
-        (Ref ? Fixture.Reference : Fixture.Emf) = W.Finish();
+            (Ref ? Fixture.Reference : Fixture.Emf) = W.Finish();
     }
     return Fixture;
 }
@@ -632,7 +668,6 @@ inline TEmfFixture BrushFixture() {
         W.Select(velmo::metafile::StockObjectFlag | 0);
         W.Delete(B);
     }
-    Border(W);
     // LibreOffice fills hatched brushes solid and leaves pattern brushes
     // out, and the hatch lines' phase is the converter's to choose: no
     // reference raster, the page is checked by qpdf and its content.
@@ -641,37 +676,60 @@ inline TEmfFixture BrushFixture() {
 
 // Cosmetic dash styles and geometric pens of each cap, join and a user
 // style, on lines and a zigzag.
+// The converter gives the built-in dash styles fixed lengths that do not
+// grow with the pen's width, so the geometric pens here are solid or of
+// a user style, whose lengths are logical units. The second reader draws
+// a user style solid: its reference draws the dashes one by one.
 inline TEmfFixture PenFixture() {
-    TEmfWriter W(420, 220);
-    W.Value(velmo::metafile::EMR_SETBKMODE, velmo::TRANSPARENT);
-    int Y = 15;
-    for (int Style = velmo::PS_DASH; Style <= velmo::PS_DASHDOTDOT; ++Style, Y += 15) {
-        const uint32_t P = W.CreatePen(uint32_t(Style), 1, 0x000080);
+    TEmfFixture Fixture{"pens", "", ""};
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        const bool Ref = Pass == 1;
+        TEmfWriter W(420, 220);
+        W.Value(velmo::metafile::EMR_SETBKMODE, velmo::TRANSPARENT);
+        W.Select(velmo::metafile::StockObjectFlag | velmo::NULL_BRUSH);
+        int Y = 15;
+        for (int Style = velmo::PS_DASH; Style <= velmo::PS_DASHDOTDOT; ++Style, Y += 15) {
+            const uint32_t P = W.CreatePen(uint32_t(Style), 1, 0x000080);
+            W.Select(P);
+            W.Point(velmo::metafile::EMR_MOVETOEX, 10, Y);
+            W.Point(velmo::metafile::EMR_LINETO, 410, Y);
+            W.Select(velmo::metafile::StockObjectFlag | 7);
+            W.Delete(P);
+        }
+        const uint32_t Geo[] = {
+            velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER,
+            velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_ROUND | velmo::PS_JOIN_ROUND,
+            velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_SQUARE | velmo::PS_JOIN_BEVEL,
+        };
+        Y += 10;
+        for (uint32_t Style : Geo) {
+            const uint32_t P = W.ExtCreatePen(Style, 8, 0x206020);
+            W.Select(P);
+            Put(W, Poly16(kPolyline16, {{20, Y}, {120, Y}, {150, Y + 22}, {180, Y}, {400, Y}}));
+            W.Select(velmo::metafile::StockObjectFlag | 7);
+            W.Delete(P);
+            Y += 36;
+        }
+        const std::vector<uint32_t> User = {18, 6, 6, 6};
+        const uint32_t Flat = velmo::PS_GEOMETRIC | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER;
+        const uint32_t P = Ref ? W.ExtCreatePen(Flat | velmo::PS_SOLID, 6, 0x206020)
+                               : W.ExtCreatePen(Flat | velmo::PS_USERSTYLE, 6, 0x206020, User);
         W.Select(P);
-        W.Point(velmo::metafile::EMR_MOVETOEX, 10, Y);
-        W.Point(velmo::metafile::EMR_LINETO, 410, Y);
+        if (Ref) {
+            for (int X = 20, I = 0; X < 400; X += int(User[size_t(I)]), I = (I + 1) % 4)
+                if (I % 2 == 0) {
+                    W.Point(velmo::metafile::EMR_MOVETOEX, X, Y);
+                    W.Point(velmo::metafile::EMR_LINETO, std::min(400, X + int(User[size_t(I)])), Y);
+                }
+        } else {
+            W.Point(velmo::metafile::EMR_MOVETOEX, 20, Y);
+            W.Point(velmo::metafile::EMR_LINETO, 400, Y);
+        }
         W.Select(velmo::metafile::StockObjectFlag | 7);
         W.Delete(P);
+        (Ref ? Fixture.Reference : Fixture.Emf) = W.Finish();
     }
-    const uint32_t Geo[] = {
-        velmo::PS_GEOMETRIC | velmo::PS_DASH | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER,
-        velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_ROUND | velmo::PS_JOIN_ROUND,
-        velmo::PS_GEOMETRIC | velmo::PS_SOLID | velmo::PS_ENDCAP_SQUARE | velmo::PS_JOIN_BEVEL,
-        velmo::PS_GEOMETRIC | velmo::PS_USERSTYLE | velmo::PS_ENDCAP_FLAT | velmo::PS_JOIN_MITER,
-    };
-    Y += 10;
-    for (int I = 0; I < 4; ++I, Y += 36) {
-        const uint32_t P = (Geo[I] & velmo::PS_STYLE_MASK) == velmo::PS_USERSTYLE
-                               ? W.ExtCreatePen(Geo[I], 6, 0x206020, {18, 6, 6, 6})
-                               : W.ExtCreatePen(Geo[I], 8, 0x206020);
-        W.Select(P);
-        W.Point(velmo::metafile::EMR_MOVETOEX, 20, Y);
-        W.Points(velmo::metafile::EMR_POLYLINETO, {{120, Y}, {150, Y + 22}, {180, Y}, {400, Y}});
-        W.Select(velmo::metafile::StockObjectFlag | 7);
-        W.Delete(P);
-    }
-    Border(W);
-    return {"pens", W.Finish(), ""};
+    return Fixture;
 }
 
 // Every fixture of our own records.

@@ -11,6 +11,8 @@
 // ImageMagick's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,9 +38,10 @@ std::string ImageMagick() { return fs::exists("/usr/bin/convert") ? "/usr/bin/co
 // frame in points is the frame in pixels.
 constexpr int kFrameDPI = 96;
 
-// Drawings made as SVG and written by LibreOffice as EMF and WMF. Each has
-// a black one-pixel border along its edge, so LibreOffice's frame is the
-// drawing's and its own PNG can be cropped back to it. No text.
+// Drawings made as SVG and written by LibreOffice as EMF and WMF. No text,
+// and nothing translucent: LibreOffice writes the translucent parts of a
+// drawing in EMF+ records, which it reads back, and opaque in the EMF
+// records beside them, which are what our conversion reads.
 struct TDrawing {
     const char* Name;
     const char* Body;
@@ -55,7 +58,7 @@ const TDrawing kDrawings[] = {
      "<stop offset='1' stop-color='#0000ff'/></linearGradient></defs>"
      "<rect x='20' y='20' width='360' height='80' fill='url(#g)'/>"
      "<g transform='rotate(20 120 200)'><rect x='60' y='150' width='120' height='80' fill='#f0a000'/></g>"
-     "<circle cx='290' cy='200' r='70' fill='#00a060' opacity='0.5'/>"
+     "<circle cx='290' cy='200' r='70' fill='#00a060'/>"
      "<rect x='230' y='140' width='60' height='60' fill='#202080'/>"},
     {"lines",
      "<polyline points='20,40 100,120 180,40 260,120 340,40' fill='none' stroke='#000080' "
@@ -66,8 +69,7 @@ const TDrawing kDrawings[] = {
 };
 
 std::string Svg(const TDrawing& D) {
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300' viewBox='0 0 400 300'>"
-           "<rect x='0.5' y='0.5' width='399' height='299' fill='none' stroke='#000' stroke-width='1'/>" +
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='300' viewBox='0 0 400 300'>" +
            std::string(D.Body) + "</svg>";
 }
 
@@ -92,19 +94,75 @@ vpltest::CommandResult Soffice(const fs::path& Profile, const std::string& Forma
     return vpltest::RunCommand(Argv, 300);
 }
 
-// LibreOffice's PNG shows the picture on a page of its own: the ink box
-// (the picture's border) cropped out and scaled to Width × Height.
-bool ReferenceFromPage(const fs::path& Png, const fs::path& Out, int Width, int Height,
-                       vpltest::TRgbRaster& Raster, std::string& Why) {
+// The picture's size in 0.01 mm: the EMF frame or the placeable WMF's box.
+bool FrameHundredths(const metafile::TMetafileInfo& Info, double& Width, double& Height) {
+    if (Info.Kind == metafile::TMetafileKind::Wmf) {
+        if (Info.WmfInch == 0) return false;
+        Width = (Info.WmfBox[2] - Info.WmfBox[0]) * 2540.0 / Info.WmfInch;
+        Height = (Info.WmfBox[3] - Info.WmfBox[1]) * 2540.0 / Info.WmfInch;
+    } else {
+        Width = Info.Frame[2] - Info.Frame[0];
+        Height = Info.Frame[3] - Info.Frame[1];
+    }
+    return Width > 0 && Height > 0;
+}
+
+// LibreOffice's PNG shows the picture at its own size in the middle of a
+// page of whole millimetres, at the reference device's resolution; it
+// centres in 0.01 mm and snaps the corner to the nearest pixel. The
+// reference is the frame's box cut out of that page, Width × Height from
+// that corner: no trimming to the ink, which would lose the picture's
+// margins and stretch what is left. Our page is the picture's size in
+// whole points, and the picture's width fills it: the cut-out is resampled
+// by that same factor (a pixel at most across the picture).
+bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::path& Out,
+                       int32_t PageWidthPoints, int Width, int Height, vpltest::TRgbRaster& Raster,
+                       std::string& Why) {
+    metafile::TMetafileInfo Info;
+    double FrameW = 0, FrameH = 0;
+    if (!metafile::ReadMetafileInfo(vpltest::ReadFile(Picture), Info) ||
+        !FrameHundredths(Info, FrameW, FrameH)) {
+        Why = "no frame in " + Picture.filename().string();
+        return false;
+    }
     const auto R = vpltest::RunCommand({ImageMagick(), Png.string(), "-background", "white", "-alpha",
-                                        "remove", "-alpha", "off", "-fuzz", "3%", "-trim", "+repage",
-                                        "-resize", std::to_string(Width) + "x" + std::to_string(Height) + "!",
-                                        "-depth", "8", "PNG24:" + Out.string()});
+                                        "remove", "-alpha", "off", "-depth", "8", "PNG24:" + Out.string()});
+    vpltest::TRgbRaster Page;
     if (R.exitCode != 0) {
         Why = "convert: " + vpltest::OneLine(R.err, 200);
         return false;
     }
-    return vpltest::ReadPngRaster(Out, Raster, &Why);
+    if (!vpltest::ReadPngRaster(Out, Page, &Why)) return false;
+    constexpr double PixelsPerHundredth = kFrameDPI / 2540.0;
+    const double PageW = std::round(Page.width / PixelsPerHundredth / 100) * 100;
+    const double PageH = std::round(Page.height / PixelsPerHundredth / 100) * 100;
+    if (FrameW > PageW || FrameH > PageH) {
+        Why = "the picture is larger than LibreOffice's page";
+        return false;
+    }
+    const int X0 = int(std::lround((PageW - FrameW) / 2 * PixelsPerHundredth));
+    const int Y0 = int(std::lround((PageH - FrameH) / 2 * PixelsPerHundredth));
+    // Reference pixels per pixel of ours.
+    const double Step = FrameW * 72.0 / 2540.0 / PageWidthPoints;
+    auto At = [&](int X, int Y, int C) -> double {
+        X = std::clamp(X0 + X, 0, Page.width - 1), Y = std::clamp(Y0 + Y, 0, Page.height - 1);
+        return Page.Pixel(X, Y)[C];
+    };
+    Raster = vpltest::TRgbRaster(Width, Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X) {
+            const double SX = std::max(0.0, (X + 0.5) * Step - 0.5), SY = std::max(0.0, (Y + 0.5) * Step - 0.5);
+            const int IX = int(SX), IY = int(SY);
+            const double FX = SX - IX, FY = SY - IY;
+            uint8_t Rgb[3];
+            for (int C = 0; C < 3; ++C) {
+                const double Top = At(IX, IY, C) * (1 - FX) + At(IX + 1, IY, C) * FX;
+                const double Bottom = At(IX, IY + 1, C) * (1 - FX) + At(IX + 1, IY + 1, C) * FX;
+                Rgb[C] = uint8_t(std::lround(Top * (1 - FY) + Bottom * FY));
+            }
+            Raster.SetPixel(X, Y, Rgb[0], Rgb[1], Rgb[2]);
+        }
+    return vpltest::WritePngRaster(Out, Raster, &Why);
 }
 
 // ImageMagick's render of a WMF at the reference device's resolution.
@@ -236,10 +294,10 @@ TEST(oracle, metafile_vector) {
         // rounding between the frame in points and in pixels).
         vpltest::TRgbRaster Office, Magick;
         std::string OfficeWhy, MagickWhy;
-        const bool HaveOffice = ReferenceFromPage(
-            PngDir / ((F.Reference.empty() ? F.File : F.Reference).stem().string() + ".png"),
-                                                  Dir.path() / (F.Name + "-lo.png"), Any.width, Any.height,
-                                                  Office, OfficeWhy);
+        const fs::path& Drawn = F.Reference.empty() ? F.File : F.Reference;
+        const bool HaveOffice = ReferenceFromPage(PngDir / (Drawn.stem().string() + ".png"), Drawn,
+                                                  Dir.path() / (F.Name + "-lo.png"), Page.Width, Any.width,
+                                                  Any.height, Office, OfficeWhy);
         bool HaveMagick = false;
         if (F.File.extension() == ".wmf")
             HaveMagick = ReferenceFromImageMagick(F.File, Dir.path() / (F.Name + "-im.png"), Any.width,
@@ -266,6 +324,9 @@ TEST(oracle, metafile_vector) {
                 const fs::path Keep = std::getenv("VPL_KEEP_RENDERS");
                 fs::create_directories(Keep);
                 vpltest::WritePngRaster(Keep / (F.Name + "-" + Who + ".png"), Render->raster);
+                // The picture and our PDF beside the renders, to look into.
+                fs::copy_file(F.File, Keep / F.File.filename(), fs::copy_options::overwrite_existing);
+                fs::copy_file(Pdf, Keep / Pdf.filename(), fs::copy_options::overwrite_existing);
                 if (HaveOffice) vpltest::WritePngRaster(Keep / (F.Name + "-lo.png"), Office);
                 if (HaveMagick) vpltest::WritePngRaster(Keep / (F.Name + "-im.png"), Magick);
             }

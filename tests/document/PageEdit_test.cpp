@@ -348,6 +348,43 @@ TEST(PageResources, ImagesFieldsAndFonts) {
     EXPECT_EQ(annots->Output(), "[ 9 0 R ]");
 }
 
+// A converted picture sets its alpha blends' graphics states by name, in
+// its own content and in that of the images it draws: the page that draws
+// it must list every one of them, or readers paint the blends opaque.
+TEST(PageResources, ImageGraphicStatesOfEveryLevel) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    auto d = LoadText(b.data);
+    TPDFPageTree& t = *d->PageTree();
+    TPDFStructure& s = *d->Structure();
+    auto State = [&](const char* Name, int32_t Num) {
+        auto G = std::make_unique<TEMFGraphicState>();
+        G->GSName = Name;
+        G->GS = s.NewIndirectRef(Num, 0);
+        G->FuncName = "AlphaBlend";
+        return G;
+    };
+    TestImage picture(&s, "Pic", s.NewIndirectRef(20, 0));
+    picture.FIncludedGS.push_back(State("VelmoPDFGS1", 21));
+    picture.FIncludedGS.push_back(State("VelmoPDFGS2", 22));
+    picture.FIncludedGS.push_back(std::make_unique<TEMFGraphicState>());  // no object: left out
+    auto inner = std::make_unique<TestImage>(&s, "Inner", s.NewIndirectRef(23, 0));
+    inner->FIncludedGS.push_back(State("VelmoPDFGS3", 24));
+    picture.FIncludedBitmaps.push_back(std::move(inner));
+    t.UseImage(&picture);
+    auto Category = [&](const char* Key) {
+        TPDFObject* V = t.Resources()->FindValueByKeyName(Key, false);
+        return V ? V->Output() : std::string("<none>");
+    };
+    EXPECT_EQ(Category("ExtGState"),
+              "<<\n/VelmoPDFGS3 24 0 R\n/VelmoPDFGS1 21 0 R\n/VelmoPDFGS2 22 0 R\n>>\n");
+    EXPECT_EQ(Category("XObject"),
+              "<<\n/Inner 23 0 R\n/Pic 20 0 R\n>>\n");
+}
+
 TEST(PageResources, ColourSpaceReport) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -67,5 +67,23 @@ TEST(FontCatalog, UnmappedCharacterSetsHaveNoFonts) {
     EXPECT_TRUE(EnumFontFamiliesByCharset(-7).empty());
 }
 
+TEST(FontCatalog, FullNamesMatchFontconfig) {
+    VPL_REQUIRE_TOOL("fc-list");
+    const std::vector<std::string> names = EnumFontFullNames(DEFAULT_CHARSET);
+    const std::set<std::string> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), names.size()) << "a full name listed twice";
+    // Every face's full name fontconfig lists (its first one).
+    auto r = vpltest::RunCommand({"fc-list", ":", "fullname"}, 60);
+    ASSERT_EQ(r.exitCode, 0);
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("fullname=");
+        if (at == std::string::npos) continue;
+        const std::string first = line.substr(at + 9, line.find(',', at) - at - 9);
+        EXPECT_TRUE(unique.count(first)) << first;
+    }
+    EXPECT_TRUE(EnumFontFullNames(2).empty());
+}
+
 }  // namespace
 }  // namespace velmo::platform

@@ -162,5 +162,29 @@ TEST(PlatformFonts, SyntheticStylesAreKept) {
     EXPECT_TRUE(W.SyntheticOblique);
 }
 
+TEST(PlatformFonts, FullNamesAskForTheirFace) {
+    // "Family Style" names, as the catalogue lists them, find that face of
+    // the family, whatever style the request carries besides.
+    TResolvedFont Bold;
+    if (!ResolvePlatformFont({"Liberation Sans", true, false, 1, 16}, Bold)) GTEST_SKIP();
+    if (Bold.File.find("LiberationSans-Bold") == std::string::npos) GTEST_SKIP();
+    struct TCase {
+        TPlatformFont Font;
+        const char* File;
+    } const Cases[] = {
+        {{"Liberation Sans Bold", false, false, 1, 16}, "LiberationSans-Bold."},
+        {{"liberation sans bold", true, false, 1, 16}, "LiberationSans-Bold."},
+        {{"Liberation Sans Bold", true, true, 1, 16}, "LiberationSans-BoldItalic."},
+        {{"Liberation Sans Italic", false, false, 1, 16}, "LiberationSans-Italic."},
+        {{"Liberation Sans", false, false, 1, 16}, "LiberationSans-Regular."},
+    };
+    for (const TCase& C : Cases) {
+        TResolvedFont R;
+        ASSERT_TRUE(ResolvePlatformFont(C.Font, R)) << C.Font.Family;
+        EXPECT_NE(R.File.find(C.File), std::string::npos) << C.Font.Family << ": " << R.File;
+        EXPECT_FALSE(R.SyntheticBold) << C.Font.Family;
+    }
+}
+
 }  // namespace
 }  // namespace velmo::platform
