@@ -102,10 +102,7 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
     Converter.FCompressFonts = FCompressFonts;
     Converter.FNoEmbedFontList = FNoEmbedFontList;
     Converter.FRecompressImages = RecompressImages;
-    // The content takes the picture's proportions from its pixels: the
-    // sizes rounded to points only give the box, and on a small picture
-    // their ratio is off by a fair part of a point.
-    if (!Converter.Process(Metafile.Data(), Metafile.Width(), Metafile.Height(), Stream)) {
+    if (!Converter.Process(Metafile.Data(), W, H, Stream)) {
         S->RemoveObject(Stream);
         return nullptr;
     }

@@ -3,13 +3,10 @@
 // and pictures drawn only in EMF+ records rasterised instead of converted.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "content/Image.h"
-#include "core/Flate.h"
 #include "core/Objects.h"
 #include "document/Document.h"
 #include "document/ImageServices.h"
@@ -102,37 +99,6 @@ TEST(MetafileImages, FormBoxFromTheSizeInPoints) {
         auto* Stream = ObjAs<TPDFStream>(I.R.Objects.back());
         ASSERT_NE(Stream, nullptr);
         EXPECT_FALSE(Stream->Stream().empty());
-    }
-}
-
-// The content keeps the picture's own proportions: on a small picture its
-// size rounded to whole points has another ratio than its pixels (a page of
-// 166 x 54.5 points recorded at 150 DPI: 346 x 114 pixels, 260 x 86
-// points), and a content laid out by the points would come out stretched
-// against the box it is drawn into. The shorter side is 1000 units, so a
-// line to the far corner ends at 1000 times the ratio of the pixels.
-TEST(MetafileImages, ContentKeepsThePictureProportions) {
-    struct TCase {
-        int Px, PxH;
-    } Cases[] = {{346, 114}, {114, 346}, {200, 100}};
-    for (const TCase& C : Cases) {
-        TEmfWriter W(C.Px, C.PxH);
-        W.Select(W.CreatePen(0, 1, 0));
-        W.Point(EMR_MOVETOEX, 0, 0);
-        W.Point(EMR_LINETO, C.Px, C.PxH);
-        TImage I;
-        ASSERT_TRUE(I.Build(W.Finish(), 0)) << C.Px;
-        auto* Stream = ObjAs<TPDFStream>(I.R.Objects.back());
-        ASSERT_NE(Stream, nullptr);
-        const std::string Content = FlateDecompress(Stream->Stream());
-        // "x0 y0 m x y l S": the line's end.
-        const size_t M = Content.find(" m ");
-        ASSERT_NE(M, std::string::npos) << Content;
-        double X = 0, Y = 0;
-        ASSERT_EQ(std::sscanf(Content.c_str() + M + 3, "%lf %lf l", &X, &Y), 2) << Content;
-        const double Long = 1000.0 * std::max(C.Px, C.PxH) / std::min(C.Px, C.PxH);
-        EXPECT_NEAR(X, C.Px > C.PxH ? Long : 1000, 1.5) << C.Px << " x " << C.PxH;
-        EXPECT_NEAR(Y, 0, 1.5) << C.Px << " x " << C.PxH;
     }
 }
 
