@@ -18,24 +18,31 @@ namespace vpltest::mf {
 
 // The page the picture went onto, in points.
 struct TMetafilePage {
-    int32_t Width = 0, Height = 0;
+    double Width = 0, Height = 0;
 };
 
-// AddImageFromFile of the metafile, DrawImage over a page of the image's
-// size (the frame in points), saved to Out. False with the step that
-// failed.
+// AddImageFromFile of the metafile, DrawImage over the whole page, saved to
+// Out. The page is Onto's size when given (a page drawn into a metafile
+// comes back onto a page of its own size, whatever resolution it was
+// recorded at), else the image's size (the frame in points). Page holds the
+// size used. False with the step that failed.
 inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesystem::path& Out,
-                          TMetafilePage& Page, std::string& Why) {
+                          TMetafilePage& Page, std::string& Why,
+                          const TMetafilePage* Onto = nullptr) {
     velmo::TVelmoPDF Lib;
     Lib.NewDocument();
     if (Lib.AddImageFromFile(Wide(File), 0) == 0) {
         Why = "AddImageFromFile refused it";
         return false;
     }
-    Page.Width = Lib.ImageWidth();
-    Page.Height = Lib.ImageHeight();
-    if (Page.Width <= 0 || Page.Height <= 0) {
-        Why = "image size " + std::to_string(Page.Width) + " x " + std::to_string(Page.Height);
+    if (Onto) {
+        Page = *Onto;
+    } else {
+        Page.Width = Lib.ImageWidth();
+        Page.Height = Lib.ImageHeight();
+    }
+    if (!(Page.Width > 0) || !(Page.Height > 0)) {
+        Why = "page size " + std::to_string(Page.Width) + " x " + std::to_string(Page.Height);
         return false;
     }
     Lib.SetPageDimensions(Page.Width, Page.Height);

@@ -1,6 +1,6 @@
 // Page 1 of every tenth corpus file (by sorted name), each file in a child
 // with 90 s: the page tree writes it as EMF (150 DPI) and as WMF, and each
-// metafile comes back through AddImageFromFile and DrawImage onto a page of
+// metafile comes back through AddImageFromFile and DrawImage over a page of
 // the original's size. The saved file is clean to qpdf, its content
 // balanced and finite, and our render of the new page agrees with the
 // peers' renders of the original page. The test prints the counts, the
@@ -10,8 +10,10 @@
 // rate, and fails on any crash, hang or sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,9 @@ namespace {
 constexpr double kRoundtripTimeout = 90;
 constexpr int kJudgeDPI = 72;
 constexpr double kWriteDPI = 150;
+// The page box the writers draw: the crop box, as the peers and the
+// library's own default do.
+constexpr int32_t kCropBox = 2;
 
 struct TFormat {
     const char* Name;
@@ -41,6 +46,25 @@ struct TFormat {
     const char* Ext;
 };
 const TFormat kFormats[] = {{"EMF", 3, "emf"}, {"WMF", 2, "wmf"}};
+
+// The size in points of page 1 as the page writers and the peers draw it:
+// its crop box within its media box (a box without area gives way to the
+// media box, a media box without area to a letter page), turned by /Rotate.
+vpltest::mf::TMetafilePage OriginalPageSize(TPDFDocument& Doc) {
+    TPDFPageTree& Tree = *Doc.PageTree();
+    Tree.SetPage(1);
+    double ML = Tree.PageBoxProperties("MediaBox", pdLeft), MB = Tree.PageBoxProperties("MediaBox", pdBottom);
+    double MR = Tree.PageBoxProperties("MediaBox", pdRight), MT = Tree.PageBoxProperties("MediaBox", pdTop);
+    if (!(MR - ML > 0) || !(MT - MB > 0)) ML = 0, MB = 0, MR = 612, MT = 792;
+    double L = std::max(ML, Tree.PageBoxProperties("CropBox", pdLeft));
+    double B = std::max(MB, Tree.PageBoxProperties("CropBox", pdBottom));
+    double R = std::min(MR, Tree.PageBoxProperties("CropBox", pdRight));
+    double T = std::min(MT, Tree.PageBoxProperties("CropBox", pdTop));
+    if (!(R - L > 0) || !(T - B > 0)) L = ML, B = MB, R = MR, T = MT;
+    vpltest::mf::TMetafilePage Page{R - L, T - B};
+    if (Doc.PageRotation() / 90 % 2 != 0) std::swap(Page.Width, Page.Height);
+    return Page;
+}
 
 // In the child: page 1 written in each format, converted back and saved as
 // Dir/<ext>.pdf, checked, and rendered by us to Dir/<ext>.png. 0 unless a
@@ -53,11 +77,12 @@ int RoundTrip(const fs::path& File, const fs::path& Dir, std::string& Report) {
         Report = "unloadable";
         return 0;
     }
+    const vpltest::mf::TMetafilePage Original = OriginalPageSize(Doc);
     int Bad = 0;
     for (const TFormat& F : kFormats) {
         TMemoryStream Out;
         std::string Error;
-        if (!Doc.PageTree()->RenderPageToStream(kWriteDPI, 1, F.Options, 0, nullptr, Out, Error, 1,
+        if (!Doc.PageTree()->RenderPageToStream(kWriteDPI, 1, F.Options, 0, nullptr, Out, Error, kCropBox,
                                                 Doc.GetViewOCGList())) {
             Report += std::string(F.Ext) + ":unwritten " + vpltest::OneLine(Error, 120) + "\n";
             continue;
@@ -67,7 +92,7 @@ int RoundTrip(const fs::path& File, const fs::path& Dir, std::string& Report) {
         const fs::path Pdf = Dir / (std::string(F.Ext) + ".pdf");
         vpltest::mf::TMetafilePage Page;
         std::string Why;
-        if (!vpltest::mf::MetafileToPdf(Metafile, Pdf, Page, Why)) {
+        if (!vpltest::mf::MetafileToPdf(Metafile, Pdf, Page, Why, &Original)) {
             Report += std::string(F.Ext) + ":refused " + Why + "\n";
             continue;
         }
@@ -166,6 +191,13 @@ TEST(corpus, metafile_roundtrip) {
                 V.haveMutool && (!V.havePdftoppm || V.vsMutool.meanDifference <= V.vsPdftoppm.meanDifference)
                     ? V.vsMutool
                     : V.vsPdftoppm;
+            if (const char* Keep = std::getenv("VPL_KEEP_RENDERS")) {
+                // Beside each other for a look: ours, then mutool's.
+                std::string Name = Rel + "-" + Ext;
+                std::replace(Name.begin(), Name.end(), '/', '_');
+                vpltest::WritePngRaster(fs::path(Keep) / (Name + "-ours.png"), Ours);
+                if (Mutool.Ok()) vpltest::WritePngRaster(fs::path(Keep) / (Name + "-mutool.png"), Mutool.raster);
+            }
             char Figures[96];
             std::snprintf(Figures, sizeof Figures, "mean %.2f, far %.2f %%", C.meanDifference,
                           C.farShare * 100);
