@@ -93,7 +93,7 @@ void WriteFile(const fs::path& P, const std::string& Bytes) {
     std::ofstream(P, std::ios::binary).write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
-TEST(MetafileRasterOracle, RasterisedPicturesMatchTheirReplay) {
+TEST(oracle, metafile_raster) {
     VPL_REQUIRE_TOOL("pdftoppm");
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir Dir;
@@ -137,7 +137,7 @@ TEST(MetafileRasterOracle, RasterisedPicturesMatchTheirReplay) {
 
 // The vector road through the library interface: EMF and WMF files added
 // and drawn give a page that qpdf finds clean, drawing the form.
-TEST(MetafileRasterOracle, VectorPicturesThroughTheLibrary) {
+TEST(oracle, metafile_raster_library_vector_road) {
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir Dir;
     for (const TFixture& F : Fixtures()) {
@@ -170,7 +170,7 @@ std::string FilterOf(TObject* O) {
     return Img->FImageDictionary->StringValue("Filter");
 }
 
-TEST(MetafileRasterOracle, EmfEntryByGeneralOptions) {
+TEST(oracle, metafile_raster_general_options) {
     TVelmoPDF Lib;  // the content writer's and the renderer's services
     TPDFDocument Doc;
     Doc.CreateBlank();

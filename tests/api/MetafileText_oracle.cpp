@@ -270,7 +270,7 @@ void CheckRun(const TExpectedRun& Run, const std::vector<TWord>& All, double Sca
     }
 }
 
-TEST(MetafileTextOracle, RunsLandWhereTheRecordsPutThem) {
+TEST(oracle, metafile_text) {
     VPL_REQUIRE_TOOL("pdftotext");
     VPL_REQUIRE_TOOL("pdffonts");
     VPL_REQUIRE_TOOL("qpdf");
