@@ -465,13 +465,10 @@ void TPDFMetafile::DoBitmapRecord(const TEmfFields& R) {
         case 79: {  // EMR_PLGBLT
             const double X0 = R.I32(24), Y0 = R.I32(28), X1 = R.I32(32), Y1 = R.I32(36),
                          X2 = R.I32(40), Y2 = R.I32(44);
-            // A lower-left point level with the upper-left one gives no
-            // parallelogram to draw into.
-            if (Y2 == Y0) return;
+            // Three points in a line give no parallelogram to draw into.
+            if ((X1 - X0) * (Y2 - Y0) == (Y1 - Y0) * (X2 - X0)) return;
             const double W = std::nearbyint(std::hypot(X1 - X0, Y1 - Y0));
             const double H = std::nearbyint(std::hypot(X2 - X0, Y2 - Y0));
-            const double ShearX = X1 == X0 ? 0 : (Y1 - Y0) / (X1 - X0);
-            const double ShearY = X2 == X0 ? 0 : (X2 - X0) / (Y2 - Y0);
             TBitmap B;
             const bool HasBitmap = Cut(SourceAt(R, 48, 96, R.I32(56), R.I32(60)), nullptr, &B);
             std::unique_ptr<TBitmap> Mask;
@@ -485,12 +482,17 @@ void TPDFMetafile::DoBitmapRecord(const TEmfFields& R) {
                 if (AllFinite({L, T, MW, MH})) P.Rectangle(L, T, MW, MH, true, false);
                 return;
             }
-            const double L = MapX(X2, Y2), T = MapY(X0, Y0), MW = MapWidth(W), MH = MapHeight(H);
-            if (!AllFinite({L, T, MW, MH, ShearX, ShearY})) return;
+            // The source's upper-left, upper-right and lower-left corners
+            // land on P0, P1 and P2, whatever the parallelogram's turn or
+            // shear: the image's unit square spans from P2 along P0-P1
+            // and P2-P0.
+            const double Q0x = MapX(X0, Y0), Q0y = MapY(X0, Y0), Q1x = MapX(X1, Y1),
+                         Q1y = MapY(X1, Y1), Q2x = MapX(X2, Y2), Q2y = MapY(X2, Y2);
+            if (!AllFinite({Q0x, Q0y, Q1x, Q1y, Q2x, Q2y})) return;
             TPDFImage* Image = NewImage(BMPOf(B), 2, false);
             if (!Image) return;
             if (Mask) AddMask(Image, *Mask, R.I32(112), R.I32(116), false);
-            P.DrawShearedImage(Image, L, T, MW, MH, ShearX, ShearY);
+            P.DrawImageMatrix(Image, Q1x - Q0x, Q1y - Q0y, Q0x - Q2x, Q0y - Q2y, Q2x, Q2y);
             return;
         }
         case 81: {  // EMR_STRETCHDIBITS

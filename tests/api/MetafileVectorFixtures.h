@@ -336,7 +336,8 @@ inline void Put(TEmfWriter& W, const std::string& Rec) {
 // EMR_SETDIBITSTODEVICE, EMR_TRANSPARENTBLT, hatched and pattern brushes,
 // region and excluded clips undrawn; their references hold the pixels
 // those records make, computed here, as an alpha-blended 32-bit DIB, or
-// the shapes already clipped, or the hatch lines as lines. The stretching
+// the shapes already clipped, or the hatch lines as lines; EMR_PLGBLT's
+// reference is the raster itself (Raster), see BltFixtures. The stretching
 // blts' references are computed too: LibreOffice smooths what it
 // stretches, which the PDF readers do not.
 inline const std::string kNoReference = "none";
@@ -344,6 +345,10 @@ struct TEmfFixture {
     std::string Name;
     std::string Emf;
     std::string Reference;
+    // When not empty, the reference raster itself, computed here: one
+    // 0xRRGGBB a pixel of the frame at one unit a pixel, row by row.
+    std::vector<uint32_t> Raster;
+    int RasterWidth = 0, RasterHeight = 0;
 };
 
 // The COLORREF (0x00BBGGRR) of a colour written 0xRRGGBB.
@@ -392,7 +397,11 @@ inline std::vector<TEmfFixture> BltFixtures() {
     for (const char* Name : {"bitblt", "stretchblt", "maskblt", "plgblt", "setdibitstodevice",
                              "stretchdibits", "alphablend", "transparentblt"}) {
         const std::string N = Name;
-        const bool Computed = N != "bitblt";
+        // LibreOffice stretches even a one-to-one DIB by a pixel each way
+        // and smooths it, which shifts the sheared edges of EMR_PLGBLT by
+        // a pixel or two: that picture's reference is the raster itself,
+        // computed below.
+        const bool Computed = N != "bitblt" && N != "plgblt";
         TEmfFixture Fixture{"blt-" + N, "", ""};
         for (int Pass = 0; Pass < (Computed ? 2 : 1); ++Pass) {
             const bool Ref = Pass == 1;
@@ -403,6 +412,10 @@ inline std::vector<TEmfFixture> BltFixtures() {
             // agree.
             static_assert(4 * CW + 10 <= 480 && 2 * CH + 10 <= 192);
             TEmfWriter W(480, 192);
+            if (N == "plgblt") {
+                Fixture.RasterWidth = 480, Fixture.RasterHeight = 192;
+                Fixture.Raster.assign(size_t(480 * 192), 0xFFFFFF);
+            }
             // A grey ground under every cell, so what the blt leaves shows.
             const uint32_t Ground = W.CreateBrush(false, 0xB0B0B0);
             W.Select(Ground);
@@ -410,6 +423,10 @@ inline std::vector<TEmfFixture> BltFixtures() {
             for (int I = 0; I < 7; ++I) {
                 const int X = 10 + (I % 4) * CW, Y = 10 + (I / 4) * CH;
                 Put(W, Rect(kRectangle, X - 4, Y - 4, X + 2 * DW + 4, Y + 2 * DH + 4));
+                if (!Fixture.Raster.empty())
+                    for (int V = Y - 4; V < Y + 2 * DH + 4; ++V)
+                        for (int U = X - 4; U < X + 2 * DW + 4; ++U)
+                            Fixture.Raster[size_t(V * 480 + U)] = 0xB0B0B0;
             }
             for (int I = 0; I < 7; ++I) {
                 const uint16_t Bits = Kinds[I].Bits;
@@ -419,29 +436,6 @@ inline std::vector<TEmfFixture> BltFixtures() {
                 if (Ref && N == "maskblt") {
                     Put(W, AlphaBlend(X, Y, DW, DH, PixelDib(DW, DH, [&](int U, int V) {
                         return std::pair{MaskSet(DW, DH, U, V), DibColour(Bits, DW, U, V)};
-                    }), 255, true));
-                } else if (Ref && N == "plgblt") {
-                    // The picture is drawn into a box as wide and as tall as
-                    // the parallelogram's sides are long, sheared by their
-                    // slopes and hung from the top of P0 and the left of P2:
-                    // a parallelogram near the given one but a little taller.
-                    // Each pixel of the box goes back onto the source
-                    // through that parallelogram's two sides.
-                    const double SW = std::round(std::hypot(P1.first - P0.first, P1.second - P0.second));
-                    const double SH = std::round(std::hypot(P2.first - P0.first, P2.second - P0.second));
-                    const double ShearX = double(P1.second - P0.second) / (P1.first - P0.first);
-                    const double ShearY = double(P2.first - P0.first) / (P2.second - P0.second);
-                    const double Q0x = P2.first - ShearY * SH, Q0y = P0.second;
-                    const double Ax = SW, Ay = ShearX * SW;
-                    const double Bx = P2.first - Q0x, By = SH;
-                    const double Det = Ax * By - Ay * Bx;
-                    // The box reaches past the cell by the rounding of the sides.
-                    const int BX = X, BY = Y, BW = 2 * DW + 4, BH = 2 * DH + 4;
-                    Put(W, AlphaBlend(BX, BY, BW, BH, PixelDib(BW, BH, [&](int U, int V) {
-                        const double Px = BX + U + 0.5 - Q0x, Py = BY + V + 0.5 - Q0y;
-                        const double S = (Px * By - Py * Bx) / Det, T = (Ax * Py - Ay * Px) / Det;
-                        const bool In = S >= 0 && S < 1 && T >= 0 && T < 1;
-                        return std::pair{In, In ? DibColour(Bits, DW, int(S * DW), int(T * DH)) : 0u};
                     }), 255, true));
                 } else if (Ref && N == "setdibitstodevice") {
                     // The converter leaves EMR_SETDIBITSTODEVICE undrawn:
@@ -484,6 +478,20 @@ inline std::vector<TEmfFixture> BltFixtures() {
                     Put(W, MaskBlt(X, Y, D, Mask));
                 } else if (N == "plgblt") {
                     Put(W, PlgBlt(P0, P1, P2, D));
+                    // The source's corners land on P0, P1 and P2; each
+                    // pixel shows the source pixel under its centre.
+                    const double Ax = P1.first - P0.first, Ay = P1.second - P0.second;
+                    const double Bx = P2.first - P0.first, By = P2.second - P0.second;
+                    const double Det = Ax * By - Ay * Bx;
+                    for (int V = 0; V < 192; ++V)
+                        for (int U = 0; U < 480; ++U) {
+                            const double Px = U + 0.5 - P0.first, Py = V + 0.5 - P0.second;
+                            const double S = (Px * By - Py * Bx) / Det,
+                                         T = (Ax * Py - Ay * Px) / Det;
+                            if (S >= 0 && S < 1 && T >= 0 && T < 1)
+                                Fixture.Raster[size_t(V * 480 + U)] =
+                                    DibColour(Bits, DW, int(S * DW), int(T * DH));
+                        }
                 } else if (N == "setdibitstodevice") {
                     Put(W, SetDIBitsToDevice(X, Y, D));
                 } else if (N == "stretchdibits") {

@@ -8,7 +8,8 @@
 // content balanced and finite; on pages without text, pdftoppm's and
 // mutool's renders at the frame's pixel size agree with the reference
 // raster of the same metafile: LibreOffice's PNG, and for WMF also
-// ImageMagick's.
+// ImageMagick's; for a picture LibreOffice cannot draw faithfully, one
+// computed with the picture (see TEmfFixture).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +83,9 @@ struct TFixture {
     // The file LibreOffice's reference raster comes from (see TEmfFixture);
     // empty: the fixture itself.
     fs::path Reference;
+    // A reference raster computed with the fixture, which stands in for
+    // LibreOffice's (see TEmfFixture).
+    vpltest::TRgbRaster Computed;
 };
 
 // LibreOffice over every file in one run, in a profile of its own; its
@@ -252,7 +256,14 @@ TEST(oracle, metafile_vector) {
         const fs::path File = Dir.path() / ("rec-" + F.Name + ".emf");
         std::ofstream(File, std::ios::binary) << F.Emf;
         TFixture Fixture{File.stem().string(), File, F.Reference == vpltest::mf::kNoReference};
-        if (!Fixture.Text && !F.Reference.empty()) {
+        if (!F.Raster.empty()) {
+            Fixture.Computed = vpltest::TRgbRaster(F.RasterWidth, F.RasterHeight);
+            for (int Y = 0; Y < F.RasterHeight; ++Y)
+                for (int X = 0; X < F.RasterWidth; ++X) {
+                    const uint32_t C = F.Raster[size_t(Y * F.RasterWidth + X)];
+                    Fixture.Computed.SetPixel(X, Y, uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C));
+                }
+        } else if (!Fixture.Text && !F.Reference.empty()) {
             Fixture.Reference = Dir.path() / ("rec-" + F.Name + "-ref.emf");
             std::ofstream(Fixture.Reference, std::ios::binary) << F.Reference;
         }
@@ -265,7 +276,8 @@ TEST(oracle, metafile_vector) {
     {
         std::vector<fs::path> Files;
         for (const TFixture& F : Fixtures)
-            if (!F.Text) Files.push_back(F.Reference.empty() ? F.File : F.Reference);
+            if (!F.Text && F.Computed.width == 0)
+                Files.push_back(F.Reference.empty() ? F.File : F.Reference);
         const auto R = Soffice(Profile, "png", PngDir, Files);
         EXPECT_EQ(R.exitCode, 0) << R.err;
     }
@@ -300,9 +312,21 @@ TEST(oracle, metafile_vector) {
         vpltest::TRgbRaster Office, Magick;
         std::string OfficeWhy, MagickWhy;
         const fs::path& Drawn = F.Reference.empty() ? F.File : F.Reference;
-        const bool HaveOffice = ReferenceFromPage(PngDir / (Drawn.stem().string() + ".png"), Drawn,
-                                                  Dir.path() / (F.Name + "-lo.png"), Page.Width, Any.width,
-                                                  Any.height, Office, OfficeWhy);
+        bool HaveOffice = false;
+        if (F.Computed.width != 0) {
+            // The computed raster is of the frame at one unit a pixel,
+            // which the render at 96 DPI has.
+            HaveOffice = F.Computed.width == Any.width && F.Computed.height == Any.height;
+            if (HaveOffice)
+                Office = F.Computed;
+            else
+                OfficeWhy = "the computed reference is " + std::to_string(F.Computed.width) +
+                            " x " + std::to_string(F.Computed.height);
+        } else {
+            HaveOffice = ReferenceFromPage(PngDir / (Drawn.stem().string() + ".png"), Drawn,
+                                           Dir.path() / (F.Name + "-lo.png"), Page.Width, Any.width,
+                                           Any.height, Office, OfficeWhy);
+        }
         bool HaveMagick = false;
         if (F.File.extension() == ".wmf")
             HaveMagick = ReferenceFromImageMagick(F.File, Dir.path() / (F.Name + "-im.png"), Any.width,
@@ -321,7 +345,8 @@ TEST(oracle, metafile_vector) {
             const vpltest::TPeerVerdict V = vpltest::JudgeAgainstPeers(Render->raster, RefOffice, RefMagick);
             ++Judged;
             Agreeing += V.agrees;
-            EXPECT_TRUE(V.agrees) << Who << "'s render against LibreOffice: "
+            EXPECT_TRUE(V.agrees) << Who << "'s render against "
+                                  << (F.Computed.width != 0 ? "the computed reference" : "LibreOffice") << ": "
                                   << (V.haveMutool ? vpltest::DescribeComparison(V.vsMutool) : OfficeWhy)
                                   << "; against ImageMagick: "
                                   << (V.havePdftoppm ? vpltest::DescribeComparison(V.vsPdftoppm) : MagickWhy);

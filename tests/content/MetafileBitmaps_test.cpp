@@ -3,8 +3,12 @@
 // colour keys, fills by raster operation, and hostile records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -577,6 +581,68 @@ TEST(MetafileBitmaps, PlgBltWithALevelLowerLeftPointDrawsNothing) {
     EXPECT_NE(Content.find(" Do"), std::string::npos);
     EXPECT_EQ(Content.find("nan"), std::string::npos);
     EXPECT_EQ(Content.find("inf"), std::string::npos);
+}
+
+// The image's upper-left, upper-right and lower-left corners land on the
+// three points, however the parallelogram is sheared, turned or mirrored.
+TEST(MetafileBitmaps, PlgBltCornersLandOnThePoints) {
+    struct TCase {
+        const char* Name;
+        int32_t Pts[6];
+    } Cases[] = {
+        {"upright", {10, 20, 50, 20, 10, 50}},
+        {"sheared both ways", {30, 10, 106, 20, 10, 72}},
+        {"a quarter turn", {60, 10, 60, 50, 30, 10}},
+        {"an eighth turn", {40, 10, 70, 40, 10, 40}},
+        {"mirrored", {50, 20, 10, 20, 50, 50}},
+    };
+    for (const TCase& T : Cases) {
+        SCOPED_TRACE(T.Name);
+        TBlt B;
+        B.Type = 79;
+        B.Dib = MakeDib(k24, 4, 2);
+        std::copy(std::begin(T.Pts), std::end(T.Pts), B.Pts);
+        TRun Run;
+        Run.Feed(Build(B));
+        const std::string Content = Run.Finish();
+        ASSERT_EQ(Run.C.Bitmaps.size(), 1u);
+        EXPECT_TRUE(BalancedQ(Content));
+        // The matrices that place the image's unit square, between its
+        // level's "q" and the "Do".
+        const size_t Do = Content.find(" Do");
+        ASSERT_NE(Do, std::string::npos) << Content;
+        const size_t Q = Content.rfind("q\n", Do);
+        ASSERT_NE(Q, std::string::npos) << Content;
+        std::vector<std::array<double, 6>> Cms;
+        std::istringstream Lines(Content.substr(Q + 2, Do - Q - 2));
+        for (std::string Line; std::getline(Lines, Line);) {
+            if (Line.size() < 3 || Line.compare(Line.size() - 3, 3, " cm") != 0) continue;
+            std::istringstream In(Line);
+            std::array<double, 6> Cm{};
+            for (double& V : Cm) ASSERT_TRUE(In >> V) << Line;
+            Cms.push_back(Cm);
+        }
+        ASSERT_FALSE(Cms.empty()) << Content;
+        // A point of the unit square on the page: the last matrix first.
+        auto Page = [&](double U, double V) {
+            for (auto It = Cms.rbegin(); It != Cms.rend(); ++It) {
+                const std::array<double, 6>& K = *It;
+                const double X = K[0] * U + K[2] * V + K[4], Y = K[1] * U + K[3] * V + K[5];
+                U = X, V = Y;
+            }
+            return std::pair{U, V};
+        };
+        const TPDFMetafile& M = Run.C.M;
+        auto Lands = [&](double U, double V, int I) {
+            const double X = T.Pts[2 * I], Y = T.Pts[2 * I + 1];
+            const auto [PX, PY] = Page(U, V);
+            EXPECT_NEAR(PX, M.MapX(X, Y), 0.01) << "point " << I;
+            EXPECT_NEAR(PY, M.MapY(X, Y), 0.01) << "point " << I;
+        };
+        Lands(0, 1, 0);
+        Lands(1, 1, 1);
+        Lands(0, 0, 2);
+    }
 }
 
 // ---- Hostile records ----
