@@ -84,7 +84,7 @@ TEmfXForm ReadXForm(const TEmfFields& R, size_t At) {
 }
 
 // Rounds halves to the even neighbour, as the metafile handlers round.
-int32_t RoundEven(double V) {
+int32_t RoundEvenToInt(double V) {
     const double R = std::nearbyint(V);
     if (!(R >= -2147483648.0 && R <= 2147483647.0)) throw EEmfRecord("a value is out of range");
     return int32_t(R);
@@ -364,8 +364,8 @@ void TPDFMetafile::DoTransformRecord(const TEmfFields& R) {
             if (XDenom == 0 || YDenom == 0) throw EEmfRecord("a scale divides by zero");
             int32_t& EX = R.Type() == 31 ? T.PortExtX : T.WinExtX;
             int32_t& EY = R.Type() == 31 ? T.PortExtY : T.WinExtY;
-            int32_t NX = RoundEven(double(int64_t(EX) * XNum) / XDenom);
-            int32_t NY = RoundEven(double(int64_t(EY) * YNum) / YDenom);
+            int32_t NX = RoundEvenToInt(double(int64_t(EX) * XNum) / XDenom);
+            int32_t NY = RoundEvenToInt(double(int64_t(EY) * YNum) / YDenom);
             EX = NX == 0 ? 1 : NX;
             EY = NY == 0 ? 1 : NY;
             break;
