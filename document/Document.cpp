@@ -48,6 +48,8 @@ TPDFDocument::TPDFDocument() {
 }
 
 TPDFDocument::~TPDFDocument() {
+    FTableIndex.clear();
+    FTables.clear();
     FPageTree.reset();
     FObjectStreams.clear();
     FIndObjList.clear();
@@ -56,6 +58,8 @@ TPDFDocument::~TPDFDocument() {
     FTextLists.clear();
     FFonts.clear();
     CapturedPages.clear();
+    // The form refers to objects of the store: it goes first.
+    FAcroForm.reset();
     FStructure.reset();
     CloseTempFile();
     if (!FTempFileName.empty()) {
@@ -100,6 +104,7 @@ void TPDFDocument::Initialize() {
     XRefObjLoaded.clear();
     XRefFreed.clear();
     FormSearched = false;
+    FAcroForm.reset();
     FHasDefaultHTMLFonts = false;
     FScale = 1.0;
     FOrigin = 0;
@@ -121,6 +126,10 @@ void TPDFDocument::Reset() {
     FIndObjKey.clear();
     FRecoveredKey.clear();
     FHighestObjNum = 0;
+    // The form object refers to dictionaries of the store, which is
+    // cleared: it goes with them, and the next question searches again.
+    FAcroForm.reset();
+    FormSearched = false;
     FStructure->Clear();
     FTrailer = FStructure->NewDictionary();
     FSource.clear();

@@ -23,6 +23,7 @@
 #include "document/OptionalContent.h"
 #include "document/RenderSettings.h"
 #include "document/Security.h"
+#include "document/TableBase.h"
 
 namespace velmo {
 
@@ -229,6 +230,37 @@ public:
     // The shading pattern registered under that name; nil when none.
     TPDFShader* FindShader(std::string_view ShaderName) const;
 
+    // ---- Tables (DocumentTables.cpp) ----
+    // A new table of that many rows and columns, kept until the document is
+    // freed; nil when a count is below 1, the cells would number more than
+    // kMaxTableCells, no table factory is installed, or the table cannot be
+    // made (memory included).
+    TPDFTableBase* CreateTable(int32_t RowCount, int32_t ColumnCount);
+    // Table when it is one of this document's tables, else nil.
+    TPDFTableBase* FindTable(const TPDFTableBase* Table) const;
+    // Has Table draw rows FirstRow to LastRow on the current page (see
+    // TPDFTableBase::DrawTableRows); the height used, 0 for a nil table.
+    double DrawTableRows(TPDFTableBase* Table, double Left, double Top, double Height,
+                         int32_t FirstRow, int32_t LastRow);
+
+    // ---- Interactive form (FormHooks.cpp) ----
+    // True when the document has a form object. The first call after the
+    // form was last searched for looks up the catalog's /AcroForm (or the
+    // mis-cased /Acroform, which is renamed) and, when it is a dictionary,
+    // replaces the form object by one loaded from it; a form made earlier
+    // stays when none is found.
+    bool HasFormData();
+    // Searches for the form again.
+    bool ReloadFormData();
+    void ResetForm();
+    // Gives a catalog without a form dictionary of its own an empty one
+    // (<< /Fields [] >> as a new object); the next HasFormData loads it.
+    void NewAcroForm();
+    // Drops /UR and /UR3 from the catalog's /Perms, and /Perms when that
+    // leaves it empty; False when there is no /Perms dictionary.
+    bool RemoveUsageRights();
+    TPDFFormBase* AcroForm() const { return FAcroForm.get(); }
+
     // ---- Optional content (OptionalContent.cpp) ----
     // A nil or non-dictionary group makes setters answer False and getters
     // their empty value (visible and printable for the state getters).
@@ -417,6 +449,10 @@ public:
     TPDFOwnedList CapturedPages;
     // Named text styles, in the order they were made.
     std::vector<TPDFStyle> FStyles;
+    // Tables made for this document, in the order they were made, and the
+    // same tables for look-ups by address.
+    std::vector<std::unique_ptr<TPDFTableBase>> FTables;
+    std::unordered_set<const TPDFTableBase*> FTableIndex;
     // Separation colours and shading patterns made for this document.
     std::vector<TPDFSeparationColor> FSeparationColors;
     std::vector<std::unique_ptr<TPDFShader>> FShaders;

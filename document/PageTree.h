@@ -157,6 +157,22 @@ public:
     std::string FindColorSpaces(int32_t Options);
     void RemoveUnsharedResources(int32_t StartPage, int32_t Count);
 
+    // ---- Link annotations (PageLinks.cpp) ----
+    // Each adds a Link annotation to the selected page's /Annots (a new
+    // direct array replaces an entry that is no array), registered as a new
+    // object. (X, Y) is the top-left corner of the area in page units, so
+    // /Rect is [X Y X+W Y-H]; Options bit 0 draws a border of width 1. Nothing
+    // is done without a selected page or a way to register new objects.
+    void AddLinkToWeb(double X, double Y, double W, double H, std::string_view Link,
+                      int32_t Options);
+    // Jumps to the top Position of page Page (1-based) of this document;
+    // nothing is done when that page does not exist.
+    void AddLinkToPage(double X, double Y, double W, double H, int32_t Page, double Position,
+                       int32_t Options);
+    // Launches FileName; Options bit 1 opens it in a new window.
+    void AddLinkToLocalFile(double X, double Y, double W, double H, std::u16string_view FileName,
+                            int32_t Options);
+
     // ---- Content layers ----
     int32_t LayerCount() const { return static_cast<int32_t>(FPageContent.size()); }
     void SetLayer(int32_t N);
@@ -316,6 +332,10 @@ void PatchBMPResolution(TStream& Target, int64_t Start, double DPI);
 
 // The file name of one page: see RenderPageToFile.
 std::u16string PageFileName(const std::u16string& FileName, int32_t Page);
+
+// The file name a link target names by its bytes: UTF-8 when the bytes are
+// valid UTF-8, else one character per byte.
+std::u16string FileLinkName(std::string_view Bytes);
 
 // Kind of a page-tree node: its /Type name; a node without /Type that has
 // /Kids counts as "Pages".
