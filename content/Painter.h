@@ -440,6 +440,28 @@ public:
     }
     void SetHTMLTagEquivalent(std::string_view NewTag, std::string_view ExistingTag) override;
 
+    // ---- HTML text (HTMLLayout.cpp) ----
+    // The markup laid out in lines from (Left, Top) over Width with the HTML
+    // fonts; without a height limit every character is drawn.
+    void DrawHTMLText(double Left, double Top, double Width, std::u16string_view HTMLText);
+    // The same inside a box of Height; returns the continuation text (a state
+    // block and the unrendered rest), empty when everything fitted.
+    std::u16string DrawHTMLTextBox(double Left, double Top, double Width, double Height,
+                                   std::u16string_view HTMLText);
+    // Measuring: laid out from (0, 0) without drawing.
+    double GetHTMLTextHeight(double Width, std::u16string_view HTMLText);
+    double GetHTMLLimitedTextHeight(double Width, double Height, std::u16string_view HTMLText);
+    double GetHTMLTextHeightWithDescent(double Width, std::u16string_view HTMLText);
+    double GetHTMLTextWidth(double MaxWidth, std::u16string_view HTMLText);
+    int32_t GetHTMLTextLineCount(double Width, std::u16string_view HTMLText);
+    // Drawn in coordinates placed by the matrix; returns 0.
+    int32_t DrawHTMLTextMatrix(double Width, std::u16string_view HTMLText, double eM11,
+                               double eM12, double eM21, double eM22, double eDx, double eDy);
+    // A Width x Height box mapped onto the unit square the matrix places.
+    std::u16string DrawHTMLTextBoxMatrix(double Width, double Height,
+                                         std::u16string_view HTMLText, double eM11, double eM12,
+                                         double eM21, double eM22, double eDx, double eDy);
+
     // ---- Images and forms ----
     void DrawImage(TPDFImage* Image, double Left, double Top, double Width, double Height);
     void DrawImageMatrix(TPDFImage* Image, double eM11, double eM12, double eM21, double eM22,

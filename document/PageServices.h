@@ -51,6 +51,22 @@ enum TPDFAlignment : uint8_t {
 enum TPDFUnderlineStyle : uint8_t { usNone, usSingle, usDouble, usStrikeout, usOver };
 enum TPDFHighlightStyle : uint8_t { hsNone, hsSquare, hsRounded };
 
+// What HTML text drawn on a page asks of the page tree that owns the
+// painter: the page height and link annotations over runs of text. (X, Y) is
+// the top-left corner of the area. The page tree implements it; a painter
+// whose parent does not makes no links.
+class TPDFLinkBuilder {
+public:
+    virtual ~TPDFLinkBuilder() = default;
+    virtual double PageHeight() = 0;
+    virtual void AddLinkToWeb(double X, double Y, double W, double H, std::string_view Link,
+                              int32_t Options) = 0;
+    virtual void AddLinkToPage(double X, double Y, double W, double H, int32_t Page,
+                               double Position, int32_t Options) = 0;
+    virtual void AddLinkToLocalFile(double X, double Y, double W, double H,
+                                    std::u16string_view FileName, int32_t Options) = 0;
+};
+
 // Content writer bound to the selected page's last layer.
 class TPDFPainterBase : public TObject {
 public:
