@@ -30,7 +30,7 @@ struct TPageNode {
     TPDFDictionary* Parent = nullptr;
 };
 
-class TPDFPageTree : public TObject {
+class TPDFPageTree : public TObject, public TPDFLinkBuilder {
 public:
     // The lists are the document's and are not owned.
     TPDFPageTree(TPDFDictionary* APages, std::vector<std::unique_ptr<TObject>>* AImages,
@@ -114,7 +114,7 @@ public:
 
     // ---- Page size and boxes ----
     double PageWidth();
-    double PageHeight();
+    double PageHeight() override;
     void SetPageWidth(double Value);
     void SetPageHeight(double Value);
     void SetCropBox(double Left, double Top, double Width, double Height);
@@ -164,14 +164,14 @@ public:
     // /Rect is [X Y X+W Y-H]; Options bit 0 draws a border of width 1. Nothing
     // is done without a selected page or a way to register new objects.
     void AddLinkToWeb(double X, double Y, double W, double H, std::string_view Link,
-                      int32_t Options);
+                      int32_t Options) override;
     // Jumps to the top Position of page Page (1-based) of this document;
     // nothing is done when that page does not exist.
     void AddLinkToPage(double X, double Y, double W, double H, int32_t Page, double Position,
-                       int32_t Options);
+                       int32_t Options) override;
     // Launches FileName; Options bit 1 opens it in a new window.
     void AddLinkToLocalFile(double X, double Y, double W, double H, std::u16string_view FileName,
-                            int32_t Options);
+                            int32_t Options) override;
 
     // ---- Content layers ----
     int32_t LayerCount() const { return static_cast<int32_t>(FPageContent.size()); }
