@@ -59,7 +59,7 @@ enum TSubMode { smUpper, smLower, smMixed, smPunct };
 
 bool IsUpper(uint8_t C) { return C >= 'A' && C <= 'Z'; }
 bool IsLower(uint8_t C) { return C >= 'a' && C <= 'z'; }
-bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
+bool IsDigitByte(uint8_t C) { return C >= '0' && C <= '9'; }
 bool IsMixed(uint8_t C) { return C == ' ' || SubModeTables().Mixed[C] >= 0; }
 bool IsPunct(uint8_t C) { return SubModeTables().Punct[C] >= 0; }
 bool IsTextByte(uint8_t C) { return (C >= 32 && C <= 126) || C == '\r' || C == '\n' || C == '\t'; }
@@ -312,12 +312,12 @@ std::vector<TSegment> MakeSegments(const uint8_t* P, int N) {
     List.reserve(20);
     int TextStart = 0;
     for (int I = 0; I < N;) {
-        if (!IsDigit(P[I])) {
+        if (!IsDigitByte(P[I])) {
             ++I;
             continue;
         }
         int J = I;
-        while (J < N && IsDigit(P[J])) ++J;
+        while (J < N && IsDigitByte(P[J])) ++J;
         if (J - I >= 13) {
             CutTextAndBytes(P, TextStart, I, List);
             List.push_back({'N', I, J});
@@ -356,7 +356,7 @@ std::vector<TSegment> MakeSegments(const uint8_t* P, int N) {
         return TMerge{};
     });
     if (List.size() == 1 && List[0].Kind == 'T' && List[0].Length() >= 8 &&
-        std::all_of(P + List[0].Start, P + List[0].End, [](uint8_t C) { return IsDigit(C); }))
+        std::all_of(P + List[0].Start, P + List[0].End, [](uint8_t C) { return IsDigitByte(C); }))
         List[0].Kind = 'N';
     return List;
 }

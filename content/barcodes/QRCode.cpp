@@ -128,7 +128,7 @@ int AlphanumericCode(char16_t C) {
     }
 }
 
-bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+bool IsDigitUnit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
 // Highest set bit's position plus one.
 int BitLength(uint32_t Value) {
@@ -582,7 +582,7 @@ bool TEncoder::EncodeText(std::u16string_view Text, int EncodeOptions, TQRCode& 
     if (option == 0) {
         if (Text.empty())
             option = 4;
-        else if (std::all_of(Text.begin(), Text.end(), IsDigit))
+        else if (std::all_of(Text.begin(), Text.end(), IsDigitUnit))
             option = 1;
         else if (std::all_of(Text.begin(), Text.end(),
                              [](char16_t c) { return AlphanumericCode(c) >= 0; }))
@@ -604,7 +604,7 @@ bool TEncoder::EncodeText(std::u16string_view Text, int EncodeOptions, TQRCode& 
     int64_t dataBits = 0;
     std::string bytes;
     if (mode == TMode::qmNumeric) {
-        numLetters = std::count_if(Text.begin(), Text.end(), IsDigit);
+        numLetters = std::count_if(Text.begin(), Text.end(), IsDigitUnit);
         static constexpr int tail[3] = {0, 4, 7};
         dataBits = numLetters / 3 * 10 + tail[numLetters % 3];
     } else if (mode == TMode::qmAlphanumeric) {
@@ -650,7 +650,7 @@ bool TEncoder::EncodeText(std::u16string_view Text, int EncodeOptions, TQRCode& 
     if (mode == TMode::qmNumeric) {
         int group = 0, count = 0;
         for (char16_t c : Text) {
-            if (!IsDigit(c)) continue;
+            if (!IsDigitUnit(c)) continue;
             group = group * 10 + (c - u'0');
             if (++count == 3) {
                 bits.AppendBits(uint32_t(group), 10);
