@@ -298,6 +298,28 @@ public:
     double GetWrappedTextHeight(double Width, const std::u16string& Text);
     int32_t GetWrappedTextLineCount(double Width, const std::u16string& Text);
 
+    // ---- HTML text (Html.cpp) ----
+    // The four fonts the markup switches between; the first one chosen in a
+    // document fills all four. FontSet has no effect.
+    int32_t SetHTMLNormalFont(const std::u16string& FontSet, int32_t FontID);
+    int32_t SetHTMLBoldFont(const std::u16string& FontSet, int32_t FontID);
+    int32_t SetHTMLItalicFont(const std::u16string& FontSet, int32_t FontID);
+    int32_t SetHTMLBoldItalicFont(const std::u16string& FontSet, int32_t FontID);
+    // Positions and widths in the caller's units and origin; the matrix in
+    // points, unconverted. The box forms return the text that did not fit.
+    // None of them changes the painter's plain-text state.
+    int32_t DrawHTMLText(double Left, double Top, double Width, const std::u16string& HTMLText);
+    std::u16string DrawHTMLTextBox(double Left, double Top, double Width, double Height,
+                                   const std::u16string& HTMLText);
+    int32_t DrawHTMLTextMatrix(double Width, const std::u16string& HTMLText, double M11,
+                               double M12, double M21, double M22, double MDX, double MDY);
+    std::u16string DrawHTMLTextBoxMatrix(double Width, double Height,
+                                         const std::u16string& HTMLText, double M11, double M12,
+                                         double M21, double M22, double MDX, double MDY);
+    double GetHTMLTextHeight(double Width, const std::u16string& HTMLText);
+    double GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText);
+    int32_t GetHTMLTextLineCount(double Width, const std::u16string& HTMLText);
+
     // ---- Images ----
     int32_t AddImageFromFile(const std::u16string& FileName, int32_t Options);
     int32_t AddImageFromStream(TStream& InStream, int32_t Options);
@@ -499,6 +521,18 @@ protected:
     // image the engine reads.
     TPDFImageBase* ImportImage(TStream& InStream, int32_t Options);
     int32_t AddImage(TStream& InStream, int32_t Options);
+    // HTML text: slot 1..4 of the selected document's HTML fonts set to the
+    // font FontID names when the document holds it.
+    int32_t SetHTMLFontSlot(const std::u16string& FontSet, int32_t FontID, int32_t Slot);
+    // Runs Call(painter) inside the HTML bracket: a font ensured, the
+    // painter's state saved, reset (and for drawing its text formatting
+    // cleared), the HTML fonts installed, and the state put back on every
+    // way out. Empty text and a missing painter give Empty.
+    template <typename TResult, typename TCall>
+    TResult WithHTMLBracket(bool Drawing, const std::u16string& HTMLText, TResult Empty,
+                            TCall&& Call);
+    // True when compatibility item Item is switched on.
+    bool HasCompatibility(int32_t Item) const;
 
 public:
     // ---- Fields ----

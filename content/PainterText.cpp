@@ -604,6 +604,10 @@ void TPDFPainter::SetState(std::string_view NewState) {
     FTextUnderline = TPDFUnderlineStyle(Int(F[20], usNone, usOver));
     FTextHighlight = TPDFHighlightStyle(Int(F[21], hsNone, hsRounded));
     FTextRise = Num(F[22]);
+    // The rise line is not in the string: rebuilt from the rise, so text
+    // drawn after a restore is raised as the restored state says rather than
+    // by whatever rise was written in between.
+    FontRiseLine = NumberText(FTextRise) + "Ts";
     FUnderlineWidth = Num(F[23]);
     FUnderlineDistance = Num(F[24]);
     FMetaTextAlign = Int(F[25], INT32_MIN, INT32_MAX);
