@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/Painter.h"
+#include "content/Table.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
@@ -501,6 +502,9 @@ void InstallContentServices() {
     ImageFactory() = [](TPDFStructure* AStructure, std::string AName,
                         std::vector<TObject*>* AIncludedFonts) -> std::unique_ptr<TPDFImageBase> {
         return std::make_unique<TPDFImage>(AStructure, std::move(AName), AIncludedFonts);
+    };
+    TableFactory() = [](int32_t RowCount, int32_t ColumnCount) -> std::unique_ptr<TPDFTableBase> {
+        return std::make_unique<TPDFTable>(RowCount, ColumnCount);
     };
 }
 

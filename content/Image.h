@@ -187,8 +187,8 @@ private:
     void ReadFormat(int32_t& Bits, std::string& CSName) const;
 };
 
-// Makes the document's image factory and the page tree's painter factory
-// build the content writer's classes.
+// Makes the document's image and table factories and the page tree's
+// painter factory build the content writer's classes.
 void InstallContentServices();
 
 }  // namespace velmo
