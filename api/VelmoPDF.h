@@ -320,6 +320,29 @@ public:
     double GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText);
     int32_t GetHTMLTextLineCount(double Width, const std::u16string& HTMLText);
 
+    // ---- Barcodes (Barcodes.cpp) ----
+    // Each draws on the selected page with the painter state put back
+    // afterwards; the bars are black unless the host chose a fill colour.
+    int32_t DrawBarcode(double Left, double Top, double Width, double Height,
+                        const std::u16string& Text, int32_t Barcode, int32_t Options);
+    // The width of a linear symbol whose narrowest element is NominalWidth,
+    // in NominalWidth's units; 0.0 for a refused text or kind.
+    double GetBarcodeWidth(double NominalWidth, const std::u16string& Text, int32_t Barcode);
+    int32_t DrawPDF417Symbol(double Left, double Top, const std::u16string& Text,
+                             int32_t Options);
+    int32_t DrawPDF417SymbolEx(double Left, double Top, const std::u16string& Text,
+                               int32_t Options, int32_t FixedColumns, int32_t FixedRows,
+                               int32_t ErrorLevel, double ModuleSize, double HeightWidthRatio);
+    int32_t DrawDataMatrixSymbol(double Left, double Top, double ModuleSize,
+                                 const std::u16string& Text, int32_t Encoding, int32_t SymbolSize,
+                                 int32_t Options);
+    int32_t DrawQRCode(double Left, double Top, double SymbolSize, const std::u16string& Text,
+                       int32_t EncodeOptions, int32_t DrawOptions);
+    int32_t DrawIntelligentMailBarcode(double Left, double Top, double BarWidth,
+                                       double FullBarHeight, double TrackerHeight,
+                                       double SpaceWidth, const std::u16string& BarcodeData,
+                                       int32_t Options);
+
     // ---- Images ----
     int32_t AddImageFromFile(const std::u16string& FileName, int32_t Options);
     int32_t AddImageFromStream(TStream& InStream, int32_t Options);
@@ -499,6 +522,11 @@ protected:
     // (separators kept); the narrowest box that holds one character, in the
     // caller's units (0 without a font).
     void EnsureFont();
+    // Runs Draw on the selected page's painter with the painter state saved
+    // and put back (also when Draw raises) and the default black fill while
+    // the host has chosen no fill colour; 0 without a page.
+    template <class TDraw>
+    int32_t WithBarcodePainter(TDraw Draw);
     std::u16string FixWideText(std::u16string_view Text);
     std::u16string FixWideTextKeepBreaks(std::u16string_view Text, std::u16string_view Separator);
     double MinTextBoxWidth();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/barcodes/LinearBarcodes.h"
 #include "core/Objects.h"
 #include "core/StringList.h"
 #include "document/FontBase.h"
@@ -462,6 +463,42 @@ public:
                                          std::u16string_view HTMLText, double eM11, double eM12,
                                          double eM21, double eM22, double eDx, double eDy);
 
+    // ---- Barcodes (PainterBarcodes.cpp) ----
+    // Each symbol is written in one piece: its rectangles, one fill and,
+    // where a transform is used, inside "q" ... "Q".
+
+    // A linear symbol (kinds 1 to 5: Code 39, EAN-13, Code 128, POSTNET,
+    // Interleaved 2 of 5) in the box whose upper-left corner is (Left, Top).
+    // Options: EAN-13 1 to 3 long guard bars, 2 and 3 the digits under the
+    // symbol (none without a font), 3 the right quiet-zone mark;
+    // Interleaved 2 of 5 2 and 3 bearer bars. False, with nothing written,
+    // for a kind outside 1 to 5 or a text the encoder refuses.
+    bool DrawBarcode(double Left, double Top, double Width, double Height, std::string_view Text,
+                     int32_t Barcode, int32_t Options, TBarcodeRotation Rotate,
+                     bool BarWidthReduction);
+    // A PDF417 symbol with its top left corner at (Left, Top); Options 0 to 3
+    // turn it (others draw upright). False, with nothing drawn, when the
+    // text does not fit a symbol.
+    bool DrawPDF417Symbol(double Left, double Top, std::u16string_view Text, int32_t Options,
+                          int32_t FixedRows, int32_t FixedColumns, int32_t ErrorLevel,
+                          double ModuleSize, double HeightWidthRatio);
+    // A Data Matrix symbol on a white background with its quiet zone.
+    // Encoding is not used. False, with nothing drawn, when the data does
+    // not fit the size asked for (or any size).
+    bool DrawDataMatrixSymbol(double Left, double Top, double ModuleSize, std::string_view Text,
+                              int32_t Encoding, int32_t SymbolSize, int32_t Options);
+    // A QR symbol SymbolSize square on a white background of its own size.
+    // False, with nothing drawn, when no symbol could be built.
+    bool DrawQRCode(double Left, double Top, double SymbolSize, std::u16string_view Text,
+                    int32_t EncodeOptions, int32_t DrawOptions);
+    // The four-state postal symbol; 1 when drawn, 0 (nothing written) when
+    // the data is refused. Options and BarWidthReduction have no effect.
+    int32_t DrawIntelligentMailBarcode(double Left, double Top, double BarWidth,
+                                       double FullBarHeight, double TrackerHeight,
+                                       double SpaceWidth, std::u16string_view BarcodeData,
+                                       int32_t Options, TBarcodeRotation Rotate,
+                                       bool BarWidthReduction);
+
     // ---- Images and forms ----
     void DrawImage(TPDFImage* Image, double Left, double Top, double Width, double Height);
     void DrawImageMatrix(TPDFImage* Image, double eM11, double eM12, double eM21, double eM22,
@@ -507,6 +544,13 @@ private:
     void PaintPath(bool Fill, bool Outline, bool EvenOdd);
     // Writes Text in one piece, then Changed.
     void Emit(const std::string& Text);
+    // "q", the fill colour and the transform that turns a symbol by Angle
+    // degrees about (X, Y).
+    void BarcodeFrame(double Angle, double X, double Y);
+    // X, Y, W, H and "re" on a line of their own.
+    void AddRect(double X, double Y, double W, double H);
+    // A white rectangle from (X, Y) of W by H.
+    void WhiteBackground(double X, double Y, double W, double H);
 
     // ---- Text runs ----
     // S with the bytes a literal string must escape escaped.
