@@ -164,6 +164,25 @@ TEST(HtmlRenderer, ContinuationRoundTrip) {
     EXPECT_EQ(Cont.find("(3.)Tj"), std::string::npos);
 }
 
+// Boxes one line high, each continuation fed back: the state carried keeps
+// its two items (base and bold) instead of gaining one a box, and the text
+// comes to an end, also when a box fills up on its last element.
+TEST(HtmlRenderer, ContinuationsComeToAnEnd) {
+    THTMLFixture F;
+    std::u16string Text = u"<b>aa bb cc</b>";
+    int Boxes = 0;
+    while (!Text.empty() && Boxes < 10) {
+        Text = F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, Text);
+        ++Boxes;
+        if (!Text.empty()) EXPECT_EQ(WideToUTF8(Text).substr(0, 19), "<stack><!--00000002");
+    }
+    EXPECT_LE(Boxes, 4);
+    EXPECT_TRUE(Text.empty());
+    F.Take();
+    // Filled up by a last word with only a closing tag after it: no box more.
+    EXPECT_TRUE(F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, u"x</p>").empty());
+}
+
 // A state block in caller markup is untrusted: its font handles name only
 // fonts of the document and its count never exceeds what the text holds.
 TEST(HtmlRenderer, ForgedStateBlock) {
