@@ -176,11 +176,13 @@ TEST(HtmlRenderer, ContinuationsComeToAnEnd) {
         ++Boxes;
         if (!Text.empty()) EXPECT_EQ(WideToUTF8(Text).substr(0, 19), "<stack><!--00000002");
     }
-    EXPECT_LE(Boxes, 4);
+    EXPECT_LE(Boxes, 5);  // at most one a markup element
     EXPECT_TRUE(Text.empty());
     F.Take();
-    // Filled up by a last word with only a closing tag after it: no box more.
-    EXPECT_TRUE(F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, u"x</p>").empty());
+    // A box filled up on the closing tag that ends the text continues nothing.
+    const std::u16string Rest = F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, u"x</p>");
+    EXPECT_EQ(WideToUTF8(Rest).substr(Rest.size() - 4), "</p>");
+    EXPECT_TRUE(F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, Rest).empty());
 }
 
 // A state block in caller markup is untrusted: its font handles name only

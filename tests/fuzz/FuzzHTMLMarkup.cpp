@@ -43,14 +43,14 @@ private:
 
 // Characters the Latin-1 bytes cannot give: a lone surrogate, a CJK
 // ideograph, a mark of no width, the byte-order mark and a line separator.
-char16_t Unit(uint8_t B) {
+char16_t HTMLUnit(uint8_t B) {
     static const char16_t Extra[] = {0xD800, 0x4E00, 0x0301, 0xFEFF, 0x2028};
     if (B >= 1 && B <= std::size(Extra)) return Extra[B - 1];
     return char16_t(B);
 }
 
 // The content outside literal strings.
-std::string Operators(const std::string& S) {
+std::string HTMLOperators(const std::string& S) {
     std::string Out;
     int Depth = 0;
     for (size_t I = 0; I < S.size(); ++I) {
@@ -71,8 +71,8 @@ std::string Operators(const std::string& S) {
     return Out;
 }
 
-void CheckContent(const std::string& Content) {
-    const std::string Ops = Operators(Content);
+void CheckHTMLContent(const std::string& Content) {
+    const std::string Ops = HTMLOperators(Content);
     if (Ops.find("nan") != std::string::npos || Ops.find("inf") != std::string::npos) std::abort();
 }
 
@@ -102,7 +102,7 @@ void HTMLMarkup(std::string_view Data) {
     if (Style & 0x80) P.SetHTMLTagEquivalent("em", "i");
 
     std::u16string Text;
-    for (char C : Data.substr(2)) Text += Unit(uint8_t(C));
+    for (char C : Data.substr(2)) Text += HTMLUnit(uint8_t(C));
 
     const double H = P.GetHTMLTextHeight(Width, Text);
     const double HD = P.GetHTMLTextHeightWithDescent(Width, Text);
@@ -118,7 +118,7 @@ void HTMLMarkup(std::string_view Data) {
     while (!Text.empty()) {
         if (++Boxes > Length + 1) std::abort();
         Text = P.DrawHTMLTextBox(Left, 700, Width, Height, Text);
-        CheckContent(P.FSourceStream);
+        CheckHTMLContent(P.FSourceStream);
         P.FSourceStream.clear();
     }
 }
