@@ -512,12 +512,20 @@ void THTMLRenderer::ReadState(std::u16string_view HTMLText) {
     const size_t MaxItems = HTMLText.size() / HtmlStateItemLength;
     const size_t N = size_t(std::clamp(Count, 0.0, double(MaxItems)));
     size_t P = std::min<size_t>(8, St.size());
+    // The block holds the whole stack, its base included: the items read
+    // replace the base, so a text carried over many boxes keeps one stack.
+    TPDFFontBase* const BaseFont = FStack.front().AFont;
+    bool Replaced = false;
     for (size_t K = 0; K < N; ++K) {
         if (St.size() - P <= 40) continue;
         std::u16string_view F = St.substr(P, HtmlStateItemLength);
         P += HtmlStateItemLength;
+        if (!Replaced) {
+            FStack.clear();
+            Replaced = true;
+        }
         THTMLStackItem Item;
-        Item.AFont = FStack.front().AFont;
+        Item.AFont = BaseFont;
         uint32_t Handle;
         if (HtmlReadHex(F.substr(0, 8), Handle))
             if (TPDFFontBase* Font = FontOfHandle(Handle)) Item.AFont = Font;
@@ -604,13 +612,15 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
         if (Extra.empty() && FMaxHeight + 0.05 >= FPainter->TextHeight() + (S.Top - Y) +
                                                       FPainter->FTextSpacing)
             continue;
-        std::u16string Rest = StateText() + Extra;
+        std::u16string Rest = Extra;
         if (I + 1 < Elements.size()) {
             const size_t Pos = size_t(std::max<int32_t>(0, Elements[I + 1]->Position));
             const std::u16string& In = FParser->HTMLTextInput;
             if (Pos < In.size()) Rest.append(In, Pos, std::u16string::npos);
         }
-        Extra = std::move(Rest);
+        // The box filled up on the text's last element: nothing continues,
+        // or a caller feeding the continuation back would never see the end.
+        Extra = Rest.empty() ? std::u16string() : StateText() + Rest;
         break;
     }
     if (!FLine.empty()) EmitLine();

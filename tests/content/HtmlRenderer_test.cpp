@@ -164,6 +164,27 @@ TEST(HtmlRenderer, ContinuationRoundTrip) {
     EXPECT_EQ(Cont.find("(3.)Tj"), std::string::npos);
 }
 
+// Boxes one line high, each continuation fed back: the state carried keeps
+// its two items (base and bold) instead of gaining one a box, and the text
+// comes to an end, also when a box fills up on its last element.
+TEST(HtmlRenderer, ContinuationsComeToAnEnd) {
+    THTMLFixture F;
+    std::u16string Text = u"<b>aa bb cc</b>";
+    int Boxes = 0;
+    while (!Text.empty() && Boxes < 10) {
+        Text = F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, Text);
+        ++Boxes;
+        if (!Text.empty()) EXPECT_EQ(WideToUTF8(Text).substr(0, 19), "<stack><!--00000002");
+    }
+    EXPECT_LE(Boxes, 5);  // at most one a markup element
+    EXPECT_TRUE(Text.empty());
+    F.Take();
+    // A box filled up on the closing tag that ends the text continues nothing.
+    const std::u16string Rest = F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, u"x</p>");
+    EXPECT_EQ(WideToUTF8(Rest).substr(Rest.size() - 4), "</p>");
+    EXPECT_TRUE(F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, Rest).empty());
+}
+
 // A state block in caller markup is untrusted: its font handles name only
 // fonts of the document and its count never exceeds what the text holds.
 TEST(HtmlRenderer, ForgedStateBlock) {

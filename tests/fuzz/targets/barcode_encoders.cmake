@@ -1,0 +1,1 @@
+vpl_fuzz_add(barcode_encoders WORK FuzzBarcodeEncoders.cpp LIBS vpl_content)
