@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "api/HtmlStateGuard.h"
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
 #include "platform/text/AnsiCodePage.h"
@@ -17,32 +18,6 @@ namespace {
 // A width HTML text can be wrapped at: positive and finite. Anything else
 // leaves the painter untouched.
 bool HTMLWidthAccepted(double Width) { return Width > 0 && std::isfinite(Width); }
-
-// The painter's state for the length of one HTML call: taken on entry, reset
-// to the plain defaults (and, for drawing, every text-state value marked to
-// be written again), and put back on every way out, also when an exception
-// passes.
-class THTMLStateGuard {
-public:
-    THTMLStateGuard(TPDFPainter& P, bool Drawing) : FPainter(P), FSaved(P.GetState()) {
-        P.Reset();
-        if (Drawing) P.ClearTextFormatting();
-    }
-    ~THTMLStateGuard() {
-        // The state names a font of the document, which lives on through the
-        // call, so restoring cannot fail; a destructor must not throw anyway.
-        try {
-            FPainter.SetState(FSaved);
-        } catch (...) {
-        }
-    }
-    THTMLStateGuard(const THTMLStateGuard&) = delete;
-    THTMLStateGuard& operator=(const THTMLStateGuard&) = delete;
-
-private:
-    TPDFPainter& FPainter;
-    std::string FSaved;
-};
 
 }  // namespace
 

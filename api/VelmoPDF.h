@@ -23,6 +23,7 @@ namespace velmo {
 class TPDFImageBase;
 class TPDFImage;
 class TPDFPainter;
+class TPDFTable;
 class TPDFImageList;
 class TStream;
 
@@ -38,6 +39,7 @@ enum class TVPLIDKind : uint8_t {
     idImageList,
     idTextBlocks,
     idOCG,  // the reference of an optional content group
+    idTable,
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -473,6 +475,80 @@ public:
     // process's.
     TPrinter* CurrentPrinter();
 
+    // ---- Tables (Tables.cpp) ----
+    // Tables of HTML cells in the selected document; an ID is accepted only
+    // while that document is selected. Rows, columns and border numbers are
+    // 1-based (border 0: all four); lengths in the caller's units except the
+    // text size, in points. Results are 1 or 0 (0.0, empty) for an unknown
+    // table, a cell or range outside it, or a count below 1.
+    int32_t CreateTable(int32_t RowCount, int32_t ColumnCount);
+    int32_t GetTableRowCount(int32_t TableID);
+    int32_t GetTableColumnCount(int32_t TableID);
+    // The new row or column count.
+    int32_t InsertTableRows(int32_t TableID, int32_t Position, int32_t NewRowCount);
+    int32_t InsertTableColumns(int32_t TableID, int32_t Position, int32_t NewColumnCount);
+    int32_t AppendTableRows(int32_t TableID, int32_t NewRowCount);
+    int32_t AppendTableColumns(int32_t TableID, int32_t NewColumnCount);
+    int32_t SetTableCellContent(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+                                const std::u16string& HTMLText);
+    int32_t MergeTableCells(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                            int32_t LastRow, int32_t LastColumn);
+    int32_t SetTableCellAlignment(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                  int32_t LastRow, int32_t LastColumn, int32_t NewCellAlignment);
+    int32_t SetTableCellBackgroundColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                        int32_t LastRow, int32_t LastColumn, double Red,
+                                        double Green, double Blue);
+    int32_t SetTableCellBackgroundColorCMYK(int32_t TableID, int32_t FirstRow,
+                                            int32_t FirstColumn, int32_t LastRow,
+                                            int32_t LastColumn, double C, double M, double Y,
+                                            double K);
+    int32_t SetTableCellTextColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                  int32_t LastRow, int32_t LastColumn, double Red, double Green,
+                                  double Blue);
+    int32_t SetTableCellTextColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                      int32_t LastRow, int32_t LastColumn, double C, double M,
+                                      double Y, double K);
+    int32_t SetTableCellTextSize(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                 int32_t LastRow, int32_t LastColumn, double NewTextSize);
+    int32_t SetTableCellBorderColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                    int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
+                                    double Red, double Green, double Blue);
+    int32_t SetTableCellBorderColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                        int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
+                                        double C, double M, double Y, double K);
+    int32_t SetTableCellBorderWidth(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                    int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
+                                    double NewWidth);
+    int32_t SetTableCellPadding(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+                                int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
+                                double NewPadding);
+    int32_t SetTableColumnWidth(int32_t TableID, int32_t FirstColumn, int32_t LastColumn,
+                                double NewWidth);
+    int32_t SetTableRowHeight(int32_t TableID, int32_t FirstRow, int32_t LastRow,
+                              double NewHeight);
+    int32_t SetTableBorderColor(int32_t TableID, int32_t BorderIndex, double Red, double Green,
+                                double Blue);
+    int32_t SetTableBorderColorCMYK(int32_t TableID, int32_t BorderIndex, double C, double M,
+                                    double Y, double K);
+    int32_t SetTableBorderWidth(int32_t TableID, int32_t BorderIndex, double NewWidth);
+    int32_t SetTableThinBorders(int32_t TableID, int32_t ThinBorders, double Red, double Green,
+                                double Blue);
+    int32_t SetTableThinBordersCMYK(int32_t TableID, int32_t ThinBorders, double C, double M,
+                                    double Y, double K);
+    // Draws rows FirstRow to LastRow (below 1: the last row) on the selected
+    // page, the table's top-left corner at Left, Top, while each row still
+    // fits within Height; the height drawn, 0 when not even the first row
+    // fits. GetTableLastDrawnRow then names the last row drawn.
+    double DrawTableRows(int32_t TableID, double Left, double Top, double Height,
+                         int32_t FirstRow, int32_t LastRow);
+    int32_t GetTableLastDrawnRow(int32_t TableID);
+    double GetTableCellDblProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+                                   int32_t Tag);
+    int32_t GetTableCellIntProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+                                    int32_t Tag);
+    std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
+                                           int32_t ColumnNumber, int32_t Tag);
+
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
@@ -561,6 +637,8 @@ protected:
                             TCall&& Call);
     // True when compatibility item Item is switched on.
     bool HasCompatibility(int32_t Item) const;
+    // Tables: the table TableID names when the selected document holds it.
+    TPDFTable* FindTable(int32_t TableID) const;
 
 public:
     // ---- Fields ----
