@@ -12,27 +12,7 @@
 namespace velmo {
 namespace {
 
-struct TLayoutFixture {
-    TBoxFont N{"F1"}, B{"F2"};
-    TQuietPainter Q{&N, 12};
-    TLayoutFixture() {
-        Q.P.SetHTMLNormalFont(&N);
-        Q.P.SetHTMLBoldFont(&B);
-        Q.P.SetHTMLItalicFont(&B);
-        Q.P.SetHTMLBoldItalicFont(&B);
-    }
-    std::string Take() {
-        std::string S = Q.P.FSourceStream;
-        Q.P.FSourceStream.clear();
-        return S;
-    }
-};
-
-size_t Count(const std::string& S, std::string_view What) {
-    size_t N = 0;
-    for (size_t P = S.find(What); P != std::string::npos; P = S.find(What, P + 1)) ++N;
-    return N;
-}
+using TLayoutFixture = THtmlBoxPainter;
 
 // One space spreads by character spacing, two by word spacing, none not at
 // all (box fonts: every character 5 wide at size 10).
@@ -90,7 +70,7 @@ TEST(HtmlLayout, WordsCutToFit) {
     std::string S = F.Take();
     EXPECT_NE(S.find("(abcd)Tj"), std::string::npos) << S;
     EXPECT_NE(S.find("(efgh)Tj"), std::string::npos) << S;
-    EXPECT_EQ(Count(S, "-)Tj"), 0u);
+    EXPECT_EQ(Occurrences(S, "-)Tj"), 0u);
 
     // Soft hyphen at a line end adds "-", in the middle of a line none.
     F.Q.P.DrawHTMLText(0, 100, 12, u"aa bb<uztnsbr hyphen=\"true\">cc");
@@ -191,7 +171,7 @@ TEST(HtmlLayout, ListMarkers) {
     EXPECT_NE(S.find("1 0 0 1 16.6667 690 Tm\n(a)Tj\n1 0 0 1 1.6667 690 Tm\n(1.)Tj"),
               std::string::npos) << S;
     EXPECT_NE(S.find("(2.)Tj"), std::string::npos);
-    EXPECT_EQ(Count(S, ")Tj"), 6u) << S;
+    EXPECT_EQ(Occurrences(S, ")Tj"), 6u) << S;
 }
 
 }  // namespace

@@ -16,28 +16,7 @@
 namespace velmo {
 namespace {
 
-// Box fonts: a line of 10-point text is 10 high, every character 5 wide.
-struct TTableFixture {
-    TBoxFont N{"F1"}, B{"F2"};
-    TQuietPainter Q{&N, 12};
-    TTableFixture() {
-        Q.P.SetHTMLNormalFont(&N);
-        Q.P.SetHTMLBoldFont(&B);
-        Q.P.SetHTMLItalicFont(&B);
-        Q.P.SetHTMLBoldItalicFont(&B);
-    }
-    std::string Take() {
-        std::string S = Q.P.FSourceStream;
-        Q.P.FSourceStream.clear();
-        return S;
-    }
-};
-
-size_t Occurrences(const std::string& S, std::string_view What) {
-    size_t N = 0;
-    for (size_t P = S.find(What); P != std::string::npos; P = S.find(What, P + 1)) ++N;
-    return N;
-}
+using TTableFixture = THtmlBoxPainter;
 
 TEST(TableLayout, CellMarkup) {
     struct TCase {

@@ -77,4 +77,30 @@ struct TQuietPainter {
     TPDFPainter P{nullptr};
 };
 
+// A quiet painter whose four HTML fonts are box fonts: F1 for normal text,
+// F2 for bold and italic.
+struct THtmlBoxPainter {
+    TBoxFont N{"F1"}, B{"F2"};
+    TQuietPainter Q{&N, 12};
+    THtmlBoxPainter() {
+        Q.P.SetHTMLNormalFont(&N);
+        Q.P.SetHTMLBoldFont(&B);
+        Q.P.SetHTMLItalicFont(&B);
+        Q.P.SetHTMLBoldItalicFont(&B);
+    }
+    // The content written so far, taken out of the painter.
+    std::string Take() {
+        std::string S = Q.P.FSourceStream;
+        Q.P.FSourceStream.clear();
+        return S;
+    }
+};
+
+// How often What stands in S.
+inline size_t Occurrences(const std::string& S, std::string_view What) {
+    size_t N = 0;
+    for (size_t P = S.find(What); P != std::string::npos; P = S.find(What, P + 1)) ++N;
+    return N;
+}
+
 }  // namespace velmo

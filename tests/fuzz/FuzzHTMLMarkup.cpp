@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "content/Painter.h"
+#include "tests/fuzz/ContentText.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -49,31 +50,9 @@ char16_t HTMLUnit(uint8_t B) {
     return char16_t(B);
 }
 
-// The content outside literal strings.
-std::string HTMLOperators(const std::string& S) {
-    std::string Out;
-    int Depth = 0;
-    for (size_t I = 0; I < S.size(); ++I) {
-        const char C = S[I];
-        if (Depth > 0) {
-            if (C == '\\') ++I;
-            else if (C == '(') ++Depth;
-            else if (C == ')') --Depth;
-            continue;
-        }
-        if (C == '(') {
-            ++Depth;
-            Out += ' ';
-            continue;
-        }
-        Out += C;
-    }
-    return Out;
-}
-
 void CheckHTMLContent(const std::string& Content) {
-    const std::string Ops = HTMLOperators(Content);
-    if (Ops.find("nan") != std::string::npos || Ops.find("inf") != std::string::npos) std::abort();
+    const std::string Ops = OperatorsOutsideStrings(Content);
+    if (WritesNonFinite(Ops)) std::abort();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/Painter.h"
+#include "tests/fuzz/ContentText.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -90,31 +91,9 @@ private:
     size_t FPos = 0;
 };
 
-// The content outside literal strings.
-std::string Operators(const std::string& S) {
-    std::string Out;
-    int Depth = 0;
-    for (size_t I = 0; I < S.size(); ++I) {
-        const char C = S[I];
-        if (Depth > 0) {
-            if (C == '\\') ++I;
-            else if (C == '(') ++Depth;
-            else if (C == ')') --Depth;
-            continue;
-        }
-        if (C == '(') {
-            ++Depth;
-            Out += ' ';
-            continue;
-        }
-        Out += C;
-    }
-    return Out;
-}
-
 void CheckContent(const std::string& Content) {
-    const std::string Ops = Operators(Content);
-    if (Ops.find("nan") != std::string::npos || Ops.find("inf") != std::string::npos) std::abort();
+    const std::string Ops = OperatorsOutsideStrings(Content);
+    if (WritesNonFinite(Ops)) std::abort();
     int Q = 0, BT = 0;
     size_t I = 0;
     while (I < Ops.size()) {
