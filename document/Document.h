@@ -243,6 +243,12 @@ public:
     double DrawTableRows(TPDFTableBase* Table, double Left, double Top, double Height,
                          int32_t FirstRow, int32_t LastRow);
 
+    // ---- Name trees (NameTrees.cpp) ----
+    // The dictionary under Key of the catalog's /Names (references followed
+    // at both steps); nil when either is missing or no dictionary. Creates
+    // nothing.
+    TPDFDictionary* GetNamesSubtree(std::string_view Key);
+
     // ---- Interactive form (FormHooks.cpp) ----
     // True when the document has a form object. The first call after the
     // form was last searched for looks up the catalog's /AcroForm (or the
