@@ -81,6 +81,30 @@ TEST(HtmlLayout, WordsCutToFit) {
     EXPECT_EQ(S.find("-)Tj"), std::string::npos) << S;
 }
 
+// The hyphen a line gets at a soft hyphen stays inside the line: a part
+// that fits only without its hyphen moves to the next line, whole.
+TEST(HtmlLayout, SoftHyphenStaysInsideTheLine) {
+    struct TCase {
+        double Width;
+        const char* Run;  // drawn text
+        double Widest;
+    };
+    const TCase Cases[] = {
+        {30, "bb-)Tj", 30},  // "aa bb-" is exactly 30
+        {27, "(bb)Tj", 20},  // "aa bb" fits, "aa bb-" would not
+    };
+    const std::u16string Markup = u"aa bb<uztnsbr hyphen=\"true\">cc";
+    for (const TCase& C : Cases) {
+        TLayoutFixture F;
+        EXPECT_DOUBLE_EQ(F.Q.P.GetHTMLTextWidth(C.Width, Markup), C.Widest) << C.Width;
+        EXPECT_EQ(F.Q.P.GetHTMLTextLineCount(C.Width, Markup), 2) << C.Width;
+        F.Q.P.DrawHTMLText(0, 100, C.Width, Markup);
+        const std::string S = F.Take();
+        EXPECT_NE(S.find(C.Run), std::string::npos) << C.Width << "\n" << S;
+        EXPECT_EQ(Occurrences(S, "-)Tj"), C.Widest == C.Width ? 1u : 0u) << S;
+    }
+}
+
 // Without a height limit a character wider than the line takes a line of its
 // own and layout goes on; in a box it is drawn and the rest continues.
 TEST(HtmlLayout, CharacterWiderThanTheLine) {
