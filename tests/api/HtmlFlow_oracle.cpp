@@ -279,34 +279,79 @@ std::map<int, std::vector<TWordBox>> BboxWords(const std::filesystem::path& File
     return Pages;
 }
 
-// Words grouped into lines by their vertical overlap, top to bottom; each
-// line keeps the indices of its words (in the page's word order).
+// Words grouped into lines, top to bottom, each line's words left to right.
+// Words of the main sizes group by their vertical overlap; a raised or
+// lowered word (smaller than the page's usual height) joins the line whose
+// middle is nearest, or stands alone when no line is near (a sup or sub
+// word that wrapped onto a line of its own).
 struct TLine {
     double Y0, Y1, X0, X1;
     std::vector<size_t> Words;
 };
 
 std::vector<TLine> GroupLines(const std::vector<TWordBox>& Words) {
+    std::map<double, int> Heights;
+    for (const TWordBox& W : Words) ++Heights[std::round((W.Y1 - W.Y0) * 100) / 100];
+    double Usual = 0;
+    int Most = 0;
+    for (const auto& [H, N] : Heights)
+        if (N > Most) Most = N, Usual = H;
+    auto Small = [&](const TWordBox& W) { return W.Y1 - W.Y0 < 0.8 * Usual; };
+    auto Middle = [](double A, double B) { return (A + B) / 2; };
+
     std::vector<size_t> Order(Words.size());
     for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
     std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
         return Words[A].Y0 + Words[A].Y1 < Words[B].Y0 + Words[B].Y1;
     });
     std::vector<TLine> Lines;
+    auto Join = [&](TLine& L, size_t I) {
+        const TWordBox& W = Words[I];
+        L.Y0 = std::min(L.Y0, W.Y0);
+        L.Y1 = std::max(L.Y1, W.Y1);
+        L.X0 = std::min(L.X0, W.X0);
+        L.X1 = std::max(L.X1, W.X1);
+        L.Words.push_back(I);
+    };
     for (size_t I : Order) {
         const TWordBox& W = Words[I];
+        if (Small(W)) continue;
         if (!Lines.empty()) {
             TLine& L = Lines.back();
             const double Overlap = std::min(L.Y1, W.Y1) - std::max(L.Y0, W.Y0);
             if (Overlap > 0.4 * std::min(L.Y1 - L.Y0, W.Y1 - W.Y0)) {
-                L.X0 = std::min(L.X0, W.X0);
-                L.X1 = std::max(L.X1, W.X1);
-                L.Words.push_back(I);
+                Join(L, I);
                 continue;
             }
         }
         Lines.push_back({W.Y0, W.Y1, W.X0, W.X1, {I}});
     }
+    // The middles of the main lines, before raised words widen them.
+    std::vector<double> Middles;
+    for (const TLine& L : Lines) Middles.push_back(Middle(L.Y0, L.Y1));
+    std::vector<TLine> Alone;
+    for (size_t I : Order) {
+        const TWordBox& W = Words[I];
+        if (!Small(W)) continue;
+        const double M = Middle(W.Y0, W.Y1);
+        size_t Best = Lines.size();
+        for (size_t L = 0; L < Lines.size(); ++L)
+            if (Best == Lines.size() || std::fabs(Middles[L] - M) < std::fabs(Middles[Best] - M))
+                Best = L;
+        if (Best < Lines.size() && std::fabs(Middles[Best] - M) < 0.6 * Usual) {
+            Join(Lines[Best], I);
+        } else if (!Alone.empty() && std::fabs(Middle(Alone.back().Y0, Alone.back().Y1) - M) < 1) {
+            Join(Alone.back(), I);
+        } else {
+            Alone.push_back({W.Y0, W.Y1, W.X0, W.X1, {I}});
+        }
+    }
+    Lines.insert(Lines.end(), Alone.begin(), Alone.end());
+    std::sort(Lines.begin(), Lines.end(),
+              [&](const TLine& A, const TLine& B) { return A.Y0 + A.Y1 < B.Y0 + B.Y1; });
+    for (TLine& L : Lines)
+        std::sort(L.Words.begin(), L.Words.end(),
+                  [&](size_t A, size_t B) { return Words[A].X0 < Words[B].X0; });
     return Lines;
 }
 
@@ -322,7 +367,8 @@ std::vector<double> Numbers(const std::string& S) {
 struct TAnnot {
     double X0, Y0, X1, Y1;  // PDF coordinates
     std::string Kind, Uri, F, UF, Dest;
-    int Page = 0;  // page the annotation is on, 1-based
+    int Page = 0;      // page the annotation is on, 1-based
+    int DestPage = 0;  // page a GoTo action names, 1-based, 0 for none
 };
 
 // The /Link annotations in qpdf's JSON: each page's /Annots, each
@@ -393,6 +439,11 @@ std::vector<TAnnot> LinkAnnots(const std::filesystem::path& File) {
             T.F = Field(Action, "/F");
             T.UF = Field(Action, "/UF");
             T.Dest = Field(Action, "/D");
+            std::smatch M;
+            if (std::regex_search(T.Dest, M, RefRe)) {
+                const auto At = std::find(PageRefs.begin(), PageRefs.end(), M[1].str());
+                if (At != PageRefs.end()) T.DestPage = int(At - PageRefs.begin()) + 1;
+            }
             Out.push_back(T);
         }
     }
@@ -418,6 +469,11 @@ TEST(oracle, html_flow) {
     const int32_t LineCount = Lib.GetHTMLTextLineCount(kWidth, Source.Markup);
     const double Widest = Lib.GetHTMLTextWidth(kWidth, Source.Markup);
 
+    // A link can only name a page that exists when it is drawn, so the first
+    // pages, which the page links name, are made before the text.
+    constexpr int kFirstPages = 5;
+    ASSERT_EQ(Lib.NewPages(kFirstPages - 1), kFirstPages);
+    ASSERT_EQ(Lib.SelectPage(1), 1);
     std::u16string Rest = Source.Markup;
     int Pages = 1;
     while (!Rest.empty()) {
@@ -426,13 +482,16 @@ TEST(oracle, html_flow) {
         ASSERT_NE(Next, Rest) << "no progress on page " << Pages;
         Rest = Next;
         if (!Rest.empty()) {
-            ASSERT_EQ(Lib.NewPage(), ++Pages);
+            if (Pages < kFirstPages) {
+                ASSERT_EQ(Lib.SelectPage(++Pages), 1);
+            } else {
+                ASSERT_EQ(Lib.NewPage(), ++Pages);
+            }
         }
     }
     EXPECT_GE(Pages, 25);
     EXPECT_LE(Pages, 40);
     ASSERT_EQ(Lib.SaveToFile(File.u16string()), 1);
-    if (const char* Keep = std::getenv("VPL_KEEP_HTML_FLOW")) std::filesystem::copy_file(File, Keep, std::filesystem::copy_options::overwrite_existing);
 
     const auto Check = vpltest::RunCommand({"qpdf", "--check", File.string()});
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
@@ -440,30 +499,40 @@ TEST(oracle, html_flow) {
     // The words, in order, none lost or doubled.
     {
         SCOPED_TRACE("pdftotext words");
-        const auto R = vpltest::RunCommand({"pdftotext", "-enc", "UTF-8", File.string(), "-"});
+        // Read as laid out: the default reading order takes a justified line
+        // whose wider words leave wide gaps for two columns.
+        const auto R =
+            vpltest::RunCommand({"pdftotext", "-layout", "-enc", "UTF-8", File.string(), "-"});
         ASSERT_EQ(R.exitCode, 0) << R.err;
         std::vector<int> Owner;
         std::string Why;
         EXPECT_TRUE(MatchWords(Source.Words, Tokens(R.out), Owner, Why)) << Why;
     }
 
-    // Lines from the word boxes, matched to the source word by word.
+    // Lines from the word boxes, read line by line as drawn, matched to the
+    // source word by word.
     const auto Boxes = BboxWords(File);
+    std::map<int, std::vector<TLine>> PageLines;
     std::vector<std::string> AllTokens;
-    for (const auto& [Page, Words] : Boxes)
-        for (const TWordBox& W : Words) AllTokens.push_back(W.Text);
+    for (const auto& [Page, Words] : Boxes) {
+        PageLines[Page] = GroupLines(Words);
+        for (const TLine& L : PageLines[Page])
+            for (size_t I : L.Words) AllTokens.push_back(Words[I].Text);
+    }
     std::vector<int> Owner;
     std::string Why;
     const bool Matched = MatchWords(Source.Words, AllTokens, Owner, Why);
     EXPECT_TRUE(Matched) << "bbox words: " << Why;
     int TotalLines = 0;
     double WidestDrawn = 0;
-    size_t Base = 0;
+    size_t Base = 0;  // index in AllTokens of the current line's first word
     for (const auto& [Page, Words] : Boxes) {
         SCOPED_TRACE("page " + std::to_string(Page));
-        const auto Lines = GroupLines(Words);
+        const auto& Lines = PageLines[Page];
         TotalLines += int(Lines.size());
         for (const TLine& L : Lines) {
+            const size_t LineBase = Base;
+            Base += L.Words.size();
             WidestDrawn = std::max(WidestDrawn, L.X1 - kLeft);
             const std::string First = Words[L.Words.front()].Text;
             SCOPED_TRACE("line at y " + std::to_string(L.Y0) + " starting " + First);
@@ -475,8 +544,8 @@ TEST(oracle, html_flow) {
             // The paragraph of the line: one, unless the line is cut.
             std::set<int> Paras;
             bool HoldsLast = false, HoldsLong = false;
-            for (size_t I : L.Words) {
-                const int W = Owner[Base + I];
+            for (size_t K = 0; K < L.Words.size(); ++K) {
+                const int W = Owner[LineBase + K];
                 if (W < 0) continue;
                 Paras.insert(Source.Words[W].Paragraph);
                 HoldsLast |= Source.Paragraphs[Source.Words[W].Paragraph].LastWord == W;
@@ -503,7 +572,6 @@ TEST(oracle, html_flow) {
                     break;
             }
         }
-        Base += Words.size();
     }
     EXPECT_EQ(LineCount, TotalLines) << "GetHTMLTextLineCount against the drawn lines";
     EXPECT_NEAR(Widest, WidestDrawn, kTolerance) << "GetHTMLTextWidth against the widest line";
@@ -548,6 +616,7 @@ TEST(oracle, html_flow) {
                 case TLinkKind::Page: {
                     EXPECT_EQ(A.Kind, "/GoTo");
                     EXPECT_NE(A.Dest.find("/XYZ"), std::string::npos) << A.Dest;
+                    EXPECT_EQ(A.DestPage, S.Page) << A.Dest;
                     const auto N = Numbers(A.Dest);
                     EXPECT_FALSE(N.empty());
                     break;
