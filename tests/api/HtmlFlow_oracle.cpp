@@ -39,6 +39,7 @@ struct TSourceWord {
     int Paragraph = 0;
     bool Soft = false;  // may come back cut at a soft hyphen
     int Link = -1;      // index of its link, -1 for none
+    int Marker = 0;     // its number, for the marker of an ordered list's item
 };
 
 struct TParagraph {
@@ -171,6 +172,7 @@ private:
             S = Ordered ? "<ol>" : "<ul>";
             for (int I = 0; I < 3; ++I) {
                 Add(Ordered ? std::to_string(I + 1) + "." : "\xE2\x80\xA2");
+                if (Ordered) FOut.Words.back().Marker = I + 1;
                 S += "<li>" + Words(3 + int(Next() % 6));
                 S += Styled(int(Next())) + "</li>";
             }
@@ -223,7 +225,14 @@ bool MatchWords(const std::vector<TSourceWord>& Source, const std::vector<std::s
                 std::vector<int>& Owner, std::string& Why) {
     Owner.assign(T.size(), -1);
     size_t I = 0;
+    static const std::regex Number(R"([0-9]+\.)");
     for (size_t W = 0; W < Source.size(); ++W) {
+        // An ordered list starts again at 1 in the next box, so its markers
+        // are only known once the pages are: checked on the word boxes.
+        if (Source[W].Marker > 0 && I < T.size() && std::regex_match(T[I], Number)) {
+            Owner[I++] = int(W);
+            continue;
+        }
         const std::string& Want = Source[W].Text;
         std::string Got;
         while (I < T.size() && Got.size() < Want.size()) {
@@ -475,10 +484,13 @@ TEST(oracle, html_flow) {
     ASSERT_EQ(Lib.NewPages(kFirstPages - 1), kFirstPages);
     ASSERT_EQ(Lib.SelectPage(1), 1);
     std::u16string Rest = Source.Markup;
+    std::vector<int32_t> BoxLines;  // lines measured for each box
     int Pages = 1;
     while (!Rest.empty()) {
         ASSERT_LT(Pages, 80) << "the text never ends";
         const std::u16string Next = Lib.DrawHTMLTextBox(kLeft, kTop, kWidth, kHeight, Rest);
+        BoxLines.push_back(Lib.GetHTMLTextLineCount(kWidth, Rest) -
+                           (Next.empty() ? 0 : Lib.GetHTMLTextLineCount(kWidth, Next)));
         ASSERT_NE(Next, Rest) << "no progress on page " << Pages;
         Rest = Next;
         if (!Rest.empty()) {
@@ -497,16 +509,17 @@ TEST(oracle, html_flow) {
     EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
 
     // The words, in order, none lost or doubled.
+    std::vector<std::string> PlainTokens;
     {
         SCOPED_TRACE("pdftotext words");
-        // Read as laid out: the default reading order takes a justified line
-        // whose wider words leave wide gaps for two columns.
-        const auto R =
-            vpltest::RunCommand({"pdftotext", "-layout", "-enc", "UTF-8", File.string(), "-"});
+        // The order is checked on the word boxes below, read line by line:
+        // the plain reading order takes a justified line whose wider words
+        // leave wide gaps for two columns, and the layout reading puts a
+        // raised word on a row of its own. The plain text holds the same
+        // characters, none lost or doubled.
+        const auto R = vpltest::RunCommand({"pdftotext", "-enc", "UTF-8", File.string(), "-"});
         ASSERT_EQ(R.exitCode, 0) << R.err;
-        std::vector<int> Owner;
-        std::string Why;
-        EXPECT_TRUE(MatchWords(Source.Words, Tokens(R.out), Owner, Why)) << Why;
+        PlainTokens = Tokens(R.out);
     }
 
     // Lines from the word boxes, read line by line as drawn, matched to the
@@ -514,15 +527,48 @@ TEST(oracle, html_flow) {
     const auto Boxes = BboxWords(File);
     std::map<int, std::vector<TLine>> PageLines;
     std::vector<std::string> AllTokens;
+    std::vector<int> TokenPage;
     for (const auto& [Page, Words] : Boxes) {
         PageLines[Page] = GroupLines(Words);
         for (const TLine& L : PageLines[Page])
-            for (size_t I : L.Words) AllTokens.push_back(Words[I].Text);
+            for (size_t I : L.Words) {
+                AllTokens.push_back(Words[I].Text);
+                TokenPage.push_back(Page);
+            }
     }
     std::vector<int> Owner;
     std::string Why;
     const bool Matched = MatchWords(Source.Words, AllTokens, Owner, Why);
     EXPECT_TRUE(Matched) << "bbox words: " << Why;
+    // The plain text joins the pieces of a word the word boxes give apart
+    // and drops the hyphen of a word cut at a line end; with the hyphens
+    // left out both hold the same characters.
+    auto Letters = [](const std::vector<std::string>& Tokens) {
+        std::string T;
+        for (const std::string& S : Tokens)
+            for (char C : S)
+                if (C != '-') T += C;
+        std::sort(T.begin(), T.end());
+        return T;
+    };
+    EXPECT_TRUE(Letters(PlainTokens) == Letters(AllTokens))
+        << "plain text and word boxes hold other characters";
+    if (Matched) {
+        // Ordered list markers count up within a box and start again at 1
+        // in the next one.
+        std::map<int, size_t> TokenOf;
+        for (size_t I = 0; I < Owner.size(); ++I)
+            if (Owner[I] >= 0 && !TokenOf.count(Owner[I])) TokenOf[Owner[I]] = I;
+        int Previous = 0, PreviousPage = 0;
+        for (size_t W = 0; W < Source.Words.size(); ++W) {
+            if (Source.Words[W].Marker == 0) continue;
+            const size_t T = TokenOf[int(W)];
+            const int Want = Source.Words[W].Marker == 1 || TokenPage[T] != PreviousPage ? 1 : Previous + 1;
+            EXPECT_EQ(AllTokens[T], std::to_string(Want) + ".") << "marker of word " << W << " on page " << TokenPage[T];
+            Previous = Want;
+            PreviousPage = TokenPage[T];
+        }
+    }
     int TotalLines = 0;
     double WidestDrawn = 0;
     size_t Base = 0;  // index in AllTokens of the current line's first word
@@ -530,6 +576,9 @@ TEST(oracle, html_flow) {
         SCOPED_TRACE("page " + std::to_string(Page));
         const auto& Lines = PageLines[Page];
         TotalLines += int(Lines.size());
+        if (Page >= 1 && size_t(Page) <= BoxLines.size()) {
+            EXPECT_EQ(BoxLines[Page - 1], int(Lines.size())) << "lines measured for the box";
+        }
         for (const TLine& L : Lines) {
             const size_t LineBase = Base;
             Base += L.Words.size();
@@ -542,12 +591,13 @@ TEST(oracle, html_flow) {
             EXPECT_GE(kPageHeight - L.Y1, kBottom - 4);  // descenders may reach below
             if (!Matched) continue;
             // The paragraph of the line: one, unless the line is cut.
-            std::set<int> Paras;
+            std::set<int> Paras, Owners;
             bool HoldsLast = false, HoldsLong = false;
             for (size_t K = 0; K < L.Words.size(); ++K) {
                 const int W = Owner[LineBase + K];
                 if (W < 0) continue;
                 Paras.insert(Source.Words[W].Paragraph);
+                Owners.insert(W);
                 HoldsLast |= Source.Paragraphs[Source.Words[W].Paragraph].LastWord == W;
                 HoldsLong |= Source.Words[W].Text.size() >= 90;
             }
@@ -561,7 +611,10 @@ TEST(oracle, html_flow) {
                     break;
                 case TAlign::Justified:
                     EXPECT_NEAR(L.X0, kLeft, kTolerance) << "justified";
-                    if (!HoldsLast) {
+                    // Two spaces or more spread by word spacing up to the
+                    // edge; one space spreads every character, the last one's
+                    // spacing falling past its ink; one word is not spread.
+                    if (!HoldsLast && Owners.size() > 2) {
                         EXPECT_NEAR(L.X1, kRight, kTolerance) << "justified";
                     }
                     break;
