@@ -40,6 +40,9 @@ enum class TVPLIDKind : uint8_t {
     idTextBlocks,
     idOCG,  // the reference of an optional content group
     idTable,
+    idOutline,      // the reference of an outline item
+    idDestination,  // a destination array
+    idAction,       // an action dictionary
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object

@@ -243,6 +243,91 @@ public:
     double DrawTableRows(TPDFTableBase* Table, double Left, double Top, double Height,
                          int32_t FirstRow, int32_t LastRow);
 
+    // ---- Name trees (NameTrees.cpp) ----
+    // The dictionary under Key of the catalog's /Names (references followed
+    // at both steps); nil when either is missing or no dictionary. Creates
+    // nothing.
+    TPDFDictionary* GetNamesSubtree(std::string_view Key);
+
+    // ---- Destinations and actions (Destinations.cpp) ----
+    // A new destination array [TargetPage fit...] by DestType (1 XYZ, 2 Fit,
+    // 3 FitH, 4 FitV, 5 FitR, 6 FitB, 7 FitBH, 8 FitBV; any other: the page
+    // alone); Zoom is a percentage written as Zoom/100. With CreateReference
+    // the array also becomes a new indirect object. TargetPage is placed as
+    // given (a page reference or a number).
+    TPDFArray* CreateDestination(TPDFObject* TargetPage, int32_t Zoom, int32_t DestType,
+                                 double Left, double Top, double Right, double Bottom,
+                                 bool CreateReference);
+    bool NewNamedDestination(std::string_view DestName, TPDFArray* Dest);
+    TPDFObject* GetNamedDestination(std::string_view DestName);
+    std::string GetDestName(TPDFArray* Dest);
+    bool SetOpenActionDestination(int32_t Page, int32_t Zoom);
+    bool SetOpenActionDestinationFull(int32_t Page, int32_t Zoom, int32_t DestType, double Left,
+                                      double Top, double Right, double Bottom);
+    TPDFArray* GetOpenActionDestination();
+    bool SetOpenActionMenu(std::string_view MenuItem);
+    bool RemoveOpenAction();
+    bool SetPageActionMenu(std::string_view MenuItem);
+    TPDFObject* GetOutlineDest(TPDFIndRef* OutlineRef);
+    TPDFDictionary* GetOutlineAction(TPDFIndRef* OutlineRef);
+    TPDFArray* GetAnnotDest(TPDFIndRef* AnnotRef);
+
+    // ---- Outlines (Outlines.cpp) ----
+    // A nil reference, or one naming no dictionary, makes each operation do
+    // nothing and answer nil, empty, 0 or False.
+    TPDFIndRef* NewOutline(TPDFIndRef* ParentRef, std::u16string_view Title, int32_t DestPage,
+                           double DestPosition);
+    TPDFIndRef* NewStaticOutline(TPDFIndRef* ParentRef, std::u16string_view Title);
+    bool RemoveOutline(TPDFIndRef* OutlineRef);
+    // False, changing nothing, when SiblingRef is OutlineRef or lies in its
+    // subtree.
+    bool MoveOutline(TPDFIndRef* OutlineRef, TPDFIndRef* SiblingRef, bool Before);
+    TPDFIndRef* FirstOutline();
+    TPDFIndRef* FirstChildOutline(TPDFIndRef* OutlineRef);
+    TPDFIndRef* NextOutline(TPDFIndRef* OutlineRef);
+    TPDFIndRef* PrevOutline(TPDFIndRef* OutlineRef);
+    TPDFIndRef* ParentOutline(TPDFIndRef* OutlineRef);
+    int32_t OutlineCount();
+    // 1-based position in the pre-order walk; nil outside 1 … OutlineCount.
+    TPDFIndRef* GetOutlineFromIndex(int32_t Index);
+    std::u16string OutlineTitle(TPDFIndRef* OutlineRef);
+    void SetOutlineTitle(TPDFIndRef* OutlineRef, std::u16string_view NewTitle);
+    void SetOutlineColor(TPDFIndRef* OutlineRef, double Red, double Green, double Blue);
+    double GetOutlineColor(TPDFIndRef* OutlineRef, int32_t ColorComponent);
+    void SetOutlineStyle(TPDFIndRef* OutlineRef, bool Italic, bool Bold);
+    bool OutlineIsBold(TPDFIndRef* OutlineRef);
+    bool OutlineIsItalic(TPDFIndRef* OutlineRef);
+    void OpenOutline(TPDFIndRef* OutlineRef);
+    void CloseOutline(TPDFIndRef* OutlineRef);
+    // Drops the cached pre-order list; every change of the tree calls it.
+    void OutlineListChanged();
+
+    // ---- Outline targets (OutlineTargets.cpp) ----
+    // The destination setters answer False, leaving the item unchanged, when
+    // the page does not exist.
+    bool SetOutlineDest(TPDFIndRef* OutlineRef, int32_t DestPage, double DestPosition,
+                        int32_t Zoom);
+    bool SetOutlineDestFull(TPDFIndRef* OutlineRef, int32_t DestPage, int32_t Zoom,
+                            int32_t DestType, double Left, double Top, double Right,
+                            double Bottom);
+    void SetOutlineNamedDest(TPDFIndRef* OutlineRef, std::string_view DestName);
+    void SetOutlineJS(TPDFIndRef* OutlineRef, std::u16string_view JavaScript);
+    std::u16string GetOutlineJS(TPDFIndRef* OutlineRef);
+    void SetOutlineWebLink(TPDFIndRef* OutlineRef, std::string_view Link);
+    std::string GetOutlineWebLink(TPDFIndRef* OutlineRef);
+    void SetOutlineOpenFile(TPDFIndRef* OutlineRef, std::string_view FileName);
+    std::string GetOutlineOpenFile(TPDFIndRef* OutlineRef);
+    void SetOutlineRemoteDestination(TPDFIndRef* OutlineRef, std::string_view FileName,
+                                     int32_t OpenPage, int32_t Zoom, int32_t DestType,
+                                     double Left, double Top, double Right, double Bottom,
+                                     bool NewWindow);
+    int32_t GetOutlinePage(TPDFIndRef* OutlineRef);
+    void CloneOutlineAction(TPDFIndRef* OutlineRef);
+    // Drops the item's destination or go-to action when it points at one of
+    // the pages (object numbers of page references).
+    void UnlinkOutlineFromPageList(TPDFIndRef* OutlineRef,
+                                   const std::unordered_set<int32_t>& PageObjNums);
+
     // ---- Interactive form (FormHooks.cpp) ----
     // True when the document has a form object. The first call after the
     // form was last searched for looks up the catalog's /AcroForm (or the

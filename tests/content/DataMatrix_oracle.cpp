@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/barcodes/DataMatrix.h"
+#include "tests/support/BarcodeTestData.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -35,21 +36,6 @@ std::string RenderDataMatrix(const TPDFDataMatrix& Dm, int Options) {
                 for (int x = x0; x < x0 + DmPixelsPerModule; ++x) px[size_t(y) * w + x] = 0;
         }
     return PngOfSamples(w, h, 0, px);
-}
-
-// A text of exactly Count ASCII codewords: digit pairs, letters, bytes
-// above 127 (two codewords each) and punctuation.
-std::string DmTextOfCodewords(int Count, int Seed) {
-    static const char* const pieces[] = {"12", "a", "\xC9", "Q", "34", "~", "\x80", " ", "\xFF"};
-    std::string t;
-    for (int i = Seed; Count > 0; ++i) {
-        std::string p = pieces[i % std::size(pieces)];
-        int cost = uint8_t(p[0]) >= 128 ? 2 : 1;
-        if (cost > Count) p = "b", cost = 1;
-        t += p;
-        Count -= cost;
-    }
-    return t;
 }
 
 struct TDmReadCase {

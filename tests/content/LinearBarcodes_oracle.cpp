@@ -13,6 +13,7 @@
 
 #include "content/barcodes/IntelligentMail.h"
 #include "content/barcodes/LinearBarcodes.h"
+#include "tests/support/BarcodeTestData.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -123,23 +124,6 @@ TEST_F(LinearBarcodesReadBack, Interleaved2of5) {
 }
 
 // ---- bar patterns against zint ----------------------------------------------------
-
-// The rows of zint's pattern dump as strings of '0' and '1'.
-std::vector<std::string> ZintRows(const std::string& Symbology, const std::string& Data) {
-    auto R = RunCommand({"zint", "-b", Symbology, "--dump", "-d", Data}, 30);
-    EXPECT_EQ(R.exitCode, 0) << Data << ": " << R.err << R.out;
-    std::vector<std::string> Rows(1);
-    for (char C : R.out) {
-        if (C == '\n') {
-            if (!Rows.back().empty()) Rows.emplace_back();
-        } else if (std::isxdigit(uint8_t(C))) {
-            const int V = std::stoi(std::string(1, C), nullptr, 16);
-            for (int b = 3; b >= 0; --b) Rows.back() += char('0' + ((V >> b) & 1));
-        }
-    }
-    if (Rows.back().empty()) Rows.pop_back();
-    return Rows;
-}
 
 class LinearBarcodesPatterns : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include "content/barcodes/PDF417.h"
 #include "platform/text/AnsiCodePage.h"
+#include "tests/support/BarcodeTestData.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -27,12 +28,6 @@ struct TReadBackCase {
 std::string Repeat(const std::string& S, int N) {
     std::string R;
     for (int I = 0; I < N; ++I) R += S;
-    return R;
-}
-
-std::string AllBytes(int N) {
-    std::string R;
-    for (int I = 0; I < N; ++I) R += char((I * 37 + 11) & 0xFF);
     return R;
 }
 
@@ -85,10 +80,10 @@ TEST(Pdf417ReadBack, EverySymbolReadsBackItsBytes) {
         {"too small rectangle", Repeat("rectangle ", 20), 3, 3, -1},
         {"fall-back 16 x 58", "wide", 20, 90, -1},
         {"fall-back 29 x 32", "wider", 30, 90, -1},
-        {"bytes at the limit", AllBytes(1108), 0, 0, 0},
+        {"bytes at the limit", vpltest::SpreadBytes(1108), 0, 0, 0},
         {"text near the limit", Repeat("Text And 123 Digits, ", 40), 0, 0, -1},
         {"digits near the limit", std::string(2600, '5'), 0, 0, 0},
-        {"mixture", "Name: " + AllBytes(200) + " 12345678901234567890 end", 0, 0, -1},
+        {"mixture", "Name: " + vpltest::SpreadBytes(200) + " 12345678901234567890 end", 0, 0, -1},
     };
     for (int Level = 0; Level <= 8; ++Level)
         Cases.push_back({"level", "error correction level " + std::to_string(Level), 0, 0, Level});
