@@ -484,13 +484,10 @@ TEST(oracle, html_flow) {
     ASSERT_EQ(Lib.NewPages(kFirstPages - 1), kFirstPages);
     ASSERT_EQ(Lib.SelectPage(1), 1);
     std::u16string Rest = Source.Markup;
-    std::vector<int32_t> BoxLines;  // lines measured for each box
     int Pages = 1;
     while (!Rest.empty()) {
         ASSERT_LT(Pages, 80) << "the text never ends";
         const std::u16string Next = Lib.DrawHTMLTextBox(kLeft, kTop, kWidth, kHeight, Rest);
-        BoxLines.push_back(Lib.GetHTMLTextLineCount(kWidth, Rest) -
-                           (Next.empty() ? 0 : Lib.GetHTMLTextLineCount(kWidth, Next)));
         ASSERT_NE(Next, Rest) << "no progress on page " << Pages;
         Rest = Next;
         if (!Rest.empty()) {
@@ -569,20 +566,13 @@ TEST(oracle, html_flow) {
             PreviousPage = TokenPage[T];
         }
     }
-    int TotalLines = 0;
-    double WidestDrawn = 0;
     size_t Base = 0;  // index in AllTokens of the current line's first word
     for (const auto& [Page, Words] : Boxes) {
         SCOPED_TRACE("page " + std::to_string(Page));
         const auto& Lines = PageLines[Page];
-        TotalLines += int(Lines.size());
-        if (Page >= 1 && size_t(Page) <= BoxLines.size()) {
-            EXPECT_EQ(BoxLines[Page - 1], int(Lines.size())) << "lines measured for the box";
-        }
         for (const TLine& L : Lines) {
             const size_t LineBase = Base;
             Base += L.Words.size();
-            WidestDrawn = std::max(WidestDrawn, L.X1 - kLeft);
             const std::string First = Words[L.Words.front()].Text;
             SCOPED_TRACE("line at y " + std::to_string(L.Y0) + " starting " + First);
             EXPECT_LE(L.X1, kRight + kTolerance);
@@ -626,8 +616,34 @@ TEST(oracle, html_flow) {
             }
         }
     }
-    EXPECT_EQ(LineCount, TotalLines) << "GetHTMLTextLineCount against the drawn lines";
-    EXPECT_NEAR(Widest, WidestDrawn, kTolerance) << "GetHTMLTextWidth against the widest line";
+    // Measuring agrees with drawing. A box ends after any element whose
+    // next line might not fit (a larger size just selected, say), so a box
+    // can close a line early and the flow box by box holds lines the text
+    // drawn at once does not. The measures are compared with the whole text
+    // drawn without a height limit on one page tall enough to take it.
+    {
+        SCOPED_TRACE("measured against drawn at once");
+        const auto TallFile = Dir / "html_flow_at_once.pdf";
+        TVelmoPDF Tall;
+        ASSERT_EQ(Tall.SetHTMLNormalFont(u"", Tall.AddStandardFont(4)), 1);
+        ASSERT_EQ(Tall.SetHTMLBoldFont(u"", Tall.AddStandardFont(5)), 1);
+        ASSERT_EQ(Tall.SetHTMLItalicFont(u"", Tall.AddStandardFont(6)), 1);
+        ASSERT_EQ(Tall.SetHTMLBoldItalicFont(u"", Tall.AddStandardFont(7)), 1);
+        ASSERT_EQ(Tall.SetTextSize(11), 1);
+        const double Height = Tall.GetHTMLTextHeight(kWidth, Source.Markup) + 20;
+        ASSERT_GT(Height, 1000);
+        ASSERT_EQ(Tall.SetPageDimensions(612, Height + 144), 1);
+        Tall.DrawHTMLText(kLeft, Height + 72, kWidth, Source.Markup);
+        ASSERT_EQ(Tall.SaveToFile(TallFile.u16string()), 1);
+        const auto TallBoxes = BboxWords(TallFile);
+        ASSERT_EQ(TallBoxes.size(), 1u);
+        const auto Lines = GroupLines(TallBoxes.begin()->second);
+        double WidestDrawn = 0;
+        for (const TLine& L : Lines) WidestDrawn = std::max(WidestDrawn, L.X1 - kLeft);
+        EXPECT_EQ(LineCount, int32_t(Lines.size())) << "GetHTMLTextLineCount against the drawn lines";
+        EXPECT_NEAR(Widest, WidestDrawn, kTolerance) << "GetHTMLTextWidth against the widest line";
+        EXPECT_LE(WidestDrawn, kWidth + kTolerance);
+    }
 
     // Links: one annotation per linked line, over the linked words.
     {
