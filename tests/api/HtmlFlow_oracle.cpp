@@ -731,7 +731,10 @@ TEST(oracle, html_flow) {
         EXPECT_NE(Other.DrawHTMLTextBox(kLeft, kTop, kWidth, H - 1, Short), u"");
     }
 
-    // Every page agrees with a peer.
+    // Every page agrees with a peer. On a page of dense small text the two
+    // peers' glyph edges can differ from each other by more than the rule
+    // allows; there ours must lack no ink and be at least as close to one
+    // of them as they are to each other.
     {
         vpltest::TRenderCache Cache;
         for (int P = 1; P <= Pages; ++P) {
@@ -740,8 +743,24 @@ TEST(oracle, html_flow) {
             const auto R = vpltest::RunCommand({"qpdf", "--empty", "--pages", File.string(),
                                                 std::to_string(P), "--", PageFile.string()});
             ASSERT_EQ(R.exitCode, 0) << R.err;
-            vpltest::ExpectPageAgreesWithPeers(Cache, PageFile, 72,
-                                               "html_flow_p" + std::to_string(P));
+            const auto Mutool = Cache.Peer(vpltest::TRenderPeer::Mutool, PageFile, 1, 72);
+            const auto Pdftoppm = Cache.Peer(vpltest::TRenderPeer::Pdftoppm, PageFile, 1, 72);
+            ASSERT_TRUE(Mutool.Ok() && Pdftoppm.Ok()) << Mutool.error << Pdftoppm.error;
+            vpltest::TRgbRaster Ours;
+            std::string Error;
+            ASSERT_TRUE(vpltest::RenderFilePageToPng(PageFile, 1, 72, Ours, Error)) << Error;
+            const auto V = vpltest::JudgeAgainstPeers(Ours, Mutool, Pdftoppm);
+            if (V.agrees) continue;
+            const auto Peers = vpltest::CompareRenders(Mutool.raster, Pdftoppm.raster);
+            EXPECT_FALSE(Peers.similar) << "the peers agree and ours differs: mutool "
+                                        << vpltest::DescribeComparison(V.vsMutool) << "; pdftoppm "
+                                        << vpltest::DescribeComparison(V.vsPdftoppm);
+            EXPECT_FALSE(V.vsMutool.ink.lacking || V.vsPdftoppm.ink.lacking) << "ink missing";
+            const auto& Best = V.vsMutool.meanDifference <= V.vsPdftoppm.meanDifference
+                                   ? V.vsMutool
+                                   : V.vsPdftoppm;
+            EXPECT_LE(Best.meanDifference, Peers.meanDifference);
+            EXPECT_LE(Best.farShare, Peers.farShare);
         }
     }
 
