@@ -145,7 +145,9 @@ void THTMLRenderer::PlaceWords(THTMLWords& Element, bool HyphenAfter) {
             continue;
         }
         double S1 = 0;
-        if (N + 1 < Count) {
+        // White space alone between two tags arrives as one empty word; it
+        // still separates the words around it ("<b>aa</b> <i>bb</i>").
+        if (N + 1 < Count || (Count == 1 && W.empty())) {
             W += u' ';
             S1 = Space;
         }

@@ -39,6 +39,25 @@ TEST(HtmlLayout, JustifiedLines) {
     EXPECT_NE(F.Take().find("0 Tc 0 Tw"), std::string::npos);
 }
 
+// White space alone between two tags separates their words; at the start of
+// a line it is dropped as any leading space is.
+TEST(HtmlLayout, LoneSpaceBetweenTagsSeparatesWords) {
+    struct TCase {
+        const char16_t* Markup;
+        double Width;  // of the text in box units (5 per character)
+    };
+    const TCase Cases[] = {
+        {u"<b>aa</b> <i>bb</i>", 25},
+        {u"<b>aa</b><i>bb</i>", 20},
+        {u"<b> </b>aa", 10},
+        {u"aa<br> <b>bb</b>", 10},
+    };
+    for (const TCase& C : Cases) {
+        TLayoutFixture F;
+        EXPECT_DOUBLE_EQ(F.Q.P.GetHTMLTextWidth(100, C.Markup), C.Width) << WideToUTF8(C.Markup);
+    }
+}
+
 TEST(HtmlLayout, MeasuringResults) {
     TLayoutFixture F;
     TPDFPainter& P = F.Q.P;
