@@ -110,7 +110,7 @@ THTMLTextBlock THTMLRenderer::NewBlock() const {
     return B;
 }
 
-void THTMLRenderer::PlaceWords(THTMLWords& Element) {
+void THTMLRenderer::PlaceWords(THTMLWords& Element, bool HyphenAfter) {
     const std::vector<std::u16string>& Words = Element.Words;
     if (TPDFFontBase* F = FPainter->FSelFont) {
         std::u16string All;
@@ -118,6 +118,9 @@ void THTMLRenderer::PlaceWords(THTMLWords& Element) {
         F->AddToSubset(All, true);
     }
     const double Space = FPainter->WideTextWidth(u" ");
+    // A last word followed by a soft hyphen must leave room for the hyphen
+    // the line gets if it ends there, or the hyphen passes the right edge.
+    const double Hyphen = HyphenAfter ? FPainter->WideTextWidth(u"-") : 0;
     const size_t Count = Words.size();
 
     // B and its running measure; a word cut to fit leaves its tail as the
@@ -142,7 +145,9 @@ void THTMLRenderer::PlaceWords(THTMLWords& Element) {
             continue;
         }
         double S1 = 0;
-        if (N + 1 < Count) {
+        // White space alone between two tags arrives as one empty word; it
+        // still separates the words around it ("<b>aa</b> <i>bb</i>").
+        if (N + 1 < Count || (Count == 1 && W.empty())) {
             W += u' ';
             S1 = Space;
         }
@@ -152,7 +157,10 @@ void THTMLRenderer::PlaceWords(THTMLWords& Element) {
         MB.Glyphs += MW.Glyphs;
         MB.Chars += MW.Chars;
         MB.Spaces += MW.Spaces;
-        if (B.empty() || !(S.Left + S.Width < MeasureWidth(MB) + X - S1)) {
+        // (not for a word alone on its line: it has nowhere else to go).
+        const bool Alone = X == LineStart() && B.size() == W.size();
+        const double Reserve = N + 1 == Count && !Alone ? Hyphen : 0;
+        if (B.empty() || !(S.Left + S.Width < MeasureWidth(MB) + X - S1 + Reserve)) {
             ++N;
             continue;
         }

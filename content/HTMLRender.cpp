@@ -297,6 +297,19 @@ void THTMLRenderer::EndList() {
     X = S.Left;
 }
 
+// Whether the words element at Index is followed by a soft-hyphen tag that
+// would mark it (the words after the tag start with a word).
+bool THTMLRenderer::SoftHyphenAfter(size_t Index) const {
+    const auto& E = FParser->Elements;
+    if (Index + 2 >= E.size()) return false;
+    const auto* Tag = dynamic_cast<const THTMLTag*>(E[Index + 1].get());
+    if (Tag == nullptr || (Tag->TagType != "uztnsbr" && Tag->TagType != "br") ||
+        !HtmlAttributeIs(*Tag, "hyphen=", "true"))
+        return false;
+    const auto* Next = dynamic_cast<const THTMLWords*>(E[Index + 2].get());
+    return Next && !Next->Words.empty() && !Next->Words.front().empty();
+}
+
 void THTMLRenderer::ApplyTag(const THTMLTag& Tag, size_t Index) {
     const std::string& T = Tag.TagType;
     std::string V;
@@ -607,7 +620,7 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
             FAfterPara = Tag->TagType == "p" || Tag->TagType == "/p";
             ApplyTag(*Tag, I);
         } else if (auto* W = dynamic_cast<THTMLWords*>(E); W && !W->Words.empty()) {
-            PlaceWords(*W);
+            PlaceWords(*W, SoftHyphenAfter(I));
         }
         if (Extra.empty() && FMaxHeight + 0.05 >= FPainter->TextHeight() + (S.Top - Y) +
                                                       FPainter->FTextSpacing)

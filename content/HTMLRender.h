@@ -128,7 +128,8 @@ private:
     double MeasureWidth(const TMeasure& M) const;
     double Measure(std::u16string_view Text);
     THTMLTextBlock NewBlock() const;
-    void PlaceWords(THTMLWords& Words);
+    void PlaceWords(THTMLWords& Words, bool HyphenAfter);
+    bool SoftHyphenAfter(size_t Index) const;
     void EmitLine();
     void MarkSoftHyphen(size_t Index);
     void AddBlankBlock();

@@ -39,6 +39,25 @@ TEST(HtmlLayout, JustifiedLines) {
     EXPECT_NE(F.Take().find("0 Tc 0 Tw"), std::string::npos);
 }
 
+// White space alone between two tags separates their words; at the start of
+// a line it is dropped as any leading space is.
+TEST(HtmlLayout, LoneSpaceBetweenTagsSeparatesWords) {
+    struct TCase {
+        const char16_t* Markup;
+        double Width;  // of the text in box units (5 per character)
+    };
+    const TCase Cases[] = {
+        {u"<b>aa</b> <i>bb</i>", 25},
+        {u"<b>aa</b><i>bb</i>", 20},
+        {u"<b> </b>aa", 10},
+        {u"aa<br> <b>bb</b>", 10},
+    };
+    for (const TCase& C : Cases) {
+        TLayoutFixture F;
+        EXPECT_DOUBLE_EQ(F.Q.P.GetHTMLTextWidth(100, C.Markup), C.Width) << WideToUTF8(C.Markup);
+    }
+}
+
 TEST(HtmlLayout, MeasuringResults) {
     TLayoutFixture F;
     TPDFPainter& P = F.Q.P;
@@ -79,6 +98,30 @@ TEST(HtmlLayout, WordsCutToFit) {
     F.Q.P.DrawHTMLText(0, 100, 300, u"aaaa bb<uztnsbr hyphen=\"true\">cc");
     S = F.Take();
     EXPECT_EQ(S.find("-)Tj"), std::string::npos) << S;
+}
+
+// The hyphen a line gets at a soft hyphen stays inside the line: a part
+// that fits only without its hyphen moves to the next line, whole.
+TEST(HtmlLayout, SoftHyphenStaysInsideTheLine) {
+    struct TCase {
+        double Width;
+        const char* Run;  // drawn text
+        double Widest;
+    };
+    const TCase Cases[] = {
+        {30, "bb-)Tj", 30},  // "aa bb-" is exactly 30
+        {27, "(bb)Tj", 20},  // "aa bb" fits, "aa bb-" would not
+    };
+    const std::u16string Markup = u"aa bb<uztnsbr hyphen=\"true\">cc";
+    for (const TCase& C : Cases) {
+        TLayoutFixture F;
+        EXPECT_DOUBLE_EQ(F.Q.P.GetHTMLTextWidth(C.Width, Markup), C.Widest) << C.Width;
+        EXPECT_EQ(F.Q.P.GetHTMLTextLineCount(C.Width, Markup), 2) << C.Width;
+        F.Q.P.DrawHTMLText(0, 100, C.Width, Markup);
+        const std::string S = F.Take();
+        EXPECT_NE(S.find(C.Run), std::string::npos) << C.Width << "\n" << S;
+        EXPECT_EQ(Occurrences(S, "-)Tj"), C.Widest == C.Width ? 1u : 0u) << S;
+    }
 }
 
 // Without a height limit a character wider than the line takes a line of its
