@@ -289,9 +289,12 @@ TEST(oracle, barcode_readback_datamatrix) {
         int Size;
     };
     std::vector<TCase> Cases;
-    // 144 x 144 is left out: readers disagree on the order of its
-    // correction codewords, and which interleaving is right is still open.
-    for (int s = ss10x10; s < ss144x144; ++s) {
+    // Every size up to 144 x 144, read by dmtxread alone. Our 144 x 144
+    // symbols interleave the correction codewords round-robin from block 0,
+    // the order dmtxread reads and stored symbols rely on; other readers
+    // (ZXing, zint) interleave this size's correction codewords differently
+    // and are not used for it.
+    for (int s = ss10x10; s <= ss144x144; ++s) {
         const auto* Info = DataMatrixSizeInfo(s);
         const std::string Dims = std::to_string(Info->Rows) + "x" + std::to_string(Info->Cols);
         Cases.push_back({"forced " + Dims,
@@ -323,10 +326,21 @@ TEST(oracle, barcode_readback_datamatrix) {
                 // Room for a quiet zone of up to 9 modules on either side.
                 const double A = S.NewPage(Module * (std::max(Dm.Rows(), Dm.Cols()) + 18));
                 const int Options = int(I + size_t(O)) % 10 * 100 + O;
-                EXPECT_EQ(S.Lib.DrawDataMatrixSymbol(A, A, S.U(Module), AnsiToWide(C.Text), 1,
-                                                     C.Size, Options),
-                          1)
-                    << C.Name;
+                if (C.Size == ss144x144) {
+                    // The public method takes the sizes up to 132 x 132 alone;
+                    // 144 x 144 is forced through the page's painter, in points
+                    // and in black (a page's painter starts with a white fill).
+                    auto& P = *dynamic_cast<TPDFPainter*>(S.Lib.FSelDoc->PageTree()->Painter());
+                    P.SetFillColor(0.0, 0.0, 0.0);
+                    const double Pt = Mm ? A / MmPerPoint : A;
+                    EXPECT_TRUE(P.DrawDataMatrixSymbol(Pt, Pt, Module, C.Text, 1, C.Size, Options))
+                        << C.Name;
+                } else {
+                    EXPECT_EQ(S.Lib.DrawDataMatrixSymbol(A, A, S.U(Module), AnsiToWide(C.Text),
+                                                         1, C.Size, Options),
+                              1)
+                        << C.Name;
+                }
                 Drawn.push_back({C.Name, C.Text, {}});
                 Orient.push_back(O);
             }

@@ -1,23 +1,30 @@
-// The barcode encoders: the first byte picks a symbology, the next two its
-// options, the rest is the text (bytes; for the encoders that take UTF-16 a
-// few bytes stand for characters beyond Latin-1). The picked symbology runs
-// with those options, then the same text goes through every other encoder
-// with its default options. Each result must be a refusal (nothing built) or
-// a symbol of the size its encoder documents, with finite measures.
+// The barcode encoders and their drawing: the first byte picks a symbology
+// (its remainder by the number of symbologies) and the drawing (the
+// quotient: rotation, scale, place), the next two the options, the rest is
+// the text (bytes; for the encoders that take UTF-16 a few bytes stand for
+// characters beyond Latin-1). The picked symbology runs with those options,
+// then the same text goes through every other encoder with its default
+// options. Each result must be a refusal (nothing built) or a symbol of the
+// size its encoder documents, with finite measures.
 //
-// Each run yields a TBarcodeSymbol, so a drawing step can take the picked
-// symbol and its options from here.
+// The picked symbol is then drawn through the painter's barcode operations.
+// A refusal must write nothing; a drawn symbol must write one rectangle per
+// dark module or bar (and its background or bearer bars), balanced "q"/"Q",
+// and no non-finite number outside strings.
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "content/Painter.h"
 #include "content/barcodes/DataMatrix.h"
 #include "content/barcodes/IntelligentMail.h"
 #include "content/barcodes/LinearBarcodes.h"
 #include "content/barcodes/PDF417.h"
 #include "content/barcodes/QRCode.h"
+#include "tests/fuzz/ContentText.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -229,6 +236,173 @@ TBarcodeSymbol Encode(int Kind, uint8_t A, uint8_t B, std::string_view Text) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Drawing through the painter
+
+// Digit widths for the human-readable EAN-13 line.
+class TBarcodeFont : public TPDFFontBase {
+public:
+    TBarcodeFont() : TPDFFontBase(nullptr, "F1") {
+        FBound = {-50, 900, 1000, -200};
+        FAscent = 700;
+        FDescent = -200;
+    }
+    int32_t CharWidth(int32_t C) override { return C == '>' ? 580 : 556; }
+    std::string GetCharacterCodes(std::u16string_view Text) override {
+        std::string Out;
+        for (char16_t C : Text) Out += char(C & 0xFF);
+        return Out;
+    }
+};
+
+// The operators of interest in what one symbol wrote.
+struct TDrawnCounts {
+    size_t Rects = 0, Saves = 0, Restores = 0;
+};
+
+TDrawnCounts CountDrawn(const std::string& Ops) {
+    TDrawnCounts N;
+    size_t I = 0;
+    while (I < Ops.size()) {
+        while (I < Ops.size() && std::isspace(uint8_t(Ops[I]))) ++I;
+        const size_t Start = I;
+        while (I < Ops.size() && !std::isspace(uint8_t(Ops[I]))) ++I;
+        const std::string_view Token(Ops.data() + Start, I - Start);
+        if (Token == "re") ++N.Rects;
+        else if (Token == "q") ++N.Saves;
+        else if (Token == "Q") ++N.Restores;
+    }
+    return N;
+}
+
+// Checks what the painter wrote for one symbol: nothing for a refusal,
+// else Marks rectangles, balanced saves and only finite numbers.
+void CheckDrawn(const TPDFPainter& P, bool Drawn, size_t Marks) {
+    if (!Drawn) {
+        BarcodeCheck(P.FSourceStream.empty());
+        return;
+    }
+    const std::string Ops = OperatorsOutsideStrings(P.FSourceStream);
+    BarcodeCheck(!WritesNonFinite(Ops));
+    const TDrawnCounts N = CountDrawn(Ops);
+    BarcodeCheck(N.Rects == Marks && N.Saves == N.Restores);
+}
+
+// The drawing parameters from the quotient of the first byte: the rotation
+// (bits 0-1), a scale (bits 2-3) and the place (bit 4, far off the page).
+struct TDrawSetup {
+    TBarcodeRotation Rotate;
+    int Orientation;  // 0 to 3 for the 2D symbols, 4 and up drawn upright
+    double Scale, Left, Top;
+};
+
+TDrawSetup DrawSetupOf(int Draw) {
+    static const double Scales[] = {1, 1e-4, 60, 1e300};
+    TDrawSetup D;
+    D.Rotate = TBarcodeRotation(Draw & 3);
+    D.Orientation = (Draw & 3) + (Draw >> 4) * 4;
+    D.Scale = Scales[(Draw >> 2) & 3];
+    D.Left = Draw & 16 ? -1e7 : 36;
+    D.Top = Draw & 16 ? 1e9 : 750;
+    return D;
+}
+
+void DrawLinear(TSymbology Kind, const TDrawSetup& D, uint8_t A, uint8_t B,
+                std::string_view Text) {
+    static const int32_t Kinds[] = {bkCode39, bkEAN13, bkCode128, bkPOSTNET, bkInterleaved2of5};
+    const int32_t K = Kinds[Kind];
+    const int32_t Options = A % 5;
+    TBarArray Bars;
+    const bool Encoded = EncodeBarcode(K, Text, Bars) > 0;
+    size_t Marks = 0;
+    for (const TBarcodeBar& Bar : Bars) Marks += K == bkPOSTNET || Bar.Filled;
+    if (K == bkInterleaved2of5 && (Options == 2 || Options == 3)) Marks += 2;
+
+    TBarcodeFont Font;
+    TPDFPainter P(nullptr);
+    if (B & 2) P.SelectFont(&Font, 10);
+    P.FSourceStream.clear();
+    const bool Drawn = P.DrawBarcode(D.Left, D.Top, 200 * D.Scale, 50 * D.Scale, Text, K,
+                                     Options, D.Rotate, B & 1);
+    BarcodeCheck(Drawn == Encoded);
+    CheckDrawn(P, Drawn, Marks);
+}
+
+void DrawIntelligentMail(const TDrawSetup& D, std::string_view Text) {
+    const std::u16string W = BarcodeText16(Text);
+    const bool Encoded = !TOneCodeBars(W).Encoded().empty();
+    TPDFPainter P(nullptr);
+    const double S = D.Scale;
+    const bool Drawn =
+        P.DrawIntelligentMailBarcode(D.Left, D.Top, 1.44 * S, 10.8 * S, 3.6 * S, 2.16 * S, W, 0,
+                                     D.Rotate, false) == 1;
+    BarcodeCheck(Drawn == Encoded);
+    CheckDrawn(P, Drawn, 65);
+}
+
+void DrawPDF417(const TDrawSetup& D, uint8_t A, uint8_t B, std::string_view Text) {
+    const std::u16string W = BarcodeText16(Text);
+    const int ErrorLevel = int(A >> 5) * 2 - 2, Columns = B % 34 - 1, Rows = (B * 7) % 96;
+    static const double Ratios[] = {1, 3, 0.25, 0};
+    TKorbexPDFLibraryPDF417 M;
+    M.SetErrorLevel(ErrorLevel);
+    M.SetFixedCols(Columns);
+    M.SetFixedRows(Rows);
+    const bool Encoded = M.Encode(W);
+    size_t Marks = 1;  // the background
+    for (uint8_t Module : M.Data()) Marks += Module == 0;
+    TPDFPainter P(nullptr);
+    const bool Drawn = P.DrawPDF417Symbol(D.Left, D.Top, W, D.Orientation, Rows, Columns,
+                                          ErrorLevel, D.Scale, Ratios[A & 3]);
+    BarcodeCheck(Drawn == Encoded);
+    CheckDrawn(P, Drawn, Marks);
+}
+
+void DrawDataMatrix(const TDrawSetup& D, uint8_t A, uint8_t B, std::string_view Text) {
+    static const int Options[] = {0, 1, 2, 3, 7, 100, 203, 1000};
+    const int32_t Size = A % 33 - 1;  // -1 and 31 lie outside the sizes
+    TPDFDataMatrix M;
+    bool Encoded = Size >= 0 && Size <= ss144x144;
+    if (Encoded) {
+        M.SymbolSize = TPDFDataMatrixSymbolSize(Size);
+        Encoded = M.Encode(Text);
+    }
+    size_t Marks = 1;  // the background
+    if (Encoded)
+        for (int R = 0; R < M.Rows(); ++R)
+            for (int C = 0; C < M.Cols(); ++C) Marks += M.GetModule(R + 1, C + 1);
+    TPDFPainter P(nullptr);
+    const bool Drawn = P.DrawDataMatrixSymbol(D.Left, D.Top, D.Scale, Text, A >> 5, Size,
+                                              Options[B & 7] + (D.Orientation & 4));
+    BarcodeCheck(Drawn == Encoded);
+    CheckDrawn(P, Drawn, Marks);
+}
+
+void DrawQR(const TDrawSetup& D, uint8_t A, std::string_view Text) {
+    const std::u16string W = BarcodeText16(Text);
+    const int Options = A % 7;  // 6 lies outside the encoding options
+    TByteMatrix Matrix;
+    const bool Encoded = QRCodeToMatrix(W, Options, Matrix);
+    size_t Marks = 1;  // the background
+    for (int Y = 0; Y < Matrix.Height(); ++Y)
+        for (int X = 0; X < Matrix.Width(); ++X) Marks += Matrix.IsDark(X, Y);
+    TPDFPainter P(nullptr);
+    const bool Drawn = P.DrawQRCode(D.Left, D.Top, 30 * D.Scale, W, Options, D.Orientation);
+    BarcodeCheck(Drawn == Encoded);
+    CheckDrawn(P, Drawn, Marks);
+}
+
+void Draw(int Kind, int Setup, uint8_t A, uint8_t B, std::string_view Text) {
+    const TDrawSetup D = DrawSetupOf(Setup);
+    switch (Kind) {
+        case syIntelligentMail: DrawIntelligentMail(D, Text); break;
+        case syPDF417: DrawPDF417(D, A, B, Text); break;
+        case syDataMatrix: DrawDataMatrix(D, A, B, Text); break;
+        case syQR: DrawQR(D, A, Text); break;
+        default: DrawLinear(TSymbology(Kind), D, A, B, Text); break;
+    }
+}
+
 }  // namespace
 
 void BarcodeEncoders(std::string_view Data) {
@@ -239,6 +413,7 @@ void BarcodeEncoders(std::string_view Data) {
     (void)Encode(Picked, A, B, Text);
     for (int Kind = 0; Kind < syCount; ++Kind)
         if (Kind != Picked) (void)Encode(Kind, 0, 0, Text);
+    Draw(Picked, uint8_t(Data[0]) / syCount, A, B, Text);
 }
 
 VPL_FUZZ_TARGET(barcode_encoders, BarcodeEncoders);
