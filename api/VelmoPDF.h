@@ -552,6 +552,31 @@ public:
     std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                            int32_t ColumnNumber, int32_t Tag);
 
+    // ---- Scripts and page labels (Scripts.cpp) ----
+    // Scripts are stored by the JavaScript mode (0 text strings, 1 streams,
+    // 2 compressed streams); triggers are checked exactly: page scripts O
+    // and C, document scripts WC, WS, DS, WP and DP. Refusals give 0.
+    int32_t SetJavaScriptMode(int32_t JSMode);
+    int32_t PageJavaScriptAction(const std::u16string& ActionType,
+                                 const std::u16string& JavaScript);
+    std::u16string GetPageJavaScript(const std::u16string& ActionType);
+    int32_t DocJavaScriptAction(const std::u16string& ActionType, const std::u16string& JavaScript);
+    std::u16string GetDocJavaScript(const std::u16string& ActionType);
+    int32_t AddGlobalJavaScript(const std::u16string& PackageName,
+                                const std::u16string& JavaScript);
+    std::u16string GetGlobalJavaScript(const std::u16string& PackageName);
+    int32_t RemoveGlobalJavaScript(const std::u16string& PackageName);
+    int32_t GlobalJavaScriptCount();
+    std::u16string GlobalJavaScriptPackageName(int32_t Index);
+    int32_t SetOpenActionJavaScript(const std::u16string& JavaScript);
+    std::u16string GetOpenActionJavaScript();
+    // Style: 0 the prefix alone, 1 decimal, 2 upper-case Roman, 3 lower-case
+    // Roman, 4 upper-case letters, 5 lower-case letters; others give 0.
+    int32_t AddPageLabels(int32_t Start, int32_t Style, int32_t Offset,
+                          const std::u16string& Prefix);
+    std::u16string GetPageLabel(int32_t Page);
+    int32_t ClearPageLabels();
+
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 

@@ -66,14 +66,15 @@ void TPDFNameTree::CollectLeaves(TPDFDictionary* Root) {
     }
 }
 
-TPDFNameTree::KeyPos TPDFNameTree::FindKeyIndex(std::string_view Name) const {
+TPDFNameTree::KeyPos TPDFNameTree::FindKeyIndex(std::string_view Name, bool AnyValue) const {
     KeyPos Found;
     for (size_t L = 0; L < Arrays.size(); ++L) {
         const TPDFArray* A = Arrays[L];
         const int32_t N = A->Count();
         for (int32_t I = 0; I + 1 < N; I += 2) {
             auto* Key = ObjAs<TPDFString>(A->GetItem(I));
-            if (Key && Key->AsString() == Name && ObjAs<TPDFIndRef>(A->GetItem(I + 1))) {
+            if (Key && Key->AsString() == Name &&
+                (AnyValue || ObjAs<TPDFIndRef>(A->GetItem(I + 1)))) {
                 Found.Leaf = static_cast<int32_t>(L);
                 Found.Item = I;
             }
@@ -165,8 +166,19 @@ void TPDFNameTree::AddKey(std::string_view Name, TPDFIndRef* Value) {
         LeafLimits->Replace(1, FStructure->NewString(Name, smLiteral));
 }
 
-bool TPDFNameTree::DeleteKey(std::string_view Name) {
-    KeyPos P = FindKeyIndex(Name);
+TPDFObject* TPDFNameTree::FindValue(std::string_view Name) const {
+    KeyPos P = FindKeyIndex(Name, true);
+    if (P.Leaf < 0) return nullptr;
+    return Arrays[P.Leaf]->GetItem(P.Item + 1);
+}
+
+bool TPDFNameTree::DeleteKey(std::string_view Name) { return DeleteAt(FindKeyIndex(Name)); }
+
+bool TPDFNameTree::DeleteAnyKey(std::string_view Name) {
+    return DeleteAt(FindKeyIndex(Name, true));
+}
+
+bool TPDFNameTree::DeleteAt(KeyPos P) {
     if (P.Leaf < 0) return false;
     TPDFArray* A = Arrays[P.Leaf];
     TPDFDictionary* Leaf = Dicts[P.Leaf];

@@ -34,6 +34,11 @@ public:
     // first and last keys (byte for byte), and emptied kids of the root are
     // pruned. False when there was no such pair.
     bool DeleteKey(std::string_view Name);
+    // The value paired with Name (the last such pair) as stored, of any
+    // kind; nil when absent.
+    TPDFObject* FindValue(std::string_view Name) const;
+    // As DeleteKey, for the pair FindValue finds whatever its value.
+    bool DeleteAnyKey(std::string_view Name);
 
     TPDFDictionary* Root() const { return FRoot; }
     bool SingleNode() const { return FSingleNode; }
@@ -51,7 +56,9 @@ private:
     static constexpr int kMaxDepth = 64;
 
     void CollectLeaves(TPDFDictionary* Root);
-    KeyPos FindKeyIndex(std::string_view Name) const;
+    // The last pair of Name whose value is a reference, or of any kind.
+    KeyPos FindKeyIndex(std::string_view Name, bool AnyValue = false) const;
+    bool DeleteAt(KeyPos P);
     void PruneEmptyKids(TPDFDictionary* Node);
 
     TPDFDictionary* FRoot;

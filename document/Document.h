@@ -249,6 +249,47 @@ public:
     // nothing.
     TPDFDictionary* GetNamesSubtree(std::string_view Key);
 
+    // ---- Page labels (PageLabels.cpp) ----
+    // Starts a labelling range at page Start (1-based), replacing one that
+    // starts there: Style is the numbering (D, R, r, A, a; empty: the prefix
+    // alone), Offset the number of the first page when above 0. A tree whose
+    // root has /Kids is first flattened into the root's /Nums.
+    void AddPageLabelEntry(int32_t Start, std::string_view Style, int32_t Offset,
+                           std::u16string_view Prefix);
+    void ClearPageLabels();
+    // The label of page Page (1-based): the page number in decimal without
+    // labels, empty before the first range. Numbers below 1, and numerals
+    // that would be longer than 256 characters, are written in decimal.
+    std::u16string GetPageLabel(int32_t Page);
+
+    // ---- Document JavaScript (DocJavaScript.cpp) ----
+    // New scripts are stored by FJavaScriptMode; a script that replaces
+    // another keeps the stored kind (string or stream). A package whose
+    // name-tree value is a direct action dictionary is treated like one
+    // behind a reference.
+    bool SetOpenActionJavaScript(std::u16string_view JavaScript);
+    std::u16string GetOpenActionJavaScript();
+    // ActionType is the key under the catalog's /AA (WC, WS, DS, WP, DP).
+    bool DocJavaScriptAction(std::string_view ActionType, std::u16string_view JavaScript);
+    std::u16string GetDocJavaScript(std::string_view ActionType);
+    void AddGlobalJavaScript(std::u16string_view PackageName, std::u16string_view JavaScript);
+    std::u16string GetGlobalJavaScript(std::u16string_view PackageName);
+    int32_t GlobalJavaScriptCount();
+    // 1-based, in the tree's leaf order; empty out of range.
+    std::u16string GlobalJavaScriptPackageName(int32_t Index);
+    // True when the package existed; every pair of that name is removed.
+    bool RemoveGlobalJavaScript(std::u16string_view PackageName);
+    // A new /JS value by FJavaScriptMode: a text string, or a reference to a
+    // new text stream (Flate-compressed in smCompressedStream).
+    TPDFObject* NewJavaScriptValue(std::u16string_view JavaScript);
+    // Puts new text into an existing /JS value (followed), keeping its kind:
+    // a string stays a string, a stream is compressed exactly in
+    // smCompressedStream. False, changing nothing, for any other value.
+    bool SetJavaScriptText(TPDFObject* JS, std::u16string_view JavaScript);
+    // The text of a /JS value (followed): a string's text, a stream's
+    // decoded text; empty for anything else.
+    static std::u16string JavaScriptText(TPDFObject* JS);
+
     // ---- Destinations and actions (Destinations.cpp) ----
     // A new destination array [TargetPage fit...] by DestType (1 XYZ, 2 Fit,
     // 3 FitH, 4 FitV, 5 FitR, 6 FitB, 7 FitBH, 8 FitBV; any other: the page

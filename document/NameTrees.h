@@ -27,4 +27,13 @@ using TPDFNumTreeList = std::vector<TPDFNumTreeItem>;
 // the search with nil.
 TPDFObject* FindNameTreeValue(TPDFDictionary* Node, std::string_view Key);
 
+// Inserts the pair (Key, Value) into Root's own /Nums at its place in key
+// order, replacing the value of a pair with the same key; a /Nums that is no
+// array becomes [Key Value]. /Kids of Root are not looked at.
+void AddNumberTreeEntry(TPDFDictionary* Root, int32_t Key, TPDFObject* Value);
+// Appends every pair of the tree under Node to List, in tree order: the
+// /Nums of nodes without /Kids, kids walked in order. Loops and over-deep
+// trees end the walk.
+void ListNumberTree(TPDFDictionary* Node, TPDFNumTreeList& List);
+
 }  // namespace velmo

@@ -295,6 +295,17 @@ public:
     // Longest chain of /Kids levels walked; deeper trees end the walk.
     static constexpr int MaxTreeDepth = 1000;
 
+    // ---- Page scripts (PageScripts.cpp) ----
+    // The JavaScript action of the selected page's event ActionType (the
+    // key under its /AA: O opened, C closed): a text string with AsString,
+    // else a reference to a new text stream, Flate-compressed with Compress.
+    // Nothing is done without a selected page or a way to register objects.
+    void PageActionJavaScript(std::string_view ActionType, std::u16string_view JavaScript,
+                              bool AsString, bool Compress);
+    // The script of that event (references followed); empty when any step
+    // is missing or of another kind.
+    std::u16string GetPageJavaScript(std::string_view ActionType);
+
 private:
     void LoadDefaultPageSize();
     // |item To - item From| of the selected page's media box (Default, read

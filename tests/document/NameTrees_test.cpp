@@ -72,4 +72,64 @@ TEST(NameTrees, GetNamesSubtreeCreatesNothing) {
     EXPECT_EQ(FindNameTreeValue(nullptr, "a"), nullptr);
 }
 
+TEST(NameTrees, AddNumberTreeEntry) {
+    struct Case {
+        const char* Name;
+        const char* Root;
+        int32_t Key;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"no nums", "<< >>", 3, "[ 3 (v) ]"},
+        {"nums of another kind", "<< /Nums 5 >>", 3, "[ 3 (v) ]"},
+        {"front", "<< /Nums [2 (a) 4 (b)] >>", 1, "[ 1 (v) 2 (a) 4 (b) ]"},
+        {"middle", "<< /Nums [2 (a) 4 (b)] >>", 3, "[ 2 (a) 3 (v) 4 (b) ]"},
+        {"end", "<< /Nums [2 (a) 4 (b)] >>", 5, "[ 2 (a) 4 (b) 5 (v) ]"},
+        {"replace", "<< /Nums [2 (a) 4 (b)] >>", 4, "[ 2 (a) 4 (v) ]"},
+        // A value that is a number is no key.
+        {"numeric values", "<< /Nums [2 9 4 1] >>", 3, "[ 2 9 3 (v) 4 1 ]"},
+        {"kids are not consulted", "<< /Kids [] /Nums [2 (a)] >>", 1, "[ 1 (v) 2 (a) ]"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto D = TreeDoc({C.Root});
+        TPDFDictionary* Root = D->GetNamesSubtree("Dests");
+        ASSERT_NE(Root, nullptr);
+        AddNumberTreeEntry(Root, C.Key, D->Structure()->NewString("v", smLiteral));
+        EXPECT_EQ(Root->FindValueByKeyName("Nums", true)->Output(), C.Expected);
+    }
+}
+
+TEST(NameTrees, ListNumberTree) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Tree;
+        const char* Expected;  // key:value pairs in list order
+    };
+    const Case Cases[] = {
+        {"leaf", {"<< /Nums [0 (a) 3 (b) 7] >>"}, "0:(a) 3:(b) "},
+        {"values as stored", {"<< /Nums [1 11 0 R] >>", "<< /S /D >>"}, "1:11 0 R "},
+        {"keys that are no numbers are skipped", {"<< /Nums [(x) (a) 2 (b)] >>"}, "2:(b) "},
+        {"kids in order, a kid's nums ignored beside its kids",
+         {"<< /Kids [11 0 R 12 0 R] >>", "<< /Kids [13 0 R] /Nums [9 (no)] >>",
+          "<< /Nums [5 (c)] >>", "<< /Nums [1 (a)] >>"},
+         "1:(a) 5:(c) "},
+        {"each node once in a loop",
+         {"<< /Kids [11 0 R 11 0 R 10 0 R] >>", "<< /Kids [10 0 R 12 0 R] >>", "<< /Nums [4 (d)] >>"},
+         "4:(d) "},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto D = TreeDoc(C.Tree);
+        TPDFNumTreeList List;
+        ListNumberTree(D->GetNamesSubtree("Dests"), List);
+        std::string Got;
+        for (const auto& I : List) Got += std::to_string(I.Num) + ":" + I.Obj->Output() + " ";
+        EXPECT_EQ(Got, C.Expected);
+    }
+    TPDFNumTreeList Empty;
+    ListNumberTree(nullptr, Empty);
+    EXPECT_TRUE(Empty.empty());
+}
+
 }  // namespace
