@@ -461,6 +461,15 @@ bool WildcardMatch(const std::u16string& mask, const std::u16string& name) {
     return m == mask.size();
 }
 
+// Birth time from statx where the file system keeps it, else the
+// modification time.
+int64_t CreationTimeOf(const std::string& path, const struct stat& st) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return int64_t(sx.stx_btime.tv_sec);
+    return int64_t(st.st_mtime);
+}
+
 void FillFindData(const std::string& path, const std::u16string& name, TWin32FindDataW& Data) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0)
@@ -468,8 +477,23 @@ void FillFindData(const std::string& path, const std::u16string& name, TWin32Fin
     Data.dwFileAttributes = AttributesOf(st);
     Data.nFileSize = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
     Data.ftLastWriteTime = int64_t(st.st_mtime);
+    Data.ftCreationTime = CreationTimeOf(path, st);
     Data.cFileName = name;
 }
+
+}  // namespace
+
+bool GetFileTimesW(const std::u16string& FileName, TFileTimes& Times) {
+    const std::string path = WideToFileSystemName(FileName);
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    Times.Modified = int64_t(st.st_mtime);
+    Times.Created = CreationTimeOf(path, st);
+    Times.Size = int64_t(st.st_size);
+    return true;
+}
+
+namespace {
 
 bool NextMatch(TFindState* f, TWin32FindDataW& Data) {
     while (struct dirent* e = ::readdir(f->dir)) {

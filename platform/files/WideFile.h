@@ -80,6 +80,16 @@ std::u16string GetFullPathNameW(const std::u16string& FileName);
 // The folder for temporary files ($TMPDIR, else /tmp), ending with '/'.
 std::u16string GetTempPathW();
 
+// A file's times in seconds since 1970 and its size: the creation time is
+// the birth time where the file system keeps one, else the modification
+// time. False, leaving Times as they were, when the file cannot be read.
+struct TFileTimes {
+    int64_t Created = 0;
+    int64_t Modified = 0;
+    int64_t Size = 0;
+};
+bool GetFileTimesW(const std::u16string& FileName, TFileTimes& Times);
+
 // Folder walking. The pattern's last part may hold the wildcards '*' (any
 // run of characters) and '?' (one character); matches come in the folder's
 // own order, "." and ".." included as the platform lists them.
@@ -87,6 +97,7 @@ struct TWin32FindDataW {
     uint32_t dwFileAttributes = 0;
     int64_t nFileSize = 0;
     int64_t ftLastWriteTime = 0;  // seconds since 1970
+    int64_t ftCreationTime = 0;   // birth time where kept, else ftLastWriteTime
     std::u16string cFileName;     // name within the folder
 };
 using TFindHandle = struct TFindState*;

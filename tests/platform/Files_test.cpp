@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -71,6 +73,33 @@ TEST(WideFile, FindWalksAFolder) {
     EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_FALSE(FindNextFileW(f, d));
     FindClose(f);
+}
+
+TEST(WideFile, FileTimes) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "five", "12345");
+    const std::u16string name = FileSystemNameToWide((dir / "five").string());
+    // An old modification time: the creation time is the birth time where
+    // the file system keeps one (not before the file was written here), else
+    // the modification time.
+    std::filesystem::last_write_time(dir / "five", std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(24 * 400));
+    TFileTimes t;
+    ASSERT_TRUE(GetFileTimesW(name, t));
+    EXPECT_EQ(t.Size, 5);
+    const int64_t now = int64_t(std::time(nullptr));
+    EXPECT_LT(t.Modified, now - 24 * 3600 * 399);
+    EXPECT_TRUE(t.Created == t.Modified || (t.Created > now - 600 && t.Created <= now + 1))
+        << t.Created << " " << t.Modified;
+    TWin32FindDataW d;
+    TFindHandle f = FindFirstFileW(name, d);
+    ASSERT_NE(f, INVALID_FIND_HANDLE);
+    EXPECT_EQ(d.ftCreationTime, t.Created);
+    EXPECT_EQ(d.ftLastWriteTime, t.Modified);
+    FindClose(f);
+    TFileTimes untouched{1, 2, 3};
+    EXPECT_FALSE(GetFileTimesW(name + u"-missing", untouched));
+    EXPECT_EQ(untouched.Created, 1);
 }
 
 TEST(WideFile, CreateDispositions) {
