@@ -566,9 +566,10 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
     FCachedFont = nullptr;
     FCachedWidths = nullptr;
 
+    // The markup is read only as far as the layout gets: a box that fills
+    // up early in a long text costs what it holds, not the whole text.
     FParser->Init();
-    FParser->Parse(HTMLText);
-    FParser->ApplyTagEquivalents(S.EquivalentTags);
+    FParser->Start(HTMLText);
 
     FAlign = paLeft;
     FList = lkNone;
@@ -601,7 +602,14 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
     FStop = false;
 
     auto& Elements = FParser->Elements;
-    for (size_t I = 0; I < Elements.size(); ++I) {
+    // Element I is laid out with the one after it read (a soft hyphen and
+    // the continuation look at it); reading ahead doubles, so the equivalent
+    // tags are set up a logarithmic number of times.
+    auto ReadAhead = [&](size_t I) {
+        if (Elements.size() < I + 2 && !FParser->Done())
+            FParser->ReadMore(std::max({I + 2, 2 * Elements.size(), size_t(64)}), S.EquivalentTags);
+    };
+    for (size_t I = 0; ReadAhead(I), I < Elements.size(); ++I) {
         THTMLElement* E = Elements[I].get();
         if (auto* Tag = dynamic_cast<THTMLTag*>(E)) {
             FAfterPara = Tag->TagType == "p" || Tag->TagType == "/p";
