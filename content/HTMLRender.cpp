@@ -620,15 +620,20 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
         if (Extra.empty() && FMaxHeight + 0.05 >= FPainter->TextHeight() + (S.Top - Y) +
                                                       FPainter->FTextSpacing)
             continue;
-        std::u16string Rest = Extra;
-        if (I + 1 < Elements.size()) {
-            const size_t Pos = size_t(std::max<int32_t>(0, Elements[I + 1]->Position));
-            const std::u16string& In = FParser->HTMLTextInput;
-            if (Pos < In.size()) Rest.append(In, Pos, std::u16string::npos);
-        }
+        // The continuation: the state, the words carried over, and the
+        // markup after this element, put together in one copy of the rest.
+        const std::u16string& In = FParser->HTMLTextInput;
+        size_t Pos = In.size();
+        if (I + 1 < Elements.size())
+            Pos = std::min(In.size(), size_t(std::max<int32_t>(0, Elements[I + 1]->Position)));
         // The box filled up on the text's last element: nothing continues,
         // or a caller feeding the continuation back would never see the end.
-        Extra = Rest.empty() ? std::u16string() : StateText() + Rest;
+        if (Extra.empty() && Pos == In.size()) break;
+        std::u16string Rest = StateText();
+        Rest.reserve(Rest.size() + Extra.size() + (In.size() - Pos));
+        Rest += Extra;
+        Rest.append(In, Pos, std::u16string::npos);
+        Extra = std::move(Rest);
         break;
     }
     if (!FLine.empty()) EmitLine();
