@@ -45,11 +45,15 @@ hyperfine --runs "$RUNS" --export-json "$WORK/times.json" \
 --dpi=72 -o $WORK/pango.pdf $WORK/text.pango" \
     -n table "$BENCH table $WORK/table.pdf"
 
+# Words as the source has them and as pdftotext reads our pages back (it
+# runs the two words around a lone space between two spans together: the
+# space moves the next span on but is not drawn). pango-view's page is too
+# tall for pdftotext to read back whole words far down it.
 echo "flow: velmo $(qpdf --show-npages "$WORK/velmo.pdf") pages," \
     "pango-view $(qpdf --show-npages "$WORK/pango.pdf") page of" \
     "$(pdfinfo "$WORK/pango.pdf" | sed -n 's/^Page size: *//p');" \
-    "words: velmo $(pdftotext "$WORK/velmo.pdf" - | wc -w)," \
-    "pango-view $(pdftotext "$WORK/pango.pdf" - | wc -w)"
+    "words: source $(sed 's/<[^>]*>//g' "$WORK/text.pango" | wc -w)," \
+    "velmo read back by pdftotext $(pdftotext "$WORK/velmo.pdf" - | wc -w)"
 echo "table: 10000 rows on $(qpdf --show-npages "$WORK/table.pdf") A4 pages"
 python3 - "$WORK/times.json" <<'PY'
 import json, sys
