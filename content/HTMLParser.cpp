@@ -182,8 +182,14 @@ std::string THTMLWords::Output() const {
 void THTMLParser::Init() { Elements.clear(); }
 
 void THTMLParser::Parse(std::u16string_view Input) {
+    Start(Input);
+    ReadMore(std::numeric_limits<size_t>::max());
+}
+
+void THTMLParser::Start(std::u16string_view Input) {
     IsWide = true;
     HTMLTextInput.clear();
+    FDone = true;
     if (Input.starts_with(StateBlockStart)) {
         const size_t EndAt = Input.find(StateBlockEnd, StateBlockStart.size());
         // A state block that never ends leaves nothing to split.
@@ -191,6 +197,14 @@ void THTMLParser::Parse(std::u16string_view Input) {
         Input.remove_prefix(EndAt + StateBlockEnd.size());
     }
     HTMLTextInput.assign(Input);
+    FDone = false;
+    FPos = 0;
+    FLt = HTMLTextInput.find(u'<');
+    FGt = HTMLTextInput.find(u'>');
+}
+
+void THTMLParser::ReadMore(size_t Count, std::span<const TStringPair> EquivalentTags) {
+    const size_t First = Elements.size();
     const std::u16string_view Text(HTMLTextInput);
 
     auto AddWords = [&](size_t From, size_t To) {
@@ -200,35 +214,38 @@ void THTMLParser::Parse(std::u16string_view Input) {
         Elements.push_back(std::move(W));
     };
 
-    // The first "<" and ">" at or after Pos, found again only once Pos has
-    // passed them, so every character is searched once.
-    size_t Pos = 0;
-    size_t Lt = Text.find(u'<');
-    size_t Gt = Text.find(u'>');
-    for (;;) {
-        if (Lt != npos && Lt < Pos) Lt = Text.find(u'<', Pos);
-        if (Gt != npos && Gt < Pos) Gt = Text.find(u'>', Pos);
-        if (Lt == npos || Gt == npos) {
-            AddWords(Pos, Text.size());
+    // The first "<" and ">" at or after FPos are found again only once FPos
+    // has passed them, so every character is searched once.
+    while (!FDone && Elements.size() < Count) {
+        if (FLt != npos && FLt < FPos) FLt = Text.find(u'<', FPos);
+        if (FGt != npos && FGt < FPos) FGt = Text.find(u'>', FPos);
+        if (FLt == npos || FGt == npos) {
+            AddWords(FPos, Text.size());
+            FDone = true;
             break;
         }
-        if (Lt < Gt && Lt == Pos) {
+        if (FLt < FGt && FLt == FPos) {
             auto Tag = std::make_unique<THTMLTag>();
-            Tag->Position = ToPosition(Pos);
-            ReadTag(Text.substr(Pos, Gt + 1 - Pos), *Tag);
+            Tag->Position = ToPosition(FPos);
+            ReadTag(Text.substr(FPos, FGt + 1 - FPos), *Tag);
             Elements.push_back(std::move(Tag));
-            Pos = Gt + 1;
+            FPos = FGt + 1;
         } else {
             // Text before the next tag, a stray ">" included.
-            AddWords(Pos, Lt);
-            Pos = Lt;
+            AddWords(FPos, FLt);
+            FPos = FLt;
         }
-        if (Pos >= Text.size()) break;
+        if (FPos >= Text.size()) FDone = true;
     }
+    ApplyTagEquivalents(EquivalentTags, First);
 }
 
 void THTMLParser::ApplyTagEquivalents(std::span<const TStringPair> EquivalentTags) {
-    if (EquivalentTags.empty()) return;
+    ApplyTagEquivalents(EquivalentTags, 0);
+}
+
+void THTMLParser::ApplyTagEquivalents(std::span<const TStringPair> EquivalentTags, size_t From) {
+    if (EquivalentTags.empty() || From >= Elements.size()) return;
     struct TReplacement {
         std::string_view Name;
         std::vector<std::string_view> Attributes;
@@ -251,19 +268,19 @@ void THTMLParser::ApplyTagEquivalents(std::span<const TStringPair> EquivalentTag
 
     // Each tag on its own goes through the pairs in order: the next pair to
     // rewrite it is the first later one whose name is its current name.
-    for (auto& E : Elements) {
-        auto* Tag = dynamic_cast<THTMLTag*>(E.get());
+    for (size_t I = From; I < Elements.size(); ++I) {
+        auto* Tag = dynamic_cast<THTMLTag*>(Elements[I].get());
         if (!Tag) continue;
-        size_t From = 0;
+        size_t Next = 0;
         for (;;) {
             const auto It = ByName.find(Tag->TagType);
             if (It == ByName.end()) break;
-            const auto P = std::lower_bound(It->second.begin(), It->second.end(), From);
+            const auto P = std::lower_bound(It->second.begin(), It->second.end(), Next);
             if (P == It->second.end()) break;
             const TReplacement& R = Replacements[*P];
             for (std::string_view A : R.Attributes) Tag->Attributes.Add(A);
             Tag->TagType.assign(R.Name);
-            From = *P + 1;
+            Next = *P + 1;
         }
     }
 }

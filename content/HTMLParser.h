@@ -67,11 +67,27 @@ public:
     // Appends the elements of Input. A leading continuation-state block is
     // skipped; when it never ends, no element is made.
     void Parse(std::u16string_view Input);
+    // Parse in steps, for a reader that may stop long before the end (a box
+    // that fills up early in a long text): Start takes Input as Parse does
+    // but reads nothing; ReadMore appends elements until there are at least
+    // Count or the text is done, each new tag rewritten by EquivalentTags.
+    // Start and ReadMore to the end give exactly Parse's elements.
+    void Start(std::u16string_view Input);
+    void ReadMore(size_t Count, std::span<const TStringPair> EquivalentTags = {});
+    bool Done() const { return FDone; }
     // Rewrites tag elements by the pairs in order: a tag named S1 takes the
     // name before the first ":" of S2 and gains each ":"-separated piece
     // after it as an attribute. A later pair may rewrite what an earlier one
     // produced.
     void ApplyTagEquivalents(std::span<const TStringPair> EquivalentTags);
+
+private:
+    // Where reading goes on, and the first "<" and ">" at or after it as
+    // last found.
+    size_t FPos = 0, FLt = 0, FGt = 0;
+    bool FDone = true;
+
+    void ApplyTagEquivalents(std::span<const TStringPair> EquivalentTags, size_t From);
 };
 
 }  // namespace velmo

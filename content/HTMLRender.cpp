@@ -579,9 +579,10 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
     FCachedFont = nullptr;
     FCachedWidths = nullptr;
 
+    // The markup is read only as far as the layout gets: a box that fills
+    // up early in a long text costs what it holds, not the whole text.
     FParser->Init();
-    FParser->Parse(HTMLText);
-    FParser->ApplyTagEquivalents(S.EquivalentTags);
+    FParser->Start(HTMLText);
 
     FAlign = paLeft;
     FList = lkNone;
@@ -614,7 +615,14 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
     FStop = false;
 
     auto& Elements = FParser->Elements;
-    for (size_t I = 0; I < Elements.size(); ++I) {
+    // Element I is laid out with the one after it read (a soft hyphen and
+    // the continuation look at it); reading ahead doubles, so the equivalent
+    // tags are set up a logarithmic number of times.
+    auto ReadAhead = [&](size_t I) {
+        if (Elements.size() < I + 2 && !FParser->Done())
+            FParser->ReadMore(std::max({I + 2, 2 * Elements.size(), size_t(64)}), S.EquivalentTags);
+    };
+    for (size_t I = 0; ReadAhead(I), I < Elements.size(); ++I) {
         THTMLElement* E = Elements[I].get();
         if (auto* Tag = dynamic_cast<THTMLTag*>(E)) {
             FAfterPara = Tag->TagType == "p" || Tag->TagType == "/p";
@@ -625,15 +633,20 @@ double THTMLRenderer::Render(std::u16string_view HTMLText, const THTMLSettings& 
         if (Extra.empty() && FMaxHeight + 0.05 >= FPainter->TextHeight() + (S.Top - Y) +
                                                       FPainter->FTextSpacing)
             continue;
-        std::u16string Rest = Extra;
-        if (I + 1 < Elements.size()) {
-            const size_t Pos = size_t(std::max<int32_t>(0, Elements[I + 1]->Position));
-            const std::u16string& In = FParser->HTMLTextInput;
-            if (Pos < In.size()) Rest.append(In, Pos, std::u16string::npos);
-        }
+        // The continuation: the state, the words carried over, and the
+        // markup after this element, put together in one copy of the rest.
+        const std::u16string& In = FParser->HTMLTextInput;
+        size_t Pos = In.size();
+        if (I + 1 < Elements.size())
+            Pos = std::min(In.size(), size_t(std::max<int32_t>(0, Elements[I + 1]->Position)));
         // The box filled up on the text's last element: nothing continues,
         // or a caller feeding the continuation back would never see the end.
-        Extra = Rest.empty() ? std::u16string() : StateText() + Rest;
+        if (Extra.empty() && Pos == In.size()) break;
+        std::u16string Rest = StateText();
+        Rest.reserve(Rest.size() + Extra.size() + (In.size() - Pos));
+        Rest += Extra;
+        Rest.append(In, Pos, std::u16string::npos);
+        Extra = std::move(Rest);
         break;
     }
     if (!FLine.empty()) EmitLine();

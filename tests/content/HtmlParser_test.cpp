@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,45 @@ TEST(HtmlParser, TagEquivalentsRewriteTags) {
         P.ApplyTagEquivalents(C.Pairs);
         EXPECT_EQ(DescribeAll(P), C.Expected);
     }
+}
+
+// Reading in steps, as the renderer does when a box may fill up early, gives
+// exactly the elements of one Parse, equivalents applied, however the steps
+// fall: one element at a time, a few at a time, or past the end.
+TEST(HtmlParser, ReadingInStepsGivesTheSameElements) {
+    auto Stepwise = [](std::u16string_view Markup, std::span<const TStringPair> Pairs,
+                       size_t Step) {
+        THTMLParser P;
+        P.Start(Markup);
+        for (size_t Count = Step; !P.Done(); Count += Step) {
+            const size_t Before = P.Elements.size();
+            P.ReadMore(Count, Pairs);
+            // Each step reads up to its count and no further.
+            EXPECT_TRUE(P.Done() || P.Elements.size() == Count);
+            EXPECT_GE(P.Elements.size(), Before);
+        }
+        P.ReadMore(P.Elements.size() + 5, Pairs);  // nothing left: nothing changes
+        return DescribeAll(P);
+    };
+    for (size_t Step : {1u, 2u, 3u, 1000u}) {
+        for (const auto& C : ParseCases) {
+            SCOPED_TRACE(std::string(C.Name) + " in steps of " + std::to_string(Step));
+            EXPECT_EQ(Stepwise(C.Markup, {}, Step), C.Expected);
+        }
+        for (const auto& C : EquivalentCases) {
+            SCOPED_TRACE(std::string(C.Name) + " in steps of " + std::to_string(Step));
+            EXPECT_EQ(Stepwise(C.Markup, C.Pairs, Step), C.Expected);
+        }
+    }
+    // A state block and a long mixed text, against Parse.
+    std::u16string Long = u"<stack><!--00000000LN--></stack>";
+    for (int I = 0; I < 300; ++I)
+        Long += u"<p align=center>a <b>b&lt;</b>  c<br/><font color=red>d </font>e>f <x";
+    THTMLParser Whole;
+    Whole.Parse(Long);
+    const std::vector<TStringPair> Pairs = {{"b", "i:k=1"}, {"i", "u"}, {"br", "p"}};
+    Whole.ApplyTagEquivalents(Pairs);
+    for (size_t Step : {1u, 7u, 64u}) EXPECT_EQ(Stepwise(Long, Pairs, Step), DescribeAll(Whole));
 }
 
 // Shapes that make a reader that searches the rest of the text again for
