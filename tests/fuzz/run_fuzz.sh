@@ -95,6 +95,24 @@ document_load | object_parser)
             done
     fi
     ;;
+navigation)
+    CORPUS=${CORPUS_DIR:-}
+    if [ -z "$CORPUS" ]; then
+        CORPUS="$SRC/../shared/corpus"
+        [ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
+    fi
+    if [ -d "$CORPUS" ]; then
+        # The 40 smallest PDFs under 64 KiB whose text shows outlines, page
+        # labels, names or an open action.
+        find "$CORPUS" -type f -iname '*.pdf' -size -64k -printf '%s %p\n' | sort -n |
+            while read -r _ FILE; do
+                grep -qaE '/Outlines|/PageLabels|/Names|/OpenAction' "$FILE" && echo "$FILE"
+            done | head -n 40 |
+            while read -r FILE; do
+                cp "$FILE" "$WORK/corpus-$(cksum <"$FILE" | cut -d' ' -f1)"
+            done
+    fi
+    ;;
 esac
 
 # The long runs take -timeout=10 (FUZZ_TIMEOUT); the short CTest runs allow
