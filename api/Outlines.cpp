@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "api/VelmoPDF.h"
+#include "content/Painter.h"
 #include "core/Structure.h"
+#include "document/FontBase.h"
 #include "document/FileSpec.h"
 #include "document/LinkWalk.h"
 #include "document/PageTree.h"
@@ -166,9 +168,14 @@ void TVelmoPDF::ForgetIfDetached(TPDFObject* Obj) {
     if (Obj->HolderCount() <= 1) ForgetObject(Obj);
 }
 
-void TVelmoPDF::RestoreSelectedPage(int32_t Page) {
-    TPDFPageTree* Tree = FSelDoc->PageTree();
-    if (Tree != nullptr && Page >= 1 && Tree->Page() != Page) SelectPage(Page);
+void TVelmoPDF::RestoreSelectedPage(int32_t Page, double TextSize) {
+    // The document moves through its page tree by itself, which leaves the
+    // painter without the selected font: select the page again as the host
+    // would, so that the font is registered there, and keep the text size.
+    if (Page < 1 || SelectPage(Page) == 0 || TextSize <= 0) return;
+    auto* Font = dynamic_cast<TPDFFontBase*>(FSelFont);
+    TPDFPainter* P = Painter();
+    if (Font != nullptr && P != nullptr) P->SelectFont(Font, TextSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -639,17 +646,10 @@ int32_t TVelmoPDF::SetOpenActionDestination(int32_t OpenPage, int32_t Zoom) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     const int32_t Selected = Tree->Page();
+    const double TextSize = Painter() ? Painter()->FTextSize : 0;
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
-    // Beyond what the document writes by itself: the same XYZ view (its
-    // corner allowing for the rotation) with the zoom put in afterwards.
-    const bool Done =
-        FSelDoc->SetOpenActionDestination(OpenPage, Zoom > kMaxPlainZoom ? 100 : Zoom);
-    RestoreSelectedPage(Selected);
-    if (Done && Zoom > kMaxPlainZoom) {
-        TPDFArray* Dest = FSelDoc->GetOpenActionDestination();
-        auto* Value = Dest && Dest->Count() == 5 ? ObjAs<TPDFNumeric>(Dest->GetItem(4)) : nullptr;
-        if (Value != nullptr) Value->SetTo(Zoom / 100.0);
-    }
+    const bool Done = FSelDoc->SetOpenActionDestination(OpenPage, Zoom);
+    RestoreSelectedPage(Selected, TextSize);
     ForgetIfDetached(Old);
     return Done ? 1 : 0;
 }
@@ -661,12 +661,13 @@ int32_t TVelmoPDF::SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, 
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     const int32_t Selected = Tree->Page();
+    const double TextSize = Painter() ? Painter()->FTextSize : 0;
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
     // Converted against the selected page, before the document moves it.
     const double L = XToPoints(Left), T = YToPoints(Top), R = XToPoints(Right),
                  B = YToPoints(Bottom);
     const bool Done = FSelDoc->SetOpenActionDestinationFull(OpenPage, Zoom, DestType, L, T, R, B);
-    RestoreSelectedPage(Selected);
+    RestoreSelectedPage(Selected, TextSize);
     ForgetIfDetached(Old);
     return Done ? 1 : 0;
 }

@@ -663,8 +663,9 @@ protected:
     int32_t DestPageOf(TPDFArray* Dest);
     // Forgets the ID of an object the document no longer holds.
     void ForgetIfDetached(TPDFObject* Obj);
-    // Puts page Page back as the selected page when an operation moved it.
-    void RestoreSelectedPage(int32_t Page);
+    // Selects page Page again after the document moved through its pages,
+    // with the selected font registered there and at TextSize points.
+    void RestoreSelectedPage(int32_t Page, double TextSize);
     std::unordered_map<const TPDFDocument*, TVPLNavObjects> FNavObjects;
 
 public:
