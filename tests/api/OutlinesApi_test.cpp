@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/VelmoPDF.h"
+#include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
@@ -357,7 +358,7 @@ TEST(OutlinesApi, ActionsOfItems) {
 // A document written by hand: an outline item whose destination names its
 // page by number, and a page with a link annotation and a URI annotation.
 std::string LinkFile() {
-    std::vector<std::string> Objs = {
+    const std::vector<std::string> Objs = {
         "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R] >>",
@@ -367,22 +368,7 @@ std::string LinkFile() {
         "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (https://x.example/) >> >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
     };
-    std::string S = "%PDF-1.4\n";
-    std::vector<size_t> Offsets;
-    for (size_t I = 0; I < Objs.size(); ++I) {
-        Offsets.push_back(S.size());
-        S += std::to_string(I + 1) + " 0 obj\n" + Objs[I] + "\nendobj\n";
-    }
-    const size_t XRef = S.size();
-    S += "xref\n0 " + std::to_string(Objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t O : Offsets) {
-        char Line[24];
-        std::snprintf(Line, sizeof Line, "%010zu 00000 n \n", O);
-        S += Line;
-    }
-    S += "trailer\n<< /Size " + std::to_string(Objs.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(XRef) + "\n%%EOF\n";
-    return S;
+    return vpltest::PdfFromObjects(Objs, "1.4");
 }
 
 TEST(OutlinesApi, LoadedDestinationsAndAnnotations) {
