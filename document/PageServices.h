@@ -176,6 +176,17 @@ public:
     virtual void Clear() { FAnnots = nullptr; }
     TPDFArray* Annots() const { return FAnnots; }
 
+    // ---- One annotation of the bound array (AnnotsBase.cpp) ----
+    // Index is 0-based in the bound /Annots array.
+    // The dictionary item Index is or refers to; nil outside the array or
+    // when the item is no dictionary.
+    TPDFDictionary* GetAnnotDict(int32_t Index) const;
+    // The annotation's /Dest (a reference followed), of any kind; nil when
+    // it has none.
+    TPDFObject* GetAnnotDest(int32_t Index) const;
+    // The annotation's /A (a reference followed) when it is a dictionary.
+    TPDFDictionary* GetAnnotAction(int32_t Index) const;
+
 protected:
     TPDFArray* FAnnots = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/FileSpec.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
@@ -222,6 +223,61 @@ TEST(Destinations, OutlineDestAndAction) {
     EXPECT_EQ(D->GetOutlineDest(S->NewIndirectRef(22, 0)), nullptr);
     EXPECT_EQ(D->GetOutlineDest(nullptr), nullptr);
     EXPECT_EQ(D->GetOutlineDest(S->NewIndirectRef(99, 0)), nullptr);
+}
+
+TEST(Destinations, AnnotationOfTheBoundArray) {
+    auto D = DestDoc({0}, "", {"[21 0 R << /Dest (n) >> 5 22 0 R]",
+                               "<< /Dest [3 0 R /Fit] /A 23 0 R >>", "<< /A [1] >>",
+                               "<< /S /URI /URI (u) >>"});
+    TPDFAnnotsBase Annots;
+    Annots.Attach(ObjAs<TPDFArray>(D->Structure()->NewIndirectRef(20, 0)->Obj()));
+    ASSERT_NE(Annots.Annots(), nullptr);
+    EXPECT_EQ(Annots.GetAnnotDict(-1), nullptr);
+    EXPECT_EQ(Annots.GetAnnotDict(2), nullptr);  // a number
+    EXPECT_EQ(Annots.GetAnnotDict(4), nullptr);
+    ASSERT_NE(Annots.GetAnnotDest(0), nullptr);
+    EXPECT_EQ(Annots.GetAnnotDest(0)->Output(), "[ 3 0 R /Fit ]");
+    EXPECT_EQ(Annots.GetAnnotDest(1)->Output(), "(n)");
+    ASSERT_NE(Annots.GetAnnotAction(0), nullptr);
+    EXPECT_EQ(Annots.GetAnnotAction(0)->StringValue("URI"), "u");
+    EXPECT_EQ(Annots.GetAnnotAction(1), nullptr);
+    EXPECT_EQ(Annots.GetAnnotAction(3), nullptr);  // /A is no dictionary
+    Annots.Clear();
+    EXPECT_EQ(Annots.GetAnnotDict(0), nullptr);
+}
+
+TEST(Destinations, FileSpecificationForms) {
+    auto D = DestDoc({0});
+    TPDFStructure* S = D->Structure();
+    auto* Dict = ObjAs<TPDFDictionary>(S->Decode("<< /FS /URL /F (old) /UF (old) >>"));
+    TVPLFileSpec Full(Dict);
+    EXPECT_TRUE(Full.ValidFileSpec());
+    EXPECT_FALSE(Full.IsSimpleFileSpec());
+    EXPECT_EQ(Full.GetFileSystem(), "URL");
+    Full.SetURL(u"http://a/é一");
+    EXPECT_EQ(Dict->Output(), "<<\n/FS /URL\n/F (http://a/\351?)\n>>\n");
+    EXPECT_EQ(Full.GetURL(), u"http://a/é?");
+
+    auto* Empty = S->NewDictionary();
+    TVPLFileSpec New(Empty);
+    New.SetURL(u"x");
+    EXPECT_EQ(Empty->Output(), "<<\n/FS /URL\n/F (x)\n>>\n");
+
+    TPDFString* Str = S->NewString("a.pdf", smLiteral);
+    TVPLFileSpec Simple(Str);
+    EXPECT_TRUE(Simple.IsSimpleFileSpec());
+    EXPECT_EQ(Simple.GetFileSystem(), "");
+    Simple.SetFileSystem("URL");
+    Simple.SetURL(u"b.pdf");
+    EXPECT_EQ(Str->AsString(), "b.pdf");
+    EXPECT_EQ(Simple.GetURL(), u"b.pdf");
+
+    TVPLFileSpec Number(S->NewNumeric(3));
+    EXPECT_FALSE(Number.ValidFileSpec());
+    EXPECT_EQ(Number.GetURL(), u"");
+    Number.SetURL(u"x");
+    Number.SetFileSystem("URL");
+    EXPECT_EQ(Number.GetFileSystem(), "");
 }
 
 }  // namespace
