@@ -130,6 +130,10 @@ void TPDFDocument::Reset() {
     // cleared: it goes with them, and the next question searches again.
     FAcroForm.reset();
     FormSearched = false;
+    // The outline list and the references handed out for items name
+    // objects of the store, which is cleared.
+    OutlineListChanged();
+    FOutlineRefs.clear();
     FStructure->Clear();
     FTrailer = FStructure->NewDictionary();
     FSource.clear();

@@ -301,6 +301,18 @@ public:
     void CloseOutline(TPDFIndRef* OutlineRef);
     // Drops the cached pre-order list; every change of the tree calls it.
     void OutlineListChanged();
+    // The catalog's /Outlines reference: a root typed /Outline is renamed
+    // /Outlines; a missing, direct or foreign-typed root is replaced by a new
+    // empty one.
+    TPDFIndRef* GetOutlinesRoot();
+    // Items of the pre-order walk by object and generation number, built on
+    // first use after a change.
+    std::vector<std::pair<int32_t, int32_t>> FOutlineList;
+    bool FOutlineListBuilt = false;
+    // One reference per item handed out, so an item keeps one identity; the
+    // references are held by no container and live as long as the store.
+    std::unordered_map<uint64_t, TPDFIndRef*> FOutlineRefs;
+    TPDFIndRef* OutlineRefOf(int32_t ObjNum, int32_t GenNum);
 
     // ---- Outline targets (OutlineTargets.cpp) ----
     // The destination setters answer False, leaving the item unchanged, when

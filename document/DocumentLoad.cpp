@@ -63,6 +63,7 @@ TVPLLoadResult TPDFDocument::LoadFromString(std::string Source, const std::u16st
 
 TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
     FSourceShifted = false;
+    OutlineListChanged();  // the outline is the loaded file's
     try {
         TVPLLoadResult r = LoadDocument(Password);
         if (r == lrError) {

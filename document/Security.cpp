@@ -259,9 +259,9 @@ void TPDFSecurityHandler::CalculateKeys() {
     // Owner value (algorithm 3).
     if (OwnerKey.empty()) {
         std::string digest =
-            MD5OfString(PadPassword(FOwnerPassword.empty() ? FUserPassword : FOwnerPassword));
+            seccrypto::MD5OfString(PadPassword(FOwnerPassword.empty() ? FUserPassword : FOwnerPassword));
         if (later)
-            for (int i = 0; i < 50; ++i) digest = MD5OfString(digest);
+            for (int i = 0; i < 50; ++i) digest = seccrypto::MD5OfString(digest);
         std::string rc4Key = First(digest, n);
         if (!UserKey.empty()) {
             EncryptionKey = rc4Key;
@@ -283,15 +283,15 @@ void TPDFSecurityHandler::CalculateKeys() {
     input += LE32(PermKey);
     input += id;
     if (!FEncryption.EncryptMetadata) input += std::string(4, '\xFF');
-    std::string digest = MD5OfString(input);
+    std::string digest = seccrypto::MD5OfString(input);
     if (later)
-        for (int i = 0; i < 50; ++i) digest = MD5OfString(First(digest, n));
+        for (int i = 0; i < 50; ++i) digest = seccrypto::MD5OfString(First(digest, n));
     const std::string key = First(digest, n);
     if (!keySet) EncryptionKey = key;
 
     // User value (algorithms 4 and 5).
     if (later) {
-        std::string u = RC4Crypt(key, MD5OfString(std::string(PasswordPadding()) + id));
+        std::string u = RC4Crypt(key, seccrypto::MD5OfString(std::string(PasswordPadding()) + id));
         for (unsigned char i = 1; i <= 19; ++i) u = RC4Crypt(XorKey(key, i), u);
         u.append(16, '\0');
         UserKey = u;
@@ -306,7 +306,7 @@ void TPDFSecurityHandler::CalculateKeys() {
 std::string TPDFSecurityHandler::CalculateVer6Hash(std::string_view shaInput,
                                                    std::string_view passwordA, int truncLength,
                                                    std::string_view uk) {
-    std::string k = SHA256OfBytes(shaInput);
+    std::string k = seccrypto::SHA256OfBytes(shaInput);
     const std::string_view pw =
         passwordA.substr(0, static_cast<std::size_t>(truncLength < 0 ? 0 : truncLength));
     std::string k1;
@@ -324,13 +324,13 @@ std::string TPDFSecurityHandler::CalculateVer6Hash(std::string_view shaInput,
         for (int j = 0; j < 16; ++j) sum += static_cast<unsigned char>(e[j]);
         switch (sum % 3) {
             case 0:
-                k = SHA256OfBytes(e);
+                k = seccrypto::SHA256OfBytes(e);
                 break;
             case 1:
-                k = SHA384OfBytes(e);
+                k = seccrypto::SHA384OfBytes(e);
                 break;
             default:
-                k = SHA512OfBytes(e);
+                k = seccrypto::SHA512OfBytes(e);
                 break;
         }
         const unsigned last = static_cast<unsigned char>(e.back());
@@ -343,7 +343,7 @@ void TPDFSecurityHandler::CalculateAES256Keys() {
     const bool r6 = FEncryptionStrength == esAES256BitAcroX;
     auto hash = [r6](const std::string& pw, const std::string& input, std::string_view uk) {
         return r6 ? CalculateVer6Hash(input, pw, static_cast<int>(pw.size()), uk)
-                  : SHA256OfBytes(input);
+                  : seccrypto::SHA256OfBytes(input);
     };
     EncryptionKey = RandomBytes(32);
     const std::string salt = RandomBytes(16);
@@ -447,7 +447,7 @@ bool TPDFSecurityHandler::CheckAES256(const std::string& password, bool owner) {
     const std::string uk = owner ? Slice0(FEncryption.U, 0, 48) : std::string();
     auto hash = [&](const std::string& input) {
         return r6 ? CalculateVer6Hash(input, pw, static_cast<int>(pw.size()), uk)
-                  : SHA256OfBytes(input);
+                  : seccrypto::SHA256OfBytes(input);
     };
     if (hash(pw + Slice0(stored, 32, 8) + uk) != Slice0(stored, 0, 32)) return false;
     // The file key is the 32-byte /UE or /OE deciphered; a shorter value
@@ -617,7 +617,7 @@ std::string TPDFSecurityHandler::GetObjectKey(int objNum, int genNum,
     input += static_cast<char>((g >> 8) & 0xFF);
     if (method == cmAESV2) input += "sAlT";
     const std::size_t n = std::min<std::size_t>(IndObjEncKey.size() + 5, 16);
-    return First(MD5OfString(input), n);
+    return First(seccrypto::MD5OfString(input), n);
 }
 
 void TPDFSecurityHandler::ApplyEncryptionState(const TPDFEncryption& rec,
