@@ -15,10 +15,8 @@ namespace velmo {
 
 namespace {
 
-// The greatest zoom (percent) the public methods accept, and the greatest
-// the document writes as an XYZ view by itself.
+// The greatest zoom (percent) the public methods accept.
 constexpr int32_t kMaxZoom = 6400;
-constexpr int32_t kMaxPlainZoom = 1600;
 
 bool ValidDestType(int32_t DestType) { return DestType >= 1 && DestType <= 8; }
 
@@ -160,12 +158,12 @@ int32_t TVelmoPDF::DestPageOf(TPDFArray* Dest) {
     return FSelDoc->GetPageFromRef(static_cast<TPDFIndRef*>(First)) + 1;
 }
 
-void TVelmoPDF::ForgetIfDetached(TPDFObject* Obj) {
-    if (Obj == nullptr || Obj->IsIndirect()) return;
+void TVelmoPDF::ForgetReplaced(TPDFObject* Old, TPDFObject* Now) {
+    // An indirect object may serve elsewhere (an action shared by items, a
+    // named destination); a direct one belonged to its place alone.
+    if (Old == nullptr || Old == Now || Old->IsIndirect()) return;
     auto It = FNavObjects.find(FSelDoc);
-    if (It == FNavObjects.end() || It->second.Kept.count(Obj) == 0) return;
-    // Held by the keeper alone: the document let it go.
-    if (Obj->HolderCount() <= 1) ForgetObject(Obj);
+    if (It != FNavObjects.end() && It->second.Kept.count(Old) != 0) ForgetObject(Old);
 }
 
 void TVelmoPDF::RestoreSelectedPage(int32_t Page, double TextSize) {
@@ -336,14 +334,11 @@ int32_t TVelmoPDF::SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage
     if (Ref == nullptr) return 0;
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    const double Top = YToPoints(DestPosition);
-    // A destination holding only its page is invalid: zooms beyond what the
-    // document writes by itself become the same XYZ view.
-    const bool Done = Zoom > kMaxPlainZoom
-                          ? FSelDoc->SetOutlineDestFull(Ref, DestPage, Zoom, 1, 0, Top, 0, 0)
-                          : FSelDoc->SetOutlineDest(Ref, DestPage, Top, Zoom);
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    // Zooms above 1600 are XYZ views too: a destination holding only its
+    // page would be invalid.
+    const bool Done = FSelDoc->SetOutlineDest(Ref, DestPage, YToPoints(DestPosition), Zoom);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return Done ? 1 : 0;
 }
 
@@ -358,8 +353,8 @@ int32_t TVelmoPDF::SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage
     const bool Done =
         FSelDoc->SetOutlineDestFull(Ref, DestPage, Zoom, DestType, XToPoints(Left),
                                     YToPoints(Top), XToPoints(Right), YToPoints(Bottom));
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return Done ? 1 : 0;
 }
 
@@ -374,8 +369,8 @@ int32_t TVelmoPDF::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
     FSelDoc->SetOutlineRemoteDestination(Ref, WideToAnsi(FileName), OpenPage, Zoom, DestType,
                                          PntLeft, PntTop, PntRight, PntBottom, NewWindow == 1);
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return 1;
 }
 
@@ -385,8 +380,8 @@ int32_t TVelmoPDF::SetOutlineNamedDestination(int32_t OutlineID, const std::u16s
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
     FSelDoc->SetOutlineNamedDest(Ref, WideToAnsi(DestName));
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return 1;
 }
 
@@ -396,8 +391,8 @@ int32_t TVelmoPDF::SetOutlineJavaScript(int32_t OutlineID, const std::u16string&
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
     FSelDoc->SetOutlineJS(Ref, JavaScript);
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return 1;
 }
 
@@ -412,8 +407,8 @@ int32_t TVelmoPDF::SetOutlineWebLink(int32_t OutlineID, const std::u16string& Li
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
     FSelDoc->SetOutlineWebLink(Ref, WideToAnsi(Link));
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return 1;
 }
 
@@ -428,8 +423,8 @@ int32_t TVelmoPDF::SetOutlineOpenFile(int32_t OutlineID, const std::u16string& F
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
     TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
     FSelDoc->SetOutlineOpenFile(Ref, WideToAnsi(FileName));
-    ForgetIfDetached(Old);
-    ForgetIfDetached(OldAction);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
     return 1;
 }
 
@@ -650,7 +645,7 @@ int32_t TVelmoPDF::SetOpenActionDestination(int32_t OpenPage, int32_t Zoom) {
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
     const bool Done = FSelDoc->SetOpenActionDestination(OpenPage, Zoom);
     RestoreSelectedPage(Selected, TextSize);
-    ForgetIfDetached(Old);
+    ForgetReplaced(Old, FSelDoc->GetOpenActionDestination());
     return Done ? 1 : 0;
 }
 
@@ -668,7 +663,7 @@ int32_t TVelmoPDF::SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, 
                  B = YToPoints(Bottom);
     const bool Done = FSelDoc->SetOpenActionDestinationFull(OpenPage, Zoom, DestType, L, T, R, B);
     RestoreSelectedPage(Selected, TextSize);
-    ForgetIfDetached(Old);
+    ForgetReplaced(Old, FSelDoc->GetOpenActionDestination());
     return Done ? 1 : 0;
 }
 
@@ -679,7 +674,7 @@ int32_t TVelmoPDF::GetOpenActionDestination() {
 int32_t TVelmoPDF::SetOpenActionMenu(const std::u16string& MenuItem) {
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
     const bool Done = FSelDoc->SetOpenActionMenu(WideToAnsi(MenuItem));
-    ForgetIfDetached(Old);
+    ForgetReplaced(Old, FSelDoc->GetOpenActionDestination());
     return Done ? 1 : 0;
 }
 
@@ -692,7 +687,7 @@ int32_t TVelmoPDF::RemoveOpenAction() {
     if (Root == nullptr || Root->FindValueByKeyName("OpenAction", false) == nullptr) return 0;
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
     const bool Done = FSelDoc->RemoveOpenAction();
-    ForgetIfDetached(Old);
+    ForgetReplaced(Old, FSelDoc->GetOpenActionDestination());
     return Done ? 1 : 0;
 }
 

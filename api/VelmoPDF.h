@@ -661,8 +661,8 @@ protected:
     TPDFArray* FindDestArray(int32_t ID);
     TPDFArray* DestArrayOf(TPDFObject* Obj);
     int32_t DestPageOf(TPDFArray* Dest);
-    // Forgets the ID of an object the document no longer holds.
-    void ForgetIfDetached(TPDFObject* Obj);
+    // Forgets the ID of Old when an operation put Now in its place.
+    void ForgetReplaced(TPDFObject* Old, TPDFObject* Now);
     // Selects page Page again after the document moved through its pages,
     // with the selected font registered there and at TextSize points.
     void RestoreSelectedPage(int32_t Page, double TextSize);

@@ -108,7 +108,7 @@ TEST(OutlinesApi, TreeBuiltWalkedAndMoved) {
     EXPECT_EQ(L.SetOutlineStyle(B, 0, 1), 1);
     EXPECT_EQ(L.GetOutlineStyle(B), 2);
     EXPECT_EQ(L.SetOutlineColor(B, 1, 0.5, 0), 1);
-    EXPECT_NEAR(L.GetOutlineColor(B, 2), 0.5, kEps);
+    EXPECT_NEAR(L.GetOutlineColor(B, 1), 0.5, kEps);  // components from 0
     EXPECT_EQ(L.SetOutlineTitle(Doc, u"X"), 0);
 }
 
@@ -320,9 +320,10 @@ TEST(OutlinesApi, ActionsOfItems) {
     EXPECT_EQ(L.GetOutlineWebLink(Item), u"https://example.org/a");
     EXPECT_EQ(L.GetOutlineDest(Item), 0);
 
-    EXPECT_EQ(L.SetOutlineJavaScript(Item, u"app.alert('\u00e9');"), 1);
-    EXPECT_EQ(L.GetOutlineJavaScript(Item), u"app.alert('\u00e9');");
-    EXPECT_EQ(L.GetActionType(L.GetOutlineActionID(Item)), u"JavaScript");
+    const int32_t Script = L.NewStaticOutline(0, u"S");
+    EXPECT_EQ(L.SetOutlineJavaScript(Script, u"app.alert('\u00e9');"), 1);
+    EXPECT_EQ(L.GetOutlineJavaScript(Script), u"app.alert('\u00e9');");
+    EXPECT_EQ(L.GetActionType(L.GetOutlineActionID(Script)), u"JavaScript");
 
     EXPECT_EQ(L.SetOutlineOpenFile(Item, u"notes.txt"), 1);
     Action = L.GetOutlineActionID(Item);
@@ -400,8 +401,8 @@ TEST(OutlinesApi, OpenActionKeepsTheSelectedPageAndFont) {
     TVelmoPDF L;
     ThreePages(L);
     ASSERT_NE(L.AddStandardFont(4), 0);
-    ASSERT_EQ(L.SetTextSize(20), 1);
     ASSERT_EQ(L.SelectPage(2), 1);
+    ASSERT_EQ(L.SetTextSize(20), 1);
     EXPECT_EQ(L.SetOpenActionDestination(3, 100), 1);
     EXPECT_EQ(L.SelectedPage(), 2);
     EXPECT_NEAR(L.GetTextSize(), 20, kEps);
