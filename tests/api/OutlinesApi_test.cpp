@@ -356,6 +356,41 @@ TEST(OutlinesApi, ActionsOfItems) {
     EXPECT_EQ(L.GetActionType(L.GetOutlineActionID(Item)), u"GoToR");
 }
 
+TEST(OutlinesApi, SavedAndLoadedBack) {
+    std::string Saved;
+    {
+        TVelmoPDF L;
+        ThreePages(L);
+        const int32_t A = L.NewOutline(0, u"A", 2, 300);
+        const int32_t A1 = L.NewStaticOutline(A, u"A1");
+        const int32_t B = L.NewStaticOutline(0, u"B");
+        ASSERT_EQ(L.SetOutlineWebLink(A1, u"https://example.org/"), 1);
+        ASSERT_EQ(L.SetOutlineDestinationZoom(B, 3, 100, 2000), 1);
+        ASSERT_EQ(L.CloseOutline(A), 1);
+        // Handed-out objects that died before the save are not written.
+        const int32_t D = L.NewDestination(1, 0, 2, 0, 0, 0, 0);
+        ASSERT_NE(D, 0);
+        ASSERT_EQ(L.SetOpenActionDestination(1, -1), 1);
+        ASSERT_NE(L.GetOpenActionDestination(), 0);
+        ASSERT_EQ(L.SetOpenActionMenu(u"FullScreen"), 1);
+        Saved = L.SaveToString();
+    }
+    ASSERT_FALSE(Saved.empty());
+    ASSERT_NE(Saved.find("/FullScreen"), std::string::npos);  // objects written plainly
+    EXPECT_EQ(Saved.find("/Fit"), std::string::npos);
+    TVelmoPDF L;
+    ASSERT_NE(L.LoadFromString(Saved, u""), 0);
+    ASSERT_EQ(L.OutlineCount(), 3);
+    const int32_t A = L.GetOutlineID(1), A1 = L.GetOutlineID(2), B = L.GetOutlineID(3);
+    EXPECT_EQ(L.OutlineTitle(A), u"A");
+    EXPECT_EQ(L.GetParentOutline(A1), A);
+    EXPECT_EQ(L.OutlineTitle(B), u"B");
+    EXPECT_EQ(L.GetOutlinePage(A), 2);
+    EXPECT_EQ(L.GetOutlineWebLink(A1), u"https://example.org/");
+    EXPECT_EQ(OutlineDestText(L, B), "XYZ 0 100 20");
+    EXPECT_EQ(L.GetOpenActionDestination(), 0);
+}
+
 // A document written by hand: an outline item whose destination names its
 // page by number, and a page with a link annotation and a URI annotation.
 std::string LinkFile() {
