@@ -3,6 +3,7 @@
 // that page changes carry over.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
@@ -321,11 +322,25 @@ int32_t TVelmoPDF::DeletePages(int32_t StartPage, int32_t PageCount) {
     if (StartPage + PageCount - 1 > n) PageCount = n - StartPage + 1;
     if (StartPage == 1 && PageCount == n) PageCount = n - 1;  // the last page survives
     if (PageCount < 1) return 0;
+    // The pages going, noted first so that no outline item is left pointing
+    // at one of them.
+    std::unordered_set<int32_t> deleted;
+    for (int32_t p = StartPage; p < StartPage + PageCount; ++p)
+        if (TPDFDictionary* page = tree->GetPage(p); page && page->IsIndirect())
+            deleted.insert(page->IndObjNum());
     tree->DeletePages(StartPage, PageCount);
     const int32_t now = tree->PageCount();
     const int32_t result = now == n - PageCount ? now : 0;
     tree->ForgetPages();
     SelectPage(1);
+    // One walk over the outline (its list is built once); a document
+    // without an outline is not given one.
+    TPDFDictionary* catalog = FSelDoc->GetRootDict();
+    if (!deleted.empty() && catalog && catalog->FindIndexByKeyName("Outlines") >= 0) {
+        const int32_t items = FSelDoc->OutlineCount();
+        for (int32_t i = 1; i <= items; ++i)
+            FSelDoc->UnlinkOutlineFromPageList(FSelDoc->GetOutlineFromIndex(i), deleted);
+    }
     return result;
 }
 

@@ -179,9 +179,9 @@ std::string TPDFDocument::GetOutlineWebLink(TPDFIndRef* OutlineRef) {
 std::string TPDFDocument::GetOutlineOpenFile(TPDFIndRef* OutlineRef) {
     return TgtFromActions(TgtItem(OutlineRef), "Launch", "GoToR", [](TPDFDictionary* D) {
         TPDFObject* F = D->FindValueByKeyName("F", true);
-        if (auto* Spec = ObjAs<TPDFDictionary>(F)) {
-            std::string S = TgtStringOf(Spec->FindValueByKeyName("F", true));
-            return S.empty() ? TgtStringOf(Spec->FindValueByKeyName("DOS", true)) : S;
+        if (auto* FileDict = ObjAs<TPDFDictionary>(F)) {
+            std::string S = TgtStringOf(FileDict->FindValueByKeyName("F", true));
+            return S.empty() ? TgtStringOf(FileDict->FindValueByKeyName("DOS", true)) : S;
         }
         return TgtStringOf(F);
     });

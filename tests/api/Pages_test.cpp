@@ -57,6 +57,37 @@ TEST(VelmoPDFPages, DeletePages) {
     }
 }
 
+// The document behind the public class, for looking at its outline.
+struct OutlineProbe : TVelmoPDF {
+    TPDFDocument* Doc() { return FSelDoc; }
+};
+
+TEST(VelmoPDFPages, DeletePagesUnlinksOutlineTargets) {
+    OutlineProbe lib;
+    MakePages(lib, 4);
+    TPDFDocument* d = lib.Doc();
+    // One item per kind of target: pages 2 and 3 go.
+    TPDFIndRef* onKept = d->NewOutline(nullptr, u"kept", 1, 0);
+    TPDFIndRef* onDeleted = d->NewOutline(nullptr, u"deleted", 2, 0);
+    TPDFIndRef* child = d->NewStaticOutline(onKept, u"go-to deleted");
+    ASSERT_TRUE(d->SetOutlineDestFull(child, 3, 100, 2, 0, 0, 0, 0));
+    d->SetOutlineJS(child, u"x");  // an action of another kind stays
+    TPDFIndRef* goTo = d->NewStaticOutline(onKept, u"go-to");
+    auto* item = ObjAs<TPDFDictionary>(goTo->Obj());
+    item->Add("A", d->Structure()->Decode("<< /S /GoTo /D [" +
+                                           std::to_string(d->PageTree()->GetPage(3)->IndObjNum()) +
+                                           " 0 R /Fit] >>"));
+    TPDFIndRef* onLast = d->NewOutline(nullptr, u"last", 4, 0);
+
+    EXPECT_EQ(lib.DeletePages(2, 2), 2);
+    EXPECT_EQ(d->OutlineCount(), 5);  // the items stay
+    EXPECT_EQ(d->GetOutlinePage(onKept), 1);
+    EXPECT_EQ(d->GetOutlineDest(onDeleted), nullptr);
+    EXPECT_NE(d->GetOutlineAction(child), nullptr);
+    EXPECT_EQ(d->GetOutlineAction(goTo), nullptr);
+    EXPECT_EQ(d->GetOutlinePage(onLast), 2);
+}
+
 TEST(VelmoPDFPages, AddingPages) {
     TVelmoPDF lib;
     EXPECT_EQ(lib.NewPages(0), 0);
