@@ -96,6 +96,8 @@ TEST(OutlinesApi, TreeBuiltWalkedAndMoved) {
     EXPECT_EQ(L.GetOutlineObjectNumber(Doc), 0);
 
     EXPECT_EQ(L.MoveOutlineAfter(A, A), 0);
+    EXPECT_EQ(L.MoveOutlineAfter(A, A1), 0);  // into its own subtree
+    EXPECT_EQ(L.GetParentOutline(A1), A);
     EXPECT_EQ(L.MoveOutlineBefore(B, 0), 0);
     EXPECT_EQ(L.MoveOutlineBefore(B, A), 1);
     EXPECT_EQ(L.GetFirstOutline(), B);
