@@ -226,6 +226,23 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
     EXPECT_EQ(D->GetCatalogInfo("Lang"), u"fr");
 }
 
+// An encrypted document keeps its catalog and information entries.
+TEST(CatalogSettings, EncryptedDocumentRefusesEntries) {
+    Fixture F;
+    F.Catalog = "/Lang (en)";
+    auto D = Make(F, "/Company (c)");
+    ASSERT_TRUE(
+        D->Encrypt("o", "u", esAES128Bit, TPDFPermissions::All(), TPDFExtraPermissions::All()));
+    ASSERT_EQ(D->Encrypted(), peEncrypted);
+    D->SetRawCatalogInfo("Lang", "de", smString);
+    D->SetCatalogInfo("Lang", u"", smString);
+    D->SetRawCatalogInfo("New", "x", smStream);
+    D->RemoveInfo("Company");
+    EXPECT_EQ(D->GetRawCatalogInfo("Lang"), "en");
+    EXPECT_EQ(D->GetRootDict()->FindIndexByKeyName("New"), -1);
+    EXPECT_EQ(D->GetInfoKeys(), "\"Company\"");
+}
+
 TEST(CatalogSettings, MarkInfo) {
     struct Case {
         const char* Catalog;
