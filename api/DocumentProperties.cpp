@@ -31,8 +31,8 @@ struct TViewerPref {
     std::array<std::string_view, 5> Names;  // value number to name; empty past the last
 };
 
-constexpr std::array<std::string_view, 5> kBoxNames = {"MediaBox", "CropBox", "BleedBox",
-                                                       "TrimBox", "ArtBox"};
+constexpr std::array<std::string_view, 5> kBoxNames = {"MediaBox", "CropBox", "BleedBox", "TrimBox",
+                                                       "ArtBox"};
 
 // Options 1 … 16.
 constexpr std::array<TViewerPref, 16> kViewerPrefs = {{

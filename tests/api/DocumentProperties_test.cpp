@@ -33,10 +33,17 @@ TEST(DocumentProperties, RefusedKeys) {
         bool InfoRefused, CatalogRefused;
     };
     const Case Cases[] = {
-        {u"Author", true, false},  {u"Auth", true, false},      {u"", true, true},
-        {u"Producer", true, false}, {u"ModDate", false, false}, {u"Company", false, false},
-        {u"Pages", false, true},    {u"OutputIntents", false, true},
-        {u"Extensions", false, true}, {u"NeedsRendering", false, true}, {u"Typ", false, true},
+        {u"Author", true, false},
+        {u"Auth", true, false},
+        {u"", true, true},
+        {u"Producer", true, false},
+        {u"ModDate", false, false},
+        {u"Company", false, false},
+        {u"Pages", false, true},
+        {u"OutputIntents", false, true},
+        {u"Extensions", false, true},
+        {u"NeedsRendering", false, true},
+        {u"Typ", false, true},
         {u"MyKey", false, false},
     };
     for (const Case& C : Cases) {
@@ -155,10 +162,9 @@ TEST(DocumentProperties, ViewerPreferences) {
         int32_t Option, Value, Result, Read;
     };
     const Case Cases[] = {
-        {1, 1, 1, 1},   {6, 0, 1, 0},  {1, 2, 0, 0},  {15, 1, 1, 1},  {7, 3, 1, 3},
-        {7, 4, 0, 0},   {8, 1, 1, 1},  {9, 4, 1, 4},  {12, 2, 1, 2},  {13, 1, 1, 1},
-        {14, 2, 1, 2},  {14, 3, 0, 0}, {16, 0, 0, 0}, {16, 3, 1, 3},  {16, -1, 0, 0},
-        {0, 1, 0, 0},   {17, 1, 0, 0},
+        {1, 1, 1, 1},  {6, 0, 1, 0},  {1, 2, 0, 0},   {15, 1, 1, 1}, {7, 3, 1, 3},  {7, 4, 0, 0},
+        {8, 1, 1, 1},  {9, 4, 1, 4},  {12, 2, 1, 2},  {13, 1, 1, 1}, {14, 2, 1, 2}, {14, 3, 0, 0},
+        {16, 0, 0, 0}, {16, 3, 1, 3}, {16, -1, 0, 0}, {0, 1, 0, 0},  {17, 1, 0, 0},
     };
     for (const Case& C : Cases) {
         TVelmoPDF Lib;
@@ -182,9 +188,8 @@ TEST(DocumentProperties, LayoutAndMode) {
         const char16_t* After;
     };
     const Case Cases[] = {
-        {"1.4", 4, 4, u"1.5"}, {"1.3", 5, 5, u"1.5"}, {"1.6", 5, 5, u"1.6"},
-        {"1.4", 3, 3, u"1.4"}, {"1.4", 6, 6, u"1.4"}, {"1.4", 7, 0, u"1.4"},
-        {"1.4", -1, 0, u"1.4"},
+        {"1.4", 4, 4, u"1.5"}, {"1.3", 5, 5, u"1.5"}, {"1.6", 5, 5, u"1.6"},  {"1.4", 3, 3, u"1.4"},
+        {"1.4", 6, 6, u"1.4"}, {"1.4", 7, 0, u"1.4"}, {"1.4", -1, 0, u"1.4"},
     };
     for (const Case& C : Cases) {
         TVelmoPDF Lib;
@@ -231,8 +236,8 @@ struct IntentInfo {
 };
 IntentInfo Intents(TVelmoPDF& Lib) {
     IntentInfo I;
-    auto* A = ObjAs<TPDFArray>(
-        Lib.FSelDoc->GetRootDict()->FindValueByKeyName("OutputIntents", true));
+    auto* A =
+        ObjAs<TPDFArray>(Lib.FSelDoc->GetRootDict()->FindValueByKeyName("OutputIntents", true));
     if (A == nullptr) return I;
     I.Count = A->Count();
     auto* D = ObjAs<TPDFDictionary>(A->GetItem(0));

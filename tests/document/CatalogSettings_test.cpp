@@ -2,12 +2,13 @@
 // custom catalog and information keys, tagging, the file identifier, version
 // and extension level, base URL, tab order, output intents and the resource
 // list.
+#include "document/CatalogSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "document/CatalogSettings.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "resources/Resources.h"
@@ -105,10 +106,12 @@ TEST(CatalogSettings, ViewerPreferencesKeepTheirDictionary) {
         bool InObject5;  // written into object 5
     };
     const Case Cases[] = {
-        {"direct", "/ViewerPreferences << /FitWindow true /HideToolbar false >>", {}, true,
-         false},
-        {"behind a reference", "/ViewerPreferences 5 0 R",
-         {"<< /FitWindow true /HideToolbar false >>"}, true, true},
+        {"direct", "/ViewerPreferences << /FitWindow true /HideToolbar false >>", {}, true, false},
+        {"behind a reference",
+         "/ViewerPreferences 5 0 R",
+         {"<< /FitWindow true /HideToolbar false >>"},
+         true,
+         true},
         {"absent", "", {}, false, false},
         {"a reference to no dictionary", "/ViewerPreferences 5 0 R", {"7"}, false, false},
         {"a number", "/ViewerPreferences 3", {}, false, false},
@@ -124,13 +127,13 @@ TEST(CatalogSettings, ViewerPreferencesKeepTheirDictionary) {
         EXPECT_EQ(Out(D->GetViewerPreferences("Direction")), "/R2L");
         EXPECT_EQ(Out(D->GetViewerPreferences("NumCopies")), "3");
         EXPECT_EQ(Out(D->GetViewerPreferences("FitWindow")), C.KeepsFitWindow ? "true" : "nil");
-        auto* Prefs = ObjAs<TPDFDictionary>(
-            D->GetRootDict()->FindValueByKeyName("ViewerPreferences", true));
+        auto* Prefs =
+            ObjAs<TPDFDictionary>(D->GetRootDict()->FindValueByKeyName("ViewerPreferences", true));
         ASSERT_NE(Prefs, nullptr);
         EXPECT_EQ(Prefs->Count(), C.KeepsFitWindow ? 4 : 3);
         EXPECT_EQ(Prefs == Obj(*D, 5), C.InObject5);
-        EXPECT_EQ(ObjAs<TPDFIndRef>(D->GetRootDict()->FindValueByKeyName("ViewerPreferences",
-                                                                          false)) != nullptr,
+        EXPECT_EQ(ObjAs<TPDFIndRef>(
+                      D->GetRootDict()->FindValueByKeyName("ViewerPreferences", false)) != nullptr,
                   C.InObject5);
     }
 }
@@ -195,23 +198,32 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
     const Case Cases[] = {
         {"empty value deletes", "/Lang (en)", {}, "", smString, "nil", false},
         {"string over string", "/Lang (en)", {}, "de", smString, "string", false},
-        {"compressed stream over string", "/Lang (en)", {}, "de", smCompressedStream, "ref",
-         true},
+        {"compressed stream over string", "/Lang (en)", {}, "de", smCompressedStream, "ref", true},
         {"stream over nothing", "", {}, "de", smStream, "ref", false},
-        {"string over a stream", "/Lang 5 0 R", {StreamBody("old")}, "de", smString,
-         "string", false},
-        {"stream over a stream", "/Lang 5 0 R", {StreamBody("old")}, "de",
-         smCompressedStream, "ref", true},
+        {"string over a stream",
+         "/Lang 5 0 R",
+         {StreamBody("old")},
+         "de",
+         smString,
+         "string",
+         false},
+        {"stream over a stream",
+         "/Lang 5 0 R",
+         {StreamBody("old")},
+         "de",
+         smCompressedStream,
+         "ref",
+         true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         auto D = Make(C.Catalog, C.Extra);
         D->SetRawCatalogInfo("Lang", C.Value, C.Mode);
         TPDFObject* V = D->GetRootDict()->FindValueByKeyName("Lang", false);
-        const std::string Kind = !V                       ? "nil"
-                                 : ObjAs<TPDFString>(V)   ? "string"
-                                 : ObjAs<TPDFIndRef>(V)   ? "ref"
-                                                          : "other";
+        const std::string Kind = !V                     ? "nil"
+                                 : ObjAs<TPDFString>(V) ? "string"
+                                 : ObjAs<TPDFIndRef>(V) ? "ref"
+                                                        : "other";
         EXPECT_EQ(Kind, C.Entry);
         EXPECT_EQ(D->GetRawCatalogInfo("Lang"), C.Value);
         if (auto* St = ObjAs<TPDFStream>(D->GetRootDict()->FindValueByKeyName("Lang", true)))
