@@ -396,8 +396,6 @@ TEST(corpus, document_properties) {
         }
         if (!Q.Ok) Unhandled.push_back(Rel + ": qpdf shows no catalog (pdfinfo compared)");
         if (!InfoOk) Unhandled.push_back(Rel + ": pdfinfo refuses it (qpdf compared)");
-        const bool Clean =
-            vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 120, {File}).exitCode == 0;
         ++Compared;
         const auto Ours = ReadReport(Child.report);
         const auto Theirs = PdfinfoFields(Info.out);
@@ -435,6 +433,9 @@ TEST(corpus, document_properties) {
         WithViewer += Q.Ok && (Q.Mode != 0 || Q.Layout != 6);
         Tagged += Ours.at("Tagged") == "yes";
         if (Diffs.empty()) continue;
+        // Only a file with differences is checked whole.
+        const bool Clean =
+            vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 120, {File}).exitCode == 0;
         std::string Line = Rel + (Clean ? "" : " (qpdf warns)") +
                            (Ours.at("Repaired") == "1" ? " (repaired)" : "") + ":";
         for (const auto& D : Diffs) Line += " " + D + ";";

@@ -15,7 +15,7 @@ namespace velmo {
 namespace {
 
 // A loaded one-page document (catalog 1, pages 2, page 3, Info 4).
-std::string LoadedFile(const std::string& CatalogExtra, const std::string& Info,
+std::string PropertiesFile(const std::string& CatalogExtra, const std::string& Info,
                        const std::string& Version = "1.4") {
     return vpltest::PdfFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R " + CatalogExtra + " >>",
@@ -193,7 +193,7 @@ TEST(DocumentProperties, LayoutAndMode) {
     };
     for (const Case& C : Cases) {
         TVelmoPDF Lib;
-        ASSERT_EQ(Lib.LoadFromString(LoadedFile("", "", C.Version), u""), 1);
+        ASSERT_EQ(Lib.LoadFromString(PropertiesFile("", "", C.Version), u""), 1);
         EXPECT_EQ(Lib.SetPageLayout(C.Layout), 1);
         EXPECT_EQ(Lib.GetPageLayout(), C.ReadLayout) << C.Layout;
         EXPECT_EQ(Lib.GetInformation(0), C.After) << C.Version << " " << C.Layout;
@@ -234,7 +234,7 @@ struct IntentInfo {
     std::string Profile;
     std::string N;
 };
-IntentInfo Intents(TVelmoPDF& Lib) {
+IntentInfo OutputIntentsOf(TVelmoPDF& Lib) {
     IntentInfo I;
     auto* A =
         ObjAs<TPDFArray>(Lib.FSelDoc->GetRootDict()->FindValueByKeyName("OutputIntents", true));
@@ -263,29 +263,29 @@ TEST(DocumentProperties, PDFAMode) {
     TVelmoPDF Lib;
     EXPECT_EQ(Lib.SetPDFAMode(2), 1);
     EXPECT_EQ(Lib.FSelDoc->PDFAMode(), 2);
-    IntentInfo I = Intents(Lib);
+    IntentInfo I = OutputIntentsOf(Lib);
     EXPECT_EQ(I.Count, 1);
     EXPECT_EQ(I.Profile.size(), 6922u);
     EXPECT_EQ(I.Profile, Resources::Get(Resources::kSRGBProfile));
     EXPECT_EQ(I.N, "3");
     EXPECT_EQ(Lib.SetPDFAMode(2), 1);  // again: still one intent
-    EXPECT_EQ(Intents(Lib).Count, 1);
+    EXPECT_EQ(OutputIntentsOf(Lib).Count, 1);
 
     // The saved file keeps the one intent; loaded, it refuses the mode.
     const std::string Saved = Lib.SaveToString();
     ASSERT_EQ(Lib.LoadFromString(Saved, u""), 1);
-    I = Intents(Lib);
+    I = OutputIntentsOf(Lib);
     EXPECT_EQ(I.Count, 1);
     EXPECT_EQ(I.Profile, Resources::Get(Resources::kSRGBProfile));
     EXPECT_EQ(Lib.SetPDFAMode(2), 0);
-    ASSERT_EQ(Lib.LoadFromString(LoadedFile("", ""), u""), 1);
+    ASSERT_EQ(Lib.LoadFromString(PropertiesFile("", ""), u""), 1);
     EXPECT_EQ(Lib.SetPDFAMode(2), 0);
-    EXPECT_EQ(Intents(Lib).Count, 0);
+    EXPECT_EQ(OutputIntentsOf(Lib).Count, 0);
 }
 
 TEST(DocumentProperties, LoadedFacts) {
     TVelmoPDF Lib;
-    std::string File = LoadedFile("/MarkInfo << /Marked true >> /PageMode /UseOutlines",
+    std::string File = PropertiesFile("/MarkInfo << /Marked true >> /PageMode /UseOutlines",
                                   "/Author (A) /Company (C)");
     // The identifier goes into the trailer of this file.
     const size_t T = File.rfind("trailer");

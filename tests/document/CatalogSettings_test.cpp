@@ -19,7 +19,7 @@ using namespace velmo;
 
 namespace {
 
-struct Fixture {
+struct CatalogFixture {
     std::string Catalog;                // extra catalog entries
     std::vector<std::string> Extra;     // objects 5, 6, ...
     std::string Trailer;                // extra trailer entries
@@ -28,7 +28,7 @@ struct Fixture {
 };
 
 // Catalog 1, pages 2, one page 3 (selected), Info 4, then Extra from 5.
-std::unique_ptr<TPDFDocument> Make(const Fixture& F, const std::string& Info = "") {
+std::unique_ptr<TPDFDocument> CatalogDoc(const CatalogFixture& F, const std::string& Info = "") {
     vpltest::PdfBuilder b(F.Header);
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R " + F.Catalog + " >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -41,21 +41,21 @@ std::unique_ptr<TPDFDocument> Make(const Fixture& F, const std::string& Info = "
     return D;
 }
 
-std::unique_ptr<TPDFDocument> Make(const std::string& Catalog,
-                                   const std::vector<std::string>& Extra = {}) {
-    Fixture F;
+std::unique_ptr<TPDFDocument> CatalogDoc(const std::string& Catalog,
+                                         const std::vector<std::string>& Extra = {}) {
+    CatalogFixture F;
     F.Catalog = Catalog;
     F.Extra = Extra;
-    return Make(F);
+    return CatalogDoc(F);
 }
 
-std::string StreamBody(const std::string& Data) {
+std::string CatalogStream(const std::string& Data) {
     return "<< /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data + "\nendstream";
 }
 
-std::string Out(TPDFObject* O) { return O ? O->Output() : "nil"; }
+std::string TextOf(TPDFObject* O) { return O ? O->Output() : "nil"; }
 
-TPDFObject* Obj(TPDFDocument& D, int Num) {
+TPDFObject* ObjectOf(TPDFDocument& D, int Num) {
     TPDFIndObj* IO = D.FindObj(Num, 0);
     return IO ? IO->GetObj() : nullptr;
 }
@@ -77,14 +77,14 @@ TEST(CatalogSettings, PageModeAndLayoutRead) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Catalog);
-        auto D = Make(C.Catalog, {"/FullScreen"});
+        auto D = CatalogDoc(C.Catalog, {"/FullScreen"});
         EXPECT_EQ(D->GetPageMode(), C.Mode);
         EXPECT_EQ(D->GetPageLayout(), C.Layout);
     }
 }
 
 TEST(CatalogSettings, PageModeAndLayoutWrite) {
-    auto D = Make("/PageMode (x) /PageLayout /TwoPageLeft");
+    auto D = CatalogDoc("/PageMode (x) /PageLayout /TwoPageLeft");
     EXPECT_TRUE(D->SetPageLayout(plNone));
     EXPECT_EQ(D->GetRootDict()->FindIndexByKeyName("PageLayout"), -1);
     EXPECT_EQ(D->GetPageLayout(), plNone);
@@ -92,7 +92,7 @@ TEST(CatalogSettings, PageModeAndLayoutWrite) {
     EXPECT_EQ(D->GetPageLayout(), plTwoColumnRight);
     EXPECT_TRUE(D->SetPageMode(pmFullScreen));
     EXPECT_EQ(D->GetPageMode(), pmFullScreen);
-    EXPECT_EQ(Out(D->GetRootDict()->FindValueByKeyName("PageMode", false)), "/FullScreen");
+    EXPECT_EQ(TextOf(D->GetRootDict()->FindValueByKeyName("PageMode", false)), "/FullScreen");
 }
 
 // Preferences behind a reference are written where they are: the others
@@ -118,20 +118,20 @@ TEST(CatalogSettings, ViewerPreferencesKeepTheirDictionary) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        auto D = Make(C.Catalog, C.Extra);
+        auto D = CatalogDoc(C.Catalog, C.Extra);
         ASSERT_TRUE(D->SetBoolViewerPreferences("HideToolbar", true));
         ASSERT_TRUE(D->SetNameViewerPreferences("Direction", "R2L"));
         ASSERT_TRUE(D->SetNumberViewerPreferences("NumCopies", 2));
         ASSERT_TRUE(D->SetNumberViewerPreferences("NumCopies", 3));  // replaces
-        EXPECT_EQ(Out(D->GetViewerPreferences("HideToolbar")), "true");
-        EXPECT_EQ(Out(D->GetViewerPreferences("Direction")), "/R2L");
-        EXPECT_EQ(Out(D->GetViewerPreferences("NumCopies")), "3");
-        EXPECT_EQ(Out(D->GetViewerPreferences("FitWindow")), C.KeepsFitWindow ? "true" : "nil");
+        EXPECT_EQ(TextOf(D->GetViewerPreferences("HideToolbar")), "true");
+        EXPECT_EQ(TextOf(D->GetViewerPreferences("Direction")), "/R2L");
+        EXPECT_EQ(TextOf(D->GetViewerPreferences("NumCopies")), "3");
+        EXPECT_EQ(TextOf(D->GetViewerPreferences("FitWindow")), C.KeepsFitWindow ? "true" : "nil");
         auto* Prefs =
             ObjAs<TPDFDictionary>(D->GetRootDict()->FindValueByKeyName("ViewerPreferences", true));
         ASSERT_NE(Prefs, nullptr);
         EXPECT_EQ(Prefs->Count(), C.KeepsFitWindow ? 4 : 3);
-        EXPECT_EQ(Prefs == Obj(*D, 5), C.InObject5);
+        EXPECT_EQ(Prefs == ObjectOf(*D, 5), C.InObject5);
         EXPECT_EQ(ObjAs<TPDFIndRef>(
                       D->GetRootDict()->FindValueByKeyName("ViewerPreferences", false)) != nullptr,
                   C.InObject5);
@@ -167,7 +167,7 @@ TEST(CatalogSettings, CatalogKeysUseTheStandardList) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Catalog);
-        auto D = Make(C.Catalog);
+        auto D = CatalogDoc(C.Catalog);
         EXPECT_EQ(D->GetCatalogKeys(), C.Expected);
     }
     EXPECT_TRUE(IsListedKey(kStandardCatalogKeys, ""));
@@ -175,8 +175,8 @@ TEST(CatalogSettings, CatalogKeysUseTheStandardList) {
 }
 
 TEST(CatalogSettings, InfoKeys) {
-    Fixture F;
-    auto D = Make(F, "/Title (t) /Company (c) /CreationDate (D:2020) /Dept (d)");
+    CatalogFixture F;
+    auto D = CatalogDoc(F, "/Title (t) /Company (c) /CreationDate (D:2020) /Dept (d)");
     EXPECT_EQ(D->GetInfoKeys(), "\"Company\",\"Dept\"");
     D->RemoveInfo("Company");
     EXPECT_EQ(D->GetInfoKeys(), "\"Dept\"");
@@ -202,14 +202,14 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
         {"stream over nothing", "", {}, "de", smStream, "ref", false},
         {"string over a stream",
          "/Lang 5 0 R",
-         {StreamBody("old")},
+         {CatalogStream("old")},
          "de",
          smString,
          "string",
          false},
         {"stream over a stream",
          "/Lang 5 0 R",
-         {StreamBody("old")},
+         {CatalogStream("old")},
          "de",
          smCompressedStream,
          "ref",
@@ -217,7 +217,7 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        auto D = Make(C.Catalog, C.Extra);
+        auto D = CatalogDoc(C.Catalog, C.Extra);
         D->SetRawCatalogInfo("Lang", C.Value, C.Mode);
         TPDFObject* V = D->GetRootDict()->FindValueByKeyName("Lang", false);
         const std::string Kind = !V                     ? "nil"
@@ -229,20 +229,20 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
         if (auto* St = ObjAs<TPDFStream>(D->GetRootDict()->FindValueByKeyName("Lang", true)))
             EXPECT_EQ(St->Dictionary()->FindIndexByKeyName("Filter") >= 0, C.Compressed);
         if (!C.Extra.empty() && Kind == "string")  // the stream left behind is emptied
-            EXPECT_EQ(ObjAs<TPDFStream>(Obj(*D, 5))->GetDecodedStream(), "");
+            EXPECT_EQ(ObjAs<TPDFStream>(ObjectOf(*D, 5))->GetDecodedStream(), "");
     }
     // An indirect string changes where it is.
-    auto D = Make("/Lang 5 0 R", {"(en)"});
+    auto D = CatalogDoc("/Lang 5 0 R", {"(en)"});
     D->SetCatalogInfo("Lang", u"fr", smString);
-    EXPECT_EQ(Out(Obj(*D, 5)), "(fr)");
+    EXPECT_EQ(TextOf(ObjectOf(*D, 5)), "(fr)");
     EXPECT_EQ(D->GetCatalogInfo("Lang"), u"fr");
 }
 
 // An encrypted document keeps its catalog and information entries.
 TEST(CatalogSettings, EncryptedDocumentRefusesEntries) {
-    Fixture F;
+    CatalogFixture F;
     F.Catalog = "/Lang (en)";
-    auto D = Make(F, "/Company (c)");
+    auto D = CatalogDoc(F, "/Company (c)");
     ASSERT_TRUE(
         D->Encrypt("o", "u", esAES128Bit, TPDFPermissions::All(), TPDFExtraPermissions::All()));
     ASSERT_EQ(D->Encrypted(), peEncrypted);
@@ -271,7 +271,7 @@ TEST(CatalogSettings, MarkInfo) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Catalog);
-        auto D = Make(C.Catalog, C.Extra);
+        auto D = CatalogDoc(C.Catalog, C.Extra);
         EXPECT_EQ(D->IsTaggedPDF(), C.Tagged);
         D->SetMarkInfo(!C.Tagged);
         EXPECT_EQ(D->IsTaggedPDF(), !C.Tagged);
@@ -286,13 +286,13 @@ TEST(CatalogSettings, DocID) {
     const Case Cases[] = {
         {0, 1, "0A1B"}, {1, 1, "FF00"}, {0, 0, "\x0a\x1b"}, {2, 0, ""}, {-1, 1, ""},
     };
-    Fixture F;
+    CatalogFixture F;
     F.Trailer = "/ID [<0A1B> <ff00>]";
-    auto D = Make(F);
+    auto D = CatalogDoc(F);
     for (const Case& C : Cases)
         EXPECT_EQ(D->GetDocID(C.Part, C.Options), C.Expected) << C.Part << " " << C.Options;
     F.Trailer = "/ID [(a) 5]";
-    EXPECT_EQ(Make(F)->GetDocID(1, 1), "");
+    EXPECT_EQ(CatalogDoc(F)->GetDocID(1, 1), "");
 }
 
 // Caller text never becomes catalog syntax: only a plain number is taken.
@@ -314,7 +314,7 @@ TEST(CatalogSettings, ExtensionLevelTakesOnlyANumber) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Text);
-        auto D = Make("/Extensions << /Other 1 >>");
+        auto D = CatalogDoc("/Extensions << /Other 1 >>");
         EXPECT_EQ(D->SetExtensionLevel(C.Text), C.Written != nullptr);
         auto* E = ObjAs<TPDFDictionary>(D->GetRootDict()->FindValueByKeyName("Extensions", true));
         ASSERT_NE(E, nullptr);
@@ -326,8 +326,8 @@ TEST(CatalogSettings, ExtensionLevelTakesOnlyANumber) {
         EXPECT_EQ(E->Count(), 1);
         auto* ADBE = ObjAs<TPDFDictionary>(E->FindValueByKeyName("ADBE", false));
         ASSERT_NE(ADBE, nullptr);
-        EXPECT_EQ(Out(ADBE->FindValueByKeyName("BaseVersion", false)), "/1.7");
-        EXPECT_EQ(Out(ADBE->FindValueByKeyName("ExtensionLevel", false)), C.Written);
+        EXPECT_EQ(TextOf(ADBE->FindValueByKeyName("BaseVersion", false)), "/1.7");
+        EXPECT_EQ(TextOf(ADBE->FindValueByKeyName("ExtensionLevel", false)), C.Written);
     }
 }
 
@@ -343,24 +343,25 @@ TEST(CatalogSettings, MinimumVersion) {
         {"%PDF-1.4\n", "0.0", "1.4"}, {"%PDF-1.4\n", "2.0", "2.0"},
     };
     for (const Case& C : Cases) {
-        Fixture F;
+        CatalogFixture F;
         F.Header = C.Header;
-        auto D = Make(F);
+        auto D = CatalogDoc(F);
         D->SetMinimumVersion(C.MinVer);
         EXPECT_EQ(D->Version(), C.Version) << C.Header << C.MinVer;
     }
 }
 
 TEST(CatalogSettings, BaseURL) {
-    auto D = Make("/URI 3");
+    auto D = CatalogDoc("/URI 3");
     EXPECT_EQ(D->GetBaseURL(), "");
     D->SetBaseURL("http://example.org/");
     EXPECT_EQ(D->GetBaseURL(), "http://example.org/");
-    auto R = Make("/URI 5 0 R", {"<< /Base /NotAString >>"});
+    auto R = CatalogDoc("/URI 5 0 R", {"<< /Base /NotAString >>"});
     EXPECT_EQ(R->GetBaseURL(), "");
     R->SetBaseURL("x");
     EXPECT_EQ(R->GetBaseURL(), "x");
-    EXPECT_EQ(Out(ObjAs<TPDFDictionary>(Obj(*R, 5))->FindValueByKeyName("Base", false)), "(x)");
+    EXPECT_EQ(TextOf(ObjAs<TPDFDictionary>(ObjectOf(*R, 5))->FindValueByKeyName("Base", false)),
+              "(x)");
 }
 
 TEST(CatalogSettings, TabOrder) {
@@ -378,10 +379,10 @@ TEST(CatalogSettings, TabOrder) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Page);
-        Fixture F;
+        CatalogFixture F;
         F.PageEntries = C.Page;
         F.Extra = {"/S"};
-        auto D = Make(F);
+        auto D = CatalogDoc(F);
         EXPECT_EQ(D->GetTabOrderMode(), C.Before);
         EXPECT_EQ(D->SetTabOrderMode("C"), C.Result);
         EXPECT_EQ(D->GetTabOrderMode(), C.After);
@@ -414,16 +415,16 @@ TEST(CatalogSettings, CompleteInfoDate) {
 }
 
 TEST(CatalogSettings, OutputIntentReplacesAll) {
-    auto D = Make("/OutputIntents 5 0 R", {"[<< /S /GTS_PDFX >> << /S /GTS_PDFA1 >>]"});
+    auto D = CatalogDoc("/OutputIntents 5 0 R", {"[<< /S /GTS_PDFX >> << /S /GTS_PDFA1 >>]"});
     D->AddOutputIntent("ignored");
-    auto* A = ObjAs<TPDFArray>(Obj(*D, 5));
+    auto* A = ObjAs<TPDFArray>(ObjectOf(*D, 5));
     ASSERT_NE(A, nullptr);
     ASSERT_EQ(A->Count(), 1);
     auto* Intent = ObjAs<TPDFDictionary>(A->GetItem(0));
     ASSERT_NE(Intent, nullptr);
-    EXPECT_EQ(Out(Intent->FindValueByKeyName("Type", false)), "/OutputIntent");
-    EXPECT_EQ(Out(Intent->FindValueByKeyName("S", false)), "/GTS_PDFA1");
-    EXPECT_EQ(Out(Intent->FindValueByKeyName("OutputConditionIdentifier", false)), "(sRGB)");
+    EXPECT_EQ(TextOf(Intent->FindValueByKeyName("Type", false)), "/OutputIntent");
+    EXPECT_EQ(TextOf(Intent->FindValueByKeyName("S", false)), "/GTS_PDFA1");
+    EXPECT_EQ(TextOf(Intent->FindValueByKeyName("OutputConditionIdentifier", false)), "(sRGB)");
     auto* Ref = ObjAs<TPDFIndRef>(Intent->FindValueByKeyName("DestOutputProfile", false));
     ASSERT_NE(Ref, nullptr);
     auto* Profile = ObjAs<TPDFStream>(Ref->Obj());
@@ -431,7 +432,7 @@ TEST(CatalogSettings, OutputIntentReplacesAll) {
     EXPECT_EQ(Profile->Stream(), Resources::Get(Resources::kSRGBProfile));
     EXPECT_EQ(Profile->Stream().size(), 6922u);
     EXPECT_EQ(Profile->Dictionary()->FindIndexByKeyName("Filter"), -1);
-    EXPECT_EQ(Out(Profile->Dictionary()->FindValueByKeyName("N", false)), "3");
+    EXPECT_EQ(TextOf(Profile->Dictionary()->FindValueByKeyName("N", false)), "3");
 
     // Again: still one intent, with a profile of its own; a non-array entry
     // is replaced by an array.
@@ -442,7 +443,7 @@ TEST(CatalogSettings, OutputIntentReplacesAll) {
         ObjAs<TPDFDictionary>(A->GetItem(0))->FindValueByKeyName("DestOutputProfile", false));
     ASSERT_NE(Ref2, nullptr);
     EXPECT_NE(Ref2->ObjNum, First);
-    auto W = Make("/OutputIntents << >>");
+    auto W = CatalogDoc("/OutputIntents << >>");
     W->AddOutputIntent("");
     auto* WA = ObjAs<TPDFArray>(W->GetRootDict()->FindValueByKeyName("OutputIntents", true));
     ASSERT_NE(WA, nullptr);
@@ -461,11 +462,11 @@ TEST(CatalogSettings, ResourceList) {
     auto D = vpltest::LoadText(b.data);
     // Inherited resources are not listed; keys compare without case.
     EXPECT_EQ(D->GetResourceList(), "Font\r\nXObject\r\nProcSet\r\n");
-    EXPECT_EQ(Make("")->GetResourceList(), "");
+    EXPECT_EQ(CatalogDoc("")->GetResourceList(), "");
 }
 
 TEST(CatalogSettings, UnsafeLayersReachThePageTree) {
-    auto D = Make("");
+    auto D = CatalogDoc("");
     D->SetUseUnsafeLayers(true);
     EXPECT_TRUE(D->FUseUnsafeLayers);
     EXPECT_TRUE(D->PageTree()->UseUnsafeLayers());
