@@ -134,6 +134,55 @@ public:
     int32_t ExtractPages(int32_t StartPage, int32_t PageCount);
     int32_t ExtractPageRanges(const std::u16string& RangeList);
 
+    // ---- Document properties (DocumentProperties.cpp) ----
+    // Information keys: 0 the version, 1 Author, 2 Title, 3 Subject, 4
+    // Keywords, 5 Creator, 6 Producer, 7 CreationDate, 8 ModDate (both read
+    // completed to the full date form; error 999 when that fails), 9 the XMP
+    // dc:subject (set only; error 202 for a key outside 0 … 9).
+    std::u16string GetInformation(int32_t Key);
+    int32_t SetInformation(int32_t Key, const std::u16string& NewValue);
+    // Custom entries: standard keys (and any leading part of one, and the
+    // empty key) are refused with an empty result or 0. Location 1 is the
+    // information dictionary, 2 the catalog; Options 1 stores catalog data
+    // as a stream, 2 as a compressed stream, else as a string.
+    std::u16string GetCustomInformation(const std::u16string& Key);
+    int32_t SetCustomInformation(const std::u16string& Key, const std::u16string& NewValue);
+    int32_t RemoveCustomInformation(const std::u16string& Key);
+    std::u16string GetCustomKeys(int32_t Location);
+    std::u16string GetCatalogInformation(const std::u16string& Key);
+    int32_t SetCatalogInformation(const std::u16string& Key, const std::u16string& NewValue);
+    std::string RetrieveCustomDataToString(const std::string& Key, int32_t Location);
+    int32_t StoreCustomDataFromString(const std::string& Key, const std::string& NewValue,
+                                      int32_t Location, int32_t Options);
+    // Writes through a temporary file that takes the name only when whole.
+    int32_t RetrieveCustomDataToFile(const std::u16string& Key, const std::u16string& FileName,
+                                     int32_t Location);
+    int32_t StoreCustomDataFromFile(const std::u16string& Key, const std::u16string& FileName,
+                                    int32_t Location, int32_t Options);
+    int32_t SetHeaderCommentsFromString(const std::string& Source);
+    std::u16string GetDocumentMetadata();
+    int32_t SetDocumentMetadata(const std::u16string& XMP);
+    std::u16string GetDocumentIdentifier(int32_t Part, int32_t Options);
+    std::u16string GetDocumentResourceList();
+    std::u16string GetDocumentFileName();
+    int64_t GetDocumentFileSize();
+    int32_t GetDocumentRepaired();
+    int32_t IsLinearized();
+    int32_t IsTaggedPDF();
+    // Options 1 … 16 (HideToolbar … NumCopies) with their value numbers.
+    int32_t SetViewerPreferences(int32_t Option, int32_t NewValue);
+    int32_t GetViewerPreferences(int32_t Option);
+    // Layouts 4 and 5 raise a version below 1.5 to 1.5.
+    int32_t SetPageLayout(int32_t NewPageLayout);
+    int32_t GetPageLayout();
+    int32_t SetPageMode(int32_t NewPageMode);
+    int32_t GetPageMode();
+    // Items 100 … 199; mode 1 switches one on, 0 off.
+    int32_t SetCompatibility(int32_t CompatibilityItem, int32_t CompatibilityMode);
+    // Only mode 2, on a document not loaded from a file: adds the output
+    // intent.
+    int32_t SetPDFAMode(int32_t NewMode);
+
     // ---- Pages ----
     int32_t PageCount();
     int32_t SelectedPage();

@@ -16,6 +16,7 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "document/CatalogSettings.h"
 #include "document/DocumentStyles.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
@@ -442,6 +443,55 @@ public:
     std::u16string GetOptionalContentConfigOrderItemLabel(int32_t ConfigID, int32_t ItemIndex);
     TPDFIndRef* GetOptionalContentConfigOrderItemOCG(int32_t ConfigID, int32_t ItemIndex);
     int32_t GetOptionalContentConfigOrderItemLevel(int32_t ConfigID, int32_t ItemIndex);
+
+    // ---- Catalog settings (CatalogSettings.cpp) ----
+    // The setters that answer False do so only when there is no catalog.
+    bool SetPageMode(TPDFPageMode NewMode);
+    // The catalog's own /PageMode name; pmUseNone for anything else.
+    TPDFPageMode GetPageMode();
+    bool SetPageLayout(TPDFPageLayout NewLayout);
+    TPDFPageLayout GetPageLayout();
+    // Key set to a Boolean, a name or a number in the catalog's viewer
+    // preferences (written where they are, also behind a reference; a new
+    // direct dictionary when there is none).
+    bool SetBoolViewerPreferences(std::string_view Key, bool Value);
+    bool SetNameViewerPreferences(std::string_view Key, std::string_view Value);
+    bool SetNumberViewerPreferences(std::string_view Key, int32_t Value);
+    TPDFObject* GetViewerPreferences(std::string_view Key);
+    // A string's bytes or a stream's decoded data; empty for anything else.
+    std::string GetRawCatalogInfo(std::string_view Key);
+    std::u16string GetCatalogInfo(std::string_view Key);
+    // Nothing on an encrypted document; an empty value deletes the entry.
+    void SetRawCatalogInfo(std::string_view Key, std::string_view Value, TPDFStorageMode Mode);
+    void SetCatalogInfo(std::string_view Key, std::u16string_view ValueW, TPDFStorageMode Mode);
+    // "Key", for each key outside the standard list, in order; the catalog's
+    // list keeps its last comma, the information list drops it.
+    std::string GetCatalogKeys();
+    std::string GetInfoKeys();
+    void RemoveInfo(std::string_view Key);
+    void SetMarkInfo(bool NewMarkInfo);
+    bool IsTaggedPDF();
+    // Item Part (0 or 1) of the file identifier: its bytes, or with Options
+    // 1 upper-case hexadecimal; empty otherwise.
+    std::string GetDocID(int32_t Part, int32_t Options);
+    // Only a decimal unsigned integer is taken; False when the text is none.
+    bool SetExtensionLevel(std::string_view ExtensionLevel);
+    // Raises the version to MinVer ("d.d") when it is lower.
+    void SetMinimumVersion(std::string_view MinVer);
+    void SetBaseURL(std::string_view NewBaseURL);
+    std::string GetBaseURL();
+    void SetHeaderComments(std::string_view Source) { FHeaderComments.assign(Source); }
+    // /Tabs of the current page; the setter answers 0 without a page or
+    // when /Tabs is there but no name.
+    std::string GetTabOrderMode();
+    int32_t SetTabOrderMode(std::string_view Value);
+    void SetUseUnsafeLayers(bool Value);
+    // Defined in OutputIntents.cpp. One output intent embedding the built-in
+    // sRGB profile replaces all others (the argument is not used).
+    void AddOutputIntent(std::string_view ColorSpace);
+    // The keys of every page's own resources, each once (compared without
+    // case), each followed by CR LF.
+    std::string GetResourceList();
 
     // ---- XMP metadata (DocumentXMP.cpp) ----
     std::string GetMetadata();
