@@ -344,8 +344,9 @@ public:
     // Drops the cached pre-order list; every change of the tree calls it.
     void OutlineListChanged();
     // The catalog's /Outlines reference: a root typed /Outline is renamed
-    // /Outlines; a missing, direct or foreign-typed root is replaced by a new
-    // empty one.
+    // /Outlines; a root written directly in the catalog becomes an object of
+    // its own with its items; a missing or foreign-typed root is replaced by
+    // a new empty one.
     TPDFIndRef* GetOutlinesRoot();
     // Items of the pre-order walk by object and generation number, built on
     // first use after a change.

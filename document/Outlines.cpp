@@ -91,6 +91,18 @@ TPDFIndRef* TPDFDocument::GetOutlinesRoot() {
             D->SetChanged(true);
         }
         if (Type == nullptr || Type->Name() == "Outlines") return R;
+    } else if (auto* Direct = ObjAs<TPDFDictionary>(Entry)) {
+        // A root written straight into the catalog keeps its items: it
+        // becomes an object of its own, so items and the catalog can refer
+        // to it.
+        auto* Type = ObjAs<TPDFName>(Direct->FindValueByKeyName("Type", false));
+        if (Type != nullptr && Type->Name() == "Outline") Type->SetTo("Outlines");
+        if (Type == nullptr || Type->Name() == "Outlines") {
+            TPDFIndRef* Root = NewObjRef(Direct);
+            Catalog->Add("Outlines", Root);
+            OutlineListChanged();
+            return Root;
+        }
     }
     TPDFIndRef* Root = NewObjRef(FStructure->NewDictionary());
     Catalog->Add("Outlines", Root);

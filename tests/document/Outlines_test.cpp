@@ -106,6 +106,23 @@ TEST(Outlines, RootTypeRepairedOrReplaced) {
     }
 }
 
+// A root written straight into the catalog keeps its items and becomes an
+// object of its own; new items go under it and it saves as one object.
+TEST(Outlines, DirectRootKeepsItsItems) {
+    auto D = OutlineDoc("/Outlines << /First 10 0 R /Last 11 0 R /Count 2 >>",
+                        {"<< /Title (a) /Next 11 0 R >>", "<< /Title (b) /Prev 10 0 R >>"});
+    EXPECT_EQ(D->OutlineCount(), 2);
+    EXPECT_EQ(D->OutlineTitle(D->GetOutlineFromIndex(2)), u"b");
+    TPDFIndRef* Root = RootRef(*D);
+    ASSERT_NE(Root, nullptr);
+    ASSERT_NE(D->NewStaticOutline(nullptr, u"c"), nullptr);
+    EXPECT_EQ(D->OutlineCount(), 3);
+    EXPECT_EQ(RootRef(*D)->ObjNum, Root->ObjNum);
+    auto Again = vpltest::LoadText(D->SaveToString());
+    EXPECT_EQ(Again->OutlineCount(), 3);
+    EXPECT_EQ(Again->OutlineTitle(Again->GetOutlineFromIndex(3)), u"c");
+}
+
 TEST(Outlines, NewOutlinesLinkAndCount) {
     auto D = OutlineDoc("", {});
     TPDFIndRef* A = D->NewOutline(nullptr, u"A", 2, 500);
@@ -291,7 +308,7 @@ TEST(Outlines, Attributes) {
     EXPECT_EQ(D->GetOutlineColor(nullptr, 0), 0);
 }
 
-TEST(Outlines, IndexWalkIsLinear) {
+TEST(Outlines, IndexWalkBuildsTheListOnce) {
     auto D = OutlineDoc("", {});
     constexpr int32_t N = 50000;
     TPDFIndRef* Parent = nullptr;
@@ -300,16 +317,20 @@ TEST(Outlines, IndexWalkIsLinear) {
         TPDFIndRef* R = D->NewStaticOutline(i % 5000 == 0 ? nullptr : Parent, u"t");
         if (i % 5000 == 0) Parent = R;
     }
-    const auto Start = std::chrono::steady_clock::now();
     ASSERT_EQ(D->OutlineCount(), N);
+    ASSERT_TRUE(D->FOutlineListBuilt);
+    // Every look-up by index reads the one list: spoiling one entry of it
+    // shows at its index alone, so no look-up walked the tree again.
+    const auto Kept = D->FOutlineList[N - 1];
+    D->FOutlineList[N - 1] = D->FOutlineList[0];
     int32_t Found = 0;
     for (int32_t i = 1; i <= N; ++i) Found += D->GetOutlineFromIndex(i) != nullptr;
-    const double Seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     EXPECT_EQ(Found, N);
-    EXPECT_LT(Seconds, 0.5);
+    EXPECT_EQ(D->GetOutlineFromIndex(N), D->GetOutlineFromIndex(1));
+    D->FOutlineList[N - 1] = Kept;
     // A change drops the list; the next walk sees the new item.
     D->NewStaticOutline(nullptr, u"last");
+    EXPECT_FALSE(D->FOutlineListBuilt);
     EXPECT_EQ(D->OutlineCount(), N + 1);
     EXPECT_EQ(D->OutlineTitle(D->GetOutlineFromIndex(N + 1)), u"last");
 }
