@@ -75,13 +75,13 @@ struct TEmbeddedEntry {
     bool Found = false;
     std::string Key;
     TPDFObject* Value = nullptr;  // as stored
-    TPDFDictionary* Spec = nullptr;
+    TPDFDictionary* FSpec = nullptr;
     TPDFStream* Stream = nullptr;
 };
 
-TPDFStream* SpecStream(TPDFDictionary* Spec) {
-    if (Spec == nullptr) return nullptr;
-    TPDFDictionary* EF = ObjAs<TPDFDictionary>(Spec->FindValueByKeyName("EF", true));
+TPDFStream* SpecStream(TPDFDictionary* FSpec) {
+    if (FSpec == nullptr) return nullptr;
+    TPDFDictionary* EF = ObjAs<TPDFDictionary>(FSpec->FindValueByKeyName("EF", true));
     return EF ? ObjAs<TPDFStream>(EF->FindValueByKeyName("F", true)) : nullptr;
 }
 
@@ -93,24 +93,24 @@ TEmbeddedEntry FindEntry(const TPDFNameTree& Tree, int32_t Index) {
     // A specification stored as a direct dictionary, as some producers
     // write them, reads like one behind a reference.
     E.Value = Tree.FindValue(E.Key);
-    E.Spec = TPDFLinkWalk::Resolve(E.Value);
-    E.Stream = SpecStream(E.Spec);
+    E.FSpec = TPDFLinkWalk::Resolve(E.Value);
+    E.Stream = SpecStream(E.FSpec);
     return E;
 }
 
-std::u16string SpecFileName(TPDFDictionary* Spec) {
-    if (Spec == nullptr) return {};
-    if (Spec->FindIndexByKeyName("UF") >= 0) {
-        auto* UF = ObjAs<TPDFString>(Spec->FindValueByKeyName("UF", true));
+std::u16string SpecFileName(TPDFDictionary* FSpec) {
+    if (FSpec == nullptr) return {};
+    if (FSpec->FindIndexByKeyName("UF") >= 0) {
+        auto* UF = ObjAs<TPDFString>(FSpec->FindValueByKeyName("UF", true));
         return UF ? UF->AsTextString() : std::u16string();
     }
-    auto* F = ObjAs<TPDFString>(Spec->FindValueByKeyName("F", true));
+    auto* F = ObjAs<TPDFString>(FSpec->FindValueByKeyName("F", true));
     return F ? AnsiToWide(F->AsString()) : std::u16string();
 }
 
-std::u16string SpecDescription(TPDFDictionary* Spec) {
-    if (Spec == nullptr) return {};
-    auto* D = ObjAs<TPDFString>(Spec->FindValueByKeyName("Desc", true));
+std::u16string SpecDescription(TPDFDictionary* FSpec) {
+    if (FSpec == nullptr) return {};
+    auto* D = ObjAs<TPDFString>(FSpec->FindValueByKeyName("Desc", true));
     return D ? PDFTextStringToWideString(D->AsString()) : std::u16string();
 }
 
@@ -137,17 +137,17 @@ TPDFIndRef* TPDFDocument::MakeEmbeddedFileSpec(const std::u16string& FileName,
     std::string().swap(Data);
 
     TPDFStructure& S = *FStructure;
-    TPDFDictionary* Spec = S.NewDictionary();
-    TPDFIndRef* SpecRef = NewObjRef(Spec);
-    Spec->Add("Type", S.NewCommonName("Filespec"));
-    Spec->Add("UF", S.NewTextString(FileName));
-    Spec->Add("F", S.NewString(WideToAnsiACP(FileName), smLiteral));
+    TPDFDictionary* FSpec = S.NewDictionary();
+    TPDFIndRef* SpecRef = NewObjRef(FSpec);
+    FSpec->Add("Type", S.NewCommonName("Filespec"));
+    FSpec->Add("UF", S.NewTextString(FileName));
+    FSpec->Add("F", S.NewString(WideToAnsiACP(FileName), smLiteral));
 
     TPDFStream* Stream = S.NewStream(std::string(), false);
     TPDFIndRef* StreamRef = NewObjRef(Stream);
     TPDFDictionary* EF = S.NewDictionary();
     EF->Add("F", StreamRef);
-    Spec->Add("EF", EF);
+    FSpec->Add("EF", EF);
     TPDFDictionary* Params = S.NewDictionary();
     Stream->Dictionary()->Add("Params", Params);
 
@@ -230,8 +230,8 @@ TPDFStream* TPDFDocument::GetEmbeddedFileStream(int32_t Index, std::u16string& F
     TEmbeddedEntry E = FindEntry(Tree, Index);
     if (!E.Found) return nullptr;
     Title = PDFTextStringToWideString(E.Key);
-    FileName = SpecFileName(E.Spec);
-    Description = SpecDescription(E.Spec);
+    FileName = SpecFileName(E.FSpec);
+    Description = SpecDescription(E.FSpec);
     return E.Stream;
 }
 
@@ -315,15 +315,15 @@ void TPDFDocument::SetEmbeddedFileName(int32_t Index, std::u16string_view NewFil
     TPDFDictionary* Root = ExistingTree(*this);
     if (Root == nullptr) return;
     TPDFNameTree Tree(FStructure.get(), Root);
-    TPDFDictionary* Spec = FindEntry(Tree, Index).Spec;
-    if (Spec == nullptr) return;
-    if (auto* F = ObjAs<TPDFString>(Spec->FindValueByKeyName("F", true))) {
+    TPDFDictionary* FSpec = FindEntry(Tree, Index).FSpec;
+    if (FSpec == nullptr) return;
+    if (auto* F = ObjAs<TPDFString>(FSpec->FindValueByKeyName("F", true))) {
         F->SetTo(WideStringToLatin1(NewFileName));
-        Spec->SetChanged(true);
+        FSpec->SetChanged(true);
     }
-    if (auto* UF = ObjAs<TPDFString>(Spec->FindValueByKeyName("UF", true))) {
+    if (auto* UF = ObjAs<TPDFString>(FSpec->FindValueByKeyName("UF", true))) {
         UF->SetToTextString(NewFileName);
-        Spec->SetChanged(true);
+        FSpec->SetChanged(true);
     }
 }
 
@@ -356,14 +356,14 @@ void TPDFDocument::SetEmbeddedDescription(int32_t Index, std::u16string_view New
     TPDFDictionary* Root = ExistingTree(*this);
     if (Root == nullptr) return;
     TPDFNameTree Tree(FStructure.get(), Root);
-    TPDFDictionary* Spec = FindEntry(Tree, Index).Spec;
-    if (Spec == nullptr) return;
+    TPDFDictionary* FSpec = FindEntry(Tree, Index).FSpec;
+    if (FSpec == nullptr) return;
     const std::string Bytes = WideStringToPDFTextString(NewDescription);
-    if (auto* D = ObjAs<TPDFString>(Spec->FindValueByKeyName("Desc", true))) {
+    if (auto* D = ObjAs<TPDFString>(FSpec->FindValueByKeyName("Desc", true))) {
         D->SetTo(Bytes);
-        Spec->SetChanged(true);
-    } else if (Spec->FindIndexByKeyName("Desc") < 0) {
-        Spec->Add("Desc", FStructure->NewString(Bytes, smLiteral));
+        FSpec->SetChanged(true);
+    } else if (FSpec->FindIndexByKeyName("Desc") < 0) {
+        FSpec->Add("Desc", FStructure->NewString(Bytes, smLiteral));
     }
 }
 

@@ -41,8 +41,8 @@ std::string EntryText(TPDFDictionary* D, std::string_view Key) {
 TPDFDictionary* SpecOf(TPDFIndRef* Ref) { return Ref ? ObjAs<TPDFDictionary>(Ref->Obj()) : nullptr; }
 
 TPDFStream* StreamOf(TPDFIndRef* Ref) {
-    TPDFDictionary* Spec = SpecOf(Ref);
-    auto* EF = Spec ? ObjAs<TPDFDictionary>(Spec->FindValueByKeyName("EF", true)) : nullptr;
+    TPDFDictionary* FSpec = SpecOf(Ref);
+    auto* EF = FSpec ? ObjAs<TPDFDictionary>(FSpec->FindValueByKeyName("EF", true)) : nullptr;
     return EF ? ObjAs<TPDFStream>(EF->FindValueByKeyName("F", true)) : nullptr;
 }
 
@@ -69,14 +69,14 @@ TEST(EmbeddedFiles, EmbeddingWritesSpecificationAndStream) {
     TPDFIndRef* Ref = F.Make("note.txt", Text, "text/plain");
     ASSERT_NE(Ref, nullptr);
     EXPECT_EQ(F.Doc->GetObjCount(), Before + 2);
-    TPDFDictionary* Spec = SpecOf(Ref);
-    ASSERT_NE(Spec, nullptr);
+    TPDFDictionary* FSpec = SpecOf(Ref);
+    ASSERT_NE(FSpec, nullptr);
     const std::string Path = (F.Dir / "note.txt").string();
-    EXPECT_EQ(Spec->GetEntries()[0].Key->Name(), "Type");
-    EXPECT_EQ(EntryText(Spec, "Type"), "/Filespec");
-    EXPECT_EQ(EntryText(Spec, "UF"), "(" + Path + ")");
-    EXPECT_EQ(EntryText(Spec, "F"), "(" + Path + ")");
-    EXPECT_EQ(Spec->GetEntries()[3].Key->Name(), "EF");
+    EXPECT_EQ(FSpec->GetEntries()[0].Key->Name(), "Type");
+    EXPECT_EQ(EntryText(FSpec, "Type"), "/Filespec");
+    EXPECT_EQ(EntryText(FSpec, "UF"), "(" + Path + ")");
+    EXPECT_EQ(EntryText(FSpec, "F"), "(" + Path + ")");
+    EXPECT_EQ(FSpec->GetEntries()[3].Key->Name(), "EF");
     TPDFStream* S = StreamOf(Ref);
     ASSERT_NE(S, nullptr);
     EXPECT_EQ(EntryText(S->Dictionary(), "Filter"), "/FlateDecode");
@@ -172,8 +172,8 @@ TEST(EmbeddedFiles, FileNameAboveLatin1StaysInUFOnly) {
     const std::u16string Current = F.Doc->GetEmbeddedFileStrProperty(1, 1);
     EXPECT_FALSE(F.Doc->SetEmbeddedFileStrProperty(1, 1, Current));
     EXPECT_TRUE(F.Doc->SetEmbeddedFileStrProperty(1, 1, u"caf\u00E9\u4E2D.txt"));
-    TPDFDictionary* Spec = SpecOf(F.Doc->GetEmbeddedFile(1));
-    EXPECT_EQ(EntryText(Spec, "F"), "(caf\xE9.txt)");
+    TPDFDictionary* FSpec = SpecOf(F.Doc->GetEmbeddedFile(1));
+    EXPECT_EQ(EntryText(FSpec, "F"), "(caf\xE9.txt)");
     EXPECT_EQ(F.Doc->GetEmbeddedFileStrProperty(1, 1), u"caf\u00E9\u4E2D.txt");
 }
 
