@@ -370,7 +370,18 @@ void TPDFDocument::SetEmbeddedDescription(int32_t Index, std::u16string_view New
 std::string TPDFDocument::GetEmbeddedFileContentToString(int32_t Index) {
     std::u16string FileName, Title, Description;
     TPDFStream* Stream = GetEmbeddedFileStream(Index, FileName, Title, Description);
-    return Stream ? Stream->GetDecodedStream() : std::string();
+    if (Stream == nullptr) return {};
+    // The common case, Flate alone, inflates straight from the stored data
+    // into a buffer of the size the file claims; the claim only sizes the
+    // buffer, so a false one changes nothing but the speed.
+    TPDFDictionary* D = Stream->Dictionary();
+    auto* Filter = D ? ObjAs<TPDFName>(D->FindValueByKeyName("Filter", true)) : nullptr;
+    if (Filter != nullptr && Filter->Name() == "FlateDecode" &&
+        D->FindIndexByKeyName("DecodeParms") < 0 && D->FindIndexByKeyName("DP") < 0) {
+        const int64_t Size = GetEmbeddedFileIntProperty(Index, 6);
+        return FlateDecompress(Stream->Stream(), static_cast<size_t>(Size));
+    }
+    return Stream->GetDecodedStream();
 }
 
 bool TPDFDocument::RemoveEmbeddedFile(int32_t Index) {

@@ -238,6 +238,35 @@ TEST(EmbeddedFiles, ForeignSpecifications) {
     EXPECT_EQ(D->GetEmbeddedFileStrProperty(1, 5), u"a");
 }
 
+// The content is the same whatever size the file claims, and whichever
+// filters it was stored with.
+TEST(EmbeddedFiles, ContentIgnoresTheClaimedSize) {
+    std::string Data;
+    for (int I = 0; I < 20000; ++I) Data += std::to_string(I * 7919 % 1000) + ' ';
+    const std::string Z = FlateCompress(Data);
+    std::string Hex;
+    for (unsigned char C : Z) {
+        static const char* const Digits = "0123456789ABCDEF";
+        Hex += Digits[C >> 4];
+        Hex += Digits[C & 15];
+    }
+    const std::string Sizes[] = {"0", "10", std::to_string(Data.size()), "99999999999", "-5", "(x)"};
+    for (const std::string& Size : Sizes) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a) 4 0 R (b) 6 0 R] >> >> >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        b.Obj(4, "<< /EF << /F 5 0 R >> >>");
+        b.Stream(5, "/Filter /FlateDecode /Params << /Size " + Size + " >>", Z);
+        b.Obj(6, "<< /EF << /F 7 0 R >> >>");
+        b.Stream(7, "/Filter [/ASCIIHexDecode /FlateDecode] /Params << /Size " + Size + " >>", Hex + ">");
+        b.StartXRef(b.Table("/Root 1 0 R"));
+        auto D = LoadText(b.data);
+        EXPECT_EQ(D->GetEmbeddedFileContentToString(1), Data) << Size;
+        EXPECT_EQ(D->GetEmbeddedFileContentToString(2), Data) << Size;
+    }
+}
+
 TEST(EmbeddedFiles, RemovalEmptiesTheStreamAndDropsTheKey) {
     TFiles F;
     F.Attach("a", "aaaa");
