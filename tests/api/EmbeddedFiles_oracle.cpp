@@ -206,10 +206,23 @@ TEST(oracle, embedded_files) {
     }
     ASSERT_NE(ID, 0);
     ASSERT_EQ(Annot.AddLinkToEmbeddedFile(100, 100, 20, 30, ID, u"Attached", u"The noise", 1, 0), 1);
+    // The drawn icons and the viewers' own ones, each on the same file.
+    for (int32_t Icon : {6, 2, 0, 4})
+        ASSERT_EQ(Annot.AddLinkToEmbeddedFile(150 + 40 * Icon, 100, 20, 30, ID, u"T", u"C", Icon, 30), 1);
     const fs::path Third = Dir / "third.pdf";
     ASSERT_EQ(Annot.SaveToFile(vpltest::Wide(Third)), 1);
     EXPECT_EQ(vpltest::RunCommand({"qpdf", "--check", Third.string()}, 60).exitCode, 0);
-    EXPECT_EQ(PdfdetachNames(Third), std::vector<std::string>{"random.bin"});
+    EXPECT_EQ(PdfdetachNames(Third), std::vector<std::string>(5, "random.bin"));
+    // The icons' appearances read without complaint.
+    const vpltest::CommandResult Ppm = vpltest::RunCommand(
+        {"pdftoppm", "-r", "36", "-png", Third.string(), (Dir / "page").string()}, 120);
+    EXPECT_EQ(Ppm.exitCode, 0);
+    EXPECT_EQ(Ppm.err.find("Error"), std::string::npos) << Ppm.err;
+    if (vpltest::HaveTool("mutool")) {
+        const vpltest::CommandResult Mu = vpltest::RunCommand(
+            {"mutool", "draw", "-q", "-r", "36", "-o", (Dir / "mu.png").string(), Third.string()}, 120);
+        EXPECT_EQ(Mu.err.find("error"), std::string::npos) << Mu.err;
+    }
     const fs::path Out = Dir / "annot.bin";
     const vpltest::CommandResult R =
         vpltest::RunCommand({"pdfdetach", "-save", "1", "-o", Out.string(), Third.string()}, 120);
