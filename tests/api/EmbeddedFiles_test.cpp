@@ -10,7 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
-namespace {
+namespace embedded_files_api_test {
 
 using vpltest::Wide;
 
@@ -92,5 +92,5 @@ TEST(EmbeddedFiles, PublicTitlesKeepEveryCharacter) {
     EXPECT_NE(All.find(u"\u20AC|"), std::u16string::npos);
 }
 
-}  // namespace
+}  // namespace embedded_files_api_test
 }  // namespace velmo

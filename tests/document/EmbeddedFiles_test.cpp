@@ -19,12 +19,12 @@
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
-namespace {
+namespace embedded_files_test {
 
 using vpltest::LoadText;
 using vpltest::PdfBuilder;
 
-std::u16string Wide(const std::filesystem::path& P) { return FileSystemNameToWide(P.string()); }
+std::u16string PathArg(const std::filesystem::path& P) { return FileSystemNameToWide(P.string()); }
 
 std::unique_ptr<TPDFDocument> BlankDoc() {
     auto D = std::make_unique<TPDFDocument>();
@@ -54,7 +54,7 @@ struct TFiles {
     TPDFIndRef* Make(const std::string& Name, const std::string& Bytes,
                      std::string_view MIME = "text/plain") {
         vpltest::WriteFile(Dir / Name, Bytes);
-        return Doc->MakeEmbeddedFileSpec(Wide(Dir / Name), MIME);
+        return Doc->MakeEmbeddedFileSpec(PathArg(Dir / Name), MIME);
     }
     void Attach(const std::string& Title, const std::string& Bytes = "x") {
         ASSERT_TRUE(Doc->AttachFile(Title, Make(Title + ".bin", Bytes)));
@@ -125,7 +125,7 @@ TEST(EmbeddedFiles, UnreadableFileAddsNothing) {
                                  static_cast<uintmax_t>(TPDFDocument::kMaxEmbeddedFileSize) + 1);
     const int32_t Before = F.Doc->GetObjCount();
     for (const char* Name : {"missing.txt", "folder", "big.bin"}) {
-        EXPECT_EQ(F.Doc->MakeEmbeddedFileSpec(Wide(F.Dir / Name), "a/b"), nullptr) << Name;
+        EXPECT_EQ(F.Doc->MakeEmbeddedFileSpec(PathArg(F.Dir / Name), "a/b"), nullptr) << Name;
         EXPECT_EQ(F.Doc->GetObjCount(), Before) << Name;
     }
     EXPECT_FALSE(F.Doc->AttachFile("none", nullptr));
@@ -385,5 +385,5 @@ TEST(EmbeddedFiles, AttachmentAnnotations) {
     EXPECT_EQ(F.Doc->GetObjCount(), Before);
 }
 
-}  // namespace
+}  // namespace embedded_files_test
 }  // namespace velmo
