@@ -1,0 +1,1 @@
+vpl_fuzz_add(navigation WORK FuzzNavigation.cpp LIBS vpl_api)
