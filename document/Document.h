@@ -637,6 +637,12 @@ public:
     // ---- Fields ----
     std::unordered_set<int32_t> XRefObjLoaded;  // numbers taken from cross-reference data
     std::unordered_set<int32_t> XRefFreed;      // numbers listed free and never in use
+    // Numbers a newer revision lists as free: entries of older revisions
+    // for them are not used (the object was deleted). The frees of the
+    // revision being read wait in XRefRevisionFrees until it ends, so a
+    // hybrid file's classic entries do not hide its stream's entries.
+    std::unordered_set<int32_t> XRefDeleted;
+    std::vector<int32_t> XRefRevisionFrees;
     bool FSaving = false;  // no object joins the list while a save walks it
     std::vector<TPDFXRefEntry> XRefTable;
     int32_t XRefTableIndex = 0;

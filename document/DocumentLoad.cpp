@@ -250,6 +250,7 @@ void TPDFDocument::AddXRefRow(const TPDFXRefEntry& Row) {
 void TPDFDocument::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
     if (O > FMaxObjNum) FMaxObjNum = O;
     if (XRefTableIndex >= kMaxXRefRows) return;  // more objects than a file can have
+    if ((T == 'n' || T == 'c') && XRefDeleted.count(O)) return;
     if (T == 'n') {
         if (XRefObjLoaded.insert(O).second) AddXRefRow({O, G, N, true, 0, 0, false});
     } else if (T == 'c') {
@@ -257,6 +258,7 @@ void TPDFDocument::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
             AddXRefRow({O, 0, 0, true, static_cast<int32_t>(N & 0xFFFFFFFF), G, true});
     } else if (T == 'f' && !XRefObjLoaded.count(O)) {
         XRefFreed.insert(O);
+        XRefRevisionFrees.push_back(O);
     }
 }
 
@@ -283,6 +285,13 @@ bool TPDFDocument::ReadCrossReference() {
     reader.OnXRefItem = [this](int32_t O, int64_t N, int32_t G, char T) { XRefItem(O, N, G, T); };
     reader.OnXRefTrailer = [this](const std::string& T) { XRefTrailer(T); };
     reader.OnXRefRead = [this](int64_t P) { XRefRead(P); };
+    reader.OnXRefRevisionEnd = [this] {
+        for (int32_t O : XRefRevisionFrees)
+            if (!XRefObjLoaded.count(O)) XRefDeleted.insert(O);
+        XRefRevisionFrees.clear();
+    };
+    XRefDeleted.clear();
+    XRefRevisionFrees.clear();
     FTrailer = nullptr;
     FXRefPos = -1;
     XRefTable.clear();

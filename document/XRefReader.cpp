@@ -163,6 +163,7 @@ bool TPDFXRefReader::ReadXRef(int64_t Start) {
     while (!stack.empty()) {
         const Frame f = stack.back();
         stack.pop_back();
+        if (f.Main && sections > 0 && OnXRefRevisionEnd) OnXRefRevisionEnd();
         if (!visited.insert(f.Pos).second || ++sections > MaxSections) {
             if (f.Main) return false;
             continue;

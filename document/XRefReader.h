@@ -30,6 +30,10 @@ public:
     TPDFXRefItemEvent OnXRefItem;
     TPDFXRefTrailerEvent OnXRefTrailer;
     TPDFXRefReadEvent OnXRefRead;
+    // Every section of a newer revision (a section with the cross-reference
+    // stream its /XRefStm names) has been read; the sections that follow
+    // belong to older revisions.
+    std::function<void()> OnXRefRevisionEnd;
 
     bool HasXRefStream() const { return FHasXRefStream; }
     bool Hybrid() const { return FHybrid; }

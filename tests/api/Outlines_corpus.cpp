@@ -20,17 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files where our outline differs from qpdf's through a fault outside the
+// Files where our outline differs from qpdf through a fault outside the
 // outline code, each named; they are listed, not failed, until it is mended.
-const std::map<std::string, std::string> kKnownFaults = {
-    // The last update frees object 95, which /Outlines still names: the
-    // reference must read as null, but the older revision's object is found.
-    {"qpdf/delete-and-reuse.pdf", "an object freed by a later update still resolves"},
-    {"qpdf/lin-delete-and-reuse.pdf", "an object freed by a later update still resolves"},
-    // /Outlines is a direct dictionary: looking for the outline root
-    // replaces it by a new empty root, and the items are lost.
-    {"qpdf/direct-outlines.pdf", "a direct outline root is replaced when read"},
-};
+// None is known today.
+const std::map<std::string, std::string> kKnownFaults = {};
 
 // Just enough JSON for qpdf's outline listing; nesting is bounded.
 struct JValue {

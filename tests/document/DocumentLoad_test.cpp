@@ -82,7 +82,7 @@ TEST(DocumentLoad, LeadingJunkBeforeHeader) {
     EXPECT_EQ(d2.PageCount(), 1);
 }
 
-TEST(DocumentLoad, IncrementalUpdateReplacesOrFreesObject) {
+TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {
     auto base = [] {
         PdfBuilder b = vpltest::MinimalBody();
         b.Obj(5, "(old)");
@@ -103,7 +103,35 @@ TEST(DocumentLoad, IncrementalUpdateReplacesOrFreesObject) {
         b.StartXRef(b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old)));
         TPDFDocument d;
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
-        EXPECT_EQ(ValueText(d, 5), "(old)");  // a free entry does not hide the older one
+        // The newer revision deleted the object: the older entry is not used.
+        EXPECT_EQ(ValueText(d, 5), "<none>");
+    }
+    {
+        // Freed, then used again by a still newer revision.
+        PdfBuilder b = base();
+        const int64_t old = b.Table("/Root 1 0 R");
+        const int64_t mid = b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old));
+        b.Obj(5, "(again)");
+        b.StartXRef(b.Update({{5, 'n'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(mid)));
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+        EXPECT_EQ(ValueText(d, 5), "(again)");
+    }
+    {
+        // A hybrid file lists its compressed objects as free in the classic
+        // section and as compressed in the stream its /XRefStm names: both
+        // are one revision, so the stream's entry stands.
+        PdfBuilder b = base();
+        const int64_t old = b.Table("/Root 1 0 R");
+        b.Stream(6, "/Type /ObjStm /N 1 /First 4", "7 0 (packed)");
+        const int64_t xs = b.XRefStream(8, {{2, 6, 0}}, {1, 2, 1}, "/Size 9 /Index [7 1]");
+        b.StartXRef(b.Update({{6, 'n'}, {7, 'f'}}, "/Size 9 /Root 1 0 R /XRefStm " +
+                                                      std::to_string(xs) + " /Prev " +
+                                                      std::to_string(old)));
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+        EXPECT_EQ(ValueText(d, 7), "(packed)");
+        EXPECT_EQ(ValueText(d, 5), "(old)");
     }
 }
 
