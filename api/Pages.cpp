@@ -117,19 +117,25 @@ int32_t TVelmoPDF::SelectedPage() {
 int32_t TVelmoPDF::SelectPage(int32_t PageNumber) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
+    const double size = PainterTextSize();
     tree->SetPage(PageNumber);
-    ReselectFont();
+    ReselectFont(size);
     return tree->Page() == PageNumber ? 1 : 0;
 }
 
-// The new page's painter must know the selected font; the text size set on
-// the old page carries over.
-void TVelmoPDF::ReselectFont() {
+// The text size of the selected page's painter, read before the page
+// changes (a page change clears the painter).
+double TVelmoPDF::PainterTextSize() {
     TPDFPainter* p = Painter();
-    const double size = p ? p->FTextSize : 0;
+    return p ? p->FTextSize : 0;
+}
+
+// The new page's painter must know the selected font; the text size set on
+// the old page (Size, read before the change) carries over.
+void TVelmoPDF::ReselectFont(double Size) {
     SelectFont(SelectedFont());
-    if (size > 0)
-        if (TPDFPainter* q = Painter()) q->SelectFont(dynamic_cast<TPDFFontBase*>(FSelFont), size);
+    if (Size > 0)
+        if (TPDFPainter* q = Painter()) q->SelectFont(dynamic_cast<TPDFFontBase*>(FSelFont), Size);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,8 +282,9 @@ int32_t TVelmoPDF::NewPage() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     const int32_t n = tree->PageCount();
+    const double size = PainterTextSize();
     tree->NewPages(n + 1, 1, tree->PageWidth(), tree->PageHeight());
-    ReselectFont();
+    ReselectFont(size);
     return tree->PageCount() == n + 1 ? n + 1 : 0;
 }
 
@@ -287,8 +294,9 @@ int32_t TVelmoPDF::NewPages(int32_t PageCount) {
     if (tree == nullptr) return 0;
     const int32_t n = tree->PageCount();
     FSelDoc->ReserveIndObj(2 * PageCount);
+    const double size = PainterTextSize();
     tree->NewPages(n + 1, PageCount, tree->PageWidth(), tree->PageHeight());
-    ReselectFont();
+    ReselectFont(size);
     const int32_t now = tree->PageCount();
     return now == n + PageCount ? now : 0;
 }
@@ -300,8 +308,9 @@ int32_t TVelmoPDF::InsertPages(int32_t StartPage, int32_t PageCount) {
     const int32_t n = tree->PageCount();
     // A position outside the page list has no place to insert at.
     if (StartPage < 1 || StartPage > n + 1) return 0;
+    const double size = PainterTextSize();
     tree->NewPages(StartPage, PageCount, tree->PageWidth(), tree->PageHeight());
-    ReselectFont();
+    ReselectFont(size);
     const int32_t now = tree->PageCount();
     return now == n + PageCount ? now : 0;
 }

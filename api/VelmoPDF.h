@@ -817,7 +817,8 @@ protected:
     int32_t AddDocument(std::unique_ptr<TPDFDocument> Doc);
     int32_t LoadDocument(TStream* InStream, const std::string* Source,
                          const std::u16string& Password, TPDFDocument** Loaded);
-    void ReselectFont();
+    double PainterTextSize();
+    void ReselectFont(double Size);
     // Text methods: Helvetica at 12 points when no font is selected or the
     // document has none; the text without what the selected font lacks
     // (separators kept); the narrowest box that holds one character, in the

@@ -2,6 +2,9 @@
 // page tree and writer.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <filesystem>
 
 #include "api/VelmoPDF.h"
@@ -247,6 +250,28 @@ TEST(VelmoPDFPages, SelectFontNeedsAFontOfTheSelectedDocument) {
     EXPECT_EQ(lib.SelectedFont(), id);  // its first font comes back
     lib.SaveToString();
     EXPECT_EQ(lib.SelectedFont(), 0);  // every save drops the selection
+}
+
+// The text size set on one page carries over to the page selected or added
+// next, whichever way the page changes.
+TEST(VelmoPDFPages, TextSizeCarriesOverToTheNextPage) {
+    TVelmoPDF lib;
+    ASSERT_EQ(lib.SelectFont(lib.AddStandardFont(0)), 1);
+    ASSERT_EQ(lib.NewPages(2), 3);
+    const std::pair<const char*, std::function<int32_t()>> Changes[] = {
+        {"SelectPage", [&] { return lib.SelectPage(2); }},
+        {"NewPage", [&] { return lib.NewPage(); }},
+        {"NewPages", [&] { return lib.NewPages(1); }},
+        {"InsertPages", [&] { return lib.InsertPages(1, 1); }},
+    };
+    double Size = 20;
+    for (const auto& [Name, Change] : Changes) {
+        SCOPED_TRACE(Name);
+        ASSERT_EQ(lib.SetTextSize(Size), 1);
+        EXPECT_NE(Change(), 0);
+        EXPECT_EQ(lib.GetTextSize(), Size);
+        Size += 3;
+    }
 }
 
 }  // namespace
