@@ -577,6 +577,124 @@ public:
     std::u16string GetPageLabel(int32_t Page);
     int32_t ClearPageLabels();
 
+    // ---- Outlines, destinations and actions (Outlines.cpp) ----
+    // Outline items, destinations and actions are named by IDs of their own
+    // kinds. An item removed through this class, and everything of a closed
+    // document, resolves to nothing; positions are in the caller's units and
+    // origin. Zooms are percentages; a DestType lies in 1 (XYZ) … 8 (FitBV).
+    int32_t NewOutline(int32_t Parent, const std::u16string& Title, int32_t DestPage,
+                       double DestPosition);
+    int32_t NewStaticOutline(int32_t Parent, const std::u16string& Title);
+    int32_t OutlineCount();
+    int32_t GetOutlineID(int32_t Index);
+    int32_t GetFirstOutline();
+    int32_t GetFirstChildOutline(int32_t OutlineID);
+    int32_t GetNextOutline(int32_t OutlineID);
+    int32_t GetPrevOutline(int32_t OutlineID);
+    int32_t GetParentOutline(int32_t OutlineID);
+    std::u16string OutlineTitle(int32_t OutlineID);
+    int32_t SetOutlineTitle(int32_t OutlineID, const std::u16string& NewTitle);
+    int32_t SetOutlineColor(int32_t OutlineID, double Red, double Green, double Blue);
+    double GetOutlineColor(int32_t OutlineID, int32_t ColorComponent);
+    int32_t SetOutlineStyle(int32_t OutlineID, int32_t SetItalic, int32_t SetBold);
+    int32_t GetOutlineStyle(int32_t OutlineID);
+    int32_t OpenOutline(int32_t OutlineID);
+    int32_t CloseOutline(int32_t OutlineID);
+    int32_t RemoveOutline(int32_t OutlineID);
+    int32_t MoveOutlineAfter(int32_t OutlineID, int32_t SiblingID);
+    int32_t MoveOutlineBefore(int32_t OutlineID, int32_t SiblingID);
+    int32_t CompareOutlines(int32_t FirstOutlineID, int32_t SecondOutlineID);
+    int32_t GetOutlineObjectNumber(int32_t OutlineID);
+    // Outline targets. A page that does not exist leaves the item unchanged
+    // (result 0). Zooms above 1600 are written as XYZ views.
+    int32_t SetOutlineDestination(int32_t OutlineID, int32_t DestPage, double DestPosition);
+    int32_t SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage, double DestPosition,
+                                      int32_t Zoom);
+    int32_t SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage, int32_t Zoom,
+                                      int32_t DestType, double Left, double Top, double Right,
+                                      double Bottom);
+    // The four positions are points of the other file's page, not converted.
+    int32_t SetOutlineRemoteDestination(int32_t OutlineID, const std::u16string& FileName,
+                                        int32_t OpenPage, int32_t Zoom, int32_t DestType,
+                                        double PntLeft, double PntTop, double PntRight,
+                                        double PntBottom, int32_t NewWindow);
+    int32_t SetOutlineNamedDestination(int32_t OutlineID, const std::u16string& DestName);
+    int32_t SetOutlineJavaScript(int32_t OutlineID, const std::u16string& JavaScript);
+    std::u16string GetOutlineJavaScript(int32_t OutlineID);
+    int32_t SetOutlineWebLink(int32_t OutlineID, const std::u16string& Link);
+    std::u16string GetOutlineWebLink(int32_t OutlineID);
+    int32_t SetOutlineOpenFile(int32_t OutlineID, const std::u16string& FileName);
+    std::u16string GetOutlineOpenFile(int32_t OutlineID);
+    int32_t GetOutlineDest(int32_t OutlineID);
+    int32_t GetOutlineActionID(int32_t OutlineID);
+    int32_t CloneOutlineAction(int32_t OutlineID);
+    int32_t GetOutlinePage(int32_t OutlineID);
+    // Destinations. A destination ID names an array, or a name, string or
+    // dictionary that leads to one; GetDestPage, GetDestType, GetDestValue,
+    // SetDestValue and SetDestProperties also take action and outline IDs.
+    int32_t NewDestination(int32_t DestPage, int32_t Zoom, int32_t DestType, double Left,
+                           double Top, double Right, double Bottom);
+    int32_t NewNamedDestination(const std::u16string& DestName, int32_t DestID);
+    int32_t GetNamedDestination(const std::u16string& DestName);
+    std::u16string GetDestName(int32_t DestID);
+    // Only reads: a number as the first item counts pages from 0 (of the
+    // other file, for a remote destination).
+    int32_t GetDestPage(int32_t DestID);
+    int32_t GetDestType(int32_t DestID);
+    // ValueKey 1 left, 2 top, 3 bottom, 4 right, 5 zoom (percent).
+    double GetDestValue(int32_t DestID, int32_t ValueKey);
+    int32_t SetDestValue(int32_t DestID, int32_t ValueKey, double NewValue);
+    // Rebuilds the array after its page; the positions are points.
+    int32_t SetDestProperties(int32_t DestID, int32_t Zoom, int32_t DestType, double Left,
+                              double Top, double Right, double Bottom);
+    int32_t GetAnnotDest(int32_t Index);
+    // Actions.
+    std::u16string GetActionType(int32_t ActionID);
+    int32_t GetActionDest(int32_t ActionID);
+    std::u16string GetActionURL(int32_t ActionID);
+    int32_t SetActionURL(int32_t ActionID, const std::u16string& NewURL);
+    int32_t GetAnnotActionID(int32_t Index);
+    // Open action and page actions. The selected page stays selected.
+    int32_t SetOpenActionDestination(int32_t OpenPage, int32_t Zoom);
+    int32_t SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, int32_t DestType,
+                                         double Left, double Top, double Right, double Bottom);
+    int32_t GetOpenActionDestination();
+    int32_t SetOpenActionMenu(const std::u16string& MenuItem);
+    int32_t SetPageActionMenu(const std::u16string& MenuItem);
+    int32_t RemoveOpenAction();
+
+protected:
+    // What the navigation IDs of one document need: the objects handed out
+    // are held by Keeper (an array of the document's store that nothing
+    // else refers to), so none is freed while its ID may still be asked
+    // for; one reference per outline item, by object number.
+    struct TVPLNavObjects {
+        int32_t DocID = 0;
+        TPDFArray* Keeper = nullptr;
+        std::unordered_set<const TPDFObject*> Kept;
+        std::unordered_map<int32_t, TPDFIndRef*> OutlineRefs;
+    };
+    TVPLNavObjects& NavObjects();
+    void KeepNavObject(TPDFObject* Obj);
+    int32_t OutlineToID(TPDFIndRef* DocRef);
+    int32_t DestToID(TPDFObject* Dest);
+    int32_t ActionToID(TPDFDictionary* Action);
+    // The outline item an ID names in the selected document; nil else.
+    TPDFIndRef* FindOutlineRef(int32_t ID);
+    TPDFDictionary* FindActionDict(int32_t ID);
+    // The destination array an ID leads to (see NewDestination); nil else.
+    TPDFArray* FindDestArray(int32_t ID);
+    TPDFArray* DestArrayOf(TPDFObject* Obj);
+    int32_t DestPageOf(TPDFArray* Dest);
+    // Forgets the ID of Old when an operation put Now in its place.
+    void ForgetReplaced(TPDFObject* Old, TPDFObject* Now);
+    // Selects page Page again after the document moved through its pages,
+    // with the selected font registered there and at TextSize points.
+    void RestoreSelectedPage(int32_t Page, double TextSize);
+    std::unordered_map<const TPDFDocument*, TVPLNavObjects> FNavObjects;
+
+public:
+
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 

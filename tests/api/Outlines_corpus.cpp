@@ -1,0 +1,413 @@
+// The outline of every corpus file through the public class against
+// `qpdf --json --json-key=outlines`: the items by index and by the
+// first/next/child walk, in order, with their titles and object numbers,
+// and the page of every item qpdf resolves to one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "platform/files/WideFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files where our outline differs from qpdf's through a fault outside the
+// outline code, each named; they are listed, not failed, until it is mended.
+const std::map<std::string, std::string> kKnownFaults = {
+    // The last update frees object 95, which /Outlines still names: the
+    // reference must read as null, but the older revision's object is found.
+    {"qpdf/delete-and-reuse.pdf", "an object freed by a later update still resolves"},
+    {"qpdf/lin-delete-and-reuse.pdf", "an object freed by a later update still resolves"},
+    // /Outlines is a direct dictionary: looking for the outline root
+    // replaces it by a new empty root, and the items are lost.
+    {"qpdf/direct-outlines.pdf", "a direct outline root is replaced when read"},
+};
+
+// Just enough JSON for qpdf's outline listing; nesting is bounded.
+struct JValue {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    double number = 0;
+    std::string text;
+    std::vector<JValue> items;
+    std::vector<std::pair<std::string, JValue>> members;
+    const JValue* Get(std::string_view Key) const {
+        for (const auto& m : members)
+            if (m.first == Key) return &m.second;
+        return nullptr;
+    }
+};
+
+class JParser {
+public:
+    explicit JParser(std::string_view S) : s(S) {}
+    bool Parse(JValue& Out) { return Value(Out, 0); }
+
+private:
+    std::string_view s;
+    size_t p = 0;
+    void Space() {
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) ++p;
+    }
+    static void Utf8(std::string& Out, uint32_t C) {
+        if (C < 0x80) {
+            Out += char(C);
+        } else if (C < 0x800) {
+            Out += char(0xC0 | (C >> 6));
+            Out += char(0x80 | (C & 0x3F));
+        } else if (C < 0x10000) {
+            Out += char(0xE0 | (C >> 12));
+            Out += char(0x80 | ((C >> 6) & 0x3F));
+            Out += char(0x80 | (C & 0x3F));
+        } else {
+            Out += char(0xF0 | (C >> 18));
+            Out += char(0x80 | ((C >> 12) & 0x3F));
+            Out += char(0x80 | ((C >> 6) & 0x3F));
+            Out += char(0x80 | (C & 0x3F));
+        }
+    }
+    bool Hex4(uint32_t& C) {
+        if (p + 4 > s.size()) return false;
+        C = uint32_t(std::strtoul(std::string(s.substr(p, 4)).c_str(), nullptr, 16));
+        p += 4;
+        return true;
+    }
+    bool Str(std::string& Out) {
+        if (p >= s.size() || s[p] != '"') return false;
+        ++p;
+        while (p < s.size() && s[p] != '"') {
+            if (s[p] != '\\') {
+                Out += s[p++];
+                continue;
+            }
+            if (++p >= s.size()) return false;
+            const char e = s[p++];
+            switch (e) {
+                case 'n': Out += '\n'; break;
+                case 't': Out += '\t'; break;
+                case 'r': Out += '\r'; break;
+                case 'b': Out += '\b'; break;
+                case 'f': Out += '\f'; break;
+                case 'u': {
+                    uint32_t C = 0;
+                    if (!Hex4(C)) return false;
+                    if (C >= 0xD800 && C < 0xDC00 && p + 6 <= s.size() && s[p] == '\\' &&
+                        s[p + 1] == 'u') {
+                        p += 2;
+                        uint32_t Low = 0;
+                        if (!Hex4(Low)) return false;
+                        C = 0x10000 + ((C - 0xD800) << 10) + (Low - 0xDC00);
+                    }
+                    Utf8(Out, C);
+                    break;
+                }
+                default: Out += e;
+            }
+        }
+        if (p >= s.size()) return false;
+        ++p;
+        return true;
+    }
+    bool Value(JValue& V, int Depth) {
+        if (Depth > 2000) return false;
+        Space();
+        if (p >= s.size()) return false;
+        const char c = s[p];
+        if (c == '{') {
+            V.kind = JValue::Object;
+            ++p;
+            Space();
+            if (p < s.size() && s[p] == '}') return ++p, true;
+            for (;;) {
+                Space();
+                std::string Key;
+                if (!Str(Key)) return false;
+                Space();
+                if (p >= s.size() || s[p] != ':') return false;
+                ++p;
+                V.members.emplace_back(std::move(Key), JValue{});
+                if (!Value(V.members.back().second, Depth + 1)) return false;
+                Space();
+                if (p < s.size() && s[p] == ',') { ++p; continue; }
+                if (p < s.size() && s[p] == '}') return ++p, true;
+                return false;
+            }
+        }
+        if (c == '[') {
+            V.kind = JValue::Array;
+            ++p;
+            Space();
+            if (p < s.size() && s[p] == ']') return ++p, true;
+            for (;;) {
+                V.items.emplace_back();
+                if (!Value(V.items.back(), Depth + 1)) return false;
+                Space();
+                if (p < s.size() && s[p] == ',') { ++p; continue; }
+                if (p < s.size() && s[p] == ']') return ++p, true;
+                return false;
+            }
+        }
+        if (c == '"') {
+            V.kind = JValue::String;
+            return Str(V.text);
+        }
+        if (s.compare(p, 4, "null") == 0) return p += 4, true;
+        if (s.compare(p, 4, "true") == 0) return V.kind = JValue::Bool, V.number = 1, p += 4, true;
+        if (s.compare(p, 5, "false") == 0) return V.kind = JValue::Bool, p += 5, true;
+        char* End = nullptr;
+        const std::string Rest(s.substr(p, 40));
+        V.number = std::strtod(Rest.c_str(), &End);
+        if (End == Rest.c_str()) return false;
+        V.kind = JValue::Number;
+        p += size_t(End - Rest.c_str());
+        return true;
+    }
+};
+
+// One item as listed: nesting depth (top level 0), object number, title in
+// UTF-8 and page (0: none).
+struct Item {
+    int depth = 0, obj = 0, page = 0;
+    std::string title;
+};
+
+std::string Hex(std::string_view S) {
+    static const char* D = "0123456789abcdef";
+    std::string H;
+    for (unsigned char c : S) H += D[c >> 4], H += D[c & 15];
+    return H.empty() ? "-" : H;
+}
+
+std::string Unhex(std::string_view H) {
+    if (H == "-") return {};
+    std::string S;
+    for (size_t i = 0; i + 1 < H.size(); i += 2) S += char(std::stoi(std::string(H.substr(i, 2)), nullptr, 16));
+    return S;
+}
+
+std::string ToUtf8(const std::u16string& W) {
+    std::string Out;
+    for (size_t i = 0; i < W.size(); ++i) {
+        uint32_t C = W[i];
+        if (C >= 0xD800 && C < 0xDC00 && i + 1 < W.size() && W[i + 1] >= 0xDC00 && W[i + 1] < 0xE000)
+            C = 0x10000 + ((C - 0xD800) << 10) + (W[++i] - 0xDC00);
+        if (C < 0x80) Out += char(C);
+        else if (C < 0x800) Out += char(0xC0 | (C >> 6)), Out += char(0x80 | (C & 0x3F));
+        else if (C < 0x10000)
+            Out += char(0xE0 | (C >> 12)), Out += char(0x80 | ((C >> 6) & 0x3F)),
+                Out += char(0x80 | (C & 0x3F));
+        else
+            Out += char(0xF0 | (C >> 18)), Out += char(0x80 | ((C >> 12) & 0x3F)),
+                Out += char(0x80 | ((C >> 6) & 0x3F)), Out += char(0x80 | (C & 0x3F));
+    }
+    return Out;
+}
+
+// qpdf's items in pre-order (an explicit stack: the listing may nest
+// deeply).
+bool QpdfItems(const std::string& Json, std::vector<Item>& Out) {
+    JValue Root;
+    if (!JParser(Json).Parse(Root)) return false;
+    const JValue* List = Root.Get("outlines");
+    if (List == nullptr || List->kind != JValue::Array) return false;
+    struct Level {
+        const JValue* list;
+        size_t next;
+        int depth;
+    };
+    std::vector<Level> Stack{{List, 0, 0}};
+    while (!Stack.empty()) {
+        Level& L = Stack.back();
+        if (L.next >= L.list->items.size()) {
+            Stack.pop_back();
+            continue;
+        }
+        const JValue& V = L.list->items[L.next++];
+        const int Depth = L.depth;
+        Item I;
+        I.depth = Depth;
+        if (const JValue* O = V.Get("object")) I.obj = std::atoi(O->text.c_str());
+        if (const JValue* T = V.Get("title")) I.title = T->text;
+        if (const JValue* P = V.Get("destpageposfrom1"); P && P->kind == JValue::Number)
+            I.page = int(P->number);
+        Out.push_back(I);
+        if (const JValue* K = V.Get("kids"); K && K->kind == JValue::Array && !K->items.empty())
+            Stack.push_back({K, 0, Depth + 1});
+    }
+    return true;
+}
+
+// Our items, as report lines "I obj page title" (by index) and
+// "W depth obj title" (by the walk).
+int OurItems(const fs::path& File, std::string& Report) {
+    velmo::TVelmoPDF L;
+    if (L.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+        Report = "load failed\n";
+        return 0;
+    }
+    const int32_t Count = L.OutlineCount();
+    for (int32_t i = 1; i <= Count; ++i) {
+        const int32_t ID = L.GetOutlineID(i);
+        Report += "I " + std::to_string(L.GetOutlineObjectNumber(ID)) + " " +
+                  std::to_string(L.GetOutlinePage(ID)) + " " + Hex(ToUtf8(L.OutlineTitle(ID))) +
+                  "\n";
+    }
+    struct Level {
+        int32_t id;
+        int depth;
+    };
+    std::vector<Level> Stack;
+    std::unordered_set<int32_t> Seen;
+    if (int32_t First = L.GetFirstOutline()) Stack.push_back({First, 0});
+    while (!Stack.empty()) {
+        const Level Top = Stack.back();
+        Stack.pop_back();
+        if (!Seen.insert(L.GetOutlineObjectNumber(Top.id)).second) continue;
+        Report += "W " + std::to_string(Top.depth) + " " +
+                  std::to_string(L.GetOutlineObjectNumber(Top.id)) + " " +
+                  Hex(ToUtf8(L.OutlineTitle(Top.id))) + "\n";
+        // Next sibling below the first child, so the child comes out first.
+        if (int32_t Next = L.GetNextOutline(Top.id)) Stack.push_back({Next, Top.depth});
+        if (int32_t Child = L.GetFirstChildOutline(Top.id)) Stack.push_back({Child, Top.depth + 1});
+    }
+    return 0;
+}
+
+std::string Describe(const Item& I) {
+    return "obj " + std::to_string(I.obj) + " '" + I.title + "'";
+}
+
+// The first difference of two lists of items, empty when they agree.
+std::string FirstDifference(const std::vector<Item>& Ours, const std::vector<Item>& Theirs,
+                            bool Depths, const char* What) {
+    const size_t N = std::min(Ours.size(), Theirs.size());
+    for (size_t i = 0; i < N; ++i) {
+        const Item& A = Ours[i];
+        const Item& B = Theirs[i];
+        if (A.obj != B.obj || A.title != B.title || (Depths && A.depth != B.depth))
+            return std::string(What) + " item " + std::to_string(i + 1) + ": " + Describe(A) +
+                   (Depths ? " depth " + std::to_string(A.depth) : "") + ", qpdf " + Describe(B) +
+                   (Depths ? " depth " + std::to_string(B.depth) : "");
+    }
+    if (Ours.size() != Theirs.size())
+        return std::string(What) + ": " + std::to_string(Ours.size()) + " items, qpdf " +
+               std::to_string(Theirs.size());
+    return {};
+}
+
+}  // namespace
+
+TEST(corpus, outlines) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto Files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Files.empty());
+
+    struct Peer {
+        fs::path file;
+        bool clean = false;
+        std::vector<Item> items;
+    };
+    std::vector<Peer> Peers;
+    std::vector<std::string> Unread;
+    for (const fs::path& File : Files) {
+        const vpltest::CommandResult R = vpltest::CachedToolRun(
+            {"qpdf", "--json", "--json-key=outlines", File.string()}, 60, {File.string()});
+        if (R.exitCode != 0 && R.exitCode != 3) continue;  // qpdf cannot read it
+        Peer P;
+        P.file = File;
+        P.clean = R.exitCode == 0;
+        if (!QpdfItems(R.out, P.items)) {
+            Unread.push_back(fs::relative(File, vpltest::CorpusDir()).string() +
+                             ": qpdf's listing not understood");
+            continue;
+        }
+        Peers.push_back(std::move(P));
+    }
+
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Peers.size(), [&](size_t i, std::string& Report) { return OurItems(Peers[i].file, Report); },
+        30);
+
+    std::vector<std::string> Failures, Listed;
+    int Compared = 0, WithOutlines = 0, Pages = 0;
+    for (size_t i = 0; i < Peers.size(); ++i) {
+        const Peer& P = Peers[i];
+        const std::string Rel = fs::relative(P.file, vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& C = Children[i];
+        if (C.outcome != vpltest::ChildOutcome::Ok) {
+            Failures.push_back(Rel + ": " +
+                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
+                                                                              : "crashed") +
+                               " " + vpltest::OneLine(C.report, 1500));
+            continue;
+        }
+        if (C.report == "load failed\n") {
+            Listed.push_back(Rel + ": not loaded [the load corpus test covers loading]");
+            continue;
+        }
+        std::vector<Item> ByIndex, ByWalk;
+        size_t At = 0;
+        while (At < C.report.size()) {
+            const size_t End = C.report.find('\n', At);
+            const std::string Line = C.report.substr(At, End - At);
+            At = End == std::string::npos ? C.report.size() : End + 1;
+            char Kind = 0;
+            int A = 0, B = 0;
+            char Title[1 << 12];
+            Title[0] = 0;
+            if (Line.size() > 4000) continue;
+            if (std::sscanf(Line.c_str(), "%c %d %d %4095s", &Kind, &A, &B, Title) != 4) continue;
+            Item I;
+            if (Kind == 'I') I.obj = A, I.page = B;
+            else I.depth = A, I.obj = B;
+            I.title = Unhex(Title);
+            (Kind == 'I' ? ByIndex : ByWalk).push_back(I);
+        }
+        if (P.items.empty() && ByIndex.empty() && ByWalk.empty()) continue;
+        ++Compared;
+        if (!P.items.empty()) ++WithOutlines;
+        std::vector<std::string> Diffs;
+        if (std::string D = FirstDifference(ByIndex, P.items, false, "by index"); !D.empty())
+            Diffs.push_back(D);
+        if (std::string D = FirstDifference(ByWalk, P.items, true, "by walk"); !D.empty())
+            Diffs.push_back(D);
+        if (ByIndex.size() == P.items.size())
+            for (size_t k = 0; k < ByIndex.size(); ++k) {
+                if (P.items[k].page == 0) continue;  // qpdf names no page
+                ++Pages;
+                if (ByIndex[k].page != P.items[k].page) {
+                    Diffs.push_back("page of " + Describe(P.items[k]) + ": " +
+                                    std::to_string(ByIndex[k].page) + ", qpdf " +
+                                    std::to_string(P.items[k].page));
+                    break;
+                }
+            }
+        const auto Known = kKnownFaults.find(Rel);
+        for (const std::string& D : Diffs) {
+            if (Known != kKnownFaults.end())
+                Listed.push_back(Rel + ": " + D + " [known fault: " + Known->second + "]");
+            else if (P.clean)
+                Failures.push_back(Rel + ": " + D);
+            else
+                Listed.push_back(Rel + ": " + D + " [qpdf warns about this file]");
+        }
+    }
+    std::string Summary;
+    for (const auto& L : Unread) Summary += "  unread: " + L + "\n";
+    for (const auto& L : Listed) Summary += "  differs: " + L + "\n";
+    std::printf("outlines: %d files compared, %d with outlines, %d pages compared\n%s", Compared,
+                WithOutlines, Pages, Summary.c_str());
+    EXPECT_GT(WithOutlines, 0);
+    std::string All;
+    for (const auto& F : Failures) All += F + "\n";
+    EXPECT_TRUE(Failures.empty()) << Failures.size() << " files:\n" << All;
+}
