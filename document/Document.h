@@ -458,6 +458,13 @@ public:
     // Called by the save before writing: /Metadata gets the current packet.
     void StoreXMP();
 
+    // ---- Base address of relative web links (PageLinks.cpp) ----
+    // The catalog's /URI /Base: set as a literal string (a /URI that is no
+    // dictionary is replaced by a new one); read back as its bytes, empty
+    // when it is no string.
+    void SetBaseURL(std::string_view NewBaseURL);
+    std::string GetBaseURL();
+
     // ---- Saving and appending ----
     bool SaveToStream(TStream& Stream, bool AppendMode);
     bool SaveToFile(const std::u16string& FileName);
