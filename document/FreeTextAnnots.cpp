@@ -24,14 +24,27 @@ std::vector<std::string_view> OperatorFields(std::string_view Line) {
     return Fields;
 }
 
+// The components of a gray, RGB or CMYK fill operator line ("0.5 g",
+// "1 0 0 rg", "0 0 0 1 k"); nothing for any other line, such as a colour
+// space's "/CS0 cs 1 scn", whose fields are no components.
+std::vector<std::string_view> ColorComponents(std::string_view FillLine) {
+    std::vector<std::string_view> F = OperatorFields(FillLine);
+    const std::string_view Op = F.empty() ? std::string_view() : F.back();
+    if (!((F.size() == 2 && Op == "g") || (F.size() == 4 && Op == "rg") ||
+          (F.size() == 5 && Op == "k")))
+        return {};
+    F.pop_back();
+    return F;
+}
+
 // The stroking form of a gray, RGB or CMYK fill operator line; empty for
 // any other line.
 std::string StrokingColor(std::string_view FillLine) {
-    const std::vector<std::string_view> F = OperatorFields(FillLine);
-    const char* Op = F.size() == 2 ? "G" : F.size() == 4 ? "RG" : F.size() == 5 ? "K" : nullptr;
+    const std::vector<std::string_view> F = ColorComponents(FillLine);
+    const char* Op = F.size() == 1 ? "G" : F.size() == 3 ? "RG" : F.size() == 4 ? "K" : nullptr;
     if (!Op) return {};
     std::string Line;
-    for (size_t I = 0; I + 1 < F.size(); ++I) (Line += F[I]) += ' ';
+    for (std::string_view C : F) (Line += C) += ' ';
     return Line + Op;
 }
 
@@ -133,10 +146,9 @@ void BuildFreeText(TPDFPageTree& Tree, double X, double Y, double W, double H,
     }
     Annot->Add("Rect", S.NewDoubleArray({X, Y - H, X + W, Y}));
     Annot->Add("CreationDate", S.NewString(NowAsPDFDate(), smLiteral));
-    const std::vector<std::string_view> Fill = OperatorFields(P->FillColor());
-    if (Fill.size() == 2 || Fill.size() == 4 || Fill.size() == 5) {
+    if (const std::vector<std::string_view> Fill = ColorComponents(P->FillColor()); !Fill.empty()) {
         TPDFArray* C = S.NewArray();
-        for (size_t I = 0; I + 1 < Fill.size(); ++I) C->Add(S.NewNumeric(ParseNumber(Fill[I])));
+        for (std::string_view V : Fill) C->Add(S.NewNumeric(ParseNumber(V)));
         Annot->Add("C", C);
     }
     TPDFDictionary* BS = S.NewDictionary();

@@ -186,7 +186,7 @@ bool TPDFPageTree::AddStampAnnotationFromImage(double X, double Y, double Width,
                                                int32_t ImageOptions, std::u16string_view Title,
                                                std::u16string_view Contents, double ColorR,
                                                double ColorG, double ColorB, int32_t Options) {
-    if (!AnnotsArrayOf(*this) || !ImageFactory()) return false;
+    if (!FPageDict || !FStructure || !FStructure->OnNewIndObj || !ImageFactory()) return false;
     // The image is made first: bytes that are no image add nothing.
     std::unique_ptr<TPDFImageBase> Image = ImageFactory()(FStructure, "Im1", FIncludedFonts);
     if (!Image) return false;
