@@ -28,16 +28,16 @@ TPDFStream* MediaStream(TPDFStructure& S, TStream& Source, int64_t* Size = nullp
 }
 
 TPDFDictionary* EmbeddedFileSpec(TPDFStructure& S, TPDFObject* FileName) {
-    TPDFDictionary* Spec = S.NewDictionary();
-    Spec->Add("Type", S.NewCommonName("Filespec"));
-    Spec->Add("F", FileName);
-    return Spec;
+    TPDFDictionary* FileSpec = S.NewDictionary();
+    FileSpec->Add("Type", S.NewCommonName("Filespec"));
+    FileSpec->Add("F", FileName);
+    return FileSpec;
 }
 
-void LinkEmbeddedStream(TPDFStructure& S, TPDFDictionary* Spec, TPDFIndRef* StreamRef) {
+void LinkEmbeddedStream(TPDFStructure& S, TPDFDictionary* FileSpec, TPDFIndRef* StreamRef) {
     TPDFDictionary* EF = S.NewDictionary();
     EF->Add("F", StreamRef);
-    Spec->Add("EF", EF);
+    FileSpec->Add("EF", EF);
 }
 
 }  // namespace
@@ -51,19 +51,19 @@ void TPDFPageTree::AddSVGAnnotation(double X, double Y, double W, double H, TStr
     // string object is both /T and /TU.
     TPDFString* TitleText = S.NewString(WinAnsiToPDFDocEncoding(Title), smLiteral);
     TPDFString* TitleName = S.NewString(Title, smLiteral);
-    TPDFDictionary* Spec = EmbeddedFileSpec(S, TitleName);
-    TPDFIndRef* SpecRef = RegisterAnnotObj(S, Spec);
+    TPDFDictionary* FileSpec = EmbeddedFileSpec(S, TitleName);
+    TPDFIndRef* FileSpecRef = RegisterAnnotObj(S, FileSpec);
     TPDFStream* Data = MediaStream(S, Source);
     Data->Dictionary()->Add("Type", S.NewCommonName("EmbeddedFile"));
     Data->Dictionary()->Add("Subtype", S.NewName("image/svg+xml"));
-    LinkEmbeddedStream(S, Spec, RegisterAnnotObj(S, Data));
+    LinkEmbeddedStream(S, FileSpec, RegisterAnnotObj(S, Data));
 
     TPDFDictionary* Annot = NewMediaAnnot(S, "SVG", X, Y, W, H);
     Annot->Add("T", TitleText);
     Annot->Add("TU", TitleText);
     Annot->Add("StartResource", TitleName);
     TPDFDictionary* Resources = S.NewDictionary();
-    Resources->Add("Names", S.NewArray({TitleName, SpecRef}));
+    Resources->Add("Names", S.NewArray({TitleName, FileSpecRef}));
     Annot->Add("Resources", Resources);
     Annot->Add("F", S.NewNumeric(4));
     Annot->Add("H", S.NewCommonName("P"));
@@ -95,15 +95,15 @@ void TPDFPageTree::AddSWFAnnotation(double X, double Y, double W, double H, TStr
             S.NewIndirectRef(ActionRef->ObjNum, ActionRef->GenNum));
     Annot->Add("AA", AA);
 
-    TPDFDictionary* Spec = EmbeddedFileSpec(S, S.NewString(FileNameString, smLiteral));
-    TPDFIndRef* SpecRef = RegisterAnnotObj(S, Spec);
+    TPDFDictionary* FileSpec = EmbeddedFileSpec(S, S.NewString(FileNameString, smLiteral));
+    TPDFIndRef* FileSpecRef = RegisterAnnotObj(S, FileSpec);
     TPDFDictionary* Clip = S.NewDictionary();
     Clip->Add("Type", S.NewCommonName("MediaClip"));
     Clip->Add("S", S.NewCommonName("MCD"));
     Clip->Add("N", S.NewString("Media clip for Flash Insert", smLiteral));
     Clip->Add("CT", S.NewString("application/x-shockwave-flash", smLiteral));
     Clip->Add("P", S.Decode("<< /TF (TEMPACCESS) >>"));
-    Clip->Add("D", SpecRef);
+    Clip->Add("D", FileSpecRef);
     TPDFDictionary* Rendition = S.NewDictionary();
     Rendition->Add("S", S.NewCommonName("MR"));
     Rendition->Add("N", S.NewString("Rendition for Flash Insert", smLiteral));
@@ -118,7 +118,7 @@ void TPDFPageTree::AddSWFAnnotation(double X, double Y, double W, double H, TStr
     Params->Add("Size", S.NewNumeric(double(Size)));
     DD->Add("Params", Params);
     DD->Add("Subtype", S.NewName("application/x-shockwave-flash"));
-    LinkEmbeddedStream(S, Spec, RegisterAnnotObj(S, Data));
+    LinkEmbeddedStream(S, FileSpec, RegisterAnnotObj(S, Data));
 }
 
 void TPDFPageTree::AddU3DAnnotation(double X, double Y, double W, double H, TStream& Source,
