@@ -1,16 +1,14 @@
 // Link annotations of the selected page: to a web address, to a page of the
-// same document or of another file, to a destination, to JavaScript, to a
-// local file launched by the viewer and to an embedded file; and the steps
-// every annotation builder shares.
+// same document or of another file, to a destination, to JavaScript and to
+// a local file launched by the viewer; and the steps every annotation
+// builder shares.
 #include <algorithm>
 
-#include "core/Flate.h"
 #include "core/StringHelpers.h"
 #include "core/Unicode.h"
 #include "document/AnnotBuild.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
-#include "resources/Resources.h"
 
 namespace velmo {
 
@@ -93,12 +91,6 @@ TPDFDictionary* RemoteAction(TPDFStructure& S, std::u16string_view FileName, boo
     Action->Add("F", LinkFileSpec(S, FileName));
     Action->Add("NewWindow", S.NewBoolean(NewWindow));
     return Action;
-}
-
-// The graphics state of a drawn attachment icon: its opacity alone.
-TPDFObject* IconGraphicsState(TPDFStructure& S, double Opacity) {
-    const std::string V = FormatNumber(Opacity, 3);
-    return S.Decode("<</Type/ExtGState/SMask/None/ca " + V + "/CA " + V + ">>");
 }
 
 }  // namespace
@@ -241,58 +233,6 @@ void TPDFPageTree::AddLinkToDestination(double X, double Y, double W, double H, 
         Annot->Add("Dest", S.NewIndirectRef(Dest->IndObjNum(), Dest->IndGenNum()));
     else
         Annot->Add("Dest", S.Decode(Dest->Output()));
-    AppendAnnot(S, Annots, Annot);
-}
-
-void TPDFPageTree::AddLinkToEmbeddedFile(double X, double Y, double W, double H,
-                                         TPDFIndRef* EFS, std::u16string_view Title,
-                                         std::u16string_view Contents, int32_t IconType,
-                                         int32_t Transparency) {
-    TPDFArray* Annots = LinkAnnotsArray(*this);
-    if (!Annots) return;
-    TPDFStructure& S = *FStructure;
-    const double Opacity = 1 - Transparency / 100.0;
-    TPDFDictionary* Annot = S.NewDictionary();
-    Annot->Add("Type", S.NewCommonName("Annot"));
-    Annot->Add("Subtype", S.NewCommonName("FileAttachment"));
-    Annot->Add("Rect", S.NewDoubleArray({X, Y, X + W, Y - H}));
-    if (EFS) Annot->Add("FS", EFS);
-    Annot->Add("Contents", S.NewTextString(Contents));
-    Annot->Add("T", S.NewTextString(Title));
-    switch (IconType) {
-        case 0:
-        case 3:
-        case 4:
-        case 5: {
-            Annot->Add("CA", S.NewNumeric(Opacity));
-            static constexpr std::string_view Names[] = {"", "", "", "Graph", "Paperclip", "Tag"};
-            if (IconType != 0) Annot->Add("Name", S.NewCommonName(Names[IconType]));
-            break;
-        }
-        default: {
-            const std::string GSName = "VelmoPDFGS" + NewUniqueID();
-            std::string Content;
-            if (IconType == 1) {
-                const std::string_view Icon =
-                    Resources::Find(Resources::kAttachmentIcon).value_or(std::string_view());
-                Content = "q /" + GSName + " gs 10 0 0 10 0 0 cm " +
-                          "BI /W 28 /H 28 /CS /RGB /BPC 8 /F [ /AHx /Fl ] ID " +
-                          std::string(Icon) + "> EI Q";
-            } else if (IconType == 6) {
-                Content = "q /" + GSName + " gs 1 1 1 rg 0 0 10 10 re f Q";
-            }
-            TPDFStream* Form = S.NewStreamWithDict(FlateCompress(Content), S.NewDictionary());
-            TPDFDictionary* FD = Form->Dictionary();
-            FD->Add("Filter", S.NewCommonName("FlateDecode"));
-            FD->Add("Subtype", S.NewCommonName("Form"));
-            TPDFDictionary* Res = S.NewDictionary();
-            FD->Add("Resources", Res);
-            FD->Add("BBox", S.NewIntArray({0, 0, 10, 10}));
-            UseGS(GSName, RegisterAnnotObj(S, IconGraphicsState(S, Opacity)), Res);
-            Annot->Add("AP", NormalAppearance(S, RegisterAnnotObj(S, Form)));
-            break;
-        }
-    }
     AppendAnnot(S, Annots, Annot);
 }
 

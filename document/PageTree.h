@@ -335,14 +335,6 @@ public:
     // own, else a copy. Nothing is done for a nil Dest.
     void AddLinkToDestination(double X, double Y, double W, double H, TPDFArray* Dest,
                               int32_t Options);
-    // A FileAttachment annotation on the file specification EFS. IconType:
-    // 0 the viewer's icon, 3 Graph, 4 Paperclip, 5 Tag (these at the opacity
-    // 1 - Transparency/100 as /CA); 1 a floppy-disk picture, 6 a white
-    // square, any other value nothing visible (drawn under a graphics state
-    // of that opacity).
-    void AddLinkToEmbeddedFile(double X, double Y, double W, double H, TPDFIndRef* EFS,
-                               std::u16string_view Title, std::u16string_view Contents,
-                               int32_t IconType, int32_t Transparency);
     // FileName as a PDF file-specification string: with an empty
     // AbsolutePath its absolute form (C:\d\a.pdf becomes /C/d/a.pdf, other
     // names unchanged); else written relative to AbsolutePath's folder, or
