@@ -43,6 +43,7 @@ enum class TVPLIDKind : uint8_t {
     idOutline,      // the reference of an outline item
     idDestination,  // a destination array
     idAction,       // an action dictionary
+    idEmbeddedFile,  // the reference of an embedded file's specification
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -773,6 +774,35 @@ public:
                                      int32_t Options);
     int32_t AddU3DAnnotationFromFile(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName, int32_t Options);
+
+    // ---- Embedded files (EmbeddedFiles.cpp) ----
+    // Files of the selected document's /Names /EmbeddedFiles, 1-based. A
+    // specification made here is handed out as an ID; titles are stored as
+    // PDF text strings. Refusals give 0 or an empty value and change nothing.
+    int32_t AddEmbeddedFile(const std::u16string& FileName, const std::u16string& MIMEType);
+    int32_t AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID);
+    int32_t EmbedFile(const std::u16string& Title, const std::u16string& FileName,
+                      const std::u16string& MIMEType);
+    int32_t EmbeddedFileCount();
+    int32_t GetEmbeddedFileID(int32_t Index);
+    // Tags 1 file name, 2 MIME type, 3 creation date, 4 modification date,
+    // 5 title, 7 description; integer tags 5 and 6 the size in bytes.
+    std::u16string GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag);
+    int64_t GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag);
+    int32_t SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
+    std::string GetEmbeddedFileContentToString(int32_t Index);
+    // 0, writing nothing, for empty content.
+    int32_t GetEmbeddedFileContentToStream(int32_t Index, TStream& OutStream);
+    // Writes the file through a temporary file that then replaces FileName;
+    // 1 when bytes were written. Empty content leaves an empty file and 0.
+    int32_t GetEmbeddedFileContentToFile(int32_t Index, const std::u16string& FileName);
+    int32_t RemoveEmbeddedFile(int32_t Index);
+    // A FileAttachment annotation on the selected page for an embedded file
+    // made by AddEmbeddedFile (or listed by GetEmbeddedFileID).
+    int32_t AddLinkToEmbeddedFile(double Left, double Top, double Width, double Height,
+                                  int32_t EmbeddedFileID, const std::u16string& Title,
+                                  const std::u16string& Contents, int32_t IconType,
+                                  int32_t Transparency);
 
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }

@@ -249,6 +249,59 @@ public:
     // nothing.
     TPDFDictionary* GetNamesSubtree(std::string_view Key);
 
+    // ---- Embedded files (EmbeddedFiles.cpp) ----
+    // Files are listed in the catalog's /Names /EmbeddedFiles name tree under
+    // a title and addressed by a 1-based Index into its keys in leaf order.
+    // An Index outside 1..EmbeddedFileCount makes getters answer empty, 0 or
+    // nil and setters False or nothing.
+    // Reads the whole file (at most kMaxEmbeddedFileSize bytes), then makes
+    // its embedded-file stream (Flate-compressed; an empty file gives empty
+    // data without a filter) and a file specification for it, and returns
+    // a reference to the specification. Nil, adding nothing, when the file
+    // cannot be opened, read whole or its times read, or is too large.
+    TPDFIndRef* MakeEmbeddedFileSpec(const std::u16string& FileName, std::string_view MIMEType);
+    // Lists a file specification under Title (its bytes as given), making
+    // /Names and /EmbeddedFiles where missing; False for a nil reference or
+    // a title already present.
+    bool AttachFile(std::string_view Title, TPDFIndRef* EmbeddedFile);
+    int32_t EmbeddedFileCount();
+    // True when Title (its bytes) is a key of the tree.
+    bool HasEmbeddedFileTitle(std::string_view Title);
+    // The reference stored under the Index-th title; nil when that value is
+    // no reference.
+    TPDFIndRef* GetEmbeddedFile(int32_t Index);
+    // The Index-th file's embedded stream (nil when there is none) with its
+    // file name (/UF as text, else /F from the ANSI code page), title and
+    // description.
+    TPDFStream* GetEmbeddedFileStream(int32_t Index, std::u16string& FileName,
+                                      std::u16string& Title, std::u16string& Description);
+    // Tags: 1 file name, 2 MIME type (/Subtype), 3 /Params /CreationDate,
+    // 4 /Params /ModDate, 5 title, 7 description; others read empty.
+    std::u16string GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag);
+    // Tags 5 and 6: /Params /Size; others 0.
+    int64_t GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag);
+    // Tags 1, 5, 7: False when NewValue equals the current value, else the
+    // setter below (tag 5: its result). Tags 2, 3, 4 replace an existing
+    // /Subtype name or date string only. Other tags: False.
+    bool SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag, std::u16string_view NewValue);
+    // /F takes the characters up to U+00FF as bytes, /UF the text string;
+    // each only where present.
+    void SetEmbeddedFileName(int32_t Index, std::u16string_view NewFileName);
+    // Lists the file under the new title (a PDF text string) and drops the
+    // old key. False, changing nothing, when another entry already has that
+    // title (as bytes or as text) or the value is no reference.
+    bool SetEmbeddedTitle(int32_t Index, std::u16string_view NewTitle);
+    // Replaces a /Desc string, or adds one when there is no /Desc.
+    void SetEmbeddedDescription(int32_t Index, std::u16string_view NewDescription);
+    // The file's bytes, every filter undone; empty without a stream.
+    std::string GetEmbeddedFileContentToString(int32_t Index);
+    // Empties the file's stream and deletes its key; False when the Index-th
+    // key is missing. The objects stay in the object table.
+    bool RemoveEmbeddedFile(int32_t Index);
+    // Largest file MakeEmbeddedFileSpec takes: what a stream decoder gives
+    // back at most, so every embedded file can be read again.
+    static constexpr int64_t kMaxEmbeddedFileSize = int64_t{1} << 30;
+
     // ---- Page labels (PageLabels.cpp) ----
     // Starts a labelling range at page Start (1-based), replacing one that
     // starts there: Style is the numbering (D, R, r, A, a; empty: the prefix

@@ -173,6 +173,18 @@ public:
     void AddLinkToLocalFile(double X, double Y, double W, double H, std::u16string_view FileName,
                             int32_t Options) override;
 
+    // ---- File attachment annotations (AttachmentLink.cpp) ----
+    // A FileAttachment annotation over [X Y-H X+W Y] on the selected page for
+    // the file specification EFS (the same reference object), with /Contents
+    // and /T. IconType 0, 3, 4, 5 use the viewer's icons (none, Graph,
+    // Paperclip, Tag) at opacity 1 - Transparency/100; 1 draws a floppy
+    // disk, 6 a white square, any other value nothing, through an appearance
+    // of its own. Nothing is done without a selected page, a way to register
+    // new objects, or EFS.
+    void AddLinkToEmbeddedFile(double X, double Y, double W, double H, TPDFIndRef* EFS,
+                               std::u16string_view Title, std::u16string_view Contents,
+                               int32_t IconType, int32_t Transparency);
+
     // ---- Content layers ----
     int32_t LayerCount() const { return static_cast<int32_t>(FPageContent.size()); }
     void SetLayer(int32_t N);
