@@ -50,8 +50,8 @@ std::string Steady(std::string S) {
     return S;
 }
 
-// "n g obj", then the object (a stream as its dictionary and its decoded
-// data), for every object registered from index From on.
+// "n g obj", then the object (a stream as its dictionary without /Length
+// and its decoded data), for every object registered from index From on.
 std::string NewObjects(TPDFDocument& D, int32_t From) {
     std::string S;
     for (int32_t I = From; I < D.ObjCount(); ++I) {
@@ -59,7 +59,9 @@ std::string NewObjects(TPDFDocument& D, int32_t From) {
         S += std::to_string(IO->ObjNum()) + " " + std::to_string(IO->GenNum()) + " obj ";
         TPDFObject* O = IO->GetObj();
         if (auto* Stm = ObjAs<TPDFStream>(O))
-            S += Stm->Dictionary()->Output() + "stream{" + Stm->GetDecodedStream() + "}\n";
+            // The stored length depends on the compressor's build.
+            S += std::regex_replace(Stm->Dictionary()->Output(), std::regex("/Length [0-9]+\n"), "") +
+                 "stream{" + Stm->GetDecodedStream() + "}\n";
         else
             S += O ? O->Output() : "(nil)\n";
     }
@@ -141,7 +143,7 @@ TEST_F(AnnotationBuilders, LinksWriteTheirObjectsInOrder) {
          [](TPDFDocument&, TPDFPageTree& T) {
              T.AddLinkToJavaScript(10, 700, 100, 20, u"app.alert(1);", 2, false, true);
          },
-         "@0 0 obj <<\n/Length 21\n/Filter /FlateDecode\n>>\nstream{app.alert(1);}\n"
+         "@0 0 obj <<\n/Filter /FlateDecode\n>>\nstream{app.alert(1);}\n"
          "@1 0 obj " + LinkText(0, "/A <<\n/Type /Action\n/S /JavaScript\n/JS @0 0 R\n>>\n")},
         {"file page 1",
          [](TPDFDocument&, TPDFPageTree& T) {
@@ -314,7 +316,7 @@ TEST_F(AnnotationBuilders, NoteBeforeItsPopup) {
         "@1 0 obj <<\n/Type /Annot\n/Subtype /Popup\n/Parent @0 0 R\n/Rect [ 50 550 250 650 ]\n"
         "/F 25\n/Open true\n>>\n"
         // The picture's own resources: a /GS0 that changes nothing.
-        "@2 0 obj <<\n/Length 293\n/Filter /FlateDecode\n/Subtype /Form\n/Type /XObject\n"
+        "@2 0 obj <<\n/Filter /FlateDecode\n/Subtype /Form\n/Type /XObject\n"
         "/Resources <<\n/ExtGState <<\n/GS0 <<\n/Type /ExtGState\n>>\n>>\n>>\n"
         "/BBox [ 0 0 18 18 ]\n>>\nstream{q 1 1 1 rg 0 i 1 w 4 M 1 j 0 J []0 d /GS0 gs ";
     EXPECT_EQ(Objects.substr(0, Numbered(Note, First).size()), Numbered(Note, First));
@@ -355,7 +357,7 @@ TEST_F(AnnotationBuilders, StandardStamps) {
     // Height plays no part; type 20 is out of range and gives Approved.
     EXPECT_TRUE(T.AddStampAnnotation(10, 700, 240, 5, 20, u"Title", u"Contents", 1, 0, 0, 0));
     EXPECT_EQ(NewObjects(*D, From),
-              Numbered("@0 0 obj <<\n/Length 47\n/Filter /FlateDecode\n/BBox [ 0 0 120 33 ]\n>>\n"
+              Numbered("@0 0 obj <<\n/Filter /FlateDecode\n/BBox [ 0 0 120 33 ]\n>>\n"
                        "stream{0 0 1 rg 0 0 m 120 33 l h f* % Approved\r\n}\n"
                        "@1 0 obj <<\n/Type /Annot\n/Subtype /Stamp\n/Name /Approved\n"
                        "/Rect [ 10 700 250 634 ]\n/C [ 1 0 0 ]\n/T (Title)\n/Contents (Contents)\n"
@@ -409,10 +411,10 @@ TEST_F(AnnotationBuilders, ImageStamps) {
     EXPECT_EQ(EntryText(ObjAs<TPDFStream>(D->IndObj(From)->GetObj())->Dictionary(), "Subtype"),
               "/Image");
     EXPECT_EQ(NewObjects(*D, Count - 3),
-              Numbered("@0 0 obj <<\n/Length 5\n/BBox [ 0 0 80 40.5 ]\n/Resources <<\n/XObject <<\n"
+              Numbered("@0 0 obj <<\n/BBox [ 0 0 80 40.5 ]\n/Resources <<\n/XObject <<\n"
                        "/F @1 0 R\n>>\n>>\n/FormType 1\n/Name /FRM\n/Type /XObject\n"
                        "/Subtype /Form\n>>\nstream{/F Do}\n"
-                       "@1 0 obj <<\n/Length 30\n/Type /XObject\n/Subtype /Form\n/Resources <<\n"
+                       "@1 0 obj <<\n/Type /XObject\n/Subtype /Form\n/Resources <<\n"
                        "/XObject <<\n/Im1 " + std::to_string(Image) + " 0 R\n>>\n>>\n"
                        "/BBox [ 0 0 80 40.5 ]\n>>\nstream{q 80 0 0 40.5 0 0 cm /Im1 Do Q}\n"
                        "@2 0 obj <<\n/Type /Annot\n/Subtype /Stamp\n/Name /Draft\n"
@@ -504,7 +506,7 @@ TEST_F(FreeTextBoxes, FilledBoxInsetByHalfTheBorder) {
     const int32_t First = D->IndObj(From)->ObjNum();
     const std::string F = Font->FName;
     const std::string Head = Numbered("@0 0 obj <<\n/BaseFont /Helvetica\n/Name /Helv\n/Encoding /WinAnsiEncoding\n"
-                       "/Subtype /Type1\n/Type /Font\n>>\n@1 0 obj <<\n/Length 281\n"
+                       "/Subtype /Type1\n/Type /Font\n>>\n@1 0 obj <<\n"
                        "/BBox [ 0 0 100 40 ]\n/FormType 1\n/Matrix [ 1 0 0 1 0 0 ]\n/Subtype /Form\n"
                        "/Type /XObject\n/Resources <<\n/ProcSet [ /PDF ]\n/Font <<\n/Helv @0 0 R\n/" +
                            F + " " + std::to_string(Font->FIndRef->ObjNum) + " 0 R\n>>\n>>\n>>\n",
@@ -574,7 +576,7 @@ TEST_F(FreeTextBoxes, TransparentBoxInThreeForms) {
         // form, the font, the appearance, the annotation.
         const std::string Head = Numbered(
             "@0 0 obj <<\n/AIS false\n/CA " + std::string(C.CA) + "\n/ca " + C.CA +
-                "\n/Type /ExtGState\n>>\n@1 0 obj <<\n/R0 @0 0 R\n>>\n@2 0 obj <<\n/Length 9\n"
+                "\n/Type /ExtGState\n>>\n@1 0 obj <<\n/R0 @0 0 R\n>>\n@2 0 obj <<\n"
                 "/BBox [ 0 0 100 40 ]\n/FormType 1\n/Group <<\n/S /Transparency\n>>\n"
                 "/Matrix [ 1 0 0 1 0 0 ]\n/Subtype /Form\n/Type /XObject\n/Resources <<\n"
                 "/ProcSet [ /PDF ]\n/XObject <<\n/Form @3 0 R\n>>\n>>\n>>\nstream{/Form Do }\n"
@@ -589,7 +591,7 @@ TEST_F(FreeTextBoxes, TransparentBoxInThreeForms) {
                                       Font->FName + " " + std::to_string(Font->FIndRef->ObjNum) +
                                       " 0 R\n>>\n>>\n",
                                   First));
-        const std::string Outer = Numbered("@5 0 obj <<\n/Length 20\n/BBox [ 0 0 100 40 ]\n/FormType 1\n"
+        const std::string Outer = Numbered("@5 0 obj <<\n/BBox [ 0 0 100 40 ]\n/FormType 1\n"
                            "/Matrix [ 1 0 0 1 0 0 ]\n/Subtype /Form\n/Type /XObject\n"
                            "/Resources <<\n/ProcSet [ /PDF ]\n/ExtGState @1 0 R\n/XObject <<\n"
                            "/MWFOForm @2 0 R\n>>\n>>\n>>\nstream{/R0 gs /MWFOForm Do }\n",
@@ -647,7 +649,7 @@ TEST_F(AnnotationBuilders, EmbeddedMedia) {
                                "/CT (application/x-shockwave-flash)\n/P <<\n/TF (TEMPACCESS)\n>>\n"
                                "/D @2 0 R\n>>\n>>\n>>\n"
                                "@2 0 obj <<\n/Type /Filespec\n/F (m.swf)\n/EF <<\n/F @3 0 R\n>>\n>>\n"
-                               "@3 0 obj <<\n/Length 13\n/Filter /FlateDecode\n/Type /EmbeddedFile\n"
+                               "@3 0 obj <<\n/Filter /FlateDecode\n/Type /EmbeddedFile\n"
                                "/Params <<\n/Size 5\n>>\n/Subtype /application#2Fx-shockwave-flash\n"
                                ">>\nstream{movie}\n",
                                D->IndObj(From)->ObjNum()));
@@ -667,14 +669,13 @@ TEST_F(AnnotationBuilders, EmbeddedMedia) {
             const int32_t From = D->ObjCount();
             TStringStream Src(Options == 3 ? "model" : "");
             T.AddU3DAnnotation(10, 700, 100, 40, Src, "ignored", Options);
-            const std::string Data = Options == 3 ? "/Length 13" : "/Length 0";
             EXPECT_EQ(NewObjects(*D, From),
-                      Numbered("@0 0 obj <<\n" + Data + "\n/Filter /FlateDecode\n/Type /3D\n"
-                               "/Subtype /U3D\n>>\nstream{" + (Options == 3 ? "model" : "") + "}\n"
+                      Numbered(std::string("@0 0 obj <<\n/Filter /FlateDecode\n/Type /3D\n")
+                               + "/Subtype /U3D\n>>\nstream{" + (Options == 3 ? "model" : "") + "}\n"
                                "@1 0 obj <<\n/Type /Annot\n/Subtype /3D\n/Rect [ 10 660 110 700 ]\n"
                                "/Border [ 0 0 0 ]\n/F 4\n/3DA <<\n/A /PO\n/DIS /I\n>>\n/3DI " +
                                    Interactive + "\n/3DD @0 0 R\n/AP <<\n/N @2 0 R\n>>\n>>\n"
-                               "@2 0 obj <<\n/Length 0\n>>\nstream{}\n",
+                               "@2 0 obj <<\n>>\nstream{}\n",
                                D->IndObj(From)->ObjNum()));
         }
     }
@@ -685,7 +686,7 @@ TEST_F(AnnotationBuilders, EmbeddedMedia) {
         T.AddSVGAnnotation(10, 700, 100, 40, Src, "dr\x80w.svg", 0);
         EXPECT_EQ(NewObjects(*D, From),
                   Numbered("@0 0 obj <<\n/Type /Filespec\n/F (dr\x80w.svg)\n/EF <<\n/F @1 0 R\n>>\n>>\n"
-                           "@1 0 obj <<\n/Length 14\n/Filter /FlateDecode\n/Type /EmbeddedFile\n"
+                           "@1 0 obj <<\n/Filter /FlateDecode\n/Type /EmbeddedFile\n"
                            "/Subtype /image#2Fsvg+xml\n>>\nstream{<svg/>}\n"
                            "@2 0 obj <<\n/Type /Annot\n/Subtype /SVG\n/Rect [ 10 660 110 700 ]\n"
                            "/T (dr\xA0w.svg)\n/TU (dr\xA0w.svg)\n/StartResource (dr\x80w.svg)\n"
