@@ -745,6 +745,85 @@ protected:
 
 public:
 
+    // ---- Annotation builders (AnnotationBuilders.cpp) ----
+    // Each adds an annotation to the selected page over the area whose
+    // top-left corner is Left, Top (caller's units and origin); results are
+    // 1, or 0 when a check refuses. Link Options bit 0 draws a border. File
+    // links name the file by its file-specification string (the relative
+    // forms relative to the folder of the document's source file); a
+    // DestType lies in 1 (XYZ) .. 8 (FitBV), a Zoom is a percentage.
+    int32_t AddLinkToPage(double Left, double Top, double Width, double Height, int32_t Page,
+                          double Position, int32_t Options);
+    int32_t AddLinkToDestination(double Left, double Top, double Width, double Height,
+                                 int32_t DestID, int32_t Options);
+    int32_t AddLinkToWeb(double Left, double Top, double Width, double Height,
+                         const std::u16string& Link, int32_t Options);
+    int32_t AddLinkToJavaScript(double Left, double Top, double Width, double Height,
+                                const std::u16string& JavaScript, int32_t Options);
+    int32_t AddLinkToFile(double Left, double Top, double Width, double Height,
+                          const std::u16string& FileName, int32_t Page, double Position,
+                          int32_t NewWindow, int32_t Options);
+    int32_t AddRelativeLinkToFile(double Left, double Top, double Width, double Height,
+                                  const std::u16string& FileName, int32_t Page, double Position,
+                                  int32_t NewWindow, int32_t Options);
+    int32_t AddLinkToFileDest(double Left, double Top, double Width, double Height,
+                              const std::u16string& FileName, const std::u16string& NamedDest,
+                              double Position, int32_t NewWindow, int32_t Options);
+    int32_t AddRelativeLinkToFileDest(double Left, double Top, double Width, double Height,
+                                      const std::u16string& FileName,
+                                      const std::u16string& NamedDest, double Position,
+                                      int32_t NewWindow, int32_t Options);
+    int32_t AddLinkToFileEx(double Left, double Top, double Width, double Height,
+                            const std::u16string& FileName, int32_t DestPage, int32_t NewWindow,
+                            int32_t Options, int32_t Zoom, int32_t DestType, double DestLeft,
+                            double DestTop, double DestRight, double DestBottom);
+    int32_t AddRelativeLinkToFileEx(double Left, double Top, double Width, double Height,
+                                    const std::u16string& FileName, int32_t DestPage,
+                                    int32_t NewWindow, int32_t Options, int32_t Zoom,
+                                    int32_t DestType, double DestLeft, double DestTop,
+                                    double DestRight, double DestBottom);
+    int32_t AddLinkToLocalFile(double Left, double Top, double Width, double Height,
+                               const std::u16string& FileName, int32_t Options);
+    int32_t AddRelativeLinkToLocalFile(double Left, double Top, double Width, double Height,
+                                       const std::u16string& FileName, int32_t Options);
+    // The document's base address of relative web links.
+    int32_t SetBaseURL(const std::u16string& NewBaseURL);
+    std::u16string GetBaseURL();
+    int32_t AddNoteAnnotation(double Left, double Top, int32_t AnnotType, double PopupLeft,
+                              double PopupTop, double PopupWidth, double PopupHeight,
+                              const std::u16string& Title, const std::u16string& Contents,
+                              double Red, double Green, double Blue, int32_t Open);
+    int32_t AddStampAnnotation(double Left, double Top, double Width, double Height,
+                               int32_t StampType, const std::u16string& Title,
+                               const std::u16string& Contents, double Red, double Green,
+                               double Blue, int32_t Options);
+    // 0, adding nothing, when the file holds no image the library reads.
+    int32_t AddStampAnnotationFromImage(double Left, double Top, double Width, double Height,
+                                        const std::u16string& FileName,
+                                        const std::u16string& Title,
+                                        const std::u16string& Contents, double Red,
+                                        double Green, double Blue, int32_t Options);
+    int32_t AddStampAnnotationFromImageID(double Left, double Top, double Width, double Height,
+                                          int32_t ImageID, const std::u16string& Title,
+                                          const std::u16string& Contents, double Red,
+                                          double Green, double Blue, int32_t Options);
+    // An Angle that is no multiple of 90 adds nothing (result 1).
+    int32_t AddFreeTextAnnotation(double Left, double Top, double Width, double Height,
+                                  const std::u16string& Text, int32_t Angle, int32_t Options);
+    int32_t AddFreeTextAnnotationEx(double Left, double Top, double Width, double Height,
+                                    const std::u16string& Text, int32_t Angle, int32_t Options,
+                                    int32_t Transparency);
+    int32_t AddTextMarkupAnnotation(int32_t MarkupType, double Left, double Top, double Width,
+                                    double Height);
+    // 0 when the file does not exist or cannot be read.
+    int32_t AddSVGAnnotationFromFile(double Left, double Top, double Width, double Height,
+                                     const std::u16string& FileName, int32_t Options);
+    int32_t AddSWFAnnotationFromFile(double Left, double Top, double Width, double Height,
+                                     const std::u16string& FileName, const std::u16string& Title,
+                                     int32_t Options);
+    int32_t AddU3DAnnotationFromFile(double Left, double Top, double Width, double Height,
+                                     const std::u16string& FileName, int32_t Options);
+
     // ---- Embedded files (EmbeddedFiles.cpp) ----
     // Files of the selected document's /Names /EmbeddedFiles, 1-based. A
     // specification made here is handed out as an ID; titles are stored as

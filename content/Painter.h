@@ -123,6 +123,9 @@ public:
     TObject* Parent() const { return FParent; }
     TPDFFontBase* SelFont() const override { return FSelFont; }
     const std::string& FillColor() const { return FillColorLine; }
+    // For the free-text annotation builder.
+    const std::string& LineWidthOperators() const override { return LineWidthLine; }
+    const std::string& TextColorHex() const override { return HexColorLine; }
     const std::string& LineColor() const override { return LineColorLine; }
     const std::string& TextColor() const override { return FontColorLine; }
     const std::string& TheLineWidthLine() const { return LineWidthLine; }

@@ -562,6 +562,7 @@ public:
     // Called by the save before writing: /Metadata gets the current packet.
     void StoreXMP();
 
+
     // ---- Saving and appending ----
     bool SaveToStream(TStream& Stream, bool AppendMode);
     bool SaveToFile(const std::u16string& FileName);

@@ -147,6 +147,34 @@ public:
     virtual void SetUseKerning(bool Value) {}
     virtual void SetUnderlineCustomDashFull(std::string_view DashPattern) {}
 
+    // ---- What the free-text annotation builder draws with ----
+    // It reads the page painter's colours and line settings and lays out the
+    // box text with a scratch painter. This base answers nothing and draws
+    // nothing.
+    virtual const std::string& FillColor() const { return NoText(); }
+    // The line-width operators written before strokes ("w" and the cap,
+    // join and miter lines that go with it).
+    virtual const std::string& LineWidthOperators() const { return NoText(); }
+    // The last RGB text colour as "#rrggbb"; empty before one was set.
+    virtual const std::string& TextColorHex() const { return NoText(); }
+    virtual double TextAscent() const { return 0; }
+    virtual double TextDescent() const { return 0; }
+    // The text and graphics state as a string, and back.
+    virtual std::string GetState() const { return {}; }
+    virtual void SetState(std::string_view NewState) {}
+    // q and Q.
+    virtual void SaveState() {}
+    virtual void LoadState() {}
+    // Turns what follows by Angle degrees about the origin, then moves it by
+    // the offsets.
+    virtual void Rotate(double XOffset, double YOffset, double Angle) {}
+    // Text wrapped to the column from XPos to XPos + Width, first baseline
+    // at YPos; BreakString ends lines where the text holds it.
+    virtual void DrawWrappedWideText(double XPos, double YPos, double Width,
+                                     std::u16string_view Text, std::u16string_view BreakString) {}
+    virtual void Rectangle(double Left, double Top, double Width, double Height, bool Fill,
+                           bool Outline) {}
+
 protected:
     void Changed() {
         if (OnChange) OnChange(this);

@@ -318,6 +318,94 @@ public:
     // is missing or of another kind.
     std::u16string GetPageJavaScript(std::string_view ActionType);
 
+    // ---- Annotation builders (PageLinks.cpp, MarkupAnnots.cpp,
+    // FreeTextAnnots.cpp, RichMediaAnnots.cpp) ----
+    // Every builder adds to the selected page's /Annots as the link builders
+    // above do, and does nothing without a selected page or a way to register
+    // new objects. (X, Y) is the top-left corner of the area in page units.
+    //
+    // A link running JavaScript: a text string with AsString, else a
+    // reference to a new text stream, Flate-compressed with Compress.
+    void AddLinkToJavaScript(double X, double Y, double W, double H,
+                             std::u16string_view JavaScript, int32_t Options, bool AsString,
+                             bool Compress);
+    // Links into another PDF file: page Page (1-based) at the top Position;
+    // page DestPage (1-based) with the view of DestType (1 XYZ with Zoom in
+    // percent, 2 Fit, 3 FitH, 4 FitV, 5 FitR, 6 FitB, 7 FitBH, 8 FitBV; any
+    // other value names the page alone); or the named destination NamedDest
+    // (Position is not written).
+    void AddLinkToFile(double X, double Y, double W, double H, std::u16string_view FileName,
+                       int32_t Page, double Position, bool NewWindow, int32_t Options);
+    void AddLinkToFileEx(double X, double Y, double W, double H, std::u16string_view FileName,
+                         int32_t DestPage, int32_t Zoom, int32_t DestType, double DestLeft,
+                         double DestTop, double DestRight, double DestBottom, bool NewWindow,
+                         int32_t Options);
+    void AddLinkToFileDest(double X, double Y, double W, double H, std::u16string_view FileName,
+                           std::u16string_view NamedDest, double Position, bool NewWindow,
+                           int32_t Options);
+    // A link whose /Dest is Dest: a reference when Dest is an object of its
+    // own, else a copy. Nothing is done for a nil Dest.
+    void AddLinkToDestination(double X, double Y, double W, double H, TPDFArray* Dest,
+                              int32_t Options);
+    // FileName as a PDF file-specification string: with an empty
+    // AbsolutePath its absolute form (C:\d\a.pdf becomes /C/d/a.pdf, other
+    // names unchanged); else written relative to AbsolutePath's folder, or
+    // in the absolute form when they differ from the first character on. An
+    // AbsolutePath without a folder separator has an empty folder (nothing
+    // in common); an empty FileName gives an empty result.
+    static std::u16string ConvertToFileSpecString(std::u16string_view FileName,
+                                                  std::u16string_view AbsolutePath);
+
+    // A sticky note with its pop-up. AnnotType picks the icon (0 Note,
+    // 1 Comment, 2 Help, 3 Insert, 4 Key, 5 NewParagraph, 6 Paragraph; 100
+    // more: the same without a modification date; others Note).
+    void AddNoteAnnotation(double X, double Y, int32_t AnnotType, double PopupX, double PopupY,
+                           double PopupWidth, double PopupHeight, std::u16string_view Title,
+                           std::u16string_view Contents, double ColorR, double ColorG,
+                           double ColorB, bool Open);
+    // A standard stamp (StampType 0..13, others 0), Width wide and Width x
+    // 33/120 high; Height and Options are not used. True when it was added.
+    bool AddStampAnnotation(double X, double Y, double Width, double Height, int32_t StampType,
+                            std::u16string_view Title, std::u16string_view Contents,
+                            double ColorR, double ColorG, double ColorB, int32_t Options);
+    // A stamp drawing an image: made from the bytes of an image file, or an
+    // image of the document. False, adding nothing, when there is no image.
+    bool AddStampAnnotationFromImage(double X, double Y, double Width, double Height,
+                                     std::string_view ImageData, int32_t ImageOptions,
+                                     std::u16string_view Title, std::u16string_view Contents,
+                                     double ColorR, double ColorG, double ColorB,
+                                     int32_t Options);
+    bool AddStampAnnotationFromImageID(double X, double Y, double Width, double Height,
+                                       TPDFImageBase* PDFImage, int32_t ImageOptions,
+                                       std::u16string_view Title, std::u16string_view Contents,
+                                       double ColorR, double ColorG, double ColorB,
+                                       int32_t Options);
+    // MarkupType 1 Highlight, 2 Underline, 3 Squiggly, 4 StrikeOut; other
+    // types are refused (False, nothing added).
+    bool AddTextMarkupAnnotation(double X, double Y, double W, double H, int32_t MarkupType);
+
+    // A free-text box drawn with the page painter's text state, colours,
+    // line width and dash. Options 0 text only, 1 on a filled box, 2 on a
+    // filled and outlined box. Angle turns the text (90, 180, 270).
+    // Transparency is a percentage (0 opaque), limited to 0..100.
+    void AddFreeTextAnnotation(double X, double Y, double Width, double Height,
+                               std::u16string_view Text, int32_t Options, int32_t Angle);
+    void AddFreeTextAnnotationEx(double X, double Y, double Width, double Height,
+                                 std::u16string_view Text, int32_t Options, int32_t Angle,
+                                 int32_t Transparency);
+
+    // Media embedded from Source, read from its position to its end.
+    void AddSVGAnnotation(double X, double Y, double W, double H, TStream& Source,
+                          std::string_view Title, int32_t Options);
+    // Options 1 plays on mouse entry, 2 on a click, others when the page
+    // shows.
+    void AddSWFAnnotation(double X, double Y, double W, double H, TStream& Source,
+                          std::u16string_view Title, std::string_view FileNameString,
+                          int32_t Options);
+    // Options bit 0: interactive.
+    void AddU3DAnnotation(double X, double Y, double W, double H, TStream& Source,
+                          std::string_view Title, int32_t Options);
+
 private:
     void LoadDefaultPageSize();
     // |item To - item From| of the selected page's media box (Default, read
