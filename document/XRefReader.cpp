@@ -158,13 +158,17 @@ bool TPDFXRefReader::ReadXRef(int64_t Start) {
         bool Main;
     };
     std::vector<Frame> stack{{Start, true}};
-    std::unordered_set<int64_t> visited;
+    std::unordered_set<int64_t> visited, visitedMain;
     int sections = 0;
     while (!stack.empty()) {
         const Frame f = stack.back();
         stack.pop_back();
         if (f.Main && sections > 0 && OnXRefRevisionEnd) OnXRefRevisionEnd();
-        if (!visited.insert(f.Pos).second || ++sections > MaxSections) {
+        // A section met again is a loop only on the chain of results; one
+        // that a stream's own /Prev reached first has simply been read.
+        if (f.Main && !visitedMain.insert(f.Pos).second) return false;
+        if (!visited.insert(f.Pos).second) continue;
+        if (++sections > MaxSections) {
             if (f.Main) return false;
             continue;
         }

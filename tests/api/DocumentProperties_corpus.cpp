@@ -334,12 +334,7 @@ std::map<std::string, std::string> ReadReport(const std::string& Report) {
 
 // Files whose properties differ from a reader's, each for a reason that
 // does not make ours wrong.
-const std::map<std::string, std::string> kKnownDifferences = {
-    // The loader rebuilds this file and keeps the last classic trailer; the
-    // file's newest sections are cross-reference streams whose /ID has
-    // another second item. A matter of the loader's trailer choice.
-    {"pdfjs/prefilled_f1040.pdf", "the rebuilt file keeps an older trailer's /ID"},
-};
+const std::map<std::string, std::string> kKnownDifferences = {};
 
 TEST(corpus, document_properties) {
     VPL_REQUIRE_CORPUS();

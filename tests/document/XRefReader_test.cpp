@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Flate.h"
+#include "document/Document.h"
 #include "tests/document/PdfBuilder.h"
 
 namespace velmo {
@@ -219,6 +220,29 @@ TEST(XRefReader, XRefStmIsReadBeforePrev) {
     EXPECT_EQ(rec.items[2], "0 0 65535 f");
     EXPECT_EQ(rec.reads, (std::vector<int64_t>{top, xs, old}));
     EXPECT_EQ(r.LastStartPos(), old);
+}
+
+// Writers give the stream a hybrid section names its own /Prev, often the
+// section the classic part's /Prev names too: that section is read once and
+// the chain still succeeds.
+TEST(XRefReader, StreamPrevMeetingTheMainChainIsNoLoop) {
+    PdfBuilder b = vpltest::MinimalBody();
+    const int64_t old = b.Table("/Root 1 0 R");
+    b.Obj(4, "(compressed holder)");
+    const int64_t xs = b.XRefStream(5, {{2, 4, 0}}, {1, 2, 1},
+                                    "/Size 7 /Index [6 1] /Prev " + std::to_string(old));
+    const int64_t top =
+        b.Update({{4, 'n'}}, "/Size 7 /Root 1 0 R /XRefStm " + std::to_string(xs) + " /Prev " +
+                                 std::to_string(old));
+    b.StartXRef(top);
+    TPDFXRefReader r(b.data);
+    Recorder rec;
+    rec.Attach(r);
+    EXPECT_TRUE(r.ReadXRef(r.FindXRefPos()));
+    EXPECT_EQ(rec.reads, (std::vector<int64_t>{top, xs, old}));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_FALSE(d.Repaired());
 }
 
 TEST(XRefReader, ChainsEndOnCycles) {
