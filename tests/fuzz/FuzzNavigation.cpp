@@ -53,7 +53,7 @@ void ReadItem(TVelmoPDF& Lib, int32_t Item) {
 
 // The walk a caller makes: children before the next sibling. A damaged file
 // may link items in a loop; a caller stops at an item met before.
-int32_t WalkOutline(TVelmoPDF& Lib) {
+void WalkOutline(TVelmoPDF& Lib) {
     std::unordered_set<int32_t> Seen;
     std::vector<int32_t> Stack;
     if (int32_t First = Lib.GetFirstOutline()) Stack.push_back(First);
@@ -68,7 +68,6 @@ int32_t WalkOutline(TVelmoPDF& Lib) {
         if (int32_t Next = Lib.GetNextOutline(Item)) Stack.push_back(Next);
         if (int32_t Child = Lib.GetFirstChildOutline(Item)) Stack.push_back(Child);
     }
-    return Count;
 }
 
 // Names of the catalog's /Dests dictionary and of the /Dests name tree.
@@ -90,9 +89,9 @@ std::vector<std::string> DestinationNames(TPDFDocument& Doc) {
 void ReadEverything(TVelmoPDF& Lib) {
     const int32_t Items = Lib.OutlineCount();
     for (int32_t I = 1; I <= std::min(Items, kMaxItems); ++I) ReadItem(Lib, Lib.GetOutlineID(I));
-    const int32_t Walked = WalkOutline(Lib);
-    // Both walks meet each item once: no more items by links than by count.
-    if (Items < kMaxItems && Walked > Items) std::abort();
+    // The links may name items that are no dictionaries, which the count
+    // leaves out: the two walks need not agree, they must end.
+    WalkOutline(Lib);
 
     const int32_t Pages = std::min(Lib.PageCount(), kMaxItems);
     for (int32_t P = 1; P <= Pages; ++P) {
