@@ -19,7 +19,7 @@ constexpr int32_t kFlagNoView = 32;
 
 // The size of the built-in stamp pictures' drawing.
 constexpr double kStampWidth = 120;
-constexpr double kStampHeight = 31;
+constexpr double kStampHeight = 33;
 
 // Exactly Count finite numbers (references resolved), else false.
 bool ReadNumbers(TPDFRenderer::TContentRun& Run, TPDFObject* O, int32_t Count, double* Out) {

@@ -620,7 +620,7 @@ using TInlineImageDrawer = std::function<bool(
 TInlineImageDrawer& InlineImageDrawer();
 
 // The content text of a built-in stamp picture by name (its drawing lies
-// within about 120 × 31 units), for stamp annotations without an
+// within 120 × 33 units), for stamp annotations without an
 // appearance. Installed by the library that holds the pictures; unset,
 // such stamps draw nothing.
 using TStampPictureSource = std::function<std::string(std::string_view Name)>;

@@ -24,6 +24,15 @@ constexpr int kGlyphList = 15902;         // indexed glyph list, zlib
 constexpr int kDingbatsFont = 15903;      // TrueType font, zlib
 constexpr int kSymbolFont = 15904;        // TrueType font, as it stands
 constexpr int kFontAliases = 15905;       // fontconfig rules, as they stand
+// The standard stamp pictures, kStampBase + stamp number (0..kStampCount-1):
+// page content drawing within 120 x 33 units, stored as upper-case
+// hexadecimal text of its zlib stream.
+constexpr int kStampBase = 16000;
+constexpr int kStampCount = 14;
+// The file-attachment icon: 28 x 28 RGB pixels, 8 bits each, row by row from
+// the top, as upper-case hexadecimal text of their zlib stream (ready for an
+// inline image filtered by /AHx /Fl).
+constexpr int kAttachmentIcon = 16020;
 
 // The bytes of resource Id as stored, or nothing when there is none.
 std::optional<std::string_view> Find(int Id);

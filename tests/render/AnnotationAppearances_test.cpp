@@ -320,18 +320,18 @@ TEST(AnnotationAppearances, LinkBorderCoversWholePixelsInsideTheRectangle) {
 
 TEST(AnnotationAppearances, StampPictureFitsTheRectangleUpright) {
     TAnnotPage P;
-    P.Add("Stamp", {10, 10, 70, 40});  // 60 × 30: the 120 × 31 picture at half size
+    P.Add("Stamp", {10, 10, 70, 40});  // 60 × 30: the 120 × 33 picture at half size
     // Without a picture source such a stamp draws nothing.
     EXPECT_EQ(RenderLog(P).find('F'), std::string::npos);
     std::string Asked;
     StampPictureSource() = [&](std::string_view Name) {
         Asked = std::string(Name);
-        return std::string("0 0 m 120 0 l 120 31 l 0 31 l f");
+        return std::string("0 0 m 120 0 l 120 33 l 0 33 l f");
     };
     const std::string Log = RenderLog(P);
     StampPictureSource() = nullptr;
     EXPECT_EQ(Asked, "Draft");
-    EXPECT_NE(Log.find("M10,90 L70,90 L70,74.5 L10,74.5"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("M10,90 L70,90 L70,73.5 L10,73.5"), std::string::npos) << Log;
 }
 
 TEST(AnnotationAppearances, AnnotationsStartFromThePageMatrix) {

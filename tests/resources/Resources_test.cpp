@@ -1,10 +1,13 @@
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
@@ -41,6 +44,37 @@ TEST(Resources, ProfileIsStoredAsInstalled) {
     std::string_view icc = Resources::Get(Resources::kSRGBProfile);
     EXPECT_EQ(std::string(icc), ReadFile("/usr/share/color/icc/sRGB.icc"));
     EXPECT_EQ(icc.substr(36, 4), "acsp");
+}
+
+// Hexadecimal zlib data: upper-case digits, two a byte, of a zlib stream at
+// the default level that inflates to the committed file.
+TEST(Resources, HexZlibDataInflatesToItsFile) {
+    const std::string Data = (vpltest::SourceDir() / "resources" / "data").string();
+    const std::pair<int, std::string> Cases[] = {
+        {Resources::kAttachmentIcon, Data + "/attachment-icon.rgb"},
+        {Resources::kStampBase, Data + "/stamps/Approved.txt"},
+        {Resources::kStampBase + Resources::kStampCount - 1, Data + "/stamps/ForPublicRelease.txt"},
+    };
+    for (const auto& [Id, Path] : Cases) {
+        SCOPED_TRACE(Path);
+        const std::string_view Hex = Resources::Get(Id);
+        ASSERT_EQ(Hex.size() % 2, 0u);
+        EXPECT_EQ(Hex.substr(0, 4), "789C");
+        ASSERT_EQ(Hex.find_first_not_of("0123456789ABCDEF"), std::string_view::npos);
+        std::string Packed;
+        for (size_t I = 0; I < Hex.size(); I += 2)
+            Packed.push_back(static_cast<char>(std::stoi(std::string(Hex.substr(I, 2)), nullptr, 16)));
+        const std::string Expected = ReadFile(Path);
+        ASSERT_FALSE(Expected.empty());
+        std::string Out(Expected.size() + 1, '\0');
+        uLongf OutLen = Out.size();
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(Out.data()), &OutLen,
+                             reinterpret_cast<const Bytef*>(Packed.data()), Packed.size()),
+                  Z_OK);
+        Out.resize(OutLen);
+        EXPECT_EQ(Out, Expected);
+    }
+    EXPECT_EQ(ReadFile(Data + "/attachment-icon.rgb").size(), 28u * 28u * 3u);
 }
 
 }  // namespace

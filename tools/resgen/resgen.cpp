@@ -6,6 +6,9 @@
 // the names (predefined CMap names) are listed in the index too. The modes are
 //   raw   the file's bytes as they stand
 //   zlib  the file's bytes, zlib-compressed
+//   hexzlib  the file's bytes, zlib-compressed at the default level, written
+//         as upper-case hexadecimal text, two digits a byte (for data the
+//         engine writes into files as it stands)
 //   agl   a glyph list text ("name;XXXX[ XXXX...]" lines, "#" comments) turned
 //         into the indexed binary glyph list, zlib-compressed
 //   cid   a CID-to-Unicode text (one hexadecimal value a line, line n = CID n)
@@ -44,6 +47,28 @@ std::string Compress(const std::string& data) {
                   Z_BEST_COMPRESSION) != Z_OK)
         throw std::runtime_error("zlib compression failed");
     out.resize(len);
+    return out;
+}
+
+std::string CompressDefault(const std::string& data) {
+    uLongf len = compressBound(static_cast<uLong>(data.size()));
+    std::string out(len, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &len,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("zlib compression failed");
+    out.resize(len);
+    return out;
+}
+
+std::string Hex(const std::string& data) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (unsigned char c : data) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
     return out;
 }
 
@@ -153,6 +178,8 @@ int main(int argc, char** argv) {
             std::string data = ReadFile(path);
             if (mode == "zlib")
                 data = Compress(data);
+            else if (mode == "hexzlib")
+                data = Hex(CompressDefault(data));
             else if (mode == "agl")
                 data = Compress(GlyphList(data));
             else if (mode == "cid")

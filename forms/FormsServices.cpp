@@ -1,0 +1,34 @@
+// Installs what this library offers the layers below it, at start-up. The
+// library interface lies below the forms library and cannot call into it; it
+// links this library whole instead, so this unit is part of every program
+// that uses the library interface and runs before main.
+#include <string>
+#include <string_view>
+
+#include "document/StampHook.h"
+#include "forms/Stamps.h"
+#include "forms/TextFunnel.h"
+#include "render/Renderer.h"
+
+namespace velmo {
+
+namespace {
+
+std::string StampPicture(std::string_view Name) { return GetStampAppearanceContent(Name); }
+
+void InstallFormsServices() {
+    // Text extraction collects into the funnel of this library.
+    InstallTextFunnel();
+    // Stamps: the document's stamp builder writes the picture as the
+    // appearance; the renderer draws it for a stamp without one.
+    StampAppearanceSource() = StampPicture;
+    StampPictureSource() = StampPicture;
+    // The page's annotation list: its factory goes here, into
+    // PageServiceFactories().NewAnnots (document/PageServices.h).
+}
+
+[[maybe_unused]] const bool kFormsServicesInstalled = (InstallFormsServices(), true);
+
+}  // namespace
+
+}  // namespace velmo
