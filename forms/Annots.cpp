@@ -469,6 +469,7 @@ bool TPDFAnnots::SetBorderColor(int32_t Index, double Red, double Green, double 
     TPDFDictionary* D = GetAnnotDict(Index);
     if (!D || !D->Owner()) return false;
     SetColor(*D->Owner(), D, {Red, Green, Blue});
+    ResetAnalysis();
     return true;
 }
 
@@ -476,6 +477,7 @@ bool TPDFAnnots::SetBorderColorCMYK(int32_t Index, double C, double M, double Y,
     TPDFDictionary* D = GetAnnotDict(Index);
     if (!D || !D->Owner()) return false;
     SetColor(*D->Owner(), D, {C, M, Y, K});
+    ResetAnalysis();
     return true;
 }
 
@@ -496,6 +498,7 @@ bool TPDFAnnots::SetBorderStyle(int32_t Index, double Width, std::string_view St
             Replace(D, "BS", BS);
         }
     }
+    ResetAnalysis();
     if (!BS) return true;
     for (std::string_view Key : {"Type", "W", "S", "D"}) BS->PurgeKey(Key);
     BS->Add("Type", S.NewName("Border"));
@@ -513,6 +516,7 @@ bool TPDFAnnots::SetMarkupAnnotStyle(int32_t Index, double Red, double Green, do
     SetColor(S, D, {Red, Green, Blue});
     // An opacity is a fraction whether /CA was there or not.
     SetNumber(S, D, "CA", Transparency / 100);
+    ResetAnalysis();
     return true;
 }
 
@@ -524,6 +528,7 @@ bool TPDFAnnots::SetContents(int32_t Index, std::string_view C) {
     else
         Replace(D, "Contents", D->Owner()->NewString(C, smLiteral));
     D->PurgeKey("RC");
+    ResetAnalysis();
     return true;
 }
 

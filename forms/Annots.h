@@ -43,7 +43,9 @@ public:
     int32_t GetIntegerProp(int32_t Tag) const override;
     double GetDoubleProp(int32_t Tag) const override;
     std::u16string GetStringProp(int32_t Tag) const override;
-    // Index of the annotation analysed last; -1 when none.
+    // Index of the annotation analysed last; -1 when none. Every change
+    // made through the list drops the analysis, so no read shows a value
+    // the list has since replaced.
     int32_t LastAnalysis() const { return FLastAnalysis; }
 
     int32_t GetRotation(int32_t Index) const override;

@@ -355,7 +355,7 @@ TEST(corpus, page_labels) {
             }
         }
         if (line.empty()) continue;
-        if (auto k = kKnownDifferences.find(rel); k != kKnownDifferences.end() && k->second.line == line)
+        if (auto k = page_labels_corpus::kKnownDifferences.find(rel); k != page_labels_corpus::kKnownDifferences.end() && k->second.line == line)
             differences.push_back(line + " [" + k->second.reason + "]");
         else if (!views[i].clean)
             differences.push_back(line + " [qpdf warned about the file]");

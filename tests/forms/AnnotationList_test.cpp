@@ -171,9 +171,15 @@ TEST(AnnotationList, OneReadForTwoAnalysesAndSettersDropTheCache) {
     EXPECT_EQ(P.List->GetStringProp(112), u"URI");
     EXPECT_EQ(P.Entry(0, "A"), "<< /S /URI /URI (u) >>");
 
-    // Colours do not reset the analysis; rectangles always do.
+    // Every change drops the analysis: the colour read next is the new one.
+    P.List->AnalyseAnnot(0);
     EXPECT_TRUE(P.List->SetBorderColor(0, 1, 0, 0));
-    EXPECT_EQ(P.List->LastAnalysis(), 0);
+    P.List->AnalyseAnnot(0);
+    EXPECT_EQ(P.List->GetStringProp(118), u"RGB");
+    EXPECT_TRUE(P.List->SetContents(0, "bytes"));
+    P.List->AnalyseAnnot(0);
+    EXPECT_EQ(P.List->GetStringProp(102), u"bytes");
+    // A rectangle drops it even for an index that names nothing.
     EXPECT_FALSE(P.List->SetRect(5, 0, 0, 1, 1));
     EXPECT_EQ(P.List->LastAnalysis(), -1);
 }
