@@ -270,7 +270,8 @@ int32_t TVelmoPDF::FlattenAnnot(int32_t Index, int32_t Options) {
         TPDFXForm Placed;
         if (ReadNumbers(AD->FindValueByKeyName("BBox", false), 4, Box)) {
             ReadNumbers(AD->FindValueByKeyName("Matrix", false), 6, M);
-            if (AppearanceToRect(Rect, Box, {M[0], M[1], M[2], M[3], M[4], M[5]}, Placed)) {
+            // Do applies the form's own matrix; the content adds the fit.
+            if (AppearanceFit(Rect, Box, {M[0], M[1], M[2], M[3], M[4], M[5]}, Placed)) {
                 auto* P = dynamic_cast<TPDFPainter*>(Tree->Painter());
                 TPDFStructure* S = FSelDoc->Structure();
                 if (!P || !S) return 0;

@@ -5,8 +5,8 @@
 
 namespace velmo {
 
-bool AppearanceToRect(const double Rect[4], const double Box[4], const TPDFXForm& F,
-                      TPDFXForm& Out) {
+bool AppearanceFit(const double Rect[4], const double Box[4], const TPDFXForm& F,
+                   TPDFXForm& Out) {
     const double Left = std::min(Rect[0], Rect[2]), Right = std::max(Rect[0], Rect[2]);
     const double Bottom = std::min(Rect[1], Rect[3]), Top = std::max(Rect[1], Rect[3]);
     // The bounds of all four corners: a turned matrix moves every corner.
@@ -23,9 +23,7 @@ bool AppearanceToRect(const double Rect[4], const double Box[4], const TPDFXForm
     if (!(XMax - XMin > 0) || !(YMax - YMin > 0)) return false;
     const double SX = (Right - Left) / (XMax - XMin);
     const double SY = (Top - Bottom) / (YMax - YMin);
-    const double DX = Left - XMin * SX, DY = Top - YMax * SY;
-    // Matrix first, then the fit.
-    Out = {F.eM11 * SX, F.eM12 * SY, F.eM21 * SX, F.eM22 * SY, F.eDx * SX + DX, F.eDy * SY + DY};
+    Out = {SX, 0, 0, SY, Left - XMin * SX, Top - YMax * SY};
     for (double V : {Out.eM11, Out.eM12, Out.eM21, Out.eM22, Out.eDx, Out.eDy})
         if (!std::isfinite(V)) return false;
     return true;

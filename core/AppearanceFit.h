@@ -8,11 +8,12 @@
 
 namespace velmo {
 
-// The matrix from the appearance's form space to page space: Matrix, then
-// the scale and shift that carry the bounds of Box (x0 y0 x1 y1, through
-// Matrix) onto Rect (x0 y0 x1 y1, either corner order). False when the
+// The scale and shift that carry the bounds of Box (x0 y0 x1 y1) mapped
+// through Matrix onto Rect (x0 y0 x1 y1, either corner order). Drawing the
+// form places it by Matrix, then by this fit; a form drawn with Do applies
+// its Matrix itself, so its content then needs only the fit. False when the
 // mapped box is empty or the result is not finite.
-bool AppearanceToRect(const double Rect[4], const double Box[4], const TPDFXForm& Matrix,
-                      TPDFXForm& Out);
+bool AppearanceFit(const double Rect[4], const double Box[4], const TPDFXForm& Matrix,
+                   TPDFXForm& Fit);
 
 }  // namespace velmo

@@ -345,8 +345,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         double M[6] = {1, 0, 0, 1, 0, 0};
         ReadNumbers(Run, AD->FindValueByKeyName("Matrix", false), 6, M);
         const TPDFXForm F = {M[0], M[1], M[2], M[3], M[4], M[5]};
-        TPDFXForm A;
-        if (!AppearanceToRect(Rect, Box, F, A)) return;
+        TPDFXForm Fit, A;
+        if (!AppearanceFit(Rect, Box, F, Fit) || !TContentRun::SafeMul(F, Fit, A)) return;
         // An annotation flagged not to rotate stays upright when the page
         // turns, pinned at its upper-left corner.
         if (!Run.EPS && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {

@@ -170,8 +170,9 @@ TEST(AnnotationFacade, FlattenPlacesTheBoxThroughTheMatrixOnTheRectangle) {
     const std::string Content = Tree->ExtractContent();
     // Box 20 x 10 from (10, 10) onto 40 x 20 at (100, 100).
     EXPECT_NE(Content.find("2 0 0 2 80 80 cm"), std::string::npos) << Content;
-    // Turned a quarter: the 10 x 20 result onto 10 x 20 at (200, 100).
-    EXPECT_NE(Content.find("0 1 -1 0 210 100 cm"), std::string::npos) << Content;
+    // Turned a quarter by its own matrix, which Do applies: the 10 x 20
+    // result lies on the 10 x 20 rectangle at (200, 100) unscaled.
+    EXPECT_NE(Content.find("1 0 0 1 210 100 cm"), std::string::npos) << Content;
     auto* XObjects = ObjAs<TPDFDictionary>(
         Tree->Resources()->FindValueByKeyName("XObject", true));
     ASSERT_NE(XObjects, nullptr);
