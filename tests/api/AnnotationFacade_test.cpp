@@ -15,7 +15,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
-namespace {
+// Named, so that nothing here meets the helpers of other files batched
+// into the same unity source.
+namespace annotation_facade_test {
 
 // A one-page document (612 x 792) whose /Annots lists objects 10, 11, ...;
 // Extra objects are written as they are; CatalogExtra goes into the catalog.
@@ -200,5 +202,5 @@ TEST(AnnotationFacade, FlattenKeepsWhatItCannotDraw) {
     EXPECT_EQ(Lib.AnnotationCount(), 5);
 }
 
-}  // namespace
+}  // namespace annotation_facade_test
 }  // namespace velmo

@@ -13,7 +13,9 @@
 #include "tests/document/PdfBuilder.h"
 
 namespace velmo {
-namespace {
+// Named, so that nothing here meets the helpers of other files batched
+// into the same unity source.
+namespace annotation_list_test {
 
 // A one-page document whose /Annots lists objects 10, 11, ... in order,
 // each given as its body; Extra objects are written as they are.
@@ -338,5 +340,5 @@ TEST(AnnotationList, DeletingAndCheckingThePageList) {
     EXPECT_FALSE(Tree.DeleteAnnotation(0));
 }
 
-}  // namespace
+}  // namespace annotation_list_test
 }  // namespace velmo
