@@ -106,7 +106,23 @@ void TPDFAnnots::Attach(TPDFArray* AAnnots) {
 
 void TPDFAnnots::Clear() {
     FAnnots = nullptr;
+    FRefPositions.clear();
+    FRefPositionsCount = -1;
     ResetAnalysis();
+}
+
+int32_t TPDFAnnots::RefPosition(int32_t Num, int32_t Gen) {
+    auto Key = [](int32_t N, int32_t G) { return uint64_t(uint32_t(N)) << 32 | uint32_t(G); };
+    if (!FAnnots) return 0;
+    if (FRefPositionsCount != FAnnots->Count()) {
+        FRefPositions.clear();
+        FRefPositionsCount = FAnnots->Count();
+        for (int32_t I = 0; I < FRefPositionsCount; ++I)
+            if (auto* R = ObjAs<TPDFIndRef>(FAnnots->GetItem(I)))
+                FRefPositions.emplace(Key(R->ObjNum, R->GenNum), I + 1);
+    }
+    auto It = FRefPositions.find(Key(Num, Gen));
+    return It == FRefPositions.end() ? 0 : It->second;
 }
 
 void TPDFAnnots::ResetAnalysis() {
@@ -168,15 +184,7 @@ void TPDFAnnots::AnalyseAnnot(int32_t Index) {
     Text(103, D, "NM");
     Text(127, D, "Subj");
     if (auto* IRT = ObjAs<TPDFIndRef>(D->FindValueByKeyName("IRT", false))) {
-        int32_t Position = 0;
-        for (int32_t I = 0; I < FAnnots->Count(); ++I) {
-            auto* R = ObjAs<TPDFIndRef>(FAnnots->GetItem(I));
-            if (R && R->ObjNum == IRT->ObjNum && R->GenNum == IRT->GenNum) {
-                Position = I + 1;
-                break;
-            }
-        }
-        Int(128, Position);
+        Int(128, RefPosition(IRT->ObjNum, IRT->GenNum));
     }
     Text(104, D, "M");
     Text(140, D, "OverlayText");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/PageServices.h"
@@ -85,7 +86,13 @@ public:
 
 private:
     void ResetAnalysis();
+    // Position (1-based) of the first item of the bound array that refers
+    // to object Num, Gen; 0 when none. The index is built on first use and
+    // again when the array's length changed (annotations appended).
+    int32_t RefPosition(int32_t Num, int32_t Gen);
     int32_t FLastAnalysis = -1;
+    std::unordered_map<uint64_t, int32_t> FRefPositions;
+    int32_t FRefPositionsCount = -1;
 };
 
 // Installs the list above as the page tree's annotation list.
