@@ -189,8 +189,9 @@ public:
 
     // ---- The annotation list of the forms library ----
     // What the page tree and the library interface call; the forms library
-    // derives the list that does the work. This base reads and writes
-    // nothing: counts and numbers 0, texts and objects empty, setters False.
+    // derives the list that does the work. This base counts the bound
+    // array's items and otherwise reads and writes nothing: numbers 0,
+    // texts and objects empty, setters False.
     // Items of the bound array, 0 without one.
     virtual int32_t Count() const { return FAnnots ? FAnnots->Count() : 0; }
     // Item Index when it is stored as a reference, else nil.
