@@ -852,6 +852,46 @@ public:
                                   int32_t EmbeddedFileID, const std::u16string& Title,
                                   const std::u16string& Contents, int32_t IconType,
                                   int32_t Transparency);
+    // ---- Annotations of the selected page (AnnotationList.cpp) ----
+    // Index is 1-based in the page's /Annots. Positions and lengths are in
+    // the caller's units and origin except the quadrilateral points, which
+    // read as stored.
+    int32_t AnnotationCount();
+    int32_t GetAnnotIntProperty(int32_t Index, int32_t Tag);
+    double GetAnnotDblProperty(int32_t Index, int32_t Tag);
+    std::u16string GetAnnotStrProperty(int32_t Index, int32_t Tag);
+    int32_t SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewValue);
+    int32_t SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue);
+    int32_t SetAnnotStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
+    int32_t SetAnnotContents(int32_t Index, const std::u16string& NewContents);
+    int32_t SetAnnotRect(int32_t Index, double Left, double Top, double Width, double Height);
+    int32_t SetAnnotBorderColor(int32_t Index, double Red, double Green, double Blue);
+    // Style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline; others 0.
+    int32_t SetAnnotBorderStyle(int32_t Index, double Width, int32_t Style, double DashOn,
+                                double DashOff);
+    // Transparency is a percentage: /CA becomes Transparency / 100.
+    int32_t SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
+                                double Transparency);
+    int32_t GetAnnotQuadCount(int32_t Index);
+    double GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, int32_t PointNumber);
+    int32_t SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1, double X2,
+                               double Y2, double X3, double Y3, double X4, double Y4);
+    int32_t SetAnnotOptional(int32_t Index, int32_t OptionalContentGroupID);
+    int32_t DeleteAnnotation(int32_t Index);
+    // 1 when entries were removed, else 0.
+    int32_t CheckPageAnnots();
+    std::string GetAnnotSoundToString(int32_t Index, int32_t Options);
+    int32_t GetAnnotSoundToFile(int32_t Index, int32_t Options,
+                                const std::u16string& SoundFileName);
+    std::u16string GetAnnotEmbeddedFileName(int32_t Index, int32_t Options);
+    std::string GetAnnotEmbeddedFileToString(int32_t Index, int32_t Options);
+    int32_t GetAnnotEmbeddedFileToFile(int32_t Index, int32_t Options,
+                                       const std::u16string& FileName);
+    // Draws the annotation's normal appearance into the page content and
+    // removes the annotation; 0 (nothing changed) for the widget of a
+    // top-level form field, a hidden annotation, or one without a normal
+    // appearance stream other than a Link or Popup.
+    int32_t FlattenAnnot(int32_t Index, int32_t Options);
 
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }

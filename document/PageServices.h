@@ -215,6 +215,69 @@ public:
     // The annotation's /A (a reference followed) when it is a dictionary.
     TPDFDictionary* GetAnnotAction(int32_t Index) const;
 
+    // ---- The annotation list of the forms library ----
+    // What the page tree and the library interface call; the forms library
+    // derives the list that does the work. This base counts the bound
+    // array's items and otherwise reads and writes nothing: numbers 0,
+    // texts and objects empty, setters False.
+    // Items of the bound array, 0 without one.
+    virtual int32_t Count() const { return FAnnots ? FAnnots->Count() : 0; }
+    // Item Index when it is stored as a reference, else nil.
+    virtual TPDFIndRef* GetAnnotRef(int32_t Index) const { return nullptr; }
+    // /Rect when it is an array, of whatever size.
+    virtual TPDFArray* GetAnnotRect(int32_t Index) const { return nullptr; }
+    // /Subtype of an annotation whose /Type is missing or /Annot.
+    virtual std::string AnnotSubtype(int32_t Index) const { return {}; }
+    // The dictionary's /Parent is stored as a reference.
+    virtual bool AnnotHasParent(int32_t Index) const { return false; }
+    // Reads annotation Index into tagged properties, kept until another
+    // index is analysed, the list is bound again or a setter resets them.
+    virtual void AnalyseAnnot(int32_t Index) {}
+    virtual int32_t GetIntegerProp(int32_t Tag) const { return 0; }
+    virtual double GetDoubleProp(int32_t Tag) const { return 0; }
+    virtual std::u16string GetStringProp(int32_t Tag) const { return {}; }
+    virtual int32_t GetRotation(int32_t Index) const { return 0; }
+    virtual void SetRotation(int32_t Index, int32_t NewRotation) {}
+    virtual int32_t GetAnnotQuadCount(int32_t Index) const { return 0; }
+    // PointNumber 1..8: X1, Y1 .. X4, Y4 of quad QuadNumber (1-based).
+    virtual double GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber,
+                                      int32_t PointNumber) const {
+        return 0;
+    }
+    virtual void SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1,
+                                    double X2, double Y2, double X3, double Y3, double X4,
+                                    double Y4) {}
+    // /Rect [Left, Top - Height, Left + Width, Top].
+    virtual bool SetRect(int32_t Index, double Left, double Top, double Width, double Height) {
+        return false;
+    }
+    virtual bool SetDoubleProp(int32_t Index, int32_t Tag, double NewValue) { return false; }
+    virtual bool SetIntegerProp(int32_t Index, int32_t Tag, int32_t NewValue) { return false; }
+    virtual bool SetIndRefProp(int32_t Index, int32_t Tag, TPDFIndRef* NewValue) { return false; }
+    virtual bool SetStringProp(int32_t Index, int32_t Tag, std::u16string_view NewValue) {
+        return false;
+    }
+    virtual bool SetBorderColor(int32_t Index, double Red, double Green, double Blue) {
+        return false;
+    }
+    virtual bool SetBorderColorCMYK(int32_t Index, double C, double M, double Y, double K) {
+        return false;
+    }
+    virtual bool SetBorderStyle(int32_t Index, double Width, std::string_view Style,
+                                double DashOn, double DashOff) {
+        return false;
+    }
+    virtual bool SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
+                                     double Transparency) {
+        return false;
+    }
+    virtual bool SetContents(int32_t Index, std::string_view C) { return false; }
+    virtual bool SetOCG(int32_t Index, TPDFIndRef* OCGRef) { return false; }
+    // Options 0: the decoded sound stream; 1: a RIFF/WAVE file of it.
+    virtual std::string GetSound(int32_t Index, int32_t Options) { return {}; }
+    virtual std::u16string GetEmbeddedFileName(int32_t Index) const { return {}; }
+    virtual std::string GetFile(int32_t Index) { return {}; }
+
 protected:
     TPDFArray* FAnnots = nullptr;
 };

@@ -405,6 +405,17 @@ public:
     // Options bit 0: interactive.
     void AddU3DAnnotation(double X, double Y, double W, double H, TStream& Source,
                           std::string_view Title, int32_t Options);
+    // ---- The selected page's annotation list (PageAnnots.cpp) ----
+    // Removes entry Index (0-based) of the page's /Annots and binds the
+    // annotation list to the array again; removing the last entry removes
+    // /Annots and clears the list. False, with nothing removed, for an
+    // index outside the array or a page without an /Annots array. The
+    // annotation object itself stays in the document.
+    bool DeleteAnnotation(int32_t Index);
+    // Drops from the page's /Annots every reference to a dictionary whose
+    // /Type is not Annot or that has no /Rect array; other entries stay.
+    // True when entries were removed.
+    bool CheckPageAnnots();
 
 private:
     void LoadDefaultPageSize();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/StampHook.h"
+#include "forms/Annots.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
 #include "render/Renderer.h"
@@ -23,8 +24,8 @@ void InstallFormsServices() {
     // appearance; the renderer draws it for a stamp without one.
     StampAppearanceSource() = StampPicture;
     StampPictureSource() = StampPicture;
-    // The page's annotation list: its factory goes here, into
-    // PageServiceFactories().NewAnnots (document/PageServices.h).
+    // The page's annotation list.
+    InstallAnnots();
 }
 
 [[maybe_unused]] const bool kFormsServicesInstalled = (InstallFormsServices(), true);

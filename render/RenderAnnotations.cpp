@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/AppearanceFit.h"
 #include "render/ContentRun.h"
 
 namespace velmo {
@@ -344,17 +345,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         double M[6] = {1, 0, 0, 1, 0, 0};
         ReadNumbers(Run, AD->FindValueByKeyName("Matrix", false), 6, M);
         const TPDFXForm F = {M[0], M[1], M[2], M[3], M[4], M[5]};
-        double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
-        for (int32_t K = 0; K < 2; ++K) {
-            const double BX = Box[K * 2], BY = Box[K * 2 + 1];
-            const double X = BX * F.eM11 + BY * F.eM21 + F.eDx;
-            const double Y = BX * F.eM12 + BY * F.eM22 + F.eDy;
-            if (K == 0 || X < XMin) XMin = X;
-            if (K == 0 || X > XMax) XMax = X;
-            if (K == 0 || Y < YMin) YMin = Y;
-            if (K == 0 || Y > YMax) YMax = Y;
-        }
-        if (!(XMax - XMin > 0) || !(YMax - YMin > 0)) return;
+        TPDFXForm Fit, A;
+        if (!AppearanceFit(Rect, Box, F, Fit) || !TContentRun::SafeMul(F, Fit, A)) return;
         // An annotation flagged not to rotate stays upright when the page
         // turns, pinned at its upper-left corner.
         if (!Run.EPS && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
@@ -364,13 +356,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
                 if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
             }
         }
-        const double SX = (Right - Left) / (XMax - XMin);
-        const double SY = (Top - Bottom) / (YMax - YMin);
-        TPDFXForm A;
         TPDFXForm Placed;
-        if (!TContentRun::SafeMul(F, {SX, 0, 0, SY, Left - XMin * SX, Top - YMax * SY}, A) ||
-            !TContentRun::SafeMul(A, CanvasMat, Placed))
-            return;
+        if (!TContentRun::SafeMul(A, CanvasMat, Placed)) return;
 
         Run.SaveGraphicsState();
         RectanglePath(Run, Left, Bottom, Right, Top);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/StampHook.h"
+#include "forms/Annots.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
 #include "render/Renderer.h"
@@ -25,8 +26,8 @@ TEST(FormsServices, ProgramsOfTheLibraryInterfaceHaveThemFromStartUp) {
     ASSERT_TRUE(StampPictureSource());
     EXPECT_EQ(StampPictureSource()("Sold"), Sold);
 
-    // The page's annotation list, made by the page services' factory, is
-    // checked here as well once this library installs it.
+    // The page's annotation list, made by the page services' factory.
+    EXPECT_NE(dynamic_cast<TPDFAnnots*>(NewPageAnnots().get()), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,544 @@
+// Every annotation of every page of every corpus file through the public
+// class, against the page's /Annots as qpdf's JSON shows it: the count and
+// the tagged properties read from each dictionary by this test; and the web
+// addresses pdfinfo lists per page against the links' addresses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "core/TextStrings.h"
+#include "core/Unicode.h"
+#include "platform/files/WideFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+// Named, so that nothing here meets the helpers of other files batched
+// into the same unity source.
+namespace annotations_corpus {
+
+// Differences from the tools, each as the test words it, with the reason;
+// any other difference in the same file still fails.
+struct KnownDifference {
+    std::string line, reason;
+};
+const std::map<std::string, KnownDifference> kKnownDifferences = {};
+
+// ---------------------------------------------------------------------------
+// Just enough JSON for qpdf's output.
+
+struct Json {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json* Get(std::string_view Key) const {
+        for (const auto& [k, v] : members)
+            if (k == Key) return &v;
+        return nullptr;
+    }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view S) : s(S) {}
+    bool Read(Json& Out) {
+        if (!Value(Out, 0)) return false;
+        Skip();
+        return at == s.size();
+    }
+
+private:
+    std::string_view s;
+    size_t at = 0;
+
+    void Skip() {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) ++at;
+    }
+    bool Literal(std::string_view L) {
+        if (s.substr(at, L.size()) != L) return false;
+        at += L.size();
+        return true;
+    }
+    bool Str(std::string& Out) {
+        if (at >= s.size() || s[at] != '"') return false;
+        ++at;
+        std::u16string units;
+        auto flush = [&] {
+            Out += velmo::WideToUTF8(units);
+            units.clear();
+        };
+        while (at < s.size() && s[at] != '"') {
+            char c = s[at++];
+            if (c != '\\') {
+                flush();
+                Out += c;
+                continue;
+            }
+            if (at >= s.size()) return false;
+            char e = s[at++];
+            if (e == 'u') {
+                if (at + 4 > s.size()) return false;
+                units += static_cast<char16_t>(std::stoul(std::string(s.substr(at, 4)), nullptr, 16));
+                at += 4;
+                continue;
+            }
+            flush();
+            switch (e) {
+                case 'n': Out += '\n'; break;
+                case 't': Out += '\t'; break;
+                case 'r': Out += '\r'; break;
+                case 'b': Out += '\b'; break;
+                case 'f': Out += '\f'; break;
+                default: Out += e;
+            }
+        }
+        flush();
+        if (at >= s.size()) return false;
+        ++at;
+        return true;
+    }
+    bool Value(Json& Out, int Depth) {
+        if (Depth > 200) return false;
+        Skip();
+        if (at >= s.size()) return false;
+        const char c = s[at];
+        if (c == '{') {
+            Out.kind = Json::Object;
+            ++at;
+            Skip();
+            if (at < s.size() && s[at] == '}') return ++at, true;
+            for (;;) {
+                Skip();
+                std::string key;
+                if (!Str(key)) return false;
+                Skip();
+                if (at >= s.size() || s[at++] != ':') return false;
+                Json v;
+                if (!Value(v, Depth + 1)) return false;
+                Out.members.emplace_back(std::move(key), std::move(v));
+                Skip();
+                if (at < s.size() && s[at] == ',') { ++at; continue; }
+                if (at < s.size() && s[at] == '}') return ++at, true;
+                return false;
+            }
+        }
+        if (c == '[') {
+            Out.kind = Json::Array;
+            ++at;
+            Skip();
+            if (at < s.size() && s[at] == ']') return ++at, true;
+            for (;;) {
+                Json v;
+                if (!Value(v, Depth + 1)) return false;
+                Out.items.push_back(std::move(v));
+                Skip();
+                if (at < s.size() && s[at] == ',') { ++at; continue; }
+                if (at < s.size() && s[at] == ']') return ++at, true;
+                return false;
+            }
+        }
+        if (c == '"') {
+            Out.kind = Json::String;
+            return Str(Out.text);
+        }
+        if (Literal("null")) return true;
+        if (Literal("true") || Literal("false")) {
+            Out.kind = Json::Bool;
+            return true;
+        }
+        Out.kind = Json::Number;
+        const size_t start = at;
+        while (at < s.size() && std::string_view("+-0123456789.eE").find(s[at]) != std::string_view::npos) ++at;
+        if (at == start) return false;
+        Out.number = std::strtod(std::string(s.substr(start, at - start)).c_str(), nullptr);
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The properties this test reads from qpdf's objects
+
+constexpr int kTextTags[] = {101, 102, 103, 104, 111, 112, 118, 127};
+constexpr int kNumberTags[] = {105, 106, 107, 108, 119, 120, 121, 122, 123, 124, 125, 126};
+
+std::string Escape(const std::string& S) {
+    std::string Out;
+    for (char C : S) {
+        if (C == '\\') Out += "\\\\";
+        else if (C == '\n') Out += "\\n";
+        else if (C == '\r') Out += "\\r";
+        else Out += C;
+    }
+    return Out;
+}
+
+std::string Number(double V) {
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.3f", std::fabs(V) < 0.0005 ? 0.0 : V);
+    return Buf;
+}
+
+class QpdfObjects {
+public:
+    std::map<std::string, const Json*> objects;
+
+    // A reference "N G R" followed (a stream stands for its dictionary).
+    const Json* Resolve(const Json* V, int Depth = 0) const {
+        if (!V || V->kind != Json::String || Depth > 32) return V;
+        const std::string& T = V->text;
+        if (T.size() < 5 || T.compare(T.size() - 2, 2, " R") != 0 || !std::isdigit(uint8_t(T[0])))
+            return V;
+        auto It = objects.find("obj:" + T);
+        if (It == objects.end()) return nullptr;
+        const Json* O = It->second;
+        if (const Json* Value = O->Get("value")) return Resolve(Value, Depth + 1);
+        if (const Json* Stream = O->Get("stream")) return Stream->Get("dict");
+        return nullptr;
+    }
+    const Json* Entry(const Json* Dict, std::string_view Key) const {
+        return Dict && Dict->kind == Json::Object ? Resolve(Dict->Get(Key)) : nullptr;
+    }
+};
+
+// A text string as UTF-8; Ok false for a value that is no string.
+bool TextOf(const Json* V, std::string& Out) {
+    if (!V || V->kind != Json::String) return false;
+    if (V->text.rfind("u:", 0) == 0) {
+        Out = V->text.substr(2);
+        return true;
+    }
+    if (V->text.rfind("b:", 0) == 0) {
+        std::string Bytes;
+        for (size_t I = 2; I + 1 < V->text.size(); I += 2)
+            Bytes += static_cast<char>(std::stoi(V->text.substr(I, 2), nullptr, 16));
+        Out = velmo::WideToUTF8(velmo::PDFTextStringToWideString(Bytes));
+        return true;
+    }
+    return false;
+}
+
+// The bytes of a string whose text is plain ASCII; Ok false otherwise (a
+// "u:" string of other characters no longer shows its bytes).
+bool AsciiBytesOf(const Json* V, std::string& Out) {
+    if (!V || V->kind != Json::String) return false;
+    if (V->text.rfind("b:", 0) == 0) {
+        Out.clear();
+        for (size_t I = 2; I + 1 < V->text.size(); I += 2)
+            Out += static_cast<char>(std::stoi(V->text.substr(I, 2), nullptr, 16));
+        return true;
+    }
+    if (V->text.rfind("u:", 0) != 0) return false;
+    Out = V->text.substr(2);
+    for (unsigned char C : Out)
+        if (C > 126) return false;
+    return true;
+}
+
+// One annotation's properties as the report lines the child writes; Note
+// says why a value could not be predicted (the line is then not compared).
+std::string Expected(const QpdfObjects& Q, const Json* Item, std::string& Note) {
+    const Json* D = Q.Resolve(Item);
+    std::map<int, std::string> Text;
+    std::map<int, double> Num;
+    if (D && D->kind == Json::Object) {
+        const Json* Type = Q.Entry(D, "/Type");
+        const bool IsAnnot = !Type || (Type->kind == Json::String && Type->text == "/Annot");
+        if (IsAnnot) {
+            if (const Json* S = Q.Entry(D, "/Subtype"); S && S->kind == Json::String &&
+                                                        S->text.rfind("/", 0) == 0) {
+                Text[101] = S->text.substr(1);
+                for (unsigned char C : Text[101])
+                    if (C > 126) Note = "a subtype name beyond ASCII";
+            }
+            const std::pair<int, const char*> Strings[] = {
+                {102, "/Contents"}, {103, "/NM"}, {104, "/M"}, {127, "/Subj"}};
+            for (const auto& [Tag, Key] : Strings) {
+                std::string T;
+                if (TextOf(Q.Entry(D, Key), T)) Text[Tag] = T;
+            }
+            if (const Json* R = Q.Entry(D, "/Rect"); R && R->kind == Json::Array) {
+                double V[4] = {};
+                for (size_t I = 0; I < 4 && I < R->items.size(); ++I)
+                    if (const Json* N = Q.Resolve(&R->items[I]); N && N->kind == Json::Number)
+                        V[I] = N->number;
+                Num[105] = std::min(V[0], V[2]);
+                Num[106] = std::max(V[1], V[3]);
+                Num[107] = std::fabs(V[2] - V[0]);
+                Num[108] = std::fabs(V[3] - V[1]);
+            }
+            if (const Json* F = Q.Entry(D, "/F"); F && F->kind == Json::Number)
+                Text[109] = std::to_string(std::llround(F->number));
+            if (const Json* A = Q.Entry(D, "/A"); A && A->kind == Json::Object) {
+                const Json* S = Q.Entry(A, "/S");
+                if (S && S->kind == Json::String && S->text.rfind("/", 0) == 0) {
+                    Text[112] = S->text.substr(1);
+                    if (Text[112] == "URI") {
+                        const Json* U = Q.Entry(A, "/URI");
+                        std::string Bytes;
+                        if (AsciiBytesOf(U, Bytes))
+                            Text[111] = velmo::WideToUTF8(velmo::UTF8ToWideSkipInvalid(Bytes));
+                        else if (U && U->kind == Json::String)
+                            Note = "an address beyond ASCII";
+                    }
+                }
+            }
+            if (const Json* C = Q.Entry(D, "/C"); C && C->kind == Json::Array) {
+                const size_t N = C->items.size();
+                const int First = N == 1 ? 119 : N == 3 ? 120 : N == 4 ? 123 : 0;
+                if (First) {
+                    Text[118] = N == 1 ? "Gray" : N == 3 ? "RGB" : "CMYK";
+                    for (size_t I = 0; I < N; ++I)
+                        if (const Json* V = Q.Resolve(&C->items[I]); V && V->kind == Json::Number)
+                            Num[First + int(I)] = V->number;
+                }
+            }
+        }
+    }
+    std::string Out;
+    for (int Tag : kTextTags)
+        if (auto It = Text.find(Tag); It != Text.end() && !It->second.empty())
+            Out += std::to_string(Tag) + "=" + Escape(It->second) + ";";
+    if (auto It = Text.find(109); It != Text.end()) Out += "109=" + It->second + ";";
+    else Out += "109=0;";
+    for (int Tag : kNumberTags) Out += std::to_string(Tag) + "=" + Number(Num[Tag]) + ";";
+    return Out;
+}
+
+// The child's report line for annotation Index of the selected page.
+std::string Ours(velmo::TVelmoPDF& Lib, int32_t Index) {
+    std::string Out;
+    for (int Tag : kTextTags) {
+        const std::string T = velmo::WideToUTF8(Lib.GetAnnotStrProperty(Index, Tag));
+        if (!T.empty()) Out += std::to_string(Tag) + "=" + Escape(T) + ";";
+    }
+    Out += "109=" + std::to_string(Lib.GetAnnotIntProperty(Index, 109)) + ";";
+    for (int Tag : kNumberTags)
+        Out += std::to_string(Tag) + "=" + Number(Lib.GetAnnotDblProperty(Index, Tag)) + ";";
+    return Out;
+}
+
+struct FileView {
+    bool usable = false;
+    bool clean = false;  // qpdf read it without warnings
+    std::string note;
+    // Per page: the expected line of each annotation ("" when not predicted).
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> notes;  // per page, why some line was not predicted
+    // Per page: the addresses pdfinfo lists, sorted.
+    std::map<int, std::vector<std::string>> urls;
+    bool haveUrls = false;
+};
+
+FileView AskTools(const fs::path& File) {
+    FileView V;
+    const vpltest::CommandResult R = vpltest::CachedToolRun(
+        {"qpdf", "--json", "--json-key=pages", "--json-key=qpdf", File.string()}, 60, {File});
+    if (R.exitCode != 0 && R.exitCode != 3) {
+        V.note = "qpdf cannot read it";
+        return V;
+    }
+    Json Root;
+    if (!JsonReader(R.out).Read(Root)) {
+        V.note = "qpdf's output does not parse";
+        return V;
+    }
+    const Json* Pages = Root.Get("pages");
+    const Json* QpdfPart = Root.Get("qpdf");
+    if (!Pages || Pages->kind != Json::Array || !QpdfPart || QpdfPart->kind != Json::Array ||
+        QpdfPart->items.size() < 2) {
+        V.note = "no page or object list";
+        return V;
+    }
+    QpdfObjects Q;
+    for (const auto& [Key, Value] : QpdfPart->items[1].members) Q.objects[Key] = &Value;
+    for (const Json& Page : Pages->items) {
+        std::vector<std::string> Lines;
+        std::string Note;
+        const Json* Dict = Q.Resolve(Page.Get("object"));
+        if (const Json* Annots = Q.Entry(Dict, "/Annots"); Annots && Annots->kind == Json::Array)
+            for (const Json& Item : Annots->items) {
+                std::string ItemNote;
+                std::string Line = Expected(Q, &Item, ItemNote);
+                if (!ItemNote.empty()) {
+                    Note = ItemNote;
+                    Line.clear();
+                }
+                Lines.push_back(std::move(Line));
+            }
+        V.pages.push_back(std::move(Lines));
+        V.notes.push_back(Note);
+    }
+    const vpltest::CommandResult U =
+        vpltest::CachedToolRun({"pdfinfo", "-url", File.string()}, 60, {File});
+    if (U.exitCode == 0) {
+        V.haveUrls = true;
+        size_t At = U.out.find('\n');
+        while (At != std::string::npos && At + 1 < U.out.size()) {
+            const size_t Next = U.out.find('\n', At + 1);
+            const std::string Line = U.out.substr(At + 1, Next - At - 1);
+            At = Next;
+            int Page = 0;
+            char Type[64] = {};
+            int Used = 0;
+            if (std::sscanf(Line.c_str(), " %d %63s %n", &Page, Type, &Used) >= 2 && Used > 0 &&
+                std::string(Type) == "Annotation")
+                V.urls[Page].push_back(Line.substr(size_t(Used)));
+        }
+        for (auto& [Page, List] : V.urls) std::sort(List.begin(), List.end());
+    }
+    V.usable = true;
+    V.clean = R.exitCode == 0;
+    return V;
+}
+
+}  // namespace annotations_corpus
+
+TEST(corpus, annotations) {
+    using namespace annotations_corpus;
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdfinfo");
+    const auto files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(files.empty());
+    std::vector<fs::path> used;
+    std::vector<FileView> views;
+    std::vector<std::string> skipped, failures, differences;
+    for (const fs::path& file : files) {
+        FileView v = AskTools(file);
+        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
+        if (!v.usable) {
+            skipped.push_back(rel + ": " + v.note);
+            continue;
+        }
+        used.push_back(file);
+        views.push_back(std::move(v));
+    }
+    // Report: "P count" per page, then one line per annotation, then the
+    // page's link addresses as "U address".
+    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
+        used.size(),
+        [&](size_t i, std::string& report) {
+            velmo::TVelmoPDF lib;
+            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
+                report = "load failed";
+                return 0;
+            }
+            const int32_t count = lib.PageCount();
+            report = "pages " + std::to_string(count) + "\n";
+            for (int32_t p = 1; p <= count; ++p) {
+                lib.SelectPage(p);
+                const int32_t n = lib.AnnotationCount();
+                report += "P " + std::to_string(n) + "\n";
+                for (int32_t a = 1; a <= n; ++a) report += "A " + Ours(lib, a) + "\n";
+                for (int32_t a = 1; a <= n; ++a)
+                    if (lib.GetAnnotStrProperty(a, 101) == u"Link") {
+                        const std::u16string url = lib.GetAnnotStrProperty(a, 111);
+                        if (!url.empty()) report += "U " + velmo::WideToUTF8(url) + "\n";
+                    }
+            }
+            return 0;
+        },
+        30);
+    int compared = 0, annotations = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& child = children[i];
+        if (child.outcome != vpltest::ChildOutcome::Ok) {
+            failures.push_back(rel + ": " +
+                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
+                               "\n" + child.report.substr(0, 1500));
+            continue;
+        }
+        const FileView& v = views[i];
+        std::string line;
+        if (child.report == "load failed") {
+            skipped.push_back(rel + ": does not load");
+            continue;
+        }
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < child.report.size();) {
+            const size_t nl = child.report.find('\n', at);
+            lines.push_back(child.report.substr(at, nl - at));
+            at = nl == std::string::npos ? child.report.size() : nl + 1;
+        }
+        // Pages of ours: counts, annotation lines and addresses.
+        std::vector<int> counts;
+        std::vector<std::vector<std::string>> ours, urls;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            const std::string& l = lines[k];
+            if (l.rfind("P ", 0) == 0) {
+                counts.push_back(std::stoi(l.substr(2)));
+                ours.emplace_back();
+                urls.emplace_back();
+            } else if (l.rfind("A ", 0) == 0 && !ours.empty()) {
+                ours.back().push_back(l.substr(2));
+            } else if (l.rfind("U ", 0) == 0 && !urls.empty()) {
+                urls.back().push_back(l.substr(2));
+            }
+        }
+        int shown = 0;
+        auto note = [&](const std::string& what) {
+            if (++shown <= 5) line += (line.empty() ? rel + ":" : ";") + std::string(" ") + what;
+        };
+        if (counts.size() != v.pages.size()) {
+            note(std::to_string(counts.size()) + " pages, qpdf " + std::to_string(v.pages.size()) +
+                 " (the page counts differ)");
+        } else {
+            ++compared;
+            for (size_t p = 0; p < counts.size(); ++p) {
+                const std::string page = "page " + std::to_string(p + 1);
+                if (size_t(counts[p]) != v.pages[p].size()) {
+                    note(page + " has " + std::to_string(counts[p]) + " annotations, qpdf " +
+                         std::to_string(v.pages[p].size()));
+                    continue;
+                }
+                annotations += counts[p];
+                for (size_t a = 0; a < v.pages[p].size(); ++a)
+                    if (!v.pages[p][a].empty() && v.pages[p][a] != ours[p][a])
+                        note(page + " annotation " + std::to_string(a + 1) + " \"" + ours[p][a] +
+                             "\", expected \"" + v.pages[p][a] + "\"");
+                if (!v.notes[p].empty())
+                    differences.push_back(rel + ": " + page + " not all compared [" + v.notes[p] + "]");
+                if (v.haveUrls) {
+                    std::vector<std::string> mine = urls[p];
+                    std::sort(mine.begin(), mine.end());
+                    auto it = v.urls.find(int(p + 1));
+                    const std::vector<std::string> theirs =
+                        it == v.urls.end() ? std::vector<std::string>() : it->second;
+                    if (mine != theirs) {
+                        std::string a, b;
+                        for (const auto& s : mine) a += " " + s;
+                        for (const auto& s : theirs) b += " " + s;
+                        note(page + " addresses [" + a + " ], pdfinfo [" + b + " ]");
+                    }
+                }
+            }
+        }
+        if (line.empty()) continue;
+        if (auto k = annotations_corpus::kKnownDifferences.find(rel);
+            k != annotations_corpus::kKnownDifferences.end() && k->second.line == line)
+            differences.push_back(line + " [" + k->second.reason + "]");
+        else if (!v.clean)
+            differences.push_back(line + " [qpdf warned about the file]");
+        else
+            failures.push_back(line);
+    }
+    std::string summary;
+    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
+    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+    std::printf("annotations: %d files compared, %d annotations\n%s", compared, annotations,
+                summary.c_str());
+    EXPECT_GT(compared, 0);
+    std::string all;
+    for (const auto& f : failures) all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << all;
+}
