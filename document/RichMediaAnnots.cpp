@@ -1,5 +1,7 @@
 // Media embedded on the selected page: an SVG drawing, a Flash movie and a
 // U3D model, each carried as a compressed stream of the document.
+#include <cmath>
+
 #include "core/TextStrings.h"
 #include "document/AnnotBuild.h"
 #include "document/PageTree.h"
@@ -138,7 +140,14 @@ void TPDFPageTree::AddU3DAnnotation(double X, double Y, double W, double H, TStr
     Annot->Add("3DI", S.NewBoolean((Options & 1) != 0));
     Annot->Add("3DD", DataRef);
     AppendAnnot(S, Annots, Annot);
-    TPDFIndRef* Empty = RegisterAnnotObj(S, S.NewStream(std::string(), false));
+    // The appearance draws nothing, but it is a form with a box all the
+    // same: viewers refuse a form stream without /BBox as malformed.
+    TPDFStream* Blank = S.NewStream(std::string(), false);
+    TPDFDictionary* BD = Blank->Dictionary();
+    BD->Add("Type", S.NewCommonName("XObject"));
+    BD->Add("Subtype", S.NewCommonName("Form"));
+    BD->Add("BBox", S.NewDoubleArray({0, 0, std::fabs(W), std::fabs(H)}));
+    TPDFIndRef* Empty = RegisterAnnotObj(S, Blank);
     Annot->Add("AP", NormalAppearance(S, Empty));
 }
 

@@ -675,7 +675,8 @@ TEST_F(AnnotationBuilders, EmbeddedMedia) {
                                "@1 0 obj <<\n/Type /Annot\n/Subtype /3D\n/Rect [ 10 660 110 700 ]\n"
                                "/Border [ 0 0 0 ]\n/F 4\n/3DA <<\n/A /PO\n/DIS /I\n>>\n/3DI " +
                                    Interactive + "\n/3DD @0 0 R\n/AP <<\n/N @2 0 R\n>>\n>>\n"
-                               "@2 0 obj <<\n>>\nstream{}\n",
+                               "@2 0 obj <<\n/Type /XObject\n/Subtype /Form\n"
+                               "/BBox [ 0 0 100 40 ]\n>>\nstream{}\n",
                                D->IndObj(From)->ObjNum()));
         }
     }
