@@ -95,18 +95,23 @@ document_load | object_parser)
             done
     fi
     ;;
-navigation)
+navigation | annotations)
     CORPUS=${CORPUS_DIR:-}
     if [ -z "$CORPUS" ]; then
         CORPUS="$SRC/../shared/corpus"
         [ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
     fi
     if [ -d "$CORPUS" ]; then
-        # The 40 smallest PDFs under 64 KiB whose text shows outlines, page
-        # labels, names or an open action.
+        # The 40 smallest PDFs under 64 KiB whose text shows what the target
+        # reads: outlines, page labels, names or an open action; annotations
+        # or embedded files.
         find "$CORPUS" -type f -iname '*.pdf' -size -64k -printf '%s %p\n' | sort -n |
             while read -r _ FILE; do
-                grep -qaE '/Outlines|/PageLabels|/Names|/OpenAction' "$FILE" && echo "$FILE"
+                case "$NAME" in
+                navigation) PATTERN='/Outlines|/PageLabels|/Names|/OpenAction' ;;
+                *) PATTERN='/Annots|/EmbeddedFile' ;;
+                esac
+                grep -qaE "$PATTERN" "$FILE" && echo "$FILE"
             done | head -n 40 |
             while read -r FILE; do
                 cp "$FILE" "$WORK/corpus-$(cksum <"$FILE" | cut -d' ' -f1)"

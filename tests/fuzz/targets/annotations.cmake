@@ -1,0 +1,1 @@
+vpl_fuzz_add(annotations WORK FuzzAnnotations.cpp LIBS vpl_api)
