@@ -22,8 +22,34 @@ namespace named_destinations_corpus {
 
 // Differences where the library reads a file better than pdfinfo does,
 // keyed by file with the line exactly as the test words it, and the
-// reason. None is known today.
-const std::map<std::string, std::pair<std::string, std::string>> kKnownDifferences = {};
+// reason.
+const std::string kNulKey =
+    "the key ends in a NUL byte, which pdfinfo's printing cuts off; the package keeps its whole name";
+const std::map<std::string, std::pair<std::string, std::string>> kKnownDifferences = {
+    {"qpdf/enc-XI-attachments-base.pdf",
+     {"qpdf/enc-XI-attachments-base.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
+      "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
+      kNulKey}},
+    {"qpdf/unfilterable-with-crypt.pdf",
+     {"qpdf/unfilterable-with-crypt.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
+      "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
+      kNulKey}},
+};
+
+// Text of a report line: control bytes as \xNN.
+std::string Shown(const std::string& S) {
+    std::string Out;
+    for (unsigned char C : S) {
+        if (C < 0x20) {
+            char Buf[8];
+            std::snprintf(Buf, sizeof Buf, "\\x%02x", C);
+            Out += Buf;
+        } else {
+            Out += char(C);
+        }
+    }
+    return Out;
+}
 
 struct Listed {
     std::string name;  // as pdfinfo prints it
@@ -199,7 +225,7 @@ TEST(corpus, named_destinations_js) {
                     ++names;
                     const int page = std::atoi(line.c_str() + line.rfind(' ') + 1);
                     if (page != theirs.page && ++shown <= 5)
-                        lines.push_back(rel + ": \"" + theirs.name + "\" page " + std::to_string(page) +
+                        lines.push_back(rel + ": \"" + Shown(theirs.name) + "\" page " + std::to_string(page) +
                                         ", pdfinfo " + std::to_string(theirs.page));
                 } else if (line.rfind("package ", 0) == 0) {
                     const size_t sp = line.find(' ', 8);
@@ -210,17 +236,18 @@ TEST(corpus, named_destinations_js) {
             const auto& theirs = views[i].packages;
             if (ours.size() != theirs.size()) {
                 std::string list;
-                for (const auto& p : theirs) list += " \"" + p.first + "\"";
+                for (const auto& p : theirs) list += " \"" + Shown(p.first) + "\"";
                 std::string ourList;
-                for (const auto& p : ours) ourList += " \"" + p.first + "\"";
+                for (const auto& p : ours) ourList += " \"" + Shown(p.first) + "\"";
                 lines.push_back(rel + ": packages" + ourList + ", pdfinfo" + list);
             } else {
                 for (size_t p = 0; p < ours.size(); ++p) {
                     if (ours[p].first != theirs[p].first)
                         lines.push_back(rel + ": package " + std::to_string(p + 1) + " \"" +
-                                        ours[p].first + "\", pdfinfo \"" + theirs[p].first + "\"");
+                                        Shown(ours[p].first) + "\", pdfinfo \"" +
+                                        Shown(theirs[p].first) + "\"");
                     else if (Normal(ours[p].second) != Normal(theirs[p].second))
-                        lines.push_back(rel + ": package \"" + ours[p].first + "\" script differs");
+                        lines.push_back(rel + ": package \"" + Shown(ours[p].first) + "\" script differs");
                 }
             }
         }
