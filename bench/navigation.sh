@@ -68,7 +68,9 @@ with open(os.path.join(work, "files.txt"), "w") as out:
         with open(nf, "wb") as w:
             w.write(b"".join(x + b"\n" for x in n))
         try:
-            if subprocess.run([bench, "read", f, nf], capture_output=True, timeout=30).returncode:
+            # The generated file is timed whatever it takes.
+            limit = None if i == 0 else 30
+            if subprocess.run([bench, "read", f, nf], capture_output=True, timeout=limit).returncode:
                 continue
         except subprocess.TimeoutExpired:
             continue
@@ -100,6 +102,8 @@ if tq:
     print(f"{'corpus files together (' + str(len(files) - 1) + ')':<52}{tv*1000:>10.1f}{tq*1000:>10.1f}{tv/tq:>12.3f}")
 PY
 
-for d in 4 2; do
+# Each twice: the first run of a process also pays for its first touch of
+# the memory.
+for d in 4 4 2 2; do
     "$BENCH" delete "$WORK/generated.pdf" "$d"
 done
