@@ -5,6 +5,7 @@
 #include "api/VelmoPDF.h"
 #include "content/Painter.h"
 #include "core/Structure.h"
+#include "core/TextStrings.h"
 #include "document/FontBase.h"
 #include "document/FileSpec.h"
 #include "document/LinkWalk.h"
@@ -480,7 +481,12 @@ int32_t TVelmoPDF::NewNamedDestination(const std::u16string& DestName, int32_t D
 }
 
 int32_t TVelmoPDF::GetNamedDestination(const std::u16string& DestName) {
-    return DestToID(Followed(FSelDoc->GetNamedDestination(WideToAnsi(DestName))));
+    TPDFObject* Found = FSelDoc->GetNamedDestination(WideToAnsi(DestName));
+    // Producers also write the keys as text strings in their UTF-16 form;
+    // such a key names the same destination.
+    if (Found == nullptr && !DestName.empty())
+        Found = FSelDoc->GetNamedDestination(WideStringToPDFTextString(DestName, true));
+    return DestToID(Followed(Found));
 }
 
 std::u16string TVelmoPDF::GetDestName(int32_t DestID) {

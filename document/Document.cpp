@@ -134,6 +134,7 @@ void TPDFDocument::Reset() {
     // objects of the store, which is cleared.
     OutlineListChanged();
     FOutlineRefs.clear();
+    PageLabelsChanged();
     FStructure->Clear();
     FTrailer = FStructure->NewDictionary();
     FSource.clear();

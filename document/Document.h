@@ -410,6 +410,22 @@ public:
     std::unordered_map<uint64_t, TPDFIndRef*> FOutlineRefs;
     TPDFIndRef* OutlineRefOf(int32_t ObjNum, int32_t GenNum);
 
+    // ---- Page label ranges read once (PageLabels.cpp) ----
+    // The ranges of the label tree as values, read on the first label asked
+    // for and dropped by every label change, load and reset, so that the
+    // labels of all pages cost one walk of the tree.
+    struct TPageLabelRange {
+        int64_t Start = 0;  // 0-based index of the range's first page
+        bool Valid = false;  // the value is a label dictionary
+        std::string Style;
+        std::u16string Prefix;
+        int64_t First = 1;  // /St
+    };
+    void PageLabelsChanged();
+    std::vector<TPageLabelRange> FPageLabelRanges;
+    bool FPageLabelRangesRead = false;
+    bool FHasPageLabels = false;
+
     // ---- Outline targets (OutlineTargets.cpp) ----
     // The destination setters answer False, leaving the item unchanged, when
     // the page does not exist.

@@ -64,6 +64,7 @@ TVPLLoadResult TPDFDocument::LoadFromString(std::string Source, const std::u16st
 TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
     FSourceShifted = false;
     OutlineListChanged();  // the outline is the loaded file's
+    PageLabelsChanged();
     try {
         TVPLLoadResult r = LoadDocument(Password);
         if (r == lrError) {

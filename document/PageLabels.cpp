@@ -180,32 +180,55 @@ void TPDFDocument::AddPageLabelEntry(int32_t Start, std::string_view Style, int3
     if (Labels->FindIndexByKeyName("Kids") >= 0) FlattenLabelTree(Labels);
     const int64_t Key = std::max<int64_t>(int64_t{Start} - 1, INT32_MIN);
     AddNumberTreeEntry(Labels, static_cast<int32_t>(Key), Label);
+    PageLabelsChanged();
 }
 
-void TPDFDocument::ClearPageLabels() { GetRootDict()->PurgeKey("PageLabels"); }
+void TPDFDocument::ClearPageLabels() {
+    GetRootDict()->PurgeKey("PageLabels");
+    PageLabelsChanged();
+}
+
+void TPDFDocument::PageLabelsChanged() {
+    FPageLabelRanges.clear();
+    FPageLabelRangesRead = false;
+    FHasPageLabels = false;
+}
 
 std::u16string TPDFDocument::GetPageLabel(int32_t Page) {
-    auto* Labels = ObjAs<TPDFDictionary>(GetRootDict()->FindValueByKeyName("PageLabels", true));
-    if (Labels == nullptr) return LabelDecimal(Page);
-    TPDFNumTreeList List;
-    ListNumberTree(Labels, List);
-    const int64_t Index = int64_t{Page} - 1;
-    std::u16string Result;
-    for (const TPDFNumTreeItem& Item : List) {
-        if (Item.Num > Index) continue;
-        TPDFDictionary* Label = TPDFLinkWalk::Resolve(Item.Obj);
-        if (Label == nullptr) continue;
-        auto* S = ObjAs<TPDFName>(Label->FindValueByKeyName("S", false));
-        auto* P = ObjAs<TPDFString>(Label->FindValueByKeyName("P", false));
-        const int64_t St = LabelNumber(ObjAs<TPDFNumeric>(Label->FindValueByKeyName("St", false)), 1);
-        std::u16string Number;
-        if (!LabelNumeral(S ? std::string_view(S->Name()) : std::string_view(), St + (Index - Item.Num),
-                     Number))
-            continue;
-        Result = P ? P->AsTextString() : std::u16string();
-        Result += Number;
+    if (!FPageLabelRangesRead) {
+        FPageLabelRanges.clear();
+        auto* Labels = ObjAs<TPDFDictionary>(GetRootDict()->FindValueByKeyName("PageLabels", true));
+        FHasPageLabels = Labels != nullptr;
+        if (Labels != nullptr) {
+            TPDFNumTreeList List;
+            ListNumberTree(Labels, List);
+            FPageLabelRanges.reserve(List.size());
+            for (const TPDFNumTreeItem& Item : List) {
+                TPageLabelRange R;
+                R.Start = Item.Num;
+                if (TPDFDictionary* Label = TPDFLinkWalk::Resolve(Item.Obj)) {
+                    R.Valid = true;
+                    if (auto* S = ObjAs<TPDFName>(Label->FindValueByKeyName("S", false))) R.Style = S->Name();
+                    if (auto* P = ObjAs<TPDFString>(Label->FindValueByKeyName("P", false)))
+                        R.Prefix = P->AsTextString();
+                    R.First = LabelNumber(ObjAs<TPDFNumeric>(Label->FindValueByKeyName("St", false)), 1);
+                }
+                FPageLabelRanges.push_back(std::move(R));
+            }
+        }
+        FPageLabelRangesRead = true;
     }
-    return Result;
+    if (!FHasPageLabels) return LabelDecimal(Page);
+    // The last range in tree order that starts at or before the page and
+    // gives a numeral labels it.
+    const int64_t Index = int64_t{Page} - 1;
+    for (auto It = FPageLabelRanges.rbegin(); It != FPageLabelRanges.rend(); ++It) {
+        if (It->Start > Index || !It->Valid) continue;
+        std::u16string Number;
+        if (!LabelNumeral(It->Style, It->First + (Index - It->Start), Number)) continue;
+        return It->Prefix + Number;
+    }
+    return {};
 }
 
 }  // namespace velmo

@@ -12,6 +12,7 @@
 #include "api/VelmoPDF.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 // Named, not anonymous: the test sources of a folder share unity files.
@@ -19,159 +20,7 @@ namespace docprops_corpus {
 
 namespace fs = std::filesystem;
 
-// ---- A small JSON reader for qpdf's output ----
-
-struct JValue {
-    enum Kind { Null, Bool, Number, String, Array, Object } K = Null;
-    std::string S;  // string text, number text, "true"/"false"
-    std::vector<std::unique_ptr<JValue>> Items;
-    std::vector<std::pair<std::string, std::unique_ptr<JValue>>> Members;
-
-    const JValue* Get(std::string_view Key) const {
-        for (const auto& M : Members)
-            if (M.first == Key) return M.second.get();
-        return nullptr;
-    }
-};
-
-class JReader {
-public:
-    explicit JReader(std::string_view T) : T_(T) {}
-    std::unique_ptr<JValue> Parse() {
-        auto V = Value(0);
-        Skip();
-        return P_ == T_.size() ? std::move(V) : nullptr;
-    }
-
-private:
-    void Skip() {
-        while (P_ < T_.size() &&
-               (T_[P_] == ' ' || T_[P_] == '\n' || T_[P_] == '\r' || T_[P_] == '\t'))
-            ++P_;
-    }
-    bool Eat(char C) {
-        Skip();
-        if (P_ < T_.size() && T_[P_] == C) {
-            ++P_;
-            return true;
-        }
-        return false;
-    }
-    static void AppendUtf8(std::string& Out, uint32_t C) {
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 63));
-        } else if (C < 0x10000) {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 63));
-            Out += char(0x80 | (C & 63));
-        } else {
-            Out += char(0xF0 | (C >> 18));
-            Out += char(0x80 | ((C >> 12) & 63));
-            Out += char(0x80 | ((C >> 6) & 63));
-            Out += char(0x80 | (C & 63));
-        }
-    }
-    bool Str(std::string& Out) {
-        if (!Eat('"')) return false;
-        while (P_ < T_.size() && T_[P_] != '"') {
-            char C = T_[P_++];
-            if (C != '\\') {
-                Out += C;
-                continue;
-            }
-            if (P_ >= T_.size()) return false;
-            C = T_[P_++];
-            switch (C) {
-                case 'n':
-                    Out += '\n';
-                    break;
-                case 'r':
-                    Out += '\r';
-                    break;
-                case 't':
-                    Out += '\t';
-                    break;
-                case 'b':
-                    Out += '\b';
-                    break;
-                case 'f':
-                    Out += '\f';
-                    break;
-                case 'u': {
-                    auto Hex4 = [&](uint32_t& V) {
-                        if (P_ + 4 > T_.size()) return false;
-                        V = std::stoul(std::string(T_.substr(P_, 4)), nullptr, 16);
-                        P_ += 4;
-                        return true;
-                    };
-                    uint32_t V = 0;
-                    if (!Hex4(V)) return false;
-                    if (V >= 0xD800 && V < 0xDC00 && T_.substr(P_, 2) == "\\u") {
-                        P_ += 2;
-                        uint32_t Lo = 0;
-                        if (!Hex4(Lo)) return false;
-                        V = 0x10000 + ((V - 0xD800) << 10) + (Lo - 0xDC00);
-                    }
-                    AppendUtf8(Out, V);
-                    break;
-                }
-                default:
-                    Out += C;
-            }
-        }
-        return Eat('"');
-    }
-    std::unique_ptr<JValue> Value(int Depth) {
-        if (Depth > 64) return nullptr;
-        Skip();
-        if (P_ >= T_.size()) return nullptr;
-        auto V = std::make_unique<JValue>();
-        const char C = T_[P_];
-        if (C == '{') {
-            ++P_;
-            V->K = JValue::Object;
-            if (Eat('}')) return V;
-            do {
-                std::string Key;
-                if (!Str(Key) || !Eat(':')) return nullptr;
-                auto Item = Value(Depth + 1);
-                if (!Item) return nullptr;
-                V->Members.emplace_back(std::move(Key), std::move(Item));
-            } while (Eat(','));
-            return Eat('}') ? std::move(V) : nullptr;
-        }
-        if (C == '[') {
-            ++P_;
-            V->K = JValue::Array;
-            if (Eat(']')) return V;
-            do {
-                auto Item = Value(Depth + 1);
-                if (!Item) return nullptr;
-                V->Items.push_back(std::move(Item));
-            } while (Eat(','));
-            return Eat(']') ? std::move(V) : nullptr;
-        }
-        if (C == '"') {
-            V->K = JValue::String;
-            return Str(V->S) ? std::move(V) : nullptr;
-        }
-        size_t E = P_;
-        while (E < T_.size() &&
-               std::string_view(",]} \n\r\t").find(T_[E]) == std::string_view::npos)
-            ++E;
-        V->S = std::string(T_.substr(P_, E - P_));
-        P_ = E;
-        V->K = V->S == "null"                        ? JValue::Null
-               : (V->S == "true" || V->S == "false") ? JValue::Bool
-                                                     : JValue::Number;
-        return V;
-    }
-    std::string_view T_;
-    size_t P_ = 0;
-};
+using JValue = vpltest::JsonValue;
 
 // ---- What the readers show ----
 
@@ -262,7 +111,7 @@ struct QpdfView {
 };
 
 // The value of an entry that is a plain name, else empty.
-std::string NameOf(const JValue* V) { return V && V->K == JValue::String ? V->S : std::string(); }
+std::string NameOf(const JValue* V) { return V && V->kind == JValue::String ? V->text : std::string(); }
 
 QpdfView ReadQpdf(const fs::path& File) {
     QpdfView Q;
@@ -270,19 +119,19 @@ QpdfView ReadQpdf(const fs::path& File) {
         {"qpdf", "--json=2", "--json-key=qpdf", "--json-object=trailer", File.string()}, 60,
         {File});
     if (Trailer.exitCode != 0 && Trailer.exitCode != 3) return Q;
-    auto TJ = JReader(Trailer.out).Parse();
-    if (!TJ) return Q;
-    const JValue* Objs = TJ->Get("qpdf");
-    if (!Objs || Objs->Items.size() < 2) return Q;
-    const JValue* T = Objs->Items[1]->Get("trailer");
+    JValue TJ;
+    if (!vpltest::ParseJson(Trailer.out, TJ)) return Q;
+    const JValue* Objs = TJ.Get("qpdf");
+    if (!Objs || Objs->items.size() < 2) return Q;
+    const JValue* T = Objs->items[1].Get("trailer");
     const JValue* TV = T ? T->Get("value") : nullptr;
     if (!TV) return Q;
-    if (const JValue* ID = TV->Get("/ID"); ID && ID->K == JValue::Array) {
-        Q.IdCount = static_cast<int>(ID->Items.size());
-        for (size_t I = 0; I < 2 && I < ID->Items.size(); ++I) {
+    if (const JValue* ID = TV->Get("/ID"); ID && ID->kind == JValue::Array) {
+        Q.IdCount = static_cast<int>(ID->items.size());
+        for (size_t I = 0; I < 2 && I < ID->items.size(); ++I) {
             std::string Bytes;
             Q.IdExact[I] =
-                ID->Items[I]->K == JValue::String && QpdfStringBytes(ID->Items[I]->S, Bytes);
+                ID->items[I].kind == JValue::String && QpdfStringBytes(ID->items[I].text, Bytes);
             Q.Id[I] = HexUpper(Bytes);
         }
     }
@@ -293,10 +142,10 @@ QpdfView ReadQpdf(const fs::path& File) {
         {"qpdf", "--json=2", "--json-key=qpdf",
          "--json-object=" + std::to_string(Num) + "," + std::to_string(Gen), File.string()},
         60, {File});
-    auto CJ = JReader(Cat.out).Parse();
-    const JValue* CObjs = CJ ? CJ->Get("qpdf") : nullptr;
-    if (!CObjs || CObjs->Items.size() < 2) return Q;
-    const JValue* C = CObjs->Items[1]->Get("obj:" + Root);
+    JValue CJ;
+    const JValue* CObjs = vpltest::ParseJson(Cat.out, CJ) ? CJ.Get("qpdf") : nullptr;
+    if (!CObjs || CObjs->items.size() < 2) return Q;
+    const JValue* C = CObjs->items[1].Get("obj:" + Root);
     const JValue* CV = C ? C->Get("value") : nullptr;
     if (!CV) return Q;
     const std::string Mode = NameOf(CV->Get("/PageMode"));

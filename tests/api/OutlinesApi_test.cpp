@@ -289,6 +289,28 @@ TEST(OutlinesApi, DestinationValuesInTheCallersUnitsAndOrigin) {
     EXPECT_EQ(L.NewDestination(4, 100, 1, 0, 0, 0, 0), 0);
 }
 
+// Keys of the destination tree written as UTF-16 text strings (as some
+// producers do) are found by the name they spell, Latin or not; a key in
+// bytes is still found by its bytes.
+TEST(OutlinesApi, NamedDestinationKeysInUtf16) {
+    const std::string Pdf = vpltest::PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 5 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Names [ (plain) [4 0 R /Fit] <FEFF00690064> [3 0 R /Fit] "
+        "<FEFF0413043B04300432> [4 0 R /FitH 10] ] >>",
+    });
+    TVelmoPDF L;
+    ASSERT_EQ(L.LoadFromString(Pdf, u""), 1);
+    const std::vector<std::pair<std::u16string, int32_t>> Cases = {
+        {u"id", 1}, {u"\u0413\u043B\u0430\u0432", 2}, {u"plain", 2}, {u"other", 0}};
+    for (const auto& [Name, Page] : Cases) {
+        const int32_t D = L.GetNamedDestination(Name);
+        EXPECT_EQ(D != 0 ? L.GetDestPage(D) : 0, Page);
+    }
+}
+
 TEST(OutlinesApi, NamedDestinations) {
     TVelmoPDF L;
     ThreePages(L);

@@ -14,6 +14,7 @@
 
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,145 +26,7 @@ namespace {
 // None is known today.
 const std::map<std::string, std::string> kKnownFaults = {};
 
-// Just enough JSON for qpdf's outline listing; nesting is bounded.
-struct JValue {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    double number = 0;
-    std::string text;
-    std::vector<JValue> items;
-    std::vector<std::pair<std::string, JValue>> members;
-    const JValue* Get(std::string_view Key) const {
-        for (const auto& m : members)
-            if (m.first == Key) return &m.second;
-        return nullptr;
-    }
-};
-
-class JParser {
-public:
-    explicit JParser(std::string_view S) : s(S) {}
-    bool Parse(JValue& Out) { return Value(Out, 0); }
-
-private:
-    std::string_view s;
-    size_t p = 0;
-    void Space() {
-        while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) ++p;
-    }
-    static void Utf8(std::string& Out, uint32_t C) {
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 0x3F));
-        } else if (C < 0x10000) {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        } else {
-            Out += char(0xF0 | (C >> 18));
-            Out += char(0x80 | ((C >> 12) & 0x3F));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        }
-    }
-    bool Hex4(uint32_t& C) {
-        if (p + 4 > s.size()) return false;
-        C = uint32_t(std::strtoul(std::string(s.substr(p, 4)).c_str(), nullptr, 16));
-        p += 4;
-        return true;
-    }
-    bool Str(std::string& Out) {
-        if (p >= s.size() || s[p] != '"') return false;
-        ++p;
-        while (p < s.size() && s[p] != '"') {
-            if (s[p] != '\\') {
-                Out += s[p++];
-                continue;
-            }
-            if (++p >= s.size()) return false;
-            const char e = s[p++];
-            switch (e) {
-                case 'n': Out += '\n'; break;
-                case 't': Out += '\t'; break;
-                case 'r': Out += '\r'; break;
-                case 'b': Out += '\b'; break;
-                case 'f': Out += '\f'; break;
-                case 'u': {
-                    uint32_t C = 0;
-                    if (!Hex4(C)) return false;
-                    if (C >= 0xD800 && C < 0xDC00 && p + 6 <= s.size() && s[p] == '\\' &&
-                        s[p + 1] == 'u') {
-                        p += 2;
-                        uint32_t Low = 0;
-                        if (!Hex4(Low)) return false;
-                        C = 0x10000 + ((C - 0xD800) << 10) + (Low - 0xDC00);
-                    }
-                    Utf8(Out, C);
-                    break;
-                }
-                default: Out += e;
-            }
-        }
-        if (p >= s.size()) return false;
-        ++p;
-        return true;
-    }
-    bool Value(JValue& V, int Depth) {
-        if (Depth > 2000) return false;
-        Space();
-        if (p >= s.size()) return false;
-        const char c = s[p];
-        if (c == '{') {
-            V.kind = JValue::Object;
-            ++p;
-            Space();
-            if (p < s.size() && s[p] == '}') return ++p, true;
-            for (;;) {
-                Space();
-                std::string Key;
-                if (!Str(Key)) return false;
-                Space();
-                if (p >= s.size() || s[p] != ':') return false;
-                ++p;
-                V.members.emplace_back(std::move(Key), JValue{});
-                if (!Value(V.members.back().second, Depth + 1)) return false;
-                Space();
-                if (p < s.size() && s[p] == ',') { ++p; continue; }
-                if (p < s.size() && s[p] == '}') return ++p, true;
-                return false;
-            }
-        }
-        if (c == '[') {
-            V.kind = JValue::Array;
-            ++p;
-            Space();
-            if (p < s.size() && s[p] == ']') return ++p, true;
-            for (;;) {
-                V.items.emplace_back();
-                if (!Value(V.items.back(), Depth + 1)) return false;
-                Space();
-                if (p < s.size() && s[p] == ',') { ++p; continue; }
-                if (p < s.size() && s[p] == ']') return ++p, true;
-                return false;
-            }
-        }
-        if (c == '"') {
-            V.kind = JValue::String;
-            return Str(V.text);
-        }
-        if (s.compare(p, 4, "null") == 0) return p += 4, true;
-        if (s.compare(p, 4, "true") == 0) return V.kind = JValue::Bool, V.number = 1, p += 4, true;
-        if (s.compare(p, 5, "false") == 0) return V.kind = JValue::Bool, p += 5, true;
-        char* End = nullptr;
-        const std::string Rest(s.substr(p, 40));
-        V.number = std::strtod(Rest.c_str(), &End);
-        if (End == Rest.c_str()) return false;
-        V.kind = JValue::Number;
-        p += size_t(End - Rest.c_str());
-        return true;
-    }
-};
+using JValue = vpltest::JsonValue;
 
 // One item as listed: nesting depth (top level 0), object number, title in
 // UTF-8 and page (0: none).
@@ -208,7 +71,7 @@ std::string ToUtf8(const std::u16string& W) {
 // deeply).
 bool QpdfItems(const std::string& Json, std::vector<Item>& Out) {
     JValue Root;
-    if (!JParser(Json).Parse(Root)) return false;
+    if (!vpltest::ParseJson(Json, Root)) return false;
     const JValue* List = Root.Get("outlines");
     if (List == nullptr || List->kind != JValue::Array) return false;
     struct Level {

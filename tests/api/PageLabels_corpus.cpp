@@ -14,6 +14,8 @@
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/api/QpdfPageLabels.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,193 +38,9 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {
       "a range whose label is no dictionary is skipped"}},
 };
 
-// ---------------------------------------------------------------------------
-// Just enough JSON for qpdf's output.
+using Json = vpltest::JsonValue;
 
-struct Json {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json* Get(std::string_view Key) const {
-        for (const auto& [k, v] : members)
-            if (k == Key) return &v;
-        return nullptr;
-    }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view S) : s(S) {}
-    bool Read(Json& Out) {
-        if (!Value(Out, 0)) return false;
-        Skip();
-        return at == s.size();
-    }
-
-private:
-    std::string_view s;
-    size_t at = 0;
-
-    void Skip() {
-        while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) ++at;
-    }
-    bool Literal(std::string_view L) {
-        if (s.substr(at, L.size()) != L) return false;
-        at += L.size();
-        return true;
-    }
-    bool Str(std::string& Out) {
-        if (at >= s.size() || s[at] != '"') return false;
-        ++at;
-        std::u16string units;
-        auto flush = [&] {
-            Out += velmo::WideToUTF8(units);
-            units.clear();
-        };
-        while (at < s.size() && s[at] != '"') {
-            char c = s[at++];
-            if (c != '\\') {
-                flush();
-                Out += c;
-                continue;
-            }
-            if (at >= s.size()) return false;
-            char e = s[at++];
-            if (e == 'u') {
-                if (at + 4 > s.size()) return false;
-                units += static_cast<char16_t>(std::stoul(std::string(s.substr(at, 4)), nullptr, 16));
-                at += 4;
-                continue;
-            }
-            flush();
-            switch (e) {
-                case 'n': Out += '\n'; break;
-                case 't': Out += '\t'; break;
-                case 'r': Out += '\r'; break;
-                case 'b': Out += '\b'; break;
-                case 'f': Out += '\f'; break;
-                default: Out += e;
-            }
-        }
-        flush();
-        if (at >= s.size()) return false;
-        ++at;
-        return true;
-    }
-    bool Value(Json& Out, int Depth) {
-        if (Depth > 200) return false;
-        Skip();
-        if (at >= s.size()) return false;
-        const char c = s[at];
-        if (c == '{') {
-            Out.kind = Json::Object;
-            ++at;
-            Skip();
-            if (at < s.size() && s[at] == '}') return ++at, true;
-            for (;;) {
-                Skip();
-                std::string key;
-                if (!Str(key)) return false;
-                Skip();
-                if (at >= s.size() || s[at++] != ':') return false;
-                Json v;
-                if (!Value(v, Depth + 1)) return false;
-                Out.members.emplace_back(std::move(key), std::move(v));
-                Skip();
-                if (at < s.size() && s[at] == ',') { ++at; continue; }
-                if (at < s.size() && s[at] == '}') return ++at, true;
-                return false;
-            }
-        }
-        if (c == '[') {
-            Out.kind = Json::Array;
-            ++at;
-            Skip();
-            if (at < s.size() && s[at] == ']') return ++at, true;
-            for (;;) {
-                Json v;
-                if (!Value(v, Depth + 1)) return false;
-                Out.items.push_back(std::move(v));
-                Skip();
-                if (at < s.size() && s[at] == ',') { ++at; continue; }
-                if (at < s.size() && s[at] == ']') return ++at, true;
-                return false;
-            }
-        }
-        if (c == '"') {
-            Out.kind = Json::String;
-            return Str(Out.text);
-        }
-        if (Literal("null")) return true;
-        if (Literal("true") || Literal("false")) {
-            Out.kind = Json::Bool;
-            return true;
-        }
-        Out.kind = Json::Number;
-        const size_t start = at;
-        while (at < s.size() && std::string_view("+-0123456789.eE").find(s[at]) != std::string_view::npos) ++at;
-        if (at == start) return false;
-        Out.number = std::strtod(std::string(s.substr(start, at - start)).c_str(), nullptr);
-        return true;
-    }
-};
-
-// ---------------------------------------------------------------------------
-// qpdf's label dictionary of a page, written out
-
-std::string Numeral(const std::string& Style, long long N) {
-    const std::string Decimal = std::to_string(N);
-    if (Style == "D" || N < 1) return Decimal;
-    std::string Out;
-    if (Style == "A" || Style == "a") {
-        const long long Repeat = (N - 1) / 26 + 1;
-        if (Repeat > 256) return Decimal;
-        Out.assign(static_cast<size_t>(Repeat), static_cast<char>((Style == "A" ? 'A' : 'a') + (N - 1) % 26));
-        return Out;
-    }
-    if (N / 1000 > 256) return Decimal;
-    Out.assign(static_cast<size_t>(N / 1000), 'M');
-    static const char* const Hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
-    static const char* const Tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
-    static const char* const Units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
-    Out += Hundreds[N / 100 % 10];
-    Out += Tens[N / 10 % 10];
-    Out += Units[N % 10];
-    if (Out.size() > 256) return Decimal;
-    if (Style == "r")
-        for (char& C : Out) C = static_cast<char>(C - 'A' + 'a');
-    return Out;
-}
-
-// The label qpdf's dictionary stands for; Ok false for a style this
-// formatter does not know.
-std::string FormatLabel(const Json& Label, bool& Ok) {
-    Ok = true;
-    std::string Prefix;
-    if (const Json* P = Label.Get("/P"); P && P->kind == Json::String) {
-        if (P->text.rfind("u:", 0) == 0) {
-            Prefix = P->text.substr(2);
-        } else if (P->text.rfind("b:", 0) == 0) {
-            std::string Bytes;
-            for (size_t i = 2; i + 1 < P->text.size(); i += 2)
-                Bytes += static_cast<char>(std::stoi(P->text.substr(i, 2), nullptr, 16));
-            Prefix = velmo::WideToUTF8(velmo::PDFTextStringToWideString(Bytes));
-        }
-    }
-    const Json* S = Label.Get("/S");
-    if (S == nullptr) return Prefix;
-    const Json* St = Label.Get("/St");
-    const long long N = St && St->kind == Json::Number ? std::llround(St->number) : 1;
-    const std::string Style = S->kind == Json::String && S->text.size() > 1 ? S->text.substr(1) : "";
-    if (Style != "D" && Style != "R" && Style != "r" && Style != "A" && Style != "a") {
-        Ok = false;
-        return {};
-    }
-    return Prefix + Numeral(Style, N);
-}
+using qpdf_labels::FormatLabel;
 
 // Labels one per line, with backslash and line breaks escaped.
 std::string Escape(const std::string& S) {
@@ -252,7 +70,7 @@ QpdfLabels AskQpdf(const fs::path& File) {
         return Q;
     }
     Json Root;
-    if (!JsonReader(R.out).Read(Root)) {
+    if (!vpltest::ParseJson(R.out, Root)) {
         Q.note = "qpdf's output does not parse";
         return Q;
     }

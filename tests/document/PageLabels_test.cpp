@@ -179,3 +179,25 @@ TEST(PageLabels, AddingToATreeWithKidsFlattensIt) {
 }
 
 }  // namespace
+
+// The ranges are read once and kept: every change of the labels, and a
+// file loaded in their place, is seen by the next label asked for.
+TEST(PageLabels, EveryChangeIsSeenAfterLabelsWereRead) {
+    auto D = LabelDoc({"<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"});
+    EXPECT_EQ(Labels(*D, 1, 4), "i ii 1 2");
+    D->AddPageLabelEntry(2, "A", 0, u"X-");
+    EXPECT_EQ(Labels(*D, 1, 4), "i X-A 1 2");
+    D->AddPageLabelEntry(3, "R", 5, u"");
+    EXPECT_EQ(Labels(*D, 1, 4), "i X-A V VI");
+    D->ClearPageLabels();
+    EXPECT_EQ(Labels(*D, 1, 4), "1 2 3 4");
+    D->AddPageLabelEntry(1, "a", 0, u"");
+    EXPECT_EQ(Labels(*D, 1, 2), "a b");
+
+    vpltest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /P (p) >>] >> >>");
+    b.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    ASSERT_EQ(D->LoadFromString(b.data, u""), lrOkay);
+    EXPECT_EQ(Labels(*D, 1, 2), "p p");
+}

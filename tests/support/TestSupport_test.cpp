@@ -1,6 +1,7 @@
 // The harness itself: corpus tests rely on it to survive crashing and
 // hanging code, so its time-outs and crash detection are checked here.
 #include "tests/support/TestSupport.h"
+#include "tests/support/MiniJson.h"
 
 #include <unistd.h>
 
@@ -181,4 +182,33 @@ TEST(TestSupport, TempDirIsRemoved) {
         EXPECT_EQ(ReadFile(dir / "a.bin"), std::string("x\0y", 3));
     }
     EXPECT_FALSE(std::filesystem::exists(p));
+}
+
+// The JSON reader the tests read qpdf's output with: nesting far deeper than
+// a stack would take, escapes and surrogates, and malformed text refused.
+TEST(TestSupport, MiniJsonReadsNestingEscapesAndRefusesDamage) {
+    JsonValue V;
+    ASSERT_TRUE(ParseJson(R"( {"a": [1, -2.5e1, true, null, "x\"\u00e9\ud83d\ude00\ud800"], "b": {}} )", V));
+    ASSERT_TRUE(V.IsObject());
+    const JsonValue* A = V.Get("a");
+    ASSERT_TRUE(A != nullptr && A->IsArray());
+    ASSERT_EQ(A->items.size(), 5u);
+    EXPECT_EQ(A->items[0].number, 1);
+    EXPECT_EQ(A->items[1].number, -25);
+    EXPECT_EQ(A->items[1].text, "-2.5e1");
+    EXPECT_EQ(A->items[2].kind, JsonValue::Bool);
+    EXPECT_EQ(A->items[3].kind, JsonValue::Null);
+    EXPECT_EQ(A->items[4].text, "x\"\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_TRUE(V.Get("b")->IsObject());
+    EXPECT_EQ(V.Get("c"), nullptr);
+
+    std::string Deep;
+    for (int I = 0; I < 200000; ++I) Deep += "{\"k\":[";
+    Deep += "0";
+    for (int I = 0; I < 200000; ++I) Deep += "]}";
+    ASSERT_TRUE(ParseJson(Deep, V, 1000000));
+    EXPECT_FALSE(ParseJson(Deep, V, 1000));
+
+    for (const char* Bad : {"", "{", "[1,]", "{\"a\" 1}", "[1] 2", "\"\\u12\"", "nul", "[1 2]"})
+        EXPECT_FALSE(ParseJson(Bad, V)) << Bad;
 }

@@ -1,0 +1,274 @@
+// Named destinations and document-level scripts of every corpus file
+// through the public class, against pdfinfo: every name `pdfinfo -dests`
+// lists resolves through GetNamedDestination to the page it lists, and the
+// "Name Dictionary" scripts `pdfinfo -js` prints are the packages the
+// library lists, by name and text, in order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "core/Unicode.h"
+#include "platform/files/WideFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace named_destinations_corpus {
+
+// Differences where the library reads a file better than pdfinfo does,
+// keyed by file with the line exactly as the test words it, and the
+// reason.
+const std::string kNulKey =
+    "the key ends in a NUL byte, which pdfinfo's printing cuts off; the package keeps its whole name";
+const std::map<std::string, std::pair<std::string, std::string>> kKnownDifferences = {
+    {"qpdf/enc-XI-attachments-base.pdf",
+     {"qpdf/enc-XI-attachments-base.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
+      "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
+      kNulKey}},
+    {"qpdf/unfilterable-with-crypt.pdf",
+     {"qpdf/unfilterable-with-crypt.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
+      "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
+      kNulKey}},
+};
+
+// Text of a report line: control bytes as \xNN.
+std::string Shown(const std::string& S) {
+    std::string Out;
+    for (unsigned char C : S) {
+        if (C < 0x20) {
+            char Buf[8];
+            std::snprintf(Buf, sizeof Buf, "\\x%02x", C);
+            Out += Buf;
+        } else {
+            Out += char(C);
+        }
+    }
+    return Out;
+}
+
+struct Listed {
+    std::string name;  // as pdfinfo prints it
+    int page = 0;
+};
+
+struct PeerView {
+    bool usable = false;
+    std::string note;
+    std::vector<Listed> dests;
+    std::vector<std::pair<std::string, std::string>> packages;  // name, script
+};
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> Out;
+    size_t At = 0;
+    while (At < Text.size()) {
+        size_t Nl = Text.find('\n', At);
+        if (Nl == std::string::npos) Nl = Text.size();
+        Out.push_back(Text.substr(At, Nl - At));
+        At = Nl + 1;
+    }
+    return Out;
+}
+
+// The "Name Dictionary" entries of pdfinfo -js: each is its heading line,
+// the script and a blank line; a script ends where the next heading of any
+// kind follows a blank line.
+std::vector<std::pair<std::string, std::string>> NameDictionaryScripts(const std::string& Out) {
+    std::vector<std::pair<std::string, std::string>> Scripts;
+    const std::vector<std::string> L = Lines(Out);
+    auto IsHeading = [](const std::string& Line) {
+        return !Line.empty() && Line.back() == ':' && Line.find(' ') != 0;
+    };
+    const std::string Lead = "Name Dictionary \"";
+    for (size_t I = 0; I < L.size(); ++I) {
+        if (L[I].rfind(Lead, 0) != 0 || L[I].size() < Lead.size() + 2 ||
+            L[I].compare(L[I].size() - 2, 2, "\":") != 0)
+            continue;
+        if (I > 0 && !L[I - 1].empty()) continue;  // a script's own text
+        std::string Name = L[I].substr(Lead.size(), L[I].size() - Lead.size() - 2);
+        size_t End = I + 1;
+        while (End < L.size() && !(L[End].empty() && (End + 1 == L.size() || IsHeading(L[End + 1]))))
+            ++End;
+        std::string Script;
+        for (size_t J = I + 1; J < End; ++J) Script += (J > I + 1 ? "\n" : "") + L[J];
+        Scripts.emplace_back(std::move(Name), std::move(Script));
+        I = End;
+    }
+    return Scripts;
+}
+
+PeerView AskPdfinfo(const fs::path& File) {
+    PeerView V;
+    const vpltest::CommandResult D =
+        vpltest::CachedToolRun({"pdfinfo", "-dests", File.string()}, 30, {File});
+    const vpltest::CommandResult J =
+        vpltest::CachedToolRun({"pdfinfo", "-js", File.string()}, 30, {File});
+    if (D.exitCode != 0 || J.exitCode != 0) {
+        V.note = "pdfinfo cannot read it";
+        return V;
+    }
+    for (const std::string& Line : Lines(D.out)) {
+        const size_t Q = Line.find("] \"");
+        if (Q == std::string::npos || Line.back() != '"') continue;
+        V.dests.push_back({Line.substr(Q + 3, Line.size() - Q - 4), std::atoi(Line.c_str())});
+    }
+    V.packages = NameDictionaryScripts(J.out);
+    V.usable = true;
+    return V;
+}
+
+// A name as the library takes it: pdfinfo prints UTF-8 where the name is
+// text, else the bytes.
+std::u16string ToWide(const std::string& S) { return velmo::UTF8ToWide(S); }
+
+std::string Hex(const std::string& S) {
+    static const char* D = "0123456789abcdef";
+    std::string H = "x";
+    for (unsigned char C : S) H += D[C >> 4], H += D[C & 15];
+    return H;
+}
+
+std::string Unhex(const std::string& H) {
+    std::string S;
+    for (size_t I = 1; I + 1 < H.size(); I += 2) S += char(std::stoi(H.substr(I, 2), nullptr, 16));
+    return S;
+}
+
+// Scripts compared with their line ends made one: pdfinfo prints a
+// script's CR as it is, the lines of this test split at LF only.
+std::string Normal(std::string S) {
+    std::string Out;
+    for (size_t I = 0; I < S.size(); ++I) {
+        if (S[I] == '\r') {
+            Out += '\n';
+            if (I + 1 < S.size() && S[I + 1] == '\n') ++I;
+        } else {
+            Out += S[I];
+        }
+    }
+    while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' ')) Out.pop_back();
+    return Out;
+}
+
+}  // namespace named_destinations_corpus
+
+TEST(corpus, named_destinations_js) {
+    using namespace named_destinations_corpus;
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdfinfo");
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(files.empty());
+    std::vector<fs::path> used;
+    std::vector<PeerView> views;
+    std::vector<std::string> skipped, failures, differences;
+    for (const fs::path& file : files) {
+        PeerView v = AskPdfinfo(file);
+        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
+        if (!v.usable) {
+            skipped.push_back(rel + ": " + v.note);
+            continue;
+        }
+        if (v.dests.empty() && v.packages.empty()) continue;
+        used.push_back(file);
+        views.push_back(std::move(v));
+    }
+    // The child reports, one line each: "dest <hex name> <page>", then
+    // "package <hex name> <hex script>" for every package it lists.
+    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
+        used.size(),
+        [&](size_t i, std::string& report) {
+            velmo::TVelmoPDF lib;
+            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
+                report = "load failed";
+                return 0;
+            }
+            for (const Listed& d : views[i].dests) {
+                const int32_t id = lib.GetNamedDestination(ToWide(d.name));
+                report += "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
+            }
+            const int32_t count = lib.GlobalJavaScriptCount();
+            for (int32_t p = 1; p <= count; ++p) {
+                const std::u16string name = lib.GlobalJavaScriptPackageName(p);
+                report += "package " + Hex(velmo::WideToUTF8(name)) + " " +
+                          Hex(velmo::WideToUTF8(lib.GetGlobalJavaScript(name))) + "\n";
+            }
+            return 0;
+        },
+        30);
+    int compared = 0, names = 0, packages = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& child = children[i];
+        if (child.outcome != vpltest::ChildOutcome::Ok) {
+            failures.push_back(rel + ": " +
+                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
+                               "\n" + child.report.substr(0, 1500));
+            continue;
+        }
+        std::vector<std::string> lines;
+        if (child.report == "load failed") {
+            lines.push_back(rel + ": does not load");
+        } else {
+            ++compared;
+            std::vector<std::pair<std::string, std::string>> ours;
+            size_t d = 0;
+            int shown = 0;
+            for (const std::string& line : Lines(child.report)) {
+                if (line.rfind("dest ", 0) == 0 && d < views[i].dests.size()) {
+                    const Listed& theirs = views[i].dests[d++];
+                    ++names;
+                    const int page = std::atoi(line.c_str() + line.rfind(' ') + 1);
+                    if (page != theirs.page && ++shown <= 5)
+                        lines.push_back(rel + ": \"" + Shown(theirs.name) + "\" page " + std::to_string(page) +
+                                        ", pdfinfo " + std::to_string(theirs.page));
+                } else if (line.rfind("package ", 0) == 0) {
+                    const size_t sp = line.find(' ', 8);
+                    ours.emplace_back(Unhex(line.substr(8, sp - 8)), Unhex(line.substr(sp + 1)));
+                }
+            }
+            packages += static_cast<int>(ours.size());
+            const auto& theirs = views[i].packages;
+            if (ours.size() != theirs.size()) {
+                std::string list;
+                for (const auto& p : theirs) list += " \"" + Shown(p.first) + "\"";
+                std::string ourList;
+                for (const auto& p : ours) ourList += " \"" + Shown(p.first) + "\"";
+                lines.push_back(rel + ": packages" + ourList + ", pdfinfo" + list);
+            } else {
+                for (size_t p = 0; p < ours.size(); ++p) {
+                    if (ours[p].first != theirs[p].first)
+                        lines.push_back(rel + ": package " + std::to_string(p + 1) + " \"" +
+                                        Shown(ours[p].first) + "\", pdfinfo \"" +
+                                        Shown(theirs[p].first) + "\"");
+                    else if (Normal(ours[p].second) != Normal(theirs[p].second))
+                        lines.push_back(rel + ": package \"" + Shown(ours[p].first) + "\" script differs");
+                }
+            }
+        }
+        const bool clean = vpltest::QpdfPages(used[i]).exitCode == 0;
+        for (const std::string& line : lines) {
+            auto k = kKnownDifferences.find(rel);
+            if (k != kKnownDifferences.end() && k->second.first == line)
+                differences.push_back(line + " [" + k->second.second + "]");
+            else if (!clean)
+                differences.push_back(line + " [qpdf warned about the file]");
+            else
+                failures.push_back(line);
+        }
+    }
+    std::string summary;
+    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
+    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+    std::printf("named_destinations_js: %d files compared, %d names, %d packages\n%s", compared,
+                names, packages, summary.c_str());
+    EXPECT_GT(compared, 0);
+    std::string all;
+    for (const auto& f : failures) all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " differences:\n" << all;
+}
