@@ -19,6 +19,7 @@
 #include "document/StampHook.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/AttachmentChecks.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace annotation_pages_oracle {
 
 using attachment_checks::Json;
-using attachment_checks::JsonReader;
+
 using vpltest::Wide;
 
 // A BMP file of W x H pixels, 24 bits per pixel, in four coloured quarters.
@@ -150,7 +151,7 @@ bool ReadQpdfJson(const fs::path& File, TQpdfFile& Q, std::string& Error) {
         Error = "qpdf --json failed: " + R.err;
         return false;
     }
-    if (!JsonReader(R.out).Read(Q.root)) {
+    if (!vpltest::ParseJson(R.out, Q.root)) {
         Error = "qpdf's JSON does not parse";
         return false;
     }

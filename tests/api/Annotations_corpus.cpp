@@ -15,6 +15,7 @@
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -33,136 +34,7 @@ const std::map<std::string, KnownDifference> kKnownDifferences = {};
 // ---------------------------------------------------------------------------
 // Just enough JSON for qpdf's output.
 
-struct Json {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json* Get(std::string_view Key) const {
-        for (const auto& [k, v] : members)
-            if (k == Key) return &v;
-        return nullptr;
-    }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view S) : s(S) {}
-    bool Read(Json& Out) {
-        if (!Value(Out, 0)) return false;
-        Skip();
-        return at == s.size();
-    }
-
-private:
-    std::string_view s;
-    size_t at = 0;
-
-    void Skip() {
-        while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) ++at;
-    }
-    bool Literal(std::string_view L) {
-        if (s.substr(at, L.size()) != L) return false;
-        at += L.size();
-        return true;
-    }
-    bool Str(std::string& Out) {
-        if (at >= s.size() || s[at] != '"') return false;
-        ++at;
-        std::u16string units;
-        auto flush = [&] {
-            Out += velmo::WideToUTF8(units);
-            units.clear();
-        };
-        while (at < s.size() && s[at] != '"') {
-            char c = s[at++];
-            if (c != '\\') {
-                flush();
-                Out += c;
-                continue;
-            }
-            if (at >= s.size()) return false;
-            char e = s[at++];
-            if (e == 'u') {
-                if (at + 4 > s.size()) return false;
-                units += static_cast<char16_t>(std::stoul(std::string(s.substr(at, 4)), nullptr, 16));
-                at += 4;
-                continue;
-            }
-            flush();
-            switch (e) {
-                case 'n': Out += '\n'; break;
-                case 't': Out += '\t'; break;
-                case 'r': Out += '\r'; break;
-                case 'b': Out += '\b'; break;
-                case 'f': Out += '\f'; break;
-                default: Out += e;
-            }
-        }
-        flush();
-        if (at >= s.size()) return false;
-        ++at;
-        return true;
-    }
-    bool Value(Json& Out, int Depth) {
-        if (Depth > 200) return false;
-        Skip();
-        if (at >= s.size()) return false;
-        const char c = s[at];
-        if (c == '{') {
-            Out.kind = Json::Object;
-            ++at;
-            Skip();
-            if (at < s.size() && s[at] == '}') return ++at, true;
-            for (;;) {
-                Skip();
-                std::string key;
-                if (!Str(key)) return false;
-                Skip();
-                if (at >= s.size() || s[at++] != ':') return false;
-                Json v;
-                if (!Value(v, Depth + 1)) return false;
-                Out.members.emplace_back(std::move(key), std::move(v));
-                Skip();
-                if (at < s.size() && s[at] == ',') { ++at; continue; }
-                if (at < s.size() && s[at] == '}') return ++at, true;
-                return false;
-            }
-        }
-        if (c == '[') {
-            Out.kind = Json::Array;
-            ++at;
-            Skip();
-            if (at < s.size() && s[at] == ']') return ++at, true;
-            for (;;) {
-                Json v;
-                if (!Value(v, Depth + 1)) return false;
-                Out.items.push_back(std::move(v));
-                Skip();
-                if (at < s.size() && s[at] == ',') { ++at; continue; }
-                if (at < s.size() && s[at] == ']') return ++at, true;
-                return false;
-            }
-        }
-        if (c == '"') {
-            Out.kind = Json::String;
-            return Str(Out.text);
-        }
-        if (Literal("null")) return true;
-        if (Literal("true") || Literal("false")) {
-            Out.kind = Json::Bool;
-            return true;
-        }
-        Out.kind = Json::Number;
-        const size_t start = at;
-        while (at < s.size() && std::string_view("+-0123456789.eE").find(s[at]) != std::string_view::npos) ++at;
-        if (at == start) return false;
-        Out.number = std::strtod(std::string(s.substr(start, at - start)).c_str(), nullptr);
-        return true;
-    }
-};
+using Json = vpltest::JsonValue;
 
 // ---------------------------------------------------------------------------
 // The properties this test reads from qpdf's objects
@@ -347,7 +219,7 @@ FileView AskTools(const fs::path& File) {
         return V;
     }
     Json Root;
-    if (!JsonReader(R.out).Read(Root)) {
+    if (!vpltest::ParseJson(R.out, Root)) {
         V.note = "qpdf's output does not parse";
         return V;
     }

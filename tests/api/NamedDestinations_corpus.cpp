@@ -253,8 +253,8 @@ TEST(corpus, named_destinations_js) {
         }
         const bool clean = vpltest::QpdfPages(used[i]).exitCode == 0;
         for (const std::string& line : lines) {
-            auto k = kKnownDifferences.find(rel);
-            if (k != kKnownDifferences.end() && k->second.first == line)
+            auto k = named_destinations_corpus::kKnownDifferences.find(rel);
+            if (k != named_destinations_corpus::kKnownDifferences.end() && k->second.first == line)
                 differences.push_back(line + " [" + k->second.second + "]");
             else if (!clean)
                 differences.push_back(line + " [qpdf warned about the file]");
