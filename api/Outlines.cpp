@@ -323,6 +323,21 @@ int32_t TVelmoPDF::GetOutlineObjectNumber(int32_t OutlineID) {
 // ---------------------------------------------------------------------------
 // Outline targets
 
+// Sets an item's target through Set(Ref), which answers whether it did;
+// the IDs of the destination and action it replaced resolve to nothing
+// afterwards. 0 for an ID that names no item.
+template <class TSet>
+int32_t TVelmoPDF::ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set) {
+    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
+    if (Ref == nullptr) return 0;
+    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
+    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
+    const bool Done = Set(Ref);
+    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
+    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
+    return Done ? 1 : 0;
+}
+
 int32_t TVelmoPDF::SetOutlineDestination(int32_t OutlineID, int32_t DestPage,
                                          double DestPosition) {
     return SetOutlineDestinationZoom(OutlineID, DestPage, DestPosition, 0);
@@ -331,32 +346,22 @@ int32_t TVelmoPDF::SetOutlineDestination(int32_t OutlineID, int32_t DestPage,
 int32_t TVelmoPDF::SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage,
                                              double DestPosition, int32_t Zoom) {
     if (Zoom < -2 || Zoom > kMaxZoom) return 0;
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    // Zooms above 1600 are XYZ views too: a destination holding only its
-    // page would be invalid.
-    const bool Done = FSelDoc->SetOutlineDest(Ref, DestPage, YToPoints(DestPosition), Zoom);
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return Done ? 1 : 0;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        // Zooms above 1600 are XYZ views too: a destination holding only its
+        // page would be invalid.
+        return FSelDoc->SetOutlineDest(Ref, DestPage, YToPoints(DestPosition), Zoom);
+    });
 }
 
 int32_t TVelmoPDF::SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage, int32_t Zoom,
                                              int32_t DestType, double Left, double Top,
                                              double Right, double Bottom) {
     if (Zoom < 0 || Zoom > kMaxZoom || !ValidDestType(DestType)) return 0;
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    const bool Done =
-        FSelDoc->SetOutlineDestFull(Ref, DestPage, Zoom, DestType, XToPoints(Left),
-                                    YToPoints(Top), XToPoints(Right), YToPoints(Bottom));
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return Done ? 1 : 0;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        return
+            FSelDoc->SetOutlineDestFull(Ref, DestPage, Zoom, DestType, XToPoints(Left),
+                                        YToPoints(Top), XToPoints(Right), YToPoints(Bottom));
+    });
 }
 
 int32_t TVelmoPDF::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16string& FileName,
@@ -364,37 +369,25 @@ int32_t TVelmoPDF::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16
                                                double PntLeft, double PntTop, double PntRight,
                                                double PntBottom, int32_t NewWindow) {
     if (!ValidDestType(DestType)) return 0;
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    FSelDoc->SetOutlineRemoteDestination(Ref, WideToAnsi(FileName), OpenPage, Zoom, DestType,
-                                         PntLeft, PntTop, PntRight, PntBottom, NewWindow == 1);
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return 1;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        FSelDoc->SetOutlineRemoteDestination(Ref, WideToAnsi(FileName), OpenPage, Zoom, DestType,
+                                             PntLeft, PntTop, PntRight, PntBottom, NewWindow == 1);
+        return true;
+    });
 }
 
 int32_t TVelmoPDF::SetOutlineNamedDestination(int32_t OutlineID, const std::u16string& DestName) {
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    FSelDoc->SetOutlineNamedDest(Ref, WideToAnsi(DestName));
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return 1;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        FSelDoc->SetOutlineNamedDest(Ref, WideToAnsi(DestName));
+        return true;
+    });
 }
 
 int32_t TVelmoPDF::SetOutlineJavaScript(int32_t OutlineID, const std::u16string& JavaScript) {
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    FSelDoc->SetOutlineJS(Ref, JavaScript);
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return 1;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        FSelDoc->SetOutlineJS(Ref, JavaScript);
+        return true;
+    });
 }
 
 std::u16string TVelmoPDF::GetOutlineJavaScript(int32_t OutlineID) {
@@ -403,14 +396,10 @@ std::u16string TVelmoPDF::GetOutlineJavaScript(int32_t OutlineID) {
 }
 
 int32_t TVelmoPDF::SetOutlineWebLink(int32_t OutlineID, const std::u16string& Link) {
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    FSelDoc->SetOutlineWebLink(Ref, WideToAnsi(Link));
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return 1;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        FSelDoc->SetOutlineWebLink(Ref, WideToAnsi(Link));
+        return true;
+    });
 }
 
 std::u16string TVelmoPDF::GetOutlineWebLink(int32_t OutlineID) {
@@ -419,14 +408,10 @@ std::u16string TVelmoPDF::GetOutlineWebLink(int32_t OutlineID) {
 }
 
 int32_t TVelmoPDF::SetOutlineOpenFile(int32_t OutlineID, const std::u16string& FileName) {
-    TPDFIndRef* Ref = FindOutlineRef(OutlineID);
-    if (Ref == nullptr) return 0;
-    TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
-    TPDFDictionary* OldAction = FSelDoc->GetOutlineAction(Ref);
-    FSelDoc->SetOutlineOpenFile(Ref, WideToAnsi(FileName));
-    ForgetReplaced(Old, FSelDoc->GetOutlineDest(Ref));
-    ForgetReplaced(OldAction, FSelDoc->GetOutlineAction(Ref));
-    return 1;
+    return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
+        FSelDoc->SetOutlineOpenFile(Ref, WideToAnsi(FileName));
+        return true;
+    });
 }
 
 std::u16string TVelmoPDF::GetOutlineOpenFile(int32_t OutlineID) {

@@ -738,6 +738,8 @@ protected:
     int32_t DestPageOf(TPDFArray* Dest);
     // Forgets the ID of Old when an operation put Now in its place.
     void ForgetReplaced(TPDFObject* Old, TPDFObject* Now);
+    template <class TSet>
+    int32_t ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set);
     // Selects page Page again after the document moved through its pages,
     // with the selected font registered there and at TextSize points.
     void RestoreSelectedPage(int32_t Page, double TextSize);

@@ -142,6 +142,22 @@ void TPDFDocument::SetOutlineWebLink(TPDFIndRef* OutlineRef, std::string_view Li
 
 namespace {
 
+// The item's action dictionary, reused with its other entries when it has
+// one, else a new one registered as an object; the item's destination goes
+// and the action is typed /Action.
+TPDFDictionary* TgtReusedAction(TPDFDocument& Doc, TPDFDictionary* Item) {
+    TPDFStructure& S = *Doc.Structure();
+    Item->DeleteEntryByKeyName("Dest");
+    auto* A = ObjAs<TPDFDictionary>(Item->FindValueByKeyName("A", true));
+    if (A == nullptr) {
+        A = S.NewDictionary();
+        Item->DeleteEntryByKeyName("A");
+        Item->Add("A", Doc.NewObjRef(A));
+    }
+    A->Add("Type", S.NewName("Action"));
+    return A;
+}
+
 // The first non-empty value Take finds in an action of kind S1 or S2 along
 // the item's action chain.
 template <class TakeFn>
@@ -191,14 +207,7 @@ void TPDFDocument::SetOutlineOpenFile(TPDFIndRef* OutlineRef, std::string_view F
     TPDFDictionary* Item = TgtItem(OutlineRef);
     if (Item == nullptr) return;
     const std::string Name = TgtFileSpecName(FileName);
-    Item->DeleteEntryByKeyName("Dest");
-    auto* A = ObjAs<TPDFDictionary>(Item->FindValueByKeyName("A", true));
-    if (A == nullptr) {
-        A = FStructure->NewDictionary();
-        Item->DeleteEntryByKeyName("A");
-        Item->Add("A", NewObjRef(A));
-    }
-    A->Add("Type", FStructure->NewName("Action"));
+    TPDFDictionary* A = TgtReusedAction(*this, Item);
     A->Add("S", FStructure->NewName("Launch"));
     A->Add("F", FStructure->NewString(Name, smLiteral));
 }
@@ -210,14 +219,7 @@ void TPDFDocument::SetOutlineRemoteDestination(TPDFIndRef* OutlineRef, std::stri
     TPDFDictionary* Item = TgtItem(OutlineRef);
     if (Item == nullptr) return;
     const std::string Name = TgtFileSpecName(FileName);
-    Item->DeleteEntryByKeyName("Dest");
-    auto* A = ObjAs<TPDFDictionary>(Item->FindValueByKeyName("A", true));
-    if (A == nullptr) {
-        A = FStructure->NewDictionary();
-        Item->DeleteEntryByKeyName("A");
-        Item->Add("A", NewObjRef(A));
-    }
-    A->Add("Type", FStructure->NewName("Action"));
+    TPDFDictionary* A = TgtReusedAction(*this, Item);
     A->Add("S", FStructure->NewName("GoToR"));
     A->Add("F", FStructure->NewString(Name, smLiteral));
     A->Add("D", CreateDestination(FStructure->NewNumeric(OpenPage), Zoom, DestType, Left, Top,
