@@ -337,18 +337,25 @@ TEST(DocumentSave, LargeDocumentsKeepTheirOffsetsAcrossWritePieces) {
 namespace velmo {
 namespace {
 
-TEST(DocumentSave, AppendCarriesAnObjectALaterSectionFreed) {
+TEST(DocumentSave, AppendKeepsAnObjectALaterSectionFreedDeleted) {
     // The newest section frees object 5 while the older one still holds it:
-    // the document reads it, so an appended update must list it again.
+    // the object is deleted, and an appended update does not bring it back.
     vpltest::PdfBuilder b = vpltest::MinimalBody();
     b.Obj(5, "(old)");
     const int64_t old = b.Table("/Root 1 0 R");
     b.StartXRef(b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old)));
     TPDFDocument d;
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_EQ(d.FindObj(5, 0), nullptr);
     d.SetInfo("Title", u"T", smString);
+    // (The free number may be taken again by a new object.)
     const std::string update = d.AppendToString(1, "");
-    EXPECT_NE(update.find("5 0 obj\n(old)"), std::string::npos) << update;
+    EXPECT_EQ(update.find("(old)"), std::string::npos) << update;
+    TPDFDocument after;
+    ASSERT_EQ(after.LoadFromString(b.data + update, u""), lrOkay);
+    TPDFIndObj* Five = after.FindObj(5, 0);
+    EXPECT_TRUE(Five == nullptr || Five->GetObj() == nullptr ||
+                Five->GetObj()->Output().find("(old)") == std::string::npos);
     // An update to a file whose sections agree carries only what changed.
     vpltest::PdfBuilder plain = vpltest::MinimalBody();
     plain.Obj(5, "(old)");
