@@ -16,7 +16,7 @@ namespace velmo {
 
 namespace {
 
-// The specification reference an ID names when the selected document owns
+// The filespec reference an ID names when the selected document owns
 // it; an ID of another document's file would tie two object stores.
 TPDFIndRef* FileSpecOfID(const TVelmoPDF& Lib, int32_t ID) {
     auto* Ref = static_cast<TPDFIndRef*>(Lib.IDToObject(ID, TVPLIDKind::idEmbeddedFile));

@@ -43,7 +43,7 @@ enum class TVPLIDKind : uint8_t {
     idOutline,      // the reference of an outline item
     idDestination,  // a destination array
     idAction,       // an action dictionary
-    idEmbeddedFile,  // the reference of an embedded file's specification
+    idEmbeddedFile,  // the reference of an embedded file's filespec
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -751,7 +751,7 @@ public:
     // Each adds an annotation to the selected page over the area whose
     // top-left corner is Left, Top (caller's units and origin); results are
     // 1, or 0 when a check refuses. Link Options bit 0 draws a border. File
-    // links name the file by its file-specification string (the relative
+    // links name the file by its filespec string (the relative
     // forms relative to the folder of the document's source file); a
     // DestType lies in 1 (XYZ) .. 8 (FitBV), a Zoom is a percentage.
     int32_t AddLinkToPage(double Left, double Top, double Width, double Height, int32_t Page,
@@ -828,7 +828,7 @@ public:
 
     // ---- Embedded files (EmbeddedFiles.cpp) ----
     // Files of the selected document's /Names /EmbeddedFiles, 1-based. A
-    // specification made here is handed out as an ID; titles are stored as
+    // filespec made here is handed out as an ID; titles are stored as
     // PDF text strings. Refusals give 0 or an empty value and change nothing.
     int32_t AddEmbeddedFile(const std::u16string& FileName, const std::u16string& MIMEType);
     int32_t AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID);

@@ -257,11 +257,11 @@ public:
     // nil and setters False or nothing.
     // Reads the whole file (at most kMaxEmbeddedFileSize bytes), then makes
     // its embedded-file stream (Flate-compressed; an empty file gives empty
-    // data without a filter) and a file specification for it, and returns
-    // a reference to the specification. Nil, adding nothing, when the file
+    // data without a filter) and a filespec for it, and returns
+    // a reference to the filespec. Nil, adding nothing, when the file
     // cannot be opened, read whole or its times read, or is too large.
     TPDFIndRef* MakeEmbeddedFileSpec(const std::u16string& FileName, std::string_view MIMEType);
-    // Lists a file specification under Title (its bytes as given), making
+    // Lists a filespec under Title (its bytes as given), making
     // /Names and /EmbeddedFiles where missing; False for a nil reference or
     // a title already present.
     bool AttachFile(std::string_view Title, TPDFIndRef* EmbeddedFile);

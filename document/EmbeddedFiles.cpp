@@ -1,5 +1,5 @@
 // Files carried inside the document: embedded-file streams with their file
-// specifications, listed under titles in the /Names /EmbeddedFiles tree.
+// filespecs, listed under titles in the /Names /EmbeddedFiles tree.
 #include <cmath>
 #include <exception>
 
@@ -69,7 +69,7 @@ TPDFDictionary* ExistingTree(TPDFDocument& Doc) {
     return Root != nullptr && Root->Count() > 0 ? Root : nullptr;
 }
 
-// One entry of the tree: its key and the file specification and stream it
+// One entry of the tree: its key and the filespec and stream it
 // leads to (each nil when missing).
 struct TEmbeddedEntry {
     bool Found = false;
@@ -90,7 +90,7 @@ TEmbeddedEntry FindEntry(const TPDFNameTree& Tree, int32_t Index) {
     if (Index < 1 || Index > Tree.KeyCount()) return E;
     E.Found = true;
     E.Key = Tree.KeyName(Index);
-    // A specification stored as a direct dictionary, as some producers
+    // A filespec stored as a direct dictionary, as some producers
     // write them, reads like one behind a reference.
     E.Value = Tree.FindValue(E.Key);
     E.FSpec = TPDFLinkWalk::Resolve(E.Value);

@@ -1,4 +1,4 @@
-// The file system and URL of a file specification, in either of its forms:
+// The file system and URL of a filespec, in either of its forms:
 // a plain string holding the name, or a dictionary with /FS and /F.
 #pragma once
 

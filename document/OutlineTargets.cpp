@@ -22,7 +22,7 @@ bool TgtNameIs(TPDFObject* Obj, std::string_view Name) {
     return N != nullptr && N->Name() == Name;
 }
 
-// A file name in the form of a file specification: a name with ':' or '\'
+// A file name in the form of a filespec: a name with ':' or '\'
 // gets '/' separators ("C:\Docs\a.pdf" becomes "/C/Docs/a.pdf"), its own
 // '/' escaped as "\/".
 std::string TgtFileSpecName(std::string_view Name) {

@@ -76,7 +76,7 @@ TPDFDictionary* NewAction(TPDFStructure& S, std::string_view Kind) {
     return Action;
 }
 
-// The file specification of remote and launch actions: the name as a text
+// The filespec of remote and launch actions: the name as a text
 // string and in the system code page.
 TPDFDictionary* LinkFileSpec(TPDFStructure& S, std::u16string_view FileName) {
     TPDFDictionary* FileSpec = S.NewDictionary();

@@ -175,7 +175,7 @@ public:
 
     // ---- File attachment annotations (AttachmentLink.cpp) ----
     // A FileAttachment annotation over [X Y-H X+W Y] on the selected page for
-    // the file specification EFS (the same reference object), with /Contents
+    // the filespec EFS (the same reference object), with /Contents
     // and /T. IconType 0, 3, 4, 5 use the viewer's icons (none, Graph,
     // Paperclip, Tag) at opacity 1 - Transparency/100; 1 draws a floppy
     // disk, 6 a white square, any other value nothing, through an appearance
@@ -347,7 +347,7 @@ public:
     // own, else a copy. Nothing is done for a nil Dest.
     void AddLinkToDestination(double X, double Y, double W, double H, TPDFArray* Dest,
                               int32_t Options);
-    // FileName as a PDF file-specification string: with an empty
+    // FileName as a PDF filespec string: with an empty
     // AbsolutePath its absolute form (C:\d\a.pdf becomes /C/d/a.pdf, other
     // names unchanged); else written relative to AbsolutePath's folder, or
     // in the absolute form when they differ from the first character on. An

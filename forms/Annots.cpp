@@ -213,7 +213,7 @@ void TPDFAnnots::AnalyseAnnot(int32_t Index) {
         if (auto* S = Entry<TPDFName>(A, "S")) {
             const std::string& Kind = S->Name();
             Str(112, UTF8ToWideSkipInvalid(Kind));
-            // /F as a file specification dictionary or a plain string.
+            // /F as a filespec dictionary or a plain string.
             auto FileOf = [&](int32_t FTag, int32_t UFTag) {
                 TPDFObject* F = A->FindValueByKeyName("F", true);
                 if (auto* FS = ObjAs<TPDFDictionary>(F)) {

@@ -692,7 +692,7 @@ TEST(oracle, html_flow) {
                 }
                 case TLinkKind::File:
                     EXPECT_EQ(A.Kind, "/Launch");
-                    // /F holds the file specification, with /F and /UF inside.
+                    // /F holds the filespec, with /F and /UF inside.
                     EXPECT_NE(A.F.find("\"/F\": \"u:" + S.Target + "\""), std::string::npos) << A.F;
                     EXPECT_NE(A.F.find("\"/UF\": \"u:" + S.Target + "\""), std::string::npos) << A.F;
                     break;

@@ -354,7 +354,7 @@ TEST(OutlinesApi, ActionsOfItems) {
     EXPECT_EQ(L.GetActionType(Action), u"Launch");
     EXPECT_EQ(L.GetOutlineOpenFile(Item), u"notes.txt");
 
-    // A URL written into the action's file specification.
+    // A URL written into the action's filespec.
     EXPECT_EQ(L.SetActionURL(Action, u"https://example.org/b"), 1);
     EXPECT_EQ(L.GetActionURL(Action), u"https://example.org/b");
     EXPECT_EQ(L.SetActionURL(L.SelectedDocument(), u"x"), 0);

@@ -1,6 +1,6 @@
 // The annotation builders of the page tree: the objects each one writes, in
 // the order it registers them, over the cases that change what is written;
-// the file-specification strings of file links; and the builders that must
+// the filespec strings of file links; and the builders that must
 // add nothing.
 #include <gtest/gtest.h>
 

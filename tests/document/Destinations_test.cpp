@@ -246,7 +246,7 @@ TEST(Destinations, AnnotationOfTheBoundArray) {
     EXPECT_EQ(Annots.GetAnnotDict(0), nullptr);
 }
 
-TEST(Destinations, FileSpecificationForms) {
+TEST(Destinations, FilespecForms) {
     auto D = DestDoc({0});
     TPDFStructure* S = D->Structure();
     auto* Dict = ObjAs<TPDFDictionary>(S->Decode("<< /FS /URL /F (old) /UF (old) >>"));

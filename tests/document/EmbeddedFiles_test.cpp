@@ -1,6 +1,6 @@
 // Files embedded in a document: what embedding writes, the name tree of
 // titles, the tagged properties and their setters, removal, the file
-// specification class, and file attachment annotations.
+// filespec class, and file attachment annotations.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,7 +62,7 @@ struct TFiles {
     std::u16string Title(int32_t I) { return Doc->GetEmbeddedFileStrProperty(I, 5); }
 };
 
-TEST(EmbeddedFiles, EmbeddingWritesSpecificationAndStream) {
+TEST(EmbeddedFiles, EmbeddingWritesFilespecAndStream) {
     TFiles F;
     const std::string Text = "hello, embedded world\n";
     const int32_t Before = F.Doc->GetObjCount();
@@ -202,8 +202,8 @@ TEST(EmbeddedFiles, DescriptionDatesAndMimeType) {
 }
 
 // Files written by other producers: no /UF (the ANSI /F is read), no
-// /Subtype, no /Params, a direct specification, a /Desc in UTF-16.
-TEST(EmbeddedFiles, ForeignSpecifications) {
+// /Subtype, no /Params, a direct filespec, a /Desc in UTF-16.
+TEST(EmbeddedFiles, ForeignFilespecs) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -224,7 +224,7 @@ TEST(EmbeddedFiles, ForeignSpecifications) {
     EXPECT_FALSE(D->SetEmbeddedFileStrProperty(1, 3, u"D:2020"));
     EXPECT_EQ(D->GetEmbeddedFileIntProperty(1, 5), 0);
     EXPECT_EQ(D->GetEmbeddedFileContentToString(1), "plain bytes");
-    // The direct specification reads, but hands out no reference.
+    // The direct filespec reads, but hands out no reference.
     EXPECT_EQ(D->GetEmbeddedFile(2), nullptr);
     EXPECT_EQ(D->GetEmbeddedFileStrProperty(2, 2), u"image/png");
     EXPECT_EQ(D->GetEmbeddedFileIntProperty(2, 6), 12);
@@ -287,7 +287,7 @@ TEST(EmbeddedFiles, RemovalEmptiesTheStreamAndDropsTheKey) {
     EXPECT_EQ(Again->GetEmbeddedFileContentToString(1), "bbbb");
 }
 
-TEST(EmbeddedFiles, FileSpecificationForms) {
+TEST(EmbeddedFiles, FilespecForms) {
     TPDFStructure S;
     // Dictionary form with /FS /URL, /F and /UF: /FS stays, /F is replaced,
     // /UF goes.
@@ -307,7 +307,7 @@ TEST(EmbeddedFiles, FileSpecificationForms) {
     Simple.SetURL(u"new.pdf");
     EXPECT_EQ(Str->AsString(), "new.pdf");
     EXPECT_EQ(Simple.GetURL(), u"new.pdf");
-    // A number: no specification; getters empty, setters do nothing.
+    // A number: no filespec; getters empty, setters do nothing.
     TPDFObject* N = S.Decode("12");
     TVPLFileSpec Number(N);
     EXPECT_FALSE(Number.ValidFileSpec());
@@ -379,7 +379,7 @@ TEST(EmbeddedFiles, AttachmentAnnotations) {
             EXPECT_EQ(FlateDecompress(Z).size(), 28u * 28u * 3u);
         }
     }
-    // Nothing without a specification.
+    // Nothing without a filespec.
     const int32_t Before = F.Doc->GetObjCount();
     T.AddLinkToEmbeddedFile(10, 700, 100, 20, nullptr, u"T", u"C", 1, 0);
     EXPECT_EQ(F.Doc->GetObjCount(), Before);
