@@ -319,8 +319,21 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
         dir / (fs::path(argv[0]).filename().string() + "-" + Sha256Hex(key) + ".txt");
 
     // An entry: the exit status, the size of the standard output, then the
-    // output and the error output.
+    // output and the error output. A tool that hung on a file is kept too,
+    // as the limit it ran into: a tool that loops on a corpus file loops on
+    // it every time, and running it again would spend the whole limit of
+    // one processor on every test run. A later, longer limit runs it again.
     std::error_code ec;
+    const fs::path hung = entry.string() + ".timed-out";
+    if (fs::is_regular_file(hung, ec)) {
+        std::ifstream in(hung);
+        double limit = 0;
+        if (in >> limit && limit >= timeoutSeconds) {
+            CommandResult kept;
+            kept.timedOut = true;
+            return kept;
+        }
+    }
     if (fs::is_regular_file(entry, ec)) {
         std::ifstream in(entry, std::ios::binary);
         CommandResult kept;
@@ -338,20 +351,23 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
         }
     }
     const CommandResult run = RunCommand(argv, timeoutSeconds);
-    if (run.timedOut) return run;
     fs::create_directories(dir, ec);
-    const fs::path tmp = entry.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+    // Written beside the entry and renamed, so a test process running at
+    // the same time reads a whole entry or none.
+    const fs::path target = run.timedOut ? hung : entry;
+    const fs::path tmp = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                          std::to_string(std::random_device{}());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << run.exitCode << " " << run.out.size() << "\n" << run.out << run.err;
+        if (run.timedOut) out << timeoutSeconds << "\n";
+        else out << run.exitCode << " " << run.out.size() << "\n" << run.out << run.err;
         if (!out) {
             out.close();
             fs::remove(tmp, ec);
             return run;
         }
     }
-    fs::rename(tmp, entry, ec);
+    fs::rename(tmp, target, ec);
     if (ec) fs::remove(tmp, ec);
     return run;
 }

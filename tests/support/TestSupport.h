@@ -60,8 +60,8 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // run, in any build tree, reads it instead of running the tool again. Only
 // for tools whose whole result is their exit status and output: an argument
 // equal to one of Inputs stands for that file's content. A run that timed
-// out is not kept. The cache is ToolOutputCacheDir(); without one the tool
-// just runs.
+// out is kept as timed out for that limit or a shorter one. The cache is
+// ToolOutputCacheDir(); without one the tool just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs);
 // One font row of pdffonts' listing.

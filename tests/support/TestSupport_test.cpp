@@ -82,8 +82,12 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
         EXPECT_EQ(r.out, "bad\n");
     }
     EXPECT_EQ(count(), 3);
-    WriteFile(a, "slow");  // a time-out is not kept
+    WriteFile(a, "slow");  // a time-out is kept for that limit or a shorter one
     for (int round = 0; round < 2; ++round) EXPECT_TRUE(run("--list", a, 0.5).timedOut);
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(run("--list", a, 0.25).timedOut);
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(run("--list", a, 0.75).timedOut);  // a longer limit tries again
     EXPECT_EQ(count(), 5);
     ::unsetenv("VPL_TOOL_CACHE");
 }
