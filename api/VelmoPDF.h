@@ -895,6 +895,89 @@ public:
     // appearance stream other than a Link or Popup.
     int32_t FlattenAnnot(int32_t Index, int32_t Options);
 
+    // ---- Vector drawing and the metafile canvas (VectorDrawing.cpp) ----
+    // Positions are in the caller's units and origin, lengths in the
+    // caller's units, angles in degrees. Draw and path options: 0 outline,
+    // 1 fill, 2 fill and outline, anything else builds the shape without
+    // painting it; arcs take 3 for fill, outline and close.
+    int32_t StartPath(double StartX, double StartY);
+    int32_t MovePath(double NewX, double NewY);
+    int32_t AddLineToPath(double EndX, double EndY);
+    int32_t AddCurveToPath(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                           double EndY);
+    // 0 for an angle of 0.
+    int32_t AddArcToPath(double CenterX, double CenterY, double TotalAngle);
+    int32_t AddBoxToPath(double Left, double Top, double Width, double Height);
+    int32_t ClosePath();
+    int32_t DrawPath(int32_t PathOptions);
+    int32_t DrawPathEvenOdd(int32_t PathOptions);
+    int32_t SetClippingPath();
+    int32_t SetClippingPathEvenOdd();
+    int32_t DrawLine(double StartX, double StartY, double EndX, double EndY);
+    int32_t DrawBox(double Left, double Top, double Width, double Height, int32_t DrawOptions);
+    int32_t DrawRotatedBox(double Left, double Bottom, double Width, double Height, double Angle,
+                           int32_t DrawOptions);
+    int32_t DrawRoundedBox(double Left, double Top, double Width, double Height, double Radius,
+                           int32_t DrawOptions);
+    int32_t DrawRoundedRotatedBox(double Left, double Bottom, double Width, double Height,
+                                  double Radius, double Angle, int32_t DrawOptions);
+    int32_t DrawCircle(double XPos, double YPos, double Radius, int32_t DrawOptions);
+    int32_t DrawEllipse(double XPos, double YPos, double Width, double Height, int32_t DrawOptions);
+    // 0 when the angles lie more than a full turn apart.
+    int32_t DrawArc(double XPos, double YPos, double Radius, double StartAngle, double EndAngle,
+                    int32_t Pie, int32_t DrawOptions);
+    int32_t DrawEllipticArc(double XPos, double YPos, double Width, double Height,
+                            double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions);
+    // The CMYK setters are refused with error 601 in PDF/A modes 1 and 2.
+    int32_t SetFillColor(double Red, double Green, double Blue);
+    int32_t SetFillColorCMYK(double C, double M, double Y, double K);
+    int32_t SetLineColor(double Red, double Green, double Blue);
+    int32_t SetLineColorCMYK(double C, double M, double Y, double K);
+    int32_t SetLineWidth(double LineWidth);
+    int32_t SetLineCap(int32_t LineCap);
+    int32_t SetLineJoin(int32_t LineJoin);
+    // A solid line when either length is below 0.1 point.
+    int32_t SetLineDash(double DashOn, double DashOff);
+    // The dash array's numbers as written (points).
+    int32_t SetLineDashEx(const std::u16string& DashValues);
+    // Comma-separated lengths up to the first that is not above 0; 0 when
+    // there is none.
+    int32_t SetCustomLineDash(const std::u16string& DashPattern, double DashPhase);
+    int32_t SaveState();
+    int32_t LoadState();
+    // A device context recording on a square metafile of side
+    // max(CanvasWidth, CanvasHeight) pixels; whatever was recording before
+    // is dropped. Null for a size not above 0.
+    HDC GetCanvasDC(int32_t CanvasWidth, int32_t CanvasHeight);
+    HDC GetCanvasDCEx(int32_t CanvasWidth, int32_t CanvasHeight, HDC ReferenceDC);
+    // Ends the recording and places it on a new document's page
+    // (LoadFromCanvasDC) or a new page of the selected one, sized by the
+    // canvas size asked for at DPI, the square picture at its top. 0,
+    // changing nothing, without a recording or for a DPI not above 0.
+    int32_t LoadFromCanvasDC(double DPI, int32_t Options);
+    int32_t NewPageFromCanvasDC(double DPI, int32_t Options);
+    // An EMF or placeable WMF as a new image, selected; its ID or 0.
+    int32_t ImportEMFFromFile(const std::u16string& FileName, int32_t FontOptions,
+                              int32_t GeneralOptions);
+    int32_t ImportEMFFromStream(TStream& InStream, int32_t FontOptions, int32_t GeneralOptions);
+
+protected:
+    // Frees the recording canvas (which completes its metafile) and then
+    // the metafile.
+    void CloseMetafileCanvas();
+    // The recording canvas's pages: the recording ends and becomes an
+    // image drawn on a new document's first page or on a new page.
+    int32_t PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument);
+
+public:
+    // The recorder of GetCanvasDC: the metafile and its recording canvas
+    // (the canvas is declared after the metafile, so it is freed first and
+    // completes the metafile it writes to), and the size asked for.
+    std::unique_ptr<TMetafile> FMetafile;
+    std::unique_ptr<TMetafileCanvas> FMetafileCanvas;
+    int32_t FMetafileWidth = 0;
+    int32_t FMetafileHeight = 0;
+
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
