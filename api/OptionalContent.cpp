@@ -83,8 +83,7 @@ int32_t TVelmoPDF::SetOptionalContentGroupName(int32_t OptionalContentGroupID,
     return Ref && FSelDoc->SetOCGName(Ref, NewGroupName) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOptionalContentGroupVisible(int32_t OptionalContentGroupID,
-                                                  int32_t Visible) {
+int32_t TVelmoPDF::SetOptionalContentGroupVisible(int32_t OptionalContentGroupID, int32_t Visible) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->SetOCGVisible(Ref, Visible == 1) ? 1 : 0;
 }
@@ -131,8 +130,7 @@ int32_t TVelmoPDF::GetOptionalContentConfigState(int32_t OptionalContentConfigID
 }
 
 int32_t TVelmoPDF::SetOptionalContentConfigState(int32_t OptionalContentConfigID,
-                                                 int32_t OptionalContentGroupID,
-                                                 int32_t NewState) {
+                                                 int32_t OptionalContentGroupID, int32_t NewState) {
     if (NewState < 1 || NewState > 3) return 0;
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->SetOptionalContentConfigState(OptionalContentConfigID, Ref, NewState)
@@ -163,7 +161,8 @@ int32_t TVelmoPDF::GetOptionalContentConfigOrderCount(int32_t OptionalContentCon
 
 int32_t TVelmoPDF::GetOptionalContentConfigOrderItemID(int32_t OptionalContentConfigID,
                                                        int32_t ItemIndex) {
-    return OCGToID(FSelDoc->GetOptionalContentConfigOrderItemOCG(OptionalContentConfigID, ItemIndex));
+    return OCGToID(
+        FSelDoc->GetOptionalContentConfigOrderItemOCG(OptionalContentConfigID, ItemIndex));
 }
 
 std::u16string TVelmoPDF::GetOptionalContentConfigOrderItemLabel(int32_t OptionalContentConfigID,
@@ -345,8 +344,7 @@ int32_t TVelmoPDF::SetCSDictWKT(int32_t CSDictID, const std::u16string& NewWKT) 
 }
 
 int32_t TVelmoPDF::GetCSDictType(int32_t CSDictID) {
-    return TVelmoPDFCoordinateSystemDict(FindGeoDict(CSDictID), FSelDoc->Structure())
-        .GetDictType();
+    return TVelmoPDFCoordinateSystemDict(FindGeoDict(CSDictID), FSelDoc->Structure()).GetDictType();
 }
 
 int32_t TVelmoPDF::SetCSDictType(int32_t CSDictID, int32_t NewDictType) {

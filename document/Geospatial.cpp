@@ -15,9 +15,10 @@ TPDFObject* GeoEntry(TPDFDictionary* D, std::string_view Key) {
 }
 
 // The unit names of /PDU by unit index; a unit's number is its position + 1.
-constexpr std::array<std::string_view, 6> kLinearUnits = {"M", "KM", "FT", "USFT", "MI", "NM"};
-constexpr std::array<std::string_view, 6> kAreaUnits = {"SQM", "HA", "SQKM", "SQFT", "A", "SQMI"};
-constexpr std::array<std::string_view, 2> kAngularUnits = {"DEG", "GRD"};
+constexpr std::array<std::string_view, 6> kGeoLinearUnits = {"M", "KM", "FT", "USFT", "MI", "NM"};
+constexpr std::array<std::string_view, 6> kGeoAreaUnits = {"SQM",  "HA", "SQKM",
+                                                           "SQFT", "A",  "SQMI"};
+constexpr std::array<std::string_view, 2> kGeoAngularUnits = {"DEG", "GRD"};
 
 int32_t GeoUnitNumber(int32_t UnitIndex, std::string_view Name) {
     auto Find = [&](const auto& Names) {
@@ -27,11 +28,11 @@ int32_t GeoUnitNumber(int32_t UnitIndex, std::string_view Name) {
     };
     switch (UnitIndex) {
         case 0:
-            return Find(kLinearUnits);
+            return Find(kGeoLinearUnits);
         case 1:
-            return Find(kAreaUnits);
+            return Find(kGeoAreaUnits);
         case 2:
-            return Find(kAngularUnits);
+            return Find(kGeoAngularUnits);
         default:
             return 0;
     }
@@ -129,14 +130,18 @@ bool TVelmoPDFMeasureDict::SetBoundsItem(int32_t ItemIndex, double NewValue) {
 
 int32_t TVelmoPDFMeasureDict::GetGPTSCount() { return ArrayCount("GPTS"); }
 double TVelmoPDFMeasureDict::GetGPTSItem(int32_t ItemIndex) { return ArrayItem("GPTS", ItemIndex); }
-bool TVelmoPDFMeasureDict::SetGPTSCount(int32_t NewCount) { return SetArrayCount("GPTS", NewCount); }
+bool TVelmoPDFMeasureDict::SetGPTSCount(int32_t NewCount) {
+    return SetArrayCount("GPTS", NewCount);
+}
 bool TVelmoPDFMeasureDict::SetGPTSItem(int32_t ItemIndex, double NewValue) {
     return SetArrayItem("GPTS", ItemIndex, NewValue);
 }
 
 int32_t TVelmoPDFMeasureDict::GetLPTSCount() { return ArrayCount("LPTS"); }
 double TVelmoPDFMeasureDict::GetLPTSItem(int32_t ItemIndex) { return ArrayItem("LPTS", ItemIndex); }
-bool TVelmoPDFMeasureDict::SetLPTSCount(int32_t NewCount) { return SetArrayCount("LPTS", NewCount); }
+bool TVelmoPDFMeasureDict::SetLPTSCount(int32_t NewCount) {
+    return SetArrayCount("LPTS", NewCount);
+}
 bool TVelmoPDFMeasureDict::SetLPTSItem(int32_t ItemIndex, double NewValue) {
     return SetArrayItem("LPTS", ItemIndex, NewValue);
 }
@@ -154,13 +159,13 @@ bool TVelmoPDFMeasureDict::SetPDU(int32_t LinearUnit, int32_t AreaUnit, int32_t 
     if (LinearUnit < 1 || LinearUnit > 6 || AreaUnit < 1 || AreaUnit > 6 || AngularUnit < 1 ||
         AngularUnit > 2)
         return false;
-    const std::string_view Names[3] = {kLinearUnits[LinearUnit - 1], kAreaUnits[AreaUnit - 1],
-                                       kAngularUnits[AngularUnit - 1]};
+    const std::string_view Names[3] = {kGeoLinearUnits[LinearUnit - 1], kGeoAreaUnits[AreaUnit - 1],
+                                       kGeoAngularUnits[AngularUnit - 1]};
     auto* A = ObjAs<TPDFArray>(GeoEntry(Dict, "PDU"));
     if (!GeoThreeNames(A)) {
-        Dict->Add("PDU", Structure->NewArray({Structure->NewName(Names[0]),
-                                              Structure->NewName(Names[1]),
-                                              Structure->NewName(Names[2])}));
+        Dict->Add("PDU",
+                  Structure->NewArray({Structure->NewName(Names[0]), Structure->NewName(Names[1]),
+                                       Structure->NewName(Names[2])}));
         return true;
     }
     // New name objects rather than renaming the old ones: a name read from

@@ -114,7 +114,11 @@ TEST(OptionalContentApi, ConfigurationStateAndLockedTakeOnlyTheirValues) {
     struct {
         int32_t NewState, Result, StateAfter;
     } States[] = {
-        {0, 0, 1}, {4, 0, 1}, {-1, 0, 1}, {INT32_MIN, 0, 1}, {2, 1, 2},
+        {0, 0, 1},
+        {4, 0, 1},
+        {-1, 0, 1},
+        {INT32_MIN, 0, 1},
+        {2, 1, 2},
         {1, 1, 1},
         // The default configuration's base state is on: "unchanged" is no
         // state a group can take there.

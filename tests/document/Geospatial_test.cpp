@@ -149,15 +149,20 @@ TEST(Geospatial, UnitsReadByTheirNumbers) {
         int32_t UnitIndex;
         int32_t Expected;
     } Cases[] = {
-        {"<< /PDU [/KM /HA /GRD] >>", 0, 2},  {"<< /PDU [/KM /HA /GRD] >>", 1, 2},
-        {"<< /PDU [/KM /HA /GRD] >>", 2, 2},  {"<< /PDU [/KM /HA /GRD] >>", 3, 0},
-        {"<< /PDU [/KM /HA /GRD] >>", -1, 0}, {"<< /PDU [/NM /SQMI /DEG] >>", 0, 6},
-        {"<< /PDU [/NM /SQMI /DEG] >>", 1, 6}, {"<< /PDU [/M /SQM /DEG] >>", 2, 1},
-        {"<< /PDU [/KM /HA] >>", 0, 0},        // not three items
+        {"<< /PDU [/KM /HA /GRD] >>", 0, 2},
+        {"<< /PDU [/KM /HA /GRD] >>", 1, 2},
+        {"<< /PDU [/KM /HA /GRD] >>", 2, 2},
+        {"<< /PDU [/KM /HA /GRD] >>", 3, 0},
+        {"<< /PDU [/KM /HA /GRD] >>", -1, 0},
+        {"<< /PDU [/NM /SQMI /DEG] >>", 0, 6},
+        {"<< /PDU [/NM /SQMI /DEG] >>", 1, 6},
+        {"<< /PDU [/M /SQM /DEG] >>", 2, 1},
+        {"<< /PDU [/KM /HA] >>", 0, 0},  // not three items
         {"<< /PDU [/KM /HA /GRD /M] >>", 0, 0},
-        {"<< /PDU [/KM 2 /GRD] >>", 1, 0},     // no name
-        {"<< /PDU [/SQM /M /DEG] >>", 0, 0},   // an area unit where a length belongs
-        {"<< /PDU /KM >>", 0, 0},              {"<< >>", 0, 0},
+        {"<< /PDU [/KM 2 /GRD] >>", 1, 0},    // no name
+        {"<< /PDU [/SQM /M /DEG] >>", 0, 0},  // an area unit where a length belongs
+        {"<< /PDU /KM >>", 0, 0},
+        {"<< >>", 0, 0},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(G.Measure(G.Dict(C.Dict)).GetPDU(C.UnitIndex), C.Expected)
@@ -170,8 +175,13 @@ TEST(Geospatial, UnitsWrittenAsNamesOrRefused) {
     TVelmoPDFMeasureDict M = G.Measure(D);
     ASSERT_TRUE(M.SetPDU(2, 4, 2));
     EXPECT_EQ(Entry(D, "PDU"), "[ /KM /SQFT /GRD ]");
-    for (auto [L, A, Ang] : {std::tuple{0, 1, 1}, {7, 1, 1}, {1, 0, 1}, {1, 7, 1}, {1, 1, 0},
-                             {1, 1, 3}, {INT32_MIN, 1, 1}}) {
+    for (auto [L, A, Ang] : {std::tuple{0, 1, 1},
+                             {7, 1, 1},
+                             {1, 0, 1},
+                             {1, 7, 1},
+                             {1, 1, 0},
+                             {1, 1, 3},
+                             {INT32_MIN, 1, 1}}) {
         EXPECT_FALSE(M.SetPDU(L, A, Ang)) << L << " " << A << " " << Ang;
         EXPECT_EQ(Entry(D, "PDU"), "[ /KM /SQFT /GRD ]");
     }
@@ -186,8 +196,10 @@ TEST(Geospatial, UnitsWrittenAsNamesOrRefused) {
 
 TEST(Geospatial, CoordinateSystemBySubtype) {
     GeoDoc G;
-    for (auto [Text, Expected] : {std::pair{"<< /Subtype /RL >>", 1}, {"<< /Subtype /GEO >>", 2},
-                                  {"<< /Subtype /Other >>", 0}, {"<< /Subtype (GEO) >>", 0},
+    for (auto [Text, Expected] : {std::pair{"<< /Subtype /RL >>", 1},
+                                  {"<< /Subtype /GEO >>", 2},
+                                  {"<< /Subtype /Other >>", 0},
+                                  {"<< /Subtype (GEO) >>", 0},
                                   {"<< >>", 0}})
         EXPECT_EQ(G.Measure(G.Dict(Text)).GetCoordinateSystem(), Expected) << Text;
 
@@ -220,9 +232,11 @@ TEST(Geospatial, SubDictionariesFoundOrMade) {
 
 TEST(Geospatial, CoordinateSystemDictionaryEntries) {
     GeoDoc G;
-    for (auto [Text, Expected] :
-         {std::pair{"<< /Type /GEOGCS >>", 1}, {"<< /Type /PROJCS >>", 2},
-          {"<< /Type /Other >>", 0}, {"<< /Type (GEOGCS) >>", 0}, {"<< >>", 0}})
+    for (auto [Text, Expected] : {std::pair{"<< /Type /GEOGCS >>", 1},
+                                  {"<< /Type /PROJCS >>", 2},
+                                  {"<< /Type /Other >>", 0},
+                                  {"<< /Type (GEOGCS) >>", 0},
+                                  {"<< >>", 0}})
         EXPECT_EQ(G.CS(G.Dict(Text)).GetDictType(), Expected) << Text;
 
     TPDFDictionary* D = G.Dict("<< >>");
