@@ -44,6 +44,7 @@ enum class TVPLIDKind : uint8_t {
     idDestination,  // a destination array
     idAction,       // an action dictionary
     idEmbeddedFile,  // the reference of an embedded file's filespec
+    idDictionary,    // a viewport, measure, point-data or coordinate-system dictionary
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -969,7 +970,6 @@ protected:
     // image drawn on a new document's first page or on a new page.
     int32_t PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument);
 
-public:
     // The recorder of GetCanvasDC: the metafile and its recording canvas
     // (the canvas is declared after the metafile, so it is freed first and
     // completes the metafile it writes to), and the size asked for.
@@ -978,6 +978,113 @@ public:
     int32_t FMetafileWidth = 0;
     int32_t FMetafileHeight = 0;
 
+public:
+
+    // ---- Optional content and geospatial dictionaries (OptionalContent.cpp) ----
+    // Groups of the selected document are named by group IDs (one per
+    // group); configurations by their number, 1 the default. A group ID of
+    // another document, or of a deleted group, resolves to nothing: the
+    // methods then answer 0 or empty and change nothing. No method here
+    // touches the error code.
+    int32_t NewOptionalContentGroup(const std::u16string& GroupName);
+    int32_t OptionalContentGroupCount();
+    int32_t GetOptionalContentGroupID(int32_t Index);
+    std::u16string GetOptionalContentGroupName(int32_t OptionalContentGroupID);
+    int32_t SetOptionalContentGroupName(int32_t OptionalContentGroupID,
+                                        const std::u16string& NewGroupName);
+    int32_t SetOptionalContentGroupVisible(int32_t OptionalContentGroupID, int32_t Visible);
+    int32_t GetOptionalContentGroupVisible(int32_t OptionalContentGroupID);
+    // Printable 1 prints, 2 drops the group's own print setting, others
+    // do not print.
+    int32_t SetOptionalContentGroupPrintable(int32_t OptionalContentGroupID, int32_t Printable);
+    int32_t GetOptionalContentGroupPrintable(int32_t OptionalContentGroupID);
+    int32_t DeleteOptionalContentGroup(int32_t OptionalContentGroupID);
+    int32_t GetOptionalContentConfigCount();
+    // States: 1 on, 2 off, 3 unchanged.
+    int32_t GetOptionalContentConfigState(int32_t OptionalContentConfigID,
+                                          int32_t OptionalContentGroupID);
+    int32_t SetOptionalContentConfigState(int32_t OptionalContentConfigID,
+                                          int32_t OptionalContentGroupID, int32_t NewState);
+    int32_t GetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
+                                           int32_t OptionalContentGroupID);
+    int32_t SetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
+                                           int32_t OptionalContentGroupID, int32_t NewLocked);
+    int32_t GetOptionalContentConfigOrderCount(int32_t OptionalContentConfigID);
+    int32_t GetOptionalContentConfigOrderItemID(int32_t OptionalContentConfigID, int32_t ItemIndex);
+    std::u16string GetOptionalContentConfigOrderItemLabel(int32_t OptionalContentConfigID,
+                                                          int32_t ItemIndex);
+    int32_t GetOptionalContentConfigOrderItemLevel(int32_t OptionalContentConfigID,
+                                                   int32_t ItemIndex);
+    // 0 other, 1 group, 2 label.
+    int32_t GetOptionalContentConfigOrderItemType(int32_t OptionalContentConfigID,
+                                                  int32_t ItemIndex);
+    // Dictionary IDs: the selected image's /Measure or /PtData (made when
+    // missing; 0 without a selected image), the selected page's viewports
+    // and the viewports' own /Measure and /PtData (0 when absent). The same
+    // dictionary keeps one ID.
+    int32_t GetImageMeasureDict();
+    int32_t GetImagePtDataDict();
+    int32_t GetPageViewPortCount();
+    int32_t GetPageViewPortID(int32_t Index);
+    std::u16string GetViewPortName(int32_t ViewPortID);
+    // The viewport's /BBox as stored (points, not the caller's units):
+    // Dimension 0 left, 1 top, 2 width, 3 height, 4 right, 5 bottom, else 0.
+    double GetViewPortBBox(int32_t ViewPortID, int32_t Dimension);
+    int32_t GetViewPortMeasureDict(int32_t ViewPortID);
+    int32_t GetViewPortPtDataDict(int32_t ViewPortID);
+    // Measure dictionaries: coordinate system 1 rectilinear, 2 geospatial;
+    // the bounds and point arrays (1-based items, counts 0..65536); the
+    // units (UnitIndex 1 linear, 2 area, 3 angular); the coordinate-system
+    // dictionaries, made when missing.
+    int32_t SetMeasureDictCoordinateSystem(int32_t MeasureDictID, int32_t CoordinateSystemID);
+    int32_t GetMeasureDictCoordinateSystem(int32_t MeasureDictID);
+    int32_t SetMeasureDictBoundsCount(int32_t MeasureDictID, int32_t NewCount);
+    int32_t GetMeasureDictBoundsCount(int32_t MeasureDictID);
+    int32_t SetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    double GetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex);
+    int32_t SetMeasureDictGPTSCount(int32_t MeasureDictID, int32_t NewCount);
+    int32_t GetMeasureDictGPTSCount(int32_t MeasureDictID);
+    int32_t SetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    double GetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex);
+    int32_t SetMeasureDictLPTSCount(int32_t MeasureDictID, int32_t NewCount);
+    int32_t GetMeasureDictLPTSCount(int32_t MeasureDictID);
+    int32_t SetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    double GetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex);
+    int32_t SetMeasureDictPDU(int32_t MeasureDictID, int32_t LinearUnit, int32_t AreaUnit,
+                              int32_t AngularUnit);
+    int32_t GetMeasureDictPDU(int32_t MeasureDictID, int32_t UnitIndex);
+    int32_t GetMeasureDictGCSDict(int32_t MeasureDictID);
+    int32_t GetMeasureDictDCSDict(int32_t MeasureDictID);
+    // Coordinate-system dictionaries: type 1 GEOGCS, 2 PROJCS.
+    int32_t GetCSDictEPSG(int32_t CSDictID);
+    int32_t SetCSDictEPSG(int32_t CSDictID, int32_t NewEPSG);
+    std::u16string GetCSDictWKT(int32_t CSDictID);
+    int32_t SetCSDictWKT(int32_t CSDictID, const std::u16string& NewWKT);
+    int32_t GetCSDictType(int32_t CSDictID);
+    int32_t SetCSDictType(int32_t CSDictID, int32_t NewDictType);
+    // The selected page's LGI dictionaries (1-based), as PDF text in the
+    // ANSI code page.
+    int32_t AddLGIDictToPage(const std::u16string& DictContent);
+    int32_t GetPageLGIDictCount();
+    std::u16string GetPageLGIDictContent(int32_t DictIndex);
+    int32_t DeletePageLGIDict(int32_t DictIndex);
+
+protected:
+    // The ID of a group of the selected document: one reference of our own
+    // per group, kept alive with the navigation objects, so the ID stays
+    // the same whichever array the group was found in.
+    int32_t OCGToID(const TPDFIndRef* GroupRef);
+    // The group an ID names when it belongs to the selected document.
+    TPDFIndRef* FindSelOCG(int32_t ID);
+    // The ID of a dictionary of the selected document, which is kept alive
+    // while its ID may be asked for; 0 for nil.
+    int32_t DictToID(TPDFDictionary* Dict);
+    // The dictionary an ID names when it belongs to the selected document.
+    TPDFDictionary* FindGeoDict(int32_t ID);
+    // Our group references by document ID and object number.
+    std::unordered_map<uint64_t, TPDFIndRef*> FOCGRefs;
+
+public:
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
