@@ -970,6 +970,7 @@ protected:
     // image drawn on a new document's first page or on a new page.
     int32_t PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument);
 
+public:
     // The recorder of GetCanvasDC: the metafile and its recording canvas
     // (the canvas is declared after the metafile, so it is freed first and
     // completes the metafile it writes to), and the size asked for.
@@ -978,7 +979,6 @@ protected:
     int32_t FMetafileWidth = 0;
     int32_t FMetafileHeight = 0;
 
-public:
 
     // ---- Optional content and geospatial dictionaries (OptionalContent.cpp) ----
     // Groups of the selected document are named by group IDs (one per
