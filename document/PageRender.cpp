@@ -235,6 +235,8 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
                                     std::string& RenderError, const TVPLOCGStateList& OCGStateList,
                                     const std::u16string& CairoFileName,
                                     const std::u16string& KPLRFileName) {
+    // What was drawn on the page and not stored yet is part of the page.
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(RenderFontCol.get());
     const bool NoLibrary = CairoFileName.empty() && KPLRFileName.empty();
     if (NoLibrary) R->SetGDIPlusSettings(GDIPlusSettings);
@@ -309,6 +311,7 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
                                       TStream& Target, std::string& RenderError,
                                       int32_t RenderCropType,
                                       const TVPLOCGStateList& OCGStateList) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -329,6 +332,7 @@ bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Opt
                                            TStream& Target, std::string& RenderError,
                                            int32_t RenderCropType,
                                            const TVPLOCGStateList& OCGStateList) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairoBitmap;
@@ -351,6 +355,7 @@ bool TPDFPageTree::RenderPageToKPLRStream(double DPI, int32_t Page, int32_t Opti
                                           const std::u16string& KPLRFileName, TStream& Target,
                                           std::string& RenderError, int32_t RenderCropType,
                                           const TVPLOCGStateList& OCGStateList) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -375,6 +380,7 @@ bool TPDFPageTree::RenderPageToKPLRMemory(double DPI, int32_t Page, int32_t JPEG
                                           int32_t Width, int32_t Height, int32_t BitsPerPixel,
                                           std::string& RenderError, int32_t RenderCropType,
                                           const TVPLOCGStateList& OCGStateList) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -393,6 +399,7 @@ bool TPDFPageTree::RenderPageToDC(double DPI, int32_t Page, int32_t JPEGQuality,
                                   std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
                                   int32_t OffsetY, bool ErasePage,
                                   const TVPLOCGStateList& OCGStateList, std::string_view Clip) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -410,6 +417,7 @@ bool TPDFPageTree::RenderPageToCairoDC(double DPI, int32_t Page, int32_t JPEGQua
                                        std::string& RenderError, int32_t RenderCropType,
                                        int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                        const TVPLOCGStateList& OCGStateList) {
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairo;
@@ -426,6 +434,7 @@ bool TPDFPageTree::RenderPageToKPLRDC(double DPI, int32_t Page, int32_t JPEGQual
                                       std::string& RenderError, int32_t RenderCropType,
                                       int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                       const TVPLOCGStateList& OCGStateList, std::string_view Clip) {
+    FlushPainter();
     TPDFDictionary* PageDict = GetPage(Page);
     auto SetUp = [&](TPDFRendererBase& R) {
         R.SetGDIPlusSettings(GDIPlusSettings);
@@ -509,6 +518,7 @@ bool TPDFPageTree::RenderPageToPrinter(TVPLPrinterBase* VPLPrinter, std::u16stri
                                        const TVPLOCGStateList& OCGStateList,
                                        const std::u16string& KPLRFileName) {
     const std::vector<int32_t> Pages = PrintPageList(PageRanges);
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(RenderFontCol.get());
     R->SetGDIPlusSettings(GDIPlusSettings);
     const int32_t Scaling = Options & 15;
@@ -544,6 +554,7 @@ bool TPDFPageTree::RenderPageToPrinter(TVPLPrinterBase* VPLPrinter, std::u16stri
 
 TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel) {
     if (ExtractOptions != 3 && ExtractOptions != 4) return nullptr;
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
     R->FDestination = rdTextFunnel;
     R->FPageDict = FPageDict;
@@ -557,6 +568,7 @@ TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel) {
 
 std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel) {
     if (ExtractOptions >= 3 && ExtractOptions <= 8) {
+        FlushPainter();
         std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
         R->FDestination = rdTextFunnel;
         R->FPageDict = FPageDict;
@@ -601,6 +613,7 @@ TPDFImageListBase* TPDFPageTree::GetImageList() {
     FImageLists->push_back(std::move(List));
     std::unique_ptr<TPDFFontCollectionBase> Fonts = NewPageFontCollection();
     Fonts->FInstallFonts = true;
+    FlushPainter();
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(Fonts.get());
     R->FDPI = 72;
     R->FDestination = rdImageList;

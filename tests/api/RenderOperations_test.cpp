@@ -151,6 +151,39 @@ TEST(RenderOperations, SinglePages) {
     EXPECT_EQ(Lib.LastRenderError(), u"");
 }
 
+// Drawing on a page is stored into its content only at a flush (page
+// change, save); a render in between still shows it.
+TEST(RenderOperations, DrawingNotStoredYetIsRendered) {
+    vpltest::TempDir Dir;
+    TVelmoPDF Lib;
+    Lib.SetPageDimensions(100, 100);
+    Lib.SetFillColor(1, 0, 0);
+    Lib.DrawBox(0, 100, 100, 100, 1);
+    for (const int32_t Options : {5, 0}) {
+        const fs::path File = Dir / ("page" + std::to_string(Options) + ".png");
+        if (Options == 5) {
+            ASSERT_EQ(Lib.RenderPageToFile(72, 1, 5, vpltest::Wide(File)), 1);
+        } else {
+            vpltest::WriteFile(File, Lib.RenderPageToString(72, 1, 5));
+        }
+        vpltest::TRgbRaster Raster;
+        std::string Error;
+        ASSERT_TRUE(vpltest::ReadPngRaster(File, Raster, &Error)) << Error;
+        const uint8_t* Mid = Raster.Pixel(Raster.width / 2, Raster.height / 2);
+        EXPECT_EQ(Mid[0], 255);
+        EXPECT_EQ(Mid[1], 0) << Options;
+    }
+    // Drawing goes on after the render.
+    Lib.SetFillColor(0, 0, 1);
+    Lib.DrawBox(0, 100, 50, 100, 1);
+    const fs::path File = Dir / "after.png";
+    ASSERT_EQ(Lib.RenderPageToFile(72, 1, 5, vpltest::Wide(File)), 1);
+    vpltest::TRgbRaster Raster;
+    ASSERT_TRUE(vpltest::ReadPngRaster(File, Raster));
+    EXPECT_EQ(Raster.Pixel(10, 50)[2], 255);
+    EXPECT_EQ(Raster.Pixel(90, 50)[0], 255);
+}
+
 TEST(RenderOperations, MultipageTIFF) {
     // Pages 3, 1, 1 of pages marked by their widths; each page of the file
     // is the page the single-page road writes.
