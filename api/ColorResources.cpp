@@ -36,8 +36,8 @@ bool ColorResSameName(const std::string& Stored, const std::u16string& Asked) {
 // ---------------------------------------------------------------------------
 // Separation colours
 
-int32_t TVelmoPDF::AddSeparationColor(const std::u16string& ColorName, double C, double M,
-                                      double Y, double K, int32_t /*Options*/) {
+int32_t TVelmoPDF::AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
+                                      double K, int32_t /*Options*/) {
     if (ColorForbiddenByPDFA()) return 0;
     return FSelDoc->AddSeparationColor(WideToAnsi(ColorName), C, M, Y, K) ? 1 : 0;
 }
@@ -86,10 +86,10 @@ int32_t TVelmoPDF::SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprin
 // ---------------------------------------------------------------------------
 // Shadings
 
-int32_t TVelmoPDF::NewRGBAxialShader(const std::u16string& ShaderName, double StartX,
-                                     double StartY, double StartRed, double StartGreen,
-                                     double StartBlue, double EndX, double EndY, double EndRed,
-                                     double EndGreen, double EndBlue, int32_t Extend) {
+int32_t TVelmoPDF::NewRGBAxialShader(const std::u16string& ShaderName, double StartX, double StartY,
+                                     double StartRed, double StartGreen, double StartBlue,
+                                     double EndX, double EndY, double EndRed, double EndGreen,
+                                     double EndBlue, int32_t Extend) {
     const double X0 = XToPoints(StartX), Y0 = YToPoints(StartY);
     const double X1 = XToPoints(EndX), Y1 = YToPoints(EndY);
     return FSelDoc->NewRGBAxialShader(WideToAnsi(ShaderName), X0, Y0, StartRed, StartGreen,
@@ -169,9 +169,8 @@ int32_t TVelmoPDF::SetFillTilingPattern(const std::u16string& PatternName) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetTilingPatternMatrix(const std::u16string& PatternName, double M11,
-                                          double M12, double M21, double M22, double MDX,
-                                          double MDY) {
+int32_t TVelmoPDF::SetTilingPatternMatrix(const std::u16string& PatternName, double M11, double M12,
+                                          double M21, double M22, double MDX, double MDY) {
     TPDFTilingPattern* T = ColorResTilingPattern(*FSelDoc, PatternName);
     if (T == nullptr) return 0;
     T->SetMatrix(M11, M12, M21, M22, MDX, MDY);
@@ -187,7 +186,8 @@ int32_t TVelmoPDF::NewPostScriptXObject(const std::u16string& PS) {
 }
 
 int32_t TVelmoPDF::DrawPostScriptXObject(int32_t PSRef) {
-    auto* Ref = static_cast<TPDFIndRef*>(ColorResOwnedObject(*this, PSRef, TVPLIDKind::idReference));
+    auto* Ref =
+        static_cast<TPDFIndRef*>(ColorResOwnedObject(*this, PSRef, TVPLIDKind::idReference));
     TPDFPainter* P = Painter();
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Ref == nullptr || P == nullptr || Tree == nullptr) return 0;

@@ -603,7 +603,7 @@ public:
     std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                            int32_t ColumnNumber, int32_t Tag);
 
-    // ---- Colour resources: separations, graphics states, shaders, patterns (ColorResources.cpp) ----
+    // ---- Colour resources: separations, states, shaders, patterns (ColorResources.cpp) ----
     // Separation colours: the name goes through 8-bit text; in PDF/A modes
     // 1 and 2 they are refused with error 601. Options is not used.
     int32_t AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,

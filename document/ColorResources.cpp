@@ -30,8 +30,8 @@ TPDFObject* ColorResFollow(TPDFObject* O) {
 }
 
 constexpr std::array<std::string_view, 16> kColorResBlendModeNames = {
-    "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken",     "Lighten",
-    "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
+    "Normal",     "Multiply",   "Screen",    "Overlay",   "Darken",     "Lighten",
+    "ColorDodge", "ColorBurn",  "HardLight", "SoftLight", "Difference", "Exclusion",
     "Hue",        "Saturation", "Color",     "Luminosity"};
 
 // Rebuilds Index from Items when they no longer match (the list was
@@ -91,9 +91,9 @@ bool TPDFDocument::AddSeparationColor(std::string_view ColorName, double C, doub
     Fn->Add("C1", FStructure->NewDoubleArray({C, M, Y, K}));
     TPDFIndRef* FnRef = NewObjRef(Fn);
 
-    TPDFArray* Space = FStructure->NewArray({FStructure->NewName("Separation"),
-                                             FStructure->NewName(ColorName),
-                                             FStructure->NewName("DeviceCMYK"), FnRef});
+    TPDFArray* Space =
+        FStructure->NewArray({FStructure->NewName("Separation"), FStructure->NewName(ColorName),
+                              FStructure->NewName("DeviceCMYK"), FnRef});
     TPDFSeparationColor Color;
     Color.ColorName.assign(ColorName);
     Color.CSName = "VelmoPDFCS" + NewUniqueID();
@@ -116,8 +116,8 @@ std::string TPDFDocument::GetColorSpace(TPDFDictionary* Dict, std::string_view K
     if (Family == nullptr || Family->Name() != "ICCBased") return {};
     auto* Profile = ObjAs<TPDFStream>(ColorResFollow(A->GetItem(1)));
     if (Profile == nullptr || Profile->Dictionary() == nullptr) return {};
-    auto* Alternate =
-        ObjAs<TPDFName>(ColorResFollow(Profile->Dictionary()->FindValueByKeyName("Alternate", false)));
+    auto* Alternate = ObjAs<TPDFName>(
+        ColorResFollow(Profile->Dictionary()->FindValueByKeyName("Alternate", false)));
     return Alternate ? Alternate->Name() : std::string();
 }
 
@@ -165,8 +165,8 @@ TPDFRGBAxialShader* TPDFDocument::NewRGBAxialShader(std::string_view ShaderName,
     Shading->Add("Coords", FStructure->NewDoubleArray({StartX, StartY, EndX, EndY}));
     Shading->Add("Domain", FStructure->NewIntArray({0, 1}));
     if (Extend)
-        Shading->Add("Extend",
-                     FStructure->NewArray({FStructure->NewBoolean(true), FStructure->NewBoolean(true)}));
+        Shading->Add("Extend", FStructure->NewArray(
+                                   {FStructure->NewBoolean(true), FStructure->NewBoolean(true)}));
     Shading->Add("Function", NewObjRef(Fn));
 
     TPDFDictionary* Pattern = FStructure->NewDictionary();
@@ -252,7 +252,6 @@ void ColorResSelectGS(TPDFPageTree* Tree, const std::string& GSName, TPDFIndRef*
 }
 
 }  // namespace
-
 
 void TPDFDocument::AddTransparency(int32_t TransPer) {
     auto It = FTransparencyIndex.find(TransPer);

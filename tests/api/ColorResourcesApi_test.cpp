@@ -23,8 +23,7 @@ TPDFPainter& ColorResPainterOf(TVelmoPDF& Lib) {
 }
 
 // The page's resource Name of Category; nil when absent.
-TPDFObject* ColorResPageResource(TVelmoPDF& Lib, std::string_view Category,
-                                 std::string_view Name) {
+TPDFObject* ColorResPageResource(TVelmoPDF& Lib, std::string_view Category, std::string_view Name) {
     auto* Cat = ObjAs<TPDFDictionary>(
         Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName(Category, true));
     return Cat ? Cat->FindValueByKeyName(Name, false) : nullptr;
@@ -350,7 +349,8 @@ TEST(ColorResources, PostScriptXObjects) {
 
     // IDs that name no PostScript XObject of the selected document.
     const int32_t Doc = Lib.SelectedDocument();
-    for (int32_t Other : {0, -1, Doc, ID + 1}) EXPECT_EQ(Lib.DrawPostScriptXObject(Other), 0) << Other;
+    for (int32_t Other : {0, -1, Doc, ID + 1})
+        EXPECT_EQ(Lib.DrawPostScriptXObject(Other), 0) << Other;
     ASSERT_NE(Lib.NewDocument(), 0);
     EXPECT_EQ(Lib.DrawPostScriptXObject(ID), 0);
     EXPECT_EQ(ColorResPageResourceCount(Lib, "XObject"), 0);

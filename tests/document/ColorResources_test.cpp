@@ -74,9 +74,9 @@ TEST(ColorResources, GraphicsStatesAreMadeOncePerValueAndSetEveryTime) {
     struct TCase {
         const char* Name;
         std::function<void(TPDFDocument&)> Calls;
-        size_t States;                       // objects made
-        std::vector<std::string> Dicts;      // their text, in order of making
-        size_t Sets;                         // states the content writer set
+        size_t States;                   // objects made
+        std::vector<std::string> Dicts;  // their text, in order of making
+        size_t Sets;                     // states the content writer set
     };
     const TCase Cases[] = {
         {"transparency 50 twice",
@@ -84,7 +84,9 @@ TEST(ColorResources, GraphicsStatesAreMadeOncePerValueAndSetEveryTime) {
              D.AddTransparency(50);
              D.AddTransparency(50);
          },
-         1, {"<< /Type /ExtGState /SMask /None /ca 0.5 /CA 0.5 >>"}, 2},
+         1,
+         {"<< /Type /ExtGState /SMask /None /ca 0.5 /CA 0.5 >>"},
+         2},
         {"transparency 50 and 70",
          [](TPDFDocument& D) {
              D.AddTransparency(50);
@@ -110,13 +112,17 @@ TEST(ColorResources, GraphicsStatesAreMadeOncePerValueAndSetEveryTime) {
              D.AddBlendMode(bmLuminosity);
              D.AddBlendMode(bmLuminosity);
          },
-         1, {"<< /Type /ExtGState /BM /Luminosity >>"}, 2},
+         1,
+         {"<< /Type /ExtGState /BM /Luminosity >>"},
+         2},
         {"blend modes differ",
          [](TPDFDocument& D) {
              D.AddBlendMode(bmMultiply);
              D.AddBlendMode(bmNormal);
          },
-         2, {"<< /Type /ExtGState /BM /Multiply >>", "<< /Type /ExtGState /BM /Normal >>"}, 2},
+         2,
+         {"<< /Type /ExtGState /BM /Multiply >>", "<< /Type /ExtGState /BM /Normal >>"},
+         2},
     };
     for (const TCase& C : Cases) {
         TColorResDoc D;
@@ -155,10 +161,10 @@ TEST(ColorResources, OverprintKeysAndBlendModeNames) {
     EXPECT_EQ(D.Doc.FOverprintList[1].OverprintKey, "TF0");
     EXPECT_EQ(D.Doc.FOverprintList[2].OverprintKey, "FT1");
 
-    const char* Names[] = {"Normal",     "Multiply",   "Screen",    "Overlay",
-                           "Darken",     "Lighten",    "ColorDodge", "ColorBurn",
-                           "HardLight",  "SoftLight",  "Difference", "Exclusion",
-                           "Hue",        "Saturation", "Color",      "Luminosity"};
+    const char* Names[] = {"Normal",    "Multiply",   "Screen",     "Overlay",
+                           "Darken",    "Lighten",    "ColorDodge", "ColorBurn",
+                           "HardLight", "SoftLight",  "Difference", "Exclusion",
+                           "Hue",       "Saturation", "Color",      "Luminosity"};
     for (int I = 0; I < 16; ++I) EXPECT_EQ(BlendModeName(TPDFBlendMode(I)), Names[I]) << I;
     EXPECT_EQ(BlendModeName(TPDFBlendMode(16)), "Normal");
 }
@@ -182,7 +188,8 @@ TEST(ColorResources, SeparationColours) {
     EXPECT_TRUE(IsResourceName(First.CSName, "VelmoPDFCS")) << First.CSName;
     const std::string Space = ObjText(First.CS);
     std::smatch M;
-    ASSERT_TRUE(std::regex_match(Space, M, std::regex(R"(\[ /Separation /Spot#20Blue /DeviceCMYK (\d+) 0 R \])")))
+    ASSERT_TRUE(std::regex_match(
+        Space, M, std::regex(R"(\[ /Separation /Spot#20Blue /DeviceCMYK (\d+) 0 R \])")))
         << Space;
     TPDFIndRef* Fn = Doc.Structure()->NewIndirectRef(std::stoi(M[1]), 0);
     EXPECT_EQ(ObjText(Fn),
@@ -212,7 +219,8 @@ TEST(ColorResources, ColourSpaceNamesOfResourceEntries) {
         .Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
         .Obj(3,
              "<< /Name /DeviceGray /Icc [/ICCBased 4 0 R] /IccNoAlt [/ICCBased 5 0 R]"
-             " /IccDict [/ICCBased 6 0 R] /IccShort [/ICCBased] /Indexed [/Indexed /DeviceRGB 1 <000000FFFFFF>]"
+             " /IccDict [/ICCBased 6 0 R] /IccShort [/ICCBased] /Indexed [/Indexed /DeviceRGB 1 "
+             "<000000FFFFFF>]"
              " /RefName 7 0 R /RefArray 8 0 R /Cycle 9 0 R /IccAltRef [/ICCBased 10 0 R]"
              " /Number 3 /Lab [/Lab << /WhitePoint [0.95 1 1.09] >>] >>")
         .Stream(4, "/N 3 /Alternate /DeviceRGB", "profile")
@@ -229,13 +237,22 @@ TEST(ColorResources, ColourSpaceNamesOfResourceEntries) {
     auto* Dict = ObjAs<TPDFDictionary>(DictRef->Obj());
     ASSERT_NE(Dict, nullptr);
     const std::pair<const char*, const char*> Cases[] = {
-        {"Name", "DeviceGray"},     {"Icc", "DeviceRGB"},    {"IccNoAlt", ""},
-        {"IccDict", ""},            {"IccShort", ""},        {"Indexed", ""},
-        {"RefName", "DeviceCMYK"},  {"RefArray", "DeviceRGB"}, {"Cycle", ""},
-        {"IccAltRef", "DeviceGray"}, {"Number", ""},         {"Lab", ""},
+        {"Name", "DeviceGray"},
+        {"Icc", "DeviceRGB"},
+        {"IccNoAlt", ""},
+        {"IccDict", ""},
+        {"IccShort", ""},
+        {"Indexed", ""},
+        {"RefName", "DeviceCMYK"},
+        {"RefArray", "DeviceRGB"},
+        {"Cycle", ""},
+        {"IccAltRef", "DeviceGray"},
+        {"Number", ""},
+        {"Lab", ""},
         {"Missing", ""},
     };
-    for (const auto& [Key, Expected] : Cases) EXPECT_EQ(Doc->GetColorSpace(Dict, Key), Expected) << Key;
+    for (const auto& [Key, Expected] : Cases)
+        EXPECT_EQ(Doc->GetColorSpace(Dict, Key), Expected) << Key;
     EXPECT_EQ(Doc->GetColorSpace(nullptr, "Name"), "");
 }
 
@@ -314,8 +331,8 @@ TEST(ColorResources, TilingPatternFromAFormXObject) {
         auto* S = ObjAs<TPDFStream>(T->CS ? T->CS->Obj() : nullptr);
         ASSERT_NE(S, nullptr);
         const std::string Dict = Flat(S->Dictionary()->Output());
-        for (const char* Has : {"/Type /Pattern", "/PatternType 1", "/PaintType 1",
-                                "/TilingType 1", "/XStep 20", "/YStep 10", "/Filter /FlateDecode",
+        for (const char* Has : {"/Type /Pattern", "/PatternType 1", "/PaintType 1", "/TilingType 1",
+                                "/XStep 20", "/YStep 10", "/Filter /FlateDecode",
                                 "/Resources << /ProcSet [ /PDF ] >>", "/Matrix [ 2 0 0 2 0 0 ]"})
             EXPECT_NE(Dict.find(Has), std::string::npos) << BBox << " " << Has << "\n" << Dict;
         for (const char* Lacks : {"/Subtype", "/FormType", "/XObject"})
@@ -342,12 +359,12 @@ TEST(ColorResources, TilingPatternFromAFormXObject) {
 
 TEST(ColorResources, TilingPatternWithoutAUsableBoxKeepsItsNameWithoutAnObject) {
     const char* Cases[] = {
-        "",                           // no box
-        "/BBox [0 0 20]",             // three numbers
-        "/BBox /Full",                // no array
-        "/BBox [0 0 20 /Ten]",        // not all numbers
-        "/BBox [0 0 0 10]",           // no width: a step of 0
-        "/BBox [5 5 25 5]",           // no height
+        "",                     // no box
+        "/BBox [0 0 20]",       // three numbers
+        "/BBox /Full",          // no array
+        "/BBox [0 0 20 /Ten]",  // not all numbers
+        "/BBox [0 0 0 10]",     // no width: a step of 0
+        "/BBox [5 5 25 5]",     // no height
     };
     for (const char* BBox : Cases) {
         auto Doc = ColorResFormDoc(BBox);
@@ -406,7 +423,8 @@ TEST(ColorResources, RegistriesAreEmptiedWithTheDocument) {
     // Everything is made anew in the new store.
     Fill(Doc);
     EXPECT_NE(Doc.FTransparencyList[0].GSName, OldGS);
-    EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS), "<< /Type /ExtGState /SMask /None /ca 0.5 /CA 0.5 >>");
+    EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS),
+              "<< /Type /ExtGState /SMask /None /ca 0.5 /CA 0.5 >>");
 }
 
 TEST(ColorResources, SeparationsAndShadersAddedBehindTheRegistryAreSeen) {
