@@ -44,7 +44,7 @@ enum class TVPLIDKind : uint8_t {
     idDestination,  // a destination array
     idAction,       // an action dictionary
     idEmbeddedFile,  // the reference of an embedded file's filespec
-    idReference,     // the reference of an object drawn by reference (PostScript XObjects)
+    idReference,     // a reference to an object of the document (PostScript XObjects)
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
