@@ -169,7 +169,7 @@ TEST(ColorResources, OverprintKeysAndBlendModeNames) {
     EXPECT_EQ(BlendModeName(TPDFBlendMode(16)), "Normal");
 }
 
-TEST(ColorResources, GraphicsStateWithoutAPageIsStillMade) {
+TEST(ColorResources, GraphicsStateWithoutAContentWriterIsStillEnteredInThePage) {
     TPDFDocument Doc;
     Doc.CreateBlank();
     Doc.PageTree()->FPainter.reset();
@@ -177,6 +177,10 @@ TEST(ColorResources, GraphicsStateWithoutAPageIsStillMade) {
     ASSERT_EQ(Doc.FTransparencyList.size(), 1u);
     EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS),
               "<< /Type /ExtGState /SMask /None /ca 0.2 /CA 0.2 >>");
+    auto* States = ObjAs<TPDFDictionary>(
+        Doc.PageTree()->Resources()->FindValueByKeyName("ExtGState", true));
+    ASSERT_NE(States, nullptr);
+    EXPECT_NE(States->FindValueByKeyName(Doc.FTransparencyList[0].GSName, false), nullptr);
 }
 
 TEST(ColorResources, SeparationColours) {
