@@ -177,8 +177,8 @@ TEST(ColorResources, GraphicsStateWithoutAContentWriterIsStillEnteredInThePage) 
     ASSERT_EQ(Doc.FTransparencyList.size(), 1u);
     EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS),
               "<< /Type /ExtGState /SMask /None /ca 0.2 /CA 0.2 >>");
-    auto* States = ObjAs<TPDFDictionary>(
-        Doc.PageTree()->Resources()->FindValueByKeyName("ExtGState", true));
+    auto* States =
+        ObjAs<TPDFDictionary>(Doc.PageTree()->Resources()->FindValueByKeyName("ExtGState", true));
     ASSERT_NE(States, nullptr);
     EXPECT_NE(States->FindValueByKeyName(Doc.FTransparencyList[0].GSName, false), nullptr);
 }
