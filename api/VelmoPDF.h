@@ -45,6 +45,7 @@ enum class TVPLIDKind : uint8_t {
     idAction,       // an action dictionary
     idEmbeddedFile,  // the reference of an embedded file's filespec
     idDictionary,    // a viewport, measure, point-data or coordinate-system dictionary
+    idReference,     // a reference to an object of the document (PostScript XObjects)
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -602,6 +603,43 @@ public:
                                     int32_t Tag);
     std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                            int32_t ColumnNumber, int32_t Tag);
+
+    // ---- Colour resources: separations, states, shaders, patterns (ColorResources.cpp) ----
+    // Separation colours: the name goes through 8-bit text; in PDF/A modes
+    // 1 and 2 they are refused with error 601. Options is not used.
+    int32_t AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
+                               double K, int32_t Options);
+    int32_t SetFillColorSep(const std::u16string& ColorName, double Tint);
+    int32_t SetLineColorSep(const std::u16string& ColorName, double Tint);
+    // Transparency 0..100 (the state's opacity is 100 minus it), blend mode
+    // 0..15, overprint flags and mode 0 or 1; anything else gives 0.
+    int32_t SetTransparency(int32_t Transparency);
+    int32_t SetBlendMode(int32_t BlendMode);
+    int32_t SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprint,
+                         int32_t OverprintMode);
+    // Points in the document's units and origin, colour components 0..1;
+    // Extend 1 extends the shading past both points. 0 when the name is
+    // taken.
+    int32_t NewRGBAxialShader(const std::u16string& ShaderName, double StartX, double StartY,
+                              double StartRed, double StartGreen, double StartBlue, double EndX,
+                              double EndY, double EndRed, double EndGreen, double EndBlue,
+                              int32_t Extend);
+    int32_t SetFillShader(const std::u16string& ShaderName);
+    int32_t SetLineShader(const std::u16string& ShaderName);
+    // A tiling pattern whose cell is a page captured from the selected
+    // document; 0 when the name is taken, the capture is not the selected
+    // document's or the pattern cannot be made.
+    int32_t NewTilingPatternFromCapturedPage(const std::u16string& PatternName,
+                                             int32_t CaptureID);
+    int32_t SetFillTilingPattern(const std::u16string& PatternName);
+    // The matrix is taken as given (points).
+    int32_t SetTilingPatternMatrix(const std::u16string& PatternName, double M11, double M12,
+                                   double M21, double M22, double MDX, double MDY);
+    // The ID of a new PostScript XObject holding PS (8-bit text, trimmed,
+    // with a line feed).
+    int32_t NewPostScriptXObject(const std::u16string& PS);
+    // Draws a PostScript XObject of the selected document; 0 for any other ID.
+    int32_t DrawPostScriptXObject(int32_t PSRef);
 
     // ---- Scripts and page labels (Scripts.cpp) ----
     // Scripts are stored by the JavaScript mode (0 text strings, 1 streams,

@@ -101,6 +101,7 @@ void TPDFDocument::Initialize() {
     FStyles.clear();
     FSeparationColors.clear();
     FShaders.clear();
+    ClearColorResources();
     XRefObjLoaded.clear();
     XRefFreed.clear();
     FormSearched = false;
@@ -146,6 +147,7 @@ void TPDFDocument::Reset() {
     FStyles.clear();
     FSeparationColors.clear();
     FShaders.clear();
+    ClearColorResources();
     FPassword.clear();
     FIsUserPassword = false;
     FIsOwnerPassword = false;

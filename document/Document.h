@@ -17,6 +17,7 @@
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "document/CatalogSettings.h"
+#include "document/ColorResources.h"
 #include "document/DocumentStyles.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
@@ -230,6 +231,58 @@ public:
     bool FindSeparation(std::string_view ColorName, TPDFSeparationColor& Color) const;
     // The shading pattern registered under that name; nil when none.
     TPDFShader* FindShader(std::string_view ShaderName) const;
+
+    // ---- Colour spaces, shadings, tiling patterns and graphics states (ColorResources.cpp) ----
+    // Each registry makes its object once per key and names it by a prefix
+    // and a unique id; a second request for the same key reuses the first
+    // object. The registries are emptied with the document's store.
+    // A separation colour space over DeviceCMYK whose full tint is C M Y K
+    // (/Separation /ColorName /DeviceCMYK with a type 2 function); False,
+    // changing nothing, when the colourant name is registered already.
+    bool AddSeparationColor(std::string_view ColorName, double C, double M, double Y, double K);
+    // The colour-space name under Key of Dict (references followed): a
+    // name's text, or for [/ICCBased stream] the stream's /Alternate name;
+    // empty for anything else.
+    std::string GetColorSpace(TPDFDictionary* Dict, std::string_view Key);
+    // An axial shading pattern from the start colour at the start point to
+    // the end colour at the end point (components as PDF takes them, 0 to
+    // 1, not clamped), extended past both ends when Extend; nil when the
+    // name is registered already.
+    TPDFRGBAxialShader* NewRGBAxialShader(std::string_view ShaderName, double StartX,
+                                          double StartY, double StartRed, double StartGreen,
+                                          double StartBlue, double EndX, double EndY,
+                                          double EndRed, double EndGreen, double EndBlue,
+                                          bool Extend);
+    bool HasShader(std::string_view ShaderName) const;
+    // A coloured tiling pattern of the form XObject, one cell per /BBox.
+    // Nil when the name is registered already; nil also when the XObject
+    // has no usable /BBox or its dictionary cannot be copied, and then the
+    // name stays registered without a pattern object.
+    TPDFTilingPattern* NewTilingPattern(std::string_view TilingPatternName,
+                                        TPDFStream* XObjectStream);
+    bool HasTilingPattern(std::string_view TilingPatternName) const;
+    // Nil when absent; an entry without a pattern object is returned too.
+    TPDFTilingPattern* FindTilingPattern(std::string_view TilingPatternName) const;
+    // The graphics state of that opacity (TransPer percent), blend mode or
+    // overprint combination is entered in the current page's /ExtGState
+    // resources and set by the page's content writer.
+    void AddTransparency(int32_t TransPer);
+    void AddBlendMode(TPDFBlendMode BlendMode);
+    void AddOverprint(bool StrokingOverprint, bool OtherOverprint, int32_t OverprintMode);
+    // A compressed stream of PostScript (/Subtype /PS) as a new object.
+    TPDFIndRef* NewPostScriptXObject(std::string_view PS);
+    // Empties the registries below; called when the store is cleared.
+    void ClearColorResources();
+    std::vector<std::unique_ptr<TPDFTilingPattern>> FTilingPatterns;
+    std::vector<TPDFTransparencyGS> FTransparencyList;
+    std::vector<TPDFBlendModeGS> FBlendModeList;
+    std::vector<TPDFOverprintGS> FOverprintList;
+    // Positions in the lists above and in FSeparationColors and FShaders by
+    // key. The separation and shader indexes are rebuilt when their list
+    // changed behind them.
+    std::unordered_map<std::string, size_t> FSeparationIndex, FShaderIndex, FTilingPatternIndex,
+        FOverprintIndex;
+    std::unordered_map<int32_t, size_t> FTransparencyIndex;
 
     // ---- Tables (DocumentTables.cpp) ----
     // A new table of that many rows and columns, kept until the document is

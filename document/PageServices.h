@@ -175,6 +175,11 @@ public:
     virtual void Rectangle(double Left, double Top, double Width, double Height, bool Fill,
                            bool Outline) {}
 
+    // ---- Graphics states the document selects ----
+    // Writes "/GSName gs": the document's transparency, blend-mode and
+    // overprint states are set through it.
+    virtual void SetGS(std::string_view GSName) {}
+
 protected:
     void Changed() {
         if (OnChange) OnChange(this);

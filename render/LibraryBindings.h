@@ -25,29 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "document/BlendMode.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/modules/Modules.h"
 
 namespace velmo {
-
-enum TPDFBlendMode : uint8_t {
-    bmNormal,
-    bmMultiply,
-    bmScreen,
-    bmOverlay,
-    bmDarken,
-    bmLighten,
-    bmColorDodge,
-    bmColorBurn,
-    bmHardLight,
-    bmSoftLight,
-    bmDifference,
-    bmExclusion,
-    bmHue,
-    bmSaturation,
-    bmColor,
-    bmLuminosity
-};
 
 // Every cairo export the binding looks up, as X(name, result, parameters).
 // clang-format off
