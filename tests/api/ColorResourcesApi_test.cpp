@@ -14,6 +14,7 @@
 #include "core/Structure.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
+#include "tests/document/DocTestSupport.h"
 
 namespace velmo {
 namespace {
@@ -33,25 +34,6 @@ int32_t ColorResPageResourceCount(TVelmoPDF& Lib, std::string_view Category) {
     auto* Cat = ObjAs<TPDFDictionary>(
         Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName(Category, true));
     return Cat ? Cat->Count() : 0;
-}
-
-// Object text on one line: every run of white space becomes one blank.
-std::string ColorResFlat(const std::string& Text) {
-    std::string Out;
-    for (char C : Text) {
-        const bool White = C == ' ' || C == '\n' || C == '\r' || C == '\t';
-        if (!White)
-            Out += C;
-        else if (!Out.empty() && Out.back() != ' ')
-            Out += ' ';
-    }
-    if (!Out.empty() && Out.back() == ' ') Out.pop_back();
-    return Out;
-}
-
-std::string ColorResObjText(TPDFIndRef* Ref) {
-    TPDFObject* O = Ref ? Ref->Obj() : nullptr;
-    return O ? ColorResFlat(O->Output()) : std::string("(none)");
 }
 
 TEST(ColorResources, GraphicsStateArgumentsOutsideTheirRangesChangeNothing) {
@@ -104,7 +86,7 @@ TEST(ColorResources, GraphicsStateArgumentsOutsideTheirRangesChangeNothing) {
         for (const auto& E : Doc.FTransparencyList) GS = E.GS, GSName = E.GSName;
         for (const auto& E : Doc.FBlendModeList) GS = E.GS, GSName = E.GSName;
         for (const auto& E : Doc.FOverprintList) GS = E.GS, GSName = E.GSName;
-        EXPECT_EQ(ColorResObjText(GS), C.State) << C.Name;
+        EXPECT_EQ(vpltest::FlatObjectText(GS), C.State) << C.Name;
         EXPECT_NE(ColorResPageResource(Lib, "ExtGState", GSName), nullptr) << C.Name;
         EXPECT_EQ(P.FSourceStream, "/" + GSName + " gs\n") << C.Name;
     }
@@ -182,8 +164,8 @@ TEST(ColorResources, SeparationColoursForFillAndStroke) {
     EXPECT_EQ(Lib.AddSeparationColor(u"Spot Green", 0, 0, 0, 1, 0), 0);
     ASSERT_EQ(Lib.FSelDoc->FSeparationColors.size(), 1u);
     const TPDFSeparationColor Colour = Lib.FSelDoc->FSeparationColors[0];
-    EXPECT_EQ(ColorResObjText(Colour.CS).rfind("[ /Separation /Spot#20Green /DeviceCMYK ", 0), 0u)
-        << ColorResObjText(Colour.CS);
+    EXPECT_EQ(vpltest::FlatObjectText(Colour.CS).rfind("[ /Separation /Spot#20Green /DeviceCMYK ", 0), 0u)
+        << vpltest::FlatObjectText(Colour.CS);
 
     TPDFPainter& P = ColorResPainterOf(Lib);
     // Names that are not exactly the colourant's change nothing.
@@ -225,9 +207,9 @@ TEST(ColorResources, AxialShaderPointsAreConvertedAndItsPatternIsUsed) {
     EXPECT_NEAR(Sky->StartY, 792 - 20 * 72 / 25.4, 1e-9);
     EXPECT_EQ(Sky->StartGreen, 0.5);  // colours are not converted
     EXPECT_EQ(Sky->EndBlue, 1);
-    EXPECT_NE(ColorResObjText(Sky->CS).find("/Extend [ true true ]"), std::string::npos);
+    EXPECT_NE(vpltest::FlatObjectText(Sky->CS).find("/Extend [ true true ]"), std::string::npos);
     // Only Extend 1 extends.
-    EXPECT_EQ(ColorResObjText(Lib.FSelDoc->FindShader("Flat")->CS).find("/Extend"),
+    EXPECT_EQ(vpltest::FlatObjectText(Lib.FSelDoc->FindShader("Flat")->CS).find("/Extend"),
               std::string::npos);
 
     TPDFPainter& P = ColorResPainterOf(Lib);
@@ -271,7 +253,7 @@ TEST(ColorResources, TilingPatternFromACapturedPage) {
     TPDFTilingPattern* T = Lib.FSelDoc->FindTilingPattern("Tiles");
     ASSERT_NE(T, nullptr);
     ASSERT_NE(T->CS, nullptr);
-    const std::string Pattern = ColorResObjText(T->CS);
+    const std::string Pattern = vpltest::FlatObjectText(T->CS);
     EXPECT_NE(Pattern.find("/XStep 20 /YStep 10"), std::string::npos) << Pattern;
     EXPECT_NE(Pattern.find("0 0 1 rg 0 0 5 5 re f"), std::string::npos) << Pattern;
 
@@ -286,8 +268,8 @@ TEST(ColorResources, TilingPatternFromACapturedPage) {
     // The matrix is taken as given, also with other units.
     ASSERT_EQ(Lib.SetMeasurementUnits(1), 1);
     ASSERT_EQ(Lib.SetTilingPatternMatrix(u"Tiles", 0.5, 0, 0, 0.5, 10, 20), 1);
-    EXPECT_NE(ColorResObjText(T->CS).find("/Matrix [ 0.5 0 0 0.5 10 20 ]"), std::string::npos)
-        << ColorResObjText(T->CS);
+    EXPECT_NE(vpltest::FlatObjectText(T->CS).find("/Matrix [ 0.5 0 0 0.5 10 20 ]"), std::string::npos)
+        << vpltest::FlatObjectText(T->CS);
 }
 
 TEST(ColorResources, TilingPatternRefusals) {
@@ -336,7 +318,7 @@ TEST(ColorResources, PostScriptXObjects) {
     auto* S = ObjAs<TPDFStream>(Ref->Obj());
     ASSERT_NE(S, nullptr);
     EXPECT_EQ(S->GetDecodedStream(), "0 0 moveto 72 72 lineto stroke\n");
-    EXPECT_NE(ColorResFlat(S->Dictionary()->Output()).find("/Subtype /PS"), std::string::npos);
+    EXPECT_NE(vpltest::FlatText(S->Dictionary()->Output()).find("/Subtype /PS"), std::string::npos);
 
     TPDFPainter& P = ColorResPainterOf(Lib);
     P.FSourceStream.clear();

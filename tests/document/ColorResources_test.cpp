@@ -47,25 +47,6 @@ struct TColorResDoc {
     TColorResRecordingPainter* Rec = nullptr;
 };
 
-// Object text on one line: every run of white space becomes one blank.
-std::string Flat(const std::string& Text) {
-    std::string Out;
-    for (char C : Text) {
-        const bool White = C == ' ' || C == '\n' || C == '\r' || C == '\t';
-        if (!White)
-            Out += C;
-        else if (!Out.empty() && Out.back() != ' ')
-            Out += ' ';
-    }
-    if (!Out.empty() && Out.back() == ' ') Out.pop_back();
-    return Out;
-}
-
-std::string ObjText(TPDFIndRef* Ref) {
-    TPDFObject* O = Ref ? Ref->Obj() : nullptr;
-    return O ? Flat(O->Output()) : std::string("(none)");
-}
-
 bool IsResourceName(const std::string& Name, const std::string& Prefix) {
     return std::regex_match(Name, std::regex(Prefix + "[0-9a-f]{8}"));
 }
@@ -138,7 +119,7 @@ TEST(ColorResources, GraphicsStatesAreMadeOncePerValueAndSetEveryTime) {
         for (size_t I = 0; I < Made.size(); ++I) {
             const auto& [GSName, GS] = Made[I];
             EXPECT_TRUE(IsResourceName(GSName, "VelmoPDFGS")) << C.Name << " " << GSName;
-            EXPECT_EQ(ObjText(GS), C.Dicts[I]) << C.Name;
+            EXPECT_EQ(vpltest::FlatObjectText(GS), C.Dicts[I]) << C.Name;
             auto* InPage = ObjAs<TPDFIndRef>(Page->FindValueByKeyName(GSName, false));
             ASSERT_NE(InPage, nullptr) << C.Name;
             EXPECT_EQ(InPage->ObjNum, GS->ObjNum) << C.Name;
@@ -175,7 +156,7 @@ TEST(ColorResources, GraphicsStateWithoutAContentWriterIsStillEnteredInThePage) 
     Doc.PageTree()->FPainter.reset();
     Doc.AddTransparency(20);
     ASSERT_EQ(Doc.FTransparencyList.size(), 1u);
-    EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS),
+    EXPECT_EQ(vpltest::FlatObjectText(Doc.FTransparencyList[0].GS),
               "<< /Type /ExtGState /SMask /None /ca 0.2 /CA 0.2 >>");
     auto* States =
         ObjAs<TPDFDictionary>(Doc.PageTree()->Resources()->FindValueByKeyName("ExtGState", true));
@@ -190,20 +171,20 @@ TEST(ColorResources, SeparationColours) {
     ASSERT_EQ(Doc.FSeparationColors.size(), 1u);
     const TPDFSeparationColor First = Doc.FSeparationColors[0];
     EXPECT_TRUE(IsResourceName(First.CSName, "VelmoPDFCS")) << First.CSName;
-    const std::string Space = ObjText(First.CS);
+    const std::string Space = vpltest::FlatObjectText(First.CS);
     std::smatch M;
     ASSERT_TRUE(std::regex_match(
         Space, M, std::regex(R"(\[ /Separation /Spot#20Blue /DeviceCMYK (\d+) 0 R \])")))
         << Space;
     TPDFIndRef* Fn = Doc.Structure()->NewIndirectRef(std::stoi(M[1]), 0);
-    EXPECT_EQ(ObjText(Fn),
+    EXPECT_EQ(vpltest::FlatObjectText(Fn),
               "<< /FunctionType 2 /Domain [ 0 1 ] /Range [ 0 1 0 1 0 1 0 1 ] /N 1 /C0 [ 0 0 0 0 ] "
               "/C1 [ 1 0.5 0 0.25 ] >>");
 
     // A name registered already: refused, the first colour stays.
     EXPECT_FALSE(Doc.AddSeparationColor("Spot Blue", 0, 0, 0, 1));
     ASSERT_EQ(Doc.FSeparationColors.size(), 1u);
-    EXPECT_EQ(ObjText(Doc.FSeparationColors[0].CS), Space);
+    EXPECT_EQ(vpltest::FlatObjectText(Doc.FSeparationColors[0].CS), Space);
     // Names compare exactly.
     EXPECT_TRUE(Doc.AddSeparationColor("spot blue", 0, 0, 0, 1));
     EXPECT_EQ(Doc.FSeparationColors.size(), 2u);
@@ -284,14 +265,14 @@ TEST(ColorResources, AxialShadings) {
         EXPECT_TRUE(IsResourceName(S->CSName, "VelmoPDFShader")) << S->CSName;
         EXPECT_EQ(S->EndX, 110.5);
         EXPECT_EQ(S->EndBlue, 1.5);
-        const std::string Pattern = ObjText(S->CS);
+        const std::string Pattern = vpltest::FlatObjectText(S->CS);
         std::smatch M;
         ASSERT_TRUE(std::regex_match(
             Pattern, M,
             std::regex(R"(<< /Type /Pattern /PatternType 2 /Shading << (.*?)(\d+) 0 R >> >>)")))
             << Pattern;
         EXPECT_EQ(M[1].str(), C.Shading) << Pattern;
-        EXPECT_EQ(ObjText(Doc.Structure()->NewIndirectRef(std::stoi(M[2]), 0)),
+        EXPECT_EQ(vpltest::FlatObjectText(Doc.Structure()->NewIndirectRef(std::stoi(M[2]), 0)),
                   "<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 1 0 0 ] /C1 [ 0 0.25 1.5 ] /N 1 >>");
 
         EXPECT_TRUE(Doc.HasShader("Sky"));
@@ -299,7 +280,7 @@ TEST(ColorResources, AxialShadings) {
         EXPECT_FALSE(Doc.HasShader("sky"));
         EXPECT_EQ(Doc.NewRGBAxialShader("Sky", 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, true), nullptr);
         EXPECT_EQ(Doc.FShaders.size(), 1u);
-        EXPECT_EQ(ObjText(S->CS), Pattern);
+        EXPECT_EQ(vpltest::FlatObjectText(S->CS), Pattern);
     }
 }
 
@@ -334,7 +315,7 @@ TEST(ColorResources, TilingPatternFromAFormXObject) {
         EXPECT_TRUE(IsResourceName(T->CSName, "VelmoPDFTilingPattern")) << T->CSName;
         auto* S = ObjAs<TPDFStream>(T->CS ? T->CS->Obj() : nullptr);
         ASSERT_NE(S, nullptr);
-        const std::string Dict = Flat(S->Dictionary()->Output());
+        const std::string Dict = vpltest::FlatText(S->Dictionary()->Output());
         for (const char* Has : {"/Type /Pattern", "/PatternType 1", "/PaintType 1", "/TilingType 1",
                                 "/XStep 20", "/YStep 10", "/Filter /FlateDecode",
                                 "/Resources << /ProcSet [ /PDF ] >>", "/Matrix [ 2 0 0 2 0 0 ]"})
@@ -348,7 +329,7 @@ TEST(ColorResources, TilingPatternFromAFormXObject) {
         EXPECT_EQ(Form->Dictionary()->Output(), FormText);
 
         T->SetMatrix(1, 0, 0, 1, 5.5, -3);
-        EXPECT_NE(Flat(S->Dictionary()->Output()).find("/Matrix [ 1 0 0 1 5.5 -3 ]"),
+        EXPECT_NE(vpltest::FlatText(S->Dictionary()->Output()).find("/Matrix [ 1 0 0 1 5.5 -3 ]"),
                   std::string::npos)
             << S->Dictionary()->Output();
         EXPECT_EQ(Form->Dictionary()->Output(), FormText);
@@ -397,7 +378,7 @@ TEST(ColorResources, PostScriptXObject) {
     auto* S = ObjAs<TPDFStream>(Ref->Obj());
     ASSERT_NE(S, nullptr);
     EXPECT_EQ(S->GetDecodedStream(), "0 0 moveto 100 100 lineto stroke\n");
-    const std::string Dict = Flat(S->Dictionary()->Output());
+    const std::string Dict = vpltest::FlatText(S->Dictionary()->Output());
     EXPECT_NE(Dict.find("/Subtype /PS"), std::string::npos) << Dict;
     EXPECT_NE(Dict.find("/Filter /FlateDecode"), std::string::npos) << Dict;
     EXPECT_EQ(Dict.find("/Type"), std::string::npos) << Dict;
@@ -427,7 +408,7 @@ TEST(ColorResources, RegistriesAreEmptiedWithTheDocument) {
     // Everything is made anew in the new store.
     Fill(Doc);
     EXPECT_NE(Doc.FTransparencyList[0].GSName, OldGS);
-    EXPECT_EQ(ObjText(Doc.FTransparencyList[0].GS),
+    EXPECT_EQ(vpltest::FlatObjectText(Doc.FTransparencyList[0].GS),
               "<< /Type /ExtGState /SMask /None /ca 0.5 /CA 0.5 >>");
 }
 

@@ -32,4 +32,24 @@ inline std::map<std::string, std::string> ParseReport(const std::string& Report)
     return m;
 }
 
+// Object text on one line: every run of white space becomes one blank.
+inline std::string FlatText(const std::string& Text) {
+    std::string Out;
+    for (char C : Text) {
+        const bool White = C == ' ' || C == '\n' || C == '\r' || C == '\t';
+        if (!White)
+            Out += C;
+        else if (!Out.empty() && Out.back() != ' ')
+            Out += ' ';
+    }
+    if (!Out.empty() && Out.back() == ' ') Out.pop_back();
+    return Out;
+}
+
+// The text of the object a reference names, on one line; "(none)" without one.
+inline std::string FlatObjectText(velmo::TPDFIndRef* Ref) {
+    velmo::TPDFObject* O = Ref ? Ref->Obj() : nullptr;
+    return O ? FlatText(O->Output()) : std::string("(none)");
+}
+
 }  // namespace vpltest
