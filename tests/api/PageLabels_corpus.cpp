@@ -107,7 +107,7 @@ TEST(corpus, page_labels) {
     vpltest::CorpusSteps<QpdfLabels> steps;
     steps.files = vpltest::CorpusPdfs();
     ASSERT_FALSE(steps.files.empty());
-    steps.known = kKnownDifferences;
+    steps.known = page_labels_corpus::kKnownDifferences;
     steps.peer = AskQpdf;
     steps.ours = [](const fs::path& file, const QpdfLabels&, std::string& report) {
         velmo::TVelmoPDF lib;

@@ -79,6 +79,10 @@ struct CorpusResults {
 // The file relative to the corpus folder.
 std::string CorpusRelative(const std::filesystem::path& file);
 
+// The View of a test without a peer step: its compare step asks the peers
+// itself, only of the files our side reads.
+struct NoCorpusPeer {};
+
 // One corpus test's steps. View is what the peer says of one file.
 template <class View>
 struct CorpusSteps {
