@@ -23,11 +23,10 @@ void CorpusResults::ExpectNoFailures() const {
 
 bool CorpusResults::TakeChild(const std::string& rel, const ChildResult& child) {
     if (child.outcome == ChildOutcome::Ok) return true;
-    const std::string what = child.outcome == ChildOutcome::TimedOut ? "timed out"
-                             : child.outcome == ChildOutcome::Crashed
-                                 ? "crashed"
-                                 : "failed with status " + std::to_string(child.exitCode);
-    failures.push_back(rel + ": " + what + "\n" + child.report.substr(0, 1500));
+    const char* what = child.outcome == ChildOutcome::TimedOut  ? "timed out"
+                       : child.outcome == ChildOutcome::Crashed ? "crashed"
+                                                                : "failed";
+    failures.push_back(rel + ": " + std::string(what) + "\n" + child.report.substr(0, 1500));
     return false;
 }
 
