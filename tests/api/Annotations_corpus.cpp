@@ -357,7 +357,8 @@ TEST(corpus, annotations) {
                     if (!v.pages[p][a].empty() && v.pages[p][a] != ours[p][a])
                         note(page + " annotation " + std::to_string(a + 1) + " \"" + ours[p][a] +
                              "\", expected \"" + v.pages[p][a] + "\"");
-                if (!v.notes[p].empty()) check.List(rel + ": " + page + " not all compared", v.notes[p]);
+                if (!v.notes[p].empty())
+                    check.List(rel + ": " + page + " not all compared", v.notes[p]);
                 if (v.haveUrls) {
                     std::vector<std::string> mine = urls[p];
                     std::sort(mine.begin(), mine.end());

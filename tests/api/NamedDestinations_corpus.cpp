@@ -183,7 +183,8 @@ TEST(corpus, named_destinations_js) {
         }
         for (const Listed& d : view.dests) {
             const int32_t id = lib.GetNamedDestination(ToWide(d.name));
-            report += "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
+            report +=
+                "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
         }
         const int32_t count = lib.GlobalJavaScriptCount();
         for (int32_t p = 1; p <= count; ++p) {
@@ -212,8 +213,8 @@ TEST(corpus, named_destinations_js) {
                 ++names;
                 const int page = std::atoi(line.c_str() + line.rfind(' ') + 1);
                 if (page != theirs.page && ++shown <= 5)
-                    check.Differ(rel + ": \"" + Shown(theirs.name) + "\" page " + std::to_string(page) +
-                                 ", pdfinfo " + std::to_string(theirs.page));
+                    check.Differ(rel + ": \"" + Shown(theirs.name) + "\" page " +
+                                 std::to_string(page) + ", pdfinfo " + std::to_string(theirs.page));
             } else if (line.rfind("package ", 0) == 0) {
                 const size_t sp = line.find(' ', 8);
                 ours.emplace_back(Unhex(line.substr(8, sp - 8)), Unhex(line.substr(sp + 1)));

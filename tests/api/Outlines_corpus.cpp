@@ -212,8 +212,10 @@ TEST(corpus, outlines) {
             if (Line.size() > 4000) continue;
             if (std::sscanf(Line.c_str(), "%c %d %d %4095s", &Kind, &A, &B, Title) != 4) continue;
             Item I;
-            if (Kind == 'I') I.obj = A, I.page = B;
-            else I.depth = A, I.obj = B;
+            if (Kind == 'I')
+                I.obj = A, I.page = B;
+            else
+                I.depth = A, I.obj = B;
             I.title = Unhex(Title);
             (Kind == 'I' ? ByIndex : ByWalk).push_back(I);
         }

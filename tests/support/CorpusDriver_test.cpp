@@ -15,18 +15,18 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
     ScopedEnv corpus("CORPUS_DIR", dir.path().string());
     // By name: what the peer and our side do with the file.
     const std::vector<std::string> names = {
-        "crash.pdf",       // our side crashes: a failure with the child's report
-        "differs.pdf",     // an unexplained difference: a failure
-        "dropped.pdf",     // the peer leaves it out without a note
-        "fails.pdf",       // our side returns a failure status: a failure
-        "hang.pdf",        // our side runs past the limit: a failure
-        "known.pdf",       // its known difference: listed with the reason
-        "known-other.pdf", // a difference other than its known one: a failure
-        "listed.pdf",      // a difference listed by the test with its reason
-        "skip-ours.pdf",   // our side cannot read it: not compared
-        "unread.pdf",      // the peer cannot read it: not compared
-        "warned.pdf",      // the peer warned about it: listed
-        "whole.pdf",       // known for the whole file, with any line
+        "crash.pdf",        // our side crashes: a failure with the child's report
+        "differs.pdf",      // an unexplained difference: a failure
+        "dropped.pdf",      // the peer leaves it out without a note
+        "fails.pdf",        // our side returns a failure status: a failure
+        "hang.pdf",         // our side runs past the limit: a failure
+        "known.pdf",        // its known difference: listed with the reason
+        "known-other.pdf",  // a difference other than its known one: a failure
+        "listed.pdf",       // a difference listed by the test with its reason
+        "skip-ours.pdf",    // our side cannot read it: not compared
+        "unread.pdf",       // the peer cannot read it: not compared
+        "warned.pdf",       // the peer warned about it: listed
+        "whole.pdf",        // known for the whole file, with any line
     };
     CorpusSteps<std::string> steps;
     for (const auto& n : names) {
@@ -69,9 +69,9 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
     };
     const CorpusResults r = CheckCorpusFiles(steps);
 
-    const std::vector<std::string> wantCompared = {"differs.pdf",   "known.pdf",  "known-other.pdf",
-                                                   "listed.pdf",    "skip-ours.pdf",
-                                                   "warned.pdf",    "whole.pdf"};
+    const std::vector<std::string> wantCompared = {
+        "differs.pdf",   "known.pdf",  "known-other.pdf", "listed.pdf",
+        "skip-ours.pdf", "warned.pdf", "whole.pdf"};
     EXPECT_EQ(compared, wantCompared);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"unread.pdf: the peer cannot read it",
                                                    "skip-ours.pdf: does not load"}));
