@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,10 +28,7 @@ namespace annotations_corpus {
 
 // Differences from the tools, each as the test words it, with the reason;
 // any other difference in the same file still fails.
-struct KnownDifference {
-    std::string line, reason;
-};
-const std::map<std::string, KnownDifference> kKnownDifferences = {};
+const vpltest::KnownCorpusDifferences kKnownDifferences = {};
 
 // ---------------------------------------------------------------------------
 // Just enough JSON for qpdf's output.
@@ -199,9 +198,7 @@ std::string Ours(velmo::TVelmoPDF& Lib, int32_t Index) {
 }
 
 struct FileView {
-    bool usable = false;
     bool clean = false;  // qpdf read it without warnings
-    std::string note;
     // Per page: the expected line of each annotation ("" when not predicted).
     std::vector<std::vector<std::string>> pages;
     std::vector<std::string> notes;  // per page, why some line was not predicted
@@ -210,25 +207,27 @@ struct FileView {
     bool haveUrls = false;
 };
 
-FileView AskTools(const fs::path& File) {
+// What qpdf and pdfinfo show of the file; none, with the reason in Note,
+// when qpdf's answer cannot be used.
+std::optional<FileView> AskTools(const fs::path& File, std::string& Note) {
     FileView V;
     const vpltest::CommandResult R = vpltest::CachedToolRun(
         {"qpdf", "--json", "--json-key=pages", "--json-key=qpdf", File.string()}, 60, {File});
     if (R.exitCode != 0 && R.exitCode != 3) {
-        V.note = "qpdf cannot read it";
-        return V;
+        Note = "qpdf cannot read it";
+        return std::nullopt;
     }
     Json Root;
     if (!vpltest::ParseJson(R.out, Root)) {
-        V.note = "qpdf's output does not parse";
-        return V;
+        Note = "qpdf's output does not parse";
+        return std::nullopt;
     }
     const Json* Pages = Root.Get("pages");
     const Json* QpdfPart = Root.Get("qpdf");
     if (!Pages || Pages->kind != Json::Array || !QpdfPart || QpdfPart->kind != Json::Array ||
         QpdfPart->items.size() < 2) {
-        V.note = "no page or object list";
-        return V;
+        Note = "no page or object list";
+        return std::nullopt;
     }
     QpdfObjects Q;
     for (const auto& [Key, Value] : QpdfPart->items[1].members) Q.objects[Key] = &Value;
@@ -267,7 +266,6 @@ FileView AskTools(const fs::path& File) {
         }
         for (auto& [Page, List] : V.urls) std::sort(List.begin(), List.end());
     }
-    V.usable = true;
     V.clean = R.exitCode == 0;
     return V;
 }
@@ -279,68 +277,49 @@ TEST(corpus, annotations) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdfinfo");
-    const auto files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(files.empty());
-    std::vector<fs::path> used;
-    std::vector<FileView> views;
-    std::vector<std::string> skipped, failures, differences;
-    for (const fs::path& file : files) {
-        FileView v = AskTools(file);
-        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
-        if (!v.usable) {
-            skipped.push_back(rel + ": " + v.note);
-            continue;
-        }
-        used.push_back(file);
-        views.push_back(std::move(v));
-    }
+    vpltest::CorpusSteps<FileView> steps;
+    steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(steps.files.empty());
+    steps.known = annotations_corpus::kKnownDifferences;
+    steps.peer = AskTools;
     // Report: "P count" per page, then one line per annotation, then the
     // page's link addresses as "U address".
-    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
-        used.size(),
-        [&](size_t i, std::string& report) {
-            velmo::TVelmoPDF lib;
-            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
-                report = "load failed";
-                return 0;
-            }
-            const int32_t count = lib.PageCount();
-            report = "pages " + std::to_string(count) + "\n";
-            for (int32_t p = 1; p <= count; ++p) {
-                lib.SelectPage(p);
-                const int32_t n = lib.AnnotationCount();
-                report += "P " + std::to_string(n) + "\n";
-                for (int32_t a = 1; a <= n; ++a) report += "A " + Ours(lib, a) + "\n";
-                for (int32_t a = 1; a <= n; ++a)
-                    if (lib.GetAnnotStrProperty(a, 101) == u"Link") {
-                        const std::u16string url = lib.GetAnnotStrProperty(a, 111);
-                        if (!url.empty()) report += "U " + velmo::WideToUTF8(url) + "\n";
-                    }
-            }
+    steps.ours = [](const fs::path& file, const FileView&, std::string& report) {
+        velmo::TVelmoPDF lib;
+        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+            report = "load failed";
             return 0;
-        },
-        30);
+        }
+        const int32_t count = lib.PageCount();
+        report = "pages " + std::to_string(count) + "\n";
+        for (int32_t p = 1; p <= count; ++p) {
+            lib.SelectPage(p);
+            const int32_t n = lib.AnnotationCount();
+            report += "P " + std::to_string(n) + "\n";
+            for (int32_t a = 1; a <= n; ++a) report += "A " + Ours(lib, a) + "\n";
+            for (int32_t a = 1; a <= n; ++a)
+                if (lib.GetAnnotStrProperty(a, 101) == u"Link") {
+                    const std::u16string url = lib.GetAnnotStrProperty(a, 111);
+                    if (!url.empty()) report += "U " + velmo::WideToUTF8(url) + "\n";
+                }
+        }
+        return 0;
+    };
     int compared = 0, annotations = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
-        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& child = children[i];
-        if (child.outcome != vpltest::ChildOutcome::Ok) {
-            failures.push_back(rel + ": " +
-                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
-                               "\n" + child.report.substr(0, 1500));
-            continue;
+    steps.compare = [&](const fs::path&, const FileView& v, const std::string& report,
+                        vpltest::CorpusFileCheck& check) {
+        const std::string& rel = check.Rel();
+        check.peerWarned = !v.clean;
+        if (report == "load failed") {
+            check.Skip("does not load");
+            return;
         }
-        const FileView& v = views[i];
         std::string line;
-        if (child.report == "load failed") {
-            skipped.push_back(rel + ": does not load");
-            continue;
-        }
         std::vector<std::string> lines;
-        for (size_t at = 0; at < child.report.size();) {
-            const size_t nl = child.report.find('\n', at);
-            lines.push_back(child.report.substr(at, nl - at));
-            at = nl == std::string::npos ? child.report.size() : nl + 1;
+        for (size_t at = 0; at < report.size();) {
+            const size_t nl = report.find('\n', at);
+            lines.push_back(report.substr(at, nl - at));
+            at = nl == std::string::npos ? report.size() : nl + 1;
         }
         // Pages of ours: counts, annotation lines and addresses.
         std::vector<int> counts;
@@ -379,7 +358,7 @@ TEST(corpus, annotations) {
                         note(page + " annotation " + std::to_string(a + 1) + " \"" + ours[p][a] +
                              "\", expected \"" + v.pages[p][a] + "\"");
                 if (!v.notes[p].empty())
-                    differences.push_back(rel + ": " + page + " not all compared [" + v.notes[p] + "]");
+                    check.List(rel + ": " + page + " not all compared", v.notes[p]);
                 if (v.haveUrls) {
                     std::vector<std::string> mine = urls[p];
                     std::sort(mine.begin(), mine.end());
@@ -395,22 +374,11 @@ TEST(corpus, annotations) {
                 }
             }
         }
-        if (line.empty()) continue;
-        if (auto k = annotations_corpus::kKnownDifferences.find(rel);
-            k != annotations_corpus::kKnownDifferences.end() && k->second.line == line)
-            differences.push_back(line + " [" + k->second.reason + "]");
-        else if (!v.clean)
-            differences.push_back(line + " [qpdf warned about the file]");
-        else
-            failures.push_back(line);
-    }
-    std::string summary;
-    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
-    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+        if (!line.empty()) check.Differ(line);
+    };
+    const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("annotations: %d files compared, %d annotations\n%s", compared, annotations,
-                summary.c_str());
+                results.Listing().c_str());
     EXPECT_GT(compared, 0);
-    std::string all;
-    for (const auto& f : failures) all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << all;
+    results.ExpectNoFailures();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/api/AttachmentChecks.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +25,7 @@ using namespace attachment_checks;
 
 // Differences from qpdf, each exactly as the test words it, with the
 // reason; any other difference in the same file still fails.
-struct KnownDifference {
-    std::string line, reason;
-};
-const std::map<std::string, KnownDifference> kAttachmentDifferences = {};
+const vpltest::KnownCorpusDifferences kAttachmentDifferences = {};
 
 std::string Md5Hex(const std::string& S) { return velmo::MD5DigestToHex(velmo::MD5OfString(S)); }
 
@@ -55,19 +54,17 @@ TEST(corpus, attachments) {
     using namespace attachments_corpus;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    const auto files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(files.empty());
-    std::vector<fs::path> used;
-    std::vector<Expected> views;
-    std::vector<std::string> skipped, failures, differences;
+    vpltest::CorpusSteps<Expected> steps;
+    steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(steps.files.empty());
+    steps.known = kAttachmentDifferences;
     int withFiles = 0;
-    for (const fs::path& file : files) {
-        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
+    steps.peer = [&](const fs::path& file, std::string& note) -> std::optional<Expected> {
         Expected e;
         e.q = AskQpdf(file, true);
         if (!e.q.usable) {
-            skipped.push_back(rel + ": " + e.q.note);
-            continue;
+            note = e.q.note;
+            return std::nullopt;
         }
         for (const Attachment& a : e.q.items) {
             const vpltest::CommandResult r = vpltest::CachedToolRun(
@@ -75,47 +72,37 @@ TEST(corpus, attachments) {
             e.md5ByKey[a.key] = r.exitCode == 0 || r.exitCode == 3 ? Md5Hex(r.out) : "(qpdf failed)";
         }
         if (!e.q.items.empty()) ++withFiles;
-        used.push_back(file);
-        views.push_back(std::move(e));
-    }
-    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
-        used.size(),
-        [&](size_t i, std::string& report) {
-            velmo::TVelmoPDF lib;
-            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
-                report = "load failed";
-                return 0;
-            }
-            const int32_t count = lib.EmbeddedFileCount();
-            report = "files " + std::to_string(count) + "\n";
-            for (int32_t f = 1; f <= count; ++f)
-                report += Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 5))) + "\t" +
-                          Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 1))) + "\t" +
-                          Md5Hex(lib.GetEmbeddedFileContentToString(f)) + "\n";
+        return e;
+    };
+    steps.ours = [](const fs::path& file, const Expected&, std::string& report) {
+        velmo::TVelmoPDF lib;
+        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+            report = "load failed";
             return 0;
-        },
-        30);
-    int compared = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
-        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& child = children[i];
-        if (child.outcome != vpltest::ChildOutcome::Ok) {
-            failures.push_back(rel + ": " +
-                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
-                               "\n" + child.report.substr(0, 1500));
-            continue;
         }
-        const Expected& e = views[i];
+        const int32_t count = lib.EmbeddedFileCount();
+        report = "files " + std::to_string(count) + "\n";
+        for (int32_t f = 1; f <= count; ++f)
+            report += Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 5))) + "\t" +
+                      Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 1))) + "\t" +
+                      Md5Hex(lib.GetEmbeddedFileContentToString(f)) + "\n";
+        return 0;
+    };
+    int compared = 0;
+    steps.compare = [&](const fs::path&, const Expected& e, const std::string& report,
+                        vpltest::CorpusFileCheck& check) {
+        const std::string& rel = check.Rel();
+        check.peerWarned = !e.q.clean;
         std::string line;
-        if (child.report == "load failed") {
+        if (report == "load failed") {
             if (!e.q.items.empty()) line = rel + ": does not load";
         } else {
             std::map<std::string, std::string> ours;  // title -> "name\tmd5"
-            size_t at = child.report.find('\n') + 1;
+            size_t at = report.find('\n') + 1;
             int count = 0;
-            while (at < child.report.size()) {
-                const size_t nl = child.report.find('\n', at);
-                const std::string row = child.report.substr(at, nl - at);
+            while (at < report.size()) {
+                const size_t nl = report.find('\n', at);
+                const std::string row = report.substr(at, nl - at);
                 at = nl + 1;
                 const size_t tab = row.find('\t');
                 ours[row.substr(0, tab)] = row.substr(tab + 1);
@@ -139,22 +126,11 @@ TEST(corpus, attachments) {
                 }
             }
         }
-        if (line.empty()) continue;
-        if (auto k = kAttachmentDifferences.find(rel);
-            k != kAttachmentDifferences.end() && k->second.line == line)
-            differences.push_back(line + " [" + k->second.reason + "]");
-        else if (!e.q.clean)
-            differences.push_back(line + " [qpdf warned about the file]");
-        else
-            failures.push_back(line);
-    }
-    std::string summary;
-    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
-    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+        if (!line.empty()) check.Differ(line);
+    };
+    const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("attachments: %d files compared, %d with attachments\n%s", compared, withFiles,
-                summary.c_str());
+                results.Listing().c_str());
     EXPECT_GT(compared, 0);
-    std::string all;
-    for (const auto& f : failures) all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << all;
+    results.ExpectNoFailures();
 }

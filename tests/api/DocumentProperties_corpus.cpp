@@ -12,6 +12,7 @@
 #include "api/VelmoPDF.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,51 +184,38 @@ std::map<std::string, std::string> ReadReport(const std::string& Report) {
 
 // Files whose properties differ from a reader's, each for a reason that
 // does not make ours wrong.
-const std::map<std::string, std::string> kKnownDifferences = {};
+const vpltest::KnownCorpusDifferences kKnownDifferences = {};
 
 TEST(corpus, document_properties) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdfinfo");
-    const auto Files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(Files.empty());
-
-    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
-        Files.size(),
-        [&](size_t I, std::string& Report) {
-            velmo::TVelmoPDF Lib;
-            if (Lib.LoadFromFile(velmo::FileSystemNameToWide(Files[I].string()), u"") != 1) {
-                Report = "unloaded\t\n";
-                return 0;
-            }
-            for (int32_t K = 1; K <= 6; ++K)
-                Report += Field(kInfoLabels[K - 1], velmo::WideToUTF8(Lib.GetInformation(K)));
-            Report += Field("Tagged", Lib.IsTaggedPDF() ? "yes" : "no");
-            Report += Field("Mode", std::to_string(Lib.GetPageMode()));
-            Report += Field("Layout", std::to_string(Lib.GetPageLayout()));
-            Report += Field("Id0", velmo::WideToUTF8(Lib.GetDocumentIdentifier(0, 1)));
-            Report += Field("Id1", velmo::WideToUTF8(Lib.GetDocumentIdentifier(1, 1)));
-            Report += Field("Repaired", std::to_string(Lib.GetDocumentRepaired()));
+    vpltest::CorpusSteps<vpltest::NoCorpusPeer> Steps;
+    Steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Steps.files.empty());
+    Steps.known = docprops_corpus::kKnownDifferences;
+    Steps.ours = [](const fs::path& File, const vpltest::NoCorpusPeer&, std::string& Report) {
+        velmo::TVelmoPDF Lib;
+        if (Lib.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+            Report = "unloaded\t\n";
             return 0;
-        },
-        30);
-
-    std::vector<std::string> Failures, Differences, Unhandled;
-    int Compared = 0, WithInfo = 0, WithID = 0, WithViewer = 0, Tagged = 0;
-    for (size_t I = 0; I < Files.size(); ++I) {
-        const fs::path& File = Files[I];
-        const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& Child = Children[I];
-        if (Child.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(
-                Rel + ": " +
-                (Child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") + " " +
-                vpltest::OneLine(Child.report, 1500));
-            continue;
         }
-        if (Child.report.rfind("unloaded", 0) == 0) {
-            Unhandled.push_back(Rel + ": does not load");
-            continue;
+        for (int32_t K = 1; K <= 6; ++K)
+            Report += Field(kInfoLabels[K - 1], velmo::WideToUTF8(Lib.GetInformation(K)));
+        Report += Field("Tagged", Lib.IsTaggedPDF() ? "yes" : "no");
+        Report += Field("Mode", std::to_string(Lib.GetPageMode()));
+        Report += Field("Layout", std::to_string(Lib.GetPageLayout()));
+        Report += Field("Id0", velmo::WideToUTF8(Lib.GetDocumentIdentifier(0, 1)));
+        Report += Field("Id1", velmo::WideToUTF8(Lib.GetDocumentIdentifier(1, 1)));
+        Report += Field("Repaired", std::to_string(Lib.GetDocumentRepaired()));
+        return 0;
+    };
+    int Compared = 0, WithInfo = 0, WithID = 0, WithViewer = 0, Tagged = 0;
+    Steps.compare = [&](const fs::path& File, const vpltest::NoCorpusPeer&,
+                        const std::string& Report, vpltest::CorpusFileCheck& Check) {
+        if (Report.rfind("unloaded", 0) == 0) {
+            Check.Skip("does not load");
+            return;
         }
         const QpdfView Q = ReadQpdf(File);
         const auto Info =
@@ -235,13 +223,13 @@ TEST(corpus, document_properties) {
         // Each reader's part is compared where that reader opens the file.
         const bool InfoOk = Info.exitCode == 0;
         if (!Q.Ok && !InfoOk) {
-            Unhandled.push_back(Rel + ": neither pdfinfo nor qpdf reads it");
-            continue;
+            Check.Skip("neither pdfinfo nor qpdf reads it");
+            return;
         }
-        if (!Q.Ok) Unhandled.push_back(Rel + ": qpdf shows no catalog (pdfinfo compared)");
-        if (!InfoOk) Unhandled.push_back(Rel + ": pdfinfo refuses it (qpdf compared)");
+        if (!Q.Ok) Check.Skip("qpdf shows no catalog (pdfinfo compared)");
+        if (!InfoOk) Check.Skip("pdfinfo refuses it (qpdf compared)");
         ++Compared;
-        const auto Ours = ReadReport(Child.report);
+        const auto Ours = ReadReport(Report);
         const auto Theirs = PdfinfoFields(Info.out);
         std::vector<std::string> Diffs;
         auto Differ = [&](const std::string& What, const std::string& A, const std::string& B) {
@@ -276,33 +264,25 @@ TEST(corpus, document_properties) {
         WithID += Q.Ok && Q.IdCount >= 2;
         WithViewer += Q.Ok && (Q.Mode != 0 || Q.Layout != 6);
         Tagged += Ours.at("Tagged") == "yes";
-        if (Diffs.empty()) continue;
+        if (Diffs.empty()) return;
         // Only a file with differences is checked whole.
         const bool Clean =
             vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 120, {File}).exitCode == 0;
-        std::string Line = Rel + (Clean ? "" : " (qpdf warns)") +
+        Check.peerWarned = !Clean;
+        std::string Line = Check.Rel() + (Clean ? "" : " (qpdf warns)") +
                            (Ours.at("Repaired") == "1" ? " (repaired)" : "") + ":";
         for (const auto& D : Diffs) Line += " " + D + ";";
-        if (auto K = kKnownDifferences.find(Rel); K != kKnownDifferences.end())
-            Differences.push_back(Line + " [" + K->second + "]");
-        else if (!Clean)
-            Differences.push_back(Line + " [qpdf reads the file with warnings]");
-        else
-            Failures.push_back(Line);
-    }
-    std::string Summary;
-    for (const auto& U : Unhandled) Summary += "  not handled: " + U + "\n";
-    for (const auto& D : Differences) Summary += "  difference: " + D + "\n";
+        Check.Differ(Line);
+    };
+    const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::printf(
         "document_properties: %d files compared (%d with information entries, %d with an "
         "identifier, %d with a page mode or layout, %d tagged), %zu not handled, %zu known "
         "differences\n%s",
-        Compared, WithInfo, WithID, WithViewer, Tagged, Unhandled.size(), Differences.size(),
-        Summary.c_str());
+        Compared, WithInfo, WithID, WithViewer, Tagged, Results.skipped.size(),
+        Results.differences.size(), Results.Listing().c_str());
     EXPECT_GT(Compared, 0);
-    std::string All;
-    for (const auto& F : Failures) All += F + "\n";
-    EXPECT_TRUE(Failures.empty()) << Failures.size() << " files:\n" << All;
+    Results.ExpectNoFailures();
 }
 
 }  // namespace docprops_corpus

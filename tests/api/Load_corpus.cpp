@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/VelmoPDF.h"
 #include "document/Document.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -19,17 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // Files whose page count differs from qpdf's, each because ours is the
-// better one.
-const std::map<std::string, std::string> kKnownDifferences = {
+// better one (any difference of the file).
+const vpltest::KnownCorpusDifferences kKnownLoadDifferences = {
     // The catalog's object is unreadable; the page tree node it named and
     // its page are intact, and the page is found (qpdf reports none).
-    {"pdfjs/issue9418.pdf", "the page under a lost catalog is found"},
+    {"pdfjs/issue9418.pdf", {"", "the page under a lost catalog is found"}},
     // Two files back to back, the second an encrypted copy of the first:
     // its objects replace the first file's, and its encryption does not
     // open with the empty password (mutool refuses it too). qpdf and
     // poppler pair those objects with the first file's plain trailer and
     // show the encrypted bytes as page content.
-    {"pdfjs/issue15893_reduced.pdf", "the newest copy is encrypted and needs its password"},
+    {"pdfjs/issue15893_reduced.pdf", {"", "the newest copy is encrypted and needs its password"}},
 };
 
 }  // namespace
@@ -37,56 +39,39 @@ const std::map<std::string, std::string> kKnownDifferences = {
 TEST(corpus, api_load) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    const auto files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(files.empty());
-    std::vector<std::string> failures, known;
-    int compared = 0, passwordFiles = 0;
-    // qpdf's count is the pages it walks, not the root's /Count.
-    std::vector<fs::path> opened;
-    std::vector<vpltest::QpdfPageList> views;
-    for (const fs::path& file : files) {
+    vpltest::CorpusSteps<vpltest::QpdfPageList> steps;
+    steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(steps.files.empty());
+    steps.known = kKnownLoadDifferences;
+    steps.timeoutSeconds = 60;
+    // qpdf's count is the pages it walks, not the root's /Count. A file qpdf
+    // cannot open is left out without a note.
+    steps.peer = [](const fs::path& file, std::string&) -> std::optional<vpltest::QpdfPageList> {
         vpltest::QpdfPageList q = vpltest::QpdfPages(file);
-        if (q.pages < 0 && !q.needsPassword) continue;  // qpdf cannot open it
-        opened.push_back(file);
-        views.push_back(std::move(q));
-    }
-    const std::vector<vpltest::ChildResult> children =
-        vpltest::RunIsolatedBatch(
-            opened.size(),
-            [&](size_t i, std::string& report) {
-                const fs::path& file = opened[i];
-                velmo::TVelmoPDF lib;
-                const int32_t r = lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"");
-                const int32_t code = lib.LastErrorCode();
-                report = std::to_string(r) + " " + std::to_string(code) + " " +
-                         std::to_string(r == 1 ? lib.PageCount() : -1) + " " +
-                         std::to_string(lib.DocumentCount());
-                // Opened with no password because only its attachments are
-                // encrypted.
-                const bool keyless =
-                    r == 1 && lib.FSelDoc && lib.FSelDoc->Security().FOpenedWithoutKey;
-                report += keyless ? " 1" : " 0";
-                return 0;
-            },
-            60);
-    for (size_t i = 0; i < opened.size(); ++i) {
-        const fs::path& file = opened[i];
-        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
-        const bool needsPassword = views[i].needsPassword;
-        const int expected = views[i].pages;
-        const vpltest::ChildResult& child = children[i];
-        if (child.outcome != vpltest::ChildOutcome::Ok) {
-            failures.push_back(
-                rel + ": " +
-                (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
-                "\n" + child.report.substr(0, 1500));
-            continue;
-        }
+        if (q.pages < 0 && !q.needsPassword) return std::nullopt;
+        return q;
+    };
+    steps.ours = [](const fs::path& file, const vpltest::QpdfPageList&, std::string& report) {
+        velmo::TVelmoPDF lib;
+        const int32_t r = lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"");
+        const int32_t code = lib.LastErrorCode();
+        report = std::to_string(r) + " " + std::to_string(code) + " " +
+                 std::to_string(r == 1 ? lib.PageCount() : -1) + " " +
+                 std::to_string(lib.DocumentCount());
+        // Opened with no password because only its attachments are
+        // encrypted.
+        const bool keyless = r == 1 && lib.FSelDoc && lib.FSelDoc->Security().FOpenedWithoutKey;
+        report += keyless ? " 1" : " 0";
+        return 0;
+    };
+    int compared = 0, passwordFiles = 0;
+    steps.compare = [&](const fs::path&, const vpltest::QpdfPageList& view,
+                        const std::string& report, vpltest::CorpusFileCheck& check) {
+        const std::string& rel = check.Rel();
         int result = -1, code = -1, pages = -1, docs = -1, keyless = 0;
-        std::sscanf(child.report.c_str(), "%d %d %d %d %d", &result, &code, &pages, &docs,
-                    &keyless);
+        std::sscanf(report.c_str(), "%d %d %d %d %d", &result, &code, &pages, &docs, &keyless);
         std::string line;
-        if (needsPassword) {
+        if (view.needsPassword) {
             ++passwordFiles;
             // A file whose only encrypted parts are its attachments opens
             // without the password qpdf asks for.
@@ -99,22 +84,15 @@ TEST(corpus, api_load) {
             if (result != 1 || code != 0 || docs != 2)
                 line = rel + ": load result " + std::to_string(result) + " code " +
                        std::to_string(code);
-            else if (pages != expected)
-                line =
-                    rel + ": " + std::to_string(pages) + " pages, qpdf " + std::to_string(expected);
+            else if (pages != view.pages)
+                line = rel + ": " + std::to_string(pages) + " pages, qpdf " +
+                       std::to_string(view.pages);
         }
-        if (line.empty()) continue;
-        if (auto k = kKnownDifferences.find(rel); k != kKnownDifferences.end())
-            known.push_back(line + " [" + k->second + "]");
-        else
-            failures.push_back(line);
-    }
-    std::string summary;
-    for (const auto& k : known) summary += "  known: " + k + "\n";
+        if (!line.empty()) check.Differ(line);
+    };
+    const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("api_load: %d files compared, %d need a password\n%s", compared, passwordFiles,
-                summary.c_str());
+                results.Listing().c_str());
     EXPECT_GT(compared, 0);
-    std::string all;
-    for (const auto& f : failures) all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << all;
+    results.ExpectNoFailures();
 }

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/VelmoPDF.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ namespace named_destinations_corpus {
 // reason.
 const std::string kNulKey =
     "the key ends in a NUL byte, which pdfinfo's printing cuts off; the package keeps its whole name";
-const std::map<std::string, std::pair<std::string, std::string>> kKnownDifferences = {
+const vpltest::KnownCorpusDifferences kKnownDifferences = {
     {"qpdf/enc-XI-attachments-base.pdf",
      {"qpdf/enc-XI-attachments-base.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
       "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
@@ -57,8 +59,6 @@ struct Listed {
 };
 
 struct PeerView {
-    bool usable = false;
-    std::string note;
     std::vector<Listed> dests;
     std::vector<std::pair<std::string, std::string>> packages;  // name, script
 };
@@ -102,15 +102,17 @@ std::vector<std::pair<std::string, std::string>> NameDictionaryScripts(const std
     return Scripts;
 }
 
-PeerView AskPdfinfo(const fs::path& File) {
+// What pdfinfo lists of the file; none, with the reason in Note, when it
+// cannot read it.
+std::optional<PeerView> AskPdfinfo(const fs::path& File, std::string& Note) {
     PeerView V;
     const vpltest::CommandResult D =
         vpltest::CachedToolRun({"pdfinfo", "-dests", File.string()}, 30, {File});
     const vpltest::CommandResult J =
         vpltest::CachedToolRun({"pdfinfo", "-js", File.string()}, 30, {File});
     if (D.exitCode != 0 || J.exitCode != 0) {
-        V.note = "pdfinfo cannot read it";
-        return V;
+        Note = "pdfinfo cannot read it";
+        return std::nullopt;
     }
     for (const std::string& Line : Lines(D.out)) {
         const size_t Q = Line.find("] \"");
@@ -118,7 +120,6 @@ PeerView AskPdfinfo(const fs::path& File) {
         V.dests.push_back({Line.substr(Q + 3, Line.size() - Q - 4), std::atoi(Line.c_str())});
     }
     V.packages = NameDictionaryScripts(J.out);
-    V.usable = true;
     return V;
 }
 
@@ -162,113 +163,85 @@ TEST(corpus, named_destinations_js) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("pdfinfo");
     VPL_REQUIRE_TOOL("qpdf");
-    const auto files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(files.empty());
-    std::vector<fs::path> used;
-    std::vector<PeerView> views;
-    std::vector<std::string> skipped, failures, differences;
-    for (const fs::path& file : files) {
-        PeerView v = AskPdfinfo(file);
-        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
-        if (!v.usable) {
-            skipped.push_back(rel + ": " + v.note);
-            continue;
-        }
-        if (v.dests.empty() && v.packages.empty()) continue;
-        used.push_back(file);
-        views.push_back(std::move(v));
-    }
+    vpltest::CorpusSteps<PeerView> steps;
+    steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(steps.files.empty());
+    steps.known = named_destinations_corpus::kKnownDifferences;
+    // Files without names or scripts are left out without a note.
+    steps.peer = [](const fs::path& file, std::string& note) -> std::optional<PeerView> {
+        std::optional<PeerView> v = AskPdfinfo(file, note);
+        if (v && v->dests.empty() && v->packages.empty()) return std::nullopt;
+        return v;
+    };
     // The child reports, one line each: "dest <hex name> <page>", then
     // "package <hex name> <hex script>" for every package it lists.
-    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
-        used.size(),
-        [&](size_t i, std::string& report) {
-            velmo::TVelmoPDF lib;
-            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
-                report = "load failed";
-                return 0;
-            }
-            for (const Listed& d : views[i].dests) {
-                const int32_t id = lib.GetNamedDestination(ToWide(d.name));
-                report += "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
-            }
-            const int32_t count = lib.GlobalJavaScriptCount();
-            for (int32_t p = 1; p <= count; ++p) {
-                const std::u16string name = lib.GlobalJavaScriptPackageName(p);
-                report += "package " + Hex(velmo::WideToUTF8(name)) + " " +
-                          Hex(velmo::WideToUTF8(lib.GetGlobalJavaScript(name))) + "\n";
-            }
+    steps.ours = [](const fs::path& file, const PeerView& view, std::string& report) {
+        velmo::TVelmoPDF lib;
+        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+            report = "load failed";
             return 0;
-        },
-        30);
+        }
+        for (const Listed& d : view.dests) {
+            const int32_t id = lib.GetNamedDestination(ToWide(d.name));
+            report +=
+                "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
+        }
+        const int32_t count = lib.GlobalJavaScriptCount();
+        for (int32_t p = 1; p <= count; ++p) {
+            const std::u16string name = lib.GlobalJavaScriptPackageName(p);
+            report += "package " + Hex(velmo::WideToUTF8(name)) + " " +
+                      Hex(velmo::WideToUTF8(lib.GetGlobalJavaScript(name))) + "\n";
+        }
+        return 0;
+    };
     int compared = 0, names = 0, packages = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
-        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& child = children[i];
-        if (child.outcome != vpltest::ChildOutcome::Ok) {
-            failures.push_back(rel + ": " +
-                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
-                               "\n" + child.report.substr(0, 1500));
-            continue;
+    steps.compare = [&](const fs::path& file, const PeerView& view, const std::string& report,
+                        vpltest::CorpusFileCheck& check) {
+        const std::string& rel = check.Rel();
+        check.peerWarned = vpltest::QpdfPages(file).exitCode != 0;
+        if (report == "load failed") {
+            check.Differ(rel + ": does not load");
+            return;
         }
-        std::vector<std::string> lines;
-        if (child.report == "load failed") {
-            lines.push_back(rel + ": does not load");
+        ++compared;
+        std::vector<std::pair<std::string, std::string>> ours;
+        size_t d = 0;
+        int shown = 0;
+        for (const std::string& line : Lines(report)) {
+            if (line.rfind("dest ", 0) == 0 && d < view.dests.size()) {
+                const Listed& theirs = view.dests[d++];
+                ++names;
+                const int page = std::atoi(line.c_str() + line.rfind(' ') + 1);
+                if (page != theirs.page && ++shown <= 5)
+                    check.Differ(rel + ": \"" + Shown(theirs.name) + "\" page " +
+                                 std::to_string(page) + ", pdfinfo " + std::to_string(theirs.page));
+            } else if (line.rfind("package ", 0) == 0) {
+                const size_t sp = line.find(' ', 8);
+                ours.emplace_back(Unhex(line.substr(8, sp - 8)), Unhex(line.substr(sp + 1)));
+            }
+        }
+        packages += static_cast<int>(ours.size());
+        const auto& theirs = view.packages;
+        if (ours.size() != theirs.size()) {
+            std::string list;
+            for (const auto& p : theirs) list += " \"" + Shown(p.first) + "\"";
+            std::string ourList;
+            for (const auto& p : ours) ourList += " \"" + Shown(p.first) + "\"";
+            check.Differ(rel + ": packages" + ourList + ", pdfinfo" + list);
         } else {
-            ++compared;
-            std::vector<std::pair<std::string, std::string>> ours;
-            size_t d = 0;
-            int shown = 0;
-            for (const std::string& line : Lines(child.report)) {
-                if (line.rfind("dest ", 0) == 0 && d < views[i].dests.size()) {
-                    const Listed& theirs = views[i].dests[d++];
-                    ++names;
-                    const int page = std::atoi(line.c_str() + line.rfind(' ') + 1);
-                    if (page != theirs.page && ++shown <= 5)
-                        lines.push_back(rel + ": \"" + Shown(theirs.name) + "\" page " + std::to_string(page) +
-                                        ", pdfinfo " + std::to_string(theirs.page));
-                } else if (line.rfind("package ", 0) == 0) {
-                    const size_t sp = line.find(' ', 8);
-                    ours.emplace_back(Unhex(line.substr(8, sp - 8)), Unhex(line.substr(sp + 1)));
-                }
-            }
-            packages += static_cast<int>(ours.size());
-            const auto& theirs = views[i].packages;
-            if (ours.size() != theirs.size()) {
-                std::string list;
-                for (const auto& p : theirs) list += " \"" + Shown(p.first) + "\"";
-                std::string ourList;
-                for (const auto& p : ours) ourList += " \"" + Shown(p.first) + "\"";
-                lines.push_back(rel + ": packages" + ourList + ", pdfinfo" + list);
-            } else {
-                for (size_t p = 0; p < ours.size(); ++p) {
-                    if (ours[p].first != theirs[p].first)
-                        lines.push_back(rel + ": package " + std::to_string(p + 1) + " \"" +
-                                        Shown(ours[p].first) + "\", pdfinfo \"" +
-                                        Shown(theirs[p].first) + "\"");
-                    else if (Normal(ours[p].second) != Normal(theirs[p].second))
-                        lines.push_back(rel + ": package \"" + Shown(ours[p].first) + "\" script differs");
-                }
+            for (size_t p = 0; p < ours.size(); ++p) {
+                if (ours[p].first != theirs[p].first)
+                    check.Differ(rel + ": package " + std::to_string(p + 1) + " \"" +
+                                 Shown(ours[p].first) + "\", pdfinfo \"" + Shown(theirs[p].first) +
+                                 "\"");
+                else if (Normal(ours[p].second) != Normal(theirs[p].second))
+                    check.Differ(rel + ": package \"" + Shown(ours[p].first) + "\" script differs");
             }
         }
-        const bool clean = vpltest::QpdfPages(used[i]).exitCode == 0;
-        for (const std::string& line : lines) {
-            auto k = named_destinations_corpus::kKnownDifferences.find(rel);
-            if (k != named_destinations_corpus::kKnownDifferences.end() && k->second.first == line)
-                differences.push_back(line + " [" + k->second.second + "]");
-            else if (!clean)
-                differences.push_back(line + " [qpdf warned about the file]");
-            else
-                failures.push_back(line);
-        }
-    }
-    std::string summary;
-    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
-    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+    };
+    const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("named_destinations_js: %d files compared, %d names, %d packages\n%s", compared,
-                names, packages, summary.c_str());
+                names, packages, results.Listing().c_str());
     EXPECT_GT(compared, 0);
-    std::string all;
-    for (const auto& f : failures) all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " differences:\n" << all;
+    results.ExpectNoFailures();
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,9 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Files where our outline differs from qpdf through a fault outside the
-// outline code, each named; they are listed, not failed, until it is mended.
-// None is known today.
-const std::map<std::string, std::string> kKnownFaults = {};
+// outline code, each with the line as the test words it and the fault; they
+// are listed, not failed, until it is mended. None is known today.
+const vpltest::KnownCorpusDifferences kKnownOutlineFaults = {};
 
 using JValue = vpltest::JsonValue;
 
@@ -164,58 +166,45 @@ std::string FirstDifference(const std::vector<Item>& Ours, const std::vector<Ite
 TEST(corpus, outlines) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    const auto Files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(Files.empty());
-
     struct Peer {
-        fs::path file;
         bool clean = false;
         std::vector<Item> items;
     };
-    std::vector<Peer> Peers;
-    std::vector<std::string> Unread;
-    for (const fs::path& File : Files) {
+    vpltest::CorpusSteps<Peer> Steps;
+    Steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Steps.files.empty());
+    Steps.known = kKnownOutlineFaults;
+    // A file qpdf cannot read is left out without a note.
+    Steps.peer = [](const fs::path& File, std::string& Note) -> std::optional<Peer> {
         const vpltest::CommandResult R = vpltest::CachedToolRun(
             {"qpdf", "--json", "--json-key=outlines", File.string()}, 60, {File.string()});
-        if (R.exitCode != 0 && R.exitCode != 3) continue;  // qpdf cannot read it
+        if (R.exitCode != 0 && R.exitCode != 3) return std::nullopt;
         Peer P;
-        P.file = File;
         P.clean = R.exitCode == 0;
         if (!QpdfItems(R.out, P.items)) {
-            Unread.push_back(fs::relative(File, vpltest::CorpusDir()).string() +
-                             ": qpdf's listing not understood");
-            continue;
+            Note = "qpdf's listing not understood";
+            return std::nullopt;
         }
-        Peers.push_back(std::move(P));
-    }
-
-    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
-        Peers.size(), [&](size_t i, std::string& Report) { return OurItems(Peers[i].file, Report); },
-        30);
-
-    std::vector<std::string> Failures, Listed;
+        return P;
+    };
+    Steps.ours = [](const fs::path& File, const Peer&, std::string& Report) {
+        return OurItems(File, Report);
+    };
     int Compared = 0, WithOutlines = 0, Pages = 0;
-    for (size_t i = 0; i < Peers.size(); ++i) {
-        const Peer& P = Peers[i];
-        const std::string Rel = fs::relative(P.file, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& C = Children[i];
-        if (C.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": " +
-                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
-                                                                              : "crashed") +
-                               " " + vpltest::OneLine(C.report, 1500));
-            continue;
-        }
-        if (C.report == "load failed\n") {
-            Listed.push_back(Rel + ": not loaded [the load corpus test covers loading]");
-            continue;
+    Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
+                        vpltest::CorpusFileCheck& Check) {
+        const std::string& Rel = Check.Rel();
+        Check.peerWarned = !P.clean;
+        if (Report == "load failed\n") {
+            Check.List(Rel + ": not loaded", "the load corpus test covers loading");
+            return;
         }
         std::vector<Item> ByIndex, ByWalk;
         size_t At = 0;
-        while (At < C.report.size()) {
-            const size_t End = C.report.find('\n', At);
-            const std::string Line = C.report.substr(At, End - At);
-            At = End == std::string::npos ? C.report.size() : End + 1;
+        while (At < Report.size()) {
+            const size_t End = Report.find('\n', At);
+            const std::string Line = Report.substr(At, End - At);
+            At = End == std::string::npos ? Report.size() : End + 1;
             char Kind = 0;
             int A = 0, B = 0;
             char Title[1 << 12];
@@ -223,47 +212,35 @@ TEST(corpus, outlines) {
             if (Line.size() > 4000) continue;
             if (std::sscanf(Line.c_str(), "%c %d %d %4095s", &Kind, &A, &B, Title) != 4) continue;
             Item I;
-            if (Kind == 'I') I.obj = A, I.page = B;
-            else I.depth = A, I.obj = B;
+            if (Kind == 'I')
+                I.obj = A, I.page = B;
+            else
+                I.depth = A, I.obj = B;
             I.title = Unhex(Title);
             (Kind == 'I' ? ByIndex : ByWalk).push_back(I);
         }
-        if (P.items.empty() && ByIndex.empty() && ByWalk.empty()) continue;
+        if (P.items.empty() && ByIndex.empty() && ByWalk.empty()) return;
         ++Compared;
         if (!P.items.empty()) ++WithOutlines;
-        std::vector<std::string> Diffs;
         if (std::string D = FirstDifference(ByIndex, P.items, false, "by index"); !D.empty())
-            Diffs.push_back(D);
+            Check.Differ(Rel + ": " + D);
         if (std::string D = FirstDifference(ByWalk, P.items, true, "by walk"); !D.empty())
-            Diffs.push_back(D);
+            Check.Differ(Rel + ": " + D);
         if (ByIndex.size() == P.items.size())
             for (size_t k = 0; k < ByIndex.size(); ++k) {
                 if (P.items[k].page == 0) continue;  // qpdf names no page
                 ++Pages;
                 if (ByIndex[k].page != P.items[k].page) {
-                    Diffs.push_back("page of " + Describe(P.items[k]) + ": " +
-                                    std::to_string(ByIndex[k].page) + ", qpdf " +
-                                    std::to_string(P.items[k].page));
+                    Check.Differ(Rel + ": page of " + Describe(P.items[k]) + ": " +
+                                 std::to_string(ByIndex[k].page) + ", qpdf " +
+                                 std::to_string(P.items[k].page));
                     break;
                 }
             }
-        const auto Known = kKnownFaults.find(Rel);
-        for (const std::string& D : Diffs) {
-            if (Known != kKnownFaults.end())
-                Listed.push_back(Rel + ": " + D + " [known fault: " + Known->second + "]");
-            else if (P.clean)
-                Failures.push_back(Rel + ": " + D);
-            else
-                Listed.push_back(Rel + ": " + D + " [qpdf warns about this file]");
-        }
-    }
-    std::string Summary;
-    for (const auto& L : Unread) Summary += "  unread: " + L + "\n";
-    for (const auto& L : Listed) Summary += "  differs: " + L + "\n";
+    };
+    const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::printf("outlines: %d files compared, %d with outlines, %d pages compared\n%s", Compared,
-                WithOutlines, Pages, Summary.c_str());
+                WithOutlines, Pages, Results.Listing().c_str());
     EXPECT_GT(WithOutlines, 0);
-    std::string All;
-    for (const auto& F : Failures) All += F + "\n";
-    EXPECT_TRUE(Failures.empty()) << Failures.size() << " files:\n" << All;
+    Results.ExpectNoFailures();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfPageLabels.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,10 +28,7 @@ namespace page_labels_corpus {
 
 // Differences from qpdf, each exactly as the test words it, with the
 // reason; any other difference in the same file still fails.
-struct KnownDifference {
-    std::string line, reason;
-};
-const std::map<std::string, KnownDifference> kKnownDifferences = {
+const vpltest::KnownCorpusDifferences kKnownDifferences = {
     // The range starting at index 11 has the label 42, no dictionary: a
     // reader skips such a range, so the decimal range before it goes on;
     // qpdf gives the page no label.
@@ -55,30 +54,30 @@ std::string Escape(const std::string& S) {
 }
 
 struct QpdfLabels {
-    bool usable = false;
     bool clean = false;  // read without warnings
     std::vector<std::string> labels;
-    std::string note;
 };
 
-QpdfLabels AskQpdf(const fs::path& File) {
+// qpdf's label of every page; none, with the reason in Note, when its answer
+// cannot be used.
+std::optional<QpdfLabels> AskQpdf(const fs::path& File, std::string& Note) {
     QpdfLabels Q;
     const vpltest::CommandResult R = vpltest::CachedToolRun(
         {"qpdf", "--json", "--json-key=pages", "--json-key=pagelabels", File.string()}, 60, {File});
     if (R.exitCode != 0 && R.exitCode != 3) {
-        Q.note = "qpdf cannot read it";
-        return Q;
+        Note = "qpdf cannot read it";
+        return std::nullopt;
     }
     Json Root;
     if (!vpltest::ParseJson(R.out, Root)) {
-        Q.note = "qpdf's output does not parse";
-        return Q;
+        Note = "qpdf's output does not parse";
+        return std::nullopt;
     }
     const Json* Pages = Root.Get("pages");
     const Json* Ranges = Root.Get("pagelabels");
     if (!Pages || Pages->kind != Json::Array) {
-        Q.note = "no page list";
-        return Q;
+        Note = "no page list";
+        return std::nullopt;
     }
     const bool HasRanges = Ranges && Ranges->kind == Json::Array && !Ranges->items.empty();
     for (size_t i = 0; i < Pages->items.size(); ++i) {
@@ -87,15 +86,14 @@ QpdfLabels AskQpdf(const fs::path& File) {
             bool Ok = true;
             std::string Text = FormatLabel(*L, Ok);
             if (!Ok) {
-                Q.note = "a style outside the five";
-                return Q;
+                Note = "a style outside the five";
+                return std::nullopt;
             }
             Q.labels.push_back(Escape(Text));
         } else {
             Q.labels.push_back(HasRanges ? std::string() : std::to_string(i + 1));
         }
     }
-    Q.usable = true;
     Q.clean = R.exitCode == 0;
     return Q;
 }
@@ -106,58 +104,40 @@ TEST(corpus, page_labels) {
     using namespace page_labels_corpus;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    const auto files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(files.empty());
-    std::vector<fs::path> used;
-    std::vector<QpdfLabels> views;
-    std::vector<std::string> skipped, failures, differences;
-    for (const fs::path& file : files) {
-        QpdfLabels q = AskQpdf(file);
-        const std::string rel = fs::relative(file, vpltest::CorpusDir()).string();
-        if (!q.usable) {
-            skipped.push_back(rel + ": " + q.note);
-            continue;
-        }
-        used.push_back(file);
-        views.push_back(std::move(q));
-    }
-    const std::vector<vpltest::ChildResult> children = vpltest::RunIsolatedBatch(
-        used.size(),
-        [&](size_t i, std::string& report) {
-            velmo::TVelmoPDF lib;
-            if (lib.LoadFromFile(velmo::FileSystemNameToWide(used[i].string()), u"") != 1) {
-                report = "load failed";
-                return 0;
-            }
-            const int32_t count = lib.PageCount();
-            report = "pages " + std::to_string(count) + "\n";
-            for (int32_t p = 1; p <= count; ++p)
-                report += Escape(velmo::WideToUTF8(lib.GetPageLabel(p))) + "\n";
+    vpltest::CorpusSteps<QpdfLabels> steps;
+    steps.files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(steps.files.empty());
+    steps.known = page_labels_corpus::kKnownDifferences;
+    steps.peer = AskQpdf;
+    steps.ours = [](const fs::path& file, const QpdfLabels&, std::string& report) {
+        velmo::TVelmoPDF lib;
+        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+            report = "load failed";
             return 0;
-        },
-        30);
-    int compared = 0, labelled = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
-        const std::string rel = fs::relative(used[i], vpltest::CorpusDir()).string();
-        const vpltest::ChildResult& child = children[i];
-        if (child.outcome != vpltest::ChildOutcome::Ok) {
-            failures.push_back(rel + ": " +
-                               (child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "crashed") +
-                               "\n" + child.report.substr(0, 1500));
-            continue;
         }
+        const int32_t count = lib.PageCount();
+        report = "pages " + std::to_string(count) + "\n";
+        for (int32_t p = 1; p <= count; ++p)
+            report += Escape(velmo::WideToUTF8(lib.GetPageLabel(p))) + "\n";
+        return 0;
+    };
+    int compared = 0, labelled = 0;
+    steps.compare = [&](const fs::path&, const QpdfLabels& view, const std::string& report,
+                        vpltest::CorpusFileCheck& check) {
+        const std::string& rel = check.Rel();
+        check.peerWarned = !view.clean;
         std::string line;
-        if (child.report == "load failed") {
+        if (report == "load failed") {
             line = rel + ": does not load";
         } else {
             std::vector<std::string> ours;
-            size_t at = child.report.find('\n') + 1;
-            while (at < child.report.size()) {
-                const size_t nl = child.report.find('\n', at);
-                ours.push_back(child.report.substr(at, nl - at));
+            size_t at = report.find('\n') + 1;
+            while (at < report.size()) {
+                const size_t nl = report.find('\n', at);
+                ours.push_back(report.substr(at, nl - at));
                 at = nl + 1;
             }
-            const auto& theirs = views[i].labels;
+            const auto& theirs = view.labels;
             if (ours.size() != theirs.size()) {
                 line = rel + ": " + std::to_string(ours.size()) + " pages, qpdf " +
                        std::to_string(theirs.size()) + " (the page counts differ)";
@@ -172,21 +152,11 @@ TEST(corpus, page_labels) {
                 }
             }
         }
-        if (line.empty()) continue;
-        if (auto k = page_labels_corpus::kKnownDifferences.find(rel); k != page_labels_corpus::kKnownDifferences.end() && k->second.line == line)
-            differences.push_back(line + " [" + k->second.reason + "]");
-        else if (!views[i].clean)
-            differences.push_back(line + " [qpdf warned about the file]");
-        else
-            failures.push_back(line);
-    }
-    std::string summary;
-    for (const auto& s : skipped) summary += "  not compared: " + s + "\n";
-    for (const auto& d : differences) summary += "  difference: " + d + "\n";
+        if (!line.empty()) check.Differ(line);
+    };
+    const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("page_labels: %d files compared, %d labelled pages\n%s", compared, labelled,
-                summary.c_str());
+                results.Listing().c_str());
     EXPECT_GT(compared, 0);
-    std::string all;
-    for (const auto& f : failures) all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " files:\n" << all;
+    results.ExpectNoFailures();
 }
