@@ -1,0 +1,253 @@
+// Pages 1-3 of every corpus file through the public class against qpdf:
+// ContentStreamCount equals the number of the page's content streams, and
+// GetPageContentToString equals their decoded data joined by one blank.
+// qpdf answers with two cached runs a file: the page list, then the
+// streams of those pages with their decoded data inline.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "platform/files/WideFile.h"
+#include "tests/support/MiniJson.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files where our page content differs from qpdf's through a fault outside
+// the content-stream code, each named; listed, not failed. None is known.
+const std::map<std::string, std::string> kContentKnownFaults = {};
+
+constexpr int32_t kContentPages = 3;
+
+using JValue = vpltest::JsonValue;
+
+std::string DecodeBase64(std::string_view S) {
+    auto Val = [](char C) -> int {
+        if (C >= 'A' && C <= 'Z') return C - 'A';
+        if (C >= 'a' && C <= 'z') return C - 'a' + 26;
+        if (C >= '0' && C <= '9') return C - '0' + 52;
+        if (C == '+') return 62;
+        if (C == '/') return 63;
+        return -1;
+    };
+    std::string Out;
+    uint32_t Acc = 0;
+    int Bits = 0;
+    for (char C : S) {
+        const int V = Val(C);
+        if (V < 0) continue;
+        Acc = (Acc << 6) | uint32_t(V);
+        Bits += 6;
+        if (Bits >= 8) {
+            Bits -= 8;
+            Out += char((Acc >> Bits) & 0xFF);
+        }
+    }
+    return Out;
+}
+
+uint64_t ContentHash(std::string_view S) {
+    uint64_t H = 1469598103934665603ull;
+    for (unsigned char C : S) H = (H ^ C) * 1099511628211ull;
+    return H;
+}
+
+// What qpdf says of one page: its streams' count and joined data, or why
+// it cannot be compared.
+struct QpdfPage {
+    int streams = 0;
+    std::string content;
+    std::string unusable;
+};
+
+struct QpdfFile {
+    fs::path file;
+    bool clean = false;
+    std::vector<QpdfPage> pages;
+};
+
+// Object numbers of "N G R" texts.
+int RefNumber(const JValue& V) { return V.kind == JValue::String ? std::atoi(V.text.c_str()) : 0; }
+
+bool ReadQpdf(const fs::path& File, QpdfFile& Out, std::string& Why) {
+    const vpltest::CommandResult P = vpltest::CachedToolRun(
+        {"qpdf", "--json=2", "--json-key=pages", File.string()}, 60, {File.string()});
+    if (P.exitCode != 0 && P.exitCode != 3) {
+        Why = "qpdf cannot read it";
+        return false;
+    }
+    Out.clean = P.exitCode == 0;
+    JValue Root;
+    if (!vpltest::ParseJson(P.out, Root) || !Root.Get("pages") || !Root.Get("pages")->IsArray()) {
+        Why = "qpdf's page list not understood";
+        return false;
+    }
+    std::vector<std::vector<int>> Pages;
+    std::vector<std::string> Args = {"qpdf", "--json=2", "--json-key=qpdf",
+                                     "--json-stream-data=inline"};
+    for (const JValue& Page : Root.Get("pages")->items) {
+        if (Pages.size() == kContentPages) break;
+        std::vector<int> Refs;
+        if (const JValue* C = Page.Get("contents"); C && C->IsArray())
+            for (const JValue& R : C->items) {
+                Refs.push_back(RefNumber(R));
+                Args.push_back("--json-object=" + std::to_string(RefNumber(R)));
+            }
+        Pages.push_back(std::move(Refs));
+    }
+    std::map<int, const JValue*> Streams;
+    JValue Objects;
+    if (Args.size() > 4) {
+        Args.push_back(File.string());
+        const vpltest::CommandResult O = vpltest::CachedToolRun(Args, 60, {File.string()});
+        if (!vpltest::ParseJson(O.out, Objects) || !Objects.Get("qpdf") ||
+            !Objects.Get("qpdf")->IsArray() || Objects.Get("qpdf")->items.size() < 2) {
+            Why = "qpdf's objects not listed";
+            return false;
+        }
+        for (const auto& [Key, V] : Objects.Get("qpdf")->items[1].members)
+            if (Key.rfind("obj:", 0) == 0) Streams[std::atoi(Key.c_str() + 4)] = &V;
+    }
+    for (const std::vector<int>& Refs : Pages) {
+        QpdfPage Q;
+        Q.streams = int(Refs.size());
+        for (size_t i = 0; i < Refs.size() && Q.unusable.empty(); ++i) {
+            const auto It = Streams.find(Refs[i]);
+            const JValue* S = It == Streams.end() ? nullptr : It->second->Get("stream");
+            if (S == nullptr) {
+                Q.unusable = "content " + std::to_string(Refs[i]) + " is no stream";
+                break;
+            }
+            const JValue* Dict = S->Get("dict");
+            if (Dict && Dict->Get("/Filter")) {
+                Q.unusable = "qpdf does not decode stream " + std::to_string(Refs[i]);
+                break;
+            }
+            if (i > 0) Q.content += ' ';
+            if (const JValue* D = S->Get("data")) Q.content += DecodeBase64(D->text);
+        }
+        Out.pages.push_back(std::move(Q));
+    }
+    return true;
+}
+
+// "count length hash" for each of the first pages, one line each.
+int OurPages(const fs::path& File, std::string& Report) {
+    velmo::TVelmoPDF L;
+    if (L.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+        Report = "load failed\n";
+        return 0;
+    }
+    // Streams as the file has them: the engine adds none of its own for
+    // drawing, and the one it added to page 1 on loading goes again.
+    L.UseUnsafeContentStreams(1);
+    const int32_t Pages = std::min(L.PageCount(), kContentPages);
+    for (int32_t P = 1; P <= Pages; ++P) {
+        L.SelectPage(P);
+        const std::string C = L.GetPageContentToString();
+        char Line[96];
+        std::snprintf(Line, sizeof Line, "%d %zu %llu\n", L.ContentStreamCount(), C.size(),
+                      static_cast<unsigned long long>(ContentHash(C)));
+        Report += Line;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(corpus, content_streams) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    const auto Files = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Files.empty());
+    std::vector<QpdfFile> Peers;
+    std::vector<std::string> Listed, Failures;
+    for (const fs::path& File : Files) {
+        QpdfFile Q;
+        Q.file = File;
+        std::string Why;
+        if (!ReadQpdf(File, Q, Why)) {
+            Listed.push_back(fs::relative(File, vpltest::CorpusDir()).string() + ": " + Why);
+            continue;
+        }
+        Peers.push_back(std::move(Q));
+    }
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Peers.size(), [&](size_t i, std::string& Report) { return OurPages(Peers[i].file, Report); },
+        60);
+    int Compared = 0, Agreed = 0;
+    for (size_t i = 0; i < Peers.size(); ++i) {
+        const QpdfFile& Q = Peers[i];
+        const std::string Rel = fs::relative(Q.file, vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& C = Children[i];
+        if (C.outcome != vpltest::ChildOutcome::Ok) {
+            Failures.push_back(Rel + ": " +
+                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
+                                                                              : "crashed") +
+                               " " + vpltest::OneLine(C.report, 1500));
+            continue;
+        }
+        if (C.report == "load failed\n") {
+            Listed.push_back(Rel + ": not loaded [the load corpus test covers loading]");
+            continue;
+        }
+        size_t At = 0;
+        for (size_t P = 0; P < Q.pages.size(); ++P) {
+            const size_t End = C.report.find('\n', At);
+            if (End == std::string::npos) {
+                Listed.push_back(Rel + ": page " + std::to_string(P + 1) + " not read by us");
+                break;
+            }
+            int Count = 0;
+            size_t Size = 0;
+            unsigned long long Hash = 0;
+            std::sscanf(C.report.substr(At, End - At).c_str(), "%d %zu %llu", &Count, &Size, &Hash);
+            At = End + 1;
+            const QpdfPage& Page = Q.pages[P];
+            const std::string Where = Rel + " page " + std::to_string(P + 1);
+            if (!Page.unusable.empty()) {
+                Listed.push_back(Where + ": " + Page.unusable);
+                continue;
+            }
+            ++Compared;
+            std::string Diff;
+            // Selecting a page without content gives it an empty stream to
+            // draw into.
+            if (Page.streams == 0 && Count == 1 && Size == 0) {
+                ++Agreed;
+                continue;
+            }
+            if (Count != Page.streams)
+                Diff = std::to_string(Count) + " streams, qpdf " + std::to_string(Page.streams);
+            else if (Size != Page.content.size() || Hash != ContentHash(Page.content))
+                Diff = "content of " + std::to_string(Size) + " bytes differs from qpdf's " +
+                       std::to_string(Page.content.size());
+            if (Diff.empty()) {
+                ++Agreed;
+                continue;
+            }
+            const auto Known = kContentKnownFaults.find(Rel);
+            if (Known != kContentKnownFaults.end())
+                Listed.push_back(Where + ": " + Diff + " [known fault: " + Known->second + "]");
+            else if (Q.clean)
+                Failures.push_back(Where + ": " + Diff);
+            else
+                Listed.push_back(Where + ": " + Diff + " [qpdf warns about this file]");
+        }
+    }
+    std::string Summary;
+    for (const auto& L : Listed) Summary += "  listed: " + L + "\n";
+    std::printf("content streams: %d pages compared, %d agree\n%s", Compared, Agreed,
+                Summary.c_str());
+    EXPECT_GT(Compared, 0);
+    std::string All;
+    for (const auto& F : Failures) All += F + "\n";
+    EXPECT_TRUE(Failures.empty()) << Failures.size() << " pages:\n" << All;
+}
