@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files where our page content differs from qpdf's through a fault outside
-// the content-stream code, each named; listed, not failed. None is known.
-const std::map<std::string, std::string> kContentKnownFaults = {};
+// Files where our page content differs from qpdf for reasons outside the
+// content-stream code, each named; listed, not failed.
+const std::map<std::string, std::string> kContentKnownFaults = {
+    {"qpdf/issue-1688b.pdf",
+     "a predictor with /Colors 536870913: the stream decoder refuses it, qpdf gives one byte"},
+};
 
 constexpr int32_t kContentPages = 3;
 
