@@ -1,10 +1,13 @@
-// Pages 1-3 of every corpus file through the public class against qpdf:
+// Pages 1-3 of corpus files through the public class. Content streams
+// against qpdf:
 // ContentStreamCount equals the number of the page's content streams, and
 // GetPageContentToString equals their decoded data joined by one blank.
 // qpdf answers with two cached runs a file: the page list, then the
-// streams of those pages with their decoded data inline.
+// streams of those pages with their decoded data inline. Normalized pages
+// against the original by pdftoppm's renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +17,7 @@
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/MiniJson.h"
+#include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -250,6 +254,141 @@ TEST(corpus, content_streams) {
     std::printf("content streams: %d pages compared, %d agree\n%s", Compared, Agreed,
                 Summary.c_str());
     EXPECT_GT(Compared, 0);
+    std::string All;
+    for (const auto& F : Failures) All += F + "\n";
+    EXPECT_TRUE(Failures.empty()) << Failures.size() << " pages:\n" << All;
+}
+
+namespace {
+
+constexpr int kNormalizeDPI = 72;
+
+// One normalized file: which of its first pages were normalized and which
+// of those carry annotations.
+struct NormalizeRun {
+    fs::path source, result;
+    int pages = 0;
+    std::vector<bool> normalized, annotated;
+};
+
+// pdftoppm's renders of the crop boxes of pages 1..Last of File, by page
+// (an empty raster where it drew nothing): one process a file.
+std::vector<vpltest::TRgbRaster> CropBoxRenders(const fs::path& File, int Last, const fs::path& Dir) {
+    std::vector<vpltest::TRgbRaster> Out(static_cast<size_t>(Last));
+    fs::create_directories(Dir);
+    vpltest::RunCommand({"pdftoppm", "-r", std::to_string(kNormalizeDPI), "-cropbox", "-png", "-f",
+                         "1", "-l", std::to_string(Last), File.string(), (Dir / "p").string()},
+                        60);
+    std::error_code Ec;
+    for (const auto& E : fs::directory_iterator(Dir, Ec)) {
+        // p-1.png, p-01.png, ...: the page number after the dash.
+        const std::string Name = E.path().stem().string();
+        const int Page = std::atoi(Name.c_str() + Name.rfind('-') + 1);
+        if (Page < 1 || Page > Last) continue;
+        vpltest::TRgbRaster R;
+        std::string Error;
+        if (vpltest::ReadPngRaster(E.path(), R, &Error)) Out[static_cast<size_t>(Page - 1)] = std::move(R);
+    }
+    return Out;
+}
+
+int NormalizeFile(const NormalizeRun& Run, std::string& Report) {
+    velmo::TVelmoPDF L;
+    if (L.LoadFromFile(velmo::FileSystemNameToWide(Run.source.string()), u"") != 1) {
+        Report = "load failed\n";
+        return 0;
+    }
+    const int32_t Pages = std::min(L.PageCount(), kContentPages);
+    for (int32_t P = 1; P <= Pages; ++P) {
+        L.SelectPage(P);
+        const int32_t Annots = L.AnnotationCount();
+        Report += std::to_string(L.NormalizePage(1)) + " " + std::to_string(Annots) + "\n";
+    }
+    if (L.SaveToFile(velmo::FileSystemNameToWide(Run.result.string())) != 1) Report = "save failed\n";
+    return 0;
+}
+
+}  // namespace
+
+TEST(corpus, normalize) {
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("pdftoppm");
+    // Rendering every page twice does not fit the CI budget: every tenth
+    // file, chosen by a hash of its path within the corpus, is normalized.
+    std::vector<NormalizeRun> Runs;
+    vpltest::TempDir Dir;
+    for (const fs::path& File : vpltest::CorpusPdfs()) {
+        const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
+        if (ContentHash(Rel) % 10 != 0) continue;
+        NormalizeRun R;
+        R.source = File;
+        R.result = Dir / (std::to_string(Runs.size()) + ".pdf");
+        Runs.push_back(std::move(R));
+    }
+    ASSERT_FALSE(Runs.empty());
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Runs.size(), [&](size_t i, std::string& Report) { return NormalizeFile(Runs[i], Report); },
+        60);
+    std::vector<std::string> Listed, Failures;
+    int Pages = 0, Similar = 0, Annotated = 0;
+    for (size_t i = 0; i < Runs.size(); ++i) {
+        const NormalizeRun& R = Runs[i];
+        const std::string Rel = fs::relative(R.source, vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& C = Children[i];
+        if (C.outcome != vpltest::ChildOutcome::Ok) {
+            Failures.push_back(Rel + ": " +
+                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
+                                                                              : "crashed") +
+                               " " + vpltest::OneLine(C.report, 1500));
+            continue;
+        }
+        if (C.report == "load failed\n" || C.report == "save failed\n") {
+            Listed.push_back(Rel + ": " + vpltest::OneLine(C.report));
+            continue;
+        }
+        const int Last = int(std::count(C.report.begin(), C.report.end(), '\n'));
+        if (Last == 0) continue;
+        const std::string Tag = std::to_string(i);
+        const std::vector<vpltest::TRgbRaster> Before = CropBoxRenders(R.source, Last, Dir / ("b" + Tag));
+        const std::vector<vpltest::TRgbRaster> After = CropBoxRenders(R.result, Last, Dir / ("a" + Tag));
+        size_t At = 0;
+        for (int P = 1; At < C.report.size(); ++P) {
+            const size_t End = C.report.find('\n', At);
+            int Done = 0, Annots = 0;
+            std::sscanf(C.report.substr(At, End - At).c_str(), "%d %d", &Done, &Annots);
+            At = End == std::string::npos ? C.report.size() : End + 1;
+            const std::string Where = Rel + " page " + std::to_string(P);
+            if (Done != 1) {
+                Listed.push_back(Where + ": not normalized (no usable crop box)");
+                continue;
+            }
+            const vpltest::TRgbRaster& B = Before[static_cast<size_t>(P - 1)];
+            const vpltest::TRgbRaster& A = After[static_cast<size_t>(P - 1)];
+            if (B.width == 0) {
+                Listed.push_back(Where + ": pdftoppm does not draw the original");
+                continue;
+            }
+            ++Pages;
+            if (Annots > 0) ++Annotated;
+            const vpltest::TRenderComparison Cmp = vpltest::CompareRenders(B, A);
+            if (Cmp.similar) {
+                ++Similar;
+                continue;
+            }
+            const std::string Why = A.width == 0 ? std::string("pdftoppm does not draw the result")
+                                                 : vpltest::DescribeComparison(Cmp);
+            if (Annots > 0)
+                Listed.push_back(Where + " (" + std::to_string(Annots) + " annotations): " + Why);
+            else
+                Failures.push_back(Where + ": " + Why);
+        }
+    }
+    std::string Summary;
+    for (const auto& L : Listed) Summary += "  listed: " + L + "\n";
+    std::printf("normalize: %zu files, %d pages compared (%d with annotations), %d similar, rate %.3f\n%s",
+                Runs.size(), Pages, Annotated, Similar, Pages ? double(Similar) / Pages : 0.0,
+                Summary.c_str());
+    EXPECT_GT(Pages, 0);
     std::string All;
     for (const auto& F : Failures) All += F + "\n";
     EXPECT_TRUE(Failures.empty()) << Failures.size() << " pages:\n" << All;
