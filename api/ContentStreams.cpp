@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "api/Normalization.h"
@@ -116,53 +117,97 @@ TPDFObject* FollowContentRef(TPDFObject* O) {
     return O;
 }
 
-// Composes the /Matrix of one appearance stream with Turn, once per
-// stream: appearances shared by several annotations turn once.
-void TurnAppearanceStream(TPDFObject* Item, const TVPLAffine& Turn, TPDFStructure* Store,
-                          std::unordered_set<const TPDFObject*>& Done) {
-    auto* S = ObjAs<TPDFStream>(FollowContentRef(Item));
-    if (S == nullptr || S->FDictionary == nullptr || !Done.insert(S).second) return;
-    TPDFObject* MObj = S->FDictionary->FindValueByKeyName("Matrix", true);
-    auto* M = ObjAs<TPDFArray>(MObj);
-    if (MObj == nullptr) {
-        S->FDictionary->Add("Matrix", Store->NewDoubleArray({Turn.A, Turn.B, Turn.C, Turn.D, 0, 0}));
-        return;
-    }
-    // A matrix that is no six numbers is left as it is.
-    if (M == nullptr || M->Count() != 6) return;
-    TPDFNumeric* Items[6];
-    for (int32_t I = 0; I < 6; ++I) {
-        Items[I] = ObjAs<TPDFNumeric>(FollowContentRef(M->GetItem(I)));
-        if (Items[I] == nullptr) return;
-    }
-    const TVPLAffine Old{Items[0]->AsDouble(), Items[1]->AsDouble(), Items[2]->AsDouble(),
-                         Items[3]->AsDouble(), Items[4]->AsDouble(), Items[5]->AsDouble()};
-    const TVPLAffine New = ComposeAffine(Old, Turn);
-    const double V[6] = {New.A, New.B, New.C, New.D, New.E, New.F};
-    for (int32_t I = 0; I < 6; ++I) M->Replace(I, Store->NewNumeric(V[I]));
-}
+// Turns the appearances of a page's annotations with the page. An
+// appearance stream may be shared with annotations of other pages, and an
+// appearance dictionary with other annotations: the annotation gets its own
+// appearance dictionary, and the page its own turned copy of each stream
+// (one copy however many of its annotations use the stream).
+class TAppearanceTurner {
+public:
+    TAppearanceTurner(TPDFDocument* Doc, const TVPLAffine& Turn)
+        : FDoc(Doc), FStore(Doc->Structure()), FTurn(Turn) {}
 
-// Every appearance (normal, rollover, down; each state of a dictionary of
-// states) of an annotation turns with the page.
-void TurnAppearances(TPDFDictionary* Annot, const TVPLAffine& Turn, TPDFStructure* Store,
-                     std::unordered_set<const TPDFObject*>& Done) {
-    auto* AP = ObjAs<TPDFDictionary>(Annot->FindValueByKeyName("AP", true));
-    if (AP == nullptr) return;
-    for (const char* Kind : {"N", "R", "D"}) {
-        TPDFObject* V = FollowContentRef(AP->FindValueByKeyName(Kind, false));
-        if (ObjAs<TPDFStream>(V)) {
-            TurnAppearanceStream(V, Turn, Store, Done);
-        } else if (auto* States = ObjAs<TPDFDictionary>(V)) {
-            for (const TPDFEntry& E : States->GetEntries())
-                TurnAppearanceStream(E.Value, Turn, Store, Done);
+    // Every appearance (normal, rollover, down; each state of a dictionary
+    // of states) of the annotation.
+    void TurnAnnot(TPDFDictionary* Annot) {
+        auto* AP = ObjAs<TPDFDictionary>(Annot->FindValueByKeyName("AP", true));
+        if (AP == nullptr) return;
+        TPDFDictionary* NewAP = FStore->NewDictionary();
+        NewAP->Assign(AP);
+        bool Changed = false;
+        for (const char* Kind : {"N", "R", "D"}) {
+            TPDFObject* Item = AP->FindValueByKeyName(Kind, false);
+            TPDFObject* V = FollowContentRef(Item);
+            if (ObjAs<TPDFStream>(V)) {
+                if (TPDFObject* Ref = TurnedRef(Item)) {
+                    NewAP->Add(Kind, Ref);
+                    Changed = true;
+                }
+            } else if (auto* States = ObjAs<TPDFDictionary>(V)) {
+                TPDFDictionary* NewStates = FStore->NewDictionary();
+                NewStates->Assign(States);
+                for (const TPDFEntry& E : States->GetEntries())
+                    if (E.Key != nullptr)
+                        if (TPDFObject* Ref = TurnedRef(E.Value)) NewStates->Add(E.Key->Name(), Ref);
+                NewAP->Add(Kind, NewStates);
+                Changed = true;
+            }
         }
+        if (Changed) Annot->Add("AP", NewAP);
+        else FStore->RemoveObject(NewAP);
     }
-}
+
+private:
+    // A reference to this page's turned copy of the stream Item names; nil
+    // when it is no stream, its /Matrix is no six numbers or its data cannot
+    // be read (the appearance is then left as it is).
+    TPDFObject* TurnedRef(TPDFObject* Item) {
+        auto* S = ObjAs<TPDFStream>(FollowContentRef(Item));
+        if (S == nullptr || S->FDictionary == nullptr) return nullptr;
+        if (const auto It = FCopies.find(S); It != FCopies.end())
+            return FStore->NewIndirectRef(It->second, 0);
+        TVPLAffine Old;
+        if (TPDFObject* MObj = S->FDictionary->FindValueByKeyName("Matrix", true)) {
+            auto* M = ObjAs<TPDFArray>(MObj);
+            if (M == nullptr || M->Count() != 6) return nullptr;
+            double V[6];
+            for (int32_t I = 0; I < 6; ++I) {
+                auto* N = ObjAs<TPDFNumeric>(FollowContentRef(M->GetItem(I)));
+                if (N == nullptr) return nullptr;
+                V[I] = N->AsDouble();
+            }
+            Old = {V[0], V[1], V[2], V[3], V[4], V[5]};
+        }
+        std::string Data = S->GetDecodedStream();
+        if (Data.empty() && !S->FStream.empty()) return nullptr;
+        TPDFStream* Copy = FStore->NewStream(std::move(Data), true);
+        for (const TPDFEntry& E : S->FDictionary->GetEntries()) {
+            if (E.Key == nullptr) continue;
+            const std::string& Key = E.Key->Name();
+            if (Key == "Length" || Key == "Filter" || Key == "DecodeParms" || Key == "DL" ||
+                Key == "Matrix")
+                continue;
+            Copy->FDictionary->Add(Key, E.Value);
+        }
+        const TVPLAffine New = ComposeAffine(Old, FTurn);
+        Copy->FDictionary->Add("Matrix",
+                               FStore->NewDoubleArray({New.A, New.B, New.C, New.D, New.E, New.F}));
+        TPDFIndRef* Ref = FDoc->NewObjRef(Copy);
+        FCopies.emplace(S, Ref->ObjNum);
+        return Ref;
+    }
+
+    TPDFDocument* FDoc;
+    TPDFStructure* FStore;
+    TVPLAffine FTurn;
+    std::unordered_map<const TPDFObject*, int32_t> FCopies;
+};
 
 // The annotations of the selected page move and turn with its content.
-void NormalizePageAnnots(TPDFAnnotsBase* Annots, const TVPLNormalization& N, TPDFStructure* Store) {
+void NormalizePageAnnots(TPDFAnnotsBase* Annots, const TVPLNormalization& N, TPDFDocument* Doc) {
     if (Annots == nullptr) return;
     std::unordered_set<const TPDFObject*> Done;
+    TAppearanceTurner Turner(Doc, N.Rotation2x2);
     const int32_t Count = Annots->Count();
     const TVPLAffine& T = N.Transform;
     for (int32_t I = 0; I < Count; ++I) {
@@ -180,7 +225,7 @@ void NormalizePageAnnots(TPDFAnnotsBase* Annots, const TVPLNormalization& N, TPD
         }
         if (N.Rotation != 0) {
             Annots->SetRotation(I, NormalizedPageRotation(Annots->GetRotation(I) - N.Rotation));
-            TurnAppearances(D, N.Rotation2x2, Store, Done);
+            Turner.TurnAnnot(D);
         }
     }
 }
@@ -437,7 +482,7 @@ int32_t TVelmoPDF::NormalizePage(int32_t NormalizeOptions) {
     TPDFStructure* Store = FSelDoc->Structure();
     for (const char* Box : {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"})
         Tree->ThisPage()->Add(Box, Store->NewDoubleArray({0, 0, N.NewWidth, N.NewHeight}));
-    if (N.Rotation != 0 || L != 0 || B != 0) NormalizePageAnnots(Tree->Annots(), N, Store);
+    if (N.Rotation != 0 || L != 0 || B != 0) NormalizePageAnnots(Tree->Annots(), N, FSelDoc);
     FSelDoc->ReloadFormData();
     return 1;
 }

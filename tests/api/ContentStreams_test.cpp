@@ -54,6 +54,22 @@ Nums Entry(TVelmoPDF& Lib, int32_t Num, const char* Key) {
     return D ? NumbersOf(D->FindValueByKeyName(Key, true)) : Nums{};
 }
 
+// The reference to annotation Num's normal appearance (State of a
+// dictionary of states when given).
+TPDFIndRef* AppearanceRef(TVelmoPDF& Lib, int32_t Num, const char* State = nullptr) {
+    TPDFDictionary* A = Dict(Lib, Num);
+    auto* AP = A ? ObjAs<TPDFDictionary>(A->FindValueByKeyName("AP", true)) : nullptr;
+    TPDFObject* N = AP ? AP->FindValueByKeyName("N", false) : nullptr;
+    if (State != nullptr)
+        if (auto* States = ObjAs<TPDFDictionary>(Follow(N))) N = States->FindValueByKeyName(State, false);
+    return ObjAs<TPDFIndRef>(N);
+}
+
+Nums AppearanceMatrix(TVelmoPDF& Lib, int32_t Num, const char* State = nullptr) {
+    TPDFIndRef* R = AppearanceRef(Lib, Num, State);
+    return R ? Entry(Lib, R->ObjNum, "Matrix") : Nums{};
+}
+
 std::string StreamText(TVelmoPDF& Lib, int32_t Index) {
     EXPECT_EQ(Lib.SelectContentStream(Index), 1);
     return Lib.GetContentStreamToString();
@@ -241,9 +257,25 @@ TEST(ContentStreams, NormalizeRotatedPage) {
     auto* MK = ObjAs<TPDFDictionary>(Dict(Lib, 7)->FindValueByKeyName("MK", true));
     ASSERT_NE(MK, nullptr);
     EXPECT_EQ(ObjAs<TPDFNumeric>(MK->FindValueByKeyName("R", true))->AsDouble(), 0);
-    // Every appearance is turned, widgets with /MK too, a shared one once.
-    EXPECT_EQ(Entry(Lib, 6, "Matrix"), (Nums{0, -1, 1, 0, 0, 0}));
-    EXPECT_EQ(Entry(Lib, 11, "Matrix"), (Nums{1, 0, 0, 1, 0, 0}));
+    // Every appearance is turned, widgets with /MK too. The page gets its own
+    // turned copy of a stream: one for both of its annotations, while the
+    // stream itself, which other pages may show, stays as it was.
+    EXPECT_EQ(AppearanceMatrix(Lib, 5), (Nums{0, -1, 1, 0, 0, 0}));
+    EXPECT_EQ(AppearanceMatrix(Lib, 7), (Nums{0, -1, 1, 0, 0, 0}));
+    ASSERT_NE(AppearanceRef(Lib, 5), nullptr);
+    EXPECT_NE(AppearanceRef(Lib, 5)->ObjNum, 6);
+    EXPECT_EQ(AppearanceRef(Lib, 5)->ObjNum, AppearanceRef(Lib, 7)->ObjNum);
+    EXPECT_EQ(Entry(Lib, 6, "Matrix"), (Nums{1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(AppearanceMatrix(Lib, 8, "On"), (Nums{1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(Entry(Lib, 11, "Matrix"), (Nums{0, 1, -1, 0, 0, 0}));
+    // The copy draws what the stream drew.
+    {
+        TPDFIndRef* R = AppearanceRef(Lib, 5);
+        auto* S = ObjAs<TPDFStream>(R->Obj());
+        ASSERT_NE(S, nullptr);
+        EXPECT_EQ(S->GetDecodedStream(), "0 0 200 50 re f");
+        EXPECT_EQ(NumbersOf(S->FDictionary->FindValueByKeyName("BBox", true)), (Nums{0, 0, 200, 50}));
+    }
 
     // The widget of the other page is not touched.
     EXPECT_EQ(Entry(Lib, 9, "Rect"), (Nums{10, 10, 50, 30}));
@@ -282,7 +314,7 @@ TEST(ContentStreams, NormalizeEachRotation) {
             EXPECT_EQ(PageEntry(Lib, "ArtBox"), c.box) << c.rotation;
             EXPECT_EQ(Lib.PageRotation(), 0);
             EXPECT_EQ(Entry(Lib, 5, "Rect"), c.rect) << c.rotation;
-            EXPECT_EQ(Entry(Lib, 6, "Matrix"), c.matrix) << c.rotation;
+            EXPECT_EQ(AppearanceMatrix(Lib, 5), c.matrix) << c.rotation;
         }
     }
 }
