@@ -414,15 +414,17 @@ int32_t TVelmoPDF::ReplaceTag(const std::u16string& Tag, const std::u16string& N
 }
 
 int32_t TVelmoPDF::CompressContent() {
+    // The document moves through its pages; the selected one is selected
+    // again however compressing ends, and no exception leaves this class.
     const int32_t Page = SelectedPage();
+    bool Done = true;
     try {
         FSelDoc->Compress();
     } catch (...) {
-        SelectPage(Page);
-        throw;
+        Done = false;
     }
     SelectPage(Page);
-    return 1;
+    return Done ? 1 : 0;
 }
 
 int32_t TVelmoPDF::CompressPage() {

@@ -923,6 +923,8 @@ public:
     int32_t AddPageMatrix(double XScale, double YScale, double XOffset, double YOffset);
     // The number of replacements; the page ends with one stream.
     int32_t ReplaceTag(const std::u16string& Tag, const std::u16string& NewValue);
+    // Every page's streams; 0 when compressing failed. The selected page
+    // stays selected.
     int32_t CompressContent();
     int32_t CompressPage();
     int32_t BeginPageUpdate();

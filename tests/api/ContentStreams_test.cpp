@@ -126,6 +126,20 @@ TEST(ContentStreams, PageContentJoinsStreamsAndKeepsTheCurrentOne) {
     EXPECT_EQ(Lib.SelectContentStream(Count + 5), 0);
 }
 
+TEST(ContentStreams, CompressingKeepsContentAndSelection) {
+    TVelmoPDF Lib;
+    ASSERT_EQ(Lib.NewPages(2), 3);
+    ASSERT_EQ(Lib.SelectPage(2), 1);
+    Lib.SetContentStreamFromString("0 0 m 10 10 l S");
+    EXPECT_EQ(Lib.CompressContent(), 1);
+    EXPECT_EQ(Lib.SelectedPage(), 2);
+    EXPECT_EQ(Lib.GetPageContentToString(), "0 0 m 10 10 l S");
+    EXPECT_EQ(Lib.CompressPage(), 1);
+    EXPECT_EQ(Lib.SelectedPage(), 2);
+    EXPECT_EQ(Lib.ContentStreamSafe(), 1);
+    EXPECT_EQ(Lib.EditableContentStream(), 1);
+}
+
 TEST(ContentStreams, WrappingTheCurrentStream) {
     struct Case {
         const char* name;
