@@ -173,6 +173,22 @@ TEST(ContentStreams, OptionalContentNeedsAGroup) {
     EXPECT_EQ(Lib.GetContentStreamToString(), "a");
 }
 
+TEST(ContentStreams, OptionalContentWrapsTheStream) {
+    TVelmoPDF Lib;
+    Lib.SetContentStreamFromString("0 0 m");
+    TPDFIndRef* Group = Lib.FSelDoc->NewOCG(u"Layer");
+    ASSERT_NE(Group, nullptr);
+    const int32_t ID = Lib.ObjectToID(Group, TVPLIDKind::idOCG, Lib.FSelDoc);
+    ASSERT_EQ(Lib.SetContentStreamOptional(ID), 1);
+    auto* Props = ObjAs<TPDFDictionary>(
+        Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName("Properties", true));
+    ASSERT_NE(Props, nullptr);
+    ASSERT_EQ(Props->Count(), 1);
+    const std::string Name = Props->GetEntry(0).Key->Name();
+    EXPECT_EQ(ObjAs<TPDFIndRef>(Props->GetEntry(0).Value)->ObjNum, Group->ObjNum);
+    EXPECT_EQ(Lib.GetContentStreamToString(), "q /OC /" + Name + " BDC 0 0 m EMC Q ");
+}
+
 TEST(ContentStreams, ReplaceTag) {
     struct Case {
         const char16_t* tag;
