@@ -362,6 +362,32 @@ TEST(ContentStreams, NormalizeRefusesUnknownOptions) {
     }
 }
 
+TEST(ContentStreams, NormalizeLeavesSharedBoxesOfOtherPages) {
+    vpltest::PdfBuilder B;
+    B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    B.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 7 0 R] /Count 3 >>");
+    B.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox 5 0 R /Rotate 90 /Contents 6 0 R >>");
+    B.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox 5 0 R /Contents 6 0 R >>");
+    B.Obj(5, "[0 0 300 500]");
+    B.Stream(6, "", "0 0 m");
+    // An empty box: nothing to normalize to.
+    B.Obj(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Rotate 90 /Contents 6 0 R >>");
+    B.StartXRef(B.Table("/Root 1 0 R"));
+    TVelmoPDF Lib;
+    ASSERT_EQ(Lib.LoadFromString(B.data, u""), 1);
+    ASSERT_EQ(Lib.SelectPage(1), 1);
+    ASSERT_EQ(Lib.NormalizePage(1), 1);
+    EXPECT_EQ(PageEntry(Lib, "MediaBox"), (Nums{0, 0, 500, 300}));
+    EXPECT_EQ(NumbersOf(Lib.FSelDoc->Structure()->NewIndirectRef(5, 0)->Obj()), (Nums{0, 0, 300, 500}));
+    ASSERT_EQ(Lib.SelectPage(2), 1);
+    EXPECT_EQ(PageEntry(Lib, "MediaBox"), (Nums{0, 0, 300, 500}));
+    ASSERT_EQ(Lib.SelectPage(3), 1);
+    const int32_t Streams = Lib.ContentStreamCount();
+    EXPECT_EQ(Lib.NormalizePage(1), 0);
+    EXPECT_EQ(Lib.PageRotation(), 90);
+    EXPECT_EQ(Lib.ContentStreamCount(), Streams);
+}
+
 TEST(ContentStreams, NormalizeBalancesRestoresWithoutSaves) {
     struct Case {
         const char* content;
