@@ -1123,6 +1123,46 @@ protected:
     std::unordered_map<uint64_t, TPDFIndRef*> FOCGRefs;
 
 public:
+    // ---- Content streams of the selected page (ContentStreams.cpp) ----
+    // Streams are numbered 1..ContentStreamCount; the painter draws into the
+    // current one. Content is read and written decoded, as byte strings.
+    int32_t ContentStreamCount();
+    int32_t SelectContentStream(int32_t NewIndex);
+    int32_t NewContentStream();
+    int32_t MoveContentStream(int32_t FromPosition, int32_t ToPosition);
+    int32_t DeleteContentStream();
+    int32_t CombineContentStreams();
+    std::string GetContentStreamToString();
+    int32_t SetContentStreamFromString(const std::string& Source);
+    // All streams joined by one blank.
+    std::string GetPageContentToString();
+    int32_t SetPageContentFromString(const std::string& Source);
+    int32_t EditableContentStream();
+    int32_t ContentStreamSafe();
+    int32_t UseUnsafeContentStreams(int32_t SafetyLevel);
+    int32_t RemoveSharedContentStreams();
+    int32_t EncapsulateContentStream();
+    // Wraps the current stream in a saved state, with a save before it for
+    // every restore that has none and a restore after it for every save
+    // left open.
+    int32_t BalanceContentStream();
+    int32_t SetContentStreamOptional(int32_t OptionalContentGroupID);
+    // Numbers are written in plain decimal with up to 15 significant digits.
+    int32_t AddPageMatrix(double XScale, double YScale, double XOffset, double YOffset);
+    // The number of replacements; the page ends with one stream.
+    int32_t ReplaceTag(const std::u16string& Tag, const std::u16string& NewValue);
+    // Every page's streams; 0 when compressing failed. The selected page
+    // stays selected.
+    int32_t CompressContent();
+    int32_t CompressPage();
+    int32_t BeginPageUpdate();
+    int32_t EndPageUpdate();
+    // Options 0..3 (1 and 3 balance the content's saves and restores):
+    // the rotation and crop box offset go into the content, the page gets
+    // /Rotate 0 and five boxes at the origin, and its annotations move and
+    // turn with it.
+    int32_t NormalizePage(int32_t NormalizeOptions);
+
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 

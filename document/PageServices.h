@@ -444,6 +444,33 @@ public:
     std::string FTextStream;
 };
 
+// ---- Graphics-state balancing of content streams ----
+// Counts the saves (q) and restores (Q) of a content stream so that the
+// library interface can wrap the content and close what it leaves open.
+// The forms library installs the counter; without it nothing is counted.
+class TPDFContentStreamStackBalancerBase : public TObject {
+public:
+    virtual void Process(std::string_view Source) {}
+    // Saves and restores met, and restores met while no save was open.
+    int64_t FSaveStateCount = 0;
+    int64_t FRestoreStateCount = 0;
+    int64_t FUnmatchedRestoreCount = 0;
+    // States still open at the end of the content.
+    int64_t FOpenStateCount = 0;
+    // " Q" for every state left open.
+    std::string GetBalancingSuffix() const {
+        std::string R;
+        for (int64_t I = 0; I < FOpenStateCount; ++I) R += " Q";
+        return R;
+    }
+    // "q " for every restore without a save, to go before the content.
+    std::string GetBalancingPrefix() const {
+        std::string R;
+        for (int64_t I = 0; I < FUnmatchedRestoreCount; ++I) R += "q ";
+        return R;
+    }
+};
+
 // Writers of rendered pages that image-codec libraries install: JPEG
 // (quality 1..100, DPI as the density), GIF, TIFF and Group 4 TIFF (a nil
 // settings record: the defaults). Without a writer the page's file stays
@@ -474,6 +501,8 @@ struct TPDFPageServiceFactories {
         NewExtractor;
     std::function<std::unique_ptr<TPDFContentStreamTextSplitterBase>(int32_t Options)>
         NewTextSplitter;
+    // Graphics-state balancing of content streams.
+    std::function<std::unique_ptr<TPDFContentStreamStackBalancerBase>()> NewStackBalancer;
 };
 TPDFPageServiceFactories& PageServiceFactories();
 
@@ -485,5 +514,10 @@ std::unique_ptr<TPDFImageListBase> NewPageImageList();
 std::unique_ptr<TPDFExtractorBase> NewPageExtractor(TPDFDictionary* Resources,
                                                     TPDFFontCollectionBase* FontCol);
 std::unique_ptr<TPDFContentStreamTextSplitterBase> NewPageTextSplitter(int32_t Options);
+// The installed balancer, else the base (which counts nothing).
+inline std::unique_ptr<TPDFContentStreamStackBalancerBase> NewPageStackBalancer() {
+    if (const auto& F = PageServiceFactories().NewStackBalancer) return F();
+    return std::make_unique<TPDFContentStreamStackBalancerBase>();
+}
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 
 #include "document/StampHook.h"
 #include "forms/Annots.h"
+#include "forms/StackBalancer.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
 #include "render/Renderer.h"
@@ -26,6 +27,8 @@ void InstallFormsServices() {
     StampPictureSource() = StampPicture;
     // The page's annotation list.
     InstallAnnots();
+    // Graphics-state balancing of content streams.
+    InstallStackBalancer();
 }
 
 [[maybe_unused]] const bool kFormsServicesInstalled = (InstallFormsServices(), true);
