@@ -301,6 +301,10 @@ bool TPDFDocument::ReadCrossReference() {
     const int64_t start = reader.FindXRefPos();
     bool ok = reader.ReadXRef(start);
     if (ok) FXRefPos = start;
+    // Rows out of step with the table (a comment or garbage among them)
+    // give later objects the wrong offsets or none at all: saving would
+    // then lose them. The scan finds every object where it stands.
+    if (reader.DamagedRows()) ok = false;
     XRefTable.resize(static_cast<size_t>(XRefTableIndex));
 
     // Shifted numbering: a table that starts at 2 for an object written as 1.

@@ -1,5 +1,7 @@
 #include "document/XRefReader.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -233,6 +235,11 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
             const int64_t off = bytescan::ToInt64Def(block.substr(idx, 10), 0);
             const int gen = bytescan::ToInt32Def(block.substr(idx + 11, 5), 0);
             const char type = block[idx + 17];
+            if ((type != 'n' && type != 'f') ||
+                !std::all_of(block.begin() + idx, block.begin() + idx + 10, [](char C) {
+                    return IsDigit(static_cast<unsigned char>(C)) || C == ' ';
+                }))
+                FDamagedRows = true;
             if (OnXRefItem) {
                 try {
                     OnXRefItem(static_cast<int>(j), off, gen, type);

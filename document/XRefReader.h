@@ -37,6 +37,9 @@ public:
 
     bool HasXRefStream() const { return FHasXRefStream; }
     bool Hybrid() const { return FHybrid; }
+    // A table row was not "offset generation n|f": the table cannot be
+    // trusted beyond it, so the file's objects are better found by a scan.
+    bool DamagedRows() const { return FDamagedRows; }
     int64_t LastStartPos() const { return FLastStartPos; }
     int64_t Offset() const { return FOffset; }
     void SetOffset(int64_t Value) { FOffset = Value; }
@@ -72,6 +75,7 @@ private:
     std::string_view FData;
     bool FHasXRefStream = false;
     bool FHybrid = false;
+    bool FDamagedRows = false;
     int64_t FLastStartPos = -1;
     int64_t FOffset = 0;
 };

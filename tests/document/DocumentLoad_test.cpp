@@ -150,6 +150,32 @@ TEST(DocumentLoad, TableOfZerosIsRepaired) {
     EXPECT_EQ(ValueText(d, 6), "(c)");
 }
 
+// A comment among the rows puts the rows after it out of step: those
+// objects would get garbage offsets or none, and a save without having
+// read them would drop them. The file is read by a scan instead.
+TEST(DocumentLoad, TableWithRowsOutOfStepIsRepaired) {
+    PdfBuilder b = vpltest::MinimalBody();
+    b.Obj(4, "(four)").Obj(5, "(five)").Obj(6, "(six)");
+    const int64_t at = static_cast<int64_t>(b.data.size());
+    b.Raw("xref\n0 7\n" + PdfBuilder::Entry(0, 65535, 'f'));
+    for (int i = 1; i < 7; ++i) {
+        if (i == 4) b.Raw("% 14159265358979323846264338327950288419716939937510\n");
+        b.Raw(PdfBuilder::Entry(b.offsets.at(i), 0, 'n'));
+    }
+    b.Raw("trailer\n<< /Size 7 /Root 1 0 R >>\n");
+    b.StartXRef(at);
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_TRUE(d.Repaired());
+    // Saved before anything was read, every object is there.
+    TPDFDocument again;
+    ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
+    EXPECT_FALSE(again.Repaired());
+    EXPECT_EQ(ValueText(again, 4), "(four)");
+    EXPECT_EQ(ValueText(again, 5), "(five)");
+    EXPECT_EQ(ValueText(again, 6), "(six)");
+}
+
 TEST(DocumentLoad, RepairKeepsTheLastCopyOfAnObject) {
     PdfBuilder b = vpltest::MinimalBody();
     b.Obj(5, "(first)");
