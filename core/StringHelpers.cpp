@@ -192,6 +192,17 @@ std::string FormatNumberVal(double Value, int Decimals) {
     if (Decimals > 22) Decimals = 22;
     double Scaled = Decimals > 0 ? Value * kPow10[Decimals] : Value;
     Scaled = std::nearbyint(Scaled);
+    // A value too large for its decimals in 64 bits keeps its value with
+    // fewer decimals (a double that large has no fraction digits to show);
+    // only beyond the 64-bit range is it clamped.
+    if (std::fabs(Scaled) > kMaxInt64Double) {
+        // Decimals stop where the scaled double no longer holds every
+        // integer (2^53): digits beyond that would be noise.
+        while (Decimals > 0 && std::fabs(Scaled) > 9007199254740992.0) {
+            --Decimals;
+            Scaled = std::nearbyint(Decimals > 0 ? Value * kPow10[Decimals] : Value);
+        }
+    }
     if (Scaled > kMaxInt64Double) Scaled = kMaxInt64Double;
     if (Scaled < -kMaxInt64Double) Scaled = -kMaxInt64Double;
     int64_t K = static_cast<int64_t>(Scaled);

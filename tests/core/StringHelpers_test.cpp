@@ -41,6 +41,12 @@ TEST(FormatNumber, RoundsHalfToEvenAndTrims) {
         {0, 4, "0"},
         {-0.0, 4, "0"},
         {-0.0, 0, "0"},
+        // Too large for four decimals in 64 bits: the value stays, the
+        // fraction goes (a double this large has none to show).
+        {77777777777777777.0, 4, "77777777777777776"},
+        {-1.5e15, 4, "-1500000000000000"},
+        {900719925474099.25, 4, "900719925474099.2"},
+        {9e18, 8, "9000000000000000000"},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(FormatNumber(C.Value, C.Decimals), C.Expected) << C.Value << " at " << C.Decimals;
