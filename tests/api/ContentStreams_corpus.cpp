@@ -195,10 +195,8 @@ TEST(corpus, content_streams) {
         const std::string Rel = fs::relative(Q.file, vpltest::CorpusDir()).string();
         const vpltest::ChildResult& C = Children[i];
         if (C.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": " +
-                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
-                                                                              : "crashed") +
-                               " " + vpltest::OneLine(C.report, 1500));
+            Failures.push_back(Rel + ": " + vpltest::ChildOutcomeText(C) + " " +
+                               vpltest::OneLine(C.report, 1500));
             continue;
         }
         if (C.report == "load failed\n") {
@@ -347,10 +345,8 @@ TEST(corpus, normalize) {
         const std::string Rel = fs::relative(R.source, vpltest::CorpusDir()).string();
         const vpltest::ChildResult& C = Children[i];
         if (C.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": " +
-                               (C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
-                                                                              : "crashed") +
-                               " " + vpltest::OneLine(C.report, 1500));
+            Failures.push_back(Rel + ": " + vpltest::ChildOutcomeText(C) + " " +
+                               vpltest::OneLine(C.report, 1500));
             continue;
         }
         if (C.report == "load failed\n" || C.report == "save failed\n") {

@@ -168,9 +168,8 @@ TEST(oracle, flatten_annots_corpus_files) {
             },
             30);
         if (Child.outcome != vpltest::ChildOutcome::Ok) {
-            Failures += Name + ": " +
-                        (Child.outcome == vpltest::ChildOutcome::TimedOut ? "timed out" : "failed") +
-                        "\n" + Child.report.substr(0, 1500) + "\n";
+            Failures += Name + ": " + vpltest::ChildOutcomeText(Child) + "\n" +
+                        Child.report.substr(0, 1500) + "\n";
             continue;
         }
         int Done = 0;

@@ -276,11 +276,8 @@ TEST(corpus, text_on_pages) {
         const std::string Rel = fs::relative(Files[I], vpltest::CorpusDir()).string();
         const vpltest::ChildResult& C = Children[I];
         if (C.outcome != vpltest::ChildOutcome::Ok) {
-            Failures.push_back(Rel + ": " +
-                               (C.outcome == vpltest::ChildOutcome::Crashed ? "crashed"
-                                : C.outcome == vpltest::ChildOutcome::TimedOut ? "timed out"
-                                                                              : "failed") +
-                               "\n" + C.report.substr(0, 2000));
+            Failures.push_back(Rel + ": " + vpltest::ChildOutcomeText(C) + "\n" +
+                               C.report.substr(0, 2000));
             continue;
         }
         auto Rep = vpltest::ParseReport(C.report);

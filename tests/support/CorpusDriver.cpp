@@ -23,10 +23,7 @@ void CorpusResults::ExpectNoFailures() const {
 
 bool CorpusResults::TakeChild(const std::string& rel, const ChildResult& child) {
     if (child.outcome == ChildOutcome::Ok) return true;
-    const char* what = child.outcome == ChildOutcome::TimedOut  ? "timed out"
-                       : child.outcome == ChildOutcome::Crashed ? "crashed"
-                                                                : "failed";
-    failures.push_back(rel + ": " + std::string(what) + "\n" + child.report.substr(0, 1500));
+    failures.push_back(rel + ": " + ChildOutcomeText(child) + "\n" + child.report.substr(0, 1500));
     return false;
 }
 

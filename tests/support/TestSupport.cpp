@@ -707,6 +707,14 @@ std::string PngOfSamples(int W, int H, int ColourType, const std::string& Sample
            Chunk("IDAT", Deflated) + Chunk("IEND", "");
 }
 
+const char* ChildOutcomeText(const ChildResult& child) {
+    switch (child.outcome) {
+        case ChildOutcome::TimedOut: return "timed out";
+        case ChildOutcome::Crashed: return "crashed";
+        default: return "failed";
+    }
+}
+
 std::string OneLine(std::string S, size_t Max) {
     for (char& C : S)
         if (C == '\r' || C == '\n') C = ' ';

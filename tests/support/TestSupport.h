@@ -97,6 +97,9 @@ struct ChildResult {
 // sanitizer report or a signal gives Crashed, any other status Failed.
 ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, double timeoutSeconds);
 
+// "timed out", "crashed" or "failed" for a child that did not end Ok.
+const char* ChildOutcomeText(const ChildResult& child);
+
 // RunIsolated over the items 0 .. count-1 with fewer processes: one forked
 // child works through up to itemsPerChild items in turn (0: all of them),
 // each with its own time limit. When an item crashes or hangs, the child is
