@@ -448,21 +448,21 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
 bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view PageRanges,
                                     bool SortList, bool AllowDuplicates) {
     if (!SourceDoc || SourceDoc == this || !FPageTree || !SourceDoc->PageTree()) return false;
+    // The source's pages in page order, read in one walk of its tree; a
+    // page that cannot be read is neither copied nor pointed at.
     TPDFPageTree* srcTree = SourceDoc->PageTree();
+    std::vector<TPDFDictionary*> srcPages(1, nullptr);
     const int32_t srcCount = srcTree->PageCount();
+    if (srcTree->FPagesDict)
+        for (const auto& [page, num] : MergePageLeaves(srcTree->FPagesDict)) {
+            if (static_cast<int32_t>(srcPages.size()) > srcCount) break;
+            srcPages.push_back(page->IsIndirect() ? page : nullptr);
+        }
     TVelmoPDFPageList list;
-    ParsePageRangeList(PageRanges, 1, srcCount, false, false, false, AllowDuplicates, SortList,
-                       list);
+    ParsePageRangeList(PageRanges, 1, static_cast<int32_t>(srcPages.size()) - 1, false, false,
+                       false, AllowDuplicates, SortList, list);
     const int32_t oldCount = FPageTree->PageCount();
-    if (list.empty() || oldCount < 1) return false;
-
-    // The source's pages in page order; a page that cannot be read is
-    // neither copied nor pointed at.
-    std::vector<TPDFDictionary*> srcPages(static_cast<size_t>(srcCount) + 1, nullptr);
-    for (int32_t p = 1; p <= srcCount; ++p) {
-        TPDFDictionary* d = srcTree->GetPage(p);
-        if (d && d->IsIndirect()) srcPages[static_cast<size_t>(p)] = d;
-    }
+    if (oldCount < 1) return false;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](int32_t p) { return !srcPages[static_cast<size_t>(p)]; }),
                list.end());
@@ -488,9 +488,9 @@ bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view Pa
         copier.Map.try_emplace(srcNum, dstPages[k]->IndObjNum());
         listed.insert(list[k]);
     }
-    for (int32_t p = 1; p <= srcCount; ++p)
-        if (!listed.count(p) && srcPages[static_cast<size_t>(p)])
-            copier.Skip.insert(srcPages[static_cast<size_t>(p)]->IndObjNum());
+    for (size_t p = 1; p < srcPages.size(); ++p)
+        if (!listed.count(static_cast<int32_t>(p)) && srcPages[p])
+            copier.Skip.insert(srcPages[p]->IndObjNum());
     // A page object listed twice in the tree is copied where it is listed.
     for (const auto& [srcNum, dstNum] : copier.Map) copier.Skip.erase(srcNum);
 
