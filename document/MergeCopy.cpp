@@ -277,22 +277,18 @@ TPDFIndObj* TPDFDocument::AppendIndObjAt(int32_t ObjNum, TPDFObject* Obj) {
 // Merge
 
 bool TPDFDocument::Merge(TPDFDocument* Next) {
-    if (!Next || Next == this || !FPageTree || !Next->FTrailer) return false;
-    // Both page trees must be reachable the way the merge joins them: the
-    // root of each by an indirect /Pages, and this root's /Kids to hold
-    // the other tree.
-    auto* catalog = ObjAs<TPDFDictionary>(FTrailer->FindValueByKeyName("Root", true));
-    auto* nextCatalog = ObjAs<TPDFDictionary>(Next->FTrailer->FindValueByKeyName("Root", true));
-    if (!catalog || !nextCatalog) return false;
-    auto* pagesRef = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Pages", false));
-    auto* nextPagesRef = ObjAs<TPDFIndRef>(nextCatalog->FindValueByKeyName("Pages", false));
-    if (!pagesRef || !nextPagesRef) return false;
-    auto* pages = ObjAs<TPDFDictionary>(pagesRef->Obj());
-    auto* nextPages = ObjAs<TPDFDictionary>(nextPagesRef->Obj());
-    if (!pages || !nextPages || pages == nextPages) return false;
+    if (!Next || Next == this || !FPageTree || !Next->FPageTree) return false;
+    // Both page trees must be joinable the way the merge joins them: the
+    // root of each an object of its own (the root the document reads its
+    // pages from), and this root's /Kids there to hold the other tree.
+    TPDFDictionary* pages = FPageTree->FPagesDict;
+    TPDFDictionary* nextPages = Next->FPageTree->FPagesDict;
+    if (!pages || !nextPages || !pages->IsIndirect() || !nextPages->IsIndirect()) return false;
+    if (pages->Owner() != FStructure.get() || nextPages->Owner() != Next->FStructure.get())
+        return false;
     auto* kids = ObjAs<TPDFArray>(pages->FindValueByKeyName("Kids", true));
     if (!kids) return false;
-    const int32_t nextRootNum = nextPagesRef->ObjNum;
+    const int32_t nextRootNum = nextPages->IndObjNum();
 
     // Every object of Next is read under its own numbers (decoded, and
     // decrypted when Next is encrypted), and objects the cross-reference
@@ -393,7 +389,7 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         TPDFObject* c = v ? copy(v) : FStructure->NewNull();
         if (n == nextRootNum)
             if (auto* root = ObjAs<TPDFDictionary>(c))
-                root->Add("Parent", FStructure->NewIndirectRef(pagesRef->ObjNum, pagesRef->GenNum));
+                root->Add("Parent", FStructure->NewIndirectRef(pages->IndObjNum(), pages->IndGenNum()));
         AppendIndObjAt(n + offset, c);
     }
     if (auto* size = ObjAs<TPDFNumeric>(FTrailer->FindValueByKeyName("Size", false)))
@@ -510,14 +506,16 @@ bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view Pa
                 continue;
             }
             const std::string name = key;
-            if (name == "MediaBox")
+            TPDFObject* media = src->FindValueByKeyName("MediaBox", false);
+            if (name == "MediaBox" || (name == "CropBox" && !media)) {
                 src->Add(key, srcStore->NewIntArray({0, 0, 612, 792}));
-            else if (name == "CropBox")
-                src->Add(key, srcStore->Decode(src->FindValueByKeyName("MediaBox", false)->Output()));
-            else if (name == "Rotate")
+            } else if (name == "CropBox") {
+                src->Add(key, srcStore->Decode(media->Output()));
+            } else if (name == "Rotate") {
                 src->Add(key, srcStore->NewNumeric(0));
-            else
+            } else {
                 src->Add(key, srcStore->NewDictionary());
+            }
         }
         // Every entry but the tree link, under the same key. The new page's
         // own engine layer gives way when the source page has content.
