@@ -294,6 +294,7 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
     // decrypted when Next is encrypted), and objects the cross-reference
     // data does not list but references reach are taken from the file, so
     // that the copies below carry plain data.
+    std::vector<TPDFObject*> work;
     for (size_t i = 0; i < Next->FIndObjList.size(); ++i) {
         TPDFObject* v = nullptr;
         try {
@@ -301,7 +302,6 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         } catch (...) {
             v = nullptr;
         }
-        std::vector<TPDFObject*> work;
         if (v) work.push_back(v);
         while (!work.empty()) {
             TPDFObject* o = work.back();

@@ -1041,6 +1041,27 @@ TEST(MergeCopy, CapturedPagesThroughThePublicClass) {
     EXPECT_EQ(lib.IDToObject(id, TVPLIDKind::idCapturedPage), nullptr);
 }
 
+TEST(MergeCopy, CapturedPageLeavesTheTreeCounted) {
+    // Pages that do not name their parent: the page goes from the node
+    // that holds it, and that node's count follows.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+    for (int n = 1; n <= 3; ++n) {
+        b.Obj(2 * n + 1, "<< /Type /Page /MediaBox [0 0 " + std::to_string(100 + n) +
+                             " 200] /Contents " + std::to_string(2 * n + 2) + " 0 R >>");
+        b.Stream(2 * n + 2, "/LC /uZTN", "BT (P" + std::to_string(n) + ") Tj ET");
+    }
+    TVelmoPDF lib;
+    ASSERT_EQ(lib.LoadFromString(Finish(b), u""), 1);
+    ASSERT_NE(lib.CapturePage(2), 0);
+    EXPECT_EQ(lib.PageCount(), 2);
+    EXPECT_EQ(Flat(lib.FSelDoc->PageTree()->FPagesDict->FindValueByKeyName("Count", false)), "2");
+    EXPECT_EQ(Marks(*lib.FSelDoc), (std::vector<std::string>{"P1", "P3"}));
+    auto again = Reloaded(*lib.FSelDoc);
+    EXPECT_EQ(Marks(*again), (std::vector<std::string>{"P1", "P3"}));
+}
+
 TEST(MergeCopy, CaptureOfAFlatBoxIsNotDrawn) {
     // A capture whose box has no height cannot be scaled to any size.
     TVelmoPDF lib;
