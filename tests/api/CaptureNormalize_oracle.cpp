@@ -292,6 +292,27 @@ struct TCaptureCase {
     const char* what;
 };
 
+void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltest::TempDir& Dir) {
+    SCOPED_TRACE("page " + std::to_string(C.page) + " (" + C.what + "), options " +
+                 std::to_string(C.options));
+    const std::string Stem = "p" + std::to_string(C.page) + "-o" + std::to_string(C.options);
+    std::string Error;
+    const vpltest::TRgbRaster Before =
+        PageRender(Source, C.page, C.options == 1, Dir / (Stem + "-before"), &Error);
+    ASSERT_FALSE(Before.Empty()) << Error;
+    TVelmoPDF L;
+    ASSERT_EQ(L.LoadFromFile(FileSystemNameToWide(Source.string()), u""), 1);
+    std::string Why;
+    const int32_t Drawn = CaptureOntoNewPage(L, C.page, C.options, Why);
+    ASSERT_NE(Drawn, 0) << Why;
+    const fs::path Result = Dir / (Stem + ".pdf");
+    ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
+    const vpltest::TRgbRaster After = PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
+    ASSERT_FALSE(After.Empty()) << Error;
+    const vpltest::TRenderComparison R = vpltest::CompareRenders(Before, After);
+    EXPECT_TRUE(R.similar) << vpltest::DescribeComparison(R);
+}
+
 void CaptureMadePages() {
     const TCaptureCase Cases[] = {
         {1, 0, "/Rotate 0, inherited media box and resources"},
@@ -304,27 +325,7 @@ void CaptureMadePages() {
     vpltest::TempDir Dir;
     const fs::path Source = Dir / "source.pdf";
     vpltest::WriteFile(Source, CaptureFixture());
-    for (const TCaptureCase& C : Cases) {
-        SCOPED_TRACE("page " + std::to_string(C.page) + " (" + C.what + "), options " +
-                     std::to_string(C.options));
-        const std::string Stem = "p" + std::to_string(C.page) + "-o" + std::to_string(C.options);
-        std::string Error;
-        const vpltest::TRgbRaster Before =
-            PageRender(Source, C.page, C.options == 1, Dir / (Stem + "-before"), &Error);
-        ASSERT_FALSE(Before.Empty()) << Error;
-        TVelmoPDF L;
-        ASSERT_EQ(L.LoadFromFile(FileSystemNameToWide(Source.string()), u""), 1);
-        std::string Why;
-        const int32_t Drawn = CaptureOntoNewPage(L, C.page, C.options, Why);
-        ASSERT_NE(Drawn, 0) << Why;
-        const fs::path Result = Dir / (Stem + ".pdf");
-        ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
-        const vpltest::TRgbRaster After =
-            PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
-        ASSERT_FALSE(After.Empty()) << Error;
-        const vpltest::TRenderComparison R = vpltest::CompareRenders(Before, After);
-        EXPECT_TRUE(R.similar) << vpltest::DescribeComparison(R);
-    }
+    for (const TCaptureCase& C : Cases) CaptureMadePage(Source, C, Dir);
 }
 
 // Corpus pages: rotated pages, and pages whose boxes, rotation or resources

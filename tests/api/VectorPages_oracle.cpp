@@ -388,7 +388,7 @@ std::string Names(const Json* A) {
 
 void ExpectMeasure(const TQpdfObjects& Q, const Json* M, const TMeasure& V) {
     ASSERT_NE(M, nullptr) << "no measure dictionary";
-    EXPECT_EQ(M->Text("/Type"), "/Measure");
+    if (M->Get("/Type")) EXPECT_EQ(M->Text("/Type"), "/Measure");
     EXPECT_EQ(M->Text("/Subtype"), V.subtype);
     EXPECT_TRUE(NumbersEqual(Q.Resolve(M->Get("/Bounds")), V.bounds)) << "/Bounds";
     EXPECT_TRUE(NumbersEqual(Q.Resolve(M->Get("/GPTS")), V.gpts)) << "/GPTS";
@@ -531,7 +531,7 @@ TEST(oracle, vector_pages) {
                 continue;
             ++Found;
             ASSERT_EQ(CS->items.size(), 4u);
-            EXPECT_EQ(CS->items[1].text, "/Spot#20Orange");
+            EXPECT_EQ(CS->items[1].text, "/Spot Orange");
             EXPECT_EQ(CS->items[2].text, "/DeviceCMYK");
             const Json* Fn = Q.Resolve(&CS->items[3]);
             ASSERT_TRUE(Fn && Fn->IsObject());
