@@ -190,9 +190,12 @@ vpltest::TRgbRaster PageRender(const fs::path& File, int Page, bool CropBox, con
 
 // Captures page Page of the loaded document with the box of Options (0 the
 // media box, 1 the crop box) and draws the capture full size on a new last
-// page of that box's size and the captured page's rotation. The new page's
-// number, or 0 with the reason in Why.
-int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, std::string& Why) {
+// page: of that box's size and the captured page's rotation, or, Turned, of
+// the size the rotation shows, unrotated, the capture turned onto it by
+// DrawRotatedCapturedPage. The new page's number, or 0 with the reason in
+// Why.
+int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, bool Turned,
+                           std::string& Why) {
     L.SetMeasurementUnits(0);
     L.SetOrigin(0);
     if (L.SelectPage(Page) != 1) {
@@ -218,13 +221,28 @@ int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, std::str
         return 0;
     }
     const int32_t Drawn = L.NewPage();
-    if (Drawn == 0 || L.SetPageDimensions(W, H) != 1 || L.RotatePage(Rotation) != 1) {
+    // Clockwise quarter turns as shown.
+    const int32_t Quarters = ((Rotation / 90) % 4 + 4) % 4;
+    const bool Across = Turned && Quarters % 2 == 1;
+    if (Drawn == 0 || L.SetPageDimensions(Across ? H : W, Across ? W : H) != 1 ||
+        L.RotatePage(Turned ? 0 : Rotation) != 1) {
         Why = "the new page of " + std::to_string(W) + " x " + std::to_string(H) +
               " at /Rotate " + std::to_string(Rotation) + " cannot be made";
         return 0;
     }
-    if (L.DrawCapturedPage(Capture, 0, H, W, H) != 1) {
-        Why = "DrawCapturedPage failed";
+    if (!Turned) {
+        if (L.DrawCapturedPage(Capture, 0, H, W, H) != 1) {
+            Why = "DrawCapturedPage failed";
+            return 0;
+        }
+        return Drawn;
+    }
+    // Turned clockwise about its lower left corner, which then has to sit
+    // where the turned box's lower left corner lands on the page.
+    const double Left[4] = {0, 0, W, H}, Bottom[4] = {0, W, H, 0};
+    if (L.DrawRotatedCapturedPage(Capture, Left[Quarters], Bottom[Quarters], W, H,
+                                  -90.0 * Quarters) != 1) {
+        Why = "DrawRotatedCapturedPage failed";
         return 0;
     }
     return Drawn;
@@ -240,6 +258,7 @@ int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, std::str
 //   3: /Rotate 270, crop box [40 60 340 440] inside the media box
 //   4: /Rotate, media box and resources inherited through two levels
 //   5: /Rotate -90 of its own over the inherited 180
+//   6: /Rotate 90, media box and resources inherited
 std::string Marks(double X, double Y, double W, double H, bool Form) {
     auto N = [](double V) {
         char B[32];
@@ -260,7 +279,7 @@ std::string Marks(double X, double Y, double W, double H, bool Form) {
 std::string CaptureFixture() {
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    B.Obj(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R 3 0 R] /Count 5 "
+    B.Obj(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R 3 0 R 60 0 R] /Count 6 "
              "/MediaBox [0 0 300 400] /Resources 4 0 R >>");
     B.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [40 0 R 50 0 R] /Count 2 /Rotate 180 "
              "/MediaBox [0 0 500 300] >>");
@@ -282,6 +301,8 @@ std::string CaptureFixture() {
     B.Stream(41, "", Marks(0, 0, 500, 300, false));
     B.Obj(50, "<< /Type /Page /Parent 3 0 R /Rotate -90 /Contents 51 0 R >>");
     B.Stream(51, "", Marks(0, 0, 500, 300, false));
+    B.Obj(60, "<< /Type /Page /Parent 2 0 R /Rotate 90 /Contents 61 0 R >>");
+    B.Stream(61, "", Marks(0, 0, 300, 400, false));
     B.StartXRef(B.Table("/Root 1 0 R"));
     return B.data;
 }
@@ -289,13 +310,15 @@ std::string CaptureFixture() {
 struct TCaptureCase {
     int32_t page;
     int32_t options;  // 0 the media box, 1 the crop box
+    bool turned;      // drawn turned on an unrotated page (boxes at the origin only)
     const char* what;
 };
 
 void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltest::TempDir& Dir) {
     SCOPED_TRACE("page " + std::to_string(C.page) + " (" + C.what + "), options " +
-                 std::to_string(C.options));
-    const std::string Stem = "p" + std::to_string(C.page) + "-o" + std::to_string(C.options);
+                 std::to_string(C.options) + (C.turned ? ", drawn turned" : ""));
+    const std::string Stem = "p" + std::to_string(C.page) + "-o" + std::to_string(C.options) +
+                             (C.turned ? "-turned" : "");
     std::string Error;
     const vpltest::TRgbRaster Before =
         PageRender(Source, C.page, C.options == 1, Dir / (Stem + "-before"), &Error);
@@ -303,7 +326,7 @@ void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltes
     TVelmoPDF L;
     ASSERT_EQ(L.LoadFromFile(FileSystemNameToWide(Source.string()), u""), 1);
     std::string Why;
-    const int32_t Drawn = CaptureOntoNewPage(L, C.page, C.options, Why);
+    const int32_t Drawn = CaptureOntoNewPage(L, C.page, C.options, C.turned, Why);
     ASSERT_NE(Drawn, 0) << Why;
     const fs::path Result = Dir / (Stem + ".pdf");
     ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
@@ -315,12 +338,16 @@ void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltes
 
 void CaptureMadePages() {
     const TCaptureCase Cases[] = {
-        {1, 0, "/Rotate 0, inherited media box and resources"},
-        {2, 0, "/Rotate 90, media box off the origin, a form"},
-        {3, 0, "/Rotate 270, media box"},
-        {3, 1, "/Rotate 270, crop box inside the media box"},
-        {4, 0, "/Rotate 180 and media box inherited through two levels"},
-        {5, 0, "/Rotate -90 over an inherited 180"},
+        {1, 0, false, "/Rotate 0, inherited media box and resources"},
+        {2, 0, false, "/Rotate 90, media box off the origin, a form"},
+        {3, 0, false, "/Rotate 270, media box"},
+        {3, 1, false, "/Rotate 270, crop box inside the media box"},
+        {4, 0, false, "/Rotate 180 and media box inherited through two levels"},
+        {5, 0, false, "/Rotate -90 over an inherited 180"},
+        {6, 0, false, "/Rotate 90"},
+        {3, 0, true, "/Rotate 270, media box"},
+        {4, 0, true, "/Rotate 180 and media box inherited through two levels"},
+        {6, 0, true, "/Rotate 90"},
     };
     vpltest::TempDir Dir;
     const fs::path Source = Dir / "source.pdf";
@@ -425,7 +452,7 @@ void CaptureCorpusPages() {
             if (L.LoadFromFile(FileSystemNameToWide(File.string()), u"") != 1)
                 Why = "does not load";
             else
-                Drawn = CaptureOntoNewPage(L, P.page, P.options, Why);
+                Drawn = CaptureOntoNewPage(L, P.page, P.options, false, Why);
             const fs::path Out = Dir / (CaseStem(Rel, P) + ".pdf");
             if (Drawn != 0 && L.SaveToFile(FileSystemNameToWide(Out.string())) != 1) {
                 Drawn = 0;
