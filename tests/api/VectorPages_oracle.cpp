@@ -34,7 +34,6 @@ namespace vector_pages_oracle {
 using Json = vpltest::JsonValue;
 
 constexpr int kDpi = 72;
-constexpr double kPageW = 595.276, kPageH = 841.89;  // A4 in points
 constexpr double kMm = 72 / 25.4;                     // points per millimetre
 
 // The hidden group's box on page 2, in millimetres from the top left.
@@ -388,7 +387,10 @@ std::string Names(const Json* A) {
 
 void ExpectMeasure(const TQpdfObjects& Q, const Json* M, const TMeasure& V) {
     ASSERT_NE(M, nullptr) << "no measure dictionary";
-    if (M->Get("/Type")) EXPECT_EQ(M->Text("/Type"), "/Measure");
+    // /Type is optional.
+    if (M->Get("/Type")) {
+        EXPECT_EQ(M->Text("/Type"), "/Measure");
+    }
     EXPECT_EQ(M->Text("/Subtype"), V.subtype);
     EXPECT_TRUE(NumbersEqual(Q.Resolve(M->Get("/Bounds")), V.bounds)) << "/Bounds";
     EXPECT_TRUE(NumbersEqual(Q.Resolve(M->Get("/GPTS")), V.gpts)) << "/GPTS";
