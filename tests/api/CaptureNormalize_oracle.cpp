@@ -188,6 +188,18 @@ vpltest::TRgbRaster PageRender(const fs::path& File, int Page, bool CropBox, con
     return Raster;
 }
 
+// The render rule between the source page and the page its capture is
+// drawn on, with the ink check both ways: the pixel figures alone let a
+// sparse page whose few marks are lost or misplaced pass. Empty when
+// similar, else what differs.
+std::string CaptureDifference(const vpltest::TRgbRaster& Source, const vpltest::TRgbRaster& Result) {
+    const vpltest::TRenderComparison C = vpltest::CompareWithPeer(Result, Source);
+    if (!C.similar) return vpltest::DescribeComparison(C);
+    const vpltest::TRenderComparison Back = vpltest::CompareWithPeer(Source, Result);
+    if (!Back.similar) return "ink where the source has none: " + vpltest::DescribeComparison(Back);
+    return std::string();
+}
+
 // Captures page Page of the loaded document with the box of Options (0 the
 // media box, 1 the crop box) and draws the capture full size on a new last
 // page: of that box's size and the captured page's rotation, or, Turned, of
@@ -332,8 +344,7 @@ void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltes
     ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
     const vpltest::TRgbRaster After = PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
     ASSERT_FALSE(After.Empty()) << Error;
-    const vpltest::TRenderComparison R = vpltest::CompareRenders(Before, After);
-    EXPECT_TRUE(R.similar) << vpltest::DescribeComparison(R);
+    EXPECT_EQ(CaptureDifference(Before, After), "");
 }
 
 void CaptureMadePages() {
@@ -482,11 +493,10 @@ void CaptureCorpusPages() {
                 PageRender(Dir / (CaseStem(Rel, P) + ".pdf"), Drawn, false,
                            Dir / (CaseStem(Rel, P) + "-after"), &Error);
             ++Compared;
-            const vpltest::TRenderComparison C = vpltest::CompareRenders(View.renders[I], After);
-            if (C.similar) ++Similar;
-            else
-                Check.Differ(Check.Rel() + " " + CaseName(P) + ": " +
-                             (After.Empty() ? Error : vpltest::DescribeComparison(C)));
+            const std::string Difference =
+                After.Empty() ? Error : CaptureDifference(View.renders[I], After);
+            if (Difference.empty()) ++Similar;
+            else Check.Differ(Check.Rel() + " " + CaseName(P) + ": " + Difference);
         }
     };
     Steps.timeoutSeconds = 60;
