@@ -14,8 +14,10 @@
 // like the original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -268,7 +270,7 @@ int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, bool Tur
 //   1: /Rotate 0, media box and resources inherited from the root
 //   2: /Rotate 90, media box [50 100 450 400], resources of its own
 //   3: /Rotate 270, crop box [40 60 340 440] inside the media box
-//   4: /Rotate, media box and resources inherited through two levels
+//   4: /Rotate 180, media box and resources inherited through two levels
 //   5: /Rotate -90 of its own over the inherited 180
 //   6: /Rotate 90, media box and resources inherited
 std::string Marks(double X, double Y, double W, double H, bool Form) {
@@ -322,7 +324,10 @@ std::string CaptureFixture() {
 struct TCaptureCase {
     int32_t page;
     int32_t options;  // 0 the media box, 1 the crop box
-    bool turned;      // drawn turned on an unrotated page (boxes at the origin only)
+    // Drawn turned on an unrotated page. Only for boxes at the origin: the
+    // turned drawing does not move a box that lies off the origin back to
+    // it, as the upright one does.
+    bool turned;
     const char* what;
 };
 
@@ -398,10 +403,12 @@ const TCorpusPage kCorpusPages[] = {
     {"pdfjs/issue4398.pdf", 1, 0, "resources inherited"},
 };
 
-// pdftoppm's renders of a file's listed pages.
+// pdftoppm's renders of a file's listed pages; an empty render with the
+// reason when it draws none.
 struct TSourcePages {
     std::vector<TCorpusPage> pages;
     std::vector<vpltest::TRgbRaster> renders;
+    std::vector<std::string> errors;
 };
 
 std::string CaseName(const TCorpusPage& P) {
@@ -431,25 +438,21 @@ void CaptureCorpusPages() {
             Missing.push_back(P.file);
             continue;
         }
-        if (Steps.files.empty() || Steps.files.back() != F) Steps.files.push_back(F);
+        if (std::find(Steps.files.begin(), Steps.files.end(), F) == Steps.files.end())
+            Steps.files.push_back(F);
     }
     // The peer's side: pdftoppm's render of each source page.
-    Steps.peer = [&](const fs::path& File, std::string& Note) -> std::optional<TSourcePages> {
+    Steps.peer = [&](const fs::path& File, std::string&) -> std::optional<TSourcePages> {
         TSourcePages View;
         const fs::path Rel = vpltest::CorpusRelative(File);
         for (const TCorpusPage& P : kCorpusPages) {
             if (Rel != P.file) continue;
             std::string Error;
-            vpltest::TRgbRaster R =
-                PageRender(File, P.page, P.options == 1, Dir / (CaseStem(Rel, P) + "-before"), &Error);
-            if (R.Empty()) {
-                Note += CaseName(P) + ": " + Error + "; ";
-                continue;
-            }
             View.pages.push_back(P);
-            View.renders.push_back(std::move(R));
+            View.renders.push_back(PageRender(File, P.page, P.options == 1,
+                                              Dir / (CaseStem(Rel, P) + "-before"), &Error));
+            View.errors.push_back(Error);
         }
-        if (View.pages.empty()) return std::nullopt;
         return View;
     };
     // Ours, in a child: one load and capture per page; the report names the
@@ -482,6 +485,10 @@ void CaptureCorpusPages() {
             const TCorpusPage& P = View.pages[I];
             std::string Line;
             std::getline(Lines, Line);
+            if (View.renders[I].Empty()) {
+                Check.Skip(CaseName(P) + ": the source page is not drawn: " + View.errors[I]);
+                continue;
+            }
             const int Drawn = std::atoi(Line.c_str());
             if (Drawn <= 0) {
                 Check.Differ(Check.Rel() + " " + CaseName(P) + ": " +
