@@ -409,9 +409,15 @@ void ExpectMeasure(const TQpdfObjects& Q, const Json* M, const TMeasure& V) {
     EXPECT_EQ(Wkt, V.wktText);
 }
 
-// Every graphics state the pages name, by reference.
-std::map<std::string, const Json*> PageStates(const TQpdfObjects& Q) {
+// Every graphics state of the file, by reference: the objects of that type
+// and whatever the pages name as one.
+std::map<std::string, const Json*> GraphicsStates(const TQpdfObjects& Q) {
     std::map<std::string, const Json*> States;
+    for (const auto& [Key, O] : Q.objects->members) {
+        const Json* V = O.Get("value");
+        if (Key.rfind("obj:", 0) == 0 && V && V->Text("/Type") == "/ExtGState")
+            States[Key.substr(4)] = V;
+    }
     for (const std::string& P : Q.pages) {
         const Json* List = Q.At(Q.Object(P), {"/Resources", "/ExtGState"});
         if (!List || !List->IsObject()) continue;
@@ -480,10 +486,10 @@ TEST(oracle, vector_pages) {
     ASSERT_TRUE(Q.Load(File, Error)) << Error;
     ASSERT_EQ(Q.pages.size(), 2u);
 
-    // One state per distinct transparency, shared by both pages; one for the
-    // blend mode and one for overprint.
+    // One state per distinct transparency in the whole file, shared by both
+    // pages; one for the blend mode and one for overprint.
     {
-        const auto States = PageStates(Q);
+        const auto States = GraphicsStates(Q);
         std::map<double, std::set<std::string>> ByOpacity;
         int Multiply = 0, Overprint = 0;
         for (const auto& [Ref, S] : States) {
