@@ -63,16 +63,18 @@ std::string NormalizeFixture() {
     for (int P = 0; P < kPages; ++P) {
         const int Page = 10 + 10 * P;
         const std::string R = std::to_string(kRotations[P]);
-        B.Obj(Page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 700] "
-                    "/CropBox [10 20 410 620] /Rotate " + R + " /Contents " +
-                        std::to_string(Page + 1) + " 0 R /Annots [" + std::to_string(Page + 2) +
-                        " 0 R " + std::to_string(Page + 3) + " 0 R] >>");
+        B.Obj(Page,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 700] "
+              "/CropBox [10 20 410 620] /Rotate " +
+                  R + " /Contents " + std::to_string(Page + 1) + " 0 R /Annots [" +
+                  std::to_string(Page + 2) + " 0 R " + std::to_string(Page + 3) + " 0 R] >>");
         // Page 5: after "q ... Q Q" the rest still draws.
         const std::string Content =
             P == 4 ? "q 1 0 0 rg 20 30 50 50 re f Q Q " + Drawing : "q " + Drawing + "Q";
         B.Stream(Page + 1, "", Content);
-        B.Obj(Page + 2, "<< /Type /Annot /Subtype /Square /Rect [60 80 360 230] /F 4 "
-                        "/AP << /N 3 0 R >> >>");
+        B.Obj(Page + 2,
+              "<< /Type /Annot /Subtype /Square /Rect [60 80 360 230] /F 4 "
+              "/AP << /N 3 0 R >> >>");
         B.Obj(Page + 3, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (w" + std::to_string(P) +
                             ") /F 4 /P " + std::to_string(Page) +
                             " 0 R /Rect [100 420 340 540] /MK << /R " + R +
@@ -103,7 +105,8 @@ std::vector<PageBoxes> ReadBoxes(const std::filesystem::path& File) {
             Page < 1 || Page > kPages)
             continue;
         PageBoxes& P = Out[static_cast<size_t>(Page - 1)];
-        if (std::string(Key) == "rot") P.rotation = int(V[0]);
+        if (std::string(Key) == "rot")
+            P.rotation = int(V[0]);
         else if (std::string(Key).find("Box") != std::string::npos)
             P.boxes.push_back({V[0], V[1], V[2], V[3]});
     }
@@ -131,9 +134,9 @@ void NormalizePages() {
     }
     // pdftoppm stops drawing page 5 at its extra restore; mutool passes
     // over it and draws the rest, as the normalized page must.
-    vpltest::RunCommand({"mutool", "draw", "-r", "72", "-o", (Dir / "before5.png").string(),
-                         Source.string(), "5"},
-                        60);
+    vpltest::RunCommand(
+        {"mutool", "draw", "-r", "72", "-o", (Dir / "before5.png").string(), Source.string(), "5"},
+        60);
     Before.emplace_back();
     vpltest::ReadPngRaster(Dir / "before5.png", Before.back());
     ASSERT_GT(Before.back().width, 0) << "mutool does not draw page 5";
@@ -161,8 +164,8 @@ void NormalizePages() {
             // Without balancing, the extra restore of page 5 pops the saved
             // state that holds the matrix: only options 1 and 3 draw it right.
             if (P == 5 && (Options == 0 || Options == 2)) continue;
-            const vpltest::TRgbRaster After =
-                CropBoxRender(Result, P, Dir / ("after" + std::to_string(Options) + "-" + std::to_string(P)));
+            const vpltest::TRgbRaster After = CropBoxRender(
+                Result, P, Dir / ("after" + std::to_string(Options) + "-" + std::to_string(P)));
             const vpltest::TRenderComparison C = vpltest::CompareRenders(Before[P - 1], After);
             EXPECT_TRUE(C.similar) << vpltest::DescribeComparison(C);
         }
@@ -178,9 +181,9 @@ vpltest::TRgbRaster PageRender(const fs::path& File, int Page, bool CropBox, con
                                std::string* Error = nullptr) {
     std::vector<std::string> Argv{"pdftoppm", "-r", "72", "-hide-annotations", "-png"};
     if (CropBox) Argv.push_back("-cropbox");
-    for (const std::string& A : {std::string("-f"), std::to_string(Page), std::string("-l"),
-                                 std::to_string(Page), std::string("-singlefile"), File.string(),
-                                 Root.string()})
+    for (const std::string& A :
+         {std::string("-f"), std::to_string(Page), std::string("-l"), std::to_string(Page),
+          std::string("-singlefile"), File.string(), Root.string()})
         Argv.push_back(A);
     const vpltest::CommandResult R = vpltest::RunCommand(Argv, 60);
     vpltest::TRgbRaster Raster;
@@ -194,7 +197,8 @@ vpltest::TRgbRaster PageRender(const fs::path& File, int Page, bool CropBox, con
 // drawn on, with the ink check both ways: the pixel figures alone let a
 // sparse page whose few marks are lost or misplaced pass. Empty when
 // similar, else what differs.
-std::string CaptureDifference(const vpltest::TRgbRaster& Source, const vpltest::TRgbRaster& Result) {
+std::string CaptureDifference(const vpltest::TRgbRaster& Source,
+                              const vpltest::TRgbRaster& Result) {
     const vpltest::TRenderComparison C = vpltest::CompareWithPeer(Result, Source);
     if (!C.similar) return vpltest::DescribeComparison(C);
     const vpltest::TRenderComparison Back = vpltest::CompareWithPeer(Source, Result);
@@ -240,8 +244,8 @@ int32_t CaptureOntoNewPage(TVelmoPDF& L, int32_t Page, int32_t Options, bool Tur
     const bool Across = Turned && Quarters % 2 == 1;
     if (Drawn == 0 || L.SetPageDimensions(Across ? H : W, Across ? W : H) != 1 ||
         L.RotatePage(Turned ? 0 : Rotation) != 1) {
-        Why = "the new page of " + std::to_string(W) + " x " + std::to_string(H) +
-              " at /Rotate " + std::to_string(Rotation) + " cannot be made";
+        Why = "the new page of " + std::to_string(W) + " x " + std::to_string(H) + " at /Rotate " +
+              std::to_string(Rotation) + " cannot be made";
         return 0;
     }
     if (!Turned) {
@@ -283,8 +287,8 @@ std::string Marks(double X, double Y, double W, double H, bool Form) {
                     " re f 1 0 0 rg " + N(X + 10) + " " + N(Y + 10) + " 60 40 re f 0 0 1 rg " +
                     N(X + W - 50) + " " + N(Y + H - 70) + " 40 60 re f 0 0.6 0 RG 6 w " +
                     N(X + 20) + " " + N(Y + H - 20) + " m " + N(X + W / 2) + " " + N(Y + H / 2) +
-                    " l " + N(X + W - 20) + " " + N(Y + 30) + " l S BT /F1 28 Tf 0 g " +
-                    N(X + 30) + " " + N(Y + H / 2 - 60) + " Td (Capture) Tj ET /Half gs 1 0.5 0 rg " +
+                    " l " + N(X + W - 20) + " " + N(Y + 30) + " l S BT /F1 28 Tf 0 g " + N(X + 30) +
+                    " " + N(Y + H / 2 - 60) + " Td (Capture) Tj ET /Half gs 1 0.5 0 rg " +
                     N(X + W / 3) + " " + N(Y + H / 3) + " " + N(W / 3) + " " + N(H / 3) + " re f Q";
     if (Form) S += " q 1 0 0 1 " + N(X + 100) + " " + N(Y + 150) + " cm /Fm Do Q";
     return S;
@@ -293,10 +297,12 @@ std::string Marks(double X, double Y, double W, double H, bool Form) {
 std::string CaptureFixture() {
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    B.Obj(2, "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R 3 0 R 60 0 R] /Count 6 "
-             "/MediaBox [0 0 300 400] /Resources 4 0 R >>");
-    B.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [40 0 R 50 0 R] /Count 2 /Rotate 180 "
-             "/MediaBox [0 0 500 300] >>");
+    B.Obj(2,
+          "<< /Type /Pages /Kids [10 0 R 20 0 R 30 0 R 3 0 R 60 0 R] /Count 6 "
+          "/MediaBox [0 0 300 400] /Resources 4 0 R >>");
+    B.Obj(3,
+          "<< /Type /Pages /Parent 2 0 R /Kids [40 0 R 50 0 R] /Count 2 /Rotate 180 "
+          "/MediaBox [0 0 500 300] >>");
     B.Obj(4, "<< /Font << /F1 5 0 R >> /ExtGState << /Half 6 0 R >> >>");
     B.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.Obj(6, "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>");
@@ -304,12 +310,14 @@ std::string CaptureFixture() {
              "0.6 0 0.6 rg 0 0 80 40 re f 0 0.6 0.6 rg 0 40 40 40 re f");
     B.Obj(10, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R >>");
     B.Stream(11, "", Marks(0, 0, 300, 400, false));
-    B.Obj(20, "<< /Type /Page /Parent 2 0 R /Rotate 90 /MediaBox [50 100 450 400] "
-              "/Resources << /Font << /F1 5 0 R >> /ExtGState << /Half 6 0 R >> "
-              "/XObject << /Fm 7 0 R >> >> /Contents 21 0 R >>");
+    B.Obj(20,
+          "<< /Type /Page /Parent 2 0 R /Rotate 90 /MediaBox [50 100 450 400] "
+          "/Resources << /Font << /F1 5 0 R >> /ExtGState << /Half 6 0 R >> "
+          "/XObject << /Fm 7 0 R >> >> /Contents 21 0 R >>");
     B.Stream(21, "", Marks(50, 100, 400, 300, true));
-    B.Obj(30, "<< /Type /Page /Parent 2 0 R /Rotate 270 /MediaBox [0 0 400 500] "
-              "/CropBox [40 60 340 440] /Contents 31 0 R >>");
+    B.Obj(30,
+          "<< /Type /Page /Parent 2 0 R /Rotate 270 /MediaBox [0 0 400 500] "
+          "/CropBox [40 60 340 440] /Contents 31 0 R >>");
     B.Stream(31, "", Marks(0, 0, 400, 500, false) + " " + Marks(40, 60, 300, 380, false));
     B.Obj(40, "<< /Type /Page /Parent 3 0 R /Contents 41 0 R >>");
     B.Stream(41, "", Marks(0, 0, 500, 300, false));
@@ -347,7 +355,8 @@ void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltes
     ASSERT_NE(Drawn, 0) << Why;
     const fs::path Result = Dir / (Stem + ".pdf");
     ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
-    const vpltest::TRgbRaster After = PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
+    const vpltest::TRgbRaster After =
+        PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
     ASSERT_FALSE(After.Empty()) << Error;
     EXPECT_EQ(CaptureDifference(Before, After), "");
 }
@@ -412,8 +421,8 @@ struct TSourcePages {
 };
 
 std::string CaseName(const TCorpusPage& P) {
-    return "page " + std::to_string(P.page) + (P.options == 1 ? " crop box" : "") + " (" +
-           P.what + ")";
+    return "page " + std::to_string(P.page) + (P.options == 1 ? " crop box" : "") + " (" + P.what +
+           ")";
 }
 
 std::string CaseStem(const fs::path& Rel, const TCorpusPage& P) {
@@ -502,8 +511,10 @@ void CaptureCorpusPages() {
             ++Compared;
             const std::string Difference =
                 After.Empty() ? Error : CaptureDifference(View.renders[I], After);
-            if (Difference.empty()) ++Similar;
-            else Check.Differ(Check.Rel() + " " + CaseName(P) + ": " + Difference);
+            if (Difference.empty())
+                ++Similar;
+            else
+                Check.Differ(Check.Rel() + " " + CaseName(P) + ": " + Difference);
         }
     };
     Steps.timeoutSeconds = 60;

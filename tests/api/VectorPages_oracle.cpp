@@ -34,7 +34,7 @@ namespace vector_pages_oracle {
 using Json = vpltest::JsonValue;
 
 constexpr int kDpi = 72;
-constexpr double kMm = 72 / 25.4;                     // points per millimetre
+constexpr double kMm = 72 / 25.4;  // points per millimetre
 
 // The hidden group's box on page 2, in millimetres from the top left.
 constexpr double kHiddenLeft = 115, kHiddenTop = 215, kHiddenW = 75, kHiddenH = 60;
@@ -57,10 +57,10 @@ std::string BaseDocument() {
 
 // What a measure dictionary is filled with.
 struct TMeasure {
-    int32_t system;                     // 1 RL, 2 GEO
+    int32_t system;  // 1 RL, 2 GEO
     std::vector<double> bounds, gpts, lpts;
-    int32_t pdu[3];                     // linear, area, angular unit numbers
-    int32_t csType;                     // 1 GEOGCS, 2 PROJCS
+    int32_t pdu[3];  // linear, area, angular unit numbers
+    int32_t csType;  // 1 GEOGCS, 2 PROJCS
     int32_t epsg;
     std::u16string wkt;
     // As qpdf shows them.
@@ -108,8 +108,7 @@ void FillMeasure(TVelmoPDF& L, int32_t M, const TMeasure& V) {
         for (size_t I = 0; I < Values.size(); ++I)
             ASSERT_EQ((L.*SetItem)(M, int32_t(I + 1), Values[I]), 1);
     };
-    Numbers(&TVelmoPDF::SetMeasureDictBoundsCount, &TVelmoPDF::SetMeasureDictBoundsItem,
-            V.bounds);
+    Numbers(&TVelmoPDF::SetMeasureDictBoundsCount, &TVelmoPDF::SetMeasureDictBoundsItem, V.bounds);
     Numbers(&TVelmoPDF::SetMeasureDictGPTSCount, &TVelmoPDF::SetMeasureDictGPTSItem, V.gpts);
     Numbers(&TVelmoPDF::SetMeasureDictLPTSCount, &TVelmoPDF::SetMeasureDictLPTSItem, V.lpts);
     ASSERT_EQ(L.SetMeasureDictPDU(M, V.pdu[0], V.pdu[1], V.pdu[2]), 1);
@@ -149,8 +148,10 @@ void DrawFirstPage(TVelmoPDF& L) {
     for (int I = 0; I <= 5; ++I) {
         const double A = (-90 + I * 144) * M_PI / 180;
         const double X = CX + R * std::cos(A), Y = CY + R * std::sin(A);
-        if (I == 0) L.StartPath(X, Y);
-        else L.AddLineToPath(X, Y);
+        if (I == 0)
+            L.StartPath(X, Y);
+        else
+            L.AddLineToPath(X, Y);
     }
     L.ClosePath();
     ASSERT_EQ(L.DrawPathEvenOdd(1), 1);
@@ -474,7 +475,8 @@ TEST(oracle, vector_pages) {
     ASSERT_EQ(L.SaveToFile(vpltest::Wide(Shown)), 1);
 
     for (const fs::path& F : {File, Shown}) {
-        const vpltest::CommandResult Check = vpltest::RunCommand({"qpdf", "--check", F.string()}, 60);
+        const vpltest::CommandResult Check =
+            vpltest::RunCommand({"qpdf", "--check", F.string()}, 60);
         EXPECT_EQ(Check.exitCode, 0) << F.filename() << "\n" << Check.out << Check.err;
         EXPECT_NE(Check.out.find("No syntax or stream encoding errors found"), std::string::npos)
             << Check.out;
@@ -505,8 +507,8 @@ TEST(oracle, vector_pages) {
             const Json* Op = S->Get("/OP");
             const Json* op = S->Get("/op");
             const Json* Opm = S->Get("/OPM");
-            if (Op && op && Opm && Op->kind == Json::Bool && Op->number == 1 &&
-                op->number == 1 && Opm->number == 1)
+            if (Op && op && Opm && Op->kind == Json::Bool && Op->number == 1 && op->number == 1 &&
+                Opm->number == 1)
                 ++Overprint;
         }
         ASSERT_EQ(ByOpacity.size(), 2u) << "distinct transparencies";
@@ -584,7 +586,8 @@ TEST(oracle, vector_pages) {
     vpltest::TRenderCache Cache;
     for (int Page = 1; Page <= 2; ++Page) {
         SCOPED_TRACE("page " + std::to_string(Page));
-        const vpltest::TRenderResult Mu = Cache.Peer(vpltest::TRenderPeer::Mutool, File, Page, kDpi);
+        const vpltest::TRenderResult Mu =
+            Cache.Peer(vpltest::TRenderPeer::Mutool, File, Page, kDpi);
         const vpltest::TRenderResult Pp =
             Cache.Peer(vpltest::TRenderPeer::Pdftoppm, File, Page, kDpi);
         ASSERT_TRUE(Mu.Ok()) << Mu.error;
