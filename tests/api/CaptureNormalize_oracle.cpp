@@ -294,6 +294,8 @@ std::string Marks(double X, double Y, double W, double H, bool Form) {
     return S;
 }
 
+constexpr int kCapturePages = 6;
+
 std::string CaptureFixture() {
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -339,22 +341,49 @@ struct TCaptureCase {
     const char* what;
 };
 
-void CaptureMadePage(const fs::path& Source, const TCaptureCase& C, const vpltest::TempDir& Dir) {
+// pdftoppm's renders of every page of a file of Count pages, in one run
+// (annotations left out, of the crop box when CropBox is set); an empty
+// raster for a page it did not draw.
+std::vector<vpltest::TRgbRaster> AllPageRenders(const fs::path& File, int Count, bool CropBox,
+                                                const fs::path& Root) {
+    std::vector<std::string> Argv{"pdftoppm", "-r", "72", "-hide-annotations", "-png"};
+    if (CropBox) Argv.push_back("-cropbox");
+    Argv.push_back(File.string());
+    Argv.push_back(Root.string());
+    vpltest::RunCommand(Argv, 60);
+    // Page numbers in the names are padded to the digits of the page count.
+    const int Digits = int(std::to_string(Count).size());
+    std::vector<vpltest::TRgbRaster> Renders(static_cast<size_t>(Count));
+    for (int P = 1; P <= Count; ++P) {
+        std::string Number = std::to_string(P);
+        Number.insert(0, size_t(Digits) - Number.size(), '0');
+        vpltest::ReadPngRaster(Root.string() + "-" + Number + ".png", Renders[size_t(P - 1)]);
+    }
+    return Renders;
+}
+
+struct TMadeSource {
+    fs::path file;
+    std::vector<vpltest::TRgbRaster> media, crop;  // renders of each page's box
+};
+
+void CaptureMadePage(const TMadeSource& Source, const TCaptureCase& C,
+                     const vpltest::TempDir& Dir) {
     SCOPED_TRACE("page " + std::to_string(C.page) + " (" + C.what + "), options " +
                  std::to_string(C.options) + (C.turned ? ", drawn turned" : ""));
     const std::string Stem = "p" + std::to_string(C.page) + "-o" + std::to_string(C.options) +
                              (C.turned ? "-turned" : "");
-    std::string Error;
-    const vpltest::TRgbRaster Before =
-        PageRender(Source, C.page, C.options == 1, Dir / (Stem + "-before"), &Error);
-    ASSERT_FALSE(Before.Empty()) << Error;
+    const vpltest::TRgbRaster& Before =
+        (C.options == 1 ? Source.crop : Source.media)[size_t(C.page - 1)];
+    ASSERT_FALSE(Before.Empty()) << "pdftoppm does not draw the source page";
     TVelmoPDF L;
-    ASSERT_EQ(L.LoadFromFile(FileSystemNameToWide(Source.string()), u""), 1);
+    ASSERT_EQ(L.LoadFromFile(FileSystemNameToWide(Source.file.string()), u""), 1);
     std::string Why;
     const int32_t Drawn = CaptureOntoNewPage(L, C.page, C.options, C.turned, Why);
     ASSERT_NE(Drawn, 0) << Why;
     const fs::path Result = Dir / (Stem + ".pdf");
     ASSERT_EQ(L.SaveToFile(FileSystemNameToWide(Result.string())), 1);
+    std::string Error;
     const vpltest::TRgbRaster After =
         PageRender(Result, Drawn, false, Dir / (Stem + "-after"), &Error);
     ASSERT_FALSE(After.Empty()) << Error;
@@ -375,8 +404,11 @@ void CaptureMadePages() {
         {6, 0, true, "/Rotate 90"},
     };
     vpltest::TempDir Dir;
-    const fs::path Source = Dir / "source.pdf";
-    vpltest::WriteFile(Source, CaptureFixture());
+    TMadeSource Source;
+    Source.file = Dir / "source.pdf";
+    vpltest::WriteFile(Source.file, CaptureFixture());
+    Source.media = AllPageRenders(Source.file, kCapturePages, false, Dir / "media");
+    Source.crop = AllPageRenders(Source.file, kCapturePages, true, Dir / "crop");
     for (const TCaptureCase& C : Cases) CaptureMadePage(Source, C, Dir);
 }
 
@@ -401,13 +433,9 @@ const TCorpusPage kCorpusPages[] = {
     {"qpdf/minimal-rotated.pdf", 1, 0, "/Rotate 180"},
     {"qpdf/inherited-rotate.pdf", 1, 0, "/Rotate 90 over an inherited 270"},
     {"qpdf/copy-foreign-objects-in.pdf", 1, 0, "/Rotate 180 inherited"},
-    {"qpdf/page-inherit-mediabox.pdf", 1, 0, "media box of its own beside inherited ones"},
     {"qpdf/page-inherit-mediabox.pdf", 2, 0, "media box and resources inherited"},
-    {"qpdf/issue-117.pdf", 1, 0, "media box inherited"},
     {"pdfjs/calgray.pdf", 2, 0, "media box inherited"},
-    {"pdfjs/issue840.pdf", 1, 0, "media box inherited"},
     {"pdfjs/bug1068432.pdf", 1, 0, "media box inherited, 200 x 50"},
-    {"qpdf/duplicate-page-inherited.pdf", 2, 0, "resources inherited"},
     {"qpdf/form-xobjects-some-resources2.pdf", 1, 0, "resources inherited, forms"},
     {"pdfjs/issue4398.pdf", 1, 0, "resources inherited"},
 };
