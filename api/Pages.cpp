@@ -469,7 +469,8 @@ int32_t TVelmoPDF::DrawRotatedCapturedPage(int32_t CaptureID, double Left, doubl
                                                               capture->XObject->GenNum));
         painter->DrawXObjectAngle(capture->XObjectName, XToPoints(Left), YToPoints(Bottom),
                                   UnitsToPoints(Width), UnitsToPoints(Height),
-                                  capture->OriginalWidth, capture->OriginalHeight, Angle);
+                                  capture->OriginalWidth, capture->OriginalHeight, Angle,
+                                  capture->XOffset, capture->YOffset);
         return 1;
     } catch (...) {
         return 0;
@@ -487,7 +488,8 @@ int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double 
                          FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
                                                               capture->XObject->GenNum));
         painter->DrawXObjectMatrix(capture->XObjectName, M11, M12, M21, M22, MDX, MDY,
-                                   capture->OriginalWidth, capture->OriginalHeight);
+                                   capture->OriginalWidth, capture->OriginalHeight,
+                                   capture->XOffset, capture->YOffset);
         return 1;
     } catch (...) {
         return 0;

@@ -814,11 +814,13 @@ void TPDFPainter::DrawXObject(TPDFCapturedPage* CP, double Left, double Top, dou
 
 void TPDFPainter::DrawXObjectAngle(std::string_view XObjectRef, double Left, double Bottom,
                                    double Width, double Height, double OriginalWidth,
-                                   double OriginalHeight, double Angle) {
+                                   double OriginalHeight, double Angle, double XOffset,
+                                   double YOffset) {
+    const double a = Width / OriginalWidth, c = Height / OriginalHeight;
     std::string out = "q\n";
     out += RotationText(Angle, Left, Bottom) + "cm\n";
-    out += NumberText(Width * 10 / OriginalWidth) + NumberText(0) + NumberText(0) +
-           NumberText(Height * 10 / OriginalHeight) + NumberText(0) + NumberText(0) + "cm\n";
+    out += NumberText(10 * a) + NumberText(0) + NumberText(0) + NumberText(10 * c) +
+           NumberText(-a * XOffset) + NumberText(-c * YOffset) + "cm\n";
     out += NumberText(0.1) + NumberText(0) + NumberText(0) + NumberText(0.1) + NumberText(0) +
            NumberText(0) + "cm\n";
     out += NameDo(XObjectRef);
@@ -828,12 +830,14 @@ void TPDFPainter::DrawXObjectAngle(std::string_view XObjectRef, double Left, dou
 
 void TPDFPainter::DrawXObjectMatrix(std::string_view XObjectRef, double eM11, double eM12,
                                     double eM21, double eM22, double eDx, double eDy,
-                                    double OriginalWidth, double OriginalHeight) {
+                                    double OriginalWidth, double OriginalHeight,
+                                    double XOffset, double YOffset) {
     std::string out = "q\n";
     out += NumberText(eM11) + NumberText(eM12) + NumberText(eM21) + NumberText(eM22) +
            NumberText(eDx) + NumberText(eDy) + "cm\n";
     out += NumberText(1 / OriginalWidth) + NumberText(0) + NumberText(0) +
-           NumberText(1 / OriginalHeight) + NumberText(0) + NumberText(0) + "cm\n";
+           NumberText(1 / OriginalHeight) + NumberText(-XOffset / OriginalWidth) +
+           NumberText(-YOffset / OriginalHeight) + "cm\n";
     out += NameDo(XObjectRef);
     out += "Q\n";
     Emit(out);

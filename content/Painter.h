@@ -498,12 +498,14 @@ public:
     void DrawShearedImage(TPDFImage* Image, double Left, double Top, double Width, double Height,
                           double ShearX, double ShearY);
     void DrawXObject(TPDFCapturedPage* CP, double Left, double Top, double Width, double Height);
+    // XOffset and YOffset: the left and bottom of the form's box, so that a
+    // form cut from a box off the origin lands where its box is placed.
     void DrawXObjectAngle(std::string_view XObjectRef, double Left, double Bottom, double Width,
                           double Height, double OriginalWidth, double OriginalHeight,
-                          double Angle);
+                          double Angle, double XOffset = 0, double YOffset = 0);
     void DrawXObjectMatrix(std::string_view XObjectRef, double eM11, double eM12, double eM21,
                            double eM22, double eDx, double eDy, double OriginalWidth,
-                           double OriginalHeight);
+                           double OriginalHeight, double XOffset = 0, double YOffset = 0);
     void DrawPSXObject(std::string_view PSName);
 
 private:

@@ -334,9 +334,7 @@ std::string CaptureFixture() {
 struct TCaptureCase {
     int32_t page;
     int32_t options;  // 0 the media box, 1 the crop box
-    // Drawn turned on an unrotated page. Only for boxes at the origin: the
-    // turned drawing does not move a box that lies off the origin back to
-    // it, as the upright one does.
+    // Drawn turned on an unrotated page.
     bool turned;
     const char* what;
 };
@@ -399,6 +397,7 @@ void CaptureMadePages() {
         {4, 0, false, "/Rotate 180 and media box inherited through two levels"},
         {5, 0, false, "/Rotate -90 over an inherited 180"},
         {6, 0, false, "/Rotate 90"},
+        {2, 0, true, "/Rotate 90, media box off the origin, a form"},
         {3, 0, true, "/Rotate 270, media box"},
         {4, 0, true, "/Rotate 180 and media box inherited through two levels"},
         {6, 0, true, "/Rotate 90"},

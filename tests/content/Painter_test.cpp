@@ -290,6 +290,14 @@ TEST(Painter, ExactBytes) {
         {"form by matrix", kNothing,
          [](TPDFPainter& P) { P.DrawXObjectMatrix("F1", 1, 0, 0, 1, 0, 0, 4, 8); },
          "q\n1 0 0 1 0 0 cm\n0.25 0 0 0.125 0 0 cm\n/F1 Do\nQ\n"},
+        // A form whose box starts off the origin: its box, not its origin,
+        // lands at the place given.
+        {"form at an angle, box off the origin", kNothing,
+         [](TPDFPainter& P) { P.DrawXObjectAngle("F1", 1, 2, 100, 50, 200, 100, 0, 50, 20); },
+         "q\n1 0 0 1  1 2 cm\n5 0 0 5 -25 -10 cm\n0.1 0 0 0.1 0 0 cm\n/F1 Do\nQ\n"},
+        {"form by matrix, box off the origin", kNothing,
+         [](TPDFPainter& P) { P.DrawXObjectMatrix("F1", 1, 0, 0, 1, 0, 0, 4, 8, 2, 4); },
+         "q\n1 0 0 1 0 0 cm\n0.25 0 0 0.125 -0.5 -0.5 cm\n/F1 Do\nQ\n"},
         {"no image, no group", kNothing,
          [](TPDFPainter& P) {
              P.DrawImage(nullptr, 0, 1, 1, 1);
