@@ -98,20 +98,32 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         FVersion = "1.4";
     }
     if (!ReadCrossReference()) return lrError;
-    TPDFObject* enc = FTrailer->FindValueByKeyName("Encrypt", false);
-    if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
-        if (!OpenEncrypted(Password)) {
-            FNoPagesDict = true;
-            return lrWrongPassword;
+    // The encryption the trailer names must open with the password.
+    auto openSecurity = [&] {
+        TPDFObject* enc = FTrailer->FindValueByKeyName("Encrypt", false);
+        if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
+            if (!OpenEncrypted(Password)) return false;
+            FPassword = Password;
         }
-        FPassword = Password;
+        return true;
+    };
+    if (!openSecurity()) {
+        FNoPagesDict = true;
+        return lrWrongPassword;
     }
     FNoPagesDict = false;
     TPDFDictionary* pages = FindPageTreeRoot();
     if (!pages && !FRepaired) {
         // The table read but leads to no page tree (entries pointing nowhere):
-        // rebuild it from the raw scan as for an unreadable table.
+        // rebuild it from the raw scan as for an unreadable table. The trailer
+        // the scan finds may name an encryption the table's did not: the
+        // document is read under it, not as clear text that a save would
+        // write back under a claim of encryption.
         Repair();
+        if (!openSecurity()) {
+            FNoPagesDict = true;
+            return lrWrongPassword;
+        }
         pages = FindPageTreeRoot();
     }
     if (!pages) {
