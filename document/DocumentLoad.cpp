@@ -128,13 +128,16 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     }
     if (!pages) {
         // Nothing in the file is a page tree: the document opens without
-        // pages, as every careful reader opens it, on an empty tree.
+        // pages, as every careful reader opens it, on an empty tree. The
+        // catalog comes first: when the trailer names a missing object, the
+        // tree would otherwise take that number and be its own catalog.
+        TPDFDictionary* catalog = GetRootDict();
         pages = FStructure->NewDictionary();
         pages->Add("Type", FStructure->NewCommonName("Pages"));
         pages->Add("Kids", FStructure->NewArray());
         pages->Add("Count", FStructure->NewNumeric(0));
         TPDFIndObj* io = AddIndObj(pages, true);
-        GetRootDict()->Add("Pages", FStructure->NewIndirectRef(io->FObjNum, 0));
+        catalog->Add("Pages", FStructure->NewIndirectRef(io->FObjNum, 0));
         FNoPagesDict = true;
     }
     // The tree is mended in memory; the file's offsets stay valid, so an

@@ -257,6 +257,32 @@ TEST(DocumentLoad, MissingPagesAndEncryption) {
     }
 }
 
+// A trailer whose /Root names an object the file lacks, and no page tree:
+// the catalog and the empty tree made for it are two objects, so the new
+// tree does not take the number the trailer names and become its own
+// catalog, and the saved file opens again without pages.
+TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
+    for (const int missing : {1, 2}) {
+        SCOPED_TRACE(missing);
+        PdfBuilder b;
+        if (missing == 2) b.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        b.StartXRef(b.Table("/Root " + std::to_string(missing) + " 0 R"));
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+        EXPECT_EQ(d.PageCount(), 0);
+        TPDFDictionary* catalog = d.GetRootDict();
+        ASSERT_NE(catalog, nullptr);
+        EXPECT_NE(catalog, d.GetPagesDict());
+        EXPECT_EQ(catalog->FindValueByKeyName("Kids", false), nullptr);
+
+        const std::string saved = d.SaveToString();
+        TPDFDocument again;
+        ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
+        EXPECT_EQ(again.PageCount(), 0);
+        EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
+    }
+}
+
 TEST(DocumentLoad, Linearized) {
     PdfBuilder b;
     b.Obj(4, "<< /Linearized 1 /L 1000 >>");
