@@ -358,6 +358,9 @@ void TPDFDocument::Repair() {
     XRefTable.clear();
     std::unordered_map<int32_t, size_t> rowOf;
     for (int i = 0; i < analyser.ObjectCount(); ++i) {
+        // Number 0 heads the free list and is never an object: a header that
+        // names it is damage (saved, it would have no row and no reference).
+        if (analyser.GetObjNum(i) < 1) continue;
         const TPDFXRefEntry row{analyser.GetObjNum(i), analyser.GetGenNum(i), analyser.GetLocation(i),
                                 true, 0, 0, false};
         auto [it, isNew] = rowOf.emplace(row.ObjNum, XRefTable.size());

@@ -283,6 +283,30 @@ TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
     }
 }
 
+// A header naming object 0, the head of the free list, is damage: the scan
+// of the file takes no object of that number. Such an object would be saved
+// without a row of the table and be reached only by "0 2 R", so the saved
+// file would open with other pages.
+TEST(DocumentLoad, RepairTakesNoObjectNumberedZero) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    // Where the table puts object 2, its header says "0 2 obj".
+    b.Obj(0, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 200 200 ] >>", 2);
+    b.offsets[2] = b.offsets[0];
+    b.offsets.erase(0);
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    for (int32_t i = 0; i < d.ObjCount(); ++i) EXPECT_GT(d.IndObj(i)->ObjNum(), 0);
+    const int32_t pages = d.PageCount();
+    const std::string saved = d.SaveToString();
+    EXPECT_EQ(saved.find("\n0 2 obj"), std::string::npos);
+    TPDFDocument again;
+    ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
+    EXPECT_EQ(again.PageCount(), pages);
+}
+
 TEST(DocumentLoad, Linearized) {
     PdfBuilder b;
     b.Obj(4, "<< /Linearized 1 /L 1000 >>");
