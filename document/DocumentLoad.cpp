@@ -140,9 +140,15 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         catalog->Add("Pages", FStructure->NewIndirectRef(io->FObjNum, 0));
         FNoPagesDict = true;
     }
+    // A node that stands in for a /Pages naming something else becomes the
+    // catalog's tree: a saved file then opens on the tree read now, not on
+    // whichever node a later load would stand in once pages were added.
+    TPDFDictionary* catalog = GetRootDict();
+    if (pages->IsIndirect() && ObjAs<TPDFDictionary>(catalog->FindValueByKeyName("Pages", true)) != pages)
+        catalog->Add("Pages", FStructure->NewIndirectRef(pages->IndObjNum(), pages->IndGenNum()));
     // The tree is mended in memory; the file's offsets stay valid, so an
     // update may still be appended (it carries the mended nodes).
-    RepairPageTree(*FStructure, GetRootDict(), pages);
+    RepairPageTree(*FStructure, catalog, pages);
     NewPageTree(pages);
     CheckLinearized();
     return lrOkay;

@@ -307,6 +307,33 @@ TEST(DocumentLoad, RepairTakesNoObjectNumberedZero) {
     EXPECT_EQ(again.PageCount(), pages);
 }
 
+// A catalog whose /Pages names a node of another type: the pages node that
+// stands in for it becomes the catalog's tree, so the document saves the
+// tree it reads. Otherwise a later load stands in another node (the last
+// inner one, here the root of a merged document) and opens other pages.
+TEST(DocumentLoad, StandInPagesNodeBecomesTheCatalogsTree) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pajes /Kids [ 3 0 R 5 0 R ] /Count 2 >>");
+    b.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1 >>");
+    b.Obj(4, "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 200 200 ] >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    ASSERT_EQ(d.PageCount(), 1);
+    EXPECT_EQ(ValueText(d, 1), "<<\n/Type /Catalog\n/Pages 3 0 R\n>>\n");
+
+    TPDFDocument other;
+    ASSERT_EQ(other.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
+    ASSERT_EQ(other.PageCount(), 1);
+    ASSERT_TRUE(d.Merge(&other));
+    ASSERT_EQ(d.PageCount(), 2);
+    TPDFDocument again;
+    ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
+    EXPECT_EQ(again.PageCount(), 2);
+}
+
 TEST(DocumentLoad, Linearized) {
     PdfBuilder b;
     b.Obj(4, "<< /Linearized 1 /L 1000 >>");
