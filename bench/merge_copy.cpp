@@ -41,7 +41,8 @@ int Reverse(const char* A, const char* Out) {
     L.NewDocument();
     const std::string Range = std::to_string(Pages) + "-1";
     if (L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1) != 1) return 1;
-    if (L.DeletePages(1, 1) != 1) return 1;
+    // The result is the count of pages left.
+    if (L.DeletePages(1, 1) != Pages) return 1;
     if (L.SaveToFile(Name(Out)) != 1) return 1;
     std::printf("%d pages\n", L.PageCount());
     return 0;

@@ -80,6 +80,8 @@ while [ $I -lt ${#PAIRS[@]} ]; do
             echo "  $NAME: $(pages "$OUT") pages, $(stat -c %s "$OUT") bytes, $(check "$OUT")"
         else
             echo "  $NAME: no output"
+            # Timing work that fails says nothing.
+            case $NAME in velmo-*) exit 1 ;; esac
         fi
         ARGS+=(-n "$NAME $K" "${CMD[$NAME]}")
     done
