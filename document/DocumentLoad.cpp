@@ -98,36 +98,57 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         FVersion = "1.4";
     }
     if (!ReadCrossReference()) return lrError;
-    TPDFObject* enc = FTrailer->FindValueByKeyName("Encrypt", false);
-    if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
-        if (!OpenEncrypted(Password)) {
-            FNoPagesDict = true;
-            return lrWrongPassword;
+    // The encryption the trailer names must open with the password.
+    auto openSecurity = [&] {
+        TPDFObject* enc = FTrailer->FindValueByKeyName("Encrypt", false);
+        if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
+            if (!OpenEncrypted(Password)) return false;
+            FPassword = Password;
         }
-        FPassword = Password;
+        return true;
+    };
+    if (!openSecurity()) {
+        FNoPagesDict = true;
+        return lrWrongPassword;
     }
     FNoPagesDict = false;
     TPDFDictionary* pages = FindPageTreeRoot();
     if (!pages && !FRepaired) {
         // The table read but leads to no page tree (entries pointing nowhere):
-        // rebuild it from the raw scan as for an unreadable table.
+        // rebuild it from the raw scan as for an unreadable table. The trailer
+        // the scan finds may name an encryption the table's did not: the
+        // document is read under it, not as clear text that a save would
+        // write back under a claim of encryption.
         Repair();
+        if (!openSecurity()) {
+            FNoPagesDict = true;
+            return lrWrongPassword;
+        }
         pages = FindPageTreeRoot();
     }
     if (!pages) {
         // Nothing in the file is a page tree: the document opens without
-        // pages, as every careful reader opens it, on an empty tree.
+        // pages, as every careful reader opens it, on an empty tree. The
+        // catalog comes first: when the trailer names a missing object, the
+        // tree would otherwise take that number and be its own catalog.
+        TPDFDictionary* catalog = GetRootDict();
         pages = FStructure->NewDictionary();
         pages->Add("Type", FStructure->NewCommonName("Pages"));
         pages->Add("Kids", FStructure->NewArray());
         pages->Add("Count", FStructure->NewNumeric(0));
         TPDFIndObj* io = AddIndObj(pages, true);
-        GetRootDict()->Add("Pages", FStructure->NewIndirectRef(io->FObjNum, 0));
+        catalog->Add("Pages", FStructure->NewIndirectRef(io->FObjNum, 0));
         FNoPagesDict = true;
     }
+    // A node that stands in for a /Pages naming something else becomes the
+    // catalog's tree: a saved file then opens on the tree read now, not on
+    // whichever node a later load would stand in once pages were added.
+    TPDFDictionary* catalog = GetRootDict();
+    if (pages->IsIndirect() && ObjAs<TPDFDictionary>(catalog->FindValueByKeyName("Pages", true)) != pages)
+        catalog->Add("Pages", FStructure->NewIndirectRef(pages->IndObjNum(), pages->IndGenNum()));
     // The tree is mended in memory; the file's offsets stay valid, so an
     // update may still be appended (it carries the mended nodes).
-    RepairPageTree(*FStructure, GetRootDict(), pages);
+    RepairPageTree(*FStructure, catalog, pages);
     NewPageTree(pages);
     CheckLinearized();
     return lrOkay;
@@ -343,6 +364,9 @@ void TPDFDocument::Repair() {
     XRefTable.clear();
     std::unordered_map<int32_t, size_t> rowOf;
     for (int i = 0; i < analyser.ObjectCount(); ++i) {
+        // Number 0 heads the free list and is never an object: a header that
+        // names it is damage (saved, it would have no row and no reference).
+        if (analyser.GetObjNum(i) < 1) continue;
         const TPDFXRefEntry row{analyser.GetObjNum(i), analyser.GetGenNum(i), analyser.GetLocation(i),
                                 true, 0, 0, false};
         auto [it, isNew] = rowOf.emplace(row.ObjNum, XRefTable.size());

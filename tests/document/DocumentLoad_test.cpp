@@ -257,6 +257,83 @@ TEST(DocumentLoad, MissingPagesAndEncryption) {
     }
 }
 
+// A trailer whose /Root names an object the file lacks, and no page tree:
+// the catalog and the empty tree made for it are two objects, so the new
+// tree does not take the number the trailer names and become its own
+// catalog, and the saved file opens again without pages.
+TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
+    for (const int missing : {1, 2}) {
+        SCOPED_TRACE(missing);
+        PdfBuilder b;
+        if (missing == 2) b.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        b.StartXRef(b.Table("/Root " + std::to_string(missing) + " 0 R"));
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+        EXPECT_EQ(d.PageCount(), 0);
+        TPDFDictionary* catalog = d.GetRootDict();
+        ASSERT_NE(catalog, nullptr);
+        EXPECT_NE(catalog, d.GetPagesDict());
+        EXPECT_EQ(catalog->FindValueByKeyName("Kids", false), nullptr);
+
+        const std::string saved = d.SaveToString();
+        TPDFDocument again;
+        ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
+        EXPECT_EQ(again.PageCount(), 0);
+        EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
+    }
+}
+
+// A header naming object 0, the head of the free list, is damage: the scan
+// of the file takes no object of that number. Such an object would be saved
+// without a row of the table and be reached only by "0 2 R", so the saved
+// file would open with other pages.
+TEST(DocumentLoad, RepairTakesNoObjectNumberedZero) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    // Where the table puts object 2, its header says "0 2 obj".
+    b.Obj(0, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /MediaBox [ 0 0 200 200 ] >>", 2);
+    b.offsets[2] = b.offsets[0];
+    b.offsets.erase(0);
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    for (int32_t i = 0; i < d.ObjCount(); ++i) EXPECT_GT(d.IndObj(i)->ObjNum(), 0);
+    const int32_t pages = d.PageCount();
+    const std::string saved = d.SaveToString();
+    EXPECT_EQ(saved.find("\n0 2 obj"), std::string::npos);
+    TPDFDocument again;
+    ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
+    EXPECT_EQ(again.PageCount(), pages);
+}
+
+// A catalog whose /Pages names a node of another type: the pages node that
+// stands in for it becomes the catalog's tree, so the document saves the
+// tree it reads. Otherwise a later load stands in another node (the last
+// inner one, here the root of a merged document) and opens other pages.
+TEST(DocumentLoad, StandInPagesNodeBecomesTheCatalogsTree) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pajes /Kids [ 3 0 R 5 0 R ] /Count 2 >>");
+    b.Obj(3, "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count 1 >>");
+    b.Obj(4, "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 200 200 ] >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    ASSERT_EQ(d.PageCount(), 1);
+    EXPECT_EQ(ValueText(d, 1), "<<\n/Type /Catalog\n/Pages 3 0 R\n>>\n");
+
+    TPDFDocument other;
+    ASSERT_EQ(other.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
+    ASSERT_EQ(other.PageCount(), 1);
+    ASSERT_TRUE(d.Merge(&other));
+    ASSERT_EQ(d.PageCount(), 2);
+    TPDFDocument again;
+    ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
+    EXPECT_EQ(again.PageCount(), 2);
+}
+
 TEST(DocumentLoad, Linearized) {
     PdfBuilder b;
     b.Obj(4, "<< /Linearized 1 /L 1000 >>");

@@ -45,6 +45,37 @@ TEST(SecurityLoad, EncryptedFileWithoutIDLoadsAndStaysEncrypted) {
     }
 }
 
+// A cross-reference stream that reads but leads to no page tree sends the
+// load to the scan of the file, whose trailer names the encryption that the
+// stream's dictionary leaves out. The file opens under that encryption, with
+// the passwords it opens with when its table names it; it is not read as
+// clear text, to be saved as a file that claims an encryption it lacks.
+TEST(SecurityLoad, EncryptionNamedOnlyByTheScannedTrailerApplies) {
+    std::string File = testing_security::FileWithoutID();
+    File.resize(File.rfind("%%EOF"));
+    const size_t XRef = File.size();
+    File += "5 0 obj\n<< /Type /XRef /Size 6 /W [ 1 2 1 ] /Index [ 0 1 ] /Length 4 >>\nstream\n";
+    File += std::string("\x00\x00\x00\xff", 4);
+    File += "\nendstream\nendobj\nstartxref\n" + std::to_string(XRef) + "\n%%EOF\n";
+    struct Case {
+        const char16_t* password;
+        TVPLLoadResult result;
+    } cases[] = {{u"view", lrOkay}, {u"master", lrOkay}, {u"", lrWrongPassword}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
+        TPDFDocument D;
+        ASSERT_EQ(D.LoadFromString(File, c.password), c.result);
+        if (c.result != lrOkay) continue;
+        EXPECT_EQ(D.Encrypted(), peEncrypted);
+        EXPECT_EQ(TitleOf(D), "Plain title");
+        // Saved under the same encryption: the password still opens it.
+        const std::string Saved = D.SaveToString();
+        TPDFDocument Again;
+        EXPECT_EQ(Again.LoadFromString(Saved, c.password), lrOkay);
+        EXPECT_EQ(Again.Encrypted(), peEncrypted);
+    }
+}
+
 TEST(SecurityLoad, DecryptAndEncryptThroughTheDocument) {
     TPDFDocument D;
     ASSERT_EQ(D.LoadFromString(testing_security::FileWithoutID(), u"master"), lrOkay);

@@ -118,6 +118,37 @@ navigation | annotations)
             done
     fi
     ;;
+merge_copy)
+    CORPUS=${CORPUS_DIR:-}
+    if [ -z "$CORPUS" ]; then
+        CORPUS="$SRC/../shared/corpus"
+        [ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
+    fi
+    if [ -d "$CORPUS" ]; then
+        # Inputs of two documents, the second after the first: pairs of
+        # small files with page trees of their own making, forms, outlines
+        # and links, rotations and crop boxes, object streams and
+        # encryption; then the 24 smallest PDFs under 16 KiB, paired in turn.
+        {
+            printf '%s\n' qpdf/11-pages.pdf qpdf/2pages.pdf \
+                qpdf/minimal-rotated.pdf qpdf/inherited-rotate.pdf \
+                pdfjs/acroform_calculation_order.pdf pdfjs/checkbox_no_appearance.pdf \
+                qpdf/dr-with-indirect-item-out.pdf qpdf/field-resource-conflict.pdf \
+                pdfjs/outline_goto_action.pdf pdfjs/bug766086.pdf \
+                pdfjs/issue6081.pdf pdfjs/issue7115.pdf \
+                qpdf/minimal-1.pdf qpdf/issue-179.pdf \
+                qpdf/direct-pages.pdf qpdf/deep-duplicate-pages.pdf \
+                qpdf/pages-is-page.pdf qpdf/no-pages-types.pdf \
+                qpdf/invalid-id-xref.pdf qpdf/enc2.pdf |
+                while read -r FILE; do echo "$CORPUS/$FILE"; done
+            find "$CORPUS" -type f -iname '*.pdf' -size -16k -printf '%s %p\n' | sort -n |
+                head -n 24 | cut -d' ' -f2-
+        } | while read -r FIRST && read -r SECOND; do
+            [ -f "$FIRST" ] && [ -f "$SECOND" ] || continue
+            cat "$FIRST" "$SECOND" >"$WORK/corpus-$(cat "$FIRST" "$SECOND" | cksum | cut -d' ' -f1)"
+        done
+    fi
+    ;;
 esac
 
 # The long runs take -timeout=10 (FUZZ_TIMEOUT); the short CTest runs allow
