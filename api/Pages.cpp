@@ -441,44 +441,33 @@ int32_t TVelmoPDF::CapturePageEx(int32_t Page, int32_t Options) {
 
 int32_t TVelmoPDF::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
                                     double Height) {
-    try {
-        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
-        TPDFPageTree* tree = FSelDoc->PageTree();
-        TPDFPainter* painter = Painter();
-        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
-        tree->UseXObject(capture->XObjectName,
-                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
-                                                              capture->XObject->GenNum));
-        painter->DrawXObject(capture, XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
-                             UnitsToPoints(Height));
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+    return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
+        P.DrawXObject(&C, XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                      UnitsToPoints(Height));
+    });
 }
 
 int32_t TVelmoPDF::DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Bottom,
                                            double Width, double Height, double Angle) {
-    try {
-        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
-        TPDFPageTree* tree = FSelDoc->PageTree();
-        TPDFPainter* painter = Painter();
-        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
-        tree->UseXObject(capture->XObjectName,
-                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
-                                                              capture->XObject->GenNum));
-        painter->DrawXObjectAngle(capture->XObjectName, XToPoints(Left), YToPoints(Bottom),
-                                  UnitsToPoints(Width), UnitsToPoints(Height),
-                                  capture->OriginalWidth, capture->OriginalHeight, Angle,
-                                  capture->XOffset, capture->YOffset);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+    return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
+        P.DrawXObjectAngle(C.XObjectName, XToPoints(Left), YToPoints(Bottom),
+                           UnitsToPoints(Width), UnitsToPoints(Height), C.OriginalWidth,
+                           C.OriginalHeight, Angle, C.XOffset, C.YOffset);
+    });
 }
 
 int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double M12, double M21,
                                           double M22, double MDX, double MDY) {
+    return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
+        P.DrawXObjectMatrix(C.XObjectName, M11, M12, M21, M22, MDX, MDY, C.OriginalWidth,
+                            C.OriginalHeight, C.XOffset, C.YOffset);
+    });
+}
+
+// The capture's form is entered in the selected page's resources under its
+// name, then Draw places it; 1 when drawn.
+int32_t TVelmoPDF::DrawCapture(int32_t CaptureID,
+                               const std::function<void(TPDFPainter&, TPDFCapturedPage&)>& Draw) {
     try {
         TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
         TPDFPageTree* tree = FSelDoc->PageTree();
@@ -487,9 +476,7 @@ int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double 
         tree->UseXObject(capture->XObjectName,
                          FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
                                                               capture->XObject->GenNum));
-        painter->DrawXObjectMatrix(capture->XObjectName, M11, M12, M21, M22, MDX, MDY,
-                                   capture->OriginalWidth, capture->OriginalHeight,
-                                   capture->XOffset, capture->YOffset);
+        Draw(*painter, *capture);
         return 1;
     } catch (...) {
         return 0;

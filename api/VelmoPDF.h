@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -1194,6 +1195,10 @@ protected:
     TPDFIndRef* FindOCGRef(int32_t ID) const;
     TPDFImage* SelImage() const;
     TPDFPainter* Painter() const;
+    // Enters a captured page's form in the selected page's resources and
+    // draws it with Draw; 1 when drawn, 0 for an unknown capture or a failure.
+    int32_t DrawCapture(int32_t CaptureID,
+                        const std::function<void(TPDFPainter&, TPDFCapturedPage&)>& Draw);
     TPDFPainter* PrepareImageDraw();
     // Empties the slots of an object that is about to be freed.
     void ForgetObject(const void* Obj);
