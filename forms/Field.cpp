@@ -55,6 +55,7 @@ void TPDFField::Load(TPDFIndRef* SourceRef) {
     HasKids = false;
     FPage = -1;
     FFieldType = TPDFFieldType::ftUnknown;
+    FGotSubNames = FGotDisplayNames = false;
     auto* Dict = ObjAs<TPDFDictionary>(FindObject(SourceRef));
     if (!Dict) return;
     FFieldRef = SourceRef;

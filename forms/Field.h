@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/FormBase.h"
 
@@ -82,6 +83,33 @@ public:
     // The form sets the partial name of a field it makes.
     void SetChildTitle(std::u16string_view Value) { FTitle = Value; }
 
+    // ---- Values (FieldValues.cpp) ----
+    std::u16string GetValue() override;
+    void SetValue(std::u16string_view Value) override;
+    std::u16string GetDefaultValue() override;
+    void SetDefaultValue(std::u16string_view Value) override;
+    int32_t GetMaxLen() override;
+    void SetMaxLen(int32_t Value) override;
+    // Key is "RV" or "DS".
+    std::u16string GetRichTextValue(std::u16string_view Key) override;
+    int32_t SetRichTextValue(std::u16string_view Key, std::u16string_view NewValue) override;
+
+    // ---- Options and states (FieldValues.cpp) ----
+    // Sub names: the appearance states of a button ("Off" first) or the
+    // export texts of a choice field's options; display names: the option
+    // texts shown. Both UTF-8, 0-based.
+    int32_t SubCount() override;
+    std::string GetSubName(int32_t SubIndex) override;
+    std::string GetDisplayName(int32_t SubIndex) override;
+    // The kid whose appearance has the state SubIndex; -1 for the field's
+    // own states and Off, 0 outside the list.
+    int32_t GetSubKidIndex(int32_t SubIndex);
+    int32_t SetSubName(int32_t SubIndex, std::u16string_view Value,
+                       std::u16string_view DisplayValue) override;
+    int32_t DeleteSubName(std::u16string_view Name) override;
+    int32_t AddOpt(std::u16string_view StrValue) override;
+    int32_t AddChoiceOpt(std::u16string_view StrValue, std::u16string_view DisplayValue) override;
+
     // ---- Bounds ----
     void SetBounds(double ALeft, double ATop, double AWidth, double AHeight) override;
 
@@ -116,6 +144,22 @@ private:
     void SetFieldFlag(int32_t Bit, bool Value);
     void SetViewFlags(bool Visible, bool Printable);
     TPDFFieldType ComputeType();
+    std::u16string ValueObjectToText(TPDFObject* Value);
+    void SetValueByKey(std::u16string_view Value, std::string_view Key);
+    void SetKidStates(const std::string& State);
+    void LoadSubNames();
+    void LoadDisplayNames();
+    void AddAppearanceStates(TPDFDictionary* AP, int32_t KidIndex);
+    int32_t FindSubName(std::string_view Name) const;
+
+    struct TSubName {
+        std::string Name;  // UTF-8
+        int32_t Kid = -1;
+    };
+    std::vector<TSubName> FSubNames;
+    std::vector<std::string> FDisplayNames;
+    bool FGotSubNames = false;
+    bool FGotDisplayNames = false;
 
     TPDFStructure* FStructure = nullptr;
     int32_t FPage = -1;

@@ -115,6 +115,22 @@ int32_t TPDFForm::GetFormFieldIndex(TPDFIndRef* Ref) {
     return F->FListIndex;
 }
 
+std::u16string TPDFForm::GetFormFieldByTitle(std::u16string_view Title) {
+    for (const auto& F : FPDFFields)
+        if (F->GetTitle() == Title) return F->GetValue();
+    return {};
+}
+
+bool TPDFForm::SetFormFieldByTitle(std::u16string_view Title, std::u16string_view NewValue) {
+    bool Any = false;
+    for (const auto& F : FPDFFields)
+        if (F->GetTitle() == Title) {
+            F->SetValue(NewValue);
+            Any = true;
+        }
+    return Any;
+}
+
 TPDFFieldBase* TPDFForm::NewField(std::u16string_view Title, TPDFFieldType FieldType,
                                   TPDFIndRef* IndRef) {
     std::u16string Partial;

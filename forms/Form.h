@@ -33,6 +33,10 @@ public:
     TPDFFieldBase* FindFormField(TPDFIndRef* Ref) override { return FindField(Ref); }
     TPDFField* FindField(TPDFIndRef* Ref);
     int32_t GetFormFieldIndex(TPDFIndRef* Ref) override;
+    // The value of the first field whose full name is Title (exactly).
+    std::u16string GetFormFieldByTitle(std::u16string_view Title) override;
+    // Sets the value of every field whose full name is Title.
+    bool SetFormFieldByTitle(std::u16string_view Title, std::u16string_view NewValue) override;
 
     TPDFFieldBase* NewField(std::u16string_view Title, TPDFFieldType FieldType,
                             TPDFIndRef* IndRef) override;
