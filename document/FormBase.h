@@ -73,7 +73,7 @@ public:
     double Top() const { return FTop; }
     double Width() const { return FWidth; }
     double Height() const { return FHeight; }
-    // The partial name (/T) as loaded or last set.
+    // The field's own name (/T) as loaded or last set.
     const std::u16string& ChildTitle() const { return FTitle; }
     // A temporary child made by MakeTempChild: its maker frees it.
     bool TempField() const { return FTemp; }
@@ -149,7 +149,7 @@ public:
     virtual void SetPageRef(int32_t PageNumber, TPDFIndRef* Ref) {}
 
     // ---- Names and values ----
-    // The full name: the parent's full name, ".", then the partial name.
+    // The full name: the parent's full name, ".", then the field's own name.
     virtual std::u16string GetTitle() { return {}; }
     virtual void SetTitle(std::u16string_view NewTitle) {}
     virtual std::u16string GetValue() { return {}; }

@@ -366,7 +366,7 @@ int32_t TPDFField::GetPage() {
 // Names
 
 std::u16string TPDFField::GetTitle() {
-    // The partial names from here up to the top-level field.
+    // The names of this field and of those above it.
     std::vector<const TPDFFieldBase*> Chain;
     for (const TPDFFieldBase* F = this; F && int32_t(Chain.size()) <= kMaxFieldDepth; F = F->Parent) {
         if (std::find(Chain.begin(), Chain.end(), F) != Chain.end()) break;

@@ -80,7 +80,7 @@ public:
     void SetTitle(std::u16string_view NewTitle) override;
     std::u16string GetDescription() override;
     void SetDescription(std::u16string_view Value) override;
-    // The form sets the partial name of a field it makes.
+    // The form names a field it makes.
     void SetChildTitle(std::u16string_view Value) { FTitle = Value; }
 
     // ---- Values (FieldValues.cpp) ----
