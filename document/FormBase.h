@@ -120,8 +120,8 @@ public:
     virtual void SetNoExport(bool Value) {}
     // Bit (1-based) of the field's own /Ff.
     virtual bool GetFieldFlags(int32_t Bit) { return false; }
-    virtual void SetTextFlags(bool MultiLine, bool Password, bool FileSelect,
-                              bool DoNotSpellCheck, bool DoNotScroll, bool Comb) {}
+    virtual void SetTextFlags(bool MultiLine, bool Password, bool FileSelect, bool DoNotSpellCheck,
+                              bool DoNotScroll, bool Comb) {}
     virtual bool GetComb() { return false; }
     virtual void SetComb(bool Value) {}
 
@@ -198,14 +198,14 @@ public:
     // StringType 1 /CA, 2 /RC, 3 /AC of /MK.
     virtual std::u16string GetCaptionEx(int32_t StringType) { return {}; }
     virtual void SetIcon(std::string_view Key, TPDFIndRef* Ref) {}
-    virtual void SetIconStyle(int32_t Placement, std::string_view Scale,
-                              std::string_view ScaleType, double HShift, double VShift) {}
+    virtual void SetIconStyle(int32_t Placement, std::string_view Scale, std::string_view ScaleType,
+                              double HShift, double VShift) {}
     virtual void SetHighlightMode(std::string_view Mode) {}
     virtual void SetRotation(int32_t Angle) {}
     virtual int32_t GetRotation() { return 0; }
     virtual void SetOptional(TPDFIndRef* OCGRef) {}
-    virtual void SetCheckStyle(TPDFFormFieldCheckStyle Style,
-                               TPDFFormFieldCheckPosition Position) {}
+    virtual void SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckPosition Position) {
+    }
     virtual TPDFFormFieldCheckStyle GetCheckStyle() { return TPDFFormFieldCheckStyle::csNone; }
     virtual void SetSignatureImage(TPDFIndRef* ImageRef, int32_t Options) {}
 
@@ -339,15 +339,15 @@ public:
     virtual bool SetXFAFormFieldValue(std::string_view XFAFieldName, std::u16string_view NewValue) {
         return false;
     }
-    virtual bool SetXFAFormFieldAttribute(std::string_view XFAFieldName,
-                                          std::string_view Attribute, std::string_view NewValue) {
+    virtual bool SetXFAFormFieldAttribute(std::string_view XFAFieldName, std::string_view Attribute,
+                                          std::string_view NewValue) {
         return false;
     }
     virtual bool SetXFAFormFieldBorderWidth(std::string_view XFAFieldName, double Width) {
         return false;
     }
-    virtual bool SetXFAFormFieldBorderColor(std::string_view XFAFieldName, double Red,
-                                            double Green, double Blue) {
+    virtual bool SetXFAFormFieldBorderColor(std::string_view XFAFieldName, double Red, double Green,
+                                            double Blue) {
         return false;
     }
     virtual bool SetXFAFormFieldBorderPresence(std::string_view XFAFieldName,

@@ -217,8 +217,8 @@ void TPDFField::SetComb(bool Value) {
     SetFlags(int32_t(Value ? Ff | kCombFlag : Ff & 0x7EFFFFFFu));
 }
 
-void TPDFField::SetTextFlags(bool MultiLine, bool Password, bool FileSelect,
-                             bool DoNotSpellCheck, bool DoNotScroll, bool Comb) {
+void TPDFField::SetTextFlags(bool MultiLine, bool Password, bool FileSelect, bool DoNotSpellCheck,
+                             bool DoNotScroll, bool Comb) {
     if (GetFieldType() == TPDFFieldType::ftText) {
         SetFieldFlag(13, MultiLine);
         SetFieldFlag(14, Password);
@@ -239,12 +239,19 @@ bool TPDFField::FlagIsSet(int32_t Bit) {
     };
     bool Valid = false;
     switch (GetFieldType()) {
-        case TPDFFieldType::ftText: Valid = Listed(kText); break;
+        case TPDFFieldType::ftText:
+            Valid = Listed(kText);
+            break;
         case TPDFFieldType::ftPushButton:
         case TPDFFieldType::ftCheckbox:
-        case TPDFFieldType::ftRadioButton: Valid = Listed(kButton); break;
-        case TPDFFieldType::ftChoice: Valid = Listed(kChoice); break;
-        default: break;
+        case TPDFFieldType::ftRadioButton:
+            Valid = Listed(kButton);
+            break;
+        case TPDFFieldType::ftChoice:
+            Valid = Listed(kChoice);
+            break;
+        default:
+            break;
     }
     return Valid && InheritedBit(Bit);
 }
@@ -368,7 +375,8 @@ int32_t TPDFField::GetPage() {
 std::u16string TPDFField::GetTitle() {
     // The names of this field and of those above it.
     std::vector<const TPDFFieldBase*> Chain;
-    for (const TPDFFieldBase* F = this; F && int32_t(Chain.size()) <= kMaxFieldDepth; F = F->Parent) {
+    for (const TPDFFieldBase* F = this; F && int32_t(Chain.size()) <= kMaxFieldDepth;
+         F = F->Parent) {
         if (std::find(Chain.begin(), Chain.end(), F) != Chain.end()) break;
         Chain.push_back(F);
     }
@@ -503,8 +511,11 @@ void TPDFField::AppearanceChanged() {
         case TPDFFieldType::ftPushButton:
         case TPDFFieldType::ftCheckbox:
         case TPDFFieldType::ftRadioButton:
-        case TPDFFieldType::ftChoice: UpdateAppearanceStream(false); break;
-        default: break;
+        case TPDFFieldType::ftChoice:
+            UpdateAppearanceStream(false);
+            break;
+        default:
+            break;
     }
 }
 

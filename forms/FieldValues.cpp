@@ -90,15 +90,14 @@ std::u16string TPDFField::ValueObjectToText(TPDFObject* Value) {
             const std::string Text = D->Output();
             return std::u16string(Text.begin(), Text.end());
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
 std::u16string TPDFField::GetValue() { return ValueObjectToText(GetInheritableValue("V")); }
 
-std::u16string TPDFField::GetDefaultValue() {
-    return ValueObjectToText(GetInheritableValue("DV"));
-}
+std::u16string TPDFField::GetDefaultValue() { return ValueObjectToText(GetInheritableValue("DV")); }
 
 void TPDFField::SetValue(std::u16string_view Value) {
     SetValueByKey(Value, "V");
@@ -117,7 +116,8 @@ void TPDFField::SetKidStates(const std::string& State) {
         bool Has = false;
         if (auto* AP = ObjAs<TPDFDictionary>(Resolved(*this, Kid->FindValueByKeyName("AP", false))))
             for (const char* Key : {"N", "R", "D"})
-                if (auto* States = ObjAs<TPDFDictionary>(Resolved(*this, AP->FindValueByKeyName(Key, false))))
+                if (auto* States =
+                        ObjAs<TPDFDictionary>(Resolved(*this, AP->FindValueByKeyName(Key, false))))
                     Has = Has || States->FindIndexByKeyName(State) >= 0;
         Kid->Add("AS", FStructure->NewName(Has ? State : "Off"));
     }
@@ -146,8 +146,9 @@ void TPDFField::SetValueByKey(std::u16string_view Value, std::string_view Key) {
             // state when the field has its appearance.
             bool HasState = false;
             auto* AP = ObjAs<TPDFDictionary>(Own("AP"));
-            if (auto* Normal = AP ? ObjAs<TPDFDictionary>(Resolved(*this, AP->FindValueByKeyName("N", false)))
-                                  : nullptr) {
+            if (auto* Normal =
+                    AP ? ObjAs<TPDFDictionary>(Resolved(*this, AP->FindValueByKeyName("N", false)))
+                       : nullptr) {
                 for (const TPDFEntry& E : Normal->GetEntries()) {
                     if (auto* St = ObjAs<TPDFStream>(Resolved(*this, E.Value))) {
                         St->FDictionary->Add("Type", S.NewName("XObject"));
@@ -175,7 +176,8 @@ void TPDFField::SetValueByKey(std::u16string_view Value, std::string_view Key) {
                 size_t End = Utf8.find_first_of(std::string_view("\r\n\0", 3), Start);
                 if (End == std::string::npos) End = Utf8.size();
                 if (End > Start) {
-                    auto It = ByName.find(FoldCase(std::string_view(Utf8).substr(Start, End - Start)));
+                    auto It =
+                        ByName.find(FoldCase(std::string_view(Utf8).substr(Start, End - Start)));
                     if (It != ByName.end()) Selected.insert(It->second);
                 }
                 Start = End + 1;
@@ -217,7 +219,8 @@ void TPDFField::SetValueByKey(std::u16string_view Value, std::string_view Key) {
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -232,7 +235,8 @@ void TPDFField::SetMaxLen(int32_t Value) {
     FSourceDict->Add("MaxLen", FStructure->NewNumeric(Value));
     if (Value < 0) return;
     const std::u16string Current = GetValue();
-    if (Current.size() > size_t(Value)) SetValue(std::u16string_view(Current).substr(0, size_t(Value)));
+    if (Current.size() > size_t(Value))
+        SetValue(std::u16string_view(Current).substr(0, size_t(Value)));
 }
 
 std::u16string TPDFField::GetRichTextValue(std::u16string_view Key) {
@@ -292,10 +296,12 @@ void TPDFField::LoadSubNames() {
         if (FSourceDict->FindIndexByKeyName("Kids") >= 0) {
             if (auto* Kids = ObjAs<TPDFArray>(Own("Kids"))) {
                 for (int32_t I = 0; I < Kids->Count(); ++I) {
-                    auto* Kid = ObjAs<TPDFDictionary>(FindObject(ObjAs<TPDFIndRef>(Kids->GetItem(I))));
+                    auto* Kid =
+                        ObjAs<TPDFDictionary>(FindObject(ObjAs<TPDFIndRef>(Kids->GetItem(I))));
                     if (Kid)
-                        AddAppearanceStates(
-                            ObjAs<TPDFDictionary>(Resolved(*this, Kid->FindValueByKeyName("AP", false))), I);
+                        AddAppearanceStates(ObjAs<TPDFDictionary>(Resolved(
+                                                *this, Kid->FindValueByKeyName("AP", false))),
+                                            I);
                 }
             }
         } else {
@@ -367,7 +373,8 @@ int32_t TPDFField::SetSubName(int32_t SubIndex, std::u16string_view Value,
         Opt->Replace(SubIndex, FStructure->NewArray({FStructure->NewTextString(Value),
                                                      FStructure->NewTextString(DisplayValue)}));
     } else if (Pair && Pair->Count() == 2) {
-        if (auto* S = ObjAs<TPDFString>(Resolved(*this, Pair->GetItem(0)))) S->SetToTextString(Value);
+        if (auto* S = ObjAs<TPDFString>(Resolved(*this, Pair->GetItem(0))))
+            S->SetToTextString(Value);
         if (auto* S = ObjAs<TPDFString>(Resolved(*this, Pair->GetItem(1))))
             S->SetToTextString(DisplayValue);
         Pair->SetChanged(true);

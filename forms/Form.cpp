@@ -65,7 +65,8 @@ void TPDFForm::Load(TPDFDictionary* AFormDict) {
     std::unordered_set<const TPDFDictionary*> Seen;
     auto PushKids = [&Pending](TPDFArray* Kids, TPDFField* Parent, int32_t Depth) {
         for (int32_t I = Kids->Count() - 1; I >= 0; --I)
-            if (auto* Ref = ObjAs<TPDFIndRef>(Kids->GetItem(I))) Pending.push_back({Ref, Parent, Depth});
+            if (auto* Ref = ObjAs<TPDFIndRef>(Kids->GetItem(I)))
+                Pending.push_back({Ref, Parent, Depth});
     };
     PushKids(FFields, nullptr, 0);
     while (!Pending.empty()) {
@@ -153,7 +154,8 @@ TPDFFieldBase* TPDFForm::NewField(std::u16string_view Title, TPDFFieldType Field
     auto Num = [S](double V) { return S->NewNumeric(V); };
     auto AddTitle = [&] { Dict->Add("T", S->NewTextString(Partial)); };
     switch (FieldType) {
-        case ftUnknown: break;
+        case ftUnknown:
+            break;
         case ftText:
             Dict->Add("FT", S->NewName("Tx"));
             Dict->Add("F", Num(4));
@@ -206,7 +208,9 @@ TPDFFieldBase* TPDFForm::NewField(std::u16string_view Title, TPDFFieldType Field
             AddTitle();
             Dict->Add("F", Num(4));
             break;
-        case ftParent: AddTitle(); break;
+        case ftParent:
+            AddTitle();
+            break;
     }
     return F;
 }

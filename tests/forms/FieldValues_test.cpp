@@ -130,7 +130,9 @@ TEST(FieldValues, RadioGroupSetsItsKids) {
               {{10, "<< /Kids [11 0 R 12 0 R 13 0 R] /FT /Btn /Ff 49152 /T (r) /V /Off >>"},
                {11, "<< /Parent 10 0 R /AS /A /AP << /N << /A 20 0 R /Off 20 0 R >> >> >>"},
                {12, "<< /Parent 10 0 R /AS /Off /AP << /N << /B 20 0 R /Off 20 0 R >> >> >>"},
-               {13, "<< /Parent 10 0 R /AS /Off /AP << /N << /C 20 0 R /Off 20 0 R >> /D << /a 20 0 R >> >> >>"},
+               {13,
+                "<< /Parent 10 0 R /AS /Off /AP << /N << /C 20 0 R /Off 20 0 R >> /D << /a 20 0 R "
+                ">> >> >>"},
                {20, "<< /Length 0 >>\nstream\n\nendstream"}});
     ASSERT_EQ(D.Form->GetCount(), 1);
     TPDFField* F = D.Form->Field(0);
@@ -193,8 +195,9 @@ TEST(FieldValues, ChoiceSelections) {
 
 TEST(FieldValues, ChoiceOptionLists) {
     FormDoc D("/Fields [10 0 R] /NeedAppearances true",
-              {{10, "<< /FT /Ch /T (c) /DA (/Helv 0 Tf 0 g) /Opt [(one) [(two) (Two shown)] "
-                    "[(three)] 7 [/n (x)] <FEFF0410>] >>"}});
+              {{10,
+                "<< /FT /Ch /T (c) /DA (/Helv 0 Tf 0 g) /Opt [(one) [(two) (Two shown)] "
+                "[(three)] 7 [/n (x)] <FEFF0410>] >>"}});
     TPDFField* F = D.Form->Field(0);
     ASSERT_EQ(F->SubCount(), 4);
     const char* Subs[] = {"one", "two", "three", "\xD0\x90"};
@@ -210,7 +213,8 @@ TEST(FieldValues, ChoiceOptionLists) {
     EXPECT_EQ(F->SetSubName(1, u"dos", u"Dos"), 1);
     EXPECT_EQ(F->SetSubName(2, u"tres", u""), 0);  // a one-element array
     EXPECT_EQ(F->SetSubName(9, u"x", u""), 0);
-    EXPECT_EQ(D.Entry(10, "Opt"), "[ [ (uno) (uno) ] [ (dos) (Dos) ] [ (three) ] 7 [ /n (x) ] <FEFF0410> ]");
+    EXPECT_EQ(D.Entry(10, "Opt"),
+              "[ [ (uno) (uno) ] [ (dos) (Dos) ] [ (three) ] 7 [ /n (x) ] <FEFF0410> ]");
     EXPECT_EQ(F->GetSubName(1), "dos");
     EXPECT_EQ(F->GetDisplayName(1), "Dos");
 
@@ -242,8 +246,9 @@ TEST(FieldValues, ChoiceOptionLists) {
 TEST(FieldValues, CheckBoxStatesFromItsOwnAppearance) {
     FormDoc D("/Fields [10 0 R]",
               {{10, "<< /FT /Btn /T (c) /AP 20 0 R >>"},
-               {20, "<< /N << /Yes 30 0 R /Off 30 0 R >> /D << /yes 30 0 R /Alt 30 0 R >> "
-                    "/R << /Sp#C3#A9 30 0 R >> >>"},
+               {20,
+                "<< /N << /Yes 30 0 R /Off 30 0 R >> /D << /yes 30 0 R /Alt 30 0 R >> "
+                "/R << /Sp#C3#A9 30 0 R >> >>"},
                {30, "<< /Length 0 >>\nstream\n\nendstream"}});
     TPDFField* F = D.Form->Field(0);
     ASSERT_EQ(F->SubCount(), 4);
@@ -254,9 +259,8 @@ TEST(FieldValues, CheckBoxStatesFromItsOwnAppearance) {
 }
 
 TEST(FieldValues, RichText) {
-    FormDoc D("/Fields [10 0 R]",
-              {{10, "<< /FT /Tx /T (t) /RV 30 0 R >>"},
-               {30, "<< /Length 7 >>\nstream\n<p>x</p\nendstream"}});
+    FormDoc D("/Fields [10 0 R]", {{10, "<< /FT /Tx /T (t) /RV 30 0 R >>"},
+                                   {30, "<< /Length 7 >>\nstream\n<p>x</p\nendstream"}});
     TPDFFieldBase* F = D.Form->GetField(0);
     EXPECT_EQ(F->GetRichTextValue(u"RV"), u"<p>x</p");
     EXPECT_EQ(F->GetRichTextValue(u"DS"), u"");

@@ -98,7 +98,8 @@ TEST(FormModel, FieldTreeLoadsInPreOrder) {
          {"p:7:-1", "p.q:7:0", "p.q.x:5:1", "p.q.y:6:1", "p.z:2:0", "w:3:-1"}},
         {"items that are no references or no dictionaries are skipped",
          "[10 0 R << /FT /Tx /T (direct) >> 99 0 R 11 0 R]",
-         {{10, "<< /FT /Tx /T (a) /Kids [5 30 0 R] >>"}, {11, "[ /NotAField ]"},
+         {{10, "<< /FT /Tx /T (a) /Kids [5 30 0 R] >>"},
+          {11, "[ /NotAField ]"},
           {30, "<< /FT /Tx /T (k) /Parent 10 0 R >>"}},
          {"a:7:-1", "a.k:1:0"}},
     };
@@ -134,7 +135,9 @@ TEST(FormModel, LoopsInFieldAndPageTreesAreWalkedOnce) {
           {11, "<< /T (b) /Parent 10 0 R /Kids [12 0 R] >>"},
           {12, "<< /FT /Tx /T (c) /Parent 11 0 R /Kids [10 0 R 11 0 R] >>"}},
          {"a:7:-1", "a.b:7:0", "a.b.c:7:1"}},
-        {"field that is its own kid", "[10 0 R]", {{10, "<< /FT /Tx /T (a) /Kids [10 0 R] >>"}},
+        {"field that is its own kid",
+         "[10 0 R]",
+         {{10, "<< /FT /Tx /T (a) /Kids [10 0 R] >>"}},
          {"a:7:-1"}},
         {"field listed twice and also as a kid",
          "[10 0 R 11 0 R 10 0 R]",
@@ -214,17 +217,17 @@ TEST(FormModel, FieldTypeFollowsFTAndFlags) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Field);
-        FormDoc D("/Fields []", {{10, "<< /T (f) " + C.Field + " >>"},
-                                 {30, "/Tx"},
-                                 {31, "<< /FT /Btn /Ff 32768 >>"}});
+        FormDoc D(
+            "/Fields []",
+            {{10, "<< /T (f) " + C.Field + " >>"}, {30, "/Tx"}, {31, "<< /FT /Btn /Ff 32768 >>"}});
         ASSERT_TRUE(D.Form->AttachField(D.Ref(10)));
         EXPECT_EQ(D.Form->GetField(0)->GetFieldType(), C.Type);
     }
 }
 
 TEST(FormModel, ParentTypeIsNotCached) {
-    FormDoc D("/Fields [10 0 R]", {{10, "<< /FT /Tx /T (a) /Kids [11 0 R] >>"},
-                                   {11, "<< /T (b) /Parent 10 0 R >>"}});
+    FormDoc D("/Fields [10 0 R]",
+              {{10, "<< /FT /Tx /T (a) /Kids [11 0 R] >>"}, {11, "<< /T (b) /Parent 10 0 R >>"}});
     TPDFFieldBase* F = D.Form->GetField(0);
     EXPECT_EQ(F->GetFieldType(), FT::ftParent);
     F->HasKids = false;
@@ -269,7 +272,8 @@ TEST(FormModel, RectangleGivesTheBounds) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Rect);
-        FormDoc D("/Fields [10 0 R]", {{10, std::string("<< /FT /Tx /T (a) /Rect ") + C.Rect + " >>"}});
+        FormDoc D("/Fields [10 0 R]",
+                  {{10, std::string("<< /FT /Tx /T (a) /Rect ") + C.Rect + " >>"}});
         TPDFFieldBase* F = D.Form->GetField(0);
         EXPECT_DOUBLE_EQ(F->Left(), C.Left);
         EXPECT_DOUBLE_EQ(F->Top(), C.Top);
@@ -298,7 +302,8 @@ TEST(FormModel, PageCountsThePagesBeforeTheWidgetsPage) {
     const std::string Pages = "<< /Type /Pages /Kids [20 0 R 21 0 R 22 0 R] /Count 8 >>";
     std::vector<std::pair<int, std::string>> Objects = {
         {20, "<< /Type /Pages /Parent 2 0 R /Kids [30 0 R 31 0 R] /Count 2 >>"},
-        {21, "<< /Type /Pages /Parent 2 0 R /Kids [32 0 R 33 0 R 34 0 R 35 0 R 36 0 R] /Count 5 >>"},
+        {21,
+         "<< /Type /Pages /Parent 2 0 R /Kids [32 0 R 33 0 R 34 0 R 35 0 R 36 0 R] /Count 5 >>"},
         {22, "<< /Type /Pages /Parent 2 0 R /Kids [37 0 R] /Count 1 >>"},
     };
     const int Parents[] = {20, 20, 21, 21, 21, 21, 21, 22};
@@ -309,8 +314,8 @@ TEST(FormModel, PageCountsThePagesBeforeTheWidgetsPage) {
         const char* P;
         int32_t Page;
     };
-    const TCase Cases[] = {{"/P 30 0 R", 1}, {"/P 37 0 R", 8}, {"/P 34 0 R", 5},
-                           {"/P 31 0 R", 2}, {"/P 99 0 R", -1}, {"/P 3", -1}, {"", -1}};
+    const TCase Cases[] = {{"/P 30 0 R", 1},  {"/P 37 0 R", 8}, {"/P 34 0 R", 5}, {"/P 31 0 R", 2},
+                           {"/P 99 0 R", -1}, {"/P 3", -1},     {"", -1}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.P);
         auto All = Objects;
@@ -337,15 +342,24 @@ TEST(FormModel, FlagWrites) {
         {"clearing comb takes bit 32 along", "/Ff 2164260864",
          [](TPDFFieldBase& F) { F.SetComb(false); }, "Ff", "0"},
         {"setting comb", "/Ff 4096", [](TPDFFieldBase& F) { F.SetComb(true); }, "Ff", "16781312"},
-        {"read-only off without /Ff", "", [](TPDFFieldBase& F) { F.SetReadOnly(false); }, "Ff", "0"},
+        {"read-only off without /Ff", "", [](TPDFFieldBase& F) { F.SetReadOnly(false); }, "Ff",
+         "0"},
         {"required on without /Ff", "", [](TPDFFieldBase& F) { F.SetRequired(true); }, "Ff", "2"},
         {"no-export off", "/Ff 5", [](TPDFFieldBase& F) { F.SetNoExport(false); }, "Ff", "1"},
-        {"hidden but printed", "", [](TPDFFieldBase& F) { F.SetVisible(false); F.SetPrintable(true); },
+        {"hidden but printed", "",
+         [](TPDFFieldBase& F) {
+             F.SetVisible(false);
+             F.SetPrintable(true);
+         },
          "F", "36"},
         {"neither visible nor printed", "/F 4",
-         [](TPDFFieldBase& F) { F.SetVisible(false); F.SetPrintable(false); }, "F", "34"},
-        {"visible again keeps other bits", "/F 162",
-         [](TPDFFieldBase& F) { F.SetVisible(true); }, "F", "128"},
+         [](TPDFFieldBase& F) {
+             F.SetVisible(false);
+             F.SetPrintable(false);
+         },
+         "F", "34"},
+        {"visible again keeps other bits", "/F 162", [](TPDFFieldBase& F) { F.SetVisible(true); },
+         "F", "128"},
         {"text flags", "/Ff 4096",
          [](TPDFFieldBase& F) { F.SetTextFlags(false, true, false, true, false, true); }, "Ff",
          "20979712"},
@@ -362,9 +376,8 @@ TEST(FormModel, FlagWrites) {
 }
 
 TEST(FormModel, FlagReads) {
-    FormDoc D("/Fields [10 0 R]",
-              {{10, "<< /T (p) /Ff 7 /Q 2 /Kids [11 0 R] >>"},
-               {11, "<< /FT /Tx /T (k) /Parent 10 0 R /F 36 /Ff 16781312 >>"}});
+    FormDoc D("/Fields [10 0 R]", {{10, "<< /T (p) /Ff 7 /Q 2 /Kids [11 0 R] >>"},
+                                   {11, "<< /FT /Tx /T (k) /Parent 10 0 R /F 36 /Ff 16781312 >>"}});
     TPDFField* P = D.Form->Field(0);
     TPDFField* K = D.Form->Field(1);
     EXPECT_TRUE(P->GetReadOnly() && P->GetRequired() && P->GetNoExport());
@@ -420,11 +433,13 @@ TEST(FormModel, NewFieldWritesTheEntriesOfItsKind) {
         {FT::ftUnknown, "<< /Type /Annot /Subtype /Widget >>"},
         {FT::ftText, "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (ab) >>"},
         {FT::ftPushButton, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /F 4 /T (ab) >>"},
-        {FT::ftCheckbox, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 0 /F 4 /T (ab) /AS /Off "
-                         "/V /Off /AP << /N << /Yes {On} /Off {Off} >> >> >>"},
+        {FT::ftCheckbox,
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 0 /F 4 /T (ab) /AS /Off "
+         "/V /Off /AP << /N << /Yes {On} /Off {Off} >> >> >>"},
         {FT::ftRadioButton, "<< /FT /Btn /Ff 32768 /T (ab) /AS /Off /V /Off /Kids [ ] >>"},
-        {FT::ftChoice, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (ab) /Opt [ ] /F 4 "
-                       "/Ff 131072 /TU /dropdownfield >>"},
+        {FT::ftChoice,
+         "<< /Type /Annot /Subtype /Widget /FT /Ch /T (ab) /Opt [ ] /F 4 "
+         "/Ff 131072 /TU /dropdownfield >>"},
         {FT::ftSignature, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (ab) /F 4 >>"},
         {FT::ftParent, "<< /T (ab) >>"},
     };
@@ -441,8 +456,8 @@ TEST(FormModel, NewFieldWritesTheEntriesOfItsKind) {
                     ->FindValueByKeyName("N", false));
             ASSERT_NE(N, nullptr);
             for (const char* State : {"On", "Off"}) {
-                auto* R = ObjAs<TPDFIndRef>(N->FindValueByKeyName(
-                    std::string_view(State) == "On" ? "Yes" : "Off", false));
+                auto* R = ObjAs<TPDFIndRef>(
+                    N->FindValueByKeyName(std::string_view(State) == "On" ? "Yes" : "Off", false));
                 ASSERT_NE(R, nullptr);
                 EXPECT_EQ(FormDoc::Text(R->Obj()), "<< /Length 0 >> stream endstream");
                 Expected.replace(Expected.find(std::string("{") + State + "}"),
@@ -599,7 +614,8 @@ TEST(FormModel, FontsOfTheForm) {
 }
 
 TEST(FormModel, SeparationsAndAppearanceFlag) {
-    FormDoc D("/Fields [10 0 R] /DR 5", {{10, "<< /FT /Tx /T (a) >>"}, {30, "[/Separation /Spot /DeviceGray 20 0 R]"}});
+    FormDoc D("/Fields [10 0 R] /DR 5",
+              {{10, "<< /FT /Tx /T (a) >>"}, {30, "[/Separation /Spot /DeviceGray 20 0 R]"}});
     D.Form->UseSeparationColor("CS0", D.Ref(30));
     EXPECT_EQ(D.Entry(4, "DR"), "<< /ColorSpace << /CS0 30 0 R >> >>");
     EXPECT_EQ(D.Entry(4, "NeedAppearances"), "(none)");
