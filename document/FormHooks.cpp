@@ -1,5 +1,9 @@
 // The document's interactive form: finding and loading it, making an empty
 // one, and removing usage rights; and the dictionary work of the form base.
+#include <array>
+#include <string_view>
+
+#include "core/Structure.h"
 #include "document/Document.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
@@ -16,58 +20,155 @@ TPDFFormFactory& FormFactory() {
 
 namespace {
 
-// The value of Key (one reference followed) when it is of kind T. Missing
-// tells whether there is nothing usable under the key at all (no entry, a
-// null or a reference to no object), as opposed to a value of another kind.
-template <class T>
-T* FormEntry(TPDFDictionary* Dict, std::string_view Key, bool& Missing) {
-    TPDFObject* V = Dict->FindValueByKeyName(Key, true);
-    Missing = V == nullptr || V->SpyType == TPDFNull::Tag;
-    return ObjAs<T>(V);
+// The resource names of the standard fonts, by standard font number.
+constexpr std::array<std::string_view, 14> kStandardFontNames = {
+    "Cour", "CoBo", "CoBO", "CoOb", "Helv", "HeBo", "HeBO",
+    "HeOb", "Time", "TiBo", "TiIt", "TiBI", "Symb", "ZaDb"};
+
+}  // namespace
+
+TPDFObject* TPDFFormBase::FindObject(TPDFIndRef* Ref) const {
+    if (!Ref) return nullptr;
+    return OnFindObject ? OnFindObject(Ref) : Ref->Obj();
 }
+
+TPDFIndRef* TPDFFormBase::NewIndObj(TPDFObject* Obj) {
+    if (!Obj || !FStructure || !FStructure->OnNewIndObj) return nullptr;
+    int32_t N = 0, G = 0;
+    FStructure->OnNewIndObj(this, Obj, N, G);
+    return FStructure->NewIndirectRef(N, G);
+}
+
+// The value of Key with one reference followed through the form's resolver.
+TPDFObject* TPDFFormBase::Entry(TPDFDictionary* Dict, std::string_view Key) const {
+    if (!Dict) return nullptr;
+    TPDFObject* V = Dict->FindValueByKeyName(Key, false);
+    if (auto* R = ObjAs<TPDFIndRef>(V)) return FindObject(R);
+    return V;
+}
+
+namespace {
+
+// Whether there is nothing usable under the key at all (no entry, a null
+// or a reference to no object), as opposed to a value of another kind.
+bool IsMissing(TPDFObject* V) { return V == nullptr || V->SpyType == TPDFNull::Tag; }
 
 }  // namespace
 
 void TPDFFormBase::Load(TPDFDictionary* AFormDict) {
     FFormDict = AFormDict;
+    FStructure = AFormDict ? AFormDict->Owner() : nullptr;
     FFields = FCO = nullptr;
     FDR = nullptr;
-    if (!AFormDict || !AFormDict->Owner()) return;
-    TPDFStructure& S = *AFormDict->Owner();
-    bool Missing = false;
-    FFields = FormEntry<TPDFArray>(AFormDict, "Fields", Missing);
-    if (Missing) {
+    if (!AFormDict || !FStructure) return;
+    TPDFStructure& S = *FStructure;
+    TPDFObject* V = Entry(AFormDict, "Fields");
+    FFields = ObjAs<TPDFArray>(V);
+    if (IsMissing(V)) {
         FFields = S.NewArray();
         AFormDict->Add("Fields", FFields);
     }
-    FCO = FormEntry<TPDFArray>(AFormDict, "CO", Missing);
-    if (Missing) {
+    V = Entry(AFormDict, "CO");
+    FCO = ObjAs<TPDFArray>(V);
+    if (IsMissing(V)) {
         FCO = S.NewArray();
         AFormDict->Add("CO", FCO);
     }
-    FDR = FormEntry<TPDFDictionary>(AFormDict, "DR", Missing);
-    if (Missing) {
+    V = Entry(AFormDict, "DR");
+    FDR = ObjAs<TPDFDictionary>(V);
+    if (IsMissing(V)) {
         FDR = S.NewDictionary();
         AFormDict->Add("DR", FDR);
     }
 }
 
+void TPDFFormBase::SetCalcOrder(TPDFIndRef* Ref, int32_t Order) {
+    if (!Ref || !FFormDict || !FStructure) return;
+    TPDFObject* V = Entry(FFormDict, "CO");
+    auto* CO = ObjAs<TPDFArray>(V);
+    if (IsMissing(V)) {
+        CO = FStructure->NewArray();
+        FFormDict->Add("CO", CO);
+    }
+    if (!CO) return;
+    FCO = CO;
+    const int32_t Index = CO->ItemIndexMatch(Ref);
+    const int32_t Count = CO->Count();
+    if (Index < 0) {
+        TPDFIndRef* Item = FStructure->NewIndirectRef(Ref->ObjNum, Ref->GenNum);
+        if (Order < 0 || Order >= Count)
+            CO->Add(Item);
+        else
+            CO->Insert(Order, Item);
+        return;
+    }
+    if (Order < 0 || Order >= Count) Order = Count - 1;
+    CO->Move(Index, Order);
+}
+
 TPDFDictionary* TPDFFormBase::GetFormFontDict() {
-    if (!FFormDict) return nullptr;
-    auto* DR = ObjAs<TPDFDictionary>(FFormDict->FindValueByKeyName("DR", true));
-    return DR ? ObjAs<TPDFDictionary>(DR->FindValueByKeyName("Font", true)) : nullptr;
+    auto* DR = ObjAs<TPDFDictionary>(Entry(FFormDict, "DR"));
+    return DR ? ObjAs<TPDFDictionary>(Entry(DR, "Font")) : nullptr;
+}
+
+int32_t TPDFFormBase::GetFontCount() {
+    TPDFDictionary* Fonts = GetFormFontDict();
+    return Fonts ? Fonts->Count() : 0;
+}
+
+std::string TPDFFormBase::GetFontKey(int32_t FontIndex) {
+    TPDFDictionary* Fonts = GetFormFontDict();
+    if (!Fonts || FontIndex < 1 || FontIndex > Fonts->Count()) return {};
+    TPDFName* Key = Fonts->GetEntry(FontIndex - 1).Key;
+    return Key ? Key->Name() : std::string();
+}
+
+std::string TPDFFormBase::GetDefaultFontKey() { return GetFontCount() > 0 ? GetFontKey(1) : ""; }
+
+namespace {
+
+std::string BaseFontOf(TPDFFormBase& Form, TPDFObject* FontEntry) {
+    auto* R = ObjAs<TPDFIndRef>(FontEntry);
+    auto* Font = ObjAs<TPDFDictionary>(R ? Form.FindObject(R) : FontEntry);
+    if (!Font) return {};
+    TPDFObject* B = Font->FindValueByKeyName("BaseFont", false);
+    if (auto* BR = ObjAs<TPDFIndRef>(B)) B = Form.FindObject(BR);
+    auto* Name = ObjAs<TPDFName>(B);
+    return Name ? Name->Name() : std::string();
+}
+
+}  // namespace
+
+std::string TPDFFormBase::GetFormFontName(int32_t Index) {
+    TPDFDictionary* Fonts = GetFormFontDict();
+    if (!Fonts || Index < 1 || Index > Fonts->Count()) return {};
+    return BaseFontOf(*this, Fonts->GetEntry(Index - 1).Value);
+}
+
+std::string TPDFFormBase::GetFontName(std::string_view ResourceName) {
+    TPDFDictionary* Fonts = GetFormFontDict();
+    return Fonts ? BaseFontOf(*this, Fonts->FindValueByKeyName(ResourceName, false)) : "";
+}
+
+TPDFIndRef* TPDFFormBase::GetFontRef(std::string_view ResourceName) {
+    if (TPDFDictionary* Fonts = GetFormFontDict())
+        if (auto* R = ObjAs<TPDFIndRef>(Fonts->FindValueByKeyName(ResourceName, false))) return R;
+    for (size_t Id = 0; Id < kStandardFontNames.size(); ++Id)
+        if (kStandardFontNames[Id] == ResourceName)
+            return OnStandardFont ? OnStandardFont(int32_t(Id)) : nullptr;
+    return nullptr;
 }
 
 int32_t TPDFFormBase::AddFont(TPDFFontBase* Font) {
-    if (!FFormDict || !FFormDict->Owner()) return 0;
-    TPDFStructure& S = *FFormDict->Owner();
-    auto* DR = ObjAs<TPDFDictionary>(FFormDict->FindValueByKeyName("DR", true));
+    if (!FFormDict || !FStructure) return 0;
+    TPDFStructure& S = *FStructure;
+    auto* DR = ObjAs<TPDFDictionary>(Entry(FFormDict, "DR"));
     if (!DR) {
         DR = S.NewDictionary();
         FFormDict->Add("DR", DR);
         FDR = DR;
     }
-    auto* Fonts = ObjAs<TPDFDictionary>(DR->FindValueByKeyName("Font", true));
+    auto* Fonts = ObjAs<TPDFDictionary>(Entry(DR, "Font"));
     if (!Fonts) {
         Fonts = S.NewDictionary();
         DR->Add("Font", Fonts);
@@ -79,15 +180,32 @@ int32_t TPDFFormBase::AddFont(TPDFFontBase* Font) {
     return Fonts->Count();
 }
 
+void TPDFFormBase::UseSeparationColor(std::string_view CSName, TPDFIndRef* CS) {
+    if (!FFormDict || !FStructure || !CS) return;
+    TPDFStructure& S = *FStructure;
+    auto* DR = ObjAs<TPDFDictionary>(Entry(FFormDict, "DR"));
+    if (!DR) {
+        DR = S.NewDictionary();
+        FFormDict->Add("DR", DR);
+        FDR = DR;
+    }
+    auto* Spaces = ObjAs<TPDFDictionary>(Entry(DR, "ColorSpace"));
+    if (!Spaces) {
+        Spaces = S.NewDictionary();
+        DR->Add("ColorSpace", Spaces);
+    }
+    Spaces->Add(CSName, CS);
+}
+
 std::string TPDFFormBase::GetNeedAppearances() {
     TPDFObject* V = FFormDict ? FFormDict->FindValueByKeyName("NeedAppearances", false) : nullptr;
     return V ? V->Output() : std::string();
 }
 
 void TPDFFormBase::NeedAppearances(bool AddKey) {
-    if (!FFormDict || !FFormDict->Owner()) return;
+    if (!FFormDict || !FStructure) return;
     FFormDict->DeleteEntryByKeyName("NeedAppearances");
-    FFormDict->Add("NeedAppearances", FFormDict->Owner()->NewBoolean(AddKey));
+    FFormDict->Add("NeedAppearances", FStructure->NewBoolean(AddKey));
 }
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,9 @@ int32_t TPDFDocument::EncryptDictObjNum() {
 bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
     // Preparation (failures here are the callers' to turn into results):
     // the metadata packet and font subsets brought up to date, drawing still
-    // held by the content writer put into its layer.
+    // held by the content writer put into its layer, and the form's XFA
+    // data written back.
+    if (FAcroForm) FAcroForm->UpdateXFA();
     StoreXMP();
     UpdateFontSubsets();
     if (FPageTree) FPageTree->FlushPainter();

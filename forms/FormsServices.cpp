@@ -7,6 +7,7 @@
 
 #include "document/StampHook.h"
 #include "forms/Annots.h"
+#include "forms/Form.h"
 #include "forms/StackBalancer.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
@@ -29,6 +30,8 @@ void InstallFormsServices() {
     InstallAnnots();
     // Graphics-state balancing of content streams.
     InstallStackBalancer();
+    // The documents' interactive forms.
+    InstallForms();
 }
 
 [[maybe_unused]] const bool kFormsServicesInstalled = (InstallFormsServices(), true);

@@ -1,0 +1,173 @@
+// One field of an interactive form. The object keeps no copy of the field's
+// data: it wraps the field dictionary in the document's object store and
+// reads and writes every property there, caching only the bounds, the
+// partial name, the page number and the field type. Keys marked inherited
+// are looked up in the field's own dictionary and then up its /Parent chain.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/FormBase.h"
+
+namespace velmo {
+
+class TPDFForm;
+
+// Deepest field tree that is loaded, and longest /Parent chain followed for
+// inherited keys: deeper levels are left out.
+inline constexpr int32_t kMaxFieldDepth = 100;
+
+// Both references name the same object and generation.
+inline bool SameObjectRef(const TPDFIndRef* A, const TPDFIndRef* B) {
+    return A && B && A->ObjNum == B->ObjNum && A->GenNum == B->GenNum;
+}
+
+class TPDFField : public TPDFFieldBase {
+public:
+    TPDFField() = default;
+
+    TPDFFindObjectEvent OnFindObject;
+    // Line width used while appearances are drawn.
+    double LW = 0;
+
+    // Binds the object to the field dictionary SourceRef names; nil or a
+    // reference to anything else leaves it unbound.
+    void Load(TPDFIndRef* SourceRef);
+    bool MergedAnnot() const { return FMergedAnnot; }
+    TPDFStructure* Structure() const { return FStructure; }
+
+    // ---- Type and flags ----
+    TPDFFieldType GetFieldType() override;
+    int32_t GetFlags() override;
+    void SetFlags(int32_t Value) override;
+    bool GetFieldFlags(int32_t Bit) override;
+    bool GetReadOnly() override { return InheritedBit(1); }
+    bool GetRequired() override { return InheritedBit(2); }
+    bool GetNoExport() override { return InheritedBit(3); }
+    void SetReadOnly(bool Value) override { SetOwnBit(1, Value); }
+    void SetRequired(bool Value) override { SetOwnBit(2, Value); }
+    void SetNoExport(bool Value) override { SetOwnBit(3, Value); }
+    bool GetComb() override { return InheritedBit(25); }
+    void SetComb(bool Value) override;
+    void SetTextFlags(bool MultiLine, bool Password, bool FileSelect, bool DoNotSpellCheck,
+                      bool DoNotScroll, bool Comb) override;
+    // True when Bit (1-based) means something for a field of this type and
+    // is set in the inherited /Ff.
+    bool FlagIsSet(int32_t Bit);
+
+    int32_t GetAnnotFlags() override;
+    void SetAnnotFlags(int32_t Value) override;
+    bool GetVisible() override;
+    bool GetPrintable() override;
+    void SetVisible(bool Value) override { SetViewFlags(Value, GetPrintable()); }
+    void SetPrintable(bool Value) override { SetViewFlags(GetVisible(), Value); }
+
+    int32_t GetAlignment() override;
+    void SetAlignment(int32_t Value) override;
+
+    // ---- Page ----
+    int32_t GetPage() override;
+    void SetPage(int32_t PageNum) override { FPage = PageNum; }
+    TPDFIndRef* GetPageRef() override;
+    void SetPageRef(int32_t PageNumber, TPDFIndRef* Ref) override;
+
+    // ---- Names ----
+    std::u16string GetTitle() override;
+    void SetTitle(std::u16string_view NewTitle) override;
+    std::u16string GetDescription() override;
+    void SetDescription(std::u16string_view Value) override;
+    // The form names a field it makes.
+    void SetChildTitle(std::u16string_view Value) { FTitle = Value; }
+
+    // ---- Values (FieldValues.cpp) ----
+    std::u16string GetValue() override;
+    void SetValue(std::u16string_view Value) override;
+    std::u16string GetDefaultValue() override;
+    void SetDefaultValue(std::u16string_view Value) override;
+    int32_t GetMaxLen() override;
+    void SetMaxLen(int32_t Value) override;
+    // Key is "RV" or "DS".
+    std::u16string GetRichTextValue(std::u16string_view Key) override;
+    int32_t SetRichTextValue(std::u16string_view Key, std::u16string_view NewValue) override;
+
+    // ---- Options and states (FieldValues.cpp) ----
+    // Sub names: the appearance states of a button ("Off" first) or the
+    // export texts of a choice field's options; display names: the option
+    // texts shown. Both UTF-8, 0-based.
+    int32_t SubCount() override;
+    std::string GetSubName(int32_t SubIndex) override;
+    std::string GetDisplayName(int32_t SubIndex) override;
+    // The kid whose appearance has the state SubIndex; -1 for the field's
+    // own states and Off, 0 outside the list.
+    int32_t GetSubKidIndex(int32_t SubIndex);
+    int32_t SetSubName(int32_t SubIndex, std::u16string_view Value,
+                       std::u16string_view DisplayValue) override;
+    int32_t DeleteSubName(std::u16string_view Name) override;
+    int32_t AddOpt(std::u16string_view StrValue) override;
+    int32_t AddChoiceOpt(std::u16string_view StrValue, std::u16string_view DisplayValue) override;
+
+    // ---- Bounds ----
+    void SetBounds(double ALeft, double ATop, double AWidth, double AHeight) override;
+
+    // ---- Field tree ----
+    int32_t KidCount() override;
+    std::unique_ptr<TPDFFieldBase> MakeTempChild(int32_t KidIndex) override;
+    void AddChild(TPDFFieldBase* ChildField) override;
+    // Removes KidRef from /Kids; a field left without kids leaves its own
+    // parent in turn.
+    void DeleteKid(TPDFIndRef* KidRef);
+    void DeleteFromParent() override;
+    // Drops /Parent from the field's own dictionary.
+    bool DeleteParentKey();
+
+    // The value of Key in the field's own dictionary, else in the nearest
+    // dictionary up the /Parent chain that has it (references followed);
+    // nil when none has it. Every dictionary of the chain is read once.
+    TPDFObject* GetInheritableValue(std::string_view Key);
+    // The object Ref names, through OnFindObject when it is assigned.
+    TPDFObject* FindObject(TPDFIndRef* Ref) const;
+
+protected:
+    // After a change of value or look: asks for appearances when the form
+    // says nothing about them, and rebuilds this field's appearance at once
+    // when the form says a viewer will not.
+    void AppearanceChanged();
+
+private:
+    TPDFObject* Own(std::string_view Key) const;
+    bool InheritedBit(int32_t Bit);
+    void SetOwnBit(int32_t Bit, bool Value);
+    void SetFieldFlag(int32_t Bit, bool Value);
+    void SetViewFlags(bool Visible, bool Printable);
+    TPDFFieldType ComputeType();
+    std::u16string ValueObjectToText(TPDFObject* Value);
+    void SetValueByKey(std::u16string_view Value, std::string_view Key);
+    void SetKidStates(const std::string& State);
+    void LoadSubNames();
+    void LoadDisplayNames();
+    void AddAppearanceStates(TPDFDictionary* AP, int32_t KidIndex);
+    int32_t FindSubName(std::string_view Name) const;
+
+    struct TSubName {
+        std::string Name;  // UTF-8
+        int32_t Kid = -1;
+    };
+    std::vector<TSubName> FSubNames;
+    std::vector<std::string> FDisplayNames;
+    bool FGotSubNames = false;
+    bool FGotDisplayNames = false;
+
+    TPDFStructure* FStructure = nullptr;
+    int32_t FPage = -1;
+    TPDFFieldType FFieldType = TPDFFieldType::ftUnknown;
+    bool FMergedAnnot = false;
+
+    friend class TPDFForm;
+    int32_t FListIndex = -1;  // position in the form's list, kept by the form
+};
+
+}  // namespace velmo

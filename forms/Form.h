@@ -1,0 +1,70 @@
+// The interactive form of one document: the form dictionary's field
+// hierarchy loaded into one flat list of fields (each field before its
+// kids), kept in step with /Fields and /CO, with new, attached, detached and
+// deleted fields. The dictionary work every form shares (/DR, fonts,
+// /NeedAppearances) is the base's. Field indexes are 0-based.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "document/FormBase.h"
+#include "forms/Field.h"
+
+namespace velmo {
+
+class TPDFForm : public TPDFFormBase {
+public:
+    TPDFForm() = default;
+
+    // The dictionary work of the base, then the field list: one walk over
+    // /Fields and the /Kids below, each field dictionary taken once, down
+    // to kMaxFieldDepth levels. The kids of check boxes and radio buttons
+    // are their widgets, not fields.
+    void Load(TPDFDictionary* AFormDict) override;
+
+    int32_t GetCount() override { return int32_t(FPDFFields.size()); }
+    TPDFFieldBase* GetField(int32_t Index) override { return Field(Index); }
+    TPDFField* Field(int32_t Index) const;
+    TPDFFieldBase* FindFormField(TPDFIndRef* Ref) override { return FindField(Ref); }
+    TPDFField* FindField(TPDFIndRef* Ref);
+    int32_t GetFormFieldIndex(TPDFIndRef* Ref) override;
+    // The value of the first field whose full name is Title (exactly).
+    std::u16string GetFormFieldByTitle(std::u16string_view Title) override;
+    // Sets the value of every field whose full name is Title.
+    bool SetFormFieldByTitle(std::u16string_view Title, std::u16string_view NewValue) override;
+
+    TPDFFieldBase* NewField(std::u16string_view Title, TPDFFieldType FieldType,
+                            TPDFIndRef* IndRef) override;
+    bool AttachField(TPDFIndRef* FieldRef) override;
+    std::unique_ptr<TPDFFieldBase> DeleteField(int32_t FieldIndex) override;
+    void DetachField(int32_t FieldIndex) override;
+
+private:
+    // A field made for Ref with the form's resolver, bound to this form.
+    std::unique_ptr<TPDFField> MakeField(TPDFIndRef* Ref);
+    TPDFField* Append(std::unique_ptr<TPDFField> Field);
+    // Takes the reference out of /Fields and /CO (the first item naming the
+    // same object in each).
+    void Unlist(TPDFIndRef* Ref);
+    void RebuildRefIndex();
+
+    std::vector<std::unique_ptr<TPDFField>> FPDFFields;
+    // The first field in list order of each field reference (object and
+    // generation number).
+    std::unordered_map<uint64_t, TPDFField*> FByRef;
+    // Two fields of the list share a reference: removing the first must find
+    // the next.
+    bool FSharedRefs = false;
+    // The list positions kept in the fields are right below this index.
+    size_t FIndexesValidBelow = 0;
+};
+
+// Makes the document's forms of this class.
+void InstallForms();
+
+}  // namespace velmo
