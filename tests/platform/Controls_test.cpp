@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/fonts/DCText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextInput.h"

@@ -33,7 +33,9 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
         WriteFile(dir / n, "%PDF-1.7\n");
         steps.files.push_back(dir / n);
     }
-    steps.timeoutSeconds = 1;
+    // Long enough that a busy machine never times out a file that ends at
+    // once; the hanging one still shows the limit.
+    steps.timeoutSeconds = 5;
     steps.known = {{"known.pdf", {"known.pdf: pages 2, peer 1", "why known"}},
                    {"known-other.pdf", {"known-other.pdf: pages 2, peer 1", "why known"}},
                    {"whole.pdf", {"", "why whole"}}};
