@@ -5,6 +5,7 @@
 #include "api/VelmoPDF.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
+#include "platform/text/AnsiCodePage.h"
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
@@ -191,25 +192,78 @@ int32_t TVelmoPDF::RemoveDocument(int32_t DocumentID) {
     return 1;
 }
 
-// Merging and copying pages between documents belong to the document
-// engine, which does not offer them yet.
 int32_t TVelmoPDF::MergeDocument(int32_t DocumentID) {
     FLastErrorCode = 0;
     TPDFDocument* other = FindDocument(DocumentID);
     if (other == nullptr || other == FSelDoc) return 0;
+    int32_t result = 0;
+    try {
+        if (!FSelDoc->Merge(other)) return 0;
+        if (other->Version() > FSelDoc->Version()) FSelDoc->SetVersion(other->Version());
+        result = 1;
+        RemoveDocument(DocumentID);
+        FSelDoc->SetRawInfo("Producer", VelmoPDFBanner, smString);
+        FSelDoc->ResetForm();
+    } catch (...) {
+    }
+    return result;
+}
+
+namespace {
+
+// The pages of the range text copied from the selected document into a new
+// one, which is saved and loaded again as the selected document. The
+// source is removed afterwards unless KeepSource; on failure it is selected
+// again with code 412. The intermediate document is always removed.
+int32_t ExtractPageList(TVelmoPDF& Lib, const std::string& Ranges, bool KeepSource) {
+    TPDFDocument* source = Lib.FSelDoc;
+    const int32_t sourceID = Lib.SelectedDocument();
+    const int32_t copyID = Lib.NewDocument();
+    bool copied = false;
+    if (copyID != 0 && Lib.FSelDoc != source) {
+        try {
+            copied = Lib.FSelDoc->CopyPagesFromDoc(source, Ranges, true, false);
+        } catch (...) {
+            copied = false;
+        }
+    }
+    int32_t result = 0;
+    if (copied) {
+        const std::string saved = Lib.SaveToString();
+        result = saved.empty() ? 0 : Lib.LoadFromString(saved, u"");
+    }
+    if (copyID != 0) Lib.RemoveDocument(copyID);
+    if (result == 1) {
+        if (!KeepSource) Lib.RemoveDocument(sourceID);
+        return 1;
+    }
+    // The source stays whenever no extracted document took its place.
+    Lib.SelectDocument(sourceID);
+    if (!copied) Lib.FLastErrorCode = 412;
     return 0;
 }
 
+}  // namespace
+
 int32_t TVelmoPDF::ExtractPages(int32_t StartPage, int32_t PageCount) {
     FLastErrorCode = 0;
-    FLastErrorCode = 412;
-    return 0;
+    const int32_t n = this->PageCount();
+    // No pages asked for: nothing is extracted (a run that counts backwards
+    // would otherwise name pages before StartPage).
+    if (PageCount <= 0 || n < 1) {
+        FLastErrorCode = 412;
+        return 0;
+    }
+    int64_t start = StartPage, count = PageCount;
+    if (start > n) start = n;
+    if (start + count - 1 > n) count = n - start + 1;
+    const std::string range = std::to_string(start) + "-" + std::to_string(start + count - 1);
+    return ExtractPageList(*this, range, false);
 }
 
 int32_t TVelmoPDF::ExtractPageRanges(const std::u16string& RangeList) {
     FLastErrorCode = 0;
-    FLastErrorCode = 412;
-    return 0;
+    return ExtractPageList(*this, WideToAnsi(RangeList), true);
 }
 
 }  // namespace velmo

@@ -383,33 +383,125 @@ int32_t TVelmoPDF::CopyPageRanges(int32_t DocumentID, const std::u16string& Rang
 
 int32_t TVelmoPDF::CopyPageRangesEx(int32_t DocumentID, const std::u16string& RangeList,
                                     int32_t Options) {
-    TPDFDocument* other = FindDocument(DocumentID);
-    if (other == nullptr || other == FSelDoc) return 0;
-    FLastErrorCode = 412;
-    return 0;
+    try {
+        const int32_t keep = SelectedPage();
+        TPDFDocument* other = FindDocument(DocumentID);
+        if (other == nullptr || other == FSelDoc) return 0;
+        if (NewPage() == 0) return 0;
+        const bool inOrder = Options == 1;
+        const double size = PainterTextSize();
+        if (!FSelDoc->CopyPagesFromDoc(other, WideToAnsi(RangeList), !inOrder, inOrder)) {
+            FLastErrorCode = 412;
+            DeletePages(SelectedPage(), 1);
+            SelectPage(keep);
+            return 0;
+        }
+        ReselectFont(size);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
+
+namespace {
+
+// The capture an ID names when the selected document still holds it.
+TPDFCapturedPage* FindCapturedPage(const TVelmoPDF& Lib, int32_t CaptureID) {
+    auto* capture =
+        static_cast<TPDFCapturedPage*>(Lib.IDToObject(CaptureID, TVPLIDKind::idCapturedPage));
+    return capture && Lib.FSelDoc->HasCapturedPage(capture) ? capture : nullptr;
+}
+
+// A capture can be scaled to a size only when its own size is finite and
+// not zero.
+bool CaptureHasSize(const TPDFCapturedPage* Capture) {
+    return std::isfinite(Capture->OriginalWidth) && std::isfinite(Capture->OriginalHeight) &&
+           Capture->OriginalWidth != 0 && Capture->OriginalHeight != 0;
+}
+
+}  // namespace
 
 int32_t TVelmoPDF::CapturePage(int32_t Page) { return CapturePageEx(Page, 0); }
 
-int32_t TVelmoPDF::CapturePageEx(int32_t Page, int32_t Options) { return 0; }
+int32_t TVelmoPDF::CapturePageEx(int32_t Page, int32_t Options) {
+    try {
+        const int32_t n = PageCount();
+        if (Page < 1 || Page > n || n < 2) return 0;
+        if (SelectPage(Page) != 1) return 0;
+        TPDFCapturedPage* capture = FSelDoc->CapturePage(Options);
+        if (capture == nullptr) return 0;
+        const int32_t id = ObjectToID(capture, TVPLIDKind::idCapturedPage, FSelDoc);
+        // Capturing takes the page out of the page list.
+        HidePage();
+        return id;
+    } catch (...) {
+        return 0;
+    }
+}
 
 int32_t TVelmoPDF::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
                                     double Height) {
-    return 0;
+    try {
+        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
+        TPDFPageTree* tree = FSelDoc->PageTree();
+        TPDFPainter* painter = Painter();
+        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
+        tree->UseXObject(capture->XObjectName,
+                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
+                                                              capture->XObject->GenNum));
+        painter->DrawXObject(capture, XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+                             UnitsToPoints(Height));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t TVelmoPDF::DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Bottom,
                                            double Width, double Height, double Angle) {
-    return 0;
+    try {
+        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
+        TPDFPageTree* tree = FSelDoc->PageTree();
+        TPDFPainter* painter = Painter();
+        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
+        tree->UseXObject(capture->XObjectName,
+                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
+                                                              capture->XObject->GenNum));
+        painter->DrawXObjectAngle(capture->XObjectName, XToPoints(Left), YToPoints(Bottom),
+                                  UnitsToPoints(Width), UnitsToPoints(Height),
+                                  capture->OriginalWidth, capture->OriginalHeight, Angle);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double M12, double M21,
                                           double M22, double MDX, double MDY) {
-    return 0;
+    try {
+        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
+        TPDFPageTree* tree = FSelDoc->PageTree();
+        TPDFPainter* painter = Painter();
+        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
+        tree->UseXObject(capture->XObjectName,
+                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
+                                                              capture->XObject->GenNum));
+        painter->DrawXObjectMatrix(capture->XObjectName, M11, M12, M21, M22, MDX, MDY,
+                                   capture->OriginalWidth, capture->OriginalHeight);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t TVelmoPDF::SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalContentGroupID) {
-    return 0;
+    TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
+    TPDFIndRef* group = FindSelOCG(OptionalContentGroupID);
+    if (!capture || !capture->XObject || !group) return 0;
+    auto* form = ObjAs<TPDFStream>(capture->XObject->Obj());
+    if (!form || !form->Dictionary()) return 0;
+    form->Dictionary()->Add("OC", FSelDoc->Structure()->NewIndirectRef(group->ObjNum, group->GenNum));
+    return 1;
 }
 
 int32_t TVelmoPDF::SetCapturedPageTransparencyGroup(int32_t CaptureID, int32_t CS, int32_t Isolate,

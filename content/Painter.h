@@ -14,6 +14,7 @@
 #include "content/barcodes/LinearBarcodes.h"
 #include "core/Objects.h"
 #include "core/StringList.h"
+#include "document/CapturedPage.h"
 #include "document/FontBase.h"
 #include "document/PageServices.h"
 
@@ -41,20 +42,6 @@ struct THTMLSettings {
     double Width = 0;
     double TextSpacing = 0;
     std::vector<TStringPair> EquivalentTags;  // S1 new tag, S2 the tag it stands for
-};
-
-// A page captured as a form XObject, placed by DrawXObject.
-class TPDFCapturedPage : public TObject {
-public:
-    TPDFIndRef* XObject = nullptr;
-    std::string XObjectName;
-    double OriginalWidth = 0;
-    double OriginalHeight = 0;
-    double XOffset = 0;
-    double YOffset = 0;
-
-    // Makes the form a transparency group of colour space CS.
-    void SetTransparencyGroup(std::string_view CS, bool IsolateFlag, bool KnockoutFlag);
 };
 
 // The page tree holds its painter through TPDFPainterBase, whose content

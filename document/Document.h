@@ -16,6 +16,7 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "document/CapturedPage.h"
 #include "document/CatalogSettings.h"
 #include "document/ColorResources.h"
 #include "document/DocumentStyles.h"
@@ -648,6 +649,36 @@ public:
     void FixPageResources();
     bool RemoveSharedLayers();
 
+    // ---- Merge, page copy and page capture (MergeCopy.cpp, CapturePage.cpp) ----
+    // Appends every page of Next (as one subtree under this document's page
+    // tree root) with all of Next's objects, object N numbered N + the
+    // highest number in use here; numbers Next leaves unused stay unused.
+    // Next's form fields, calculation order and form fonts join this
+    // document's form. Next itself is left as it was. False, changing
+    // nothing, when either catalog lacks an indirect /Pages, this root has
+    // no /Kids array, Next is this document, or the highest number would
+    // pass kMaxObjectNumber.
+    bool Merge(TPDFDocument* Next);
+    // Appends copies of the source pages PageRanges names (within 1 ... the
+    // source's page count; SortList and AllowDuplicates as for
+    // ParsePageRangeList) after the last page, and deletes the page that
+    // was last before (the caller's placeholder). Only the objects the
+    // copied pages reach are copied; references to source pages that are
+    // not copied become null. The source's copied pages get their inherited
+    // boxes, rotation and resources written into them. False, changing
+    // nothing, when the list names no page.
+    bool CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view PageRanges, bool SortList,
+                          bool AllowDuplicates);
+    // The selected page's content as a new form XObject cut to the box of
+    // Options (1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox, else MediaBox);
+    // the page keeps one empty content stream. Nil, leaving the page's
+    // content where it is, when there is no page or the box is no array of
+    // four numbers. The capture belongs to the document.
+    TPDFCapturedPage* CapturePage(int32_t Options);
+    bool HasCapturedPage(const TPDFCapturedPage* Capture) const;
+    // The highest object number a saved file may use.
+    static constexpr int32_t kMaxObjectNumber = 8388607;
+
     // ---- Diagnostics ----
     std::string IndObjects() const;
     std::u16string IndObjSummary();
@@ -834,6 +865,9 @@ private:
     bool SaveEncrypts();
     int32_t EncryptDictObjNum();
 
+    // A new indirect object numbered ObjNum, which lies above every number
+    // in use: appended to the list and the sorted index in constant time.
+    TPDFIndObj* AppendIndObjAt(int32_t ObjNum, TPDFObject* Obj);
     int32_t FHighestObjNum = 0;  // highest number in the object list
     std::unique_ptr<std::unordered_map<uint64_t, int64_t>> FRawIndex;
     int32_t FRawMaxObjNum = -1;  // highest usable header number; -1 before the scan
