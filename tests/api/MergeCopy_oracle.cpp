@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,13 +114,55 @@ struct SourceReference {
     bool hasForm = false;
 };
 
+// A binary PPM (P6, 8 bits) as pdftoppm writes it; false when it is not one.
+// The pixels are read straight into the raster: a page is a large block,
+// and every further copy of it costs the sanitizers' allocator fresh pages.
+bool ReadPpm(const fs::path& File, vpltest::TRgbRaster& Out) {
+    std::FILE* F = std::fopen(File.c_str(), "rb");
+    if (!F) return false;
+    char Head[64] = {};
+    const size_t Got = std::fread(Head, 1, sizeof Head - 1, F);
+    size_t At = 2;
+    // The next number of the header, past blanks and comments.
+    auto Next = [&](long& V) {
+        while (At < Got) {
+            if (Head[At] == '#')
+                while (At < Got && Head[At] != '\n') ++At;
+            else if (Head[At] == ' ' || Head[At] == '\n' || Head[At] == '\r' || Head[At] == '\t')
+                ++At;
+            else
+                break;
+        }
+        V = 0;
+        const size_t Start = At;
+        while (At < Got && Head[At] >= '0' && Head[At] <= '9' && At - Start < 6)
+            V = V * 10 + (Head[At++] - '0');
+        return At > Start;
+    };
+    long W = 0, H = 0, Max = 0;
+    bool Ok = Got > 2 && Head[0] == 'P' && Head[1] == '6' && Next(W) && Next(H) && Next(Max) &&
+              Max == 255 && W > 0 && H > 0 && At < Got;
+    if (Ok) {
+        const size_t Bytes = size_t(W) * size_t(H) * 3;
+        Out.width = int(W);
+        Out.height = int(H);
+        Out.rgb.resize(Bytes);
+        // One blank ends the header.
+        Ok = std::fseek(F, long(At + 1), SEEK_SET) == 0 &&
+             std::fread(Out.rgb.data(), 1, Bytes, F) == Bytes;
+        if (!Ok) Out = vpltest::TRgbRaster();
+    }
+    std::fclose(F);
+    return Ok;
+}
+
 // pdftoppm's renders of every page of File, by page (0-based); a page it
 // did not draw is empty.
 std::vector<vpltest::TRgbRaster> RenderPages(const fs::path& File, const std::string& Password,
                                              int Pages, const fs::path& Dir) {
     std::vector<vpltest::TRgbRaster> Out(static_cast<size_t>(std::max(Pages, 0)));
     fs::create_directories(Dir);
-    std::vector<std::string> Args = {"pdftoppm", "-r", std::to_string(kDpi), "-png"};
+    std::vector<std::string> Args = {"pdftoppm", "-r", std::to_string(kDpi)};
     if (!Password.empty()) {
         Args.push_back("-upw");
         Args.push_back(Password);
@@ -131,7 +175,7 @@ std::vector<vpltest::TRgbRaster> RenderPages(const fs::path& File, const std::st
         const std::string Name = E.path().stem().string();
         const int Page = std::atoi(Name.c_str() + Name.rfind('-') + 1);
         if (Page < 1 || Page > Pages) continue;
-        vpltest::ReadPngRaster(E.path(), Out[static_cast<size_t>(Page - 1)]);
+        ReadPpm(E.path(), Out[static_cast<size_t>(Page - 1)]);
     }
     return Out;
 }
@@ -275,16 +319,21 @@ public:
 
     int PageCount(int Source) const { return int(FRefs[Source].view.pages.size()); }
 
-    void Run(const Case& C, Encryption E) {
+    // Our side: the case's result, saved; empty with a failure when none.
+    fs::path Make(const Case& C, Encryption E) {
         SCOPED_TRACE(std::string(C.name) + ", sources " + EncryptionName(E));
         const int Idx = E == Encryption::Plain ? 0 : E == Encryption::RC4 ? 1 : 2;
-        const fs::path Result =
-            FDir / ("result-" + std::to_string(FRuns++) + ".pdf");
-        {
-            velmo::TVelmoPDF L;
-            std::string Why;
-            ASSERT_TRUE(Produce(L, C, Idx, Result, Why)) << Why;
-        }
+        const fs::path Result = FDir / ("result-" + std::to_string(FRuns++) + ".pdf");
+        velmo::TVelmoPDF L;
+        std::string Why;
+        if (Produce(L, C, Idx, Result, Why)) return Result;
+        ADD_FAILURE() << Why;
+        return {};
+    }
+
+    // The peers' side; several results are checked at once.
+    void Judge(const Case& C, Encryption E, const fs::path& Result) {
+        SCOPED_TRACE(std::string(C.name) + ", sources " + EncryptionName(E));
         Check(C, Result);
     }
 
@@ -523,6 +572,23 @@ TEST(oracle, merge_copy) {
          Range(kForm, {1, 3}), false},
         {"extract linked pages 3,1", Op::ExtractRanges, 0, kLinks, u"3,1", 0, 0, Range(kLinks, {1, 3})},
     };
+    struct Made {
+        const Case* c;
+        Encryption e;
+        fs::path result;
+    };
+    std::vector<Made> Results;
     for (Encryption E : {Encryption::Plain, Encryption::RC4, Encryption::AES256})
-        for (const Case& C : Cases) O.Run(C, E);
+        for (const Case& C : Cases)
+            if (fs::path R = O.Make(C, E); !R.empty()) Results.push_back({&C, E, R});
+    // The engine stays on this thread; the peers run several at a time.
+    std::atomic<size_t> Next{0};
+    std::vector<std::thread> Pool;
+    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned T = 0; T < Threads; ++T)
+        Pool.emplace_back([&] {
+            for (size_t I; (I = Next++) < Results.size();)
+                O.Judge(*Results[I].c, Results[I].e, Results[I].result);
+        });
+    for (std::thread& T : Pool) T.join();
 }
