@@ -25,7 +25,6 @@
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/CorpusDriver.h"
-#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +32,17 @@ namespace fs = std::filesystem;
 namespace copymerge_corpus {
 
 // Files where our result differs from what the test asks for, with the
-// line as the test words it (empty: all of the file's lines) and why ours
-// is not wrong.
-const vpltest::KnownCorpusDifferences kKnown = {};
+// line as the test words it and why ours is right.
+const vpltest::KnownCorpusDifferences kKnown = {
+    {"qpdf/pages-is-page.pdf",
+     {"qpdf/pages-is-page.pdf: the merge of 1 pages failed (0 0, saved 0)",
+      "the catalog's /Pages is a page, not a node with /Kids: a merge is refused before "
+      "anything changes"}},
+    {"pdfjs/bug1980958.pdf",
+     {"pdfjs/bug1980958.pdf: the merge of 1 pages failed (0 0, saved 0)",
+      "an object numbered 2147483647: the merged numbers would pass the file format's limit, "
+      "so the merge is refused before anything changes"}},
+};
 
 uint64_t PathHash(std::string_view S) {
     uint64_t H = 1469598103934665603ull;
@@ -46,7 +53,7 @@ uint64_t PathHash(std::string_view S) {
 // qpdf checks the results of a tenth of the files.
 bool Sampled(const std::string& Rel) { return PathHash(Rel) % 10 == 7; }
 
-// Runs Fn(0) .. Fn(Count - 1) on up to Threads threads.
+// Runs Fn(0) .. Fn(Count - 1) on up to eight threads.
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
     const unsigned Threads =
         std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -59,24 +66,22 @@ void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
     for (std::thread& T : Pool) T.join();
 }
 
-// What qpdf says of a source, and where our results go.
+// One half of a file's work (the reverse copy or the merge), in a child of
+// its own: what qpdf says of the file, and where the result goes.
 struct Peer {
     int exitCode = -1;  // of qpdf's page list: 0 clean, 3 warnings, else refused
-    int pages = -1;     // qpdf's page count, -1 when it reads none
     bool sampled = false;
-    fs::path copyOut, mergeOut;
+    bool merge = false;  // the merge half, else the copy half
+    fs::path out;
 };
 
-// The page list qpdf gives (the same run the content-stream test caches).
+// Whether qpdf reads the file cleanly: its page list (the run the
+// content-stream test caches too).
 Peer AskQpdf(const fs::path& File) {
     Peer P;
-    const vpltest::CommandResult R = vpltest::CachedToolRun(
-        {"qpdf", "--json=2", "--json-key=pages", File.string()}, 60, {File.string()});
-    P.exitCode = R.exitCode;
-    vpltest::JsonValue Root;
-    if ((R.exitCode == 0 || R.exitCode == 3) && vpltest::ParseJson(R.out, Root))
-        if (const vpltest::JsonValue* Pages = Root.Get("pages"); Pages && Pages->IsArray())
-            P.pages = int(Pages->items.size());
+    P.exitCode = vpltest::CachedToolRun({"qpdf", "--json=2", "--json-key=pages", File.string()},
+                                        60, {File.string()})
+                     .exitCode;
     return P;
 }
 
@@ -92,94 +97,8 @@ std::string PageContent(velmo::TVelmoPDF& L, int32_t Page) {
     return C;
 }
 
-// Reloads a result and compares its pages with the source's: result page k
-// shows source page SourceOf(k). Lines "<Name>-count M" and up to three
-// "differs <Name> k j".
-void CompareResult(const fs::path& Result, const char* Name,
-                   const std::vector<std::string>& Source,
-                   const std::function<size_t(size_t)>& SourceOf, size_t Pages,
-                   std::string& Report) {
-    velmo::TVelmoPDF R;
-    if (R.LoadFromFile(velmo::FileSystemNameToWide(Result.string()), u"") != 1) {
-        Report += std::string(Name) + "-count -1\n";
-        return;
-    }
-    const int32_t Count = R.PageCount();
-    Report += std::string(Name) + "-count " + std::to_string(Count) + "\n";
-    if (size_t(Count) != Pages) return;
-    int Shown = 0;
-    for (size_t K = 0; K < Pages && Shown < 3; ++K) {
-        const size_t J = SourceOf(K);
-        if (PageContent(R, int32_t(K + 1)) == Source[J]) continue;
-        Report += "differs " + std::string(Name) + " " + std::to_string(K + 1) + " " +
-                  std::to_string(J + 1) + "\n";
-        ++Shown;
-    }
-}
-
-// Our side, in a child: the reverse copy and the merge, saved, reloaded
-// and compared.
-int CopyAndMerge(const fs::path& File, const Peer& P, std::string& Report) {
-    const std::u16string Name = velmo::FileSystemNameToWide(File.string());
-    size_t N = 0;
-    {
-        velmo::TVelmoPDF L;
-        if (L.LoadFromFile(Name, u"") != 1) {
-            Report = "load failed\n";
-            return 0;
-        }
-        const int32_t Source = L.SelectedDocument();
-        N = size_t(std::max(L.PageCount(), 0));
-        Report += "pages " + std::to_string(N) + "\n";
-        if (N == 0) return 0;
-        // Reverse copy into a new document, whose blank first page goes.
-        L.NewDocument();
-        const int32_t Copy = L.SelectedDocument();
-        const std::string Range = std::to_string(N) + "-1";
-        const int32_t Copied =
-            L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1);
-        Report += "copy " + std::to_string(Copied) + " " + std::to_string(L.LastErrorCode()) + "\n";
-        if (Copied == 1) {
-            L.DeletePages(1, 1);
-            Report += "copy-saved " +
-                      std::to_string(L.SaveToFile(velmo::FileSystemNameToWide(P.copyOut.string()))) +
-                      "\n";
-        }
-        L.RemoveDocument(Copy);
-        // The source merged with a second copy of itself.
-        if (L.LoadFromFile(Name, u"") != 1) {
-            Report += "merge 0 reload\n";
-        } else {
-            const int32_t Second = L.SelectedDocument();
-            L.SelectDocument(Source);
-            const int32_t Merged = L.MergeDocument(Second);
-            Report += "merge " + std::to_string(Merged) + "\n";
-            if (Merged == 1)
-                Report += "merge-saved " +
-                          std::to_string(
-                              L.SaveToFile(velmo::FileSystemNameToWide(P.mergeOut.string()))) +
-                          "\n";
-        }
-    }
-    std::vector<std::string> Contents;
-    {
-        velmo::TVelmoPDF S;
-        S.LoadFromFile(Name, u"");
-        for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(S, int32_t(K + 1)));
-    }
-    if (fs::exists(P.copyOut))
-        CompareResult(P.copyOut, "copy", Contents, [N](size_t K) { return N - 1 - K; }, N, Report);
-    if (fs::exists(P.mergeOut))
-        CompareResult(P.mergeOut, "merge", Contents, [N](size_t K) { return K % N; }, 2 * N,
-                      Report);
-    // Only the sampled results are read by qpdf.
-    if (!P.sampled) {
-        std::error_code Ec;
-        fs::remove(P.copyOut, Ec);
-        fs::remove(P.mergeOut, Ec);
-    }
-    return 0;
-}
+// Result page k shows source page SourceOf(k), 0-based.
+size_t SourceOf(bool Merge, size_t N, size_t K) { return Merge ? K % N : N - 1 - K; }
 
 // The problems qpdf's check reports, each with the file's name, numbers
 // and offsets taken out, so that those of a result and of its source
@@ -209,6 +128,111 @@ std::set<std::string> CheckProblems(const vpltest::CommandResult& R, const fs::p
     return Out;
 }
 
+// qpdf's reading of a result against the source's: a line for each
+// problem its check reports that it does not report for the source, for a
+// page count other than Pages, and for the first page whose content is not
+// its source page's.
+std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& Out, bool Merge,
+                                       size_t N) {
+    std::vector<std::string> Lines;
+    const vpltest::CommandResult Src =
+        vpltest::CachedToolRun({"qpdf", "--check", Source.string()}, 30, {Source});
+    const std::set<std::string> SourceProblems = CheckProblems(Src, Source);
+    const vpltest::CommandResult Checked = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 30);
+    for (const std::string& Problem : CheckProblems(Checked, Out))
+        if (!SourceProblems.count(Problem)) Lines.push_back("qpdf reports" + Problem);
+    const vpltest::QpdfFileView View = vpltest::ReadQpdfView(Out, "", false, false);
+    const size_t Pages = Merge ? 2 * N : N;
+    if (!View.Ok()) {
+        Lines.push_back(View.error);
+    } else if (View.pages.size() != Pages) {
+        Lines.push_back("qpdf reads " + std::to_string(View.pages.size()) + " pages, expected " +
+                        std::to_string(Pages));
+    } else if (const vpltest::QpdfFileView SourceView =
+                   vpltest::ReadQpdfView(Source, "", true, false);
+               SourceView.Ok() && SourceView.pages.size() == N) {
+        // Contents compare where qpdf reads the source's pages as we do.
+        for (size_t K = 0; K < Pages; ++K) {
+            const size_t J = SourceOf(Merge, N, K);
+            const vpltest::QpdfPageView& Src = SourceView.pages[J];
+            const vpltest::QpdfPageView& Got = View.pages[K];
+            if (!Src.undecoded.empty()) continue;
+            if (!Got.undecoded.empty() || Got.content != Src.content) {
+                Lines.push_back("page " + std::to_string(K + 1) +
+                                ": qpdf's content differs from source page " + std::to_string(J + 1) +
+                                (Got.undecoded.empty() ? "" : " (" + Got.undecoded + ")"));
+                break;
+            }
+        }
+    }
+    return Lines;
+}
+
+// One half, in a child. Lines: "pages n", "done R code" for the copy or
+// merge, "saved R", "count M" of the reloaded result, up to three
+// "differs k j" where result page k's content is not source page j's, and
+// for a sampled file "qpdf <finding>" for each thing qpdf finds amiss.
+int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
+    const std::u16string Name = velmo::FileSystemNameToWide(File.string());
+    velmo::TVelmoPDF L;
+    if (L.LoadFromFile(Name, u"") != 1) {
+        Report = "load failed\n";
+        return 0;
+    }
+    const int32_t Source = L.SelectedDocument();
+    const size_t N = size_t(std::max(L.PageCount(), 0));
+    Report += "pages " + std::to_string(N) + "\n";
+    if (N == 0) return 0;
+    int32_t Done = 0, Saved = 0;
+    if (!P.merge) {
+        // Into a new document, whose blank first page then goes (the count
+        // left is the result).
+        L.NewDocument();
+        const std::string Range = std::to_string(N) + "-1";
+        Done = L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1);
+        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        if (Done == 1 && L.DeletePages(1, 1) == int32_t(N))
+            Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+    } else if (L.LoadFromFile(Name, u"") == 1) {
+        const int32_t Second = L.SelectedDocument();
+        L.SelectDocument(Source);
+        Done = L.MergeDocument(Second);
+        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        if (Done == 1) Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+    } else {
+        Report += "done 0 second load\n";
+    }
+    Report += "saved " + std::to_string(Saved) + "\n";
+    if (Saved != 1) return 0;
+    // The source's own pages, unchanged in content by either operation.
+    L.SelectDocument(Source);
+    std::vector<std::string> Contents;
+    for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(L, int32_t(K + 1)));
+
+    velmo::TVelmoPDF R;
+    if (R.LoadFromFile(velmo::FileSystemNameToWide(P.out.string()), u"") != 1) {
+        Report += "count -1\n";
+        return 0;
+    }
+    const size_t Pages = P.merge ? 2 * N : N;
+    const int32_t Count = R.PageCount();
+    Report += "count " + std::to_string(Count) + "\n";
+    for (size_t K = 0, Shown = 0; size_t(Count) == Pages && K < Pages && Shown < 3; ++K) {
+        const size_t J = SourceOf(P.merge, N, K);
+        if (PageContent(R, int32_t(K + 1)) == Contents[J]) continue;
+        Report += "differs " + std::to_string(K + 1) + " " + std::to_string(J + 1) + "\n";
+        ++Shown;
+    }
+    // qpdf reads a tenth of the results, here where the children run side
+    // by side.
+    if (P.sampled)
+        for (const std::string& Line : CheckWithQpdf(File, P.out, P.merge, N))
+            Report += "qpdf " + vpltest::OneLine(Line, 500) + "\n";
+    std::error_code Ec;
+    fs::remove(P.out, Ec);
+    return 0;
+}
+
 // The lines a report holds, by their first word: "copy 1 0" -> {"copy", "1 0"}.
 std::multimap<std::string, std::string> ReportLines(const std::string& Report) {
     std::multimap<std::string, std::string> Out;
@@ -227,71 +251,6 @@ int Number(const std::multimap<std::string, std::string>& Lines, const std::stri
     return It == Lines.end() ? Missing : std::atoi(It->second.c_str());
 }
 
-// qpdf's reading of the sampled results against the source's.
-struct SampledCheck {
-    fs::path source;
-    std::string rel;
-    Peer peer;
-    size_t pages = 0;
-    bool copied = false, merged = false;
-    std::vector<std::string> lines;  // differences found
-};
-
-void CheckWithQpdf(SampledCheck& S) {
-    const vpltest::CommandResult Src =
-        vpltest::CachedToolRun({"qpdf", "--check", S.source.string()}, 120, {S.source});
-    const std::set<std::string> SourceProblems = CheckProblems(Src, S.source);
-    const vpltest::QpdfFileView SourceView =
-        vpltest::ReadQpdfView(S.source, "", true, false);
-    const size_t N = S.pages;
-    struct Result {
-        const char* name;
-        fs::path file;
-        bool made;
-        size_t pages;
-        std::function<size_t(size_t)> sourceOf;
-    };
-    const Result Results[] = {
-        {"copy", S.peer.copyOut, S.copied, N, [N](size_t K) { return N - 1 - K; }},
-        {"merge", S.peer.mergeOut, S.merged, 2 * N, [N](size_t K) { return K % N; }},
-    };
-    for (const Result& R : Results) {
-        if (!R.made) continue;
-        const std::string Head = S.rel + ": " + R.name + ": ";
-        const vpltest::CommandResult Checked =
-            vpltest::RunCommand({"qpdf", "--check", R.file.string()}, 120);
-        for (const std::string& Problem : CheckProblems(Checked, R.file))
-            if (!SourceProblems.count(Problem)) S.lines.push_back(Head + "qpdf reports" + Problem);
-        const vpltest::QpdfFileView View = vpltest::ReadQpdfView(R.file, "", false, false);
-        if (!View.Ok()) {
-            S.lines.push_back(Head + View.error);
-            continue;
-        }
-        if (View.pages.size() != R.pages) {
-            S.lines.push_back(Head + "qpdf reads " + std::to_string(View.pages.size()) +
-                              " pages, expected " + std::to_string(R.pages));
-            continue;
-        }
-        // Contents compare where qpdf reads the source's pages as we do.
-        if (!SourceView.Ok() || SourceView.pages.size() != N) continue;
-        for (size_t K = 0; K < R.pages; ++K) {
-            const vpltest::QpdfPageView& Src = SourceView.pages[R.sourceOf(K)];
-            const vpltest::QpdfPageView& Got = View.pages[K];
-            if (!Src.undecoded.empty()) continue;
-            if (!Got.undecoded.empty() || Got.content != Src.content) {
-                S.lines.push_back(Head + "page " + std::to_string(K + 1) +
-                                  ": qpdf's content differs from source page " +
-                                  std::to_string(R.sourceOf(K) + 1) +
-                                  (Got.undecoded.empty() ? "" : " (" + Got.undecoded + ")"));
-                break;
-            }
-        }
-    }
-    std::error_code Ec;
-    fs::remove(S.peer.copyOut, Ec);
-    fs::remove(S.peer.mergeOut, Ec);
-}
-
 }  // namespace copymerge_corpus
 
 TEST(corpus, copy_merge) {
@@ -299,106 +258,85 @@ TEST(corpus, copy_merge) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir Dir;
-    const std::vector<fs::path> Files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(Files.empty());
+    const std::vector<fs::path> Sources = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Sources.empty());
 
     // qpdf's page lists, asked for on several threads (each is cached).
-    std::vector<Peer> Peers(Files.size());
-    ParallelFor(Files.size(), [&](size_t I) { Peers[I] = AskQpdf(Files[I]); });
-    std::map<fs::path, size_t> Index;
-    for (size_t I = 0; I < Files.size(); ++I) {
-        Index[Files[I]] = I;
-        Peers[I].sampled = Sampled(vpltest::CorpusRelative(Files[I]));
-        Peers[I].copyOut = Dir / (std::to_string(I) + "-copy.pdf");
-        Peers[I].mergeOut = Dir / (std::to_string(I) + "-merge.pdf");
-    }
-
+    std::vector<Peer> Asked(Sources.size());
+    ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I]); });
+    // Each file twice: its copy half, then its merge half.
     vpltest::CorpusSteps<Peer> Steps;
-    Steps.files = Files;
+    std::vector<Peer> Halves;
+    for (size_t I = 0; I < Sources.size(); ++I)
+        for (bool Merge : {false, true}) {
+            Peer P = Asked[I];
+            P.sampled = Sampled(vpltest::CorpusRelative(Sources[I]));
+            P.merge = Merge;
+            P.out = Dir / (std::to_string(I) + (Merge ? "-merge.pdf" : "-copy.pdf"));
+            Halves.push_back(P);
+            Steps.files.push_back(Sources[I]);
+        }
     Steps.known = kKnown;
     Steps.timeoutSeconds = 60;
-    Steps.peer = [&](const fs::path& File, std::string&) -> std::optional<Peer> {
-        return Peers[Index[File]];
+    Steps.workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // The driver asks in the order of the files.
+    size_t Asks = 0;
+    Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {
+        return Halves[Asks++];
     };
     Steps.ours = [](const fs::path& File, const Peer& P, std::string& Report) {
-        return CopyAndMerge(File, P, Report);
+        return OurHalf(File, P, Report);
     };
-    int Loaded = 0, Copied = 0, Merged = 0, PagesCompared = 0;
-    std::vector<SampledCheck> ToCheck;
-    Steps.compare = [&](const fs::path& File, const Peer& P, const std::string& Report,
+    int Loaded = 0, Copied = 0, Merged = 0, PagesCompared = 0, CheckedByQpdf = 0;
+    Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
+        const char* What = P.merge ? "the merge" : "the reverse copy";
         Check.peerWarned = P.exitCode != 0;
         const auto Lines = ReportLines(Report);
+        // Said once, by the copy half.
         if (Lines.count("load")) {
-            Check.List(Rel + ": not loaded", "the load corpus test covers loading");
+            if (!P.merge) Check.List(Rel + ": not loaded", "the load corpus test covers loading");
             return;
         }
-        ++Loaded;
         const int N = Number(Lines, "pages");
         if (N <= 0) {
-            Check.List(Rel + ": no pages", "nothing to copy");
+            if (!P.merge) Check.List(Rel + ": no pages", "nothing to copy");
             return;
         }
-        std::string CopyLine = Lines.count("copy") ? Lines.find("copy")->second : "";
-        const bool CopyOk = Number(Lines, "copy") == 1 && Number(Lines, "copy-saved") == 1;
-        const bool MergeOk = Number(Lines, "merge") == 1 && Number(Lines, "merge-saved") == 1;
-        if (!CopyOk)
-            Check.Differ(Rel + ": the reverse copy of " + std::to_string(N) + " pages failed (copy " +
-                         CopyLine + ", saved " + std::to_string(Number(Lines, "copy-saved")) + ")");
-        if (!MergeOk)
-            Check.Differ(Rel + ": the merge failed (merge " + std::to_string(Number(Lines, "merge")) +
-                         ", saved " + std::to_string(Number(Lines, "merge-saved")) + ")");
-        if (CopyOk) {
-            ++Copied;
-            const int Count = Number(Lines, "copy-count");
-            if (Count != N)
-                Check.Differ(Rel + ": the copy reloads with " + std::to_string(Count) +
-                             " pages, expected " + std::to_string(N));
+        if (!P.merge) ++Loaded;
+        const auto Done = Lines.find("done");
+        if (Number(Lines, "done") != 1 || Number(Lines, "saved") != 1) {
+            Check.Differ(Rel + ": " + What + " of " + std::to_string(N) + " pages failed (" +
+                         (Done == Lines.end() ? std::string("-") : Done->second) + ", saved " +
+                         std::to_string(Number(Lines, "saved")) + ")");
+            return;
         }
-        if (MergeOk) {
-            ++Merged;
-            const int Count = Number(Lines, "merge-count");
-            if (Count != 2 * N)
-                Check.Differ(Rel + ": the merge reloads with " + std::to_string(Count) +
-                             " pages, expected " + std::to_string(2 * N));
-        }
+        ++(P.merge ? Merged : Copied);
+        const int Pages = P.merge ? 2 * N : N;
+        const int Count = Number(Lines, "count");
+        if (Count != Pages)
+            Check.Differ(Rel + ": " + What + " reloads with " + std::to_string(Count) +
+                         " pages, expected " + std::to_string(Pages));
+        else
+            PagesCompared += Pages;
         const auto [B, E] = Lines.equal_range("differs");
         for (auto It = B; It != E; ++It) {
             std::istringstream In(It->second);
-            std::string Which;
             int K = 0, J = 0;
-            In >> Which >> K >> J;
-            Check.Differ(Rel + ": " + Which + " page " + std::to_string(K) +
+            In >> K >> J;
+            Check.Differ(Rel + ": " + What + ": page " + std::to_string(K) +
                          ": content differs from source page " + std::to_string(J));
         }
-        if (CopyOk) PagesCompared += N;
-        if (MergeOk) PagesCompared += 2 * N;
-        if (P.sampled && (CopyOk || MergeOk)) {
-            SampledCheck S;
-            S.source = File;
-            S.rel = Rel;
-            S.peer = P;
-            S.pages = size_t(N);
-            S.copied = CopyOk;
-            S.merged = MergeOk;
-            ToCheck.push_back(std::move(S));
-        }
+        const auto [QB, QE] = Lines.equal_range("qpdf");
+        for (auto It = QB; It != QE; ++It) Check.Differ(Rel + ": " + What + ": " + It->second);
+        if (P.sampled) ++CheckedByQpdf;
     };
-    vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
-
-    // qpdf on the sampled results, several at a time.
-    ParallelFor(ToCheck.size(), [&](size_t I) { CheckWithQpdf(ToCheck[I]); });
-    for (const SampledCheck& S : ToCheck) {
-        vpltest::CorpusFileCheck Check(S.rel);
-        Check.peerWarned = S.peer.exitCode != 0;
-        for (const std::string& Line : S.lines) Check.Differ(Line);
-        Results.Take(Check, kKnown);
-    }
+    const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::printf(
-        "copy and merge: %zu files, %d loaded, %d copied, %d merged, %d pages compared, %zu "
-        "checked by qpdf\n%s",
-        Files.size(), Loaded, Copied, Merged, PagesCompared, ToCheck.size(),
+        "copy and merge: %zu files, %d loaded, %d copied in reverse, %d merged, %d pages "
+        "compared, %d results checked by qpdf\n%s",
+        Sources.size(), Loaded, Copied, Merged, PagesCompared, CheckedByQpdf,
         Results.Listing().c_str());
     EXPECT_GT(Copied, 0);
     EXPECT_GT(Merged, 0);

@@ -3,7 +3,9 @@
 // and, when asked for, every object and the form's field list. Pages are
 // compared by their content: the content streams' decoded data with empty
 // streams left out (the engine adds an empty stream to a page it selects
-// for drawing), joined by one blank.
+// for drawing), joined by one blank, white space at the end left out (the
+// end of line before "endstream" in a stream whose /Length is wrong is data
+// to one reader and not to another).
 #pragma once
 
 #include <cstdlib>
@@ -77,6 +79,8 @@ inline std::string DecodeBase64(std::string_view S) {
     }
     return Out;
 }
+
+inline bool Blank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\f'; }
 
 // "N G R" or "obj:N G R": N.
 inline int ObjectNumber(std::string_view Text) {
@@ -170,6 +174,7 @@ inline QpdfFileView ReadQpdfView(const std::filesystem::path& File, const std::s
             if (!PV.content.empty()) PV.content += ' ';
             PV.content += Bytes;
         }
+        while (!PV.content.empty() && qpdfview::Blank(PV.content.back())) PV.content.pop_back();
         if (!PV.undecoded.empty()) PV.content.clear();
     }
     return View;
