@@ -655,9 +655,9 @@ public:
     // highest number in use here; numbers Next leaves unused stay unused.
     // Next's form fields, calculation order and form fonts join this
     // document's form. Next itself is left as it was. False, changing
-    // nothing, when either catalog lacks an indirect /Pages, this root has
-    // no /Kids array, Next is this document, or the highest number would
-    // pass kMaxObjectNumber.
+    // nothing, when either page tree root is no object of its own, this
+    // root has no /Kids array, Next is this document, or the highest number
+    // would pass kMaxObjectNumber.
     bool Merge(TPDFDocument* Next);
     // Appends copies of the source pages PageRanges names (within 1 ... the
     // source's page count; SortList and AllowDuplicates as for

@@ -277,27 +277,24 @@ TPDFIndObj* TPDFDocument::AppendIndObjAt(int32_t ObjNum, TPDFObject* Obj) {
 // Merge
 
 bool TPDFDocument::Merge(TPDFDocument* Next) {
-    if (!Next || Next == this || !FPageTree || !Next->FTrailer) return false;
-    // Both page trees must be reachable the way the merge joins them: the
-    // root of each by an indirect /Pages, and this root's /Kids to hold
-    // the other tree.
-    auto* catalog = ObjAs<TPDFDictionary>(FTrailer->FindValueByKeyName("Root", true));
-    auto* nextCatalog = ObjAs<TPDFDictionary>(Next->FTrailer->FindValueByKeyName("Root", true));
-    if (!catalog || !nextCatalog) return false;
-    auto* pagesRef = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Pages", false));
-    auto* nextPagesRef = ObjAs<TPDFIndRef>(nextCatalog->FindValueByKeyName("Pages", false));
-    if (!pagesRef || !nextPagesRef) return false;
-    auto* pages = ObjAs<TPDFDictionary>(pagesRef->Obj());
-    auto* nextPages = ObjAs<TPDFDictionary>(nextPagesRef->Obj());
-    if (!pages || !nextPages || pages == nextPages) return false;
+    if (!Next || Next == this || !FPageTree || !Next->FPageTree) return false;
+    // Both page trees must be joinable the way the merge joins them: the
+    // root of each an object of its own (the root the document reads its
+    // pages from), and this root's /Kids there to hold the other tree.
+    TPDFDictionary* pages = FPageTree->FPagesDict;
+    TPDFDictionary* nextPages = Next->FPageTree->FPagesDict;
+    if (!pages || !nextPages || !pages->IsIndirect() || !nextPages->IsIndirect()) return false;
+    if (pages->Owner() != FStructure.get() || nextPages->Owner() != Next->FStructure.get())
+        return false;
     auto* kids = ObjAs<TPDFArray>(pages->FindValueByKeyName("Kids", true));
     if (!kids) return false;
-    const int32_t nextRootNum = nextPagesRef->ObjNum;
+    const int32_t nextRootNum = nextPages->IndObjNum();
 
     // Every object of Next is read under its own numbers (decoded, and
     // decrypted when Next is encrypted), and objects the cross-reference
     // data does not list but references reach are taken from the file, so
     // that the copies below carry plain data.
+    std::vector<TPDFObject*> work;
     for (size_t i = 0; i < Next->FIndObjList.size(); ++i) {
         TPDFObject* v = nullptr;
         try {
@@ -305,7 +302,6 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         } catch (...) {
             v = nullptr;
         }
-        std::vector<TPDFObject*> work;
         if (v) work.push_back(v);
         while (!work.empty()) {
             TPDFObject* o = work.back();
@@ -393,7 +389,7 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         TPDFObject* c = v ? copy(v) : FStructure->NewNull();
         if (n == nextRootNum)
             if (auto* root = ObjAs<TPDFDictionary>(c))
-                root->Add("Parent", FStructure->NewIndirectRef(pagesRef->ObjNum, pagesRef->GenNum));
+                root->Add("Parent", FStructure->NewIndirectRef(pages->IndObjNum(), pages->IndGenNum()));
         AppendIndObjAt(n + offset, c);
     }
     if (auto* size = ObjAs<TPDFNumeric>(FTrailer->FindValueByKeyName("Size", false)))
@@ -448,21 +444,21 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
 bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view PageRanges,
                                     bool SortList, bool AllowDuplicates) {
     if (!SourceDoc || SourceDoc == this || !FPageTree || !SourceDoc->PageTree()) return false;
+    // The source's pages in page order, read in one walk of its tree; a
+    // page that cannot be read is neither copied nor pointed at.
     TPDFPageTree* srcTree = SourceDoc->PageTree();
+    std::vector<TPDFDictionary*> srcPages(1, nullptr);
     const int32_t srcCount = srcTree->PageCount();
+    if (srcTree->FPagesDict)
+        for (const auto& [page, num] : MergePageLeaves(srcTree->FPagesDict)) {
+            if (static_cast<int32_t>(srcPages.size()) > srcCount) break;
+            srcPages.push_back(page->IsIndirect() ? page : nullptr);
+        }
     TVelmoPDFPageList list;
-    ParsePageRangeList(PageRanges, 1, srcCount, false, false, false, AllowDuplicates, SortList,
-                       list);
+    ParsePageRangeList(PageRanges, 1, static_cast<int32_t>(srcPages.size()) - 1, false, false,
+                       false, AllowDuplicates, SortList, list);
     const int32_t oldCount = FPageTree->PageCount();
-    if (list.empty() || oldCount < 1) return false;
-
-    // The source's pages in page order; a page that cannot be read is
-    // neither copied nor pointed at.
-    std::vector<TPDFDictionary*> srcPages(static_cast<size_t>(srcCount) + 1, nullptr);
-    for (int32_t p = 1; p <= srcCount; ++p) {
-        TPDFDictionary* d = srcTree->GetPage(p);
-        if (d && d->IsIndirect()) srcPages[static_cast<size_t>(p)] = d;
-    }
+    if (oldCount < 1) return false;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](int32_t p) { return !srcPages[static_cast<size_t>(p)]; }),
                list.end());
@@ -488,9 +484,9 @@ bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view Pa
         copier.Map.try_emplace(srcNum, dstPages[k]->IndObjNum());
         listed.insert(list[k]);
     }
-    for (int32_t p = 1; p <= srcCount; ++p)
-        if (!listed.count(p) && srcPages[static_cast<size_t>(p)])
-            copier.Skip.insert(srcPages[static_cast<size_t>(p)]->IndObjNum());
+    for (size_t p = 1; p < srcPages.size(); ++p)
+        if (!listed.count(static_cast<int32_t>(p)) && srcPages[p])
+            copier.Skip.insert(srcPages[p]->IndObjNum());
     // A page object listed twice in the tree is copied where it is listed.
     for (const auto& [srcNum, dstNum] : copier.Map) copier.Skip.erase(srcNum);
 
@@ -510,14 +506,16 @@ bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view Pa
                 continue;
             }
             const std::string name = key;
-            if (name == "MediaBox")
+            TPDFObject* media = src->FindValueByKeyName("MediaBox", false);
+            if (name == "MediaBox" || (name == "CropBox" && !media)) {
                 src->Add(key, srcStore->NewIntArray({0, 0, 612, 792}));
-            else if (name == "CropBox")
-                src->Add(key, srcStore->Decode(src->FindValueByKeyName("MediaBox", false)->Output()));
-            else if (name == "Rotate")
+            } else if (name == "CropBox") {
+                src->Add(key, srcStore->Decode(media->Output()));
+            } else if (name == "Rotate") {
                 src->Add(key, srcStore->NewNumeric(0));
-            else
+            } else {
                 src->Add(key, srcStore->NewDictionary());
+            }
         }
         // Every entry but the tree link, under the same key. The new page's
         // own engine layer gives way when the source page has content.

@@ -29,11 +29,15 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
     if (!FPagesDict || N < 1 || N > PageCount()) return nullptr;
     TPDFArray* level = KidsArray();
     if (!level) return nullptr;
+    // The node whose /Kids is being walked: the page's parent is the node
+    // that holds it, whatever its own /Parent says (it may have none).
+    TPDFDictionary* levelNode = FPagesDict;
     std::unordered_set<const TPDFObject*> visited{FPagesDict};
     int32_t counter = 0;
     int depth = 0;
     for (;;) {
         TPDFArray* descend = nullptr;
+        TPDFDictionary* descendNode = nullptr;
         for (int32_t i = 0; i < level->Count() && !descend; ++i) {
             auto* ref = ObjAs<TPDFIndRef>(level->GetItem(i));
             if (!ref) continue;
@@ -53,10 +57,10 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
                 if (!sub) continue;
                 if (!visited.insert(d).second || ++depth > MaxTreeDepth) return nullptr;
                 descend = sub;
+                descendNode = d;
             } else if (HasType(d, "Page")) {
                 if (counter + 1 == N) {
-                    if (auto* p = ObjAs<TPDFDictionary>(d->FindValueByKeyName("Parent", true)))
-                        Parent = p;
+                    Parent = levelNode;
                     Index = i + 1;
                     return level;
                 }
@@ -65,6 +69,7 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
         }
         if (!descend) return nullptr;
         level = descend;
+        levelNode = descendNode;
     }
 }
 

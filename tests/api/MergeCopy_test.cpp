@@ -239,16 +239,21 @@ TEST(MergeCopy, MergePastTheObjectNumberLimitIsRefused) {
 }
 
 TEST(MergeCopy, MergeWithoutAJoinableTreeChangesNothing) {
-    // The other catalog's /Pages written in place.
-    {
-        auto target = LoadPdf(MarkedPdf(2));
-        auto next = LoadPdf(MarkedPdf(1));
-        TPDFDictionary* cat = next->GetRootDict();
-        cat->Add("Pages", next->Structure()->Decode(next->GetPagesDict()->Output()));
+    // A page tree root written in place in the catalog, in either document.
+    PdfBuilder direct;
+    direct.Obj(1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [3 0 R] /Count 1 >> >>");
+    direct.Obj(3, "<< /Type /Page /MediaBox [0 0 101 200] /Contents 4 0 R >>");
+    direct.Stream(4, "/LC /uZTN", "BT (P1) Tj ET");
+    const std::string directFile = Finish(direct);
+    for (int which = 0; which < 2; ++which) {
+        auto target = LoadPdf(which == 0 ? MarkedPdf(2) : directFile);
+        auto next = LoadPdf(which == 0 ? directFile : MarkedPdf(2));
+        ASSERT_EQ(Marks(*target).size(), which == 0 ? 2u : 1u);
         const int32_t objects = target->ObjCount();
-        EXPECT_FALSE(target->Merge(next.get()));
-        EXPECT_EQ(target->ObjCount(), objects);
-        EXPECT_EQ(target->PageCount(), 2);
+        const std::vector<std::string> before = Marks(*target);
+        EXPECT_FALSE(target->Merge(next.get())) << which;
+        EXPECT_EQ(target->ObjCount(), objects) << which;
+        EXPECT_EQ(Marks(*target), before) << which;
     }
     // The target's root without /Kids, and a target without its own tree.
     {
@@ -264,6 +269,20 @@ TEST(MergeCopy, MergeWithoutAJoinableTreeChangesNothing) {
         EXPECT_FALSE(target->Merge(target.get()));
         EXPECT_FALSE(target->Merge(nullptr));
     }
+    // A catalog whose /Pages names a page: the tree the document reads its
+    // pages from is the one joined.
+    PdfBuilder named;
+    named.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
+    named.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    named.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 101 200] /Contents 4 0 R >>");
+    named.Stream(4, "/LC /uZTN", "BT (P1) Tj ET");
+    const std::string namedFile = Finish(named);
+    auto target = LoadPdf(namedFile);
+    auto next = LoadPdf(namedFile);
+    ASSERT_TRUE(target->Merge(next.get()));
+    EXPECT_EQ(Marks(*target), (std::vector<std::string>{"P1", "P1"}));
+    auto again = Reloaded(*target);
+    EXPECT_EQ(Marks(*again), (std::vector<std::string>{"P1", "P1"}));
 }
 
 TEST(MergeCopy, MergedPagesKeepWhatTheyInherited) {
@@ -1020,6 +1039,27 @@ TEST(MergeCopy, CapturedPagesThroughThePublicClass) {
     // Removing its document ends the capture.
     ASSERT_EQ(lib.RemoveDocument(doc), 1);
     EXPECT_EQ(lib.IDToObject(id, TVPLIDKind::idCapturedPage), nullptr);
+}
+
+TEST(MergeCopy, CapturedPageLeavesTheTreeCounted) {
+    // Pages that do not name their parent: the page goes from the node
+    // that holds it, and that node's count follows.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>");
+    for (int n = 1; n <= 3; ++n) {
+        b.Obj(2 * n + 1, "<< /Type /Page /MediaBox [0 0 " + std::to_string(100 + n) +
+                             " 200] /Contents " + std::to_string(2 * n + 2) + " 0 R >>");
+        b.Stream(2 * n + 2, "/LC /uZTN", "BT (P" + std::to_string(n) + ") Tj ET");
+    }
+    TVelmoPDF lib;
+    ASSERT_EQ(lib.LoadFromString(Finish(b), u""), 1);
+    ASSERT_NE(lib.CapturePage(2), 0);
+    EXPECT_EQ(lib.PageCount(), 2);
+    EXPECT_EQ(Flat(lib.FSelDoc->PageTree()->FPagesDict->FindValueByKeyName("Count", false)), "2");
+    EXPECT_EQ(Marks(*lib.FSelDoc), (std::vector<std::string>{"P1", "P3"}));
+    auto again = Reloaded(*lib.FSelDoc);
+    EXPECT_EQ(Marks(*again), (std::vector<std::string>{"P1", "P3"}));
 }
 
 TEST(MergeCopy, CaptureOfAFlatBoxIsNotDrawn) {
