@@ -34,10 +34,6 @@ namespace copymerge_corpus {
 // Files where our result differs from what the test asks for, with the
 // line as the test words it and why ours is right.
 const vpltest::KnownCorpusDifferences kKnown = {
-    {"qpdf/pages-is-page.pdf",
-     {"qpdf/pages-is-page.pdf: the merge of 1 pages failed (0 0, saved 0)",
-      "the catalog's /Pages is a page, not a node with /Kids: a merge is refused before "
-      "anything changes"}},
     {"pdfjs/bug1980958.pdf",
      {"pdfjs/bug1980958.pdf: the merge of 1 pages failed (0 0, saved 0)",
       "an object numbered 2147483647: the merged numbers would pass the file format's limit, "

@@ -41,7 +41,19 @@ constexpr int kDpi = 72;
 constexpr char kUserPassword[] = "user";
 constexpr char kOwnerPassword[] = "owner";
 
-enum SourceId { kBlank = -1, k11, k20, kForm, kFields2, kOutlinesA, kOutlinesB, kLinks, kSourceCount };
+enum SourceId {
+    kBlank = -1,
+    k11,
+    k20,
+    kForm,
+    kFields2,
+    kOutlinesA,
+    kOutlinesB,
+    kRotated,
+    kInheritedBox,
+    kLinks,
+    kSourceCount
+};
 
 struct SourceInfo {
     const char* name;
@@ -57,6 +69,10 @@ const SourceInfo kSources[kSourceCount] = {
     {"fields-two-pages", "qpdf/fields-two-pages.pdf", ""},
     {"outlines-with-actions", "qpdf/outlines-with-actions.pdf", ""},
     {"outlines-split", "qpdf/outlines-split-01-10.pdf", ""},
+    // Every rotation, some inherited from an inner node of the page tree.
+    {"rotated", "qpdf/rotated.pdf", ""},
+    // Page 2 inherits its media box and resources.
+    {"inherited-box", "qpdf/page-inherit-mediabox.pdf", ""},
     {"links", nullptr, ""},
 };
 
@@ -247,6 +263,11 @@ std::vector<PageFrom> Range(int Source, std::initializer_list<int> Pages) {
 std::vector<PageFrom> AllOf(int Source, int Count) {
     std::vector<PageFrom> Out;
     for (int P = 1; P <= Count; ++P) Out.push_back({Source, P});
+    return Out;
+}
+std::vector<PageFrom> Reversed(int Source, int Count) {
+    std::vector<PageFrom> Out;
+    for (int P = Count; P >= 1; --P) Out.push_back({Source, P});
     return Out;
 }
 std::vector<PageFrom> operator+(std::vector<PageFrom> A, const std::vector<PageFrom>& B) {
@@ -524,9 +545,11 @@ TEST(oracle, merge_copy) {
     ASSERT_TRUE(O.Prepare(Why)) << Why;
     const int N11 = O.PageCount(k11), N20 = O.PageCount(k20), NForm = O.PageCount(kForm),
               NFields2 = O.PageCount(kFields2), NOutA = O.PageCount(kOutlinesA),
-              NOutB = O.PageCount(kOutlinesB);
+              NOutB = O.PageCount(kOutlinesB), NRotated = O.PageCount(kRotated),
+              NInherited = O.PageCount(kInheritedBox);
     ASSERT_EQ(N11, 11);
     ASSERT_EQ(N20, 20);
+    ASSERT_EQ(NRotated, 20);
 
     const std::vector<Case> Cases = {
         {"merge 11-pages with 20-pages", Op::Merge, k11, k20, u"", 0, 0,
@@ -541,6 +564,13 @@ TEST(oracle, merge_copy) {
          AllOf(kOutlinesA, NOutA) + AllOf(kOutlinesB, NOutB)},
         {"merge a file with links", Op::Merge, k11, kLinks, u"", 0, 0,
          AllOf(k11, N11) + AllOf(kLinks, 3)},
+        // Inherited rotations and boxes come along on the pages.
+        {"merge files whose pages inherit rotation and boxes", Op::Merge, kInheritedBox, kRotated,
+         u"", 0, 0, AllOf(kInheritedBox, NInherited) + AllOf(kRotated, NRotated)},
+        {"copy pages that inherit rotation in reverse", Op::CopyRangesEx, kBlank, kRotated, u"20-1",
+         0, 0, Range(kBlank, {1}) + Reversed(kRotated, NRotated)},
+        {"copy pages that inherit a box 3-1", Op::CopyRangesEx, k11, kInheritedBox, u"3-1", 0, 0,
+         AllOf(k11, N11) + Range(kInheritedBox, {3, 2, 1})},
         {"copy 3-1", Op::CopyRanges, k11, k20, u"3-1", 0, 0, AllOf(k11, N11) + Range(k20, {1, 2, 3})},
         {"copy 3-1 in list order", Op::CopyRangesEx, k11, k20, u"3-1", 0, 0,
          AllOf(k11, N11) + Range(k20, {3, 2, 1})},
