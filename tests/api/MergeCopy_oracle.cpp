@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -127,6 +128,7 @@ struct SourceReference {
     QpdfFileView view;
     std::vector<vpltest::TRgbRaster> renders;  // by page, 0-based
     std::multimap<int, std::string> fields;    // page (1-based) -> full name
+    std::set<std::string> formFonts;           // the form's /DR fonts
     bool hasForm = false;
 };
 
@@ -209,6 +211,27 @@ std::multimap<int, std::string> FieldsByPage(const QpdfFileView& View) {
 }
 
 bool JsonTrue(const JsonValue* V) { return V && V->kind == JsonValue::Bool && V->number != 0; }
+
+// The catalog's /AcroForm dictionary; nil when there is none.
+const JsonValue* AcroFormDict(const QpdfFileView& View) {
+    const JsonValue* Trailer = nullptr;
+    if (const JsonValue* Q = View.answer.Get("qpdf"); Q && Q->IsArray() && Q->items.size() > 1)
+        if (const JsonValue* T = Q->items[1].Get("trailer")) Trailer = T->Get("value");
+    const JsonValue* Root = Trailer ? View.Resolve(Trailer->Get("/Root")) : nullptr;
+    const JsonValue* Form = Root ? View.Resolve(Root->Get("/AcroForm")) : nullptr;
+    return Form && Form->IsObject() ? Form : nullptr;
+}
+
+// The names in the form's /DR /Font dictionary.
+std::set<std::string> FormFontNames(const QpdfFileView& View) {
+    std::set<std::string> Out;
+    const JsonValue* Form = AcroFormDict(View);
+    const JsonValue* DR = Form ? View.Resolve(Form->Get("/DR")) : nullptr;
+    const JsonValue* Fonts = DR && DR->IsObject() ? View.Resolve(DR->Get("/Font")) : nullptr;
+    if (Fonts && Fonts->IsObject())
+        for (const auto& [Key, V] : Fonts->members) Out.insert(Key);
+    return Out;
+}
 
 // The destination array of a link: its /Dest or its GoTo action's /D.
 const JsonValue* LinkDestination(const QpdfFileView& View, const JsonValue& Annot) {
@@ -333,12 +356,14 @@ public:
                     return false;
                 }
             Ref.fields = FieldsByPage(Ref.view);
+            Ref.formFonts = FormFontNames(Ref.view);
             Ref.hasForm = Ref.view.acroform && JsonTrue(Ref.view.acroform->Get("hasacroform"));
         }
         return true;
     }
 
     int PageCount(int Source) const { return int(FRefs[Source].view.pages.size()); }
+    const SourceReference& Reference(int Source) const { return FRefs[Source]; }
 
     // Our side: the case's result, saved; empty with a failure when none.
     fs::path Make(const Case& C, Encryption E) {
@@ -472,6 +497,13 @@ private:
                 << "the result has no form";
             EXPECT_EQ(JsonTrue(View.acroform->Get("needappearances")), *C.needAppearances);
             CheckFieldsListed(View);
+            // The form fonts of every document whose pages came along.
+            const std::set<std::string> Fonts = FormFontNames(View);
+            for (const PageFrom& From : Pages)
+                if (From.source != kBlank)
+                    for (const std::string& Name : FRefs[From.source].formFonts)
+                        EXPECT_TRUE(Fonts.count(Name))
+                            << "form font " << Name << " of " << kSources[From.source].name;
         }
     }
 
@@ -498,12 +530,7 @@ private:
 
     // Each field qpdf lists hangs below an entry of the form's /Fields.
     void CheckFieldsListed(const QpdfFileView& View) {
-        const JsonValue* Trailer = nullptr;
-        if (const JsonValue* Q = View.answer.Get("qpdf"); Q && Q->IsArray() && Q->items.size() > 1)
-            if (const JsonValue* T = Q->items[1].Get("trailer")) Trailer = T->Get("value");
-        ASSERT_TRUE(Trailer);
-        const JsonValue* Root = View.Resolve(Trailer->Get("/Root"));
-        const JsonValue* Form = Root ? View.Resolve(Root->Get("/AcroForm")) : nullptr;
+        const JsonValue* Form = AcroFormDict(View);
         const JsonValue* Fields = Form ? View.Resolve(Form->Get("/Fields")) : nullptr;
         ASSERT_TRUE(Fields && Fields->IsArray()) << "the form has no /Fields array";
         std::vector<std::string> Tops;
@@ -550,6 +577,12 @@ TEST(oracle, merge_copy) {
     ASSERT_EQ(N11, 11);
     ASSERT_EQ(N20, 20);
     ASSERT_EQ(NRotated, 20);
+    // The form checks below have something to find.
+    for (int F : {kForm, kFields2}) {
+        ASSERT_TRUE(O.Reference(F).hasForm) << kSources[F].name;
+        ASSERT_FALSE(O.Reference(F).fields.empty()) << kSources[F].name;
+        ASSERT_FALSE(O.Reference(F).formFonts.empty()) << kSources[F].name;
+    }
 
     const std::vector<Case> Cases = {
         {"merge 11-pages with 20-pages", Op::Merge, k11, k20, u"", 0, 0,
