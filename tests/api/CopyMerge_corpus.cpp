@@ -274,7 +274,10 @@ TEST(corpus, copy_merge) {
         }
     Steps.known = kKnown;
     Steps.timeoutSeconds = 60;
-    Steps.workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // Half the processors, at most four: the work is bound by the
+    // sanitizers' allocator and memory, so more workers mostly slow each
+    // other down (and the largest file must stay well inside its limit).
+    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
     // The driver asks in the order of the files.
     size_t Asks = 0;
     Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {
