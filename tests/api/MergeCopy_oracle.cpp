@@ -1,13 +1,13 @@
 // Pages moved between documents through the public class, judged by the
-// peers: merges of two corpus files, of two form files and of two files
-// with outlines; page copies and extractions with ranges given backwards,
-// out of order and with duplicates; each again from sources that qpdf
-// encrypted with RC4 and with AES-256. Every saved result passes qpdf's
-// check with the expected page count, each of its pages has its source
-// page's decoded content and draws like it in pdftoppm, the form lists the
-// fields of the pages it holds and the expected NeedAppearances, and a link
-// keeps pointing at its page when that page came along and points at
-// nothing when it did not.
+// peers: merges of two corpus files, of two form files, of two files with
+// outlines and of files whose pages inherit rotation and boxes; page copies
+// and extractions with ranges given backwards, out of order and with
+// duplicates; each again from sources that qpdf encrypted with RC4 and with
+// AES-256. Every saved result passes qpdf's check with the expected page
+// count, each of its pages has its source page's decoded content and draws
+// like it in pdftoppm, the form lists the fields of the pages it holds, the
+// expected NeedAppearances and the form fonts, and a link keeps pointing at
+// its page when that page came along and points at nothing when it did not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
