@@ -101,6 +101,9 @@ struct CorpusSteps {
         compare;
     KnownCorpusDifferences known;
     double timeoutSeconds = 30;  // each file's, in its child
+    // Worker processes that run the children at once, the largest files
+    // first (RunIsolatedBatchParallel); 1 runs them one after another.
+    unsigned workers = 1;
 };
 
 template <class View>
@@ -123,10 +126,16 @@ CorpusResults CheckCorpusFiles(const CorpusSteps<View>& steps) {
         used.push_back(file);
         views.push_back(std::move(*view));
     }
-    const std::vector<ChildResult> children = RunIsolatedBatch(
+    std::vector<double> sizes;
+    for (const std::filesystem::path& file : used) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        sizes.push_back(ec ? 0.0 : double(size));
+    }
+    const std::vector<ChildResult> children = RunIsolatedBatchParallel(
         used.size(),
         [&](size_t i, std::string& report) { return steps.ours(used[i], views[i], report); },
-        steps.timeoutSeconds);
+        steps.timeoutSeconds, steps.workers, sizes);
     for (size_t i = 0; i < used.size(); ++i) {
         CorpusFileCheck check(CorpusRelative(used[i]));
         if (!results.TakeChild(check.Rel(), children[i])) continue;

@@ -656,6 +656,122 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
     return results;
 }
 
+std::vector<ChildResult> RunIsolatedBatchParallel(
+    size_t count, const std::function<int(size_t, std::string&)>& fn, double timeoutSeconds,
+    unsigned Workers, const std::vector<double>& Weights, size_t itemsPerChild) {
+    if (Workers <= 1 || count <= 1)
+        return RunIsolatedBatch(count, fn, timeoutSeconds, itemsPerChild);
+    Workers = unsigned(std::min<size_t>(Workers, count));
+    // Heaviest first, each to the lightest worker.
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    auto weight = [&](size_t i) { return i < Weights.size() ? Weights[i] : 1.0; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return weight(a) > weight(b); });
+    std::vector<std::vector<size_t>> shares(Workers);
+    std::vector<double> load(Workers, 0.0);
+    for (size_t i : order) {
+        const size_t w = size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        shares[w].push_back(i);
+        load[w] += std::max(weight(i), 1e-9);
+    }
+
+    std::vector<ChildResult> results(count);
+    std::vector<bool> got(count, false);
+    struct Worker {
+        pid_t pid = -1;
+        int fd = -1;
+        std::string data;
+    };
+    std::vector<Worker> workers(Workers);
+    std::fflush(nullptr);
+    for (unsigned w = 0; w < Workers; ++w) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) continue;
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            continue;
+        }
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::vector<size_t>& mine = shares[w];
+            const std::vector<ChildResult> r = RunIsolatedBatch(
+                mine.size(), [&](size_t k, std::string& rep) { return fn(mine[k], rep); },
+                timeoutSeconds, itemsPerChild);
+            // Each result: item, outcome, exit code, report size, report.
+            std::string out;
+            for (size_t k = 0; k < r.size(); ++k) {
+                const uint64_t item = mine[k], size = r[k].report.size();
+                const int32_t outcome = int32_t(r[k].outcome), code = r[k].exitCode;
+                out.append(reinterpret_cast<const char*>(&item), sizeof item);
+                out.append(reinterpret_cast<const char*>(&outcome), sizeof outcome);
+                out.append(reinterpret_cast<const char*>(&code), sizeof code);
+                out.append(reinterpret_cast<const char*>(&size), sizeof size);
+                out += r[k].report;
+            }
+            WriteAll(fds[1], out.data(), out.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        workers[w].pid = pid;
+        workers[w].fd = fds[0];
+    }
+    // Every pipe is read as data comes, so no worker waits on a full one.
+    for (;;) {
+        std::vector<pollfd> pfds;
+        for (const Worker& wk : workers)
+            if (wk.fd >= 0) pfds.push_back({wk.fd, POLLIN, 0});
+        if (pfds.empty()) break;
+        if (::poll(pfds.data(), pfds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (const pollfd& p : pfds) {
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Worker& wk = *std::find_if(workers.begin(), workers.end(),
+                                       [&](const Worker& x) { return x.fd == p.fd; });
+            char buf[65536];
+            const ssize_t n = ::read(wk.fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(wk.fd);
+                wk.fd = -1;
+                continue;
+            }
+            wk.data.append(buf, size_t(n));
+        }
+    }
+    for (Worker& wk : workers) {
+        if (wk.pid < 0) continue;
+        int status = 0;
+        while (::waitpid(wk.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        size_t at = 0;
+        constexpr size_t head = sizeof(uint64_t) + 2 * sizeof(int32_t) + sizeof(uint64_t);
+        while (wk.data.size() - at >= head) {
+            uint64_t item = 0, size = 0;
+            int32_t outcome = 0, code = 0;
+            std::memcpy(&item, wk.data.data() + at, sizeof item);
+            std::memcpy(&outcome, wk.data.data() + at + 8, sizeof outcome);
+            std::memcpy(&code, wk.data.data() + at + 12, sizeof code);
+            std::memcpy(&size, wk.data.data() + at + 16, sizeof size);
+            if (wk.data.size() - at - head < size || item >= count) break;
+            ChildResult& r = results[size_t(item)];
+            r.outcome = ChildOutcome(outcome);
+            r.exitCode = code;
+            r.report = wk.data.substr(at + head, size_t(size));
+            got[size_t(item)] = true;
+            at += head + size_t(size);
+        }
+    }
+    // Items of a worker that could not start or ended early.
+    for (size_t i = 0; i < count; ++i)
+        if (!got[i]) results[i].report = "its worker process ended without a result";
+    return results;
+}
+
 QpdfPageList QpdfPages(const fs::path& file, const std::string& password) {
     QpdfPageList q;
     std::vector<std::string> argv{"qpdf", "--show-pages"};

@@ -111,6 +111,17 @@ std::vector<ChildResult> RunIsolatedBatch(
     size_t count, const std::function<int(size_t item, std::string& report)>& fn,
     double timeoutSeconds, size_t itemsPerChild = 64);
 
+// RunIsolatedBatch spread over Workers processes forked from this one, each
+// running its share of the items through RunIsolatedBatch and sending the
+// results back; the results are the same as one batch's, by item. Items are
+// dealt out heaviest first, each to the worker with the least weight so far
+// (Weights by item, e.g. file sizes; none: all alike). Call it while this
+// process runs no other thread. Workers of 1 or less is RunIsolatedBatch.
+std::vector<ChildResult> RunIsolatedBatchParallel(
+    size_t count, const std::function<int(size_t item, std::string& report)>& fn,
+    double timeoutSeconds, unsigned Workers, const std::vector<double>& Weights = {},
+    size_t itemsPerChild = 64);
+
 // The pages qpdf walks in a file (`qpdf --show-pages`): exitCode is qpdf's
 // (0 clean, 3 with warnings, 2 refused), pages -1 unless it opened the file;
 // needsPassword when it refused for the password.

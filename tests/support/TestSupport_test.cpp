@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 using namespace vpltest;
@@ -174,6 +176,47 @@ TEST(TestSupport, RunIsolatedBatchStartsANewChildAfterTheLimit) {
     EXPECT_NE(r[3].report, r[4].report);
     EXPECT_TRUE(RunIsolatedBatch(
                     0, [](size_t, std::string&) { return 0; }, 1)
+                    .empty());
+}
+
+// Spread over worker processes, the results are those of one batch, by
+// item, and each worker takes the heaviest item left to the lightest share.
+TEST(TestSupport, RunIsolatedBatchParallelKeepsTheItemsResults) {
+    const std::vector<ChildResult> r = RunIsolatedBatchParallel(
+        9,
+        [](size_t item, std::string& rep) {
+            rep = std::to_string(item) + " " + std::to_string(::getppid());
+            if (item == 3) std::raise(SIGSEGV);
+            if (item == 5) std::this_thread::sleep_for(std::chrono::seconds(30));
+            if (item == 7) return 4;
+            return 0;
+        },
+        3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 100});
+    ASSERT_EQ(r.size(), 9u);
+    std::set<std::string> Parents;
+    for (size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i));
+        if (i == 3) {
+            EXPECT_EQ(r[i].outcome, ChildOutcome::Crashed);
+        } else if (i == 5) {
+            EXPECT_EQ(r[i].outcome, ChildOutcome::TimedOut);
+        } else if (i == 7) {
+            EXPECT_EQ(r[i].outcome, ChildOutcome::Failed);
+            EXPECT_EQ(r[i].exitCode, 4);
+        } else {
+            EXPECT_EQ(r[i].outcome, ChildOutcome::Ok);
+            EXPECT_EQ(r[i].report.rfind(std::to_string(i) + " ", 0), 0u) << r[i].report;
+            Parents.insert(r[i].report.substr(r[i].report.find(' ') + 1));
+        }
+    }
+    // Three workers ran the batches; the heavy item has a worker to itself.
+    EXPECT_EQ(Parents.size(), 3u);
+    const std::string Heavy = r[8].report.substr(r[8].report.find(' ') + 1);
+    for (size_t i = 0; i < 8; ++i)
+        if (r[i].outcome == ChildOutcome::Ok)
+            EXPECT_NE(r[i].report.substr(r[i].report.find(' ') + 1), Heavy) << "item " << i;
+    EXPECT_TRUE(RunIsolatedBatchParallel(
+                    0, [](size_t, std::string&) { return 0; }, 1, 4)
                     .empty());
 }
 

@@ -1,0 +1,343 @@
+// Every corpus file that loads, through the public class: all its pages
+// copied in reverse order into a new document, and the file merged with a
+// second copy of itself, both saved. Reloaded, the copy has the file's n
+// pages and the merge 2n, and each page's decoded content is its source
+// page's. On a tenth of the files (chosen by a hash of the path) qpdf
+// checks both results: they show no problem that qpdf does not report for
+// the source, and qpdf reads the same page counts and contents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/VelmoPDF.h"
+#include "platform/files/WideFile.h"
+#include "tests/api/QpdfDocumentView.h"
+#include "tests/support/CorpusDriver.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace copymerge_corpus {
+
+// Files where our result differs from what the test asks for, with the
+// line as the test words it and why ours is right.
+const vpltest::KnownCorpusDifferences kKnown = {
+    {"pdfjs/bug1980958.pdf",
+     {"pdfjs/bug1980958.pdf: the merge of 1 pages failed (0 0, saved 0)",
+      "an object numbered 2147483647: the merged numbers would pass the file format's limit, "
+      "so the merge is refused before anything changes"}},
+};
+
+uint64_t PathHash(std::string_view S) {
+    uint64_t H = 1469598103934665603ull;
+    for (unsigned char C : S) H = (H ^ C) * 1099511628211ull;
+    return H;
+}
+
+// qpdf checks the results of a tenth of the files.
+bool Sampled(const std::string& Rel) { return PathHash(Rel) % 10 == 7; }
+
+// Runs Fn(0) .. Fn(Count - 1) on up to eight threads.
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
+    const unsigned Threads =
+        std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> Next{0};
+    std::vector<std::thread> Pool;
+    for (unsigned T = 0; T < Threads; ++T)
+        Pool.emplace_back([&] {
+            for (size_t I; (I = Next++) < Count;) Fn(I);
+        });
+    for (std::thread& T : Pool) T.join();
+}
+
+// One half of a file's work (the reverse copy or the merge), in a child of
+// its own: what qpdf says of the file, and where the result goes.
+struct Peer {
+    int exitCode = -1;  // of qpdf's page list: 0 clean, 3 warnings, else refused
+    bool sampled = false;
+    bool merge = false;  // the merge half, else the copy half
+    fs::path out;
+};
+
+// Whether qpdf reads the file cleanly: its page list (the run the
+// content-stream test caches too).
+Peer AskQpdf(const fs::path& File) {
+    Peer P;
+    P.exitCode = vpltest::CachedToolRun({"qpdf", "--json=2", "--json-key=pages", File.string()},
+                                        60, {File.string()})
+                     .exitCode;
+    return P;
+}
+
+// The page's content as the page comparison takes it: every stream
+// decoded, joined by one blank, without the blanks at the end (an empty
+// stream the engine adds to a page it selects for drawing).
+std::string PageContent(velmo::TVelmoPDF& L, int32_t Page) {
+    L.SelectPage(Page);
+    std::string C = L.GetPageContentToString();
+    while (!C.empty() && (C.back() == ' ' || C.back() == '\n' || C.back() == '\r' ||
+                          C.back() == '\t' || C.back() == '\f' || C.back() == '\0'))
+        C.pop_back();
+    return C;
+}
+
+// Result page k shows source page SourceOf(k), 0-based.
+size_t SourceOf(bool Merge, size_t N, size_t K) { return Merge ? K % N : N - 1 - K; }
+
+// The problems qpdf's check reports, each with the file's name, numbers
+// and offsets taken out, so that those of a result and of its source
+// compare.
+std::set<std::string> CheckProblems(const vpltest::CommandResult& R, const fs::path& File) {
+    std::set<std::string> Out;
+    const std::string Path = File.string();
+    for (const std::string* Text : {&R.out, &R.err}) {
+        std::istringstream In(*Text);
+        std::string Line;
+        while (std::getline(In, Line)) {
+            const size_t At = Line.find(Path);
+            if (At == std::string::npos || Line.rfind("checking ", 0) == 0) continue;
+            Line.erase(At, Path.size());
+            std::string Norm;
+            for (char C : Line) {
+                if (C >= '0' && C <= '9') {
+                    if (Norm.empty() || Norm.back() != '#') Norm += '#';
+                } else {
+                    Norm += C;
+                }
+            }
+            Out.insert(Norm);
+        }
+    }
+    if (R.exitCode != 0 && R.exitCode != 3 && Out.empty()) Out.insert("qpdf exit " + std::to_string(R.exitCode));
+    return Out;
+}
+
+// qpdf's reading of a result against the source's: a line for each
+// problem its check reports that it does not report for the source, for a
+// page count other than Pages, and for the first page whose content is not
+// its source page's.
+std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& Out, bool Merge,
+                                       size_t N) {
+    std::vector<std::string> Lines;
+    const vpltest::CommandResult Src =
+        vpltest::CachedToolRun({"qpdf", "--check", Source.string()}, 30, {Source});
+    const std::set<std::string> SourceProblems = CheckProblems(Src, Source);
+    const vpltest::CommandResult Checked = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 30);
+    for (const std::string& Problem : CheckProblems(Checked, Out))
+        if (!SourceProblems.count(Problem)) Lines.push_back("qpdf reports" + Problem);
+    const vpltest::QpdfFileView View = vpltest::ReadQpdfView(Out, "", false, false);
+    const size_t Pages = Merge ? 2 * N : N;
+    if (!View.Ok()) {
+        Lines.push_back(View.error);
+    } else if (View.pages.size() != Pages) {
+        Lines.push_back("qpdf reads " + std::to_string(View.pages.size()) + " pages, expected " +
+                        std::to_string(Pages));
+    } else if (const vpltest::QpdfFileView SourceView =
+                   vpltest::ReadQpdfView(Source, "", true, false);
+               SourceView.Ok() && SourceView.pages.size() == N) {
+        // Contents compare where qpdf reads the source's pages as we do.
+        for (size_t K = 0; K < Pages; ++K) {
+            const size_t J = SourceOf(Merge, N, K);
+            const vpltest::QpdfPageView& Src = SourceView.pages[J];
+            const vpltest::QpdfPageView& Got = View.pages[K];
+            if (!Src.undecoded.empty()) continue;
+            if (!Got.undecoded.empty() || Got.content != Src.content) {
+                Lines.push_back("page " + std::to_string(K + 1) +
+                                ": qpdf's content differs from source page " + std::to_string(J + 1) +
+                                (Got.undecoded.empty() ? "" : " (" + Got.undecoded + ")"));
+                break;
+            }
+        }
+    }
+    return Lines;
+}
+
+// One half, in a child. Lines: "pages n", "done R code" for the copy or
+// merge, "saved R", "count M" of the reloaded result, up to three
+// "differs k j" where result page k's content is not source page j's, and
+// for a sampled file "qpdf <finding>" for each thing qpdf finds amiss.
+int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
+    const std::u16string Name = velmo::FileSystemNameToWide(File.string());
+    velmo::TVelmoPDF L;
+    if (L.LoadFromFile(Name, u"") != 1) {
+        Report = "load failed\n";
+        return 0;
+    }
+    const int32_t Source = L.SelectedDocument();
+    const size_t N = size_t(std::max(L.PageCount(), 0));
+    Report += "pages " + std::to_string(N) + "\n";
+    if (N == 0) return 0;
+    int32_t Done = 0, Saved = 0;
+    if (!P.merge) {
+        // Into a new document, whose blank first page then goes (the count
+        // left is the result).
+        L.NewDocument();
+        const std::string Range = std::to_string(N) + "-1";
+        Done = L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1);
+        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        if (Done == 1 && L.DeletePages(1, 1) == int32_t(N))
+            Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+    } else if (L.LoadFromFile(Name, u"") == 1) {
+        const int32_t Second = L.SelectedDocument();
+        L.SelectDocument(Source);
+        Done = L.MergeDocument(Second);
+        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        if (Done == 1) Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+    } else {
+        Report += "done 0 second load\n";
+    }
+    Report += "saved " + std::to_string(Saved) + "\n";
+    if (Saved != 1) return 0;
+    // The source's own pages, unchanged in content by either operation.
+    L.SelectDocument(Source);
+    std::vector<std::string> Contents;
+    for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(L, int32_t(K + 1)));
+
+    velmo::TVelmoPDF R;
+    if (R.LoadFromFile(velmo::FileSystemNameToWide(P.out.string()), u"") != 1) {
+        Report += "count -1\n";
+        return 0;
+    }
+    const size_t Pages = P.merge ? 2 * N : N;
+    const int32_t Count = R.PageCount();
+    Report += "count " + std::to_string(Count) + "\n";
+    for (size_t K = 0, Shown = 0; size_t(Count) == Pages && K < Pages && Shown < 3; ++K) {
+        const size_t J = SourceOf(P.merge, N, K);
+        if (PageContent(R, int32_t(K + 1)) == Contents[J]) continue;
+        Report += "differs " + std::to_string(K + 1) + " " + std::to_string(J + 1) + "\n";
+        ++Shown;
+    }
+    // qpdf reads a tenth of the results, here where the children run side
+    // by side.
+    if (P.sampled)
+        for (const std::string& Line : CheckWithQpdf(File, P.out, P.merge, N))
+            Report += "qpdf " + vpltest::OneLine(Line, 500) + "\n";
+    std::error_code Ec;
+    fs::remove(P.out, Ec);
+    return 0;
+}
+
+// The lines a report holds, by their first word: "copy 1 0" -> {"copy", "1 0"}.
+std::multimap<std::string, std::string> ReportLines(const std::string& Report) {
+    std::multimap<std::string, std::string> Out;
+    std::istringstream In(Report);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        const size_t Sp = Line.find(' ');
+        Out.emplace(Line.substr(0, Sp), Sp == std::string::npos ? "" : Line.substr(Sp + 1));
+    }
+    return Out;
+}
+
+int Number(const std::multimap<std::string, std::string>& Lines, const std::string& Key,
+           int Missing = -2) {
+    const auto It = Lines.find(Key);
+    return It == Lines.end() ? Missing : std::atoi(It->second.c_str());
+}
+
+}  // namespace copymerge_corpus
+
+TEST(corpus, copy_merge) {
+    using namespace copymerge_corpus;
+    VPL_REQUIRE_CORPUS();
+    VPL_REQUIRE_TOOL("qpdf");
+    vpltest::TempDir Dir;
+    const std::vector<fs::path> Sources = vpltest::CorpusPdfs();
+    ASSERT_FALSE(Sources.empty());
+
+    // qpdf's page lists, asked for on several threads (each is cached).
+    std::vector<Peer> Asked(Sources.size());
+    ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I]); });
+    // Each file twice: its copy half, then its merge half.
+    vpltest::CorpusSteps<Peer> Steps;
+    std::vector<Peer> Halves;
+    for (size_t I = 0; I < Sources.size(); ++I)
+        for (bool Merge : {false, true}) {
+            Peer P = Asked[I];
+            P.sampled = Sampled(vpltest::CorpusRelative(Sources[I]));
+            P.merge = Merge;
+            P.out = Dir / (std::to_string(I) + (Merge ? "-merge.pdf" : "-copy.pdf"));
+            Halves.push_back(P);
+            Steps.files.push_back(Sources[I]);
+        }
+    Steps.known = kKnown;
+    Steps.timeoutSeconds = 60;
+    // Half the processors, at most four: the work is bound by the
+    // sanitizers' allocator and memory, so more workers mostly slow each
+    // other down (and the largest file must stay well inside its limit).
+    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    // The driver asks in the order of the files.
+    size_t Asks = 0;
+    Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {
+        return Halves[Asks++];
+    };
+    Steps.ours = [](const fs::path& File, const Peer& P, std::string& Report) {
+        return OurHalf(File, P, Report);
+    };
+    int Loaded = 0, Copied = 0, Merged = 0, PagesCompared = 0, CheckedByQpdf = 0;
+    Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
+                        vpltest::CorpusFileCheck& Check) {
+        const std::string& Rel = Check.Rel();
+        const char* What = P.merge ? "the merge" : "the reverse copy";
+        Check.peerWarned = P.exitCode != 0;
+        const auto Lines = ReportLines(Report);
+        // Said once, by the copy half.
+        if (Lines.count("load")) {
+            if (!P.merge) Check.List(Rel + ": not loaded", "the load corpus test covers loading");
+            return;
+        }
+        const int N = Number(Lines, "pages");
+        if (N <= 0) {
+            if (!P.merge) Check.List(Rel + ": no pages", "nothing to copy");
+            return;
+        }
+        if (!P.merge) ++Loaded;
+        const auto Done = Lines.find("done");
+        if (Number(Lines, "done") != 1 || Number(Lines, "saved") != 1) {
+            Check.Differ(Rel + ": " + What + " of " + std::to_string(N) + " pages failed (" +
+                         (Done == Lines.end() ? std::string("-") : Done->second) + ", saved " +
+                         std::to_string(Number(Lines, "saved")) + ")");
+            return;
+        }
+        ++(P.merge ? Merged : Copied);
+        const int Pages = P.merge ? 2 * N : N;
+        const int Count = Number(Lines, "count");
+        if (Count != Pages)
+            Check.Differ(Rel + ": " + What + " reloads with " + std::to_string(Count) +
+                         " pages, expected " + std::to_string(Pages));
+        else
+            PagesCompared += Pages;
+        const auto [B, E] = Lines.equal_range("differs");
+        for (auto It = B; It != E; ++It) {
+            std::istringstream In(It->second);
+            int K = 0, J = 0;
+            In >> K >> J;
+            Check.Differ(Rel + ": " + What + ": page " + std::to_string(K) +
+                         ": content differs from source page " + std::to_string(J));
+        }
+        const auto [QB, QE] = Lines.equal_range("qpdf");
+        for (auto It = QB; It != QE; ++It) Check.Differ(Rel + ": " + What + ": " + It->second);
+        if (P.sampled) ++CheckedByQpdf;
+    };
+    const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
+    std::printf(
+        "copy and merge: %zu files, %d loaded, %d copied in reverse, %d merged, %d pages "
+        "compared, %d results checked by qpdf\n%s",
+        Sources.size(), Loaded, Copied, Merged, PagesCompared, CheckedByQpdf,
+        Results.Listing().c_str());
+    EXPECT_GT(Copied, 0);
+    EXPECT_GT(Merged, 0);
+    Results.ExpectNoFailures();
+}
