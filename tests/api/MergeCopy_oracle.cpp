@@ -37,6 +37,7 @@ namespace mergecopy_oracle {
 
 using vpltest::JsonValue;
 using vpltest::QpdfFileView;
+using vpltest::QpdfPageView;
 
 constexpr int kDpi = 72;
 constexpr char kUserPassword[] = "user";
