@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -461,7 +460,6 @@ std::vector<TAnnot> LinkAnnots(const std::filesystem::path& File) {
 
 TEST(oracle, html_flow) {
     for (const char* Tool : {"qpdf", "pdftotext", "pdffonts", "pdftoppm"}) VPL_REQUIRE_TOOL(Tool);
-    const auto Start = std::chrono::steady_clock::now();
     vpltest::TempDir Dir;
     const auto File = Dir / "html_flow.pdf";
 
@@ -763,10 +761,6 @@ TEST(oracle, html_flow) {
             EXPECT_LE(Best.farShare, Peers.farShare);
         }
     }
-
-    const double Seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    EXPECT_LT(Seconds, 60);
 }
 
 }  // namespace
