@@ -362,6 +362,9 @@ protected:
     // The value of Key in Dict (nil allowed), one reference followed through
     // FindObject.
     TPDFObject* Entry(TPDFDictionary* Dict, std::string_view Key) const;
+    // The subdictionary Key of /DR, /DR and the subdictionary made where
+    // they are missing or of another kind; needs a form dictionary.
+    TPDFDictionary* ResourceSubDict(std::string_view Key);
 
     TPDFStructure* FStructure = nullptr;
     TPDFDictionary* FFormDict = nullptr;

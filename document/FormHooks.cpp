@@ -159,8 +159,7 @@ TPDFIndRef* TPDFFormBase::GetFontRef(std::string_view ResourceName) {
     return nullptr;
 }
 
-int32_t TPDFFormBase::AddFont(TPDFFontBase* Font) {
-    if (!FFormDict || !FStructure) return 0;
+TPDFDictionary* TPDFFormBase::ResourceSubDict(std::string_view Key) {
     TPDFStructure& S = *FStructure;
     auto* DR = ObjAs<TPDFDictionary>(Entry(FFormDict, "DR"));
     if (!DR) {
@@ -168,33 +167,27 @@ int32_t TPDFFormBase::AddFont(TPDFFontBase* Font) {
         FFormDict->Add("DR", DR);
         FDR = DR;
     }
-    auto* Fonts = ObjAs<TPDFDictionary>(Entry(DR, "Font"));
-    if (!Fonts) {
-        Fonts = S.NewDictionary();
-        DR->Add("Font", Fonts);
+    auto* Sub = ObjAs<TPDFDictionary>(Entry(DR, Key));
+    if (!Sub) {
+        Sub = S.NewDictionary();
+        DR->Add(Key, Sub);
     }
+    return Sub;
+}
+
+int32_t TPDFFormBase::AddFont(TPDFFontBase* Font) {
+    if (!FFormDict || !FStructure) return 0;
+    TPDFDictionary* Fonts = ResourceSubDict("Font");
     if (!Font || !Font->FIndRef || Font->FName.empty()) return Fonts->Count();
     Fonts->Add(Font->FName, Font->FIndRef);
     if (FFormDict->FindIndexByKeyName("DA") < 0)
-        FFormDict->Add("DA", S.NewString("/" + Font->FName + " 0 Tf 0 0 0 rg", smLiteral));
+        FFormDict->Add("DA", FStructure->NewString("/" + Font->FName + " 0 Tf 0 0 0 rg", smLiteral));
     return Fonts->Count();
 }
 
 void TPDFFormBase::UseSeparationColor(std::string_view CSName, TPDFIndRef* CS) {
     if (!FFormDict || !FStructure || !CS) return;
-    TPDFStructure& S = *FStructure;
-    auto* DR = ObjAs<TPDFDictionary>(Entry(FFormDict, "DR"));
-    if (!DR) {
-        DR = S.NewDictionary();
-        FFormDict->Add("DR", DR);
-        FDR = DR;
-    }
-    auto* Spaces = ObjAs<TPDFDictionary>(Entry(DR, "ColorSpace"));
-    if (!Spaces) {
-        Spaces = S.NewDictionary();
-        DR->Add("ColorSpace", Spaces);
-    }
-    Spaces->Add(CSName, CS);
+    ResourceSubDict("ColorSpace")->Add(CSName, CS);
 }
 
 std::string TPDFFormBase::GetNeedAppearances() {
