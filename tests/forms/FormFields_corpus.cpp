@@ -36,7 +36,14 @@ using velmo::TPDFFieldType;
 
 // Files where our reading differs from qpdf's, with the line as the test
 // words it and why ours is right.
-const vpltest::KnownCorpusDifferences kKnown = {};
+const vpltest::KnownCorpusDifferences kKnown = {
+    {"qpdf/form-bad-fields-array.pdf",
+     {"", "/Fields is no array: the form is left without fields, as it leaves an entry of "
+          "another kind alone; qpdf gathers the widgets from the pages instead"}},
+    {"qpdf/rotated-shared-annotations-2.pdf",
+     {"", "widgets that /Fields does not reach: our list is the field tree below /Fields, "
+          "qpdf adds widgets it finds on the pages"}},
+};
 
 // One field object as qpdf lists it. Values are text: a string's text, a
 // name without its slash, the items of an array joined by CR; "null" and
@@ -263,6 +270,7 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
     velmo::TPDFFormBase* Form = Doc.AcroForm();
     Report += "count " + std::to_string(Form->GetCount()) + "\n";
     std::set<int> Filled;  // object numbers of the qpdf fields we fill
+    std::set<velmo::TPDFFieldBase*> ToFill;
     for (size_t I = 0; I < View.fields.size(); ++I) {
         const QField& Q = View.fields[I];
         int How = 1;
@@ -279,14 +287,22 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
         Report += "f " + std::to_string(I) + " " + std::to_string(How) + " " +
                   Hex(velmo::WideToUTF8(F->GetTitle())) + " " +
                   Hex(velmo::WideToUTF8(F->GetValue())) + " " + TypeName(T) + "\n";
-        if (T == TPDFFieldType::ftText && How == 1) Filled.insert(Q.obj);
+        if (Q.type == "/Tx" && How == 1) {
+            Filled.insert(Q.obj);
+            ToFill.insert(F);
+        }
     }
-    // Every text field of our list, the ones qpdf does not list too.
+    // Every text field of our list, the ones qpdf does not list too, and
+    // the text fields qpdf lists whose widgets are their kids.
+    for (int32_t I = 0; I < Form->GetCount(); ++I) {
+        velmo::TPDFFieldBase* F = Form->GetField(I);
+        if (F && F->GetFieldType() == TPDFFieldType::ftText) ToFill.insert(F);
+    }
     Form->NeedAppearances(false);
     int Set = 0;
     for (int32_t I = 0; I < Form->GetCount(); ++I) {
         velmo::TPDFFieldBase* F = Form->GetField(I);
-        if (F && F->GetFieldType() == TPDFFieldType::ftText) {
+        if (ToFill.count(F)) {
             F->SetValue(u"Test 42");
             ++Set;
         }
@@ -405,10 +421,14 @@ TEST(corpus, form_fields) {
                 bool Same = true;
                 // A field without a name of its own: its full name ends
                 // with the period that joins it to its parent's.
+                // The widget of a button is no field of ours: its button's
+                // name stands for it, without the widget's own name.
                 const bool TitleSame =
                     Title == Q.fullName ||
                     (How == 1 && Q.partialName.empty() && Q.parentObj > 0 &&
-                     Title == Q.fullName + ".");
+                     Title == Q.fullName + ".") ||
+                    (How == 2 && !Q.partialName.empty() &&
+                     Title + "." + Q.partialName == Q.fullName);
                 if (!TitleSame) {
                     Check.Differ(Where + ": our full name is \"" + Title + "\"");
                     Same = false;
@@ -418,7 +438,9 @@ TEST(corpus, form_fields) {
                 // without a type of its own is not compared.
                 const bool Buttons = Q.type == "/Btn" &&
                                      (Kind == "push" || Kind == "check" || Kind == "radio");
-                if (QKind != "unknown" && Kind != QKind && !Buttons) {
+                // A text field whose widgets are its kids groups them.
+                const bool TextParent = QKind == "text" && Kind == "parent";
+                if (QKind != "unknown" && Kind != QKind && !Buttons && !TextParent) {
                     Check.Differ(Where + ": our kind is " + Kind + ", qpdf's " + QKind);
                     Same = false;
                 }
