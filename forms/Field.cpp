@@ -94,7 +94,7 @@ void TPDFField::Load(TPDFIndRef* SourceRef) {
         FHeight = std::fabs(Y2 - Y1);
     }
     auto* T = ObjAs<TPDFString>(Own("T"));
-    FTitle = T ? T->AsTextString() : std::u16string();
+    FTitle = T ? FieldTextString(T) : std::u16string();
 }
 
 TPDFObject* TPDFField::GetInheritableValue(std::string_view Key) {
@@ -400,7 +400,7 @@ void TPDFField::SetTitle(std::u16string_view NewTitle) {
 
 std::u16string TPDFField::GetDescription() {
     auto* S = ObjAs<TPDFString>(Own("TU"));
-    return S ? S->AsTextString() : std::u16string();
+    return S ? FieldTextString(S) : std::u16string();
 }
 
 void TPDFField::SetDescription(std::u16string_view Value) {

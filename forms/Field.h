@@ -26,6 +26,11 @@ inline bool SameObjectRef(const TPDFIndRef* A, const TPDFIndRef* B) {
     return A && B && A->ObjNum == B->ObjNum && A->GenNum == B->GenNum;
 }
 
+// A text string of a field (name, value, option): UTF-16 with its mark,
+// UTF-8 with its mark, else PDFDocEncoding.
+std::u16string FieldTextString(std::string_view Bytes);
+inline std::u16string FieldTextString(const TPDFString* S) { return FieldTextString(S->AsString()); }
+
 class TPDFField : public TPDFFieldBase {
 public:
     TPDFField() = default;

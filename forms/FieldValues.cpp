@@ -32,7 +32,11 @@ std::u16string ChoiceText(const TPDFString* S) {
     const std::string& B = S->AsString();
     const bool Unicode = B.size() >= 2 && uint8_t(B[0]) == 0xFE && uint8_t(B[1]) == 0xFF;
     if (!Unicode && IsValidUTF8(B)) return UTF8ToWide(B);
-    return S->AsTextString();
+    return FieldTextString(B);
+}
+
+bool StartsUTF8Mark(std::string_view B) {
+    return B.size() >= 3 && uint8_t(B[0]) == 0xEF && uint8_t(B[1]) == 0xBB && uint8_t(B[2]) == 0xBF;
 }
 
 // The export text of an /Opt item: the item, or the first element of an
@@ -56,13 +60,20 @@ TPDFObject* Resolved(TPDFField& F, TPDFObject* O) {
 // ---------------------------------------------------------------------------
 // Values
 
+std::u16string FieldTextString(std::string_view Bytes) {
+    // A text string may be UTF-8 behind its mark, which is not part of the
+    // text.
+    if (StartsUTF8Mark(Bytes)) return UTF8ToWide(Bytes.substr(3));
+    return PDFTextStringToWideString(Bytes);
+}
+
 std::u16string TPDFField::ValueObjectToText(TPDFObject* Value) {
     if (auto* R = ObjAs<TPDFIndRef>(Value)) Value = FindObject(R);
     GetFieldType();  // fills the cached type
     switch (FFieldType) {
         case TPDFFieldType::ftText:
-            if (auto* S = ObjAs<TPDFString>(Value)) return S->AsTextString();
-            if (auto* St = ObjAs<TPDFStream>(Value)) return St->GetDecodedTextStream();
+            if (auto* S = ObjAs<TPDFString>(Value)) return FieldTextString(S);
+            if (auto* St = ObjAs<TPDFStream>(Value)) return FieldTextString(St->GetDecodedStream());
             return {};
         case TPDFFieldType::ftCheckbox:
         case TPDFFieldType::ftRadioButton:
@@ -243,8 +254,8 @@ std::u16string TPDFField::GetRichTextValue(std::u16string_view Key) {
     if (Key != u"RV" && Key != u"DS") return {};
     const std::string K = Key == u"RV" ? "RV" : "DS";
     TPDFObject* V = Own(K);
-    if (auto* S = ObjAs<TPDFString>(V)) return S->AsTextString();
-    if (auto* St = ObjAs<TPDFStream>(V); St && K == "RV") return St->GetDecodedTextStream();
+    if (auto* S = ObjAs<TPDFString>(V)) return FieldTextString(S);
+    if (auto* St = ObjAs<TPDFStream>(V); St && K == "RV") return FieldTextString(St->GetDecodedStream());
     return {};
 }
 
@@ -329,8 +340,8 @@ void TPDFField::LoadDisplayNames() {
         TPDFString* Display = Export;
         if (auto* A = ObjAs<TPDFArray>(Resolved(*this, Item)); A && A->Count() >= 2)
             if (auto* S = ObjAs<TPDFString>(Resolved(*this, A->GetItem(1)))) Display = S;
-        FSubNames.push_back({WideToUTF8(Export->AsTextString()), -1});
-        FDisplayNames.push_back(WideToUTF8(Display->AsTextString()));
+        FSubNames.push_back({WideToUTF8(FieldTextString(Export)), -1});
+        FDisplayNames.push_back(WideToUTF8(FieldTextString(Display)));
     }
 }
 
@@ -417,7 +428,7 @@ int32_t TPDFField::DeleteSubName(std::u16string_view Name) {
     int32_t Deleted = 0;
     for (int32_t I = Opt->Count() - 1; I >= 0; --I) {
         TPDFString* Export = ExportString(*this, Opt->GetItem(I));
-        if (Export && Export->AsTextString() == Name) {
+        if (Export && FieldTextString(Export) == Name) {
             Opt->Delete(I);
             ++Deleted;
         }

@@ -28,6 +28,9 @@ TEST(FieldValues, ValueTextByKind) {
         {"/FT /Tx /V (abc)", u"abc"},
         {"/FT /Tx /V <FEFF00E404100030>", u"\u00e4\u04100"},
         {"/FT /Tx /V 30 0 R", u"streamed"},
+        // UTF-8 behind its mark.
+        {"/FT /Tx /V (\xEF\xBB\xBF" "caf\xC3\xA9)", u"caf\u00e9"},
+        {"/FT /Ch /V (\xEF\xBB\xBF" "caf\xC3\xA9)", u"caf\u00e9"},
         {"/FT /Tx /V /Name", u""},
         {"/FT /Btn /V /Yes", u"Yes"},
         {"/FT /Btn /V (Yes)", u"Off"},
@@ -52,6 +55,20 @@ TEST(FieldValues, ValueTextByKind) {
         ASSERT_TRUE(D.Form->AttachField(D.Ref(10)));
         EXPECT_EQ(D.Form->GetField(0)->GetValue(), C.Value);
     }
+}
+
+// Names and option texts in UTF-8 behind the mark read without the mark.
+TEST(FieldValues, UTF8TextStrings) {
+    FormDoc D("/Fields [10 0 R]",
+              {{10, "<< /FT /Ch /T (\xEF\xBB\xBFn\xC3\xA9) /TU (\xEF\xBB\xBF\xC3\xA0) "
+                    "/Opt [[(\xEF\xBB\xBFx\xC3\xA9) (\xEF\xBB\xBFy\xC3\xA9)]] >>"}});
+    TPDFFieldBase* F = D.Form->GetField(0);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->GetTitle(), u"n\u00e9");
+    EXPECT_EQ(F->GetDescription(), u"\u00e0");
+    ASSERT_EQ(F->SubCount(), 1);
+    EXPECT_EQ(F->GetSubName(0), "x\xC3\xA9");
+    EXPECT_EQ(F->GetDisplayName(0), "y\xC3\xA9");
 }
 
 TEST(FieldValues, TextValueAndDefault) {

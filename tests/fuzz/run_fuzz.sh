@@ -95,7 +95,7 @@ document_load | object_parser)
             done
     fi
     ;;
-navigation | annotations)
+navigation | annotations | form_load)
     CORPUS=${CORPUS_DIR:-}
     if [ -z "$CORPUS" ]; then
         CORPUS="$SRC/../shared/corpus"
@@ -104,11 +104,12 @@ navigation | annotations)
     if [ -d "$CORPUS" ]; then
         # The 40 smallest PDFs under 64 KiB whose text shows what the target
         # reads: outlines, page labels, names or an open action; annotations
-        # or embedded files.
+        # or embedded files; a form.
         find "$CORPUS" -type f -iname '*.pdf' -size -64k -printf '%s %p\n' | sort -n |
             while read -r _ FILE; do
                 case "$NAME" in
                 navigation) PATTERN='/Outlines|/PageLabels|/Names|/OpenAction' ;;
+                form_load) PATTERN='/AcroForm' ;;
                 *) PATTERN='/Annots|/EmbeddedFile' ;;
                 esac
                 grep -qaE "$PATTERN" "$FILE" && echo "$FILE"
