@@ -45,6 +45,11 @@ constexpr std::array<unsigned char, 256> MakeWinAnsiToPDFDoc() {
 
 constexpr std::array<unsigned char, 256> kWinAnsiToPDFDoc = MakeWinAnsiToPDFDoc();
 
+bool StartsUTF8Mark(std::string_view S) {
+    return S.size() >= 3 && static_cast<unsigned char>(S[0]) == 0xEF &&
+           static_cast<unsigned char>(S[1]) == 0xBB && static_cast<unsigned char>(S[2]) == 0xBF;
+}
+
 bool StartsFEFF(std::string_view S) {
     return S.size() >= 2 && static_cast<unsigned char>(S[0]) == 0xFE &&
            static_cast<unsigned char>(S[1]) == 0xFF;
@@ -111,6 +116,9 @@ std::string WideStringToPDFTextString(std::u16string_view W, bool ForceUnicode) 
 }
 
 std::u16string PDFTextStringToWideString(std::string_view S) {
+    // Newer files may write a text string as UTF-8 behind its mark; the mark
+    // is not part of the text.
+    if (StartsUTF8Mark(S)) return UTF8ToWide(S.substr(3));
     if (StartsFEFF(S)) {
         std::u16string Units = BigEndianUnits(S);
         // Units are in host order now; the little-endian source form reads them as they are.
@@ -131,6 +139,7 @@ std::u16string PDFTextStringToWideString(std::string_view S) {
 }
 
 std::u16string PDFTextStringToWideRaw(std::string_view S) {
+    if (StartsUTF8Mark(S)) return UTF8ToWide(S.substr(3));
     if (!StartsFEFF(S)) return PDFDocToWide(S);
     return BigEndianUnits(S.substr(2));
 }

@@ -20,10 +20,12 @@ int UnicodeToPDFDocEncoding(char16_t U);
 std::string WideStringToPDFTextString(std::u16string_view W, bool ForceUnicode = false);
 
 // A PDF text string as UTF-16: FE FF gives checked UTF-16 big-endian, FF FE
-// unchecked UTF-16 little-endian, anything else PDFDocEncoding.
+// unchecked UTF-16 little-endian, EF BB BF UTF-8, anything else
+// PDFDocEncoding.
 std::u16string PDFTextStringToWideString(std::string_view S);
 
 // The unchecked variant: FE FF gives the big-endian units as they stand.
+// (UTF-8 behind its mark is decoded as above.)
 std::u16string PDFTextStringToWideRaw(std::string_view S);
 
 // UTF-8 of PDFTextStringToWideRaw(S).

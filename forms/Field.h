@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/TextStrings.h"
 #include "document/FormBase.h"
 
 namespace velmo {
@@ -28,8 +29,9 @@ inline bool SameObjectRef(const TPDFIndRef* A, const TPDFIndRef* B) {
 
 // A text string of a field (name, value, option): UTF-16 with its mark,
 // UTF-8 with its mark, else PDFDocEncoding.
-std::u16string FieldTextString(std::string_view Bytes);
-inline std::u16string FieldTextString(const TPDFString* S) { return FieldTextString(S->AsString()); }
+inline std::u16string FieldTextString(const TPDFString* S) {
+    return PDFTextStringToWideString(S->AsString());
+}
 
 class TPDFField : public TPDFFieldBase {
 public:

@@ -32,11 +32,7 @@ std::u16string ChoiceText(const TPDFString* S) {
     const std::string& B = S->AsString();
     const bool Unicode = B.size() >= 2 && uint8_t(B[0]) == 0xFE && uint8_t(B[1]) == 0xFF;
     if (!Unicode && IsValidUTF8(B)) return UTF8ToWide(B);
-    return FieldTextString(B);
-}
-
-bool StartsUTF8Mark(std::string_view B) {
-    return B.size() >= 3 && uint8_t(B[0]) == 0xEF && uint8_t(B[1]) == 0xBB && uint8_t(B[2]) == 0xBF;
+    return PDFTextStringToWideString(B);
 }
 
 // The export text of an /Opt item: the item, or the first element of an
@@ -60,20 +56,13 @@ TPDFObject* Resolved(TPDFField& F, TPDFObject* O) {
 // ---------------------------------------------------------------------------
 // Values
 
-std::u16string FieldTextString(std::string_view Bytes) {
-    // A text string may be UTF-8 behind its mark, which is not part of the
-    // text.
-    if (StartsUTF8Mark(Bytes)) return UTF8ToWide(Bytes.substr(3));
-    return PDFTextStringToWideString(Bytes);
-}
-
 std::u16string TPDFField::ValueObjectToText(TPDFObject* Value) {
     if (auto* R = ObjAs<TPDFIndRef>(Value)) Value = FindObject(R);
     GetFieldType();  // fills the cached type
     switch (FFieldType) {
         case TPDFFieldType::ftText:
             if (auto* S = ObjAs<TPDFString>(Value)) return FieldTextString(S);
-            if (auto* St = ObjAs<TPDFStream>(Value)) return FieldTextString(St->GetDecodedStream());
+            if (auto* St = ObjAs<TPDFStream>(Value)) return PDFTextStringToWideString(St->GetDecodedStream());
             return {};
         case TPDFFieldType::ftCheckbox:
         case TPDFFieldType::ftRadioButton:
@@ -255,7 +244,7 @@ std::u16string TPDFField::GetRichTextValue(std::u16string_view Key) {
     const std::string K = Key == u"RV" ? "RV" : "DS";
     TPDFObject* V = Own(K);
     if (auto* S = ObjAs<TPDFString>(V)) return FieldTextString(S);
-    if (auto* St = ObjAs<TPDFStream>(V); St && K == "RV") return FieldTextString(St->GetDecodedStream());
+    if (auto* St = ObjAs<TPDFStream>(V); St && K == "RV") return PDFTextStringToWideString(St->GetDecodedStream());
     return {};
 }
 

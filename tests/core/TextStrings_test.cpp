@@ -65,6 +65,12 @@ TEST(PDFTextString, ToWideStrings) {
     EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE, 0xFF, 0xD8, 0x00, 0x00, 0x41})),
               vpltest::Utf16Units({0xFFFD}));  // the high surrogate takes the unit after it
     EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xFE})), vpltest::Utf16Units({0xFE}));
+    // UTF-8 behind its mark: the mark is dropped, not read as three PDFDocEncoding bytes.
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xEF, 0xBB, 0xBF, 0x61, 0xC3, 0xA9})),
+              u"a\u00e9");
+    EXPECT_EQ(PDFTextStringToUTF8(vpltest::Bytes({0xEF, 0xBB, 0xBF, 0xE4, 0xB8, 0xAD})),
+              "\xE4\xB8\xAD");
+    EXPECT_EQ(PDFTextStringToWideString(vpltest::Bytes({0xEF, 0xBB})), vpltest::Utf16Units({0xEF, 0xBB}));
 
     EXPECT_EQ(PDFTextStringToWideRaw(vpltest::Bytes({0xFE, 0xFF, 0xD8, 0x00, 0x41})),
               vpltest::Utf16Units({0xD800, 0x4100}));
