@@ -55,7 +55,7 @@ size_t FindLastOperator(std::string_view S, std::string_view Op, size_t Before) 
     return Found;
 }
 
-// Where the parts of the first font operator of a /DA string lie.
+// Where the operands of the first font operator of a /DA string lie.
 struct TFontOperator {
     bool HasTf = false;
     size_t TfPos = 0;

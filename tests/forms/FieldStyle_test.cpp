@@ -558,6 +558,37 @@ TEST(FieldStyle, ActionsKeepTriggersOfASharedDictionary) {
     EXPECT_EQ(E.Entry(10, "AA"), "30 0 R");
 }
 
+TEST(FieldStyle, ChangesOfLookAskForAppearances) {
+    // In a form that says nothing about appearances, a change of look asks
+    // the viewer for new ones; entries that do not change the look do not.
+    using TEdit = std::function<void(TPDFField&, FormDoc&)>;
+    struct TCase {
+        std::string Name;
+        TEdit Edit;
+        bool Asks;
+    };
+    const TCase Cases[] = {
+        {"size", [](TPDFField& F, FormDoc&) { F.SetFontSize(9); }, true},
+        {"font index", [](TPDFField& F, FormDoc&) { F.SetFontIndex(7); }, true},
+        {"colour", [](TPDFField& F, FormDoc&) { F.SetFontColorCMYK(0, 0, 0, 1); }, true},
+        {"border gray", [](TPDFField& F, FormDoc&) { F.SetBorderColorGray(0.5); }, true},
+        {"border cmyk", [](TPDFField& F, FormDoc&) { F.SetBorderColorCMYK(0, 0, 0, 1); }, true},
+        {"remove border", [](TPDFField& F, FormDoc&) { F.RemoveBorderColor(); }, true},
+        {"rotation", [](TPDFField& F, FormDoc&) { F.SetRotation(0); }, true},
+        {"highlight", [](TPDFField& F, FormDoc&) { F.SetHighlightMode("O"); }, true},
+        {"dingbats", [](TPDFField& F, FormDoc&) { F.SetDingbatsFont(); }, false},
+        {"optional", [](TPDFField& F, FormDoc& D) { F.SetOptional(D.Ref(41)); }, false},
+        {"appearance", [](TPDFField& F, FormDoc& D) { F.SetAppearance(D.Ref(42)); }, false},
+        {"action", [](TPDFField& F, FormDoc&) { F.AddResetAction("U"); }, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FormDoc D("/Fields [10 0 R]", {{10, "<< /FT /Tx /T (f) /DA (/Helv 12 Tf 0 g) >>"}});
+        C.Edit(*D.Form->Field(0), D);
+        EXPECT_EQ(D.Entry(4, "NeedAppearances"), C.Asks ? "true" : "(none)");
+    }
+}
+
 TEST(FieldStyle, UnboundFieldDoesNothing) {
     TPDFField F;
     F.SetFontSize(10);
