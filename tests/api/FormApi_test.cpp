@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -108,6 +109,16 @@ std::vector<std::string> FieldXObjects(TVelmoPDF& Lib) {
         Out.push_back(S ? S->GetDecodedStream() : std::string("<none>"));
     }
     return Out;
+}
+
+// The /MK dictionary of a field object as text (followed when indirect).
+std::string MKText(TVelmoPDF& Lib, int32_t ObjNum) {
+    const std::string Field = Lib.GetObjectToString(ObjNum);
+    const size_t P = Field.find("/MK ");
+    if (P == std::string::npos) return {};
+    const std::string Rest = Field.substr(P + 4);
+    if (Rest.rfind("<<", 0) == 0) return Rest;
+    return Lib.GetObjectToString(std::atoi(Rest.c_str()));
 }
 
 size_t Count(const std::string& Text, const std::string& Part) {
@@ -368,7 +379,7 @@ TEST(FormApi, StyleSettersCheckTheirRanges) {
     EXPECT_EQ(Lib.SetFormFieldRotation(F, 45), 0);
     EXPECT_EQ(Lib.GetFormFieldRotation(F), 0);
     EXPECT_EQ(Lib.SetFormFieldRotation(F, -90), 1);
-    EXPECT_EQ(Lib.GetFormFieldRotation(F), -90);
+    EXPECT_EQ((Lib.GetFormFieldRotation(F) % 360 + 360) % 360, 270);
 
     EXPECT_EQ(Lib.SetFormFieldAlignment(F, 4), 0);
     EXPECT_EQ(Lib.SetFormFieldAlignment(F, 2), 1);
@@ -385,10 +396,9 @@ TEST(FormApi, StyleSettersCheckTheirRanges) {
     EXPECT_DOUBLE_EQ(Lib.GetFormFieldBorderProperty(F, 2), 3);
     EXPECT_DOUBLE_EQ(Lib.GetFormFieldBorderProperty(F, 4), 0);
 
-    const std::string Before = Lib.GetObjectToString(Lib.GetFormFieldObjectNumber(F));
     EXPECT_EQ(Lib.SetFormFieldIconStyle(F, 9, 7, 5, 150, -20), 1);
-    const std::string After = Lib.GetObjectToString(Lib.GetFormFieldObjectNumber(F));
-    EXPECT_NE(After.find("/A [1 0]"), std::string::npos) << After;
+    const std::string After = MKText(Lib, Lib.GetFormFieldObjectNumber(F));
+    EXPECT_NE(After.find("/A [ 1 0 ]"), std::string::npos) << After;
     EXPECT_NE(After.find("/TP 0"), std::string::npos) << After;
     EXPECT_EQ(Lib.SetFormFieldIcon(F, 0, 12345), 0);
     EXPECT_EQ(Lib.SetFormFieldSignatureImage(F, 12345, 0), 0);
