@@ -84,8 +84,8 @@ public:
     bool HasKids = false;
 
     // ---- Actions ----
-    // ActionType "A" is the field's own action, anything else a trigger
-    // under /AA.
+    // ActionType "U" is the field's own activation action (/A), anything
+    // else a trigger under /AA.
     virtual void AddJavaScriptAction(std::string_view ActionType, std::u16string_view JavaScript,
                                      bool AsString, bool Compress) {}
     virtual std::u16string GetJavaScriptAction(std::string_view ActionType) { return {}; }
@@ -136,6 +136,11 @@ public:
     virtual void SetFontColor(double Red, double Green, double Blue) {}
     virtual void SetFontColorCMYK(double C, double M, double Y, double K) {}
     virtual void SetFontColorSeparation(std::string_view CSName, double Tint) {}
+    // "DeviceRGB", "DeviceCMYK", "DeviceGray" or "Separation: /<name>" by the
+    // colour operator of /DA; empty when it has none.
+    virtual std::string GetFontColorSpace() { return {}; }
+    // /DA becomes the Dingbats font at automatic size in black.
+    virtual void SetDingbatsFont() {}
     virtual int32_t GetMaxLen() { return 0; }
     virtual void SetMaxLen(int32_t Value) {}
     virtual int32_t GetAlignment() { return 0; }
@@ -225,6 +230,8 @@ public:
 
     // ---- Appearance streams ----
     virtual void UpdateAppearanceStream(bool OnlyIfNecessary) {}
+    // /AP := AppRef, replacing the field's appearance dictionary.
+    virtual void SetAppearance(TPDFIndRef* AppRef) {}
     virtual void RemoveAppearanceStream() {}
     virtual TPDFIndRef* GetNormalAPDictRef(bool Update) { return nullptr; }
     virtual TPDFIndRef* GetSelectedAPDictRef() { return nullptr; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,66 @@ public:
     int32_t AddOpt(std::u16string_view StrValue) override;
     int32_t AddChoiceOpt(std::u16string_view StrValue, std::u16string_view DisplayValue) override;
 
+    // ---- Text style: /DA (FieldStyle.cpp) ----
+    // The font resource name of /DA mapped to the /BaseFont of the form's
+    // font of that name; empty without one.
+    std::string GetFontName() override;
+    double GetFontSize() override;
+    void SetFontSize(double Size) override;
+    void SetFontIndex(int32_t FontIndex) override;
+    // 0 … 13; any other number means Helvetica ("Helv").
+    void SetStandardFont(int32_t StandardFontID) override;
+    void SetDingbatsFont() override;
+    double GetFontColor(int32_t Component) override;
+    std::string GetFontColorSpace() override;
+    void SetFontColor(double Red, double Green, double Blue) override;
+    void SetFontColorCMYK(double C, double M, double Y, double K) override;
+    void SetFontColorSeparation(std::string_view CSName, double Tint) override;
+
+    // ---- Widget properties: /MK, /BS, /H, /OC, /AP (FieldStyle.cpp) ----
+    void SetBackgroundColor(double Red, double Green, double Blue) override;
+    void SetBackgroundColorCMYK(double C, double M, double Y, double K) override;
+    void SetBackgroundColorGray(double Gray) override;
+    void SetBackgroundColorSeparation(std::string_view CSName, double Tint) override;
+    void RemoveBackgroundColor() override;
+    double GetBackgroundColor(int32_t Component) override;
+    int32_t GetBackgroundColorType() override;
+    void SetBorderColor(double Red, double Green, double Blue) override;
+    void SetBorderColorCMYK(double C, double M, double Y, double K) override;
+    void SetBorderColorGray(double Gray) override;
+    void SetBorderColorSeparation(std::string_view CSName, double Tint) override;
+    void RemoveBorderColor() override;
+    double GetBorderColor(int32_t Component) override;
+    int32_t GetBorderColorType() override;
+    void SetBorderStyle(double Width, std::string_view Style, double DashOn,
+                        double DashOff) override;
+    std::string GetBorderStyle() override;
+    double GetBorderProperty(TPDFBorderProperty BP) override;
+    void SetCaption(std::u16string_view NewCaption) override;
+    std::u16string GetCaption() override;
+    std::u16string GetCaptionEx(int32_t StringType) override;
+    void SetIcon(std::string_view Key, TPDFIndRef* Ref) override;
+    void SetIconStyle(int32_t Placement, std::string_view Scale, std::string_view ScaleType,
+                      double HShift, double VShift) override;
+    void SetHighlightMode(std::string_view Mode) override;
+    void SetRotation(int32_t Angle) override;
+    int32_t GetRotation() override;
+    void SetOptional(TPDFIndRef* OCGRef) override;
+    void SetAppearance(TPDFIndRef* AppRef) override;
+    void RemoveAppearanceStream() override;
+
+    // ---- Actions (FieldStyle.cpp) ----
+    void AddJavaScriptAction(std::string_view ActionType, std::u16string_view JavaScript,
+                             bool AsString, bool Compress) override;
+    std::u16string GetJavaScriptAction(std::string_view ActionType) override;
+    void AddWebLinkAction(std::string_view ActionType, std::string_view Link) override;
+    std::string GetWebLinkAction(std::string_view ActionType) override;
+    void AddSubmitAction(std::string_view ActionType, std::string_view Link,
+                         int32_t Flags) override;
+    std::u16string GetSubmitActionString(std::u16string_view ActionType) override;
+    void AddResetAction(std::string_view ActionType) override;
+    TPDFDictionary* GetAction(std::string_view TriggerEvent) override;
+
     // ---- Bounds ----
     void SetBounds(double ALeft, double ATop, double AWidth, double AHeight) override;
 
@@ -172,6 +233,29 @@ protected:
     // when the form says a viewer will not.
     void AppearanceChanged();
 
+    // ---- Style helpers shared with the appearance builders ----
+    // The /DA bytes in force: the field's own or inherited /DA, else the
+    // form's; empty unless that is a string.
+    std::string GetDA();
+    // The font resource name of the first "Tf" of /DA (without "/").
+    std::string GetFontKeyFromDA();
+    // The form's font of that name (a standard font made through the form
+    // when /DR lacks it); nil when none.
+    TPDFIndRef* GetFontRefFromDA();
+    // A font size as /DA operand text, at the structure's output precision.
+    std::string FormatSizeOperand(double Size) const;
+    // A colour component with 3 decimals, followed by a blank.
+    static std::string FormatColorOperand(double Value);
+    // DA without its colour operator and operands.
+    static std::string RemoveColorFromDA(std::string_view DA);
+    // The last blank-separated token of S, removed from S; empty when none.
+    static std::string PopLastToken(std::string& S);
+    // /MK Key := Value, making /MK (an indirect dictionary) when the field
+    // has none.
+    void SetMKValue(std::string_view Key, TPDFObject* Value);
+    // The field's own /MK, references followed; nil unless a dictionary.
+    TPDFDictionary* GetMK();
+
 private:
     TPDFObject* Own(std::string_view Key) const;
     bool InheritedBit(int32_t Bit);
@@ -186,6 +270,25 @@ private:
     void LoadDisplayNames();
     void AddAppearanceStates(TPDFDictionary* AP, int32_t KidIndex);
     int32_t FindSubName(std::string_view Name) const;
+    // Style internals (FieldStyle.cpp).
+    TPDFString* FindDAString();
+    void SetOwnDA(const std::string& DA);
+    // Replaces the font of the first "Tf" of /DA by Key, or makes /DA.
+    void SetDAFontKey(const std::string& Key);
+    // /DA without its colour, then Color.
+    void ApplyFontColor(const std::string& Color);
+    TPDFIndRef* RegisterIndObj(TPDFObject* Obj);
+    TPDFIndRef* CopyRef(const TPDFIndRef* Ref);
+    void SetColorArray(std::string_view Key, std::initializer_list<double> Values);
+    void RemoveMKKey(std::string_view Key);
+    double GetMKColor(std::string_view Key, int32_t Component);
+    int32_t GetMKColorType(std::string_view Key);
+    std::u16string GetMKText(std::string_view Key);
+    TPDFDictionary* GetBS();
+    // Where an action of ActionType goes: /A for "U", else /AA.
+    void PutAction(std::string_view ActionType, TPDFDictionary* Action, bool ForceAA);
+    TPDFDictionary* GetAADict(bool Make);
+    TPDFDictionary* GetActionDict(std::string_view Key, bool FromA);
 
     // Background and border of the widget drawn into Painter (Width and
     // Height in points, Cells comb dividers); Inset gets the text inset.
