@@ -93,7 +93,7 @@ void TPDFField::SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckP
     }
     AP->DeleteEntryByKeyName("R");
     AP->DeleteEntryByKeyName("D");
-    auto* N = ObjAs<TPDFDictionary>(EntryOf(AP, "N"));
+    auto* N = ObjAs<TPDFDictionary>(FollowedEntry(AP, "N"));
     if (!N) {
         N = S.NewDictionary();
         AP->Add("N", N);
@@ -254,8 +254,8 @@ void TPDFField::DrawCheckAppearances(TPDFFormFieldCheckStyle Style,
 
 TPDFFormFieldCheckStyle TPDFField::GetCheckStyle() {
     auto CaptionIn = [this](TPDFDictionary* Dict, std::u16string& C) {
-        auto* MK = ObjAs<TPDFDictionary>(EntryOf(Dict, "MK"));
-        auto* CA = ObjAs<TPDFString>(EntryOf(MK, "CA"));
+        auto* MK = ObjAs<TPDFDictionary>(FollowedEntry(Dict, "MK"));
+        auto* CA = ObjAs<TPDFString>(FollowedEntry(MK, "CA"));
         if (CA) C = CA->AsTextString();
         return CA != nullptr;
     };
@@ -322,7 +322,7 @@ TPDFIndRef* TPDFField::GetSelectedAPDictRef() {
     if (T != TPDFFieldType::ftCheckbox && T != TPDFFieldType::ftRadioButton) return nullptr;
     UpdateAppearanceStream(true);
     auto* AP = ObjAs<TPDFDictionary>(Own("AP"));
-    auto* N = ObjAs<TPDFDictionary>(EntryOf(AP, "N"));
+    auto* N = ObjAs<TPDFDictionary>(FollowedEntry(AP, "N"));
     auto* AS = ObjAs<TPDFName>(Own("AS"));
     if (!N || !AS) return nullptr;
     return ObjAs<TPDFIndRef>(N->FindValueByKeyName(AS->Name(), false));

@@ -303,7 +303,7 @@ private:
     // Ref nil) when the form cannot register objects.
     TPDFStream* NewRegisteredStream(TPDFIndRef*& Ref);
     // Dict's value under Key with one reference followed.
-    TPDFObject* EntryOf(TPDFDictionary* Dict, std::string_view Key) const;
+    TPDFObject* FollowedEntry(TPDFDictionary* Dict, std::string_view Key) const;
     // Set while an appearance is built: the property writes the builders
     // make ask for no second build.
     bool FBuildingAppearance = false;

@@ -63,7 +63,7 @@ void ApplyColor(const std::vector<double>& C, const std::string& ColorSpace, TSe
 
 }  // namespace
 
-TPDFObject* TPDFField::EntryOf(TPDFDictionary* Dict, std::string_view Key) const {
+TPDFObject* TPDFField::FollowedEntry(TPDFDictionary* Dict, std::string_view Key) const {
     if (!Dict) return nullptr;
     TPDFObject* V = Dict->FindValueByKeyName(Key, false);
     if (auto* R = ObjAs<TPDFIndRef>(V)) return FindObject(R);
@@ -95,10 +95,10 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
     std::vector<double> Background;
     auto* MK = ObjAs<TPDFDictionary>(Own("MK"));
     auto ColorSpaceName = [&](std::string_view Key) {
-        auto* N = ObjAs<TPDFName>(EntryOf(MK, Key));
+        auto* N = ObjAs<TPDFName>(FollowedEntry(MK, Key));
         return N ? N->Name() : std::string();
     };
-    if (auto* BC = ObjAs<TPDFArray>(EntryOf(MK, "BC"))) {
+    if (auto* BC = ObjAs<TPDFArray>(FollowedEntry(MK, "BC"))) {
         BorderStyle = "S";
         HasBorder = true;
         ApplyColor(
@@ -107,7 +107,7 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
             [&](double C, double M, double Y, double K) { Painter.SetLineColor(C, M, Y, K); },
             [&](const std::string& CS, double T) { Painter.SetLineColor(CS, T); });
     }
-    if (auto* BG = ObjAs<TPDFArray>(EntryOf(MK, "BG"))) {
+    if (auto* BG = ObjAs<TPDFArray>(FollowedEntry(MK, "BG"))) {
         HasBackground = true;
         Background = ColorItems(BG, *this);
         ApplyColor(
@@ -119,12 +119,12 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
     auto* BS = ObjAs<TPDFDictionary>(Own("BS"));
     if (BS) {
         double W = 0;
-        if (ReadNumber(EntryOf(BS, "W"), W)) {
+        if (ReadNumber(FollowedEntry(BS, "W"), W)) {
             Inset = W;
             if (W >= 0 && W <= 3) LW = W;
         }
         Painter.SetLineWidth(LW);
-        if (auto* S = ObjAs<TPDFName>(EntryOf(BS, "S"))) BorderStyle = S->Name();
+        if (auto* S = ObjAs<TPDFName>(FollowedEntry(BS, "S"))) BorderStyle = S->Name();
     }
 
     const double D = std::min(AWidth, AHeight);
@@ -185,7 +185,7 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
     } else if (BorderStyle == "D") {
         if (!BS) return;
         double On = 0, Off = 0;
-        if (auto* Dash = ObjAs<TPDFArray>(EntryOf(BS, "D"))) {
+        if (auto* Dash = ObjAs<TPDFArray>(FollowedEntry(BS, "D"))) {
             const std::vector<double> Items = ColorItems(Dash, *this);
             if (Items.size() >= 2) {
                 On = Items[0];
@@ -265,7 +265,7 @@ void TPDFField::UpdateAppearanceStream(bool /*OnlyIfNecessary*/) {
         FSourceDict->Add("MK", MK);
     }
     int32_t R = 0;
-    if (auto* RN = ObjAs<TPDFNumeric>(EntryOf(MK, "R"))) R = RN->AsInteger();
+    if (auto* RN = ObjAs<TPDFNumeric>(FollowedEntry(MK, "R"))) R = RN->AsInteger();
     // An /AP of another kind cannot hold the appearance: it is replaced.
     auto* AP = ObjAs<TPDFDictionary>(Own("AP"));
     if (!AP) {
@@ -273,15 +273,15 @@ void TPDFField::UpdateAppearanceStream(bool /*OnlyIfNecessary*/) {
         FSourceDict->Add("AP", AP);
     }
 
-    TPDFObject* N = EntryOf(AP, "N");
+    TPDFObject* N = FollowedEntry(AP, "N");
     auto* Target = ObjAs<TPDFStream>(N);
     if (ObjAs<TPDFDictionary>(N) && !Textual) {
         // A button with appearance states: they are redrawn in the style its
         // caption character stands for.
         std::string C;
-        if (auto* CA = ObjAs<TPDFString>(EntryOf(MK, "CA"))) {
+        if (auto* CA = ObjAs<TPDFString>(FollowedEntry(MK, "CA"))) {
             C = CA->AsString();
-        } else if (!EntryOf(MK, "CA")) {
+        } else if (!FollowedEntry(MK, "CA")) {
             C = T == TPDFFieldType::ftRadioButton ? "l" : "4";
             MK->Add("CA", S.NewString(C, smLiteral));
         }

@@ -37,7 +37,7 @@ void TPDFField::SetSigKeyValue(std::string_view SigKey, std::string_view SigValu
         return;
     }
     // One extra certificate: a single /Cert string becomes a list of two.
-    auto* Cert = ObjAs<TPDFString>(EntryOf(Sig, "Cert"));
+    auto* Cert = ObjAs<TPDFString>(FollowedEntry(Sig, "Cert"));
     if (!Cert) return;
     TPDFArray* List = S.NewArray(
         {S.NewString(Cert->AsString(), Cert->StringMode), S.NewString(SigValue, smLiteral)});
@@ -49,12 +49,12 @@ void TPDFField::SetSignatureImage(TPDFIndRef* ImageRef, int32_t /*Options*/) {
     if (GetFieldType() != TPDFFieldType::ftSignature) return;
     TPDFStructure& S = *FStructure;
 
-    auto* AP = ObjAs<TPDFDictionary>(EntryOf(FAnnotDict, "AP"));
+    auto* AP = ObjAs<TPDFDictionary>(FollowedEntry(FAnnotDict, "AP"));
     if (!AP) {
         AP = S.NewDictionary();
         FAnnotDict->Add("AP", AP);
     }
-    auto* N = ObjAs<TPDFStream>(EntryOf(AP, "N"));
+    auto* N = ObjAs<TPDFStream>(FollowedEntry(AP, "N"));
     if (!N) {
         TPDFIndRef* Ref = nullptr;
         N = NewRegisteredStream(Ref);
@@ -63,20 +63,20 @@ void TPDFField::SetSignatureImage(TPDFIndRef* ImageRef, int32_t /*Options*/) {
     }
     TPDFDictionary* SD = N->Dictionary();
     if (!SD) return;
-    auto* Resources = ObjAs<TPDFDictionary>(EntryOf(SD, "Resources"));
+    auto* Resources = ObjAs<TPDFDictionary>(FollowedEntry(SD, "Resources"));
     if (!Resources) {
         Resources = S.NewDictionary();
         SD->Add("Resources", Resources);
     }
     SD->Add("Type", S.NewCommonName("XObject"));
     SD->Add("Subtype", S.NewCommonName("Form"));
-    if (auto* BBox = ObjAs<TPDFArray>(EntryOf(SD, "BBox"))) {
+    if (auto* BBox = ObjAs<TPDFArray>(FollowedEntry(SD, "BBox"))) {
         BBox->Clear();
         for (double V : {0.0, 0.0, FWidth, FHeight}) BBox->Add(S.NewNumeric(V));
     } else {
         SD->Add("BBox", S.NewDoubleArray({0, 0, FWidth, FHeight}));
     }
-    auto* XObjects = ObjAs<TPDFDictionary>(EntryOf(Resources, "XObject"));
+    auto* XObjects = ObjAs<TPDFDictionary>(FollowedEntry(Resources, "XObject"));
     if (!XObjects) {
         XObjects = S.NewDictionary();
         Resources->Add("XObject", XObjects);
