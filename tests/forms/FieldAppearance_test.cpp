@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -443,6 +444,31 @@ TEST(FieldAppearance, NormalAppearanceForFlattening) {
                {{30, "<< /Length 0 >>\nstream\n\nendstream"}});
     ASSERT_NE(Sig.F()->GetNormalAPDictRef(true), nullptr);
     EXPECT_EQ(Sig.F()->GetNormalAPDictRef(true)->ObjNum, 30);
+}
+
+// Each widget kid of a text field, taken as a temporary child, shows the
+// value it inherits.
+TEST(FieldAppearance, NormalAppearanceOfWidgetKids) {
+    FormDoc D(kForm, {{10, "<< /T (t) /FT /Tx /V (Shared) /DA (/Helv 10 Tf 0 g) "
+                           "/Kids [11 0 R 12 0 R] >>"},
+                      {11, "<< /Parent 10 0 R /Subtype /Widget /Rect [0 0 100 20] >>"},
+                      {12, "<< /Parent 10 0 R /Subtype /Widget /Rect [0 50 80 70] >>"},
+                      kHelv});
+    InstallFontServices();
+    TPDFFieldBase* F = D.Form->GetField(0);
+    ASSERT_EQ(F->KidCount(), 2);
+    for (int32_t K = 1; K <= 2; ++K) {
+        SCOPED_TRACE(K);
+        std::unique_ptr<TPDFFieldBase> Kid = F->MakeTempChild(K);
+        ASSERT_NE(Kid, nullptr);
+        TPDFIndRef* Ref = Kid->GetNormalAPDictRef(true);
+        ASSERT_NE(Ref, nullptr);
+        auto* S = ObjAs<TPDFStream>(D.Doc->FindObj(Ref->ObjNum, Ref->GenNum)->GetObj());
+        ASSERT_NE(S, nullptr);
+        EXPECT_TRUE(Has(Ops(S->GetDecodedStream()), "(Shared) Tj"));
+        EXPECT_NE(D.Dict(10 + K)->FindValueByKeyName("AP", false), nullptr);
+    }
+    EXPECT_EQ(D.Dict(10)->FindValueByKeyName("AP", false), nullptr);
 }
 
 // When a viewer will not draw appearances, every property write rebuilds
