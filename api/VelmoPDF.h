@@ -935,6 +935,204 @@ public:
     // appearance stream other than a Link or Popup.
     int32_t FlattenAnnot(int32_t Index, int32_t Options);
 
+    // ---- Form fields (FormFields.cpp, FormFieldCreate.cpp, FormFlatten.cpp) ----
+    // Fields are named by their 1-based index in the form's field list, or
+    // by a kid index: 0x55000000 + field index × 256 + kid number (1..255)
+    // names a widget of that field's /Kids through a temporary field object.
+    // Without a form every method answers 0, 0.0 or an empty string.
+    static constexpr int32_t KidIndexBase = 0x55000000;
+    int32_t FormFieldCount();
+    int32_t FindFormFieldByTitle(const std::u16string& Title);
+    int32_t GetFormFieldKidCount(int32_t Index);
+    int32_t GetFormFieldKidTempIndex(int32_t Index, int32_t KidIndex);
+    int32_t FormFieldHasParent(int32_t Index);
+    int32_t GetFormFieldObjectNumber(int32_t Index);
+    // Annotation Index of the selected page: 0 not a top-level widget, 1 a
+    // field of the form, 2 a widget the form does not know.
+    int32_t IsAnnotFormField(int32_t Index);
+    int32_t AttachAnnotToForm(int32_t Index);
+    std::u16string GetFormFieldTitle(int32_t Index);
+    std::u16string GetFormFieldChildTitle(int32_t Index);
+    int32_t SetFormFieldChildTitle(int32_t Index, const std::u16string& NewTitle);
+    int32_t SetFormFieldTitle(int32_t Index, const std::u16string& NewTitle);
+    int32_t GetFormFieldType(int32_t Index);
+    std::u16string GetFormFieldValue(int32_t Index);
+    int32_t SetFormFieldValue(int32_t Index, const std::u16string& NewValue);
+    std::u16string GetFormFieldValueByTitle(const std::u16string& Title);
+    int32_t SetFormFieldValueByTitle(const std::u16string& Title, const std::u16string& NewValue);
+    std::u16string GetFormFieldDefaultValue(int32_t Index);
+    int32_t SetFormFieldDefaultValue(int32_t Index, const std::u16string& NewDefaultValue);
+    std::u16string GetFormFieldDescription(int32_t Index);
+    int32_t SetFormFieldDescription(int32_t Index, const std::u16string& NewDescription);
+    std::u16string GetFormFieldRichTextString(int32_t Index, const std::u16string& Key);
+    int32_t SetFormFieldRichTextString(int32_t Index, const std::u16string& Key,
+                                       const std::u16string& NewValue);
+    int32_t GetFormFieldSubCount(int32_t Index);
+    std::u16string GetFormFieldSubName(int32_t Index, int32_t SubIndex);
+    std::u16string GetFormFieldSubDisplayName(int32_t Index, int32_t SubIndex);
+    int32_t GetFormFieldFlags(int32_t Index);
+    int32_t SetFormFieldFlags(int32_t Index, int32_t NewFlags);
+    int32_t GetFormFieldReadOnly(int32_t Index);
+    int32_t GetFormFieldRequired(int32_t Index);
+    int32_t GetFormFieldNoExport(int32_t Index);
+    int32_t SetFormFieldReadOnly(int32_t Index, int32_t ReadOnly);
+    int32_t SetFormFieldRequired(int32_t Index, int32_t Required);
+    int32_t SetFormFieldNoExport(int32_t Index, int32_t NoExport);
+    // ValueKey 1 multi-line, 2 password, 3 file select, 4 no spell check,
+    // 5 no scroll, 6 comb.
+    int32_t GetFormFieldTextFlags(int32_t Index, int32_t ValueKey);
+    int32_t SetFormFieldTextFlags(int32_t Index, int32_t Multiline, int32_t Password,
+                                  int32_t FileSelect, int32_t DoNotSpellCheck,
+                                  int32_t DoNotScroll);
+    int32_t GetFormFieldComb(int32_t Index);
+    int32_t SetFormFieldComb(int32_t Index, int32_t Comb);
+    int32_t GetFormFieldMaxLen(int32_t Index);
+    int32_t SetFormFieldMaxLen(int32_t Index, int32_t NewMaxLen);
+    // 1 list, 2 combo, 3 multi-select list, 4 editable combo; 0 for other
+    // fields.
+    int32_t GetFormFieldChoiceType(int32_t Index);
+    int32_t SetFormFieldChoiceType(int32_t Index, int32_t ChoiceType);
+    int32_t GetFormFieldAnnotFlags(int32_t Index);
+    int32_t SetFormFieldAnnotFlags(int32_t Index, int32_t NewFlags);
+    int32_t GetFormFieldVisible(int32_t Index);
+    int32_t SetFormFieldVisible(int32_t Index, int32_t Visible);
+    int32_t GetFormFieldPrintable(int32_t Index);
+    int32_t SetFormFieldPrintable(int32_t Index, int32_t Printable);
+    // Edge 0 left, 1 top, 2 width, 3 height, in the caller's units and origin.
+    double GetFormFieldBound(int32_t Index, int32_t Edge);
+    int32_t SetFormFieldBounds(int32_t Index, double Left, double Top, double Width,
+                               double Height);
+    int32_t GetFormFieldPage(int32_t Index);
+    int32_t SetFormFieldPage(int32_t Index, int32_t NewPage);
+    int32_t GetFormFieldTabOrder(int32_t Index);
+    int32_t SetFormFieldTabOrder(int32_t Index, int32_t Order);
+    // The field's place among the fields of its page's /Annots: Options 0
+    // counts the kids of one radio group or text field once, 1 every widget.
+    int32_t GetFormFieldTabOrderEx(int32_t Index, int32_t Options);
+    std::u16string GetTabOrderMode();
+    int32_t SetTabOrderMode(const std::u16string& Mode);
+    int32_t SetFormFieldCalcOrder(int32_t Index, int32_t Order);
+    int32_t FormFieldJavaScriptAction(int32_t Index, const std::u16string& ActionType,
+                                      const std::u16string& JavaScript);
+    std::u16string GetFormFieldJavaScript(int32_t Index, const std::u16string& ActionType);
+    int32_t FormFieldWebLinkAction(int32_t Index, const std::u16string& ActionType,
+                                   const std::u16string& Link);
+    std::u16string GetFormFieldWebLink(int32_t Index, const std::u16string& ActionType);
+    int32_t SetFormFieldSubmitAction(int32_t Index, const std::u16string& ActionType,
+                                     const std::u16string& Link);
+    int32_t SetFormFieldSubmitActionEx(int32_t Index, const std::u16string& ActionType,
+                                       const std::u16string& Link, int32_t Flags);
+    std::u16string GetFormFieldSubmitActionString(int32_t Index, const std::u16string& ActionType);
+    int32_t SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType);
+    int32_t GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent);
+
+    // Creating and removing fields. FieldType 1 text, 2 push button, 3 check
+    // box, 4 radio button, 5 choice, 6 signature, 7 parent.
+    int32_t NewFormField(const std::u16string& Title, int32_t FieldType);
+    int32_t NewChildFormField(int32_t Index, const std::u16string& Title, int32_t FieldType);
+    int32_t AddFormFieldSub(int32_t Index, const std::u16string& SubName);
+    int32_t AddFormFieldChoiceSub(int32_t Index, const std::u16string& SubName,
+                                  const std::u16string& DisplayName);
+    int32_t SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex, const std::u16string& SubName,
+                                  const std::u16string& DisplayName);
+    int32_t RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName);
+    int32_t DeleteFormField(int32_t Index);
+    int32_t SetNeedAppearances(int32_t NewValue);
+
+    // Fonts and text of fields.
+    int32_t GetFormFontCount();
+    std::u16string GetFormFontName(int32_t FontIndex);
+    int32_t AddFormFont(int32_t FontID);
+    int32_t SetFormFieldFont(int32_t Index, int32_t FontIndex);
+    int32_t SetFormFieldStandardFont(int32_t Index, int32_t StandardFontID);
+    std::u16string GetFormFieldFontName(int32_t Index);
+    double GetFormFieldTextSize(int32_t Index);
+    int32_t SetFormFieldTextSize(int32_t Index, double NewTextSize);
+    double GetFormFieldColor(int32_t Index, int32_t ColorComponent);
+    int32_t SetFormFieldColor(int32_t Index, double Red, double Green, double Blue);
+    int32_t SetFormFieldColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    int32_t SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName, double Tint);
+    int32_t SetFormFieldAlignment(int32_t Index, int32_t Alignment);
+    int32_t GetFormFieldAlignment(int32_t Index);
+
+    // Colours and borders of widgets.
+    int32_t SetFormFieldBackgroundColor(int32_t Index, double Red, double Green, double Blue);
+    int32_t SetFormFieldBackgroundColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    int32_t SetFormFieldBackgroundColorGray(int32_t Index, double G);
+    int32_t SetFormFieldBackgroundColorSep(int32_t Index, const std::u16string& ColorName,
+                                           double Tint);
+    int32_t RemoveFormFieldBackgroundColor(int32_t Index);
+    double GetFormFieldBackgroundColor(int32_t Index, int32_t ColorComponent);
+    int32_t GetFormFieldBackgroundColorType(int32_t Index);
+    int32_t SetFormFieldBorderColor(int32_t Index, double Red, double Green, double Blue);
+    int32_t SetFormFieldBorderColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    int32_t SetFormFieldBorderColorGray(int32_t Index, double G);
+    int32_t SetFormFieldBorderColorSep(int32_t Index, const std::u16string& ColorName,
+                                       double Tint);
+    int32_t RemoveFormFieldBorderColor(int32_t Index);
+    double GetFormFieldBorderColor(int32_t Index, int32_t ColorComponent);
+    int32_t GetFormFieldBorderColorType(int32_t Index);
+    // Style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline (others solid).
+    int32_t SetFormFieldBorderStyle(int32_t Index, double Width, int32_t Style, double DashOn,
+                                    double DashOff);
+    int32_t GetFormFieldBorderStyle(int32_t Index);
+    // PropKey 1 width, 2 dash on, 3 dash off.
+    double GetFormFieldBorderProperty(int32_t Index, int32_t PropKey);
+    int32_t SetFormFieldHighlightMode(int32_t Index, int32_t NewMode);
+
+    // Captions, icons, check marks and appearance streams.
+    int32_t SetFormFieldCaption(int32_t Index, const std::u16string& NewCaption);
+    std::u16string GetFormFieldCaption(int32_t Index);
+    std::u16string GetFormFieldCaptionEx(int32_t Index, int32_t StringType);
+    int32_t SetFormFieldIcon(int32_t Index, int32_t IconType, int32_t CaptureID);
+    int32_t SetFormFieldIconStyle(int32_t Index, int32_t Placement, int32_t Scale,
+                                  int32_t ScaleType, int32_t HorizontalShift,
+                                  int32_t VerticalShift);
+    int32_t SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle, int32_t Position);
+    // 8 (no style) when no field is found.
+    int32_t GetFormFieldCheckStyle(int32_t Index);
+    int32_t SetFormFieldRotation(int32_t Index, int32_t Angle);
+    int32_t GetFormFieldRotation(int32_t Index);
+    int32_t SetFormFieldSignatureImage(int32_t Index, int32_t ImageID, int32_t Options);
+    int32_t SetFormFieldOptional(int32_t Index, int32_t OptionalContentGroupID);
+    int32_t UpdateAppearanceStream(int32_t Index);
+    int32_t RemoveAppearanceStream(int32_t Index);
+
+    // Flattening: the field's appearance drawn into its page's content and
+    // the field removed. UpdateAndFlattenFormField first brings the
+    // appearances of text, push-button and choice fields up to date.
+    int32_t FlattenFormField(int32_t Index);
+    int32_t UpdateAndFlattenFormField(int32_t Index);
+
+protected:
+    friend class TSelectedPageKeeper;
+    // The selected document's form; nil without one.
+    TPDFFormBase* SelForm();
+    // The field a field index or kid index names; a temporary kid field is
+    // handed over in Temp, whose owner frees it. Nil when none.
+    TPDFFieldBase* FindField(int32_t Index, std::unique_ptr<TPDFFieldBase>& Temp);
+    // The field of the form list at a field index (1..count) only.
+    TPDFFieldBase* FindListField(int32_t Index);
+    // Runs Set on the field a field index or kid index names; 1 when there
+    // is one, else 0.
+    template <class TSet>
+    int32_t WithFormField(int32_t Index, TSet&& Set);
+    // The field's page: its own (from /P), else the first page whose
+    // /Annots lists the field, which the field then keeps; 0 when none.
+    int32_t FieldPageNumber(TPDFFieldBase* F);
+    // The form, made when there is none (with the default font when
+    // WithFont); nil when no form can be made.
+    TPDFFormBase* MakeForm(bool WithFont);
+    void GiveFormDefaultFont(TPDFFormBase* Form);
+    // The separation colour named ColorName entered in the form's /DR; its
+    // resource name in CSName. False when the document has none.
+    bool UseFormSeparation(const std::u16string& ColorName, std::string& CSName);
+    // Removes the widgets of F (and of its kids) from their pages' /Annots.
+    void ReleaseFieldWidgets(TPDFFieldBase* F);
+    int32_t FlattenField(int32_t Index, bool UpdateFirst);
+    void StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef);
+
+public:
     // ---- Vector drawing and the metafile canvas (VectorDrawing.cpp) ----
     // Positions are in the caller's units and origin, lengths in the
     // caller's units, angles in degrees. Draw and path options: 0 outline,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Objects.h"
 
@@ -301,6 +302,16 @@ public:
     virtual std::unique_ptr<TPDFFieldBase> DeleteField(int32_t FieldIndex) { return nullptr; }
     // Takes the field's reference out of /Fields and /CO only.
     virtual void DetachField(int32_t FieldIndex) {}
+    // Keeps a temporary field object (a kid made by MakeTempChild) that
+    // another field now names as its parent, until the form is destroyed.
+    void KeepField(std::unique_ptr<TPDFFieldBase> Field) {
+        if (Field) FKeptFields.push_back(std::move(Field));
+    }
+    // The kept fields whose parent is F (about to be freed) forget it.
+    void ForgetParent(const TPDFFieldBase* F) {
+        for (const auto& K : FKeptFields)
+            if (K->Parent == F) K->Parent = nullptr;
+    }
 
     // ---- Dictionary work every form shares ----
     // Places Ref at position Order of /CO (an existing entry moves there),
@@ -378,6 +389,7 @@ protected:
     TPDFArray* FFields = nullptr;
     TPDFArray* FCO = nullptr;
     TPDFDictionary* FDR = nullptr;
+    std::vector<std::unique_ptr<TPDFFieldBase>> FKeptFields;
 };
 
 // Installed once by the forms library; without it the document makes forms

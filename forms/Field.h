@@ -18,6 +18,8 @@
 namespace velmo {
 
 class TPDFForm;
+class TPDFPainter;
+class TPDFStream;
 
 // Deepest field tree that is loaded, and longest /Parent chain followed for
 // inherited keys: deeper levels are left out.
@@ -192,6 +194,39 @@ public:
     // Drops /Parent from the field's own dictionary.
     bool DeleteParentKey();
 
+    // ---- Appearance streams (FieldAppearance.cpp) ----
+    // Rebuilds the normal appearance from the value, /DA, /MK, /BS, /Q and
+    // the flags; a button with appearance states gets its states redrawn.
+    // An existing stream is always rebuilt, whatever OnlyIfNecessary says.
+    void UpdateAppearanceStream(bool OnlyIfNecessary) override;
+    // The reference under /AP /N of a text, push-button, choice or signature
+    // field (the first three rebuilt first when Update); nil otherwise.
+    TPDFIndRef* GetNormalAPDictRef(bool Update) override;
+
+    // ---- Check boxes and radio buttons (CheckAppearance.cpp) ----
+    // Makes sure /AP /N holds an on state and Off as streams and draws both
+    // in Style; /MK /CA gets the style's caption character.
+    void SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckPosition Position) override;
+    // The style by /MK /CA, of the first kid when the field has none.
+    TPDFFormFieldCheckStyle GetCheckStyle() override;
+    // A new widget kid with the states StrValue and Off; the number of kids
+    // afterwards (0 when /Kids cannot be made an array).
+    int32_t AddRadioButtonChild(std::u16string_view StrValue) override;
+    // The stream of the state /AS names, after the states are redrawn; nil
+    // for other kinds of field or when there is none.
+    TPDFIndRef* GetSelectedAPDictRef() override;
+
+    // ---- Signature fields (SignatureField.cpp) ----
+    // The signature dictionary under the own /V; a placeholder with fixed
+    // width /Contents and /ByteRange is made when there is none (nil for a
+    // field that is not bound to a form).
+    TPDFDictionary* GetSigValue();
+    // SigKey of the signature dictionary := a literal string; "ExtraCert"
+    // turns a single /Cert string into an array of it and SigValue.
+    void SetSigKeyValue(std::string_view SigKey, std::string_view SigValue);
+    // The widget's normal appearance becomes ImageRef scaled to the box.
+    void SetSignatureImage(TPDFIndRef* ImageRef, int32_t Options) override;
+
     // The value of Key in the field's own dictionary, else in the nearest
     // dictionary up the /Parent chain that has it (references followed);
     // nil when none has it. Every dictionary of the chain is read once.
@@ -261,6 +296,24 @@ private:
     void PutAction(std::string_view ActionType, TPDFDictionary* Action, bool ForceAA);
     TPDFDictionary* GetAADict(bool Make);
     TPDFDictionary* GetActionDict(std::string_view Key, bool FromA);
+
+    // Background and border of the widget drawn into Painter (Width and
+    // Height in points, Cells comb dividers); Inset gets the text inset.
+    // Inset may be LW itself: the check styles draw with the frame's inset.
+    void DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, double AHeight,
+                   int32_t Cells, TPDFFormFieldCheckStyle Style);
+    // Both state streams of a check box or radio button in Style.
+    void DrawCheckAppearances(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckPosition Position,
+                              TPDFStream* OnStream, TPDFStream* OffStream, double AWidth,
+                              double AHeight);
+    // A new empty stream made an indirect object of the document; nil (and
+    // Ref nil) when the form cannot register objects.
+    TPDFStream* NewRegisteredStream(TPDFIndRef*& Ref);
+    // Dict's value under Key with one reference followed.
+    TPDFObject* FollowedEntry(TPDFDictionary* Dict, std::string_view Key) const;
+    // Set while an appearance is built: the property writes the builders
+    // make ask for no second build.
+    bool FBuildingAppearance = false;
 
     struct TSubName {
         std::string Name;  // UTF-8

@@ -1,0 +1,175 @@
+// Flattening form fields through the public class: each widget's
+// appearance is drawn into its page's content as a form XObject, and the
+// field is removed from the form and the page.
+#include <cmath>
+#include <string>
+
+#include "api/FormFieldAccess.h"
+#include "content/Painter.h"
+#include "core/AppearanceFit.h"
+#include "core/StringHelpers.h"
+#include "core/Structure.h"
+#include "document/CapturedPage.h"
+#include "document/FormBase.h"
+#include "document/PageTree.h"
+
+namespace velmo {
+
+namespace {
+
+// The first Count numbers of an array; False when it has fewer or another
+// item, or a number that is not finite.
+bool ReadNumbers(TPDFObject* Obj, int32_t Count, double* Out) {
+    auto* A = ObjAs<TPDFArray>(Obj);
+    if (!A || A->Count() < Count) return false;
+    for (int32_t I = 0; I < Count; ++I) {
+        auto* N = ObjAs<TPDFNumeric>(A->GetItem(I));
+        if (!N || !std::isfinite(N->AsDouble())) return false;
+        Out[I] = N->AsDouble();
+    }
+    return true;
+}
+
+// The appearance stream a field's widget shows now; nil when it has none.
+TPDFIndRef* CurrentAppearance(TPDFFieldBase& F, bool UpdateFirst) {
+    switch (F.GetFieldType()) {
+        case TPDFFieldType::ftCheckbox:
+        case TPDFFieldType::ftRadioButton:
+            return F.GetSelectedAPDictRef();
+        case TPDFFieldType::ftSignature:
+            return F.GetNormalAPDictRef(false);
+        case TPDFFieldType::ftText:
+        case TPDFFieldType::ftPushButton:
+        case TPDFFieldType::ftChoice: {
+            // A field without an appearance of its own gets one first:
+            // flattening it without would lose its value from the page.
+            TPDFIndRef* Ref = F.GetNormalAPDictRef(UpdateFirst);
+            return Ref ? Ref : F.GetNormalAPDictRef(true);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void TVelmoPDF::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef) {
+    TPDFPageTree* Tree = FSelDoc->PageTree();
+    TPDFStructure* S = FSelDoc->Structure();
+    if (!F || !AppearanceRef || !Tree || !S) return;
+    int32_t Page = F->GetPage();
+    if (Page < 1) {
+        Page = FieldPageNumber(F);
+        if (Page > 0) {
+            F->SetPageRef(Page, Tree->CreatePageRef(Page));
+            if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
+        }
+    }
+    if (Page < 1 || !(F->Width() > 0) || !(F->Height() > 0)) return;
+    if (!std::isfinite(F->Left()) || !std::isfinite(F->Top()) || !std::isfinite(F->Width()) ||
+        !std::isfinite(F->Height()))
+        return;
+    auto* Stream = ObjAs<TPDFStream>(AppearanceRef->Obj());
+    TPDFDictionary* SD = Stream ? Stream->Dictionary() : nullptr;
+    if (!SD) return;
+    SD->PurgeKey("Subtype");
+    SD->Add("Subtype", S->NewName("Form"));
+
+    // A signature is drawn where its widget is listed by name; another
+    // field on its page.
+    int32_t Target = Page;
+    if (F->GetFieldType() == TPDFFieldType::ftSignature) {
+        const std::u16string Title = F->GetTitle();
+        const int32_t Count = Tree->PageCount();
+        for (int32_t N = 1; N <= Count; ++N) {
+            TPDFDictionary* P = Tree->GetPage(N);
+            auto* Annots = P ? ObjAs<TPDFArray>(P->FindValueByKeyName("Annots", true)) : nullptr;
+            if (!Annots) continue;
+            for (TPDFObject* Item : Annots->LiveItems()) {
+                auto* Ref = ObjAs<TPDFIndRef>(Item);
+                auto* A = Ref ? ObjAs<TPDFDictionary>(Ref->Obj()) : nullptr;
+                auto* T = A ? ObjAs<TPDFString>(A->FindValueByKeyName("T", true)) : nullptr;
+                if (T && T->AsTextString() == Title) {
+                    Target = N;
+                    break;
+                }
+            }
+        }
+        if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
+    }
+    if (SelectPage(Target) != 1) return;
+    TPDFPainter* P = Painter();
+    if (!P) return;
+
+    double Box[4] = {0, 0, F->Width(), F->Height()};
+    const bool HasBox = ReadNumbers(SD->FindValueByKeyName("BBox", true), 4, Box);
+    double M[6] = {1, 0, 0, 1, 0, 0};
+    ReadNumbers(SD->FindValueByKeyName("Matrix", true), 6, M);
+    const bool Plain = M[0] == 1 && M[1] == 0 && M[2] == 0 && M[3] == 1 && M[4] == 0 &&
+                       M[5] == 0 && Box[0] == 0 && Box[1] == 0;
+
+    TPDFCapturedPage Capture;
+    Capture.XObject = AppearanceRef;
+    Capture.XObjectName = "VelmoPDFField" + NewUniqueID();
+    Capture.OriginalWidth = HasBox ? Box[2] - Box[0] : F->Width();
+    Capture.OriginalHeight = HasBox ? Box[3] - Box[1] : F->Height();
+    Capture.XOffset = Capture.YOffset = 0;
+
+    if (Plain) {
+        // The box scales onto the widget's rectangle; a box without size
+        // cannot be scaled.
+        if (!std::isfinite(Capture.OriginalWidth) || !std::isfinite(Capture.OriginalHeight) ||
+            Capture.OriginalWidth == 0 || Capture.OriginalHeight == 0)
+            return;
+        Tree->UseXObject(Capture.XObjectName,
+                         S->NewIndirectRef(AppearanceRef->ObjNum, AppearanceRef->GenNum));
+        P->DrawXObject(&Capture, F->Left(), F->Top(), F->Width(), F->Height());
+    } else {
+        // A turned or shifted appearance (a rotated widget's, for one) is
+        // placed as viewers place it: its box mapped through its matrix,
+        // fitted to the rectangle.
+        const double Rect[4] = {F->Left(), F->Top() - F->Height(), F->Left() + F->Width(),
+                                F->Top()};
+        TPDFXForm Fit;
+        if (!AppearanceFit(Rect, Box, {M[0], M[1], M[2], M[3], M[4], M[5]}, Fit)) return;
+        Tree->UseXObject(Capture.XObjectName,
+                         S->NewIndirectRef(AppearanceRef->ObjNum, AppearanceRef->GenNum));
+        P->DrawXObjectMatrix(Capture.XObjectName, Fit.eM11, Fit.eM12, Fit.eM21, Fit.eM22, Fit.eDx,
+                             Fit.eDy, 1, 1);
+    }
+    Tree->FlushPainter();
+}
+
+int32_t TVelmoPDF::FlattenField(int32_t Index, bool UpdateFirst) {
+    return Guarded(0, [&] {
+        TSelectedPageKeeper Keep(*this);
+        {
+            std::unique_ptr<TPDFFieldBase> Temp;
+            TPDFFieldBase* F = FindField(Index, Temp);
+            if (!F) return 0;
+            const TPDFFieldType Type = F->GetFieldType();
+            if (Type < TPDFFieldType::ftText || Type > TPDFFieldType::ftSignature) return 0;
+            const int32_t Kids = F->KidCount();
+            if (Kids == 0) {
+                StampAppearance(F, CurrentAppearance(*F, UpdateFirst));
+            } else {
+                for (int32_t K = 1; K <= Kids; ++K) {
+                    std::unique_ptr<TPDFFieldBase> Kid = F->MakeTempChild(K);
+                    if (!Kid) continue;
+                    if (TPDFIndRef* Ref = CurrentAppearance(*Kid, UpdateFirst))
+                        StampAppearance(Kid.get(), Ref);
+                }
+            }
+        }
+        // What could not be drawn (no appearance, no page, an empty
+        // rectangle) goes all the same.
+        DeleteFormField(Index);
+        return 1;
+    });
+}
+
+int32_t TVelmoPDF::FlattenFormField(int32_t Index) { return FlattenField(Index, false); }
+
+int32_t TVelmoPDF::UpdateAndFlattenFormField(int32_t Index) { return FlattenField(Index, true); }
+
+}  // namespace velmo
