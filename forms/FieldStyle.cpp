@@ -55,7 +55,7 @@ size_t FindLastOperator(std::string_view S, std::string_view Op, size_t Before) 
     return Found;
 }
 
-// Where the parts of the first font operator of a /DA string lie.
+// Where the operands of the first font operator of a /DA string lie.
 struct TFontOperator {
     bool HasTf = false;
     size_t TfPos = 0;
@@ -311,18 +311,21 @@ void TPDFField::SetDingbatsFont() {
 
 double TPDFField::GetFontColor(int32_t Component) {
     const std::string DA = GetDA();
+    // Tokens: how many operands back from the operator the component
+    // lies; a component the operator does not have reads 0 rather than
+    // the text before the colour.
     struct TOp {
         std::string_view Op;
-        int64_t Tokens;
+        int64_t Tokens, Operands;
     };
-    const TOp Ops[] = {{"rg", 4 - int64_t(Component)},
-                       {"k", 5 - int64_t(Component)},
-                       {"g", 1},
-                       {"scn", 1}};
+    const TOp Ops[] = {{"rg", 4 - int64_t(Component), 3},
+                       {"k", 5 - int64_t(Component), 4},
+                       {"g", 1, 1},
+                       {"scn", 1, 1}};
     for (const TOp& O : Ops) {
         const size_t P = FindOperator(DA, O.Op);
         if (P == std::string::npos) continue;
-        if (O.Tokens < 1) return 0;
+        if (O.Tokens < 1 || O.Tokens > O.Operands) return 0;
         std::string Rest = TrimA(std::string_view(DA).substr(0, P));
         std::string Token;
         for (int64_t I = 0; I < O.Tokens; ++I) {
