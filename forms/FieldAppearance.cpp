@@ -2,6 +2,7 @@
 // the widget's frame (background and border from /MK and /BS) and the value
 // or caption laid out in the font, size and colour of /DA, written through
 // the content writer into the stream under /AP /N.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@
 namespace velmo {
 
 namespace {
+
+// Most comb dividers drawn: a /MaxLen from a file can ask for billions,
+// and far fewer already fill any real box.
+constexpr int32_t kMaxCombDividers = 10000;
 
 // A number of the object, false for anything else and for values that are
 // not finite (they would reach the content as nonsense).
@@ -178,7 +183,7 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
     if (BorderStyle == "S") {
         StrokeOutline();
         if (!Round)
-            for (int32_t I = 0; I < Cells; ++I) {
+            for (int32_t I = 0; I < std::min(Cells, kMaxCombDividers); ++I) {
                 const double X = I * AWidth / Cells;
                 Painter.DrawLine(X, LW / 2, X, AHeight - LW);
             }

@@ -244,6 +244,15 @@ TEST(FieldAppearance, CombCellsAndTheFlagsThatTurnThemOff) {
     }
 }
 
+// A comb length from a file is no count of lines to draw.
+TEST(FieldAppearance, HugeCombLengthStaysBounded) {
+    AppDoc D("/FT /Tx /V (abc) /MaxLen 2147483647 /Ff 16777216 /DA (/Helv 10 Tf 0 g) "
+             "/Rect [0 0 100 20] /MK << /BC [0] >>");
+    const std::vector<TOp> All = D.Build();
+    EXPECT_LE(Named(All, "m").size(), 10000u);
+    EXPECT_EQ(Named(All, "Tj").size(), 3u);
+}
+
 TEST(FieldAppearance, AlignmentByKindAndQ) {
     auto TextX = [](const std::string& Field) {
         AppDoc D(Field + " /V (Hi) /DA (/Helv 10 Tf 0 g) /Rect [0 0 100 20]");
