@@ -491,13 +491,16 @@ void TPDFForm::WriteXFAPacket(std::string_view Key, std::string_view NewXML) {
     }
     TPDFIndRef* Ref = NewIndObj(S.NewStream(std::string(NewXML), true));
     if (!Ref) return;
-    // A new packet goes before the closing packet ("</xdp:xdp>") so that the
-    // packets still join into one document.
+    // A new packet goes before the closing packet ("</xdp:xdp>", by some
+    // writers named "postamble") so that the packets still join into one
+    // document.
     int32_t At = A->Count();
     if (At >= 2) {
         TPDFObject* Last = A->GetItem(At - 2);
         if (auto* R = ObjAs<TPDFIndRef>(Last)) Last = FindObject(R);
-        if (auto* N = ObjAs<TPDFString>(Last); N && N->AsString().starts_with("</")) At -= 2;
+        if (auto* N = ObjAs<TPDFString>(Last);
+            N && (N->AsString().starts_with("</") || N->AsString() == "postamble"))
+            At -= 2;
     }
     A->Insert(At, S.NewString(Key, smLiteral));
     A->Insert(At + 1, Ref);
