@@ -190,12 +190,25 @@ TXMLDocument::TXMLDocument(TXMLLayout Layout) : FLayout(Layout) {
 }
 
 TXMLDocument::~TXMLDocument() {
+    FreeLoose();
     if (FDoc) xmlFreeDoc(FDoc);
+}
+
+void TXMLDocument::FreeLoose() {
+    for (xmlNode* n : FLoose)
+        if (!n->parent) xmlFreeNode(n);
+    FLoose.clear();
+}
+
+xmlNode* TXMLDocument::Made(xmlNode* N) {
+    if (N) FLoose.insert(N);
+    return N;
 }
 
 TXMLNode TXMLDocument::documentNode() const { return TXMLNode(reinterpret_cast<xmlNode*>(FDoc)); }
 
 bool TXMLDocument::loadXML(std::string_view Text) {
+    FreeLoose();
     if (FDoc) xmlFreeDoc(FDoc);
     FDoc = nullptr;
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
@@ -233,7 +246,7 @@ TXMLNode TXMLDocument::createProcessingInstruction(std::string_view Target,
                                                    std::string_view Data) {
     if (!FDoc) return {};
     const std::string t(Target), d(Data);
-    return TXMLNode(xmlNewDocPI(FDoc, X(t), X(d)));
+    return TXMLNode(Made(xmlNewDocPI(FDoc, X(t), X(d))));
 }
 
 TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view NamespaceURI) {
@@ -242,7 +255,7 @@ TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view Na
     if (xmlValidateQName(X(qname), 0) != 0) return {};
     std::string prefix, local;
     SplitQName(QName, prefix, local);
-    xmlNode* n = xmlNewDocNode(FDoc, nullptr, X(local), nullptr);
+    xmlNode* n = Made(xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
     if (!n) return {};
     if (!NamespaceURI.empty()) {
         const std::string uri(NamespaceURI);
@@ -262,7 +275,8 @@ TXMLNode TXMLDocument::createNode(int NodeType, std::string_view Name,
 TXMLNode TXMLDocument::createTextNode(std::string_view Text) {
     if (!FDoc) return {};
     const std::string t(Text);
-    return TXMLNode(xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX))));
+    return TXMLNode(
+        Made(xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
 }
 
 void TXMLDocument::DropBlankText() {
@@ -311,6 +325,7 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
     // A node cannot go below itself.
     for (xmlNode* up = parent; up; up = up->parent)
         if (up == child) return;
+    FLoose.erase(child);
     if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE &&
         !xmlDocGetRootElement(FDoc)) {
         xmlDocSetRootElement(FDoc, child);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,8 @@ public:
     // An element of the namespace NamespaceURI with the qualified name
     // QName ("prefix:local"); its namespace is bound when it is appended.
     TXMLNode createElement(std::string_view QName, std::string_view NamespaceURI);
+    // Nodes made here belong to the document: one never appended is freed
+    // with it.
     // A new unattached node of the DOM type NodeType: 1 an element (as
     // createElement), 3 a text node with the text Name; nothing for others.
     TXMLNode createNode(int NodeType, std::string_view Name, std::string_view NamespaceURI);
@@ -115,9 +118,14 @@ public:
 private:
     // Drops the whitespace-only text nodes of the compact layout.
     void DropBlankText();
+    // Frees the nodes made here that were never appended.
+    void FreeLoose();
+    _xmlNode* Made(_xmlNode* N);
 
     _xmlDoc* FDoc = nullptr;
     TXMLLayout FLayout = TXMLLayout::Indented;
+    // Nodes made by this document and not (yet) appended anywhere.
+    std::unordered_set<_xmlNode*> FLoose;
     std::vector<std::pair<std::string, std::string>> FNamespaces;
 };
 
