@@ -76,8 +76,7 @@ int32_t TVelmoPDF::SetXFAFormFieldValue(const std::u16string& XFAFieldName,
 int32_t TVelmoPDF::SetXFAFormFieldBorderWidth(const std::u16string& XFAFieldName,
                                               double BorderWidth) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
-        return Form.SetXFAFormFieldBorderWidth(WideToUTF8(XFAFieldName),
-                                               UnitsToPoints(BorderWidth))
+        return Form.SetXFAFormFieldBorderWidth(WideToUTF8(XFAFieldName), UnitsToPoints(BorderWidth))
                    ? 1
                    : 0;
     });
@@ -97,8 +96,7 @@ int32_t TVelmoPDF::SetXFAFormFieldAccess(const std::u16string& XFAFieldName, int
 int32_t TVelmoPDF::SetXFAFormFieldBorderColor(const std::u16string& XFAFieldName, double Red,
                                               double Green, double Blue) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
-        return Form.SetXFAFormFieldBorderColor(WideToUTF8(XFAFieldName), Red, Green, Blue) ? 1
-                                                                                          : 0;
+        return Form.SetXFAFormFieldBorderColor(WideToUTF8(XFAFieldName), Red, Green, Blue) ? 1 : 0;
     });
 }
 

@@ -9,8 +9,8 @@
 #include <exception>
 #include <vector>
 
-#include "core/Structure.h"
 #include "core/StringHelpers.h"
+#include "core/Structure.h"
 #include "core/Unicode.h"
 #include "forms/Form.h"
 
@@ -21,14 +21,13 @@ namespace {
 using TNamespaces = std::vector<std::pair<std::string, std::string>>;
 
 // The template versions tried, in order (2.0 is not one of them).
-constexpr std::string_view kTemplateVersions[] = {"2.1", "2.2", "2.3", "2.4", "2.5", "2.6",
-                                                  "2.7", "2.8", "2.9", "3.0", "3.1", "3.2",
-                                                  "3.3", "3.4", "3.5", "3.6", "3.7", "3.8",
-                                                  "3.9", "4.0"};
+constexpr std::string_view kTemplateVersions[] = {"2.1", "2.2", "2.3", "2.4", "2.5", "2.6", "2.7",
+                                                  "2.8", "2.9", "3.0", "3.1", "3.2", "3.3", "3.4",
+                                                  "3.5", "3.6", "3.7", "3.8", "3.9", "4.0"};
 
 // The user-interface elements a template field may hold, in the order they
 // are looked for.
-constexpr std::string_view kFieldUIs[] = {"checkButton",  "choiceList",   "dateTimeEdit",
+constexpr std::string_view kFieldUIs[] = {"checkButton", "choiceList",   "dateTimeEdit",
                                           "numericEdit", "passwordEdit", "textEdit"};
 
 std::vector<std::string_view> Split(std::string_view S, char Sep) {
@@ -112,8 +111,8 @@ void TPDFXFA::SetTemplateXML(std::string Value) {
 }
 
 void TPDFXFA::UseDataNamespaces(TXMLDocument& Doc) {
-    Doc.setSelectionNamespaces(TNamespaces{{"xdp", std::string(kXDPNamespace)},
-                                           {"xfa", std::string(kDataNamespace)}});
+    Doc.setSelectionNamespaces(
+        TNamespaces{{"xdp", std::string(kXDPNamespace)}, {"xfa", std::string(kDataNamespace)}});
 }
 
 void TPDFXFA::UseTemplateNamespaces(TXMLDocument& Doc) {
@@ -337,8 +336,7 @@ std::string TPDFXFA::GetFieldNames(std::string_view Delimiter) {
     return Result;
 }
 
-std::string TPDFXFA::GetFieldAttribute(std::string_view XFAFieldName,
-                                       std::string_view Attribute) {
+std::string TPDFXFA::GetFieldAttribute(std::string_view XFAFieldName, std::string_view Attribute) {
     if (!TXML) return {};
     const TXMLNode Node = SelectNode(TXML, TemplateFieldPath(XFAFieldName));
     return Node.getAttribute(Attribute).value_or(std::string());
@@ -433,9 +431,7 @@ void TPDFXFA::ChangeTemplateXMLObject() {
 TPDFForm::TPDFForm() = default;
 TPDFForm::~TPDFForm() = default;
 
-bool TPDFForm::SingleXFAStream() {
-    return ObjAs<TPDFStream>(Entry(FFormDict, "XFA")) != nullptr;
-}
+bool TPDFForm::SingleXFAStream() { return ObjAs<TPDFStream>(Entry(FFormDict, "XFA")) != nullptr; }
 
 std::string TPDFForm::GetXFA(std::string_view Key) {
     TPDFObject* X = Entry(FFormDict, "XFA");
@@ -481,7 +477,8 @@ void TPDFForm::WriteXFAPacket(std::string_view Key, std::string_view NewXML) {
             auto* N = ObjAs<TPDFString>(Name);
             if (!N || N->AsString() != Key) continue;
             if (auto* R = ObjAs<TPDFIndRef>(A->GetItem(I + 1)))
-                if (auto* St = ObjAs<TPDFStream>(FindObject(R))) St->SetTo(std::string(NewXML), true);
+                if (auto* St = ObjAs<TPDFStream>(FindObject(R)))
+                    St->SetTo(std::string(NewXML), true);
             return;
         }
     } else {

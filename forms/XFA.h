@@ -89,7 +89,8 @@ public:
     // The names of the XML namespaces the queries use.
     static constexpr std::string_view kXDPNamespace = "http://ns.adobe.com/xdp/";
     static constexpr std::string_view kDataNamespace = "http://www.xfa.org/schema/xfa-data/1.0/";
-    static constexpr std::string_view kTemplateNamespace = "http://www.xfa.org/schema/xfa-template/";
+    static constexpr std::string_view kTemplateNamespace =
+        "http://www.xfa.org/schema/xfa-template/";
 
     // Field names stop being listed once the list is this long.
     static constexpr size_t kMaxFieldNamesBytes = size_t(32) << 20;

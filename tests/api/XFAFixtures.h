@@ -45,8 +45,9 @@ inline std::string Pdf(bool Packets, const std::string& Version) {
                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
     if (Packets) {
-        B.push_back("<< /Fields [] /XFA [(xdp:xdp) 5 0 R (template) 6 0 R (datasets) 7 0 R "
-                    "(</xdp:xdp>) 8 0 R] >>");
+        B.push_back(
+            "<< /Fields [] /XFA [(xdp:xdp) 5 0 R (template) 6 0 R (datasets) 7 0 R "
+            "(</xdp:xdp>) 8 0 R] >>");
         B.push_back(vpltest::StreamObject("", kOpen));
         B.push_back(vpltest::StreamObject("", Template(Version)));
         B.push_back(vpltest::StreamObject("", Datasets()));

@@ -32,11 +32,16 @@ constexpr const char* kSetValue = "Test 42";
 std::string Escape(const std::string& S) {
     std::string Out;
     for (char C : S) {
-        if (C == '\\') Out += "\\\\";
-        else if (C == '\t') Out += "\\t";
-        else if (C == '\n') Out += "\\n";
-        else if (C == '\r') Out += "\\r";
-        else Out += C;
+        if (C == '\\')
+            Out += "\\\\";
+        else if (C == '\t')
+            Out += "\\t";
+        else if (C == '\n')
+            Out += "\\n";
+        else if (C == '\r')
+            Out += "\\r";
+        else
+            Out += C;
     }
     return Out;
 }
@@ -105,8 +110,10 @@ struct XmlLint {
 // the texts of the elements below joined by "|". Whitespace-only text is
 // layout and reads as nothing.
 std::string ExpectedValue(XmlLint& X, const std::string& Name, std::string& Error) {
-    const std::string Path = "(/*[local-name()='xdp']/*[local-name()='datasets']/"
-                             "*[local-name()='data']/" + Name + ")[1]";
+    const std::string Path =
+        "(/*[local-name()='xdp']/*[local-name()='datasets']/"
+        "*[local-name()='data']/" +
+        Name + ")[1]";
     std::string Count;
     if (!X.Run("count(" + Path + "/*)", Count)) {
         Error = "xmllint cannot read the path";
@@ -162,7 +169,8 @@ TEST(corpus, xfa) {
             if (Target.empty() && Value.find('|') == std::string::npos) Target = Name;
         }
         if (!Target.empty() &&
-            Lib.SetXFAFormFieldValue(velmo::UTF8ToWide(Target), velmo::UTF8ToWide(kSetValue)) == 1 &&
+            Lib.SetXFAFormFieldValue(velmo::UTF8ToWide(Target), velmo::UTF8ToWide(kSetValue)) ==
+                1 &&
             Lib.SaveToFile(velmo::UTF8ToWide(SavedName(file).string())) == 1) {
             velmo::TVelmoPDF Again;
             std::string Back = "(does not load)";
@@ -229,7 +237,8 @@ TEST(corpus, xfa) {
         if (Target.empty()) return;
         ++Saved;
         const fs::path SavedFile = SavedName(file);
-        const vpltest::CommandResult In = vpltest::RunCommand({"qpdf", "--check", file.string()}, 120);
+        const vpltest::CommandResult In =
+            vpltest::RunCommand({"qpdf", "--check", file.string()}, 120);
         const vpltest::CommandResult Out =
             vpltest::RunCommand({"qpdf", "--check", SavedFile.string()}, 120);
         if (In.exitCode == 0 && Out.exitCode != 0)

@@ -118,7 +118,8 @@ TEST(oracle, xfa) {
             const std::string Tpl = Packets ? QpdfStream(File, P.at("template")) : Data;
             if (!Valid) {
                 // Nothing is written into data the class cannot read.
-                EXPECT_EQ(Data, Packets ? Datasets() : kOpen + Template(Version) + Datasets() + kClose);
+                EXPECT_EQ(Data,
+                          Packets ? Datasets() : kOpen + Template(Version) + Datasets() + kClose);
                 continue;
             }
             // Packets are joined into one document for the paths.
@@ -126,23 +127,23 @@ TEST(oracle, xfa) {
                                                     QpdfStream(File, P.at("</xdp:xdp>"))
                                               : Data;
             EXPECT_EQ(XPathString(Dir, Whole, kDataPath + "/form1/TextField1"),
-                      "Gr\xC3\xBC\xC3\x9F" "e & <Welt>");
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e & <Welt>");
             EXPECT_EQ(XPathString(Dir, Whole, kDataPath + "/form1/Check1"), "1");
             EXPECT_EQ(XPathString(Dir, Whole, "count(" + kDataPath + "/form1/List1/value)"), "3");
             EXPECT_EQ(XPathString(Dir, Whole, kDataPath + "/form1/List1/value[2]"), "y");
             const std::string Border = "/" + Local("ui") + "/*/" + Local("border");
             EXPECT_EQ(XPathString(Dir, Whole, FieldPath("TextField1") + Border + "/@presence"),
                       "visible");
-            EXPECT_EQ(XPathString(Dir, Whole,
-                                  FieldPath("TextField1") + Border + "/" + Local("edge") +
-                                      "/@thickness"),
-                      "1.5 pt");
+            EXPECT_EQ(
+                XPathString(Dir, Whole,
+                            FieldPath("TextField1") + Border + "/" + Local("edge") + "/@thickness"),
+                "1.5 pt");
             EXPECT_EQ(XPathString(Dir, Whole,
                                   FieldPath("TextField1") + Border + "/" + Local("edge") + "/" +
                                       Local("color") + "/@value"),
                       "255,0,128");
-            EXPECT_EQ(XPathString(Dir, Whole, FieldPath("Num1") + Border + "/@presence"),
-                      "hidden");
+            EXPECT_EQ(XPathString(Dir, Whole, FieldPath("Num1") + Border + "/@presence"), "hidden");
             // Width 0 leaves the thickness that was there.
             EXPECT_EQ(XPathString(Dir, Whole,
                                   FieldPath("Num1") + Border + "/" + Local("edge") + "/@thickness"),

@@ -1,6 +1,8 @@
 // XFA form data: packets of /XFA as one stream or as pairs, template
 // versions, values in the data packet, attributes and borders in the
 // template, writing back at save, and names that must not change the query.
+#include "forms/XFA.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "core/Unicode.h"
 #include "document/Document.h"
 #include "forms/Form.h"
-#include "forms/XFA.h"
 #include "platform/xml/XMLDocument.h"
 #include "tests/document/PdfBuilder.h"
 
@@ -106,11 +107,11 @@ TEST(XFA, TemplateVersionsDecideValidity) {
         const char* Version;
         bool Valid;
     };
-    for (const Case& C : {Case{Layout::Single, "2.8", true}, Case{Layout::Single, "3.3", true},
-                          Case{Layout::Single, "2.0", false}, Case{Layout::Single, "4.1", false},
-                          Case{Layout::Packets, "2.8", true}, Case{Layout::Packets, "3.3", true},
-                          Case{Layout::Packets, "2.0", false},
-                          Case{Layout::Packets, "4.1", false}}) {
+    for (const Case& C :
+         {Case{Layout::Single, "2.8", true}, Case{Layout::Single, "3.3", true},
+          Case{Layout::Single, "2.0", false}, Case{Layout::Single, "4.1", false},
+          Case{Layout::Packets, "2.8", true}, Case{Layout::Packets, "3.3", true},
+          Case{Layout::Packets, "2.0", false}, Case{Layout::Packets, "4.1", false}}) {
         SCOPED_TRACE(std::string(C.L == Layout::Single ? "single " : "packets ") + C.Version);
         XFADoc D(C.L, C.Version);
         EXPECT_EQ(D.Form->SingleXFAStream(), C.L == Layout::Single);
@@ -147,8 +148,8 @@ TEST(XFA, ValuesNamesAndSeveralValues) {
         EXPECT_EQ(Utf8(D.Form->GetXFAFormFieldValue("form1.Empty")), "filled");
         // Three value elements, each holding its part.
         TXMLDocument X(TXMLLayout::Compact);
-        ASSERT_TRUE(X.loadXML(L == Layout::Single ? D.Form->GetXFA("")
-                                                   : D.Form->GetXFA("datasets")));
+        ASSERT_TRUE(
+            X.loadXML(L == Layout::Single ? D.Form->GetXFA("") : D.Form->GetXFA("datasets")));
         X.setSelectionNamespaces({{"xfa", std::string(TPDFXFA::kDataNamespace)}});
         EXPECT_EQ(X.selectNodes("//xfa:data/form1/Multi/value").size(), 3u);
         EXPECT_EQ(X.selectSingleNode("//xfa:data/form1/Multi/value[3]").text(), "z");
@@ -179,8 +180,8 @@ TEST(XFA, BordersAndAttributes) {
         // set afterwards replaces "hidden".
         EXPECT_EQ(X.GetFieldChildAttribute(Check, "ui/checkButton/border", "presence"),
                   "invisible");
-        EXPECT_FALSE(X.GetFieldChildAttribute(Check, "ui/checkButton/border/edge", "thickness")
-                         .size());
+        EXPECT_FALSE(
+            X.GetFieldChildAttribute(Check, "ui/checkButton/border/edge", "thickness").size());
         EXPECT_FALSE(X.FieldHasChild("form1[0].#subform[0].Plain[0]", "ui"));
         // The elements made are in the template's namespace: no new
         // declarations.
@@ -205,10 +206,10 @@ TEST(XFA, PathsOfNames) {
         const char* In;
         const char* Out;
     };
-    for (const Index& C : {Index{"[0]", "[1]"}, Index{"[2]", "[3]"}, Index{"[abc]", "[1]"},
-                           Index{"[-1]", "[0]"}, Index{"[2147483647]", "[2147483648]"},
-                           Index{"[2147483648]", "[1]"}, Index{"[99999999999999999999]", "[1]"},
-                           Index{"[3", ""}})
+    for (const Index& C :
+         {Index{"[0]", "[1]"}, Index{"[2]", "[3]"}, Index{"[abc]", "[1]"}, Index{"[-1]", "[0]"},
+          Index{"[2147483647]", "[2147483648]"}, Index{"[2147483648]", "[1]"},
+          Index{"[99999999999999999999]", "[1]"}, Index{"[3", ""}})
         EXPECT_EQ(TPDFXFA::XPathIndex(C.In), C.Out) << C.In;
     EXPECT_EQ(TPDFXFA::XPathLiteral("a'b\"c"), "concat('a', \"'\", 'b\"c')");
 }
@@ -220,16 +221,15 @@ TEST(XFA, NamesCannotChangeTheQuery) {
     // Quotes, operators and predicates in a name find nothing.
     for (const char* Name :
          {"form1[0].TextField1' or '1'='1", "form1[0].TextField1 | //Check1",
-"form1[0].TextField1[0", "form1[0].ancestor::*",
-          "form1[0].TextField1)"})
+          "form1[0].TextField1[0", "form1[0].ancestor::*", "form1[0].TextField1)"})
         EXPECT_EQ(Utf8(D.Form->GetXFAFormFieldValue(Name)), "") << Name;
     TPDFXFA& X = *D.Form->XFA();
     // A field whose name holds an apostrophe is found through a quoted
     // literal; a name that would close the literal early finds nothing.
     EXPECT_TRUE(X.FieldHasChild("form1[0].#subform[0].O'Brien[0]", "ui/textEdit"));
     EXPECT_FALSE(X.FieldHasChild("form1[0].#subform[0].x' or @name!='[0]", "ui"));
-    EXPECT_TRUE(D.Form->SetXFAFormFieldAttribute("form1[0].#subform[0].O'Brien[0]", "access",
-                                                 "protected"));
+    EXPECT_TRUE(
+        D.Form->SetXFAFormFieldAttribute("form1[0].#subform[0].O'Brien[0]", "access", "protected"));
     EXPECT_EQ(X.GetFieldAttribute("form1[0].#subform[0].O'Brien[0]", "access"), "protected");
     EXPECT_EQ(X.GetFieldAttribute("form1[0].#subform[0].TextField1[0]", "access"), "");
     // A missing attribute and an empty one both read empty.
@@ -244,9 +244,9 @@ TEST(XFA, NonLatinNamesAreUTF8) {
     EXPECT_TRUE(D.Form->SetXFAFormFieldBorderWidth(Name, 2));
     D.Reload();
     EXPECT_EQ(D.Form->GetXFAFormFieldValue(Name), u"\u65E5\u672C");
-    EXPECT_EQ(D.Form->XFA()->GetFieldChildAttribute(Name, "ui/numericEdit/border/edge",
-                                                    "thickness"),
-              "2 pt");
+    EXPECT_EQ(
+        D.Form->XFA()->GetFieldChildAttribute(Name, "ui/numericEdit/border/edge", "thickness"),
+        "2 pt");
 }
 
 TEST(XFA, SetPacketDropsTheLoadedData) {

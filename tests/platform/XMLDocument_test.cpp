@@ -1,11 +1,11 @@
 // The XML layer's DOM operations that the XFA data uses, and the two
 // layouts: compact documents drop whitespace-only text and are written as
 // they stand; indented ones are written indented.
+#include "platform/xml/XMLDocument.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/xml/XMLDocument.h"
 
 namespace velmo {
 namespace {
@@ -13,8 +13,9 @@ namespace {
 TEST(XMLDocument, NodesAttributesAndText) {
     TXMLDocument D(TXMLLayout::Compact);
     ASSERT_TRUE(D.Valid());
-    ASSERT_TRUE(D.loadXML("<r xmlns=\"urn:a\" xmlns:p=\"urn:p\"><e empty=\"\" p:q=\"1\">t</e>"
-                          "<!--c--><![CDATA[d]]></r>"));
+    ASSERT_TRUE(
+        D.loadXML("<r xmlns=\"urn:a\" xmlns:p=\"urn:p\"><e empty=\"\" p:q=\"1\">t</e>"
+                  "<!--c--><![CDATA[d]]></r>"));
     D.setSelectionNamespaces({{"a", "urn:a"}});
     TXMLNode E = D.selectSingleNode("/a:r/a:e");
     ASSERT_TRUE(E);
@@ -69,8 +70,7 @@ TEST(XMLDocument, LayoutsOfLoadAndWrite) {
     EXPECT_FALSE(Compact.selectSingleNode("/r/a").firstChild());
     EXPECT_TRUE(Compact.selectSingleNode("/r/b").firstChild());
     EXPECT_EQ(Compact.selectSingleNode("/r").firstChild().nodeName(), "a");
-    EXPECT_EQ(Compact.xml(),
-              "<r><a/><b xml:space=\"preserve\"> </b><c>x <i>y</i> z</c></r>\n");
+    EXPECT_EQ(Compact.xml(), "<r><a/><b xml:space=\"preserve\"> </b><c>x <i>y</i> z</c></r>\n");
 
     TXMLDocument Indented;
     ASSERT_TRUE(Indented.loadXML("<r><a>1</a><b/></r>"));

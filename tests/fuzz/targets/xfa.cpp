@@ -10,6 +10,8 @@
 //
 // A field set through the class reads the same after the save as before
 // it, and every saved text loads.
+#include "forms/XFA.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,7 +21,6 @@
 #include "core/Unicode.h"
 #include "document/Document.h"
 #include "forms/Form.h"
-#include "forms/XFA.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -41,8 +42,9 @@ std::string Document(const std::string& XDP, bool Packets) {
         "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
         "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"};
     if (Packets) {
-        Objects.push_back("4 0 obj\n<< /Fields [] /XFA [(xdp:xdp) 5 0 R (template) 6 0 R "
-                          "(datasets) 7 0 R (</xdp:xdp>) 8 0 R] >>\nendobj\n");
+        Objects.push_back(
+            "4 0 obj\n<< /Fields [] /XFA [(xdp:xdp) 5 0 R (template) 6 0 R "
+            "(datasets) 7 0 R (</xdp:xdp>) 8 0 R] >>\nendobj\n");
         Objects.push_back(Stream(5, "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">"));
         Objects.push_back(Stream(6, XDP));
         Objects.push_back(Stream(7, XDP));
