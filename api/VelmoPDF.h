@@ -894,6 +894,41 @@ public:
                                   int32_t EmbeddedFileID, const std::u16string& Title,
                                   const std::u16string& Contents, int32_t IconType,
                                   int32_t Transparency);
+    // ---- XFA form data (FormXFA.cpp) ----
+    // Names of XFA fields are dotted (form1[0].#subform[0].TextField1[0]) or
+    // the "/"-joined names GetXFAFormFieldNames lists. Every method gives 0
+    // or an empty string when the selected document has no form.
+    // A name "getxfa:<packet>" reads the XML of that packet ("datasets",
+    // "template"); any other name reads the field's value ("|" between the
+    // values of a field holding several).
+    std::u16string GetXFAFormFieldValue(const std::u16string& XFAFieldName);
+    // A name "setxfa:<packet>" replaces that packet by NewValue and gives 1;
+    // any other name sets the field's value: 1 when the data is valid.
+    int32_t SetXFAFormFieldValue(const std::u16string& XFAFieldName,
+                                 const std::u16string& NewValue);
+    // BorderWidth in the caller's units; 0 or less hides the border.
+    int32_t SetXFAFormFieldBorderWidth(const std::u16string& XFAFieldName, double BorderWidth);
+    // NewAccess 1 nonInteractive, 2 open, 3 protected, 4 readOnly; else 0.
+    int32_t SetXFAFormFieldAccess(const std::u16string& XFAFieldName, int32_t NewAccess);
+    // Components 0 … 1.
+    int32_t SetXFAFormFieldBorderColor(const std::u16string& XFAFieldName, double Red, double Green,
+                                       double Blue);
+    // NewPresence 1 visible, 2 invisible, 3 hidden; else 0.
+    int32_t SetXFAFormFieldBorderPresence(const std::u16string& XFAFieldName, int32_t NewPresence);
+    // Every field name, each followed by Delimiter.
+    std::u16string GetXFAFormFieldNames(const std::u16string& Delimiter);
+    // The field names as first listed for the selected document (kept until
+    // it is closed); Index is 1-based.
+    int32_t GetXFAFormFieldCount();
+    std::u16string GetXFAFormFieldName(int32_t Index);
+    // The whole XFA as one XML text.
+    std::string GetXFAToString(int32_t Options);
+    // Source becomes the form's only XFA stream; 1.
+    int32_t SetXFAFromString(const std::string& Source, int32_t Options);
+    // Removes the form's XFA, and the catalog's /NeedsRendering,
+    // /StructTreeRoot and /Extensions; 1.
+    int32_t RemoveXFAEntries(int32_t Options);
+
     // ---- Annotations of the selected page (AnnotationList.cpp) ----
     // Index is 1-based in the page's /Annots. Positions and lengths are in
     // the caller's units and origin except the quadrilateral points, which

@@ -810,7 +810,9 @@ public:
     TVelmoPDFProgressEvent FOnProgress;
     bool FillSet = false;
     std::u16string BreakString = u"\r\n";
-    std::string XFAFormFields;
+    // The form's XFA field names, one per item, as the library interface
+    // first listed them; empty until then.
+    std::vector<std::string> XFAFormFields;
     std::u16string SourceFileName;
     uint64_t SourceFileSize = 0;
     TVPLExtractionOptions TextExtractOptions;

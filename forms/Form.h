@@ -14,12 +14,14 @@
 
 #include "document/FormBase.h"
 #include "forms/Field.h"
+#include "forms/XFA.h"
 
 namespace velmo {
 
 class TPDFForm : public TPDFFormBase {
 public:
-    TPDFForm() = default;
+    TPDFForm();
+    ~TPDFForm() override;
 
     // The dictionary work of the base, then the field list: one walk over
     // /Fields and the /Kids below, each field dictionary taken once, down
@@ -44,7 +46,55 @@ public:
     std::unique_ptr<TPDFFieldBase> DeleteField(int32_t FieldIndex) override;
     void DetachField(int32_t FieldIndex) override;
 
+    // ---- XFA data (XFA.cpp) ----
+    // /XFA (references followed) is one stream.
+    bool SingleXFAStream();
+    // Empty Key: the single /XFA stream decoded; else the decoded stream of
+    // the first /XFA pair named Key. Empty in every other case.
+    std::string GetXFA(std::string_view Key) override;
+    // Replaces a packet (empty Key: the single stream) by NewXML, and drops
+    // the XFA object after writing back what was changed in it, so that the
+    // next field operation reads the packets as they now are.
+    void SetXFA(std::string_view Key, std::string_view NewXML) override;
+    std::string GetCompleteXFA() override;
+    void SetCompleteXFA(TPDFIndRef* XFAStreamRef) override;
+    std::string GetXFAFormFieldNames(std::string_view Delimiter) override;
+    std::u16string GetXFAFormFieldValue(std::string_view XFAFieldName) override;
+    bool SetXFAFormFieldValue(std::string_view XFAFieldName, std::u16string_view NewValue) override;
+    bool SetXFAFormFieldAttribute(std::string_view XFAFieldName, std::string_view Attribute,
+                                  std::string_view NewValue) override;
+    // Each False unless the template is valid; True (changing nothing) for a
+    // field without a user-interface element.
+    bool SetXFAFormFieldBorderWidth(std::string_view XFAFieldName, double Width) override;
+    bool SetXFAFormFieldBorderColor(std::string_view XFAFieldName, double Red, double Green,
+                                    double Blue) override;
+    bool SetXFAFormFieldBorderPresence(std::string_view XFAFieldName,
+                                       std::string_view NewValue) override;
+    int32_t RemoveXFAEntries(int32_t Options) override;
+    // Writes the XFA object's texts into /XFA; nothing without an XFA object
+    // or without an /XFA entry.
+    void UpdateXFA() override;
+    // Makes the XFA object from /XFA when there is none.
+    void CreateXFA();
+    TPDFXFA* XFA() const { return FXFA.get(); }
+    bool ValidDatasetsXML() const { return FValidDatasetsXML; }
+    bool ValidTemplateXML() const { return FValidTemplateXML; }
+
 private:
+    // Writes the XFA object's texts into /XFA: all of them, or only those
+    // changed.
+    void FlushXFA(bool OnlyChanged);
+    // SetXFA without dropping the XFA object.
+    void WriteXFAPacket(std::string_view Key, std::string_view NewXML);
+    // The user-interface child ("ui/textEdit", …) of a template field;
+    // empty when it has none.
+    std::string XFAFieldUI(std::string_view XFAFieldName);
+
+    std::unique_ptr<TPDFXFA> FXFA;
+    // Made in the single-stream layout.
+    bool FXFASingle = false;
+    bool FValidDatasetsXML = false, FValidTemplateXML = false;
+
     // A field made for Ref with the form's resolver, bound to this form.
     std::unique_ptr<TPDFField> MakeField(TPDFIndRef* Ref);
     TPDFField* Append(std::unique_ptr<TPDFField> Field);

@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
@@ -46,10 +47,68 @@ void SplitQName(std::string_view QName, std::string& Prefix, std::string& Local)
 
 std::string TXMLNode::nodeName() const {
     if (!FNode) return "";
+    switch (FNode->type) {
+        case XML_TEXT_NODE: return "#text";
+        case XML_CDATA_SECTION_NODE: return "#cdata-section";
+        case XML_COMMENT_NODE: return "#comment";
+        case XML_DOCUMENT_NODE:
+        case XML_HTML_DOCUMENT_NODE: return "#document";
+        case XML_DOCUMENT_FRAG_NODE: return "#document-fragment";
+        default: break;
+    }
     std::string name = Str(FNode->name);
     if (FNode->type == XML_ELEMENT_NODE && FNode->ns && FNode->ns->prefix)
         name = Str(FNode->ns->prefix) + ":" + name;
     return name;
+}
+
+int TXMLNode::nodeType() const {
+    if (!FNode) return 0;
+    switch (FNode->type) {
+        case XML_ELEMENT_NODE: return 1;
+        case XML_ATTRIBUTE_NODE: return 2;
+        case XML_TEXT_NODE: return 3;
+        case XML_CDATA_SECTION_NODE: return 4;
+        case XML_ENTITY_REF_NODE: return 5;
+        case XML_ENTITY_NODE: return 6;
+        case XML_PI_NODE: return 7;
+        case XML_COMMENT_NODE: return 8;
+        case XML_DOCUMENT_NODE:
+        case XML_HTML_DOCUMENT_NODE: return 9;
+        case XML_DOCUMENT_TYPE_NODE:
+        case XML_DTD_NODE: return 10;
+        case XML_DOCUMENT_FRAG_NODE: return 11;
+        default: return 0;
+    }
+}
+
+std::string TXMLNode::namespaceURI() const {
+    if (!FNode || (FNode->type != XML_ELEMENT_NODE && FNode->type != XML_ATTRIBUTE_NODE) ||
+        !FNode->ns)
+        return "";
+    return Str(FNode->ns->href);
+}
+
+void TXMLNode::setNodeValue(std::string_view Value) {
+    if (!FNode) return;
+    switch (FNode->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_ATTRIBUTE_NODE: {
+            // Stored as it is: the text is not read as markup.
+            const std::string v(Value);
+            if (FNode->type == XML_ATTRIBUTE_NODE) {
+                xmlNodeSetContent(FNode, nullptr);
+                xmlAddChild(FNode, xmlNewDocText(FNode->doc, X(v)));
+            } else {
+                xmlNodeSetContentLen(FNode, X(v), int(std::min<size_t>(v.size(), INT_MAX)));
+            }
+            break;
+        }
+        default: break;
+    }
 }
 
 void TXMLNode::setText(std::string_view Text) {
@@ -83,6 +142,18 @@ std::vector<std::pair<std::string, std::string>> TXMLNode::attributes() const {
     return r;
 }
 
+std::optional<std::string> TXMLNode::getAttribute(std::string_view Name) const {
+    if (!FNode || FNode->type != XML_ELEMENT_NODE) return std::nullopt;
+    for (xmlAttr* a = FNode->properties; a; a = a->next) {
+        const std::string local = Str(a->name);
+        const bool match = a->ns && a->ns->prefix
+                               ? Name == Str(a->ns->prefix) + ":" + local
+                               : Name == local;
+        if (match) return Take(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+    }
+    return std::nullopt;
+}
+
 void TXMLNode::setAttribute(std::string_view Name, std::string_view Value) {
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return;
     const std::string value(Value);
@@ -99,6 +170,9 @@ void TXMLNode::setAttribute(std::string_view Name, std::string_view Value) {
         return;
     }
     const std::string name(Name);
+    // A name that is no XML name would make the document unreadable once
+    // written.
+    if (xmlValidateQName(X(name), 0) != 0) return;
     xmlSetProp(FNode, X(name), X(value));
 }
 
@@ -110,27 +184,43 @@ void TXMLNode::setLang(std::string_view Lang) {
 
 // ---- TXMLDocument ---------------------------------------------------------------------
 
-TXMLDocument::TXMLDocument() {
+TXMLDocument::TXMLDocument(TXMLLayout Layout) : FLayout(Layout) {
     InitOnce();
     FDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
 TXMLDocument::~TXMLDocument() {
+    FreeLoose();
     if (FDoc) xmlFreeDoc(FDoc);
+}
+
+void TXMLDocument::FreeLoose() {
+    for (xmlNode* n : FLoose)
+        if (!n->parent) xmlFreeNode(n);
+    FLoose.clear();
+}
+
+xmlNode* TXMLDocument::Made(xmlNode* N) {
+    if (N) FLoose.insert(N);
+    return N;
 }
 
 TXMLNode TXMLDocument::documentNode() const { return TXMLNode(reinterpret_cast<xmlNode*>(FDoc)); }
 
 bool TXMLDocument::loadXML(std::string_view Text) {
+    FreeLoose();
     if (FDoc) xmlFreeDoc(FDoc);
     FDoc = nullptr;
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
     if (!Text.empty() && Text.size() < size_t(INT_MAX)) {
-        FDoc = xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8",
-                             XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                                 XML_PARSE_NOWARNING);
+        int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        if (FLayout == TXMLLayout::Indented) options |= XML_PARSE_NOBLANKS;
+        FDoc = xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8", options);
     }
-    if (FDoc) return true;
+    if (FDoc) {
+        if (FLayout == TXMLLayout::Compact) DropBlankText();
+        return true;
+    }
     FDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     return false;
 }
@@ -140,7 +230,9 @@ std::string TXMLDocument::xml() const {
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf) return "";
     std::string out;
-    if (xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL)) {
+    int options = XML_SAVE_NO_DECL;
+    if (FLayout == TXMLLayout::Indented) options |= XML_SAVE_FORMAT;
+    if (xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", options)) {
         xmlSaveDoc(ctx, FDoc);
         xmlSaveClose(ctx);
         out.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)),
@@ -154,14 +246,16 @@ TXMLNode TXMLDocument::createProcessingInstruction(std::string_view Target,
                                                    std::string_view Data) {
     if (!FDoc) return {};
     const std::string t(Target), d(Data);
-    return TXMLNode(xmlNewDocPI(FDoc, X(t), X(d)));
+    return TXMLNode(Made(xmlNewDocPI(FDoc, X(t), X(d))));
 }
 
 TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view NamespaceURI) {
     if (!FDoc) return {};
+    const std::string qname(QName);
+    if (xmlValidateQName(X(qname), 0) != 0) return {};
     std::string prefix, local;
     SplitQName(QName, prefix, local);
-    xmlNode* n = xmlNewDocNode(FDoc, nullptr, X(local), nullptr);
+    xmlNode* n = Made(xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
     if (!n) return {};
     if (!NamespaceURI.empty()) {
         const std::string uri(NamespaceURI);
@@ -171,13 +265,81 @@ TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view Na
     return TXMLNode(n);
 }
 
+TXMLNode TXMLDocument::createNode(int NodeType, std::string_view Name,
+                                   std::string_view NamespaceURI) {
+    if (NodeType == 1) return createElement(Name, NamespaceURI);
+    if (NodeType == 3) return createTextNode(Name);
+    return {};
+}
+
+TXMLNode TXMLDocument::createTextNode(std::string_view Text) {
+    if (!FDoc) return {};
+    const std::string t(Text);
+    return TXMLNode(
+        Made(xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
+}
+
+void TXMLDocument::DropBlankText() {
+    // Iterative walk in document order; a blank text node is unlinked and
+    // freed after its next sibling has been taken.
+    xmlNode* n = FDoc ? FDoc->children : nullptr;
+    while (n) {
+        xmlNode* next = nullptr;
+        if (n->type == XML_TEXT_NODE) {
+            bool blank = true;
+            for (const xmlChar* c = n->content; c && *c; ++c)
+                if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+                    blank = false;
+                    break;
+                }
+            xmlNode* after = n->next;
+            xmlNode* up = n->parent;
+            if (blank && xmlNodeGetSpacePreserve(n->parent) != 1) {
+                xmlUnlinkNode(n);
+                xmlFreeNode(n);
+            }
+            n = after;
+            if (!n) {
+                // Climb to the first ancestor with a next sibling.
+                while (up && up != reinterpret_cast<xmlNode*>(FDoc) && !up->next) up = up->parent;
+                n = (up && up != reinterpret_cast<xmlNode*>(FDoc)) ? up->next : nullptr;
+            }
+            continue;
+        }
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            next = n->children;
+        } else {
+            xmlNode* up = n;
+            while (up && up != reinterpret_cast<xmlNode*>(FDoc) && !up->next) up = up->parent;
+            next = (up && up != reinterpret_cast<xmlNode*>(FDoc)) ? up->next : nullptr;
+        }
+        n = next;
+    }
+}
+
 void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
     if (!FDoc || !Child) return;
     xmlNode* parent = Parent ? Parent.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     xmlNode* child = Child.Raw();
+    if (child->parent || child->doc != FDoc) return;
+    // A node cannot go below itself.
+    for (xmlNode* up = parent; up; up = up->parent)
+        if (up == child) return;
+    FLoose.erase(child);
     if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE &&
         !xmlDocGetRootElement(FDoc)) {
         xmlDocSetRootElement(FDoc, child);
+    } else if (child->type == XML_TEXT_NODE && parent->type == XML_ELEMENT_NODE) {
+        // Linked by hand: libxml2 would merge it into a text node before it
+        // and free it, leaving the caller's handle dangling.
+        child->parent = parent;
+        child->prev = parent->last;
+        child->next = nullptr;
+        if (parent->last)
+            parent->last->next = child;
+        else
+            parent->children = child;
+        parent->last = child;
     } else {
         xmlAddChild(parent, child);
     }
@@ -217,6 +379,8 @@ std::vector<TXMLNode> TXMLDocument::selectNodes(std::string_view XPath, TXMLNode
     if (!FDoc) return r;
     xmlXPathContextPtr ctx = xmlXPathNewContext(FDoc);
     if (!ctx) return r;
+    // A path that does not compile selects nothing, without a message.
+    ctx->error = [](void*, xmlErrorPtr) {};
     for (const auto& [prefix, uri] : FNamespaces) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
     ctx->node = Context ? Context.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     const std::string path(XPath);

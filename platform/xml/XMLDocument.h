@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,17 @@ public:
     bool operator==(const TXMLNode& O) const { return FNode == O.FNode; }
     _xmlNode* Raw() const { return FNode; }
 
-    // Qualified name ("dc:title"), or the target of a processing instruction.
+    // Qualified name ("dc:title"), or the target of a processing instruction;
+    // "#text", "#cdata-section", "#comment" and "#document" for those nodes.
     std::string nodeName() const;
+    // The DOM node type: 1 element, 2 attribute, 3 text, 4 CDATA section,
+    // 7 processing instruction, 8 comment, 9 document; 0 for a null handle.
+    int nodeType() const;
+    // The namespace name of an element or attribute; empty when it has none.
+    std::string namespaceURI() const;
+    // Replaces the text of a text, CDATA, comment, processing-instruction or
+    // attribute node; elements and documents are left alone.
+    void setNodeValue(std::string_view Value);
     // Replaces the children by one text node (UTF-8).
     void setText(std::string_view Text);
     // All text below the node.
@@ -41,6 +52,9 @@ public:
     // Namespace declarations ("xmlns:p" or "xmlns") and then attributes, in
     // document order, as name and value.
     std::vector<std::pair<std::string, std::string>> attributes() const;
+    // The value of the attribute of that (qualified) name of an element;
+    // none when the element has no such attribute (an empty value is a value).
+    std::optional<std::string> getAttribute(std::string_view Name) const;
     // "xmlns:p" declares a namespace; any other name sets an attribute.
     void setAttribute(std::string_view Name, std::string_view Value);
     // xml:lang.
@@ -50,9 +64,17 @@ private:
     _xmlNode* FNode = nullptr;
 };
 
+// How a document treats layout whitespace. Indented: text between elements
+// that is whitespace only is dropped where libxml2 judges it ignorable, and
+// the document is written indented (the metadata packet). Compact: every
+// text node that is whitespace only is dropped on load (unless
+// xml:space="preserve" holds there), so that first-child walks meet
+// elements, and the document is written as it stands, without indentation.
+enum class TXMLLayout { Indented, Compact };
+
 class TXMLDocument {
 public:
-    TXMLDocument();
+    explicit TXMLDocument(TXMLLayout Layout = TXMLLayout::Indented);
     ~TXMLDocument();
     TXMLDocument(const TXMLDocument&) = delete;
     TXMLDocument& operator=(const TXMLDocument&) = delete;
@@ -66,16 +88,23 @@ public:
     // document) when it does not parse. No network access and no entity
     // expansion.
     bool loadXML(std::string_view Text);
-    // The document as UTF-8 text, elements indented, without an XML
-    // declaration; empty for an empty document.
+    // The document as UTF-8 text without an XML declaration, elements
+    // indented in the indented layout; empty for an empty document.
     std::string xml() const;
 
     TXMLNode createProcessingInstruction(std::string_view Target, std::string_view Data);
     // An element of the namespace NamespaceURI with the qualified name
     // QName ("prefix:local"); its namespace is bound when it is appended.
     TXMLNode createElement(std::string_view QName, std::string_view NamespaceURI);
+    // Nodes made here belong to the document: one never appended is freed
+    // with it.
+    // A new unattached node of the DOM type NodeType: 1 an element (as
+    // createElement), 3 a text node with the text Name; nothing for others.
+    TXMLNode createNode(int NodeType, std::string_view Name, std::string_view NamespaceURI);
+    TXMLNode createTextNode(std::string_view Text);
     // Appends Child as the last child of Parent (the document node for the
-    // top level). Child must be unattached.
+    // top level). Child must be unattached and made by this document; a
+    // text node stays a node of its own beside a text node before it.
     void appendChild(TXMLNode Parent, TXMLNode Child);
     // Detaches Child from Parent and frees it; its handles become invalid.
     void removeChild(TXMLNode Parent, TXMLNode Child);
@@ -87,7 +116,16 @@ public:
     TXMLNode selectSingleNode(std::string_view XPath, TXMLNode Context = {}) const;
 
 private:
+    // Drops the whitespace-only text nodes of the compact layout.
+    void DropBlankText();
+    // Frees the nodes made here that were never appended.
+    void FreeLoose();
+    _xmlNode* Made(_xmlNode* N);
+
     _xmlDoc* FDoc = nullptr;
+    TXMLLayout FLayout = TXMLLayout::Indented;
+    // Nodes made by this document and not (yet) appended anywhere.
+    std::unordered_set<_xmlNode*> FLoose;
     std::vector<std::pair<std::string, std::string>> FNamespaces;
 };
 

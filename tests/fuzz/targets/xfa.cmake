@@ -1,0 +1,1 @@
+vpl_fuzz_add(xfa WORK targets/xfa.cpp LIBS vpl_api)
