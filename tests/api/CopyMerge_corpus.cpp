@@ -96,34 +96,6 @@ std::string PageContent(velmo::TVelmoPDF& L, int32_t Page) {
 // Result page k shows source page SourceOf(k), 0-based.
 size_t SourceOf(bool Merge, size_t N, size_t K) { return Merge ? K % N : N - 1 - K; }
 
-// The problems qpdf's check reports, each with the file's name, numbers
-// and offsets taken out, so that those of a result and of its source
-// compare.
-std::set<std::string> CheckProblems(const vpltest::CommandResult& R, const fs::path& File) {
-    std::set<std::string> Out;
-    const std::string Path = File.string();
-    for (const std::string* Text : {&R.out, &R.err}) {
-        std::istringstream In(*Text);
-        std::string Line;
-        while (std::getline(In, Line)) {
-            const size_t At = Line.find(Path);
-            if (At == std::string::npos || Line.rfind("checking ", 0) == 0) continue;
-            Line.erase(At, Path.size());
-            std::string Norm;
-            for (char C : Line) {
-                if (C >= '0' && C <= '9') {
-                    if (Norm.empty() || Norm.back() != '#') Norm += '#';
-                } else {
-                    Norm += C;
-                }
-            }
-            Out.insert(Norm);
-        }
-    }
-    if (R.exitCode != 0 && R.exitCode != 3 && Out.empty()) Out.insert("qpdf exit " + std::to_string(R.exitCode));
-    return Out;
-}
-
 // qpdf's reading of a result against the source's: a line for each
 // problem its check reports that it does not report for the source, for a
 // page count other than Pages, and for the first page whose content is not
@@ -133,9 +105,9 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
     std::vector<std::string> Lines;
     const vpltest::CommandResult Src =
         vpltest::CachedToolRun({"qpdf", "--check", Source.string()}, 30, {Source});
-    const std::set<std::string> SourceProblems = CheckProblems(Src, Source);
+    const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, Source);
     const vpltest::CommandResult Checked = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 30);
-    for (const std::string& Problem : CheckProblems(Checked, Out))
+    for (const std::string& Problem : vpltest::CheckProblems(Checked, Out))
         if (!SourceProblems.count(Problem)) Lines.push_back("qpdf reports" + Problem);
     const vpltest::QpdfFileView View = vpltest::ReadQpdfView(Out, "", false, false);
     const size_t Pages = Merge ? 2 * N : N;

@@ -184,35 +184,6 @@ void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
     for (std::thread& T : Pool) T.join();
 }
 
-// The problems qpdf's check reports, each with the file's name, numbers
-// and offsets taken out, so that those of a result and of its source
-// compare.
-std::set<std::string> CheckProblems(const vpltest::CommandResult& R, const fs::path& File) {
-    std::set<std::string> Out;
-    const std::string Path = File.string();
-    for (const std::string* Text : {&R.out, &R.err}) {
-        std::istringstream In(*Text);
-        std::string Line;
-        while (std::getline(In, Line)) {
-            const size_t At = Line.find(Path);
-            if (At == std::string::npos || Line.rfind("checking ", 0) == 0) continue;
-            Line.erase(At, Path.size());
-            std::string Norm;
-            for (char C : Line) {
-                if (C >= '0' && C <= '9') {
-                    if (Norm.empty() || Norm.back() != '#') Norm += '#';
-                } else {
-                    Norm += C;
-                }
-            }
-            Out.insert(Norm);
-        }
-    }
-    if (R.exitCode != 0 && R.exitCode != 3 && Out.empty())
-        Out.insert("qpdf exit " + std::to_string(R.exitCode));
-    return Out;
-}
-
 std::string Hex(const std::string& S) {
     static const char* D = "0123456789abcdef";
     std::string Out = S.empty() ? "-" : "";
@@ -337,10 +308,10 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
     }
     const vpltest::CommandResult Src =
         vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 30, {File});
-    const std::set<std::string> SourceProblems = CheckProblems(Src, File);
+    const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, File);
     const vpltest::CommandResult Checked =
         vpltest::RunCommand({"qpdf", "--check", View.out.string()}, 30);
-    for (const std::string& Problem : CheckProblems(Checked, View.out))
+    for (const std::string& Problem : vpltest::CheckProblems(Checked, View.out))
         if (!SourceProblems.count(Problem)) Report += "qpdf " + vpltest::OneLine(Problem, 300) + "\n";
     std::error_code Ec;
     fs::remove(View.out, Ec);

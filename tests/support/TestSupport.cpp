@@ -885,4 +885,30 @@ ScopedEnv::~ScopedEnv() {
         ::unsetenv(name_);
 }
 
+std::set<std::string> CheckProblems(const CommandResult& R, const std::filesystem::path& File) {
+    std::set<std::string> Out;
+    const std::string Path = File.string();
+    for (const std::string* Text : {&R.out, &R.err}) {
+        std::istringstream In(*Text);
+        std::string Line;
+        while (std::getline(In, Line)) {
+            const size_t At = Line.find(Path);
+            if (At == std::string::npos || Line.rfind("checking ", 0) == 0) continue;
+            Line.erase(At, Path.size());
+            std::string Norm;
+            for (char C : Line) {
+                if (C >= '0' && C <= '9') {
+                    if (Norm.empty() || Norm.back() != '#') Norm += '#';
+                } else {
+                    Norm += C;
+                }
+            }
+            Out.insert(Norm);
+        }
+    }
+    if (R.exitCode != 0 && R.exitCode != 3 && Out.empty())
+        Out.insert("qpdf exit " + std::to_string(R.exitCode));
+    return Out;
+}
+
 }  // namespace vpltest

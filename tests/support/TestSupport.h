@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // ToolOutputCacheDir(); without one the tool just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs);
+// The problems `qpdf --check File` reported in R, each with the file's name
+// taken out and every run of digits (numbers, offsets) made one "#", so the
+// problems of a written file and of its source compare.
+std::set<std::string> CheckProblems(const CommandResult& R, const std::filesystem::path& File);
 // One font row of pdffonts' listing.
 struct PdffontsRow {
     std::string Name;  // empty for "[none]"
