@@ -81,6 +81,8 @@ std::string BuildForm() {
         const int32_t Kid = Lib.AddFormFieldSub(Color, States[K]);
         EXPECT_NE(Kid, 0);
         Place(Lib, Kid, kRadio[K]);
+        // A new kid's states are empty streams until a style is drawn.
+        EXPECT_EQ(Lib.SetFormFieldCheckStyle(Kid, 2, 1), 1);
     }
 
     const int32_t Agree = Lib.NewFormField(u"agree", 3);
@@ -91,12 +93,15 @@ std::string BuildForm() {
     Lib.AddFormFieldChoiceSub(Fruit, u"a", u"Apple");
     Lib.AddFormFieldChoiceSub(Fruit, u"b", u"Banana");
     Lib.AddFormFieldChoiceSub(Fruit, u"c", u"Cherry");
+    // A new option drops the field's own text style: sized again.
+    EXPECT_EQ(Lib.SetFormFieldTextSize(Fruit, 10), 1);
     Place(Lib, Fruit, kFruit);
 
     const int32_t City = Lib.NewFormField(u"city", 5);
     EXPECT_EQ(Lib.SetFormFieldChoiceType(City, 2), 1);
     Lib.AddFormFieldChoiceSub(City, u"osl", u"Oslo");
     Lib.AddFormFieldChoiceSub(City, u"rom", u"Rome");
+    EXPECT_EQ(Lib.SetFormFieldTextSize(City, 10), 1);
     Place(Lib, City, kCity);
 
     const int32_t Go = Lib.NewFormField(u"go", 2);
@@ -448,6 +453,10 @@ TEST(oracle, form_fields) {
         EXPECT_GE(DarkPixels(FilledPage, B), 10) << Name;
     const int On = DarkPixels(FilledPage, kAgree), Plain = DarkPixels(OffPage, kAgree);
     EXPECT_GE(On, Plain + 20) << "on " << On << " off " << Plain;
+    // The radio group shows its chosen state only.
+    const int Green = DarkPixels(FilledPage, kRadio[1], 1);
+    EXPECT_GE(Green, DarkPixels(FilledPage, kRadio[0], 1) + 20) << Green;
+    EXPECT_GE(Green, DarkPixels(FilledPage, kRadio[2], 1) + 20) << Green;
 
     // Flattened field by field: the values are page text, qpdf lists no
     // field, and the page looks as before.
