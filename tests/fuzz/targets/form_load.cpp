@@ -75,9 +75,11 @@ void FormLoad(std::string_view Data) {
     for (int32_t I = 0; I < std::min(Form.GetCount(), kMaxFields); ++I)
         if (TPDFFieldBase* F = Form.GetField(I)) F->UpdateAppearanceStream(false);
 
-    // Flattening every field, last first so that the indexes of the fields
-    // still to do stay put, goes here once the public class flattens form
-    // fields.
+    // Every field flattened, last first so that the indexes of the fields
+    // still to do stay put. The appearances were built just above, so the
+    // plain flatten draws them; a field without one still gets one built.
+    for (int32_t I = std::min(Lib.FormFieldCount(), kMaxFields); I >= 1; --I)
+        Lib.FlattenFormField(I);
 
     if (HighestObjNum(Doc) > kMaxObjNumToSave) return;
     const bool Encrypted = Doc.EncryptionStrength() != 0;
