@@ -186,12 +186,15 @@ TEST(TestSupport, RunIsolatedBatchParallelKeepsTheItemsResults) {
         9,
         [](size_t item, std::string& rep) {
             rep = std::to_string(item) + " " + std::to_string(::getppid());
-            if (item == 3) std::raise(SIGSEGV);
-            if (item == 5) std::this_thread::sleep_for(std::chrono::seconds(30));
+            // An abort ends the child at once; a fault would first wait for
+            // the sanitizer's report, which a busy machine can stretch past
+            // the time limit.
+            if (item == 3) std::abort();
+            if (item == 5) std::this_thread::sleep_for(std::chrono::seconds(60));
             if (item == 7) return 4;
             return 0;
         },
-        3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 100});
+        10, 3, {1, 1, 1, 1, 1, 1, 1, 1, 100});
     ASSERT_EQ(r.size(), 9u);
     std::set<std::string> Parents;
     for (size_t i = 0; i < r.size(); ++i) {
