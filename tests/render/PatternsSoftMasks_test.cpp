@@ -490,8 +490,6 @@ TEST(PatternCache, CellDrawnOncePerPatternColourAndScale) {
          "/Pattern cs /P scn 0 0 10 10 re f q 2 0 0 2 0 0 cm /Fm Do Q", Coloured, 2,
          {0, 255, 0}},
     };
-    // The pixels of one drawn cell, measured on the first, uncapped case.
-    size_t CellPixels = 0;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TObjectPage P(C.Content);
