@@ -20,6 +20,7 @@
 #include "document/CatalogSettings.h"
 #include "document/ColorResources.h"
 #include "document/DocumentStyles.h"
+#include "document/ExtractionOptions.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
 #include "document/IndObj.h"
@@ -48,19 +49,6 @@ struct TPDFXRefEntry {
     int32_t ObjStrNum = 0;
     int32_t ObjStrIndex = 0;
     bool Compact = false;
-};
-
-struct TVPLExtractionOptions {
-    double WordGap = 0.7;
-    bool IgnoreFont = false, IgnoreColor = false, IgnoreBlocks = false, SortBlocks = false,
-         SplitOnDoubleSpace = false, TrimCharsOutsideArea = false, SpecialMatch = false,
-         IgnoreRotated = false, TrimWhitespace = false, OutputNonAscii = false,
-         RemoveUnderscoreLines = false, HasArea = false;
-    double AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
-    bool OutputCMYK = false, IgnoreDescenders = false, IgnoreOverlaps = false,
-         IgnoreDuplicates = false;
-    double HorzScaleFactor = 5.0;
-    double VertScaleFactor = 8.0;
 };
 
 // Percentage progress.

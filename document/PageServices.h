@@ -429,6 +429,9 @@ public:
 // resources; without the text library it extracts nothing.
 class TPDFExtractorBase : public TObject {
 public:
+    // Resolves indirect references; when not set a reference resolves
+    // itself. Direct access sets it.
+    TPDFFindObjectEvent OnFindObject;
     virtual std::u16string ExtractTextW(std::string_view S, int32_t Options) { return {}; }
 };
 

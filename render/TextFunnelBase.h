@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "core/StringList.h"
 #include "core/XForm.h"
+#include "document/ExtractionOptions.h"
 
 namespace velmo {
 
@@ -31,6 +33,34 @@ struct TPDFTextFunnelImage {
     std::string XObjectName;         // resource name with its leading "/"
     std::string XObjectObjRef;       // the image object's reference as text
     TPDFDoublePoint P1, P2, P3, P4;  // corners in page space
+};
+
+// The text items extracted from one page as callers below the forms library
+// read them: indexes are 1-based, out of range means below 1 or above the
+// count. The forms library's text list derives from it; this base is an
+// empty list.
+class TPDFTextListBase : public TObject {
+public:
+    virtual int32_t TextCount() const { return 0; }
+    // Empty when out of range.
+    virtual std::u16string TextString(int32_t TextIndex) const { return {}; }
+    // Corner value BoundsIndex (1 to 8: X1, Y1 .. X4, Y4, page space); -1 when
+    // either index is out of range.
+    virtual double TextBounds(int32_t TextIndex, int32_t BoundsIndex) const { return -1; }
+    virtual std::string TextFontName(int32_t TextIndex) const { return {}; }
+    // -1 when out of range.
+    virtual double TextFontSize(int32_t TextIndex) const { return -1; }
+    // Number of colour components; -1 when out of range.
+    virtual int32_t TextColorType(int32_t TextIndex) const { return -1; }
+    // Component ColorComponent (1-based); -1 when either index is out of range.
+    virtual double TextColor(int32_t TextIndex, int32_t ColorComponent) const { return -1; }
+    // Width of character Position (1-based); -1 when out of range.
+    virtual double TextCharWidth(int32_t TextIndex, int32_t Position) const { return -1; }
+    // The item's text-block record; empty when Index is out of range.
+    virtual std::u16string TextBlockAsString(int32_t Index, int32_t Origin, double PageWidth,
+                                             double PageHeight, double Scale) const {
+        return {};
+    }
 };
 
 class TPDFTextFunnelBase : public TObject {
@@ -69,6 +99,56 @@ public:
     virtual void AddImage(const TPDFTextFunnelImage& Image) {}
     // False where a new run must not join the text before it.
     virtual void SetNextMatch(bool Match) { FMatch = Match; }
+
+    // ---- Set by the caller before a pass or before an output ----
+    // Page size in points, the output origin (0 bottom left, 1 top left,
+    // 2 top right, 3 bottom right) and the output scale factor.
+    virtual void SetPageSize(double PageWidth, double PageHeight) {}
+    virtual void SetOrigin(int32_t Origin) {}
+    virtual void SetScale(double Scale) {}
+    virtual void SetSplitWords(bool Value) { FSplitWords = Value; }
+    // Adds a line of character widths after each CSV record.
+    virtual void SetOutputWidths(bool Value) {}
+    // Takes the document's extraction options: the word gap, the joining,
+    // dropping and sorting flags and the layout scale factors, and the area
+    // when HasArea is set. SplitOnDoubleSpace and TrimCharsOutsideArea are
+    // taken only for page text (ForPageText), not for text-block lists.
+    virtual void SetExtractionOptions(const TVPLExtractionOptions& Options, bool ForPageText) {
+        FIgnoreDescenders = Options.IgnoreDescenders;
+        FOutputNonAscii = Options.OutputNonAscii;
+        FOutputCMYK = Options.OutputCMYK;
+        if (ForPageText) FSplitOnDoubleSpace = Options.SplitOnDoubleSpace;
+    }
+    // Limits collection to a rectangle in page space (y upwards; Top above
+    // Top - Height).
+    virtual void SetArea(double Left, double Top, double Width, double Height) {}
+
+    // ---- Outputs, after a pass ----
+    // A new list with one item per block; the caller owns it. This base
+    // gives an empty list.
+    virtual std::unique_ptr<TPDFTextListBase> GetTextList() {
+        return std::make_unique<TPDFTextListBase>();
+    }
+    // One comma-separated record per block.
+    virtual std::u16string GetCSV() { return {}; }
+    // Each block's text on a line of its own.
+    virtual std::u16string GetRawText() { return {}; }
+    // Links the blocks into lines; CreateTextLines needs it just before.
+    virtual void SetTokenAdjacency() {}
+    // The page's text laid out on a character grid.
+    virtual std::u16string CreateTextLines() { return {}; }
+    // The texts (UTF-8) of the blocks, and the descriptions of the images,
+    // inside a rectangle in page space (y upwards); with Partial an entry
+    // counts when any corner is inside, else when all four are. List is
+    // cleared first.
+    virtual void GetTextInArea(double Left, double Top, double Width, double Height,
+                               TVelmoPDFStringList& List, bool Partial) {
+        List.Clear();
+    }
+    virtual void GetImagesInArea(double Left, double Top, double Width, double Height,
+                                 TVelmoPDFStringList& List, bool Partial) {
+        List.Clear();
+    }
 };
 
 // Installed once at start-up by the forms library.
