@@ -25,35 +25,8 @@ namespace fs = std::filesystem;
 
 using TTarget = TFuzzTarget;
 
-
-template <TFuzzFilter K>
-void FilterOf(std::string_view Data) {
-    Filter(K, Data);
-}
-
-const TTarget kTargets[] = {
-    {"object_parser", ObjectParser},
-    {"document_load", DocumentLoad},
-    {"flate", FilterOf<ffFlate>},
-    {"lzw", FilterOf<ffLZW>},
-    {"ascii85", FilterOf<ffASCII85>},
-    {"asciihex", FilterOf<ffASCIIHex>},
-    {"runlength", FilterOf<ffRunLength>},
-    {"png", PNGReader},
-    {"cmap", CMapParser},
-    {"xmp", XMPReader},
-    {"image_header", ImageHeader},
-    {"pdf_functions", PDFFunctions},
-    {"truetype_parser", TrueTypeParser},
-    {"gdiplus_images", GdiplusImages},
-};
-
-// The targets listed above and those that registered themselves.
-std::vector<TTarget> AllTargets() {
-    std::vector<TTarget> All(std::begin(kTargets), std::end(kTargets));
-    for (const TTarget& T : RegisteredTargets()) All.push_back(T);
-    return All;
-}
+// Every registered target, the harness's own among them.
+std::vector<TTarget> AllTargets() { return RegisteredTargets(); }
 
 std::vector<fs::path> KeptInputs(const std::string& Name, const char* Folder) {
     std::vector<fs::path> Files;

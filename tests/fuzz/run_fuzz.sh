@@ -11,7 +11,7 @@
 # there), the committed seeds tests/fuzz/seeds/NAME and the kept regression
 # inputs tests/data/fuzz/NAME; the PDF targets also start from the smallest
 # files of the PDF corpus, copied into the working corpus.
-# Environment: FUZZ_SECONDS (run time, default 20), FUZZ_JOBS (build jobs,
+# Environment: FUZZ_SECONDS (run time, default 6), FUZZ_JOBS (build jobs,
 # default: all cores), FUZZ_KEEP_CORPUS, CORPUS_DIR (default: ../shared/corpus beside the
 # sources, else /work/shared/corpus).
 set -eu
@@ -25,8 +25,7 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
     exit 77
 fi
 
-# Builds the target named by $1 (default: every fuzz target); each target
-# links only the libraries its CMake entry names.
+# Builds the one fuzz executable and its per-target links.
 build() {
     mkdir -p "$OUT"
     # One build at a time, however many tests start together.
@@ -36,6 +35,10 @@ build() {
     LAUNCHER=""
     if command -v ccache >/dev/null 2>&1; then
         LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    fi
+    # lld links the instrumented executable in half the time of ld.bfd.
+    if command -v ld.lld >/dev/null 2>&1; then
+        LAUNCHER="$LAUNCHER -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
     fi
     # A tree configured with any other compiler is made anew.
     if [ -f "$BUILD/CMakeCache.txt" ] &&
@@ -52,14 +55,17 @@ build() {
             -DVPL_FUZZ=ON -DVPL_TESTS=OFF -DVPL_BENCH=OFF -DVPL_SANITIZE=OFF \
             -DCMAKE_UNITY_BUILD=ON $LAUNCHER >/dev/null
     fi
-    cmake --build "$BUILD" --target "${1:-vpl_fuzz_targets}" -j "${FUZZ_JOBS:-$(nproc)}"
-    # Every archive linked into a target must come from clang.
-    for LIB in $(find "$BUILD" -name '*.a'); do
-        if readelf -p .comment "$LIB" 2>/dev/null | grep -q 'GCC:'; then
-            echo "$LIB holds objects built by gcc"
-            exit 1
-        fi
-    done
+    cmake --build "$BUILD" --target vpl_fuzz_targets -j "${FUZZ_JOBS:-$(nproc)}"
+    # Every archive linked into the executable must come from clang. Checked
+    # by the build step; a run only finds the tree up to date.
+    if [ "$MODE" = build ]; then
+        for LIB in $(find "$BUILD" -name '*.a'); do
+            if readelf -p .comment "$LIB" 2>/dev/null | grep -q 'GCC:'; then
+                echo "$LIB holds objects built by gcc"
+                exit 1
+            fi
+        done
+    fi
     exec 9>&-
 }
 
@@ -71,8 +77,9 @@ fi
 [ "$MODE" = run ] || { echo "unknown mode $MODE"; exit 2; }
 NAME=$4
 shift 4
-build "${NAME}_fuzz"
+build
 BIN="$BUILD/tests/fuzz/${NAME}_fuzz"
+[ -e "$BIN" ] || { echo "no fuzz target $NAME"; exit 2; }
 WORK="$OUT/corpus/$NAME"
 ARTIFACTS="$OUT/artifacts/$NAME"
 # Each run starts again from the seeds, so a run takes the same time however
@@ -152,10 +159,13 @@ merge_copy)
     ;;
 esac
 
-# The long runs take -timeout=10 (FUZZ_TIMEOUT); the short CTest runs allow
+# CTest's runs are short: the seeds and kept inputs replayed and a few
+# seconds of fuzzing, so that forty targets fit CI's budget; the long runs
+# set FUZZ_SECONDS. The long runs take -timeout=10 (FUZZ_TIMEOUT); the short
+# CTest runs allow
 # slower machines more, so that a loaded CI machine reports only real hangs.
 # A crash exits 1: libFuzzer's own code for it, 77, is CTest's skip code.
-set -- -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+set -- -max_total_time="${FUZZ_SECONDS:-6}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -timeout="${FUZZ_TIMEOUT:-30}" -error_exitcode=1 \
     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$@" "$WORK"
 for DIR in "$SRC/tests/fuzz/seeds/$NAME" "$SRC/tests/data/fuzz/$NAME"; do
