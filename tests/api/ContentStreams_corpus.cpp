@@ -16,6 +16,7 @@
 
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
+#include "tests/api/QpdfDocumentView.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -34,31 +35,6 @@ const std::map<std::string, std::string> kContentKnownFaults = {
 constexpr int32_t kContentPages = 3;
 
 using JValue = vpltest::JsonValue;
-
-std::string DecodeBase64(std::string_view S) {
-    auto Val = [](char C) -> int {
-        if (C >= 'A' && C <= 'Z') return C - 'A';
-        if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-        if (C >= '0' && C <= '9') return C - '0' + 52;
-        if (C == '+') return 62;
-        if (C == '/') return 63;
-        return -1;
-    };
-    std::string Out;
-    uint32_t Acc = 0;
-    int Bits = 0;
-    for (char C : S) {
-        const int V = Val(C);
-        if (V < 0) continue;
-        Acc = (Acc << 6) | uint32_t(V);
-        Bits += 6;
-        if (Bits >= 8) {
-            Bits -= 8;
-            Out += char((Acc >> Bits) & 0xFF);
-        }
-    }
-    return Out;
-}
 
 uint64_t ContentHash(std::string_view S) {
     uint64_t H = 1469598103934665603ull;
@@ -138,7 +114,7 @@ bool ReadQpdf(const fs::path& File, QpdfFile& Out, std::string& Why) {
                 break;
             }
             if (i > 0) Q.content += ' ';
-            if (const JValue* D = S->Get("data")) Q.content += DecodeBase64(D->text);
+            if (const JValue* D = S->Get("data")) Q.content += vpltest::qpdfview::DecodeBase64(D->text);
         }
         Out.pages.push_back(std::move(Q));
     }

@@ -18,6 +18,7 @@
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
+#include "tests/support/QpdfJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -129,47 +130,11 @@ struct QForm {
     std::multimap<std::string, QField> fields;  // by full name
 };
 
-std::string HexBytes(const std::string& Hex) {
-    std::string Out;
-    for (size_t I = 0; I + 1 < Hex.size(); I += 2)
-        Out += char(std::strtol(Hex.substr(I, 2).c_str(), nullptr, 16));
-    return Out;
-}
-
-// A string or name of qpdf's JSON as text: "u:" text, "b:" bytes (ASCII or
-// UTF-16 with its mark), "/" names without the slash and their escapes.
+// A string or name of qpdf's JSON as text; any other string as it is.
 bool ScalarText(const vpltest::JsonValue& V, std::string& Out) {
+    if (vpltest::QpdfScalarText(V, Out)) return true;
     if (!V.IsString()) return false;
-    const std::string& S = V.text;
-    if (S.rfind("u:", 0) == 0) {
-        Out = S.substr(2);
-        return true;
-    }
-    if (S.rfind("b:", 0) == 0) {
-        const std::string B = HexBytes(S.substr(2));
-        if (B.size() >= 2 && uint8_t(B[0]) == 0xFE && uint8_t(B[1]) == 0xFF) {
-            std::u16string W;
-            for (size_t I = 2; I + 1 < B.size(); I += 2)
-                W += char16_t((uint8_t(B[I]) << 8) | uint8_t(B[I + 1]));
-            Out = velmo::WideToUTF8(W);
-        } else {
-            Out = B;
-        }
-        return true;
-    }
-    if (S.rfind("/", 0) == 0) {
-        Out.clear();
-        for (size_t I = 1; I < S.size(); ++I) {
-            if (S[I] == '#' && I + 2 < S.size()) {
-                Out += char(std::strtol(S.substr(I + 1, 2).c_str(), nullptr, 16));
-                I += 2;
-            } else {
-                Out += S[I];
-            }
-        }
-        return true;
-    }
-    Out = S;
+    Out = V.text;
     return true;
 }
 

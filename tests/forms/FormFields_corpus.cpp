@@ -26,6 +26,7 @@
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
+#include "tests/support/QpdfJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -71,27 +72,6 @@ bool ParseRef(const std::string& S, int& Num, int& Gen) {
     return bool(In >> Num >> Gen >> R) && R == "R" && In.peek() == EOF;
 }
 
-std::string HexBytes(const std::string& Hex) {
-    std::string Out;
-    for (size_t I = 0; I + 1 < Hex.size(); I += 2)
-        Out += char(std::strtol(Hex.substr(I, 2).c_str(), nullptr, 16));
-    return Out;
-}
-
-// A name as qpdf writes it ("/A#20B") without the slash and the escapes.
-std::string NameText(const std::string& N) {
-    std::string Out;
-    for (size_t I = 1; I < N.size(); ++I) {
-        if (N[I] == '#' && I + 2 < N.size()) {
-            Out += char(std::strtol(N.substr(I + 1, 2).c_str(), nullptr, 16));
-            I += 2;
-        } else {
-            Out += N[I];
-        }
-    }
-    return Out;
-}
-
 // A value of qpdf's JSON (version 2) as text; false when it is no string,
 // name or array of them.
 bool ValueText(const vpltest::JsonValue& V, std::string& Out) {
@@ -107,33 +87,12 @@ bool ValueText(const vpltest::JsonValue& V, std::string& Out) {
         }
         return true;
     }
-    if (!V.IsString()) return false;
-    const std::string& S = V.text;
-    if (S.rfind("u:", 0) == 0) {
-        Out = S.substr(2);
-        return true;
-    }
-    if (S.rfind("b:", 0) == 0) {
-        // Bytes qpdf does not read as text: plain ASCII compares as it is,
-        // UTF-16 with its mark is decoded.
-        const std::string B = HexBytes(S.substr(2));
-        if (B.size() >= 2 && uint8_t(B[0]) == 0xFE && uint8_t(B[1]) == 0xFF) {
-            std::u16string W;
-            for (size_t I = 2; I + 1 < B.size(); I += 2)
-                W += char16_t((uint8_t(B[I]) << 8) | uint8_t(B[I + 1]));
-            Out = velmo::WideToUTF8(W);
-            return true;
-        }
-        if (std::any_of(B.begin(), B.end(), [](char C) { return uint8_t(C) >= 0x80; }))
-            return false;
-        Out = B;
-        return true;
-    }
-    if (S.rfind("/", 0) == 0) {
-        Out = NameText(S);
-        return true;
-    }
-    return false;
+    // Bytes qpdf does not read as text compare only when they are plain
+    // ASCII.
+    bool Binary = false;
+    if (!vpltest::QpdfScalarText(V, Out, &Binary)) return false;
+    return !Binary ||
+           std::none_of(Out.begin(), Out.end(), [](char C) { return uint8_t(C) >= 0x80; });
 }
 
 // qpdf's field list of File; none when qpdf finds no form.
@@ -194,7 +153,9 @@ std::string Hex(const std::string& S) {
     return Out;
 }
 
-std::string Unhex(const std::string& S) { return S == "-" ? std::string() : HexBytes(S); }
+std::string Unhex(const std::string& S) {
+    return S == "-" ? std::string() : vpltest::QpdfHexBytes(S);
+}
 
 const char* TypeName(TPDFFieldType T) {
     switch (T) {
