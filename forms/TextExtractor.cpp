@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::u16string_view kBreak = u"\r\n";
 
+// The most text one extraction gives. A font may map one code to a long
+// text; without a bound a short content could ask for any amount of memory.
+// No real page comes near it.
+constexpr size_t kMaxText = size_t(1) << 26;
+
 // The glyph names of the standard encoding as text: the code map before the
 // first font is selected.
 const std::array<std::u16string, 256>& StandardEncodingMap() {
@@ -59,7 +64,7 @@ public:
     std::u16string Run() {
         for (;;) {
             const std::string_view Tok = FScanner.Next();
-            if (Tok.empty()) break;
+            if (Tok.empty() || Result.size() + ArrayText.size() > kMaxText) break;
             // A token that cannot be handled (a damaged font, say) leaves no
             // trace; the next one goes on from the state before it.
             try {
@@ -202,12 +207,12 @@ private:
         if (Composite()) {
             TCMapCodeList Codes;
             FFonts->GetCodeList(Bytes, Codes);
-            for (size_t I = 0; I < Codes.size(); ++I) {
+            for (size_t I = 0; I < Codes.size() && Out.size() <= kMaxText; ++I) {
                 if (I > 0) Out += Space;
                 Out += FFonts->GetWideMap(Codes[I]);
             }
         } else {
-            for (size_t I = 0; I < Bytes.size(); ++I) {
+            for (size_t I = 0; I < Bytes.size() && Out.size() <= kMaxText; ++I) {
                 if (I > 0) Out += Space;
                 Out += CodeText(static_cast<unsigned char>(Bytes[I]));
             }
@@ -221,7 +226,7 @@ private:
         ArrayX = X;
         for (;;) {
             const std::string_view Tok = FScanner.Next();
-            if (Tok.empty() || Tok == "]") break;
+            if (Tok.empty() || Tok == "]" || ArrayText.size() > kMaxText) break;
             if (Tok[0] == '(' || Tok[0] == '<') {
                 const std::string Bytes = Tok[0] == '(' ? TPDFStructure::DecodeString(Tok)
                                                         : TPDFStructure::DecodeHex(Tok);
