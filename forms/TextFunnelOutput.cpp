@@ -76,8 +76,8 @@ bool InsideArea(const TPDFDoublePoint& P, double Left, double Top, double Width,
     return Left < P.X && P.X < Left + Width && Top - Height < P.Y && P.Y < Top;
 }
 
-bool CountsInArea(const TPDFDoublePoint* const (&Corners)[4], double Left, double Top,
-                  double Width, double Height, bool Partial) {
+bool CountsInArea(const TPDFDoublePoint* const (&Corners)[4], double Left, double Top, double Width,
+                  double Height, bool Partial) {
     int Inside = 0;
     for (const TPDFDoublePoint* P : Corners)
         if (InsideArea(*P, Left, Top, Width, Height)) ++Inside;
@@ -263,7 +263,8 @@ void TPDFTextFunnel::SetTokenAdjacency() {
                 Claimed[static_cast<size_t>(Y)] = 1;
                 ++Count;
             }
-            if (Count > 0 && Count > B.Height / 2.0) Anchors.push_back({B.VCentre, Anchors.size(), K});
+            if (Count > 0 && Count > B.Height / 2.0)
+                Anchors.push_back({B.VCentre, Anchors.size(), K});
         }
     }
     std::sort(Anchors.begin(), Anchors.end(), [](const TAnchor& A, const TAnchor& B) {
@@ -320,8 +321,10 @@ void TPDFTextFunnel::SetTokenAdjacency() {
         TPDFTextFunnelBlock& BK = At(K);
         if (BE.RightLine == static_cast<int32_t>(K)) continue;
         if (static_cast<int64_t>(BE.Right) >= static_cast<int64_t>(BK.Left) + 5) continue;
-        // K heads the line that ends in E: linking would close the line
-        // into a ring, whose walk never ends.
+        // A block that heads the anchor's own line would close it into a
+        // ring. The rule never gets there (such a block is the first anchor
+        // of its centre, which is its own nearest anchor); the check keeps
+        // every line open for the walks of CreateTextLines all the same.
         const size_t LineOfK = Find(K);
         if (LineOfK == LineOfA) continue;
         BE.RightLine = static_cast<int32_t>(K);
