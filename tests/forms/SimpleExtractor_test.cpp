@@ -179,6 +179,25 @@ TEST_F(SimpleExtractor, OtherOptionsAndNoResourcesGiveNothing) {
     EXPECT_EQ(X.ExtractTextW(Hi, 0), u"");
 }
 
+TEST_F(SimpleExtractor, ReferencesThroughTheLookUpEvent) {
+    // The resources name their fonts through an object only the event knows.
+    auto* Indirect = ObjAs<TPDFDictionary>(Doc->Structure()->Decode("<< /Font 99 0 R >>"));
+    ASSERT_NE(Indirect, nullptr);
+    TPDFObject* FontDict = Resources->FindValueByKeyName("Font", true);
+    const std::string Hi = "BT /F1 12 Tf 72 700 Td (Hi) Tj ET";
+    TPDFFontCollection Fonts;
+    EXPECT_EQ(TPDFExtractor(Indirect, &Fonts).ExtractTextW(Hi, 2),
+              u"72,700,#000000,12,\"\",\"\"\r\n");
+    TPDFExtractor X(Indirect, &Fonts);
+    int Asked = 0;
+    X.OnFindObject = [&](TPDFIndRef* Ref) -> TPDFObject* {
+        ++Asked;
+        return Ref->ObjNum == 99 ? FontDict : Ref->Obj();
+    };
+    EXPECT_EQ(X.ExtractTextW(Hi, 2), u"72,700,#000000,12,\"Helvetica\",\"Hi\"\r\n");
+    EXPECT_GT(Asked, 0);
+}
+
 TEST_F(SimpleExtractor, ColourMarkKeptAfterExtraction) {
     TPDFFontCollection Fonts;
     TPDFExtractor X(Resources, &Fonts);
