@@ -321,3 +321,20 @@ TEST_P(DAReader, FixTrailer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table larger than the windows a file is read in, with blank runs at a
+// window's end: every entry is read as from memory.
+TEST_P(DAReader, LargeTableAcrossReadWindows) {
+    std::vector<std::string> bodies = {kThree[0], kThree[1]};
+    for (int i = 3; i <= 70000; ++i) bodies.push_back(std::to_string(i));
+    auto r = Open(ClassicFile(bodies), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_EQ(r->ObjectCount(), 70000);
+    TPDFStructure scratch;
+    for (int n : {3, 52428, 52429, 52430, 69999, 70000})
+        EXPECT_EQ(Text(r->GetObject(n, &scratch)), std::to_string(n)) << n;
+}
+
+}  // namespace
