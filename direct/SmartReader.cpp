@@ -142,13 +142,16 @@ void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
         N = 0;
         G = 0;
     }
-    if (T == 'n') {
+    if (T == 'n' && !FPositionsFull) {
+        // Duplicates go when the list is full; when that frees less than
+        // half of it, later offsets are dropped.
         if (ObjectPosList.size() >= kMaxPositions) {
             std::sort(ObjectPosList.begin(), ObjectPosList.end());
             ObjectPosList.erase(std::unique(ObjectPosList.begin(), ObjectPosList.end()),
                                 ObjectPosList.end());
+            FPositionsFull = ObjectPosList.size() > kMaxPositions / 2;
         }
-        if (ObjectPosList.size() < kMaxPositions) ObjectPosList.push_back(N);
+        if (!FPositionsFull) ObjectPosList.push_back(N);
     }
     TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(O)];
     if (e.O == O) return;  // the newest section was read first

@@ -129,6 +129,7 @@ private:
     bool FIsEncrypted = false;
     std::vector<TPDFXRefEntry> XRefEntries;
     std::vector<int64_t> ObjectPosList;  // sorted after loading
+    bool FPositionsFull = false;
     std::vector<TPDFDictionary*> PreviousTrailers;
     std::vector<std::pair<int32_t, TPDFObject*>> FObjectCache;  // oldest first
     bool FHasXRefStream = false;

@@ -10,7 +10,7 @@ namespace velmo {
 
 namespace {
 
-// The part of [Pos, Pos + Count) inside [0, Size); Count 0 when none.
+// Cuts [Pos, Pos + Count) to [0, Size); Count 0 when nothing is left.
 void Clip(int64_t Size, int64_t& Pos, int64_t& Count) {
     if (Pos < 0 || Count <= 0 || Pos >= Size) {
         Count = 0;

@@ -268,6 +268,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
     Section s;
     int64_t pos = Position;
     for (;;) {
+        FBlocks.clear();  // no block outlives its subsection
         const std::string_view hdr = ReadBlock(30, pos);
         if (hdr.substr(0, 3).find('%') != npos || hdr.find("trailer") != npos) break;
         size_t i = 0;

@@ -10,9 +10,9 @@
 namespace datest {
 
 struct FileOptions {
-    std::string Junk;          // bytes before "%PDF-"; offsets count from the header
+    std::string Junk = "";     // bytes before "%PDF-"; offsets count from the header
     bool OffByOne = false;     // the table numbers its free head 1 and every row one too high
-    std::string TrailerExtra;  // more trailer entries
+    std::string TrailerExtra = "";  // more trailer entries
     std::string Version = "1.7";
 };
 

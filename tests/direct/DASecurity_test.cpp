@@ -255,3 +255,48 @@ TEST(DASecurity, UnsupportedDictionaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catalog, page count, form fields, blank signature names (a parent loop
+// ends the name), usage rights and metadata of a plain file.
+TEST(DASecurity, InformationOfAPlainFile) {
+    const std::string file = ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >> "
+         "/Perms << /UR3 8 0 R >> /Metadata 9 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /FT /Sig /T (one) /Parent 10 0 R >>",
+         "<< /FT /Sig /T (two) /Type /Annot /Subtype /Widget >>",
+         "<< /FT /Sig /T (signed) /V << /Contents <00> >> >>",
+         "<< /FT /Tx /T (text) >>",
+         "<< /Name (Rights Holder) >>",
+         StreamBody("/Type /Metadata /Subtype /XML", "<x:xmpmeta/>"),
+         "<< /T (outer) /Parent 11 0 R >>",
+         "<< /T (loop) /Parent 10 0 R >>",
+         "<< /Title <FEFF00480069> >>"},
+        {.TrailerExtra = " /Info 12 0 R"});
+    auto o = OpenSec(file, u"");
+    EXPECT_EQ(o.Info->Encrypted(), spDecrypted);
+    EXPECT_EQ(o.Info->Version(), "1.7");
+    EXPECT_EQ(o.Info->PageCount(), 0);  // read by GetBasic
+    o.Info->GetBasic();
+    EXPECT_EQ(o.Info->PageCount(), 1);
+    EXPECT_EQ(o.Info->FormFieldCount(), 4);
+    ASSERT_NE(o.Info->PagesRef(), nullptr);
+    EXPECT_EQ(o.Info->PagesRef()->ObjNum, 2);
+    EXPECT_EQ(o.Info->GetInfoValue("Title"), u"Hi");
+    EXPECT_EQ(o.Info->GetInfoValue("Author"), u"");
+    EXPECT_TRUE(o.Info->ContainsUsageRights());
+    EXPECT_EQ(o.Info->GetUsageRightsName(), u"Rights Holder");
+    EXPECT_EQ(o.Info->GetMetadata(), "<x:xmpmeta/>");
+    std::vector<std::string> names = {"kept"};
+    o.Info->GetBlankSignatureNames(names);
+    const std::vector<std::string> expected = {"kept", "2", "loop.outer.one", "two"};
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(o.Info->CheckPassword(u""));
+    EXPECT_FALSE(o.Info->CheckPassword(u"x"));
+    EXPECT_EQ(o.Info->SecurityInfo(0), "0");
+}
+
+}  // namespace
