@@ -169,3 +169,47 @@ TEST(DAWriter, QpdfChecksAWrittenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An update written apart from its file: positions count from the file's
+// size, and the joined bytes read with the new object winning.
+TEST(DAWriter, UpdateWrittenApart) {
+    TMemoryStream base;
+    TSmartPDFWriter w0(base);
+    w0.New("1.7");
+    w0.AddObject(1, 0, "<< /Type /Catalog /Pages 2 0 R >>");
+    w0.AddObject(2, 0, "<< /Type /Pages /Kids [] /Count 0 >>");
+    TPDFStructure st;
+    auto* t0 = ObjAs<TPDFDictionary>(st.Decode("<< /Root 1 0 R >>"));
+    w0.AddTrailer(t0, 0, true, 0);
+    const std::string file = Bytes(base);
+    const size_t prev = std::stoul(file.substr(file.rfind("startxref") + 10));
+
+    TMemoryStream upd;
+    TSmartPDFWriter w(upd);
+    w.AddObject(2, 0, "<< /Type /Pages /Kids [] /Count 0 /New true >>");
+    auto* t = ObjAs<TPDFDictionary>(
+        st.Decode("<< /Size 3 /Root 1 0 R /Prev " + std::to_string(prev) + " >>"));
+    w.AddTrailer(t, static_cast<int64_t>(file.size()), false, 0);
+    const std::string joined = file + Bytes(upd);
+    TPDFMemorySource src(joined);
+    TSmartPDFReader r(src);
+    ASSERT_EQ(r.ErrorCode(), ecNone);
+    EXPECT_EQ(r.Trailers().size(), 2u);
+    auto* two = ObjAs<TPDFDictionary>(r.GetCachedObject(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(two->FindIndexByKeyName("New"), -1);
+
+    // The bookkeeping stored and restored.
+    TMemoryStream store;
+    w.Serialize(store);
+    store.SetPosition(0);
+    TSmartPDFWriter again(upd);
+    again.Unserialize(store);
+    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.GetObjectPosition(2), 0);
+    EXPECT_EQ(again.GetObjectLength(2), 0);
+}
+
+}  // namespace
