@@ -136,7 +136,14 @@ bool TSmartPDFReader::ReadXRefAt(int64_t Offset, int64_t Start) {
 void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
     // Numbers beyond what a file can hold would size the table by them.
     if (O < 0 || O >= TPDFDocument::kMaxXRefRows) return;
-    if (static_cast<size_t>(O) >= XRefEntries.size()) XRefEntries.resize(static_cast<size_t>(O) + 1);
+    if (static_cast<size_t>(O) >= XRefEntries.size()) {
+        // Room grows geometrically even when numbers jump ahead.
+        if (static_cast<size_t>(O) >= XRefEntries.capacity())
+            XRefEntries.reserve(std::min<size_t>(
+                std::max<size_t>(static_cast<size_t>(O) + 1, XRefEntries.capacity() * 2),
+                static_cast<size_t>(TPDFDocument::kMaxXRefRows)));
+        XRefEntries.resize(static_cast<size_t>(O) + 1);
+    }
     if (N > FSource.Size()) {
         T = 'n';
         N = 0;

@@ -32,12 +32,14 @@ using TSmartPDFReaderEvent = std::function<void(TSmartPDFReader* Sender)>;
 
 class TSmartPDFReader {
 public:
-    // One row of the table, indexed by object number.
+    // One row of the table, indexed by object number. A trivial type: the
+    // table of millions of rows grows and clears as plain memory. New rows
+    // are value-initialised (all zero).
     struct TPDFXRefEntry {
-        int32_t O = 0;  // 0: no section filled the slot
-        int64_t N = 0;  // 'n': offset; 'c': object stream; 'f': next free
-        int32_t G = 0;  // 'n', 'f': generation; 'c': index in the stream
-        char T = 0;     // 'n', 'f', 'c', ' ' (unknown stream type), 0 (not listed)
+        int32_t O;  // 0: no section filled the slot
+        int64_t N;  // 'n': offset; 'c': object stream; 'f': next free
+        int32_t G;  // 'n', 'f': generation; 'c': index in the stream
+        char T;     // 'n', 'f', 'c', ' ' (unknown stream type), 0 (not listed)
     };
 
     // Source must stay open and unchanged while the reader lives. The

@@ -39,18 +39,25 @@ private:
 };
 
 void DirectReader(std::string_view Data) {
-    TPDFMemorySource memory(Data);
-    TSmartPDFReader reader(memory);
+    // The block-read reader first, gone before the other is made: a table
+    // may take a few hundred megabytes.
+    TSmartPDFErrorCode code;
+    int32_t count;
+    std::vector<std::string> sources;
     {
         TBlockSource blocks(Data);
         TSmartPDFReader other(blocks);
-        if (other.ErrorCode() != reader.ErrorCode() || other.ObjectCount() != reader.ObjectCount())
-            std::abort();
-        if (reader.ErrorCode() == ecNone)
-            for (int32_t n = 0; n <= reader.ObjectCount() && n < 64; ++n)
-                if (other.GetObjectSource(n) != reader.GetObjectSource(n)) std::abort();
+        code = other.ErrorCode();
+        count = other.ObjectCount();
+        if (code == ecNone)
+            for (int32_t n = 0; n <= count && n < 64; ++n) sources.push_back(other.GetObjectSource(n));
     }
+    TPDFMemorySource memory(Data);
+    TSmartPDFReader reader(memory);
+    if (code != reader.ErrorCode() || count != reader.ObjectCount()) std::abort();
     if (reader.ErrorCode() != ecNone) return;
+    for (size_t n = 0; n < sources.size(); ++n)
+        if (reader.GetObjectSource(static_cast<int32_t>(n)) != sources[n]) std::abort();
 
     TSmartPDFInfo info(reader, u"");
     info.GetBasic();
