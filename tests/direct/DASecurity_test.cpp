@@ -300,3 +300,39 @@ TEST(DASecurity, InformationOfAPlainFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deciphering leaves cross-reference streams alone, and metadata streams
+// when the file keeps its metadata in clear; enciphering takes them all.
+// Strings in arrays and stream dictionaries are reached.
+TEST(DASecurity, ObjectWalks) {
+    for (bool aes : {false, true}) {
+        TSmartPDFEncryption clearMeta;
+        clearMeta.EncryptMetadata = false;
+        TSmartPDFCrypt c(clearMeta, spDecrypted, "0123456789abcdef");
+        c.SetupEncryption("o", "u", aes ? ssAES128Bit : ss128Bit, TSmartPDFPermissions::All(),
+                          TSmartPDFExtraPermissions::All());
+        const std::string key = c.ObjectKey(12, 0);
+        EXPECT_EQ(key.size(), 16u);
+        TPDFStructure s;
+        auto* arr = ObjAs<TPDFArray>(s.Decode("[(one) [(two)] << /K (three) >>]"));
+        ASSERT_NE(arr, nullptr);
+        const std::string before = arr->Output();
+        c.EncryptObj(key, arr);
+        EXPECT_NE(arr->Output(), before);
+        c.DecryptObj(key, arr);
+        EXPECT_EQ(arr->Output(), before) << aes;
+        for (const char* type : {"XRef", "Metadata"}) {
+            auto* d = ObjAs<TPDFDictionary>(s.Decode(std::string("<< /Type /") + type + " >>"));
+            TPDFStream* st = s.NewStreamWithDict("plain data", d);
+            c.EncryptObj(key, st);
+            const std::string stored = st->Stream();
+            EXPECT_NE(stored, "plain data") << type;
+            c.DecryptObj(key, st);
+            EXPECT_EQ(st->Stream(), stored) << type;
+        }
+    }
+}
+
+}  // namespace
