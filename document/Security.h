@@ -219,6 +219,10 @@ public:
     bool CheckUserPassword(const std::u16string& password);
     bool CheckOwnerPassword(const std::u16string& password);
     void SetPassword(const std::u16string& password);
+    // The same checks with the password already in bytes (UTF-8 for AES-256,
+    // the ANSI code page otherwise), on the record as it stands.
+    bool CheckUserPasswordBytes(const std::string& pw);
+    bool CheckOwnerPasswordBytes(const std::string& pw);
 
     // Revision-6 password hash (32 bytes).
     static std::string CalculateVer6Hash(std::string_view shaInput, std::string_view passwordA,
@@ -329,8 +333,6 @@ private:
     std::string FirstID() const;
     int KeyLengthBytes() const;
     void SetStrengthFromRecord();
-    bool CheckUserPasswordBytes(const std::string& pw);
-    bool CheckOwnerPasswordBytes(const std::string& pw);
     bool UserKeyMatches() const;
     bool CheckAES256(const std::string& pw, bool owner);
     void TryPassword(const std::u16string& password);

@@ -9,6 +9,7 @@
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "document/ByteScan.h"
+#include "document/ByteSource.h"
 
 namespace velmo {
 
@@ -46,12 +47,78 @@ uint64_t ReadField(std::string_view Data, size_t& Index, int W) {
 
 TPDFXRefReader::TPDFXRefReader(std::string_view Data) : FData(Data) {}
 
-std::string_view TPDFXRefReader::ReadBlock(int64_t Count, int64_t Position) const {
-    return bytescan::Slice(FData, Position + FOffset, Count);
+TPDFXRefReader::TPDFXRefReader(const TPDFByteSource& Source) {
+    if (const std::string_view* m = Source.Memory())
+        FData = *m;
+    else
+        FSource = &Source;
+}
+
+int64_t TPDFXRefReader::DataSize() const {
+    return FSource ? FSource->Size() : static_cast<int64_t>(FData.size());
+}
+
+std::string_view TPDFXRefReader::ReadBlock(int64_t Count, int64_t Position) {
+    if (!FSource) return bytescan::Slice(FData, Position + FOffset, Count);
+    const int64_t at = Position + FOffset;
+    FBlocks.emplace_back();
+    FSource->ReadAt(at < 0 ? 0 : at, Count, FBlocks.back());
+    return FBlocks.back();
+}
+
+int64_t TPDFXRefReader::FindForward(int64_t Position, std::string_view Needle, int64_t Limit) {
+    if (!FSource) {
+        const size_t f = ReadBlock(Limit, Position).find(Needle);
+        return f == npos ? -1 : Position + static_cast<int64_t>(f);
+    }
+    // Windows that overlap by the needle's length less one byte, so that an
+    // occurrence across two windows is found in the second.
+    constexpr int64_t kWindow = int64_t{1} << 20;
+    const int64_t phys = Position + FOffset < 0 ? 0 : Position + FOffset;
+    const int64_t size = FSource->Size();
+    if (Limit <= 0 || phys >= size) return -1;
+    const int64_t end = Limit >= size - phys ? size : phys + Limit;
+    const int64_t overlap = static_cast<int64_t>(Needle.size()) - 1;
+    std::string buf;
+    for (int64_t at = phys; at < end;) {
+        FSource->ReadAt(at, end - at < kWindow ? end - at : kWindow, buf);
+        if (buf.empty()) break;
+        const size_t f = buf.find(Needle);
+        if (f != npos) return Position + (at - phys) + static_cast<int64_t>(f);
+        const int64_t got = static_cast<int64_t>(buf.size());
+        if (at + got >= end || got <= overlap) break;
+        at += got - overlap;
+    }
+    return -1;
+}
+
+int64_t TPDFXRefReader::FindBackward(int64_t End, std::string_view Needle) {
+    const int64_t lo = FOffset > 0 ? FOffset : 0;
+    int64_t hi = End + FOffset;
+    if (hi > DataSize()) hi = DataSize();
+    if (hi - lo < static_cast<int64_t>(Needle.size())) return -1;
+    if (!FSource) {
+        const std::string_view w = FData.substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
+        const size_t f = w.rfind(Needle);
+        return f == npos ? -1 : lo + static_cast<int64_t>(f) - FOffset;
+    }
+    constexpr int64_t kWindow = int64_t{1} << 20;
+    const int64_t overlap = static_cast<int64_t>(Needle.size()) - 1;
+    std::string buf;
+    for (int64_t to = hi; to > lo;) {
+        const int64_t from = to - kWindow < lo ? lo : to - kWindow;
+        FSource->ReadAt(from, to - from, buf);
+        const size_t f = buf.rfind(Needle);
+        if (f != npos) return from + static_cast<int64_t>(f) - FOffset;
+        if (from <= lo || static_cast<int64_t>(buf.size()) != to - from) break;
+        to = from + overlap;
+    }
+    return -1;
 }
 
 int64_t TPDFXRefReader::FindXRefPos() {
-    const int64_t size = static_cast<int64_t>(FData.size()) - (FOffset > 0 ? FOffset : 0);
+    FBlocks.clear();
+    const int64_t size = DataSize() - (FOffset > 0 ? FOffset : 0);
     if (size <= 0) return 0;
     int64_t endMark = -1;
 
@@ -59,16 +126,13 @@ int64_t TPDFXRefReader::FindXRefPos() {
     const std::string_view tail = ReadBlock(10, size - 10 < 0 ? 0 : size - 10);
     const size_t e = LastIn(tail, "%%E");
     if (e != npos && tail.substr(e, 5) != "%%EOF") {
-        for (int64_t p = size - 2; p >= 0; --p) {
-            if (ReadBlock(3, p) == "%%E") {
-                endMark = p - 1;
-                break;
-            }
-        }
+        const int64_t p = FindBackward(size, "%%E");
+        if (p >= 0) endMark = p - 1;
     }
     if (endMark < 0) {
         int64_t start = size - 1024 < 0 ? 0 : size - 1024;
         for (;;) {
+            FBlocks.clear();
             const std::string_view w = ReadBlock(1024, start);
             const size_t f = LastIn(w, "%%EOF");
             if (f != npos) {
@@ -85,6 +149,7 @@ int64_t TPDFXRefReader::FindXRefPos() {
     int64_t start = endMark - 1024 < 0 ? 0 : endMark - 1024;
     int64_t sx = -1;
     for (;;) {
+        FBlocks.clear();
         const std::string_view w = ReadBlock(endMark - start, start);
         const size_t f = LastIn(w, "startxref");
         if (f != npos) {
@@ -175,6 +240,7 @@ bool TPDFXRefReader::ReadXRef(int64_t Start) {
             continue;
         }
         if (OnXRefRead) OnXRefRead(f.Pos);
+        FBlocks.clear();
         int64_t kwEnd = 0;
         Section s;
         switch (Locate(f.Pos, kwEnd)) {
@@ -202,6 +268,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
     Section s;
     int64_t pos = Position;
     for (;;) {
+        FBlocks.clear();  // no block outlives its subsection
         const std::string_view hdr = ReadBlock(30, pos);
         if (hdr.substr(0, 3).find('%') != npos || hdr.find("trailer") != npos) break;
         size_t i = 0;
@@ -223,14 +290,29 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
         if (first < 0 || count <= 0) break;
         pos += static_cast<int64_t>(i);
 
-        const std::string_view block = ReadBlock(int64_t{count} * 20, pos);
+        // Read from a file, the block comes in windows, moved on whenever an
+        // entry or the blanks after it reach the end of one.
+        const int64_t blockLen = int64_t{count} * 20;
+        const int64_t window = FSource ? std::min<int64_t>(blockLen, int64_t{1} << 20) : blockLen;
+        int64_t winStart = 0;
+        std::string_view block = ReadBlock(window, pos);
+        size_t idx = 0;
+        auto slide = [&] {
+            if (!FSource || static_cast<int64_t>(block.size()) < window ||
+                winStart + static_cast<int64_t>(block.size()) >= blockLen)
+                return;
+            winStart += static_cast<int64_t>(idx);
+            idx = 0;
+            FBlocks.clear();
+            block = ReadBlock(std::min<int64_t>(window, blockLen - winStart), pos + winStart);
+        };
         if (first == 1 && block.size() >= 18 &&
             bytescan::ToInt64Def(block.substr(0, 10), 0) == 0 &&
             bytescan::ToInt32Def(block.substr(11, 5), 0) == 65535)
             first = 0;  // a table that numbered its free head 1
-        size_t idx = 0;
         for (int64_t j = first; j < int64_t{first} + count; ++j) {
             // Entries never read beyond the block of count x 20 bytes.
+            if (idx + 18 > block.size()) slide();
             if (idx + 18 > block.size()) break;
             const int64_t off = bytescan::ToInt64Def(block.substr(idx, 10), 0);
             const int gen = bytescan::ToInt32Def(block.substr(idx + 11, 5), 0);
@@ -249,19 +331,23 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
                 }
             }
             idx += 18;
-            while (idx < block.size() &&
-                   (block[idx] == ' ' || block[idx] == '\r' || block[idx] == '\n'))
+            for (;;) {
+                if (idx >= block.size()) slide();
+                if (idx >= block.size() ||
+                    (block[idx] != ' ' && block[idx] != '\r' && block[idx] != '\n'))
+                    break;
                 ++idx;
+            }
         }
-        pos += static_cast<int64_t>(idx);  // the header's digits were passed: pos moved on
+        // the header's digits were passed: pos moved on
+        pos += winStart + static_cast<int64_t>(idx);
     }
 
     // The trailer dictionary, in windows of growing size.
-    int64_t tpos = pos;
-    {
-        const std::string_view rest = ReadBlock(static_cast<int64_t>(FData.size()), pos);
-        const size_t t = rest.find("trailer");
-        tpos = t == npos ? pos + static_cast<int64_t>(rest.size()) : pos + static_cast<int64_t>(t);
+    int64_t tpos = FindForward(pos, "trailer");
+    if (tpos < 0) {
+        const int64_t from = pos + FOffset < 0 ? 0 : pos + FOffset;
+        tpos = pos + (DataSize() > from ? DataSize() - from : 0);
     }
     for (int k = 1; k <= 5; ++k) {
         const std::string_view blk = ReadBlock(int64_t{2048} * k, tpos);
@@ -299,15 +385,34 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefStream(int64_t Position) {
     // The smallest block of 20480 x k bytes that holds the whole dictionary
     // head. First occurrences are found once, so growing the block costs
     // nothing more than the search itself.
-    const std::string_view all = ReadBlock(static_cast<int64_t>(FData.size()), Position);
-    const size_t pOpen = all.find("<<");
-    const size_t pStream = all.find("stream");
+    // Read from a file, the head is looked for in the first 16 MB only.
+    std::string_view all;
+    size_t allSize = 0;
+    if (!FSource) {
+        all = ReadBlock(static_cast<int64_t>(FData.size()), Position);
+        allSize = all.size();
+    } else {
+        const int64_t from = Position + FOffset < 0 ? 0 : Position + FOffset;
+        const int64_t rest = DataSize() > from ? DataSize() - from : 0;
+        allSize = static_cast<size_t>(std::min<int64_t>(rest, int64_t{16} << 20));
+    }
+    // First occurrence at or after From that ends by End.
+    auto findIn = [&](std::string_view Needle, size_t From, size_t End) -> size_t {
+        if (From == npos) return npos;
+        if (End > allSize) End = allSize;
+        if (!FSource) return all.substr(0, End).find(Needle, From);
+        if (From >= End) return npos;
+        const int64_t f = FindForward(Position + static_cast<int64_t>(From), Needle,
+                                      static_cast<int64_t>(End - From));
+        return f < 0 ? npos : static_cast<size_t>(f - Position);
+    };
+    const size_t pOpen = findIn("<<", 0, allSize);
+    const size_t pStream = findIn("stream", 0, allSize);
     // Only an "/Index" before the keyword can matter (the test below needs it
     // there), so the search stops at the keyword.
-    const size_t pIndex =
-        pStream == npos ? all.find("/Index") : all.substr(0, pStream).find("/Index");
-    const size_t pLB = pIndex == npos ? npos : all.find('[', pIndex);
-    const size_t pRB = pLB == npos ? npos : all.find(']', pLB);
+    const size_t pIndex = findIn("/Index", 0, pStream == npos ? allSize : pStream);
+    const size_t pLB = findIn("[", pIndex, allSize);
+    const size_t pRB = findIn("]", pLB, allSize);
     auto holds = [](size_t at, size_t len, size_t L) { return at != npos && at + len <= L; };
     auto complete = [&](size_t L) {
         if (!holds(pOpen, 2, L) || !holds(pStream, 6, L)) return false;
@@ -316,8 +421,10 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefStream(int64_t Position) {
                pLB < pRB && pRB < pStream;
     };
     size_t L = 20480;
-    while (!complete(L) && L < all.size()) L += 20480;
-    const std::string_view blk = all.substr(0, L < all.size() ? L : all.size());
+    while (!complete(L) && L < allSize) L += 20480;
+    const std::string_view blk =
+        FSource ? ReadBlock(static_cast<int64_t>(L < allSize ? L : allSize), Position)
+                : all.substr(0, L < allSize ? L : allSize);
 
     TPDFStructure scratch;
     int32_t dictLen = 0;
@@ -400,7 +507,11 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefStream(int64_t Position) {
         }
         if (haveData) {
             if (const TPDFNumeric* len = NumberEntry(dict, "Length")) {
-                const std::string_view raw = ReadBlock(Int64Of(len), dataPos);
+                // Read from a file, at most 256 MB: far more than the most
+                // entries a section delivers.
+                int64_t rawLen = Int64Of(len);
+                if (FSource && rawLen > (int64_t{1} << 28)) rawLen = int64_t{1} << 28;
+                const std::string_view raw = ReadBlock(rawLen, dataPos);
                 if (!raw.empty()) {
                     TPDFStream* stream = scratch.NewStreamWithDict(std::string(raw), dict);
                     entries = stream->GetDecodedStream();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace velmo {
 
 class TPDFStructure;
+class TPDFByteSource;
 
 // One entry: object number, offset (or next free object, or object stream),
 // generation (or index in the object stream), type byte 'n', 'f', 'c' or ' '.
@@ -26,6 +28,10 @@ class TPDFXRefReader {
 public:
     // Data is the file (or its mapping); it must outlive the reader.
     explicit TPDFXRefReader(std::string_view Data);
+    // The file through a byte source; one held in memory is read in place,
+    // any other through positioned reads of the blocks each step needs. The
+    // source must outlive the reader.
+    explicit TPDFXRefReader(const TPDFByteSource& Source);
 
     TPDFXRefItemEvent OnXRefItem;
     TPDFXRefTrailerEvent OnXRefTrailer;
@@ -51,8 +57,12 @@ public:
     bool ReadXRef(int64_t Start);
 
     // Count bytes at Position + Offset (a negative sum reads from 0), clipped
-    // to the data.
-    std::string_view ReadBlock(int64_t Count, int64_t Position) const;
+    // to the data. Read from a source that is not in memory, the block stays
+    // valid until the next section is read or the next search for startxref.
+    std::string_view ReadBlock(int64_t Count, int64_t Position);
+
+    // Bytes in the data.
+    int64_t DataSize() const;
 
     // Upper bound of sections read in one chain; a longer chain fails.
     static constexpr int MaxSections = 100000;
@@ -68,11 +78,23 @@ private:
         int64_t XRefStm = -1;
         int64_t Prev = -1;
     };
+    // First occurrence of Needle at or after Position + Offset (a position
+    // relative to Offset, like ReadBlock's), at most Limit bytes on; -1 when
+    // none.
+    int64_t FindForward(int64_t Position, std::string_view Needle,
+                        int64_t Limit = INT64_MAX);
+    // Last occurrence of Needle wholly before End (relative to Offset); -1
+    // when none.
+    int64_t FindBackward(int64_t End, std::string_view Needle);
     SectionKind Locate(int64_t Start, int64_t& KeywordEnd);
     Section ReadXRefTable(int64_t Position);
     Section ReadXRefStream(int64_t Position);
 
     std::string_view FData;
+    // Set when the data is read through positioned reads; the blocks read
+    // since the last section began.
+    const TPDFByteSource* FSource = nullptr;
+    std::deque<std::string> FBlocks;
     bool FHasXRefStream = false;
     bool FHybrid = false;
     bool FDamagedRows = false;

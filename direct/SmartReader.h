@@ -1,0 +1,149 @@
+// Reader of a PDF file in place: the header and the cross-reference data are
+// read at construction, every object later on demand by reading only its own
+// extent of the file. Parsed objects belong to the reader's structure (or to
+// one the caller gives), the last 100 objects parsed for the reader itself
+// are kept, and decoded object streams are kept up to a byte budget.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+class TPDFByteSource;
+class TPDFStructure;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFIndRef;
+class TPDFStream;
+
+enum TSmartPDFErrorCode : uint8_t { ecNone, ecBadHeader, ecBadTrailer };
+
+class TSmartPDFReader;
+using TObjStreamDecryptEvent = std::function<void(int32_t ObjNum, TPDFStream* Stream)>;
+using TSmartPDFReaderEvent = std::function<void(TSmartPDFReader* Sender)>;
+
+class TSmartPDFReader {
+public:
+    // One row of the table, indexed by object number. A trivial type: the
+    // table of millions of rows grows and clears as plain memory. New rows
+    // are value-initialised (all zero).
+    struct TPDFXRefEntry {
+        int32_t O;  // 0: no section filled the slot
+        int64_t N;  // 'n': offset; 'c': object stream; 'f': next free
+        int32_t G;  // 'n', 'f': generation; 'c': index in the stream
+        char T;     // 'n', 'f', 'c', ' ' (unknown stream type), 0 (not listed)
+    };
+
+    // Source must stay open and unchanged while the reader lives. The
+    // constructor never fails by itself: test ErrorCode().
+    explicit TSmartPDFReader(const TPDFByteSource& Source);
+    ~TSmartPDFReader();
+    TSmartPDFReader(const TSmartPDFReader&) = delete;
+    TSmartPDFReader& operator=(const TSmartPDFReader&) = delete;
+
+    // With Structure nil the cached object, else a fresh parse into it.
+    TPDFObject* GetObject(int32_t ObjectNumber, TPDFStructure* Structure);
+    TPDFObject* GetCachedObject(int32_t ObjectNumber);
+    TPDFObject* GetRawObject(int32_t ObjectNumber, TPDFStructure* Structure);
+    // The object's text after its "obj" keyword (in an object stream: its
+    // text there); empty when there is none.
+    std::string GetObjectSource(int32_t ObjectNumber);
+    std::string GetObjectSourceFromStream(int32_t StreamObjectNum, int32_t ObjNum, int32_t Index);
+    // Whether an object's text holds a stream; SStart (1-based) and SLen
+    // give its data.
+    bool IsStream(std::string_view Content, int64_t& SStart, int64_t& SLen);
+    int32_t GetGenNum(int32_t ObjectNumber) const;
+    int32_t GetObjectPosition(int32_t ObjectNumber) const;
+    bool IsCompact(int32_t ObjNum) const;
+    TPDFDictionary* FindDict(std::string_view Name);
+    TPDFIndRef* FindDictRef(std::string_view Name);
+    // Prepares the newest trailer to be written as a new file's trailer.
+    void FixTrailer();
+
+    int32_t ObjectCount() const { return static_cast<int32_t>(XRefEntries.size()) - 1; }
+    const std::string& Version() const { return FVersion; }
+    TPDFDictionary* TrailerDict() const { return FTrailerDict; }
+    TPDFDictionary* PreviousTrailer() const {
+        return PreviousTrailers.empty() ? nullptr : PreviousTrailers.front();
+    }
+    const std::vector<TPDFDictionary*>& Trailers() const { return PreviousTrailers; }
+    TSmartPDFErrorCode ErrorCode() const { return FErrorCode; }
+    TPDFStructure* ReaderStructure() const { return FStructure.get(); }
+    int64_t LastXRefPos() const { return FLastXRefPos; }
+    bool HasXRefStream() const { return FHasXRefStream; }
+    int32_t HeaderPosition() const { return FHeaderPosition; }
+    bool ShiftedHeader() const { return FShiftedHeader; }
+    bool IsEncrypted() const { return FIsEncrypted; }
+    const TPDFXRefEntry* Entry(int32_t ObjNum) const {
+        return ObjNum >= 0 && ObjNum < static_cast<int32_t>(XRefEntries.size())
+                   ? &XRefEntries[static_cast<size_t>(ObjNum)]
+                   : nullptr;
+    }
+
+    TSmartPDFReaderEvent OnIDChange;
+    TObjStreamDecryptEvent OnObjStreamDecrypt;
+
+    // Decoded object streams are kept while their data together stays within
+    // this many bytes; the least recently used are dropped first and decoded
+    // again when needed.
+    void SetObjectStreamBudget(int64_t Bytes) { FObjStmBudget = Bytes; }
+    int64_t ObjectStreamBytes() const { return FObjStmBytes; }
+    // Times an object stream was decoded (again).
+    int64_t ObjectStreamDecodes() const { return FObjStmDecodes; }
+
+    static constexpr int32_t kCacheSize = 100;
+    static constexpr int64_t kDefaultObjStmBudget = int64_t{32} << 20;
+
+private:
+    struct ObjStm {
+        int32_t Num = 0;
+        std::string Data;  // decoded
+        int64_t First = 0;
+        std::vector<std::pair<int64_t, int64_t>> Index;  // number, offset
+        bool Valid = false;
+    };
+
+    void LoadStructure();
+    bool CheckHeader();
+    bool LoadXRef();
+    bool ReadXRefAt(int64_t Offset, int64_t Start);
+    void XRefItem(int32_t O, int64_t N, int32_t G, char T);
+    void XRefTrailer(const std::string& Trailer);
+    std::string ReadExtent(int64_t Pos, int64_t Count) const;
+    const ObjStm* ObjectStream(int32_t Num);
+    bool StreamAfterDict(std::string_view Content, int64_t Consumed, TPDFDictionary* Dict,
+                         int64_t& SStart, int64_t& SLen);
+
+    const TPDFByteSource& FSource;
+    std::string FVersion;
+    std::unique_ptr<TPDFStructure> FStructure;
+    TPDFDictionary* FTrailerDict = nullptr;
+    TSmartPDFErrorCode FErrorCode = ecNone;
+    int64_t FLastXRefPos = 0;
+    bool FIsEncrypted = false;
+    std::vector<TPDFXRefEntry> XRefEntries;
+    std::vector<int64_t> ObjectPosList;  // sorted after loading
+    bool FPositionsFull = false;
+    std::vector<TPDFDictionary*> PreviousTrailers;
+    std::vector<std::pair<int32_t, TPDFObject*>> FObjectCache;  // oldest first
+    bool FHasXRefStream = false;
+    int32_t FHeaderPosition = -1;
+    bool FShiftedHeader = false;
+
+    std::list<ObjStm> FObjStms;  // most recently used first
+    std::unordered_map<int32_t, std::list<ObjStm>::iterator> FObjStmIndex;
+    int64_t FObjStmBudget = kDefaultObjStmBudget;
+    int64_t FObjStmBytes = 0;
+    int64_t FObjStmDecodes = 0;
+    int FDepth = 0;  // nested parses (object streams, /Length references)
+};
+
+}  // namespace velmo

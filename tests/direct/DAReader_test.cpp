@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/Objects.h"
+#include "core/Structure.h"
+#include "direct/SmartReader.h"
+#include "document/ByteSource.h"
+#include "tests/direct/DAFiles.h"
+#include "tests/support/TestSupport.h"
+
+using namespace velmo;
+using namespace datest;
+
+namespace {
+
+// A reader over the bytes, held in memory or read from a file.
+struct Opened {
+    std::unique_ptr<vpltest::TempDir> Dir;
+    std::string Bytes;
+    std::unique_ptr<TPDFByteSource> Source;
+    std::unique_ptr<TSmartPDFReader> Reader;
+    TSmartPDFReader* operator->() { return Reader.get(); }
+};
+
+enum class Kind { Memory, File };
+
+Opened Open(const std::string& Bytes, Kind K) {
+    Opened o;
+    o.Bytes = Bytes;
+    if (K == Kind::Memory) {
+        o.Source = std::make_unique<TPDFMemorySource>(o.Bytes);
+    } else {
+        o.Dir = std::make_unique<vpltest::TempDir>();
+        const auto path = *o.Dir / "f.pdf";
+        vpltest::WriteFile(path, Bytes);
+        auto f = std::make_unique<TPDFFileSource>(path.string());
+        EXPECT_TRUE(f->Valid());
+        o.Source = std::move(f);
+    }
+    o.Reader = std::make_unique<TSmartPDFReader>(*o.Source);
+    return o;
+}
+
+std::string StreamData(TPDFObject* O) {
+    auto* s = ObjAs<TPDFStream>(O);
+    return s ? s->Stream() : "<not a stream>";
+}
+
+// The object's text without blanks.
+std::string Text(TPDFObject* O) {
+    if (!O) return "<nil>";
+    std::string t;
+    for (char c : O->Output())
+        if (c != ' ' && c != '\n' && c != '\r') t += c;
+    return t;
+}
+
+const std::vector<std::string> kThree = {
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [] /Count 0 >>",
+    StreamBody("", "BT ET"),
+};
+
+class DAReader : public ::testing::TestWithParam<Kind> {};
+
+INSTANTIATE_TEST_SUITE_P(Source, DAReader, ::testing::Values(Kind::Memory, Kind::File),
+                         [](const auto& I) { return I.param == Kind::Memory ? "Memory" : "File"; });
+
+TEST_P(DAReader, ReadsTableObjectsAndStreams) {
+    auto r = Open(ClassicFile(kThree, {.Version = "1.4"}), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_EQ(r->Version(), "1.4");
+    EXPECT_EQ(r->ObjectCount(), 3);
+    EXPECT_EQ(r->HeaderPosition(), 0);
+    EXPECT_FALSE(r->ShiftedHeader());
+    EXPECT_FALSE(r->HasXRefStream());
+    EXPECT_EQ(Text(r->GetCachedObject(2)), "<</Type/Pages/Kids[]/Count0>>");
+    EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
+    ASSERT_NE(r->FindDict("Root"), nullptr);
+    EXPECT_EQ(r->FindDict("Root")->DictType(), "Catalog");
+    ASSERT_NE(r->FindDictRef("Root"), nullptr);
+    EXPECT_EQ(r->FindDictRef("Root")->ObjNum, 1);
+    // Numbers without text give nothing.
+    for (int n : {0, -1, 4, 1000}) EXPECT_EQ(r->GetCachedObject(n), nullptr) << n;
+    EXPECT_EQ(r->GetObjectSource(0), "");
+    // The cache hands out the same object; a caller's structure gets its own.
+    EXPECT_EQ(r->GetCachedObject(2), r->GetObject(2, nullptr));
+    TPDFStructure mine;
+    TPDFObject* own = r->GetObject(2, &mine);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Owner(), &mine);
+}
+
+// Headers: where "%PDF-" stands, the version, and what fails.
+TEST_P(DAReader, Headers) {
+    struct Case {
+        std::string Name, Bytes;
+        TSmartPDFErrorCode Code;
+        std::string Version;
+        int HeaderPos;
+    };
+    const std::string body = ClassicFile(kThree);
+    std::string ps = body;
+    ps.replace(0, 8, "%!PS-Adobe-3.0 PDF-1.3");
+    std::string twoDots = body;
+    twoDots.replace(0, 8, "%PDF-1.4.1");
+    const Case cases[] = {
+        {"plain", body, ecNone, "1.7", 0},
+        {"ps-adobe", ps, ecNone, "1.3", -1},
+        {"two dots", twoDots, ecBadHeader, "", 0},
+        {"no header", "hello world\n" + body.substr(9), ecBadHeader, "", -1},
+        {"no startxref", body.substr(0, body.find("startxref")), ecBadTrailer, "1.7", 0},
+        {"empty", "", ecBadHeader, "", -1},
+    };
+    for (const Case& c : cases) {
+        auto r = Open(c.Bytes, GetParam());
+        EXPECT_EQ(r->ErrorCode(), c.Code) << c.Name;
+        if (c.Code == ecBadHeader) continue;
+        EXPECT_EQ(r->Version(), c.Version) << c.Name;
+        EXPECT_EQ(r->HeaderPosition(), c.HeaderPos) << c.Name;
+    }
+}
+
+TEST_P(DAReader, JunkBeforeHeaderShiftsOffsets) {
+    auto r = Open(ClassicFile(kThree, {.Junk = std::string(100, 'j')}), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_EQ(r->HeaderPosition(), 100);
+    EXPECT_TRUE(r->ShiftedHeader());
+    EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
+    EXPECT_EQ(r->FindDict("Root")->DictType(), "Catalog");
+}
+
+TEST_P(DAReader, OffByOneNumberingMovesEntriesDown) {
+    auto r = Open(ClassicFile(kThree, {.OffByOne = true}), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    // The table keeps its length: the last entry stands under two numbers.
+    EXPECT_EQ(r->ObjectCount(), 4);
+    EXPECT_EQ(r->FindDict("Root")->DictType(), "Catalog");
+    EXPECT_EQ(Text(r->GetCachedObject(2)), "<</Type/Pages/Kids[]/Count0>>");
+    EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
+}
+
+// /Length short, long, negative, absurd or a reference: the data is found by
+// "endstream" and never reaches outside the object's text.
+TEST_P(DAReader, StreamLengths) {
+    struct Case {
+        std::string Name, Length, Data, Expected;
+    };
+    const Case cases[] = {
+        {"exact", "10", "0123456789", "0123456789"},
+        {"3 short", "7", "0123456789", "0123456789\n"},
+        {"long", "5000", "0123456789", "0123456789\nendstream\nendobj\n"},
+        {"negative", "-40", "0123456789", "0123456789\n"},
+        {"absurd", "1e300", "0123456789", "0123456789\n"},
+        {"huge integer", "99999999999999999999", "0123456789", "0123456789\nendstream\nendobj\n"},
+        {"reference", "4 0 R", "0123456789", "0123456789"},
+        {"self reference", "3 0 R", "0123456789", "<not a stream>"},
+        {"not a number", "/Ten", "0123456789", "<not a stream>"},
+    };
+    for (const Case& c : cases) {
+        const std::string body =
+            "<< /Length " + c.Length + " >>\nstream\n" + c.Data + "\nendstream";
+        auto r = Open(ClassicFile({kThree[0], kThree[1], body, "10"}), GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone) << c.Name;
+        EXPECT_EQ(StreamData(r->GetCachedObject(3)), c.Expected) << c.Name;
+    }
+}
+
+TEST_P(DAReader, EntriesPastTheFileAndNewestSectionWins) {
+    std::string f = ClassicFile(kThree);
+    // An update: object 2 again, and an entry whose offset lies past the end.
+    const size_t oldXref = std::stoul(f.substr(f.rfind("startxref") + 10));
+    const int64_t at = static_cast<int64_t>(f.size());
+    f += Obj(2, "<< /Type /Pages /Kids [] /Count 0 /Updated true >>");
+    const int64_t xref = static_cast<int64_t>(f.size());
+    f += "xref\n2 1\n" + Row(at, 0, 'n') + "5 1\n" + Row(999999, 0, 'n') +
+         "trailer\n<< /Size 6 /Root 1 0 R /Prev " + std::to_string(oldXref) +
+         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    auto r = Open(f, GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_EQ(r->ObjectCount(), 5);
+    EXPECT_EQ(r->Trailers().size(), 2u);
+    EXPECT_EQ(Text(r->GetCachedObject(2)), "<</Type/Pages/Kids[]/Count0/Updatedtrue>>");
+    EXPECT_EQ(r->GetCachedObject(5), nullptr);
+    EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
+}
+
+// Entries numbered beyond what a file can hold are ignored: they would size
+// the table by their number.
+TEST_P(DAReader, HugeEntryNumbersAreIgnored) {
+    for (const char* header : {"2000000000 1\n", "8388608 1\n", "2147483647 1\n"}) {
+        std::string f = ClassicFile(kThree);
+        const size_t t = f.find("trailer");
+        f.insert(t, std::string(header) + Row(9, 0, 'n'));
+        // The startxref value is unchanged: the table comes before the insertion.
+        auto r = Open(f, GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone) << header;
+        EXPECT_EQ(r->ObjectCount(), 3) << header;
+        EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
+    }
+    auto s = Open(XRefStreamFile({{1, kThree[0]}, {2, kThree[1]}}, " /Index [0 3 2000000000 1]"),
+                  GetParam());
+    ASSERT_EQ(s->ErrorCode(), ecNone);
+    EXPECT_EQ(s->ObjectCount(), 2);
+}
+
+TEST_P(DAReader, CacheKeepsTheLastHundredObjects) {
+    std::vector<std::string> bodies = {kThree[0], kThree[1]};
+    for (int i = 3; i <= 102; ++i) bodies.push_back("[" + std::to_string(i) + "]");
+    auto r = Open(ClassicFile(bodies), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    TPDFObject* first = r->GetCachedObject(3);
+    for (int i = 4; i <= 102; ++i) r->GetCachedObject(i);
+    EXPECT_EQ(r->GetCachedObject(3), first);  // 100 distinct objects: still there
+    r->GetCachedObject(1);                    // the 101st evicts the oldest
+    TPDFObject* again = r->GetCachedObject(3);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(Text(again), "[3]");
+    EXPECT_EQ(Text(first), "[3]");  // the dropped object stays valid
+}
+
+TEST_P(DAReader, ObjectStreams) {
+    const std::vector<Item> items = {
+        {1, kThree[0]},
+        {2, "", 5, 0},
+        {3, "", 5, 1},
+        {4, "", 5, 2},  // the stream lists another number there
+        {5, ObjStmBody({{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {3, "(three)"}, {9, "[9]"}})},
+    };
+    auto r = Open(XRefStreamFile(items), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_TRUE(r->HasXRefStream());
+    EXPECT_TRUE(r->IsCompact(2));
+    EXPECT_FALSE(r->IsCompact(5));
+    EXPECT_EQ(r->GetGenNum(2), 0);
+    EXPECT_EQ(r->GetObjectPosition(2), -1);
+    EXPECT_EQ(Text(r->GetCachedObject(2)), "<</Type/Pages/Kids[]/Count0>>");
+    EXPECT_EQ(Text(r->GetCachedObject(3)), "(three)");
+    EXPECT_EQ(r->GetCachedObject(4), nullptr);
+    EXPECT_EQ(r->GetObjectSourceFromStream(5, 9, 2), "[9]\n");
+    EXPECT_EQ(r->ObjectStreamDecodes(), 1);
+}
+
+// /N and /First from a hostile stream head never read outside the data.
+TEST_P(DAReader, ObjectStreamHeadsOutOfRange) {
+    struct Case {
+        std::string N, First, Expected;
+    };
+    const Case cases[] = {
+        {"-1", "", "<nil>"},      {"1000000000", "", "<nil>"}, {"1e300", "", "<nil>"},
+        {"1", "-8", "<nil>"},     {"1", "100000", "<nil>"},    {"1", "1e300", "<nil>"},
+        {"1", "2", "<nil>"},      {"1", "", "(x)"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Item> items = {{1, kThree[0]}, {2, "", 3, 0},
+                                         {3, ObjStmBody({{2, "(x)"}}, c.N, c.First)}};
+        auto r = Open(XRefStreamFile(items), GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone);
+        EXPECT_EQ(Text(r->GetCachedObject(2)), c.Expected) << c.N << " " << c.First;
+    }
+}
+
+// Decoded object streams are kept within the budget and decoded again when
+// needed; two streams that point into each other end.
+TEST_P(DAReader, ObjectStreamBudgetAndLoops) {
+    const std::vector<Item> items = {
+        {1, kThree[0]},
+        {2, "", 4, 0},
+        {3, "", 5, 0},
+        {4, ObjStmBody({{2, "(two)"}})},
+        {5, ObjStmBody({{3, "(three)"}})},
+        {6, "", 7, 0},
+        {7, "", 6, 0},
+    };
+    auto r = Open(XRefStreamFile(items), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    r->SetObjectStreamBudget(30);  // room for one of them
+    TPDFStructure scratch;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Text(r->GetObject(2, &scratch)), "(two)");
+        EXPECT_EQ(Text(r->GetObject(3, &scratch)), "(three)");
+    }
+    EXPECT_EQ(r->ObjectStreamDecodes(), 6);
+    EXPECT_LE(r->ObjectStreamBytes(), 30);
+    r->SetObjectStreamBudget(TSmartPDFReader::kDefaultObjStmBudget);
+    EXPECT_EQ(Text(r->GetObject(2, &scratch)), "(two)");
+    EXPECT_EQ(Text(r->GetObject(3, &scratch)), "(three)");
+    EXPECT_EQ(Text(r->GetObject(2, &scratch)), "(two)");
+    EXPECT_EQ(r->ObjectStreamDecodes(), 7);
+    EXPECT_EQ(r->GetCachedObject(6), nullptr);
+}
+
+TEST_P(DAReader, FixTrailer) {
+    auto r = Open(ClassicFile(kThree, {.TrailerExtra = " /Type /XRef /W [1 2 1] /Index [0 4]"}),
+                  GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    int fired = 0;
+    r->OnIDChange = [&](TSmartPDFReader*) { ++fired; };
+    r->FixTrailer();
+    EXPECT_EQ(fired, 1);
+    TPDFDictionary* t = r->TrailerDict();
+    auto* id = ObjAs<TPDFArray>(t->FindValueByKeyName("ID", false));
+    ASSERT_NE(id, nullptr);
+    ASSERT_EQ(id->Count(), 2);
+    auto* a = ObjAs<TPDFString>(id->GetItem(0));
+    auto* b = ObjAs<TPDFString>(id->GetItem(1));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->AsString().size(), 16u);
+    EXPECT_EQ(a->AsString(), b->AsString());
+    for (const char* gone : {"Index", "Type", "W"}) EXPECT_EQ(t->FindIndexByKeyName(gone), -1) << gone;
+    EXPECT_EQ(t->IntValue("Size", 0), 4);
+    // With an /ID, only its second string changes.
+    const std::string first = a->AsString();
+    r->FixTrailer();
+    EXPECT_EQ(fired, 1);
+    id = ObjAs<TPDFArray>(t->FindValueByKeyName("ID", false));
+    EXPECT_EQ(ObjAs<TPDFString>(id->GetItem(0))->AsString(), first);
+    EXPECT_NE(ObjAs<TPDFString>(id->GetItem(1))->AsString(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A table larger than the windows a file is read in, with blank runs at a
+// window's end: every entry is read as from memory.
+TEST_P(DAReader, LargeTableAcrossReadWindows) {
+    std::vector<std::string> bodies = {kThree[0], kThree[1]};
+    for (int i = 3; i <= 70000; ++i) bodies.push_back(std::to_string(i));
+    auto r = Open(ClassicFile(bodies), GetParam());
+    ASSERT_EQ(r->ErrorCode(), ecNone);
+    EXPECT_EQ(r->ObjectCount(), 70000);
+    TPDFStructure scratch;
+    for (int n : {3, 52428, 52429, 52430, 69999, 70000})
+        EXPECT_EQ(Text(r->GetObject(n, &scratch)), std::to_string(n)) << n;
+}
+
+}  // namespace
