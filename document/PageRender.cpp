@@ -558,7 +558,10 @@ TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel) {
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
     R->FDestination = rdTextFunnel;
     R->FPageDict = FPageDict;
-    if (Funnel) R->SetTextFunnel(Funnel);
+    if (Funnel)
+        R->SetTextFunnel(Funnel);
+    else
+        R->SetFunnelPageSize(PageWidth(), PageHeight());
     R->Render();
     std::unique_ptr<TObject> List = R->FunnelTextList();
     if (!List || !FTextLists) return nullptr;
@@ -572,7 +575,13 @@ std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel
         std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
         R->FDestination = rdTextFunnel;
         R->FPageDict = FPageDict;
-        if (Funnel) R->SetTextFunnel(Funnel);
+        // A caller's funnel comes with its page size; the renderer's own
+        // funnel takes the selected page's, which the layout and the
+        // mirrored origins need.
+        if (Funnel)
+            R->SetTextFunnel(Funnel);
+        else
+            R->SetFunnelPageSize(PageWidth(), PageHeight());
         R->Render();
         if (ExtractOptions <= 6) return R->FunnelCSV();
         if (ExtractOptions == 7) return R->FunnelTextLines();

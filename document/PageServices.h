@@ -396,6 +396,8 @@ public:
     virtual TPDFProgressTarget ProgressTarget() const { return {}; }
     // Replaces the renderer's own text funnel by the caller's (not owned).
     virtual void SetTextFunnel(TObject* Funnel) {}
+    // Page size in points for the funnel's layout outputs.
+    virtual void SetFunnelPageSize(double PageWidth, double PageHeight) {}
 
     // Writers of the vector destinations: the metafile of rdWMF and rdEMF,
     // the EPS document of rdEPS. Nothing is written without them.

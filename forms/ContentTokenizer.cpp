@@ -17,28 +17,13 @@ bool EndsOrdinaryToken(unsigned char C) {
 
 }  // namespace
 
-void TPDFContentStreamProcessor::ProcessToken(std::string_view Tok) {
-    if (OnProcessToken) OnProcessToken(Tok);
-}
-
-void TPDFContentStreamProcessor::Process(std::string_view Source) {
-    MaxLen = static_cast<int64_t>(Source.size());
-    if (MaxLen == 0) return;
-    TokPos = 1;
+void TPDFContentScanner::Reset(std::string_view Source) {
     S = Source;
-    for (;;) {
-        std::string_view Tok = NextToken();
-        if (Tok == "BI") {
-            ProcessToken(Tok);
-            Tok = InlineImageToken();
-        }
-        ProcessToken(Tok);
-        if (Tok.empty()) break;
-    }
-    S = {};
+    MaxLen = static_cast<int64_t>(Source.size());
+    TokPos = 1;
 }
 
-std::string_view TPDFContentStreamProcessor::InlineImageToken() {
+std::string_view TPDFContentScanner::InlineImage() {
     const int64_t Start = TokPos;
     int64_t Pos = TokPos;
     TPDFInlineImage Img;
@@ -59,8 +44,16 @@ std::string_view TPDFContentStreamProcessor::InlineImageToken() {
     return S.substr(static_cast<size_t>(From - 1), static_cast<size_t>(Pos - From));
 }
 
-std::string_view TPDFContentStreamProcessor::NextToken() {
-    auto At = [this](int64_t P) { return static_cast<unsigned char>(S[static_cast<size_t>(P - 1)]); };
+void TPDFContentScanner::SkipPastEI() {
+    if (TokPos > MaxLen) return;
+    const size_t At = S.find("EI", static_cast<size_t>(TokPos - 1));
+    TokPos = At == std::string_view::npos ? MaxLen + 1 : static_cast<int64_t>(At) + 3;
+}
+
+std::string_view TPDFContentScanner::Next() {
+    auto At = [this](int64_t P) {
+        return static_cast<unsigned char>(S[static_cast<size_t>(P - 1)]);
+    };
     auto Slice = [this](int64_t From, int64_t To) {  // [From, To), 1-based
         return S.substr(static_cast<size_t>(From - 1), static_cast<size_t>(To - From));
     };
@@ -74,49 +67,74 @@ std::string_view TPDFContentStreamProcessor::NextToken() {
         TokPos = MaxLen + 1;
         return Slice(Start, TokPos);
     }
+    const bool Text = FMode == TPDFTokenMode::tmText;
     int64_t P = Start + 1;
     switch (C) {
-    case '(': {
-        int64_t Depth = 1;
-        while (P <= MaxLen && Depth > 0) {
-            const unsigned char D = At(P);
-            if (D == '\\') {
-                P += 2;
-                continue;
+        case '(': {
+            int64_t Depth = 1;
+            while (P <= MaxLen && Depth > 0) {
+                const unsigned char D = At(P);
+                if (D == '\\') {
+                    P += 2;
+                    continue;
+                }
+                if (D == '(')
+                    ++Depth;
+                else if (D == ')')
+                    --Depth;
+                ++P;
             }
-            if (D == '(') ++Depth;
-            else if (D == ')') --Depth;
-            ++P;
+            if (P > MaxLen + 1) P = MaxLen + 1;
+            break;
         }
-        if (P > MaxLen + 1) P = MaxLen + 1;
-        break;
-    }
-    case '<':
-        if (At(P) == '<') {
-            ++P;
-        } else {
-            while (P <= MaxLen && At(P) != '>') ++P;
-            if (P <= MaxLen) ++P;
-        }
-        break;
-    case '>':
-        if (At(P) == '>') {
-            ++P;
-        } else {
-            // A lone ">" stays inside an ordinary token.
+        case '<':
+            if (!Text && At(P) == '<') {
+                ++P;
+            } else {
+                while (P <= MaxLen && At(P) != '>') ++P;
+                if (P <= MaxLen) ++P;
+            }
+            break;
+        case '>':
+            if (!Text && At(P) == '>') {
+                ++P;
+            } else {
+                // A lone ">" stays inside an ordinary token.
+                while (P <= MaxLen && !EndsOrdinaryToken(At(P))) ++P;
+            }
+            break;
+        case '\'':
+            if (Text)
+                while (P <= MaxLen && !EndsOrdinaryToken(At(P))) ++P;
+            break;
+        case '[':
+        case ']':
+            break;
+        default:
             while (P <= MaxLen && !EndsOrdinaryToken(At(P))) ++P;
-        }
-        break;
-    case '\'':
-    case '[':
-    case ']':
-        break;
-    default:
-        while (P <= MaxLen && !EndsOrdinaryToken(At(P))) ++P;
-        break;
+            break;
     }
     TokPos = P;
     return Slice(Start, P);
+}
+
+void TPDFContentStreamProcessor::ProcessToken(std::string_view Tok) {
+    if (OnProcessToken) OnProcessToken(Tok);
+}
+
+void TPDFContentStreamProcessor::Process(std::string_view Source) {
+    if (Source.empty()) return;
+    FScanner.Reset(Source);
+    for (;;) {
+        std::string_view Tok = FScanner.Next();
+        if (Tok == "BI") {
+            ProcessToken(Tok);
+            Tok = FScanner.InlineImage();
+        }
+        ProcessToken(Tok);
+        if (Tok.empty()) break;
+    }
+    FScanner.Reset({});
 }
 
 }  // namespace velmo

@@ -13,6 +13,43 @@
 
 namespace velmo {
 
+// How the scanner reads "<", ">" and "'".
+enum class TPDFTokenMode : uint8_t {
+    // The content-stream processors: "<<" and ">>" are tokens, "'" is a
+    // token of its own.
+    tmContent,
+    // The text extractor: "<" always opens a hexadecimal string, ">" and
+    // "'" are ordinary characters.
+    tmText
+};
+
+// The scanner under both: it works in place over the content, every token
+// is a slice of it, and the last byte is always handed over (a final Q
+// right after a closing parenthesis is a token of its own).
+class TPDFContentScanner {
+public:
+    explicit TPDFContentScanner(TPDFTokenMode Mode = TPDFTokenMode::tmContent) : FMode(Mode) {}
+
+    // Starts over at the beginning of Source, which must outlive the scan.
+    void Reset(std::string_view Source);
+    // The next token; empty at the end of the text.
+    std::string_view Next();
+    // After a BI token: the inline image that follows (its dictionary, ID,
+    // its data and EI), up to and including its EI; an image whose end
+    // cannot be found runs to the end of the text.
+    std::string_view InlineImage();
+    // Steps past the next "EI", or to the end of the text when there is none.
+    void SkipPastEI();
+
+    // 1-based position of the next character to read.
+    int64_t TokPos = 1;
+    int64_t MaxLen = 0;
+    std::string_view S;
+
+private:
+    TPDFTokenMode FMode;
+};
+
 using TPDFProcessTokenEvent = std::function<void(std::string_view Tok)>;
 
 class TPDFContentStreamProcessor : public TObject {
@@ -31,17 +68,8 @@ public:
     TPDFProcessTokenEvent OnProcessToken;
 
 protected:
-    // 1-based position of the next character to read.
-    int64_t TokPos = 1;
-    int64_t MaxLen = 0;
-    std::string_view S;
+    TPDFContentScanner FScanner;
     int32_t FOptions = 0;
-
-private:
-    std::string_view NextToken();
-    // The inline image that starts at TokPos (after its BI), up to and
-    // including its EI.
-    std::string_view InlineImageToken();
 };
 
 }  // namespace velmo

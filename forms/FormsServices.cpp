@@ -10,7 +10,9 @@
 #include "forms/Form.h"
 #include "forms/StackBalancer.h"
 #include "forms/Stamps.h"
+#include "forms/TextExtractor.h"
 #include "forms/TextFunnel.h"
+#include "forms/TextSplitter.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -22,6 +24,10 @@ std::string StampPicture(std::string_view Name) { return GetStampAppearanceConte
 void InstallFormsServices() {
     // Text extraction collects into the funnel of this library.
     InstallTextFunnel();
+    // Page text without rendering (options 0 to 2), and the split of a
+    // page's text from its drawing.
+    InstallTextExtractor();
+    InstallTextSplitter();
     // Stamps: the document's stamp builder writes the picture as the
     // appearance; the renderer draws it for a stamp without one.
     StampAppearanceSource() = StampPicture;

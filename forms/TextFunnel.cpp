@@ -99,14 +99,6 @@ void TPDFTextFunnel::Clear() {
     FPlaces.clear();
 }
 
-void TPDFTextFunnel::SetArea(double Left, double Top, double Width, double Height) {
-    FHasArea = true;
-    FAreaLeft = Left;
-    FAreaTop = Top;
-    FAreaRight = Left + Width;
-    FAreaBottom = Top - Height;
-}
-
 TPDFTextFunnelBlock TPDFTextFunnel::GetBlock(int32_t Index) const {
     if (Index < 0 || static_cast<size_t>(Index) >= FTextBlocks.size()) return {};
     return FTextBlocks[static_cast<size_t>(Index)];

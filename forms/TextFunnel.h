@@ -71,9 +71,34 @@ public:
                  double Height, std::span<const double> Offsets) override;
     void AddImage(const TPDFTextFunnelImage& Image) override { FImages.push_back(Image); }
 
+    // ---- Set by the caller before a pass or before an output ----
+    void SetPageSize(double PageWidth, double PageHeight) override {
+        FPageWidth = PageWidth;
+        FPageHeight = PageHeight;
+    }
+    void SetOrigin(int32_t Origin) override { FOrigin = Origin; }
+    void SetScale(double Scale) override { FScale = Scale; }
+    void SetSplitWords(bool Value) override { FSplitWords = Value; }
+    void SetOutputWidths(bool Value) override { FOutputWidths = Value; }
+    void SetExtractionOptions(const TVPLExtractionOptions& Options, bool ForPageText) override;
     // Limits collection to a rectangle in page space (y upwards; Top above
     // Top - Height).
-    void SetArea(double Left, double Top, double Width, double Height);
+    void SetArea(double Left, double Top, double Width, double Height) override;
+
+    // ---- Outputs ----
+    // Recomputes every block's layout box, centre and links (none) from its
+    // corners and the page height, and resets the output order to the
+    // creation order.
+    void UpdateSList();
+    std::unique_ptr<TPDFTextListBase> GetTextList() override;
+    std::u16string GetCSV() override;
+    std::u16string GetRawText() override;
+    void SetTokenAdjacency() override;
+    std::u16string CreateTextLines() override;
+    void GetTextInArea(double Left, double Top, double Width, double Height,
+                       TVelmoPDFStringList& List, bool Partial) override;
+    void GetImagesInArea(double Left, double Top, double Width, double Height,
+                         TVelmoPDFStringList& List, bool Partial) override;
 
     int32_t BlockCount() const { return static_cast<int32_t>(FTextBlocks.size()); }
     // Block number Index (0-based, creation order); an empty block when out
@@ -101,6 +126,10 @@ private:
     // First block of the style (creation order) that the run starting at S
     // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none.
     int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize, int& Kind);
+
+    // UpdateSList, then the top-to-bottom, left-to-right order when
+    // SortBlocks is set: the order of the CSV, the raw text and the list.
+    void PrepareOutputOrder();
 };
 
 // Makes every renderer's funnel a collecting one. Called once at start-up.

@@ -138,6 +138,23 @@ void TPDFRenderer::SetTextFunnel(TPDFTextFunnelBase* Value) {
     FExternalFunnel = true;
 }
 
+std::unique_ptr<TObject> TPDFRenderer::FunnelTextList() {
+    if (!FFunnel) return nullptr;
+    return std::unique_ptr<TObject>(FFunnel->GetTextList().release());
+}
+
+std::u16string TPDFRenderer::FunnelCSV() { return FFunnel ? FFunnel->GetCSV() : std::u16string(); }
+
+std::u16string TPDFRenderer::FunnelRawText() {
+    return FFunnel ? FFunnel->GetRawText() : std::u16string();
+}
+
+std::u16string TPDFRenderer::FunnelTextLines() {
+    if (!FFunnel) return {};
+    FFunnel->SetTokenAdjacency();
+    return FFunnel->CreateTextLines();
+}
+
 void TPDFRenderer::ClearCachedResources() {
     FSeparationColors.clear();
     FLabColors.clear();

@@ -257,6 +257,15 @@ public:
     void SetTextFunnel(TObject* Funnel) override {
         SetTextFunnel(dynamic_cast<TPDFTextFunnelBase*>(Funnel));
     }
+    void SetFunnelPageSize(double PageWidth, double PageHeight) override {
+        if (FFunnel) FFunnel->SetPageSize(PageWidth, PageHeight);
+    }
+    // The funnel's outputs after an rdTextFunnel render; nothing without a
+    // funnel.
+    std::unique_ptr<TObject> FunnelTextList() override;
+    std::u16string FunnelCSV() override;
+    std::u16string FunnelRawText() override;
+    std::u16string FunnelTextLines() override;
     int32_t MaxX() const { return FMaxX; }
     int32_t MaxY() const { return FMaxY; }
     const TPDFXForm& PageMatrix() const { return FPageMatrix; }

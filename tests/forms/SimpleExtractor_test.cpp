@@ -1,0 +1,259 @@
+// Page text without rendering: the extractor over content strings with the
+// fonts of a small document, its last clean-up, and the page tree's text
+// options 0 to 2 through the installed extractor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "document/PageServices.h"
+#include "document/PageTree.h"
+#include "fonts/FontCollection.h"
+#include "forms/ContentTokenizer.h"
+#include "forms/TextExtractor.h"
+#include "tests/document/DocTestSupport.h"
+#include "tests/document/PdfBuilder.h"
+
+namespace velmo {
+namespace {
+
+// The page's content stream is Content. Its fonts: F1 a simple font whose
+// blank is 250 wide and every other code 500, F2 a composite Identity-H
+// font whose codes 1, 2 and 3 read "H", "i" and a blank, F3 a simple font
+// whose code 32 reads "A" (it has no blank code of its own).
+std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
+    std::string Widths = "[250";
+    for (int C = 33; C <= 126; ++C) Widths += " 500";
+    Widths += "]";
+    const std::string ToUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CMapName /TestMap def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+        "3 beginbfchar\n<0001> <0048>\n<0002> <0069>\n<0003> <0020>\nendbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    vpltest::PdfBuilder B;
+    B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    B.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R >> >> >>");
+    B.Stream(4, "", Content);
+    B.Obj(10,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+          "/Widths " +
+              Widths + " /Encoding /WinAnsiEncoding >>");
+    B.Obj(11,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /TestCID /Encoding /Identity-H "
+          "/DescendantFonts [12 0 R] /ToUnicode 13 0 R >>");
+    B.Obj(12,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TestCID /CIDSystemInfo "
+          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>");
+    B.Stream(13, "", ToUnicode);
+    B.Obj(14,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /TestSymbols /FirstChar 32 /LastChar 126 "
+          "/Widths " +
+              Widths + " /Encoding << /Differences [32 /A] >> >>");
+    B.StartXRef(B.Table("/Root 1 0 R"));
+    return vpltest::LoadText(B.data);
+}
+
+class SimpleExtractor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Doc = TextDocument("");
+        ASSERT_NE(Doc->PageTree(), nullptr);
+        Resources = Doc->PageTree()->Resources();
+        ASSERT_NE(Resources, nullptr);
+    }
+    std::u16string Extract(const std::string& Content, int32_t Options) {
+        TPDFFontCollection Fonts;
+        TPDFExtractor X(Resources, &Fonts);
+        return X.ExtractTextW(Content, Options);
+    }
+    std::unique_ptr<TPDFDocument> Doc;
+    TPDFDictionary* Resources = nullptr;
+};
+
+struct Case {
+    const char* name;
+    std::string content;
+    int32_t options;
+    std::u16string text;
+};
+
+TEST_F(SimpleExtractor, PlainText) {
+    const Case cases[] = {
+        // The first move jumps from the origin: a blank (trimmed at the end)
+        // and two breaks; the second moves down 14, more than half a line of
+        // 20.4 but less than a whole one.
+        {"hello world", "BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET", 0,
+         u"\r\n\r\nHello \r\nWorld"},
+        // A gap of more than half a blank shows one.
+        {"kerned gap", "BT /F1 12 Tf [(Hel) -300 (lo)] TJ ET", 0, u"Hel lo"},
+        {"kerned close", "BT /F1 12 Tf [(Hel) -100 (lo)] TJ ET", 0, u"Hello"},
+        // Five breaks in a row become one, four two, a break, blank and
+        // break one.
+        {"five breaks", "BT /F1 12 Tf (A) Tj T* T* T* T* T* (B) Tj ET", 0, u"A\r\nB"},
+        {"four breaks", "BT /F1 12 Tf (A) Tj T* T* T* T* (B) Tj ET", 0, u"A\r\n\r\nB"},
+        {"break blank break", "BT /F1 12 Tf (A) Tj T* ( ) Tj T* (B) Tj ET", 0, u"A\r\nB"},
+        // "'" breaks the line (once) and shows; its text is what it was.
+        {"quote", "BT /F1 12 Tf 14 TL 72 700 Td (A) Tj (B) ' 0 -14 Td (C) Tj ET", 0,
+         u"\r\n\r\nA\r\nB \r\nC"},
+        // A composite font's codes, and a kerning blank between them that
+        // does not split a code.
+        {"composite", "BT /F2 12 Tf <00010002> Tj ET", 0, u"Hi"},
+        {"composite kerned", "BT /F2 12 Tf [<0001> -300 <0002>] TJ ET", 0, u"H i"},
+        // A font without a blank code shows its kerning blanks as blanks.
+        {"no blank code", "BT /F3 12 Tf [(B) -300 (C)] TJ ET", 0, u"B C"},
+        // Inline images are passed over, whatever their data holds; an ID
+        // without EI ends the content.
+        {"inline image",
+         "BT /F1 12 Tf (A) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID ) EI BT /F1 12 Tf (B) Tj ET", 0,
+         u"AB"},
+        {"ID without EI", "BT /F1 12 Tf (A) Tj ID (B) Tj", 0, u"A"},
+        // An array without "]" runs to the end.
+        {"open array", "BT /F1 12 Tf (A) Tj [(B) (C) TJ", 0, u"A"},
+        // The last token right after a string is read.
+        {"final token", "BT /F1 12 Tf (A)Tj", 0, u"A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
+}
+
+TEST_F(SimpleExtractor, RecordLines) {
+    const std::string Hi = "BT /F1 12 Tf 72 700 Td (Hi) Tj ET";
+    const Case cases[] = {
+        {"record", Hi, 2, u"72,700,#000000,12,\"Helvetica\",\"Hi\"\r\n"},
+        {"escaped quote", "BT /F1 12 Tf 72 700 Td (say \"x\") Tj ET", 2,
+         u"72,700,#000000,12,\"Helvetica\",\"say \\\"x\\\"\"\r\n"},
+        // Colour marks read red, green, blue; components outside 0 to 1 are
+        // taken at the nearest end.
+        {"red", "1 0 0 rg " + Hi, 2, u"72,700,#FF0000,12,\"Helvetica\",\"Hi\"\r\n"},
+        {"blue", "0 0 1 rg " + Hi, 2, u"72,700,#0000FF,12,\"Helvetica\",\"Hi\"\r\n"},
+        {"grey", "0.5 g " + Hi, 2, u"72,700,#808080,12,\"Helvetica\",\"Hi\"\r\n"},
+        {"mixed", "0 0.5 1 rg " + Hi, 2, u"72,700,#0080FF,12,\"Helvetica\",\"Hi\"\r\n"},
+        {"out of range", "2 -1 0.5 rg " + Hi, 2, u"72,700,#FF0080,12,\"Helvetica\",\"Hi\"\r\n"},
+        // A TJ line stands where its array began; the array moves on.
+        {"array", "BT /F1 10 Tf 72 700 Td [(A) -500 (B)] TJ (C) Tj ET", 2,
+         u"72,700,#000000,10,\"Helvetica\",\"A B\"\r\n"
+         u"87,700,#000000,10,\"Helvetica\",\"C\"\r\n"},
+        // "'" moves to the next line before it shows, so the Td after it
+        // starts from that line: C lands at 672, not 686.
+        {"quote then Td", "BT /F1 12 Tf 14 TL 72 700 Td (A) Tj (B) ' 0 -14 Td (C) Tj ET", 2,
+         u"72,700,#000000,12,\"Helvetica\",\"A\"\r\n"
+         u"72,686,#000000,12,\"Helvetica\",\"B\"\r\n"
+         u"72,672,#000000,12,\"Helvetica\",\"C\"\r\n"},
+        // The double-quote operator sets the word and character spacing
+        // first: B is 5.01 wide with Tc 1.
+        {"double quote", "BT /F1 10 Tf 12 TL 72 700 Td (A) Tj 2 1 (B) \" (C) Tj ET", 2,
+         u"72,700,#000000,10,\"Helvetica\",\"A\"\r\n"
+         u"72,688,#000000,10,\"Helvetica\",\"B\"\r\n"
+         u"77.01,688,#000000,10,\"Helvetica\",\"C\"\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
+}
+
+TEST_F(SimpleExtractor, OtherOptionsAndNoResourcesGiveNothing) {
+    const std::string Hi = "BT /F1 12 Tf 72 700 Td (Hi) Tj ET";
+    for (int32_t Options : {-1, 1, 3, 7, 8, 9, 900})
+        EXPECT_EQ(Extract(Hi, Options), u"") << Options;
+    TPDFFontCollection Fonts;
+    TPDFExtractor X(nullptr, &Fonts);
+    EXPECT_EQ(X.ExtractTextW(Hi, 0), u"");
+}
+
+TEST_F(SimpleExtractor, ColourMarkKeptAfterExtraction) {
+    TPDFFontCollection Fonts;
+    TPDFExtractor X(Resources, &Fonts);
+    X.ExtractTextW("1 0 0 rg", 0);
+    EXPECT_EQ(X.FontColor, "#FF0000");
+    X.ExtractTextW("", 0);
+    EXPECT_EQ(X.FontColor, "#000000");
+}
+
+TEST(SimpleExtractorTokens, TextModeOfTheScanner) {
+    // "<" always opens a hexadecimal string, ">" and "'" are ordinary
+    // characters, brackets are tokens of their own, and the last byte is
+    // handed over.
+    struct TokCase {
+        const char* source;
+        std::vector<std::string> tokens;
+    };
+    const TokCase cases[] = {
+        {"<</A 1>>BDC", {"<</A 1>", ">BDC"}},
+        {"(x)'", {"(x)", "'"}},
+        {"(x)'abc", {"(x)", "'abc"}},
+        {"1 2 (x)\"", {"1", "2", "(x)", "\""}},
+        {"a>>b >> >", {"a>>b", ">>", ">"}},
+        {"[(a)-20(b)]TJ", {"[", "(a)", "-20", "(b)", "]", "TJ"}},
+        {"[1 2]", {"[", "1", "2", "]"}},
+        {"(a)Q", {"(a)", "Q"}},
+        {"<41", {"<41"}},
+    };
+    for (const TokCase& c : cases) {
+        TPDFContentScanner Scanner(TPDFTokenMode::tmText);
+        Scanner.Reset(c.source);
+        std::vector<std::string> Got;
+        for (std::string_view Tok; !(Tok = Scanner.Next()).empty();) {
+            // Tokens are slices of the content itself.
+            EXPECT_TRUE(Tok.data() >= c.source &&
+                        Tok.data() + Tok.size() <= c.source + std::strlen(c.source));
+            Got.emplace_back(Tok);
+        }
+        EXPECT_EQ(Got, c.tokens) << c.source;
+    }
+}
+
+// The clean-up rules applied one at a time, over and over, to the whole text.
+std::u16string CleanUpByRepeating(std::u16string S) {
+    for (size_t P; (P = S.find(u"\r\n \r\n")) != std::u16string::npos;) S.erase(P, 3);
+    for (size_t P; (P = S.find(u"\r\n\r\n\r\n")) != std::u16string::npos;) S.erase(P, 4);
+    for (char16_t& C : S)
+        if (C == 0) C = u' ';
+    const size_t First = S.find_first_not_of(u' ');
+    if (First == std::u16string::npos) return {};
+    return S.substr(First, S.find_last_not_of(u' ') - First + 1);
+}
+
+TEST(SimpleExtractorCleanUp, OnePassGivesWhatRepeatingTheRulesGives) {
+    const char16_t Alphabet[] = {u'\r', u'\n', u'\r', u'\n', u' ', u'a', u'\0'};
+    std::mt19937 Random(53);
+    for (int Round = 0; Round < 20000; ++Round) {
+        std::u16string S(Random() % 24, u' ');
+        for (char16_t& C : S) C = Alphabet[Random() % std::size(Alphabet)];
+        ASSERT_EQ(FinishExtractedText(S), CleanUpByRepeating(S)) << Round;
+    }
+    // Runs built from whole breaks.
+    for (int Breaks = 0; Breaks <= 9; ++Breaks) {
+        std::u16string S = u"a";
+        for (int I = 0; I < Breaks; ++I) S += I % 3 == 2 ? u" \r\n" : u"\r\n";
+        S += u"b";
+        EXPECT_EQ(FinishExtractedText(S), CleanUpByRepeating(S)) << Breaks;
+    }
+}
+
+TEST(SimpleExtractorPageTree, TextOptionsThroughTheInstalledExtractor) {
+    // Pages get font collections that analyse fonts once the library
+    // object has installed them; a document used directly needs this.
+    InstallFontCollectionServices();
+    std::unique_ptr<TPDFDocument> Doc =
+        TextDocument("BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET");
+    TPDFPageTree* Tree = Doc->PageTree();
+    ASSERT_NE(Tree, nullptr);
+    EXPECT_EQ(Tree->ExtractText(0, nullptr), u"\r\n\r\nHello \r\nWorld");
+    EXPECT_EQ(Tree->ExtractText(1, nullptr), u"\r\n\r\nHello \r\nWorld");
+    EXPECT_EQ(Tree->ExtractText(2, nullptr),
+              u"72,700,#000000,12,\"Helvetica\",\"Hello\"\r\n"
+              u"72,686,#000000,12,\"Helvetica\",\"World\"\r\n");
+    // After the split the text layer still reads the same words.
+    Tree->SplitPageText(0);
+    const std::u16string Split = Tree->ExtractText(0, nullptr);
+    EXPECT_NE(Split.find(u"Hello"), std::u16string::npos);
+    EXPECT_NE(Split.find(u"World"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace velmo
