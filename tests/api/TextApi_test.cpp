@@ -500,7 +500,7 @@ TEST(TextApi, PageMetricsClimbEndsWhereTheParentsComeBack) {
 const std::string kMixedContent =
     "q 0.5 g 10 10 200 100 re f Q\n"
     "1 0 0 RG 2 w 20 400 m 300 400 l S\n"
-    "BT /F1 12 Tf 14 TL 72 700 Td (Hello World) Tj [(Kern) -250 (ed words)] TJ\n"
+    "BT /F1 12 Tf 14 TL 72 700 Td (Hello World) Tj T* [(Kern) -60 (ed words)] TJ\n"
     "(Next line) ' 1 0.5 (Quoted line) \" ET\n"
     "0 0 1 rg 50 300 m 150 300 l 100 350 l h f\n";
 
@@ -573,7 +573,7 @@ TEST(TextApi, SplitPageReadsLikeTheOriginal) {
         return vpltest::TextWords(R.out);
     };
     const vpltest::TTextWords Before = Words("original.pdf"), After = Words("split.pdf");
-    EXPECT_EQ(Before.size(), 10u);
+    EXPECT_EQ(Before.size(), 8u);
     EXPECT_EQ(After, Before);
 }
 

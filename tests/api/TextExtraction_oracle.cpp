@@ -207,7 +207,6 @@ TEST(oracle, text_extraction) {
         const std::string Pdf = vpltest::PdfFromObjects(Objects);
         const fs::path File = Dir / "page.pdf";
         vpltest::WriteFile(File, Pdf);
-        vpltest::WriteFile("/tmp/api53-oracle-" + std::to_string(&P - Pages) + ".pdf", Pdf);  // TEMP
         const TPeerRun Raw = Pdftotext(File, "-raw"), Layout = Pdftotext(File, "-layout");
         ASSERT_TRUE(Raw.Ok && Layout.Ok) << Raw.Error << Layout.Error;
         const vpltest::TTextWords Peer = vpltest::TextWords(Raw.Text);
