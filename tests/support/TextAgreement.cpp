@@ -109,8 +109,7 @@ TTextWords TextWords(std::u16string_view Utf16) {
     return S.Finish();
 }
 
-double WordAgreement(const TTextWords& A, const TTextWords& B) {
-    if (A.empty() && B.empty()) return 1.0;
+int64_t SharedWords(const TTextWords& A, const TTextWords& B) {
     std::unordered_map<std::u32string_view, int64_t> Count;
     Count.reserve(A.size());
     for (const std::u32string& W : A) ++Count[W];
@@ -122,7 +121,12 @@ double WordAgreement(const TTextWords& A, const TTextWords& B) {
             ++Shared;
         }
     }
-    return 2.0 * double(Shared) / double(A.size() + B.size());
+    return Shared;
+}
+
+double WordAgreement(const TTextWords& A, const TTextWords& B) {
+    if (A.empty() && B.empty()) return 1.0;
+    return 2.0 * double(SharedWords(A, B)) / double(A.size() + B.size());
 }
 
 const char* TextPeerName(TTextPeer Peer) {

@@ -4,6 +4,7 @@
 // do not count, so the peers' different reading orders do not either.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,9 +24,11 @@ using TTextWords = std::vector<std::u32string>;
 TTextWords TextWords(std::string_view Utf8);
 TTextWords TextWords(std::u16string_view Utf16);
 
-// 2m / (a + b): a and b the word counts, m the words the two have in common,
-// counted with multiplicity (a word twice in one and three times in the
-// other counts twice). 1 when both are empty.
+// The words the two have in common, counted with multiplicity (a word twice
+// in one and three times in the other counts twice).
+int64_t SharedWords(const TTextWords& A, const TTextWords& B);
+// 2m / (a + b): a and b the word counts, m their shared words. 1 when both
+// are empty.
 double WordAgreement(const TTextWords& A, const TTextWords& B);
 
 enum class TTextPeer {

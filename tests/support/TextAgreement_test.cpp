@@ -60,6 +60,7 @@ TEST(TextAgreement, CountsSharedWordsWithMultiplicity) {
     for (const Case& C : Cases)
         EXPECT_DOUBLE_EQ(WordAgreement(TextWords(C.A), TextWords(C.B)), C.Agreement)
             << C.A << " | " << C.B;
+    EXPECT_EQ(SharedWords(TextWords("x a a b"), TextWords("a b b a a")), 3);
 }
 
 TEST(TextAgreement, PageAgreesAtTheThresholdAgainstEitherPeer) {
