@@ -73,11 +73,11 @@ struct TPeerView {
     std::string Error;  // both peers failed
 };
 
-// The peers read three pages of any sound file in well under a second; a
+// The peers read three pages of any corpus file in two seconds at most; a
 // peer still at work after this is stuck on a hostile file (a page it
-// cannot finish), whose text does not count then, and the limit is what
-// such a file costs a run with an empty cache.
-constexpr double kPeerSeconds = 15;
+// cannot finish, a bomb it unpacks), whose text does not count then. The
+// limit is what such a file costs a run with an empty cache.
+constexpr double kPeerSeconds = 10;
 
 TPeerView AskPeers(const fs::path& File) {
     TPeerView V;
