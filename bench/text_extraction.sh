@@ -7,9 +7,6 @@
 # or $CORPUS_DIR) unless given. A file on which any of the three runs out of
 # time or fails is left out of every total and listed. Other work on the
 # machine disturbs the figures: pin the run, e.g. `taskset -c 6,7 ...`.
-# A process's start-up (ours loads many shared libraries) weighs heavily on
-# small files, so the ratios are also printed net of it: each program's
-# start-up is measured as the mean of 20 runs that do no work.
 #   bench/text_extraction.sh [--pages N] [--timeout S] [file|folder ...]
 #     --pages N    pages 1..N of every file (default 3)
 #     --timeout S  seconds per file and program (default 60)
@@ -93,23 +90,9 @@ if [ "$files" -eq 0 ]; then
     echo "no file read by all three" >&2
     exit 1
 fi
-# Start-up: ours without arguments prints its usage, pdftotext -v its
-# version.
-start_ours=0
-start_peer=0
-for i in $(seq 20); do
-    read -r t _ < <(timed "$OURS")
-    start_ours=$(awk -v a="$start_ours" -v b="$t" 'BEGIN { printf "%.6f", a + b / 20 }')
-    read -r t _ < <(timed pdftotext -v)
-    start_peer=$(awk -v a="$start_peer" -v b="$t" 'BEGIN { printf "%.6f", a + b / 20 }')
-done
 awk -v n="$files" -v l="$left" -v p="$PAGES" -v o8="$option8_total" -v o0="$option0_total" \
-    -v pt="$peer_total" -v so="$start_ours" -v sp="$start_peer" 'BEGIN {
+    -v pt="$peer_total" 'BEGIN {
     printf "%d files, pages 1-%d (%d left out)\n", n, p, l
     printf "time: ours option 8 %.2f s, ours option 0 %.2f s, pdftotext -raw %.2f s\n", o8, o0, pt
     printf "ours/pdftotext: option 8 %.3f, option 0 %.3f\n", o8 / pt, o0 / pt
-    printf "start-up per process: ours %.3f s, pdftotext %.3f s\n", so, sp
-    n8 = o8 - n * so; n0 = o0 - n * so; np = pt - n * sp
-    if (np > 0)
-        printf "net of start-up: option 8 %.3f, option 0 %.3f\n", n8 / np, n0 / np
 }'
