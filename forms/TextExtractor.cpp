@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "core/Encodings.h"
 #include "core/StringHelpers.h"
@@ -140,8 +142,7 @@ private:
             LineX = X;
             LineY = Y;
             if (FOptions == 0 && !EndsWithBreak()) {
-                const char Space = static_cast<char>(SpaceCode);
-                if (Width(std::string_view(&Space, 1)) <= X - PrevX) Result += u' ';
+                if (SpaceAdvance() <= X - PrevX) Result += u' ';
                 LineBreaks();
             }
         } else if (Tok == "T*") {
@@ -174,20 +175,66 @@ private:
         FOwner.FontColor = "#" + IntToHexA(65536 * R + 256 * G + B, 6);
     }
 
-    // Width of the bytes in the current font, text space.
+    // Width of the bytes in the current font, text space. A composite font
+    // measures its codes by the widths of their CIDs.
     double Width(std::string_view Bytes) const {
         double Sum = 0;
-        for (unsigned char B : Bytes) {
-            Sum += (*Widths)[B] + CharSpacing;
-            if (B == SpaceCode) Sum += WordSpacing;
+        if (const TPDFFontCollectionData* F = CompositeFont()) {
+            TCMapCodeList Codes;
+            FFonts->GetCodeList(Bytes, Codes);
+            for (const uint32_t Code : Codes) {
+                Sum += CIDWidth(F, Code) + CharSpacing;
+                if (Code == 32 && F->SingleByteCMap) Sum += WordSpacing;
+            }
+        } else {
+            for (unsigned char B : Bytes) {
+                Sum += (*Widths)[B] + CharSpacing;
+                if (B == SpaceCode) Sum += WordSpacing;
+            }
         }
         return TmScale * FontSize * Sum / 1000;
     }
 
-    bool Composite() const {
-        const TPDFFontCollectionData* F = FFonts ? FFonts->FoundFontData() : nullptr;
-        return F && F->IsComposite;
+    // Width of the blank, text space.
+    double SpaceAdvance() const {
+        if (CompositeFont()) return TmScale * FontSize * (SpaceWidth + CharSpacing) / 1000;
+        const char Space = static_cast<char>(SpaceCode);
+        return Width(std::string_view(&Space, 1));
     }
+
+    // Width of a code of a composite font, thousandths: that of its CID, the
+    // font's default when the CID has none.
+    double CIDWidth(const TPDFFontCollectionData* F, uint32_t Code) const {
+        if (!F->CIDWidths) return 1000;
+        uint32_t CID = Code;
+        if (F->GIDToCIDMap != -1 && (Code != 32 || !F->SingleByteCMap)) {
+            const int V = FFonts->ResourceCMapGetValue(F->GIDToCIDMap, Code);
+            if (V >= 0) CID = static_cast<uint32_t>(V);
+        }
+        std::optional<int32_t> W = F->CIDWidths->Width(CID);
+        if (!W) W = F->CIDWidths->Default();
+        return W ? *W : 1000;
+    }
+
+    // The blank of a composite font: the width of the first code whose
+    // ToUnicode text is a blank; 280 when it has none.
+    double CompositeSpaceWidth(const TPDFFontCollectionData* F) const {
+        for (const TPDFCMapEntry& E : F->DisplayCS2.Ranges()) {
+            if (E.ResultCodes.size() != 1 || E.EndCode < E.StartCode) continue;
+            const int32_t First = E.ResultCodes[0] & 0xFFFF;
+            if (First > 0x20 || 0x20 - First > E.EndCode - E.StartCode) continue;
+            const double W = CIDWidth(F, E.StartCode + static_cast<uint32_t>(0x20 - First));
+            return W > 0 ? W : 280;
+        }
+        return 280;
+    }
+
+    const TPDFFontCollectionData* CompositeFont() const {
+        const TPDFFontCollectionData* F = FFonts ? FFonts->FoundFontData() : nullptr;
+        return F && F->IsComposite ? F : nullptr;
+    }
+
+    bool Composite() const { return CompositeFont() != nullptr; }
 
     std::u16string CodeText(int64_t Code) const {
         if (!Composite() && Code == 255 && Space255) return u" ";
@@ -233,9 +280,14 @@ private:
                 const bool Spaced = CharSpacing > SpaceWidth * TmScale * FontSize / 1000;
                 ArrayText += Decode(Bytes, Spaced);
                 X += Width(Bytes);
-                if (Spaced && Bytes.size() > 1) {
-                    const char Space = static_cast<char>(SpaceCode);
-                    X += static_cast<double>(Bytes.size() - 1) * Width(std::string_view(&Space, 1));
+                if (Spaced) {
+                    size_t Count = Bytes.size();
+                    if (Composite()) {
+                        TCMapCodeList Codes;
+                        FFonts->GetCodeList(Bytes, Codes);
+                        Count = Codes.size();
+                    }
+                    if (Count > 1) X += static_cast<double>(Count - 1) * SpaceAdvance();
                 }
             } else if (IsNumberText(Tok)) {
                 const double N = ParseNumber(Tok);
@@ -251,16 +303,31 @@ private:
         if (FOptions == 2) BaseFontName = FOwner.BaseFontOf(Name);
         TPDFDictionary* ResFont = FOwner.FResFont;
         if (!ResFont || !FFonts) return;
-        auto* Ref = ObjAs<TPDFIndRef>(ResFont->FindValueByKeyName(Name, false));
-        if (!Ref) return;
-        FFonts->GetFontData(Ref);
+        TPDFObject* Value = ResFont->FindValueByKeyName(Name, false);
+        if (auto* Ref = ObjAs<TPDFIndRef>(Value)) {
+            FFonts->GetFontData(Ref);
+        } else if (auto* Dict = ObjAs<TPDFDictionary>(Value)) {
+            // A font given as a dictionary in place has no object number to
+            // be found by: it is analysed once per extraction and kept.
+            auto [Known, New] = DirectFonts.try_emplace(Dict, nullptr);
+            if (New) {
+                const size_t Before = FFonts->FontDataCount();
+                FFonts->GetFontDataFromDict(Dict);
+                if (FFonts->FontDataCount() > Before) Known->second = FFonts->FoundFontData();
+            }
+            if (!Known->second) return;
+            FFonts->SetFoundFontData(Known->second);
+        } else {
+            return;
+        }
         const TPDFFontCollectionData* F = FFonts->FoundFontData();
         if (!F) return;
         Widths = &F->Widths;
         Map = &F->DisplayCSW;
         FontSize = IsNumberText(A[0]) ? ParseNumber(A[0]) : 12;
-        if (F != SpaceFont) {
-            SpaceFont = F;
+        // The blank of each font is found once per extraction.
+        auto [Known, New] = Spaces.try_emplace(F);
+        if (New) {
             Space255 = false;
             if (IsBlankText((*Map)[32])) {
                 SpaceCode = 32;
@@ -273,8 +340,17 @@ private:
                         break;
                     }
             }
-            SpaceWidth =
-                IsBlankAt(SpaceCode) && (*Widths)[SpaceCode] != 750 ? (*Widths)[SpaceCode] : 280;
+            if (F->IsComposite)
+                SpaceWidth = CompositeSpaceWidth(F);
+            else
+                SpaceWidth = IsBlankAt(SpaceCode) && (*Widths)[SpaceCode] != 750
+                                 ? (*Widths)[SpaceCode]
+                                 : 280;
+            Known->second = {SpaceCode, SpaceWidth, Space255};
+        } else {
+            SpaceCode = Known->second.Code;
+            SpaceWidth = Known->second.Width;
+            Space255 = Known->second.Space255;
         }
     }
 
@@ -353,8 +429,13 @@ private:
     double SpaceWidth = 280;
     // The current font has no code 255 and no blank at 32: 255 shows a blank.
     bool Space255 = false;
-    // The font the blank code was found for.
-    const TPDFFontCollectionData* SpaceFont = nullptr;
+    struct TSpace {
+        int Code;
+        double Width;
+        bool Space255;
+    };
+    std::unordered_map<const TPDFFontCollectionData*, TSpace> Spaces;
+    std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> DirectFonts;
     std::string BaseFontName;
     // The last six tokens, the most recent first.
     std::array<std::string_view, 6> A{};

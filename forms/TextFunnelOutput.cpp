@@ -40,13 +40,13 @@ constexpr double kMaxGridColumns = 14400;
 constexpr double kMaxGridRows = 14400;
 
 // Byte strings are widened one byte to one character.
-void AppendBytes(std::u16string& Out, std::string_view S) {
+void AppendWidened(std::u16string& Out, std::string_view S) {
     for (char C : S) Out += static_cast<char16_t>(static_cast<unsigned char>(C));
 }
 
 // A block's text as the CSV and the raw text write it: a CR becomes a blank
 // and a double-quote character gets a backslash before it.
-void AppendEscaped(std::u16string& Out, std::u16string_view Text) {
+void AppendEscapedText(std::u16string& Out, std::u16string_view Text) {
     for (char16_t C : Text) {
         if (C == u'\r') {
             Out += u' ';
@@ -61,7 +61,7 @@ void AppendEscaped(std::u16string& Out, std::u16string_view Text) {
 // Advance width of each character: to the next character's start, the last
 // one to the block's right edge. A character without an offset of its own
 // (never made by the collection) counts from the right edge, width 0.
-std::vector<double> CharWidths(const TPDFTextFunnelBlock& B, double Scale) {
+std::vector<double> BlockCharWidths(const TPDFTextFunnelBlock& B, double Scale) {
     const size_t N = B.Text.size();
     std::vector<double> W(N);
     auto Start = [&](size_t J) { return J < B.DXoffsets.size() ? B.DXoffsets[J] : B.P3.X; };
@@ -72,15 +72,16 @@ std::vector<double> CharWidths(const TPDFTextFunnelBlock& B, double Scale) {
     return W;
 }
 
-bool InsideArea(const TPDFDoublePoint& P, double Left, double Top, double Width, double Height) {
+bool InsideQueryArea(const TPDFDoublePoint& P, double Left, double Top, double Width,
+                     double Height) {
     return Left < P.X && P.X < Left + Width && Top - Height < P.Y && P.Y < Top;
 }
 
-bool CountsInArea(const TPDFDoublePoint* const (&Corners)[4], double Left, double Top, double Width,
-                  double Height, bool Partial) {
+bool CornersInQueryArea(const TPDFDoublePoint* const (&Corners)[4], double Left, double Top,
+                        double Width, double Height, bool Partial) {
     int Inside = 0;
     for (const TPDFDoublePoint* P : Corners)
-        if (InsideArea(*P, Left, Top, Width, Height)) ++Inside;
+        if (InsideQueryArea(*P, Left, Top, Width, Height)) ++Inside;
     return Partial ? Inside > 0 : Inside == 4;
 }
 
@@ -90,7 +91,7 @@ double LayoutFactor(double Factor, double Default) {
 }
 
 // A count of whole grid cells in Extent, between 0 and Max.
-double GridCount(double Extent, double Factor, double Max, bool Up) {
+double LayoutGridCount(double Extent, double Factor, double Max, bool Up) {
     const double V = Extent / Factor;
     if (!(V > 0)) return 0;
     return std::min(Up ? std::ceil(V) : std::trunc(V), Max);
@@ -169,27 +170,27 @@ std::u16string TPDFTextFunnel::GetCSV() {
     for (size_t Id : SList) {
         const TPDFTextFunnelBlock& B = FTextBlocks[Id];
         Out += u'"';
-        AppendBytes(Out, B.FontName);
+        AppendWidened(Out, B.FontName);
         Out += u"\",";
-        AppendBytes(Out, B.Color);
+        AppendWidened(Out, B.Color);
         Out += u',';
-        AppendBytes(Out, FormatNumber(B.TextSize, 2));
+        AppendWidened(Out, FormatNumber(B.TextSize, 2));
         for (const TPDFDoublePoint* P : {&B.P1, &B.P2, &B.P3, &B.P4}) {
             Out += u',';
-            AppendBytes(Out, FormatNumber(XOut(P->X), 4));
+            AppendWidened(Out, FormatNumber(XOut(P->X), 4));
             Out += u',';
-            AppendBytes(Out, FormatNumber(YOut(P->Y), 4));
+            AppendWidened(Out, FormatNumber(YOut(P->Y), 4));
         }
         Out += u",\"";
-        AppendEscaped(Out, B.Text);
+        AppendEscapedText(Out, B.Text);
         Out += u"\"\r\n";
         if (FOutputWidths) {
             // A block without text gets an empty widths line, so every
             // record still has its two lines.
-            const std::vector<double> W = CharWidths(B, S);
+            const std::vector<double> W = BlockCharWidths(B, S);
             for (size_t J = 0; J < W.size(); ++J) {
                 if (J > 0) Out += u',';
-                AppendBytes(Out, FormatNumber(W[J], 4));
+                AppendWidened(Out, FormatNumber(W[J], 4));
             }
             Out += u"\r\n";
         }
@@ -201,7 +202,7 @@ std::u16string TPDFTextFunnel::GetRawText() {
     PrepareOutputOrder();
     std::u16string Out;
     for (size_t Id : SList) {
-        AppendEscaped(Out, FTextBlocks[Id].Text);
+        AppendEscapedText(Out, FTextBlocks[Id].Text);
         Out += u"\r\n";
     }
     return Out;
@@ -224,7 +225,7 @@ std::unique_ptr<TPDFTextListBase> TPDFTextFunnel::GetTextList() {
         Item.FontSize = B.TextSize;
         Item.Color.HexColor = B.Color;
         Item.Color.Color = B.ColorArray;
-        Item.Widths = CharWidths(B, FScale);
+        Item.Widths = BlockCharWidths(B, FScale);
         List->AddText(std::move(Item));
     }
     return List;
@@ -349,9 +350,9 @@ std::u16string TPDFTextFunnel::CreateTextLines() {
     // The grid holds four characters per column of the page; text beyond
     // the page's last row or column lands on it.
     const int64_t Grid =
-        4 * static_cast<int64_t>(GridCount(FPageWidth, HF, kMaxGridColumns, false));
-    const double LastColumn = GridCount(FPageWidth, HF, kMaxGridColumns, true);
-    const double LastRow = GridCount(FPageHeight, VF, kMaxGridRows, true);
+        4 * static_cast<int64_t>(LayoutGridCount(FPageWidth, HF, kMaxGridColumns, false));
+    const double LastColumn = LayoutGridCount(FPageWidth, HF, kMaxGridColumns, true);
+    const double LastRow = LayoutGridCount(FPageHeight, VF, kMaxGridRows, true);
 
     const size_t N = SList.size();
     auto At = [this](size_t K) -> TPDFTextFunnelBlock& { return FTextBlocks[SList[K]]; };
@@ -426,7 +427,8 @@ void TPDFTextFunnel::GetTextInArea(double Left, double Top, double Width, double
     List.Clear();
     for (const TPDFTextFunnelBlock& B : FTextBlocks) {
         const TPDFDoublePoint* const Corners[4] = {&B.P1, &B.P2, &B.P3, &B.P4};
-        if (CountsInArea(Corners, Left, Top, Width, Height, Partial)) List.Add(WideToUTF8(B.Text));
+        if (CornersInQueryArea(Corners, Left, Top, Width, Height, Partial))
+            List.Add(WideToUTF8(B.Text));
     }
 }
 
@@ -435,7 +437,7 @@ void TPDFTextFunnel::GetImagesInArea(double Left, double Top, double Width, doub
     List.Clear();
     for (const TPDFTextFunnelImage& I : FImages) {
         const TPDFDoublePoint* const Corners[4] = {&I.P1, &I.P2, &I.P3, &I.P4};
-        if (!CountsInArea(Corners, Left, Top, Width, Height, Partial)) continue;
+        if (!CornersInQueryArea(Corners, Left, Top, Width, Height, Partial)) continue;
         std::string D = I.XObjectName.empty() ? std::string() : I.XObjectName.substr(1);
         D += ' ' + FormatNumber(I.P1.X, 2);
         D += ' ' + FormatNumber(I.P1.Y, 2);

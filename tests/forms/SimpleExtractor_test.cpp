@@ -24,8 +24,9 @@ namespace {
 
 // The page's content stream is Content. Its fonts: F1 a simple font whose
 // blank is 250 wide and every other code 500, F2 a composite Identity-H
-// font whose codes 1, 2 and 3 read "H", "i" and a blank, F3 a simple font
-// whose code 32 reads "A" (it has no blank code of its own).
+// font whose codes 1, 2 and 3 read "H", "i" and a blank and are 600, 500
+// and 200 wide, F3 a simple font whose code 32 reads "A" (it has no blank
+// code of its own), F4 the simple font of F1 given in place.
 std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
     std::string Widths = "[250";
     for (int C = 33; C <= 126; ++C) Widths += " 500";
@@ -35,23 +36,26 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
         "/CMapName /TestMap def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
         "3 beginbfchar\n<0001> <0048>\n<0002> <0069>\n<0003> <0020>\nendbfchar\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    const std::string Simple =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+        "/Widths " +
+        Widths + " /Encoding /WinAnsiEncoding >>";
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     B.Obj(3,
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R >> >> >>");
+          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 " +
+              Simple + " >> >> >>");
     B.Stream(4, "", Content);
-    B.Obj(10,
-          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
-          "/Widths " +
-              Widths + " /Encoding /WinAnsiEncoding >>");
+    B.Obj(10, Simple);
     B.Obj(11,
           "<< /Type /Font /Subtype /Type0 /BaseFont /TestCID /Encoding /Identity-H "
           "/DescendantFonts [12 0 R] /ToUnicode 13 0 R >>");
     B.Obj(12,
           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TestCID /CIDSystemInfo "
-          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>");
+          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [1 [600] 3 [200]] "
+          ">>");
     B.Stream(13, "", ToUnicode);
     B.Obj(14,
           "<< /Type /Font /Subtype /Type1 /BaseFont /TestSymbols /FirstChar 32 /LastChar 126 "
@@ -107,6 +111,12 @@ TEST_F(SimpleExtractor, PlainText) {
         // does not split a code.
         {"composite", "BT /F2 12 Tf <00010002> Tj ET", 0, u"Hi"},
         {"composite kerned", "BT /F2 12 Tf [<0001> -300 <0002>] TJ ET", 0, u"H i"},
+        // A composite font's blank is measured by its CID width: 200 here,
+        // so a gap of more than 100 shows one.
+        {"composite gap", "BT /F2 12 Tf [<0001> -150 <0002>] TJ ET", 0, u"H i"},
+        {"composite close", "BT /F2 12 Tf [<0001> -80 <0002>] TJ ET", 0, u"Hi"},
+        // A font given in place is used.
+        {"font in place", "BT /F4 12 Tf (Here) Tj ET", 0, u"Here"},
         // A font without a blank code shows its kerning blanks as blanks.
         {"no blank code", "BT /F3 12 Tf [(B) -300 (C)] TJ ET", 0, u"B C"},
         // Inline images are passed over, whatever their data holds; an ID
@@ -146,6 +156,10 @@ TEST_F(SimpleExtractor, RecordLines) {
          u"72,700,#000000,12,\"Helvetica\",\"A\"\r\n"
          u"72,686,#000000,12,\"Helvetica\",\"B\"\r\n"
          u"72,672,#000000,12,\"Helvetica\",\"C\"\r\n"},
+        // A composite font advances by the widths of its CIDs: 6 and 5.
+        {"composite advance", "BT /F2 10 Tf 72 700 Td <00010002> Tj <0001> Tj ET", 2,
+         u"72,700,#000000,10,\"TestCID\",\"Hi\"\r\n"
+         u"83,700,#000000,10,\"TestCID\",\"H\"\r\n"},
         // The double-quote operator sets the word and character spacing
         // first: B is 5.01 wide with Tc 1.
         {"double quote", "BT /F1 10 Tf 12 TL 72 700 Td (A) Tj 2 1 (B) \" (C) Tj ET", 2,
@@ -163,6 +177,25 @@ TEST_F(SimpleExtractor, OtherOptionsAndNoResourcesGiveNothing) {
     TPDFFontCollection Fonts;
     TPDFExtractor X(nullptr, &Fonts);
     EXPECT_EQ(X.ExtractTextW(Hi, 0), u"");
+}
+
+TEST_F(SimpleExtractor, ReferencesThroughTheLookUpEvent) {
+    // The resources name their fonts through an object only the event knows.
+    auto* Indirect = ObjAs<TPDFDictionary>(Doc->Structure()->Decode("<< /Font 99 0 R >>"));
+    ASSERT_NE(Indirect, nullptr);
+    TPDFObject* FontDict = Resources->FindValueByKeyName("Font", true);
+    const std::string Hi = "BT /F1 12 Tf 72 700 Td (Hi) Tj ET";
+    TPDFFontCollection Fonts;
+    EXPECT_EQ(TPDFExtractor(Indirect, &Fonts).ExtractTextW(Hi, 2),
+              u"72,700,#000000,12,\"\",\"\"\r\n");
+    TPDFExtractor X(Indirect, &Fonts);
+    int Asked = 0;
+    X.OnFindObject = [&](TPDFIndRef* Ref) -> TPDFObject* {
+        ++Asked;
+        return Ref->ObjNum == 99 ? FontDict : Ref->Obj();
+    };
+    EXPECT_EQ(X.ExtractTextW(Hi, 2), u"72,700,#000000,12,\"Helvetica\",\"Hi\"\r\n");
+    EXPECT_GT(Asked, 0);
 }
 
 TEST_F(SimpleExtractor, ColourMarkKeptAfterExtraction) {

@@ -34,6 +34,9 @@
 
 namespace velmo::fuzz {
 
+// A namespace of its own: the work files of all targets may be compiled
+// together.
+namespace text_extraction {
 namespace {
 
 std::string Obj(int Num, const std::string& Body) {
@@ -312,7 +315,8 @@ void TextExtraction(std::string_view Data) {
 }
 
 }  // namespace
+}  // namespace text_extraction
 
-VPL_FUZZ_TARGET(text_extraction, TextExtraction);
+VPL_FUZZ_TARGET(text_extraction, text_extraction::TextExtraction);
 
 }  // namespace velmo::fuzz
