@@ -33,8 +33,7 @@ constexpr int kOptions[] = {8, 7, 0};
 constexpr double kSlack[] = {5, 5, 10};
 
 // Option 0 reads the page's own content streams and nothing else: text in
-// annotation appearances and in form XObjects is not its to find, and a
-// font given as a direct dictionary is not selected by its Tf. On the pages
+// annotation appearances and in form XObjects is not its to find. On the pages
 // of these files it is left out of option 0's rate when all it finds is
 // text the peers find too (the peers' extra words are what it cannot see);
 // anything else still counts against it.
@@ -57,8 +56,6 @@ const std::map<std::string, std::string> kOption0Known = [] {
           "qpdf/boxes-flattened.pdf", "qpdf/overlay-copy-annotations-p1.pdf",
           "qpdf/overlay-copy-annotations-p2.pdf", "qpdf/overlay-copy-annotations-p6.pdf"})
         K[F] = Forms;
-    K["pdfjs/bug946506.pdf"] =
-        "its fonts are direct dictionaries in /Font, which option 0's Tf does not select";
     return K;
 }();
 // The share of our words a peer finds too, for a page to be left out as
