@@ -139,8 +139,7 @@ double TVelmoPDF::GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int3
     return V * FSelDoc->FScale;
 }
 
-double TVelmoPDF::GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index,
-                                        int32_t CharIndex) {
+double TVelmoPDF::GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     if (List == nullptr) return 0.0;
     const double W = List->TextCharWidth(Index, CharIndex);
@@ -197,11 +196,11 @@ int32_t TVelmoPDF::SetTextExtractionWordGap(double NewWordGap) {
 int32_t TVelmoPDF::SetTextExtractionOptions(int32_t OptionID, int32_t NewValue) {
     if (NewValue != 0 && NewValue != 1) return 0;
     TVPLExtractionOptions& O = FSelDoc->TextExtractOptions;
-    bool* const Flags[] = {&O.IgnoreFont,         &O.IgnoreColor,          &O.IgnoreBlocks,
-                           &O.OutputCMYK,         &O.SortBlocks,           &O.IgnoreDescenders,
-                           &O.IgnoreOverlaps,     &O.IgnoreDuplicates,     &O.SplitOnDoubleSpace,
-                           &O.TrimCharsOutsideArea, &O.SpecialMatch,       &O.IgnoreRotated,
-                           &O.TrimWhitespace,     &O.OutputNonAscii,       &O.RemoveUnderscoreLines};
+    bool* const Flags[] = {&O.IgnoreFont,           &O.IgnoreColor,      &O.IgnoreBlocks,
+                           &O.OutputCMYK,           &O.SortBlocks,       &O.IgnoreDescenders,
+                           &O.IgnoreOverlaps,       &O.IgnoreDuplicates, &O.SplitOnDoubleSpace,
+                           &O.TrimCharsOutsideArea, &O.SpecialMatch,     &O.IgnoreRotated,
+                           &O.TrimWhitespace,       &O.OutputNonAscii,   &O.RemoveUnderscoreLines};
     if (OptionID < 1 || OptionID > static_cast<int32_t>(std::size(Flags))) return 0;
     *Flags[OptionID - 1] = NewValue == 1;
     return 1;
@@ -254,8 +253,7 @@ void AppendLittleEndian(std::string& Out, double V) {
 
 }  // namespace
 
-std::string TVelmoPDF::GetPageMetricsToString(int32_t StartPage, int32_t EndPage,
-                                              int32_t Options) {
+std::string TVelmoPDF::GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || (Options != 1 && Options != 2)) return {};
     const int32_t Count = Tree->PageCount();
@@ -268,8 +266,7 @@ std::string TVelmoPDF::GetPageMetricsToString(int32_t StartPage, int32_t EndPage
         // The page's own entry or the nearest one up its /Parent chain; the
         // climb stops where the chain comes back to a node it has seen.
         double V[9] = {};
-        if (!BoxOf(FSelDoc->GetPageInheritedValue(Page, "MediaBox"), V))
-            std::fill(V, V + 4, 0.0);
+        if (!BoxOf(FSelDoc->GetPageInheritedValue(Page, "MediaBox"), V)) std::fill(V, V + 4, 0.0);
         if (!BoxOf(FSelDoc->GetPageInheritedValue(Page, "CropBox"), V + 4))
             std::copy(V, V + 4, V + 4);
         V[8] = NumberOf(FSelDoc->GetPageInheritedValue(Page, "Rotate"));

@@ -24,8 +24,9 @@ namespace velmo {
 namespace {
 
 // A page of Helvetica text on a 600 x 800 media box.
-std::string HelloPdf(const std::string& Content = "BT /F1 12 Tf 72 700 Td (Hello World) Tj "
-                                                  "0 -20 Td (Second line) Tj ET") {
+std::string HelloPdf(const std::string& Content =
+                         "BT /F1 12 Tf 72 700 Td (Hello World) Tj "
+                         "0 -20 Td (Second line) Tj ET") {
     return vpltest::OnePagePdf(
         "/MediaBox [0 0 600 800]", "/Font << /F1 5 0 R >>", Content,
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
@@ -146,7 +147,9 @@ std::vector<TLayer> PageLayers(TVelmoPDF& Lib) {
 // numbers skipped).
 std::vector<std::string> Operators(const std::string& C) {
     std::vector<std::string> Ops;
-    auto Delim = [](char Ch) { return std::strchr(" \t\r\n\f()<>[]{}/%", Ch) != nullptr || Ch == 0; };
+    auto Delim = [](char Ch) {
+        return std::strchr(" \t\r\n\f()<>[]{}/%", Ch) != nullptr || Ch == 0;
+    };
     size_t I = 0;
     while (I < C.size()) {
         const char Ch = C[I];
@@ -155,9 +158,12 @@ std::vector<std::string> Operators(const std::string& C) {
         } else if (Ch == '(') {
             int Depth = 0;
             for (; I < C.size(); ++I) {
-                if (C[I] == '\\') ++I;
-                else if (C[I] == '(') ++Depth;
-                else if (C[I] == ')' && --Depth == 0) break;
+                if (C[I] == '\\')
+                    ++I;
+                else if (C[I] == '(')
+                    ++Depth;
+                else if (C[I] == ')' && --Depth == 0)
+                    break;
             }
             ++I;
         } else if (Ch == '<') {
@@ -296,9 +302,9 @@ TEST(TextApi, FunnelGetsTheSettingsBeforeThePageIsRendered) {
         bool SplitWords, OutputWidths, Forced;
     };
     const Case Cases[] = {
-        {3, u"csv", false, false, false},   {4, u"csv", true, false, false},
-        {5, u"csv", false, true, false},    {6, u"csv", true, true, false},
-        {7, u"lines", false, false, true},  {8, u"raw", false, false, false},
+        {3, u"csv", false, false, false},  {4, u"csv", true, false, false},
+        {5, u"csv", false, true, false},   {6, u"csv", true, true, false},
+        {7, u"lines", false, false, true}, {8, u"raw", false, false, false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Option);
@@ -355,8 +361,8 @@ TEST(TextApi, TextBlocksInTheCallersUnitsAndOrigin) {
     LoadHello(Lib);
     const int32_t ID = Lib.ExtractPageTextBlocks(3);
     ASSERT_NE(ID, 0);
-    EXPECT_TRUE(Lib.FSelDoc->IsTextList(static_cast<TObject*>(
-        Lib.IDToObject(ID, TVPLIDKind::idTextBlocks))));
+    EXPECT_TRUE(Lib.FSelDoc->IsTextList(
+        static_cast<TObject*>(Lib.IDToObject(ID, TVPLIDKind::idTextBlocks))));
     EXPECT_EQ(Lib.GetTextBlockCount(ID), 1);
     EXPECT_EQ(Lib.GetTextBlockText(ID, 1), u"Hi");
     EXPECT_EQ(Lib.GetTextBlockFontName(ID, 1), u"Helvetica");
@@ -522,8 +528,7 @@ TEST(TextApi, SplitPageTextGivesGraphicsThenText) {
     EXPECT_EQ(OnlyOf(Graphics, kPainting), (std::multiset<std::string>{"S", "f", "f"}));
     for (const char* Word : {"Hello", "Kern", "Next", "Quoted"})
         EXPECT_EQ(Layers[0].Data.find(Word), std::string::npos) << Word << ": " << Layers[0].Data;
-    EXPECT_EQ(OnlyOf(Text, kTextShowing),
-              (std::multiset<std::string>{"Tj", "TJ", "'", "\""}))
+    EXPECT_EQ(OnlyOf(Text, kTextShowing), (std::multiset<std::string>{"Tj", "TJ", "'", "\""}))
         << Layers[1].Data;
     EXPECT_EQ(OnlyOf(Text, kPainting).size(), 0u) << Layers[1].Data;
     EXPECT_EQ(std::count(Text.begin(), Text.end(), "n"), 3) << Layers[1].Data;
@@ -552,9 +557,10 @@ TEST(TextApi, DrawingAfterTheSplitAppendsToTheTextStream) {
     ASSERT_NE(Again.LoadFromString(Lib.SaveToString(), u""), 0);
     Again.SelectPage(1);
     const vpltest::TTextWords Words = vpltest::TextWords(Again.GetPageText(8));
-    EXPECT_EQ(vpltest::WordAgreement(
-                  Words, vpltest::TextWords("Hello World Kerned words Next line Quoted line Added")),
-              1.0);
+    EXPECT_EQ(
+        vpltest::WordAgreement(
+            Words, vpltest::TextWords("Hello World Kerned words Next line Quoted line Added")),
+        1.0);
 }
 
 TEST(TextApi, SplitPageReadsLikeTheOriginal) {

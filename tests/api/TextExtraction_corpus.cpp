@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -52,9 +52,9 @@ const std::map<std::string, std::string> kOption0Known = [] {
         K[F] = Annots;
     for (const char* F :
          {"pdfjs/issue19971.pdf", "pdfjs/knockout_groups_test.pdf", "qpdf/appearances-a.pdf",
-          "qpdf/appearances-a-more.pdf", "qpdf/appearances-a-more2.pdf",
-          "qpdf/boxes-flattened.pdf", "qpdf/overlay-copy-annotations-p1.pdf",
-          "qpdf/overlay-copy-annotations-p2.pdf", "qpdf/overlay-copy-annotations-p6.pdf"})
+          "qpdf/appearances-a-more.pdf", "qpdf/appearances-a-more2.pdf", "qpdf/boxes-flattened.pdf",
+          "qpdf/overlay-copy-annotations-p1.pdf", "qpdf/overlay-copy-annotations-p2.pdf",
+          "qpdf/overlay-copy-annotations-p6.pdf"})
         K[F] = Forms;
     return K;
 }();
@@ -237,13 +237,13 @@ TEST(corpus, text_extraction) {
                     }
                 const auto& PW = V.Pdftotext[Page - 1];
                 const auto& MW = V.Mutool[Page - 1];
-                Disagreeing.push_back(
-                    Check.Rel() + ": page " + std::to_string(Page) + " option " +
-                    std::to_string(Option) + ": " + std::to_string(Words) + " words, against " +
-                    "pdftotext " + Figure(std::stod(P)) + " (" +
-                    (PW ? std::to_string(PW->size()) : std::string("-")) + " words), mutool " +
-                    Figure(std::stod(M)) + " (" +
-                    (MW ? std::to_string(MW->size()) : std::string("-")) + " words)");
+                Disagreeing.push_back(Check.Rel() + ": page " + std::to_string(Page) + " option " +
+                                      std::to_string(Option) + ": " + std::to_string(Words) +
+                                      " words, against " + "pdftotext " + Figure(std::stod(P)) +
+                                      " (" + (PW ? std::to_string(PW->size()) : std::string("-")) +
+                                      " words), mutool " + Figure(std::stod(M)) + " (" +
+                                      (MW ? std::to_string(MW->size()) : std::string("-")) +
+                                      " words)");
             }
         }
         // A measured page beyond the pages we find does not agree.

@@ -111,8 +111,8 @@ TEST(oracle, text_extraction) {
     const std::string Chars =
         " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;-'\xEF\xAC\x81";
     const fs::path FontFile = Dir / "subset.ttf";
-    const auto Made =
-        vpltest::RunCommand({"/usr/bin/python3", Script.string(), kDejaVu, FontFile.string(), Chars});
+    const auto Made = vpltest::RunCommand(
+        {"/usr/bin/python3", Script.string(), kDejaVu, FontFile.string(), Chars});
     if (Made.exitCode != 0) GTEST_SKIP() << "/usr/bin/python3 with fontTools: " << Made.err;
     std::map<int, TGlyph> Glyphs;  // by character code
     {
@@ -152,14 +152,16 @@ TEST(oracle, text_extraction) {
     const std::vector<std::string> FontObjects = {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /VLMTXT+DejaVuSans /FirstChar 32 "
-        "/LastChar 126 /Widths " + Widths + " /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+        "/LastChar 126 /Widths " +
+            Widths + " /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /VLMTXT+DejaVuSans /Encoding /Identity-H "
         "/DescendantFonts [10 0 R] /ToUnicode 11 0 R >>",
         Descriptor,
         Stream("/Length1 " + std::to_string(Program.size()), Program),
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VLMTXT+DejaVuSans /CIDSystemInfo "
         "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R "
-        "/DW 600 /W " + W + " /CIDToGIDMap /Identity >>",
+        "/DW 600 /W " +
+            W + " /CIDToGIDMap /Identity >>",
         Stream("", ToUnicode),
     };
     // Composite-font text: each character as its glyph number; "fi" as the
@@ -190,10 +192,12 @@ TEST(oracle, text_extraction) {
          "BT /F2 11 Tf 340 700 Td (Right column starts.) Tj 0 -15 Td (Another right line.) Tj\n"
          "0 -15 Td (Closing right words.) Tj ET\n"},
         {"composite font with a ligature, and rotated text",
-         "BT /F3 14 Tf 72 700 Td " + Composite("The final figure fits.") + " Tj\n"
-         "0 -20 Td [" + Composite("Kerned") + " -1000 " + Composite("fine") + " 50 " +
-             Composite("print") + "] TJ ET\n"
-         "BT /F1 12 Tf 0 1 -1 0 520 300 Tm (Rotated words read upwards) Tj ET\n"},
+         "BT /F3 14 Tf 72 700 Td " + Composite("The final figure fits.") +
+             " Tj\n"
+             "0 -20 Td [" +
+             Composite("Kerned") + " -1000 " + Composite("fine") + " 50 " + Composite("print") +
+             "] TJ ET\n"
+             "BT /F1 12 Tf 0 1 -1 0 520 300 Tm (Rotated words read upwards) Tj ET\n"},
     };
 
     for (const Page& P : Pages) {

@@ -17,14 +17,21 @@ bool IsWhiteSpace(char32_t C) {
 // The letters of the Latin ligatures U+FB00 .. U+FB06.
 std::u32string_view LigatureLetters(char32_t C) {
     switch (C) {
-    case 0xFB00: return U"ff";
-    case 0xFB01: return U"fi";
-    case 0xFB02: return U"fl";
-    case 0xFB03: return U"ffi";
-    case 0xFB04: return U"ffl";
-    case 0xFB05:  // long s and t
-    case 0xFB06: return U"st";
-    default: return {};
+        case 0xFB00:
+            return U"ff";
+        case 0xFB01:
+            return U"fi";
+        case 0xFB02:
+            return U"fl";
+        case 0xFB03:
+            return U"ffi";
+        case 0xFB04:
+            return U"ffl";
+        case 0xFB05:  // long s and t
+        case 0xFB06:
+            return U"st";
+        default:
+            return {};
     }
 }
 
@@ -139,10 +146,10 @@ TPeerPageTexts PeerPageTexts(TTextPeer Peer, const std::filesystem::path& File, 
     const std::string Last = std::to_string(std::max(1, LastPage));
     const std::vector<std::string> Argv =
         Peer == TTextPeer::Pdftotext
-            ? std::vector<std::string>{"pdftotext", "-raw", "-enc", "UTF-8", "-f", "1",
-                                       "-l",        Last,   File.string(), "-"}
-            : std::vector<std::string>{"mutool", "draw", "-F", "txt", "-o", "-", File.string(),
-                                       "1-" + Last};
+            ? std::vector<std::string>{"pdftotext", "-raw", "-enc", "UTF-8",       "-f",
+                                       "1",         "-l",   Last,   File.string(), "-"}
+            : std::vector<std::string>{"mutool", "draw", "-F",          "txt",
+                                       "-o",     "-",    File.string(), "1-" + Last};
     const CommandResult R =
         Cached ? CachedToolRun(Argv, TimeoutSeconds, {File}) : RunCommand(Argv, TimeoutSeconds);
     if (R.timedOut) {

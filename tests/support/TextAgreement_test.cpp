@@ -26,11 +26,20 @@ TEST(TextAgreement, SplitsAtUnicodeWhiteSpaceAfterExpandingLigatures) {
         {" \t\r\n\f\v", {}},
         {"one  two\nthree", W({U"one", U"two", U"three"})},
         // No-break space, ideographic space, next line, line separator.
-        {"a\xC2\xA0" "b\xE3\x80\x80" "c\xC2\x85" "d\xE2\x80\xA8" "e", W({U"a", U"b", U"c", U"d", U"e"})},
+        {"a\xC2\xA0"
+         "b\xE3\x80\x80"
+         "c\xC2\x85"
+         "d\xE2\x80\xA8"
+         "e",
+         W({U"a", U"b", U"c", U"d", U"e"})},
         // A zero-width space is no white space.
-        {"a\xE2\x80\x8B" "b", W({U"a\u200Bb"})},
+        {"a\xE2\x80\x8B"
+         "b",
+         W({U"a\u200Bb"})},
         // U+FB01, U+FB03 and U+FB06 inside words.
-        {"\xEF\xAC\x81nd o\xEF\xAC\x83" "ce \xEF\xAC\x86op", W({U"find", U"office", U"stop"})},
+        {"\xEF\xAC\x81nd o\xEF\xAC\x83"
+         "ce \xEF\xAC\x86op",
+         W({U"find", U"office", U"stop"})},
         // Broken UTF-8: a lone continuation byte and a cut sequence.
         {"x\x80y \xE2\x82", W({U"x\uFFFDy", U"\uFFFD"})},
     };
@@ -54,8 +63,10 @@ TEST(TextAgreement, CountsSharedWordsWithMultiplicity) {
         {"a a b", "a b b", 2.0 * 2 / 6},      // one a and one b in common
         {"the the the", "the", 2.0 * 1 / 4},  // multiplicity, not presence
         {"a b c d", "a b c e", 2.0 * 3 / 8},
-        {"Word", "word", 0.0},                // case counts
-        {"\xEF\xAC\x80" "ect", "ffect", 1.0},
+        {"Word", "word", 0.0},  // case counts
+        {"\xEF\xAC\x80"
+         "ect",
+         "ffect", 1.0},
     };
     for (const Case& C : Cases)
         EXPECT_DOUBLE_EQ(WordAgreement(TextWords(C.A), TextWords(C.B)), C.Agreement)
