@@ -1446,7 +1446,6 @@ protected:
                                                           bool ForPageText);
 
 public:
-
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
