@@ -26,6 +26,8 @@ class TPDFImage;
 class TPDFPainter;
 class TPDFTable;
 class TPDFImageList;
+class TPDFTextFunnelBase;
+class TPDFTextListBase;
 class TStream;
 
 // What an ID names. Look-ups compare the kind recorded with the slot, so an
@@ -1397,6 +1399,53 @@ public:
     // turn with it.
     int32_t NormalizePage(int32_t NormalizeOptions);
 
+    // ---- Text extraction (TextExtraction.cpp) ----
+    // The selected page's text: options 0 and 1 (the same here) and 2 read
+    // the content streams; 3..8 render the page into a text funnel: CSV
+    // records for 3..6 (4 and 6 split words, 5 and 6 add character widths),
+    // text lines for 7 (font, colour, blocks and descenders ignored), raw
+    // text for 8. Empty for any other value.
+    std::u16string GetPageText(int32_t ExtractOptions);
+    // A text-block list of the selected page (options 3, or 4 to split
+    // words), kept by the selected document; its ID, 0 when none was made.
+    int32_t ExtractPageTextBlocks(int32_t ExtractOptions);
+    // The blocks of a list, 1-based. Bounds, character widths and block
+    // records come in the document's units and origin; a bound or width
+    // index outside the list gives -1 as it is.
+    int32_t GetTextBlockCount(int32_t TextBlockListID);
+    std::u16string GetTextBlockText(int32_t TextBlockListID, int32_t Index);
+    std::u16string GetTextBlockFontName(int32_t TextBlockListID, int32_t Index);
+    double GetTextBlockFontSize(int32_t TextBlockListID, int32_t Index);
+    int32_t GetTextBlockColorType(int32_t TextBlockListID, int32_t Index);
+    double GetTextBlockColor(int32_t TextBlockListID, int32_t Index, int32_t ColorComponent);
+    double GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex);
+    double GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex);
+    std::u16string GetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
+    int32_t ReleaseTextBlocks(int32_t TextBlockListID);
+    // Divides the selected page's content into a graphics stream and a text
+    // stream after it, both compressed; drawing goes on in the text stream.
+    int32_t SplitPageText(int32_t Options);
+    // The selected document's extraction options. Options 1..15 take 0 or 1;
+    // an area of zero width or height switches the area off (result 2);
+    // scaling needs Options 0 and both factors at least 1.
+    int32_t SetTextExtractionWordGap(double NewWordGap);
+    int32_t SetTextExtractionOptions(int32_t OptionID, int32_t NewValue);
+    int32_t SetTextExtractionArea(double Left, double Top, double Width, double Height);
+    int32_t SetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical);
+    // Media box, crop box and rotation of each page in the range, in points:
+    // Options 1 as nine little-endian doubles a page, 2 as a line of
+    // tab-separated numbers a page ending in CR LF; empty otherwise.
+    std::string GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options);
+
+protected:
+    // The text-block list an ID names while an open document holds it.
+    TPDFTextListBase* FindTextBlocks(int32_t ID) const;
+    // A new text funnel with the selected document's origin and scale, the
+    // selected page's size and Options (the area when it has one).
+    std::unique_ptr<TPDFTextFunnelBase> NewPageTextFunnel(const TVPLExtractionOptions& Options,
+                                                          bool ForPageText);
+
+public:
     // ---- Progress ----
     void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
 

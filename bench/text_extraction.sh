@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Times our page text against pdftotext -raw on pages 1..N of the same PDF
+# files, one process per file for each: ours with option 8 (raw text from
+# the text funnel) and with option 0 (the content-stream extractor), and
+# pdftotext -raw. Prints the total times and the ratios ours / pdftotext for
+# each option (below 1 is faster). Files are the corpus (../shared/corpus,
+# or $CORPUS_DIR) unless given. A file on which any of the three runs out of
+# time or fails is left out of every total and listed. Other work on the
+# machine disturbs the figures: pin the run, e.g. `taskset -c 6,7 ...`.
+#   bench/text_extraction.sh [--pages N] [--timeout S] [file|folder ...]
+#     --pages N    pages 1..N of every file (default 3)
+#     --timeout S  seconds per file and program (default 60)
+# Ours is bench_text_extraction (bench/text_extraction.cpp), built here in
+# Release; $VPL_TEXT_EXTRACTION_EXE runs another build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build/bench"
+PAGES=3
+TIMEOUT=60
+INPUTS=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --pages) PAGES="$2"; shift 2 ;;
+        --timeout) TIMEOUT="$2"; shift 2 ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+        *) INPUTS+=("$1"); shift ;;
+    esac
+done
+if [ ${#INPUTS[@]} -eq 0 ]; then
+    INPUTS=("${CORPUS_DIR:-$ROOT/../shared/corpus}")
+fi
+command -v pdftotext >/dev/null || { echo "pdftotext is not installed (tools/deps)" >&2; exit 1; }
+
+OURS="${VPL_TEXT_EXTRACTION_EXE:-}"
+if [ -z "$OURS" ]; then
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
+        -DVPL_SANITIZE=OFF -DVPL_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+    if ! cmake --build "$BUILD" --target bench_text_extraction -- -j4 >/dev/null 2>&1; then
+        echo "bench_text_extraction does not build" >&2
+        exit 1
+    fi
+    OURS="$BUILD/bench/bench_text_extraction"
+fi
+
+FILES=()
+for input in "${INPUTS[@]}"; do
+    if [ -d "$input" ]; then
+        while IFS= read -r -d '' f; do FILES+=("$f"); done \
+            < <(find "$input" -type f -iname '*.pdf' -print0 | sort -z)
+    else
+        FILES+=("$input")
+    fi
+done
+
+now() { date +%s.%N; }
+# Runs a command with the time limit; prints "<seconds> <exit status>".
+timed() {
+    local t0 t1 rc
+    t0=$(now)
+    set +e
+    timeout --kill-after=5 "$TIMEOUT" "$@" >/dev/null 2>&1
+    rc=$?
+    set -e
+    t1=$(now)
+    echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $rc"
+}
+
+option8_total=0
+option0_total=0
+peer_total=0
+files=0
+left=0
+for f in "${FILES[@]}"; do
+    read -r t8 rc8 < <(timed "$OURS" 8 "$f" 1 "$PAGES")
+    read -r t0 rc0 < <(timed "$OURS" 0 "$f" 1 "$PAGES")
+    read -r tp rcp < <(timed pdftotext -q -raw -enc UTF-8 -f 1 -l "$PAGES" "$f" -)
+    if [ "$rc8" -ne 0 ] || [ "$rc0" -ne 0 ] || [ "$rcp" -ne 0 ]; then
+        echo "left out (exit status: ours 8 $rc8, ours 0 $rc0, pdftotext $rcp): $f"
+        left=$((left + 1))
+        continue
+    fi
+    option8_total=$(awk -v a="$option8_total" -v b="$t8" 'BEGIN { printf "%.6f", a + b }')
+    option0_total=$(awk -v a="$option0_total" -v b="$t0" 'BEGIN { printf "%.6f", a + b }')
+    peer_total=$(awk -v a="$peer_total" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
+    files=$((files + 1))
+done
+if [ "$files" -eq 0 ]; then
+    echo "no file read by all three" >&2
+    exit 1
+fi
+awk -v n="$files" -v l="$left" -v p="$PAGES" -v o8="$option8_total" -v o0="$option0_total" \
+    -v pt="$peer_total" 'BEGIN {
+    printf "%d files, pages 1-%d (%d left out)\n", n, p, l
+    printf "time: ours option 8 %.2f s, ours option 0 %.2f s, pdftotext -raw %.2f s\n", o8, o0, pt
+    printf "ours/pdftotext: option 8 %.3f, option 0 %.3f\n", o8 / pt, o0 / pt
+}'
