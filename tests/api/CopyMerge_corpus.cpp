@@ -49,19 +49,6 @@ uint64_t PathHash(std::string_view S) {
 // qpdf checks the results of a tenth of the files.
 bool Sampled(const std::string& Rel) { return PathHash(Rel) % 10 == 7; }
 
-// Runs Fn(0) .. Fn(Count - 1) on up to eight threads.
-void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads =
-        std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::atomic<size_t> Next{0};
-    std::vector<std::thread> Pool;
-    for (unsigned T = 0; T < Threads; ++T)
-        Pool.emplace_back([&] {
-            for (size_t I; (I = Next++) < Count;) Fn(I);
-        });
-    for (std::thread& T : Pool) T.join();
-}
-
 // One half of a file's work (the reverse copy or the merge), in a child of
 // its own: what qpdf says of the file, and where the result goes.
 struct Peer {
@@ -231,7 +218,7 @@ TEST(corpus, copy_merge) {
 
     // qpdf's page lists, asked for on several threads (each is cached).
     std::vector<Peer> Asked(Sources.size());
-    ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I]); });
+    vpltest::ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I]); });
     // Each file twice: its copy half, then its merge half.
     vpltest::CorpusSteps<Peer> Steps;
     std::vector<Peer> Halves;

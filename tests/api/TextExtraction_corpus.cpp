@@ -92,17 +92,6 @@ TPeerView AskPeers(const fs::path& File) {
     return V;
 }
 
-void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::atomic<size_t> Next{0};
-    std::vector<std::thread> Pool;
-    for (unsigned T = 0; T < Threads; ++T)
-        Pool.emplace_back([&] {
-            for (size_t I; (I = Next++) < Count;) Fn(I);
-        });
-    for (std::thread& T : Pool) T.join();
-}
-
 // Our side, in the file's child: "load <result>" when it does not load,
 // else "pages <count>" and for each measured page and option
 // "text <page> <option> <agrees> <vs pdftotext> <vs mutool> <words>
@@ -160,7 +149,7 @@ TEST(corpus, text_extraction) {
     // The peers' texts, asked for on several threads (each run is cached by
     // the file's content).
     std::vector<TPeerView> Views(Files.size());
-    ParallelFor(Files.size(), [&](size_t I) { Views[I] = AskPeers(Files[I]); });
+    vpltest::ParallelFor(Files.size(), [&](size_t I) { Views[I] = AskPeers(Files[I]); });
 
     // The reference: mutool against pdftotext on the measured pages.
     int Measured = 0, ReferenceAgrees = 0;

@@ -131,18 +131,6 @@ std::optional<FormView> AskQpdf(const fs::path& File, bool Cached) {
     return View;
 }
 
-// Runs Fn(0) .. Fn(Count - 1) on up to eight threads.
-void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::atomic<size_t> Next{0};
-    std::vector<std::thread> Pool;
-    for (unsigned T = 0; T < Threads; ++T)
-        Pool.emplace_back([&] {
-            for (size_t I; (I = Next++) < Count;) Fn(I);
-        });
-    for (std::thread& T : Pool) T.join();
-}
-
 std::string Hex(const std::string& S) {
     static const char* D = "0123456789abcdef";
     std::string Out = S.empty() ? "-" : "";
@@ -291,7 +279,7 @@ TEST(corpus, form_fields) {
 
     // qpdf's field lists, asked for on several threads (each is cached).
     std::vector<std::optional<FormView>> Asked(Sources.size());
-    ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I], true); });
+    vpltest::ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I], true); });
     vpltest::CorpusSteps<FormView> Steps;
     Steps.files = Sources;
     size_t Asks = 0;

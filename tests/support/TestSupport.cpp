@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -41,6 +43,17 @@ fs::path CorpusDir() {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return {};
     return fs::weakly_canonical(dir, ec);
+}
+
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
+    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> Next{0};
+    std::vector<std::thread> Pool;
+    for (unsigned T = 0; T < Threads; ++T)
+        Pool.emplace_back([&] {
+            for (size_t I; (I = Next++) < Count;) Fn(I);
+        });
+    for (std::thread& T : Pool) T.join();
 }
 
 std::vector<fs::path> CorpusPdfs() {

@@ -26,6 +26,10 @@ std::filesystem::path CorpusDir();
 // Every *.pdf below the corpus folder (any case of the extension), sorted.
 std::vector<std::filesystem::path> CorpusPdfs();
 
+// Runs Fn(0) .. Fn(Count - 1) on up to eight threads (peer tools asked
+// for many files at once).
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn);
+
 // Processor time of the calling thread, in seconds. The limits that guard
 // against quadratic or endless work are measured with it: the corpus tests
 // share the machine, and a busy machine stretches the wall clock, not the
