@@ -247,8 +247,12 @@ TEST(corpus, text_on_pages) {
             Report += "qpdf " + std::to_string(Original) + " " + std::to_string(QpdfErrors(Out, false)) +
                       "\n";
             const std::vector<std::string> Words = ExpectedWords(Report);
-            const auto Text =
-                vpltest::RunCommand({"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 40);
+            // pdftotext reads page 1 of any corpus file in under a second of
+            // processor time; a few files keep it busy for minutes. Its
+            // processor time is limited rather than the clock's, so a loaded
+            // machine does not cut a sound run short.
+            const auto Text = vpltest::RunCommand(
+                {"prlimit", "--cpu=8", "pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
             if (Text.timedOut) Report += "slow 1\n";
             std::string Missing;
             for (const std::string& W : Words)
@@ -313,7 +317,7 @@ TEST(corpus, text_on_pages) {
             continue;
         }
         if (Rep.count("slow")) {
-            std::cout << Rel << ": pdftotext takes more than 40 s over the page's own content\n";
+            std::cout << Rel << ": pdftotext takes more than 8 s of processor time over the page's own content\n";
             ++Listed;
             continue;
         }

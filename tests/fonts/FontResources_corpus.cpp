@@ -4,6 +4,7 @@
 // saved, and checked by qpdf and pdffonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -290,6 +291,14 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
         return 0;
     }
     const auto Targets = PageFontTargets(D, Options == 10);
+    // Only the fonts of pages and of the form change. A file whose pages
+    // name no font to replace and that has no form keeps every object as it
+    // was: its save and how the peers read it are the save test's.
+    if (D.AcroForm() == nullptr &&
+        std::none_of(Targets.begin(), Targets.end(), [](const auto& T) { return !T.second.empty(); })) {
+        Report = "0\n";
+        return 0;
+    }
     std::map<int, std::string> Programs;  // font file objects removed by option 10
     if (Options == 10)
         for (const auto& [Obj, Target] : Targets) {

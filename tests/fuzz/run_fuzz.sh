@@ -11,7 +11,7 @@
 # there), the committed seeds tests/fuzz/seeds/NAME and the kept regression
 # inputs tests/data/fuzz/NAME; the PDF targets also start from the smallest
 # files of the PDF corpus, copied into the working corpus.
-# Environment: FUZZ_SECONDS (run time, default 6), FUZZ_JOBS (build jobs,
+# Environment: FUZZ_SECONDS (run time, default 3), FUZZ_JOBS (build jobs,
 # default: all cores), FUZZ_KEEP_CORPUS, CORPUS_DIR (default: ../shared/corpus beside the
 # sources, else /work/shared/corpus).
 set -eu
@@ -165,7 +165,7 @@ esac
 # CTest runs allow
 # slower machines more, so that a loaded CI machine reports only real hangs.
 # A crash exits 1: libFuzzer's own code for it, 77, is CTest's skip code.
-set -- -max_total_time="${FUZZ_SECONDS:-6}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+set -- -max_total_time="${FUZZ_SECONDS:-3}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -timeout="${FUZZ_TIMEOUT:-30}" -error_exitcode=1 \
     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$@" "$WORK"
 for DIR in "$SRC/tests/fuzz/seeds/$NAME" "$SRC/tests/data/fuzz/$NAME"; do

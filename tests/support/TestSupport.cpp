@@ -447,6 +447,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
         for (int fd : {outPipe[0], errPipe[0], inPipe[1]})
             if (fd >= 0) ::close(fd);
     }
+    // A tool started under a CPU limit (prlimit --cpu) that reaches it has
+    // run out of its time just as one the clock stopped.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU)) result.timedOut = true;
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
