@@ -84,15 +84,8 @@ if [ -z "$OURS" ]; then
     OURS="$BUILD/bench/bench_render_pages"
 fi
 
-FILES=()
-for input in "${INPUTS[@]}"; do
-    if [ -d "$input" ]; then
-        while IFS= read -r -d '' f; do FILES+=("$f"); done \
-            < <(find "$input" -type f -iname '*.pdf' -print0 | sort -z)
-    else
-        FILES+=("$input")
-    fi
-done
+. "$ROOT/bench/pdf_inputs.sh"
+pdf_inputs
 if [ "$LIMIT" -gt 0 ] && [ ${#FILES[@]} -gt "$LIMIT" ]; then
     FILES=("${FILES[@]:0:$LIMIT}")
 fi

@@ -44,15 +44,8 @@ if [ -z "$OURS" ]; then
     OURS="$BUILD/bench/bench_text_extraction"
 fi
 
-FILES=()
-for input in "${INPUTS[@]}"; do
-    if [ -d "$input" ]; then
-        while IFS= read -r -d '' f; do FILES+=("$f"); done \
-            < <(find "$input" -type f -iname '*.pdf' -print0 | sort -z)
-    else
-        FILES+=("$input")
-    fi
-done
+. "$ROOT/bench/pdf_inputs.sh"
+pdf_inputs
 
 now() { date +%s.%N; }
 # Runs a command with the time limit; prints "<seconds> <exit status>".

@@ -72,4 +72,33 @@ struct TFuzzRegistration {
 #define VPL_FUZZ_TARGET(NAME, FUNCTION) \
     static const ::velmo::fuzz::TFuzzRegistration VplFuzzRegistration_##NAME{#NAME, FUNCTION}
 
+// Objects of a small fixed document built by a target: object Num with its
+// text, and a stream object holding Bytes.
+inline std::string FixtureObject(int Num, const std::string& Body) {
+    return std::to_string(Num) + " 0 obj\n" + Body + "\nendobj\n";
+}
+inline std::string FixtureStream(int Num, const std::string& Bytes) {
+    return FixtureObject(Num, "<< /Length " + std::to_string(Bytes.size()) + " >>\nstream\n" +
+                                  Bytes + "\nendstream");
+}
+// A whole file of the objects 1..n in order, with a classic table whose
+// trailer names object 1 as the catalog.
+inline std::string FixtureFile(const std::vector<std::string>& Objects) {
+    std::string Out = "%PDF-1.7\n";
+    std::vector<size_t> Offsets;
+    for (const std::string& O : Objects) {
+        Offsets.push_back(Out.size());
+        Out += O;
+    }
+    const size_t XRef = Out.size();
+    Out += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t Offset : Offsets) {
+        const std::string N = std::to_string(Offset);
+        Out += std::string(10 - N.size(), '0') + N + " 00000 n \n";
+    }
+    Out += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(XRef) + "\n%%EOF\n";
+    return Out;
+}
+
 }  // namespace velmo::fuzz

@@ -39,15 +39,6 @@ namespace velmo::fuzz {
 namespace text_extraction {
 namespace {
 
-std::string Obj(int Num, const std::string& Body) {
-    return std::to_string(Num) + " 0 obj\n" + Body + "\nendobj\n";
-}
-
-std::string Stream(int Num, const std::string& Bytes) {
-    return Obj(Num, "<< /Length " + std::to_string(Bytes.size()) + " >>\nstream\n" + Bytes +
-                        "\nendstream");
-}
-
 // A one-page document whose page resources hold the two fonts.
 std::string ResourceDocument() {
     std::string Widths = "[278";
@@ -61,38 +52,24 @@ std::string ResourceDocument() {
         "1 beginbfchar\n<0100> <006600660069>\nendbfchar\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
     const std::vector<std::string> Objects = {
-        Obj(1, "<< /Type /Catalog /Pages 2 0 R >>"),
-        Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
-        Obj(3,
+        FixtureObject(1, "<< /Type /Catalog /Pages 2 0 R >>"),
+        FixtureObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        FixtureObject(3,
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
             "/Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> >>"),
-        Obj(4,
+        FixtureObject(4,
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
             "/Widths " +
                 Widths + " /Encoding /WinAnsiEncoding >>"),
-        Obj(5,
+        FixtureObject(5,
             "<< /Type /Font /Subtype /Type0 /BaseFont /FuzzCID /Encoding /Identity-H "
             "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>"),
-        Obj(6,
+        FixtureObject(6,
             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /FuzzCID /CIDSystemInfo "
             "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
             "/W [3 [250] 36 61 650] >>"),
-        Stream(7, ToUnicode)};
-    std::string Out = "%PDF-1.7\n";
-    std::vector<size_t> Offsets;
-    for (const std::string& O : Objects) {
-        Offsets.push_back(Out.size());
-        Out += O;
-    }
-    const size_t XRef = Out.size();
-    Out += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t Offset : Offsets) {
-        std::string N = std::to_string(Offset);
-        Out += std::string(10 - N.size(), '0') + N + " 00000 n \n";
-    }
-    Out += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(XRef) + "\n%%EOF\n";
-    return Out;
+        FixtureStream(7, ToUnicode)};
+    return FixtureFile(Objects);
 }
 
 // The page's resource dictionary, loaded once.

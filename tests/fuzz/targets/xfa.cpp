@@ -30,11 +30,6 @@ namespace {
 // More names show nothing the first ones do not.
 constexpr size_t kMaxNames = 24;
 
-std::string Stream(int Num, const std::string& Bytes) {
-    return std::to_string(Num) + " 0 obj\n<< /Length " + std::to_string(Bytes.size()) +
-           " >>\nstream\n" + Bytes + "\nendstream\nendobj\n";
-}
-
 // A one-page document whose form holds the XFA.
 std::string Document(const std::string& XDP, bool Packets) {
     std::vector<std::string> Objects = {
@@ -45,29 +40,15 @@ std::string Document(const std::string& XDP, bool Packets) {
         Objects.push_back(
             "4 0 obj\n<< /Fields [] /XFA [(xdp:xdp) 5 0 R (template) 6 0 R "
             "(datasets) 7 0 R (</xdp:xdp>) 8 0 R] >>\nendobj\n");
-        Objects.push_back(Stream(5, "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">"));
-        Objects.push_back(Stream(6, XDP));
-        Objects.push_back(Stream(7, XDP));
-        Objects.push_back(Stream(8, "</xdp:xdp>"));
+        Objects.push_back(FixtureStream(5, "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">"));
+        Objects.push_back(FixtureStream(6, XDP));
+        Objects.push_back(FixtureStream(7, XDP));
+        Objects.push_back(FixtureStream(8, "</xdp:xdp>"));
     } else {
         Objects.push_back("4 0 obj\n<< /Fields [] /XFA 5 0 R >>\nendobj\n");
-        Objects.push_back(Stream(5, XDP));
+        Objects.push_back(FixtureStream(5, XDP));
     }
-    std::string Out = "%PDF-1.7\n";
-    std::vector<size_t> Offsets;
-    for (const std::string& O : Objects) {
-        Offsets.push_back(Out.size());
-        Out += O;
-    }
-    const size_t XRef = Out.size();
-    Out += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t Offset : Offsets) {
-        std::string N = std::to_string(Offset);
-        Out += std::string(10 - N.size(), '0') + N + " 00000 n \n";
-    }
-    Out += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(XRef) + "\n%%EOF\n";
-    return Out;
+    return FixtureFile(Objects);
 }
 
 std::vector<std::string> Lines(std::string_view S, std::string_view Sep) {
