@@ -125,7 +125,9 @@ TEST(DALink, OpenProblems) {
             EXPECT_FALSE(o->ReadOnlyAccess()) << what;
             const bool byName = r == Road::File || r == Road::FileReadOnly;
             EXPECT_EQ(o->Stream() != nullptr, byName) << what;
-            if (!byName) EXPECT_EQ(o->Input(), o.Input.get()) << what;
+            if (!byName) {
+                EXPECT_EQ(o->Input(), o.Input.get()) << what;
+            }
         }
     }
     // Names that are no file.
@@ -188,6 +190,53 @@ TEST(DALink, FileThatCannotBeWrittenOpensForReading) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ASSERT_TRUE(busy) << "the running program's file never refused writing";
+}
+
+// An encrypted file without an identifier in its trailer opens with its
+// password and stays encrypted: nothing is deciphered for the next save,
+// and an update written through the document keeps the protection and the
+// object keys, so the file reads back with the same password.
+TEST(DALink, EncryptedFileWithoutIdentifierStaysEncrypted) {
+    const struct {
+        std::string Name;
+        TSmartPDFEncryptionStrength S;
+    } strengths[] = {{"RC4-40", ssStd}, {"RC4-128", ss128Bit}, {"AES-128", ssAES128Bit}};
+    for (const auto& s : strengths) {
+        const std::string bytes = EncryptedThreePages(s.S, false);
+        ASSERT_FALSE(bytes.empty()) << s.Name;
+        TStringStream in(bytes);
+        TSmartPDFLink l(in, u"user");
+        ASSERT_TRUE(l.Okay()) << s.Name;
+        EXPECT_EQ(l.Doc()->ChangedCount(), 0) << s.Name;
+        TPDFDictionary* t = l.Reader()->TrailerDict();
+        EXPECT_GE(t->FindIndexByKeyName("Encrypt"), 0) << s.Name;
+        EXPECT_LT(t->FindIndexByKeyName("ID"), 0) << s.Name;
+        EXPECT_EQ(l.Info()->Encrypted(), spEncrypted) << s.Name;
+        EXPECT_EQ(l.Doc()->GetInformation("Title"), u"Linked Title") << s.Name;
+
+        l.Doc()->SetInformation("Title", u"Changed");
+        l.Reader()->FixTrailer();
+        TMemoryStream update;
+        TSmartPDFWriter w(update);
+        TPDFDictionary* trailer = l.Doc()->WriteNewObjects(w);
+        ASSERT_NE(trailer, nullptr) << s.Name;
+        w.AddTrailer(trailer, static_cast<int64_t>(bytes.size()), false, 0);
+        const std::string updated = bytes + update.Bytes();
+
+        TStringStream in2(updated);
+        TSmartPDFLink back(in2, u"user");
+        ASSERT_TRUE(back.Okay()) << s.Name;
+        TPDFDictionary* t2 = back.Reader()->TrailerDict();
+        EXPECT_GE(t2->FindIndexByKeyName("Encrypt"), 0) << s.Name;
+        EXPECT_LT(t2->FindIndexByKeyName("ID"), 0) << s.Name;
+        EXPECT_EQ(back.Doc()->GetInformation("Title"), u"Changed") << s.Name;
+        TPDFStructure scratch;
+        EXPECT_EQ(back.Doc()->GetPageContents(back.Doc()->FindPage(2), &scratch),
+                  "BT /F1 12 Tf 72 720 Td (page two) Tj ET")
+            << s.Name;
+        TStringStream wrong(updated);
+        EXPECT_EQ(TSmartPDFLink(wrong, u"other").OpenProblem(), "BadPassword") << s.Name;
+    }
 }
 
 }  // namespace dalink_test
