@@ -279,7 +279,8 @@ private:
     // under HolderNum.
     void RecordHolder(TPDFDictionary* Holder, int32_t HolderNum, std::string_view Key);
     bool EncryptedFile() const;
-    void AddExtractObject(int32_t ObjNum);
+    // ListedPages: object numbers of the pages kept, sorted.
+    void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
 
     std::unique_ptr<TPDFStructure> FLocalStructure;
     TPDFDictionary* FRootDict = nullptr;
