@@ -244,7 +244,9 @@ public:
     TPDFArray* FieldsArray() { return GetFieldsArray(); }
     TPDFArray* COArray() { return GetCOArray(); }
     TSmartPDFInfo* SmartInfo() const { return FSmartInfo; }
-    void SetSmartInfo(TSmartPDFInfo* Info) { FSmartInfo = Info; }
+    // Also gives a form dictionary moved out of the catalog at opening the
+    // key of its new number in an encrypted file.
+    void SetSmartInfo(TSmartPDFInfo* Info);
     TPDFStructure* ReaderStructure() const { return FLocalStructure.get(); }
     TSmartPDFReader& Reader() const { return FReader; }
     bool UserModDate() const { return FUserModDate; }
@@ -273,12 +275,22 @@ private:
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);
+    // The same with the referenced object parsed into Scratch.
+    TPDFObject* ResolveInto(TPDFObject* Obj, TPDFStructure& Scratch);
     TPDFObject* InheritedValue(TPDFDictionary* Dict, std::string_view Key, bool Record);
     // Records what holds Holder's Key for a change to that value: the
     // object the value names when it is a reference, else Holder itself
     // under HolderNum.
     void RecordHolder(TPDFDictionary* Holder, int32_t HolderNum, std::string_view Key);
     bool EncryptedFile() const;
+    // Generation an object is written with: the file's for an object it
+    // holds, 0 for a new number.
+    int32_t WriteGeneration(int32_t ObjNum) const;
+    void RecordCatalog();
+    // Removes Key from the catalog and, unless Name is empty, sets it to
+    // the name; false without a catalog.
+    bool SetCatalogName(std::string_view Key, std::string_view Name);
+    double PageBoxSide(TPDFIndRef* PageRef, bool Width);
     // ListedPages: object numbers of the pages kept, sorted.
     void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
 
@@ -301,12 +313,17 @@ private:
     TSmartPDFInfo* FSmartInfo = nullptr;
     TPDFDictionary* FLastPageNode = nullptr;
     TPDFIndRef* FLastPageNodeRef = nullptr;
+    TPDFIndRef* FNodeRef = nullptr;  // the search's own copy of a node's numbers
+    // Where the last page found sits among the kids of node FHintNode.
+    int32_t FHintNode = 0;
+    int32_t FHintIndex = -1;
     std::function<void(int32_t Percent)> FOnProgress;
     TPDFStructure* FTempStruct = nullptr;
     std::unique_ptr<TPDFFontCollection> FFontCol;
     std::vector<std::unique_ptr<TPDFImageList>> FImageListArray;
     std::unique_ptr<TPDFFormBase> FAcroForm;
     bool FUserModDate = false;
+    bool FFormMoved = false;  // a direct form dictionary was given a number
 };
 
 }  // namespace velmo
