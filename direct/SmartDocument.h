@@ -291,7 +291,8 @@ private:
     // the name; false without a catalog.
     bool SetCatalogName(std::string_view Key, std::string_view Name);
     double PageBoxSide(TPDFIndRef* PageRef, bool Width);
-    void AddExtractObject(int32_t ObjNum);
+    // ListedPages: object numbers of the pages kept, sorted.
+    void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
 
     std::unique_ptr<TPDFStructure> FLocalStructure;
     TPDFDictionary* FRootDict = nullptr;
