@@ -43,7 +43,7 @@ std::string QpdfCheck(const std::filesystem::path& File, const std::string& Pass
     argv.push_back(File.string());
     const auto r = vpltest::RunCommand(argv);
     if (r.exitCode == 0) return {};
-    return "exit " + std::to_string(r.exitCode) + ": " + vpltest::OneLine(r.out + r.err);
+    return "exit " + std::to_string(r.exitCode) + ": " + vpltest::OneLine(r.out + r.err, 3000);
 }
 
 // Every failed open gives 0 and its code; the codes stay until something
@@ -388,14 +388,21 @@ TEST(DAFacade, NormalizePage) {
 TEST(DAFacade, EncryptedSaves) {
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
-    const auto noID = dir / "noid.pdf";
+    const auto noID = dir / "noid.pdf", source = dir / "source.pdf";
     vpltest::WriteFile(noID, datest::EncryptedThreePages(ss128Bit, false));
+    std::filesystem::copy_file(noID, source);
+    auto problems = [](const std::filesystem::path& File) {
+        const auto r = vpltest::RunCommand({"qpdf", "--password=user", "--check", File.string()});
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.out << r.err;
+        return vpltest::CheckProblems(r, File);
+    };
     TVelmoPDF lib;
     int32_t h = lib.DAOpenFile(Wide(noID), u"user");
     ASSERT_NE(h, 0);
     EXPECT_EQ(lib.DASetInformation(h, u"Title", u"Still Secret"), 1);
     EXPECT_EQ(lib.DAAppendFile(h), 1);
-    EXPECT_EQ(QpdfCheck(noID, "user"), "");
+    // The missing identifier is the one warning, as in the source.
+    EXPECT_EQ(problems(noID), problems(source));
     auto shown = vpltest::RunCommand({"qpdf", "--password=user", "--show-object=trailer", noID.string()});
     EXPECT_EQ(shown.out.find("/ID"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("/Encrypt"), std::string::npos) << shown.out;
