@@ -174,6 +174,9 @@ TEST(DAFacade, SettingResults) {
     EXPECT_EQ(lib.DAGetPageBox(h, p, 1, 2), 612);
     EXPECT_EQ(lib.DASetPageBox(h, p, 6, 0, 0, 1, 1), 0);
     EXPECT_EQ(lib.DAHasPageBox(h, p, 6), 0);
+    EXPECT_EQ(lib.DARenderPageToFile(h, p, 0, 72, Wide(dir / "no" / "page.png")), 2);
+    EXPECT_EQ(lib.DARenderPageToFile(h, 0, 0, 72, Wide(dir / "page.png")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.png"));
 }
 
 // Dates are completed to the full form, 999 when that fails (also for a
@@ -332,6 +335,64 @@ TEST(DAFacade, StreamSaves) {
         EXPECT_EQ(Contents(lib, b), (std::vector<std::string>{kOne, kTwo, kThree}));
         lib.DACloseFile(b);
     }
+}
+
+// A file opened from a stream takes its update at the stream's end.
+TEST(DAFacade, AppendToStream) {
+    TVelmoPDF lib;
+    const std::string old = datest::PlainThreePages();
+    TStringStream in(old);
+    const int32_t h = lib.DAOpenFromStream(in, u"");
+    ASSERT_NE(h, 0);
+    EXPECT_NE(lib.DANewPage(h), 0);
+    EXPECT_EQ(lib.DAAppendFile(h), 1);
+    ASSERT_GT(in.DataString().size(), old.size());
+    EXPECT_EQ(in.DataString().substr(0, old.size()), old);
+    TStringStream again(in.DataString());
+    const int32_t b = lib.DAOpenFromStream(again, u"");
+    EXPECT_EQ(Contents(lib, b), (std::vector<std::string>{kOne, kTwo, kThree, ""}));
+}
+
+// Objects, catalog settings, form fields and annotations of an open file.
+TEST(DAFacade, DocumentLevel) {
+    vpltest::TempDir dir;
+    const auto path = dir / "d.pdf";
+    vpltest::WriteFile(
+        path,
+        ClassicFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [4 0 R 5 0 R] >>",
+                     "<< /FT /Tx /T (name) /V (Ann) /Type /Annot /Subtype /Widget "
+                     "/Rect [10 10 100 30] /P 3 0 R >>",
+                     "<< /FT /Tx /T (city) /Type /Annot /Subtype /Widget /Rect [10 40 100 60] "
+                     "/P 3 0 R >>"}));
+    TVelmoPDF lib;
+    int32_t h = lib.DAOpenFile(Wide(path), u"");
+    ASSERT_NE(h, 0);
+    EXPECT_GE(lib.DAGetObjectCount(h), 5);
+    EXPECT_NE(lib.DAGetObjectToString(h, 2).find("/Count 1"), std::string::npos);
+    EXPECT_EQ(lib.DAGetObjectToString(h, 99), "");
+    EXPECT_EQ(lib.DAGetFormFieldCount(h), 2);
+    EXPECT_EQ(lib.DAGetFormFieldTitle(h, 1), u"name");
+    EXPECT_EQ(lib.DAGetFormFieldValue(h, 1), u"Ann");
+    EXPECT_EQ(lib.DAGetFormFieldTitle(h, 2), u"city");
+    EXPECT_EQ(lib.DAGetFormFieldTitle(h, 3), u"");
+    EXPECT_EQ(lib.DAGetFormFieldTitle(h, 0), u"");
+    const int32_t p = lib.DAFindPage(h, 1);
+    EXPECT_EQ(lib.DAGetAnnotationCount(h, p), 2);
+    EXPECT_EQ(lib.DASetPageMode(h, 6), 0);
+    EXPECT_EQ(lib.DASetPageLayout(h, 7), 0);
+    EXPECT_EQ(lib.DASetPageMode(h, 3), 1);
+    EXPECT_EQ(lib.DASetPageLayout(h, 4), 1);
+    EXPECT_EQ(lib.DASetPageSize(h, p, 595, 842), 1);
+    EXPECT_EQ(lib.DAAppendFile(h), 1);
+    h = lib.DAOpenFile(Wide(path), u"");
+    ASSERT_NE(h, 0);
+    const std::string catalog = lib.DAGetObjectToString(h, 1);
+    EXPECT_NE(catalog.find("/PageMode /FullScreen"), std::string::npos) << catalog;
+    EXPECT_NE(catalog.find("/PageLayout /TwoPageLeft"), std::string::npos) << catalog;
+    EXPECT_EQ(lib.DAGetPageHeight(h, lib.DAFindPage(h, 1)), 842);
+    EXPECT_EQ(lib.DAGetFormFieldCount(h), 2);
 }
 
 // A page turned by 90 degrees with a crop box away from the origin: the
