@@ -134,9 +134,10 @@ void TSmartPDFLink::Open(TStream& Input, const std::u16string& Password) {
     FInfo->SetPassword(Password);
     FDoc = std::make_unique<TSmartPDFDocument>(*FReader);
     FDoc->SetSmartInfo(FInfo.get());
-    // An encrypted file whose trailer has no /ID keeps its encryption: its
-    // object keys do not depend on an identifier it lacks, and its changes
-    // are written encrypted like the rest of it.
+    // An encrypted file whose trailer has no /ID stays as it is: its keys
+    // are made with an empty identifier, so it is neither deciphered for the
+    // next save nor given an identifier (which would change every key), and
+    // its changes are written encrypted like the rest of it.
 }
 
 }  // namespace velmo
