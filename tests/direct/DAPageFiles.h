@@ -73,7 +73,7 @@ inline std::vector<int32_t> PageOrder(velmo::TSmartPDFDocument& D) {
     return out;
 }
 
-// An object's text without line ends and with single blanks.
+// An object's text on one line, with single blanks and arrays as "[a b]".
 inline std::string Flat(velmo::TPDFObject* O) {
     if (!O) return "<nil>";
     std::string t;
@@ -83,6 +83,9 @@ inline std::string Flat(velmo::TPDFObject* O) {
         t += c;
     }
     while (!t.empty() && t.back() == ' ') t.pop_back();
+    // Arrays as "[a b]".
+    for (size_t p; (p = t.find("[ ")) != std::string::npos;) t.erase(p + 1, 1);
+    for (size_t p; (p = t.find(" ]")) != std::string::npos;) t.erase(p, 1);
     return t;
 }
 

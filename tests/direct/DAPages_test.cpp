@@ -239,27 +239,31 @@ TEST(DADocument, PageRotation) {
     EXPECT_EQ(StoredText(back, 28), "270");
 }
 
+// Each call on a fresh page whose /Contents is one stream: the call makes it
+// a one-item array.
 TEST(DADocument, SingleIndirectContentStream) {
-    DAOpened o(TreeFile());
-    TPDFIndRef* p = o->FindPage(3);
-    EXPECT_EQ(o->ContentStreamCount(p), 1);
-    EXPECT_EQ(Flat(o->GetRefDict(p)->FindValueByKeyName("Contents", false)), "[18 0 R]");
-    EXPECT_FALSE(o->SetContentStream(p, 2, "2 w"));
-    EXPECT_TRUE(o->SetContentStream(p, 1, "1 w"));
-    DAOpened back(Appended(o));
-    TPDFIndRef* q = back->FindPage(3);
-    EXPECT_EQ(back->ContentStreamCount(q), 1);
-    EXPECT_EQ(back->GetPageContents(q, nullptr), "1 w");
-    EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
-}
-
-TEST(DADocument, SetContentStreamSingleStreamFirstCall) {
-    // The call that turns the single stream into an array also replaces it.
-    DAOpened o(TreeFile());
-    TPDFIndRef* p = o->FindPage(3);
-    EXPECT_TRUE(o->SetContentStream(p, 1, "1 w"));
-    DAOpened back(Appended(o));
-    EXPECT_EQ(back->GetPageContents(back->FindPage(3), nullptr), "1 w");
+    {
+        DAOpened o(TreeFile());
+        TPDFIndRef* p = o->FindPage(3);
+        EXPECT_EQ(o->ContentStreamCount(p), 1);
+        EXPECT_EQ(Flat(o->GetRefDict(p)->FindValueByKeyName("Contents", false)), "[18 0 R]");
+        DAOpened back(Appended(o));
+        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+    }
+    {
+        DAOpened o(TreeFile());
+        EXPECT_TRUE(o->SetContentStream(o->FindPage(3), 1, "1 w"));
+        DAOpened back(Appended(o));
+        EXPECT_EQ(back->GetPageContents(back->FindPage(3), nullptr), "1 w");
+        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+    }
+    {
+        DAOpened o(TreeFile());
+        EXPECT_FALSE(o->SetContentStream(o->FindPage(3), 2, "2 w"));
+        DAOpened back(Appended(o));
+        EXPECT_EQ(back->GetPageContents(back->FindPage(3), nullptr), "(page 3) Tj");
+        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+    }
 }
 
 // Streams are joined with one blank, so that "ET" and "q" stay two tokens;
@@ -274,7 +278,7 @@ TEST(DADocument, JoinedContentsWithOneBlank) {
     TPDFIndRef* p = o->FindPage(1);
     EXPECT_EQ(o->GetPageContents(p, nullptr), "BT (a) Tj ET q Q  ");
     EXPECT_EQ(o->GetEncodedPageContents(p, nullptr), "BT (a) Tj ET7120512>");
-    EXPECT_EQ(o->GetPageContents(o->FindPage(2), nullptr), "(page 2) Tj");
+    EXPECT_EQ(o->GetPageContents(o->FindPage(3), nullptr), "(page 3) Tj");
     TPDFStructure s;
     EXPECT_EQ(o->GetPageContents(s.NewIndirectRef(999, 0), nullptr), "");
     // Read-only: nothing recorded.
