@@ -3,6 +3,7 @@
 // updates, the extraction settings and page normalization.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -316,14 +317,22 @@ TEST(DAFacade, SaveAsRoundTrip) {
 }
 
 // Saving to a stream closes the handle and writes a 1.4 header; the copy
-// leaves the handle open.
+// leaves the handle open. Progress climbs to 100 once per save; a
+// modification date the caller set is kept.
 TEST(DAFacade, StreamSaves) {
     TVelmoPDF lib;
+    std::vector<int32_t> progress;
+    lib.SetOnProgress([&](int32_t P) { progress.push_back(P); });
     TStringStream in(datest::PlainThreePages());
     const int32_t h = lib.DAOpenFromStream(in, u"");
     ASSERT_NE(h, 0);
+    const std::u16string date = u"D:20010203040506+01'00'";
+    EXPECT_EQ(lib.DASetInformation(h, u"ModDate", date), 1);
     TStringStream copy, out;
     EXPECT_EQ(lib.DASaveCopyToStream(h, copy), 1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(lib.DAGetPageCount(h), 3);
     EXPECT_EQ(lib.DASaveToStream(h, out), 1);
     EXPECT_EQ(lib.DAGetPageCount(h), 0);
@@ -333,6 +342,7 @@ TEST(DAFacade, StreamSaves) {
         const int32_t b = lib.DAOpenFromStream(again, u"");
         ASSERT_NE(b, 0);
         EXPECT_EQ(Contents(lib, b), (std::vector<std::string>{kOne, kTwo, kThree}));
+        EXPECT_EQ(lib.DAGetInformation(b, u"ModDate"), date);
         lib.DACloseFile(b);
     }
 }
