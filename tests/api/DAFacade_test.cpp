@@ -347,14 +347,29 @@ TEST(DAFacade, StreamSaves) {
     }
 }
 
-// A file opened from a stream takes its update at the stream's end.
+// A stream that takes only part of what is written once Full is set.
+class TShortStream : public TStringStream {
+public:
+    using TStringStream::TStringStream;
+    bool Full = false;
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        return TStringStream::Write(Buffer, Full ? Count / 2 : Count);
+    }
+};
+
+// A file opened from a stream takes its update at the stream's end; an
+// update that cannot be written whole is taken back, and the handle stays.
 TEST(DAFacade, AppendToStream) {
     TVelmoPDF lib;
     const std::string old = datest::PlainThreePages();
-    TStringStream in(old);
+    TShortStream in(old);
     const int32_t h = lib.DAOpenFromStream(in, u"");
     ASSERT_NE(h, 0);
     EXPECT_NE(lib.DANewPage(h), 0);
+    in.Full = true;
+    EXPECT_EQ(lib.DAAppendFile(h), 0);
+    EXPECT_EQ(in.DataString(), old);
+    in.Full = false;
     EXPECT_EQ(lib.DAAppendFile(h), 1);
     ASSERT_GT(in.DataString().size(), old.size());
     EXPECT_EQ(in.DataString().substr(0, old.size()), old);
