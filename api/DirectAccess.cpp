@@ -410,9 +410,9 @@ TPDFIndRef* CaptureOf(const TVelmoPDF& Lib, TFile& File, int32_t ID) {
 
 }  // namespace
 
-int32_t TVelmoPDF::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID,
-                                      int32_t DestPageRef, double PntLeft, double PntBottom,
-                                      double PntWidth, double PntHeight) {
+int32_t TVelmoPDF::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, int32_t DestPageRef,
+                                      double PntLeft, double PntBottom, double PntWidth,
+                                      double PntHeight) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     TPDFIndRef* Capture = CaptureOf(*this, *F, DACaptureID);
@@ -423,16 +423,15 @@ int32_t TVelmoPDF::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID,
 }
 
 int32_t TVelmoPDF::DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptureID,
-                                             int32_t DestPageRef, double PntLeft,
-                                             double PntBottom, double PntWidth, double PntHeight,
-                                             double Angle) {
+                                             int32_t DestPageRef, double PntLeft, double PntBottom,
+                                             double PntWidth, double PntHeight, double Angle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     TPDFIndRef* Capture = CaptureOf(*this, *F, DACaptureID);
     TPDFIndRef* Dest = FindDAPage(*F, DestPageRef);
     if (Capture == nullptr || Dest == nullptr) return 0;
-    F->Link->Doc()->DrawRotatedCapturedPage(Dest, Capture, PntLeft, PntBottom, PntWidth,
-                                            PntHeight, Angle);
+    F->Link->Doc()->DrawRotatedCapturedPage(Dest, Capture, PntLeft, PntBottom, PntWidth, PntHeight,
+                                            Angle);
     return 1;
 }
 
@@ -600,8 +599,8 @@ int32_t TVelmoPDF::DAGetImageIntProperty(int32_t FileHandle, int32_t ImageListID
     return List ? F->Link->Doc()->GetImageIntProperty(List, ImageIndex, PropertyID) : 0;
 }
 
-double TVelmoPDF::DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID,
-                                        int32_t ImageIndex, int32_t PropertyID) {
+double TVelmoPDF::DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
+                                        int32_t PropertyID) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     return List ? F->Link->Doc()->GetImageDblProperty(List, ImageIndex, PropertyID) : 0.0;
@@ -736,8 +735,7 @@ int32_t TVelmoPDF::DASetTextExtractionArea(double Left, double Top, double Width
     return 1;
 }
 
-int32_t TVelmoPDF::DASetTextExtractionScaling(int32_t Options, double Horizontal,
-                                              double Vertical) {
+int32_t TVelmoPDF::DASetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical) {
     if (Options != 0 || !(Horizontal >= 1) || !(Vertical >= 1)) return 0;
     FDATextExtractOptions.HorzScaleFactor = Horizontal;
     FDATextExtractOptions.VertScaleFactor = Vertical;
@@ -801,8 +799,7 @@ double TVelmoPDF::DAGetTextBlockFontSize(int32_t TextBlockListID, int32_t Index)
     return List ? List->TextFontSize(Index) : 0.0;
 }
 
-double TVelmoPDF::DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index,
-                                      int32_t BoundIndex) {
+double TVelmoPDF::DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextBounds(Index, BoundIndex) : 0.0;
 }

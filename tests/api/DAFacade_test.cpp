@@ -112,7 +112,7 @@ TEST(DAFacade, HandlesAndPageIDs) {
     EXPECT_EQ(lib.DAFindPage(a, 0), 0);
     EXPECT_EQ(lib.DAGetPageWidth(a, pageA), 612);
     EXPECT_EQ(lib.DAGetPageWidth(b, pageA), 0);
-    EXPECT_EQ(lib.DAGetPageWidth(a, a), 0);  // a file handle is no page
+    EXPECT_EQ(lib.DAGetPageWidth(a, a), 0);   // a file handle is no page
     EXPECT_EQ(lib.DAGetPageCount(pageA), 0);  // a page is no file
     EXPECT_EQ(lib.DACloseFile(a), 1);
     EXPECT_EQ(lib.DAGetPageWidth(a, pageA), 0);
@@ -186,8 +186,7 @@ TEST(DAFacade, InformationDates) {
     vpltest::TempDir dir;
     vpltest::WriteFile(
         dir / "a.pdf",
-        ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                     "<< /Type /Pages /Kids [] /Count 0 >>",
+        ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                      "<< /Title <FEFF004400E9006A00E0> /ModDate (D:2020) /Author (D:2020) >>"},
                     {.TrailerExtra = " /Info 3 0 R"}));
     TVelmoPDF lib;
@@ -250,8 +249,8 @@ TEST(DAFacade, AppendRoundTrip) {
 TEST(DAFacade, AppendRefusals) {
     vpltest::TempDir dir;
     const std::string plain = datest::PlainThreePages();
-    const std::string shifted = ClassicFile(datest::ThreePageBodies(),
-                                            {.Junk = std::string(100, 'j'), .TrailerExtra = " /Info 3 0 R"});
+    const std::string shifted = ClassicFile(
+        datest::ThreePageBodies(), {.Junk = std::string(100, 'j'), .TrailerExtra = " /Info 3 0 R"});
     vpltest::WriteFile(dir / "plain.pdf", plain);
     vpltest::WriteFile(dir / "shifted.pdf", shifted);
     TVelmoPDF lib;
@@ -290,7 +289,8 @@ TEST(DAFacade, SaveAsRoundTrip) {
     EXPECT_EQ(lib.DAGetPageCount(h), 3);
     // Nothing but the files made on purpose is left in the folder.
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2u);
 
     EXPECT_EQ(lib.DASetInformation(h, u"Title", u"Rewritten"), 1);
@@ -302,10 +302,13 @@ TEST(DAFacade, SaveAsRoundTrip) {
         h = lib.DAOpenFile(Wide(dir / name), u"");
         ASSERT_NE(h, 0) << name;
         EXPECT_EQ(Contents(lib, h), all) << name;
-        EXPECT_EQ(lib.DAGetInformation(h, u"Title"), name[0] == 'b' ? u"Rewritten" : u"Linked Title");
+        EXPECT_EQ(lib.DAGetInformation(h, u"Title"),
+                  name[0] == 'b' ? u"Rewritten" : u"Linked Title");
         // Over itself: the file is read until the new one takes its name.
-        if (name[0] == 'a') EXPECT_EQ(lib.DASaveAsFile(h, Wide(path)), 1);
-        else lib.DACloseFile(h);
+        if (name[0] == 'a')
+            EXPECT_EQ(lib.DASaveAsFile(h, Wide(path)), 1);
+        else
+            lib.DACloseFile(h);
     }
     h = lib.DAOpenFile(Wide(path), u"");
     EXPECT_EQ(Contents(lib, h), all);
@@ -383,14 +386,14 @@ TEST(DAFacade, DocumentLevel) {
     vpltest::TempDir dir;
     const auto path = dir / "d.pdf";
     vpltest::WriteFile(
-        path,
-        ClassicFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>",
-                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [4 0 R 5 0 R] >>",
-                     "<< /FT /Tx /T (name) /V (Ann) /Type /Annot /Subtype /Widget "
-                     "/Rect [10 10 100 30] /P 3 0 R >>",
-                     "<< /FT /Tx /T (city) /Type /Annot /Subtype /Widget /Rect [10 40 100 60] "
-                     "/P 3 0 R >>"}));
+        path, ClassicFile(
+                  {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [4 0 R 5 0 R] >>",
+                   "<< /FT /Tx /T (name) /V (Ann) /Type /Annot /Subtype /Widget "
+                   "/Rect [10 10 100 30] /P 3 0 R >>",
+                   "<< /FT /Tx /T (city) /Type /Annot /Subtype /Widget /Rect [10 40 100 60] "
+                   "/P 3 0 R >>"}));
     TVelmoPDF lib;
     int32_t h = lib.DAOpenFile(Wide(path), u"");
     ASSERT_NE(h, 0);
@@ -489,7 +492,8 @@ TEST(DAFacade, EncryptedSaves) {
     EXPECT_EQ(lib.DAAppendFile(h), 1);
     // The missing identifier is the one warning, as in the source.
     EXPECT_EQ(problems(noID), problems(source));
-    auto shown = vpltest::RunCommand({"qpdf", "--password=user", "--show-object=trailer", noID.string()});
+    auto shown =
+        vpltest::RunCommand({"qpdf", "--password=user", "--show-object=trailer", noID.string()});
     EXPECT_EQ(shown.out.find("/ID"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("/Encrypt"), std::string::npos) << shown.out;
     h = lib.DAOpenFile(Wide(noID), u"user");
@@ -500,9 +504,9 @@ TEST(DAFacade, EncryptedSaves) {
 
     const auto plain = dir / "plain.pdf", packed = dir / "packed.pdf", out = dir / "out.pdf";
     vpltest::WriteFile(plain, datest::PlainThreePages());
-    const auto r = vpltest::RunCommand({"qpdf", "--object-streams=generate", "--encrypt", "user",
-                                        "0wner", "128", "--use-aes=y", "--", plain.string(),
-                                        packed.string()});
+    const auto r =
+        vpltest::RunCommand({"qpdf", "--object-streams=generate", "--encrypt", "user", "0wner",
+                             "128", "--use-aes=y", "--", plain.string(), packed.string()});
     ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err;
     h = lib.DAOpenFile(Wide(packed), u"user");
     ASSERT_NE(h, 0);
@@ -511,8 +515,8 @@ TEST(DAFacade, EncryptedSaves) {
     EXPECT_EQ(QpdfCheck(out, "user"), "");
     // Object numbers are qpdf's own here: the title is looked for in the
     // whole deciphered file.
-    shown = vpltest::RunCommand(
-        {"qpdf", "--password=user", "--decrypt", "--qdf", out.string(), "-"});
+    shown =
+        vpltest::RunCommand({"qpdf", "--password=user", "--decrypt", "--qdf", out.string(), "-"});
     EXPECT_NE(shown.out.find("(Linked Title)"), std::string::npos);
     h = lib.DAOpenFile(Wide(out), u"0wner");
     ASSERT_NE(h, 0);

@@ -45,8 +45,7 @@ inline std::string PlainThreePages(bool WithID = true) {
 // The three pages encrypted by the direct-access handler with the owner
 // password "0wner" and the user password "user"; the encryption dictionary
 // is object 10.
-inline std::string EncryptedThreePages(velmo::TSmartPDFEncryptionStrength Strength,
-                                       bool WithID) {
+inline std::string EncryptedThreePages(velmo::TSmartPDFEncryptionStrength Strength, bool WithID) {
     using namespace velmo;
     const std::string plain = PlainThreePages(WithID);
     TPDFMemorySource source(plain);
@@ -64,10 +63,9 @@ inline std::string EncryptedThreePages(velmo::TSmartPDFEncryptionStrength Streng
         bodies.push_back(o->Output());
     }
     bodies.push_back(enc->Output());
-    return ClassicFile(bodies, {.TrailerExtra = " /Info 3 0 R /Encrypt " +
-                                                std::to_string(count + 1) + " 0 R" +
-                                                (WithID ? " /ID [" + kFileID + " " + kFileID + "]"
-                                                        : "")});
+    return ClassicFile(
+        bodies, {.TrailerExtra = " /Info 3 0 R /Encrypt " + std::to_string(count + 1) + " 0 R" +
+                                 (WithID ? " /ID [" + kFileID + " " + kFileID + "]" : "")});
 }
 
 }  // namespace datest

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,10 +42,14 @@ enum class Road { File, FileReadOnly, MemoryStream, HandleStream };
 
 const char* RoadName(Road R) {
     switch (R) {
-        case Road::File: return "file";
-        case Road::FileReadOnly: return "file read-only";
-        case Road::MemoryStream: return "memory stream";
-        case Road::HandleStream: return "handle stream";
+        case Road::File:
+            return "file";
+        case Road::FileReadOnly:
+            return "file read-only";
+        case Road::MemoryStream:
+            return "memory stream";
+        case Road::HandleStream:
+            return "handle stream";
     }
     return "?";
 }
@@ -70,7 +73,8 @@ Opened OpenLink(Road R, const std::filesystem::path& Path, const std::u16string&
             o.Link = std::make_unique<TSmartPDFLink>(*o.Input, Password);
             break;
         case Road::HandleStream:
-            o.Input = std::make_unique<THandleStream>(::open(Path.c_str(), O_RDONLY | O_CLOEXEC), true);
+            o.Input =
+                std::make_unique<THandleStream>(::open(Path.c_str(), O_RDONLY | O_CLOEXEC), true);
             o.Link = std::make_unique<TSmartPDFLink>(*o.Input, Password);
             break;
     }
@@ -105,9 +109,10 @@ TEST(DALink, OpenProblems) {
         {"AES-256 owner password", aes, u"0wner", true, ""},
         {"AES-256 wrong password", aes, u"User", false, "BadPassword"},
         // A dictionary the handler does not know: refused without a reason.
-        {"V 0", ClassicFile({"<< /Type /Catalog >>",
-                             "<< /Filter /Standard /V 0 /R 2 /O <00> /U <00> /P -4 >>"},
-                            {.TrailerExtra = " /Encrypt 2 0 R /ID [<01> <01>]"}),
+        {"V 0",
+         ClassicFile(
+             {"<< /Type /Catalog >>", "<< /Filter /Standard /V 0 /R 2 /O <00> /U <00> /P -4 >>"},
+             {.TrailerExtra = " /Encrypt 2 0 R /ID [<01> <01>]"}),
          u"", false, ""},
     };
     int n = 0;
