@@ -326,6 +326,13 @@ TEST(DADocument, ChangedObjectsKeepOrderAndGeneration) {
     EXPECT_NE(copy, (*d)->ChangedObject(4));
     EXPECT_EQ(Text(copy), "(second)");
     EXPECT_EQ((*d)->GetObject(4, nullptr), (*d)->ChangedObject(4));
+    // The form's look-up ignores the changes, the renderer's sees them, and
+    // so does a reference of the file's own.
+    TPDFIndRef* four = s->NewIndirectRef(4, 2);
+    EXPECT_EQ(Text((*d)->FindObject(four)), "(four)");
+    EXPECT_EQ(Text((*d)->DirectFindObject(four)), "(second)");
+    EXPECT_EQ(Text(four->Obj()), "(second)");
+    EXPECT_EQ(Text((*d)->FindTempObject(four)), "<nil>");
 
     const std::string saved = AppendUpdate(*d);
     const std::string update = saved.substr(file.size());
