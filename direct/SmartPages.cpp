@@ -207,6 +207,17 @@ bool TSmartPDFDocument::MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef,
     TPagePlace page, target;
     if (!FindPlace(*this, PageRef, page) || !FindPlace(*this, TargetPageRef, target)) return false;
     if (PageRef->Output() == TargetPageRef->Output()) return false;
+    // A Pages node moved below itself would cut its subtree off the root
+    // and close a cycle.
+    {
+        std::unordered_set<int32_t> seen;
+        TPDFIndRef* up = target.ParentRef;
+        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second; ++depth) {
+            if (up->ObjNum == PageRef->ObjNum) return false;
+            TPDFDictionary* node = GetRefDict(up);
+            up = node ? ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false)) : nullptr;
+        }
+    }
     // The target's kids are recorded first, so that every later look-up
     // meets this very array.
     RecordKids(*this, target);

@@ -127,7 +127,8 @@ TEST(DADocument, MovePage) {
 }
 
 // A move that cannot complete changes nothing and answers false: the target
-// or the page not listed by its parent, or the page its own target.
+// or the page not listed by its parent, the page its own target, or a Pages
+// node moved below itself.
 TEST(DADocument, MovePageCheckedFirst) {
     std::vector<std::string> b = TreeBodies();
     b.push_back("<< /Type /Page /Parent 4 0 R >>");  // 28: not among 4's kids
@@ -139,6 +140,7 @@ TEST(DADocument, MovePageCheckedFirst) {
         {"page not listed", 28, PageObj(1)},
         {"page is the target", PageObj(3), PageObj(3)},
         {"target not a page", PageObj(3), 999},
+        {"node below itself", 5, PageObj(1)},
     };
     for (const auto& c : cases) {
         DAOpened o(TreeFile(b));
