@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,9 @@ TEST(DADocument, Layers) {
     EXPECT_EQ(o->NewLayer(single), 1);    // 32
     EXPECT_TRUE(o->MoveLayer(indirect, 3, 1));
     EXPECT_TRUE(o->MoveLayer(direct, 1, 9));  // outside: nothing moves
+    EXPECT_TRUE(o->MoveLayer(direct, INT32_MIN, INT32_MAX));
+    EXPECT_TRUE(o->SetContentStream(direct, INT32_MIN, "x"));
+    EXPECT_FALSE(o->SetContentStream(indirect, INT32_MIN, "x"));
     EXPECT_TRUE(o->SetContentStream(direct, 3, "3 w"));
     EXPECT_TRUE(o->SetContentStream(direct, 7, "7 w"));  // a direct array answers true
     EXPECT_TRUE(o->SetContentStream(indirect, 1, "1 w"));
