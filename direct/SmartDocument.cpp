@@ -52,9 +52,16 @@ constexpr int kKidsPerScratch = 64;
 TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& Reader)
     : FLocalStructure(std::make_unique<TPDFStructure>()), FReader(Reader) {
     // References made by the document resolve through it, changes seen.
-    FLocalStructure->OnIndObjLookup = [this](TObject*, int32_t ObjNum, int32_t, TPDFObject*& Obj) {
+    auto lookup = [this](TObject*, int32_t ObjNum, int32_t, TPDFObject*& Obj) {
         Obj = GetObject(ObjNum, nullptr);
     };
+    FLocalStructure->OnIndObjLookup = lookup;
+    // So do those of the objects the reader parsed, while the document
+    // lives.
+    if (TPDFStructure* rs = FReader.ReaderStructure(); rs && !rs->OnIndObjLookup) {
+        rs->OnIndObjLookup = lookup;
+        FHookedReader = true;
+    }
     FFontCol = std::make_unique<TPDFFontCollection>();
     FFontCol->FOnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
     FNodeRef = FLocalStructure->NewIndirectRef(0, 0);
@@ -62,7 +69,10 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& Reader)
     LoadAcroForm();
 }
 
-TSmartPDFDocument::~TSmartPDFDocument() = default;
+TSmartPDFDocument::~TSmartPDFDocument() {
+    if (FHookedReader)
+        if (TPDFStructure* rs = FReader.ReaderStructure()) rs->OnIndObjLookup = nullptr;
+}
 
 void TSmartPDFDocument::SetSmartInfo(TSmartPDFInfo* Info) {
     FSmartInfo = Info;

@@ -324,6 +324,7 @@ private:
     std::unique_ptr<TPDFFormBase> FAcroForm;
     bool FUserModDate = false;
     bool FFormMoved = false;  // a direct form dictionary was given a number
+    bool FHookedReader = false;  // the reader's references resolve through us
 };
 
 }  // namespace velmo

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,39 @@ std::string BalancedTree() {
         "<< /Type /Page /Parent 4 0 R /Rotate 0 >>",
         "<< /Type /Page /Parent 4 0 R >>",
     });
+}
+
+const std::string kFileID = "<00112233445566778899AABBCCDDEEFF>";
+
+// Objects of a file read in the clear, enciphered by our own handler for
+// the password "user" (owner "0wner"), by number; the encryption
+// dictionary goes in as object EncNum.
+std::map<int32_t, std::string> Encipher(const std::string& Plain,
+                                        TSmartPDFEncryptionStrength Strength,
+                                        const std::vector<int32_t>& Numbers, int32_t EncNum) {
+    TPDFMemorySource src(Plain);
+    TSmartPDFReader r(src);
+    TSmartPDFInfo info(r, u"");
+    r.FixTrailer();
+    TPDFDictionary* enc = info.Encrypt("0wner", "user", Strength, TSmartPDFPermissions::All(),
+                                       TSmartPDFExtraPermissions::All(), EncNum);
+    std::map<int32_t, std::string> bodies;
+    TPDFStructure scratch;
+    for (int32_t n : Numbers) {
+        TPDFObject* o = r.GetObject(n, &scratch);
+        if (!o) continue;
+        info.CryptObject(o, n, 0);
+        bodies[n] = o->Output();
+    }
+    bodies[EncNum] = enc->Output();
+    return bodies;
+}
+
+// A string value of a cached object as stored.
+std::string Stored(Doc& D, int32_t Num, const char* Key) {
+    auto* dict = ObjAs<TPDFDictionary>(D.Reader->GetCachedObject(Num));
+    auto* str = dict ? ObjAs<TPDFString>(dict->FindValueByKeyName(Key, false)) : nullptr;
+    return str ? str->AsString() : "<none>";
 }
 
 }  // namespace dadoc
@@ -291,6 +326,13 @@ TEST(DADocument, ChangedObjectsKeepOrderAndGeneration) {
     EXPECT_NE(copy, (*d)->ChangedObject(4));
     EXPECT_EQ(Text(copy), "(second)");
     EXPECT_EQ((*d)->GetObject(4, nullptr), (*d)->ChangedObject(4));
+    // The form's look-up ignores the changes, the renderer's sees them, and
+    // so does a reference of the file's own.
+    TPDFIndRef* four = s->NewIndirectRef(4, 2);
+    EXPECT_EQ(Text((*d)->FindObject(four)), "(four)");
+    EXPECT_EQ(Text((*d)->DirectFindObject(four)), "(second)");
+    EXPECT_EQ(Text(four->Obj()), "(second)");
+    EXPECT_EQ(Text((*d)->FindTempObject(four)), "<nil>");
 
     const std::string saved = AppendUpdate(*d);
     const std::string update = saved.substr(file.size());
@@ -439,4 +481,87 @@ TEST(DADocument, HugeNumbers) {
     auto big = OpenDoc(ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                     "<< /Type /Pages /Kids [] /Count 1000000000000 >>"}));
     EXPECT_EQ((*big)->PageCount(), INT32_MAX);
+}
+
+// Information of an encrypted file reads in the clear while the cached
+// objects keep their stored bytes; a value held by an object of its own is
+// deciphered with that object's key; a new value is stored enciphered; a
+// form dictionary moved out of the catalog takes the key of its number.
+TEST(DADocument, EncryptedInformation) {
+    const std::string plain = ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DA (/Helv 0 Tf 0 g) >> >>",
+         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+         "<< /Title (Secret Title) /Author 5 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", "(Indirect Author)"},
+        {.TrailerExtra = " /Info 3 0 R /ID [" + kFileID + " " + kFileID + "]"});
+    const std::pair<const char*, TSmartPDFEncryptionStrength> strengths[] = {
+        {"RC4-40", ssStd}, {"RC4-128", ss128Bit}, {"AES-128", ssAES128Bit},
+        {"AES-256", ssAES256BitAcroX}};
+    for (const auto& [name, strength] : strengths) {
+        auto e = Encipher(plain, strength, {1, 2, 3, 4, 5}, 6);
+        const std::string file = ClassicFile(
+            {e[1], e[2], e[3], e[4], e[5], e[6]}, {.TrailerExtra = " /Info 3 0 R /Encrypt 6 0 R /ID [" + kFileID + " " + kFileID + "]"});
+        auto d = OpenDoc(file, u"user");
+        ASSERT_EQ(d->Info->Encrypted(), spEncrypted) << name;
+        TPDFObject* cached = d->Reader->GetCachedObject(3);
+        const std::string stored = Stored(*d, 3, "Title");
+        EXPECT_NE(stored, "Secret Title") << name;
+        EXPECT_EQ((*d)->GetInformation("Title"), u"Secret Title") << name;
+        EXPECT_EQ((*d)->GetInformation("Author"), u"Indirect Author") << name;
+        EXPECT_EQ((*d)->GetInformation("Missing"), u"") << name;
+        EXPECT_EQ(d->Reader->GetCachedObject(3), cached) << name;
+        EXPECT_EQ(Stored(*d, 3, "Title"), stored) << name;
+
+        (*d)->SetInformation("Subject", u"New \u00FCber subject");
+        EXPECT_EQ((*d)->GetInformation("Subject"), u"New \u00FCber subject") << name;
+        EXPECT_EQ(Num((*d)->AcroFormRef()), 7) << name;
+
+        auto back = OpenDoc(AppendUpdate(*d), u"user");
+        EXPECT_EQ((*back)->GetInformation("Subject"), u"New \u00FCber subject") << name;
+        EXPECT_EQ((*back)->GetInformation("Title"), u"Secret Title") << name;
+        EXPECT_EQ((*back)->GetInformation("Author"), u"Indirect Author") << name;
+        ASSERT_EQ(Num((*back)->AcroFormRef()), 7) << name;
+        TPDFStructure scratch;
+        auto* form = ObjAs<TPDFDictionary>(back->Reader->GetObject(7, &scratch));
+        ASSERT_NE(form, nullptr) << name;
+        back->Info->DecryptObject(form, 7, 0);
+        EXPECT_EQ(Text(form->FindValueByKeyName("DA", false)), "(/Helv 0 Tf 0 g)") << name;
+    }
+}
+
+// An information dictionary read from an object stream of an encrypted
+// file was never enciphered on its own; written on its own in the update,
+// it is.
+TEST(DADocument, EncryptedCompactObjectWrittenEnciphered) {
+    using datest::Item;
+    const std::string extra = " /Info 3 0 R /ID [" + kFileID + " " + kFileID + "]";
+    auto items = [](std::map<int32_t, std::string>& B) {
+        return std::vector<Item>{{1, B[1]}, {2, B[2]}, {3, "", 6, 0}, {4, B[4]}, {5, B[5]}, {6, B[6]}};
+    };
+    std::map<int32_t, std::string> plainBodies = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+        {4, "<< /Type /Page /Parent 2 0 R >>"},
+        {5, "null"},
+        {6, datest::ObjStmBody({{3, "<< /Title (Compact Title) /Producer (us) >>"}})}};
+    const std::string plain = datest::XRefStreamFile(items(plainBodies), "", extra);
+    for (const auto strength : {ss128Bit, ssAES256BitAcroX}) {
+        auto e = Encipher(plain, strength, {1, 2, 4, 6}, 5);
+        const std::string file = datest::XRefStreamFile(items(e), "", extra + " /Encrypt 5 0 R");
+
+        auto d = OpenDoc(file, u"user");
+        ASSERT_EQ(d->Info->Encrypted(), spEncrypted);
+        ASSERT_TRUE(d->Reader->IsCompact(3));
+        EXPECT_EQ((*d)->GetInformation("Title"), u"Compact Title");
+        (*d)->SetInformation("Title", u"Changed Title");
+        EXPECT_EQ((*d)->GetInformation("Title"), u"Changed Title");
+        const std::string saved = AppendUpdate(*d);
+        EXPECT_EQ(saved.find("(Changed Title)"), std::string::npos);
+
+        auto back = OpenDoc(saved, u"user");
+        EXPECT_FALSE(back->Reader->IsCompact(3));
+        EXPECT_EQ((*back)->GetInformation("Title"), u"Changed Title");
+        EXPECT_EQ((*back)->GetInformation("Producer"), u"us");
+        EXPECT_EQ((*back)->PageCount(), 1);
+    }
 }
