@@ -29,6 +29,9 @@ const char* BoxKey(int32_t BoxIndex) {
     return BoxIndex >= 1 && BoxIndex <= 5 ? kKeys[BoxIndex - 1] : nullptr;
 }
 
+// The 0-based position of a 1-based layer number; -1 for none.
+int32_t LayerIndex(int32_t Layer) { return Layer >= 1 ? Layer - 1 : -1; }
+
 TPDFIndRef* RefIn(TPDFStructure* S, const TPDFIndRef* R) {
     return S->NewIndirectRef(R->ObjNum, R->GenNum);
 }
@@ -207,6 +210,17 @@ bool TSmartPDFDocument::MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef,
     TPagePlace page, target;
     if (!FindPlace(*this, PageRef, page) || !FindPlace(*this, TargetPageRef, target)) return false;
     if (PageRef->Output() == TargetPageRef->Output()) return false;
+    // A Pages node moved below itself would cut its subtree off the root
+    // and close a cycle.
+    {
+        std::unordered_set<int32_t> seen;
+        TPDFIndRef* up = target.ParentRef;
+        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second; ++depth) {
+            if (up->ObjNum == PageRef->ObjNum) return false;
+            TPDFDictionary* node = GetRefDict(up);
+            up = node ? ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false)) : nullptr;
+        }
+    }
     // The target's kids are recorded first, so that every later look-up
     // meets this very array.
     RecordKids(*this, target);
@@ -418,13 +432,13 @@ bool TSmartPDFDocument::MoveLayer(TPDFIndRef* PageRef, int32_t FromLayer, int32_
         return true;
     }
     if (auto* a = ObjAs<TPDFArray>(c)) {
-        a->Move(FromLayer - 1, ToLayer - 1);
+        a->Move(LayerIndex(FromLayer), LayerIndex(ToLayer));
         UpdateObject(PageRef->ObjNum, page);
         return true;
     }
     if (auto* r = ObjAs<TPDFIndRef>(c)) {
         if (auto* a = ObjAs<TPDFArray>(GetObject(r->ObjNum, nullptr))) {
-            a->Move(FromLayer - 1, ToLayer - 1);
+            a->Move(LayerIndex(FromLayer), LayerIndex(ToLayer));
             UpdateObject(r->ObjNum, a);
             return true;
         }
@@ -453,7 +467,7 @@ bool TSmartPDFDocument::SetContentStream(TPDFIndRef* PageRef, int32_t Index,
         return true;
     }
     if (auto* a = ObjAs<TPDFArray>(c)) {
-        replace(a->GetItem(Index - 1));
+        replace(a->GetItem(LayerIndex(Index)));
         return true;
     }
     auto* r = ObjAs<TPDFIndRef>(c);
@@ -467,7 +481,7 @@ bool TSmartPDFDocument::SetContentStream(TPDFIndRef* PageRef, int32_t Index,
         return Index == 1 && replace(item);
     }
     if (auto* a = ObjAs<TPDFArray>(o))
-        return Index >= 1 && Index <= a->Count() && replace(a->GetItem(Index - 1));
+        return Index >= 1 && Index <= a->Count() && replace(a->GetItem(LayerIndex(Index)));
     return false;
 }
 

@@ -156,12 +156,15 @@ void TSmartPDFDocument::AddExtractObject(int32_t ObjNum,
                                          const std::vector<int32_t>& ListedPages) {
     std::vector<int32_t> stack{ObjNum};
     std::vector<TPDFIndRef*> refs;
+    // One scratch store, emptied for each object: memory stays that of one
+    // object without making a store per object.
+    TPDFStructure scratch;
     while (!stack.empty()) {
         const int32_t num = stack.back();
         stack.pop_back();
         if (num < 1 || ExtractList.Contains(num)) continue;
         ExtractList.Add(num);
-        TPDFStructure scratch;
+        scratch.Clear();
         TPDFObject* o = GetObject(num, &scratch);
         // A page left out of the list is carried (something refers to it)
         // but nothing below it.
@@ -193,8 +196,9 @@ int32_t TSmartPDFDocument::GetEncryptionDictObjNum() {
 bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
     bool met = false;
     const int32_t count = ObjectCount();
+    TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
-        TPDFStructure scratch;
+        scratch.Clear();
         auto* st = ObjAs<TPDFStream>(GetObject(num, &scratch));
         TPDFDictionary* d = st ? st->Dictionary() : nullptr;
         if (!d || d->FindIndexByKeyName("F") < 0) continue;
@@ -231,8 +235,9 @@ bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
 bool TSmartPDFDocument::SearchForFilter(std::string_view FilterName, bool StopOnFirst) {
     bool found = false;
     const int32_t count = ObjectCount();
+    TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
-        TPDFStructure scratch;
+        scratch.Clear();
         auto* st = ObjAs<TPDFStream>(GetObject(num, &scratch));
         TPDFDictionary* d = st ? st->Dictionary() : nullptr;
         if (!d) continue;
@@ -319,6 +324,7 @@ void TSmartPDFDocument::GetReferencedObjects(TPDFIndRef* Ref, TVelmoPDFStringLis
     // the lists answer membership through their hashed look-up.
     std::vector<std::pair<int32_t, int32_t>> stack{{Ref->ObjNum, Ref->GenNum}};
     std::vector<TPDFIndRef*> refs;
+    TPDFStructure scratch;
     while (!stack.empty()) {
         const auto [num, gen] = stack.back();
         stack.pop_back();
@@ -326,7 +332,7 @@ void TSmartPDFDocument::GetReferencedObjects(TPDFIndRef* Ref, TVelmoPDFStringLis
         if (Searched.IndexOf(text) >= 0) continue;
         Searched.Add(text);
         if (List.IndexOf(text) >= 0) continue;
-        TPDFStructure scratch;
+        scratch.Clear();
         TPDFObject* o = FReader.GetObject(num, &scratch);
         if (auto* d = ObjAs<TPDFDictionary>(o)) {
             TPDFObject* type = d->FindValueByKeyName("Type", false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(DADocument, MovePage) {
 }
 
 // A move that cannot complete changes nothing and answers false: the target
-// or the page not listed by its parent, or the page its own target.
+// or the page not listed by its parent, the page its own target, or a Pages
+// node moved below itself.
 TEST(DADocument, MovePageCheckedFirst) {
     std::vector<std::string> b = TreeBodies();
     b.push_back("<< /Type /Page /Parent 4 0 R >>");  // 28: not among 4's kids
@@ -139,6 +141,7 @@ TEST(DADocument, MovePageCheckedFirst) {
         {"page not listed", 28, PageObj(1)},
         {"page is the target", PageObj(3), PageObj(3)},
         {"target not a page", PageObj(3), 999},
+        {"node below itself", 5, PageObj(1)},
     };
     for (const auto& c : cases) {
         DAOpened o(TreeFile(b));
@@ -312,6 +315,9 @@ TEST(DADocument, Layers) {
     EXPECT_EQ(o->NewLayer(single), 1);    // 32
     EXPECT_TRUE(o->MoveLayer(indirect, 3, 1));
     EXPECT_TRUE(o->MoveLayer(direct, 1, 9));  // outside: nothing moves
+    EXPECT_TRUE(o->MoveLayer(direct, INT32_MIN, INT32_MAX));
+    EXPECT_TRUE(o->SetContentStream(direct, INT32_MIN, "x"));
+    EXPECT_FALSE(o->SetContentStream(indirect, INT32_MIN, "x"));
     EXPECT_TRUE(o->SetContentStream(direct, 3, "3 w"));
     EXPECT_TRUE(o->SetContentStream(direct, 7, "7 w"));  // a direct array answers true
     EXPECT_TRUE(o->SetContentStream(indirect, 1, "1 w"));
