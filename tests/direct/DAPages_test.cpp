@@ -10,6 +10,7 @@
 #include "direct/SmartDocument.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DAPageFiles.h"
+#include "tests/support/TestSupport.h"
 
 using namespace velmo;
 using namespace datest;
@@ -376,6 +377,29 @@ TEST(DADocument, AnnotationCountAndFingerprint) {
     EXPECT_EQ(h1.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_NE(h1, h2);
     EXPECT_EQ(h1, o->GetPageDXPageHash1(o->FindPage(1)));
+}
+
+// The update after a run of page operations is a sound file for qpdf, with
+// the page count the document reports.
+TEST(DADocument, UpdateAfterPageOperationsPassesQpdf) {
+    VPL_REQUIRE_TOOL("qpdf");
+    DAOpened o(TreeFile());
+    o->NewPages(2);
+    EXPECT_TRUE(o->HidePage(o->FindPage(3)));
+    TPDFStructure s;
+    EXPECT_TRUE(o->MovePage(s.NewIndirectRef(PageObj(1), 0), s.NewIndirectRef(PageObj(10), 0), false));
+    o->SetPageSize(o->FindPage(2), 300, 400);
+    o->SetPageBox(o->FindPage(2), 3, 1, 2, 3, 4);
+    EXPECT_TRUE(o->SetPageRotation(o->FindPage(4), 90, 0));
+    EXPECT_EQ(o->NewLayer(o->FindPage(5)), 1);
+    EXPECT_TRUE(o->SetContentStream(o->FindPage(5), 2, "0 0 m 10 10 l S"));
+    o->FixPages();
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "upd.pdf", Appended(o));
+    const auto check = vpltest::RunCommand({"qpdf", "--check", (dir / "upd.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const auto pages = vpltest::RunCommand({"qpdf", "--show-npages", (dir / "upd.pdf").string()});
+    EXPECT_EQ(pages.out, "11\n");
 }
 
 }  // namespace
