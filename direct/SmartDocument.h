@@ -154,7 +154,7 @@ public:
     bool MoveLayer(TPDFIndRef* PageRef, int32_t FromLayer, int32_t ToLayer);
     bool SetContentStream(TPDFIndRef* PageRef, int32_t Index, std::string_view Source);
     void ClearContents(TPDFIndRef* PageRef);
-    // Structure nil: the document's own.
+    // Structure nil: a scratch store that ends with the call.
     std::string GetPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
     std::string GetEncodedPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
     std::string GetPageDXPageHash1(TPDFIndRef* PageRef);

@@ -24,8 +24,7 @@ namespace velmo {
 namespace {
 
 const char* BoxKey(int32_t BoxIndex) {
-    static constexpr const char* kKeys[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox",
-                                            "ArtBox"};
+    static constexpr const char* kKeys[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
     return BoxIndex >= 1 && BoxIndex <= 5 ? kKeys[BoxIndex - 1] : nullptr;
 }
 
@@ -215,7 +214,8 @@ bool TSmartPDFDocument::MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef,
     {
         std::unordered_set<int32_t> seen;
         TPDFIndRef* up = target.ParentRef;
-        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second; ++depth) {
+        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second;
+             ++depth) {
             if (up->ObjNum == PageRef->ObjNum) return false;
             TPDFDictionary* node = GetRefDict(up);
             up = node ? ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false)) : nullptr;
@@ -284,8 +284,12 @@ double TSmartPDFDocument::GetPageBox(TPDFIndRef* Page, int32_t BoxIndex, TPDFDim
     // The box asked for, then those it falls back to.
     const char* chain[3] = {};
     switch (BoxIndex) {
-        case 1: chain[0] = "MediaBox"; break;
-        case 3: case 4: case 5:
+        case 1:
+            chain[0] = "MediaBox";
+            break;
+        case 3:
+        case 4:
+        case 5:
             chain[0] = BoxKey(BoxIndex);
             chain[1] = "CropBox";
             chain[2] = "MediaBox";
@@ -338,7 +342,8 @@ void TSmartPDFDocument::FixPages() {
                     if (!ObjAs<TPDFArray>(media)) media = s->NewIntArray({0, 0, 612, 792});
                 } else {
                     media = Resolve(GetInheritedValue(page, "MediaBox"));
-                    media = ObjAs<TPDFArray>(media) ? copy(media) : s->NewIntArray({0, 0, 612, 792});
+                    media =
+                        ObjAs<TPDFArray>(media) ? copy(media) : s->NewIntArray({0, 0, 612, 792});
                     page->Add("MediaBox", media);
                     due = true;
                 }
