@@ -114,6 +114,20 @@ void WriteBox(TSmartPDFDocument& D, TPDFIndRef* PageRef, TPDFDictionary* Page, c
     D.UpdateObject(PageRef->ObjNum, Page);
 }
 
+// Puts Data into stream ObjNum as the file must store it: uncompressed and,
+// in an encrypted file, enciphered with the object's key, so that readers
+// deciphering it get Data back.
+void StoreData(TSmartPDFDocument& D, int32_t ObjNum, TPDFStream* Stream, std::string Data) {
+    Stream->SetTo(std::move(Data), false);
+    TSmartPDFInfo* info = D.SmartInfo();
+    if (!info || info->Crypt().Encrypted() != spEncrypted) return;
+    // Only the data is enciphered: the dictionary keeps its stored form.
+    TPDFStructure scratch;
+    TPDFStream* plain = scratch.NewStream(Stream->Stream(), false);
+    info->Crypt().EncryptObj(info->Crypt().ObjectKey(ObjNum, D.GetGenNum(ObjNum)), plain);
+    Stream->SetStream(plain->Stream());
+}
+
 }  // namespace
 
 // ---- Adding pages ----
@@ -409,8 +423,10 @@ int32_t TSmartPDFDocument::NewLayer(TPDFIndRef* PageRef) {
     } else if (c && !direct) {
         return 0;
     }
-    TPDFIndRef* layer = AddNewObject(FLocalStructure->NewStream(std::string(), false));
+    TPDFStream* stream = FLocalStructure->NewStream(std::string(), false);
+    TPDFIndRef* layer = AddNewObject(stream);
     if (!layer) return 0;
+    StoreData(*this, layer->ObjNum, stream, std::string());
     if (indirect) {
         indirect->Add(RefIn(indirect->Owner(), layer));
         UpdateObject(ref->ObjNum, indirect);
@@ -461,7 +477,7 @@ bool TSmartPDFDocument::SetContentStream(TPDFIndRef* PageRef, int32_t Index,
         auto* r = ObjAs<TPDFIndRef>(Item);
         auto* st = r ? ObjAs<TPDFStream>(GetObject(r->ObjNum, nullptr)) : nullptr;
         if (!st) return false;
-        st->SetTo(std::string(Source), false);
+        StoreData(*this, r->ObjNum, st, std::string(Source));
         UpdateObject(r->ObjNum, st);
         return true;
     };
@@ -496,7 +512,7 @@ void TSmartPDFDocument::ClearContents(TPDFIndRef* PageRef) {
     auto empty = [&](TPDFObject* Item) {
         if (auto* r = ObjAs<TPDFIndRef>(Item)) {
             if (auto* st = ObjAs<TPDFStream>(GetObject(r->ObjNum, nullptr))) {
-                st->SetTo(std::string(), false);
+                StoreData(*this, r->ObjNum, st, std::string());
                 UpdateObject(r->ObjNum, st);
             }
         } else if (auto* st = ObjAs<TPDFStream>(Item)) {

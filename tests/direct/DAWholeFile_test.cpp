@@ -275,6 +275,31 @@ TEST(DAWholeFile, ContentsOfAnEncryptedFile) {
     }
 }
 
+// Content written into an encrypted file is stored enciphered with the
+// stream's key, so that it reads back as written.
+TEST(DAWholeFile, ContentWrittenIntoAnEncryptedFile) {
+    for (TSmartPDFEncryptionStrength s : kStrengths) {
+        DAOpened o(EncryptedFile(s, true), u"user");
+        TPDFIndRef* p = o->FindPage(1);
+        EXPECT_TRUE(o->SetContentStream(p, 2, "1 w"));
+        EXPECT_EQ(o->NewLayer(p), 1);
+        EXPECT_TRUE(o->SetContentStream(p, 3, "2 w"));
+        DAOpened back(Appended(o), u"user");
+        EXPECT_EQ(back->GetPageContents(back->FindPage(1), nullptr), "BT (hidden) Tj ET 1 w 2 w")
+            << s;
+        if (vpltest::HaveTool("qpdf")) {
+            vpltest::TempDir dir;
+            vpltest::WriteFile(dir / "upd.pdf", back.Bytes);
+            const auto check = vpltest::RunCommand(
+                {"qpdf", "--password=user", "--check", (dir / "upd.pdf").string()});
+            EXPECT_EQ(check.exitCode, 0) << s << check.out << check.err;
+        }
+        back->ClearContents(back->FindPage(1));
+        DAOpened cleared(Appended(back), u"0wner");
+        EXPECT_EQ(cleared->GetPageContents(cleared->FindPage(1), nullptr), "  ") << s;
+    }
+}
+
 TEST(DAWholeFile, PartialDecrypt) {
     for (TSmartPDFEncryptionStrength s : kStrengths) {
         DAOpened o(EncryptedFile(s, true), u"user");
