@@ -340,9 +340,7 @@ TPDFIndRef* TSmartPDFDocument::FindPage(int32_t Page) {
 TPDFIndRef* TSmartPDFDocument::GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef) {
     TPDFDictionary* prev = GetRefDict(PrevRef);
     auto* parentRef = prev ? ObjAs<TPDFIndRef>(prev->FindValueByKeyName("Parent", false)) : nullptr;
-    TPDFDictionary* parent = GetRefDict(parentRef);
-    auto* kids = parent ? ObjAs<TPDFArray>(Resolve(parent->FindValueByKeyName("Kids", false)))
-                        : nullptr;
+    TPDFArray* kids = StepKids(parentRef);
     if (kids) {
         // The position found by the last step or search, when it still
         // holds the page; else a look through the kids. Sequential access
@@ -363,6 +361,32 @@ TPDFIndRef* TSmartPDFDocument::GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef)
         }
     }
     return LocatePage(Page);
+}
+
+TPDFArray* TSmartPDFDocument::StepKids(TPDFIndRef* ParentRef) {
+    if (!ParentRef) return nullptr;
+    // The node and kids of the last step serve again while they are still
+    // what the document holds under those numbers: a wide node is not
+    // parsed again each time the reader's cache lets it go.
+    const int32_t num = ParentRef->ObjNum;
+    if (FStepNode && num == FStepNodeNum && ChangedObject(num) == FStepNodeChanged) {
+        TPDFObject* v = FStepNode->FindValueByKeyName("Kids", false);
+        auto* r = ObjAs<TPDFIndRef>(v);
+        if (r ? r->ObjNum == FStepKidsNum && ChangedObject(r->ObjNum) == FStepKidsChanged
+              : v == FStepKids)
+            return FStepKids;
+    }
+    FStepNode = GetRefDict(ParentRef);
+    FStepNodeNum = num;
+    FStepNodeChanged = ChangedObject(num);
+    FStepKids = nullptr;
+    if (!FStepNode) return nullptr;
+    TPDFObject* v = FStepNode->FindValueByKeyName("Kids", false);
+    auto* r = ObjAs<TPDFIndRef>(v);
+    FStepKidsNum = r ? r->ObjNum : 0;
+    FStepKidsChanged = r ? ChangedObject(r->ObjNum) : nullptr;
+    FStepKids = ObjAs<TPDFArray>(Resolve(v));
+    return FStepKids;
 }
 
 int32_t TSmartPDFDocument::KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch, bool& Leaf) {

@@ -154,7 +154,7 @@ public:
     bool MoveLayer(TPDFIndRef* PageRef, int32_t FromLayer, int32_t ToLayer);
     bool SetContentStream(TPDFIndRef* PageRef, int32_t Index, std::string_view Source);
     void ClearContents(TPDFIndRef* PageRef);
-    // Structure nil: the document's own.
+    // Structure nil: a scratch store that ends with the call.
     std::string GetPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
     std::string GetEncodedPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
     std::string GetPageDXPageHash1(TPDFIndRef* PageRef);
@@ -291,6 +291,9 @@ private:
     // the name; false without a catalog.
     bool SetCatalogName(std::string_view Key, std::string_view Name);
     double PageBoxSide(TPDFIndRef* PageRef, bool Width);
+    // The /Kids array of the node ParentRef names, for stepping to the
+    // next page.
+    TPDFArray* StepKids(TPDFIndRef* ParentRef);
     // ListedPages: object numbers of the pages kept, sorted.
     void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
 
@@ -317,6 +320,14 @@ private:
     // Where the last page found sits among the kids of node FHintNode.
     int32_t FHintNode = 0;
     int32_t FHintIndex = -1;
+    // The node and kids array of the last step, and the changed-table
+    // entries of their numbers when they were taken.
+    TPDFDictionary* FStepNode = nullptr;
+    int32_t FStepNodeNum = 0;
+    TPDFObject* FStepNodeChanged = nullptr;
+    TPDFArray* FStepKids = nullptr;
+    int32_t FStepKidsNum = 0;
+    TPDFObject* FStepKidsChanged = nullptr;
     std::function<void(int32_t Percent)> FOnProgress;
     TPDFStructure* FTempStruct = nullptr;
     std::unique_ptr<TPDFFontCollection> FFontCol;

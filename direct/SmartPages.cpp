@@ -24,8 +24,7 @@ namespace velmo {
 namespace {
 
 const char* BoxKey(int32_t BoxIndex) {
-    static constexpr const char* kKeys[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox",
-                                            "ArtBox"};
+    static constexpr const char* kKeys[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
     return BoxIndex >= 1 && BoxIndex <= 5 ? kKeys[BoxIndex - 1] : nullptr;
 }
 
@@ -113,6 +112,20 @@ void WriteBox(TSmartPDFDocument& D, TPDFIndRef* PageRef, TPDFDictionary* Page, c
     }
     Page->Add(Key, Page->Owner()->NewDoubleArray({V[0], V[1], V[2], V[3]}));
     D.UpdateObject(PageRef->ObjNum, Page);
+}
+
+// Puts Data into stream ObjNum as the file must store it: uncompressed and,
+// in an encrypted file, enciphered with the object's key, so that readers
+// deciphering it get Data back.
+void StoreData(TSmartPDFDocument& D, int32_t ObjNum, TPDFStream* Stream, std::string Data) {
+    Stream->SetTo(std::move(Data), false);
+    TSmartPDFInfo* info = D.SmartInfo();
+    if (!info || info->Crypt().Encrypted() != spEncrypted) return;
+    // Only the data is enciphered: the dictionary keeps its stored form.
+    TPDFStructure scratch;
+    TPDFStream* plain = scratch.NewStream(Stream->Stream(), false);
+    info->Crypt().EncryptObj(info->Crypt().ObjectKey(ObjNum, D.GetGenNum(ObjNum)), plain);
+    Stream->SetStream(plain->Stream());
 }
 
 }  // namespace
@@ -215,7 +228,8 @@ bool TSmartPDFDocument::MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef,
     {
         std::unordered_set<int32_t> seen;
         TPDFIndRef* up = target.ParentRef;
-        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second; ++depth) {
+        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second;
+             ++depth) {
             if (up->ObjNum == PageRef->ObjNum) return false;
             TPDFDictionary* node = GetRefDict(up);
             up = node ? ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false)) : nullptr;
@@ -284,8 +298,12 @@ double TSmartPDFDocument::GetPageBox(TPDFIndRef* Page, int32_t BoxIndex, TPDFDim
     // The box asked for, then those it falls back to.
     const char* chain[3] = {};
     switch (BoxIndex) {
-        case 1: chain[0] = "MediaBox"; break;
-        case 3: case 4: case 5:
+        case 1:
+            chain[0] = "MediaBox";
+            break;
+        case 3:
+        case 4:
+        case 5:
             chain[0] = BoxKey(BoxIndex);
             chain[1] = "CropBox";
             chain[2] = "MediaBox";
@@ -338,7 +356,8 @@ void TSmartPDFDocument::FixPages() {
                     if (!ObjAs<TPDFArray>(media)) media = s->NewIntArray({0, 0, 612, 792});
                 } else {
                     media = Resolve(GetInheritedValue(page, "MediaBox"));
-                    media = ObjAs<TPDFArray>(media) ? copy(media) : s->NewIntArray({0, 0, 612, 792});
+                    media =
+                        ObjAs<TPDFArray>(media) ? copy(media) : s->NewIntArray({0, 0, 612, 792});
                     page->Add("MediaBox", media);
                     due = true;
                 }
@@ -404,8 +423,10 @@ int32_t TSmartPDFDocument::NewLayer(TPDFIndRef* PageRef) {
     } else if (c && !direct) {
         return 0;
     }
-    TPDFIndRef* layer = AddNewObject(FLocalStructure->NewStream(std::string(), false));
+    TPDFStream* stream = FLocalStructure->NewStream(std::string(), false);
+    TPDFIndRef* layer = AddNewObject(stream);
     if (!layer) return 0;
+    StoreData(*this, layer->ObjNum, stream, std::string());
     if (indirect) {
         indirect->Add(RefIn(indirect->Owner(), layer));
         UpdateObject(ref->ObjNum, indirect);
@@ -456,7 +477,7 @@ bool TSmartPDFDocument::SetContentStream(TPDFIndRef* PageRef, int32_t Index,
         auto* r = ObjAs<TPDFIndRef>(Item);
         auto* st = r ? ObjAs<TPDFStream>(GetObject(r->ObjNum, nullptr)) : nullptr;
         if (!st) return false;
-        st->SetTo(std::string(Source), false);
+        StoreData(*this, r->ObjNum, st, std::string(Source));
         UpdateObject(r->ObjNum, st);
         return true;
     };
@@ -491,7 +512,7 @@ void TSmartPDFDocument::ClearContents(TPDFIndRef* PageRef) {
     auto empty = [&](TPDFObject* Item) {
         if (auto* r = ObjAs<TPDFIndRef>(Item)) {
             if (auto* st = ObjAs<TPDFStream>(GetObject(r->ObjNum, nullptr))) {
-                st->SetTo(std::string(), false);
+                StoreData(*this, r->ObjNum, st, std::string());
                 UpdateObject(r->ObjNum, st);
             }
         } else if (auto* st = ObjAs<TPDFStream>(Item)) {

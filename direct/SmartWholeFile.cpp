@@ -2,8 +2,8 @@
 // objects a subset of pages needs, external file streams made embedded,
 // the search for a stream filter, decrypting every object, a new file
 // identifier and the objects a resource dictionary reaches. Objects are
-// inspected in scratch structures that end with each step, and closures
-// are walked with explicit stacks over sets of object numbers.
+// inspected in a scratch store emptied for each one, and closures are
+// walked with explicit stacks over sets of object numbers.
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -96,8 +96,7 @@ bool ReadWholeFile(const std::u16string& Path, std::string& Data) {
 
 // ---- Objects needed for a subset of pages ----
 
-void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList,
-                                       bool IgnoreOutlines) {
+void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList, bool IgnoreOutlines) {
     if (!FRootDict || !FRootRef) return;
     const int32_t n = static_cast<int32_t>(PageList.size());
     auto progress = [this](int32_t Percent) {
@@ -121,7 +120,8 @@ void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList,
                 found[static_cast<size_t>(i)] = prev && PageList[i] == PageList[i - 1] + 1
                                                     ? GetNextPageRef(PageList[i], prev)
                                                     : LocatePage(PageList[i]);
-                if (found[static_cast<size_t>(i)]) listed.push_back(found[static_cast<size_t>(i)]->ObjNum);
+                if (found[static_cast<size_t>(i)])
+                    listed.push_back(found[static_cast<size_t>(i)]->ObjNum);
             }
             std::sort(listed.begin(), listed.end());
             progress(33);
@@ -131,8 +131,8 @@ void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList,
                 TPDFIndRef* ref = found[static_cast<size_t>(i)];
                 if (!ref) continue;  // left out of the new tree
                 if (TPDFDictionary* page = GetRefDict(ref)) {
-                    page->Add("Parent", page->Owner()->NewIndirectRef(FPagesRef->ObjNum,
-                                                                       FPagesRef->GenNum));
+                    page->Add("Parent",
+                              page->Owner()->NewIndirectRef(FPagesRef->ObjNum, FPagesRef->GenNum));
                     UpdateObject(ref->ObjNum, page);
                 }
                 k->Add(s->NewIndirectRef(ref->ObjNum, ref->GenNum));
@@ -152,8 +152,7 @@ void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList,
     progress(100);
 }
 
-void TSmartPDFDocument::AddExtractObject(int32_t ObjNum,
-                                         const std::vector<int32_t>& ListedPages) {
+void TSmartPDFDocument::AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages) {
     std::vector<int32_t> stack{ObjNum};
     std::vector<TPDFIndRef*> refs;
     // One scratch store, emptied for each object: memory stays that of one
@@ -271,7 +270,8 @@ void TSmartPDFDocument::PartialDecrypt() {
         // A cross-reference stream is never enciphered and belongs to the
         // old file's structure: it is not written again.
         if (auto* st = ObjAs<TPDFStream>(o);
-            st && st->Dictionary() && IsNamed(st->Dictionary()->FindValueByKeyName("Type", false), "XRef"))
+            st && st->Dictionary() &&
+            IsNamed(st->Dictionary()->FindValueByKeyName("Type", false), "XRef"))
             continue;
         // Objects of an object stream came deciphered with their stream.
         if (!FReader.IsCompact(num)) FSmartInfo->DecryptObject(o, num, FReader.GetGenNum(num));
@@ -297,7 +297,8 @@ TPDFDictionary* TSmartPDFDocument::GetPageResources(TPDFIndRef* PageRef) {
     std::unordered_set<int32_t> seen;
     if (PageRef) seen.insert(PageRef->ObjNum);
     for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
-        if (auto* res = ObjAs<TPDFDictionary>(Resolve(node->FindValueByKeyName("Resources", false))))
+        if (auto* res =
+                ObjAs<TPDFDictionary>(Resolve(node->FindValueByKeyName("Resources", false))))
             return res;
         auto* parent = ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false));
         // A node met a second time ends the climb.
@@ -336,7 +337,8 @@ void TSmartPDFDocument::GetReferencedObjects(TPDFIndRef* Ref, TVelmoPDFStringLis
         TPDFObject* o = FReader.GetObject(num, &scratch);
         if (auto* d = ObjAs<TPDFDictionary>(o)) {
             TPDFObject* type = d->FindValueByKeyName("Type", false);
-            if (IsNamed(type, "Page") || IsNamed(type, "Pages") || IsNamed(type, "Catalog")) continue;
+            if (IsNamed(type, "Page") || IsNamed(type, "Pages") || IsNamed(type, "Catalog"))
+                continue;
         }
         List.Add(text);
         refs.clear();

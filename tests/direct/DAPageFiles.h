@@ -117,7 +117,8 @@ inline std::vector<std::string> TreeBodies() {
         b.push_back("<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " +
                     std::to_string(ContentObj(k)) + " 0 R >>");
     }
-    for (int k = 1; k <= 10; ++k) b.push_back(StreamBody("", "(page " + std::to_string(k) + ") Tj"));
+    for (int k = 1; k <= 10; ++k)
+        b.push_back(StreamBody("", "(page " + std::to_string(k) + ") Tj"));
     b.push_back("<< /Type /Outlines /Count 0 >>");
     b.push_back("<< /Title (Tree) >>");
     return b;

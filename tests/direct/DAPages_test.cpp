@@ -10,6 +10,7 @@
 #include "direct/SmartDocument.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DAPageFiles.h"
+#include "tests/support/TestSupport.h"
 
 using namespace velmo;
 using namespace datest;
@@ -137,10 +138,8 @@ TEST(DADocument, MovePageCheckedFirst) {
         const char* Name;
         int32_t Page, Target;
     } cases[] = {
-        {"target not listed", PageObj(1), 28},
-        {"page not listed", 28, PageObj(1)},
-        {"page is the target", PageObj(3), PageObj(3)},
-        {"target not a page", PageObj(3), 999},
+        {"target not listed", PageObj(1), 28},          {"page not listed", 28, PageObj(1)},
+        {"page is the target", PageObj(3), PageObj(3)}, {"target not a page", PageObj(3), 999},
         {"node below itself", 5, PageObj(1)},
     };
     for (const auto& c : cases) {
@@ -215,11 +214,12 @@ TEST(DADocument, PageBoxesStoredAsGivenReadNormalised) {
         TPDFDimension D;
         double Want;
     } reads[] = {
-        {3, pdLeft, 5},   {3, pdRight, 10}, {3, pdBottom, 8},  {3, pdTop, 20}, {3, pdWidth, 5},
-        {3, pdHeight, 12}, {4, pdWidth, 500}, {5, pdHeight, 700}, {2, pdWidth, 500},
-        {0, pdWidth, 500}, {9, pdHeight, 700},
+        {3, pdLeft, 5},    {3, pdRight, 10},  {3, pdBottom, 8},   {3, pdTop, 20},
+        {3, pdWidth, 5},   {3, pdHeight, 12}, {4, pdWidth, 500},  {5, pdHeight, 700},
+        {2, pdWidth, 500}, {0, pdWidth, 500}, {9, pdHeight, 700},
     };
-    for (const auto& r : reads) EXPECT_EQ(o->GetPageBox(p, r.Box, r.D), r.Want) << r.Box << " " << r.D;
+    for (const auto& r : reads)
+        EXPECT_EQ(o->GetPageBox(p, r.Box, r.D), r.Want) << r.Box << " " << r.D;
     o->SetPageBox(p, 0, 1, 2, 3, 4);
     o->SetPageBox(p, 6, 1, 2, 3, 4);
     DAOpened back(Appended(o));
@@ -251,21 +251,24 @@ TEST(DADocument, SingleIndirectContentStream) {
         EXPECT_EQ(o->ContentStreamCount(p), 1);
         EXPECT_EQ(Flat(o->GetRefDict(p)->FindValueByKeyName("Contents", false)), "[18 0 R]");
         DAOpened back(Appended(o));
-        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+        EXPECT_EQ(StoredText(back, PageObj(3)),
+                  "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
     }
     {
         DAOpened o(TreeFile());
         EXPECT_TRUE(o->SetContentStream(o->FindPage(3), 1, "1 w"));
         DAOpened back(Appended(o));
         EXPECT_EQ(back->GetPageContents(back->FindPage(3), nullptr), "1 w");
-        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+        EXPECT_EQ(StoredText(back, PageObj(3)),
+                  "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
     }
     {
         DAOpened o(TreeFile());
         EXPECT_FALSE(o->SetContentStream(o->FindPage(3), 2, "2 w"));
         DAOpened back(Appended(o));
         EXPECT_EQ(back->GetPageContents(back->FindPage(3), nullptr), "(page 3) Tj");
-        EXPECT_EQ(StoredText(back, PageObj(3)), "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
+        EXPECT_EQ(StoredText(back, PageObj(3)),
+                  "<< /Type /Page /Parent 3 0 R /Contents [18 0 R] >>");
     }
 }
 
@@ -290,11 +293,11 @@ TEST(DADocument, JoinedContentsWithOneBlank) {
 
 TEST(DADocument, Layers) {
     std::vector<std::string> b = TreeBodies();
-    b[PageObj(1) - 1] = "<< /Type /Page /Parent 5 0 R >>";                         // none
-    b[PageObj(2) - 1] = "<< /Type /Page /Parent 5 0 R /Contents 28 0 R >>";        // indirect array
+    b[PageObj(1) - 1] = "<< /Type /Page /Parent 5 0 R >>";                   // none
+    b[PageObj(2) - 1] = "<< /Type /Page /Parent 5 0 R /Contents 28 0 R >>";  // indirect array
     b[PageObj(3) - 1] = "<< /Type /Page /Parent 3 0 R /Contents [18 0 R 19 0 R] >>";  // direct
-    b[PageObj(4) - 1] = "<< /Type /Page /Parent 3 0 R /Contents 5 >>";             // neither
-    b.push_back("[17 0 R 20 0 R]");                                                 // 28
+    b[PageObj(4) - 1] = "<< /Type /Page /Parent 3 0 R /Contents 5 >>";                // neither
+    b.push_back("[17 0 R 20 0 R]");                                                   // 28
     DAOpened o(TreeFile(b));
     TPDFIndRef* none = o->FindPage(1);
     TPDFIndRef* indirect = o->FindPage(2);
@@ -342,8 +345,7 @@ TEST(DADocument, Layers) {
 TEST(DADocument, FixPagesPushesBoxesDown) {
     std::vector<std::string> b = TreeBodies();
     b[4] = "<< /Type /Pages /Parent 3 0 R /Kids [6 0 R 7 0 R] /Count 2 /Rotate 90 >>";
-    b[PageObj(1) - 1] =
-        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 10 10] /CropBox [1 1 9 9] >>";
+    b[PageObj(1) - 1] = "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 10 10] /CropBox [1 1 9 9] >>";
     DAOpened o(TreeFile(b));
     o->FixPages();
     TPDFIndRef* p1 = o->FindPage(1);
@@ -376,6 +378,30 @@ TEST(DADocument, AnnotationCountAndFingerprint) {
     EXPECT_EQ(h1.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_NE(h1, h2);
     EXPECT_EQ(h1, o->GetPageDXPageHash1(o->FindPage(1)));
+}
+
+// The update after a run of page operations is a sound file for qpdf, with
+// the page count the document reports.
+TEST(DADocument, UpdateAfterPageOperationsPassesQpdf) {
+    VPL_REQUIRE_TOOL("qpdf");
+    DAOpened o(TreeFile());
+    o->NewPages(2);
+    EXPECT_TRUE(o->HidePage(o->FindPage(3)));
+    TPDFStructure s;
+    EXPECT_TRUE(
+        o->MovePage(s.NewIndirectRef(PageObj(1), 0), s.NewIndirectRef(PageObj(10), 0), false));
+    o->SetPageSize(o->FindPage(2), 300, 400);
+    o->SetPageBox(o->FindPage(2), 3, 1, 2, 3, 4);
+    EXPECT_TRUE(o->SetPageRotation(o->FindPage(4), 90, 0));
+    EXPECT_EQ(o->NewLayer(o->FindPage(5)), 1);
+    EXPECT_TRUE(o->SetContentStream(o->FindPage(5), 2, "0 0 m 10 10 l S"));
+    o->FixPages();
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "upd.pdf", Appended(o));
+    const auto check = vpltest::RunCommand({"qpdf", "--check", (dir / "upd.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const auto pages = vpltest::RunCommand({"qpdf", "--show-npages", (dir / "upd.pdf").string()});
+    EXPECT_EQ(pages.out, "11\n");
 }
 
 }  // namespace

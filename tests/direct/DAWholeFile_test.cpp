@@ -21,7 +21,8 @@ namespace {
 
 std::vector<int32_t> Collected(TSmartPDFDocument& D) {
     std::vector<int32_t> out;
-    for (int32_t i = 1; i <= D.ExtractObjectCount(); ++i) out.push_back(D.GetExtractObjectNumber(i));
+    for (int32_t i = 1; i <= D.ExtractObjectCount(); ++i)
+        out.push_back(D.GetExtractObjectNumber(i));
     return out;
 }
 
@@ -55,8 +56,9 @@ TEST(DAWholeFile, ExtractObjectsKeepsTheListedPages) {
 
     DAOpened back(Appended(o));
     EXPECT_EQ(StoredText(back, 1), "<< /Type /Catalog /Pages 2 0 R >>");
-    EXPECT_EQ(StoredText(back, 2),
-              "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 7 0 R] /Count 4 /MediaBox [0 0 500 700] >>");
+    EXPECT_EQ(
+        StoredText(back, 2),
+        "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 7 0 R] /Count 4 /MediaBox [0 0 500 700] >>");
     EXPECT_EQ(PageOrder(*back.Doc), (std::vector<int32_t>{10, 11, 12, 7}));
     for (int32_t n : {10, 11, 12, 7}) {
         TPDFStructure s;
@@ -128,10 +130,10 @@ TEST(DAWholeFile, GetReferencedObjectsStaysOutOfThePageTree) {
 }
 
 TEST(DAWholeFile, GetPageResourcesEndsOnParentCycles) {
-    DAOpened o(ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
-                                  "<< /Type /Page /Parent 2 0 R >>",
-                                  "<< /Type /Pages /Parent 2 0 R >>"}));
+    DAOpened o(
+        ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
+                     "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Pages /Parent 2 0 R >>"}));
     TPDFStructure s;
     EXPECT_EQ(o->GetPageResources(s.NewIndirectRef(3, 0)), nullptr);
     EXPECT_EQ(o->GetPageResources(nullptr), nullptr);
@@ -150,16 +152,16 @@ TEST(DAWholeFile, EmbedFileStreams) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [] /Count 0 >>",
         StreamBody("/F (sub/a.bin) /FFilter /ASCIIHexDecode", ""),  // 3
-        StreamBody("/F (sub\\\\b.bin)", ""),                           // 4: sub\b.bin
-        StreamBody("/F (../secret.bin)", ""),                          // 5
-        StreamBody("/F (" + secret + ")", ""),                         // 6: absolute
-        StreamBody("/F (sub/../../secret.bin)", ""),                   // 7
-        StreamBody("/F (missing.bin)", ""),                            // 8
-        StreamBody("/F 10 0 R", ""),                                   // 9
-        "(sub/c.bin)",                                                 // 10
-        StreamBody("/F (empty.bin)", "kept"),                          // 11
-        StreamBody("/F << /Type /Filespec /F (sub/b.bin) >>", ""),     // 12
-        StreamBody("", "plain"),                                       // 13
+        StreamBody("/F (sub\\\\b.bin)", ""),                        // 4: sub\b.bin
+        StreamBody("/F (../secret.bin)", ""),                       // 5
+        StreamBody("/F (" + secret + ")", ""),                      // 6: absolute
+        StreamBody("/F (sub/../../secret.bin)", ""),                // 7
+        StreamBody("/F (missing.bin)", ""),                         // 8
+        StreamBody("/F 10 0 R", ""),                                // 9
+        "(sub/c.bin)",                                              // 10
+        StreamBody("/F (empty.bin)", "kept"),                       // 11
+        StreamBody("/F << /Type /Filespec /F (sub/b.bin) >>", ""),  // 12
+        StreamBody("", "plain"),                                    // 13
     };
     for (const std::u16string root : {u"files", u"files/"}) {
         DAOpened o(ClassicFile(b));
@@ -183,8 +185,7 @@ TEST(DAWholeFile, EmbedFileStreams) {
 
 TEST(DAWholeFile, SearchForFilter) {
     DAOpened o(ClassicFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [] /Count 0 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
         StreamBody("/Filter [ /ASCII85Decode /LZWDecode ]", "x"),  // 3
         StreamBody("/Filter 6 0 R", "x"),                          // 4
         StreamBody("/Filter [7 0 R]", "x"),                        // 5
@@ -196,12 +197,14 @@ TEST(DAWholeFile, SearchForFilter) {
         const char* Name;
         bool Found;
     } cases[] = {
-        {"LZWDecode", true},       {"ASCII85Decode", true}, {"FlateDecode", true},
-        {"RunLengthDecode", true}, {"lzwdecode", false},    {"/LZWDecode", false},
-        {"DCTDecode", false},      {"", false},
+        {"LZWDecode", true},   {"ASCII85Decode", true},
+        {"FlateDecode", true}, {"RunLengthDecode", true},
+        {"lzwdecode", false},  {"/LZWDecode", false},
+        {"DCTDecode", false},  {"", false},
     };
     for (const auto& c : cases)
-        for (bool stop : {true, false}) EXPECT_EQ(o->SearchForFilter(c.Name, stop), c.Found) << c.Name;
+        for (bool stop : {true, false})
+            EXPECT_EQ(o->SearchForFilter(c.Name, stop), c.Found) << c.Name;
 }
 
 TEST(DAWholeFile, SetFileIDTwiceDiffers) {
@@ -239,8 +242,9 @@ std::string EncryptedFile(TSmartPDFEncryptionStrength Strength, bool WithID) {
         {.TrailerExtra = " /Info 3 0 R /ID [<00112233445566778899AABBCCDDEEFF> "
                          "<00112233445566778899AABBCCDDEEFF>]"}));
     plain.Reader->FixTrailer();
-    TPDFDictionary* enc = plain.Info->Encrypt("0wner", "user", Strength, TSmartPDFPermissions::All(),
-                                               TSmartPDFExtraPermissions::All(), 7);
+    TPDFDictionary* enc =
+        plain.Info->Encrypt("0wner", "user", Strength, TSmartPDFPermissions::All(),
+                            TSmartPDFExtraPermissions::All(), 7);
     std::vector<std::string> bodies;
     TPDFStructure scratch;
     for (int32_t n = 1; n <= 6; ++n) {
@@ -250,7 +254,8 @@ std::string EncryptedFile(TSmartPDFEncryptionStrength Strength, bool WithID) {
     }
     bodies.push_back(enc->Output());
     std::string extra = " /Info 3 0 R /Encrypt 7 0 R";
-    if (WithID) extra += " /ID " + plain.Reader->TrailerDict()->FindValueByKeyName("ID", false)->Output();
+    if (WithID)
+        extra += " /ID " + plain.Reader->TrailerDict()->FindValueByKeyName("ID", false)->Output();
     return ClassicFile(bodies, {.TrailerExtra = extra});
 }
 
@@ -267,6 +272,31 @@ TEST(DAWholeFile, ContentsOfAnEncryptedFile) {
         EXPECT_EQ(o->GetPageContents(p, &mine), "BT (hidden) Tj ET q Q") << s;
         EXPECT_EQ(o->GetPageContents(p, &mine), "BT (hidden) Tj ET q Q") << s;
         EXPECT_EQ(o->GetEncodedPageContents(p, nullptr), "BT (hidden) Tj ETq Q") << s;
+    }
+}
+
+// Content written into an encrypted file is stored enciphered with the
+// stream's key, so that it reads back as written.
+TEST(DAWholeFile, ContentWrittenIntoAnEncryptedFile) {
+    for (TSmartPDFEncryptionStrength s : kStrengths) {
+        DAOpened o(EncryptedFile(s, true), u"user");
+        TPDFIndRef* p = o->FindPage(1);
+        EXPECT_TRUE(o->SetContentStream(p, 2, "1 w"));
+        EXPECT_EQ(o->NewLayer(p), 1);
+        EXPECT_TRUE(o->SetContentStream(p, 3, "2 w"));
+        DAOpened back(Appended(o), u"user");
+        EXPECT_EQ(back->GetPageContents(back->FindPage(1), nullptr), "BT (hidden) Tj ET 1 w 2 w")
+            << s;
+        if (vpltest::HaveTool("qpdf")) {
+            vpltest::TempDir dir;
+            vpltest::WriteFile(dir / "upd.pdf", back.Bytes);
+            const auto check = vpltest::RunCommand(
+                {"qpdf", "--password=user", "--check", (dir / "upd.pdf").string()});
+            EXPECT_EQ(check.exitCode, 0) << s << check.out << check.err;
+        }
+        back->ClearContents(back->FindPage(1));
+        DAOpened cleared(Appended(back), u"0wner");
+        EXPECT_EQ(cleared->GetPageContents(cleared->FindPage(1), nullptr), "  ") << s;
     }
 }
 
@@ -287,7 +317,8 @@ TEST(DAWholeFile, PartialDecrypt) {
         EXPECT_EQ(clear.Info->Encrypted(), spDecrypted);
         clear.Info->GetBasic();
         EXPECT_EQ(clear.Info->GetInfoValue("Title"), u"Secret Title") << s;
-        EXPECT_EQ(clear->GetPageContents(clear->FindPage(1), nullptr), "BT (hidden) Tj ET q Q") << s;
+        EXPECT_EQ(clear->GetPageContents(clear->FindPage(1), nullptr), "BT (hidden) Tj ET q Q")
+            << s;
     }
     // A plain file is left alone.
     DAOpened plain(TreeFile());
