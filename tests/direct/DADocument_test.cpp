@@ -217,6 +217,37 @@ TEST(DADocument, FindPageStepsPastARepeatedKid) {
     EXPECT_EQ(Num((*d)->LocatePage(3)), 4);
 }
 
+// Stepping sees the kids as the document holds them now: changed in
+// place, or replaced by another object under the node's number.
+TEST(DADocument, FindPageStepsThroughChangedKids) {
+    const std::string file = ClassicFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+    });
+    {
+        auto d = OpenDoc(file);
+        EXPECT_EQ(Num((*d)->FindPage(1)), 3);
+        EXPECT_EQ(Num((*d)->FindPage(2)), 4);
+        TPDFArray* kids = (*d)->PageKids();
+        ASSERT_NE(kids, nullptr);
+        kids->Insert(2, kids->Owner()->NewIndirectRef(6, 0));
+        EXPECT_EQ(Num((*d)->FindPage(3)), 6);
+        EXPECT_EQ(Num((*d)->FindPage(4)), 5);
+    }
+    {
+        auto d = OpenDoc(file);
+        EXPECT_EQ(Num((*d)->FindPage(1)), 3);
+        EXPECT_EQ(Num((*d)->FindPage(2)), 4);
+        TPDFStructure* s = (*d)->ReaderStructure();
+        (*d)->UpdateObject(2, s->Decode("<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 >>"));
+        EXPECT_EQ(Num((*d)->FindPage(3)), 6);
+    }
+}
+
 TEST(DADocument, CatalogPointingAtAPageGetsAPagesNode) {
     auto d = OpenDoc(ClassicFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
