@@ -468,6 +468,23 @@ TEST(DAFacade, NormalizePage) {
     if (vpltest::HaveTool("qpdf")) {
         EXPECT_EQ(QpdfCheck(path), "");
     }
+
+    // In an encrypted file the new streams are enciphered like the others.
+    const auto enc = dir / "e.pdf";
+    vpltest::WriteFile(enc, datest::EncryptedThreePages(ssAES128Bit, true));
+    h = lib.DAOpenFile(Wide(enc), u"user");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(lib.DARotatePage(h, lib.DAFindPage(h, 1), 180, 0), 1);
+    EXPECT_EQ(lib.DANormalizePage(h, lib.DAFindPage(h, 1), 0), 1);
+    EXPECT_EQ(lib.DAAppendFile(h), 1);
+    h = lib.DAOpenFile(Wide(enc), u"0wner");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(lib.DAGetPageContentToString(h, lib.DAFindPage(h, 1)),
+              "q -1 0 0 -1 612 792 cm 1 0 0 1 0 0 cm  " + kOne + "  Q ");
+    lib.DACloseFile(h);
+    if (vpltest::HaveTool("qpdf")) {
+        EXPECT_EQ(QpdfCheck(enc, "user"), "");
+    }
 }
 
 // Encrypted files keep their protection through both saves: an update to
