@@ -166,6 +166,7 @@ TPDFDictionary* TSmartPDFDocument::WriteNewObjects(TSmartPDFWriter& Writer) {
         FReader.TrailerDict()
             ? ObjAs<TPDFIndRef>(FReader.TrailerDict()->FindValueByKeyName("Encrypt", false))
             : nullptr;
+    const bool encrypting = WritesEncrypted();
     for (size_t i = 0; i < FNewObjNums.size(); ++i) {
         const int32_t num = FNewObjNums[i];
         TPDFObject* obj = FNewObjects[i];
@@ -173,7 +174,7 @@ TPDFDictionary* TSmartPDFDocument::WriteNewObjects(TSmartPDFWriter& Writer) {
         const int32_t gen = WriteGeneration(num);
         // An object read from an object stream was never enciphered on its
         // own; written on its own into an encrypted file, it must be.
-        if (EncryptedFile() && FReader.IsCompact(num) && !(encRef && encRef->ObjNum == num) &&
+        if (encrypting && FReader.IsCompact(num) && !(encRef && encRef->ObjNum == num) &&
             !ObjAs<TPDFStream>(obj)) {
             TPDFStructure scratch;
             if (TPDFObject* copy = scratch.Decode(obj->Output())) {
@@ -244,6 +245,13 @@ bool TSmartPDFDocument::EncryptedFile() const {
     return FSmartInfo && FSmartInfo->Encrypted() == spEncrypted;
 }
 
+bool TSmartPDFDocument::WritesEncrypted() const {
+    // Once every object was deciphered for a plain save, the trailer has no
+    // /Encrypt and nothing is enciphered again.
+    return EncryptedFile() && FReader.TrailerDict() &&
+           FReader.TrailerDict()->FindIndexByKeyName("Encrypt") >= 0;
+}
+
 std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
     if (!FInfoDict) return {};
     TPDFObject* v = FInfoDict->FindValueByKeyName(Key, false);
@@ -264,7 +272,7 @@ std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
 void TSmartPDFDocument::SetInformation(std::string_view Key, std::u16string_view NewValue) {
     if (!FInfoDict) return;
     TPDFString* s = FInfoDict->Owner()->NewTextString(NewValue);
-    if (EncryptedFile() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
+    if (WritesEncrypted() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
         FSmartInfo->CryptObject(s, FInfoRef->ObjNum, WriteGeneration(FInfoRef->ObjNum));
     FInfoDict->Add(Key, s);
     if (FInfoRef) UpdateObject(FInfoRef->ObjNum, FInfoDict);

@@ -280,6 +280,8 @@ private:
     // under HolderNum.
     void RecordHolder(TPDFDictionary* Holder, int32_t HolderNum, std::string_view Key);
     bool EncryptedFile() const;
+    // Encrypted, and the trailer to be written still names the encryption.
+    bool WritesEncrypted() const;
     // Generation an object is written with: the file's for an object it
     // holds, 0 for a new number.
     int32_t WriteGeneration(int32_t ObjNum) const;

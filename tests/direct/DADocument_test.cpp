@@ -601,5 +601,12 @@ TEST(DADocument, EncryptedCompactObjectWrittenEnciphered) {
         EXPECT_EQ((*back)->GetInformation("Title"), u"Changed Title");
         EXPECT_EQ((*back)->GetInformation("Producer"), u"us");
         EXPECT_EQ((*back)->PageCount(), 1);
+
+        // A save whose trailer no longer names the encryption (every object
+        // deciphered for it) enciphers nothing.
+        auto plainSave = OpenDoc(file, u"user");
+        plainSave->Reader->TrailerDict()->DeleteEntryByKeyName("Encrypt");
+        (*plainSave)->SetInformation("Title", u"Plain Title");
+        EXPECT_NE(AppendUpdate(*plainSave).find("(Plain Title)"), std::string::npos);
     }
 }
