@@ -29,6 +29,7 @@ class TPDFImageList;
 class TPDFTextFunnelBase;
 class TPDFTextListBase;
 class TStream;
+class TSmartPDFLink;
 
 // What an ID names. Look-ups compare the kind recorded with the slot, so an
 // ID of one kind never reaches code that expects another.
@@ -49,6 +50,9 @@ enum class TVPLIDKind : uint8_t {
     idEmbeddedFile,  // the reference of an embedded file's filespec
     idDictionary,    // a viewport, measure, point-data or coordinate-system dictionary
     idReference,     // a reference to an object of the document (PostScript XObjects)
+    idDAFile,        // a file open for direct access
+    idDAPage,        // the reference of a page of such a file
+    idDACapture,     // the reference of a page captured in such a file
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -1602,6 +1606,148 @@ public:
 private:
     // Live objects to their slot: ObjectToID in constant time.
     std::unordered_map<const void*, uint32_t> FSlotOf;
+
+public:
+    // ---- Direct-access files (DirectAccess.cpp) ----
+    // Files read object by object and left on disk: a file handle names an
+    // open file, a page reference ID one of its pages. Sizes and coordinates
+    // are in points with the origin at the bottom left, whatever the selected
+    // document's units. A handle or ID that does not resolve gives 0, 0.0 or
+    // an empty result. Opening failures set 401 (cannot open), 404 (wrong
+    // password), 409 (damaged structure) or 411 (no such file).
+    int32_t DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password);
+    int32_t DAOpenFileReadOnly(const std::u16string& InputFileName,
+                               const std::u16string& Password);
+    // The stream must stay open until the handle is closed.
+    int32_t DAOpenFromStream(TStream& InStream, const std::u16string& Password);
+    int32_t DACloseFile(int32_t FileHandle);
+    // A whole new file, written through a temporary file that replaces the
+    // output once complete; 501 for a bad handle, 402 when an existing
+    // output cannot be replaced, 403 when the output cannot be written. The
+    // handle is closed after a success.
+    int32_t DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName);
+    int32_t DASaveToStream(int32_t FileHandle, TStream& OutStream);
+    // As DASaveToStream, the handle staying open.
+    int32_t DASaveCopyToStream(int32_t FileHandle, TStream& OutStream);
+    // Appends the changes to the file as an update and closes the handle: 1;
+    // 2 for a file opened for reading only, 3 for a file with data before
+    // its header (both leave the handle open).
+    int32_t DAAppendFile(int32_t FileHandle);
+    // Offset of the header when data comes before it, else 0.
+    int32_t DAShiftedHeader(int32_t FileHandle);
+    int32_t DAGetPageCount(int32_t FileHandle);
+    int32_t DAFindPage(int32_t FileHandle, int32_t Page);
+    int32_t DANewPage(int32_t FileHandle);
+    // The new page count.
+    int32_t DANewPages(int32_t FileHandle, int32_t PageCount);
+    int32_t DAHidePage(int32_t FileHandle, int32_t PageRef);
+    // Options 0 puts the page before the target, any other value after it.
+    int32_t DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef,
+                       int32_t Options);
+    double DAGetPageWidth(int32_t FileHandle, int32_t PageRef);
+    double DAGetPageHeight(int32_t FileHandle, int32_t PageRef);
+    int32_t DASetPageSize(int32_t FileHandle, int32_t PageRef, double PntWidth, double PntHeight);
+    int32_t DAPageRotation(int32_t FileHandle, int32_t PageRef);
+    // Angle a multiple of 90.
+    int32_t DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Options);
+    // Boxes 1..5 (media, crop, bleed, trim, art), dimensions 0..5 (left,
+    // top, width, height, right, bottom).
+    double DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, int32_t Dimension);
+    int32_t DAHasPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex);
+    int32_t DASetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, double X1,
+                         double Y1, double X2, double Y2);
+    int32_t DACapturePage(int32_t FileHandle, int32_t PageRef);
+    int32_t DACapturePageEx(int32_t FileHandle, int32_t PageRef, int32_t Options);
+    int32_t DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, int32_t DestPageRef,
+                               double PntLeft, double PntBottom, double PntWidth,
+                               double PntHeight);
+    int32_t DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptureID,
+                                      int32_t DestPageRef, double PntLeft, double PntBottom,
+                                      double PntWidth, double PntHeight, double Angle);
+    // The rotation and crop box offset go into the content (a saved state
+    // with the matrices as the first stream, its restore as the last), the
+    // page gets /Rotate 0 and five boxes at the origin. 0, with the page
+    // unchanged, for a page without a usable crop box or one whose
+    // contents cannot take a new stream. NormalizeOptions is not used.
+    int32_t DANormalizePage(int32_t FileHandle, int32_t PageRef, int32_t NormalizeOptions);
+    int32_t DAGetAnnotationCount(int32_t FileHandle, int32_t PageRef);
+    // The page's decoded content streams, one blank between two.
+    std::string DAGetPageContentToString(int32_t FileHandle, int32_t PageRef);
+    // "CreationDate" and "ModDate" are completed to the full date form; 999
+    // when that fails.
+    std::u16string DAGetInformation(int32_t FileHandle, const std::u16string& Key);
+    // Setting "ModDate" keeps saves from stamping the current time.
+    int32_t DASetInformation(int32_t FileHandle, const std::u16string& Key,
+                             const std::u16string& NewValue);
+    int32_t DAGetObjectCount(int32_t FileHandle);
+    std::string DAGetObjectToString(int32_t FileHandle, int32_t ObjectNumber);
+    int32_t DAGetFormFieldCount(int32_t FileHandle);
+    std::u16string DAGetFormFieldTitle(int32_t FileHandle, int32_t FieldIndex);
+    std::u16string DAGetFormFieldValue(int32_t FileHandle, int32_t FieldIndex);
+    // Modes 0..5 and layouts 0..6 as the in-memory setters take them.
+    int32_t DASetPageMode(int32_t FileHandle, int32_t NewMode);
+    int32_t DASetPageLayout(int32_t FileHandle, int32_t NewLayout);
+    int32_t DARemoveUsageRights(int32_t FileHandle);
+    int32_t DAEmbedFileStreams(int32_t FileHandle, const std::u16string& RootPath);
+    int32_t DAGetPageImageList(int32_t FileHandle, int32_t PageRef);
+    int32_t DAGetImageListCount(int32_t FileHandle, int32_t ImageListID);
+    int32_t DAGetImageIntProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
+                                  int32_t PropertyID);
+    double DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
+                                 int32_t PropertyID);
+    std::string DAGetImageDataToString(int32_t FileHandle, int32_t ImageListID,
+                                       int32_t ImageIndex);
+    int32_t DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
+                                  const std::u16string& ImageFileName);
+    int32_t DAReleaseImageList(int32_t FileHandle, int32_t ImageListID);
+    // The outcome of rendering is read from the last render error.
+    std::string DARenderPageToString(int32_t FileHandle, int32_t PageRef, int32_t Options,
+                                     double DPI);
+    int32_t DARenderPageToStream(int32_t FileHandle, int32_t PageRef, int32_t Options,
+                                 double DPI, TStream& Target);
+    // 2 when the file cannot be made.
+    int32_t DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32_t Options, double DPI,
+                               const std::u16string& FileName);
+    int32_t DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double DPI, HDC DC);
+    // Extraction options of the direct-access files (in points).
+    int32_t DASetTextExtractionWordGap(double NewWordGap);
+    int32_t DASetTextExtractionOptions(int32_t OptionID, int32_t NewValue);
+    int32_t DASetTextExtractionArea(double Left, double Top, double Width, double Height);
+    int32_t DASetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical);
+    std::u16string DAExtractPageText(int32_t FileHandle, int32_t PageRef, int32_t Options);
+    int32_t DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef, int32_t ExtractOptions);
+    // Text-block lists of the direct-access files; they outlive the file.
+    int32_t DAGetTextBlockCount(int32_t TextBlockListID);
+    std::u16string DAGetTextBlockText(int32_t TextBlockListID, int32_t Index);
+    std::u16string DAGetTextBlockFontName(int32_t TextBlockListID, int32_t Index);
+    double DAGetTextBlockFontSize(int32_t TextBlockListID, int32_t Index);
+    double DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex);
+    double DAGetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex);
+    double DAGetTextBlockColor(int32_t TextBlockListID, int32_t Index, int32_t ColorComponent);
+    int32_t DAGetTextBlockColorType(int32_t TextBlockListID, int32_t Index);
+    std::u16string DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
+    int32_t DAReleaseTextBlocks(int32_t TextBlockListID);
+
+protected:
+    // The open files and their text-block lists; made on first use.
+    struct TVPLDAState;
+    struct TVPLDAFile;
+    struct TVPLDAStateFree {
+        void operator()(TVPLDAState* State) const;
+    };
+    TVPLDAState& DA();
+    TVPLDAFile* FindDAFile(int32_t FileHandle);
+    // The page a page reference ID of this file names, when it is a page.
+    TPDFIndRef* FindDAPage(TVPLDAFile& File, int32_t PageRef);
+    // The ID of an object of the file; it resolves until the file closes.
+    int32_t DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind);
+    int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly);
+    void DAClose(TVPLDAFile* File);
+    // The whole file with the changes, object by object, onto Out.
+    void DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
+    TPDFTextListBase* FindDATextBlocks(int32_t ID);
+
+    std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;
 };
 
 // The library banner written into new documents' Producer and Creator.

@@ -40,6 +40,9 @@ public:
     void DecryptObject(TPDFObject* Obj, int32_t ObjNum, int32_t GenNum);
 
     std::u16string GetInfoValue(const std::string& Key);
+    // The text of a string or stream value, deciphered on a copy when the
+    // file is encrypted and the object with the key numbers is not compact.
+    std::u16string TextOf(TPDFObject* Value, int32_t ObjNum, int32_t GenNum);
     std::string GetMetadata();
     bool ContainsUsageRights();
     std::u16string GetUsageRightsName();
@@ -79,9 +82,6 @@ private:
     void ReadCatalog();
     void ReadAcroForm();
     TPDFObject* Resolve(TPDFObject* O);
-    // The text of a string or stream value, deciphered on a copy when the
-    // file is encrypted and the object with the key numbers is not compact.
-    std::u16string TextOf(TPDFObject* Value, int32_t ObjNum, int32_t GenNum);
     bool IsBlankSignatureField(TPDFDictionary* D);
     std::u16string GetFieldFullName(TPDFDictionary* Field, int32_t ObjNum, int32_t GenNum);
 

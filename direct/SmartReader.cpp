@@ -420,7 +420,9 @@ void TSmartPDFReader::FixTrailer() {
     const std::string id = seccrypto::MD5OfString(NewUniqueID());
     TPDFObject* idObj = t->FindValueByKeyName("ID", false);
     if (auto* r = ObjAs<TPDFIndRef>(idObj)) idObj = GetObject(r->ObjNum, nullptr);
-    if (!idObj) {
+    // An encrypted file's object keys derive from its /ID: a new one would
+    // make every string and stream unreadable, so such a file keeps none.
+    if (!idObj && t->FindIndexByKeyName("Encrypt") < 0) {
         TPDFString* str = s->NewString(id, smHex);
         t->Add("ID", s->NewArray({str, s->NewString(id, smHex)}));
         if (OnIDChange) OnIDChange(this);

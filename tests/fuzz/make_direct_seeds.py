@@ -35,6 +35,33 @@ classic = pdf(objects, info=5)
 write(reader_dir, "classic.pdf", classic)
 write(reader_dir, "junk_before_header.pdf", b"J" * 40 + classic)
 
+# Page trees for the document over the reader: two levels with inherited
+# boxes, a catalog pointing straight at a page, and a tree whose kids lead
+# back up.
+write(reader_dir, "page_tree.pdf", pdf({
+    1: "<< /Type /Catalog /Pages 2 0 R >>",
+    2: "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+    3: "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+    4: "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 /Rotate 90 >>",
+    5: "<< /Type /Page /Parent 3 0 R >>",
+    6: "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 200] >>",
+    7: "<< /Type /Page /Parent 4 0 R /CropBox 10 0 R >>",
+    8: "<< /Type /Page /Parent 4 0 R >>",
+    9: "<< /Title (Tree) >>",
+    10: "[10 10 90 90]",
+}, info=9))
+write(reader_dir, "page_root.pdf", pdf({
+    1: "<< /Type /Catalog /Pages 2 0 R >>",
+    2: "<< /Type /Page /Contents 3 0 R /MediaBox [0 0 300 300] >>",
+    3: ("<< >>", "0 0 m 10 10 l S"),
+}))
+write(reader_dir, "page_cycle.pdf", pdf({
+    1: "<< /Type /Catalog /Pages 2 0 R >>",
+    2: "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 3 >>",
+    3: "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 4 0 R] /Count 2 >>",
+    4: "<< /Type /Page /Parent 4 0 R >>",
+}))
+
 
 def xref_stream_file():
     out = bytearray(b"%PDF-1.7\n")

@@ -3,8 +3,10 @@
 // on the result and the table. Then every object (up to a bound) through the
 // cache and through a scratch structure freed every so often, its source
 // and stream test, the decoded data of streams, the information and
-// encryption status with the empty password, and the trailer prepared for
-// writing.
+// encryption status with the empty password, the document over the reader
+// (every page found in order and at random, page sizes, information read
+// and changed), the trailer prepared for writing and the changed objects
+// written as an update into memory.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,9 +15,12 @@
 
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
+#include "direct/SmartWriter.h"
 #include "document/ByteSource.h"
+#include "platform/files/Stream.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -24,6 +29,8 @@ namespace {
 
 // More objects show nothing the first ones do not.
 constexpr int32_t kMaxObjects = 3000;
+// Pages looked for: each one can cost a walk of the tree.
+constexpr int32_t kMaxPages = 300;
 
 // The bytes through positioned reads, as a file would give them.
 class TBlockSource : public TPDFByteSource {
@@ -82,8 +89,41 @@ void DirectReader(std::string_view Data) {
         }
         if (n % 64 == 63) scratch = std::make_unique<TPDFStructure>();
     }
+
+    TSmartPDFDocument doc(reader);
+    doc.SetSmartInfo(&info);
+    const int32_t pages = doc.PageCount();
+    for (int32_t p = 1; p <= pages && p <= kMaxPages; ++p) {
+        TPDFIndRef* ref = doc.FindPage(p);
+        if (ref && ref != doc.LastPageRef) std::abort();
+        doc.GetPageWidth(ref);
+        doc.GetPageHeight(ref);
+        doc.GetPageRotation(ref);
+        doc.IsPage(ref);
+        doc.GetPageInheritedValue(ref, "Resources");
+        if (TPDFDictionary* d = doc.GetRefDict(ref)) doc.GetInheritedValue(d, "CropBox");
+    }
+    for (int32_t p : {pages, pages / 2, 1, pages + 1}) doc.LocatePage(p);
+    TPDFPageInfoList sizes;
+    doc.GetPageInfo(sizes);
+    if (static_cast<int64_t>(sizes.size()) > doc.ObjectCount() + 1) std::abort();
+    doc.GetInformation("Title");
+    doc.SetInformation("Title", u"fuzz");
+    doc.SetPageLayout(plTwoPageLeft);
+    doc.PageKids();
+    if (TPDFStructure* s = doc.ReaderStructure()) doc.AddNewObject(s->NewDictionary());
+    doc.GetObject(1, scratch.get());
+
     reader.FixTrailer();
     if (reader.TrailerDict()) reader.TrailerDict()->Output();
+    TMemoryStream update;
+    TSmartPDFWriter writer(update);
+    if (TPDFDictionary* t = doc.WriteNewObjects(writer)) {
+        if (reader.HasXRefStream())
+            writer.AddXRefStream(t, static_cast<int64_t>(Data.size()), false, 0);
+        else
+            writer.AddTrailer(t, static_cast<int64_t>(Data.size()), false, 0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,723 @@
+#include "direct/SmartDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/Objects.h"
+#include "core/Rectangle.h"
+#include "core/StringHelpers.h"
+#include "core/Structure.h"
+#include "direct/SmartInfo.h"
+#include "direct/SmartReader.h"
+#include "direct/SmartWriter.h"
+#include "document/Document.h"
+#include "document/FormBase.h"
+#include "fonts/FontCollection.h"
+#include "render/ImageList.h"
+#include "render/TextFunnelBase.h"
+
+namespace velmo {
+
+namespace {
+
+bool NameIs(const TPDFObject* O, std::string_view Name) {
+    const auto* n = ObjAs<TPDFName>(O);
+    return n && n->Name() == Name;
+}
+
+// A number's value rounded into the 32-bit range (never wrapped); NaN is 0.
+int32_t IntOf(const TPDFNumeric* N) {
+    const double v = N->AsDouble();
+    if (!(v == v)) return 0;
+    if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
+bool SameRef(const TPDFIndRef* A, const TPDFIndRef* B) {
+    return A && B && A->ObjNum == B->ObjNum && A->GenNum == B->GenNum;
+}
+
+// Kids fetched for counting are parsed into a structure of their own, made
+// anew every so many kids, so a wide node costs little at any one time.
+constexpr int kKidsPerScratch = 64;
+
+}  // namespace
+
+TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& Reader)
+    : FLocalStructure(std::make_unique<TPDFStructure>()), FReader(Reader) {
+    // References made by the document resolve through it, changes seen.
+    auto lookup = [this](TObject*, int32_t ObjNum, int32_t, TPDFObject*& Obj) {
+        Obj = GetObject(ObjNum, nullptr);
+    };
+    FLocalStructure->OnIndObjLookup = lookup;
+    // So do those of the objects the reader parsed, while the document
+    // lives.
+    if (TPDFStructure* rs = FReader.ReaderStructure(); rs && !rs->OnIndObjLookup) {
+        rs->OnIndObjLookup = lookup;
+        FHookedReader = true;
+    }
+    FFontCol = std::make_unique<TPDFFontCollection>();
+    FFontCol->FOnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
+    FNodeRef = FLocalStructure->NewIndirectRef(0, 0);
+    LoadCatalog();
+    LoadAcroForm();
+}
+
+TSmartPDFDocument::~TSmartPDFDocument() {
+    if (FHookedReader)
+        if (TPDFStructure* rs = FReader.ReaderStructure()) rs->OnIndObjLookup = nullptr;
+}
+
+void TSmartPDFDocument::SetSmartInfo(TSmartPDFInfo* Info) {
+    FSmartInfo = Info;
+    // A form dictionary that sat directly in the catalog now has a number
+    // of its own: its strings take that object's key instead of the
+    // catalog's (or, from an object stream, take one at all).
+    if (FFormMoved && EncryptedFile() && FAcroFormDict && FAcroFormRef && FRootRef) {
+        if (!FReader.IsCompact(FRootRef->ObjNum))
+            FSmartInfo->DecryptObject(FAcroFormDict, FRootRef->ObjNum, FRootRef->GenNum);
+        FSmartInfo->CryptObject(FAcroFormDict, FAcroFormRef->ObjNum, 0);
+    }
+    FFormMoved = false;
+}
+
+// ---------------------------------------------------------------------------
+// Objects and the changed-object table
+
+TPDFObject* TSmartPDFDocument::GetObject(int32_t ObjectNumber, TPDFStructure* Structure) {
+    if (auto it = FNewObjIndex.find(ObjectNumber); it != FNewObjIndex.end()) {
+        TPDFObject* o = FNewObjects[it->second];
+        if (Structure && !ObjAs<TPDFStream>(o)) return Structure->Decode(o->Output());
+        return o;
+    }
+    return FReader.GetObject(ObjectNumber, Structure);
+}
+
+int32_t TSmartPDFDocument::GetGenNum(int32_t ObjectNumber) const {
+    return FReader.GetGenNum(ObjectNumber);
+}
+
+int32_t TSmartPDFDocument::ObjectCount() const {
+    return std::max(FReader.ObjectCount(), FMaxNewObjNum);
+}
+
+int32_t TSmartPDFDocument::LSObjectCount() const { return FLocalStructure->ObjectCount(); }
+
+std::string TSmartPDFDocument::Status() const { return IntToStrA(LSObjectCount()); }
+
+void TSmartPDFDocument::UpdateObject(int32_t ObjNum, TPDFObject* Obj) {
+    // A number beyond what a table may hold would size the written table
+    // by it.
+    if (!Obj || ObjNum < 1 || ObjNum > TPDFDocument::kMaxXRefRows) return;
+    if (auto it = FNewObjIndex.find(ObjNum); it != FNewObjIndex.end()) {
+        FNewObjects[it->second] = Obj;
+        return;
+    }
+    FNewObjIndex.emplace(ObjNum, FNewObjNums.size());
+    FNewObjNums.push_back(ObjNum);
+    FNewObjects.push_back(Obj);
+    FMaxNewObjNum = std::max(FMaxNewObjNum, ObjNum);
+}
+
+TPDFIndRef* TSmartPDFDocument::AddNewObject(TPDFObject* Obj) {
+    const int32_t n = ObjectCount() + 1;
+    if (!Obj || n > TPDFDocument::kMaxXRefRows) return nullptr;
+    Obj->Own(n, 0);
+    UpdateObject(n, Obj);
+    return FLocalStructure->NewIndirectRef(n, 0);
+}
+
+bool TSmartPDFDocument::IsChanged(int32_t ObjNum) const { return FNewObjIndex.count(ObjNum) > 0; }
+
+TPDFObject* TSmartPDFDocument::ChangedObject(int32_t ObjNum) const {
+    auto it = FNewObjIndex.find(ObjNum);
+    return it == FNewObjIndex.end() ? nullptr : FNewObjects[it->second];
+}
+
+TPDFObject* TSmartPDFDocument::FindObject(TPDFIndRef* Ref) {
+    return Ref ? FReader.GetCachedObject(Ref->ObjNum) : nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::DirectFindObject(TPDFIndRef* Ref) {
+    return Ref ? GetObject(Ref->ObjNum, nullptr) : nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::FindTempObject(TPDFIndRef* Ref) {
+    return Ref && FTempStruct ? FReader.GetObject(Ref->ObjNum, FTempStruct) : nullptr;
+}
+
+int32_t TSmartPDFDocument::WriteGeneration(int32_t ObjNum) const {
+    // An object the file holds keeps its generation, so the file's
+    // references to it still meet it and its strings keep their key; a new
+    // number (or one the file lists as free) starts at 0.
+    const TSmartPDFReader::TPDFXRefEntry* e = FReader.Entry(ObjNum);
+    return e && e->T == 'n' && e->O == ObjNum ? e->G : 0;
+}
+
+TPDFDictionary* TSmartPDFDocument::WriteNewObjects(TSmartPDFWriter& Writer) {
+    int32_t n = FReader.ObjectCount();
+    auto* encRef =
+        FReader.TrailerDict()
+            ? ObjAs<TPDFIndRef>(FReader.TrailerDict()->FindValueByKeyName("Encrypt", false))
+            : nullptr;
+    const bool encrypting = WritesEncrypted();
+    for (size_t i = 0; i < FNewObjNums.size(); ++i) {
+        const int32_t num = FNewObjNums[i];
+        TPDFObject* obj = FNewObjects[i];
+        n = std::max(n, num);
+        const int32_t gen = WriteGeneration(num);
+        // An object read from an object stream was never enciphered on its
+        // own; written on its own into an encrypted file, it must be.
+        if (encrypting && FReader.IsCompact(num) && !(encRef && encRef->ObjNum == num) &&
+            !ObjAs<TPDFStream>(obj)) {
+            TPDFStructure scratch;
+            if (TPDFObject* copy = scratch.Decode(obj->Output())) {
+                FSmartInfo->CryptObject(copy, num, gen);
+                Writer.AddObject(num, gen, copy->Output());
+                continue;
+            }
+        }
+        Writer.AddObject(num, gen, obj->Output());
+    }
+    TPDFDictionary* t = FReader.PreviousTrailer();
+    if (!t) return nullptr;
+    TPDFStructure* s = t->Owner();
+    t->Add("Size", s->NewNumeric(static_cast<double>(n) + 1));
+    t->Add("Prev", s->NewNumeric(static_cast<double>(FReader.LastXRefPos())));
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Catalog and information
+
+void TSmartPDFDocument::RecordCatalog() {
+    if (FRootRef && FRootDict) UpdateObject(FRootRef->ObjNum, FRootDict);
+}
+
+void TSmartPDFDocument::LoadCatalog() {
+    if (!FReader.TrailerDict()) return;
+    FRootRef = FReader.FindDictRef("Root");
+    FRootDict = FReader.FindDict("Root");
+    FInfoRef = FReader.FindDictRef("Info");
+    FInfoDict = FReader.FindDict("Info");
+    if (!FRootDict) return;
+    if (auto* pages = ObjAs<TPDFIndRef>(FRootDict->FindValueByKeyName("Pages", false))) {
+        FPagesRef = pages;
+        FPagesDict = ObjAs<TPDFDictionary>(GetObject(pages->ObjNum, nullptr));
+    }
+}
+
+void TSmartPDFDocument::LoadAcroForm() {
+    if (!FRootDict) return;
+    TPDFObject* v = FRootDict->FindValueByKeyName("AcroForm", false);
+    if (auto* d = ObjAs<TPDFDictionary>(v)) {
+        if (TPDFIndRef* r = AddNewObject(d)) {
+            FRootDict->Add("AcroForm", r);
+            RecordCatalog();
+            FAcroFormRef = r;
+            FAcroFormDict = d;
+            FFormMoved = true;
+        }
+    } else if (auto* r = ObjAs<TPDFIndRef>(v)) {
+        FAcroFormRef = r;
+        FAcroFormDict = ObjAs<TPDFDictionary>(GetObject(r->ObjNum, nullptr));
+    }
+    if (!FAcroFormDict) return;
+    const TPDFFormFactory& factory = FormFactory();
+    std::unique_ptr<TPDFFormBase> form = factory ? factory() : nullptr;
+    if (!form) form = std::make_unique<TPDFFormBase>();
+    form->OnFindObject = [this](TPDFIndRef* Ref) { return FindObject(Ref); };
+    form->Load(FAcroFormDict);
+    FAcroForm = std::move(form);
+}
+
+bool TSmartPDFDocument::HasCatalogEntry(std::string_view EntryName) const {
+    return FRootDict && FRootDict->FindIndexByKeyName(EntryName) >= 0;
+}
+
+bool TSmartPDFDocument::EncryptedFile() const {
+    return FSmartInfo && FSmartInfo->Encrypted() == spEncrypted;
+}
+
+bool TSmartPDFDocument::WritesEncrypted() const {
+    // Once every object was deciphered for a plain save, the trailer has no
+    // /Encrypt and nothing is enciphered again.
+    return EncryptedFile() && FReader.TrailerDict() &&
+           FReader.TrailerDict()->FindIndexByKeyName("Encrypt") >= 0;
+}
+
+std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
+    if (!FInfoDict) return {};
+    TPDFObject* v = FInfoDict->FindValueByKeyName(Key, false);
+    // The key is that of the object holding the value: the information
+    // dictionary, or the object a reference names.
+    int32_t num = FInfoRef ? FInfoRef->ObjNum : 0, gen = FInfoRef ? FInfoRef->GenNum : 0;
+    if (auto* r = ObjAs<TPDFIndRef>(v)) {
+        num = r->ObjNum;
+        gen = r->GenNum;
+        v = GetObject(r->ObjNum, nullptr);
+    }
+    if (FSmartInfo) return FSmartInfo->TextOf(v, num, gen);
+    if (auto* s = ObjAs<TPDFString>(v)) return s->AsTextString();
+    if (auto* st = ObjAs<TPDFStream>(v)) return st->GetDecodedTextStream();
+    return {};
+}
+
+void TSmartPDFDocument::SetInformation(std::string_view Key, std::u16string_view NewValue) {
+    if (!FInfoDict) return;
+    TPDFString* s = FInfoDict->Owner()->NewTextString(NewValue);
+    if (WritesEncrypted() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
+        FSmartInfo->CryptObject(s, FInfoRef->ObjNum, WriteGeneration(FInfoRef->ObjNum));
+    FInfoDict->Add(Key, s);
+    if (FInfoRef) UpdateObject(FInfoRef->ObjNum, FInfoDict);
+}
+
+bool TSmartPDFDocument::SetCatalogName(std::string_view Key, std::string_view Name) {
+    if (!FRootDict) return false;
+    FRootDict->DeleteEntryByKeyName(Key);
+    if (!Name.empty()) FRootDict->Add(Key, FRootDict->Owner()->NewName(Name));
+    RecordCatalog();
+    return true;
+}
+
+bool TSmartPDFDocument::SetPageMode(TPDFDAPageMode NewMode) {
+    static constexpr std::string_view kModes[] = {"UseNone",    "UseOutlines", "UseThumbs",
+                                                  "FullScreen", "UseOC",       "UseAttachments"};
+    const size_t i = static_cast<size_t>(NewMode);
+    return SetCatalogName("PageMode", i < std::size(kModes) ? kModes[i] : "UseNone");
+}
+
+bool TSmartPDFDocument::SetPageLayout(TPDFDAPageLayout NewLayout) {
+    static constexpr std::string_view kLayouts[] = {"SinglePage",    "OneColumn",
+                                                    "TwoColumnLeft", "TwoColumnRight",
+                                                    "TwoPageLeft",   "TwoPageRight"};
+    const size_t i = static_cast<size_t>(NewLayout);
+    return SetCatalogName("PageLayout", i < std::size(kLayouts) ? kLayouts[i] : "");
+}
+
+TVPLOCGStateList TSmartPDFDocument::GetViewOCGList() const { return {}; }
+
+// ---------------------------------------------------------------------------
+// Page tree
+
+TPDFObject* TSmartPDFDocument::Resolve(TPDFObject* Obj) {
+    if (auto* r = ObjAs<TPDFIndRef>(Obj)) return GetObject(r->ObjNum, nullptr);
+    return Obj;
+}
+
+TPDFObject* TSmartPDFDocument::ResolveInto(TPDFObject* Obj, TPDFStructure& Scratch) {
+    if (auto* r = ObjAs<TPDFIndRef>(Obj)) return GetObject(r->ObjNum, &Scratch);
+    return Obj;
+}
+
+void TSmartPDFDocument::RecordHolder(TPDFDictionary* Holder, int32_t HolderNum,
+                                     std::string_view Key) {
+    if (!Holder) return;
+    if (auto* r = ObjAs<TPDFIndRef>(Holder->FindValueByKeyName(Key, false))) {
+        if (TPDFObject* o = GetObject(r->ObjNum, nullptr)) UpdateObject(r->ObjNum, o);
+        return;
+    }
+    if (HolderNum > 0) UpdateObject(HolderNum, Holder);
+}
+
+int32_t TSmartPDFDocument::PageCount() {
+    if (!FPagesDict) return 1;
+    auto* n = ObjAs<TPDFNumeric>(Resolve(FPagesDict->FindValueByKeyName("Count", false)));
+    return n ? IntOf(n) : 1;
+}
+
+TPDFArray* TSmartPDFDocument::PageKids() {
+    if (!FPagesDict) return nullptr;
+    auto* kids = ObjAs<TPDFArray>(Resolve(FPagesDict->FindValueByKeyName("Kids", false)));
+    if (kids) RecordHolder(FPagesDict, FPagesRef ? FPagesRef->ObjNum : 0, "Kids");
+    return kids;
+}
+
+TPDFIndRef* TSmartPDFDocument::FindPage(int32_t Page) {
+    TPDFIndRef* r = Page == LastPage + 1 ? GetNextPageRef(Page, LastPageRef) : LocatePage(Page);
+    LastPage = Page;
+    LastPageRef = r;
+    return r;
+}
+
+TPDFIndRef* TSmartPDFDocument::GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef) {
+    TPDFDictionary* prev = GetRefDict(PrevRef);
+    auto* parentRef = prev ? ObjAs<TPDFIndRef>(prev->FindValueByKeyName("Parent", false)) : nullptr;
+    TPDFArray* kids = StepKids(parentRef);
+    if (kids) {
+        // The position found by the last step or search, when it still
+        // holds the page; else a look through the kids. Sequential access
+        // stays linear in the number of pages.
+        int32_t i = -1;
+        if (FHintNode == parentRef->ObjNum &&
+            SameRef(ObjAs<TPDFIndRef>(kids->GetItem(FHintIndex)), PrevRef))
+            i = FHintIndex;
+        else
+            i = kids->ItemIndexMatch(PrevRef);
+        if (i >= 0 && i + 1 < kids->Count()) {
+            auto* next = ObjAs<TPDFIndRef>(kids->GetItem(i + 1));
+            if (next && IsPage(next)) {
+                FHintNode = parentRef->ObjNum;
+                FHintIndex = i + 1;
+                return FLocalStructure->NewIndirectRef(next->ObjNum, next->GenNum);
+            }
+        }
+    }
+    return LocatePage(Page);
+}
+
+TPDFArray* TSmartPDFDocument::StepKids(TPDFIndRef* ParentRef) {
+    if (!ParentRef) return nullptr;
+    // The node and kids of the last step serve again while they are still
+    // what the document holds under those numbers: a wide node is not
+    // parsed again each time the reader's cache lets it go.
+    const int32_t num = ParentRef->ObjNum;
+    if (FStepNode && num == FStepNodeNum && ChangedObject(num) == FStepNodeChanged) {
+        TPDFObject* v = FStepNode->FindValueByKeyName("Kids", false);
+        auto* r = ObjAs<TPDFIndRef>(v);
+        if (r ? r->ObjNum == FStepKidsNum && ChangedObject(r->ObjNum) == FStepKidsChanged
+              : v == FStepKids)
+            return FStepKids;
+    }
+    FStepNode = GetRefDict(ParentRef);
+    FStepNodeNum = num;
+    FStepNodeChanged = ChangedObject(num);
+    FStepKids = nullptr;
+    if (!FStepNode) return nullptr;
+    TPDFObject* v = FStepNode->FindValueByKeyName("Kids", false);
+    auto* r = ObjAs<TPDFIndRef>(v);
+    FStepKidsNum = r ? r->ObjNum : 0;
+    FStepKidsChanged = r ? ChangedObject(r->ObjNum) : nullptr;
+    FStepKids = ObjAs<TPDFArray>(Resolve(v));
+    return FStepKids;
+}
+
+int32_t TSmartPDFDocument::KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch, bool& Leaf) {
+    Leaf = false;
+    auto* d = Ref ? ObjAs<TPDFDictionary>(GetObject(Ref->ObjNum, &Scratch)) : nullptr;
+    if (!d) return 0;
+    auto count = [&]() -> int32_t {
+        auto* n = ObjAs<TPDFNumeric>(ResolveInto(d->FindValueByKeyName("Count", false), Scratch));
+        // A negative count would let the search run back over pages.
+        return n ? std::max(IntOf(n), 0) : 0;
+    };
+    TPDFObject* type = d->FindValueByKeyName("Type", false);
+    if (NameIs(type, "Pages")) return count();
+    if (NameIs(type, "Page")) {
+        Leaf = true;
+        return 1;
+    }
+    if (d->FindIndexByKeyName("Count") >= 0) return count();
+    if (d->FindIndexByKeyName("Contents") >= 0) {
+        Leaf = true;
+        return 1;
+    }
+    return 0;
+}
+
+TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
+    FLastPageNode = FPagesDict;
+    FLastPageNodeRef = FPagesRef;
+    TPDFDictionary* node = FPagesDict;
+    if (!node || !FPagesRef) return nullptr;
+
+    // The catalog points straight at a page: it gets a Pages node above it.
+    if (node->FindIndexByKeyName("Kids") < 0 && node->FindIndexByKeyName("Contents") >= 0) {
+        TPDFIndRef* oldRef = FPagesRef;
+        TPDFDictionary* wrap = FLocalStructure->NewDictionary();
+        wrap->Add("Type", FLocalStructure->NewName("Pages"));
+        wrap->Add("Kids", FLocalStructure->NewArray(
+                              {FLocalStructure->NewIndirectRef(oldRef->ObjNum, oldRef->GenNum)}));
+        wrap->Add("Count", FLocalStructure->NewNumeric(1));
+        TPDFIndRef* wrapRef = AddNewObject(wrap);
+        if (!wrapRef) return nullptr;
+        FPagesDict = wrap;
+        FPagesRef = wrapRef;
+        FLastPageNode = wrap;
+        FLastPageNodeRef = wrapRef;
+        if (FRootDict) {
+            FRootDict->Add("Pages", FRootDict->Owner()->NewIndirectRef(wrapRef->ObjNum, 0));
+            RecordCatalog();
+        }
+        return FLocalStructure->NewIndirectRef(oldRef->ObjNum, oldRef->GenNum);
+    }
+
+    TPDFStructure scratch;  // the kids arrays walked
+    auto kidScratch = std::make_unique<TPDFStructure>();
+    int kidsCounted = 0;
+    // Nodes entered: a kid that leads back to one of them is not entered
+    // again, whatever the depth of the cycle.
+    std::unordered_set<int32_t> entered{FPagesRef->ObjNum};
+    int64_t total = 0;
+    TPDFArray* kids = nullptr;
+    int32_t i = 0;
+    int32_t nodeNum = FPagesRef->ObjNum;
+    while (node) {
+        kids = ObjAs<TPDFArray>(ResolveInto(node->FindValueByKeyName("Kids", false), scratch));
+        if (!kids) break;
+        i = 0;
+        int64_t last = 0;
+        bool leaf = false;
+        while (i < kids->Count() && total < Page) {
+            if (++kidsCounted % kKidsPerScratch == 0)
+                kidScratch = std::make_unique<TPDFStructure>();
+            last = KidPageCount(ObjAs<TPDFIndRef>(kids->GetItem(i)), *kidScratch, leaf);
+            total += last;
+            ++i;
+        }
+        if (!(total >= Page && i > 0 && !leaf)) break;
+        total -= last;
+        auto* item = ObjAs<TPDFIndRef>(kids->GetItem(i - 1));
+        if (!item || SameRef(item, FLastPageNodeRef)) break;
+        if (!entered.insert(item->ObjNum).second ||
+            static_cast<int>(entered.size()) > kMaxTreeDepth)
+            break;
+        FNodeRef->ObjNum = item->ObjNum;
+        FNodeRef->GenNum = item->GenNum;
+        FLastPageNodeRef = FNodeRef;
+        auto* d = ObjAs<TPDFDictionary>(GetObject(item->ObjNum, nullptr));
+        if (!d) break;
+        node = d;
+        FLastPageNode = d;
+        nodeNum = item->ObjNum;
+    }
+
+    TPDFIndRef* result = nullptr;
+    if (kids && total == Page && i > 0) {
+        if (auto* cand = ObjAs<TPDFIndRef>(kids->GetItem(i - 1))) {
+            result = cand;
+            FHintNode = nodeNum;
+            FHintIndex = i - 1;
+            auto* d = ObjAs<TPDFDictionary>(GetObject(cand->ObjNum, &scratch));
+            if (d && (NameIs(d->FindValueByKeyName("Type", false), "Pages") ||
+                      d->FindIndexByKeyName("Contents") >= 0)) {
+                auto* k =
+                    ObjAs<TPDFArray>(ResolveInto(d->FindValueByKeyName("Kids", false), scratch));
+                if (k && k->Count() > 0)
+                    if (auto* first = ObjAs<TPDFIndRef>(k->GetItem(0))) result = first;
+            }
+        }
+    }
+    return result ? FLocalStructure->NewIndirectRef(result->ObjNum, result->GenNum) : nullptr;
+}
+
+TPDFDictionary* TSmartPDFDocument::GetPageDict(int32_t Page) {
+    return GetRefDict(LocatePage(Page));
+}
+
+TPDFDictionary* TSmartPDFDocument::GetRefDict(TPDFIndRef* Ref) {
+    return Ref ? ObjAs<TPDFDictionary>(GetObject(Ref->ObjNum, nullptr)) : nullptr;
+}
+
+bool TSmartPDFDocument::IsPage(TPDFIndRef* Ref) {
+    TPDFDictionary* d = GetRefDict(Ref);
+    return d && (NameIs(d->FindValueByKeyName("Type", false), "Page") ||
+                 d->FindIndexByKeyName("Contents") >= 0);
+}
+
+void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
+    // Every page is an object, so no more pages than objects can exist
+    // whatever /Count claims.
+    const int32_t count = std::clamp(PageCount(), 0, ObjectCount());
+    PageInfoList.assign(static_cast<size_t>(count), TPDFPageInfo{});
+    if (!FPagesDict || !FPagesRef) return;
+
+    // Depth first in /Kids order with an explicit stack; a node met again
+    // (a cycle, or a node listed twice) is not walked again.
+    struct Frame {
+        TPDFArray* Kids;
+        int32_t Next;
+    };
+    TPDFStructure arrays;  // the kids arrays on the stack
+    auto kidScratch = std::make_unique<TPDFStructure>();
+    int kidsSeen = 0;
+    std::unordered_set<int32_t> walked{FPagesRef->ObjNum};
+    std::vector<Frame> stack;
+    if (auto* k =
+            ObjAs<TPDFArray>(ResolveInto(FPagesDict->FindValueByKeyName("Kids", false), arrays)))
+        stack.push_back({k, 0});
+    size_t index = 0;
+    while (!stack.empty() && index < PageInfoList.size()) {
+        Frame& f = stack.back();
+        if (f.Next >= f.Kids->Count()) {
+            stack.pop_back();
+            continue;
+        }
+        auto* ref = ObjAs<TPDFIndRef>(f.Kids->GetItem(f.Next++));
+        if (!ref) continue;
+        if (++kidsSeen % kKidsPerScratch == 0) kidScratch = std::make_unique<TPDFStructure>();
+        auto* kid = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
+        if (!kid) continue;
+        if (NameIs(kid->FindValueByKeyName("Type", false), "Pages")) {
+            if (!walked.insert(ref->ObjNum).second ||
+                static_cast<int>(stack.size()) >= kMaxTreeDepth)
+                continue;
+            // Parsed again where the stack's arrays live: the kid's own
+            // structure is renewed while the walk goes on.
+            auto* node = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, &arrays));
+            if (auto* k = node ? ObjAs<TPDFArray>(
+                                     ResolveInto(node->FindValueByKeyName("Kids", false), arrays))
+                               : nullptr)
+                stack.push_back({k, 0});
+            continue;
+        }
+        TPDFPageInfo& info = PageInfoList[index++];
+        TPDFRectangle box(ObjAs<TPDFArray>(Resolve(GetInheritedValue(kid, "MediaBox"))));
+        if (!box.IsRectangle()) continue;
+        info.Width = box.Width();
+        info.Height = box.Height();
+        if (auto* r = ObjAs<TPDFNumeric>(Resolve(GetInheritedValue(kid, "Rotate"))))
+            info.Rotate = r->AsDouble();
+    }
+}
+
+double TSmartPDFDocument::PageBoxSide(TPDFIndRef* PageRef, bool Width) {
+    TPDFDictionary* d = GetRefDict(PageRef);
+    if (!d) return 0;
+    TPDFRectangle box(ObjAs<TPDFArray>(Resolve(ReadInheritedValue(d, "MediaBox"))));
+    if (!box.IsRectangle()) return 0;
+    return Width ? box.Width() : box.Height();
+}
+
+double TSmartPDFDocument::GetPageWidth(TPDFIndRef* PageRef) { return PageBoxSide(PageRef, true); }
+
+double TSmartPDFDocument::GetPageHeight(TPDFIndRef* PageRef) { return PageBoxSide(PageRef, false); }
+
+int32_t TSmartPDFDocument::GetPageRotation(TPDFIndRef* PageRef) {
+    TPDFDictionary* d = GetRefDict(PageRef);
+    auto* n = d ? ObjAs<TPDFNumeric>(Resolve(ReadInheritedValue(d, "Rotate"))) : nullptr;
+    return n ? IntOf(n) : 0;
+}
+
+TPDFObject* TSmartPDFDocument::InheritedValue(TPDFDictionary* Dict, std::string_view Key,
+                                              bool Record) {
+    // Each ancestor is climbed to once: a /Parent chain that loops ends.
+    std::unordered_set<int32_t> climbed;
+    for (TPDFDictionary* d = Dict; d;) {
+        if (TPDFObject* v = d->FindValueByKeyName(Key, false)) return v;
+        auto* p = ObjAs<TPDFIndRef>(d->FindValueByKeyName("Parent", false));
+        if (!p || !climbed.insert(p->ObjNum).second ||
+            static_cast<int>(climbed.size()) > kMaxTreeDepth)
+            return nullptr;
+        d = ObjAs<TPDFDictionary>(GetObject(p->ObjNum, nullptr));
+        if (d && Record) UpdateObject(p->ObjNum, d);
+    }
+    return nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::GetInheritedValue(TPDFDictionary* Dict, std::string_view Key) {
+    return InheritedValue(Dict, Key, true);
+}
+
+TPDFObject* TSmartPDFDocument::ReadInheritedValue(TPDFDictionary* Dict, std::string_view Key) {
+    return InheritedValue(Dict, Key, false);
+}
+
+TPDFObject* TSmartPDFDocument::GetPageInheritedValue(TPDFIndRef* PageRef, std::string_view Name) {
+    std::unordered_set<const TPDFDictionary*> climbed;
+    for (TPDFDictionary* d = GetRefDict(PageRef); d;) {
+        if (TPDFObject* v = d->FindValueByKeyName(Name, false)) return Resolve(v);
+        if (!climbed.insert(d).second || static_cast<int>(climbed.size()) > kMaxTreeDepth)
+            return nullptr;
+        d = ObjAs<TPDFDictionary>(Resolve(d->FindValueByKeyName("Parent", false)));
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Capture and drawing, form and usage rights, text, images and rendering:
+// nothing is done yet; each answers nil, 0, false or empty.
+
+TPDFIndRef* TSmartPDFDocument::CapturePage(TPDFIndRef* PageRef, int32_t Options) { return nullptr; }
+
+void TSmartPDFDocument::DrawCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef,
+                                         double PntLeft, double PntBottom, double PntWidth,
+                                         double PntHeight) {}
+
+void TSmartPDFDocument::DrawRotatedCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef,
+                                                double PntLeft, double PntBottom, double PntWidth,
+                                                double PntHeight, double Angle) {}
+
+TPDFArray* TSmartPDFDocument::GetFieldsArray() { return nullptr; }
+
+TPDFArray* TSmartPDFDocument::GetCOArray() { return nullptr; }
+
+bool TSmartPDFDocument::RemoveUsageRights() { return false; }
+
+std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t Options,
+                                                  const TVPLExtractionOptions& ExtractOptions) {
+    return {};
+}
+
+std::unique_ptr<TPDFTextListBase> TSmartPDFDocument::GetPageTextList(
+    TPDFIndRef* PageRef, int32_t Options, const TVPLExtractionOptions& ExtractOptions) {
+    return nullptr;
+}
+
+TPDFImageList* TSmartPDFDocument::GetPageImages(TPDFIndRef* PageRef) { return nullptr; }
+
+bool TSmartPDFDocument::HasImageList(const TPDFImageList* ImageList) const { return false; }
+
+bool TSmartPDFDocument::ReleaseImageList(TPDFImageList* ImageList) { return false; }
+
+int32_t TSmartPDFDocument::GetImageListCount(TPDFImageList* ImageList) { return 0; }
+
+std::string TSmartPDFDocument::GetImageData(TPDFImageList* ImageList, int32_t ImageIndex) {
+    return {};
+}
+
+int32_t TSmartPDFDocument::GetImageIntProperty(TPDFImageList* ImageList, int32_t ImageIndex,
+                                               int32_t PropertyID) {
+    return 0;
+}
+
+double TSmartPDFDocument::GetImageDblProperty(TPDFImageList* ImageList, int32_t ImageIndex,
+                                              int32_t PropertyID) {
+    return 0;
+}
+
+void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                           int32_t JPEGQuality,
+                                           const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
+                                           std::string& RenderError,
+                                           const TVPLOCGStateList& OCGStateList) {}
+
+std::string TSmartPDFDocument::RenderPageToString(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                                  int32_t JPEGQuality,
+                                                  const TGDIPlusSettings* GDIPlusSettings,
+                                                  std::string& RenderError,
+                                                  const TVPLOCGStateList& OCGStateList) {
+    return {};
+}
+
+void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                               int32_t JPEGQuality,
+                                               const std::u16string& KPLRFileName, TStream& Target,
+                                               std::string& RenderError,
+                                               const TVPLOCGStateList& OCGStateList) {}
+
+void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                                       const TGDIPlusSettings* GDIPlusSettings, HDC__* TargetDC,
+                                       std::string& RenderError, int32_t RenderCropType,
+                                       int32_t OffsetX, int32_t OffsetY, bool ErasePage,
+                                       const TVPLOCGStateList& OCGStateList) {}
+
+void TSmartPDFDocument::RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                                            const std::u16string& CairoFileName, HDC__* TargetDC,
+                                            std::string& RenderError, int32_t RenderCropType,
+                                            int32_t OffsetX, int32_t OffsetY, bool ErasePage,
+                                            const TVPLOCGStateList& OCGStateList) {}
+
+void TSmartPDFDocument::RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                                           const std::u16string& KPLRFileName, HDC__* TargetDC,
+                                           std::string& RenderError, int32_t RenderCropType,
+                                           int32_t OffsetX, int32_t OffsetY, bool ErasePage,
+                                           const TVPLOCGStateList& OCGStateList) {}
+
+}  // namespace velmo

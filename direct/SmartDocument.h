@@ -1,0 +1,340 @@
+// The document of the direct-access mode: every object comes on demand
+// through the reader, and every object the document creates or changes goes
+// into a table of changed objects, written later as an incremental update.
+// It covers the objects, the catalog, the information dictionary and the
+// page tree (SmartDocument.cpp), the page operations, boxes and content
+// streams (SmartPages.cpp) and the operations across the whole file
+// (SmartWholeFile.cpp); capture, drawing, usage rights, text, images and
+// rendering are declared here and answer nil, 0, false or empty for now.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/NumberLists.h"
+#include "core/Rectangle.h"
+#include "document/CatalogSettings.h"
+#include "document/ExtractionOptions.h"
+#include "document/OptionalContent.h"
+
+namespace velmo {
+
+struct HDC__;
+
+class TPDFStructure;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFArray;
+class TPDFIndRef;
+class TPDFStream;
+class TPDFFormBase;
+class TPDFFontCollection;
+class TPDFImageList;
+class TPDFTextListBase;
+class TVelmoPDFStringList;
+class TStream;
+class TSmartPDFReader;
+class TSmartPDFInfo;
+class TSmartPDFWriter;
+struct TGDIPlusSettings;
+
+// The catalog's page modes and layouts, as the in-memory document names them.
+using TPDFDAPageMode = TPDFPageMode;
+using TPDFDAPageLayout = TPDFPageLayout;
+
+// Size and rotation of one page, in points and degrees.
+struct TPDFPageInfo {
+    double Width = 0;
+    double Height = 0;
+    double Rotate = 0;
+};
+using TPDFPageInfoList = std::vector<TPDFPageInfo>;
+
+class TSmartPDFDocument {
+public:
+    // Reads the catalog and the form. The owner sets SmartInfo right after
+    // construction, before any other call. The reader is not owned and must
+    // outlive the document.
+    explicit TSmartPDFDocument(TSmartPDFReader& Reader);
+    ~TSmartPDFDocument();
+    TSmartPDFDocument(const TSmartPDFDocument&) = delete;
+    TSmartPDFDocument& operator=(const TSmartPDFDocument&) = delete;
+
+    // ---- Objects and the changed-object table ----
+    // The changed version when the number is in the table (with Structure:
+    // a copy parsed into it, unless it is a stream); otherwise the reader's
+    // parse into Structure, or its cached object when Structure is nil.
+    TPDFObject* GetObject(int32_t ObjectNumber, TPDFStructure* Structure);
+    int32_t GetGenNum(int32_t ObjectNumber) const;
+    // The larger of the reader's count and the highest number changed.
+    int32_t ObjectCount() const;
+    int32_t LSObjectCount() const;
+    std::string Status() const;
+    // Obj becomes the new version of object ObjNum (replacing an earlier
+    // entry of that number, else appended). Numbers outside 1 to the row
+    // limit of a cross-reference table are refused.
+    void UpdateObject(int32_t ObjNum, TPDFObject* Obj);
+    // Obj as a new object numbered ObjectCount + 1, generation 0; a new
+    // reference to it. Nil when the numbers are exhausted.
+    TPDFIndRef* AddNewObject(TPDFObject* Obj);
+    // Whether the number is in the table; its entry (nil when not).
+    bool IsChanged(int32_t ObjNum) const;
+    TPDFObject* ChangedObject(int32_t ObjNum) const;
+    int32_t ChangedCount() const { return static_cast<int32_t>(FNewObjNums.size()); }
+    // The reader's cached object, changes ignored.
+    TPDFObject* FindObject(TPDFIndRef* Ref);
+    // GetObject(Ref's number, nil): changes seen.
+    TPDFObject* DirectFindObject(TPDFIndRef* Ref);
+    // The reader's parse into the scratch structure of the render or
+    // extraction in progress; nil outside one.
+    TPDFObject* FindTempObject(TPDFIndRef* Ref);
+    // Writes every changed object, in the order first changed, with the
+    // reader's generation for an object the file has and 0 for a new one;
+    // returns the newest trailer with /Size and /Prev set for the update.
+    TPDFDictionary* WriteNewObjects(TSmartPDFWriter& Writer);
+
+    // ---- Catalog and information ----
+    bool HasCatalogEntry(std::string_view EntryName) const;
+    // The information entry as text; in an encrypted file deciphered on the
+    // way and left stored as it was.
+    std::u16string GetInformation(std::string_view Key);
+    void SetInformation(std::string_view Key, std::u16string_view NewValue);
+    bool SetPageMode(TPDFDAPageMode NewMode);
+    bool SetPageLayout(TPDFDAPageLayout NewLayout);
+    TVPLOCGStateList GetViewOCGList() const;
+
+    // ---- Page tree ----
+    int32_t PageCount();
+    // The root's /Kids; its holder is recorded as changed.
+    TPDFArray* PageKids();
+    TPDFIndRef* FindPage(int32_t Page);
+    TPDFIndRef* GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef);
+    TPDFIndRef* LocatePage(int32_t Page);
+    TPDFDictionary* GetPageDict(int32_t Page);
+    TPDFDictionary* GetRefDict(TPDFIndRef* Ref);
+    bool IsPage(TPDFIndRef* Ref);
+    void GetPageInfo(TPDFPageInfoList& PageInfoList);
+    double GetPageWidth(TPDFIndRef* PageRef);
+    double GetPageHeight(TPDFIndRef* PageRef);
+    int32_t GetPageRotation(TPDFIndRef* PageRef);
+    // Key of Dict or of its nearest ancestor, as stored; the ancestors
+    // climbed to are recorded as changed.
+    TPDFObject* GetInheritedValue(TPDFDictionary* Dict, std::string_view Key);
+    // The same climb, nothing recorded.
+    TPDFObject* ReadInheritedValue(TPDFDictionary* Dict, std::string_view Key);
+    // Name of the page or of its nearest ancestor, a reference resolved.
+    TPDFObject* GetPageInheritedValue(TPDFIndRef* PageRef, std::string_view Name);
+
+    // ---- Page operations, boxes and content streams (SmartPages.cpp) ----
+    TPDFIndRef* NewPage();
+    void NewPages(int32_t PageCount);
+    void AddPages(int32_t ObjNum, int32_t GenNum, int32_t Count);
+    void SetPagesParent(int32_t ObjNum, int32_t GenNum);
+    // False, with nothing changed, when the page is not among its parent's
+    // kids.
+    bool HidePage(TPDFIndRef* PageRef);
+    void AdjustPageCount(TPDFIndRef* PageNodeRef, int32_t Change);
+    bool MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef, bool Before);
+    void SetPageSize(TPDFIndRef* Page, double PntWidth, double PntHeight);
+    bool SetPageRotation(TPDFIndRef* PageRef, int32_t Angle, int32_t Options);
+    // BoxIndex: 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox.
+    void SetPageBox(TPDFIndRef* Page, int32_t BoxIndex, double X1, double Y1, double X2, double Y2);
+    bool HasPageBox(TPDFIndRef* Page, int32_t BoxIndex);
+    double GetPageBox(TPDFIndRef* Page, int32_t BoxIndex, TPDFDimension Dimension);
+    int32_t GetAnnotationCount(TPDFIndRef* PageRef);
+    void FixPages();
+    int32_t ContentStreamCount(TPDFIndRef* PageRef);
+    int32_t NewLayer(TPDFIndRef* PageRef);
+    bool MoveLayer(TPDFIndRef* PageRef, int32_t FromLayer, int32_t ToLayer);
+    bool SetContentStream(TPDFIndRef* PageRef, int32_t Index, std::string_view Source);
+    void ClearContents(TPDFIndRef* PageRef);
+    // Structure nil: a scratch store that ends with the call.
+    std::string GetPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
+    std::string GetEncodedPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
+    std::string GetPageDXPageHash1(TPDFIndRef* PageRef);
+
+    // ---- Whole-file operations (SmartWholeFile.cpp) ----
+    void ExtractObjects(const std::vector<int32_t>& PageList, bool IgnoreOutlines);
+    int32_t ExtractObjectCount() const;
+    // ExtractIndex 1-based.
+    int32_t GetExtractObjectNumber(int32_t ExtractIndex) const;
+    int32_t GetEncryptionDictObjNum();
+    bool EmbedFileStreams(const std::u16string& RootPath);
+    bool SearchForFilter(std::string_view FilterName, bool StopOnFirst);
+    void PartialDecrypt();
+    void SetFileID();
+    TPDFDictionary* GetPageResources(TPDFIndRef* PageRef);
+    // List and Searched hold references as written ("n g R").
+    void GetReferencedObjects(TPDFDictionary* Resources, TVelmoPDFStringList& List,
+                              TVelmoPDFStringList& Searched);
+    void GetReferencedObjects(TPDFIndRef* Ref, TVelmoPDFStringList& List,
+                              TVelmoPDFStringList& Searched);
+
+    // ---- Capture and drawing ----
+    TPDFIndRef* CapturePage(TPDFIndRef* PageRef, int32_t Options);
+    void DrawCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
+                          double PntBottom, double PntWidth, double PntHeight);
+    void DrawRotatedCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
+                                 double PntBottom, double PntWidth, double PntHeight, double Angle);
+
+    // ---- Form and usage rights ----
+    TPDFArray* GetFieldsArray();
+    TPDFArray* GetCOArray();
+    bool RemoveUsageRights();
+
+    // ---- Text ----
+    std::u16string ExtractPageText(TPDFIndRef* PageRef, int32_t Options,
+                                   const TVPLExtractionOptions& ExtractOptions);
+    // A list for the caller; nil when none is made.
+    std::unique_ptr<TPDFTextListBase> GetPageTextList(TPDFIndRef* PageRef, int32_t Options,
+                                                      const TVPLExtractionOptions& ExtractOptions);
+
+    // ---- Images ----
+    // Owned by the document until released.
+    TPDFImageList* GetPageImages(TPDFIndRef* PageRef);
+    bool HasImageList(const TPDFImageList* ImageList) const;
+    bool ReleaseImageList(TPDFImageList* ImageList);
+    int32_t GetImageListCount(TPDFImageList* ImageList);
+    std::string GetImageData(TPDFImageList* ImageList, int32_t ImageIndex);
+    int32_t GetImageIntProperty(TPDFImageList* ImageList, int32_t ImageIndex, int32_t PropertyID);
+    double GetImageDblProperty(TPDFImageList* ImageList, int32_t ImageIndex, int32_t PropertyID);
+
+    // ---- Rendering ----
+    void RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI, int32_t JPEGQuality,
+                            const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
+                            std::string& RenderError, const TVPLOCGStateList& OCGStateList);
+    std::string RenderPageToString(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                   int32_t JPEGQuality, const TGDIPlusSettings* GDIPlusSettings,
+                                   std::string& RenderError, const TVPLOCGStateList& OCGStateList);
+    void RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                int32_t JPEGQuality, const std::u16string& KPLRFileName,
+                                TStream& Target, std::string& RenderError,
+                                const TVPLOCGStateList& OCGStateList);
+    void RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                        const TGDIPlusSettings* GDIPlusSettings, HDC__* TargetDC,
+                        std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
+                        int32_t OffsetY, bool ErasePage, const TVPLOCGStateList& OCGStateList);
+    void RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                             const std::u16string& CairoFileName, HDC__* TargetDC,
+                             std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
+                             int32_t OffsetY, bool ErasePage, const TVPLOCGStateList& OCGStateList);
+    void RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
+                            const std::u16string& KPLRFileName, HDC__* TargetDC,
+                            std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
+                            int32_t OffsetY, bool ErasePage, const TVPLOCGStateList& OCGStateList);
+
+    // ---- Properties ----
+    TPDFDictionary* PagesDict() const { return FPagesDict; }
+    TPDFDictionary* RootDict() const { return FRootDict; }
+    TPDFIndRef* RootRef() const { return FRootRef; }
+    TPDFIndRef* PagesRef() const { return FPagesRef; }
+    TPDFDictionary* InfoDict() const { return FInfoDict; }
+    TPDFIndRef* InfoRef() const { return FInfoRef; }
+    TPDFDictionary* AcroFormDict() const { return FAcroFormDict; }
+    TPDFIndRef* AcroFormRef() const { return FAcroFormRef; }
+    TPDFFormBase* AcroForm() const { return FAcroForm.get(); }
+    TPDFArray* FieldsArray() { return GetFieldsArray(); }
+    TPDFArray* COArray() { return GetCOArray(); }
+    TSmartPDFInfo* SmartInfo() const { return FSmartInfo; }
+    // Also gives a form dictionary moved out of the catalog at opening the
+    // key of its new number in an encrypted file.
+    void SetSmartInfo(TSmartPDFInfo* Info);
+    TPDFStructure* ReaderStructure() const { return FLocalStructure.get(); }
+    TSmartPDFReader& Reader() const { return FReader; }
+    bool UserModDate() const { return FUserModDate; }
+    void SetUserModDate(bool Value) { FUserModDate = Value; }
+    const std::function<void(int32_t Percent)>& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(std::function<void(int32_t Percent)> Handler) {
+        FOnProgress = std::move(Handler);
+    }
+
+    // One-entry cache of the last page FindPage found; a page taken out of
+    // the tree resets LastPage to -1.
+    int32_t LastPage = 0;
+    TPDFIndRef* LastPageRef = nullptr;
+    // Object numbers ExtractObjects collected, each once, in order reached.
+    TVelmoPDFIntegerList2 ExtractList;
+
+    // Deepest page tree walked; deeper levels are not entered.
+    static constexpr int kMaxTreeDepth = 1000;
+
+private:
+    void LoadCatalog();
+    void LoadAcroForm();
+    // Page count of a kid of a Pages node (fetched into Scratch) and
+    // whether it is a single page.
+    int32_t KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch, bool& Leaf);
+    // The object Obj names when it is a reference (through the document),
+    // else Obj.
+    TPDFObject* Resolve(TPDFObject* Obj);
+    // The same with the referenced object parsed into Scratch.
+    TPDFObject* ResolveInto(TPDFObject* Obj, TPDFStructure& Scratch);
+    TPDFObject* InheritedValue(TPDFDictionary* Dict, std::string_view Key, bool Record);
+    // Records what holds Holder's Key for a change to that value: the
+    // object the value names when it is a reference, else Holder itself
+    // under HolderNum.
+    void RecordHolder(TPDFDictionary* Holder, int32_t HolderNum, std::string_view Key);
+    bool EncryptedFile() const;
+    // Encrypted, and the trailer to be written still names the encryption.
+    bool WritesEncrypted() const;
+    // Generation an object is written with: the file's for an object it
+    // holds, 0 for a new number.
+    int32_t WriteGeneration(int32_t ObjNum) const;
+    void RecordCatalog();
+    // Removes Key from the catalog and, unless Name is empty, sets it to
+    // the name; false without a catalog.
+    bool SetCatalogName(std::string_view Key, std::string_view Name);
+    double PageBoxSide(TPDFIndRef* PageRef, bool Width);
+    // The /Kids array of the node ParentRef names, for stepping to the
+    // next page.
+    TPDFArray* StepKids(TPDFIndRef* ParentRef);
+    // ListedPages: object numbers of the pages kept, sorted.
+    void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
+
+    std::unique_ptr<TPDFStructure> FLocalStructure;
+    TPDFDictionary* FRootDict = nullptr;
+    TPDFIndRef* FRootRef = nullptr;
+    TPDFDictionary* FInfoDict = nullptr;
+    TPDFIndRef* FInfoRef = nullptr;
+    TPDFIndRef* FPagesRef = nullptr;
+    TPDFDictionary* FPagesDict = nullptr;
+    TPDFIndRef* FAcroFormRef = nullptr;
+    TPDFDictionary* FAcroFormDict = nullptr;
+    TSmartPDFReader& FReader;
+    // The changed-object table: the new version of each object and its
+    // number, in insertion order, with the position of each number.
+    std::vector<TPDFObject*> FNewObjects;
+    std::vector<int32_t> FNewObjNums;
+    std::unordered_map<int32_t, size_t> FNewObjIndex;
+    int32_t FMaxNewObjNum = 0;
+    TSmartPDFInfo* FSmartInfo = nullptr;
+    TPDFDictionary* FLastPageNode = nullptr;
+    TPDFIndRef* FLastPageNodeRef = nullptr;
+    TPDFIndRef* FNodeRef = nullptr;  // the search's own copy of a node's numbers
+    // Where the last page found sits among the kids of node FHintNode.
+    int32_t FHintNode = 0;
+    int32_t FHintIndex = -1;
+    // The node and kids array of the last step, and the changed-table
+    // entries of their numbers when they were taken.
+    TPDFDictionary* FStepNode = nullptr;
+    int32_t FStepNodeNum = 0;
+    TPDFObject* FStepNodeChanged = nullptr;
+    TPDFArray* FStepKids = nullptr;
+    int32_t FStepKidsNum = 0;
+    TPDFObject* FStepKidsChanged = nullptr;
+    std::function<void(int32_t Percent)> FOnProgress;
+    TPDFStructure* FTempStruct = nullptr;
+    std::unique_ptr<TPDFFontCollection> FFontCol;
+    std::vector<std::unique_ptr<TPDFImageList>> FImageListArray;
+    std::unique_ptr<TPDFFormBase> FAcroForm;
+    bool FUserModDate = false;
+    bool FFormMoved = false;     // a direct form dictionary was given a number
+    bool FHookedReader = false;  // the reader's references resolve through us
+};
+
+}  // namespace velmo

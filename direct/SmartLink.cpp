@@ -1,0 +1,143 @@
+#include "direct/SmartLink.h"
+
+#include "core/FileHelpers.h"
+#include "direct/SmartDocument.h"
+#include "direct/SmartInfo.h"
+#include "direct/SmartReader.h"
+#include "document/ByteSource.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/Stream.h"
+
+namespace velmo {
+
+namespace {
+
+// The bytes of a stream read by seeking: for streams that are not an open
+// file (a file is read with positioned reads of its own descriptor).
+class TStreamSource : public TPDFByteSource {
+public:
+    explicit TStreamSource(TStream& S) : FStream(&S), FSize(S.Size()) {
+        if (FSize < 0) FSize = 0;
+    }
+    int64_t Size() const override { return FSize; }
+    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
+        Out.clear();
+        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
+        if (Count > FSize - Pos) Count = FSize - Pos;
+        if (FStream->Seek(Pos, soBeginning) != Pos) return;
+        Out.resize(static_cast<size_t>(Count));
+        int64_t done = 0;
+        while (done < Count) {
+            const int64_t r = FStream->Read(Out.data() + done, Count - done);
+            if (r <= 0) break;
+            done += r;
+        }
+        Out.resize(static_cast<size_t>(done));
+    }
+
+private:
+    TStream* FStream;
+    int64_t FSize;
+};
+
+std::unique_ptr<TPDFByteSource> SourceOf(TStream& S) {
+    if (auto* h = dynamic_cast<THandleStream*>(&S); h && h->Handle() >= 0)
+        return std::make_unique<TPDFFileSource>(h->Handle());
+    return std::make_unique<TStreamSource>(S);
+}
+
+// Others may read the file while it is open, nobody may write it.
+constexpr uint16_t kReadMode = fmOpenRead | fmShareDenyWrite;
+constexpr uint16_t kReadWriteMode = fmOpenReadWrite | fmShareDenyWrite;
+
+std::unique_ptr<TStream> TryOpen(const std::u16string& FileName, uint16_t Mode) {
+    try {
+        return std::make_unique<TVelmoPDFWideFileStream>(FileName, Mode);
+    } catch (const EStreamError&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+TSmartPDFLink::TSmartPDFLink(TStream& InputStream, const std::u16string& Password) {
+    Open(InputStream, Password);
+}
+
+TSmartPDFLink::TSmartPDFLink(const std::u16string& InputFile, const std::u16string& Password,
+                             bool ReadOnly) {
+    // A folder is no file.
+    if (!FileExistsWide(InputFile)) {
+        FOpenProblem = "FileNotFound";
+        return;
+    }
+    try {
+        if (ReadOnly) {
+            FInputStream = TryOpen(InputFile, kReadMode);
+        } else {
+            FInputStream = TryOpen(InputFile, kReadWriteMode);
+            if (!FInputStream) {
+                FInputStream = TryOpen(InputFile, kReadMode);
+                FReadOnlyAccess = FInputStream != nullptr;
+            }
+        }
+        if (!FInputStream) {
+            FOpenProblem = "CouldNotOpen";
+            return;
+        }
+        Open(*FInputStream, Password);
+    } catch (...) {
+        // The link stays closed; what was built so far goes.
+        FOkay = false;
+        FDoc.reset();
+        FInfo.reset();
+        FReader.reset();
+    }
+}
+
+TSmartPDFLink::~TSmartPDFLink() {
+    FDoc.reset();
+    FInfo.reset();
+    FReader.reset();
+    FSource.reset();
+    FInputStream.reset();
+}
+
+void TSmartPDFLink::Open(TStream& Input, const std::u16string& Password) {
+    FInput = &Input;
+    FSource = SourceOf(Input);
+    FReader = std::make_unique<TSmartPDFReader>(*FSource);
+    if (FReader->ErrorCode() != ecNone) {
+        FOpenProblem = "BadStructure";
+        FReader.reset();
+        return;
+    }
+    FInfo = std::make_unique<TSmartPDFInfo>(*FReader, Password);
+    FInfo->GetBasic();
+    switch (FInfo->Encrypted()) {
+        case spEncrypted:
+            FOkay = FInfo->CheckPassword(Password);
+            if (!FOkay) FOpenProblem = "BadPassword";
+            break;
+        case spDecrypted:
+            FOkay = true;
+            break;
+        case spUnknownEncryption:
+            FOkay = false;
+            break;
+    }
+    if (!FOkay) {
+        FInfo.reset();
+        FReader.reset();
+        return;
+    }
+    FInfo->SetPassword(Password);
+    FDoc = std::make_unique<TSmartPDFDocument>(*FReader);
+    FDoc->SetSmartInfo(FInfo.get());
+    // An encrypted file whose trailer has no /ID stays as it is: its keys
+    // are made with an empty identifier, so it is neither deciphered for the
+    // next save nor given an identifier (which would change every key), and
+    // its changes are written encrypted like the rest of it.
+}
+
+}  // namespace velmo
