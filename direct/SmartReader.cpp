@@ -102,10 +102,30 @@ bool TSmartPDFReader::LoadXRef() {
         }
     }
     if (FLastXRefPos <= 0) return false;
-    bool result = ReadXRefAt(0, FLastXRefPos);
-    if (XRefEntries.empty() && FHeaderPosition > 0) {
+    // Bytes before the header: the offsets count from the header when the
+    // table is found exactly there and not at the offset as written. The
+    // table reader itself forgives a few bytes either way, so an empty
+    // result alone does not tell a short shift.
+    // Exact first: a table written one byte off is still found loosely.
+    bool shifted = false;
+    for (const bool exact : {true, false}) {
+        if (FHeaderPosition <= 0 || XRefStartsAt(FLastXRefPos, exact)) break;
+        if (XRefStartsAt(FLastXRefPos + FHeaderPosition, exact)) {
+            shifted = true;
+            break;
+        }
+    }
+    bool result = false;
+    if (shifted) {
         result = ReadXRefAt(FHeaderPosition, FLastXRefPos);
-        if (!XRefEntries.empty()) FShiftedHeader = true;
+        FShiftedHeader = !XRefEntries.empty();
+    }
+    if (XRefEntries.empty()) {
+        result = ReadXRefAt(0, FLastXRefPos);
+        if (XRefEntries.empty() && FHeaderPosition > 0 && !shifted) {
+            result = ReadXRefAt(FHeaderPosition, FLastXRefPos);
+            if (!XRefEntries.empty()) FShiftedHeader = true;
+        }
     }
     // A table that numbered its entries from 1 instead of 0: the bytes at
     // object 2's offset are the header of object 1.
@@ -121,6 +141,29 @@ bool TSmartPDFReader::LoadXRef() {
     ObjectPosList.erase(std::unique(ObjectPosList.begin(), ObjectPosList.end()),
                         ObjectPosList.end());
     return result;
+}
+
+// "xref" or an object header ("12 0 obj": a cross-reference stream) right
+// at Position, or (not Exact) after white space.
+bool TSmartPDFReader::XRefStartsAt(int64_t Position, bool Exact) {
+    if (Position < 0 || Position >= FSource.Size()) return false;
+    const std::string t = ReadExtent(Position, 40);
+    size_t i = 0;
+    auto blanks = [&] {
+        const size_t from = i;
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\r' || t[i] == '\n' || t[i] == '\t' ||
+                                t[i] == '\f' || t[i] == '\0'))
+            ++i;
+        return i > from;
+    };
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (!Exact) blanks();
+    if (t.compare(i, 4, "xref") == 0) return true;
+    return digits() && blanks() && digits() && blanks() && t.compare(i, 3, "obj") == 0;
 }
 
 bool TSmartPDFReader::ReadXRefAt(int64_t Offset, int64_t Start) {

@@ -114,6 +114,7 @@ private:
     void LoadStructure();
     bool CheckHeader();
     bool LoadXRef();
+    bool XRefStartsAt(int64_t Position, bool Exact);
     bool ReadXRefAt(int64_t Offset, int64_t Start);
     void XRefItem(int32_t O, int64_t N, int32_t G, char T);
     void XRefTrailer(const std::string& Trailer);

@@ -11,6 +11,7 @@ namespace datest {
 
 struct FileOptions {
     std::string Junk = "";     // bytes before "%PDF-"; offsets count from the header
+    bool JunkCounted = false;  // offsets count from the file's first byte instead
     bool OffByOne = false;     // the table numbers its free head 1 and every row one too high
     std::string TrailerExtra = "";  // more trailer entries
     std::string Version = "1.7";
@@ -34,12 +35,13 @@ inline std::string StreamBody(const std::string& Dict, const std::string& Data) 
 // Objects numbered from 1 (object 1 the catalog) with a classic table.
 inline std::string ClassicFile(const std::vector<std::string>& Bodies, const FileOptions& O = {}) {
     std::string s = "%PDF-" + O.Version + "\n%\xE2\xE3\xCF\xD3\n";
+    const int64_t base = O.JunkCounted ? static_cast<int64_t>(O.Junk.size()) : 0;
     std::vector<int64_t> offs;
     for (size_t i = 0; i < Bodies.size(); ++i) {
-        offs.push_back(static_cast<int64_t>(s.size()));
+        offs.push_back(base + static_cast<int64_t>(s.size()));
         s += Obj(static_cast<int>(i + 1), Bodies[i]);
     }
-    const int64_t xref = static_cast<int64_t>(s.size());
+    const int64_t xref = base + static_cast<int64_t>(s.size());
     const size_t n = Bodies.size() + 1;
     if (O.OffByOne) {
         s += "xref\n0 " + std::to_string(n + 1) + "\n" + Row(0, 0, 'f') + Row(0, 65535, 'f');

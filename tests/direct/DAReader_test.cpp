@@ -123,13 +123,28 @@ TEST_P(DAReader, Headers) {
     }
 }
 
+// Bytes before the header: offsets counted from the header are read
+// shifted, however few the bytes (the table reader forgives a few bytes
+// either way, so a short shift must not pass for none); offsets counted
+// from the file's start are read as written.
 TEST_P(DAReader, JunkBeforeHeaderShiftsOffsets) {
-    auto r = Open(ClassicFile(kThree, {.Junk = std::string(100, 'j')}), GetParam());
-    ASSERT_EQ(r->ErrorCode(), ecNone);
-    EXPECT_EQ(r->HeaderPosition(), 100);
-    EXPECT_TRUE(r->ShiftedHeader());
-    EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET");
-    EXPECT_EQ(r->FindDict("Root")->DictType(), "Catalog");
+    struct Case {
+        size_t Junk;
+        bool Counted;
+    };
+    for (const Case c : {Case{1, false}, Case{5, false}, Case{10, false}, Case{20, false},
+                         Case{100, false}, Case{5, true}, Case{100, true}}) {
+        const std::string where =
+            std::to_string(c.Junk) + (c.Counted ? " bytes counted" : " bytes before the header");
+        auto r = Open(ClassicFile(kThree, {.Junk = std::string(c.Junk, 'j'), .JunkCounted = c.Counted}),
+                      GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone) << where;
+        EXPECT_EQ(r->HeaderPosition(), int(c.Junk)) << where;
+        EXPECT_EQ(r->ShiftedHeader(), !c.Counted) << where;
+        EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET") << where;
+        ASSERT_NE(r->FindDict("Root"), nullptr) << where;
+        EXPECT_EQ(r->FindDict("Root")->DictType(), "Catalog") << where;
+    }
 }
 
 TEST_P(DAReader, OffByOneNumberingMovesEntriesDown) {
