@@ -22,6 +22,7 @@
 #include "api/VelmoPDF.h"
 #include "core/Unicode.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/QpdfDocumentView.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/QpdfJson.h"
@@ -120,10 +121,22 @@ std::string ObjectArg(const std::string& Ref) {
     return Gen == 0 ? std::to_string(Num) : std::to_string(Num) + "," + std::to_string(Gen);
 }
 
-QpdfFile ReadWithQpdf(const fs::path& File, const std::string& Password) {
+// How the content streams' data is asked of qpdf.
+enum class TStreams {
+    None,
+    // One --show-object=N --filtered-stream-data per stream, and the page
+    // count of --show-npages: for the files as qpdf wrote them.
+    ShowObject,
+    // The same decoded data from the JSON run, one process for the file:
+    // for the files written here, where only the contents are compared.
+    Json,
+};
+
+QpdfFile ReadWithQpdf(const fs::path& File, const std::string& Password, TStreams Streams) {
     QpdfFile Q;
     const auto J = vpltest::RunCommand(WithPassword(
-        {"qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", "--json-stream-data=none"},
+        {"qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
+         Streams == TStreams::Json ? "--json-stream-data=inline" : "--json-stream-data=none"},
         Password, File));
     const JsonValue* Pages = nullptr;
     const JsonValue* Objects = nullptr;
@@ -133,9 +146,14 @@ QpdfFile ReadWithQpdf(const fs::path& File, const std::string& Password) {
         Q.error = "qpdf --json: exit " + std::to_string(J.exitCode) + " " + vpltest::OneLine(J.err);
         return Q;
     }
+    std::map<int, std::string> Data;  // decoded stream data by object number
     for (const auto& [Key, V] : Objects->items[1].members) {
         const JsonValue* Val = V.Get("value");
-        if (const JsonValue* S = V.Get("stream")) Val = S->Get("dict");
+        if (const JsonValue* S = V.Get("stream")) {
+            Val = S->Get("dict");
+            if (const JsonValue* D = S->Get("data"))
+                Data[std::atoi(Key.c_str() + 4)] = vpltest::qpdfview::DecodeBase64(D->text);
+        }
         if (Key == "trailer")
             Q.trailer = Val;
         else if (Key.starts_with("obj:") && Val)
@@ -145,23 +163,38 @@ QpdfFile ReadWithQpdf(const fs::path& File, const std::string& Password) {
         const JsonValue* D = Q.Value(std::atoi(Info->text.c_str()));
         if (const JsonValue* T = D ? D->Get("/Title") : nullptr) vpltest::QpdfScalarText(*T, Q.title);
     }
-    const auto N = vpltest::RunCommand(WithPassword({"qpdf", "--show-npages"}, Password, File));
-    if (N.exitCode == 0) Q.npages = std::atoi(N.out.c_str());
+    Q.npages = static_cast<int>(Pages->items.size());
+    if (Streams == TStreams::ShowObject) {
+        const auto N = vpltest::RunCommand(WithPassword({"qpdf", "--show-npages"}, Password, File));
+        Q.npages = N.exitCode == 0 ? std::atoi(N.out.c_str()) : -1;
+    }
     for (const JsonValue& Page : Pages->items) {
         Q.pages.push_back(std::atoi(Page.Text("object").c_str()));
+        if (Streams == TStreams::None) continue;
         std::string Content;
         bool First = true;
         if (const JsonValue* C = Page.Get("contents"); C && C->IsArray())
             for (const JsonValue& Ref : C->items) {
-                const auto S = vpltest::RunCommand(WithPassword(
-                    {"qpdf", "--show-object=" + ObjectArg(Ref.text), "--filtered-stream-data"},
-                    Password, File));
-                if (S.exitCode != 0) {
-                    Q.error = "stream " + Ref.text + ": " + vpltest::OneLine(S.err);
-                    return Q;
+                std::string Bytes;
+                if (Streams == TStreams::Json) {
+                    const auto It = Data.find(std::atoi(Ref.text.c_str()));
+                    if (It == Data.end()) {
+                        Q.error = "stream " + Ref.text + " not listed";
+                        return Q;
+                    }
+                    Bytes = It->second;
+                } else {
+                    const auto S = vpltest::RunCommand(WithPassword(
+                        {"qpdf", "--show-object=" + ObjectArg(Ref.text), "--filtered-stream-data"},
+                        Password, File));
+                    if (S.exitCode != 0) {
+                        Q.error = "stream " + Ref.text + ": " + vpltest::OneLine(S.err);
+                        return Q;
+                    }
+                    Bytes = S.out;
                 }
                 if (!First) Content += ' ';
-                Content += S.out;
+                Content += Bytes;
                 First = false;
             }
         Q.contents.push_back(std::move(Content));
@@ -222,6 +255,8 @@ struct Variant {
     std::vector<std::string> qpdfArgs;  // before the input and output names
     bool encrypted;
     bool update;  // a hand-made update appended to qpdf's file
+    // The passwords qpdf was given, UTF-8.
+    std::string user = "user", owner = "owner";
 };
 
 // Appends to File an update that gives page three new content (its stream
@@ -264,10 +299,10 @@ TEST(oracle, direct_access) {
     const fs::path Source = Dir / "source.pdf";
     vpltest::WriteFile(Source, SourceFile());
 
-    const std::vector<std::string> Encrypt = {"--encrypt", "user", "owner"};
-    auto Enc = [&](std::vector<std::string> Pre, std::vector<std::string> Post) {
+    auto Enc = [&](std::vector<std::string> Pre, std::vector<std::string> Post,
+                   const std::string& User = "user", const std::string& Owner = "owner") {
         std::vector<std::string> A = std::move(Pre);
-        A.insert(A.end(), Encrypt.begin(), Encrypt.end());
+        A.insert(A.end(), {"--encrypt", User, Owner});
         A.insert(A.end(), Post.begin(), Post.end());
         A.push_back("--");
         return A;
@@ -282,6 +317,13 @@ TEST(oracle, direct_access) {
         {"AES-128", Enc({}, {"128", "--use-aes=y"}), true, false},
         {"AES-256 R5", Enc({}, {"256", "--force-R5"}), true, false},
         {"AES-256 R6", Enc({"--object-streams=generate"}, {"256"}), true, false},
+        // Passwords beyond ASCII: UTF-8 for AES-256, one byte a letter for
+        // the older handlers; an empty user password.
+        {"AES-128 letters beyond ASCII", Enc({}, {"128", "--use-aes=y"}, "b\u00E4r", "\u00F6l"),
+         true, false, "b\u00E4r", "\u00F6l"},
+        {"AES-256 R6 letters beyond ASCII", Enc({}, {"256"}, "b\u00E4r\u2666", "\u00F6l"), true,
+         false, "b\u00E4r\u2666", "\u00F6l"},
+        {"AES-256 R6 no user password", Enc({}, {"256"}, "", "owner"), true, false, ""},
     };
 
     int Index = 0;
@@ -295,22 +337,22 @@ TEST(oracle, direct_access) {
         Argv.push_back(File.string());
         const auto W = vpltest::RunCommand(Argv);
         ASSERT_EQ(W.exitCode, 0) << W.err;
-        const std::string User = V.encrypted ? "user" : "";
+        const std::string User = V.encrypted ? V.user : "";
         if (V.update) {
-            const QpdfFile Before = ReadWithQpdf(File, User);
+            const QpdfFile Before = ReadWithQpdf(File, User, TStreams::None);
             ASSERT_EQ(Before.error, "");
             AppendHandUpdate(File, Before);
             ASSERT_EQ(QpdfCheck(File, User), "");
         }
 
         // Opening and reading.
-        const QpdfFile Q = ReadWithQpdf(File, User);
+        const QpdfFile Q = ReadWithQpdf(File, User, TStreams::ShowObject);
         ASSERT_EQ(Q.error, "");
         ASSERT_EQ(Q.npages, 4);
         EXPECT_EQ(KnownPages(Q.contents), (std::vector<std::string>{"1", "2", "3", "4"}));
         std::vector<std::u16string> Passwords = {u""};
         if (V.encrypted) {
-            Passwords = {u"user", u"owner"};
+            Passwords = {UTF8ToWide(V.user), UTF8ToWide(V.owner)};
             TVelmoPDF Lib;
             EXPECT_EQ(Lib.DAOpenFile(Wide(File), u"wrong"), 0);
             EXPECT_EQ(Lib.LastErrorCode(), 404);
@@ -350,7 +392,7 @@ TEST(oracle, direct_access) {
         EXPECT_GT(Now.size(), Old.size());
         EXPECT_TRUE(Now.compare(0, Old.size(), Old) == 0) << "the old bytes changed";
         EXPECT_EQ(QpdfCheck(Appended, User), "");
-        const QpdfFile A = ReadWithQpdf(Appended, User);
+        const QpdfFile A = ReadWithQpdf(Appended, User, TStreams::Json);
         ASSERT_EQ(A.error, "");
         EXPECT_EQ(A.npages, 4);
         EXPECT_EQ(KnownPages(A.contents), (std::vector<std::string>{"4", "1", "3", "new"}));
@@ -383,7 +425,7 @@ TEST(oracle, direct_access) {
             EXPECT_EQ(Lib.DASaveAsFile(H, Wide(Saved)), 1) << "code " << Lib.LastErrorCode();
         }
         EXPECT_EQ(QpdfCheck(Saved, User), "");
-        const QpdfFile S = ReadWithQpdf(Saved, User);
+        const QpdfFile S = ReadWithQpdf(Saved, User, TStreams::Json);
         ASSERT_EQ(S.error, "");
         EXPECT_EQ(S.npages, 4);
         EXPECT_EQ(S.contents, A.contents);
