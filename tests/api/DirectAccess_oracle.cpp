@@ -430,6 +430,22 @@ TEST(oracle, direct_access) {
         EXPECT_EQ(S.npages, 4);
         EXPECT_EQ(S.contents, A.contents);
         EXPECT_EQ(S.title, WideToUTF8(kNewTitle));
+
+        // A second update of changes alone (the new page hidden again): no
+        // object of the file may give up its number to the update's own
+        // entries.
+        {
+            TVelmoPDF Lib;
+            const int32_t H = Lib.DAOpenFile(Wide(Appended), EditPassword);
+            ASSERT_NE(H, 0) << "code " << Lib.LastErrorCode();
+            EXPECT_EQ(Lib.DAHidePage(H, Lib.DAFindPage(H, 4)), 1);
+            EXPECT_EQ(Lib.DAAppendFile(H), 1);
+        }
+        EXPECT_EQ(QpdfCheck(Appended, User), "");
+        const QpdfFile A2 = ReadWithQpdf(Appended, User, TStreams::Json);
+        ASSERT_EQ(A2.error, "");
+        EXPECT_EQ(A2.contents, std::vector<std::string>(A.contents.begin(), A.contents.end() - 1));
+        EXPECT_EQ(A2.title, WideToUTF8(kNewTitle));
         ++Index;
     }
 }
