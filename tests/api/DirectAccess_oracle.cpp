@@ -10,7 +10,8 @@
 // the title changed: the appended update keeps the old bytes in front,
 // passes qpdf's check and reads in qpdf in the expected order with the new
 // title; a whole rewrite of the result passes the check with the same
-// contents.
+// contents; a second update that only changes objects (a page hidden)
+// passes the check too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -269,6 +270,7 @@ void AppendHandUpdate(const fs::path& File, const QpdfFile& Q) {
     ASSERT_TRUE(Q.trailer);
     const int Root = std::atoi(Q.trailer->Text("/Root").c_str());
     const int Info = std::atoi(Q.trailer->Text("/Info").c_str());
+    ASSERT_TRUE(Q.trailer->Get("/Size") && Q.trailer->Get("/ID"));
     const int Size = static_cast<int>(Q.trailer->Get("/Size")->number);
     const JsonValue* Page = Q.pages.size() > 2 ? Q.Value(Q.pages[2]) : nullptr;
     const JsonValue* Contents = Page ? Page->Get("/Contents") : nullptr;
@@ -299,7 +301,7 @@ TEST(oracle, direct_access) {
     const fs::path Source = Dir / "source.pdf";
     vpltest::WriteFile(Source, SourceFile());
 
-    auto Enc = [&](std::vector<std::string> Pre, std::vector<std::string> Post,
+    auto Enc = [](std::vector<std::string> Pre, std::vector<std::string> Post,
                    const std::string& User = "user", const std::string& Owner = "owner") {
         std::vector<std::string> A = std::move(Pre);
         A.insert(A.end(), {"--encrypt", User, Owner});
