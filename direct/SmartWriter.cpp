@@ -161,8 +161,14 @@ void TSmartPDFWriter::AddXRefStream(TPDFDictionary* TrailerDict, int64_t Offset,
     TPDFStructure* st = TrailerDict->Owner();
     const int64_t s = FStream.Position() + Offset;
     const int32_t m = MaxNumber();
-    const int32_t x = m + 1;
-    SetEntry(TrailerDict, "Size", st->NewNumeric(m + 2.0));
+    int32_t x = m + 1;
+    // An update's stream takes the first number its file leaves unused (the
+    // trailer's /Size), never that of an object the update leaves in place.
+    if (!AddFree)
+        if (auto* size = ObjAs<TPDFNumeric>(TrailerDict->FindValueByKeyName("Size", false)))
+            if (size->AsDouble() > x && size->AsDouble() < INT32_MAX - 1)
+                x = static_cast<int32_t>(size->AsDouble());
+    SetEntry(TrailerDict, "Size", st->NewNumeric(x + 1.0));
     // The stream lists itself too: a table whose /Size exceeds its highest
     // listed number by more than one does not describe the file.
     int64_t largest = s;
@@ -219,7 +225,7 @@ void TSmartPDFWriter::AddXRefStream(TPDFDictionary* TrailerDict, int64_t Offset,
             index->Add(st->NewNumeric(start));
             index->Add(st->NewNumeric(n - start));
         }
-        if (m < 1 || first[static_cast<size_t>(m)] < 0) {
+        if (x != m + 1 || m < 1 || first[static_cast<size_t>(m)] < 0) {
             entry(1, static_cast<uint64_t>(s), 0);
             index->Add(st->NewNumeric(x));
             index->Add(st->NewNumeric(1));
