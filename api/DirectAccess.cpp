@@ -494,7 +494,7 @@ int32_t TVelmoPDF::DASetInformation(int32_t FileHandle, const std::u16string& Ke
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     TSmartPDFDocument& Doc = *F->Link->Doc();
-    Doc.SetInformation(WideToAnsi(Key), NewValue);
+    if (!Doc.SetInformation(WideToAnsi(Key), NewValue)) return 0;
     if (Key == u"ModDate") Doc.SetUserModDate(true);
     return 1;
 }

@@ -269,13 +269,26 @@ std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
     return {};
 }
 
-void TSmartPDFDocument::SetInformation(std::string_view Key, std::u16string_view NewValue) {
-    if (!FInfoDict) return;
+bool TSmartPDFDocument::SetInformation(std::string_view Key, std::u16string_view NewValue) {
+    if (!FInfoDict) {
+        // A file without an information dictionary gets one, named by the
+        // trailer the next save writes; else the value would be dropped
+        // while the caller is told it was set.
+        TPDFDictionary* trailer = FReader.TrailerDict();
+        if (!trailer) return false;
+        auto* d = FLocalStructure->NewDictionary();
+        TPDFIndRef* ref = AddNewObject(d);
+        if (!ref) return false;
+        trailer->Add("Info", FLocalStructure->NewIndirectRef(ref->ObjNum, ref->GenNum));
+        FInfoDict = d;
+        FInfoRef = ref;
+    }
     TPDFString* s = FInfoDict->Owner()->NewTextString(NewValue);
     if (WritesEncrypted() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
         FSmartInfo->CryptObject(s, FInfoRef->ObjNum, WriteGeneration(FInfoRef->ObjNum));
     FInfoDict->Add(Key, s);
     if (FInfoRef) UpdateObject(FInfoRef->ObjNum, FInfoDict);
+    return true;
 }
 
 bool TSmartPDFDocument::SetCatalogName(std::string_view Key, std::string_view Name) {

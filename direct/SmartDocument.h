@@ -103,7 +103,7 @@ public:
     // The information entry as text; in an encrypted file deciphered on the
     // way and left stored as it was.
     std::u16string GetInformation(std::string_view Key);
-    void SetInformation(std::string_view Key, std::u16string_view NewValue);
+    bool SetInformation(std::string_view Key, std::u16string_view NewValue);
     bool SetPageMode(TPDFDAPageMode NewMode);
     bool SetPageLayout(TPDFDAPageLayout NewLayout);
     TVPLOCGStateList GetViewOCGList() const;

@@ -244,6 +244,33 @@ TEST(DAFacade, AppendRoundTrip) {
     }
 }
 
+// A file without an information dictionary gets one when a value is set:
+// the value and the save's modification date read back after an update and
+// after a whole rewrite (before, the call answered 1 and kept nothing).
+TEST(DAFacade, InformationOfAFileWithoutOne) {
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "appended" : "rewritten");
+        vpltest::TempDir dir;
+        const auto path = dir / "a.pdf", out = dir / "b.pdf";
+        vpltest::WriteFile(path, ClassicFile(datest::ThreePageBodies()));
+        TVelmoPDF lib;
+        const int32_t h = lib.DAOpenFile(Wide(path), u"");
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"");
+        EXPECT_EQ(lib.DASetInformation(h, u"Title", u"Given"), 1);
+        EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"Given");
+        ASSERT_EQ(append ? lib.DAAppendFile(h) : lib.DASaveAsFile(h, Wide(out)), 1);
+        const auto saved = append ? path : out;
+        const int32_t back = lib.DAOpenFile(Wide(saved), u"");
+        ASSERT_NE(back, 0);
+        EXPECT_EQ(lib.DAGetInformation(back, u"Title"), u"Given");
+        EXPECT_EQ(lib.DAGetInformation(back, u"ModDate").size(), 23u);
+        EXPECT_EQ(lib.DAGetPageCount(back), 3);
+        lib.DACloseFile(back);
+        if (vpltest::HaveTool("qpdf")) EXPECT_EQ(QpdfCheck(saved), "");
+    }
+}
+
 // Files opened for reading only and files with data before their header
 // take no update; the handle stays open and the file unchanged.
 TEST(DAFacade, AppendRefusals) {
