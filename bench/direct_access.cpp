@@ -13,13 +13,19 @@
 //   bench_direct_access load <in.pdf>
 //     loads the whole file into memory (LoadFromFile) and prints its page
 //     count: the in-memory road, for comparison
+//   bench_direct_access make <out.pdf> <pages> [objstm]
+//     writes a large file of that many 64 KB image pages (the tests' large
+//     file, with object streams when asked)
 // Each prints what it found and exits 0, or prints the failure and exits 1.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "api/VelmoPDF.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/LargePdf.h"
 
 namespace {
 
@@ -91,6 +97,16 @@ int Load(const char* In) {
     return 0;
 }
 
+int Make(const char* Out, const char* Pages, bool ObjectStreams) {
+    try {
+        vpltest::WriteLargePdf(Out, std::atoi(Pages), ObjectStreams);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,8 +115,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "save") == 0) return Save(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "append") == 0) return Append(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) return Load(argv[2]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
+        return Make(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "objstm") == 0);
     std::fprintf(stderr,
                  "usage: bench_direct_access count|pages|append|load <in.pdf> | "
-                 "save <in.pdf> <out.pdf>\n");
+                 "save <in.pdf> <out.pdf> | make <out.pdf> <pages> [objstm]\n");
     return 2;
 }
