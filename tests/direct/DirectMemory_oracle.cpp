@@ -7,12 +7,15 @@
 // road that holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LargePdf.h"
@@ -110,9 +113,17 @@ TEST(DirectMemory, PeakResidentSizeStaysBoundedAsTheFileGrows) {
     std::vector<size_t> First, Second;
     for (size_t I = 0; I < Runs.size(); ++I)
         (Runs[I].Operation == "append" ? Second : First).push_back(I);
-    for (const std::vector<size_t>* Batch : {&First, &Second})
-        vpltest::ParallelFor(Batch->size(),
-                             [&](size_t I) { Measure(Runs[(*Batch)[I]], Work.path()); });
+    // A few processes at a time: each holds up to a few hundred MB.
+    const unsigned Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (const std::vector<size_t>* Batch : {&First, &Second}) {
+        std::atomic<size_t> Next{0};
+        std::vector<std::thread> Pool;
+        for (unsigned T = 0; T < Threads; ++T)
+            Pool.emplace_back([&] {
+                for (size_t I; (I = Next++) < Batch->size();) Measure(Runs[(*Batch)[I]], Work.path());
+            });
+        for (std::thread& T : Pool) T.join();
+    }
 
     std::printf("%-8s %-15s %12s %12s %10s\n", "op", "form", "N peak MB", "2N peak MB",
                 "growth MB");
