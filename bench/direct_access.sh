@@ -5,6 +5,8 @@
 #   rewrite: bench_direct_access save in.pdf out  vs  qpdf in.pdf out.pdf
 # Files are the corpus (../shared/corpus, or $CORPUS_DIR) unless given, and
 # a large file of 2000 stored 64 KB image pages (128 MB) made for the run.
+# qpdf's rewrite compresses the streams stored without a filter (its
+# default), which is most of its time on the large file; ours keeps them.
 # For each set and operation it prints the total times, the largest peak
 # resident size of each side, and the ratios ours / qpdf of the total times,
 # of the largest peaks and of the sums of the files' peaks (below 1 is
@@ -26,7 +28,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --timeout) TIMEOUT="$2"; shift 2 ;;
         --pages) PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
