@@ -1,6 +1,7 @@
 // The harness itself: corpus tests rely on it to survive crashing and
 // hanging code, so its time-outs and crash detection are checked here.
 #include "tests/support/TestSupport.h"
+#include "tests/support/LargePdf.h"
 #include "tests/support/MiniJson.h"
 
 #include <unistd.h>
@@ -261,4 +262,38 @@ TEST(TestSupport, MiniJsonReadsNestingEscapesAndRefusesDamage) {
 
     for (const char* Bad : {"", "{", "[1,]", "{\"a\" 1}", "[1] 2", "\"\\u12\"", "nul", "[1 2]"})
         EXPECT_FALSE(ParseJson(Bad, V)) << Bad;
+}
+
+// The large files of the memory tests: what qpdf reads in them, in both
+// forms, over more pages than one object stream holds.
+TEST(TestSupport, LargePdfIsACleanFileOfDistinctImagePages) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    TempDir Dir;
+    for (bool ObjectStreams : {false, true}) {
+        SCOPED_TRACE(ObjectStreams ? "object streams" : "table");
+        const fs::path File = Dir / (ObjectStreams ? "objstm.pdf" : "table.pdf");
+        WriteLargePdf(File, 250, ObjectStreams);
+        EXPECT_GT(fs::file_size(File), 250 * static_cast<uintmax_t>(kLargePdfImageBytes));
+        const CommandResult Check = RunCommand({"qpdf", "--check", File.string()});
+        EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
+        EXPECT_EQ(RunCommand({"qpdf", "--show-npages", File.string()}).out, "250\n");
+        // Page 250: its content stream and image are objects 751 and 752.
+        EXPECT_NE(RunCommand({"qpdf", "--show-object=751", "--filtered-stream-data", File.string()})
+                      .out.find("% page 250"),
+                  std::string::npos);
+        const std::string Last =
+            RunCommand({"qpdf", "--show-object=752", "--raw-stream-data", File.string()}).out;
+        const std::string First =
+            RunCommand({"qpdf", "--show-object=5", "--raw-stream-data", File.string()}).out;
+        EXPECT_EQ(Last.size(), static_cast<size_t>(kLargePdfImageBytes));
+        EXPECT_NE(Last, First);
+        if (ObjectStreams) {
+            const std::string XRef = RunCommand({"qpdf", "--show-xref", File.string()}).out;
+            // The catalog, the page-tree node and every page dictionary.
+            size_t Compressed = 0;
+            for (size_t At = 0; (At = XRef.find(": compressed", At)) != std::string::npos; ++At)
+                ++Compressed;
+            EXPECT_EQ(Compressed, 252u);
+        }
+    }
 }

@@ -1,0 +1,154 @@
+// Direct access reads a file object by object: the memory an operation
+// takes must not grow with the file. Each operation runs in a process of
+// its own under /usr/bin/time -v, on a file of N pages and one of 2N pages
+// (64 MB more of page images), in both file forms; its peak resident size
+// may grow by less than 16 MB. Loading the whole file into memory, the
+// control, grows by at least 48 MB: the files are large enough to show a
+// road that holds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/LargePdf.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr double kBoundedGrowthMB = 16;
+constexpr double kControlGrowthMB = 48;
+
+struct TOperation {
+    const char* Name;
+    bool Control;  // loads the whole file
+};
+// "append" changes its file, so it runs after the others.
+const TOperation kOperations[] = {
+    {"count", false}, {"pages", false}, {"save", false}, {"load", true}, {"append", false}};
+
+struct TRun {
+    std::string Operation;
+    std::string Form;  // "table" or "object streams"
+    int Pages = 0;
+    fs::path File;
+    double MaxRssMB = -1;
+    std::string Problem;  // empty when the operation succeeded
+};
+
+// Maximum resident set size in MB from /usr/bin/time -v's report; -1 when
+// absent.
+double MaxRssMB(const std::string& Report) {
+    static const std::regex Line(R"(Maximum resident set size \(kbytes\): (\d+))");
+    std::smatch M;
+    if (!std::regex_search(Report, M, Line)) return -1;
+    return std::stod(M[1].str()) / 1024.0;
+}
+
+void Measure(TRun& Run, const fs::path& Work) {
+    std::vector<std::string> Argv = {"/usr/bin/time", "-v", VPL_DIRECT_ACCESS_PROBE, Run.Operation,
+                                     Run.File.string()};
+    const fs::path Out = Work / (Run.File.stem().string() + "-saved.pdf");
+    if (Run.Operation == "save") Argv.push_back(Out.string());
+    const vpltest::CommandResult R = vpltest::RunCommand(Argv, 600);
+    Run.MaxRssMB = MaxRssMB(R.err);
+    if (R.exitCode != 0 || R.timedOut)
+        Run.Problem = "exit " + std::to_string(R.exitCode) + (R.timedOut ? " (timed out)" : "") +
+                      ": " + vpltest::OneLine(R.err, 400);
+    else if (Run.MaxRssMB < 0)
+        Run.Problem = "no resident size in the report";
+    else if (R.out.find(std::to_string(Run.Pages + (Run.Operation == "append" ? 3 : 0)) +
+                        " pages") != 0)
+        Run.Problem = "unexpected answer: " + vpltest::OneLine(R.out);
+    if (Run.Operation == "save" && Run.Problem.empty()) {
+        std::error_code Ec;
+        if (fs::file_size(Out, Ec) < fs::file_size(Run.File, Ec))
+            Run.Problem = "the saved file is shorter than its source";
+    }
+    std::error_code Ec;
+    fs::remove(Out, Ec);
+}
+
+TEST(DirectMemory, PeakResidentSizeStaysBoundedAsTheFileGrows) {
+    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+    vpltest::TempDir Work;
+    struct TForm {
+        const char* Name;
+        bool ObjectStreams;
+    };
+    const TForm Forms[] = {{"table", false}, {"object streams", true}};
+    std::map<std::pair<std::string, int>, fs::path> Files;
+    for (const TForm& F : Forms)
+        for (int Pages : {kPages, 2 * kPages}) {
+            const fs::path P = Work / ((F.ObjectStreams ? "objstm-" : "table-") +
+                                       std::to_string(Pages) + ".pdf");
+            vpltest::WriteLargePdf(P, Pages, F.ObjectStreams);
+            Files[{F.Name, Pages}] = P;
+        }
+
+    // The quarantine would keep freed blocks resident and hide what the
+    // code itself holds; the project's other sanitizer options stay.
+    const char* Old = std::getenv("ASAN_OPTIONS");
+    const std::string Options =
+        std::string(Old != nullptr && *Old != '\0' ? std::string(Old) + ":" : "") +
+        "quarantine_size_mb=0";
+    vpltest::ScopedEnv Env("ASAN_OPTIONS", Options);
+
+    std::vector<TRun> Runs;
+    for (const TOperation& Op : kOperations)
+        for (const TForm& F : Forms)
+            for (int Pages : {kPages, 2 * kPages})
+                Runs.push_back({Op.Name, F.Name, Pages, Files[{F.Name, Pages}], -1, {}});
+    // Every operation but the update at once, then the updates.
+    std::vector<size_t> First, Second;
+    for (size_t I = 0; I < Runs.size(); ++I)
+        (Runs[I].Operation == "append" ? Second : First).push_back(I);
+    // A few processes at a time: each holds up to a few hundred MB.
+    const unsigned Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (const std::vector<size_t>* Batch : {&First, &Second}) {
+        std::atomic<size_t> Next{0};
+        std::vector<std::thread> Pool;
+        for (unsigned T = 0; T < Threads; ++T)
+            Pool.emplace_back([&] {
+                for (size_t I; (I = Next++) < Batch->size();) Measure(Runs[(*Batch)[I]], Work.path());
+            });
+        for (std::thread& T : Pool) T.join();
+    }
+
+    std::printf("%-8s %-15s %12s %12s %10s\n", "op", "form", "N peak MB", "2N peak MB",
+                "growth MB");
+    for (const TOperation& Op : kOperations)
+        for (const TForm& F : Forms) {
+            const TRun* Small = nullptr;
+            const TRun* Large = nullptr;
+            for (const TRun& R : Runs)
+                if (R.Operation == Op.Name && R.Form == F.Name)
+                    (R.Pages == kPages ? Small : Large) = &R;
+            const double Growth = Large->MaxRssMB - Small->MaxRssMB;
+            std::printf("%-8s %-15s %12.1f %12.1f %10.1f\n", Op.Name, F.Name, Small->MaxRssMB,
+                        Large->MaxRssMB, Growth);
+            for (const TRun* R : {Small, Large})
+                EXPECT_TRUE(R->Problem.empty())
+                    << Op.Name << " on " << R->Pages << " pages (" << F.Name << "): " << R->Problem;
+            if (!Small->Problem.empty() || !Large->Problem.empty()) continue;
+            if (Op.Control)
+                EXPECT_GE(Growth, kControlGrowthMB)
+                    << Op.Name << " (" << F.Name << ") should hold the whole file";
+            else
+                EXPECT_LT(Growth, kBoundedGrowthMB)
+                    << Op.Name << " (" << F.Name << ") grows with the file";
+        }
+    std::fflush(stdout);
+}
+
+}  // namespace
