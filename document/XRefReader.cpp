@@ -191,12 +191,14 @@ TPDFXRefReader::SectionKind TPDFXRefReader::Locate(int64_t Start, int64_t& Keywo
         return tx != npos || x != npos || ob != npos;
     };
     if (!look(ws)) {
-        // The value may point into a run of NUL or LF bytes before the keyword.
+        // The value may point into a run of NUL bytes or white space before the
+        // keyword.
         for (int i = 1; i <= 10; ++i) {
             const std::string_view b = ReadBlock(int64_t{2048} * i, Start);
             size_t j = b.size();
             for (size_t k = 0; k < b.size(); ++k) {
-                if (b[k] != '\0' && b[k] != '\n') {
+                if (b[k] != '\0' && b[k] != '\n' && b[k] != '\r' && b[k] != ' ' && b[k] != '\t' &&
+                    b[k] != '\f') {
                     j = k + 1;
                     break;
                 }
