@@ -294,7 +294,8 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
 
         // Read from a file, the block comes in windows, moved on whenever an
         // entry or the blanks after it reach the end of one.
-        const int64_t blockLen = int64_t{count} * 20;
+        // Rows are 20 bytes; some writers end them with a blank and CR LF.
+        const int64_t blockLen = int64_t{count} * 21;
         const int64_t window = FSource ? std::min<int64_t>(blockLen, int64_t{1} << 20) : blockLen;
         int64_t winStart = 0;
         std::string_view block = ReadBlock(window, pos);
@@ -313,7 +314,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
             bytescan::ToInt32Def(block.substr(11, 5), 0) == 65535)
             first = 0;  // a table that numbered its free head 1
         for (int64_t j = first; j < int64_t{first} + count; ++j) {
-            // Entries never read beyond the block of count x 20 bytes.
+            // Entries never read beyond the block of count x 21 bytes.
             if (idx + 18 > block.size()) slide();
             if (idx + 18 > block.size()) break;
             const int64_t off = bytescan::ToInt64Def(block.substr(idx, 10), 0);
