@@ -144,7 +144,9 @@ void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
                 static_cast<size_t>(TPDFDocument::kMaxXRefRows)));
         XRefEntries.resize(static_cast<size_t>(O) + 1);
     }
-    if (N > FSource.Size()) {
+    // Only an offset lies in the file; a compressed entry's N is the number
+    // of its object stream.
+    if (T == 'n' && N > FSource.Size()) {
         T = 'n';
         N = 0;
         G = 0;
