@@ -257,8 +257,17 @@ std::string TSmartPDFReader::GetObjectSourceFromStream(int32_t StreamObjectNum, 
     ++FDepth;
     const ObjStm* s = ObjectStream(StreamObjectNum);
     --FDepth;
-    if (!s || !s->Valid || Index < 0 || static_cast<size_t>(Index) >= s->Index.size()) return {};
-    if (s->Index[static_cast<size_t>(Index)].first != ObjNum) return {};
+    if (!s || !s->Valid) return {};
+    if (Index < 0 || static_cast<size_t>(Index) >= s->Index.size() ||
+        s->Index[static_cast<size_t>(Index)].first != ObjNum) {
+        // Tables that number the places wrongly exist: the stream's own
+        // list of object numbers decides.
+        if (s->Where.empty())
+            for (size_t i = 0; i < s->Index.size(); ++i) s->Where.emplace(s->Index[i].first, i);
+        const auto it = s->Where.find(ObjNum);
+        if (it == s->Where.end()) return {};
+        Index = static_cast<int32_t>(it->second);
+    }
     const int64_t size = static_cast<int64_t>(s->Data.size());
     const int64_t start = s->First + s->Index[static_cast<size_t>(Index)].second;
     int64_t end = static_cast<size_t>(Index) + 1 < s->Index.size()
