@@ -441,7 +441,8 @@ void TSmartPDFReader::FixTrailer() {
                a && a->Count() >= 2 && ObjAs<TPDFString>(a->GetItem(1))) {
         a->Replace(1, a->Owner()->NewString(id, smHex));
     }
-    for (const char* key : {"Prev", "DecodeParms", "Filter", "Length", "Type", "W", "Index"})
+    for (const char* key :
+         {"Prev", "XRefStm", "DecodeParms", "Filter", "Length", "Type", "W", "Index"})
         t->DeleteEntryByKeyName(key);
 }
 
