@@ -103,6 +103,28 @@ bool TSmartPDFReader::LoadXRef() {
     }
     if (FLastXRefPos <= 0) return false;
     bool result = ReadXRefAt(0, FLastXRefPos);
+    // A table is looked for near the place given, so one whose offsets count
+    // from a header with bytes before it is found from byte 0 too: its first
+    // object then lies the header's position further on.
+    auto countsFromHeader = [&] {
+        auto objectAt = [&](const TPDFXRefEntry& E, int64_t Pos) {
+            const std::string t = ReadExtent(Pos, 40);
+            const size_t b = t.find_first_not_of(std::string_view(" \t\r\n\f\0", 6));
+            return b != npos && t.compare(b, std::to_string(E.O).size() + 1,
+                                          std::to_string(E.O) + " ") == 0 &&
+                   t.find("obj", b) != npos;
+        };
+        for (const TPDFXRefEntry& e : XRefEntries)
+            if (e.T == 'n' && e.O > 0 && e.N > 0)
+                return !objectAt(e, e.N) && objectAt(e, e.N + FHeaderPosition);
+        return false;
+    };
+    if (FHeaderPosition > 0 && !XRefEntries.empty() && countsFromHeader()) {
+        XRefEntries.clear();
+        ObjectPosList.clear();
+        PreviousTrailers.clear();
+        FPositionsFull = false;
+    }
     if (XRefEntries.empty() && FHeaderPosition > 0) {
         result = ReadXRefAt(FHeaderPosition, FLastXRefPos);
         if (!XRefEntries.empty()) FShiftedHeader = true;
