@@ -37,6 +37,7 @@ struct Peer {
     std::vector<std::string> content;
     std::vector<int> inUse;  // objects the cross-reference lists as in use
     std::string digest;      // of the file's bytes
+    size_t index = 0;  // in the list of files
     fs::path saved, appended;
 };
 
@@ -168,7 +169,8 @@ std::string CheckOutput(const fs::path& Out) {
 }
 
 // Our side of one file, in its child: everything read, rewritten and
-// appended to, qpdf asked once about each output (clean originals only).
+// appended to. The outputs of a file qpdf checks cleanly stay for qpdf,
+// which reads them once every child has finished.
 int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     const bool Clean = P.check == 0;
     TVelmoPDF L;
@@ -204,9 +206,8 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
 
     const int32_t Saved = L.DASaveAsFile(H, P.saved.u16string());
     Report += "save " + std::to_string(Saved) + " " + std::to_string(L.LastErrorCode()) + "\n";
-    if (Saved == 1 && Clean) Report += "savecheck " + CheckOutput(P.saved) + "\n";
     std::error_code Ec;
-    fs::remove(P.saved, Ec);
+    if (!Clean) fs::remove(P.saved, Ec);
 
     // An update of one new page, on a copy.
     fs::copy_file(File, P.appended, fs::copy_options::overwrite_existing, Ec);
@@ -228,10 +229,9 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
                                          ? 1
                                          : 0) +
                       "\n";
-            if (Clean) Report += "appcheck " + CheckOutput(P.appended) + "\n";
         }
     }
-    fs::remove(P.appended, Ec);
+    if (!Clean || A == 0) fs::remove(P.appended, Ec);
     return 0;
 }
 
@@ -244,7 +244,13 @@ std::vector<std::string> Fields(const std::string& S) {
 }
 
 // Files where our result differs from qpdf's and ours is the better one.
-const vpltest::KnownCorpusDifferences kKnown = {};
+const vpltest::KnownCorpusDifferences kKnown = {
+    {"qpdf/issue-1688b.pdf",
+     {"qpdf/issue-1688b.pdf: page 1: content differs from qpdf's (0 bytes)",
+      "the content stream's predictor asks for rows of 536,870,913 samples and its data holds "
+      "only one row's filter byte: no sample is there, so the content is empty; qpdf hands the "
+      "filter byte on as one NUL byte of content"}},
+};
 
 }  // namespace direct_access_corpus
 
@@ -261,6 +267,7 @@ TEST(corpus, direct_access) {
     std::vector<Peer> Asked(Files.size());
     vpltest::ParallelFor(Files.size(), [&](size_t I) { Asked[I] = AskQpdf(Files[I]); });
     for (size_t I = 0; I < Files.size(); ++I) {
+        Asked[I].index = I;
         Asked[I].saved = Dir / (std::to_string(I) + "-saved.pdf");
         Asked[I].appended = Dir / (std::to_string(I) + "-appended.pdf");
     }
@@ -277,8 +284,27 @@ TEST(corpus, direct_access) {
     };
     int Clean = 0, Opened = 0, Compared = 0, Objects = 0, Rewritten = 0, Appended = 0;
     std::map<std::string, int> NotOpened;
+    // qpdf's check of each output left, run on several threads before the
+    // first compare (every child has finished then), each output removed
+    // once read.
+    std::vector<std::string> SaveCheck(Files.size()), AppendCheck(Files.size());
+    bool Checked = false;
+    auto CheckOutputs = [&] {
+        Checked = true;
+        vpltest::ParallelFor(Files.size(), [&](size_t I) {
+            std::error_code Ec;
+            for (auto [Out, Into] : {std::pair{Asked[I].saved, &SaveCheck[I]},
+                                     std::pair{Asked[I].appended, &AppendCheck[I]}})
+                if (fs::exists(Out, Ec)) {
+                    *Into = CheckOutput(Out);
+                    fs::remove(Out, Ec);
+                }
+        });
+    };
     Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
+        if (!Checked) CheckOutputs();
+        const size_t I = P.index;
         const std::string& Rel = Check.Rel();
         const bool IsClean = P.check == 0;
         Clean += IsClean;
@@ -296,7 +322,7 @@ TEST(corpus, direct_access) {
             return It == Lines.end() ? std::string() : It->second;
         };
         if (Lines.count("open")) {
-            const std::string Problem = Fields(Get("open")).back();
+            const std::string Problem = Get("open").substr(2);
             ++NotOpened[Problem];
             if (IsClean)
                 Check.Differ(Rel + ": does not open (" + Problem + ")");
@@ -340,9 +366,9 @@ TEST(corpus, direct_access) {
             Check.Differ(Rel + ": DASaveAsFile failed (" + Get("save") + ")");
         } else {
             ++Rewritten;
-            const auto C = Fields(Get("savecheck"));
+            const auto C = Fields(SaveCheck[I]);
             if (C.size() < 2 || C[0] != "0" || C[1] != std::to_string(P.pages))
-                Check.Differ(Rel + ": the rewrite: qpdf --check " + Get("savecheck") +
+                Check.Differ(Rel + ": the rewrite: qpdf --check " + SaveCheck[I] +
                              " (expected 0 and " + std::to_string(P.pages) + " pages)");
         }
         if (Lines.count("reopen")) {
@@ -361,9 +387,9 @@ TEST(corpus, direct_access) {
         }
         ++Appended;
         if (Get("prefix") != "1") Check.Differ(Rel + ": the update changed the old bytes");
-        const auto C = Fields(Get("appcheck"));
+        const auto C = Fields(AppendCheck[I]);
         if (C.size() < 2 || C[0] != "0" || C[1] != std::to_string(P.pages + 1))
-            Check.Differ(Rel + ": the update: qpdf --check " + Get("appcheck") + " (expected 0 and " +
+            Check.Differ(Rel + ": the update: qpdf --check " + AppendCheck[I] + " (expected 0 and " +
                          std::to_string(P.pages + 1) + " pages)");
     };
     const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
