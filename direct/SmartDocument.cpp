@@ -162,9 +162,11 @@ int32_t TSmartPDFDocument::WriteGeneration(int32_t ObjNum) const {
 
 TPDFDictionary* TSmartPDFDocument::WriteNewObjects(TSmartPDFWriter& Writer) {
     int32_t n = FReader.ObjectCount();
-    auto* encRef = FReader.TrailerDict()
-                       ? ObjAs<TPDFIndRef>(FReader.TrailerDict()->FindValueByKeyName("Encrypt", false))
-                       : nullptr;
+    auto* encRef =
+        FReader.TrailerDict()
+            ? ObjAs<TPDFIndRef>(FReader.TrailerDict()->FindValueByKeyName("Encrypt", false))
+            : nullptr;
+    const bool encrypting = WritesEncrypted();
     for (size_t i = 0; i < FNewObjNums.size(); ++i) {
         const int32_t num = FNewObjNums[i];
         TPDFObject* obj = FNewObjects[i];
@@ -172,7 +174,7 @@ TPDFDictionary* TSmartPDFDocument::WriteNewObjects(TSmartPDFWriter& Writer) {
         const int32_t gen = WriteGeneration(num);
         // An object read from an object stream was never enciphered on its
         // own; written on its own into an encrypted file, it must be.
-        if (EncryptedFile() && FReader.IsCompact(num) && !(encRef && encRef->ObjNum == num) &&
+        if (encrypting && FReader.IsCompact(num) && !(encRef && encRef->ObjNum == num) &&
             !ObjAs<TPDFStream>(obj)) {
             TPDFStructure scratch;
             if (TPDFObject* copy = scratch.Decode(obj->Output())) {
@@ -243,6 +245,13 @@ bool TSmartPDFDocument::EncryptedFile() const {
     return FSmartInfo && FSmartInfo->Encrypted() == spEncrypted;
 }
 
+bool TSmartPDFDocument::WritesEncrypted() const {
+    // Once every object was deciphered for a plain save, the trailer has no
+    // /Encrypt and nothing is enciphered again.
+    return EncryptedFile() && FReader.TrailerDict() &&
+           FReader.TrailerDict()->FindIndexByKeyName("Encrypt") >= 0;
+}
+
 std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
     if (!FInfoDict) return {};
     TPDFObject* v = FInfoDict->FindValueByKeyName(Key, false);
@@ -263,7 +272,7 @@ std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
 void TSmartPDFDocument::SetInformation(std::string_view Key, std::u16string_view NewValue) {
     if (!FInfoDict) return;
     TPDFString* s = FInfoDict->Owner()->NewTextString(NewValue);
-    if (EncryptedFile() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
+    if (WritesEncrypted() && FInfoRef && !FReader.IsCompact(FInfoRef->ObjNum))
         FSmartInfo->CryptObject(s, FInfoRef->ObjNum, WriteGeneration(FInfoRef->ObjNum));
     FInfoDict->Add(Key, s);
     if (FInfoRef) UpdateObject(FInfoRef->ObjNum, FInfoDict);
@@ -456,7 +465,8 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
         int64_t last = 0;
         bool leaf = false;
         while (i < kids->Count() && total < Page) {
-            if (++kidsCounted % kKidsPerScratch == 0) kidScratch = std::make_unique<TPDFStructure>();
+            if (++kidsCounted % kKidsPerScratch == 0)
+                kidScratch = std::make_unique<TPDFStructure>();
             last = KidPageCount(ObjAs<TPDFIndRef>(kids->GetItem(i)), *kidScratch, leaf);
             total += last;
             ++i;
@@ -487,7 +497,8 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
             auto* d = ObjAs<TPDFDictionary>(GetObject(cand->ObjNum, &scratch));
             if (d && (NameIs(d->FindValueByKeyName("Type", false), "Pages") ||
                       d->FindIndexByKeyName("Contents") >= 0)) {
-                auto* k = ObjAs<TPDFArray>(ResolveInto(d->FindValueByKeyName("Kids", false), scratch));
+                auto* k =
+                    ObjAs<TPDFArray>(ResolveInto(d->FindValueByKeyName("Kids", false), scratch));
                 if (k && k->Count() > 0)
                     if (auto* first = ObjAs<TPDFIndRef>(k->GetItem(0))) result = first;
             }
@@ -528,7 +539,8 @@ void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
     int kidsSeen = 0;
     std::unordered_set<int32_t> walked{FPagesRef->ObjNum};
     std::vector<Frame> stack;
-    if (auto* k = ObjAs<TPDFArray>(ResolveInto(FPagesDict->FindValueByKeyName("Kids", false), arrays)))
+    if (auto* k =
+            ObjAs<TPDFArray>(ResolveInto(FPagesDict->FindValueByKeyName("Kids", false), arrays)))
         stack.push_back({k, 0});
     size_t index = 0;
     while (!stack.empty() && index < PageInfoList.size()) {
@@ -543,7 +555,8 @@ void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
         auto* kid = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
         if (!kid) continue;
         if (NameIs(kid->FindValueByKeyName("Type", false), "Pages")) {
-            if (!walked.insert(ref->ObjNum).second || static_cast<int>(stack.size()) >= kMaxTreeDepth)
+            if (!walked.insert(ref->ObjNum).second ||
+                static_cast<int>(stack.size()) >= kMaxTreeDepth)
                 continue;
             // Parsed again where the stack's arrays live: the kid's own
             // structure is renewed while the walk goes on.
@@ -621,9 +634,7 @@ TPDFObject* TSmartPDFDocument::GetPageInheritedValue(TPDFIndRef* PageRef, std::s
 // Capture and drawing, form and usage rights, text, images and rendering:
 // nothing is done yet; each answers nil, 0, false or empty.
 
-TPDFIndRef* TSmartPDFDocument::CapturePage(TPDFIndRef* PageRef, int32_t Options) {
-    return nullptr;
-}
+TPDFIndRef* TSmartPDFDocument::CapturePage(TPDFIndRef* PageRef, int32_t Options) { return nullptr; }
 
 void TSmartPDFDocument::DrawCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef,
                                          double PntLeft, double PntBottom, double PntWidth,
@@ -673,8 +684,8 @@ double TSmartPDFDocument::GetImageDblProperty(TPDFImageList* ImageList, int32_t 
 
 void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
                                            int32_t JPEGQuality,
-                                           const TGDIPlusSettings* GDIPlusSettings,
-                                           TStream& Target, std::string& RenderError,
+                                           const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
+                                           std::string& RenderError,
                                            const TVPLOCGStateList& OCGStateList) {}
 
 std::string TSmartPDFDocument::RenderPageToString(TPDFIndRef* PageRef, int32_t Options, double DPI,
@@ -687,8 +698,8 @@ std::string TSmartPDFDocument::RenderPageToString(TPDFIndRef* PageRef, int32_t O
 
 void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
                                                int32_t JPEGQuality,
-                                               const std::u16string& KPLRFileName,
-                                               TStream& Target, std::string& RenderError,
+                                               const std::u16string& KPLRFileName, TStream& Target,
+                                               std::string& RenderError,
                                                const TVPLOCGStateList& OCGStateList) {}
 
 void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,

@@ -143,8 +143,7 @@ public:
     void SetPageSize(TPDFIndRef* Page, double PntWidth, double PntHeight);
     bool SetPageRotation(TPDFIndRef* PageRef, int32_t Angle, int32_t Options);
     // BoxIndex: 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox.
-    void SetPageBox(TPDFIndRef* Page, int32_t BoxIndex, double X1, double Y1, double X2,
-                    double Y2);
+    void SetPageBox(TPDFIndRef* Page, int32_t BoxIndex, double X1, double Y1, double X2, double Y2);
     bool HasPageBox(TPDFIndRef* Page, int32_t BoxIndex);
     double GetPageBox(TPDFIndRef* Page, int32_t BoxIndex, TPDFDimension Dimension);
     int32_t GetAnnotationCount(TPDFIndRef* PageRef);
@@ -181,8 +180,7 @@ public:
     void DrawCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
                           double PntBottom, double PntWidth, double PntHeight);
     void DrawRotatedCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
-                                 double PntBottom, double PntWidth, double PntHeight,
-                                 double Angle);
+                                 double PntBottom, double PntWidth, double PntHeight, double Angle);
 
     // ---- Form and usage rights ----
     TPDFArray* GetFieldsArray();
@@ -224,8 +222,7 @@ public:
     void RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
                              const std::u16string& CairoFileName, HDC__* TargetDC,
                              std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
-                             int32_t OffsetY, bool ErasePage,
-                             const TVPLOCGStateList& OCGStateList);
+                             int32_t OffsetY, bool ErasePage, const TVPLOCGStateList& OCGStateList);
     void RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
                             const std::u16string& KPLRFileName, HDC__* TargetDC,
                             std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
@@ -283,6 +280,8 @@ private:
     // under HolderNum.
     void RecordHolder(TPDFDictionary* Holder, int32_t HolderNum, std::string_view Key);
     bool EncryptedFile() const;
+    // Encrypted, and the trailer to be written still names the encryption.
+    bool WritesEncrypted() const;
     // Generation an object is written with: the file's for an object it
     // holds, 0 for a new number.
     int32_t WriteGeneration(int32_t ObjNum) const;
@@ -334,7 +333,7 @@ private:
     std::vector<std::unique_ptr<TPDFImageList>> FImageListArray;
     std::unique_ptr<TPDFFormBase> FAcroForm;
     bool FUserModDate = false;
-    bool FFormMoved = false;  // a direct form dictionary was given a number
+    bool FFormMoved = false;     // a direct form dictionary was given a number
     bool FHookedReader = false;  // the reader's references resolve through us
 };
 

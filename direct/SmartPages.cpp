@@ -121,6 +121,10 @@ void StoreData(TSmartPDFDocument& D, int32_t ObjNum, TPDFStream* Stream, std::st
     Stream->SetTo(std::move(Data), false);
     TSmartPDFInfo* info = D.SmartInfo();
     if (!info || info->Crypt().Encrypted() != spEncrypted) return;
+    // Once every object was deciphered for a plain save, the trailer no
+    // longer names the encryption and nothing is enciphered again.
+    TPDFDictionary* trailer = D.Reader().TrailerDict();
+    if (!trailer || trailer->FindIndexByKeyName("Encrypt") < 0) return;
     // Only the data is enciphered: the dictionary keeps its stored form.
     TPDFStructure scratch;
     TPDFStream* plain = scratch.NewStream(Stream->Stream(), false);

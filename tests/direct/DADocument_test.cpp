@@ -84,8 +84,8 @@ std::string FileWithGenerations(const std::vector<Numbered>& Objs, const std::st
     const size_t xref = s.size();
     s += "xref\n0 " + std::to_string(maxNum + 1) + "\n";
     for (const auto& r : rows) s += r;
-    s += "trailer\n<< /Size " + std::to_string(maxNum + 1) + " " + Trailer +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    s += "trailer\n<< /Size " + std::to_string(maxNum + 1) + " " + Trailer + " >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
     return s;
 }
 
@@ -186,12 +186,12 @@ TEST(DADocument, FindPageStepsToTheNextKid) {
         std::vector<int32_t> Found;
     };
     const Case cases[] = {
-        {{2}, {7}},                      // counted from the root
-        {{1, 2}, {5, 6}},                // stepped from page 1
-        {{1, 2, 3}, {5, 6, 0}},          // no kid after 6: counting finds none
+        {{2}, {7}},              // counted from the root
+        {{1, 2}, {5, 6}},        // stepped from page 1
+        {{1, 2, 3}, {5, 6, 0}},  // no kid after 6: counting finds none
         {{1, 2, 3, 1, 2}, {5, 6, 0, 5, 6}},
         {{3, 1, 2}, {0, 5, 6}},
-        {{1, 3, 2}, {5, 0, 7}},          // 3 does not follow 1: counted
+        {{1, 3, 2}, {5, 0, 7}},  // 3 does not follow 1: counted
     };
     for (const Case& c : cases) {
         auto d = OpenDoc(file);
@@ -382,18 +382,23 @@ TEST(DADocument, ChangedObjectsKeepOrderAndGeneration) {
 }
 
 TEST(DADocument, PageModeAndLayout) {
-    auto d = OpenDoc(ClassicFile({"<< /Type /Catalog /PageMode /UseThumbs /PageLayout /OneColumn >>"}));
+    auto d =
+        OpenDoc(ClassicFile({"<< /Type /Catalog /PageMode /UseThumbs /PageLayout /OneColumn >>"}));
     const std::pair<TPDFDAPageMode, const char*> modes[] = {
-        {pmUseNone, "/UseNone"},     {pmUseOutlines, "/UseOutlines"}, {pmUseThumbs, "/UseThumbs"},
-        {pmFullScreen, "/FullScreen"}, {pmUseOC, "/UseOC"}, {pmUseAttachments, "/UseAttachments"}};
+        {pmUseNone, "/UseNone"},     {pmUseOutlines, "/UseOutlines"},
+        {pmUseThumbs, "/UseThumbs"}, {pmFullScreen, "/FullScreen"},
+        {pmUseOC, "/UseOC"},         {pmUseAttachments, "/UseAttachments"}};
     for (const auto& [m, name] : modes) {
         EXPECT_TRUE((*d)->SetPageMode(m));
         EXPECT_EQ(Text((*d)->RootDict()->FindValueByKeyName("PageMode", false)), name);
     }
     const std::pair<TPDFDAPageLayout, const char*> layouts[] = {
-        {plSinglePage, "/SinglePage"},       {plOneColumn, "/OneColumn"},
-        {plTwoColumnLeft, "/TwoColumnLeft"}, {plTwoColumnRight, "/TwoColumnRight"},
-        {plTwoPageLeft, "/TwoPageLeft"},     {plTwoPageRight, "/TwoPageRight"},
+        {plSinglePage, "/SinglePage"},
+        {plOneColumn, "/OneColumn"},
+        {plTwoColumnLeft, "/TwoColumnLeft"},
+        {plTwoColumnRight, "/TwoColumnRight"},
+        {plTwoPageLeft, "/TwoPageLeft"},
+        {plTwoPageRight, "/TwoPageRight"},
         {plNone, "<nil>"}};
     for (const auto& [l, name] : layouts) {
         EXPECT_TRUE((*d)->SetPageLayout(l));
@@ -411,7 +416,8 @@ TEST(DADocument, PageModeAndLayout) {
 // A form dictionary held directly in the catalog becomes an object of its
 // own when the file is opened.
 TEST(DADocument, DirectFormDictionaryGetsANumber) {
-    auto d = OpenDoc(ClassicFile({"<< /Type /Catalog /AcroForm << /Fields [] /DA (/Helv 0 Tf) >> >>"}));
+    auto d =
+        OpenDoc(ClassicFile({"<< /Type /Catalog /AcroForm << /Fields [] /DA (/Helv 0 Tf) >> >>"}));
     ASSERT_NE((*d)->AcroForm(), nullptr);
     EXPECT_EQ(Num((*d)->AcroFormRef()), 2);
     EXPECT_EQ(Text((*d)->RootDict()->FindValueByKeyName("AcroForm", false)), "2 0 R");
@@ -441,10 +447,8 @@ TEST(DADocument, CyclesInThePageTree) {
           "<< /Type /Page /Parent 2 0 R >>",
           "<< /Type /Pages /Parent 3 0 R /Kids [2 0 R] /Count 6 >>"}},
         {"parents in a ring",
-         {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-          "<< /Type /Page /Parent 4 0 R >>",
-          "<< /Type /Pages /Parent 5 0 R >>",
-          "<< /Type /Pages /Parent 4 0 R >>"}},
+         {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 4 0 R >>",
+          "<< /Type /Pages /Parent 5 0 R >>", "<< /Type /Pages /Parent 4 0 R >>"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -509,8 +513,8 @@ TEST(DADocument, HugeNumbers) {
     EXPECT_EQ(info.size(), 4u);  // no more pages than objects
     EXPECT_EQ(Num((*d)->FindPage(1)), 3);
 
-    auto big = OpenDoc(ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [] /Count 1000000000000 >>"}));
+    auto big = OpenDoc(ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 1000000000000 >>"}));
     EXPECT_EQ((*big)->PageCount(), INT32_MAX);
 }
 
@@ -521,17 +525,19 @@ TEST(DADocument, HugeNumbers) {
 TEST(DADocument, EncryptedInformation) {
     const std::string plain = ClassicFile(
         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DA (/Helv 0 Tf 0 g) >> >>",
-         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
-         "<< /Title (Secret Title) /Author 5 0 R >>",
+         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", "<< /Title (Secret Title) /Author 5 0 R >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", "(Indirect Author)"},
         {.TrailerExtra = " /Info 3 0 R /ID [" + kFileID + " " + kFileID + "]"});
     const std::pair<const char*, TSmartPDFEncryptionStrength> strengths[] = {
-        {"RC4-40", ssStd}, {"RC4-128", ss128Bit}, {"AES-128", ssAES128Bit},
+        {"RC4-40", ssStd},
+        {"RC4-128", ss128Bit},
+        {"AES-128", ssAES128Bit},
         {"AES-256", ssAES256BitAcroX}};
     for (const auto& [name, strength] : strengths) {
         auto e = Encipher(plain, strength, {1, 2, 3, 4, 5}, 6);
         const std::string file = ClassicFile(
-            {e[1], e[2], e[3], e[4], e[5], e[6]}, {.TrailerExtra = " /Info 3 0 R /Encrypt 6 0 R /ID [" + kFileID + " " + kFileID + "]"});
+            {e[1], e[2], e[3], e[4], e[5], e[6]},
+            {.TrailerExtra = " /Info 3 0 R /Encrypt 6 0 R /ID [" + kFileID + " " + kFileID + "]"});
         auto d = OpenDoc(file, u"user");
         ASSERT_EQ(d->Info->Encrypted(), spEncrypted) << name;
         TPDFObject* cached = d->Reader->GetCachedObject(3);
@@ -567,7 +573,8 @@ TEST(DADocument, EncryptedCompactObjectWrittenEnciphered) {
     using datest::Item;
     const std::string extra = " /Info 3 0 R /ID [" + kFileID + " " + kFileID + "]";
     auto items = [](std::map<int32_t, std::string>& B) {
-        return std::vector<Item>{{1, B[1]}, {2, B[2]}, {3, "", 6, 0}, {4, B[4]}, {5, B[5]}, {6, B[6]}};
+        return std::vector<Item>{{1, B[1]}, {2, B[2]}, {3, "", 6, 0},
+                                 {4, B[4]}, {5, B[5]}, {6, B[6]}};
     };
     std::map<int32_t, std::string> plainBodies = {
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -594,5 +601,12 @@ TEST(DADocument, EncryptedCompactObjectWrittenEnciphered) {
         EXPECT_EQ((*back)->GetInformation("Title"), u"Changed Title");
         EXPECT_EQ((*back)->GetInformation("Producer"), u"us");
         EXPECT_EQ((*back)->PageCount(), 1);
+
+        // A save whose trailer no longer names the encryption (every object
+        // deciphered for it) enciphers nothing.
+        auto plainSave = OpenDoc(file, u"user");
+        plainSave->Reader->TrailerDict()->DeleteEntryByKeyName("Encrypt");
+        (*plainSave)->SetInformation("Title", u"Plain Title");
+        EXPECT_NE(AppendUpdate(*plainSave).find("(Plain Title)"), std::string::npos);
     }
 }

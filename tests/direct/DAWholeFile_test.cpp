@@ -320,6 +320,13 @@ TEST(DAWholeFile, PartialDecrypt) {
         EXPECT_EQ(clear->GetPageContents(clear->FindPage(1), nullptr), "BT (hidden) Tj ET q Q")
             << s;
     }
+    // After it, content written is stored plain like everything else.
+    {
+        DAOpened o(EncryptedFile(ssAES128Bit, true), u"user");
+        o->PartialDecrypt();
+        EXPECT_TRUE(o->SetContentStream(o->FindPage(1), 2, "1 w"));
+        EXPECT_EQ(DataOf(o.Doc->ChangedObject(6)), "1 w");
+    }
     // A plain file is left alone.
     DAOpened plain(TreeFile());
     plain->PartialDecrypt();
