@@ -37,7 +37,7 @@ struct Peer {
     std::vector<std::string> content;
     std::vector<int> inUse;  // objects the cross-reference lists as in use
     std::string digest;      // of the file's bytes
-    size_t index = 0;  // in the list of files
+    size_t index = 0;        // in the list of files
     fs::path saved, appended;
 };
 
@@ -47,12 +47,18 @@ std::string Base64Decode(std::string_view In) {
     int Bits = 0;
     for (char C : In) {
         int V;
-        if (C >= 'A' && C <= 'Z') V = C - 'A';
-        else if (C >= 'a' && C <= 'z') V = C - 'a' + 26;
-        else if (C >= '0' && C <= '9') V = C - '0' + 52;
-        else if (C == '+') V = 62;
-        else if (C == '/') V = 63;
-        else continue;
+        if (C >= 'A' && C <= 'Z')
+            V = C - 'A';
+        else if (C >= 'a' && C <= 'z')
+            V = C - 'a' + 26;
+        else if (C >= '0' && C <= '9')
+            V = C - '0' + 52;
+        else if (C == '+')
+            V = 62;
+        else if (C == '/')
+            V = 63;
+        else
+            continue;
         Acc = (Acc << 6) | uint32_t(V);
         Bits += 6;
         if (Bits >= 8) {
@@ -72,8 +78,8 @@ std::map<int, std::string> JsonStreams(const std::string& Json) {
         At += 5;
         const int Num = std::atoi(Json.c_str() + At);
         const size_t Next = Json.find("\"obj:", At);
-        const std::string_view Body =
-            std::string_view(Json).substr(At, Next == std::string::npos ? std::string::npos : Next - At);
+        const std::string_view Body = std::string_view(Json).substr(
+            At, Next == std::string::npos ? std::string::npos : Next - At);
         const size_t Data = Body.find("\"data\": \"");
         if (Data == std::string_view::npos || Body.find("\"/Filter\"") != std::string_view::npos)
             continue;
@@ -145,11 +151,16 @@ Peer AskQpdf(const fs::path& File) {
 
 const char* OpenProblem(int32_t Code) {
     switch (Code) {
-        case 401: return "CouldNotOpen";
-        case 404: return "BadPassword";
-        case 409: return "BadStructure";
-        case 411: return "FileNotFound";
-        default: return "no stated reason";
+        case 401:
+            return "CouldNotOpen";
+        case 404:
+            return "BadPassword";
+        case 409:
+            return "BadStructure";
+        case 411:
+            return "FileNotFound";
+        default:
+            return "no stated reason";
     }
 }
 
@@ -161,7 +172,8 @@ std::string CheckOutput(const fs::path& Out) {
     std::istringstream In(R.out);
     std::string Line;
     while (std::getline(In, Line))
-        if (!Line.empty() && std::all_of(Line.begin(), Line.end(), [](char C) { return std::isdigit(uint8_t(C)); }))
+        if (!Line.empty() &&
+            std::all_of(Line.begin(), Line.end(), [](char C) { return std::isdigit(uint8_t(C)); }))
             Pages = std::atoi(Line.c_str());
     std::string S = std::to_string(R.exitCode) + " " + std::to_string(Pages);
     if (R.exitCode != 0) S += " " + vpltest::OneLine(R.err + " " + R.out, 400);
@@ -224,8 +236,8 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
             const std::string After = vpltest::ReadFile(P.appended);
             Report += "prefix " +
                       std::to_string(After.size() > Size &&
-                                             vpltest::Sha256Hex(std::string_view(After).substr(0, Size)) ==
-                                                 P.digest
+                                             vpltest::Sha256Hex(std::string_view(After).substr(
+                                                 0, Size)) == P.digest
                                          ? 1
                                          : 0) +
                       "\n";
@@ -278,7 +290,9 @@ TEST(corpus, direct_access) {
     Steps.timeoutSeconds = 60;
     Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
     size_t Asks = 0;
-    Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> { return Asked[Asks++]; };
+    Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {
+        return Asked[Asks++];
+    };
     Steps.ours = [](const fs::path& File, const Peer& P, std::string& Report) {
         return OurSide(File, P, Report);
     };
@@ -314,7 +328,8 @@ TEST(corpus, direct_access) {
             std::string Line;
             while (std::getline(In, Line)) {
                 const size_t Sp = Line.find(' ');
-                Lines.emplace(Line.substr(0, Sp), Sp == std::string::npos ? "" : Line.substr(Sp + 1));
+                Lines.emplace(Line.substr(0, Sp),
+                              Sp == std::string::npos ? "" : Line.substr(Sp + 1));
             }
         }
         auto Get = [&](const std::string& Key) {
@@ -327,9 +342,9 @@ TEST(corpus, direct_access) {
             if (IsClean)
                 Check.Differ(Rel + ": does not open (" + Problem + ")");
             else
-                Check.List(Rel + ": does not open (" + Problem + ")",
-                           "qpdf --check exit " + std::to_string(P.check) +
-                               "; this mode repairs nothing");
+                Check.List(
+                    Rel + ": does not open (" + Problem + ")",
+                    "qpdf --check exit " + std::to_string(P.check) + "; this mode repairs nothing");
             return;
         }
         ++Opened;
@@ -389,8 +404,8 @@ TEST(corpus, direct_access) {
         if (Get("prefix") != "1") Check.Differ(Rel + ": the update changed the old bytes");
         const auto C = Fields(AppendCheck[I]);
         if (C.size() < 2 || C[0] != "0" || C[1] != std::to_string(P.pages + 1))
-            Check.Differ(Rel + ": the update: qpdf --check " + AppendCheck[I] + " (expected 0 and " +
-                         std::to_string(P.pages + 1) + " pages)");
+            Check.Differ(Rel + ": the update: qpdf --check " + AppendCheck[I] +
+                         " (expected 0 and " + std::to_string(P.pages + 1) + " pages)");
     };
     const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::string Problems;

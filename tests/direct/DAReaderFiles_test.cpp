@@ -50,7 +50,9 @@ void ExpectReadable(const std::string& F, const std::string& Case) {
     TSmartPDFReader R(Source);
     ASSERT_EQ(R.ErrorCode(), ecNone);
     EXPECT_EQ(R.ObjectCount(), 3);
-    EXPECT_EQ(Text(R.GetCachedObject(1)), "<</Type/Catalog/Pages2" "0R>>");
+    EXPECT_EQ(Text(R.GetCachedObject(1)),
+              "<</Type/Catalog/Pages2"
+              "0R>>");
     EXPECT_EQ(Text(R.GetCachedObject(3)), "(three)");
 }
 
@@ -87,9 +89,11 @@ TEST(DAReaderFiles, TablesFoundAndReadAsWritten) {
     {
         const std::string Junk = "leading junk\n\n";
         std::string F = Junk + Plain;
-        for (size_t P = F.find(" 00000 n", X); P != std::string::npos; P = F.find(" 00000 n", P + 8)) {
+        for (size_t P = F.find(" 00000 n", X); P != std::string::npos;
+             P = F.find(" 00000 n", P + 8)) {
             char Buf[16];
-            std::snprintf(Buf, sizeof Buf, "%010zu", std::stoul(F.substr(P - 10, 10)) + Junk.size());
+            std::snprintf(Buf, sizeof Buf, "%010zu",
+                          std::stoul(F.substr(P - 10, 10)) + Junk.size());
             F.replace(P - 10, 10, Buf);
         }
         F = WithStartXRef(F, X + Junk.size());
@@ -136,8 +140,8 @@ TEST(DAReaderFiles, ObjectStreamNumberedBeyondTheFileSize) {
     };
     const std::string Rows = Row(0, 0, 65535) + Row(1, uint32_t(O1), 0) + Row(2, 9000, 0) +
                              Row(1, uint32_t(O9000), 0) + Row(1, uint32_t(OX), 0);
-    F += Obj(9001, StreamBody("/Type /XRef /Size 9002 /W [1 4 2] /Index [0 3 9000 2] /Root 1 0 R",
-                              Rows));
+    F += Obj(9001,
+             StreamBody("/Type /XRef /Size 9002 /W [1 4 2] /Index [0 3 9000 2] /Root 1 0 R", Rows));
     F += "startxref\n" + std::to_string(OX) + "\n%%EOF\n";
     ASSERT_LT(F.size(), 9000u);
     TPDFMemorySource Source(F);
