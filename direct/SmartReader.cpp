@@ -187,7 +187,9 @@ void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
                 static_cast<size_t>(TPDFDocument::kMaxXRefRows)));
         XRefEntries.resize(static_cast<size_t>(O) + 1);
     }
-    if (N > FSource.Size()) {
+    // Only an offset lies in the file; a compressed entry's N is the number
+    // of its object stream.
+    if (T == 'n' && N > FSource.Size()) {
         T = 'n';
         N = 0;
         G = 0;
@@ -298,8 +300,17 @@ std::string TSmartPDFReader::GetObjectSourceFromStream(int32_t StreamObjectNum, 
     ++FDepth;
     const ObjStm* s = ObjectStream(StreamObjectNum);
     --FDepth;
-    if (!s || !s->Valid || Index < 0 || static_cast<size_t>(Index) >= s->Index.size()) return {};
-    if (s->Index[static_cast<size_t>(Index)].first != ObjNum) return {};
+    if (!s || !s->Valid) return {};
+    if (Index < 0 || static_cast<size_t>(Index) >= s->Index.size() ||
+        s->Index[static_cast<size_t>(Index)].first != ObjNum) {
+        // Tables that number the places wrongly exist: the stream's own
+        // list of object numbers decides.
+        if (s->Where.empty())
+            for (size_t i = 0; i < s->Index.size(); ++i) s->Where.emplace(s->Index[i].first, i);
+        const auto it = s->Where.find(ObjNum);
+        if (it == s->Where.end()) return {};
+        Index = static_cast<int32_t>(it->second);
+    }
     const int64_t size = static_cast<int64_t>(s->Data.size());
     const int64_t start = s->First + s->Index[static_cast<size_t>(Index)].second;
     int64_t end = static_cast<size_t>(Index) + 1 < s->Index.size()
@@ -473,7 +484,8 @@ void TSmartPDFReader::FixTrailer() {
                a && a->Count() >= 2 && ObjAs<TPDFString>(a->GetItem(1))) {
         a->Replace(1, a->Owner()->NewString(id, smHex));
     }
-    for (const char* key : {"Prev", "DecodeParms", "Filter", "Length", "Type", "W", "Index"})
+    for (const char* key :
+         {"Prev", "XRefStm", "DecodeParms", "Filter", "Length", "Type", "W", "Index"})
         t->DeleteEntryByKeyName(key);
 }
 

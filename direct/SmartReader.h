@@ -109,6 +109,9 @@ private:
         int64_t First = 0;
         std::vector<std::pair<int64_t, int64_t>> Index;  // number, offset
         bool Valid = false;
+        // Place in Index by object number (the first wins), made when a
+        // table's index into the stream first misses.
+        mutable std::unordered_map<int64_t, size_t> Where;
     };
 
     void LoadStructure();

@@ -191,12 +191,14 @@ TPDFXRefReader::SectionKind TPDFXRefReader::Locate(int64_t Start, int64_t& Keywo
         return tx != npos || x != npos || ob != npos;
     };
     if (!look(ws)) {
-        // The value may point into a run of NUL or LF bytes before the keyword.
+        // The value may point into a run of NUL bytes or white space before the
+        // keyword.
         for (int i = 1; i <= 10; ++i) {
             const std::string_view b = ReadBlock(int64_t{2048} * i, Start);
             size_t j = b.size();
             for (size_t k = 0; k < b.size(); ++k) {
-                if (b[k] != '\0' && b[k] != '\n') {
+                if (b[k] != '\0' && b[k] != '\n' && b[k] != '\r' && b[k] != ' ' && b[k] != '\t' &&
+                    b[k] != '\f') {
                     j = k + 1;
                     break;
                 }
@@ -292,7 +294,8 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
 
         // Read from a file, the block comes in windows, moved on whenever an
         // entry or the blanks after it reach the end of one.
-        const int64_t blockLen = int64_t{count} * 20;
+        // Rows are 20 bytes; some writers end them with a blank and CR LF.
+        const int64_t blockLen = int64_t{count} * 21;
         const int64_t window = FSource ? std::min<int64_t>(blockLen, int64_t{1} << 20) : blockLen;
         int64_t winStart = 0;
         std::string_view block = ReadBlock(window, pos);
@@ -311,7 +314,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
             bytescan::ToInt32Def(block.substr(11, 5), 0) == 65535)
             first = 0;  // a table that numbered its free head 1
         for (int64_t j = first; j < int64_t{first} + count; ++j) {
-            // Entries never read beyond the block of count x 20 bytes.
+            // Entries never read beyond the block of count x 21 bytes.
             if (idx + 18 > block.size()) slide();
             if (idx + 18 > block.size()) break;
             const int64_t off = bytescan::ToInt64Def(block.substr(idx, 10), 0);
