@@ -102,6 +102,7 @@ void DirectReader(std::string_view Data) {
         doc.IsPage(ref);
         doc.GetPageInheritedValue(ref, "Resources");
         if (TPDFDictionary* d = doc.GetRefDict(ref)) doc.GetInheritedValue(d, "CropBox");
+        if (p <= 8) doc.GetPageContents(ref, nullptr);
     }
     for (int32_t p : {pages, pages / 2, 1, pages + 1}) doc.LocatePage(p);
     TPDFPageInfoList sizes;
@@ -113,6 +114,11 @@ void DirectReader(std::string_view Data) {
     doc.PageKids();
     if (TPDFStructure* s = doc.ReaderStructure()) doc.AddNewObject(s->NewDictionary());
     doc.GetObject(1, scratch.get());
+    // Page edits over whatever tree the input holds, written below.
+    if (pages > 1) doc.MovePage(doc.FindPage(1), doc.FindPage(pages), false);
+    doc.NewPage();
+    doc.HidePage(doc.FindPage(1));
+    doc.FixPages();
 
     reader.FixTrailer();
     if (reader.TrailerDict()) reader.TrailerDict()->Output();
