@@ -79,7 +79,7 @@ void Measure(TRun& Run, const fs::path& Work) {
     fs::remove(Out, Ec);
 }
 
-TEST(DirectMemory, PeakResidentSizeStaysBoundedAsTheFileGrows) {
+TEST(oracle, direct_memory) {
     if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
     vpltest::TempDir Work;
     struct TForm {
