@@ -12,7 +12,9 @@
 # inputs tests/data/fuzz/NAME; the PDF targets also start from the smallest
 # files of the PDF corpus, copied into the working corpus.
 # Environment: FUZZ_SECONDS (run time, default 3), FUZZ_JOBS (build jobs,
-# default: all cores), FUZZ_KEEP_CORPUS, CORPUS_DIR (default: ../shared/corpus beside the
+# default: all cores), FUZZ_OPT (optimization of the tree, default -O1; the
+# CTest runs, a few seconds each, build with -O0, which compiles a third
+# faster), FUZZ_KEEP_CORPUS, CORPUS_DIR (default: ../shared/corpus beside the
 # sources, else /work/shared/corpus).
 set -eu
 MODE=$1
@@ -45,13 +47,16 @@ build() {
         ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$BUILD/CMakeCache.txt"; then
         rm -rf "$BUILD"
     fi
-    # A tree made before the unity batches is configured again.
+    OPT=${FUZZ_OPT:--O1}
+    # A tree made before the unity batches, or with another optimization,
+    # is configured again.
     if [ ! -f "$BUILD/build.ninja" ] ||
-        ! grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+        ! grep -q '^CMAKE_UNITY_BUILD:BOOL=ON' "$BUILD/CMakeCache.txt" ||
+        ! grep -q "^CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=$OPT -g1\$" "$BUILD/CMakeCache.txt"; then
         # shellcheck disable=SC2086
         CC=clang CXX=clang++ cmake -S "$SRC" -B "$BUILD" -G Ninja \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+            -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPT -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPT -g1" \
             -DVPL_FUZZ=ON -DVPL_TESTS=OFF -DVPL_BENCH=OFF -DVPL_SANITIZE=OFF \
             -DCMAKE_UNITY_BUILD=ON $LAUNCHER >/dev/null
     fi

@@ -1,1 +1,7 @@
-vpl_fuzz_add(app_imaging WORK FuzzAppImaging.cpp LIBS vpl_app)
+# The imaging code and the helpers it calls are compiled in by themselves:
+# linking the whole program library would build the window toolkit into
+# the fuzz tree for nothing.
+vpl_fuzz_add(app_imaging
+    WORK FuzzAppImaging.cpp ${PROJECT_SOURCE_DIR}/app/imaging/Imaging.cpp
+         ${PROJECT_SOURCE_DIR}/app/Utilities.cpp
+    LIBS vpl_codecs vpl_core vpl_platform_gdi vpl_platform_files)
