@@ -147,7 +147,12 @@ TEST(corpus, stream_decode) {
     for (std::size_t start = 0; start < pdfs.size(); start += kBatch) {
         const std::size_t end = std::min(pdfs.size(), start + kBatch);
         vpltest::TempDir work;
-        std::vector<std::string> argv = {"python3", lister.string(), work.path().string()};
+        // qpdf's listings of the corpus files are kept in the tool cache:
+        // the files do not change, and listing them is most of this test.
+        std::vector<std::string> argv = {"python3", lister.string()};
+        if (const fs::path cache = vpltest::ToolOutputCacheDir(); !cache.empty())
+            argv.insert(argv.end(), {"--cache", (cache / "qpdf-streams").string()});
+        argv.push_back(work.path().string());
         for (std::size_t i = start; i < end; ++i) argv.push_back(pdfs[i].string());
         vpltest::RunCommand(argv, 600);
         // The files qpdf read are checked in turn by one child.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists the streams of one PDF file with their data as qpdf reads it.
 
-Usage: qpdf_streams.py OUTROOT FILE.pdf...
+Usage: qpdf_streams.py [--cache DIR] OUTROOT FILE.pdf...
 
 For the I-th file (from 0) the results go to OUTROOT/I; several files are
 read in parallel. For each file, runs qpdf twice (raw and filtered stream data written to files in OUTDIR)
@@ -19,10 +19,17 @@ FlateDecode, LZWDecode, ASCII85Decode, ASCIIHexDecode and RunLengthDecode
     <the object in PDF syntax, on one line>
 
 When qpdf cannot read a file, OUTROOT/I/manifest.txt is not written.
+
+With --cache, a file's listing is kept in DIR under the digest of the file,
+this script and qpdf's version, with only the data files the manifest names;
+a later run copies the manifest, whose data file names point into DIR, and
+runs qpdf only for files it has not seen.
 """
+import hashlib
 import json
 import multiprocessing
 import os
+import shutil
 import subprocess
 import sys
 
@@ -173,10 +180,61 @@ def list_streams(path, outdir):
     return 0
 
 
+def cached_list_file(path, outdir, cache, salt):
+    h = hashlib.sha256(salt)
+    with open(path, "rb") as f:
+        h.update(f.read())
+    entry = os.path.join(cache, h.hexdigest())
+    manifest = os.path.join(entry, "manifest.txt")
+    if not os.path.exists(manifest):
+        partial = "%s.partial-%d" % (entry, os.getpid())
+        shutil.rmtree(partial, ignore_errors=True)
+        list_file(path, partial)
+        listed = os.path.join(partial, "manifest.txt")
+        if not os.path.exists(listed):
+            # qpdf cannot read it: not kept, so a later qpdf may try again.
+            shutil.rmtree(partial, ignore_errors=True)
+            return 2
+        with open(listed, "r", encoding="latin-1") as f:
+            text = f.read()
+        named = set()
+        for line in text.split("\n"):
+            if line.startswith("S "):
+                named.update(os.path.basename(p) for p in line.split()[4:6] if p != "-")
+        for name in os.listdir(partial):
+            if name != "manifest.txt" and name not in named:
+                os.remove(os.path.join(partial, name))
+        with open(listed, "w", encoding="latin-1") as f:
+            f.write(text.replace(partial + os.sep, entry + os.sep))
+        try:
+            os.rename(partial, entry)
+        except OSError:
+            # Another run kept the same listing first.
+            shutil.rmtree(partial, ignore_errors=True)
+    os.makedirs(outdir, exist_ok=True)
+    shutil.copyfile(manifest, os.path.join(outdir, "manifest.txt"))
+    return 0
+
+
 def main():
-    root, files = sys.argv[1], sys.argv[2:]
+    args = sys.argv[1:]
+    cache = None
+    if len(args) >= 2 and args[0] == "--cache":
+        cache, args = args[1], args[2:]
+    root, files = args[0], args[1:]
     jobs = [(path, os.path.join(root, str(i))) for i, path in enumerate(files)]
     workers = max(1, min(4, os.cpu_count() or 1, len(jobs)))
+    if cache:
+        os.makedirs(cache, exist_ok=True)
+        with open(os.path.abspath(__file__), "rb") as f:
+            salt = f.read()
+        version = subprocess.run(["qpdf", "--version"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout
+        salt += version
+        jobs = [(path, out, os.path.abspath(cache), salt) for path, out in jobs]
+        with multiprocessing.Pool(workers) as pool:
+            pool.starmap(cached_list_file, jobs)
+        return 0
     with multiprocessing.Pool(workers) as pool:
         pool.starmap(list_file, jobs)
     return 0
