@@ -155,7 +155,9 @@ TEST(corpus, save_roundtrip) {
                                    rep["pages"] + " before");
             if (rep["content2"] != rep["content"])
                 failures.push_back(rel + ": page content differs after reload");
-            const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()}, 300);
+            // Checks keyed by the saved bytes: a save that comes out as
+            // before is not checked again.
+            const auto check = vpltest::CachedToolRun({"qpdf", "--check", out.string()}, 300, {out});
             if (check.exitCode != 0)
                 failures.push_back(rel + ": qpdf --check of the saved file: " +
                                    check.err.substr(0, 500) + check.out.substr(0, 500));
@@ -166,7 +168,7 @@ TEST(corpus, save_roundtrip) {
                     failures.push_back(rel + ": appending changed the old bytes");
                 if (rep["title"] != "1")
                     failures.push_back(rel + ": the appended title does not load");
-                const auto c2 = vpltest::RunCommand({"qpdf", "--check", app.string()}, 300);
+                const auto c2 = vpltest::CachedToolRun({"qpdf", "--check", app.string()}, 300, {app});
                 if (c2.exitCode != 0 && kKnownAppendDifferences.count(rel))
                     std::cout << "difference: " << rel << ": " << kKnownAppendDifferences.at(rel)
                               << "\n";
