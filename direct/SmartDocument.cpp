@@ -253,16 +253,11 @@ bool TSmartPDFDocument::WritesEncrypted() const {
 }
 
 std::u16string TSmartPDFDocument::GetInformation(std::string_view Key) {
-    if (!FInfoDict) return {};
-    TPDFObject* v = FInfoDict->FindValueByKeyName(Key, false);
-    // The key is that of the object holding the value: the information
-    // dictionary, or the object a reference names.
-    int32_t num = FInfoRef ? FInfoRef->ObjNum : 0, gen = FInfoRef ? FInfoRef->GenNum : 0;
-    if (auto* r = ObjAs<TPDFIndRef>(v)) {
-        num = r->ObjNum;
-        gen = r->GenNum;
-        v = GetObject(r->ObjNum, nullptr);
-    }
+    // Changed objects are seen: the value is fetched through the document.
+    int32_t num = 0, gen = 0;
+    TPDFObject* v = InformationEntry(
+        FInfoDict, FInfoRef, Key, [&](int32_t n) { return GetObject(n, nullptr); }, num, gen);
+    if (!v) return {};
     if (FSmartInfo) return FSmartInfo->TextOf(v, num, gen);
     if (auto* s = ObjAs<TPDFString>(v)) return s->AsTextString();
     if (auto* st = ObjAs<TPDFStream>(v)) return st->GetDecodedTextStream();

@@ -293,6 +293,10 @@ private:
     // The /Kids array of the node ParentRef names, for stepping to the
     // next page.
     TPDFArray* StepKids(TPDFIndRef* ParentRef);
+    // Each stream object in number order, read into Scratch (cleared before
+    // each); Visit answers false to stop.
+    void EachStreamObject(
+        const std::function<bool(int32_t ObjNum, TPDFDictionary* Dict, TPDFStructure& Scratch)>& Visit);
     // ListedPages: object numbers of the pages kept, sorted.
     void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
 

@@ -201,16 +201,26 @@ std::u16string TSmartPDFInfo::TextOf(TPDFObject* Value, int32_t ObjNum, int32_t 
     return {};
 }
 
-std::u16string TSmartPDFInfo::GetInfoValue(const std::string& Key) {
-    if (!FInfoDict) return {};
-    TPDFObject* v = FInfoDict->FindValueByKeyName(Key, false);
-    int32_t num = FInfoRef ? FInfoRef->ObjNum : 0, gen = FInfoRef ? FInfoRef->GenNum : 0;
+TPDFObject* InformationEntry(TPDFDictionary* Info, TPDFIndRef* InfoRef, std::string_view Key,
+                             const std::function<TPDFObject*(int32_t ObjNum)>& Fetch,
+                             int32_t& Num, int32_t& Gen) {
+    Num = InfoRef ? InfoRef->ObjNum : 0;
+    Gen = InfoRef ? InfoRef->GenNum : 0;
+    if (!Info) return nullptr;
+    TPDFObject* v = Info->FindValueByKeyName(Key, false);
     if (auto* r = ObjAs<TPDFIndRef>(v)) {
-        num = r->ObjNum;
-        gen = r->GenNum;
-        v = FReader.GetObject(r->ObjNum, nullptr);
+        Num = r->ObjNum;
+        Gen = r->GenNum;
+        v = Fetch(r->ObjNum);
     }
-    return TextOf(v, num, gen);
+    return v;
+}
+
+std::u16string TSmartPDFInfo::GetInfoValue(const std::string& Key) {
+    int32_t num = 0, gen = 0;
+    TPDFObject* v = InformationEntry(
+        FInfoDict, FInfoRef, Key, [&](int32_t n) { return FReader.GetObject(n, nullptr); }, num, gen);
+    return v ? TextOf(v, num, gen) : std::u16string();
 }
 
 std::string TSmartPDFInfo::GetMetadata() {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "direct/SmartCrypt.h"
@@ -19,6 +21,13 @@ class TPDFDictionary;
 class TPDFIndRef;
 class TPDFObject;
 class TPDFStream;
+
+// Entry Key of an information dictionary (numbered by InfoRef, when it is
+// an object), the object a reference names fetched through Fetch. Num and
+// Gen: the numbers of the object holding the value, whose key deciphers it.
+TPDFObject* InformationEntry(TPDFDictionary* Info, TPDFIndRef* InfoRef, std::string_view Key,
+                             const std::function<TPDFObject*(int32_t ObjNum)>& Fetch,
+                             int32_t& Num, int32_t& Gen);
 
 class TSmartPDFInfo {
 public:

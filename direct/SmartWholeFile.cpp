@@ -192,30 +192,37 @@ int32_t TSmartPDFDocument::GetEncryptionDictObjNum() {
 
 // ---- External file streams ----
 
-bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
-    bool met = false;
+void TSmartPDFDocument::EachStreamObject(
+    const std::function<bool(int32_t ObjNum, TPDFDictionary* Dict, TPDFStructure& Scratch)>& Visit) {
     const int32_t count = ObjectCount();
     TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
         scratch.Clear();
         auto* st = ObjAs<TPDFStream>(GetObject(num, &scratch));
         TPDFDictionary* d = st ? st->Dictionary() : nullptr;
-        if (!d || d->FindIndexByKeyName("F") < 0) continue;
+        if (d && !Visit(num, d, scratch)) return;
+    }
+}
+
+bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
+    bool met = false;
+    EachStreamObject([&](int32_t num, TPDFDictionary* d, TPDFStructure& scratch) {
+        if (d->FindIndexByKeyName("F") < 0) return true;
         met = true;
         TPDFObject* f = d->FindValueByKeyName("F", false);
         if (auto* r = ObjAs<TPDFIndRef>(f)) f = FReader.GetObject(r->ObjNum, &scratch);
         auto* fs = ObjAs<TPDFString>(f);
         const std::u16string name = fs ? fs->AsTextString() : std::u16string();
         // Only names below the root folder are read.
-        if (!StaysInside(name)) continue;
+        if (!StaysInside(name)) return true;
         std::u16string path = RootPath;
         if (!path.empty() && path.back() != u'/' && path.back() != u'\\') path += u'/';
         for (char16_t c : name) path += c == u'\\' ? u'/' : c;
         std::string data;
-        if (!ReadWholeFile(path, data) || data.empty()) continue;
+        if (!ReadWholeFile(path, data) || data.empty()) return true;
         TPDFStructure* s = FLocalStructure.get();
         auto* dict = ObjAs<TPDFDictionary>(s->Decode(d->Output()));
-        if (!dict) continue;
+        if (!dict) return true;
         dict->DeleteEntryByKeyName("F");
         if (TPDFObject* ff = dict->FindValueByKeyName("FFilter", false)) {
             if (auto* r = ObjAs<TPDFIndRef>(ff)) ff = GetObject(r->ObjNum, s);
@@ -225,7 +232,8 @@ bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
         TPDFStream* embedded = s->NewStreamWithDict(std::string(), dict);
         embedded->SetStream(std::move(data));
         UpdateObject(num, embedded);
-    }
+        return true;
+    });
     return met;
 }
 
@@ -233,13 +241,7 @@ bool TSmartPDFDocument::EmbedFileStreams(const std::u16string& RootPath) {
 
 bool TSmartPDFDocument::SearchForFilter(std::string_view FilterName, bool StopOnFirst) {
     bool found = false;
-    const int32_t count = ObjectCount();
-    TPDFStructure scratch;
-    for (int32_t num = 1; num <= count; ++num) {
-        scratch.Clear();
-        auto* st = ObjAs<TPDFStream>(GetObject(num, &scratch));
-        TPDFDictionary* d = st ? st->Dictionary() : nullptr;
-        if (!d) continue;
+    EachStreamObject([&](int32_t, TPDFDictionary* d, TPDFStructure&) {
         TPDFObject* f = d->FindValueByKeyName("Filter", false);
         if (auto* r = ObjAs<TPDFIndRef>(f)) f = FReader.GetCachedObject(r->ObjNum);
         bool hit = IsNamed(f, FilterName);
@@ -248,11 +250,9 @@ bool TSmartPDFDocument::SearchForFilter(std::string_view FilterName, bool StopOn
                 if (auto* r = ObjAs<TPDFIndRef>(it)) it = FReader.GetCachedObject(r->ObjNum);
                 if (IsNamed(it, FilterName)) hit = true;
             }
-        if (hit) {
-            found = true;
-            if (StopOnFirst) break;
-        }
-    }
+        if (hit) found = true;
+        return !(hit && StopOnFirst);
+    });
     return found;
 }
 
