@@ -37,11 +37,16 @@ std::string Num(double V) { return FormatNumber(V, 5); }
 // boxes to the crop box and from the crop box to the media box.
 const char* CaptureBoxKey(int32_t Options) {
     switch (Options) {
-        case 1: return "CropBox";
-        case 2: return "BleedBox";
-        case 3: return "TrimBox";
-        case 4: return "ArtBox";
-        default: return "MediaBox";
+        case 1:
+            return "CropBox";
+        case 2:
+            return "BleedBox";
+        case 3:
+            return "TrimBox";
+        case 4:
+            return "ArtBox";
+        default:
+            return "MediaBox";
     }
 }
 
@@ -49,8 +54,7 @@ const char* CaptureBoxKey(int32_t Options) {
 // finite. An empty or flat box would make the scales infinite.
 bool UsableBox(const TPDFRectangle& R) {
     return R.IsRectangle() && std::isfinite(R.Left()) && std::isfinite(R.Bottom()) &&
-           std::isfinite(R.Width()) && std::isfinite(R.Height()) && R.Width() > 0 &&
-           R.Height() > 0;
+           std::isfinite(R.Width()) && std::isfinite(R.Height()) && R.Width() > 0 && R.Height() > 0;
 }
 
 bool AllFinite(std::initializer_list<double> Values) {
@@ -93,10 +97,11 @@ TPDFObject* TSmartPDFDocument::CopyForObject(TPDFObject* Src, TPDFStructure* S, 
     if (!Src) return nullptr;
     TPDFObject* copy = S->Decode(Src->Output());
     if (!copy || !WritesEncrypted()) return copy;
-    // Strings are enciphered with the key of the object that holds them;
-    // an object read from an object stream holds them plain, and one
-    // written into an object stream... is enciphered whole when written.
-    if (FromNum > 0 && !FReader.IsCompact(FromNum)) FSmartInfo->DecryptObject(copy, FromNum, FromGen);
+    // Strings are enciphered with the key of the object that holds them.
+    // An object the reader took from an object stream holds them plain,
+    // and the writer enciphers such an object whole when it saves it.
+    if (FromNum > 0 && !FReader.IsCompact(FromNum))
+        FSmartInfo->DecryptObject(copy, FromNum, FromGen);
     if (!FReader.IsCompact(ToNum)) FSmartInfo->CryptObject(copy, ToNum, WriteGeneration(ToNum));
     return copy;
 }
@@ -236,8 +241,8 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
         int32_t num = 0, gen = 0;
         TPDFObject* inherited = HeldInheritedValue(PageRef, "Resources", num, gen);
         if (auto* d = ObjAs<TPDFDictionary>(Resolve(inherited)))
-            resources = ObjAs<TPDFDictionary>(
-                CopyForObject(d, page->Owner(), num, gen, PageRef->ObjNum));
+            resources =
+                ObjAs<TPDFDictionary>(CopyForObject(d, page->Owner(), num, gen, PageRef->ObjNum));
         if (resources) page->Add("Resources", resources);
     }
     if (!resources) resources = sub(page, "Resources");
@@ -254,8 +259,8 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
     }
     if (name.empty()) {
         name = std::string(kCapPrefix) + std::to_string(highest + 1);
-        xobjects->Add(name, xobjects->Owner()->NewIndirectRef(XObjectRef->ObjNum,
-                                                              XObjectRef->GenNum));
+        xobjects->Add(name,
+                      xobjects->Owner()->NewIndirectRef(XObjectRef->ObjNum, XObjectRef->GenNum));
     }
     UpdateObject(recordNum, record);
     return name;

@@ -174,8 +174,8 @@ std::u16string TSmartPDFDocument::GetFieldName(TPDFIndRef* FieldRef) {
     // ends where it comes back.
     std::vector<TPDFIndRef*> chain;
     std::unordered_set<int32_t> seen;
-    for (TPDFIndRef* r = FieldRef; r && seen.insert(r->ObjNum).second &&
-                                   static_cast<int>(chain.size()) < kMaxTreeDepth;) {
+    for (TPDFIndRef* r = FieldRef;
+         r && seen.insert(r->ObjNum).second && static_cast<int>(chain.size()) < kMaxTreeDepth;) {
         TPDFDictionary* d = GetRefDict(r);
         if (!d) break;
         chain.push_back(r);
@@ -248,7 +248,8 @@ void TSmartPDFDocument::SetOutlineParent(const std::vector<TPDFIndRef*>& List,
                                          int32_t NewParentObjNum, int32_t NewParentGenNum) {
     for (TPDFIndRef* r : List) {
         TPDFDictionary* item = GetRefDict(r);
-        auto* parent = item ? ObjAs<TPDFIndRef>(item->FindValueByKeyName("Parent", false)) : nullptr;
+        auto* parent =
+            item ? ObjAs<TPDFIndRef>(item->FindValueByKeyName("Parent", false)) : nullptr;
         if (!parent) continue;
         parent->ObjNum = NewParentObjNum;
         parent->GenNum = NewParentGenNum;
@@ -286,7 +287,8 @@ void TSmartPDFDocument::AppendOutline(TSmartPDFDocument& Source, int32_t Offset)
         }
     }
 
-    auto* added = ObjAs<TPDFNumeric>(Source.Resolve(sourceRoot->FindValueByKeyName("Count", false)));
+    auto* added =
+        ObjAs<TPDFNumeric>(Source.Resolve(sourceRoot->FindValueByKeyName("Count", false)));
     const double c = added ? added->AsDouble() : 0;
     auto* count = ObjAs<TPDFNumeric>(Resolve(root->FindValueByKeyName("Count", false)));
     root->Add("Count", root->Owner()->NewNumeric(count ? count->AsDouble() + c : c));

@@ -21,9 +21,8 @@ inline const std::string kCapFileID = "<0123456789ABCDEF0123456789ABCDEF>";
 // The objects (numbered from 1, object 1 the catalog) enciphered for the
 // user password "user" (owner "0wner"); the encryption dictionary follows
 // them.
-inline std::string EncipheredFile(
-    const std::vector<std::string>& Bodies,
-    velmo::TSmartPDFEncryptionStrength Strength = velmo::ss128Bit) {
+inline std::string EncipheredFile(const std::vector<std::string>& Bodies,
+                                  velmo::TSmartPDFEncryptionStrength Strength = velmo::ss128Bit) {
     using namespace velmo;
     const std::string plain =
         ClassicFile(Bodies, {.TrailerExtra = " /ID [" + kCapFileID + " " + kCapFileID + "]"});

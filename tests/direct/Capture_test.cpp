@@ -161,8 +161,7 @@ TEST(Capture, DrawPlacesTheBoxInTheRectangle) {
         {"[0 0 612 792]", 0, 0, 306, 396, none, "q 0.5 0 0 0.5 0 0 cm /VelmoPDFCap1 Do Q "},
         {"[10 20 110 220]", 50, 60, 200, 400, none, "q 2 0 0 2 30 20 cm /VelmoPDFCap1 Do Q "},
         {"[110 220 10 20]", 50, 60, 200, 400, none, "q 2 0 0 2 30 20 cm /VelmoPDFCap1 Do Q "},
-        {"[0 0 300 300]", 0, 0, 100, 100, none,
-         "q 0.33333 0 0 0.33333 0 0 cm /VelmoPDFCap1 Do Q "},
+        {"[0 0 300 300]", 0, 0, 100, 100, none, "q 0.33333 0 0 0.33333 0 0 cm /VelmoPDFCap1 Do Q "},
         {"[0 0 612 792]", 100, 50, 306, 396, 90,
          "q 0 1 -1 0 100 50 cm 0.5 0 0 0.5 0 0 cm /VelmoPDFCap1 Do Q "},
         {"[10 20 110 220]", 0, 0, 100, 200, 180,
@@ -192,9 +191,8 @@ TEST(Capture, EmptyBoxDrawsNothing) {
         const char* Box;
         double W;
     } cases[] = {
-        {"[0 0 0 792]", 306},  {"[5 5 5 5]", 306},     {"[0 0 612 0]", 306},
-        {"[0 0 612]", 306},    {"(no box)", 306},      {"", 306},
-        {"[0 0 0.00001 1]", 1e308},
+        {"[0 0 0 792]", 306}, {"[5 5 5 5]", 306}, {"[0 0 612 0]", 306},       {"[0 0 612]", 306},
+        {"(no box)", 306},    {"", 306},          {"[0 0 0.00001 1]", 1e308},
     };
     for (const Case& c : cases) {
         for (bool rotated : {false, true}) {
@@ -260,12 +258,20 @@ TEST(Capture, ResourceHolders) {
         int32_t Holder;
         const char* Text;
     } cases[] = {
-        {"indirect resources", "/Contents 6 0 R /Resources 10 0 R",
-         {"<< /ProcSet [/PDF] >>"}, 10,
+        {"indirect resources",
+         "/Contents 6 0 R /Resources 10 0 R",
+         {"<< /ProcSet [/PDF] >>"},
+         10,
          "<< /ProcSet [/PDF] /XObject << /VelmoPDFCap1 9 0 R >> >>"},
-        {"indirect XObject dictionary", "/Contents 6 0 R /Resources << /XObject 10 0 R >>",
-         {"<< /VelmoPDFCap4 9 0 R >>"}, 10, "<< /VelmoPDFCap4 9 0 R >>"},
-        {"resources that are no dictionary", "/Contents 6 0 R /Resources 7", {}, kPage2,
+        {"indirect XObject dictionary",
+         "/Contents 6 0 R /Resources << /XObject 10 0 R >>",
+         {"<< /VelmoPDFCap4 9 0 R >>"},
+         10,
+         "<< /VelmoPDFCap4 9 0 R >>"},
+        {"resources that are no dictionary",
+         "/Contents 6 0 R /Resources 7",
+         {},
+         kPage2,
          "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 10 0 R] /Resources << /XObject << "
          "/VelmoPDFCap1 9 0 R >> >> >>"},
     };
@@ -302,11 +308,18 @@ TEST(Capture, ContentsTakeTheNewStream) {
         {"no contents", "/Resources << >>", {}, "[%d 0 R]", true},
         {"direct array", "/Contents [6 0 R] /Resources << >>", {}, "[6 0 R %d 0 R]", true},
         {"single stream", "/Contents 6 0 R /Resources << >>", {}, "[6 0 R %d 0 R]", true},
-        {"indirect array", "/Contents 10 0 R /Resources << >>", {"[6 0 R]"},
-         "10 0 R -> [6 0 R %d 0 R]", true},
+        {"indirect array",
+         "/Contents 10 0 R /Resources << >>",
+         {"[6 0 R]"},
+         "10 0 R -> [6 0 R %d 0 R]",
+         true},
         {"another form", "/Contents 7 /Resources << >>", {}, "7", false},
-        {"a reference to no stream", "/Contents 7 0 R /Resources << >>", {}, "7 0 R -> "
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", false},
+        {"a reference to no stream",
+         "/Contents 7 0 R /Resources << >>",
+         {},
+         "7 0 R -> "
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         false},
     };
     for (const Case& c : cases) {
         DAOpened o(File({.Page2 = c.Page2, .Extra = c.Extra}));

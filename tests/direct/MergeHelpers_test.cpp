@@ -96,20 +96,34 @@ TEST(MergeHelpers, AddFieldsShiftsReferences) {
          "[3 0 R 9 0 R << /T (x) >> 7 2 R]",
          "[9 0 R]",
          true,
-         {{4, "<< /Fields [5 0 R 103 0 R 109 0 R 107 2 R] /CO [5 0 R 109 0 R] "
-              "/NeedAppearances true /DR << >> >>"}}},
+         {{4,
+           "<< /Fields [5 0 R 103 0 R 109 0 R 107 2 R] /CO [5 0 R 109 0 R] "
+           "/NeedAppearances true /DR << >> >>"}}},
         {"arrays that are objects of their own",
          {"<< /Fields 5 0 R /CO 6 0 R >>", "[7 0 R]", "[]", "<< /T (f) >>"},
          "[3 0 R 9 0 R]",
          "[9 0 R]",
          false,
-         {{5, "[7 0 R 103 0 R 109 0 R]"}, {6, "[109 0 R]"},
+         {{5, "[7 0 R 103 0 R 109 0 R]"},
+          {6, "[109 0 R]"},
           {4, "<< /Fields 5 0 R /CO 6 0 R /DR << >> >>"}}},
-        {"keys missing", {"<< >>"}, "[3 0 R 9 0 R]", "[9 0 R]", false,
+        {"keys missing",
+         {"<< >>"},
+         "[3 0 R 9 0 R]",
+         "[9 0 R]",
+         false,
          {{4, "<< /Fields [103 0 R 109 0 R] /CO [109 0 R] /DR << >> >>"}}},
-        {"no calculation order given", {"<< /Fields [] >>"}, "[3 0 R 9 0 R]", nullptr, false,
+        {"no calculation order given",
+         {"<< /Fields [] >>"},
+         "[3 0 R 9 0 R]",
+         nullptr,
+         false,
          {{4, "<< /Fields [103 0 R 109 0 R] /CO [] /DR << >> >>"}}},
-        {"fields that are no array", {"<< /Fields 12 /CO [] >>"}, "[3 0 R]", "[3 0 R]", false,
+        {"fields that are no array",
+         {"<< /Fields 12 /CO [] >>"},
+         "[3 0 R]",
+         "[3 0 R]",
+         false,
          {{4, "<< /Fields 12 /CO [103 0 R] /DR << >> >>"}}},
     };
     for (const Case& c : cases) {
@@ -191,24 +205,26 @@ TEST(MergeHelpers, FormNeedAppearances) {
 // holds it, an ancestor's for an inherited value.
 TEST(MergeHelpers, FieldNamesAndValues) {
     const std::vector<std::string> extra = {
-        "<< /T (a) /Kids [5 0 R 6 0 R] /V (top) >>",     // 4
-        "<< /T (b) /Parent 4 0 R /V (val) >>",           // 5
-        "<< /Parent 4 0 R >>",                           // 6: no name of its own
-        "<< /T 8 0 R /Parent 5 0 R /V 9 0 R >>",         // 7
-        "(c)",                                           // 8
-        "(referenced)",                                  // 9
-        "<< /T (x) /Parent 11 0 R /V /Yes >>",           // 10: parents in a loop
-        "<< /T (y) /Parent 10 0 R >>",                   // 11
+        "<< /T (a) /Kids [5 0 R 6 0 R] /V (top) >>",        // 4
+        "<< /T (b) /Parent 4 0 R /V (val) >>",              // 5
+        "<< /Parent 4 0 R >>",                              // 6: no name of its own
+        "<< /T 8 0 R /Parent 5 0 R /V 9 0 R >>",            // 7
+        "(c)",                                              // 8
+        "(referenced)",                                     // 9
+        "<< /T (x) /Parent 11 0 R /V /Yes >>",              // 10: parents in a loop
+        "<< /T (y) /Parent 10 0 R >>",                      // 11
         "<< /T <FEFF00E9> /Parent 4 0 R /V <FEFF20AC> >>",  // 12
-        "<< /T (lone) >>",                               // 13
+        "<< /T (lone) >>",                                  // 13
     };
     struct Case {
         int32_t Field;
         std::u16string Name, Value;
     } cases[] = {
-        {4, u"a", u"top"},      {5, u"a.b", u"val"},           {6, u"a.", u"top"},
-        {7, u"a.b.c", u"referenced"}, {10, u"y.x", u""},        {12, u"a.\u00E9", u"\u20AC"},
-        {13, u"lone", u""},     {3, u"", u""},                 {40, u"", u""},
+        {4, u"a", u"top"},  {5, u"a.b", u"val"},
+        {6, u"a.", u"top"}, {7, u"a.b.c", u"referenced"},
+        {10, u"y.x", u""},  {12, u"a.\u00E9", u"\u20AC"},
+        {13, u"lone", u""}, {3, u"", u""},
+        {40, u"", u""},
     };
     const std::vector<std::string> bodies = FormBodies("", extra);
     for (bool encrypted : {false, true}) {
@@ -268,7 +284,9 @@ TEST(MergeHelpers, AppendOutlineLinksAndCounts) {
         const char* Second;
         const char* Count;
     } cases[] = {
-        {"/Count 3", "/Count -2", "1"}, {"", "/Count 4", "4"},        {"/Count 2", "", "2"},
+        {"/Count 3", "/Count -2", "1"},
+        {"", "/Count 4", "4"},
+        {"/Count 2", "", "2"},
         {"/Count 2", "/Count (x)", "2"},
     };
     for (const Case& c : cases) {
@@ -290,10 +308,12 @@ TEST(MergeHelpers, TopLevelOutlinesStopAtARepeat) {
         std::vector<int32_t> Expected;
     } cases[] = {
         {"plain chain", {"<< /Next 6 0 R >>", "<< /Next 7 0 R >>", "<< >>"}, {5, 6, 7}},
-        {"back to the first", {"<< /Next 6 0 R >>", "<< /Next 7 0 R >>", "<< /Next 5 0 R >>"},
+        {"back to the first",
+         {"<< /Next 6 0 R >>", "<< /Next 7 0 R >>", "<< /Next 5 0 R >>"},
          {5, 6, 7}},
         {"to itself", {"<< /Next 5 0 R >>"}, {5}},
-        {"to a later repeat", {"<< /Next 6 0 R >>", "<< /Next 7 0 R >>", "<< /Next 6 0 R >>"},
+        {"to a later repeat",
+         {"<< /Next 6 0 R >>", "<< /Next 7 0 R >>", "<< /Next 6 0 R >>"},
          {5, 6, 7}},
         {"to no dictionary", {"<< /Next 6 0 R >>", "12"}, {5, 6}},
         {"direct next", {"<< /Next << /Title (x) >> >>"}, {5}},
@@ -308,9 +328,9 @@ TEST(MergeHelpers, TopLevelOutlinesStopAtARepeat) {
     }
     // Appending a looped outline ends as well.
     DAOpened a(OutlineFile(1, "/Count 1"));
-    DAOpened b(FormFile("/Outlines 4 0 R", {"<< /Type /Outlines /First 5 0 R /Last 6 0 R >>",
-                                            "<< /Parent 4 0 R /Next 6 0 R >>",
-                                            "<< /Parent 4 0 R /Next 5 0 R >>"}));
+    DAOpened b(FormFile("/Outlines 4 0 R",
+                        {"<< /Type /Outlines /First 5 0 R /Last 6 0 R >>",
+                         "<< /Parent 4 0 R /Next 6 0 R >>", "<< /Parent 4 0 R /Next 5 0 R >>"}));
     a->AppendOutline(*b.Doc, 20);
     EXPECT_EQ(Changed(b, 6), "<< /Parent -16 0 R /Next 5 0 R >>");
 }
@@ -354,16 +374,30 @@ TEST(MergeHelpers, RemoveUsageRights) {
         bool Result;
         std::vector<std::pair<int32_t, std::string>> Saved;
     } cases[] = {
-        {"only UR3", "/Perms << /UR3 4 0 R >>", {"<< >>"}, true,
+        {"only UR3",
+         "/Perms << /UR3 4 0 R >>",
+         {"<< >>"},
+         true,
          {{1, "<< /Type /Catalog /Pages 2 0 R >>"}}},
-        {"UR and DocMDP", "/Perms << /UR 4 0 R /DocMDP 4 0 R >>", {"<< >>"}, true,
+        {"UR and DocMDP",
+         "/Perms << /UR 4 0 R /DocMDP 4 0 R >>",
+         {"<< >>"},
+         true,
          {{1, "<< /Type /Catalog /Pages 2 0 R /Perms << /DocMDP 4 0 R >> >>"}}},
-        {"indirect, something left", "/Perms 4 0 R", {"<< /UR3 5 0 R /DocMDP 5 0 R >>", "<< >>"},
+        {"indirect, something left",
+         "/Perms 4 0 R",
+         {"<< /UR3 5 0 R /DocMDP 5 0 R >>", "<< >>"},
          true,
          {{4, "<< /DocMDP 5 0 R >>"}, {1, "<< /Type /Catalog /Pages 2 0 R /Perms 4 0 R >>"}}},
-        {"indirect, nothing left", "/Perms 4 0 R", {"<< /UR3 5 0 R /UR 5 0 R >>", "<< >>"}, true,
+        {"indirect, nothing left",
+         "/Perms 4 0 R",
+         {"<< /UR3 5 0 R /UR 5 0 R >>", "<< >>"},
+         true,
          {{4, "<< >>"}, {1, "<< /Type /Catalog /Pages 2 0 R >>"}}},
-        {"no usage rights", "/Perms << /DocMDP 4 0 R >>", {"<< >>"}, true,
+        {"no usage rights",
+         "/Perms << /DocMDP 4 0 R >>",
+         {"<< >>"},
+         true,
          {{1, "<< /Type /Catalog /Pages 2 0 R /Perms << /DocMDP 4 0 R >> >>"}}},
         {"no permissions", "", {}, false, {}},
         {"permissions that are no dictionary", "/Perms (x)", {}, false, {}},
