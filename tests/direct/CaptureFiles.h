@@ -45,6 +45,34 @@ inline std::string EncipheredFile(const std::vector<std::string>& Bodies,
                                              " 0 R /ID [" + kCapFileID + " " + kCapFileID + "]"});
 }
 
+// The same for a file with a cross-reference stream: the direct items are
+// enciphered (an object stream's data with them), the items inside object
+// streams travel in them. The encryption dictionary is numbered EncNum.
+inline std::string EncipheredStreamFile(const std::vector<Item>& Items, int32_t EncNum) {
+    using namespace velmo;
+    const std::string extra = " /ID [" + kCapFileID + " " + kCapFileID + "]";
+    const std::string plain = XRefStreamFile(Items, "", extra);
+    TPDFMemorySource source(plain);
+    TSmartPDFReader reader(source);
+    TSmartPDFInfo info(reader, u"");
+    TPDFDictionary* enc = info.Encrypt("0wner", "user", ss128Bit, TSmartPDFPermissions::All(),
+                                       TSmartPDFExtraPermissions::All(), EncNum);
+    if (!enc) return {};
+    std::vector<Item> out;
+    TPDFStructure scratch;
+    for (const Item& it : Items) {
+        if (it.Stream) {
+            out.push_back(it);
+            continue;
+        }
+        TPDFObject* o = reader.GetObject(it.Num, &scratch);
+        info.CryptObject(o, it.Num, 0);
+        out.push_back({it.Num, o->Output()});
+    }
+    out.push_back({EncNum, enc->Output()});
+    return XRefStreamFile(out, "", extra + " /Encrypt " + std::to_string(EncNum) + " 0 R");
+}
+
 // Object Num of an opened file parsed into S, deciphered when the file is
 // encrypted.
 inline velmo::TPDFObject* PlainObject(DAOpened& O, int32_t Num, velmo::TPDFStructure& S) {

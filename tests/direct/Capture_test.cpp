@@ -381,3 +381,62 @@ TEST(Capture, EncryptedFile) {
         EXPECT_EQ(back->PageCount(), 1);
     }
 }
+
+// Pages and their parent inside an object stream of an encrypted file: the
+// copied resources are read as they are (an object stream's objects are not
+// enciphered one by one) and take the key of the object they go into, or
+// stay plain in a page the save enciphers whole.
+TEST(Capture, EncryptedFileWithObjectStreams) {
+    const std::string content = "BT /F1 12 Tf (compact) Tj ET";
+    const std::vector<Item> items = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "", 8, 0},
+        {3, "", 8, 1},
+        {4, StreamBody("", content)},
+        {5, "", 8, 2},
+        {6, StreamBody("", "(two) Tj")},
+        {8, ObjStmBody({{2,
+                         "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 400 400] "
+                         "/Resources << /Properties << /MC0 << /Name (layer) >> >> >> >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                        {5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"}})},
+    };
+    DAOpened o(EncipheredStreamFile(items, 7), u"user");
+    ASSERT_EQ(o.Info->Encrypted(), spEncrypted);
+    ASSERT_TRUE(o.Reader->IsCompact(5));
+    TPDFIndRef* x = o->CapturePage(o->FindPage(1), 0);
+    ASSERT_NE(x, nullptr);
+    o->DrawCapturedPage(o->FindPage(1), x, 0, 0, 200, 200);
+
+    DAOpened back(Appended(o), u"user");
+    ASSERT_EQ(back.Info->Encrypted(), spEncrypted);
+    EXPECT_FALSE(back.Reader->IsCompact(5));
+    EXPECT_EQ(StreamData(back, x->ObjNum), content);
+    EXPECT_EQ(EntryOf(back, x->ObjNum, "Resources"),
+              "<< /Properties << /MC0 << /Name (layer) >> >> >>");
+    EXPECT_EQ(EntryOf(back, 5, "Resources"),
+              "<< /Properties << /MC0 << /Name (layer) >> >> /XObject << /VelmoPDFCap1 " +
+                  std::to_string(x->ObjNum) + " 0 R >> >>");
+    EXPECT_EQ(StreamData(back, x->ObjNum + 1), "q 0.5 0 0 0.5 0 0 cm /VelmoPDFCap1 Do Q ");
+}
+
+// A page whose /Parent chain loops still captures and draws.
+TEST(Capture, ParentLoop) {
+    DAOpened o(ClassicFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>",
+        StreamBody("", "(x) Tj"),
+        StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", ""),
+    }));
+    TPDFIndRef* page = o->FindPage(1);
+    ASSERT_NE(page, nullptr);
+    o->DrawCapturedPage(page, Ref(o, 6), 0, 0, 10, 10);
+    TPDFIndRef* x = o->CapturePage(page, 3);
+    ASSERT_NE(x, nullptr);
+    DAOpened back(Appended(o));
+    EXPECT_EQ(EntryOf(back, x->ObjNum, "BBox"), "[0 0 612 792]");
+    // The content as the file held it when opened.
+    EXPECT_EQ(StreamData(back, x->ObjNum), "(x) Tj");
+}
