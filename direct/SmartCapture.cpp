@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/Objects.h"
 #include "core/Rectangle.h"
@@ -214,16 +216,17 @@ TPDFArray* TSmartPDFDocument::XObjectBBox(TPDFIndRef* XObjectRef) {
 std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* PageRef) {
     TPDFDictionary* page = GetRefDict(PageRef);
     if (!page || !XObjectRef) return {};
-    // The dictionary under Key of Holder, made when missing; an indirect
-    // one becomes the object to record.
-    int32_t recordNum = PageRef->ObjNum;
-    TPDFObject* record = page;
-    auto sub = [&](TPDFDictionary* Holder, std::string_view Key) {
+    // What a change must record: (number, object) of each holder changed.
+    std::vector<std::pair<int32_t, TPDFObject*>> changed;
+    // The dictionary under Key of Holder, made when missing. Num and Obj
+    // name what holds Holder's changes on the way in, and the result's on
+    // the way out: an indirect dictionary holds its own.
+    auto sub = [&](TPDFDictionary* Holder, std::string_view Key, int32_t& Num, TPDFObject*& Obj) {
         TPDFObject* v = Holder->FindValueByKeyName(Key, false);
         if (auto* r = ObjAs<TPDFIndRef>(v)) {
             if (auto* d = ObjAs<TPDFDictionary>(GetObject(r->ObjNum, nullptr))) {
-                recordNum = r->ObjNum;
-                record = d;
+                Num = r->ObjNum;
+                Obj = d;
                 return d;
             }
         } else if (auto* d = ObjAs<TPDFDictionary>(v)) {
@@ -231,22 +234,28 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
         }
         TPDFDictionary* d = Holder->Owner()->NewDictionary();
         Holder->Add(Key, d);
+        changed.emplace_back(Num, Obj);
         return d;
     };
+    int32_t num = PageRef->ObjNum;
+    TPDFObject* holder = page;
     TPDFDictionary* resources = nullptr;
     if (page->FindIndexByKeyName("Resources") < 0) {
         // A page that inherits its resources keeps them: its own
         // dictionary starts as a copy of the inherited one, else what it
         // draws already would lose its fonts and images.
-        int32_t num = 0, gen = 0;
-        TPDFObject* inherited = HeldInheritedValue(PageRef, "Resources", num, gen);
+        int32_t from = 0, gen = 0;
+        TPDFObject* inherited = HeldInheritedValue(PageRef, "Resources", from, gen);
         if (auto* d = ObjAs<TPDFDictionary>(Resolve(inherited)))
             resources =
-                ObjAs<TPDFDictionary>(CopyForObject(d, page->Owner(), num, gen, PageRef->ObjNum));
-        if (resources) page->Add("Resources", resources);
+                ObjAs<TPDFDictionary>(CopyForObject(d, page->Owner(), from, gen, PageRef->ObjNum));
+        if (resources) {
+            page->Add("Resources", resources);
+            changed.emplace_back(num, holder);
+        }
     }
-    if (!resources) resources = sub(page, "Resources");
-    TPDFDictionary* xobjects = sub(resources, "XObject");
+    if (!resources) resources = sub(page, "Resources", num, holder);
+    TPDFDictionary* xobjects = sub(resources, "XObject", num, holder);
 
     const std::string wanted = XObjectRef->Output();
     int64_t highest = 0;
@@ -261,8 +270,9 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
         name = std::string(kCapPrefix) + std::to_string(highest + 1);
         xobjects->Add(name,
                       xobjects->Owner()->NewIndirectRef(XObjectRef->ObjNum, XObjectRef->GenNum));
+        changed.emplace_back(num, holder);
     }
-    UpdateObject(recordNum, record);
+    for (const auto& [n, o] : changed) UpdateObject(n, o);
     return name;
 }
 

@@ -235,6 +235,10 @@ TEST(Capture, NextCaptureName) {
         DAOpened o(File({.Page2 = std::string("/Contents 6 0 R /Resources << /XObject << ") +
                                   c.XObjects + " >> >>"}));
         EXPECT_EQ(o->UseXObject(Ref(o, kXObject), o->FindPage(2)), c.Name) << c.XObjects;
+        // A name the page has already changes nothing; a new one records
+        // the page.
+        const bool listed = std::string(c.XObjects).find(" 9 0 R") != std::string::npos;
+        EXPECT_EQ(o.Doc->ChangedCount(), listed ? 0 : 1) << c.XObjects;
         // Asked again, the same name: the reference is found now.
         EXPECT_EQ(o->UseXObject(Ref(o, kXObject), o->FindPage(2)), c.Name) << c.XObjects;
         DAOpened back(Appended(o));
