@@ -15,7 +15,6 @@ namespace velmo {
 
 class TStream;
 class TPDFObject;
-class TPDFStructure;
 class TSmartPDFLink;
 class TSmartPDFReader;
 class TSmartPDFInfo;
@@ -68,10 +67,10 @@ private:
     void BuildMapping();
     void CopyObjects(TSmartPDFWriter& Writer);
     // Every reference inside Obj (Obj included) gets the new number of its
-    // target and generation 0; a reference to an object the output does
-    // not hold becomes null. The result is the object to write (null for a
-    // top-level reference that leads nowhere).
-    TPDFObject* Renumber(TPDFObject* Obj, TPDFStructure& Store) const;
+    // target and generation 0; one to an object the output does not hold
+    // becomes 0 0 R. Returns Obj.
+    TPDFObject* Renumber(TPDFObject* Obj) const;
+    // 0 for a number the output does not hold.
     int32_t NewNumber(int32_t OldNum) const;
 
     // The input file (or stream), its reader, information object and
