@@ -12,7 +12,9 @@
 
 namespace velmo {
 
-namespace {
+// Named, so that these stay apart from other files' helpers in a unity
+// build.
+namespace pdfa_check_helpers {
 
 bool MetadataNameIs(TPDFObject* O, std::string_view Name) {
     auto* n = ObjAs<TPDFName>(O);
@@ -33,19 +35,19 @@ std::string StoredMetadata(TSmartPDFReader& Reader, TPDFDictionary* Root, TPDFSt
         if (auto* r = ObjAs<TPDFIndRef>(v)) v = Reader.GetObject(r->ObjNum, &Scratch);
         return v;
     };
-    if (!MetadataNameIs(resolved("Subtype"), "XML") && !MetadataNameIs(resolved("SubType"), "XML")) return {};
+    if (!MetadataNameIs(resolved("Subtype"), "XML") && !MetadataNameIs(resolved("SubType"), "XML"))
+        return {};
     return s->GetDecodedStream();
 }
 
-}  // namespace
+}  // namespace pdfa_check_helpers
 
 std::u16string ReadPDFAIdentification(std::string_view Packet) {
     TKorbexPDFLibraryXMP xmp;
     if (xmp.FError || !xmp.FXMLDoc) return {};
     xmp.LoadFromString(Packet);
     TXMLDocument& d = *xmp.FXMLDoc;
-    d.setSelectionNamespaces(
-        {{"rdf", std::string(kRDFNS)}, {"pdfaid", std::string(kPDFAIDNS)}});
+    d.setSelectionNamespaces({{"rdf", std::string(kRDFNS)}, {"pdfaid", std::string(kPDFAIDNS)}});
     // Each value from the first description that gives it, as an attribute
     // (pdfaid:part="1") or as a child element (<pdfaid:part>1</pdfaid:part>).
     auto value = [&](const std::string& Name) -> std::string {
@@ -57,8 +59,8 @@ std::u16string ReadPDFAIdentification(std::string_view Packet) {
     return UTF8ToWide(value("part") + value("conformance"));
 }
 
-int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password,
-                              int32_t Options, TVelmoPDFStringList& Findings) {
+int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password, int32_t Options,
+                              TVelmoPDFStringList& Findings) {
     // An unreadable file, unknown encryption or a password not accepted:
     // nothing to report.
     TSmartPDFLink link(InputStream, Password);
@@ -78,8 +80,8 @@ int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Passwo
     if (!failed && doc.SearchForFilter("LZWDecode", true)) warn(kPDFAFindingLZW);
     if (!failed) {
         TPDFStructure scratch;
-        if (ReadPDFAIdentification(StoredMetadata(reader, doc.RootDict(), scratch)) !=
-            u"1B") {
+        if (ReadPDFAIdentification(
+                pdfa_check_helpers::StoredMetadata(reader, doc.RootDict(), scratch)) != u"1B") {
             Findings.Add(kPDFAFindingMark);
             failed = true;
         }

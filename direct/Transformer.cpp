@@ -16,7 +16,9 @@
 
 namespace velmo {
 
-namespace {
+// Named, so that these stay apart from other files' helpers in a unity
+// build.
+namespace transformer_helpers {
 
 // Thrown through the file writer to drop an output that cannot be finished.
 struct TDropOutput {};
@@ -37,7 +39,7 @@ bool IsLayoutStream(TPDFObject* Obj) {
     return StreamTyped(Obj, "XRef") || StreamTyped(Obj, "ObjStm");
 }
 
-}  // namespace
+}  // namespace transformer_helpers
 
 TVelmoPDFTransformer::TVelmoPDFTransformer() = default;
 
@@ -91,9 +93,9 @@ bool TVelmoPDFTransformer::SaveToFile(const std::u16string& FileName) {
     if (!FReader || !FReader->TrailerDict()) return false;
     try {
         WriteFileReplacing(FileName, [&](TStream& Out) {
-            if (!SaveToStream(Out)) throw TDropOutput{};
+            if (!SaveToStream(Out)) throw transformer_helpers::TDropOutput{};
         });
-    } catch (const TDropOutput&) {
+    } catch (const transformer_helpers::TDropOutput&) {
         return false;
     } catch (const EFCreateError&) {
         return false;
@@ -110,8 +112,7 @@ bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
 
     FReader->FixTrailer();
     TPDFStructure store;
-    auto* trailer = ObjAs<TPDFDictionary>(
-        Renumber(store.Decode(FReader->TrailerDict()->Output())));
+    auto* trailer = ObjAs<TPDFDictionary>(Renumber(store.Decode(FReader->TrailerDict()->Output())));
     if (!trailer) return false;
     if (FTransformType == 2) {
         // The stream takes the number after the last object.
@@ -130,7 +131,8 @@ void TVelmoPDFTransformer::BuildMapping() {
     TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
         TPDFObject* obj = FReader->GetObject(num, &scratch);
-        if (obj && !IsLayoutStream(obj)) FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
+        if (obj && !transformer_helpers::IsLayoutStream(obj))
+            FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
         scratch.Clear();
     }
 }
@@ -191,19 +193,22 @@ void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
         Renumber(obj);
         if (encrypted && num != encryptNum) {
             const bool compact = FReader->IsCompact(num);
-            const std::string oldKey = compact ? std::string() : crypt.ObjectKey(num, FReader->GetGenNum(num));
+            const std::string oldKey =
+                compact ? std::string() : crypt.ObjectKey(num, FReader->GetGenNum(num));
             const std::string newKey = crypt.ObjectKey(newNum, 0);
             // Keys that do not depend on the numbers (or numbers kept) need
             // nothing done.
             if (compact || oldKey != newKey) {
                 if (!compact) crypt.DecryptObj(oldKey, obj);
-                if (!(clearMetadata && StreamTyped(obj, "Metadata"))) crypt.EncryptObj(newKey, obj);
+                if (!(clearMetadata && transformer_helpers::StreamTyped(obj, "Metadata")))
+                    crypt.EncryptObj(newKey, obj);
             }
         }
         // The length written is that of the data read: a /Length that
         // referred to another object or measured wrongly no longer matters.
         if (auto* st = ObjAs<TPDFStream>(obj); st && st->Dictionary())
-            st->Dictionary()->Add("Length", scratch.NewNumeric(static_cast<double>(st->Stream().size())));
+            st->Dictionary()->Add("Length",
+                                  scratch.NewNumeric(static_cast<double>(st->Stream().size())));
         text.clear();
         obj->OutputTo(text);
         Writer.AddObject(newNum, 0, text);

@@ -21,12 +21,7 @@ class TSmartPDFInfo;
 class TSmartPDFDocument;
 class TSmartPDFWriter;
 
-enum TVelmoPDFTransformResult : uint8_t {
-    ptOkay,
-    ptFileNotFound,
-    ptCannotRead,
-    ptWrongPassword
-};
+enum TVelmoPDFTransformResult : uint8_t { ptOkay, ptFileNotFound, ptCannotRead, ptWrongPassword };
 
 class TVelmoPDFTransformer {
 public:
@@ -37,7 +32,8 @@ public:
 
     // Opens the file for reading (others may read it meanwhile, not write
     // it); it stays open until the next open or the transformer's end.
-    TVelmoPDFTransformResult OpenPDF(const std::u16string& FileName, const std::u16string& Password);
+    TVelmoPDFTransformResult OpenPDF(const std::u16string& FileName,
+                                     const std::u16string& Password);
     // The same over a stream the caller keeps open and unchanged while the
     // transformer uses it. An exception of the reader passes to the caller.
     TVelmoPDFTransformResult OpenPDF(TStream& InputStream, const std::u16string& Password);

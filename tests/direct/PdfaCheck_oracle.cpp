@@ -72,7 +72,8 @@ int RefAfter(const std::string& Text, const std::string& Key) {
 // The catalog's metadata as qpdf extracts it.
 std::string QpdfMetadata(const fs::path& File) {
     const int root = RefAfter(Qpdf({"--show-object=trailer", File.string()}), "/Root");
-    const int meta = RefAfter(Qpdf({"--show-object=" + std::to_string(root), File.string()}), "/Metadata");
+    const int meta =
+        RefAfter(Qpdf({"--show-object=" + std::to_string(root), File.string()}), "/Metadata");
     if (meta <= 0) return {};
     return Qpdf({"--show-object=" + std::to_string(meta), "--filtered-stream-data", File.string()});
 }
@@ -80,7 +81,8 @@ std::string QpdfMetadata(const fs::path& File) {
 // Part and conformance as xmllint reads them, attribute or element.
 std::string XmllintIdentification(const fs::path& Packet) {
     auto one = [](const std::string& Name) {
-        const std::string test = "local-name()='" + Name + "' and namespace-uri()='" + kPDFAIDNS + "'";
+        const std::string test =
+            "local-name()='" + Name + "' and namespace-uri()='" + kPDFAIDNS + "'";
         return "string((//*[local-name()='Description']/@*[" + test +
                "] | //*[local-name()='Description']/*[" + test + "])[1])";
     };
@@ -94,7 +96,8 @@ std::string XmllintIdentification(const fs::path& Packet) {
 
 // An update after File: objects given by number and text, and the newest
 // trailer's /Root, /Info and /ID kept.
-std::string AppendUpdate(const std::string& File, const std::vector<std::pair<int, std::string>>& Objs) {
+std::string AppendUpdate(const std::string& File,
+                         const std::vector<std::pair<int, std::string>>& Objs) {
     TPDFMemorySource src(File);
     TSmartPDFReader reader(src);
     TPDFDictionary* t = reader.TrailerDict();
@@ -110,7 +113,8 @@ std::string AppendUpdate(const std::string& File, const std::vector<std::pair<in
     const int64_t xref = static_cast<int64_t>(s.size());
     std::string trailer = "<< /Size " + std::to_string(size);
     for (const char* key : {"Root", "Info", "ID"})
-        if (TPDFObject* v = t->FindValueByKeyName(key, false)) trailer += std::string(" /") + key + " " + v->Output();
+        if (TPDFObject* v = t->FindValueByKeyName(key, false))
+            trailer += std::string(" /") + key + " " + v->Output();
     trailer += " /Prev " + std::to_string(reader.LastXRefPos()) + " >>";
     return s + table + "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
@@ -177,8 +181,10 @@ TEST(oracle, pdfa_check) {
             EXPECT_EQ(o.Result, 100) << options;
             EXPECT_EQ(o.Findings, Codes{}) << options;
         }
-        if (i == 0) a1 = out;
-        else ++corpusTaken;
+        if (i == 0)
+            a1 = out;
+        else
+            ++corpusTaken;
     }
     std::printf("conforming corpus files: %d of %d tried\n", corpusTaken, tried);
     ASSERT_FALSE(a1.empty());
@@ -216,7 +222,8 @@ TEST(oracle, pdfa_check) {
     }
     // Optional content in the catalog, added by an update qpdf accepts.
     {
-        const auto [root, catalog] = CatalogWith(a1, "/OCProperties << /OCGs [] /D << /Order [] >> >>");
+        const auto [root, catalog] =
+            CatalogWith(a1, "/OCProperties << /OCGs [] /D << /Order [] >> >>");
         ASSERT_GT(root, 0);
         const std::string oc = AppendUpdate(a1, {{root, catalog}});
         const fs::path pdf = dir / "oc.pdf";
@@ -239,8 +246,9 @@ TEST(oracle, pdfa_check) {
         const fs::path pdf = dir / "lzw.pdf";
         vpltest::WriteFile(pdf, lzw);
         EXPECT_EQ(vpltest::RunCommand({"qpdf", "--check", pdf.string()}).exitCode, 0);
-        EXPECT_EQ(Qpdf({"--show-object=" + std::to_string(num), "--filtered-stream-data", pdf.string()}),
-                  text);
+        EXPECT_EQ(
+            Qpdf({"--show-object=" + std::to_string(num), "--filtered-stream-data", pdf.string()}),
+            text);
         const Outcome o0 = Check(lzw, 0), o1 = Check(lzw, 1);
         EXPECT_EQ(o0.Result, 100);
         EXPECT_EQ(o0.Findings, Codes{"00004"});
@@ -252,8 +260,8 @@ TEST(oracle, pdfa_check) {
     {
         const fs::path pdf = dir / "a1.pdf", enc = dir / "enc.pdf";
         vpltest::WriteFile(pdf, a1);
-        ASSERT_EQ(vpltest::RunCommand({"qpdf", "--encrypt", "user", "owner", "256", "--", pdf.string(),
-                                       enc.string()})
+        ASSERT_EQ(vpltest::RunCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                                       pdf.string(), enc.string()})
                       .exitCode,
                   0);
         const std::string file = vpltest::ReadFile(enc);

@@ -1,10 +1,11 @@
+#include "direct/PdfaCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/StringList.h"
-#include "direct/PdfaCheck.h"
 #include "direct/SmartCrypt.h"
 #include "platform/files/Stream.h"
 #include "tests/direct/DAFiles.h"
@@ -13,10 +14,9 @@
 using namespace velmo;
 using namespace datest;
 
-namespace {
+namespace pdfa_check_test {
 
-const std::string kRDFOpen =
-    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
+const std::string kRDFOpen = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
 
 std::string Packet(const std::string& Descriptions) {
     return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -25,8 +25,10 @@ std::string Packet(const std::string& Descriptions) {
 }
 
 std::string AttributeMark(const std::string& Part, const std::string& Conformance) {
-    return Packet("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
-                  "pdfaid:part=\"" + Part + "\" pdfaid:conformance=\"" + Conformance + "\"/>");
+    return Packet(
+        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+        "pdfaid:part=\"" +
+        Part + "\" pdfaid:conformance=\"" + Conformance + "\"/>");
 }
 
 const std::string kPDFAIDNSDecl = "xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"";
@@ -54,9 +56,9 @@ TEST(PdfaCheck, IdentificationFromThePacket) {
          u"1A"},
         {"two descriptions, mixed forms",
          Packet("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/>"
-                "<rdf:Description rdf:about=\"\" " + kPDFAIDNSDecl +
-                " pdfaid:part=\"1\"/><rdf:Description rdf:about=\"\" " + kPDFAIDNSDecl +
-                "><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>"),
+                "<rdf:Description rdf:about=\"\" " +
+                kPDFAIDNSDecl + " pdfaid:part=\"1\"/><rdf:Description rdf:about=\"\" " +
+                kPDFAIDNSDecl + "><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>"),
          u"1B"},
         {"no xmpmeta element",
          kRDFOpen + "<rdf:Description " + kPDFAIDNSDecl +
@@ -68,7 +70,8 @@ TEST(PdfaCheck, IdentificationFromThePacket) {
                 "pdfaid:conformance=\"B\"/>"),
          u""},
         {"outside a description",
-         Packet("<rdf:Bag " + kPDFAIDNSDecl + " pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>"), u""},
+         Packet("<rdf:Bag " + kPDFAIDNSDecl + " pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>"),
+         u""},
         {"no identification", Packet("<rdf:Description rdf:about=\"\"/>"), u""},
         {"not XML", "<x:xmpmeta><rdf:RDF><pdfaid:part>1", u""},
         {"empty", "", u""},
@@ -87,8 +90,8 @@ struct FileSpec {
 
 std::string MakeFile(const FileSpec& S) {
     std::vector<std::string> bodies = {
-        "<< /Type /Catalog /Pages 2 0 R" + std::string(S.Metadata.empty() ? "" : " /Metadata 5 0 R") +
-            S.CatalogExtra + " >>",
+        "<< /Type /Catalog /Pages 2 0 R" +
+            std::string(S.Metadata.empty() ? "" : " /Metadata 5 0 R") + S.CatalogExtra + " >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
         StreamBody(S.ContentFilter.empty() ? "" : "/Filter " + S.ContentFilter, "BT (a) Tj ET"),
@@ -108,7 +111,8 @@ Outcome Check(const std::string& File, int32_t Options, const std::u16string& Pa
     TVelmoPDFStringList list;
     Outcome o;
     o.Result = CheckPDFA1bCompliance(in, Password, Options, list);
-    for (int32_t i = 0; i < list.Count(); ++i) o.Findings.push_back(std::stoi(list.Get(i).substr(0, 5)));
+    for (int32_t i = 0; i < list.Count(); ++i)
+        o.Findings.push_back(std::stoi(list.Get(i).substr(0, 5)));
     return o;
 }
 
@@ -198,10 +202,10 @@ TEST(PdfaCheck, UnreadableAndEncryptedFiles) {
     // A file that only has a PostScript-style header fails the first test.
     FileSpec psSpec;
     psSpec.Junk = "%!PS-Adobe-3.0 PDF-1.4\n";
-    std::string ps = ClassicFile({"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
-                                  "<< /Type /Pages /Kids [] /Count 0 >>",
-                                  StreamBody(psSpec.MetadataDict, psSpec.Metadata)},
-                                 {.Junk = psSpec.Junk, .JunkCounted = true, .Version = "1.4"});
+    std::string ps = ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
+         "<< /Type /Pages /Kids [] /Count 0 >>", StreamBody(psSpec.MetadataDict, psSpec.Metadata)},
+        {.Junk = psSpec.Junk, .JunkCounted = true, .Version = "1.4"});
     ps.replace(ps.find("%PDF-"), 5, "%XXX-");
     EXPECT_EQ(Check(ps, 0).Findings, std::vector<int>{1});
     EXPECT_EQ(Check(ps, 0).Result, 100);
@@ -230,4 +234,4 @@ TEST(PdfaCheck, UnreadableAndEncryptedFiles) {
     }
 }
 
-}  // namespace
+}  // namespace pdfa_check_test

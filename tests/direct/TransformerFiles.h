@@ -65,7 +65,8 @@ inline std::string Section(const std::string& Base, const std::vector<NumberedOb
 // The objects enciphered under their own numbers and generations with the
 // owner password "0wner" and the user password "user"; the encryption
 // dictionary becomes object EncryptNum. Trailer gets /Encrypt and /ID.
-inline std::string EncryptedSection(const std::vector<NumberedObj>& Objs, const std::string& Trailer,
+inline std::string EncryptedSection(const std::vector<NumberedObj>& Objs,
+                                    const std::string& Trailer,
                                     velmo::TSmartPDFEncryptionStrength Strength, int EncryptNum) {
     using namespace velmo;
     const std::string id = "<00112233445566778899AABBCCDDEEFF>";

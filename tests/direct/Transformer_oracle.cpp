@@ -40,16 +40,17 @@ std::u16string Wide(const fs::path& P) { return FileSystemNameToWide(P.string())
 // annotation to 16 (generation 2).
 std::string SourceFile() {
     auto page = [](int Content, const std::string& Extra = "") {
-        return "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(Content) + " 0 R" + Extra +
-               " >>";
+        return "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(Content) + " 0 R" +
+               Extra + " >>";
     };
     auto content = [](const std::string& Text) {
         return StreamBody("", "BT /F1 12 Tf 72 700 Td (" + Text + ") Tj ET");
     };
     const std::vector<NumberedObj> base = {
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 7 0 R] /Count 4 /MediaBox [0 0 612 792] "
-            "/Resources << /Font << /F1 12 0 R >> >> >>"},
+        {2,
+         "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 7 0 R] /Count 4 /MediaBox [0 0 612 792] "
+         "/Resources << /Font << /F1 12 0 R >> >> >>"},
         {3, "<< /Title (Transformed \\(title\\)) /Producer (fixture) >>"},
         {4, page(8)},
         {5, page(9)},
@@ -80,7 +81,8 @@ std::string OwnEncrypted(TSmartPDFEncryptionStrength Strength) {
     std::vector<NumberedObj> objs;
     TPDFStructure s;
     for (int n = 1; n <= reader.ObjectCount(); ++n)
-        if (TPDFObject* o = reader.GetObject(n, &s)) objs.push_back({n, o->Output(), reader.GetGenNum(n)});
+        if (TPDFObject* o = reader.GetObject(n, &s))
+            objs.push_back({n, o->Output(), reader.GetGenNum(n)});
     return EncryptedSection(objs, "/Size 18 /Root 1 0 R /Info 3 0 R", Strength, 17);
 }
 
@@ -142,7 +144,8 @@ TEST(oracle, transform) {
     int renumbered = 0;  // encrypted inputs whose objects moved
     for (const Input& in : inputs) {
         SCOPED_TRACE(in.Name);
-        const vpltest::QpdfFileView before = vpltest::ReadQpdfView(in.File, in.Password, false, true);
+        const vpltest::QpdfFileView before =
+            vpltest::ReadQpdfView(in.File, in.Password, false, true);
         ASSERT_TRUE(before.Ok()) << before.error;
         ASSERT_EQ(before.pages.size(), 4u);
         for (int32_t type : {1, 2}) {
@@ -155,7 +158,8 @@ TEST(oracle, transform) {
                 t.SetTransformType(type, 0);
                 ASSERT_TRUE(t.SaveToFile(Wide(out)));
                 const std::vector<int32_t>& map = t.ObjNumMapping();
-                n = static_cast<int32_t>(std::count_if(map.begin(), map.end(), [](int32_t v) { return v > 0; }));
+                n = static_cast<int32_t>(
+                    std::count_if(map.begin(), map.end(), [](int32_t v) { return v > 0; }));
                 if (!in.Password.empty() && type == 1)
                     for (size_t old = 1; old < map.size(); ++old)
                         if (map[old] > 0 && map[old] != static_cast<int32_t>(old)) {
@@ -196,7 +200,8 @@ TEST(oracle, transform) {
             EXPECT_EQ(got, want);
             const std::string bytes = vpltest::ReadFile(out);
             if (type == 1) {
-                EXPECT_NE(bytes.find("\nxref\n0 " + std::to_string(n + 1) + "\n"), std::string::npos);
+                EXPECT_NE(bytes.find("\nxref\n0 " + std::to_string(n + 1) + "\n"),
+                          std::string::npos);
                 EXPECT_EQ(bytes.find("\nxref\n"), bytes.rfind("\nxref\n"));
             }
             std::vector<std::string> trailerArgs = {"qpdf", "--show-object=trailer"};
@@ -207,7 +212,8 @@ TEST(oracle, transform) {
                       std::string::npos)
                 << trailer;
 
-            const vpltest::QpdfFileView after = vpltest::ReadQpdfView(out, in.Password, false, true);
+            const vpltest::QpdfFileView after =
+                vpltest::ReadQpdfView(out, in.Password, false, true);
             ASSERT_TRUE(after.Ok()) << after.error;
             ASSERT_EQ(after.pages.size(), before.pages.size());
             for (size_t p = 0; p < after.pages.size(); ++p) {

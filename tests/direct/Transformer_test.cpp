@@ -1,3 +1,5 @@
+#include "direct/Transformer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "direct/SmartCrypt.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
-#include "direct/Transformer.h"
 #include "document/ByteSource.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
@@ -21,7 +22,7 @@
 using namespace velmo;
 using namespace datest;
 
-namespace {
+namespace transformer_test {
 
 std::u16string Wide(const std::filesystem::path& P) { return FileSystemNameToWide(P.string()); }
 
@@ -36,10 +37,13 @@ std::string UpdatedFile(const std::string& TrailerExtra = "") {
         {4, StreamBody("", "BT (old) Tj ET")},
     };
     for (int n = 5; n <= 10; ++n)
-        base.push_back({n, "<< /N " + std::to_string(n) + " /Next " + std::to_string(n + 1) + " 0 R >>"});
+        base.push_back(
+            {n, "<< /N " + std::to_string(n) + " /Next " + std::to_string(n + 1) + " 0 R >>"});
     const std::string first = Section("", base, "/Size 11 /Root 1 0 R" + TrailerExtra);
     std::vector<NumberedObj> update = {
-        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 15 0 R /Annots [16 0 R] >>"},
+        {3,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 15 0 R /Annots [16 0 R] "
+         ">>"},
         {15, StreamBody("", "BT (new) Tj ET")},
         {16, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) /Next 17 0 R >>"},
         {17, "<< /N 17 /Next 18 3 R >>"},
@@ -50,7 +54,8 @@ std::string UpdatedFile(const std::string& TrailerExtra = "") {
     return Section(first, update, "/Size 21 /Root 1 0 R" + TrailerExtra, {11, 12, 13, 14});
 }
 
-std::string Transformed(const std::string& Input, int32_t Type, const std::u16string& Password = u"",
+std::string Transformed(const std::string& Input, int32_t Type,
+                        const std::u16string& Password = u"",
                         TVelmoPDFTransformer* Keep = nullptr) {
     TStringStream in;
     in.WriteBuffer(Input);
@@ -112,8 +117,8 @@ TEST(Transformer, RenumbersDenselyWithOneTable) {
     // The newest page, its content and annotation under their new numbers;
     // 15-20 became 11-16, the generation 3 reference follows its target,
     // and references to the free numbers 11 and 12 lead to object 0.
-    EXPECT_EQ(r.Text(3),
-              Canon("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 11 0 R /Annots [12 0 R] >>"));
+    EXPECT_EQ(r.Text(3), Canon("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 11 "
+                               "0 R /Annots [12 0 R] >>"));
     EXPECT_EQ(ObjAs<TPDFStream>(r.Get(11))->Stream(), "BT (new) Tj ET");
     EXPECT_EQ(ObjAs<TPDFStream>(r.Get(4))->Stream(), "BT (old) Tj ET");
     EXPECT_EQ(r.Text(10), Canon("<< /N 10 /Next 0 0 R >>"));
@@ -143,11 +148,12 @@ TEST(Transformer, CrossReferenceStreamTakesTheNextNumber) {
 // A stream's /Length is the size of the data read, written direct.
 TEST(Transformer, StreamLengthsAreWrittenDirect) {
     const std::string file =
-        Section("", {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 5 0 R >>"},
-                     {4, "15"},
-                     {5, "<< /Length 4 0 R >>\nstream\nBT (abcd) Tj ET\nendstream"}},
+        Section("",
+                {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 5 0 R >>"},
+                 {4, "15"},
+                 {5, "<< /Length 4 0 R >>\nstream\nBT (abcd) Tj ET\nendstream"}},
                 "/Size 6 /Root 1 0 R");
     Reopened r(Transformed(file, 1));
     EXPECT_EQ(r.Text(4), "15");
@@ -161,15 +167,17 @@ TEST(Transformer, ObjectStreamsAreUnpacked) {
         {{1, "<< /Type /Catalog /Pages 2 0 R >>", 4, 0},
          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", 4, 1},
          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 5 0 R >>", 4, 2},
-         {4, ObjStmBody({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 5 0 R >>"}})},
+         {4,
+          ObjStmBody({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 5 0 R >>"}})},
          {5, StreamBody("", "BT (x) Tj ET")}});
     for (int32_t type : {1, 2}) {
         Reopened r(Transformed(file, type));
         ASSERT_EQ(r.Reader.ErrorCode(), ecNone) << type;
         EXPECT_EQ(r.Reader.ObjectCount(), type == 1 ? 4 : 5) << type;
-        EXPECT_EQ(r.Text(3), Canon("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 4 0 R >>"));
+        EXPECT_EQ(r.Text(3),
+                  Canon("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Contents 4 0 R >>"));
         EXPECT_EQ(ObjAs<TPDFStream>(r.Get(4))->Stream(), "BT (x) Tj ET");
         EXPECT_EQ(r.Data.find("/ObjStm"), std::string::npos);
         EXPECT_EQ(Occurrences(r.Data, "/XRef"), type == 1 ? 0u : 1u);
@@ -215,9 +223,9 @@ TEST(Transformer, EncryptedObjectsAreKeyedByTheirNewNumbers) {
         TSmartPDFEncryptionStrength Strength;
         const char* Name;
     };
-    for (const Case& c : {Case{ssStd, "RC4 40"}, Case{ss128Bit, "RC4 128"},
-                          Case{ssAES128Bit, "AES 128"}, Case{ssAES256Bit, "AES 256"},
-                          Case{ssAES256BitAcroX, "AES 256 R6"}}) {
+    for (const Case& c :
+         {Case{ssStd, "RC4 40"}, Case{ss128Bit, "RC4 128"}, Case{ssAES128Bit, "AES 128"},
+          Case{ssAES256Bit, "AES 256"}, Case{ssAES256BitAcroX, "AES 256 R6"}}) {
         SCOPED_TRACE(c.Name);
         const std::string input =
             EncryptedSection(objs, "/Size 15 /Root 1 0 R /Info 3 0 R", c.Strength, 14);
@@ -229,7 +237,8 @@ TEST(Transformer, EncryptedObjectsAreKeyedByTheirNewNumbers) {
                 ASSERT_EQ(r.Reader.ObjectCount(), type == 1 ? 7 : 8);
                 TSmartPDFInfo info(r.Reader, u"");
                 ASSERT_EQ(info.Encrypted(), spEncrypted);
-                for (const std::u16string& p : {u"user", u"0wner"}) EXPECT_TRUE(info.CheckPassword(p));
+                for (const std::u16string& p : {u"user", u"0wner"})
+                    EXPECT_TRUE(info.CheckPassword(p));
                 EXPECT_FALSE(info.CheckPassword(u"wrong"));
                 info.SetPassword(u"user");
                 info.GetBasic();
@@ -242,15 +251,17 @@ TEST(Transformer, EncryptedObjectsAreKeyedByTheirNewNumbers) {
                 auto* annot = ObjAs<TPDFDictionary>(r.Get(6));
                 ASSERT_NE(annot, nullptr);
                 info.DecryptObject(annot, 6, 0);
-                EXPECT_EQ(annot->Output(),
-                          Canon("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note text) >>"));
-                EXPECT_EQ(r.Text(4), Canon("<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [6 0 R] >>"));
+                EXPECT_EQ(annot->Output(), Canon("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] "
+                                                 "/Contents (note text) >>"));
+                EXPECT_EQ(r.Text(4),
+                          Canon("<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [6 0 R] >>"));
                 // The encryption dictionary, object 7, as stored.
                 TPDFMemorySource src(input);
                 TSmartPDFReader in(src);
                 TPDFStructure s;
                 EXPECT_EQ(r.Text(7), in.GetObject(14, &s)->Output());
-                EXPECT_EQ(r.Reader.TrailerDict()->FindValueByKeyName("Encrypt", false)->Output(), "7 0 R");
+                EXPECT_EQ(r.Reader.TrailerDict()->FindValueByKeyName("Encrypt", false)->Output(),
+                          "7 0 R");
             }
         }
     }
@@ -326,4 +337,4 @@ TEST(Transformer, SaveToFileReplacesOnlyWhenComplete) {
     EXPECT_EQ(left, (std::vector<std::string>{"in.pdf", "out.pdf"}));
 }
 
-}  // namespace
+}  // namespace transformer_test
