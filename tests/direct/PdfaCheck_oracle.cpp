@@ -1,7 +1,7 @@
 // The PDF/A-1b check on files Ghostscript makes conforming (from a file made
-// here and from a few small corpus files): no findings and 100, and the part
-// and conformance our check reads equal what xmllint reads in the metadata
-// qpdf extracts. Then what each test finds: a PDF/A-2 file (version 1.7,
+// here and from a few small corpus files): no findings and 100, and pdfaid:part
+// and pdfaid:conformance as our check reads them equal what xmllint reads in
+// the metadata qpdf extracts. Then what each test finds: a PDF/A-2 file (version 1.7,
 // mark 2B), 20 junk bytes in front, a 1.7 header over a 1B mark, an update
 // that gives the catalog /OCProperties, one that adds a stream of our LZW
 // encoder's data (which qpdf decodes), and the file encrypted by qpdf.

@@ -79,7 +79,7 @@ TEST(PdfaCheck, IdentificationFromThePacket) {
     for (const Case& c : cases) EXPECT_EQ(ReadPDFAIdentification(c.Packet), c.Want) << c.Name;
 }
 
-struct FileSpec {
+struct FileShape {
     std::string Version = "1.4";
     std::string Junk;
     std::string CatalogExtra;
@@ -88,7 +88,7 @@ struct FileSpec {
     std::string ContentFilter;  // /Filter of the page content
 };
 
-std::string MakeFile(const FileSpec& S) {
+std::string MakeFile(const FileShape& S) {
     std::vector<std::string> bodies = {
         "<< /Type /Catalog /Pages 2 0 R" +
             std::string(S.Metadata.empty() ? "" : " /Metadata 5 0 R") + S.CatalogExtra + " >>",
@@ -117,42 +117,42 @@ Outcome Check(const std::string& File, int32_t Options, const std::u16string& Pa
 }
 
 TEST(PdfaCheck, FindingsAndResults) {
-    FileSpec all;
+    FileShape all;
     all.Version = "1.7";
     all.Junk = std::string(20, 'j');
     all.CatalogExtra = " /OCProperties << /OCGs [] /D << >> >>";
     all.ContentFilter = "[/ASCII85Decode /LZWDecode]";
-    FileSpec v17;
+    FileShape v17;
     v17.Version = "1.7";
-    FileSpec junk;
+    FileShape junk;
     junk.Junk = std::string(20, ' ');
-    FileSpec oc;
+    FileShape oc;
     oc.CatalogExtra = " /OCProperties << /OCGs [] /D << >> >>";
-    FileSpec lzw;
+    FileShape lzw;
     lzw.ContentFilter = "/LZWDecode";
-    FileSpec part2;
+    FileShape part2;
     part2.Metadata = AttributeMark("2", "B");
-    FileSpec lower;
+    FileShape lower;
     lower.Metadata = AttributeMark("1", "b");
-    FileSpec none;
+    FileShape none;
     none.Metadata.clear();
-    FileSpec notXML;
+    FileShape notXML;
     notXML.Metadata = "<x:xmpmeta><unclosed";
-    FileSpec untyped;
+    FileShape untyped;
     untyped.MetadataDict = "/Subtype /XML";
-    FileSpec spelled;
+    FileShape spelled;
     spelled.MetadataDict = "/Type /Metadata /SubType /XML";
-    FileSpec version20;
+    FileShape version20;
     version20.Version = "2.0";
     struct Case {
         const char* Name;
-        FileSpec Spec;
+        FileShape Shape;
         int32_t Options;
         Outcome Want;
     };
     const std::vector<Case> cases = {
-        {"conforming", FileSpec{}, 0, {100, {}}},
-        {"conforming, options 1", FileSpec{}, 1, {100, {}}},
+        {"conforming", FileShape{}, 0, {100, {}}},
+        {"conforming, options 1", FileShape{}, 1, {100, {}}},
         {"version 1.7", v17, 0, {100, {2}}},
         {"version 1.7, options 1", v17, 1, {0, {2}}},
         {"version 2.0", version20, 0, {100, {2}}},
@@ -163,7 +163,7 @@ TEST(PdfaCheck, FindingsAndResults) {
         {"all four warnings", all, 0, {100, {1, 2, 3, 4}}},
         {"all four, options 1: the first ends it", all, 1, {0, {1}}},
         {"options 2 warns", all, 2, {100, {1, 2, 3, 4}}},
-        {"part 2", part2, 0, {0, {5}}},
+        {"PDF/A-2 mark", part2, 0, {0, {5}}},
         {"lower-case conformance", lower, 0, {0, {5}}},
         {"no metadata", none, 0, {0, {5}}},
         {"metadata that does not parse", notXML, 0, {0, {5}}},
@@ -171,14 +171,14 @@ TEST(PdfaCheck, FindingsAndResults) {
         {"/SubType spelling", spelled, 0, {100, {}}},
     };
     for (const Case& c : cases) {
-        const Outcome got = Check(MakeFile(c.Spec), c.Options);
+        const Outcome got = Check(MakeFile(c.Shape), c.Options);
         EXPECT_EQ(got.Result, c.Want.Result) << c.Name;
         EXPECT_EQ(got.Findings, c.Want.Findings) << c.Name;
     }
 }
 
 TEST(PdfaCheck, FindingTexts) {
-    FileSpec all;
+    FileShape all;
     all.Version = "1.5";
     all.Junk = "x";
     all.CatalogExtra = " /OCProperties << >>";
@@ -200,12 +200,12 @@ TEST(PdfaCheck, FindingTexts) {
 
 TEST(PdfaCheck, UnreadableAndEncryptedFiles) {
     // A file that only has a PostScript-style header fails the first test.
-    FileSpec psSpec;
-    psSpec.Junk = "%!PS-Adobe-3.0 PDF-1.4\n";
-    std::string ps = ClassicFile(
-        {"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
-         "<< /Type /Pages /Kids [] /Count 0 >>", StreamBody(psSpec.MetadataDict, psSpec.Metadata)},
-        {.Junk = psSpec.Junk, .JunkCounted = true, .Version = "1.4"});
+    FileShape psShape;
+    psShape.Junk = "%!PS-Adobe-3.0 PDF-1.4\n";
+    std::string ps = ClassicFile({"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R >>",
+                                  "<< /Type /Pages /Kids [] /Count 0 >>",
+                                  StreamBody(psShape.MetadataDict, psShape.Metadata)},
+                                 {.Junk = psShape.Junk, .JunkCounted = true, .Version = "1.4"});
     ps.replace(ps.find("%PDF-"), 5, "%XXX-");
     EXPECT_EQ(Check(ps, 0).Findings, std::vector<int>{1});
     EXPECT_EQ(Check(ps, 0).Result, 100);

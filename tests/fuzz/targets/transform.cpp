@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
-#include "direct/SmartLink.h"
 #include "direct/SmartReader.h"
 #include "direct/Transformer.h"
 #include "document/ByteSource.h"
@@ -23,9 +21,14 @@ namespace {
 // Larger tables only take longer: every number is looked at three times.
 constexpr int32_t kMaxObjects = 20000;
 
-int32_t PageCountOf(TStream& S) {
-    TSmartPDFLink link(S, u"");
-    return link.Okay() ? link.Doc()->PageCount() : -1;
+// The page tree root's /Count as the file's information reads it.
+int32_t PageCountOf(std::string_view Data) {
+    TPDFMemorySource source(Data);
+    TSmartPDFReader reader(source);
+    if (reader.ErrorCode() != ecNone) return -1;
+    TSmartPDFInfo info(reader, u"");
+    info.GetBasic();
+    return info.PageCount();
 }
 
 void Transform(std::string_view Data) {
@@ -36,7 +39,7 @@ void Transform(std::string_view Data) {
     }
     TStringStream input;
     input.WriteBuffer(Data);
-    const int32_t pages = PageCountOf(input);
+    const int32_t pages = PageCountOf(Data);
     for (int32_t type : {1, 2}) {
         TVelmoPDFTransformer t;
         if (t.OpenPDF(input, u"") != ptOkay) return;
@@ -53,8 +56,7 @@ void Transform(std::string_view Data) {
         if (type == 2 && !reader.HasXRefStream()) std::abort();
         for (int32_t n = 1; n <= kept; ++n)
             if (reader.GetGenNum(n) != 0 || reader.IsCompact(n)) std::abort();
-        out.Seek(0, soBeginning);
-        if (PageCountOf(out) != pages) std::abort();
+        if (PageCountOf(out.Bytes()) != pages) std::abort();
     }
 }
 
