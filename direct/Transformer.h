@@ -1,0 +1,85 @@
+// Rewrites a PDF file as a compact full file: every object renumbered
+// densely from 1 in the order of its old number, generation 0, older
+// revisions and free entries gone, ending with a classic cross-reference
+// table (type 1) or a cross-reference stream (type 2). The file is read
+// object by object through the direct-access reader and written through the
+// direct-access writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+class TStream;
+class TPDFObject;
+class TSmartPDFLink;
+class TSmartPDFReader;
+class TSmartPDFInfo;
+class TSmartPDFDocument;
+class TSmartPDFWriter;
+
+enum TVelmoPDFTransformResult : uint8_t { ptOkay, ptFileNotFound, ptCannotRead, ptWrongPassword };
+
+class TVelmoPDFTransformer {
+public:
+    TVelmoPDFTransformer();
+    ~TVelmoPDFTransformer();
+    TVelmoPDFTransformer(const TVelmoPDFTransformer&) = delete;
+    TVelmoPDFTransformer& operator=(const TVelmoPDFTransformer&) = delete;
+
+    // Opens the file for reading (others may read it meanwhile, not write
+    // it); it stays open until the next open or the transformer's end.
+    TVelmoPDFTransformResult OpenPDF(const std::u16string& FileName,
+                                     const std::u16string& Password);
+    // The same over a stream the caller keeps open and unchanged while the
+    // transformer uses it. An exception of the reader passes to the caller.
+    TVelmoPDFTransformResult OpenPDF(TStream& InputStream, const std::u16string& Password);
+    // 1: classic table, 2: cross-reference stream. Options are kept; none
+    // changes the output.
+    void SetTransformType(int32_t TransformType, int32_t Options);
+    // Writes the output through a temporary file that replaces FileName only
+    // once complete. False, with nothing written, when nothing is open, the
+    // file cannot be made or the trailer does not copy as a dictionary.
+    // Stream errors pass to the caller. Meant to run once per open.
+    bool SaveToFile(const std::u16string& FileName);
+    // The output onto Target from its position; False as for SaveToFile
+    // (then Target may hold a part of the output).
+    bool SaveToStream(TStream& Target);
+
+    int32_t TransformType() const { return FTransformType; }
+    int32_t TransformOptions() const { return FTransformOptions; }
+    // New number of each old object number (0: the number gives no object
+    // in the output); filled by the last save.
+    const std::vector<int32_t>& ObjNumMapping() const { return FObjNumMapping; }
+
+private:
+    // Releases what the last open made.
+    void Clear();
+    TVelmoPDFTransformResult Opened();
+    // Numbers of the objects that parse, in ascending order, get 1, 2, ...
+    void BuildMapping();
+    void CopyObjects(TSmartPDFWriter& Writer);
+    // Every reference inside Obj (Obj included) gets the new number of its
+    // target and generation 0; one to an object the output does not hold
+    // becomes 0 0 R. Returns Obj.
+    TPDFObject* Renumber(TPDFObject* Obj) const;
+    // 0 for a number the output does not hold.
+    int32_t NewNumber(int32_t OldNum) const;
+
+    // The input file (or stream), its reader, information object and
+    // document.
+    std::unique_ptr<TSmartPDFLink> FLink;
+    TSmartPDFReader* FReader = nullptr;
+    TSmartPDFInfo* FInfo = nullptr;
+    TSmartPDFDocument* FDoc = nullptr;
+    std::string FOriginalVersion;
+    std::vector<int32_t> FObjNumMapping;
+    int32_t FObjectsKept = 0;
+    int32_t FTransformType = 1;
+    int32_t FTransformOptions = 0;
+};
+
+}  // namespace velmo
