@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "render/ImageList.h"
 #include "render/Renderer.h"
+#include "render/TextFunnelBase.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/direct/DAPageFiles.h"
 #include "tests/direct/DATextFiles.h"
@@ -129,6 +132,22 @@ TEST(DARender, AreaRenderPutsTheCropBoxBack) {
     EXPECT_EQ(BM.Width(), 306);
     EXPECT_EQ(CD->FindValueByKeyName("CropBox", false), Box);
     EXPECT_EQ(Box->Output(), Before);
+
+    // A render that fails part way (no text funnel can be made for its
+    // renderer) puts the box back too.
+    TPDFTextFunnelFactory Saved = TextFunnelFactory();
+    TextFunnelFactory() = []() -> std::unique_ptr<TPDFTextFunnelBase> {
+        throw std::runtime_error("no funnel");
+    };
+    EXPECT_THROW(T->RenderPageAreaToBitmap(Cropped, 10, 700, 50, 50, 36, BM, nullptr, Error, {}),
+                 std::runtime_error);
+    EXPECT_THROW(O->RenderPageAreaToBitmap(Page, 10, 200, 50, 50, 36, BM, nullptr, Error, {}),
+                 std::runtime_error);
+    TextFunnelFactory() = Saved;
+    EXPECT_EQ(CD->FindValueByKeyName("CropBox", false), Box);
+    EXPECT_EQ(Box->Output(), Before);
+    EXPECT_EQ(Dict->FindValueByKeyName("CropBox", false), nullptr);
+    EXPECT_EQ(T->FindTempObject(Cropped), nullptr);
 }
 
 // The image list reads as the page tree's list of the same page, and is
@@ -250,6 +269,25 @@ TEST(DARender, ScannedPageFastPath) {
         EXPECT_EQ(W, 0);
         EXPECT_EQ(H, 0);
     }
+
+    // Group 3 data is said to be Group 3 (compression 3 in the TIFF's
+    // directory), and the data of an encrypted file is handed out plain.
+    const std::string G3Tag("\x03\x01\x03\x00\x01\x00\x00\x00\x03\x00", 10);
+    DAOpened G3(ScannedPage("/Subtype /Image /Width 16 /Height 4 /BitsPerComponent 1 "
+                            "/Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns 16 >>",
+                            "fax!"));
+    EXPECT_NE(G3->FastGetPageImageData(G3->FindPage(1), W, H).find(G3Tag), std::string::npos);
+    DAOpened Enc(datest::Encrypted(
+                     ScannedPage("/Subtype /Image /Width 16 /Height 4 /BitsPerComponent 1 "
+                                 "/Filter /CCITTFaxDecode /DecodeParms << /K -1 >>",
+                                 "fax data"),
+                     ss128Bit),
+                 u"user");
+    ASSERT_EQ(Enc.Info->Encrypted(), spEncrypted);
+    const std::string Stored = Enc.Reader->GetObject(5, nullptr)->Output();
+    const std::string Plain = Enc->FastGetPageImageData(Enc->FindPage(1), W, H);
+    EXPECT_EQ(Plain.substr(128, 8), "fax data");  // the strip starts at 128
+    EXPECT_EQ(Enc.Reader->GetObject(5, nullptr)->Output(), Stored);
 
     VPL_REQUIRE_TOOL("tiffinfo");
     vpltest::TempDir Dir;
