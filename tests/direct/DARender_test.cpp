@@ -217,7 +217,7 @@ TEST(DARender, PrinterPageRanges) {
     }
 }
 
-// The page of a file encrypted by our handler renders as the plain file's.
+// The pages of a file encrypted by our handler render as the plain file's.
 TEST(DARender, EncryptedFileRendersAsThePlainFile) {
     datest::InstallPageServices();
     DAOpened E(datest::EncryptedThreePages(ssAES128Bit, true), u"user");
@@ -227,6 +227,19 @@ TEST(DARender, EncryptedFileRendersAsThePlainFile) {
     EXPECT_EQ(Error, "");
     EXPECT_FALSE(Enc.empty());
     EXPECT_EQ(Enc, P->RenderPageToString(P->FindPage(3), 5, 36, 75, nullptr, Error, {}));
+
+    // Its images are deciphered for drawing and for the image list.
+    DAOpened EI(datest::Encrypted(datest::ImagePage(), ss128Bit), u"user");
+    DAOpened PI(datest::ImagePage());
+    ASSERT_EQ(EI.Info->Encrypted(), spEncrypted);
+    const std::string Stored = EI.Reader->GetObject(5, nullptr)->Output();
+    EXPECT_EQ(EI->RenderPageToString(EI->FindPage(1), 5, 72, 75, nullptr, Error, {}),
+              PI->RenderPageToString(PI->FindPage(1), 5, 72, 75, nullptr, Error, {}));
+    TPDFImageList* EL = EI->GetPageImages(EI->FindPage(1));
+    TPDFImageList* PL = PI->GetPageImages(PI->FindPage(1));
+    ASSERT_EQ(EI->GetImageListCount(EL), 1);
+    EXPECT_EQ(EI->GetImageData(EL, 1), PI->GetImageData(PL, 1));
+    EXPECT_EQ(EI.Reader->GetObject(5, nullptr)->Output(), Stored);
 }
 
 // A page showing one CCITT image: its stored data in a TIFF of the page
