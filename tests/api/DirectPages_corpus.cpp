@@ -178,11 +178,15 @@ struct Peer {
 };
 
 // Files where the two modes are meant to differ, with the reason.
+// Groups that the default view switches off: the page tree hides them,
+// while the direct-access mode renders with an empty optional-content list
+// and so shows every group.
+const char* const kHiddenGroups =
+    "optional-content groups are off in the document's default view: the page tree hides "
+    "them, the direct-access mode renders every group";
 const vpltest::KnownCorpusDifferences kKnown = {
-    {"pdfjs/issue11144_reduced.pdf",
-     {"", "two optional-content groups are off in the document's default view: the page tree "
-          "hides them, while the direct-access mode renders with an empty optional-content list "
-          "and so shows every group"}},
+    {"pdfjs/issue11144_reduced.pdf", {"", kHiddenGroups}},
+    {"pdfjs/issue18823.pdf", {"", kHiddenGroups}},
 };
 
 }  // namespace direct_pages_corpus
