@@ -572,7 +572,18 @@ std::string TPDFImageDecoder::ReadColorSpaceObject(TPDFObject* O, bool AsBase) {
             if (Num != 0 && Num == LastFICCProfileIndObj) {
                 FICCProfile = LastFICCProfile;
             } else {
-                FICCProfile = FlateCompress(S->GetDecodedStreamWithLookup(FOnFindObject));
+                // An enciphered profile is readable between the two events.
+                auto* Ref = ObjAs<TPDFIndRef>(A->GetItem(1));
+                if (Ref && FOnDecrypt) FOnDecrypt(S, Ref);
+                std::string Profile;
+                try {
+                    Profile = S->GetDecodedStreamWithLookup(FOnFindObject);
+                } catch (...) {
+                    if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
+                    throw;
+                }
+                if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
+                FICCProfile = FlateCompress(Profile);
                 LastFICCProfile = FICCProfile;
                 LastFICCProfileIndObj = Num;
             }

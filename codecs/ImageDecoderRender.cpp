@@ -30,6 +30,9 @@ void Prepare(TPDFImageDecoder& Dec, TPDFRenderer& R, const TPDFFindObjectEvent& 
     Dec.FDecodeMode = ModeFor(R);
     Dec.FIsImageExtraction = R.FDestination == rdImageList;
     Dec.FRenderToEPS = R.FDestination == rdEPS;
+    // Streams of a file read in place stay enciphered until they are used.
+    Dec.FOnDecrypt = R.OnDecrypt;
+    Dec.FOnEncrypt = R.OnEncrypt;
 }
 
 // The image into the EPS writer, painted in the unit square of the writer's
@@ -243,7 +246,11 @@ void InstallImageDrawer() {
             Dec->FHorizontalSize = DrawnW;
             Dec->FVerticalSize = DrawnH;
         }
+        // The decoder keeps a copy of the data: the stream is enciphered
+        // again at once.
+        if (Ref && R.OnDecrypt) R.OnDecrypt(Image, Ref);
         Dec->LoadFromPDFStream(Image);
+        if (Ref && R.OnEncrypt) R.OnEncrypt(Image, Ref);
         // A failed load is not kept: the next Do of the object tries again.
         if (Dec->LoadException()) return;
         // Kept in the cache all the same: the next Do skips it at once.

@@ -6,7 +6,8 @@
 // streams (SmartPages.cpp) and the operations across the whole file
 // (SmartWholeFile.cpp), capture and drawing (SmartCapture.cpp), form
 // fields, outlines and usage rights (SmartForms.cpp); text, images and
-// rendering are declared here and answer nil, 0, false or empty for now.
+// rendering (SmartRender.cpp) read a page through the renderer without
+// building a page tree.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ class TPDFFormBase;
 class TPDFFontCollection;
 class TPDFImageList;
 class TPDFTextListBase;
+class TPDFTextFunnelBase;
+class TPDFFontCollection;
+class TPDFRenderer;
+class TVPLPrinter;
+class TBitmap;
 class TVelmoPDFStringList;
 class TStream;
 class TSmartPDFReader;
@@ -243,9 +249,12 @@ public:
     // ---- Text ----
     std::u16string ExtractPageText(TPDFIndRef* PageRef, int32_t Options,
                                    const TVPLExtractionOptions& ExtractOptions);
-    // A list for the caller; nil when none is made.
+    // Options 3 and 4 only: a list for the caller; nil when none is made.
     std::unique_ptr<TPDFTextListBase> GetPageTextList(TPDFIndRef* PageRef, int32_t Options,
                                                       const TVPLExtractionOptions& ExtractOptions);
+    // Feeds the page's text into the caller's funnel (not owned), which
+    // keeps its own options and page size.
+    void ExtractPageTextToFunnel(TPDFIndRef* PageRef, TPDFTextFunnelBase* Funnel);
 
     // ---- Images ----
     // Owned by the document until released.
@@ -256,6 +265,11 @@ public:
     std::string GetImageData(TPDFImageList* ImageList, int32_t ImageIndex);
     int32_t GetImageIntProperty(TPDFImageList* ImageList, int32_t ImageIndex, int32_t PropertyID);
     double GetImageDblProperty(TPDFImageList* ImageList, int32_t ImageIndex, int32_t PropertyID);
+    // A scanned page's only image without decoding it: a CCITT image as a
+    // TIFF file of its stored data (its size in ImageWidth and
+    // ImageHeight), "Flate" for a Flate image, else empty.
+    std::string FastGetPageImageData(TPDFIndRef* PageRef, int32_t& ImageWidth,
+                                     int32_t& ImageHeight);
 
     // ---- Rendering ----
     void RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI, int32_t JPEGQuality,
@@ -280,6 +294,23 @@ public:
                             const std::u16string& KPLRFileName, HDC__* TargetDC,
                             std::string& RenderError, int32_t RenderCropType, int32_t OffsetX,
                             int32_t OffsetY, bool ErasePage, const TVPLOCGStateList& OCGStateList);
+    // Pages StartPage to EndPage (those the document has) on the caller's
+    // print job, at the printer's resolution. Options: low four bits 1 fit
+    // to paper, 2 shrink large pages; bit 16 turns and centres.
+    void RenderPageToPrinter(TVPLPrinter* VPLPrinter, int32_t StartPage, int32_t EndPage,
+                             int32_t Options, const TGDIPlusSettings* GDIPlusSettings);
+    // The area whose top-left corner is (Left, Top) in points, y up, into
+    // BM. The page's /CropBox is that area only while the render runs.
+    void RenderPageAreaToBitmap(TPDFIndRef* PageRef, double Left, double Top, double Width,
+                                double Height, double DPI, TBitmap& BM,
+                                const TGDIPlusSettings* GDIPlusSettings, std::string& RenderError,
+                                const TVPLOCGStateList& OCGStateList);
+    // The renderer's stream handlers in an encrypted file: a stream read
+    // for its content is deciphered with its object's key just before use
+    // and enciphered again right after (objects in object streams are
+    // plain already).
+    void RendererDecrypt(TPDFStream* Source, TPDFIndRef* Ref);
+    void RendererEncrypt(TPDFStream* Source, TPDFIndRef* Ref);
 
     // ---- Properties ----
     TPDFDictionary* PagesDict() const { return FPagesDict; }
@@ -377,6 +408,16 @@ private:
     // read through the reader, its own object then the holder); in an
     // encrypted file deciphered on a copy. Empty for other values.
     std::u16string TextOfHeld(TPDFObject* Value, int32_t Num, int32_t Gen);
+    // The font collection and the renderer of one call, pointed at the
+    // document (SmartRender.cpp).
+    std::unique_ptr<TPDFFontCollection> NewCallFonts(bool ForText);
+    std::unique_ptr<TPDFRenderer> NewCallRenderer(TPDFFontCollection& Fonts,
+                                                  TPDFDictionary* PageDict);
+    // The renderer of a text pass into its own funnel, rendered; nil when
+    // the page does not resolve or holds no content.
+    std::unique_ptr<TPDFRenderer> RenderTextPass(TPDFIndRef* PageRef, int32_t Options,
+                                                 const TVPLExtractionOptions& ExtractOptions,
+                                                 TPDFFontCollection& Fonts);
 
     std::unique_ptr<TPDFStructure> FLocalStructure;
     TPDFDictionary* FRootDict = nullptr;

@@ -37,8 +37,9 @@ int32_t RoundDPI(double DPI) {
     return static_cast<int32_t>(std::lround(DPI));
 }
 
-// Destination by output format; NoLibrary: the built-in back ends draw.
-void SetDestination(TPDFRendererBase& R, int32_t Options, bool NoLibrary) {
+}  // namespace
+
+void SetPageWriterDestination(TPDFRendererBase& R, int32_t Options, bool NoLibrary) {
     switch (Options) {
         case 2:
             R.FDestination = rdWMF;
@@ -61,20 +62,12 @@ void SetDestination(TPDFRendererBase& R, int32_t Options, bool NoLibrary) {
     }
 }
 
-void SetStreamTargets(TPDFRendererBase& R, int32_t Options, TStream* Target) {
+void SetPageWriterTargets(TPDFRendererBase& R, int32_t Options, TStream* Target) {
     if (Options == 8) R.SetEMFPlusTarget(Target);
     if (Options == 9) R.SetHTML5Target(Target);
 }
 
-// How the writers of one variant behave.
-struct TPageWriterOptions {
-    int32_t JPEGQuality = 0;
-    int32_t JPEGDPI = 0;
-    bool HasPNGTransparency = false;
-    TColor PNGTransparencyColor = 0;
-    bool WriteTIFF = true;
-    const TGDIPlusSettings* TIFFSettings = nullptr;
-};
+namespace {
 
 // The writer of Options; a refused page raises.
 void WritePageData(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
@@ -136,14 +129,6 @@ bool WritePage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target
     return false;
 }
 
-// One page into a stream: a refused page is a failure named in RenderError.
-bool WriteStreamPage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
-                     const TPageWriterOptions& W, std::string& RenderError) {
-    std::string Reason;
-    if (WritePage(R, Options, DPI, Target, W, Reason)) return true;
-    RenderError = "The page could not be written: " + Reason;
-    return false;
-}
 
 // Four integers at a time: left, top, width, height. Only complete groups
 // are read; a malformed number raises.
@@ -182,6 +167,14 @@ void SendProgress(const TPDFProgressTarget& T, int32_t Value) {
 constexpr int32_t kMaxPrintPages = int32_t{1} << 22;
 
 }  // namespace
+
+bool WriteStreamPage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
+                     const TPageWriterOptions& W, std::string& RenderError) {
+    std::string Reason;
+    if (WritePage(R, Options, DPI, Target, W, Reason)) return true;
+    RenderError = "The page could not be written: " + Reason;
+    return false;
+}
 
 void PatchBMPResolution(TStream& Target, int64_t Start, double DPI) {
     const int64_t End = Target.Size();
@@ -250,7 +243,7 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
         R->FDestination = rdKPLRBitmap;
         R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
     }
-    SetDestination(*R, Options, NoLibrary);
+    SetPageWriterDestination(*R, Options, NoLibrary);
 
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
@@ -264,7 +257,7 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
         auto File = CreateWideFileStream(PageFileName(FileName, Page), 0xFF00);
         R->ClearCachedResources();
         R->FPageDict = GetPage(Page);
-        SetStreamTargets(*R, Options, File.get());
+        SetPageWriterTargets(*R, Options, File.get());
         R->Render();
         std::string Reason;
         if (WritePage(*R, Options, DPI, *File, W, Reason)) {
@@ -277,7 +270,7 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
             Failed = true;
         }
         // The stream is closed below; the renderer must not keep it.
-        SetStreamTargets(*R, Options, nullptr);
+        SetPageWriterTargets(*R, Options, nullptr);
     }
     return !Failed;
 }
@@ -315,9 +308,9 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
-    SetDestination(*R, Options, true);
+    SetPageWriterDestination(*R, Options, true);
     R->FPageDict = GetPage(Page);
-    SetStreamTargets(*R, Options, &Target);
+    SetPageWriterTargets(*R, Options, &Target);
     R->Render();
     RenderError = R->FErrorDesc;
     TPageWriterOptions W;
@@ -337,9 +330,9 @@ bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Opt
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairoBitmap;
     R->SetCairoTarget(CairoFileName, nullptr, true, 0, 0);
-    SetDestination(*R, Options, false);
+    SetPageWriterDestination(*R, Options, false);
     R->FPageDict = GetPage(Page);
-    SetStreamTargets(*R, Options, &Target);
+    SetPageWriterTargets(*R, Options, &Target);
     R->Render();
     RenderError = R->FErrorDesc;
     TPageWriterOptions W;
@@ -361,9 +354,9 @@ bool TPDFPageTree::RenderPageToKPLRStream(double DPI, int32_t Page, int32_t Opti
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDestination = rdKPLRBitmap;
     R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
-    SetDestination(*R, Options, false);
+    SetPageWriterDestination(*R, Options, false);
     R->FPageDict = GetPage(Page);
-    SetStreamTargets(*R, Options, &Target);
+    SetPageWriterTargets(*R, Options, &Target);
     R->Render();
     RenderError = R->FErrorDesc;
     // No JPEG density here, and the TIFF writers take the default settings.

@@ -447,6 +447,32 @@ private:
     int32_t FKnownPagesLength = 0;
 };
 
+// ---- The page writers by output format (PageRender.cpp) ----
+// Options: 0 BMP, 1 JPEG, 2 WMF, 3 EMF, 4 EPS, 5 PNG, 6 GIF, 7 TIFF, 8 EMF+
+// (written while rendering), 9 HTML5 canvas (likewise), 10 Group 4 TIFF;
+// any other value renders a bitmap and writes nothing.
+
+// How the writers of one caller behave.
+struct TPageWriterOptions {
+    int32_t JPEGQuality = 0;
+    int32_t JPEGDPI = 0;
+    bool HasPNGTransparency = false;
+    TColor PNGTransparencyColor = 0;
+    bool WriteTIFF = true;
+    const TGDIPlusSettings* TIFFSettings = nullptr;
+};
+
+// The renderer's destination for Options; NoLibrary: the built-in back
+// ends draw (a bitmap for the raster formats), else the destination set
+// for the renderer library stays for them.
+void SetPageWriterDestination(TPDFRendererBase& R, int32_t Options, bool NoLibrary);
+// The stream the renderer itself writes into for Options 8 and 9.
+void SetPageWriterTargets(TPDFRendererBase& R, int32_t Options, TStream* Target);
+// Writes the rendered page in the format of Options at Target's position;
+// false, with the reason in RenderError, when a writer refused it.
+bool WriteStreamPage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
+                     const TPageWriterOptions& W, std::string& RenderError);
+
 // Writes Trunc(DPI x 1000 / 25.4) (pixels per metre) as the horizontal and
 // vertical resolution of the BMP file that begins at Start in Target, when
 // at least 48 bytes follow Start; the position is left at the end.
