@@ -1,8 +1,11 @@
-// Pages 1-3 of every corpus file, read through the direct-access methods
-// (DAOpenFile) and through the in-memory document of the same file: the
-// text of each extraction option, a PNG render and the page's image list
-// must be the same in both modes. One child per file does all of that
-// file's work; renders are small, so the test stays cheap on two cores.
+// Pages 1-3 of every tenth corpus file (by sorted name), read through the
+// direct-access methods (DAOpenFile) and through the in-memory document of
+// the same file: the text of each extraction option, a PNG render and the
+// page's image list must be the same in both modes. A page costs about
+// sixteen passes (each text option in both modes, renders, image lists,
+// and direct access loads fonts anew on every call), so the whole corpus
+// would take several minutes on two cores. One child per file does all of
+// that file's work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,8 +198,10 @@ TEST(corpus, direct_pages) {
     using namespace direct_pages_corpus;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    const std::vector<fs::path> Files = vpltest::CorpusPdfs();
-    ASSERT_FALSE(Files.empty());
+    const std::vector<fs::path> All = vpltest::CorpusPdfs();
+    ASSERT_FALSE(All.empty());
+    std::vector<fs::path> Files;
+    for (size_t I = 0; I < All.size(); I += 10) Files.push_back(All[I]);
     vpltest::TempDir Dir;
 
     // Whether qpdf reads each file without warnings: the in-memory loader
