@@ -4,7 +4,8 @@
 // It covers the objects, the catalog, the information dictionary and the
 // page tree (SmartDocument.cpp), the page operations, boxes and content
 // streams (SmartPages.cpp) and the operations across the whole file
-// (SmartWholeFile.cpp); capture, drawing, usage rights, text, images and
+// (SmartWholeFile.cpp), capture and drawing (SmartCapture.cpp), form
+// fields, outlines and usage rights (SmartForms.cpp); text, images and
 // rendering are declared here and answer nil, 0, false or empty for now.
 #pragma once
 
@@ -181,10 +182,59 @@ public:
                           double PntBottom, double PntWidth, double PntHeight);
     void DrawRotatedCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
                                  double PntBottom, double PntWidth, double PntHeight, double Angle);
+    // The page's own /XObject resource name for the XObject, entered as
+    // "VelmoPDFCap" plus the next free number when the page has none yet;
+    // empty when the page does not resolve.
+    std::string UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* PageRef);
+    // The XObject's /BBox when it is an array, else nil.
+    TPDFArray* XObjectBBox(TPDFIndRef* XObjectRef);
 
-    // ---- Form and usage rights ----
+    // ---- Form fields ----
+    // Offset: the number added to each object number of a file appended
+    // after this one's objects.
+    bool HasFields() const;
+    // A form dictionary of its own number when the catalog has none.
+    void AddAcroForm();
+    // The form's /Fields and /CO arrays, an empty one added when the key is
+    // missing; nil without a form or when the value is no array.
     TPDFArray* GetFieldsArray();
     TPDFArray* GetCOArray();
+    // Appends the references of SourceFields and SourceCO, shifted by
+    // Offset, to this form's arrays.
+    void AddFields(TPDFArray* SourceFields, TPDFArray* SourceCO, int32_t Offset,
+                   bool NeedAppearances);
+    // The form's /DR /Font dictionary, nil when absent.
+    TPDFDictionary* AcroFormFonts();
+    // Adds each font reference of FontDictionary, shifted by Offset, under
+    // its name unless this form already has that name.
+    void AddFieldFonts(TPDFDictionary* FontDictionary, int32_t Offset);
+    bool FormNeedAppearances();
+    // The full name: the parents' names and the field's own /T, joined by
+    // dots.
+    std::u16string GetFieldName(TPDFIndRef* FieldRef);
+    // The field's inherited /V as text when it is a string.
+    std::u16string GetFieldValue(TPDFIndRef* FieldRef);
+
+    // ---- Outlines ----
+    bool HasOutline();
+    TPDFIndRef* GetOutlineRef();
+    TPDFDictionary* GetOutlineDict();
+    TPDFIndRef* GetNamedOutlineRef(std::string_view Key);
+    TPDFDictionary* GetNamedOutlineDict(std::string_view Key);
+    // The catalog's /Outlines becomes OutlineRef shifted by Offset.
+    void SetOutline(TPDFIndRef* OutlineRef, int32_t Offset);
+    // The root's /First and each /Next after it, as new references owned
+    // by the document; a repeated item ends the chain.
+    void GetTopLevelOutlines(std::vector<TPDFIndRef*>& List);
+    // Each item of List with a /Parent reference gets that parent.
+    void SetOutlineParent(const std::vector<TPDFIndRef*>& List, int32_t NewParentObjNum,
+                          int32_t NewParentGenNum);
+    // Links the top-level items of Source, a file appended with Offset,
+    // after this document's own. Both need an outline root.
+    void AppendOutline(TSmartPDFDocument& Source, int32_t Offset);
+
+    // ---- Usage rights ----
+    // Deletes /UR and /UR3 from the catalog's /Perms; false without one.
     bool RemoveUsageRights();
 
     // ---- Text ----
@@ -295,6 +345,31 @@ private:
     TPDFArray* StepKids(TPDFIndRef* ParentRef);
     // ListedPages: object numbers of the pages kept, sorted.
     void AddExtractObject(int32_t ObjNum, const std::vector<int32_t>& ListedPages);
+    // Key of the dictionary Ref names or of its nearest ancestor, as
+    // stored, with the number and generation of the object holding it;
+    // nothing recorded, a /Parent loop ends the climb.
+    TPDFObject* HeldInheritedValue(TPDFIndRef* Ref, std::string_view Key, int32_t& HolderNum,
+                                   int32_t& HolderGen);
+    // A copy of Src, which object FromNum FromGen holds, parsed into S for
+    // object ToNum: in a file that stays encrypted its strings take ToNum's
+    // key.
+    TPDFObject* CopyForObject(TPDFObject* Src, TPDFStructure* S, int32_t FromNum, int32_t FromGen,
+                              int32_t ToNum);
+    // Data stored uncompressed in stream ObjNum, enciphered with its key
+    // in a file that stays encrypted.
+    void StoreStreamData(int32_t ObjNum, TPDFStream* Stream, std::string Data);
+    // A new empty content stream appended to the page's /Contents, its
+    // holder recorded; nil when /Contents has another form.
+    TPDFStream* AppendContentStream(TPDFIndRef* PageRef, int32_t& StreamNum);
+    // Appends to Target a reference shifted by Offset for each reference
+    // of Source; false when nothing was added.
+    static bool AddShiftedRefs(TPDFArray* Target, TPDFArray* Source, int32_t Offset);
+    // The form's array under Key, an empty direct one added when missing.
+    TPDFArray* FormArray(std::string_view Key);
+    // The text of a string value that object Num Gen holds (a reference
+    // read through the reader, its own object then the holder); in an
+    // encrypted file deciphered on a copy. Empty for other values.
+    std::u16string TextOfHeld(TPDFObject* Value, int32_t Num, int32_t Gen);
 
     std::unique_ptr<TPDFStructure> FLocalStructure;
     TPDFDictionary* FRootDict = nullptr;
