@@ -27,8 +27,8 @@ inline constexpr std::string_view kPDFAFindingMark = "00005 PDFA Mark NOT Found"
 // fails. A file that cannot be read, or an encrypted one whose password is
 // not accepted, gives 0 and no findings. The stream stays the caller's; an
 // exception of the reader passes to the caller.
-int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password,
-                              int32_t Options, TVelmoPDFStringList& Findings);
+int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password, int32_t Options,
+                              TVelmoPDFStringList& Findings);
 
 // The PDF/A identification of an XMP packet (UTF-8): the value of
 // pdfaid:part followed by that of pdfaid:conformance, each taken from the

@@ -1,14 +1,45 @@
 #include "direct/Transformer.h"
 
+#include <unordered_set>
+#include <utility>
+
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "direct/SmartCrypt.h"
 #include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartLink.h"
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
+#include "platform/files/FileStream.h"
+#include "platform/files/Stream.h"
 
 namespace velmo {
+
+// Named, so that these stay apart from other files' helpers in a unity
+// build.
+namespace transformer_helpers {
+
+// Thrown through the file writer to drop an output that cannot be finished.
+struct TDropOutput {};
+
+bool StreamTyped(TPDFObject* Obj, std::string_view Type) {
+    auto* st = ObjAs<TPDFStream>(Obj);
+    TPDFDictionary* d = st ? st->Dictionary() : nullptr;
+    auto* t = d ? ObjAs<TPDFName>(d->FindValueByKeyName("Type", false)) : nullptr;
+    return t && t->Name() == Type;
+}
+
+// Cross-reference and object streams describe where the input kept its
+// objects. The output lists every object in a table of its own and writes
+// the objects of object streams one by one, so these are not carried over:
+// copied, they would describe another file (and a cross-reference stream is
+// never enciphered, so it cannot be keyed again like the rest).
+bool IsLayoutStream(TPDFObject* Obj) {
+    return StreamTyped(Obj, "XRef") || StreamTyped(Obj, "ObjStm");
+}
+
+}  // namespace transformer_helpers
 
 TVelmoPDFTransformer::TVelmoPDFTransformer() = default;
 
@@ -24,33 +55,165 @@ void TVelmoPDFTransformer::Clear() {
     FObjectsKept = 0;
 }
 
-TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(const std::u16string&, const std::u16string&) {
+TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(const std::u16string& FileName,
+                                                       const std::u16string& Password) {
     Clear();
-    return ptCannotRead;
+    FLink = std::make_unique<TSmartPDFLink>(FileName, Password, true);
+    return Opened();
 }
 
-TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(TStream&, const std::u16string&) {
+TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(TStream& InputStream,
+                                                       const std::u16string& Password) {
     Clear();
-    return ptCannotRead;
+    FLink = std::make_unique<TSmartPDFLink>(InputStream, Password);
+    return Opened();
 }
 
-TVelmoPDFTransformResult TVelmoPDFTransformer::Opened() { return ptCannotRead; }
+TVelmoPDFTransformResult TVelmoPDFTransformer::Opened() {
+    if (!FLink->Okay()) {
+        const std::string problem = FLink->OpenProblem();
+        Clear();
+        if (problem == "FileNotFound") return ptFileNotFound;
+        if (problem == "BadPassword") return ptWrongPassword;
+        return ptCannotRead;
+    }
+    FReader = FLink->Reader();
+    FInfo = FLink->Info();
+    FDoc = FLink->Doc();
+    FOriginalVersion = FReader->Version();
+    return ptOkay;
+}
 
 void TVelmoPDFTransformer::SetTransformType(int32_t TransformType, int32_t Options) {
     FTransformType = TransformType;
     FTransformOptions = Options;
 }
 
-bool TVelmoPDFTransformer::SaveToFile(const std::u16string&) { return false; }
+bool TVelmoPDFTransformer::SaveToFile(const std::u16string& FileName) {
+    if (!FReader || !FReader->TrailerDict()) return false;
+    try {
+        WriteFileReplacing(FileName, [&](TStream& Out) {
+            if (!SaveToStream(Out)) throw transformer_helpers::TDropOutput{};
+        });
+    } catch (const transformer_helpers::TDropOutput&) {
+        return false;
+    } catch (const EFCreateError&) {
+        return false;
+    }
+    return true;
+}
 
-bool TVelmoPDFTransformer::SaveToStream(TStream&) { return false; }
+bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
+    if (!FReader || !FReader->TrailerDict()) return false;
+    TSmartPDFWriter writer(Target);
+    writer.New(FOriginalVersion);
+    BuildMapping();
+    CopyObjects(writer);
 
-void TVelmoPDFTransformer::BuildMapping() {}
+    FReader->FixTrailer();
+    TPDFStructure store;
+    auto* trailer = ObjAs<TPDFDictionary>(Renumber(store.Decode(FReader->TrailerDict()->Output())));
+    if (!trailer) return false;
+    if (FTransformType == 2) {
+        // The stream takes the number after the last object.
+        trailer->Add("Size", store.NewNumeric(FObjectsKept + 1.0));
+        writer.AddXRefStream(trailer, 0, false, 0);
+    } else {
+        writer.AddTrailer(trailer, 0, true, 0);
+    }
+    return true;
+}
 
-void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter&) {}
+void TVelmoPDFTransformer::BuildMapping() {
+    const int32_t count = FReader->ObjectCount();
+    FObjNumMapping.assign(static_cast<size_t>(count > 0 ? count : 0) + 1, 0);
+    FObjectsKept = 0;
+    TPDFStructure scratch;
+    for (int32_t num = 1; num <= count; ++num) {
+        TPDFObject* obj = FReader->GetObject(num, &scratch);
+        if (obj && !transformer_helpers::IsLayoutStream(obj))
+            FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
+        scratch.Clear();
+    }
+}
 
-TPDFObject* TVelmoPDFTransformer::Renumber(TPDFObject* Obj, TPDFStructure&) const { return Obj; }
+int32_t TVelmoPDFTransformer::NewNumber(int32_t OldNum) const {
+    if (OldNum < 1 || static_cast<size_t>(OldNum) >= FObjNumMapping.size()) return 0;
+    return FObjNumMapping[static_cast<size_t>(OldNum)];
+}
 
-int32_t TVelmoPDFTransformer::NewNumber(int32_t) const { return 0; }
+TPDFObject* TVelmoPDFTransformer::Renumber(TPDFObject* Obj) const {
+    auto remap = [&](TPDFIndRef* R) {
+        R->ObjNum = NewNumber(R->ObjNum);
+        R->GenNum = 0;
+    };
+    // A parsed object is a tree; the set only keeps a shared reference from
+    // being mapped twice.
+    std::unordered_set<TPDFObject*> seen;
+    std::vector<TPDFObject*> stack{Obj};
+    while (!stack.empty()) {
+        TPDFObject* o = stack.back();
+        stack.pop_back();
+        if (!o || !seen.insert(o).second) continue;
+        if (auto* r = ObjAs<TPDFIndRef>(o)) {
+            remap(r);
+        } else if (auto* d = ObjAs<TPDFDictionary>(o)) {
+            for (const TPDFEntry& e : d->GetEntries()) stack.push_back(e.Value);
+        } else if (auto* a = ObjAs<TPDFArray>(o)) {
+            for (TPDFObject* item : a->LiveItems()) stack.push_back(item);
+        } else if (auto* st = ObjAs<TPDFStream>(o)) {
+            stack.push_back(st->Dictionary());
+        }
+    }
+    return Obj;
+}
+
+void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
+    // An encrypted file stays encrypted with the same file key: every object
+    // is deciphered under its old number and generation and enciphered again
+    // under its new number, generation 0, since object keys derive from
+    // both. Objects of object streams came deciphered with their stream. The
+    // encryption dictionary is copied as stored.
+    const bool encrypted = FInfo->Encrypted() == spEncrypted &&
+                           FReader->TrailerDict()->FindIndexByKeyName("Encrypt") >= 0;
+    TSmartPDFCrypt& crypt = FInfo->Crypt();
+    const int32_t encryptNum = encrypted ? FDoc->GetEncryptionDictObjNum() : 0;
+    const bool clearMetadata = !FInfo->Encryption().EncryptMetadata;
+    const int32_t count = FReader->ObjectCount();
+    TPDFStructure scratch;
+    std::string text;
+    for (int32_t num = 1; num <= count; ++num) {
+        const int32_t newNum = NewNumber(num);
+        if (newNum == 0) continue;
+        TPDFObject* obj = FReader->GetObject(num, &scratch);
+        if (!obj) {
+            scratch.Clear();
+            continue;
+        }
+        Renumber(obj);
+        if (encrypted && num != encryptNum) {
+            const bool compact = FReader->IsCompact(num);
+            const std::string oldKey =
+                compact ? std::string() : crypt.ObjectKey(num, FReader->GetGenNum(num));
+            const std::string newKey = crypt.ObjectKey(newNum, 0);
+            // Keys that do not depend on the numbers (or numbers kept) need
+            // nothing done.
+            if (compact || oldKey != newKey) {
+                if (!compact) crypt.DecryptObj(oldKey, obj);
+                if (!(clearMetadata && transformer_helpers::StreamTyped(obj, "Metadata")))
+                    crypt.EncryptObj(newKey, obj);
+            }
+        }
+        // The length written is that of the data read: a /Length that
+        // referred to another object or measured wrongly no longer matters.
+        if (auto* st = ObjAs<TPDFStream>(obj); st && st->Dictionary())
+            st->Dictionary()->Add("Length",
+                                  scratch.NewNumeric(static_cast<double>(st->Stream().size())));
+        text.clear();
+        obj->OutputTo(text);
+        Writer.AddObject(newNum, 0, text);
+        scratch.Clear();
+    }
+}
 
 }  // namespace velmo

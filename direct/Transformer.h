@@ -15,19 +15,13 @@ namespace velmo {
 
 class TStream;
 class TPDFObject;
-class TPDFStructure;
 class TSmartPDFLink;
 class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
 class TSmartPDFWriter;
 
-enum TVelmoPDFTransformResult : uint8_t {
-    ptOkay,
-    ptFileNotFound,
-    ptCannotRead,
-    ptWrongPassword
-};
+enum TVelmoPDFTransformResult : uint8_t { ptOkay, ptFileNotFound, ptCannotRead, ptWrongPassword };
 
 class TVelmoPDFTransformer {
 public:
@@ -38,7 +32,8 @@ public:
 
     // Opens the file for reading (others may read it meanwhile, not write
     // it); it stays open until the next open or the transformer's end.
-    TVelmoPDFTransformResult OpenPDF(const std::u16string& FileName, const std::u16string& Password);
+    TVelmoPDFTransformResult OpenPDF(const std::u16string& FileName,
+                                     const std::u16string& Password);
     // The same over a stream the caller keeps open and unchanged while the
     // transformer uses it. An exception of the reader passes to the caller.
     TVelmoPDFTransformResult OpenPDF(TStream& InputStream, const std::u16string& Password);
@@ -68,10 +63,10 @@ private:
     void BuildMapping();
     void CopyObjects(TSmartPDFWriter& Writer);
     // Every reference inside Obj (Obj included) gets the new number of its
-    // target and generation 0; a reference to an object the output does
-    // not hold becomes null. The result is the object to write (null for a
-    // top-level reference that leads nowhere).
-    TPDFObject* Renumber(TPDFObject* Obj, TPDFStructure& Store) const;
+    // target and generation 0; one to an object the output does not hold
+    // becomes 0 0 R. Returns Obj.
+    TPDFObject* Renumber(TPDFObject* Obj) const;
+    // 0 for a number the output does not hold.
     int32_t NewNumber(int32_t OldNum) const;
 
     // The input file (or stream), its reader, information object and

@@ -1,0 +1,1 @@
+vpl_fuzz_add(transform WORK targets/transform.cpp LIBS vpl_direct)
