@@ -17,6 +17,7 @@
 #include "core/StringList.h"
 #include "core/Structure.h"
 #include "core/Unicode.h"
+#include "direct/Linearizer.h"
 #include "direct/PdfaCheck.h"
 #include "direct/SmartCrypt.h"
 #include "direct/SmartDocument.h"
@@ -64,15 +65,14 @@ private:
 
 }  // namespace
 
-bool TOpenedFile::ReadStream(TStream& Stream) {
+bool TOpenedFile::ReadStream(TStream& Stream, const std::u16string& Password) {
     if (auto* h = dynamic_cast<THandleStream*>(&Stream); h && h->Handle() >= 0)
         Source = std::make_unique<TPDFFileSource>(h->Handle());
     else
         Source = std::make_unique<TStreamSource>(Stream);
     Reader = std::make_unique<TSmartPDFReader>(*Source);
     if (Reader->ErrorCode() != ecNone) return false;
-    Info = std::make_unique<TSmartPDFInfo>(*Reader, u"");
-    Info->GetBasic();
+    Info = std::make_unique<TSmartPDFInfo>(*Reader, Password);
     return true;
 }
 
@@ -88,11 +88,14 @@ bool TOpenedFile::AcceptPassword(const std::u16string& Password) {
     if (Info->Encrypted() == spEncrypted && !Info->CheckPassword(Password)) return false;
     Info->SetPassword(Password);
     Info->GetBasic();
+    CatalogRead = true;
     return true;
 }
 
 TSmartPDFDocument& TOpenedFile::MakeDocument() {
     if (!Doc) {
+        if (!CatalogRead) Info->GetBasic();
+        CatalogRead = true;
         Doc = std::make_unique<TSmartPDFDocument>(*Reader);
         Doc->SetSmartInfo(Info.get());
     }
@@ -250,7 +253,7 @@ int32_t TVelmoPDF::ExtractFilePagesEx(const std::u16string& InputFileName,
         return 0;
     }
     try {
-        if (!F.ReadStream(*F.OwnStream)) {
+        if (!F.ReadStream(*F.OwnStream, Password)) {
             FLastErrorCode = 409;
             return 0;
         }
@@ -361,7 +364,7 @@ int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
                        const std::u16string& Password) {
     try {
         F.OpenFile(FileName);
-        if (!F.ReadStream(*F.OwnStream)) return 409;
+        if (!F.ReadStream(*F.OwnStream, Password)) return 409;
         if (!F.AcceptPassword(Password)) return 404;
         F.MakeDocument();
         return 0;
@@ -390,8 +393,8 @@ int32_t TVelmoPDF::AnalyseFile(const std::u16string& InputFileName,
         std::vector<std::string> Items(kAnalysisItems);
         Items[0] = WideToUTF8(ExpandFileNameWide(InputFileName));
         Items[1] = std::to_string(F.OwnStream->Size());
-        const char* const InfoKeys[] = {"Author", "Title", "Subject", "Keywords", "Creator",
-                                        "Producer"};
+        const char* const InfoKeys[] = {"Author",   "Title",   "Subject",
+                                        "Keywords", "Creator", "Producer"};
         for (int I = 0; I < 6; ++I) Items[2 + I] = WideToUTF8(Info.GetInfoValue(InfoKeys[I]));
         Items[8] = F.Reader->Version();
         Items[9] = std::to_string(Info.PageCount());
@@ -467,8 +470,7 @@ std::u16string TVelmoPDF::ExtractFilePageText(const std::u16string& InputFileNam
     }
     try {
         TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions)
-                   : std::u16string();
+        return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions) : std::u16string();
     } catch (...) {
         FLastErrorCode = 401;
         return {};
@@ -534,11 +536,16 @@ int32_t TVelmoPDF::TransformFile(const std::u16string& InputFileName,
     TVelmoPDFTransformer Transformer;
     try {
         switch (Transformer.OpenPDF(InputFileName, Password)) {
-            case ptOkay: break;
-            case ptFileNotFound: return 2;
-            case ptCannotRead: return 3;
-            case ptWrongPassword: return 4;
-            default: return 0;
+            case ptOkay:
+                break;
+            case ptFileNotFound:
+                return 2;
+            case ptCannotRead:
+                return 3;
+            case ptWrongPassword:
+                return 4;
+            default:
+                return 0;
         }
     } catch (...) {
         return 0;
@@ -550,6 +557,41 @@ int32_t TVelmoPDF::TransformFile(const std::u16string& InputFileName,
     } catch (...) {
         return 5;
     }
+}
+
+int32_t TVelmoPDF::LinearizeFile(const std::u16string& InputFileName,
+                                 const std::u16string& Password,
+                                 const std::u16string& OutputFileName, int32_t Options) {
+    if (!FileExistsWide(InputFileName)) return 2;
+    std::unique_ptr<TStream> Input;
+    TKPLLinearizer Linearizer;
+    try {
+        Input =
+            std::make_unique<TVelmoPDFWideFileStream>(InputFileName, fmOpenRead | fmShareDenyWrite);
+        switch (Linearizer.OpenPDF(Input.get(), Password)) {
+            case plOkay:
+                break;
+            case plCannotRead:
+                return 3;
+            case plWrongPassword:
+                return 4;
+            default:
+                return 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+    Linearizer.SetOptions(Options);
+    // The new file takes the output's name once complete; the result alone
+    // tells of a failure.
+    try {
+        WriteFileReplacing(OutputFileName, [&](TStream& Out) {
+            if (!Linearizer.SaveToStream(&Out)) throw filetools::TDiscardOutput{};
+        });
+    } catch (...) {
+        return 5;
+    }
+    return 1;
 }
 
 }  // namespace velmo

@@ -35,19 +35,22 @@ struct TOpenedFile {
     }
 
     // The reader on the stream (which must outlive this object); false when
-    // it reports a damaged file. The information object is made with the
-    // empty password and has read the catalog.
-    bool ReadStream(TStream& Stream);
+    // it reports a damaged file. The information object is given Password
+    // before anything encrypted is read (a decoded object stream is kept),
+    // and has read only the encryption dictionary.
+    bool ReadStream(TStream& Stream, const std::u16string& Password = u"");
     // Opens the file for reading (others may read it too, nobody write it);
     // raises when it cannot be opened.
     void OpenFile(const std::u16string& FileName);
     // Encrypted, or encrypted in a way the handler does not know.
     bool Encrypted() const;
     // Whether the password opens the file (any password for a file that is
-    // not encrypted); when it does, it is set and the catalog read again.
+    // not encrypted); when it does, it is set and the catalog read.
     bool AcceptPassword(const std::u16string& Password);
-    // The document on the reader, with the information object set.
+    // The document on the reader, with the information object set (which
+    // reads the catalog first when no password was accepted).
     TSmartPDFDocument& MakeDocument();
+    bool CatalogRead = false;
 };
 
 // The scratch store of a streaming loop: a new one after every hundred
