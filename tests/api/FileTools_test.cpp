@@ -409,6 +409,34 @@ TEST(FileTools, ExtractFilePagesWritesAFlatTreeInRangeOrder) {
     EXPECT_EQ(Contents(dir / "two.pdf"), (std::vector<std::string>{kThree[1], kThree[1]}));
 }
 
+// A page left out but still referred to (by a link of a page kept) is
+// carried without what it refers to: those references become null instead
+// of numbers the new file gives to other objects.
+TEST(FileTools, ExtractFilePagesLeavesNoDanglingReferences) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(
+        dir / "in.pdf",
+        ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [7 0 R] >>",
+                     StreamBody("", PageText("page one")),
+                     "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                     StreamBody("", PageText("page two")),
+                     "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [5 0 R /Fit] >>"}));
+    TVelmoPDF lib;
+    ASSERT_EQ(lib.ExtractFilePages(Wide(dir / "in.pdf"), u"", Wide(dir / "out.pdf"), u"1"), 1);
+    EXPECT_EQ(Contents(dir / "out.pdf"), std::vector<std::string>{PageText("page one")});
+    const std::string bytes = vpltest::ReadFile(dir / "out.pdf");
+    EXPECT_EQ(bytes.find("page two"), std::string::npos);
+    const int32_t h = lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), u"");
+    ASSERT_NE(h, 0);
+    // Catalog, pages, page one, its content, the link, the page it names.
+    ASSERT_EQ(lib.DAGetObjectCount(h), 6);
+    const std::string carried = lib.DAGetObjectToString(h, 6);
+    EXPECT_NE(carried.find("/Contents null"), std::string::npos) << carried;
+    EXPECT_EQ(RefOf(carried, "Parent"), 2);
+}
+
 // An encrypted file's pages are extracted only with its password, and the
 // new file opens with the same passwords.
 TEST(FileTools, ExtractFilePagesOfEncryptedFiles) {
