@@ -181,6 +181,8 @@ int32_t TVelmoPDF::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         }
         SubProgress(100);
         const int32_t N2 = DocB.ObjectCount();
+        // The numbers of the merged file stay within what a table can list.
+        if (int64_t{N1} + N2 >= TPDFDocument::kMaxXRefRows) throw EWriteError("Too many objects");
         FSubProgressScale = 0.25;
         FSubProgressOffset = 75;
         for (int32_t J = 1; J <= N2; ++J) {
@@ -478,6 +480,8 @@ int32_t TVelmoPDF::MergeFileListFast(const std::u16string& ListName,
                 LastGen = D.LastGenNum;
             }
             N += D.ObjectCount;
+            // The numbers of the merged file stay within what a table can list.
+            if (N >= TPDFDocument::kMaxXRefRows) throw EWriteError("Too many objects");
         }
         if (Linked) {
             char Buf[32];
