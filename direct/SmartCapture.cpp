@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/Objects.h"
 #include "core/Rectangle.h"
@@ -37,11 +39,16 @@ std::string Num(double V) { return FormatNumber(V, 5); }
 // boxes to the crop box and from the crop box to the media box.
 const char* CaptureBoxKey(int32_t Options) {
     switch (Options) {
-        case 1: return "CropBox";
-        case 2: return "BleedBox";
-        case 3: return "TrimBox";
-        case 4: return "ArtBox";
-        default: return "MediaBox";
+        case 1:
+            return "CropBox";
+        case 2:
+            return "BleedBox";
+        case 3:
+            return "TrimBox";
+        case 4:
+            return "ArtBox";
+        default:
+            return "MediaBox";
     }
 }
 
@@ -49,8 +56,7 @@ const char* CaptureBoxKey(int32_t Options) {
 // finite. An empty or flat box would make the scales infinite.
 bool UsableBox(const TPDFRectangle& R) {
     return R.IsRectangle() && std::isfinite(R.Left()) && std::isfinite(R.Bottom()) &&
-           std::isfinite(R.Width()) && std::isfinite(R.Height()) && R.Width() > 0 &&
-           R.Height() > 0;
+           std::isfinite(R.Width()) && std::isfinite(R.Height()) && R.Width() > 0 && R.Height() > 0;
 }
 
 bool AllFinite(std::initializer_list<double> Values) {
@@ -93,10 +99,11 @@ TPDFObject* TSmartPDFDocument::CopyForObject(TPDFObject* Src, TPDFStructure* S, 
     if (!Src) return nullptr;
     TPDFObject* copy = S->Decode(Src->Output());
     if (!copy || !WritesEncrypted()) return copy;
-    // Strings are enciphered with the key of the object that holds them;
-    // an object read from an object stream holds them plain, and one
-    // written into an object stream... is enciphered whole when written.
-    if (FromNum > 0 && !FReader.IsCompact(FromNum)) FSmartInfo->DecryptObject(copy, FromNum, FromGen);
+    // Strings are enciphered with the key of the object that holds them.
+    // An object the reader took from an object stream holds them plain,
+    // and the writer enciphers such an object whole when it saves it.
+    if (FromNum > 0 && !FReader.IsCompact(FromNum))
+        FSmartInfo->DecryptObject(copy, FromNum, FromGen);
     if (!FReader.IsCompact(ToNum)) FSmartInfo->CryptObject(copy, ToNum, WriteGeneration(ToNum));
     return copy;
 }
@@ -209,16 +216,17 @@ TPDFArray* TSmartPDFDocument::XObjectBBox(TPDFIndRef* XObjectRef) {
 std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* PageRef) {
     TPDFDictionary* page = GetRefDict(PageRef);
     if (!page || !XObjectRef) return {};
-    // The dictionary under Key of Holder, made when missing; an indirect
-    // one becomes the object to record.
-    int32_t recordNum = PageRef->ObjNum;
-    TPDFObject* record = page;
-    auto sub = [&](TPDFDictionary* Holder, std::string_view Key) {
+    // What a change must record: (number, object) of each holder changed.
+    std::vector<std::pair<int32_t, TPDFObject*>> changed;
+    // The dictionary under Key of Holder, made when missing. Num and Obj
+    // name what holds Holder's changes on the way in, and the result's on
+    // the way out: an indirect dictionary holds its own.
+    auto sub = [&](TPDFDictionary* Holder, std::string_view Key, int32_t& Num, TPDFObject*& Obj) {
         TPDFObject* v = Holder->FindValueByKeyName(Key, false);
         if (auto* r = ObjAs<TPDFIndRef>(v)) {
             if (auto* d = ObjAs<TPDFDictionary>(GetObject(r->ObjNum, nullptr))) {
-                recordNum = r->ObjNum;
-                record = d;
+                Num = r->ObjNum;
+                Obj = d;
                 return d;
             }
         } else if (auto* d = ObjAs<TPDFDictionary>(v)) {
@@ -226,22 +234,28 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
         }
         TPDFDictionary* d = Holder->Owner()->NewDictionary();
         Holder->Add(Key, d);
+        changed.emplace_back(Num, Obj);
         return d;
     };
+    int32_t num = PageRef->ObjNum;
+    TPDFObject* holder = page;
     TPDFDictionary* resources = nullptr;
     if (page->FindIndexByKeyName("Resources") < 0) {
         // A page that inherits its resources keeps them: its own
         // dictionary starts as a copy of the inherited one, else what it
         // draws already would lose its fonts and images.
-        int32_t num = 0, gen = 0;
-        TPDFObject* inherited = HeldInheritedValue(PageRef, "Resources", num, gen);
+        int32_t from = 0, gen = 0;
+        TPDFObject* inherited = HeldInheritedValue(PageRef, "Resources", from, gen);
         if (auto* d = ObjAs<TPDFDictionary>(Resolve(inherited)))
-            resources = ObjAs<TPDFDictionary>(
-                CopyForObject(d, page->Owner(), num, gen, PageRef->ObjNum));
-        if (resources) page->Add("Resources", resources);
+            resources =
+                ObjAs<TPDFDictionary>(CopyForObject(d, page->Owner(), from, gen, PageRef->ObjNum));
+        if (resources) {
+            page->Add("Resources", resources);
+            changed.emplace_back(num, holder);
+        }
     }
-    if (!resources) resources = sub(page, "Resources");
-    TPDFDictionary* xobjects = sub(resources, "XObject");
+    if (!resources) resources = sub(page, "Resources", num, holder);
+    TPDFDictionary* xobjects = sub(resources, "XObject", num, holder);
 
     const std::string wanted = XObjectRef->Output();
     int64_t highest = 0;
@@ -254,10 +268,11 @@ std::string TSmartPDFDocument::UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* Pa
     }
     if (name.empty()) {
         name = std::string(kCapPrefix) + std::to_string(highest + 1);
-        xobjects->Add(name, xobjects->Owner()->NewIndirectRef(XObjectRef->ObjNum,
-                                                              XObjectRef->GenNum));
+        xobjects->Add(name,
+                      xobjects->Owner()->NewIndirectRef(XObjectRef->ObjNum, XObjectRef->GenNum));
+        changed.emplace_back(num, holder);
     }
-    UpdateObject(recordNum, record);
+    for (const auto& [n, o] : changed) UpdateObject(n, o);
     return name;
 }
 

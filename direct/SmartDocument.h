@@ -183,8 +183,9 @@ public:
     void DrawRotatedCapturedPage(TPDFIndRef* DestPage, TPDFIndRef* XObjectRef, double PntLeft,
                                  double PntBottom, double PntWidth, double PntHeight, double Angle);
     // The page's own /XObject resource name for the XObject, entered as
-    // "VelmoPDFCap" plus the next free number when the page has none yet;
-    // empty when the page does not resolve.
+    // "VelmoPDFCap" plus the next free number when the page has none yet
+    // (a page that inherits its resources first gets its own copy of
+    // them); empty when the page does not resolve.
     std::string UseXObject(TPDFIndRef* XObjectRef, TPDFIndRef* PageRef);
     // The XObject's /BBox when it is an array, else nil.
     TPDFArray* XObjectBBox(TPDFIndRef* XObjectRef);
@@ -200,13 +201,15 @@ public:
     TPDFArray* GetFieldsArray();
     TPDFArray* GetCOArray();
     // Appends the references of SourceFields and SourceCO, shifted by
-    // Offset, to this form's arrays.
+    // Offset, to this form's arrays; the form, and an array that is an
+    // object of its own, are recorded.
     void AddFields(TPDFArray* SourceFields, TPDFArray* SourceCO, int32_t Offset,
                    bool NeedAppearances);
     // The form's /DR /Font dictionary, nil when absent.
     TPDFDictionary* AcroFormFonts();
     // Adds each font reference of FontDictionary, shifted by Offset, under
-    // its name unless this form already has that name.
+    // its name unless this form already has that name; the object that
+    // holds the change is recorded.
     void AddFieldFonts(TPDFDictionary* FontDictionary, int32_t Offset);
     bool FormNeedAppearances();
     // The full name: the parents' names and the field's own /T, joined by
