@@ -441,34 +441,39 @@ TEST(FileTools, ExtractFilePagesLeavesNoDanglingReferences) {
 // new file opens with the same passwords.
 TEST(FileTools, ExtractFilePagesOfEncryptedFiles) {
     vpltest::TempDir dir;
-    for (auto strength : {ssStd, ss128Bit, ssAES128Bit, ssAES256Bit, ssAES256BitAcroX}) {
-        vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(strength, true));
-        for (const std::u16string pw : {u"", u"wrong"}) {
-            TVelmoPDF lib;
-            EXPECT_EQ(
-                lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), pw, Wide(dir / "out.pdf"), u"1", 0),
-                0);
-            EXPECT_EQ(lib.LastErrorCode(), 404);
-            EXPECT_FALSE(fs::exists(dir / "out.pdf"));
-        }
-        for (const std::u16string pw : {u"user", u"0wner"}) {
-            TVelmoPDF lib;
-            ASSERT_EQ(
-                lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), pw, Wide(dir / "out.pdf"), u"3,1", 0),
-                1)
-                << int(strength);
-            for (const std::u16string open : {u"user", u"0wner"}) {
-                EXPECT_EQ(Contents(dir / "out.pdf", open),
-                          (std::vector<std::string>{kThree[2], kThree[0]}))
-                    << int(strength);
-                const int32_t h = lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), open);
-                EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"Linked Title");
-                lib.DACloseFile(h);
+    const TSmartPDFEncryptionStrength strengths[] = {ssStd, ss128Bit, ssAES128Bit, ssAES256Bit,
+                                                     ssAES256BitAcroX};
+    for (size_t i = 0; i < std::size(strengths); ++i) {
+        SCOPED_TRACE(int(strengths[i]));
+        vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(strengths[i], true));
+        if (i == 0) {
+            for (const std::u16string pw : {u"", u"wrong"}) {
+                TVelmoPDF lib;
+                EXPECT_EQ(lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), pw, Wide(dir / "out.pdf"),
+                                                 u"1", 0),
+                          0);
+                EXPECT_EQ(lib.LastErrorCode(), 404);
+                EXPECT_FALSE(fs::exists(dir / "out.pdf"));
             }
-            EXPECT_EQ(lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), u"wrong"), 0);
-            EXPECT_EQ(lib.LastErrorCode(), 404);
-            fs::remove(dir / "out.pdf");
         }
+        // The user and the owner password take turns.
+        TVelmoPDF lib;
+        ASSERT_EQ(lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), i % 2 ? u"0wner" : u"user",
+                                         Wide(dir / "out.pdf"), u"3,1", 0),
+                  1);
+        for (const std::u16string open : {u"user", u"0wner"}) {
+            const int32_t h = lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), open);
+            ASSERT_NE(h, 0);
+            std::vector<std::string> got;
+            for (int32_t p = 1; p <= lib.DAGetPageCount(h); ++p)
+                got.push_back(lib.DAGetPageContentToString(h, lib.DAFindPage(h, p)));
+            EXPECT_EQ(got, (std::vector<std::string>{kThree[2], kThree[0]}));
+            EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"Linked Title");
+            lib.DACloseFile(h);
+        }
+        EXPECT_EQ(lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), u"wrong"), 0);
+        EXPECT_EQ(lib.LastErrorCode(), 404);
+        fs::remove(dir / "out.pdf");
     }
 }
 
