@@ -70,7 +70,7 @@ echo "corpus: ${#FILES[@]} files; large file: $PAGES pages, $(stat -c %s "$LARGE
 # Each program is waited for with wait4, which gives that process's own
 # peak resident size; the time is the wall clock from start to exit.
 {
-    printf 'corpus\t%s\n' "${FILES[@]}"
+    [ ${#FILES[@]} -eq 0 ] || printf 'corpus\t%s\n' "${FILES[@]}"
     printf 'large\t%s\n' "$LARGE"
 } >"$WORK/files.txt"
 python3 - "$OURS" "$WORK" "$TIMEOUT" "$WORK/files.txt" "$OPS" <<'PY'
