@@ -764,6 +764,10 @@ int32_t TVelmoPDF::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef,
     } catch (...) {
         return 0;
     }
+    return AddDATextBlocks(std::move(List));
+}
+
+int32_t TVelmoPDF::AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List) {
     if (!List) return 0;
     TPDFTextListBase* P = List.get();
     const int32_t ID = ObjectToID(static_cast<TObject*>(P), TVPLIDKind::idTextBlocks);

@@ -53,6 +53,7 @@ enum class TVPLIDKind : uint8_t {
     idDAFile,        // a file open for direct access
     idDAPage,        // the reference of a page of such a file
     idDACapture,     // the reference of a page captured in such a file
+    idAnalysis,      // the facts gathered about a file on disk
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -1748,6 +1749,94 @@ protected:
     TPDFTextListBase* FindDATextBlocks(int32_t ID);
 
     std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;
+
+public:
+    // ---- Merging files (FileMerge.cpp) ----
+    // Files merged object by object without loading them: the objects of
+    // each further file are numbered after those of the files before it.
+    // Outputs are written through a temporary file in the output's folder
+    // that takes the output's name only once complete: a failure leaves an
+    // existing output as it was and makes no file. Codes: 401 an input
+    // cannot be opened, 402 an existing output cannot be replaced, 403 the
+    // output cannot be written, 409 a damaged input, 410 an encrypted input.
+    int32_t MergeFiles(const std::u16string& FirstFileName, const std::u16string& SecondFileName,
+                       const std::u16string& OutputFileName);
+    // Does not clear the error code.
+    int32_t MergeStreams(TStream& FirstStream, TStream& SecondStream, TStream& OutputStream);
+    // Named lists of file names; names match without regard to case.
+    int32_t AddToFileList(const std::u16string& ListName, const std::u16string& FileName);
+    int32_t ClearFileList(const std::u16string& ListName);
+    int32_t FileListCount(const std::u16string& ListName);
+    std::u16string FileListItem(const std::u16string& ListName, int32_t Index);
+    // By pairs through temporary files: the number of files merged.
+    int32_t MergeFileList(const std::u16string& ListName, const std::u16string& OutputFileName);
+    // In one pass: the number of files merged, at least two, else 0; the
+    // list ListName + "Result" gets one message per input file.
+    int32_t MergeFileListFast(const std::u16string& ListName,
+                              const std::u16string& OutputFileName);
+
+    // ---- Extraction and inspection of files (FileTools.cpp) ----
+    // Pages of a file in a new file with a flat page tree in range order.
+    // Options 1: header 1.7; any Options other than 0: a cross-reference
+    // stream; Options 2: the form, extensions and permissions left out.
+    // 412 and no file when the range selects no page; 404 and no file when
+    // an encrypted input's password is not accepted (the output opens with
+    // the input's passwords).
+    int32_t ExtractFilePagesEx(const std::u16string& InputFileName, const std::u16string& Password,
+                               const std::u16string& OutputFileName,
+                               const std::u16string& RangeList, int32_t Options);
+    int32_t ExtractFilePages(const std::u16string& InputFileName, const std::u16string& Password,
+                             const std::u16string& OutputFileName,
+                             const std::u16string& RangeList);
+    // 44 facts about a file, items 0..43; 0 on failure.
+    int32_t AnalyseFile(const std::u16string& InputFileName, const std::u16string& Password);
+    std::u16string GetAnalysisInfo(int32_t AnalysisID, int32_t AnalysisItem);
+    int32_t DeleteAnalysis(int32_t AnalysisID);
+    std::string ExtractFilePageContentToString(const std::u16string& InputFileName,
+                                               const std::u16string& Password, int32_t Page);
+    std::u16string ExtractFilePageText(const std::u16string& InputFileName,
+                                       const std::u16string& Password, int32_t Page,
+                                       int32_t Options);
+    // A text-block list read with the direct-access text-block methods.
+    int32_t ExtractFilePageTextBlocks(const std::u16string& InputFileName,
+                                      const std::u16string& Password, int32_t Page,
+                                      int32_t Options);
+    std::u16string GetFileMetadata(const std::u16string& InputFileName,
+                                   const std::u16string& Password);
+    // ComplianceTest 1: the PDF/A-1b check; a string list of its findings,
+    // 0 when there are none. An input that cannot be opened raises.
+    int32_t CheckFileCompliance(const std::u16string& InputFileName,
+                                const std::u16string& Password, int32_t ComplianceTest,
+                                int32_t Options);
+    // 1 done, 2 no input, 3 unreadable input, 4 wrong password, 5 the output
+    // could not be written, 0 anything else (a TransformType other than 1
+    // or 2 among them).
+    int32_t TransformFile(const std::u16string& InputFileName, const std::u16string& Password,
+                          const std::u16string& OutputFileName, int32_t TransformType,
+                          int32_t Options);
+    int32_t LinearizeFile(const std::u16string& InputFileName, const std::u16string& Password,
+                          const std::u16string& OutputFileName, int32_t Options);
+
+protected:
+    struct TVPLFileList {
+        std::string Name;  // the ANSI code page
+        std::unique_ptr<TVelmoPDFStringList> Files;  // UTF-8
+    };
+    // The list of that name (ASCII case folded); nil when none.
+    TVelmoPDFStringList* FindFileList(std::string_view Name);
+    // Writes OutputFileName through a temporary file; the result is 1, or 0
+    // with FLastErrorCode set (Write's own code, else 402 or 403). Write
+    // returns false, with its code set, to leave no file.
+    int32_t WriteOutputFile(const std::u16string& OutputFileName,
+                            const std::function<bool(TStream&)>& Write);
+    // Copies a file to the output through a temporary file; true when the
+    // copy has the source's size.
+    bool CopyFileToOutput(const std::u16string& Source, const std::u16string& Output);
+    // Keeps a text-block list with those of the direct-access files and
+    // gives its ID; 0 for nil.
+    int32_t AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List);
+
+    std::vector<TVPLFileList> FFileLists;
 };
 
 // The library banner written into new documents' Producer and Creator.

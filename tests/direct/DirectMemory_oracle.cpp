@@ -4,7 +4,10 @@
 // (64 MB more of page images), in both file forms; its peak resident size
 // may grow by less than 16 MB. Loading the whole file into memory, the
 // control, grows by at least 48 MB: the files are large enough to show a
-// road that holds them.
+// road that holds them. The file tools are measured the same way:
+// linearizing, both transforms, extracting every other page, merging two
+// copies of the file in one pass, rendering the last page as PNG, the text
+// of every page, and capturing every other page onto the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +35,25 @@ constexpr double kControlGrowthMB = 48;
 struct TOperation {
     const char* Name;
     bool Control;  // loads the whole file
+    bool Writes;   // writes a file, given as the last argument
 };
 // "append" changes its file, so it runs after the others.
 const TOperation kOperations[] = {
-    {"count", false}, {"pages", false}, {"save", false}, {"load", true}, {"append", false}};
+    {"count", false, false},     {"pages", false, false},    {"save", false, true},
+    {"load", true, false},       {"linearize", false, true}, {"transform1", false, true},
+    {"transform2", false, true}, {"extract", false, true},   {"merge", false, true},
+    {"render", false, true},     {"text", false, false},     {"capture", false, true},
+    {"append", false, false}};
+
+// The page count an operation answers with for a file of Pages pages.
+int ExpectedPages(const std::string& Operation, int Pages) {
+    if (Operation == "append") return Pages + 3;
+    if (Operation == "extract") return (Pages + 1) / 2;
+    if (Operation == "merge") return 2 * Pages;
+    // Pages 3, 5, ... are captured, each taken out of the tree.
+    if (Operation == "capture") return Pages - (Pages >= 3 ? (Pages - 3) / 2 + 1 : 0);
+    return Pages;
+}
 
 struct TRun {
     std::string Operation;
@@ -58,8 +76,11 @@ double MaxRssMB(const std::string& Report) {
 void Measure(TRun& Run, const fs::path& Work) {
     std::vector<std::string> Argv = {"/usr/bin/time", "-v", VPL_DIRECT_ACCESS_PROBE, Run.Operation,
                                      Run.File.string()};
-    const fs::path Out = Work / (Run.File.stem().string() + "-saved.pdf");
-    if (Run.Operation == "save") Argv.push_back(Out.string());
+    const fs::path Out = Work / (Run.File.stem().string() + "-" + Run.Operation + ".out");
+    bool Writes = false;
+    for (const TOperation& Op : kOperations)
+        if (Run.Operation == Op.Name) Writes = Op.Writes;
+    if (Writes) Argv.push_back(Out.string());
     const vpltest::CommandResult R = vpltest::RunCommand(Argv, 600);
     Run.MaxRssMB = MaxRssMB(R.err);
     if (R.exitCode != 0 || R.timedOut)
@@ -67,8 +88,7 @@ void Measure(TRun& Run, const fs::path& Work) {
                       ": " + vpltest::OneLine(R.err, 400);
     else if (Run.MaxRssMB < 0)
         Run.Problem = "no resident size in the report";
-    else if (R.out.find(std::to_string(Run.Pages + (Run.Operation == "append" ? 3 : 0)) +
-                        " pages") != 0)
+    else if (R.out.find(std::to_string(ExpectedPages(Run.Operation, Run.Pages)) + " pages") != 0)
         Run.Problem = "unexpected answer: " + vpltest::OneLine(R.out);
     if (Run.Operation == "save" && Run.Problem.empty()) {
         std::error_code Ec;
@@ -120,12 +140,13 @@ TEST(oracle, direct_memory) {
         std::vector<std::thread> Pool;
         for (unsigned T = 0; T < Threads; ++T)
             Pool.emplace_back([&] {
-                for (size_t I; (I = Next++) < Batch->size();) Measure(Runs[(*Batch)[I]], Work.path());
+                for (size_t I; (I = Next++) < Batch->size();)
+                    Measure(Runs[(*Batch)[I]], Work.path());
             });
         for (std::thread& T : Pool) T.join();
     }
 
-    std::printf("%-8s %-15s %12s %12s %10s\n", "op", "form", "N peak MB", "2N peak MB",
+    std::printf("%-10s %-15s %12s %12s %10s\n", "op", "form", "N peak MB", "2N peak MB",
                 "growth MB");
     for (const TOperation& Op : kOperations)
         for (const TForm& F : Forms) {
@@ -135,7 +156,7 @@ TEST(oracle, direct_memory) {
                 if (R.Operation == Op.Name && R.Form == F.Name)
                     (R.Pages == kPages ? Small : Large) = &R;
             const double Growth = Large->MaxRssMB - Small->MaxRssMB;
-            std::printf("%-8s %-15s %12.1f %12.1f %10.1f\n", Op.Name, F.Name, Small->MaxRssMB,
+            std::printf("%-10s %-15s %12.1f %12.1f %10.1f\n", Op.Name, F.Name, Small->MaxRssMB,
                         Large->MaxRssMB, Growth);
             for (const TRun* R : {Small, Large})
                 EXPECT_TRUE(R->Problem.empty())
