@@ -202,6 +202,29 @@ std::string Pad10(int64_t V) {
 
 }  // namespace
 
+// A scratch store reused for many objects: emptying it costs more than a
+// small object's parse, so it is emptied once it holds a few hundred
+// objects or some megabytes of stream data.
+class TLinearizerScratch {
+public:
+    explicit TLinearizerScratch(TPDFStructure& S) : FStore(S) {}
+    // Call before parsing the next object into the store.
+    void Next() {
+        if (++FUses < 256 && FBytes < (int64_t{8} << 20)) return;
+        FStore.Clear();
+        FUses = 0;
+        FBytes = 0;
+    }
+    void Parsed(TPDFObject* O) {
+        if (auto* s = ObjAs<TPDFStream>(O)) FBytes += static_cast<int64_t>(s->Stream().size());
+    }
+
+private:
+    TPDFStructure& FStore;
+    int FUses = 0;
+    int64_t FBytes = 0;
+};
+
 TKPLLinearizer::TKPLLinearizer() = default;
 
 TKPLLinearizer::~TKPLLinearizer() { FreeSource(); }
@@ -295,18 +318,20 @@ int32_t TKPLLinearizer::IndexOf(int32_t SourceNum) const {
 void TKPLLinearizer::ListObjects() {
     const int32_t count = FReader->ObjectCount();
     TPDFStructure scratch;
+    TLinearizerScratch use(scratch);
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
     for (int32_t num = 1; num <= count; ++num) {
         const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
         if (!e || (e->T != 'n' && e->T != 'c')) continue;
-        scratch.Clear();
+        use.Next();
         TPDFObject* o = nullptr;
         try {
             o = FReader->GetObject(num, &scratch);
         } catch (const std::exception&) {
             o = nullptr;
         }
+        use.Parsed(o);
         if (!o || ObjAs<TPDFNull>(o)) continue;
         TObjInfo info;
         info.Num = num;
@@ -586,11 +611,7 @@ void TKPLLinearizer::Analyse() {
                         out.push_back(FRefs[j]);
             }
         }
-        // A stream named twice is written once.
-        std::vector<int32_t> unique;
-        for (int32_t i : out)
-            if (std::find(unique.begin(), unique.end(), i) == unique.end()) unique.push_back(i);
-        return unique;
+        return out;  // a stream named twice is placed once
     };
     if (FCatalog >= 0) FDocumentObjects.push_back(FCatalog);
     for (int32_t i = 0; i < static_cast<int32_t>(FObjs.size()); ++i)
@@ -718,13 +739,14 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
 
 void TKPLLinearizer::CopyObject(int32_t Index) {
     TObjInfo& o = FObjs[Index];
-    FScratch->Clear();
+    FScratchUse->Next();
     TPDFObject* obj = nullptr;
     try {
         obj = FReader->GetObject(o.Num, FScratch.get());
     } catch (const std::exception&) {
         obj = nullptr;
     }
+    FScratchUse->Parsed(obj);
     if (!obj) obj = FScratch->NewNull();
     const bool crypt = FEncrypted && Index != FEncryptIndex;
     if (crypt && !FReader->IsCompact(o.Num))
@@ -1026,6 +1048,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     FSaved = true;
     FOutStream = OutStream;
     FScratch = std::make_unique<TPDFStructure>();
+    FScratchUse = std::make_unique<TLinearizerScratch>(*FScratch);
     FWriter = std::make_unique<TSmartPDFWriter>(*OutStream);
     FOutStream->Seek(0, soBeginning);
     FWriter->New(FOriginalVersion);
@@ -1058,6 +1081,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     WriteFirstXRef(trailer);
     FOutStream->Seek(FTotalFileByteCount, soBeginning);
     if (FOutStream->Size() > FTotalFileByteCount) FOutStream->SetSize(FTotalFileByteCount);
+    FScratchUse.reset();
     FScratch.reset();
     return true;
 }

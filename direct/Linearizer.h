@@ -27,6 +27,7 @@ class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
 class TSmartPDFWriter;
+class TLinearizerScratch;
 
 enum TKPLLinearizeResult : uint8_t { plOkay, plCannotRead, plWrongPassword };
 
@@ -145,6 +146,7 @@ private:
     TStream* FOutStream = nullptr;
     std::unique_ptr<TSmartPDFWriter> FWriter;
     std::unique_ptr<TPDFStructure> FScratch;
+    std::unique_ptr<TLinearizerScratch> FScratchUse;
     std::string FLinDict;
     bool FStreamXRefs = false;
     bool FEncrypted = false;

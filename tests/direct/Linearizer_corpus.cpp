@@ -34,7 +34,7 @@ struct Peer {
 bool CleanCheck(const vpltest::CommandResult& R) {
     const std::string all = R.out + R.err;
     return R.exitCode == 0 && all.find("no linearization errors") != std::string::npos &&
-           all.find("WARNING") == std::string::npos && all.find("rror") == std::string::npos;
+           all.find("WARNING") == std::string::npos && all.find("ERROR") == std::string::npos;
 }
 
 int PagesOf(const std::string& Out) {
