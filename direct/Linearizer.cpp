@@ -258,6 +258,7 @@ void TKPLLinearizer::ClearAnalysis() {
     FOutlineReach.clear();
     FOutlinesFirst = false;
     FCatalog = -1;
+    FOutlineDict = -1;
     FEncryptIndex = -1;
     FStamp = 0;
     FPasses = 0;
@@ -322,8 +323,10 @@ void TKPLLinearizer::ListObjects() {
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
     for (int32_t num = 1; num <= count; ++num) {
+        // Free numbers and numbers no table row names hold nothing; a row
+        // of any other type may still lead to an object.
         const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || (e->T != 'n' && e->T != 'c')) continue;
+        if (!e || e->T == 'f' || e->T == 0) continue;
         use.Next();
         TPDFObject* o = nullptr;
         try {
@@ -497,8 +500,25 @@ void TKPLLinearizer::Analyse() {
     if (catalog) {
         if (auto* r = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Pages", false)))
             pagesRoot = IndexOf(r->ObjNum);
-        if (auto* r = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Outlines", false)))
+        TPDFObject* o = catalog->FindValueByKeyName("Outlines", false);
+        if (auto* r = ObjAs<TPDFIndRef>(o)) {
             outlines = IndexOf(r->ObjNum);
+        } else if (auto* d = ObjAs<TPDFDictionary>(o)) {
+            // Outlines written into the catalog become an object of their
+            // own, which the outline hint table can name.
+            TObjInfo info;
+            info.Flags = fDict;
+            info.RefStart = static_cast<uint32_t>(FRefs.size());
+            ForEachRef(d, [this](TPDFIndRef* r) {
+                if (const int32_t i = IndexOf(r->ObjNum); i >= 0) {
+                    FRefs.push_back(i);
+                    FRefKeys.push_back(kOther);
+                }
+            });
+            info.RefEnd = static_cast<uint32_t>(FRefs.size());
+            outlines = FOutlineDict = static_cast<int32_t>(FObjs.size());
+            FObjs.push_back(info);
+        }
         auto* mode = ObjAs<TPDFName>(catalog->FindValueByKeyName("PageMode", true));
         useOutlines = mode && mode->Name() == "UseOutlines";
     }
@@ -522,7 +542,9 @@ void TKPLLinearizer::Analyse() {
             if (key == "Pages") continue;
             ++FStamp;
             if (key == "Outlines") {
-                Walk(refsIn(e.Value), [this](int32_t i) {
+                const std::vector<int32_t> starts =
+                    FOutlineDict >= 0 ? std::vector<int32_t>{FOutlineDict} : refsIn(e.Value);
+                Walk(starts, [this](int32_t i) {
                     FObjs[i].Users |= uOutlines;
                     FOutlineReach.push_back(i);
                 });
@@ -692,7 +714,7 @@ void TKPLLinearizer::NumberObjects() {
     FHintStreamObjNum = next;
     FObjNumMapping.reserve(FObjs.size());
     for (const TObjInfo& o : FObjs)
-        if (o.NewNum > 0) FObjNumMapping.emplace(o.Num, o.NewNum);
+        if (o.NewNum > 0 && o.Num > 0) FObjNumMapping.emplace(o.Num, o.NewNum);
 }
 
 // ---- Copying ----
@@ -709,6 +731,7 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
     const TObjInfo& o = FObjs[Index];
     if (o.Flags & fTreeNode) {
         for (std::string_view key : kInheritable) Dict->DeleteEntryByKeyName(key);
+        if (Dict->DictType() != "Pages") Dict->Add("Type", FScratch->NewName("Pages"));
         return;
     }
     if (!(o.Flags & fTreePage)) return;
@@ -740,20 +763,28 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
 void TKPLLinearizer::CopyObject(int32_t Index) {
     TObjInfo& o = FObjs[Index];
     FScratchUse->Next();
+    // Outlines the catalog holds are read from there.
+    const bool fromCatalog = Index == FOutlineDict && FCatalog >= 0;
+    const int32_t num = fromCatalog ? FObjs[FCatalog].Num : o.Num;
     TPDFObject* obj = nullptr;
     try {
-        obj = FReader->GetObject(o.Num, FScratch.get());
+        obj = FReader->GetObject(num, FScratch.get());
     } catch (const std::exception&) {
         obj = nullptr;
     }
     FScratchUse->Parsed(obj);
+    if (fromCatalog) {
+        auto* catalog = ObjAs<TPDFDictionary>(obj);
+        obj = catalog ? ObjAs<TPDFDictionary>(catalog->FindValueByKeyName("Outlines", false)) : nullptr;
+    }
     if (!obj) obj = FScratch->NewNull();
     const bool crypt = FEncrypted && Index != FEncryptIndex;
-    if (crypt && !FReader->IsCompact(o.Num))
-        FInfo->DecryptObject(obj, o.Num, FReader->GetGenNum(o.Num));
+    if (crypt && !FReader->IsCompact(num)) FInfo->DecryptObject(obj, num, FReader->GetGenNum(num));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && (o.Flags & (fTreePage | fTreeNode)))
         PushDownInherited(Index, d);
     Renumber(obj);
+    if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FOutlineDict >= 0)
+        d->Add("Outlines", FScratch->NewIndirectRef(FObjs[FOutlineDict].NewNum, 0));
     if (crypt) FInfo->CryptObject(obj, o.NewNum, 0);
     if (auto* s = ObjAs<TPDFStream>(obj)) {
         if (!s->Dictionary()) s->SetDict(FScratch->NewDictionary());
