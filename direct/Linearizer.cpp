@@ -202,6 +202,29 @@ std::string Pad10(int64_t V) {
 
 }  // namespace
 
+// A scratch store reused for many objects: emptying it costs more than a
+// small object's parse, so it is emptied once it holds a few hundred
+// objects or some megabytes of stream data.
+class TLinearizerScratch {
+public:
+    explicit TLinearizerScratch(TPDFStructure& S) : FStore(S) {}
+    // Call before parsing the next object into the store.
+    void Next() {
+        if (++FUses < 256 && FBytes < (int64_t{8} << 20)) return;
+        FStore.Clear();
+        FUses = 0;
+        FBytes = 0;
+    }
+    void Parsed(TPDFObject* O) {
+        if (auto* s = ObjAs<TPDFStream>(O)) FBytes += static_cast<int64_t>(s->Stream().size());
+    }
+
+private:
+    TPDFStructure& FStore;
+    int FUses = 0;
+    int64_t FBytes = 0;
+};
+
 TKPLLinearizer::TKPLLinearizer() = default;
 
 TKPLLinearizer::~TKPLLinearizer() { FreeSource(); }
@@ -235,6 +258,7 @@ void TKPLLinearizer::ClearAnalysis() {
     FOutlineReach.clear();
     FOutlinesFirst = false;
     FCatalog = -1;
+    FOutlineDict = -1;
     FEncryptIndex = -1;
     FStamp = 0;
     FPasses = 0;
@@ -295,18 +319,22 @@ int32_t TKPLLinearizer::IndexOf(int32_t SourceNum) const {
 void TKPLLinearizer::ListObjects() {
     const int32_t count = FReader->ObjectCount();
     TPDFStructure scratch;
+    TLinearizerScratch use(scratch);
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
     for (int32_t num = 1; num <= count; ++num) {
+        // Free numbers and numbers no table row names hold nothing; a row
+        // of any other type may still lead to an object.
         const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || (e->T != 'n' && e->T != 'c')) continue;
-        scratch.Clear();
+        if (!e || e->T == 'f' || e->T == 0) continue;
+        use.Next();
         TPDFObject* o = nullptr;
         try {
             o = FReader->GetObject(num, &scratch);
         } catch (const std::exception&) {
             o = nullptr;
         }
+        use.Parsed(o);
         if (!o || ObjAs<TPDFNull>(o)) continue;
         TObjInfo info;
         info.Num = num;
@@ -472,8 +500,25 @@ void TKPLLinearizer::Analyse() {
     if (catalog) {
         if (auto* r = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Pages", false)))
             pagesRoot = IndexOf(r->ObjNum);
-        if (auto* r = ObjAs<TPDFIndRef>(catalog->FindValueByKeyName("Outlines", false)))
+        TPDFObject* o = catalog->FindValueByKeyName("Outlines", false);
+        if (auto* r = ObjAs<TPDFIndRef>(o)) {
             outlines = IndexOf(r->ObjNum);
+        } else if (auto* d = ObjAs<TPDFDictionary>(o)) {
+            // Outlines written into the catalog become an object of their
+            // own, which the outline hint table can name.
+            TObjInfo info;
+            info.Flags = fDict;
+            info.RefStart = static_cast<uint32_t>(FRefs.size());
+            ForEachRef(d, [this](TPDFIndRef* r) {
+                if (const int32_t i = IndexOf(r->ObjNum); i >= 0) {
+                    FRefs.push_back(i);
+                    FRefKeys.push_back(kOther);
+                }
+            });
+            info.RefEnd = static_cast<uint32_t>(FRefs.size());
+            outlines = FOutlineDict = static_cast<int32_t>(FObjs.size());
+            FObjs.push_back(info);
+        }
         auto* mode = ObjAs<TPDFName>(catalog->FindValueByKeyName("PageMode", true));
         useOutlines = mode && mode->Name() == "UseOutlines";
     }
@@ -497,7 +542,9 @@ void TKPLLinearizer::Analyse() {
             if (key == "Pages") continue;
             ++FStamp;
             if (key == "Outlines") {
-                Walk(refsIn(e.Value), [this](int32_t i) {
+                const std::vector<int32_t> starts =
+                    FOutlineDict >= 0 ? std::vector<int32_t>{FOutlineDict} : refsIn(e.Value);
+                Walk(starts, [this](int32_t i) {
                     FObjs[i].Users |= uOutlines;
                     FOutlineReach.push_back(i);
                 });
@@ -586,11 +633,7 @@ void TKPLLinearizer::Analyse() {
                         out.push_back(FRefs[j]);
             }
         }
-        // A stream named twice is written once.
-        std::vector<int32_t> unique;
-        for (int32_t i : out)
-            if (std::find(unique.begin(), unique.end(), i) == unique.end()) unique.push_back(i);
-        return unique;
+        return out;  // a stream named twice is placed once
     };
     if (FCatalog >= 0) FDocumentObjects.push_back(FCatalog);
     for (int32_t i = 0; i < static_cast<int32_t>(FObjs.size()); ++i)
@@ -671,7 +714,7 @@ void TKPLLinearizer::NumberObjects() {
     FHintStreamObjNum = next;
     FObjNumMapping.reserve(FObjs.size());
     for (const TObjInfo& o : FObjs)
-        if (o.NewNum > 0) FObjNumMapping.emplace(o.Num, o.NewNum);
+        if (o.NewNum > 0 && o.Num > 0) FObjNumMapping.emplace(o.Num, o.NewNum);
 }
 
 // ---- Copying ----
@@ -688,6 +731,7 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
     const TObjInfo& o = FObjs[Index];
     if (o.Flags & fTreeNode) {
         for (std::string_view key : kInheritable) Dict->DeleteEntryByKeyName(key);
+        if (Dict->DictType() != "Pages") Dict->Add("Type", FScratch->NewName("Pages"));
         return;
     }
     if (!(o.Flags & fTreePage)) return;
@@ -718,20 +762,29 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
 
 void TKPLLinearizer::CopyObject(int32_t Index) {
     TObjInfo& o = FObjs[Index];
-    FScratch->Clear();
+    FScratchUse->Next();
+    // Outlines the catalog holds are read from there.
+    const bool fromCatalog = Index == FOutlineDict && FCatalog >= 0;
+    const int32_t num = fromCatalog ? FObjs[FCatalog].Num : o.Num;
     TPDFObject* obj = nullptr;
     try {
-        obj = FReader->GetObject(o.Num, FScratch.get());
+        obj = FReader->GetObject(num, FScratch.get());
     } catch (const std::exception&) {
         obj = nullptr;
     }
+    FScratchUse->Parsed(obj);
+    if (fromCatalog) {
+        auto* catalog = ObjAs<TPDFDictionary>(obj);
+        obj = catalog ? ObjAs<TPDFDictionary>(catalog->FindValueByKeyName("Outlines", false)) : nullptr;
+    }
     if (!obj) obj = FScratch->NewNull();
     const bool crypt = FEncrypted && Index != FEncryptIndex;
-    if (crypt && !FReader->IsCompact(o.Num))
-        FInfo->DecryptObject(obj, o.Num, FReader->GetGenNum(o.Num));
+    if (crypt && !FReader->IsCompact(num)) FInfo->DecryptObject(obj, num, FReader->GetGenNum(num));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && (o.Flags & (fTreePage | fTreeNode)))
         PushDownInherited(Index, d);
     Renumber(obj);
+    if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FOutlineDict >= 0)
+        d->Add("Outlines", FScratch->NewIndirectRef(FObjs[FOutlineDict].NewNum, 0));
     if (crypt) FInfo->CryptObject(obj, o.NewNum, 0);
     if (auto* s = ObjAs<TPDFStream>(obj)) {
         if (!s->Dictionary()) s->SetDict(FScratch->NewDictionary());
@@ -1026,6 +1079,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     FSaved = true;
     FOutStream = OutStream;
     FScratch = std::make_unique<TPDFStructure>();
+    FScratchUse = std::make_unique<TLinearizerScratch>(*FScratch);
     FWriter = std::make_unique<TSmartPDFWriter>(*OutStream);
     FOutStream->Seek(0, soBeginning);
     FWriter->New(FOriginalVersion);
@@ -1058,6 +1112,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     WriteFirstXRef(trailer);
     FOutStream->Seek(FTotalFileByteCount, soBeginning);
     if (FOutStream->Size() > FTotalFileByteCount) FOutStream->SetSize(FTotalFileByteCount);
+    FScratchUse.reset();
     FScratch.reset();
     return true;
 }

@@ -27,6 +27,7 @@ class TSmartPDFReader;
 class TSmartPDFInfo;
 class TSmartPDFDocument;
 class TSmartPDFWriter;
+class TLinearizerScratch;
 
 enum TKPLLinearizeResult : uint8_t { plOkay, plCannotRead, plWrongPassword };
 
@@ -145,6 +146,7 @@ private:
     TStream* FOutStream = nullptr;
     std::unique_ptr<TSmartPDFWriter> FWriter;
     std::unique_ptr<TPDFStructure> FScratch;
+    std::unique_ptr<TLinearizerScratch> FScratchUse;
     std::string FLinDict;
     bool FStreamXRefs = false;
     bool FEncrypted = false;
@@ -198,6 +200,9 @@ private:
     // read once per node.
     std::unordered_map<int32_t, std::array<std::string, 4>> FInheritText;
     int32_t FCatalog = -1;
+    // Outlines the catalog holds direct: an object made for the output
+    // (index into FObjs), -1 when there is none.
+    int32_t FOutlineDict = -1;
     int32_t FEncryptIndex = -1;
     uint32_t FStamp = 0;
 };

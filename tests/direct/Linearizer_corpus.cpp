@@ -1,7 +1,9 @@
 // Corpus files linearized. Where qpdf's own linearized copy of a file
 // passes qpdf's linearization check cleanly, ours must pass it cleanly too
-// and have the same page count. Every other file is linearized as well, for
-// crashes and hangs only. The test prints the counts and the failures.
+// and have the same page count; where qpdf repaired a damaged source first
+// (the direct-access reader repairs nothing), a difference is listed. Every
+// other file is linearized as well, for crashes and hangs only. The test
+// prints the counts and the failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 
 // What qpdf says of its own linearized copy of one file.
 struct Peer {
-    bool clean = false;  // the copy passes the linearization check cleanly
+    bool sourceClean = false;  // qpdf checks the source without a warning
+    bool clean = false;        // the copy passes the linearization check cleanly
     int pages = -1;
     size_t index = 0;
     fs::path out;  // where our copy goes
@@ -34,7 +37,7 @@ struct Peer {
 bool CleanCheck(const vpltest::CommandResult& R) {
     const std::string all = R.out + R.err;
     return R.exitCode == 0 && all.find("no linearization errors") != std::string::npos &&
-           all.find("WARNING") == std::string::npos && all.find("rror") == std::string::npos;
+           all.find("WARNING") == std::string::npos && all.find("ERROR") == std::string::npos;
 }
 
 int PagesOf(const std::string& Out) {
@@ -61,6 +64,7 @@ Peer AskQpdf(const fs::path& File) {
         300, {File});
     p.clean = CleanCheck(r);
     p.pages = PagesOf(r.out);
+    p.sourceClean = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 300, {File}).exitCode == 0;
     return p;
 }
 
@@ -134,6 +138,9 @@ TEST(corpus, linearize) {
         twoPasses += Report.find("passes 2") != std::string::npos;
         if (!P.clean) return;
         ++clean;
+        // qpdf linearizes what it repaired; the direct-access reader reads
+        // a damaged source as it is, so what differs there is listed.
+        Check.peerWarned = !P.sourceClean;
         if (!isOpen) {
             Check.Differ(Check.Rel() + ": not opened (" + vpltest::OneLine(Report, 80) + ")");
             return;

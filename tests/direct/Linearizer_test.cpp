@@ -216,6 +216,27 @@ TEST(Linearizer, InheritedValuesMoveToThePages) {
     EXPECT_EQ(back->PagesDict()->FindValueByKeyName("Resources", false), nullptr);
 }
 
+// Outlines the catalog holds direct become an object of their own, which
+// the outline hint table names; a file that opens on its outlines has them
+// with the first page.
+TEST(Linearizer, DirectOutlinesInTheCatalog) {
+    const std::string source = ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines "
+         "/Outlines << /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+         "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", StreamBody("", "0 0 m 9 9 l S"),
+         "<< /Title (Only chapter) /Dest [3 0 R /Fit] >>"});
+    const Output o = Linearize(source);
+    ASSERT_TRUE(o.Saved);
+    const std::string& f = o.Bytes;
+    const int outlines = ObjectWith(f, "/Type /Outlines");
+    EXPECT_NE(f.find("/Outlines " + std::to_string(outlines) + " 0 R"), std::string::npos);
+    const int page1 = static_cast<int>(DictValue(f, "/O "));
+    EXPECT_GT(outlines, page1);
+    EXPECT_GT(ObjectWith(f, "(Only chapter)"), page1);
+    EXPECT_EQ(o.Lin->PageInfo()[0].PageObjects.size(), 4u);
+}
+
 // A source without /ID gets none; one with an /ID keeps its first half.
 TEST(Linearizer, FileIdentifier) {
     datest::LinSpec s;
