@@ -82,6 +82,10 @@ constexpr uint64_t kIterationBudget = 4000000;
 // Bags of a file, nested bags included, and the depth of nesting.
 constexpr size_t kMaxBags = 4096;
 constexpr int kMaxBagDepth = 8;
+// A private-key operation grows with the cube of the key's size: a key far
+// beyond any in use would make one signature take minutes. Such a key is not
+// taken as the certificate's.
+constexpr int kMaxKeyBits = 16384;
 
 struct TImport {
     uint64_t budget = kIterationBudget;
@@ -223,6 +227,10 @@ bool ReadContents(PKCS12* P12, const char* Pass, int PassLen, TImport& Out) {
         PKCS7* p7 = sk_PKCS7_value(safes, i);
         STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
         if (PKCS7_type_is_data(p7)) {
+            if (!p7->d.data) {  // the content is optional in the syntax
+                ok = false;
+                break;
+            }
             bags = PKCS12_unpack_p7data(p7);
         } else if (PKCS7_type_is_encrypted(p7)) {
             const X509_ALGOR* alg = p7->d.encrypted && p7->d.encrypted->enc_data
@@ -383,7 +391,7 @@ HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPas
             i2d_X509(cert, &out);
         }
         for (EVP_PKEY* k : store->keys) {
-            if (X509_check_private_key(cert, k) == 1) {
+            if (EVP_PKEY_get_bits(k) <= kMaxKeyBits && X509_check_private_key(cert, k) == 1) {
                 e->key = k;
                 break;
             }
