@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 
 #include "platform/crypto/CertStore.h"
