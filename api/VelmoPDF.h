@@ -53,6 +53,7 @@ enum class TVPLIDKind : uint8_t {
     idDAFile,        // a file open for direct access
     idDAPage,        // the reference of a page of such a file
     idDACapture,     // the reference of a page captured in such a file
+    idSignProcess,   // a sign process
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -1748,6 +1749,34 @@ protected:
     TPDFTextListBase* FindDATextBlocks(int32_t ID);
 
     std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;
+
+    // ---- Encryption and signatures (Security.cpp) ----
+public:
+    // Bits 0..7: print, copy, change, add notes, fill fields, copy for
+    // accessibility, assemble, print at full quality (an argument of 1
+    // sets its bit); bits 16..23: the flag byte XOR $CD.
+    int32_t EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
+                              int32_t CanAddNotes, int32_t CanFillFields, int32_t CanCopyAccess,
+                              int32_t CanAssemble, int32_t CanPrintFull);
+    // Strength 0 RC4 40, 1 RC4 128, 2 AES 128, 3 AES 256, 4 AES 256
+    // revision 6; takes effect when the document is saved.
+    int32_t Encrypt(const std::u16string& Owner, const std::u16string& User, int32_t Strength,
+                    int32_t Permissions);
+    int32_t EncryptionStatus();
+    int32_t EncryptionStrength();
+    int32_t EncryptionAlgorithm();
+    int32_t SecurityInfo(int32_t SecurityItem);
+    int32_t CheckPassword(const std::u16string& Password);
+    int32_t Decrypt();
+    int32_t RemoveUsageRights();
+    int32_t EncryptWithFingerprint(const std::u16string& Fingerprint);
+    std::u16string GetEncryptionFingerprint();
+    int32_t EncryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
+                        const std::u16string& Owner, const std::u16string& User, int32_t Strength,
+                        int32_t Permissions);
+    int32_t DecryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
+                        const std::u16string& Password);
+
 };
 
 // The library banner written into new documents' Producer and Creator.
