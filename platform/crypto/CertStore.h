@@ -11,6 +11,8 @@
 // the signer's certificate as the only certificate and no revocation lists.
 #pragma once
 
+#include "platform/crypto/CryptoApi.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -26,7 +28,7 @@ constexpr uint32_t PKCS_7_ASN_ENCODING = 0x00010000u;
 constexpr uint32_t CRYPT_EXPORTABLE = 0x00000001u;
 constexpr uint32_t CRYPT_USER_PROTECTED = 0x00000002u;
 constexpr uint32_t CRYPT_USER_KEYSET = 0x00001000u;
-// CRYPT_MACHINE_KEYSET (0x20) is declared with the hashing calls.
+// CRYPT_MACHINE_KEYSET (0x20) comes with the hashing calls.
 
 // Certificate properties: the key provider's information, present when the
 // certificate has a private key.
