@@ -1,0 +1,675 @@
+#include "platform/crypto/CertStore.h"
+
+#include "platform/crypto/CryptoApi.h"
+#include "platform/text/Utf8.h"
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
+#include <openssl/provider.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+struct TCertEntry : CERT_CONTEXT {
+    X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;  // the private key matching the certificate, if any
+    std::vector<uint8_t> der;
+    size_t index = 0;
+    int held = 0;  // contexts handed out and not yet freed
+};
+
+// The store lives while its handle is open or any of its contexts is held.
+struct TCertStore {
+    std::vector<std::unique_ptr<TCertEntry>> entries;
+    std::vector<EVP_PKEY*> keys;
+    bool open = true;
+    int refs = 1;
+
+    ~TCertStore() {
+        for (auto& e : entries)
+            X509_free(e->cert);
+        for (EVP_PKEY* k : keys)
+            EVP_PKEY_free(k);
+    }
+};
+
+namespace {
+
+// PFX files written with RC2 or 3DES need the legacy provider; loading it
+// by hand stops the default one from loading by itself, so both are loaded.
+// They are unloaded at exit, before the library's own clean-up, which would
+// otherwise leave the legacy provider's context behind.
+OSSL_PROVIDER* gDefaultProvider = nullptr;
+OSSL_PROVIDER* gLegacyProvider = nullptr;
+
+void LoadProviders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gDefaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        gLegacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+        std::atexit([] {
+            if (gLegacyProvider)
+                OSSL_PROVIDER_unload(gLegacyProvider);
+            if (gDefaultProvider)
+                OSSL_PROVIDER_unload(gDefaultProvider);
+        });
+    });
+}
+
+// Errors left by a failed step must not reach later, unrelated calls.
+struct TErrorMark {
+    TErrorMark() { ERR_set_mark(); }
+    ~TErrorMark() { ERR_pop_to_mark(); }
+};
+
+// Key derivations take their iteration counts from the file. A hostile file
+// could ask for billions; one import spends at most this many in all, which
+// leaves room for several checks at the highest counts in common use.
+constexpr uint64_t kIterationBudget = 4000000;
+// Bags of a file, nested bags included, and the depth of nesting.
+constexpr size_t kMaxBags = 4096;
+constexpr int kMaxBagDepth = 8;
+// A private-key operation grows with the cube of the key's size: a key far
+// beyond any in use would make one signature take minutes. Such a key is not
+// taken as the certificate's.
+constexpr int kMaxKeyBits = 16384;
+
+struct TImport {
+    uint64_t budget = kIterationBudget;
+    size_t bags = 0;
+    std::vector<X509*> certs;  // file order
+    std::vector<EVP_PKEY*> keys;
+
+    ~TImport() {
+        for (X509* c : certs)
+            X509_free(c);
+        for (EVP_PKEY* k : keys)
+            EVP_PKEY_free(k);
+    }
+
+    bool Spend(uint64_t Iterations) {
+        if (Iterations > budget)
+            return false;
+        budget -= Iterations;
+        return true;
+    }
+};
+
+bool IntegerValue(const ASN1_INTEGER* I, uint64_t* Value) {
+    if (!I) {  // absent: the default of one iteration
+        *Value = 1;
+        return true;
+    }
+    return ASN1_INTEGER_get_uint64(Value, I) == 1;
+}
+
+// The iteration count of a password-based encryption algorithm: PBES2 with
+// PBKDF2, or one of the PKCS #5 v1.5 and PKCS #12 schemes. False for
+// anything else, which is then not tried.
+bool PbeIterations(const X509_ALGOR* Alg, uint64_t* Iterations) {
+    const ASN1_OBJECT* obj = nullptr;
+    int ptype = 0;
+    const void* pval = nullptr;
+    X509_ALGOR_get0(&obj, &ptype, &pval, Alg);
+    if (ptype != V_ASN1_SEQUENCE || !pval)
+        return false;
+    const auto* seq = static_cast<const ASN1_STRING*>(pval);
+    const int nid = OBJ_obj2nid(obj);
+    if (nid == NID_pbes2) {
+        auto* p = static_cast<PBE2PARAM*>(ASN1_item_unpack(seq, ASN1_ITEM_rptr(PBE2PARAM)));
+        if (!p)
+            return false;
+        bool ok = false;
+        const ASN1_OBJECT* kobj = nullptr;
+        int ktype = 0;
+        const void* kval = nullptr;
+        X509_ALGOR_get0(&kobj, &ktype, &kval, p->keyfunc);
+        if (OBJ_obj2nid(kobj) == NID_id_pbkdf2 && ktype == V_ASN1_SEQUENCE && kval) {
+            auto* k = static_cast<PBKDF2PARAM*>(ASN1_item_unpack(
+                static_cast<const ASN1_STRING*>(kval), ASN1_ITEM_rptr(PBKDF2PARAM)));
+            if (k) {
+                ok = IntegerValue(k->iter, Iterations);
+                PBKDF2PARAM_free(k);
+            }
+        }
+        PBE2PARAM_free(p);
+        return ok;
+    }
+    int cipher = 0, md = 0;
+    if (!EVP_PBE_find(EVP_PBE_TYPE_OUTER, nid, &cipher, &md, nullptr))
+        return false;
+    auto* p = static_cast<PBEPARAM*>(ASN1_item_unpack(seq, ASN1_ITEM_rptr(PBEPARAM)));
+    if (!p)
+        return false;
+    const bool ok = IntegerValue(p->iter, Iterations);
+    PBEPARAM_free(p);
+    return ok;
+}
+
+bool SpendFor(TImport& Out, const X509_ALGOR* Alg) {
+    uint64_t iter = 0;
+    return Alg && PbeIterations(Alg, &iter) && Out.Spend(iter);
+}
+
+bool AddBags(const STACK_OF(PKCS12_SAFEBAG) * Bags, const char* Pass, int PassLen, TImport& Out,
+             int Depth) {
+    if (!Bags || Depth > kMaxBagDepth)
+        return false;
+    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(Bags); ++i) {
+        if (++Out.bags > kMaxBags)
+            return false;
+        const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(Bags, i);
+        switch (PKCS12_SAFEBAG_get_nid(bag)) {
+            case NID_keyBag: {
+                const PKCS8_PRIV_KEY_INFO* p8 = PKCS12_SAFEBAG_get0_p8inf(bag);
+                EVP_PKEY* key = p8 ? EVP_PKCS82PKEY(p8) : nullptr;
+                if (!key)
+                    return false;
+                Out.keys.push_back(key);
+                break;
+            }
+            case NID_pkcs8ShroudedKeyBag: {
+                const X509_SIG* sig = PKCS12_SAFEBAG_get0_pkcs8(bag);
+                if (!sig)
+                    return false;
+                const X509_ALGOR* alg = nullptr;
+                X509_SIG_get0(sig, &alg, nullptr);
+                if (!SpendFor(Out, alg))
+                    return false;
+                PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, Pass, PassLen);
+                EVP_PKEY* key = p8 ? EVP_PKCS82PKEY(p8) : nullptr;
+                PKCS8_PRIV_KEY_INFO_free(p8);
+                if (!key)
+                    return false;
+                Out.keys.push_back(key);
+                break;
+            }
+            case NID_certBag: {
+                if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
+                    break;  // other certificate kinds are not kept
+                X509* cert = PKCS12_SAFEBAG_get1_cert(bag);
+                if (!cert)
+                    return false;
+                Out.certs.push_back(cert);
+                break;
+            }
+            case NID_safeContentsBag:
+                if (!AddBags(PKCS12_SAFEBAG_get0_safes(bag), Pass, PassLen, Out, Depth + 1))
+                    return false;
+                break;
+            default:  // revocation lists, secrets: not kept
+                break;
+        }
+    }
+    return true;
+}
+
+// Every certificate and key of the file, decrypted with Pass.
+bool ReadContents(PKCS12* P12, const char* Pass, int PassLen, TImport& Out) {
+    STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(P12);
+    if (!safes)
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < sk_PKCS7_num(safes); ++i) {
+        PKCS7* p7 = sk_PKCS7_value(safes, i);
+        STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+        if (PKCS7_type_is_data(p7)) {
+            if (!p7->d.data) {  // the content is optional in the syntax
+                ok = false;
+                break;
+            }
+            bags = PKCS12_unpack_p7data(p7);
+        } else if (PKCS7_type_is_encrypted(p7)) {
+            const X509_ALGOR* alg = p7->d.encrypted && p7->d.encrypted->enc_data
+                                        ? p7->d.encrypted->enc_data->algorithm
+                                        : nullptr;
+            if (!SpendFor(Out, alg)) {
+                ok = false;
+                break;
+            }
+            bags = PKCS12_unpack_p7encdata(p7, Pass, PassLen);
+        } else {
+            continue;  // parts sealed for a public key are not supported
+        }
+        ok = bags && AddBags(bags, Pass, PassLen, Out, 0);
+        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    }
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    return ok;
+}
+
+// The passwords to try, in order. nullopt stands for no password at all,
+// which differs from the empty one in the key derivation.
+std::vector<std::optional<std::string>> PasswordForms(const char16_t* Password) {
+    std::vector<std::optional<std::string>> forms;
+    auto add = [&](std::optional<std::string> f) {
+        for (const auto& g : forms)
+            if (g == f)
+                return;
+        forms.push_back(std::move(f));
+    };
+    if (!Password) {
+        add(std::nullopt);
+        add(std::string());
+        return forms;
+    }
+    const std::u16string_view wide(Password);
+    const std::string utf8 = Utf16ToUtf8(wide);
+    add(utf8);
+    if (wide.empty()) {
+        add(std::nullopt);
+        return forms;
+    }
+    bool ascii = true;
+    bool latin1 = true;
+    for (char16_t c : wide) {
+        ascii = ascii && c < 0x80;
+        latin1 = latin1 && c <= 0xFF;
+    }
+    if (ascii)
+        return forms;
+    // The characters as single bytes, as a writer working in Latin-1 hands
+    // them over.
+    if (latin1) {
+        std::string bytes;
+        for (char16_t c : wide)
+            bytes += char(c);
+        add(bytes);
+    }
+    // Each byte of the UTF-8 text taken as one character: the form older
+    // writers made of a UTF-8 password.
+    std::u16string widened;
+    for (unsigned char b : utf8)
+        widened += char16_t(b);
+    add(Utf16ToUtf8(widened));
+    return forms;
+}
+
+const char* PassPtr(const std::optional<std::string>& P) {
+    return P ? P->c_str() : nullptr;
+}
+int PassLen(const std::optional<std::string>& P) {
+    return P ? int(P->size()) : 0;
+}
+
+const TCertEntry* EntryOf(PCCERT_CONTEXT C) {
+    return static_cast<const TCertEntry*>(C);
+}
+
+void ReleaseStoreRef(TCertStore* S) {
+    if (--S->refs == 0)
+        delete S;
+}
+
+}  // namespace
+
+bool PFXIsPFXBlob(const CRYPT_DATA_BLOB* pPFX) {
+    if (!pPFX || !pPFX->pbData || pPFX->cbData == 0 || pPFX->cbData > uint32_t(INT32_MAX))
+        return false;
+    TErrorMark mark;
+    const unsigned char* p = pPFX->pbData;
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, long(pPFX->cbData));
+    PKCS12_free(p12);
+    return p12 != nullptr;
+}
+
+HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPassword,
+                              uint32_t dwFlags) {
+    (void)dwFlags;  // key sets: keys are kept in memory only
+    if (!pPFX || !pPFX->pbData || pPFX->cbData == 0 || pPFX->cbData > uint32_t(INT32_MAX))
+        return nullptr;
+    LoadProviders();
+    TErrorMark mark;
+    const unsigned char* p = pPFX->pbData;
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        d2i_PKCS12(nullptr, &p, long(pPFX->cbData)), PKCS12_free);
+    if (!p12)
+        return nullptr;
+
+    const auto forms = PasswordForms(szPassword);
+    std::unique_ptr<TImport> got;
+    if (PKCS12_mac_present(p12.get())) {
+        const ASN1_INTEGER* macIter = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIter, p12.get());
+        uint64_t iter = 0;
+        if (!IntegerValue(macIter, &iter))
+            return nullptr;
+        uint64_t budget = kIterationBudget;
+        for (const auto& f : forms) {
+            if (iter > budget)
+                return nullptr;
+            budget -= iter;
+            if (PKCS12_verify_mac(p12.get(), PassPtr(f), PassLen(f)) != 1)
+                continue;
+            auto import = std::make_unique<TImport>();
+            import->budget = budget;
+            if (!ReadContents(p12.get(), PassPtr(f), PassLen(f), *import))
+                return nullptr;
+            got = std::move(import);
+            break;
+        }
+    } else {
+        // Without an integrity check, the password that decrypts everything.
+        uint64_t budget = kIterationBudget;
+        for (const auto& f : forms) {
+            auto import = std::make_unique<TImport>();
+            import->budget = budget;
+            const bool ok = ReadContents(p12.get(), PassPtr(f), PassLen(f), *import);
+            budget = import->budget;
+            if (ok) {
+                got = std::move(import);
+                break;
+            }
+        }
+    }
+    if (!got)
+        return nullptr;
+
+    auto* store = new TCertStore;
+    store->keys = std::move(got->keys);
+    got->keys.clear();
+    for (X509* cert : got->certs) {
+        auto e = std::make_unique<TCertEntry>();
+        e->cert = cert;
+        const int len = i2d_X509(cert, nullptr);
+        if (len > 0) {
+            e->der.resize(size_t(len));
+            unsigned char* out = e->der.data();
+            i2d_X509(cert, &out);
+        }
+        for (EVP_PKEY* k : store->keys) {
+            if (EVP_PKEY_get_bits(k) <= kMaxKeyBits && X509_check_private_key(cert, k) == 1) {
+                e->key = k;
+                break;
+            }
+        }
+        e->dwCertEncodingType = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+        e->pbCertEncoded = e->der.data();
+        e->cbCertEncoded = uint32_t(e->der.size());
+        e->hCertStore = store;
+        e->index = store->entries.size();
+        store->entries.push_back(std::move(e));
+    }
+    got->certs.clear();
+    return store;
+}
+
+PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE hCertStore, PCCERT_CONTEXT pPrevCertContext) {
+    if (!hCertStore || !hCertStore->open)
+        return nullptr;
+    size_t next = 0;
+    if (pPrevCertContext) {
+        if (pPrevCertContext->hCertStore != hCertStore)
+            return nullptr;
+        next = EntryOf(pPrevCertContext)->index + 1;
+        CertFreeCertificateContext(pPrevCertContext);
+    }
+    if (next >= hCertStore->entries.size())
+        return nullptr;
+    TCertEntry* e = hCertStore->entries[next].get();
+    ++e->held;
+    ++hCertStore->refs;
+    return e;
+}
+
+bool CertGetCertificateContextProperty(PCCERT_CONTEXT pCertContext, uint32_t dwPropId,
+                                       void* pvData, uint32_t* pcbData) {
+    if (!pCertContext || !pcbData)
+        return false;
+    const TCertEntry* e = EntryOf(pCertContext);
+    if (dwPropId != CERT_KEY_PROV_INFO_PROP_ID || !e->key)
+        return false;
+    constexpr uint32_t size = sizeof(CRYPT_KEY_PROV_INFO);
+    if (!pvData) {
+        *pcbData = size;
+        return true;
+    }
+    if (*pcbData < size) {
+        *pcbData = size;
+        return false;
+    }
+    CRYPT_KEY_PROV_INFO info;
+    info.pwszContainerName = u"";
+    info.pwszProvName = u"";
+    info.dwProvType = EVP_PKEY_is_a(e->key, "RSA") ? PROV_RSA_FULL : 0;
+    info.dwKeySpec = AT_KEYEXCHANGE;
+    std::memcpy(pvData, &info, size);
+    *pcbData = size;
+    return true;
+}
+
+bool CertFreeCertificateContext(PCCERT_CONTEXT pCertContext) {
+    if (!pCertContext)
+        return true;
+    auto* e = const_cast<TCertEntry*>(EntryOf(pCertContext));
+    if (e->held <= 0)
+        return false;
+    --e->held;
+    ReleaseStoreRef(e->hCertStore);
+    return true;
+}
+
+bool CertCloseStore(HCERTSTORE hCertStore, uint32_t dwFlags) {
+    if (!hCertStore)
+        return true;
+    if (!hCertStore->open)
+        return false;
+    // Contexts still held keep the store alive even when forced, so none of
+    // them is left pointing at freed memory.
+    hCertStore->open = false;
+    const bool pending = hCertStore->refs > 1;
+    ReleaseStoreRef(hCertStore);
+    return !(pending && (dwFlags & CERT_CLOSE_STORE_CHECK_FLAG));
+}
+
+namespace {
+
+// The largest message this call returns: its size travels as 32 bits.
+constexpr uint64_t kMaxMessage = 0xFFFFFFFFu;
+
+struct TSigner {
+    const TCertEntry* signer = nullptr;
+    std::vector<const TCertEntry*> certs;
+    std::string oid;
+};
+
+bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
+    if (!P || (P->cbSize != CRYPT_SIGN_MESSAGE_PARA_SIZE && P->cbSize != sizeof(*P)))
+        return false;
+    if (!(P->dwMsgEncodingType & PKCS_7_ASN_ENCODING) || !P->pSigningCert ||
+        !P->HashAlgorithm.pszObjId || P->pvHashAuxInfo || P->cMsgCrl || P->cAuthAttr ||
+        P->cUnauthAttr || P->dwFlags || P->dwInnerContentType)
+        return false;
+    const std::string oid = P->HashAlgorithm.pszObjId;
+    if (oid != szOID_OIWSEC_sha1 && oid != szOID_RSA_SHA1RSA)
+        return false;
+    S.signer = EntryOf(P->pSigningCert);
+    if (!S.signer->key || !S.signer->cert)
+        return false;
+    if (P->cMsgCert && !P->rgpMsgCert)
+        return false;
+    for (uint32_t i = 0; i < P->cMsgCert; ++i) {
+        if (!P->rgpMsgCert[i])
+            return false;
+        S.certs.push_back(EntryOf(P->rgpMsgCert[i]));
+    }
+    S.oid = oid;
+    return true;
+}
+
+using TPkcs7Ptr = std::unique_ptr<PKCS7, decltype(&PKCS7_free)>;
+
+// The signed-data message: SHA-1 signed directly, without attributes; the
+// digest identifiers then replaced by the one asked for. Content null leaves
+// it out (detached).
+TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const uint8_t* Signature,
+                       size_t SignatureLen) {
+    TPkcs7Ptr p7(PKCS7_new(), PKCS7_free);
+    if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
+        !PKCS7_content_new(p7.get(), NID_pkcs7_data))
+        return TPkcs7Ptr(nullptr, PKCS7_free);
+    PKCS7_SIGNER_INFO* si = PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key,
+                                                EVP_sha1());
+    if (!si)
+        return TPkcs7Ptr(nullptr, PKCS7_free);
+    for (const TCertEntry* c : S.certs)
+        if (!PKCS7_add_certificate(p7.get(), c->cert))
+            return TPkcs7Ptr(nullptr, PKCS7_free);
+    if (Content) {
+        ASN1_OCTET_STRING* os = p7->d.sign->contents->d.data;
+        if (!os || !ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(Content->data()),
+                                          int(Content->size())))
+            return TPkcs7Ptr(nullptr, PKCS7_free);
+    } else if (!PKCS7_set_detached(p7.get(), 1)) {
+        return TPkcs7Ptr(nullptr, PKCS7_free);
+    }
+    if (!ASN1_OCTET_STRING_set(si->enc_digest, Signature, int(SignatureLen)))
+        return TPkcs7Ptr(nullptr, PKCS7_free);
+    // The digest identifiers, in the signer info and in the digest set.
+    auto setOid = [&](X509_ALGOR* alg) {
+        ASN1_OBJECT* obj = OBJ_txt2obj(S.oid.c_str(), 1);
+        if (!obj)
+            return false;
+        if (!X509_ALGOR_set0(alg, obj, V_ASN1_NULL, nullptr)) {
+            ASN1_OBJECT_free(obj);
+            return false;
+        }
+        return true;
+    };
+    if (!setOid(si->digest_alg))
+        return TPkcs7Ptr(nullptr, PKCS7_free);
+    STACK_OF(X509_ALGOR)* mds = p7->d.sign->md_algs;
+    for (int i = 0; i < sk_X509_ALGOR_num(mds); ++i)
+        if (!setOid(sk_X509_ALGOR_value(mds, i)))
+            return TPkcs7Ptr(nullptr, PKCS7_free);
+    return p7;
+}
+
+bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64_t Length,
+                 const TCryptSignContentReader& Read, uint8_t* Out, uint32_t* OutLen) {
+    if (!OutLen)
+        return false;
+    TSigner s;
+    if (!CheckPara(pSignPara, s))
+        return false;
+    if (!Detached && Length > kMaxMessage)
+        return false;
+    LoadProviders();
+    TErrorMark mark;
+
+    const size_t sigMax = size_t(EVP_PKEY_get_size(s.signer->key));
+    if (sigMax == 0)
+        return false;
+    std::vector<uint8_t> sig(sigMax, 0);
+    size_t sigLen = sigMax;
+    std::string content;
+
+    if (!Out) {
+        // The size: the same message with a signature of the key's largest
+        // size and zeros for embedded content; nothing is read.
+        if (!Detached)
+            content.assign(size_t(Length), '\0');
+    } else {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free);
+        if (!md || EVP_DigestInit_ex(md.get(), EVP_sha1(), nullptr) != 1)
+            return false;
+        uint8_t piece[CRYPT_SIGN_PIECE];
+        for (uint64_t done = 0; done < Length;) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(CRYPT_SIGN_PIECE, Length - done));
+            if (!Read || !Read(piece, n) || EVP_DigestUpdate(md.get(), piece, n) != 1)
+                return false;
+            if (!Detached)
+                content.append(reinterpret_cast<const char*>(piece), n);
+            done += n;
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLen = 0;
+        if (EVP_DigestFinal_ex(md.get(), digest, &digestLen) != 1)
+            return false;
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(
+            EVP_PKEY_CTX_new(s.signer->key, nullptr), EVP_PKEY_CTX_free);
+        if (!pctx || EVP_PKEY_sign_init(pctx.get()) != 1 ||
+            EVP_PKEY_CTX_set_signature_md(pctx.get(), EVP_sha1()) != 1 ||
+            EVP_PKEY_sign(pctx.get(), sig.data(), &sigLen, digest, digestLen) != 1)
+            return false;
+    }
+
+    TPkcs7Ptr p7 = BuildMessage(s, Detached ? nullptr : &content, sig.data(), sigLen);
+    if (!p7)
+        return false;
+    const int len = i2d_PKCS7(p7.get(), nullptr);
+    if (len <= 0)
+        return false;
+    if (!Out) {
+        *OutLen = uint32_t(len);
+        return true;
+    }
+    if (*OutLen < uint32_t(len)) {
+        *OutLen = uint32_t(len);
+        return false;
+    }
+    unsigned char* w = Out;
+    if (i2d_PKCS7(p7.get(), &w) != len)
+        return false;
+    *OutLen = uint32_t(len);
+    return true;
+}
+
+}  // namespace
+
+bool CryptSignMessage(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool fDetachedSignature,
+                      uint32_t cToBeSigned, const uint8_t* const rgpbToBeSigned[],
+                      const uint32_t rgcbToBeSigned[], uint8_t* pbSignedBlob,
+                      uint32_t* pcbSignedBlob) {
+    if (cToBeSigned && (!rgpbToBeSigned || !rgcbToBeSigned))
+        return false;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < cToBeSigned; ++i) {
+        if (rgcbToBeSigned[i] && !rgpbToBeSigned[i])
+            return false;
+        total += rgcbToBeSigned[i];
+    }
+    // The blocks handed over in order, in pieces.
+    uint32_t block = 0;
+    uint32_t offset = 0;
+    TCryptSignContentReader read = [&](uint8_t* Buffer, uint32_t Count) {
+        while (Count > 0) {
+            while (block < cToBeSigned && offset == rgcbToBeSigned[block]) {
+                ++block;
+                offset = 0;
+            }
+            if (block >= cToBeSigned)
+                return false;
+            const uint32_t n = std::min(Count, rgcbToBeSigned[block] - offset);
+            std::memcpy(Buffer, rgpbToBeSigned[block] + offset, n);
+            Buffer += n;
+            Count -= n;
+            offset += n;
+        }
+        return true;
+    };
+    return SignContent(pSignPara, fDetachedSignature, total, read, pbSignedBlob, pcbSignedBlob);
+}
+
+bool CryptSignMessage(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool fDetachedSignature,
+                      uint64_t ContentLength, const TCryptSignContentReader& ReadContent,
+                      uint8_t* pbSignedBlob, uint32_t* pcbSignedBlob) {
+    return SignContent(pSignPara, fDetachedSignature, ContentLength, ReadContent, pbSignedBlob,
+                       pcbSignedBlob);
+}
+
+}  // namespace velmo
