@@ -1,14 +1,19 @@
 // Encryption of the selected document and of whole files, the security
-// report, and the removal of a document's encryption and usage rights.
+// report, the removal of a document's encryption and usage rights, and
+// files signed with a key from a PFX file, in one call or by sign process.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <unordered_map>
 
 #include "api/VelmoPDF.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "core/Unicode.h"
+#include "direct/Signer.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
@@ -402,6 +407,271 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
     } catch (...) {
         FLastErrorCode = 403;
         return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Signing
+
+struct TVelmoPDF::TVPLSignProcess {
+    TVelmoPDFSignProcess Process;
+};
+
+struct TVelmoPDF::TVPLSignState {
+    std::unordered_map<const TVPLSignProcess*, std::unique_ptr<TVPLSignProcess>> Processes;
+};
+
+void TVelmoPDF::TVPLSignStateFree::operator()(TVPLSignState* State) const { delete State; }
+
+namespace security_ops {
+
+// Two names of one file: equal, or both naming the same existing file.
+bool SameFile(const std::u16string& A, const std::u16string& B) {
+    if (A == B) return true;
+    if (A.empty() || B.empty()) return false;
+    std::error_code E;
+    const bool Same = std::filesystem::equivalent(std::filesystem::path(WideToUTF8(A)),
+                                                  std::filesystem::path(WideToUTF8(B)), E);
+    return !E && Same;
+}
+
+}  // namespace security_ops
+
+int32_t TVelmoPDF::SignFile(const std::u16string& InputFileName,
+                            const std::u16string& OpenPassword,
+                            const std::u16string& SignatureFieldName,
+                            const std::u16string& OutputFileName,
+                            const std::u16string& PFXFileName, const std::u16string& PFXPassword,
+                            const std::u16string& Reason, const std::u16string& Location,
+                            const std::u16string& ContactInfo) {
+    if (SignatureFieldName.empty()) return 12;
+    // Writing the output would destroy the input it is made from.
+    if (SameFile(InputFileName, OutputFileName)) return 10;
+    try {
+        TVelmoPDFSigner Signer;
+        if (OutputFileName.empty()) Signer.SetInPlace();
+        switch (Signer.OpenPDF(InputFileName, OpenPassword)) {
+            case srOkay: break;
+            case srFileNotFound: return 2;
+            case srCannotRead: return 3;
+            case srWrongPassword: return 4;
+            default: return 0;
+        }
+        switch (Signer.OpenPFX(PFXFileName, WideToAnsi(PFXPassword), false)) {
+            case srOkay: break;
+            case srFileNotFound: return 5;
+            case srCannotRead: return 6;
+            case srWrongPassword: return 7;
+            case srBadFormat: return 8;
+            case srNoPrivateKey: return 9;
+            default: return 0;
+        }
+        Signer.SelectField(SignatureFieldName, 1);
+        Signer.SetSignatureProperty(spReason, WideToAnsi(Reason));
+        Signer.SetSignatureProperty(spLocation, WideToAnsi(Location));
+        Signer.SetSignatureProperty(spContactInfo, WideToAnsi(ContactInfo));
+        if (!Signer.AppendToFile(OutputFileName)) return 10;
+        return Signer.ApplySignature() ? 1 : 11;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TVelmoPDF::TVPLSignProcess* TVelmoPDF::FindSignProcess(int32_t SignProcessID) {
+    return static_cast<TVPLSignProcess*>(IDToObject(SignProcessID, TVPLIDKind::idSignProcess));
+}
+
+int32_t TVelmoPDF::AddSignProcess(std::unique_ptr<TVPLSignProcess> Process) {
+    if (!FSignState) FSignState.reset(new TVPLSignState);
+    TVPLSignProcess* P = Process.get();
+    const int32_t ID = ObjectToID(P, TVPLIDKind::idSignProcess);
+    if (ID == 0) return 0;
+    FSignState->Processes.emplace(P, std::move(Process));
+    return ID;
+}
+
+int32_t TVelmoPDF::NewSignProcessFromFile(const std::u16string& InputFile,
+                                          const std::u16string& Password) {
+    if (!FileExistsWide(InputFile)) return 0;
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtFile;
+    P->Process.SourceFileName = InputFile;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password) {
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtStream;
+    P->Process.SourceStream = &InputStream;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::NewSignProcessFromString(const std::string& Source,
+                                            const std::u16string& Password) {
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtString;
+    P->Process.SourceString = Source;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::SetSignProcessField(int32_t SignProcessID,
+                                       const std::u16string& SignatureFieldName) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SignatureFieldName = SignatureFieldName;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
+                                      const std::u16string& Location,
+                                      const std::u16string& ContactInfo) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.Reason = Reason;
+    P->Process.Location = Location;
+    P->Process.ContactInfo = ContactInfo;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessPFXFromFile(int32_t SignProcessID,
+                                             const std::u16string& PFXFileName,
+                                             const std::u16string& PFXPassword) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.PFXDataType = dtFile;
+    P->Process.PFXFileName = PFXFileName;
+    P->Process.PFXPassword = PFXPassword;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldImageFromFile(int32_t SignProcessID,
+                                                    const std::u16string& ImageFileName,
+                                                    int32_t Options) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.FieldImageFileName = ImageFileName;
+    P->Process.FieldImageOptions = Options;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top,
+                                             double Width, double Height) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SetFieldBounds = true;
+    P->Process.FieldBoundsLeft = Left;
+    P->Process.FieldBoundsTop = Top;
+    P->Process.FieldBoundsWidth = Width;
+    P->Process.FieldBoundsHeight = Height;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.FieldPage = SignaturePage;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    if (SubFilter == 1)
+        P->Process.SubFilter = "adbe.pkcs7.sha1";
+    else if (SubFilter == 2)
+        P->Process.SubFilter = "adbe.pkcs7.detached";
+    else
+        return 0;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessCustomSubFilter(int32_t SignProcessID,
+                                                 const std::u16string& SubFilterStr) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SubFilter = WideToAnsi(SubFilterStr);
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr || (KeysetID != 1 && KeysetID != 2)) return 0;
+    P->Process.UseMachineKeyset = KeysetID == 2;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.Passthrough = true;
+    P->Process.PassthroughSignatureLength = SignatureLength;
+    return 1;
+}
+
+int32_t TVelmoPDF::EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.TargetDataType = dtFile;
+    P->Process.TargetFileName = OutputFile;
+    P->Process.TargetStream = nullptr;
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    return 0;
+}
+
+int32_t TVelmoPDF::EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.TargetDataType = dtStream;
+    P->Process.TargetStream = &OutputStream;
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    // The stream is the caller's: the process keeps no hold on it.
+    P->Process.TargetStream = nullptr;
+    return 0;
+}
+
+std::string TVelmoPDF::EndSignProcessToString(int32_t SignProcessID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return {};
+    P->Process.TargetDataType = dtString;
+    P->Process.TargetStream = nullptr;
+    P->Process.TargetString.clear();
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    return P->Process.TargetString;
+}
+
+int32_t TVelmoPDF::GetSignProcessResult(int32_t SignProcessID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    return P ? P->Process.SignResult : 0;
+}
+
+int32_t TVelmoPDF::GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr || !P->Process.Passthrough || ArrayPosition < 1 || ArrayPosition > 8)
+        return 0;
+    const uint64_t V = static_cast<uint64_t>(P->Process.ByteRange[(ArrayPosition - 1) % 4]);
+    return static_cast<int32_t>(static_cast<uint32_t>(ArrayPosition <= 4 ? V : V >> 32));
+}
+
+int32_t TVelmoPDF::ReleaseSignProcess(int32_t SignProcessID) {
+    if (TVPLSignProcess* P = FindSignProcess(SignProcessID)) {
+        ForgetObject(P);
+        FSignState->Processes.erase(P);
     }
     return 1;
 }

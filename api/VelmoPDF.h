@@ -1776,6 +1776,56 @@ public:
                         int32_t Permissions);
     int32_t DecryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Password);
+    // 1 signed; 2-4 the input, 5-9 the PFX file, 10 equal names or the
+    // update not written, 11 the signature not applied, 12 no field name.
+    // An empty OutputFileName signs the input in place.
+    int32_t SignFile(const std::u16string& InputFileName, const std::u16string& OpenPassword,
+                     const std::u16string& SignatureFieldName,
+                     const std::u16string& OutputFileName, const std::u16string& PFXFileName,
+                     const std::u16string& PFXPassword, const std::u16string& Reason,
+                     const std::u16string& Location, const std::u16string& ContactInfo);
+    // Sign processes: the settings are collected, then an End call signs.
+    // A process stays (with its result and byte range) until released. The
+    // streams handed in stay the caller's and must outlive the process's
+    // use of them.
+    int32_t NewSignProcessFromFile(const std::u16string& InputFile, const std::u16string& Password);
+    int32_t NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password);
+    int32_t NewSignProcessFromString(const std::string& Source, const std::u16string& Password);
+    int32_t SetSignProcessField(int32_t SignProcessID, const std::u16string& SignatureFieldName);
+    int32_t SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
+                               const std::u16string& Location, const std::u16string& ContactInfo);
+    int32_t SetSignProcessPFXFromFile(int32_t SignProcessID, const std::u16string& PFXFileName,
+                                      const std::u16string& PFXPassword);
+    int32_t SetSignProcessFieldImageFromFile(int32_t SignProcessID,
+                                             const std::u16string& ImageFileName, int32_t Options);
+    // Stored as given, without unit or origin conversion.
+    int32_t SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top, double Width,
+                                      double Height);
+    int32_t SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage);
+    // 1 "adbe.pkcs7.sha1", 2 "adbe.pkcs7.detached"; other values change nothing.
+    int32_t SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter);
+    int32_t SetSignProcessCustomSubFilter(int32_t SignProcessID, const std::u16string& SubFilterStr);
+    // 1 the user's key set, 2 the machine's.
+    int32_t SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID);
+    int32_t SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength);
+    int32_t EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile);
+    int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);
+    std::string EndSignProcessToString(int32_t SignProcessID);
+    int32_t GetSignProcessResult(int32_t SignProcessID);
+    // Positions 1-4: the low 32 bits of the byte range's entries, 5-8 their
+    // high 32 bits; 0 without pass-through.
+    int32_t GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition);
+    int32_t ReleaseSignProcess(int32_t SignProcessID);
+
+protected:
+    struct TVPLSignProcess;
+    struct TVPLSignState;
+    struct TVPLSignStateFree {
+        void operator()(TVPLSignState* State) const;
+    };
+    TVPLSignProcess* FindSignProcess(int32_t SignProcessID);
+    int32_t AddSignProcess(std::unique_ptr<TVPLSignProcess> Process);
+    std::unique_ptr<TVPLSignState, TVPLSignStateFree> FSignState;
 
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/VelmoPDF.h"
+#include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
@@ -259,6 +260,116 @@ TEST(SecurityApi, DecryptFileCodes) {
         EXPECT_EQ(lib.LastErrorCode(), c.Code) << c.Input;
         EXPECT_FALSE(fs::exists(dir / "out.pdf")) << c.Input;
     }
+}
+
+}  // namespace security_api_test
+}  // namespace velmo
+
+namespace velmo {
+namespace security_api_test {
+
+// Codes of SignFile that come before the key is used: no field name, then
+// equal names (also two spellings of one file) before anything opens, then
+// the input and the PFX file.
+TEST(SecurityApi, SignFileCodes) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "plain.pdf", datest::PlainThreePages());
+    vpltest::WriteFile(dir / "junk.pdf", "no header in here\n");
+    vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(ss128Bit, true));
+    vpltest::WriteFile(dir / "junk.pfx", "not a key file");
+    const std::u16string plain = Wide(dir / "plain.pdf");
+    const struct {
+        std::u16string Input, Password, Field, Output, Pfx;
+        int32_t Result;
+    } cases[] = {
+        {plain, u"", u"", Wide(dir / "out.pdf"), Wide(dir / "junk.pfx"), 12},
+        {Wide(dir / "missing.pdf"), u"", u"Sig", Wide(dir / "missing.pdf"), u"", 10},
+        {plain, u"", u"Sig", Wide(dir / "." / "plain.pdf"), Wide(dir / "junk.pfx"), 10},
+        {Wide(dir / "missing.pdf"), u"", u"Sig", Wide(dir / "out.pdf"), u"", 2},
+        {Wide(dir / "enc.pdf"), u"wrong", u"Sig", Wide(dir / "out.pdf"), u"", 4},
+        {plain, u"", u"Sig", Wide(dir / "out.pdf"), Wide(dir / "missing.pfx"), 5},
+        {plain, u"", u"Sig", Wide(dir / "out.pdf"), Wide(dir / "junk.pfx"), 8},
+    };
+    for (const auto& c : cases) {
+        TVelmoPDF lib;
+        EXPECT_EQ(lib.SignFile(c.Input, c.Password, c.Field, c.Output, c.Pfx, u"", u"reason",
+                               u"here", u"me"),
+                  c.Result)
+            << c.Result;
+        EXPECT_FALSE(fs::exists(dir / "out.pdf")) << c.Result;
+    }
+    EXPECT_EQ(ReadAll(dir / "plain.pdf"), datest::PlainThreePages());
+}
+
+// A sign process by ID: the sub-filter setter refuses other values and
+// keeps the one set before, pass-through reserves the space and reports
+// the byte range by position, and an ID of another kind or a released one
+// answers 0.
+TEST(SecurityApi, SignProcessPassthrough) {
+    TVelmoPDF lib;
+    const std::string source = datest::PlainThreePages();
+    const int32_t id = lib.NewSignProcessFromString(source, u"");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(lib.SetSignProcessField(id, u"Approval"), 1);
+    EXPECT_EQ(lib.SetSignProcessSubFilter(id, 2), 1);
+    EXPECT_EQ(lib.SetSignProcessSubFilter(id, 3), 0);
+    EXPECT_EQ(lib.SetSignProcessSubFilter(id, 0), 0);
+    EXPECT_EQ(lib.SetSignProcessKeyset(id, 3), 0);
+    EXPECT_EQ(lib.SetSignProcessKeyset(id, 2), 1);
+    EXPECT_EQ(lib.SetSignProcessInfo(id, u"why", u"where", u"who"), 1);
+    EXPECT_EQ(lib.SetSignProcessPassthrough(id, 4096), 1);
+    // Before the end the range is all zeros.
+    EXPECT_EQ(lib.GetSignProcessByteRange(id, 2), 0);
+    const std::string out = lib.EndSignProcessToString(id);
+    EXPECT_EQ(lib.GetSignProcessResult(id), 1);
+    ASSERT_GT(out.size(), source.size());
+    EXPECT_EQ(out.substr(0, source.size()), source);
+    EXPECT_NE(out.find("/SubFilter /adbe.pkcs7.detached"), std::string::npos);
+    const size_t contents = out.find("/Contents <");
+    ASSERT_NE(contents, std::string::npos);
+    const size_t hexStart = contents + 11;
+    EXPECT_EQ(out.substr(hexStart, 8193), std::string(8192, '0') + ">");
+    // The range leaves out exactly the hexadecimal string with its brackets.
+    const int32_t r1 = lib.GetSignProcessByteRange(id, 1), r2 = lib.GetSignProcessByteRange(id, 2),
+                  r3 = lib.GetSignProcessByteRange(id, 3), r4 = lib.GetSignProcessByteRange(id, 4);
+    EXPECT_EQ(r1, 0);
+    EXPECT_EQ(static_cast<size_t>(r2), hexStart - 1);
+    EXPECT_EQ(static_cast<size_t>(r3), hexStart + 8193);
+    EXPECT_EQ(static_cast<size_t>(r3) + static_cast<size_t>(r4), out.size());
+    for (int32_t pos : {5, 6, 7, 8, 0, 9, -1}) EXPECT_EQ(lib.GetSignProcessByteRange(id, pos), 0);
+    // Not a process: a document's ID, an unknown number.
+    const int32_t doc = lib.SelectedDocument();
+    EXPECT_EQ(lib.SetSignProcessField(doc, u"x"), 0);
+    EXPECT_EQ(lib.GetSignProcessResult(doc), 0);
+    EXPECT_EQ(lib.EndSignProcessToString(12345), "");
+    EXPECT_EQ(lib.ReleaseSignProcess(id), 1);
+    EXPECT_EQ(lib.GetSignProcessResult(id), 0);
+    EXPECT_EQ(lib.GetSignProcessByteRange(id, 2), 0);
+    EXPECT_EQ(lib.SetSignProcessField(id, u"x"), 0);
+    EXPECT_EQ(lib.ReleaseSignProcess(id), 1);
+    // A file that does not exist gives no process.
+    EXPECT_EQ(lib.NewSignProcessFromFile(u"/nonexistent/in.pdf", u""), 0);
+}
+
+// A stream handed in stays the caller's: readable and written to after the
+// process has ended and after it is released.
+TEST(SecurityApi, SignProcessStreamsStayTheCallers) {
+    TVelmoPDF lib;
+    const std::string source = datest::PlainThreePages();
+    TStringStream in(source);
+    TStringStream out("");
+    const int32_t id = lib.NewSignProcessFromStream(in, u"");
+    ASSERT_NE(id, 0);
+    lib.SetSignProcessField(id, u"Sig");
+    lib.SetSignProcessPassthrough(id, 100);
+    EXPECT_EQ(lib.EndSignProcessToStream(id, out), 0);
+    EXPECT_EQ(lib.GetSignProcessResult(id), 1);
+    EXPECT_EQ(lib.ReleaseSignProcess(id), 1);
+    EXPECT_EQ(in.DataString(), source);
+    const std::string written = out.DataString();
+    EXPECT_EQ(written.substr(0, source.size()), source);
+    EXPECT_NE(written.find(std::string(200, '0') + ">"), std::string::npos);
+    out.WriteBuffer(std::string("%end\n"));
 }
 
 }  // namespace security_api_test
