@@ -54,6 +54,7 @@ enum class TVPLIDKind : uint8_t {
     idDAPage,        // the reference of a page of such a file
     idDACapture,     // the reference of a page captured in such a file
     idAnalysis,      // the facts gathered about a file on disk
+    idSignProcess,   // a sign process
 };
 
 // One entry of the object-ID table. Slots are never reused; when the object
@@ -1837,6 +1838,84 @@ protected:
     int32_t AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List);
 
     std::vector<TVPLFileList> FFileLists;
+
+    // ---- Encryption and signatures (Security.cpp) ----
+public:
+    // Bits 0..7: print, copy, change, add notes, fill fields, copy for
+    // accessibility, assemble, print at full quality (an argument of 1
+    // sets its bit); bits 16..23: the flag byte XOR $CD.
+    int32_t EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
+                              int32_t CanAddNotes, int32_t CanFillFields, int32_t CanCopyAccess,
+                              int32_t CanAssemble, int32_t CanPrintFull);
+    // Strength 0 RC4 40, 1 RC4 128, 2 AES 128, 3 AES 256, 4 AES 256
+    // revision 6; takes effect when the document is saved.
+    int32_t Encrypt(const std::u16string& Owner, const std::u16string& User, int32_t Strength,
+                    int32_t Permissions);
+    int32_t EncryptionStatus();
+    int32_t EncryptionStrength();
+    int32_t EncryptionAlgorithm();
+    int32_t SecurityInfo(int32_t SecurityItem);
+    int32_t CheckPassword(const std::u16string& Password);
+    int32_t Decrypt();
+    int32_t RemoveUsageRights();
+    int32_t EncryptWithFingerprint(const std::u16string& Fingerprint);
+    std::u16string GetEncryptionFingerprint();
+    int32_t EncryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
+                        const std::u16string& Owner, const std::u16string& User, int32_t Strength,
+                        int32_t Permissions);
+    int32_t DecryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
+                        const std::u16string& Password);
+    // 1 signed; 2-4 the input, 5-9 the PFX file, 10 equal names or the
+    // update not written, 11 the signature not applied, 12 no field name.
+    // An empty OutputFileName signs the input in place.
+    int32_t SignFile(const std::u16string& InputFileName, const std::u16string& OpenPassword,
+                     const std::u16string& SignatureFieldName,
+                     const std::u16string& OutputFileName, const std::u16string& PFXFileName,
+                     const std::u16string& PFXPassword, const std::u16string& Reason,
+                     const std::u16string& Location, const std::u16string& ContactInfo);
+    // Sign processes: the settings are collected, then an End call signs.
+    // A process stays (with its result and byte range) until released. The
+    // streams handed in stay the caller's and must outlive the process's
+    // use of them.
+    int32_t NewSignProcessFromFile(const std::u16string& InputFile, const std::u16string& Password);
+    int32_t NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password);
+    int32_t NewSignProcessFromString(const std::string& Source, const std::u16string& Password);
+    int32_t SetSignProcessField(int32_t SignProcessID, const std::u16string& SignatureFieldName);
+    int32_t SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
+                               const std::u16string& Location, const std::u16string& ContactInfo);
+    int32_t SetSignProcessPFXFromFile(int32_t SignProcessID, const std::u16string& PFXFileName,
+                                      const std::u16string& PFXPassword);
+    int32_t SetSignProcessFieldImageFromFile(int32_t SignProcessID,
+                                             const std::u16string& ImageFileName, int32_t Options);
+    // Stored as given, without unit or origin conversion.
+    int32_t SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top, double Width,
+                                      double Height);
+    int32_t SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage);
+    // 1 "adbe.pkcs7.sha1", 2 "adbe.pkcs7.detached"; other values change nothing.
+    int32_t SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter);
+    int32_t SetSignProcessCustomSubFilter(int32_t SignProcessID, const std::u16string& SubFilterStr);
+    // 1 the user's key set, 2 the machine's.
+    int32_t SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID);
+    int32_t SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength);
+    int32_t EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile);
+    int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);
+    std::string EndSignProcessToString(int32_t SignProcessID);
+    int32_t GetSignProcessResult(int32_t SignProcessID);
+    // Positions 1-4: the low 32 bits of the byte range's entries, 5-8 their
+    // high 32 bits; 0 without pass-through.
+    int32_t GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition);
+    int32_t ReleaseSignProcess(int32_t SignProcessID);
+
+protected:
+    struct TVPLSignProcess;
+    struct TVPLSignState;
+    struct TVPLSignStateFree {
+        void operator()(TVPLSignState* State) const;
+    };
+    TVPLSignProcess* FindSignProcess(int32_t SignProcessID);
+    int32_t AddSignProcess(std::unique_ptr<TVPLSignProcess> Process);
+    std::unique_ptr<TVPLSignState, TVPLSignStateFree> FSignState;
+
 };
 
 // The library banner written into new documents' Producer and Creator.

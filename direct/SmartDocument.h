@@ -312,6 +312,45 @@ public:
     void RendererDecrypt(TPDFStream* Source, TPDFIndRef* Ref);
     void RendererEncrypt(TPDFStream* Source, TPDFIndRef* Ref);
 
+    // ---- Signature fields (SmartSignFields.cpp) ----
+    // A new field object listed in the form's /Fields (a form dictionary of
+    // its own number is made when the catalog has none), named FieldName;
+    // nil when /Fields is not an array or no number is left.
+    TPDFIndRef* AddNewField(const std::u16string& FieldName);
+    // A signature field with its widget on the page; its object number, 0
+    // when none could be made.
+    int32_t AddSignatureField(const std::u16string& FieldName, TPDFIndRef* PageRef);
+    // Appends FieldRef to the page's /Annots.
+    void LinkFieldToPage(TPDFIndRef* PageRef, TPDFIndRef* FieldRef);
+    // The first top-level field with that full name; nil when none.
+    TPDFIndRef* FindFieldRef(const std::u16string& FieldName);
+    bool HasSignatureField(const std::u16string& FieldName);
+    // 0 when there is no such field (or, for the value, no value object).
+    int32_t GetSignatureObjectNumber(const std::u16string& FieldName);
+    int32_t GetSignatureValueObjectNumber(const std::u16string& FieldName);
+    // Clears List, then adds the full name (UTF-8) of every top-level
+    // signature field, with a reference to it as the item's object (owned
+    // by the document).
+    void GetSignatures(TVelmoPDFStringList& List);
+    // From the field's signature value dictionary: 0 /Contents, 1 /Cert (raw
+    // bytes), 2 /Filter, 3 /SubFilter (names without the slash), 11 to 14
+    // the /ByteRange numbers in decimal; empty otherwise.
+    std::string GetSignatureValue(TPDFIndRef* FieldRef, int32_t ValueKey);
+    // /Rect [Left, Top - Height, Left + Width, Top].
+    void SetSignatureBounds(const std::u16string& FieldName, double Left, double Top, double Width,
+                            double Height);
+    // The form's /SigFlags; nothing without a form dictionary.
+    void SetSignatureFlags(int32_t NewFlags);
+    // NewDict, the written text of a dictionary, becomes a new object and
+    // the field's /V. In an encrypted file its strings are encrypted, except
+    // the signature's /Contents and /ByteRange, which are patched in plain
+    // after the file is written.
+    void SetSignatureValue(const std::u16string& FieldName, std::string_view NewDict);
+    // The field's appearance: the image (imported from the bytes of an image
+    // file) drawn over the field's rectangle.
+    void SetSignatureImage(const std::u16string& FieldName, const std::string& ImageData,
+                           int32_t ImageOptions);
+
     // ---- Properties ----
     TPDFDictionary* PagesDict() const { return FPagesDict; }
     TPDFDictionary* RootDict() const { return FRootDict; }

@@ -1,0 +1,679 @@
+// Encryption of the selected document and of whole files, the security
+// report, the removal of a document's encryption and usage rights, and
+// files signed with a key from a PFX file, in one call or by sign process.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "api/VelmoPDF.h"
+#include "core/FileHelpers.h"
+#include "core/Objects.h"
+#include "core/Structure.h"
+#include "core/Unicode.h"
+#include "direct/Signer.h"
+#include "direct/SmartInfo.h"
+#include "direct/SmartReader.h"
+#include "direct/SmartWriter.h"
+#include "document/ByteSource.h"
+#include "document/Document.h"
+#include "platform/files/FileStream.h"
+#include "platform/text/AnsiCodePage.h"
+
+namespace velmo {
+
+namespace security_ops {
+
+// Objects the scratch structure of a file rewrite holds before a new one
+// takes its place.
+constexpr int32_t kScratchObjects = 100;
+
+// The flag byte a permissions value carries, when its check byte matches.
+bool PermissionFlags(int32_t Permissions, uint32_t& Flags) {
+    const uint32_t P = static_cast<uint32_t>(Permissions);
+    Flags = P & 0xFF;
+    return ((P >> 16) & 0xFF) == (Flags ^ 0xCD);
+}
+
+TPDFPermissions BasicSet(uint32_t Flags) {
+    TPDFPermissions Set;
+    if (Flags & 1) Set.Include(ppCanPrint);
+    if (Flags & 2) Set.Include(ppCanCopy);
+    if (Flags & 4) Set.Include(ppCanChange);
+    if (Flags & 8) Set.Include(ppCanAddNotes);
+    return Set;
+}
+
+TPDFExtraPermissions ExtraSet(uint32_t Flags) {
+    TPDFExtraPermissions Set;
+    if (Flags & 16) Set.Include(ppCanFillFields);
+    if (Flags & 32) Set.Include(ppCanCopyAccess);
+    if (Flags & 64) Set.Include(ppCanAssemble);
+    if (Flags & 128) Set.Include(ppCanPrintFull);
+    return Set;
+}
+
+// Passwords of the AES-256 handlers are UTF-8, the others' ANSI bytes.
+std::string PasswordBytes(const std::u16string& Password, int32_t Strength) {
+    return Strength >= 3 ? WideToUTF8(Password) : WideToAnsi(Password);
+}
+
+constexpr TPDFEncryptionStrength kDocStrength[] = {esStd, es128Bit, esAES128Bit, esAES256Bit,
+                                                   esAES256BitAcroX};
+constexpr TSmartPDFEncryptionStrength kFileStrength[] = {ssStd, ss128Bit, ssAES128Bit,
+                                                         ssAES256Bit, ssAES256BitAcroX};
+
+// Why a file could not be encrypted or decrypted.
+struct TFileCryptError {
+    int32_t Code;
+};
+
+enum class TFileOutcome { Written, NotMade, NotReplaced };
+
+// Writes FileName through a temporary file in its folder that takes the
+// name once Write has returned; an exception of Write other than
+// TFileCryptError leaves NotMade, a failed rename NotReplaced. The old
+// file stays as it was on every failure.
+TFileOutcome WriteThroughTemporary(const std::u16string& FileName,
+                                   const std::function<void(TStream&)>& Write) {
+    bool Complete = false;
+    try {
+        WriteFileReplacing(FileName, [&](TStream& S) {
+            Write(S);
+            Complete = true;
+        });
+        return TFileOutcome::Written;
+    } catch (const TFileCryptError&) {
+        throw;
+    } catch (...) {
+        return Complete ? TFileOutcome::NotReplaced : TFileOutcome::NotMade;
+    }
+}
+
+// The object number the trailer's /Encrypt names; 0 when it is direct or
+// absent.
+int32_t EncryptObjNum(TSmartPDFReader& Reader) {
+    TPDFDictionary* T = Reader.TrailerDict();
+    if (T == nullptr) return 0;
+    auto* Ref = ObjAs<TPDFIndRef>(T->FindValueByKeyName("Encrypt", false));
+    return Ref ? Ref->ObjNum : 0;
+}
+
+// The input file opened for reading, others allowed to read it too.
+std::unique_ptr<TStream> OpenInput(const std::u16string& FileName) {
+    try {
+        return std::make_unique<TVelmoPDFWideFileStream>(FileName,
+                                                         fmOpenRead | fmShareDenyWrite);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TPDFByteSource> SourceOfFile(TStream& S) {
+    if (auto* H = dynamic_cast<THandleStream*>(&S); H && H->Handle() >= 0)
+        return std::make_unique<TPDFFileSource>(H->Handle());
+    return nullptr;
+}
+
+}  // namespace security_ops
+
+using namespace security_ops;
+
+// ---------------------------------------------------------------------------
+// The selected document
+
+int32_t TVelmoPDF::EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
+                                     int32_t CanAddNotes, int32_t CanFillFields,
+                                     int32_t CanCopyAccess, int32_t CanAssemble,
+                                     int32_t CanPrintFull) {
+    const int32_t Args[] = {CanPrint,      CanCopy,       CanChange,   CanAddNotes,
+                            CanFillFields, CanCopyAccess, CanAssemble, CanPrintFull};
+    int32_t Flags = 0;
+    for (int I = 0; I < 8; ++I)
+        if (Args[I] == 1) Flags |= 1 << I;
+    return Flags + (((Flags ^ 0xABCD) & 0xFF) << 16);
+}
+
+int32_t TVelmoPDF::Encrypt(const std::u16string& Owner, const std::u16string& User,
+                           int32_t Strength, int32_t Permissions) {
+    FLastErrorCode = 0;
+    if (FSelDoc->PDFAMode() == 1 || FSelDoc->PDFAMode() == 2) {
+        FLastErrorCode = 601;
+        return 0;
+    }
+    if (EncryptionStatus() != 0) {
+        FLastErrorCode = 103;
+        return 0;
+    }
+    if (Strength < 0 || Strength > 4) {
+        FLastErrorCode = 101;
+        return 0;
+    }
+    uint32_t Flags = 0;
+    if (!PermissionFlags(Permissions, Flags)) {
+        FLastErrorCode = 102;
+        return 0;
+    }
+    if (Strength == 2) FSelDoc->SetMinimumVersion("1.6");
+    if (Strength >= 3) FSelDoc->SetMinimumVersion("1.7");
+    if (Strength == 4) FSelDoc->SetExtensionLevel("8");
+    bool Done = false;
+    try {
+        Done = FSelDoc->Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
+                                kDocStrength[Strength], BasicSet(Flags), ExtraSet(Flags));
+    } catch (...) {
+        Done = false;
+    }
+    if (!Done) {
+        FLastErrorCode = 104;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t TVelmoPDF::EncryptionStatus() {
+    switch (FSelDoc->GetEncrypted()) {
+        case peDecrypted: return 0;
+        case peEncrypted: return 1;
+        case peUnknownEncryption: return 2;
+    }
+    return 0;
+}
+
+int32_t TVelmoPDF::EncryptionStrength() { return FSelDoc->EncryptionStrength(); }
+
+int32_t TVelmoPDF::EncryptionAlgorithm() { return FSelDoc->EncryptionAlgorithm(); }
+
+int32_t TVelmoPDF::SecurityInfo(int32_t SecurityItem) {
+    FLastErrorCode = 0;
+    const int32_t Status = EncryptionStatus();
+    if (Status == 2) return 9;
+    if (Status == 0) {
+        switch (SecurityItem) {
+            case 0: return 0;
+            case 1: case 2: case 11: case 12: return 2;
+            case 3: return 4;
+            case 4: case 5: case 6: case 7: case 8: case 9: return 6;
+            case 13: return 0;
+            default: return 11;
+        }
+    }
+    TPDFDocument& Doc = *FSelDoc;
+    const uint32_t P = Doc.PermissionsKey();
+    const int32_t Bits = Doc.EncryptionStrength();
+    const bool Variable = Bits > 40 && Bits < 128;
+    // The extra permissions exist from the 128-bit handlers on; a 40-bit
+    // handler has only the basic ones.
+    const bool Extended = Bits > 40;
+    auto Allowed = [&](uint32_t Bit) { return (P & Bit) != 0 ? 6 : 5; };
+    switch (SecurityItem) {
+        case 0: return 1;
+        case 1: return Doc.HasUserPassword() ? 3 : 2;
+        case 2: return Doc.HasOwnerPassword() ? 3 : 2;
+        case 3:
+            if ((P & 4) == 0) return 5;
+            return Bits == 40 || (P & 0x800) != 0 ? 4 : 10;
+        case 4: return Allowed(8);
+        case 5: return Allowed(0x10);
+        case 6: return Allowed(0x20);
+        case 7: return Extended ? Allowed(0x100) : 5;
+        case 8: return Extended ? Allowed(0x200) : 5;
+        case 9: return Extended ? Allowed(0x400) : 5;
+        case 10:
+            if (Bits == 40) return 7;
+            if (Bits == 128) return Doc.EncryptionAlgorithm() == 2 ? 12 : 8;
+            if (Bits == 256) return Doc.EncryptionAcroX() ? 15 : 13;
+            return Variable ? 14 : 11;
+        case 11: return Doc.IsUserPassword() ? 3 : 2;
+        case 12: return Doc.IsOwnerPassword() ? 3 : 2;
+        case 13: return Variable ? Bits : 0;
+        default: return 11;
+    }
+}
+
+int32_t TVelmoPDF::CheckPassword(const std::u16string& Password) {
+    if (EncryptionStatus() != 1) return 0;
+    int32_t R = 0;
+    if (FSelDoc->CheckUserPassword(Password)) R |= 1;
+    if (FSelDoc->CheckOwnerPassword(Password)) R |= 2;
+    return R;
+}
+
+int32_t TVelmoPDF::Decrypt() {
+    const int32_t Page = SelectedPage();
+    bool Done = false;
+    try {
+        Done = FSelDoc->Decrypt();
+    } catch (...) {
+        Done = false;
+    }
+    if (!Done) return 0;
+    if (Page > 0) SelectPage(Page);
+    return 1;
+}
+
+int32_t TVelmoPDF::RemoveUsageRights() { return FSelDoc->RemoveUsageRights() ? 1 : 0; }
+
+int32_t TVelmoPDF::EncryptWithFingerprint(const std::u16string& Fingerprint) {
+    FLastErrorCode = 0;
+    if (EncryptionStatus() != 0) {
+        FLastErrorCode = 103;
+        return 0;
+    }
+    try {
+        return FSelDoc->EncryptWithFingerprint(WideToAnsi(Fingerprint)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::u16string TVelmoPDF::GetEncryptionFingerprint() {
+    return AnsiToWide(FSelDoc->EncryptionFingerprint());
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+namespace security_ops {
+
+// Every object of the reader written onto the writer under its own number,
+// enciphered or deciphered by Info; objects that cannot be read become
+// "null". Objects read from object streams are already plain: they are
+// deciphered no further, but enciphered like all others since they are
+// written as top-level objects. SkipNum (the old encryption dictionary) is
+// never deciphered.
+void WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter& Writer,
+                  bool Encrypting, int32_t SkipNum, const std::function<void(int32_t)>& Progress) {
+    const int32_t Count = Reader.ObjectCount();
+    auto Scratch = std::make_unique<TPDFStructure>();
+    int32_t InScratch = 0;
+    for (int32_t I = 1; I <= Count; ++I) {
+        Progress(static_cast<int32_t>(static_cast<int64_t>(I) * 100 / Count));
+        if (++InScratch > kScratchObjects) {
+            Scratch = std::make_unique<TPDFStructure>();
+            InScratch = 1;
+        }
+        const int32_t Gen = Reader.GetGenNum(I);
+        TPDFObject* O = Reader.GetObject(I, Scratch.get());
+        if (O == nullptr) {
+            Writer.AddObject(I, Gen, "null");
+            continue;
+        }
+        if (Encrypting)
+            Info.CryptObject(O, I, Gen);
+        else if (I != SkipNum && !Reader.IsCompact(I))
+            Info.DecryptObject(O, I, Gen);
+        Writer.AddObject(I, Gen, O->Output());
+    }
+    Progress(100);
+}
+
+}  // namespace security_ops
+
+int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
+                               const std::u16string& OutputFileName, const std::u16string& Owner,
+                               const std::u16string& User, int32_t Strength,
+                               int32_t Permissions) {
+    FLastErrorCode = 0;
+    if (Strength < 0 || Strength > 4) {
+        FLastErrorCode = 407;
+        return 0;
+    }
+    uint32_t Flags = 0;
+    if (!PermissionFlags(Permissions, Flags)) {
+        FLastErrorCode = 408;
+        return 0;
+    }
+    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
+    std::unique_ptr<TPDFByteSource> Source = Input ? SourceOfFile(*Input) : nullptr;
+    if (!Source) {
+        FLastErrorCode = 401;
+        return 0;
+    }
+    try {
+        TSmartPDFReader Reader(*Source);
+        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
+        TSmartPDFInfo Info(Reader, u"");
+        if (Info.Encrypted() != spDecrypted) throw TFileCryptError{406};
+        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+            Reader.FixTrailer();
+            const int32_t N = Reader.ObjectCount();
+            TPDFDictionary* EncryptDict =
+                Info.Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
+                             kFileStrength[Strength], BasicSet(Flags), ExtraSet(Flags), N + 1);
+            if (EncryptDict == nullptr) throw TFileCryptError{403};
+            TSmartPDFWriter Writer(Out);
+            Writer.New(Strength == 2 ? "1.6" : Strength >= 3 ? "1.7" : "1.4");
+            FSubProgressScale = 1.0;
+            FSubProgressOffset = 0;
+            WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
+            Writer.AddObject(N + 1, 0, EncryptDict->Output());
+            Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+        });
+        if (Outcome != TFileOutcome::Written) {
+            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
+            return 0;
+        }
+    } catch (const TFileCryptError& E) {
+        FLastErrorCode = E.Code;
+        return 0;
+    } catch (...) {
+        FLastErrorCode = 403;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
+                               const std::u16string& OutputFileName,
+                               const std::u16string& Password) {
+    FLastErrorCode = 0;
+    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
+    std::unique_ptr<TPDFByteSource> Source = Input ? SourceOfFile(*Input) : nullptr;
+    if (!Source) {
+        FLastErrorCode = 401;
+        return 0;
+    }
+    try {
+        TSmartPDFReader Reader(*Source);
+        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
+        TSmartPDFInfo Info(Reader, Password);
+        // A handler we cannot read can take no password either.
+        if (Info.Encrypted() == spDecrypted) throw TFileCryptError{405};
+        if (Info.Encrypted() != spEncrypted || !Info.CheckPassword(Password))
+            throw TFileCryptError{404};
+        Info.SetPassword(Password);
+        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+            const int32_t EncryptNum = EncryptObjNum(Reader);
+            Reader.FixTrailer();
+            Reader.TrailerDict()->DeleteEntryByKeyName("Encrypt");
+            TSmartPDFWriter Writer(Out);
+            Writer.New("1.4");
+            FSubProgressScale = 1.0;
+            FSubProgressOffset = 0;
+            WriteObjects(Reader, Info, Writer, false, EncryptNum,
+                         [this](int32_t P) { SubProgress(P); });
+            Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+        });
+        if (Outcome != TFileOutcome::Written) {
+            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
+            return 0;
+        }
+    } catch (const TFileCryptError& E) {
+        FLastErrorCode = E.Code;
+        return 0;
+    } catch (...) {
+        FLastErrorCode = 403;
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Signing
+
+struct TVelmoPDF::TVPLSignProcess {
+    TVelmoPDFSignProcess Process;
+};
+
+struct TVelmoPDF::TVPLSignState {
+    std::unordered_map<const TVPLSignProcess*, std::unique_ptr<TVPLSignProcess>> Processes;
+};
+
+void TVelmoPDF::TVPLSignStateFree::operator()(TVPLSignState* State) const { delete State; }
+
+namespace security_ops {
+
+// Two names of one file: equal, or both naming the same existing file.
+bool SameFile(const std::u16string& A, const std::u16string& B) {
+    if (A == B) return true;
+    if (A.empty() || B.empty()) return false;
+    std::error_code E;
+    const bool Same = std::filesystem::equivalent(std::filesystem::path(WideToUTF8(A)),
+                                                  std::filesystem::path(WideToUTF8(B)), E);
+    return !E && Same;
+}
+
+}  // namespace security_ops
+
+int32_t TVelmoPDF::SignFile(const std::u16string& InputFileName,
+                            const std::u16string& OpenPassword,
+                            const std::u16string& SignatureFieldName,
+                            const std::u16string& OutputFileName,
+                            const std::u16string& PFXFileName, const std::u16string& PFXPassword,
+                            const std::u16string& Reason, const std::u16string& Location,
+                            const std::u16string& ContactInfo) {
+    if (SignatureFieldName.empty()) return 12;
+    // Writing the output would destroy the input it is made from.
+    if (SameFile(InputFileName, OutputFileName)) return 10;
+    try {
+        TVelmoPDFSigner Signer;
+        if (OutputFileName.empty()) Signer.SetInPlace();
+        switch (Signer.OpenPDF(InputFileName, OpenPassword)) {
+            case srOkay: break;
+            case srFileNotFound: return 2;
+            case srCannotRead: return 3;
+            case srWrongPassword: return 4;
+            default: return 0;
+        }
+        switch (Signer.OpenPFX(PFXFileName, WideToAnsi(PFXPassword), false)) {
+            case srOkay: break;
+            case srFileNotFound: return 5;
+            case srCannotRead: return 6;
+            case srWrongPassword: return 7;
+            case srBadFormat: return 8;
+            case srNoPrivateKey: return 9;
+            default: return 0;
+        }
+        Signer.SelectField(SignatureFieldName, 1);
+        Signer.SetSignatureProperty(spReason, WideToAnsi(Reason));
+        Signer.SetSignatureProperty(spLocation, WideToAnsi(Location));
+        Signer.SetSignatureProperty(spContactInfo, WideToAnsi(ContactInfo));
+        if (!Signer.AppendToFile(OutputFileName)) return 10;
+        return Signer.ApplySignature() ? 1 : 11;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TVelmoPDF::TVPLSignProcess* TVelmoPDF::FindSignProcess(int32_t SignProcessID) {
+    return static_cast<TVPLSignProcess*>(IDToObject(SignProcessID, TVPLIDKind::idSignProcess));
+}
+
+int32_t TVelmoPDF::AddSignProcess(std::unique_ptr<TVPLSignProcess> Process) {
+    if (!FSignState) FSignState.reset(new TVPLSignState);
+    TVPLSignProcess* P = Process.get();
+    const int32_t ID = ObjectToID(P, TVPLIDKind::idSignProcess);
+    if (ID == 0) return 0;
+    FSignState->Processes.emplace(P, std::move(Process));
+    return ID;
+}
+
+int32_t TVelmoPDF::NewSignProcessFromFile(const std::u16string& InputFile,
+                                          const std::u16string& Password) {
+    if (!FileExistsWide(InputFile)) return 0;
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtFile;
+    P->Process.SourceFileName = InputFile;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password) {
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtStream;
+    P->Process.SourceStream = &InputStream;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::NewSignProcessFromString(const std::string& Source,
+                                            const std::u16string& Password) {
+    auto P = std::make_unique<TVPLSignProcess>();
+    P->Process.SourceDataType = dtString;
+    P->Process.SourceString = Source;
+    P->Process.SourcePassword = Password;
+    return AddSignProcess(std::move(P));
+}
+
+int32_t TVelmoPDF::SetSignProcessField(int32_t SignProcessID,
+                                       const std::u16string& SignatureFieldName) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SignatureFieldName = SignatureFieldName;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
+                                      const std::u16string& Location,
+                                      const std::u16string& ContactInfo) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.Reason = Reason;
+    P->Process.Location = Location;
+    P->Process.ContactInfo = ContactInfo;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessPFXFromFile(int32_t SignProcessID,
+                                             const std::u16string& PFXFileName,
+                                             const std::u16string& PFXPassword) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.PFXDataType = dtFile;
+    P->Process.PFXFileName = PFXFileName;
+    P->Process.PFXPassword = PFXPassword;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldImageFromFile(int32_t SignProcessID,
+                                                    const std::u16string& ImageFileName,
+                                                    int32_t Options) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.FieldImageFileName = ImageFileName;
+    P->Process.FieldImageOptions = Options;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top,
+                                             double Width, double Height) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SetFieldBounds = true;
+    P->Process.FieldBoundsLeft = Left;
+    P->Process.FieldBoundsTop = Top;
+    P->Process.FieldBoundsWidth = Width;
+    P->Process.FieldBoundsHeight = Height;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.FieldPage = SignaturePage;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    if (SubFilter == 1)
+        P->Process.SubFilter = "adbe.pkcs7.sha1";
+    else if (SubFilter == 2)
+        P->Process.SubFilter = "adbe.pkcs7.detached";
+    else
+        return 0;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessCustomSubFilter(int32_t SignProcessID,
+                                                 const std::u16string& SubFilterStr) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.SubFilter = WideToAnsi(SubFilterStr);
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr || (KeysetID != 1 && KeysetID != 2)) return 0;
+    P->Process.UseMachineKeyset = KeysetID == 2;
+    return 1;
+}
+
+int32_t TVelmoPDF::SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.Passthrough = true;
+    P->Process.PassthroughSignatureLength = SignatureLength;
+    return 1;
+}
+
+int32_t TVelmoPDF::EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.TargetDataType = dtFile;
+    P->Process.TargetFileName = OutputFile;
+    P->Process.TargetStream = nullptr;
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    return 0;
+}
+
+int32_t TVelmoPDF::EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return 0;
+    P->Process.TargetDataType = dtStream;
+    P->Process.TargetStream = &OutputStream;
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    // The stream is the caller's: the process keeps no hold on it.
+    P->Process.TargetStream = nullptr;
+    return 0;
+}
+
+std::string TVelmoPDF::EndSignProcessToString(int32_t SignProcessID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr) return {};
+    P->Process.TargetDataType = dtString;
+    P->Process.TargetStream = nullptr;
+    P->Process.TargetString.clear();
+    try {
+        P->Process.Sign();
+    } catch (...) {
+        P->Process.SignResult = 0;
+    }
+    return P->Process.TargetString;
+}
+
+int32_t TVelmoPDF::GetSignProcessResult(int32_t SignProcessID) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    return P ? P->Process.SignResult : 0;
+}
+
+int32_t TVelmoPDF::GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition) {
+    TVPLSignProcess* P = FindSignProcess(SignProcessID);
+    if (P == nullptr || !P->Process.Passthrough || ArrayPosition < 1 || ArrayPosition > 8)
+        return 0;
+    const uint64_t V = static_cast<uint64_t>(P->Process.ByteRange[(ArrayPosition - 1) % 4]);
+    return static_cast<int32_t>(static_cast<uint32_t>(ArrayPosition <= 4 ? V : V >> 32));
+}
+
+int32_t TVelmoPDF::ReleaseSignProcess(int32_t SignProcessID) {
+    if (TVPLSignProcess* P = FindSignProcess(SignProcessID)) {
+        ForgetObject(P);
+        FSignState->Processes.erase(P);
+    }
+    return 1;
+}
+
+}  // namespace velmo

@@ -1,0 +1,231 @@
+#include "direct/SignDocument.h"
+
+#include <utility>
+
+#include "core/FileHelpers.h"
+#include "core/Objects.h"
+#include "direct/SmartDocument.h"
+#include "direct/SmartInfo.h"
+#include "direct/SmartReader.h"
+#include "direct/SmartWriter.h"
+#include "document/ByteSource.h"
+#include "platform/files/Stream.h"
+
+namespace velmo {
+
+namespace {
+
+// The bytes of the file being signed, read through whichever stream holds
+// them now: appending to a new file moves the document onto the copy, which
+// starts with the same bytes.
+class TSignSource : public TPDFByteSource {
+public:
+    explicit TSignSource(TStream& S) : FStream(&S), FSize(S.Size()) {
+        if (FSize < 0) FSize = 0;
+    }
+    void SetStream(TStream& S, int64_t Base) {
+        FStream = &S;
+        FBase = Base;
+    }
+    int64_t Size() const override { return FSize; }
+    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
+        Out.clear();
+        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
+        if (Count > FSize - Pos) Count = FSize - Pos;
+        if (FStream->Seek(FBase + Pos, soBeginning) != FBase + Pos) return;
+        Out.resize(static_cast<size_t>(Count));
+        int64_t done = 0;
+        while (done < Count) {
+            const int64_t r = FStream->Read(Out.data() + done, Count - done);
+            if (r <= 0) break;
+            done += r;
+        }
+        Out.resize(static_cast<size_t>(done));
+    }
+
+private:
+    TStream* FStream;
+    int64_t FSize;
+    int64_t FBase = 0;  // where the file's first byte sits in the stream
+};
+
+}  // namespace
+
+TVelmoPDFSignDoc::TVelmoPDFSignDoc() = default;
+
+TVelmoPDFSignDoc::~TVelmoPDFSignDoc() { Close(); }
+
+void TVelmoPDFSignDoc::Close() {
+    FIsOpen = false;
+    FSmartDoc.reset();
+    FSmartInfo.reset();
+    FSmartReader.reset();
+    FSource.reset();
+    FOwnedStream.reset();
+    FStream = nullptr;
+    FExternalStream = false;
+}
+
+bool TVelmoPDFSignDoc::OpenOn(TStream* Stream, bool External, const std::u16string& Password) {
+    FStream = Stream;
+    FExternalStream = External;
+    try {
+        FSource = std::make_unique<TSignSource>(*FStream);
+        FSmartReader = std::make_unique<TSmartPDFReader>(*FSource);
+        if (FSmartReader->ErrorCode() != ecNone) {
+            Close();
+            return false;
+        }
+        FSmartInfo = std::make_unique<TSmartPDFInfo>(*FSmartReader, Password);
+        FSmartInfo->GetBasic();
+        // The password is checked before anything is written under its key:
+        // new strings enciphered with a wrong key read as garbage, and a
+        // signature over them is reported valid only by accident.
+        const TSmartPDFEncrypted enc = FSmartInfo->Encrypted();
+        if (enc == spUnknownEncryption ||
+            (enc == spEncrypted && !FSmartInfo->CheckPassword(Password))) {
+            Close();
+            return false;
+        }
+        if (enc == spEncrypted) FSmartInfo->SetPassword(Password);
+        FSmartDoc = std::make_unique<TSmartPDFDocument>(*FSmartReader);
+        FSmartDoc->SetSmartInfo(FSmartInfo.get());
+    } catch (...) {
+        Close();
+        return false;
+    }
+    FIsOpen = true;
+    return true;
+}
+
+bool TVelmoPDFSignDoc::Open(const std::u16string& FileName, const std::u16string& Password,
+                            bool ReadWrite) {
+    Close();
+    try {
+        FOwnedStream = CreateWideFileStream(
+            FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive) : (fmOpenRead | fmShareExclusive));
+    } catch (...) {
+        return false;
+    }
+    return OpenOn(FOwnedStream.get(), false, Password);
+}
+
+bool TVelmoPDFSignDoc::OpenStream(TStream* SourceStream, const std::u16string& Password) {
+    Close();
+    if (!SourceStream) return false;
+    return OpenOn(SourceStream, true, Password);
+}
+
+bool TVelmoPDFSignDoc::OpenString(const std::string& SourceData, const std::u16string& Password) {
+    Close();
+    FOwnedStream = std::make_unique<TStringStream>(SourceData);
+    return OpenOn(FOwnedStream.get(), false, Password);
+}
+
+int32_t TVelmoPDFSignDoc::AddSignatureField(const std::u16string& FieldName, int32_t PageNumber) {
+    if (!FIsOpen) return 0;
+    return FSmartDoc->AddSignatureField(FieldName, FSmartDoc->FindPage(PageNumber));
+}
+
+bool TVelmoPDFSignDoc::HasSignatureField(const std::u16string& FieldName) {
+    return FIsOpen && FSmartDoc->HasSignatureField(FieldName);
+}
+
+void TVelmoPDFSignDoc::SetSignatureBounds(const std::u16string& FieldName, double Left, double Top,
+                                          double Width, double Height) {
+    if (FIsOpen) FSmartDoc->SetSignatureBounds(FieldName, Left, Top, Width, Height);
+}
+
+void TVelmoPDFSignDoc::SetSignatureFlags(int32_t NewFlags) {
+    if (FIsOpen) FSmartDoc->SetSignatureFlags(NewFlags);
+}
+
+void TVelmoPDFSignDoc::SetSignatureImage(const std::u16string& FieldName,
+                                         const std::string& ImageData, int32_t ImageOptions) {
+    if (FIsOpen) FSmartDoc->SetSignatureImage(FieldName, ImageData, ImageOptions);
+}
+
+std::string TVelmoPDFSignDoc::GetSignatureValue(const std::u16string& FieldName, int32_t ValueKey) {
+    if (!FIsOpen) return {};
+    return FSmartDoc->GetSignatureValue(FSmartDoc->FindFieldRef(FieldName), ValueKey);
+}
+
+void TVelmoPDFSignDoc::SetSignatureValue(const std::u16string& FieldName,
+                                         const std::string& NewValue) {
+    if (!FIsOpen) return;
+    FSmartDoc->SetSignatureValue(FieldName, NewValue);
+    FSignatureFieldObjNum = FSmartDoc->GetSignatureValueObjectNumber(FieldName);
+}
+
+bool TVelmoPDFSignDoc::AppendToFile(const std::u16string& FileName) {
+    if (!FIsOpen) return false;
+    if (FileName.empty()) return Append();
+    std::unique_ptr<TStream> target;
+    try {
+        target = CreateWideFileStream(FileName, fmCreate);
+    } catch (...) {
+        return false;
+    }
+    try {
+        target->CopyFrom(*FStream, 0);
+    } catch (...) {
+        Close();
+        return false;
+    }
+    static_cast<TSignSource*>(FSource.get())->SetStream(*target, 0);
+    FOwnedStream = std::move(target);
+    FStream = FOwnedStream.get();
+    FExternalStream = false;
+    return Append();
+}
+
+bool TVelmoPDFSignDoc::AppendToStream(TStream* TargetStream) {
+    if (!FIsOpen || !TargetStream) return false;
+    const int64_t base = TargetStream->Position();
+    try {
+        TargetStream->CopyFrom(*FStream, 0);
+    } catch (...) {
+        Close();
+        return false;
+    }
+    static_cast<TSignSource*>(FSource.get())->SetStream(*TargetStream, base);
+    FOwnedStream.reset();
+    FStream = TargetStream;
+    FExternalStream = true;
+    return Append();
+}
+
+bool TVelmoPDFSignDoc::Append() {
+    if (!FIsOpen) return false;
+    bool ok = false;
+    int64_t start = -1;
+    try {
+        TMemoryStream update;
+        TSmartPDFWriter writer(update);
+        FSmartReader->FixTrailer();
+        TPDFDictionary* trailer = FSmartDoc->WriteNewObjects(writer);
+        start = FStream->Size();
+        FAppendStart = start;
+        if (FSmartReader->HasXRefStream())
+            writer.AddXRefStream(trailer, start, false, 0);
+        else
+            writer.AddTrailer(trailer, start, false, 0);
+        FSignatureFieldPosition = start + writer.GetObjectPosition(FSignatureFieldObjNum);
+        FSignatureFieldLength = writer.GetObjectLength(FSignatureFieldObjNum);
+        if (FStream->Seek(0, soEnd) != start) throw EWriteError("Error");
+        FStream->WriteBuffer(update.Bytes());
+        ok = true;
+    } catch (...) {
+        // A part of the update must not stay behind the file's old end.
+        if (start >= 0) {
+            try {
+                FStream->SetSize(start);
+            } catch (...) {
+            }
+        }
+    }
+    Close();
+    return ok;
+}
+
+}  // namespace velmo
