@@ -25,7 +25,7 @@ bool NameIs(const TPDFObject* O, std::string_view Name) {
 }
 
 // Deepest /Parent chain followed for a field's full name.
-constexpr int kMaxFieldDepth = 64;
+constexpr int kMaxSignFieldDepth = 64;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ std::u16string FullFieldName(TPDFDictionary* Field, int32_t ObjNum,
     std::unordered_set<int32_t> seen{ObjNum};
     TPDFDictionary* d = Field;
     int32_t num = ObjNum;
-    for (int depth = 0; d && depth < kMaxFieldDepth; ++depth) {
+    for (int depth = 0; d && depth < kMaxSignFieldDepth; ++depth) {
         TPDFObject* t = d->FindValueByKeyName("T", false);
         int32_t tNum = num;
         if (auto* r = ObjAs<TPDFIndRef>(t)) {
