@@ -102,8 +102,9 @@ bool TVelmoPDFSignDoc::Open(const std::u16string& FileName, const std::u16string
                             bool ReadWrite) {
     Close();
     try {
-        FOwnedStream = CreateWideFileStream(
-            FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive) : (fmOpenRead | fmShareExclusive));
+        FOwnedStream =
+            CreateWideFileStream(FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive)
+                                                     : (fmOpenRead | fmShareExclusive));
     } catch (...) {
         return false;
     }
