@@ -66,14 +66,15 @@ TVelmoPDFSignerResult TVelmoPDFPFXFile::Open(const std::u16string& FileName,
 std::string TVelmoPDFPFXFile::SignData(const std::string& Data, const std::string& SubFilter) {
     if (Data.empty()) return {};
     size_t done = 0;
-    return SignContent(Data.size(),
-                       [&](uint8_t* Buffer, uint32_t Count) {
-                           if (Count > Data.size() - done) return false;
-                           std::memcpy(Buffer, Data.data() + done, Count);
-                           done += Count;
-                           return true;
-                       },
-                       SubFilter);
+    return SignContent(
+        Data.size(),
+        [&](uint8_t* Buffer, uint32_t Count) {
+            if (Count > Data.size() - done) return false;
+            std::memcpy(Buffer, Data.data() + done, Count);
+            done += Count;
+            return true;
+        },
+        SubFilter);
 }
 
 std::string TVelmoPDFPFXFile::SignContent(uint64_t ContentLength,
@@ -81,9 +82,9 @@ std::string TVelmoPDFPFXFile::SignContent(uint64_t ContentLength,
                                           const std::string& SubFilter) {
     if (ContentLength == 0 || !FContext) return {};
     const bool detached = SubFilter == "adbe.pkcs7.detached";
-    const char* oid = detached                          ? szOID_OIWSEC_sha1
+    const char* oid = detached                         ? szOID_OIWSEC_sha1
                       : SubFilter == "adbe.pkcs7.sha1" ? szOID_RSA_SHA1RSA
-                                                        : nullptr;
+                                                       : nullptr;
     if (!oid) return {};
     CRYPT_SIGN_MESSAGE_PARA para;
     para.cbSize = CRYPT_SIGN_MESSAGE_PARA_SIZE;

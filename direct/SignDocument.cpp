@@ -102,8 +102,9 @@ bool TVelmoPDFSignDoc::Open(const std::u16string& FileName, const std::u16string
                             bool ReadWrite) {
     Close();
     try {
-        FOwnedStream = CreateWideFileStream(
-            FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive) : (fmOpenRead | fmShareExclusive));
+        FOwnedStream =
+            CreateWideFileStream(FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive)
+                                                     : (fmOpenRead | fmShareExclusive));
     } catch (...) {
         return false;
     }
@@ -206,10 +207,16 @@ bool TVelmoPDFSignDoc::Append() {
         TPDFDictionary* trailer = FSmartDoc->WriteNewObjects(writer);
         start = FStream->Size();
         FAppendStart = start;
+        // Bytes before the header shift every offset the file's readers
+        // use: the file's own count from its header, and so must the
+        // update's, or the update points beside its objects.
+        const int64_t shift = FSmartReader->ShiftedHeader() && FSmartReader->HeaderPosition() > 0
+                                  ? FSmartReader->HeaderPosition()
+                                  : 0;
         if (FSmartReader->HasXRefStream())
-            writer.AddXRefStream(trailer, start, false, 0);
+            writer.AddXRefStream(trailer, start - shift, false, 0);
         else
-            writer.AddTrailer(trailer, start, false, 0);
+            writer.AddTrailer(trailer, start - shift, false, 0);
         FSignatureFieldPosition = start + writer.GetObjectPosition(FSignatureFieldObjNum);
         FSignatureFieldLength = writer.GetObjectLength(FSignatureFieldObjNum);
         if (FStream->Seek(0, soEnd) != start) throw EWriteError("Error");

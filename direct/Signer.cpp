@@ -99,8 +99,7 @@ TVelmoPDFSignerResult TVelmoPDFSigner::OpenPDFString(const std::string& SourceSt
 }
 
 TVelmoPDFSignerResult TVelmoPDFSigner::OpenPFX(const std::u16string& FileName,
-                                               const std::string& Password,
-                                               bool UseMachineKeyset) {
+                                               const std::string& Password, bool UseMachineKeyset) {
     if (!FileExistsWide(FileName)) return srFileNotFound;
     if (!CanOpenFile(FileName, false)) return srCannotRead;
     return FPFXFile->Open(FileName, Password, UseMachineKeyset);
@@ -116,7 +115,8 @@ void TVelmoPDFSigner::SelectField(const std::u16string& FieldName, int32_t Field
         length = 2 * std::min<int64_t>(FPassthroughSignatureLength, kMaxPassthroughLength);
     } else {
         // A signature with the same key and sub-filter, with room to spare.
-        length = 2 * static_cast<int64_t>(FPFXFile->SignData(std::string(kTrialText), FSubFilter).size()) +
+        length = 2 * static_cast<int64_t>(
+                         FPFXFile->SignData(std::string(kTrialText), FSubFilter).size()) +
                  512;
     }
     TPDFStructure* s = FStructure.get();
@@ -124,7 +124,8 @@ void TVelmoPDFSigner::SelectField(const std::u16string& FieldName, int32_t Field
     FSigValue->Add("Type", s->NewName("Sig"));
     FSigValue->Add("Filter", s->NewName("Adobe.PPKLite"));
     FSigValue->Add("SubFilter", s->NewName(FSubFilter));
-    FSigValue->Add("Contents", s->NewString(std::string(static_cast<size_t>(length / 2), '\0'), smHex));
+    FSigValue->Add("Contents",
+                   s->NewString(std::string(static_cast<size_t>(length / 2), '\0'), smHex));
     FSigValue->Add("ByteRange", s->Decode("[ <" + std::string(kByteRangeZeros, '0') + "> ]"));
     FSigValue->Add("M", s->NewString(NowAsPDFDate(), smLiteral));
 }
@@ -192,8 +193,8 @@ bool TVelmoPDFSigner::AppendToStream(TStream* TargetStream) {
 
 bool TVelmoPDFSigner::ByteRangeText(const std::array<int64_t, 4>& Range, size_t Width,
                                     std::string& Text) {
-    Text = Int64ToStrA(Range[0]) + ' ' + Int64ToStrA(Range[1]) + ' ' + Int64ToStrA(Range[2]) +
-           ' ' + Int64ToStrA(Range[3]);
+    Text = Int64ToStrA(Range[0]) + ' ' + Int64ToStrA(Range[1]) + ' ' + Int64ToStrA(Range[2]) + ' ' +
+           Int64ToStrA(Range[3]);
     if (Text.size() > Width) return false;
     Text.resize(Width, ' ');
     return true;
@@ -292,8 +293,8 @@ bool TVelmoPDFSigner::Patch() {
                 }
                 return true;
             };
-            signature = FPFXFile->SignContent(static_cast<uint64_t>(a + (size - b)), read,
-                                              FSubFilter);
+            signature =
+                FPFXFile->SignContent(static_cast<uint64_t>(a + (size - b)), read, FSubFilter);
         } else {
             const std::string digest = SHA1OfStreamRanges(*target, a, b, size - b);
             signature = FPFXFile->SignData(digest, FSubFilter);
@@ -376,13 +377,13 @@ int32_t TVelmoPDFSignProcess::Sign() {
         switch (TargetDataType) {
             case dtFile:
                 result = !signer.AppendToFile(InPlace ? std::u16string() : TargetFileName) ? 10
-                         : !signer.ApplySignature()                                      ? 11
-                                                                                         : 1;
+                         : !signer.ApplySignature()                                        ? 11
+                                                                                           : 1;
                 break;
             case dtStream:
                 result = !signer.AppendToStream(TargetStream) ? 10
-                         : !signer.ApplySignature()            ? 11
-                                                               : 1;
+                         : !signer.ApplySignature()           ? 11
+                                                              : 1;
                 break;
             case dtString: {
                 TMemoryStream out;
@@ -392,7 +393,8 @@ int32_t TVelmoPDFSignProcess::Sign() {
             }
         }
         if (Passthrough)
-            for (int32_t i = 0; i < 4; ++i) ByteRange[static_cast<size_t>(i)] = signer.GetByteRange(i);
+            for (int32_t i = 0; i < 4; ++i)
+                ByteRange[static_cast<size_t>(i)] = signer.GetByteRange(i);
         return result;
     }();
     return SignResult;

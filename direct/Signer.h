@@ -81,8 +81,7 @@ public:
     // The text that replaces the byte-range placeholder: the four numbers in
     // decimal separated by blanks, padded with blanks to Width. False when
     // they do not fit.
-    static bool ByteRangeText(const std::array<int64_t, 4>& Range, size_t Width,
-                              std::string& Text);
+    static bool ByteRangeText(const std::array<int64_t, 4>& Range, size_t Width, std::string& Text);
     // Signature in upper-case hexadecimal padded with zeros to Width digits.
     // False when it does not fit.
     static bool SignatureHex(const std::string& Signature, size_t Width, std::string& Hex);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -186,7 +187,9 @@ std::string TSmartPDFDocument::GetSignatureValue(TPDFIndRef* FieldRef, int32_t V
     auto* vRef = field ? ObjAs<TPDFIndRef>(field->FindValueByKeyName("V", false)) : nullptr;
     TPDFDictionary* value = GetRefDict(vRef);
     if (!value) return {};
-    auto item = [&](std::string_view Key) { return Resolve(value->FindValueByKeyName(Key, false)); };
+    auto item = [&](std::string_view Key) {
+        return Resolve(value->FindValueByKeyName(Key, false));
+    };
     switch (ValueKey) {
         case 0:
         case 1: {
@@ -205,8 +208,12 @@ std::string TSmartPDFDocument::GetSignatureValue(TPDFIndRef* FieldRef, int32_t V
             auto* range = ObjAs<TPDFArray>(item("ByteRange"));
             if (!range || range->Count() != 4) return {};
             auto* n = ObjAs<TPDFNumeric>(Resolve(range->GetItem(ValueKey - 11)));
-            // Offsets of files past 2 GiB keep all their digits.
-            return n ? FormatNumber(n->AsDouble(), 0) : std::string();
+            if (!n) return {};
+            // Offsets of files past 2 GiB keep all their digits; the
+            // fraction of a number that is no offset is dropped.
+            const double v = std::trunc(n->AsDouble());
+            if (!(v >= -9.2e18 && v <= 9.2e18)) return {};
+            return Int64ToStrA(static_cast<int64_t>(v));
         }
         default:
             return {};
@@ -238,7 +245,8 @@ void TSmartPDFDocument::SetSignatureFlags(int32_t NewFlags) {
     if (FAcroFormRef) UpdateObject(FAcroFormRef->ObjNum, FAcroFormDict);
 }
 
-void TSmartPDFDocument::SetSignatureValue(const std::u16string& FieldName, std::string_view NewDict) {
+void TSmartPDFDocument::SetSignatureValue(const std::u16string& FieldName,
+                                          std::string_view NewDict) {
     TPDFIndRef* ref = FindFieldRef(FieldName);
     TPDFDictionary* field = GetRefDict(ref);
     if (!field) return;
@@ -306,8 +314,10 @@ void TSmartPDFDocument::SetSignatureImage(const std::u16string& FieldName,
     if (!imageRef) return;
 
     const std::string ws = FormatNumber(w, 5), hs = FormatNumber(h, 5);
-    auto bbox = [&] { return s->NewArray({s->NewNumeric(0), s->NewNumeric(0), s->NewNumeric(w),
-                                          s->NewNumeric(h)}); };
+    auto bbox = [&] {
+        return s->NewArray(
+            {s->NewNumeric(0), s->NewNumeric(0), s->NewNumeric(w), s->NewNumeric(h)});
+    };
     auto xobjects = [&](std::string_view Name, TPDFIndRef* Ref) {
         TPDFDictionary* x = s->NewDictionary();
         x->Add(Name, s->NewIndirectRef(Ref->ObjNum, Ref->GenNum));

@@ -26,7 +26,6 @@ inline std::string OnePage() {
                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
 }
 
-
 // PKCS #12 bytes: a self-signed certificate with its 2048-bit key (WithKey),
 // or the certificate alone; empty when libcrypto fails.
 inline std::string MakePFX(const char* Password, bool WithKey) {
@@ -45,8 +44,9 @@ inline std::string MakePFX(const char* Password, bool WithKey) {
                                reinterpret_cast<const unsigned char*>("Signing Test"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
-    PKCS12* p12 = WithKey ? PKCS12_create(Password, "signer", key, cert, nullptr, 0, 0, 0, 0, 0)
-                          : PKCS12_create(Password, "signer", nullptr, cert, nullptr, 0, 0, 0, 0, 0);
+    PKCS12* p12 = WithKey
+                      ? PKCS12_create(Password, "signer", key, cert, nullptr, 0, 0, 0, 0, 0)
+                      : PKCS12_create(Password, "signer", nullptr, cert, nullptr, 0, 0, 0, 0, 0);
     std::string out;
     if (p12) {
         unsigned char* der = nullptr;
@@ -63,10 +63,13 @@ inline std::string MakePFX(const char* Password, bool WithKey) {
 inline std::string TinyBMP() {
     auto le32 = [](uint32_t v) {
         std::string s(4, '\0');
-        for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
         return s;
     };
-    auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    auto le16 = [](uint16_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
     const std::string pixels = std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8) +
                                std::string("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8);
     std::string info = le32(40) + le32(2) + le32(2) + le16(1) + le16(24) + le32(0) +

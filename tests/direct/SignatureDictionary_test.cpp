@@ -107,8 +107,9 @@ void ExpectValidSignature(const std::string& Bytes, bool Detached) {
         // The embedded content must be the digest itself.
         ASN1_OCTET_STRING* inner = msg->d.sign->contents->d.data;
         ASSERT_NE(inner, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(inner->data), static_cast<size_t>(inner->length)),
-                  content);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<char*>(inner->data), static_cast<size_t>(inner->length)),
+            content);
     }
     BIO_free(in);
     PKCS7_free(msg);
@@ -308,8 +309,10 @@ TEST(SignatureDictionary, EncryptedFileKeepsSignaturePlaceholdersPlain) {
         ASSERT_NE(dict, nullptr);
         info.DecryptObject(dict->FindValueByKeyName("Reason", false), v, 0);
         info.DecryptObject(dict->FindValueByKeyName("M", false), v, 0);
-        EXPECT_EQ(ObjAs<TPDFString>(dict->FindValueByKeyName("Reason", false))->AsString(), "approved");
-        EXPECT_EQ(ObjAs<TPDFString>(dict->FindValueByKeyName("M", false))->AsString().substr(0, 2), "D:");
+        EXPECT_EQ(ObjAs<TPDFString>(dict->FindValueByKeyName("Reason", false))->AsString(),
+                  "approved");
+        EXPECT_EQ(ObjAs<TPDFString>(dict->FindValueByKeyName("M", false))->AsString().substr(0, 2),
+                  "D:");
         const int32_t f = signtest::LastObjectWith(out, "/FT /Sig");
         ASSERT_GT(f, 0);
         auto* field = ObjAs<TPDFDictionary>(reader.GetObject(f, &s));
@@ -376,7 +379,8 @@ TEST(SignatureDictionary, SignResultCodes) {
         p.SubFilter = c.SubFilter;
         EXPECT_EQ(p.Sign(), c.Want) << c.Name;
         EXPECT_EQ(p.SignResult, c.Want) << c.Name;
-        if (c.Want == 1) ExpectValidSignature(SignReadFile(out), c.SubFilter == "adbe.pkcs7.detached");
+        if (c.Want == 1)
+            ExpectValidSignature(SignReadFile(out), c.SubFilter == "adbe.pkcs7.detached");
         // Nothing is written before the source and the key are in hand.
         if (c.Want >= 2 && c.Want <= 9) EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
     }

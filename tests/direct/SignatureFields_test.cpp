@@ -116,6 +116,7 @@ TEST(SignatureFields, SignatureValueItems) {
         {"[0 90000 94000 6000]", 13, "94000"},
         {"[0 90000 94000 6000]", 14, "6000"},
         {"[0 5000000000 5000004000 6000]", 13, "5000004000"},
+        {"[0 90000 94000.75 6000]", 13, "94000"},
         {"[0 90000 94000]", 13, ""},
         {"[0 90000 (x) 6000]", 13, ""},
         {"[0 90000 94000 6000]", 4, ""},
@@ -168,10 +169,10 @@ TEST(SignatureFields, ImageAppearance) {
 
 TEST(SignatureFields, UpdateKeepsTheKindOfCrossReference) {
     const std::string classic = signtest::OnePage();
-    const std::string stream = datest::XRefStreamFile(
-        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}});
+    const std::string stream =
+        datest::XRefStreamFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}});
     for (const auto& [src, wantStream] : {std::pair{classic, false}, std::pair{stream, true}}) {
         TVelmoPDFSignDoc doc;
         ASSERT_TRUE(doc.OpenString(src, u""));
@@ -222,12 +223,15 @@ TEST(SignatureFields, SourcePasswordIsChecked) {
         std::u16string Password;
         bool Opens;
     };
-    const Case cases[] = {{&rc4, u"user", true}, {&rc4, u"0wner", true}, {&rc4, u"", false},
-                          {&rc4, u"wrong", false}, {&unknown, u"", false}};
+    const Case cases[] = {{&rc4, u"user", true},
+                          {&rc4, u"0wner", true},
+                          {&rc4, u"", false},
+                          {&rc4, u"wrong", false},
+                          {&unknown, u"", false}};
     for (const Case& c : cases) {
         TVelmoPDFSignDoc doc;
-        EXPECT_EQ(doc.OpenString(*c.File, c.Password), c.Opens) << vpltest::OneLine(
-            std::string(c.Password.begin(), c.Password.end()));
+        EXPECT_EQ(doc.OpenString(*c.File, c.Password), c.Opens)
+            << vpltest::OneLine(std::string(c.Password.begin(), c.Password.end()));
         EXPECT_EQ(doc.IsOpen(), c.Opens);
     }
 }

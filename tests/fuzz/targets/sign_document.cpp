@@ -24,10 +24,11 @@ namespace velmo::fuzz {
 namespace {
 
 // A 1 x 1 24-bit BMP file.
-const std::string kImage = std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0"
-                                       "\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0"
-                                       "\x10\x20\x30\0",
-                                       58);
+const std::string kImage = std::string(
+    "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0"
+    "\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0"
+    "\x10\x20\x30\0",
+    58);
 
 void SignDocument(std::string_view Data) {
     const std::string input(Data);
@@ -40,7 +41,8 @@ void SignDocument(std::string_view Data) {
         const int32_t n = doc.AddSignatureField(u"Fuzz", 1);
         doc.SetSignatureBounds(u"Fuzz", 10, 100, 80, 40);
         doc.SetSignatureFlags(3);
-        doc.SetSignatureValue(u"Fuzz", "<< /Type /Sig /Contents <0000> /ByteRange [<00>] /M (x) >>");
+        doc.SetSignatureValue(u"Fuzz",
+                              "<< /Type /Sig /Contents <0000> /ByteRange [<00>] /M (x) >>");
         doc.SetSignatureImage(u"Fuzz", kImage, 0);
         if (n > 0 && !doc.HasSignatureField(u"Fuzz")) std::abort();
         for (int32_t key : {0, 1, 2, 3, 11, 12, 13, 14}) doc.GetSignatureValue(u"Fuzz", key);
