@@ -145,7 +145,11 @@ TPDFObject* TSmartPDFDocument::FindObject(TPDFIndRef* Ref) {
 }
 
 TPDFObject* TSmartPDFDocument::DirectFindObject(TPDFIndRef* Ref) {
-    return Ref ? GetObject(Ref->ObjNum, nullptr) : nullptr;
+    if (!Ref) return nullptr;
+    if (!FCallObjects || !FTempStruct) return GetObject(Ref->ObjNum, nullptr);
+    auto [it, added] = FCallObjects->try_emplace(Ref->ObjNum, nullptr);
+    if (added) it->second = GetObject(Ref->ObjNum, FTempStruct);
+    return it->second;
 }
 
 TPDFObject* TSmartPDFDocument::FindTempObject(TPDFIndRef* Ref) {

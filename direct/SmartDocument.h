@@ -95,7 +95,8 @@ public:
     int32_t ChangedCount() const { return static_cast<int32_t>(FNewObjNums.size()); }
     // The reader's cached object, changes ignored.
     TPDFObject* FindObject(TPDFIndRef* Ref);
-    // GetObject(Ref's number, nil): changes seen.
+    // GetObject(Ref's number, nil): changes seen. While a text, image or
+    // render call runs, parsed once into the call's scratch store instead.
     TPDFObject* DirectFindObject(TPDFIndRef* Ref);
     // The reader's parse into the scratch structure of the render or
     // extraction in progress; nil outside one.
@@ -491,6 +492,10 @@ private:
     TPDFObject* FStepKidsChanged = nullptr;
     std::function<void(int32_t Percent)> FOnProgress;
     TPDFStructure* FTempStruct = nullptr;
+    // While a text, image or render call runs: the objects it looked up,
+    // parsed into its scratch store, so that they go with the call instead
+    // of piling up in the reader's store page after page.
+    std::unordered_map<int32_t, TPDFObject*>* FCallObjects = nullptr;
     std::unique_ptr<TPDFFontCollection> FFontCol;
     std::vector<std::unique_ptr<TPDFImageList>> FImageListArray;
     std::unique_ptr<TPDFFormBase> FAcroForm;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "codecs/TIFFMaker.h"
 #include "core/Objects.h"
@@ -36,19 +37,28 @@ namespace {
 // objects, so it is freed after them.
 class TCallScratch {
 public:
-    TCallScratch(TPDFStructure*& Slot, const TPDFStructure& Local) : FSlot(Slot), FPrevious(Slot) {
+    TCallScratch(TPDFStructure*& Slot, std::unordered_map<int32_t, TPDFObject*>*& ObjectsSlot,
+                 const TPDFStructure& Local)
+        : FSlot(Slot), FPrevious(Slot), FObjectsSlot(ObjectsSlot), FPreviousObjects(ObjectsSlot) {
         // References parsed into it resolve through the document.
         FStructure.OnIndObjLookup = Local.OnIndObjLookup;
         FSlot = &FStructure;
+        FObjectsSlot = &FObjects;
     }
-    ~TCallScratch() { FSlot = FPrevious; }
+    ~TCallScratch() {
+        FSlot = FPrevious;
+        FObjectsSlot = FPreviousObjects;
+    }
     TCallScratch(const TCallScratch&) = delete;
     TCallScratch& operator=(const TCallScratch&) = delete;
 
 private:
     TPDFStructure FStructure;
+    std::unordered_map<int32_t, TPDFObject*> FObjects;
     TPDFStructure*& FSlot;
     TPDFStructure* FPrevious;
+    std::unordered_map<int32_t, TPDFObject*>*& FObjectsSlot;
+    std::unordered_map<int32_t, TPDFObject*>* FPreviousObjects;
 };
 
 // A DPI as the image writers' integer density, halves to even; 0 for a
@@ -139,7 +149,7 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::RenderTextPass(
 
 std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t Options,
                                                   const TVPLExtractionOptions& ExtractOptions) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     if (Options == 1) Options = 2;
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(true);
     if (Options >= 3 && Options <= 8) {
@@ -168,7 +178,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t O
 std::unique_ptr<TPDFTextListBase> TSmartPDFDocument::GetPageTextList(
     TPDFIndRef* PageRef, int32_t Options, const TVPLExtractionOptions& ExtractOptions) {
     if (Options != 3 && Options != 4) return nullptr;
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(true);
     std::unique_ptr<TPDFRenderer> R = RenderTextPass(PageRef, Options, ExtractOptions, *Fonts);
     if (!R) return nullptr;
@@ -176,7 +186,7 @@ std::unique_ptr<TPDFTextListBase> TSmartPDFDocument::GetPageTextList(
 }
 
 void TSmartPDFDocument::ExtractPageTextToFunnel(TPDFIndRef* PageRef, TPDFTextFunnelBase* Funnel) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     TPDFDictionary* Page = GetRefDict(PageRef);
     if (!Page || !Funnel) return;
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(true);
@@ -190,7 +200,7 @@ void TSmartPDFDocument::ExtractPageTextToFunnel(TPDFIndRef* PageRef, TPDFTextFun
 // Images
 
 TPDFImageList* TSmartPDFDocument::GetPageImages(TPDFIndRef* PageRef) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     FImageListArray.push_back(std::make_unique<TPDFImageList>());
     TPDFImageList* List = FImageListArray.back().get();
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
@@ -255,7 +265,7 @@ std::string TSmartPDFDocument::FastGetPageImageData(TPDFIndRef* PageRef, int32_t
                                                     int32_t& ImageHeight) {
     ImageWidth = 0;
     ImageHeight = 0;
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     TPDFDictionary* Res = GetPageResources(PageRef);
     if (!Res) return {};
     auto* XObjects = ObjAs<TPDFDictionary>(Res->GetEntry(Res->FindIndexByKeyName("XObject")).Value);
@@ -304,7 +314,7 @@ void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options,
                                            const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
                                            std::string& RenderError,
                                            const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -337,7 +347,7 @@ void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Opti
                                                const std::u16string& KPLRFileName, TStream& Target,
                                                std::string& RenderError,
                                                const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     // The renderer keeps its own settings.
@@ -361,7 +371,7 @@ void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t 
                                        std::string& RenderError, int32_t RenderCropType,
                                        int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                        const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -379,7 +389,7 @@ void TSmartPDFDocument::RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int
                                             std::string& RenderError, int32_t RenderCropType,
                                             int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                             const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     R->FDPI = DPI;
@@ -397,7 +407,7 @@ void TSmartPDFDocument::RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int3
                                            std::string& RenderError, int32_t RenderCropType,
                                            int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                            const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     R->FDPI = DPI;
@@ -413,7 +423,7 @@ void TSmartPDFDocument::RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int3
 void TSmartPDFDocument::RenderPageToPrinter(TVPLPrinter* VPLPrinter, int32_t StartPage,
                                             int32_t EndPage, int32_t Options,
                                             const TGDIPlusSettings* GDIPlusSettings) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, nullptr);
     R->SetGDIPlusSettings(GDIPlusSettings);
@@ -442,7 +452,7 @@ void TSmartPDFDocument::RenderPageAreaToBitmap(TPDFIndRef* PageRef, double Left,
                                                const TGDIPlusSettings* GDIPlusSettings,
                                                std::string& RenderError,
                                                const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, *FLocalStructure);
+    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     TPDFDictionary* Page = GetRefDict(PageRef);
     // The page's own crop box, put back when the render ends, however it
     // ends: the dictionary is the document's cached page.
