@@ -34,42 +34,8 @@ namespace velmo {
 
 namespace filetools {
 
-namespace {
-
-// The bytes of a stream that is not an open file, read by seeking.
-class TStreamSource : public TPDFByteSource {
-public:
-    explicit TStreamSource(TStream& S) : FStream(&S), FSize(S.Size()) {
-        if (FSize < 0) FSize = 0;
-    }
-    int64_t Size() const override { return FSize; }
-    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
-        Out.clear();
-        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
-        if (Count > FSize - Pos) Count = FSize - Pos;
-        if (FStream->Seek(Pos, soBeginning) != Pos) return;
-        Out.resize(static_cast<size_t>(Count));
-        int64_t done = 0;
-        while (done < Count) {
-            const int64_t r = FStream->Read(Out.data() + done, Count - done);
-            if (r <= 0) break;
-            done += r;
-        }
-        Out.resize(static_cast<size_t>(done));
-    }
-
-private:
-    TStream* FStream;
-    int64_t FSize;
-};
-
-}  // namespace
-
 bool TOpenedFile::ReadStream(TStream& Stream, const std::u16string& Password) {
-    if (auto* h = dynamic_cast<THandleStream*>(&Stream); h && h->Handle() >= 0)
-        Source = std::make_unique<TPDFFileSource>(h->Handle());
-    else
-        Source = std::make_unique<TStreamSource>(Stream);
+    Source = ByteSourceOf(Stream);
     Reader = std::make_unique<TSmartPDFReader>(*Source);
     if (Reader->ErrorCode() != ecNone) return false;
     Info = std::make_unique<TSmartPDFInfo>(*Reader, Password);

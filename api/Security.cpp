@@ -111,12 +111,6 @@ std::unique_ptr<TStream> OpenInput(const std::u16string& FileName) {
     }
 }
 
-std::unique_ptr<TPDFByteSource> SourceOfFile(TStream& S) {
-    if (auto* H = dynamic_cast<THandleStream*>(&S); H && H->Handle() >= 0)
-        return std::make_unique<TPDFFileSource>(H->Handle());
-    return nullptr;
-}
-
 }  // namespace security_ops
 
 using namespace security_ops;
@@ -327,7 +321,7 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
         return 0;
     }
     std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? SourceOfFile(*Input) : nullptr;
+    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
     if (!Source) {
         FLastErrorCode = 401;
         return 0;
@@ -371,7 +365,7 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
                                const std::u16string& Password) {
     FLastErrorCode = 0;
     std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? SourceOfFile(*Input) : nullptr;
+    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
     if (!Source) {
         FLastErrorCode = 401;
         return 0;

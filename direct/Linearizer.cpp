@@ -60,31 +60,6 @@ bool OpensDocument(std::string_view Key) {
            Key == "OpenAction" || Key == "AcroForm";
 }
 
-// The bytes of a stream read by seeking, for streams that are no open file.
-class TSeekSource : public TPDFByteSource {
-public:
-    explicit TSeekSource(TStream& S) : FStream(&S), FSize(std::max<int64_t>(S.Size(), 0)) {}
-    int64_t Size() const override { return FSize; }
-    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
-        Out.clear();
-        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
-        Count = std::min(Count, FSize - Pos);
-        if (FStream->Seek(Pos, soBeginning) != Pos) return;
-        Out.resize(static_cast<size_t>(Count));
-        int64_t done = 0;
-        while (done < Count) {
-            const int64_t r = FStream->Read(Out.data() + done, Count - done);
-            if (r <= 0) break;
-            done += r;
-        }
-        Out.resize(static_cast<size_t>(done));
-    }
-
-private:
-    TStream* FStream;
-    int64_t FSize;
-};
-
 // The references inside O in the order written, each with the top-level key
 // it stands under. A stream's /Length is left out: copies get a direct one.
 void CollectRefs(TPDFObject* O, std::vector<std::pair<int32_t, uint8_t>>& Out) {
@@ -269,10 +244,7 @@ TKPLLinearizeResult TKPLLinearizer::OpenPDF(TStream* InputStream, const std::u16
     ClearAnalysis();
     if (!InputStream) return plCannotRead;
     try {
-        if (auto* h = dynamic_cast<THandleStream*>(InputStream); h && h->Handle() >= 0)
-            FSource = std::make_unique<TPDFFileSource>(h->Handle());
-        else
-            FSource = std::make_unique<TSeekSource>(*InputStream);
+        FSource = ByteSourceOf(*InputStream);
         FReader = std::make_unique<TSmartPDFReader>(*FSource);
         if (FReader->ErrorCode() != ecNone) {
             FreeSource();

@@ -13,44 +13,6 @@
 
 namespace velmo {
 
-namespace {
-
-// The bytes of the file being signed, read through whichever stream holds
-// them now: appending to a new file moves the document onto the copy, which
-// starts with the same bytes.
-class TSignSource : public TPDFByteSource {
-public:
-    explicit TSignSource(TStream& S) : FStream(&S), FSize(S.Size()) {
-        if (FSize < 0) FSize = 0;
-    }
-    void SetStream(TStream& S, int64_t Base) {
-        FStream = &S;
-        FBase = Base;
-    }
-    int64_t Size() const override { return FSize; }
-    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
-        Out.clear();
-        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
-        if (Count > FSize - Pos) Count = FSize - Pos;
-        if (FStream->Seek(FBase + Pos, soBeginning) != FBase + Pos) return;
-        Out.resize(static_cast<size_t>(Count));
-        int64_t done = 0;
-        while (done < Count) {
-            const int64_t r = FStream->Read(Out.data() + done, Count - done);
-            if (r <= 0) break;
-            done += r;
-        }
-        Out.resize(static_cast<size_t>(done));
-    }
-
-private:
-    TStream* FStream;
-    int64_t FSize;
-    int64_t FBase = 0;  // where the file's first byte sits in the stream
-};
-
-}  // namespace
-
 TVelmoPDFSignDoc::TVelmoPDFSignDoc() = default;
 
 TVelmoPDFSignDoc::~TVelmoPDFSignDoc() { Close(); }
@@ -70,7 +32,7 @@ bool TVelmoPDFSignDoc::OpenOn(TStream* Stream, bool External, const std::u16stri
     FStream = Stream;
     FExternalStream = External;
     try {
-        FSource = std::make_unique<TSignSource>(*FStream);
+        FSource = std::make_unique<TPDFStreamSource>(*FStream);
         FSmartReader = std::make_unique<TSmartPDFReader>(*FSource);
         if (FSmartReader->ErrorCode() != ecNone) {
             Close();
@@ -173,7 +135,7 @@ bool TVelmoPDFSignDoc::AppendToFile(const std::u16string& FileName) {
         Close();
         return false;
     }
-    static_cast<TSignSource*>(FSource.get())->SetStream(*target, 0);
+    static_cast<TPDFStreamSource*>(FSource.get())->SetStream(*target, 0);
     FOwnedStream = std::move(target);
     FStream = FOwnedStream.get();
     FExternalStream = false;
@@ -189,7 +151,7 @@ bool TVelmoPDFSignDoc::AppendToStream(TStream* TargetStream) {
         Close();
         return false;
     }
-    static_cast<TSignSource*>(FSource.get())->SetStream(*TargetStream, base);
+    static_cast<TPDFStreamSource*>(FSource.get())->SetStream(*TargetStream, base);
     FOwnedStream.reset();
     FStream = TargetStream;
     FExternalStream = true;

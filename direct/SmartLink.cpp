@@ -12,40 +12,6 @@ namespace velmo {
 
 namespace {
 
-// The bytes of a stream read by seeking: for streams that are not an open
-// file (a file is read with positioned reads of its own descriptor).
-class TStreamSource : public TPDFByteSource {
-public:
-    explicit TStreamSource(TStream& S) : FStream(&S), FSize(S.Size()) {
-        if (FSize < 0) FSize = 0;
-    }
-    int64_t Size() const override { return FSize; }
-    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
-        Out.clear();
-        if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
-        if (Count > FSize - Pos) Count = FSize - Pos;
-        if (FStream->Seek(Pos, soBeginning) != Pos) return;
-        Out.resize(static_cast<size_t>(Count));
-        int64_t done = 0;
-        while (done < Count) {
-            const int64_t r = FStream->Read(Out.data() + done, Count - done);
-            if (r <= 0) break;
-            done += r;
-        }
-        Out.resize(static_cast<size_t>(done));
-    }
-
-private:
-    TStream* FStream;
-    int64_t FSize;
-};
-
-std::unique_ptr<TPDFByteSource> SourceOf(TStream& S) {
-    if (auto* h = dynamic_cast<THandleStream*>(&S); h && h->Handle() >= 0)
-        return std::make_unique<TPDFFileSource>(h->Handle());
-    return std::make_unique<TStreamSource>(S);
-}
-
 // Others may read the file while it is open, nobody may write it.
 constexpr uint16_t kReadMode = fmOpenRead | fmShareDenyWrite;
 constexpr uint16_t kReadWriteMode = fmOpenReadWrite | fmShareDenyWrite;
@@ -105,7 +71,7 @@ TSmartPDFLink::~TSmartPDFLink() {
 
 void TSmartPDFLink::Open(TStream& Input, const std::u16string& Password) {
     FInput = &Input;
-    FSource = SourceOf(Input);
+    FSource = ByteSourceOf(Input);
     FReader = std::make_unique<TSmartPDFReader>(*FSource);
     if (FReader->ErrorCode() != ecNone) {
         FOpenProblem = "BadStructure";

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/files/FileStream.h"
+#include "platform/files/Stream.h"
 
 namespace velmo {
 
@@ -56,6 +60,30 @@ void TPDFFileSource::ReadAt(int64_t Pos, int64_t Count, std::string& Out) const 
         done += static_cast<size_t>(r);
     }
     Out.resize(done);
+}
+
+TPDFStreamSource::TPDFStreamSource(TStream& S, int64_t Base)
+    : FStream(&S), FSize(std::max<int64_t>(S.Size() - Base, 0)), FBase(Base) {}
+
+void TPDFStreamSource::ReadAt(int64_t Pos, int64_t Count, std::string& Out) const {
+    Out.clear();
+    if (Pos < 0 || Count <= 0 || Pos >= FSize) return;
+    Count = std::min(Count, FSize - Pos);
+    if (FStream->Seek(FBase + Pos, soBeginning) != FBase + Pos) return;
+    Out.resize(static_cast<size_t>(Count));
+    int64_t done = 0;
+    while (done < Count) {
+        const int64_t r = FStream->Read(Out.data() + done, Count - done);
+        if (r <= 0) break;
+        done += r;
+    }
+    Out.resize(static_cast<size_t>(done));
+}
+
+std::unique_ptr<TPDFByteSource> ByteSourceOf(TStream& S) {
+    if (auto* h = dynamic_cast<THandleStream*>(&S); h && h->Handle() >= 0)
+        return std::make_unique<TPDFFileSource>(h->Handle());
+    return std::make_unique<TPDFStreamSource>(S);
 }
 
 }  // namespace velmo

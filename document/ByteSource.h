@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace velmo {
+
+class TStream;
 
 class TPDFByteSource {
 public:
@@ -51,5 +54,28 @@ private:
     bool FOwned = false;
     int64_t FSize = 0;
 };
+
+// The bytes of a stream read by seeking, the file's first byte at Base of
+// the stream: for streams that are no open file. The stream is not owned;
+// SetStream moves the source onto another stream holding the same bytes.
+class TPDFStreamSource : public TPDFByteSource {
+public:
+    explicit TPDFStreamSource(TStream& S, int64_t Base = 0);
+    void SetStream(TStream& S, int64_t Base) {
+        FStream = &S;
+        FBase = Base;
+    }
+    int64_t Size() const override { return FSize; }
+    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override;
+
+private:
+    TStream* FStream;
+    int64_t FSize = 0;
+    int64_t FBase = 0;
+};
+
+// An open file's descriptor read with positioned reads, any other stream by
+// seeking.
+std::unique_ptr<TPDFByteSource> ByteSourceOf(TStream& S);
 
 }  // namespace velmo
