@@ -296,9 +296,10 @@ void TKPLLinearizer::ListObjects() {
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
     for (int32_t num = 1; num <= count; ++num) {
         // Free numbers and numbers no table row names hold nothing; a row
-        // of any other type may still lead to an object.
+        // of any other type (a damaged row's type may be any byte, NUL
+        // included) may still lead to an object, as it does for the reader.
         const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || e->T == 'f' || e->T == 0) continue;
+        if (!e || e->T == 'f' || e->O != num) continue;
         use.Next();
         TPDFObject* o = nullptr;
         try {
