@@ -164,8 +164,8 @@ merge_copy)
     ;;
 esac
 
-# CTest's runs are short: the seeds and kept inputs replayed and a few
-# seconds of fuzzing, so that forty targets fit CI's budget; the long runs
+# CTest's runs are short: the seeds and kept inputs replayed and a
+# second of fuzzing, so that fifty targets fit CI's budget; the long runs
 # set FUZZ_SECONDS. The long runs take -timeout=10 (FUZZ_TIMEOUT); the short
 # CTest runs allow
 # slower machines more, so that a loaded CI machine reports only real hangs.
