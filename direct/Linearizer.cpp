@@ -7,7 +7,6 @@
 
 #include "core/Flate.h"
 #include "core/Objects.h"
-#include "core/Random.h"
 #include "core/Structure.h"
 #include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
@@ -827,8 +826,18 @@ void TKPLLinearizer::FillPageInfo() {
 std::string TKPLLinearizer::BuildHintData(bool Estimate, int64_t& SharedOffset,
                                           int64_t& OutlineOffset) {
     TBitWriter w;
-    auto value = [Estimate](int64_t V) -> uint64_t {
-        return Estimate ? RandomBelow(0xFFFFFFFFu) : static_cast<uint64_t>(V);
+    // The estimate fills every field with bits that do not compress, so
+    // the real tables never come out longer. They come from a fixed
+    // sequence rather than a random source: the same input then always
+    // gives the same bytes.
+    uint64_t noise = 0x9E3779B97F4A7C15u;
+    auto value = [Estimate, &noise](int64_t V) -> uint64_t {
+        if (!Estimate) return static_cast<uint64_t>(V);
+        noise += 0x9E3779B97F4A7C15u;
+        uint64_t z = noise;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return (z ^ (z >> 31)) & 0xFFFFFFFEu;
     };
     const size_t n = FPageInfo.size();
 

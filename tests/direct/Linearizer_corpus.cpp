@@ -114,7 +114,9 @@ TEST(corpus, linearize) {
         return OurSide(File, P, Report);
     };
     // qpdf's checks of our copies of the files whose qpdf copy is clean,
-    // on several threads once every child has finished.
+    // on several threads once every child has finished. Our copies are the
+    // same bytes for the same source, so an unchanged copy is not checked
+    // again.
     std::vector<vpltest::CommandResult> checks(files.size()), npages(files.size());
     bool checked = false;
     auto checkOutputs = [&] {
@@ -122,9 +124,10 @@ TEST(corpus, linearize) {
         vpltest::ParallelFor(files.size(), [&](size_t i) {
             std::error_code ec;
             if (asked[i].clean && fs::exists(asked[i].out, ec) && fs::file_size(asked[i].out, ec) > 0) {
-                checks[i] = vpltest::RunCommand(
-                    {"qpdf", "--check-linearization", asked[i].out.string()}, 120);
-                npages[i] = vpltest::RunCommand({"qpdf", "--show-npages", asked[i].out.string()}, 60);
+                checks[i] = vpltest::CachedToolRun(
+                    {"qpdf", "--check-linearization", asked[i].out.string()}, 120, {asked[i].out});
+                npages[i] = vpltest::CachedToolRun({"qpdf", "--show-npages", asked[i].out.string()}, 60,
+                                                   {asked[i].out});
             }
             fs::remove(asked[i].out, ec);
         });
