@@ -359,7 +359,7 @@ std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
         mask[i] = 299 * p[0] + 587 * p[1] + 114 * p[2] < kInkLuminance * 1000;
     }
     if (Radius <= 0 || mask.empty()) return mask;
-    std::vector<uint8_t> line(size_t(std::max(w, h)));
+    std::vector<uint8_t> line(static_cast<size_t>(w));
     // Grows along one line of Count pixels Step apart, starting at First.
     auto grow = [&](size_t First, size_t Step, int Count) {
         for (int i = 0; i < Count; ++i) line[size_t(i)] = mask[First + size_t(i) * Step];
@@ -372,7 +372,21 @@ std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
         }
     };
     for (int y = 0; y < h; ++y) grow(size_t(y) * size_t(w), 1, w);
-    for (int x = 0; x < w; ++x) grow(size_t(x), size_t(w), h);
+    // The columns grow a row at a time, with a running count per column:
+    // walking each column down would touch a new cache line per pixel.
+    const std::vector<uint8_t> rows = mask;
+    std::vector<int> inWindow(size_t(w), 0);
+    auto addRow = [&](int Y, int Sign) {
+        const uint8_t* r = rows.data() + size_t(Y) * size_t(w);
+        for (int x = 0; x < w; ++x) inWindow[size_t(x)] += Sign * r[x];
+    };
+    for (int y = 0; y < std::min(Radius, h); ++y) addRow(y, 1);
+    for (int y = 0; y < h; ++y) {
+        if (y + Radius < h) addRow(y + Radius, 1);
+        if (y - Radius - 1 >= 0) addRow(y - Radius - 1, -1);
+        uint8_t* m = mask.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) m[x] = inWindow[size_t(x)] > 0;
+    }
     return mask;
 }
 
