@@ -107,8 +107,8 @@ std::string MessageProblem(const std::string& Der, const std::string& SubFilter,
     if (Der.empty()) return "no DER message in /Contents";
     const fs::path File = Work / "message.der";
     vpltest::WriteFile(File, Der);
-    const auto R = vpltest::RunCommand(
-        {"openssl", "asn1parse", "-inform", "DER", "-in", File.string()}, 60);
+    const auto R =
+        vpltest::RunCommand({"openssl", "asn1parse", "-inform", "DER", "-in", File.string()}, 60);
     if (R.exitCode != 0) return "asn1parse: " + vpltest::OneLine(R.err);
     const std::vector<TAsn1Line> L = Asn1Lines(R.out);
     // The signed data's fields sit at depth 3, inside the content info.
@@ -181,7 +181,7 @@ struct TKeys {
 // The keys and PFX files of the test, made by openssl in Dir; empty when
 // all were made, else what failed.
 std::string MakeKeys(const fs::path& Dir, TKeys& K) {
-    K = {Dir / "key.pem",       Dir / "cert.pem",     Dir / "key.pfx",   Dir / "legacy.pfx",
+    K = {Dir / "key.pem",      Dir / "cert.pem",     Dir / "key.pfx",   Dir / "legacy.pfx",
          Dir / "accented.pfx", Dir / "certonly.pfx", Dir / "random.pfx"};
     const std::vector<std::vector<std::string>> Commands = {
         {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", K.Key.string(),
@@ -232,8 +232,7 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
         Note("SignFile", "result " + std::to_string(R));
     } else {
         Note("SignFile", Judge(Once, Old, 1, kSha1, In.Password));
-        R = Lib.SignFile(Wide(Once), Pw, u"Signature2", Wide(Twice), Pfx, u"secret", u"", u"",
-                         u"");
+        R = Lib.SignFile(Wide(Once), Pw, u"Signature2", Wide(Twice), Pfx, u"secret", u"", u"", u"");
         if (R != 1)
             Note("signed twice", "result " + std::to_string(R));
         else
@@ -243,7 +242,8 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
     const fs::path InPlace = Path("inplace");
     fs::copy_file(In.File, InPlace);
     R = Lib.SignFile(Wide(InPlace), Pw, u"Signature1", u"", Pfx, u"secret", u"", u"", u"");
-    Note("in place", R != 1 ? "result " + std::to_string(R) : Judge(InPlace, Old, 1, kSha1, In.Password));
+    Note("in place",
+         R != 1 ? "result " + std::to_string(R) : Judge(InPlace, Old, 1, kSha1, In.Password));
     // Sign processes with an image and bounds on the field page: detached
     // to a file, and the other sub-filter to a string.
     for (const int32_t SubFilter : {2, 1}) {
@@ -265,16 +265,17 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
         else
             vpltest::WriteFile(Out, Lib.EndSignProcessToString(Id));
         R = Lib.GetSignProcessResult(Id);
-        Note(Out.stem().string(), R != 1 ? "result " + std::to_string(R)
-                                         : Judge(Out, Old, 1, SubFilter == 2 ? kDetached : kSha1,
-                                                 In.Password));
+        Note(Out.stem().string(),
+             R != 1 ? "result " + std::to_string(R)
+                    : Judge(Out, Old, 1, SubFilter == 2 ? kDetached : kSha1, In.Password));
         Lib.ReleaseSignProcess(Id);
     }
     return 0;
 }
 
-// A few small corpus files that qpdf reads without a warning, that need no
-// password and hold no signature, in an order fixed by their names.
+// A few small corpus files that qpdf reads without a warning, that open
+// with an empty password and hold no signature, in an order fixed by their
+// names.
 std::vector<TInput> CorpusSamples(size_t Want) {
     std::vector<std::pair<std::string, fs::path>> Keyed;
     for (const fs::path& F : vpltest::CorpusPdfs()) {
@@ -289,8 +290,10 @@ std::vector<TInput> CorpusSamples(size_t Want) {
     for (const auto& [Key, F] : Keyed) {
         if (Out.size() == Want || ++Tried > 40) break;
         if (vpltest::RunCommand({"qpdf", "--check", F.string()}, 60).exitCode != 0) continue;
-        if (vpltest::RunCommand({"qpdf", "--requires-password", F.string()}, 60).exitCode != 2)
-            continue;
+        // 2: not encrypted, 3: encrypted with an empty user password.
+        const int Encryption =
+            vpltest::RunCommand({"qpdf", "--requires-password", F.string()}, 60).exitCode;
+        if (Encryption != 2 && Encryption != 3) continue;
         const auto S = vpltest::RunCommand({"pdfsig", F.string()}, 60);
         if ((S.out + S.err).find("does not contain any signatures") == std::string::npos) continue;
         Out.push_back({"corpus" + std::to_string(Out.size() + 1), F, "", 1});
@@ -397,8 +400,8 @@ TEST(oracle, sign_pdfsig_codes) {
         const std::string before = fs::exists(c.Input) ? vpltest::ReadFile(c.Input) : "";
         TVelmoPDF lib;
         EXPECT_EQ(lib.SignFile(Wide(c.Input), c.Password, c.Field,
-                               c.Output.empty() ? u"" : Wide(c.Output), Wide(c.Pfx),
-                               c.PfxPassword, u"", u"", u""),
+                               c.Output.empty() ? u"" : Wide(c.Output), Wide(c.Pfx), c.PfxPassword,
+                               u"", u"", u""),
                   c.Result)
             << c.Name;
         EXPECT_FALSE(fs::exists(out)) << c.Name;
