@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -211,6 +212,9 @@ struct TInput {
     fs::path File;
     std::string Password;
     int32_t FieldPage = 2;
+    // Whether the input's cross-reference is a stream, which its update
+    // then has too; unknown for corpus files.
+    std::optional<bool> XRefStream;
 };
 
 // Signs one input every way, into files of Work named after it, and judges
@@ -232,6 +236,11 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
         Note("SignFile", "result " + std::to_string(R));
     } else {
         Note("SignFile", Judge(Once, Old, 1, kSha1, In.Password));
+        const std::string Update = vpltest::ReadFile(Once).substr(Old.size());
+        const bool Stream = Update.find("/Type /XRef") != std::string::npos,
+                   Table = Update.find("\nxref") != std::string::npos;
+        if (In.XRefStream && (Stream != *In.XRefStream || Table == *In.XRefStream))
+            Note("SignFile", "the update's cross-reference is not of the input's kind");
         R = Lib.SignFile(Wide(Once), Pw, u"Signature2", Wide(Twice), Pfx, u"secret", u"", u"", u"");
         if (R != 1)
             Note("signed twice", "result " + std::to_string(R));
@@ -296,7 +305,7 @@ std::vector<TInput> CorpusSamples(size_t Want) {
         if (Encryption != 2 && Encryption != 3) continue;
         const auto S = vpltest::RunCommand({"pdfsig", F.string()}, 60);
         if ((S.out + S.err).find("does not contain any signatures") == std::string::npos) continue;
-        Out.push_back({"corpus" + std::to_string(Out.size() + 1), F, "", 1});
+        Out.push_back({"corpus" + std::to_string(Out.size() + 1), F, "", 1, std::nullopt});
     }
     return Out;
 }
@@ -322,10 +331,10 @@ TEST(oracle, sign_pdfsig) {
     for (const auto& command : derived) ASSERT_EQ(vpltest::RunCommand(command).exitCode, 0);
 
     // Every input signed every way, each in a child of its own.
-    std::vector<TInput> inputs = {{"classic", classic, ""},
-                                  {"xrefstm", dir / "xrefstm.pdf", ""},
-                                  {"aes", dir / "aes.pdf", "us"},
-                                  {"rc4", dir / "rc4.pdf", "us"}};
+    std::vector<TInput> inputs = {{"classic", classic, "", 2, false},
+                                  {"xrefstm", dir / "xrefstm.pdf", "", 2, true},
+                                  {"aes", dir / "aes.pdf", "us", 2, false},
+                                  {"rc4", dir / "rc4.pdf", "us", 2, false}};
     const std::vector<TInput> corpus = CorpusSamples(3);
     if (corpus.empty()) std::printf("no corpus folder: generated files only\n");
     for (const TInput& in : corpus) std::printf("%s: %s\n", in.Name.c_str(), in.File.c_str());
