@@ -29,6 +29,13 @@
 //     renders the last page as PNG at 72 dots per inch
 //   bench_direct_access text <in.pdf>
 //     extracts the text of every page (option 8)
+//   bench_direct_access encrypt <in.pdf> <out.pdf>
+//     EncryptFile with 256-bit AES, the owner password "owner" and no user
+//     password
+//   bench_direct_access decrypt <in.pdf> <out.pdf>
+//     DecryptFile with the empty password (a file encrypt wrote)
+//   bench_direct_access sign <in.pdf> <out.pdf> <key.pfx> <password>
+//     SignFile into a new field with the key of the PFX file
 // The operations that write a file print the page count of what they
 // wrote (read back by direct access).
 // Each prints what it found and exits 0, or prints the failure and exits 1.
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "api/VelmoPDF.h"
+#include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/LargePdf.h"
 
@@ -240,6 +248,31 @@ int Text(const char* In) {
     return 0;
 }
 
+int Encrypt(const char* In, const char* Out) {
+    TVelmoPDF L;
+    const int32_t Permissions = L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1);
+    if (L.EncryptFile(Name(In), Name(Out), u"owner", u"", 3, Permissions) != 1)
+        return Fail("encrypt", L);
+    return Written("encrypt", Out);
+}
+
+int Decrypt(const char* In, const char* Out) {
+    TVelmoPDF L;
+    if (L.DecryptFile(Name(In), Name(Out), u"") != 1) return Fail("decrypt", L);
+    return Written("decrypt", Out);
+}
+
+int Sign(const char* In, const char* Out, const char* Pfx, const char* Password) {
+    TVelmoPDF L;
+    const int32_t R = L.SignFile(Name(In), u"", u"Signature", Name(Out), Name(Pfx),
+                                 velmo::UTF8ToWide(Password), u"", u"", u"");
+    if (R != 1) {
+        std::fprintf(stderr, "sign answered %d\n", R);
+        return 1;
+    }
+    return Written("sign", Out);
+}
+
 int Make(const char* Out, const char* Pages, bool ObjectStreams) {
     try {
         vpltest::WriteLargePdf(Out, std::atoi(Pages), ObjectStreams);
@@ -267,13 +300,18 @@ int main(int argc, char** argv) {
         if (Op == "merge") return Merge(argv[2], argv[3]);
         if (Op == "capture") return Capture(argv[2], argv[3]);
         if (Op == "render") return Render(argv[2], argv[3]);
+        if (Op == "encrypt") return Encrypt(argv[2], argv[3]);
+        if (Op == "decrypt") return Decrypt(argv[2], argv[3]);
     }
+    if (argc == 6 && std::strcmp(argv[1], "sign") == 0)
+        return Sign(argv[2], argv[3], argv[4], argv[5]);
     if (argc == 3 && std::strcmp(argv[1], "text") == 0) return Text(argv[2]);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
         return Make(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "objstm") == 0);
     std::fprintf(stderr,
                  "usage: bench_direct_access count|pages|append|load|text <in.pdf> | "
-                 "save|linearize|transform1|transform2|extract|merge|capture|render <in.pdf> "
-                 "<out> | make <out.pdf> <pages> [objstm]\n");
+                 "save|linearize|transform1|transform2|extract|merge|capture|render|encrypt|"
+                 "decrypt <in.pdf> <out> | sign <in.pdf> <out.pdf> <key.pfx> <password> | "
+                 "make <out.pdf> <pages> [objstm]\n");
     return 2;
 }

@@ -220,7 +220,8 @@ public:
     void AddFieldFonts(TPDFDictionary* FontDictionary, int32_t Offset);
     bool FormNeedAppearances();
     // The full name: the parents' names and the field's own /T, joined by
-    // dots.
+    // dots (a field without /T adds an empty part). The look-ups of
+    // fields by name and the list of signatures use it too.
     std::u16string GetFieldName(TPDFIndRef* FieldRef);
     // The field's inherited /V as text when it is a string.
     std::u16string GetFieldValue(TPDFIndRef* FieldRef);
@@ -323,7 +324,8 @@ public:
     int32_t AddSignatureField(const std::u16string& FieldName, TPDFIndRef* PageRef);
     // Appends FieldRef to the page's /Annots.
     void LinkFieldToPage(TPDFIndRef* PageRef, TPDFIndRef* FieldRef);
-    // The first top-level field with that full name; nil when none.
+    // The first top-level field with that full name (GetFieldName); nil
+    // when none.
     TPDFIndRef* FindFieldRef(const std::u16string& FieldName);
     bool HasSignatureField(const std::u16string& FieldName);
     // 0 when there is no such field (or, for the value, no value object).

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "content/Image.h"
@@ -24,9 +23,6 @@ bool NameIs(const TPDFObject* O, std::string_view Name) {
     const auto* n = ObjAs<TPDFName>(O);
     return n && n->Name() == Name;
 }
-
-// Deepest /Parent chain followed for a field's full name.
-constexpr int kMaxSignFieldDepth = 64;
 
 }  // namespace
 
@@ -92,55 +88,13 @@ void TSmartPDFDocument::LinkFieldToPage(TPDFIndRef* PageRef, TPDFIndRef* FieldRe
 // ---------------------------------------------------------------------------
 // Finding fields
 
-namespace {
-
-// The full name of a field: the /T of each ancestor and its own, joined by
-// dots. Fetch gives an object by number; Text deciphers a string of the
-// object with that number. A loop in /Parent ends the climb.
-std::u16string FullFieldName(TPDFDictionary* Field, int32_t ObjNum,
-                             const std::function<TPDFObject*(int32_t)>& Fetch,
-                             const std::function<std::u16string(TPDFObject*, int32_t)>& Text) {
-    std::vector<std::u16string> parts;
-    std::unordered_set<int32_t> seen{ObjNum};
-    TPDFDictionary* d = Field;
-    int32_t num = ObjNum;
-    for (int depth = 0; d && depth < kMaxSignFieldDepth; ++depth) {
-        TPDFObject* t = d->FindValueByKeyName("T", false);
-        int32_t tNum = num;
-        if (auto* r = ObjAs<TPDFIndRef>(t)) {
-            tNum = r->ObjNum;
-            t = Fetch(r->ObjNum);
-        }
-        if (ObjAs<TPDFString>(t)) parts.push_back(Text(t, tNum));
-        auto* parent = ObjAs<TPDFIndRef>(d->FindValueByKeyName("Parent", false));
-        if (!parent || !seen.insert(parent->ObjNum).second) break;
-        num = parent->ObjNum;
-        d = ObjAs<TPDFDictionary>(Fetch(num));
-    }
-    std::u16string name;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!name.empty()) name += u'.';
-        name += *it;
-    }
-    return name;
-}
-
-}  // namespace
-
 TPDFIndRef* TSmartPDFDocument::FindFieldRef(const std::u16string& FieldName) {
     if (!FAcroFormDict) return nullptr;
     auto* fields = ObjAs<TPDFArray>(Resolve(FAcroFormDict->FindValueByKeyName("Fields", false)));
     if (!fields) return nullptr;
-    auto fetch = [this](int32_t n) { return GetObject(n, nullptr); };
-    auto text = [this](TPDFObject* v, int32_t n) -> std::u16string {
-        if (FSmartInfo) return FSmartInfo->TextOf(v, n, WriteGeneration(n));
-        auto* s = ObjAs<TPDFString>(v);
-        return s ? s->AsTextString() : std::u16string();
-    };
     for (int32_t i = 0; i < fields->Count(); ++i) {
         auto* ref = ObjAs<TPDFIndRef>(fields->GetItem(i));
-        TPDFDictionary* field = GetRefDict(ref);
-        if (field && FullFieldName(field, ref->ObjNum, fetch, text) == FieldName)
+        if (GetRefDict(ref) && GetFieldName(ref) == FieldName)
             return FLocalStructure->NewIndirectRef(ref->ObjNum, ref->GenNum);
     }
     return nullptr;
@@ -167,17 +121,11 @@ void TSmartPDFDocument::GetSignatures(TVelmoPDFStringList& List) {
     if (!FAcroFormDict) return;
     auto* fields = ObjAs<TPDFArray>(Resolve(FAcroFormDict->FindValueByKeyName("Fields", false)));
     if (!fields) return;
-    auto fetch = [this](int32_t n) { return GetObject(n, nullptr); };
-    auto text = [this](TPDFObject* v, int32_t n) -> std::u16string {
-        if (FSmartInfo) return FSmartInfo->TextOf(v, n, WriteGeneration(n));
-        auto* s = ObjAs<TPDFString>(v);
-        return s ? s->AsTextString() : std::u16string();
-    };
     for (int32_t i = 0; i < fields->Count(); ++i) {
         auto* ref = ObjAs<TPDFIndRef>(fields->GetItem(i));
         TPDFDictionary* field = GetRefDict(ref);
         if (!field || !NameIs(Resolve(field->FindValueByKeyName("FT", false)), "Sig")) continue;
-        List.AddObject(WideToUTF8(FullFieldName(field, ref->ObjNum, fetch, text)),
+        List.AddObject(WideToUTF8(GetFieldName(ref)),
                        FLocalStructure->NewIndirectRef(ref->ObjNum, ref->GenNum));
     }
 }

@@ -7,7 +7,8 @@
 // road that holds them. The file tools are measured the same way:
 // linearizing, both transforms, extracting every other page, merging two
 // copies of the file in one pass, rendering the last page as PNG, the text
-// of every page, and capturing every other page onto the first.
+// of every page, capturing every other page onto the first, encrypting,
+// decrypting what was encrypted, and signing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/direct/SignFiles.h"
 #include "tests/support/LargePdf.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,14 +38,17 @@ struct TOperation {
     const char* Name;
     bool Control;  // loads the whole file
     bool Writes;   // writes a file, given as the last argument
+    int Round;
 };
-// "append" changes its file, so it runs after the others.
+// They run in three rounds: "sign" opens its file exclusively, "decrypt"
+// reads what "encrypt" wrote, and "append" changes its file.
 const TOperation kOperations[] = {
-    {"count", false, false},     {"pages", false, false},    {"save", false, true},
-    {"load", true, false},       {"linearize", false, true}, {"transform1", false, true},
-    {"transform2", false, true}, {"extract", false, true},   {"merge", false, true},
-    {"render", false, true},     {"text", false, false},     {"capture", false, true},
-    {"append", false, false}};
+    {"count", false, false, 0},     {"pages", false, false, 0},    {"save", false, true, 0},
+    {"load", true, false, 0},       {"linearize", false, true, 0}, {"transform1", false, true, 0},
+    {"transform2", false, true, 0}, {"extract", false, true, 0},   {"merge", false, true, 0},
+    {"render", false, true, 0},     {"text", false, false, 0},     {"capture", false, true, 0},
+    {"encrypt", false, true, 0},    {"sign", false, true, 1},      {"decrypt", false, true, 1},
+    {"append", false, false, 2}};
 
 // The page count an operation answers with for a file of Pages pages.
 int ExpectedPages(const std::string& Operation, int Pages) {
@@ -81,6 +86,7 @@ void Measure(TRun& Run, const fs::path& Work) {
     for (const TOperation& Op : kOperations)
         if (Run.Operation == Op.Name) Writes = Op.Writes;
     if (Writes) Argv.push_back(Out.string());
+    if (Run.Operation == "sign") Argv.insert(Argv.end(), {(Work / "key.pfx").string(), "secret"});
     const vpltest::CommandResult R = vpltest::RunCommand(Argv, 600);
     Run.MaxRssMB = MaxRssMB(R.err);
     if (R.exitCode != 0 || R.timedOut)
@@ -95,8 +101,9 @@ void Measure(TRun& Run, const fs::path& Work) {
         if (fs::file_size(Out, Ec) < fs::file_size(Run.File, Ec))
             Run.Problem = "the saved file is shorter than its source";
     }
+    // What "encrypt" wrote is the input of "decrypt".
     std::error_code Ec;
-    fs::remove(Out, Ec);
+    if (Run.Operation != "encrypt") fs::remove(Out, Ec);
 }
 
 TEST(oracle, direct_memory) {
@@ -110,11 +117,12 @@ TEST(oracle, direct_memory) {
     std::map<std::pair<std::string, int>, fs::path> Files;
     for (const TForm& F : Forms)
         for (int Pages : {kPages, 2 * kPages}) {
-            const fs::path P = Work / ((F.ObjectStreams ? "objstm-" : "table-") +
-                                       std::to_string(Pages) + ".pdf");
+            const fs::path P =
+                Work / ((F.ObjectStreams ? "objstm-" : "table-") + std::to_string(Pages) + ".pdf");
             vpltest::WriteLargePdf(P, Pages, F.ObjectStreams);
             Files[{F.Name, Pages}] = P;
         }
+    vpltest::WriteFile(Work / "key.pfx", signtest::MakePFX("secret", true));
 
     // The quarantine would keep freed blocks resident and hide what the
     // code itself holds; the project's other sanitizer options stay.
@@ -127,15 +135,19 @@ TEST(oracle, direct_memory) {
     std::vector<TRun> Runs;
     for (const TOperation& Op : kOperations)
         for (const TForm& F : Forms)
-            for (int Pages : {kPages, 2 * kPages})
-                Runs.push_back({Op.Name, F.Name, Pages, Files[{F.Name, Pages}], -1, {}});
-    // Every operation but the update at once, then the updates.
-    std::vector<size_t> First, Second;
+            for (int Pages : {kPages, 2 * kPages}) {
+                fs::path File = Files[{F.Name, Pages}];
+                if (std::string(Op.Name) == "decrypt")
+                    File = Work / (File.stem().string() + "-encrypt.out");
+                Runs.push_back({Op.Name, F.Name, Pages, File, -1, {}});
+            }
+    std::vector<size_t> Rounds[3];
     for (size_t I = 0; I < Runs.size(); ++I)
-        (Runs[I].Operation == "append" ? Second : First).push_back(I);
+        for (const TOperation& Op : kOperations)
+            if (Runs[I].Operation == Op.Name) Rounds[Op.Round].push_back(I);
     // A few processes at a time: each holds up to a few hundred MB.
     const unsigned Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    for (const std::vector<size_t>* Batch : {&First, &Second}) {
+    for (const std::vector<size_t>* Batch : {&Rounds[0], &Rounds[1], &Rounds[2]}) {
         std::atomic<size_t> Next{0};
         std::vector<std::thread> Pool;
         for (unsigned T = 0; T < Threads; ++T)
