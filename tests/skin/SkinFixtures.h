@@ -2,7 +2,12 @@
 // directory, sizes, bodies) and its packed container.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,36 @@ inline std::vector<TMember> SmallSkin() {
         {"demo_buttons.bmp", Bmp + Bmp},
         {"Demo.ini", "[Personality]\r\nSkinName=Demo\r\n[FORM]\r\nTopStretch=1\r\n"},
     };
+}
+
+// Size bytes drawn from the first Alphabet byte values.
+inline std::string RandomBytes(size_t Size, uint32_t Seed, int Alphabet) {
+    std::mt19937 Gen(Seed);
+    std::string S(Size, '\0');
+    for (char& C : S) C = char(Gen() % unsigned(Alphabet));
+    return S;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& P) {
+    std::ifstream S(P, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(S)), std::istreambuf_iterator<char>());
+}
+
+// The first Count regular files under Dir, sorted by path (none when Dir
+// is missing).
+inline std::vector<std::filesystem::path> FirstFiles(const std::filesystem::path& Dir, size_t Count) {
+    std::vector<std::filesystem::path> Files;
+    std::error_code Ec;
+    if (!std::filesystem::is_directory(Dir, Ec)) return Files;
+    for (auto It = std::filesystem::recursive_directory_iterator(
+             Dir, std::filesystem::directory_options::skip_permission_denied, Ec);
+         It != std::filesystem::recursive_directory_iterator(); It.increment(Ec)) {
+        if (Ec) break;
+        if (It->is_regular_file(Ec) && !It->is_symlink(Ec)) Files.push_back(It->path());
+    }
+    std::sort(Files.begin(), Files.end());
+    if (Files.size() > Count) Files.resize(Count);
+    return Files;
 }
 
 }  // namespace velmo::skintest

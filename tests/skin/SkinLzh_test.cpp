@@ -12,9 +12,14 @@
 #include "platform/files/Stream.h"
 #include "skin/SkinArchive.h"
 #include "skin/SkinLzh.h"
+#include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
 namespace {
+
+using skintest::FirstFiles;
+using skintest::RandomBytes;
+using skintest::ReadWholeFile;
 
 // Bytes an unpack writes for TextSize: the decoder completes the symbol that
 // reaches TextSize, so TextSize 1 shows the first symbol's length.
@@ -60,12 +65,6 @@ public:
     int64_t Pos = 0;
 };
 
-std::string RandomBytes(size_t Size, uint32_t Seed, int Alphabet) {
-    std::mt19937 Gen(Seed);
-    std::string S(Size, '\0');
-    for (char& C : S) C = char(Gen() % unsigned(Alphabet));
-    return S;
-}
 
 // Text-like data with repeats at every distance, so matches of all lengths
 // and distances occur.
@@ -154,24 +153,10 @@ TEST(SkinLzh, PartCasesRoundTripDamage) {
 
     // --- Round trips: the first 500 files under /usr/share/doc, read once.
     {
-        std::vector<std::filesystem::path> Files;
-        std::error_code Ec;
-        const std::filesystem::path Doc = "/usr/share/doc";
-        if (std::filesystem::is_directory(Doc, Ec)) {
-            for (auto It = std::filesystem::recursive_directory_iterator(
-                     Doc, std::filesystem::directory_options::skip_permission_denied, Ec);
-                 It != std::filesystem::recursive_directory_iterator(); It.increment(Ec)) {
-                if (Ec) break;
-                if (It->is_regular_file(Ec) && !It->is_symlink(Ec)) Files.push_back(It->path());
-            }
-        }
-        std::sort(Files.begin(), Files.end());
-        if (Files.size() > 500) Files.resize(500);
+        const auto Files = FirstFiles("/usr/share/doc", 500);
         if (Files.empty()) std::cout << "no files under /usr/share/doc: that round trip skipped\n";
         for (const auto& F : Files) {
-            std::ifstream S(F, std::ios::binary);
-            const std::string Data((std::istreambuf_iterator<char>(S)), std::istreambuf_iterator<char>());
-            ExpectRoundTrip(Data, F.string());
+            ExpectRoundTrip(ReadWholeFile(F), F.string());
         }
     }
     // Random buffers: edges of the look-ahead and the ring, incompressible
