@@ -56,13 +56,20 @@ std::string PackSkinContainer(std::string_view Data) {
 
 int SkinVersionBlockSize(int32_t Version) {
     switch (Version) {
-    case 20000: return 0;
-    case 30000: return 256;
-    case 40000: return 80;
-    case 50000: return 48;
-    case 60000: return 117;
-    case 70000: return 69;
-    default: return -1;
+        case 20000:
+            return 0;
+        case 30000:
+            return 256;
+        case 40000:
+            return 80;
+        case 50000:
+            return 48;
+        case 60000:
+            return 117;
+        case 70000:
+            return 69;
+        default:
+            return -1;
     }
 }
 
@@ -96,7 +103,8 @@ bool TSkinReader::LoadUnpacked(const std::string& Data) {
     header.U2 = ReadInt32LE(Data.data() + 12);
     const int Block = SkinVersionBlockSize(header.Version);
     if (Block < 0) {
-        MessageBoxW(nullptr, u"This is Older Skin File\rPlease update to new version !", nullptr, MB_OK);
+        MessageBoxW(nullptr, u"This is Older Skin File\rPlease update to new version !", nullptr,
+                    MB_OK);
         return false;
     }
     // Every part must lie inside the data.
@@ -149,7 +157,8 @@ bool TSkinReader::LoadUnpacked(const std::string& Data) {
 
 bool TSkinReader::loadfromfile(const std::u16string& aname) {
     ClearMembers();
-    const THandle H = CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const THandle H =
+        CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (H == INVALID_HANDLE_VALUE) return false;
     THandleStream File(H, true);
     TMemoryStream Packed;

@@ -79,9 +79,7 @@ bool ParseInteger(std::u16string_view S, int32_t& Out) {
     return true;
 }
 
-std::u16string ToWide(std::string_view S) {
-    return std::u16string(S.begin(), S.end());
-}
+std::u16string ToWide(std::string_view S) { return std::u16string(S.begin(), S.end()); }
 
 }  // namespace
 
@@ -123,7 +121,8 @@ void TQuickIni::LoadFromStream(TStream* Stream) {
     size_t Start = 0;
     for (size_t I = 0; I <= Text.size(); ++I) {
         if (I < Text.size() && Text[I] != '\r' && Text[I] != '\n') continue;
-        const std::u16string Line = Trim(AnsiToWide(std::string_view(Text).substr(Start, I - Start)));
+        const std::u16string Line =
+            Trim(AnsiToWide(std::string_view(Text).substr(Start, I - Start)));
         if (I < Text.size() && Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
         Start = I + 1;
         if (Line.empty() || Line.front() == u';') continue;
@@ -134,14 +133,16 @@ void TQuickIni::LoadFromStream(TStream* Stream) {
 }
 
 void TQuickIni::LoadFromFile(const std::u16string& aname) {
-    const THandle H = CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const THandle H =
+        CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (H == INVALID_HANDLE_VALUE) throw EFCreateError("Cannot open file");
     THandleStream File(H, true);
     LoadFromStream(&File);
 }
 
 void TQuickIni::LoadFromZip(const std::u16string& aname) {
-    const THandle H = CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const THandle H =
+        CreateFileW(aname, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (H == INVALID_HANDLE_VALUE) throw EFCreateError("Cannot open file");
     TMemoryStream Packed;
     {
@@ -185,7 +186,8 @@ int TQuickIni::FindSection(const std::u16string& Section) const {
 
 std::pair<int, int> TQuickIni::SectionLines(int S) const {
     const int First = FSections[size_t(S)].second + 1;
-    const int End = S + 1 < int(FSections.size()) ? FSections[size_t(S) + 1].second : int(FIniFile.size());
+    const int End =
+        S + 1 < int(FSections.size()) ? FSections[size_t(S) + 1].second : int(FIniFile.size());
     return {First, End};
 }
 
@@ -209,7 +211,8 @@ std::u16string TQuickIni::ReadString(const std::u16string& Section, const std::u
     return Default;
 }
 
-int32_t TQuickIni::ReadInteger(const std::u16string& Section, const std::u16string& Ident, int32_t Default) {
+int32_t TQuickIni::ReadInteger(const std::u16string& Section, const std::u16string& Ident,
+                               int32_t Default) {
     std::u16string V = ReadString(Section, Ident, u"");
     if (V.size() >= 3 && V[0] == u'0' && (V[1] == u'x' || V[1] == u'X')) V = u"$" + V.substr(2);
     int32_t Result = 0;
@@ -236,7 +239,8 @@ void TQuickIni::ReadSections(TStrings* Strings) {
     CheckStrings(Strings);
     Strings->clear();
     for (const auto& Entry : FSections)
-        Strings->push_back(Trim(std::u16string_view(Entry.first).substr(1, Entry.first.size() - 2)));
+        Strings->push_back(
+            Trim(std::u16string_view(Entry.first).substr(1, Entry.first.size() - 2)));
 }
 
 void TQuickIni::ReadSectionValues(const std::u16string& Section, TStrings* Strings) {
@@ -276,7 +280,8 @@ void TQuickIni::WriteString(const std::u16string& Section, const std::u16string&
     if (IsHeader(Line) && !Ident.empty()) RebuildSections();
 }
 
-void TQuickIni::WriteInteger(const std::u16string& Section, const std::u16string& Ident, int32_t Value) {
+void TQuickIni::WriteInteger(const std::u16string& Section, const std::u16string& Ident,
+                             int32_t Value) {
     WriteString(Section, Ident, ToWide(std::to_string(Value)));
 }
 

@@ -26,13 +26,15 @@ public:
 
     std::u16string ReadString(const std::u16string& Section, const std::u16string& Ident,
                               const std::u16string& Default);
-    int32_t ReadInteger(const std::u16string& Section, const std::u16string& Ident, int32_t Default);
+    int32_t ReadInteger(const std::u16string& Section, const std::u16string& Ident,
+                        int32_t Default);
     bool ReadBool(const std::u16string& Section, const std::u16string& Ident, bool Default);
     // The list fillers raise when Strings is null.
     void ReadSection(const std::u16string& Section, TStrings* Strings);
     void ReadSections(TStrings* Strings);
     void ReadSectionValues(const std::u16string& Section, TStrings* Strings);
-    void WriteString(const std::u16string& Section, const std::u16string& Ident, const std::u16string& Value);
+    void WriteString(const std::u16string& Section, const std::u16string& Ident,
+                     const std::u16string& Value);
     void WriteInteger(const std::u16string& Section, const std::u16string& Ident, int32_t Value);
     void WriteBool(const std::u16string& Section, const std::u16string& Ident, bool Value);
     void DeleteKey(const std::u16string& Section, const std::u16string& Ident);

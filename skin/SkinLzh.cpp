@@ -8,10 +8,10 @@ namespace velmo {
 
 namespace {
 
-constexpr int N = 4096;           // ring size
-constexpr int F = 60;             // look-ahead
-constexpr int THRESHOLD = 2;      // matches up to this length are sent as literals
-constexpr int NIL = N;            // empty link of the search tree
+constexpr int N = 4096;                      // ring size
+constexpr int F = 60;                        // look-ahead
+constexpr int THRESHOLD = 2;                 // matches up to this length are sent as literals
+constexpr int NIL = N;                       // empty link of the search tree
 constexpr int N_CHAR = 256 - THRESHOLD + F;  // 314 symbols
 constexpr int T = N_CHAR * 2 - 1;            // tree nodes
 constexpr int R = T - 1;                     // root
@@ -429,7 +429,9 @@ struct TBufferSource {
     const uint8_t* P;
     const uint8_t* End;
     int Get() { return P < End ? *P++ : -1; }
-    size_t Consumed(const char* Start) const { return size_t(reinterpret_cast<const char*>(P) - Start); }
+    size_t Consumed(const char* Start) const {
+        return size_t(reinterpret_cast<const char*>(P) - Start);
+    }
 };
 
 struct TStringSink {
@@ -529,8 +531,9 @@ void TLZH::PackStreams(int32_t& Bytes_Written) {
     if (In && Out) {
         const int64_t Pos = In->Position();
         const int64_t Size = In->Size();
-        const std::string_view Data =
-            Pos < Size ? std::string_view(In->Memory() + Pos, size_t(Size - Pos)) : std::string_view();
+        const std::string_view Data = Pos < Size
+                                          ? std::string_view(In->Memory() + Pos, size_t(Size - Pos))
+                                          : std::string_view();
         auto Tables = NewTables();
         TBufferSource Src = SourceOf(Data);
         std::string Packed;
@@ -559,8 +562,9 @@ void TLZH::UnpackStreams(uint32_t TextSize, int64_t Limit) {
     if (In && Out) {
         const int64_t Pos = In->Position();
         const int64_t Size = In->Size();
-        const std::string_view Data =
-            Pos < Size ? std::string_view(In->Memory() + Pos, size_t(Size - Pos)) : std::string_view();
+        const std::string_view Data = Pos < Size
+                                          ? std::string_view(In->Memory() + Pos, size_t(Size - Pos))
+                                          : std::string_view();
         auto Tables = NewTables();
         TBufferSource Src = SourceOf(Data);
         std::string Decoded;

@@ -1,6 +1,8 @@
 // The skin archive: the layout of every version, member look-up, the
 // message for an older skin and the refusal of archives whose parts do not
 // fit their data.
+#include "skin/SkinArchive.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +14,6 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/NullHost.h"
-#include "skin/SkinArchive.h"
 #include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
@@ -80,7 +81,8 @@ TEST_F(SkinArchive, LayoutVersionsLimits) {
         EXPECT_EQ(L.Boxes, 0);
         EXPECT_EQ(Reader.header.Version, Version);
         ASSERT_EQ(Reader.Num, 3);
-        EXPECT_EQ(Reader.Dir, (std::vector<std::u16string>{u"demo_frametop.bmp", u"demo_buttons.bmp", u"demo.ini"}));
+        EXPECT_EQ(Reader.Dir, (std::vector<std::u16string>{u"demo_frametop.bmp",
+                                                           u"demo_buttons.bmp", u"demo.ini"}));
         for (size_t I = 0; I < Skin.size(); ++I) {
             EXPECT_EQ(Reader.sizes[I], int32_t(Skin[I].Body.size()));
             EXPECT_EQ(MemberOf(Reader, Reader.Dir[I]), Skin[I].Body) << Version;
@@ -161,13 +163,16 @@ TEST_F(SkinArchive, LayoutVersionsLimits) {
             {"stream read past its end", Good.substr(0, Good.size() / 2)},
             {"length field cut", Good.substr(0, 3)},
             {"shorter than a header", Container("abc")},
-            {"version block beyond the data", Container(WithHeader(30000, 0, std::string(100, 'x')))},
+            {"version block beyond the data",
+             Container(WithHeader(30000, 0, std::string(100, 'x')))},
             {"directory beyond the data", Container(WithHeader(20000, 500, "a.bmp\r\n"))},
             {"negative directory length", Container(WithHeader(20000, -8, "a.bmp\r\n"))},
             {"sizes beyond the data", Container(WithHeader(20000, 7, "a.bmp\r\n"))},
-            {"1,002 members", Container(WithHeader(20000, int64_t(ManyNames.size()), ManyNames + ManySizes))},
+            {"1,002 members",
+             Container(WithHeader(20000, int64_t(ManyNames.size()), ManyNames + ManySizes))},
             {"negative size", Container(WithHeader(20000, 7, "a.bmp\r\n" + NegativeSize))},
-            {"sizes past the body", Container(WithHeader(20000, 14, "a.bmp\r\nb.bmp\r\n" + TwoSizes + "abcdef"))},
+            {"sizes past the body",
+             Container(WithHeader(20000, 14, "a.bmp\r\nb.bmp\r\n" + TwoSizes + "abcdef"))},
         };
         for (const TCase& C : Cases) {
             TSkinReader Reader;
@@ -187,9 +192,10 @@ TEST_F(SkinArchive, LayoutVersionsLimits) {
             PutInt32(Sizes, 1);
         }
         TSkinReader Reader;
-        EXPECT_TRUE(LoadArchive(Reader, Container(WithHeader(20000, int64_t(Names.size()),
-                                                             Names + Sizes + std::string(1001, 'b'))))
-                        .Ok);
+        EXPECT_TRUE(
+            LoadArchive(Reader, Container(WithHeader(20000, int64_t(Names.size()),
+                                                     Names + Sizes + std::string(1001, 'b'))))
+                .Ok);
         EXPECT_EQ(Reader.Num, 1001);
         EXPECT_EQ(MemberOf(Reader, u"m1000"), "b");
     }

@@ -27,12 +27,18 @@ inline void PutInt32(std::string& Out, int64_t V) {
 
 inline int VersionBlock(int32_t Version) {
     switch (Version) {
-    case 30000: return 256;
-    case 40000: return 80;
-    case 50000: return 48;
-    case 60000: return 117;
-    case 70000: return 69;
-    default: return 0;
+        case 30000:
+            return 256;
+        case 40000:
+            return 80;
+        case 50000:
+            return 48;
+        case 60000:
+            return 117;
+        case 70000:
+            return 69;
+        default:
+            return 0;
     }
 }
 
@@ -87,7 +93,8 @@ inline std::string ReadWholeFile(const std::filesystem::path& P) {
 
 // The first Count regular files under Dir, sorted by path (none when Dir
 // is missing).
-inline std::vector<std::filesystem::path> FirstFiles(const std::filesystem::path& Dir, size_t Count) {
+inline std::vector<std::filesystem::path> FirstFiles(const std::filesystem::path& Dir,
+                                                     size_t Count) {
     std::vector<std::filesystem::path> Files;
     std::error_code Ec;
     if (!std::filesystem::is_directory(Dir, Ec)) return Files;

@@ -1,5 +1,7 @@
 // The in-memory INI: look-ups, number forms, line ends, edits that keep the
 // section index in step, and plain and packed files.
+#include "skin/SkinIni.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "platform/files/Stream.h"
 #include "skin/SkinArchive.h"
-#include "skin/SkinIni.h"
 
 namespace velmo {
 namespace {
@@ -128,7 +129,8 @@ TEST(QuickIni, Table) {
         const TQuickIni Cr = IniOf("[a]\rx=1\r\r[b]\ry=2");
         EXPECT_EQ(Lf.IniFile(), CrLf.IniFile());
         EXPECT_EQ(Cr.IniFile(), CrLf.IniFile());
-        EXPECT_EQ(IniOf(std::string("[a]\nx=1\n\0[b]\ny=2\n", 18)).IniFile(), (TStrings{u"[a]", u"x=1"}));
+        EXPECT_EQ(IniOf(std::string("[a]\nx=1\n\0[b]\ny=2\n", 18)).IniFile(),
+                  (TStrings{u"[a]", u"x=1"}));
     }
 
     // --- Edits keep the index in step.
@@ -176,7 +178,8 @@ TEST(QuickIni, Table) {
 
     // --- Files, plain and packed: save and load again.
     {
-        const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "vpl-skin-ini-test";
+        const std::filesystem::path Dir =
+            std::filesystem::temp_directory_path() / "vpl-skin-ini-test";
         std::filesystem::create_directories(Dir);
         const std::u16string Plain = (Dir / "plain.ini").u16string();
         const std::u16string Packed = (Dir / "packed.ini").u16string();
@@ -190,7 +193,8 @@ TEST(QuickIni, Table) {
         EXPECT_EQ(B.ReadString(u"Form", u"Caption", u""), u"\u00C9t\u00E9");
         // The packed file is the container: its length, then the stream.
         std::ifstream S(Dir / "packed.ini", std::ios::binary);
-        const std::string Bytes((std::istreambuf_iterator<char>(S)), std::istreambuf_iterator<char>());
+        const std::string Bytes((std::istreambuf_iterator<char>(S)),
+                                std::istreambuf_iterator<char>());
         const std::string Text = SavedText(Ini);
         EXPECT_EQ(Bytes, PackSkinContainer(Text));
         EXPECT_THROW(A.LoadFromFile((Dir / "missing.ini").u16string()), EStreamError);

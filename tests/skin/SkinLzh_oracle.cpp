@@ -1,6 +1,7 @@
 // Our encoder's streams, wrapped as members of a level-0 LHA archive of
 // method "-lh1-", pass lhasa's test and extract to the original bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "skin/SkinLzh.h"
 #include "tests/skin/SkinFixtures.h"
@@ -26,7 +25,8 @@ uint16_t Crc16(const std::string& Data) {
     uint16_t Crc = 0;
     for (unsigned char C : Data) {
         Crc ^= C;
-        for (int I = 0; I < 8; ++I) Crc = (Crc & 1) ? uint16_t((Crc >> 1) ^ 0xA001) : uint16_t(Crc >> 1);
+        for (int I = 0; I < 8; ++I)
+            Crc = (Crc & 1) ? uint16_t((Crc >> 1) ^ 0xA001) : uint16_t(Crc >> 1);
     }
     return Crc;
 }
@@ -63,10 +63,9 @@ std::string LhaMember(const std::string& Name, const std::string& Data) {
     return Out + H + Packed;
 }
 
-
-
 TEST(oracle, skin_lzh_decoded_by_lhasa) {
-    if (std::system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "lha (lhasa) is not installed";
+    if (std::system("command -v lha >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "lha (lhasa) is not installed";
 
     std::vector<std::pair<std::string, std::string>> Inputs;
     Inputs.emplace_back("spaces", std::string(100, ' '));
@@ -92,11 +91,11 @@ TEST(oracle, skin_lzh_decoded_by_lhasa) {
     std::string Archive;
     for (const auto& [Name, Data] : Inputs) Archive += LhaMember(Name, Data);
     Archive.push_back('\0');
-    {
-        std::ofstream(Dir / "members.lzh", std::ios::binary) << Archive;
-    }
+    { std::ofstream(Dir / "members.lzh", std::ios::binary) << Archive; }
     const std::string Lzh = (Dir / "members.lzh").string();
-    EXPECT_EQ(std::system(("lha -tq '" + Lzh + "' >'" + (Dir / "test.log").string() + "' 2>&1").c_str()), 0)
+    EXPECT_EQ(
+        std::system(("lha -tq '" + Lzh + "' >'" + (Dir / "test.log").string() + "' 2>&1").c_str()),
+        0)
         << ReadWholeFile(Dir / "test.log");
     EXPECT_EQ(std::system(("lha -xqfw='" + (Dir / "out").string() + "' '" + Lzh + "' >'" +
                            (Dir / "extract.log").string() + "' 2>&1")
@@ -104,7 +103,8 @@ TEST(oracle, skin_lzh_decoded_by_lhasa) {
               0)
         << ReadWholeFile(Dir / "extract.log");
     for (const auto& [Name, Data] : Inputs)
-        EXPECT_TRUE(ReadWholeFile(Dir / "out" / Name) == Data) << Name << ", " << Data.size() << " bytes";
+        EXPECT_TRUE(ReadWholeFile(Dir / "out" / Name) == Data)
+            << Name << ", " << Data.size() << " bytes";
     std::filesystem::remove_all(Dir);
 }
 

@@ -1,5 +1,7 @@
 // The LZH codec: the symbols of small inputs, round trips over real files and
 // random buffers, both stream paths, and damaged streams.
+#include "skin/SkinLzh.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "platform/files/Stream.h"
 #include "skin/SkinArchive.h"
-#include "skin/SkinLzh.h"
 #include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
@@ -58,13 +59,14 @@ public:
         return Count;
     }
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        Pos = Origin == soBeginning ? Offset : Origin == soCurrent ? Pos + Offset : int64_t(Data.size()) + Offset;
+        Pos = Origin == soBeginning ? Offset
+              : Origin == soCurrent ? Pos + Offset
+                                    : int64_t(Data.size()) + Offset;
         return Pos;
     }
     std::string Data;
     int64_t Pos = 0;
 };
-
 
 // Text-like data with repeats at every distance, so matches of all lengths
 // and distances occur.
@@ -106,13 +108,13 @@ TEST(SkinLzh, PartCasesRoundTripDamage) {
     {
         const std::string Letters(10, 'q');
         const std::string Packed = TLZH::Pack(Letters);
-        EXPECT_EQ(BytesWrittenFor(Packed, 1), 1);    // a literal
-        EXPECT_EQ(BytesWrittenFor(Packed, 2), 10);   // then a match of 9
+        EXPECT_EQ(BytesWrittenFor(Packed, 1), 1);   // a literal
+        EXPECT_EQ(BytesWrittenFor(Packed, 2), 10);  // then a match of 9
         EXPECT_EQ(TLZH::Unpack(Packed, 10).Data, Letters);
     }
     {
         const std::string Packed = TLZH::Pack("");
-        EXPECT_FALSE(Packed.empty());            // one literal is coded anyway
+        EXPECT_FALSE(Packed.empty());  // one literal is coded anyway
         EXPECT_EQ(BytesWrittenFor(Packed, 1), 1);
         EXPECT_EQ(BytesWrittenFor(Packed, 0), 0);
         const TLZH::TUnpacked Nothing = TLZH::Unpack(Packed, 0);
@@ -179,17 +181,20 @@ TEST(SkinLzh, PartCasesRoundTripDamage) {
         const std::string Data = MixedBytes(60000, 11);
         const std::string Packed = TLZH::Pack(Data);
         for (size_t Cut : {size_t(0), size_t(1), Packed.size() / 3, Packed.size() / 2}) {
-            const TLZH::TUnpacked Short = TLZH::Unpack(Packed.substr(0, Cut), uint32_t(Data.size()));
+            const TLZH::TUnpacked Short =
+                TLZH::Unpack(Packed.substr(0, Cut), uint32_t(Data.size()));
             EXPECT_FALSE(Short.Complete) << "cut at " << Cut;
             EXPECT_LT(Short.Data.size(), Data.size());
             // What the bits before the cut give is right.
             if (Short.Data.size() > 4000)
-                EXPECT_TRUE(Data.compare(0, Short.Data.size() - 4000, Short.Data, 0, Short.Data.size() - 4000) == 0);
+                EXPECT_TRUE(Data.compare(0, Short.Data.size() - 4000, Short.Data, 0,
+                                         Short.Data.size() - 4000) == 0);
         }
         // Without its last byte the stream may still give everything (the
         // missing bits may be zeros), but never more.
-        EXPECT_LE(TLZH::Unpack(Packed.substr(0, Packed.size() - 1), uint32_t(Data.size())).Data.size(),
-                  Data.size());
+        EXPECT_LE(
+            TLZH::Unpack(Packed.substr(0, Packed.size() - 1), uint32_t(Data.size())).Data.size(),
+            Data.size());
         std::mt19937 Gen(5);
         for (int I = 0; I < 60; ++I) {
             std::string Flipped = Packed;

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     const std::string Dir = argv[1];
     const int Versions[] = {20000, 30000, 40000, 50000, 60000, 70000};
     for (int V : Versions)
-        Write(Dir + "/skin_archive/v" + std::to_string(V), Container(UnpackedArchive(V, SmallSkin())));
+        Write(Dir + "/skin_archive/v" + std::to_string(V),
+              Container(UnpackedArchive(V, SmallSkin())));
     auto Repeated = SmallSkin();
     Repeated.push_back({"DEMO_FRAMETOP.BMP", "second"});
     Write(Dir + "/skin_archive/repeated", Container(UnpackedArchive(20000, Repeated)));
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     Write(Dir + "/skin_archive/spaces", Container(std::string(300, ' ')));
 
     Write(Dir + "/skin_ini/skin",
-          "; a skin\r\n[Personality]\r\nSkinName = Demo\r\nKey = A=B\r\n\r\n[FORM]\r\nTopStretch=1\r\n"
+          "; a skin\r\n[Personality]\r\nSkinName = Demo\r\nKey = "
+          "A=B\r\n\r\n[FORM]\r\nTopStretch=1\r\n"
           "Colour=0x1F\r\nOther=$1F\r\nBad=1F\r\n[Colours]\r\ncolor0=12345\r\n");
     Write(Dir + "/skin_ini/lf", "[a]\nx=1\ny=\ny=5\n[A]\nz=-7\n[b]\n");
     Write(Dir + "/skin_ini/nul", std::string("[s]\rk=v\r\0[t]\r", 13));

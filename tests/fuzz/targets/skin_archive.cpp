@@ -35,7 +35,8 @@ void SkinArchive(std::string_view Data) {
         if (!Ok) {
             if (Reader.Num != 0 || !Reader.Dir.empty() || Reader.ms.Size() != 0) std::abort();
         } else {
-            if (Reader.Num != int32_t(Reader.Dir.size()) || Reader.Num > MaxSkinMembers) std::abort();
+            if (Reader.Num != int32_t(Reader.Dir.size()) || Reader.Num > MaxSkinMembers)
+                std::abort();
             int64_t Sum = 0;
             for (int I = 0; I < Reader.Num; ++I) Sum += Reader.sizes[size_t(I)];
             if (Sum > Reader.ms.Size()) std::abort();

@@ -30,7 +30,8 @@ void SkinIni(std::string_view Data) {
     }
     CheckIndex(Ini);
     for (const std::u16string& Line : Ini.IniFile())
-        if (Line.empty() || Line.front() <= u' ' || Line.back() <= u' ' || Line.front() == u';') std::abort();
+        if (Line.empty() || Line.front() <= u' ' || Line.back() <= u' ' || Line.front() == u';')
+            std::abort();
 
     TQuickIni::TStrings Sections, Keys, Values;
     Ini.ReadSections(&Sections);
@@ -51,27 +52,32 @@ void SkinIni(std::string_view Data) {
     for (size_t I = 0; I < Ops; ++I) {
         const uint8_t B = uint8_t(Data[Data.size() - 1 - I]);
         Ini.ReadSections(&Sections);
-        const std::u16string Section =
-            Sections.empty() || (B & 0x40) ? u"New" + std::u16string(1, char16_t(u'A' + B % 5))
-                                            : Sections[B % Sections.size()];
+        const std::u16string Section = Sections.empty() || (B & 0x40)
+                                           ? u"New" + std::u16string(1, char16_t(u'A' + B % 5))
+                                           : Sections[B % Sections.size()];
         Ini.ReadSection(Section, &Keys);
-        const std::u16string Key =
-            Keys.empty() || (B & 0x80) ? u"Key" + std::u16string(1, char16_t(u'a' + B % 7)) : Keys[B % Keys.size()];
+        const std::u16string Key = Keys.empty() || (B & 0x80)
+                                       ? u"Key" + std::u16string(1, char16_t(u'a' + B % 7))
+                                       : Keys[B % Keys.size()];
         switch (B % 4) {
-        case 0: {
-            const std::u16string Value = u"v" + std::u16string(1, char16_t(u'0' + B % 10));
-            Ini.WriteString(Section, Key, Value);
-            if (Ini.ReadString(Section, Key, u"") != Value) std::abort();
-            break;
-        }
-        case 1: {
-            const int32_t Value = int32_t(B) * 1000003 - 99;
-            Ini.WriteInteger(Section, Key, Value);
-            if (Ini.ReadInteger(Section, Key, 0) != Value) std::abort();
-            break;
-        }
-        case 2: Ini.DeleteKey(Section, Key); break;
-        default: Ini.EraseSection(Section); break;
+            case 0: {
+                const std::u16string Value = u"v" + std::u16string(1, char16_t(u'0' + B % 10));
+                Ini.WriteString(Section, Key, Value);
+                if (Ini.ReadString(Section, Key, u"") != Value) std::abort();
+                break;
+            }
+            case 1: {
+                const int32_t Value = int32_t(B) * 1000003 - 99;
+                Ini.WriteInteger(Section, Key, Value);
+                if (Ini.ReadInteger(Section, Key, 0) != Value) std::abort();
+                break;
+            }
+            case 2:
+                Ini.DeleteKey(Section, Key);
+                break;
+            default:
+                Ini.EraseSection(Section);
+                break;
         }
         CheckIndex(Ini);
     }
