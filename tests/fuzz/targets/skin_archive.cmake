@@ -1,0 +1,1 @@
+vpl_fuzz_add(skin_archive WORK targets/skin_archive.cpp LIBS vpl_skin)
