@@ -525,15 +525,22 @@ TLZH::TUnpacked TLZH::Unpack(std::string_view Packed, uint32_t TextSize, int64_t
     return Result;
 }
 
+namespace {
+
+// The bytes of a memory stream from its position on.
+std::string_view UnreadBytes(TMemoryStream& In) {
+    const int64_t Pos = In.Position();
+    const int64_t Size = In.Size();
+    return Pos < Size ? std::string_view(In.Memory() + Pos, size_t(Size - Pos)) : std::string_view();
+}
+
+}  // namespace
+
 void TLZH::PackStreams(int32_t& Bytes_Written) {
     auto* In = dynamic_cast<TMemoryStream*>(StreamIn);
     auto* Out = dynamic_cast<TMemoryStream*>(StreamOut);
     if (In && Out) {
-        const int64_t Pos = In->Position();
-        const int64_t Size = In->Size();
-        const std::string_view Data = Pos < Size
-                                          ? std::string_view(In->Memory() + Pos, size_t(Size - Pos))
-                                          : std::string_view();
+        const std::string_view Data = UnreadBytes(*In);
         auto Tables = NewTables();
         TBufferSource Src = SourceOf(Data);
         std::string Packed;
@@ -561,10 +568,7 @@ void TLZH::UnpackStreams(uint32_t TextSize, int64_t Limit) {
     auto* Out = dynamic_cast<TMemoryStream*>(StreamOut);
     if (In && Out) {
         const int64_t Pos = In->Position();
-        const int64_t Size = In->Size();
-        const std::string_view Data = Pos < Size
-                                          ? std::string_view(In->Memory() + Pos, size_t(Size - Pos))
-                                          : std::string_view();
+        const std::string_view Data = UnreadBytes(*In);
         auto Tables = NewTables();
         TBufferSource Src = SourceOf(Data);
         std::string Decoded;
