@@ -3,6 +3,7 @@
 // its metadata, and the compliance check, the transformer and the
 // linearizer run on it.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,32 @@ TSmartPDFDocument& TOpenedFile::MakeDocument() {
         Doc->SetSmartInfo(Info.get());
     }
     return *Doc;
+}
+
+namespace {
+
+// Thrown inside the temporary file's writer to discard the file.
+struct TDiscardOutput {};
+
+}  // namespace
+
+TWriteOutcome WriteThroughTemporary(const std::u16string& FileName,
+                                    const std::function<bool(TStream&)>& Write) {
+    bool Complete = false;
+    bool Discarded = false;
+    try {
+        WriteFileReplacing(FileName, [&](TStream& S) {
+            if (!Write(S)) {
+                Discarded = true;
+                throw TDiscardOutput{};
+            }
+            Complete = true;
+        });
+        return TWriteOutcome::Written;
+    } catch (...) {
+        if (Discarded) return TWriteOutcome::Discarded;
+        return Complete ? TWriteOutcome::NotReplaced : TWriteOutcome::NotMade;
+    }
 }
 
 }  // namespace filetools
@@ -155,21 +182,19 @@ constexpr int32_t kAnalysisItems = 44;
 
 int32_t TVelmoPDF::WriteOutputFile(const std::u16string& OutputFileName,
                                    const std::function<bool(TStream&)>& Write) {
-    bool Complete = false;
-    bool Discarded = false;
-    try {
-        WriteFileReplacing(OutputFileName, [&](TStream& S) {
-            if (!Write(S)) {
-                Discarded = true;
-                throw filetools::TDiscardOutput{};
-            }
-            Complete = true;
-        });
-        return 1;
-    } catch (...) {
-        if (!Discarded) FLastErrorCode = Complete ? 402 : 403;
-        return 0;
+    switch (filetools::WriteThroughTemporary(OutputFileName, Write)) {
+        case filetools::TWriteOutcome::Written:
+            return 1;
+        case filetools::TWriteOutcome::Discarded:
+            return 0;
+        case filetools::TWriteOutcome::NotReplaced:
+            FLastErrorCode = 402;
+            return 0;
+        case filetools::TWriteOutcome::NotMade:
+            break;
     }
+    FLastErrorCode = 403;
+    return 0;
 }
 
 bool TVelmoPDF::CopyFileToOutput(const std::u16string& Source, const std::u16string& Output) {
@@ -550,14 +575,9 @@ int32_t TVelmoPDF::LinearizeFile(const std::u16string& InputFileName,
     Linearizer.SetOptions(Options);
     // The new file takes the output's name once complete; the result alone
     // tells of a failure.
-    try {
-        WriteFileReplacing(OutputFileName, [&](TStream& Out) {
-            if (!Linearizer.SaveToStream(&Out)) throw filetools::TDiscardOutput{};
-        });
-    } catch (...) {
-        return 5;
-    }
-    return 1;
+    const filetools::TWriteOutcome Outcome = filetools::WriteThroughTemporary(
+        OutputFileName, [&](TStream& Out) { return Linearizer.SaveToStream(&Out); });
+    return Outcome == filetools::TWriteOutcome::Written ? 1 : 5;
 }
 
 }  // namespace velmo

@@ -70,28 +70,6 @@ struct TFileCryptError {
     int32_t Code;
 };
 
-enum class TFileOutcome { Written, NotMade, NotReplaced };
-
-// Writes FileName through a temporary file in its folder that takes the
-// name once Write has returned; an exception of Write other than
-// TFileCryptError leaves NotMade, a failed rename NotReplaced. The old
-// file stays as it was on every failure.
-TFileOutcome WriteThroughTemporary(const std::u16string& FileName,
-                                   const std::function<void(TStream&)>& Write) {
-    bool Complete = false;
-    try {
-        WriteFileReplacing(FileName, [&](TStream& S) {
-            Write(S);
-            Complete = true;
-        });
-        return TFileOutcome::Written;
-    } catch (const TFileCryptError&) {
-        throw;
-    } catch (...) {
-        return Complete ? TFileOutcome::NotReplaced : TFileOutcome::NotMade;
-    }
-}
-
 // The object number the trailer's /Encrypt names; 0 when it is direct or
 // absent.
 int32_t EncryptObjNum(TSmartPDFReader& Reader) {
@@ -331,13 +309,16 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
         if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
         TSmartPDFInfo Info(Reader, u"");
         if (Info.Encrypted() != spDecrypted) throw TFileCryptError{406};
-        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+        const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             Reader.FixTrailer();
             const int32_t N = Reader.ObjectCount();
             TPDFDictionary* EncryptDict =
                 Info.Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
                              kFileStrength[Strength], BasicSet(Flags), ExtraSet(Flags), N + 1);
-            if (EncryptDict == nullptr) throw TFileCryptError{403};
+            if (EncryptDict == nullptr) {
+                FLastErrorCode = 403;
+                return false;
+            }
             TSmartPDFWriter Writer(Out);
             Writer.New(Strength == 2 ? "1.6" : Strength >= 3 ? "1.7" : "1.4");
             FSubProgressScale = 1.0;
@@ -345,11 +326,9 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
             WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
             Writer.AddObject(N + 1, 0, EncryptDict->Output());
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+            return true;
         });
-        if (Outcome != TFileOutcome::Written) {
-            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
-            return 0;
-        }
+        if (Written != 1) return 0;
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;
@@ -379,7 +358,7 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
         if (Info.Encrypted() != spEncrypted || !Info.CheckPassword(Password))
             throw TFileCryptError{404};
         Info.SetPassword(Password);
-        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+        const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             const int32_t EncryptNum = EncryptObjNum(Reader);
             Reader.FixTrailer();
             Reader.TrailerDict()->DeleteEntryByKeyName("Encrypt");
@@ -390,11 +369,9 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
             WriteObjects(Reader, Info, Writer, false, EncryptNum,
                          [this](int32_t P) { SubProgress(P); });
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+            return true;
         });
-        if (Outcome != TFileOutcome::Written) {
-            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
-            return 0;
-        }
+        if (Written != 1) return 0;
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;
