@@ -320,15 +320,11 @@ void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options,
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDPI = DPI;
     R->FOCGStateList = OCGStateList;
-    SetPageWriterDestination(*R, Options, true);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = WriterDPI(DPI);
     W.TIFFSettings = GDIPlusSettings;
-    WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    RenderStreamPage(*R, Options, true, DPI, Target, W, RenderError);
 }
 
 std::string TSmartPDFDocument::RenderPageToString(TPDFIndRef* PageRef, int32_t Options, double DPI,
@@ -355,15 +351,11 @@ void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Opti
     R->FOCGStateList = OCGStateList;
     R->FDestination = rdKPLRBitmap;
     R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
-    SetPageWriterDestination(*R, Options, false);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = WriterDPI(DPI);
     W.TIFFSettings = nullptr;  // the writers' default settings
-    WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    RenderStreamPage(*R, Options, false, DPI, Target, W, RenderError);
 }
 
 void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
