@@ -364,6 +364,26 @@ int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
     }
 }
 
+// Opens an input for reading with its password and gives what Read makes
+// of it; an empty result with ErrorCode set when the input does not open
+// (see OpenForReading) or Read raises (401).
+template <typename TResult, typename TRead>
+TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
+                       const std::u16string& Password, TRead&& Read) {
+    ErrorCode = 0;
+    TOpenedFile F;
+    if (const int32_t Code = OpenForReading(F, FileName, Password); Code != 0) {
+        ErrorCode = Code;
+        return TResult();
+    }
+    try {
+        return Read(F);
+    } catch (...) {
+        ErrorCode = 401;
+        return TResult();
+    }
+}
+
 }  // namespace
 
 int32_t TVelmoPDF::AnalyseFile(const std::u16string& InputFileName,
@@ -435,74 +455,41 @@ int32_t TVelmoPDF::DeleteAnalysis(int32_t AnalysisID) {
 std::string TVelmoPDF::ExtractFilePageContentToString(const std::u16string& InputFileName,
                                                       const std::u16string& Password,
                                                       int32_t Page) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        return Ref ? F.Doc->GetPageContents(Ref, nullptr) : std::string();
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::string>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->GetPageContents(Ref, nullptr) : std::string();
+        });
 }
 
 std::u16string TVelmoPDF::ExtractFilePageText(const std::u16string& InputFileName,
                                               const std::u16string& Password, int32_t Page,
                                               int32_t Options) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions) : std::u16string();
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::u16string>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions)
+                       : std::u16string();
+        });
 }
 
 int32_t TVelmoPDF::ExtractFilePageTextBlocks(const std::u16string& InputFileName,
                                              const std::u16string& Password, int32_t Page,
                                              int32_t Options) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return 0;
-    }
-    std::unique_ptr<TPDFTextListBase> List;
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        if (Ref == nullptr) return 0;
-        List = F.Doc->GetPageTextList(Ref, Options, FDATextExtractOptions);
-    } catch (...) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    std::unique_ptr<TPDFTextListBase> List = ReadOpenedFile<std::unique_ptr<TPDFTextListBase>>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->GetPageTextList(Ref, Options, FDATextExtractOptions)
+                       : std::unique_ptr<TPDFTextListBase>();
+        });
     return AddDATextBlocks(std::move(List));
 }
 
 std::u16string TVelmoPDF::GetFileMetadata(const std::u16string& InputFileName,
                                           const std::u16string& Password) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        return XMPPacketToWide(F.Info->GetMetadata());
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::u16string>(
+        FLastErrorCode, InputFileName, Password,
+        [&](TOpenedFile& F) { return XMPPacketToWide(F.Info->GetMetadata()); });
 }
 
 // ---------------------------------------------------------------------------

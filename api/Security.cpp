@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "api/FileToolsSupport.h"
 #include "api/VelmoPDF.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
@@ -17,9 +18,7 @@
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
-#include "document/ByteSource.h"
 #include "document/Document.h"
-#include "platform/files/FileStream.h"
 #include "platform/text/AnsiCodePage.h"
 
 namespace velmo {
@@ -79,14 +78,17 @@ int32_t EncryptObjNum(TSmartPDFReader& Reader) {
     return Ref ? Ref->ObjNum : 0;
 }
 
-// The input file opened for reading, others allowed to read it too.
-std::unique_ptr<TStream> OpenInput(const std::u16string& FileName) {
+// The input file opened for reading (others may read it too) and read
+// with Password by a reader and an information object; raises
+// TFileCryptError 401 when it cannot be opened, 409 when it is damaged.
+void OpenCryptInput(filetools::TOpenedFile& F, const std::u16string& FileName,
+                    const std::u16string& Password) {
     try {
-        return std::make_unique<TVelmoPDFWideFileStream>(FileName,
-                                                         fmOpenRead | fmShareDenyWrite);
+        F.OpenFile(FileName);
     } catch (...) {
-        return nullptr;
+        throw TFileCryptError{401};
     }
+    if (!F.ReadStream(*F.OwnStream, Password)) throw TFileCryptError{409};
 }
 
 }  // namespace security_ops
@@ -298,16 +300,11 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
         FLastErrorCode = 408;
         return 0;
     }
-    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
-    if (!Source) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    filetools::TOpenedFile F;
     try {
-        TSmartPDFReader Reader(*Source);
-        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
-        TSmartPDFInfo Info(Reader, u"");
+        OpenCryptInput(F, InputFileName, u"");
+        TSmartPDFReader& Reader = *F.Reader;
+        TSmartPDFInfo& Info = *F.Info;
         if (Info.Encrypted() != spDecrypted) throw TFileCryptError{406};
         const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             Reader.FixTrailer();
@@ -343,16 +340,11 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName,
                                const std::u16string& Password) {
     FLastErrorCode = 0;
-    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
-    if (!Source) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    filetools::TOpenedFile F;
     try {
-        TSmartPDFReader Reader(*Source);
-        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
-        TSmartPDFInfo Info(Reader, Password);
+        OpenCryptInput(F, InputFileName, Password);
+        TSmartPDFReader& Reader = *F.Reader;
+        TSmartPDFInfo& Info = *F.Info;
         // A handler we cannot read can take no password either.
         if (Info.Encrypted() == spDecrypted) throw TFileCryptError{405};
         if (Info.Encrypted() != spEncrypted || !Info.CheckPassword(Password))
