@@ -1,13 +1,13 @@
 // Files read object by object and left on disk: opening through a file
 // link, pages and boxes by page reference IDs, information, whole rewrites
 // and appended updates, captured pages, images, rendering and text.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "api/FileToolsSupport.h"
 #include "api/Normalization.h"
 #include "api/VelmoPDF.h"
 #include "core/FileHelpers.h"
@@ -49,26 +49,6 @@ namespace {
 // Objects the scratch structure of a whole rewrite holds before a new one
 // takes its place.
 constexpr int32_t kScratchObjects = 100;
-
-enum class TWriteOutcome { Written, NotMade, NotReplaced };
-
-// Writes FileName through a temporary file that takes its name once Write
-// has returned: NotMade when the data could not be written, NotReplaced
-// when it was but could not take the name (an existing output that cannot
-// be replaced).
-TWriteOutcome WriteReplacing(const std::u16string& FileName,
-                             const std::function<void(TStream&)>& Write) {
-    bool Complete = false;
-    try {
-        WriteFileReplacing(FileName, [&](TStream& S) {
-            Write(S);
-            Complete = true;
-        });
-        return TWriteOutcome::Written;
-    } catch (...) {
-        return Complete ? TWriteOutcome::NotReplaced : TWriteOutcome::NotMade;
-    }
-}
 
 }  // namespace
 
@@ -202,12 +182,11 @@ int32_t TVelmoPDF::DASaveAsFile(int32_t FileHandle, const std::u16string& Output
     // The output may be the file itself: it is read through its open
     // descriptor until the new file takes the name.
     const std::string Version = F->Link->Reader()->Version();
-    const TWriteOutcome Outcome =
-        WriteReplacing(OutputFileName, [&](TStream& Out) { DAWriteWholeFile(*F, Out, Version); });
-    if (Outcome != TWriteOutcome::Written) {
-        FLastErrorCode = Outcome == TWriteOutcome::NotReplaced ? 402 : 403;
-        return 0;
-    }
+    const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
+        DAWriteWholeFile(*F, Out, Version);
+        return true;
+    });
+    if (Written != 1) return 0;
     DAClose(F);
     return 1;
 }
@@ -617,10 +596,12 @@ int32_t TVelmoPDF::DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID
                                          int32_t ImageIndex, const std::u16string& ImageFileName) {
     const std::string Data = DAGetImageDataToString(FileHandle, ImageListID, ImageIndex);
     if (Data.empty()) return 0;
-    return WriteReplacing(ImageFileName, [&](TStream& Out) { Out.WriteBuffer(Data); }) ==
-                   TWriteOutcome::Written
-               ? 1
-               : 0;
+    const filetools::TWriteOutcome Outcome =
+        filetools::WriteThroughTemporary(ImageFileName, [&](TStream& Out) {
+            Out.WriteBuffer(Data);
+            return true;
+        });
+    return Outcome == filetools::TWriteOutcome::Written ? 1 : 0;
 }
 
 int32_t TVelmoPDF::DAReleaseImageList(int32_t FileHandle, int32_t ImageListID) {
@@ -670,10 +651,12 @@ int32_t TVelmoPDF::DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
     int32_t Result = 1;
-    const TWriteOutcome Outcome = WriteReplacing(FileName, [&](TStream& Out) {
-        Result = DARenderPageToStream(FileHandle, PageRef, Options, DPI, Out);
-    });
-    return Outcome == TWriteOutcome::Written ? Result : 2;
+    const filetools::TWriteOutcome Outcome =
+        filetools::WriteThroughTemporary(FileName, [&](TStream& Out) {
+            Result = DARenderPageToStream(FileHandle, PageRef, Options, DPI, Out);
+            return true;
+        });
+    return Outcome == filetools::TWriteOutcome::Written ? Result : 2;
 }
 
 int32_t TVelmoPDF::DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double DPI, HDC DC) {

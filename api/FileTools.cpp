@@ -3,6 +3,7 @@
 // its metadata, and the compliance check, the transformer and the
 // linearizer run on it.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,32 @@ TSmartPDFDocument& TOpenedFile::MakeDocument() {
         Doc->SetSmartInfo(Info.get());
     }
     return *Doc;
+}
+
+namespace {
+
+// Thrown inside the temporary file's writer to discard the file.
+struct TDiscardOutput {};
+
+}  // namespace
+
+TWriteOutcome WriteThroughTemporary(const std::u16string& FileName,
+                                    const std::function<bool(TStream&)>& Write) {
+    bool Complete = false;
+    bool Discarded = false;
+    try {
+        WriteFileReplacing(FileName, [&](TStream& S) {
+            if (!Write(S)) {
+                Discarded = true;
+                throw TDiscardOutput{};
+            }
+            Complete = true;
+        });
+        return TWriteOutcome::Written;
+    } catch (...) {
+        if (Discarded) return TWriteOutcome::Discarded;
+        return Complete ? TWriteOutcome::NotReplaced : TWriteOutcome::NotMade;
+    }
 }
 
 }  // namespace filetools
@@ -155,21 +182,19 @@ constexpr int32_t kAnalysisItems = 44;
 
 int32_t TVelmoPDF::WriteOutputFile(const std::u16string& OutputFileName,
                                    const std::function<bool(TStream&)>& Write) {
-    bool Complete = false;
-    bool Discarded = false;
-    try {
-        WriteFileReplacing(OutputFileName, [&](TStream& S) {
-            if (!Write(S)) {
-                Discarded = true;
-                throw filetools::TDiscardOutput{};
-            }
-            Complete = true;
-        });
-        return 1;
-    } catch (...) {
-        if (!Discarded) FLastErrorCode = Complete ? 402 : 403;
-        return 0;
+    switch (filetools::WriteThroughTemporary(OutputFileName, Write)) {
+        case filetools::TWriteOutcome::Written:
+            return 1;
+        case filetools::TWriteOutcome::Discarded:
+            return 0;
+        case filetools::TWriteOutcome::NotReplaced:
+            FLastErrorCode = 402;
+            return 0;
+        case filetools::TWriteOutcome::NotMade:
+            break;
     }
+    FLastErrorCode = 403;
+    return 0;
 }
 
 bool TVelmoPDF::CopyFileToOutput(const std::u16string& Source, const std::u16string& Output) {
@@ -339,6 +364,26 @@ int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
     }
 }
 
+// Opens an input for reading with its password and gives what Read makes
+// of it; an empty result with ErrorCode set when the input does not open
+// (see OpenForReading) or Read raises (401).
+template <typename TResult, typename TRead>
+TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
+                       const std::u16string& Password, TRead&& Read) {
+    ErrorCode = 0;
+    TOpenedFile F;
+    if (const int32_t Code = OpenForReading(F, FileName, Password); Code != 0) {
+        ErrorCode = Code;
+        return TResult();
+    }
+    try {
+        return Read(F);
+    } catch (...) {
+        ErrorCode = 401;
+        return TResult();
+    }
+}
+
 }  // namespace
 
 int32_t TVelmoPDF::AnalyseFile(const std::u16string& InputFileName,
@@ -410,74 +455,41 @@ int32_t TVelmoPDF::DeleteAnalysis(int32_t AnalysisID) {
 std::string TVelmoPDF::ExtractFilePageContentToString(const std::u16string& InputFileName,
                                                       const std::u16string& Password,
                                                       int32_t Page) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        return Ref ? F.Doc->GetPageContents(Ref, nullptr) : std::string();
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::string>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->GetPageContents(Ref, nullptr) : std::string();
+        });
 }
 
 std::u16string TVelmoPDF::ExtractFilePageText(const std::u16string& InputFileName,
                                               const std::u16string& Password, int32_t Page,
                                               int32_t Options) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions) : std::u16string();
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::u16string>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions)
+                       : std::u16string();
+        });
 }
 
 int32_t TVelmoPDF::ExtractFilePageTextBlocks(const std::u16string& InputFileName,
                                              const std::u16string& Password, int32_t Page,
                                              int32_t Options) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return 0;
-    }
-    std::unique_ptr<TPDFTextListBase> List;
-    try {
-        TPDFIndRef* Ref = F.Doc->FindPage(Page);
-        if (Ref == nullptr) return 0;
-        List = F.Doc->GetPageTextList(Ref, Options, FDATextExtractOptions);
-    } catch (...) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    std::unique_ptr<TPDFTextListBase> List = ReadOpenedFile<std::unique_ptr<TPDFTextListBase>>(
+        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+            TPDFIndRef* Ref = F.Doc->FindPage(Page);
+            return Ref ? F.Doc->GetPageTextList(Ref, Options, FDATextExtractOptions)
+                       : std::unique_ptr<TPDFTextListBase>();
+        });
     return AddDATextBlocks(std::move(List));
 }
 
 std::u16string TVelmoPDF::GetFileMetadata(const std::u16string& InputFileName,
                                           const std::u16string& Password) {
-    FLastErrorCode = 0;
-    TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
-        FLastErrorCode = Code;
-        return {};
-    }
-    try {
-        return XMPPacketToWide(F.Info->GetMetadata());
-    } catch (...) {
-        FLastErrorCode = 401;
-        return {};
-    }
+    return ReadOpenedFile<std::u16string>(
+        FLastErrorCode, InputFileName, Password,
+        [&](TOpenedFile& F) { return XMPPacketToWide(F.Info->GetMetadata()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -550,14 +562,9 @@ int32_t TVelmoPDF::LinearizeFile(const std::u16string& InputFileName,
     Linearizer.SetOptions(Options);
     // The new file takes the output's name once complete; the result alone
     // tells of a failure.
-    try {
-        WriteFileReplacing(OutputFileName, [&](TStream& Out) {
-            if (!Linearizer.SaveToStream(&Out)) throw filetools::TDiscardOutput{};
-        });
-    } catch (...) {
-        return 5;
-    }
-    return 1;
+    const filetools::TWriteOutcome Outcome = filetools::WriteThroughTemporary(
+        OutputFileName, [&](TStream& Out) { return Linearizer.SaveToStream(&Out); });
+    return Outcome == filetools::TWriteOutcome::Written ? 1 : 5;
 }
 
 }  // namespace velmo

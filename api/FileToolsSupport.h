@@ -1,10 +1,11 @@
-// What the file merges and the file extraction tools share: a PDF file on
-// disk or on a stream opened as reader, information object and document,
-// and the scratch store renewed every hundred objects while objects stream
-// from a reader to a writer.
+// What the file tools of the library interface share: a PDF file on disk
+// or on a stream opened as reader, information object and document, the
+// scratch store renewed every hundred objects while objects stream from a
+// reader to a writer, and output files written through a temporary file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,8 +72,18 @@ private:
     int32_t FCount = 0;
 };
 
-// Thrown inside a temporary file's writer to discard the file; the code is
-// already set.
-struct TDiscardOutput {};
+// How writing a file through a temporary file ended.
+enum class TWriteOutcome {
+    Written,      // the new file took the name
+    Discarded,    // Write returned false
+    NotMade,      // Write raised, or the temporary file could not be made
+    NotReplaced,  // written, but the new file could not take the name
+};
+
+// Writes FileName through a temporary file in its folder that takes the
+// name once Write has returned true; on every other outcome no file is
+// left and an old file stays as it was.
+TWriteOutcome WriteThroughTemporary(const std::u16string& FileName,
+                                    const std::function<bool(TStream&)>& Write);
 
 }  // namespace velmo::filetools

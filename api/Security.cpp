@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "api/FileToolsSupport.h"
 #include "api/VelmoPDF.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
@@ -17,9 +18,7 @@
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
-#include "document/ByteSource.h"
 #include "document/Document.h"
-#include "platform/files/FileStream.h"
 #include "platform/text/AnsiCodePage.h"
 
 namespace velmo {
@@ -70,28 +69,6 @@ struct TFileCryptError {
     int32_t Code;
 };
 
-enum class TFileOutcome { Written, NotMade, NotReplaced };
-
-// Writes FileName through a temporary file in its folder that takes the
-// name once Write has returned; an exception of Write other than
-// TFileCryptError leaves NotMade, a failed rename NotReplaced. The old
-// file stays as it was on every failure.
-TFileOutcome WriteThroughTemporary(const std::u16string& FileName,
-                                   const std::function<void(TStream&)>& Write) {
-    bool Complete = false;
-    try {
-        WriteFileReplacing(FileName, [&](TStream& S) {
-            Write(S);
-            Complete = true;
-        });
-        return TFileOutcome::Written;
-    } catch (const TFileCryptError&) {
-        throw;
-    } catch (...) {
-        return Complete ? TFileOutcome::NotReplaced : TFileOutcome::NotMade;
-    }
-}
-
 // The object number the trailer's /Encrypt names; 0 when it is direct or
 // absent.
 int32_t EncryptObjNum(TSmartPDFReader& Reader) {
@@ -101,14 +78,17 @@ int32_t EncryptObjNum(TSmartPDFReader& Reader) {
     return Ref ? Ref->ObjNum : 0;
 }
 
-// The input file opened for reading, others allowed to read it too.
-std::unique_ptr<TStream> OpenInput(const std::u16string& FileName) {
+// The input file opened for reading (others may read it too) and read
+// with Password by a reader and an information object; raises
+// TFileCryptError 401 when it cannot be opened, 409 when it is damaged.
+void OpenCryptInput(filetools::TOpenedFile& F, const std::u16string& FileName,
+                    const std::u16string& Password) {
     try {
-        return std::make_unique<TVelmoPDFWideFileStream>(FileName,
-                                                         fmOpenRead | fmShareDenyWrite);
+        F.OpenFile(FileName);
     } catch (...) {
-        return nullptr;
+        throw TFileCryptError{401};
     }
+    if (!F.ReadStream(*F.OwnStream, Password)) throw TFileCryptError{409};
 }
 
 }  // namespace security_ops
@@ -320,24 +300,22 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
         FLastErrorCode = 408;
         return 0;
     }
-    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
-    if (!Source) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    filetools::TOpenedFile F;
     try {
-        TSmartPDFReader Reader(*Source);
-        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
-        TSmartPDFInfo Info(Reader, u"");
+        OpenCryptInput(F, InputFileName, u"");
+        TSmartPDFReader& Reader = *F.Reader;
+        TSmartPDFInfo& Info = *F.Info;
         if (Info.Encrypted() != spDecrypted) throw TFileCryptError{406};
-        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+        const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             Reader.FixTrailer();
             const int32_t N = Reader.ObjectCount();
             TPDFDictionary* EncryptDict =
                 Info.Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
                              kFileStrength[Strength], BasicSet(Flags), ExtraSet(Flags), N + 1);
-            if (EncryptDict == nullptr) throw TFileCryptError{403};
+            if (EncryptDict == nullptr) {
+                FLastErrorCode = 403;
+                return false;
+            }
             TSmartPDFWriter Writer(Out);
             Writer.New(Strength == 2 ? "1.6" : Strength >= 3 ? "1.7" : "1.4");
             FSubProgressScale = 1.0;
@@ -345,11 +323,9 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
             WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
             Writer.AddObject(N + 1, 0, EncryptDict->Output());
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+            return true;
         });
-        if (Outcome != TFileOutcome::Written) {
-            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
-            return 0;
-        }
+        if (Written != 1) return 0;
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;
@@ -364,22 +340,17 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName,
                                const std::u16string& Password) {
     FLastErrorCode = 0;
-    std::unique_ptr<TStream> Input = OpenInput(InputFileName);
-    std::unique_ptr<TPDFByteSource> Source = Input ? ByteSourceOf(*Input) : nullptr;
-    if (!Source) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    filetools::TOpenedFile F;
     try {
-        TSmartPDFReader Reader(*Source);
-        if (Reader.ErrorCode() != ecNone) throw TFileCryptError{409};
-        TSmartPDFInfo Info(Reader, Password);
+        OpenCryptInput(F, InputFileName, Password);
+        TSmartPDFReader& Reader = *F.Reader;
+        TSmartPDFInfo& Info = *F.Info;
         // A handler we cannot read can take no password either.
         if (Info.Encrypted() == spDecrypted) throw TFileCryptError{405};
         if (Info.Encrypted() != spEncrypted || !Info.CheckPassword(Password))
             throw TFileCryptError{404};
         Info.SetPassword(Password);
-        const TFileOutcome Outcome = WriteThroughTemporary(OutputFileName, [&](TStream& Out) {
+        const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             const int32_t EncryptNum = EncryptObjNum(Reader);
             Reader.FixTrailer();
             Reader.TrailerDict()->DeleteEntryByKeyName("Encrypt");
@@ -390,11 +361,9 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
             WriteObjects(Reader, Info, Writer, false, EncryptNum,
                          [this](int32_t P) { SubProgress(P); });
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+            return true;
         });
-        if (Outcome != TFileOutcome::Written) {
-            FLastErrorCode = Outcome == TFileOutcome::NotReplaced ? 402 : 403;
-            return 0;
-        }
+        if (Written != 1) return 0;
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;

@@ -38,106 +38,15 @@ fi
 command -v qpdf >/dev/null || { echo "qpdf is not installed (tools/deps)" >&2; exit 1; }
 
 OURS="${VPL_DIRECT_ACCESS_EXE:-}"
-if [ -z "$OURS" ]; then
-    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
-        -DVPL_SANITIZE=OFF -DVPL_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-    if ! cmake --build "$BUILD" --target bench_direct_access -- -j4 >/dev/null 2>&1; then
-        echo "bench_direct_access does not build" >&2
-        exit 1
-    fi
-    OURS="$BUILD/bench/bench_direct_access"
-fi
+. "$ROOT/bench/direct_measure.sh"
+direct_measure_build
 
 . "$ROOT/bench/pdf_inputs.sh"
 pdf_inputs
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-LARGE="$WORK/large-$PAGES.pdf"
-"$OURS" make "$LARGE" "$PAGES"
-echo "corpus: ${#FILES[@]} files; large file: $PAGES pages, $(stat -c %s "$LARGE") bytes"
-
-# Each program is waited for with wait4, which gives that process's own
-# peak resident size; the time is the wall clock from start to exit.
-{
-    printf 'corpus\t%s\n' "${FILES[@]}"
-    printf 'large\t%s\n' "$LARGE"
-} >"$WORK/files.txt"
-python3 - "$OURS" "$WORK" "$TIMEOUT" "$WORK/files.txt" <<'PY'
-import os, subprocess, sys, threading, time
-
-ours, work, timeout, listing = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
-out = os.path.join(work, "out.pdf")
-
-def run(argv):
-    """(seconds, peak MB, exit status) of one process."""
-    t0 = time.perf_counter()
-    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    timer = threading.Timer(timeout, p.kill)
-    timer.start()
-    _, status, usage = os.wait4(p.pid, 0)
-    t = time.perf_counter() - t0
-    timer.cancel()
-    p.returncode = 0  # reaped above
-    code = os.waitstatus_to_exitcode(status)
-    return t, usage.ru_maxrss / 1024.0, code
-
-def qpdf_ok(code):
-    # qpdf exits 3 when it warned but did the work.
-    return code in (0, 3)
-
-ops = {
-    "open": (lambda f: [ours, "count", f], lambda f: ["qpdf", "--show-npages", f], False),
-    "rewrite": (lambda f: [ours, "save", f, out], lambda f: ["qpdf", f, out], True),
-}
-# What starting a process costs each side: ours with no work to do (it
-# answers with its usage), qpdf --version.
-start = []
-for argv in ([ours], ["qpdf", "--version"]):
-    runs = [run(argv) for _ in range(20)]
-    start.append((sum(r[0] for r in runs) / len(runs), max(r[1] for r in runs)))
-print(f"start-up: ours {start[0][0] * 1000:.1f} ms, {start[0][1]:.1f} MB; "
-      f"qpdf {start[1][0] * 1000:.1f} ms, {start[1][1]:.1f} MB")
-sets = {}
-for line in open(listing).read().splitlines():
-    name, f = line.split("\t", 1)
-    sets.setdefault(name, []).append(f)
-
-for name, files in sets.items():
-    for op, (mine, peer, writes) in ops.items():
-        tot = [0.0, 0.0]
-        peak = [0.0, 0.0]
-        peaks = [0.0, 0.0]
-        used = left = ours_failed = qpdf_failed = 0
-        for f in files:
-            with open(f, "rb") as h:  # the same cache state for both
-                while h.read(1 << 20):
-                    pass
-            a = run(mine(f))
-            a_ok = a[2] == 0 and (not writes or os.path.exists(out))
-            if os.path.exists(out):
-                os.remove(out)
-            b = run(peer(f))
-            b_ok = qpdf_ok(b[2]) and (not writes or os.path.exists(out))
-            if os.path.exists(out):
-                os.remove(out)
-            ours_failed += not a_ok
-            qpdf_failed += not b_ok
-            if not (a_ok and b_ok):
-                left += 1
-                continue
-            used += 1
-            tot[0] += a[0]; tot[1] += b[0]
-            peak[0] = max(peak[0], a[1]); peak[1] = max(peak[1], b[1])
-            peaks[0] += a[1]; peaks[1] += b[1]
-        print(f"{name} {op}: {used} files ({left} left out: ours failed on {ours_failed}, "
-              f"qpdf on {qpdf_failed}): "
-              f"ours {tot[0]:.2f} s, qpdf {tot[1]:.2f} s, time ours / qpdf = "
-              f"{tot[0] / max(tot[1], 1e-9):.2f}; largest peak ours {peak[0]:.1f} MB, "
-              f"qpdf {peak[1]:.1f} MB, largest peak ours / qpdf = "
-              f"{peak[0] / max(peak[1], 1e-9):.2f}, sum of peaks ours / qpdf = "
-              f"{peaks[0] / max(peaks[1], 1e-9):.2f}")
-        sys.stdout.flush()
-PY
+PEER=qpdf
+STARTUP="qpdf --version"
+OPS_TABLE=$(printf '%s\t%s\t%s\t%s\n' \
+    open "{ours} count {f}" "qpdf --show-npages {f}" - \
+    rewrite "{ours} save {f} {out}" "qpdf {f} {out}" "{out}")
+direct_measure

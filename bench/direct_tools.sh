@@ -46,113 +46,19 @@ for tool in qpdf pdftotext mutool; do
 done
 
 OURS="${VPL_DIRECT_ACCESS_EXE:-}"
-if [ -z "$OURS" ]; then
-    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
-        -DVPL_SANITIZE=OFF -DVPL_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-    if ! cmake --build "$BUILD" --target bench_direct_access -- -j4 >/dev/null 2>&1; then
-        echo "bench_direct_access does not build" >&2
-        exit 1
-    fi
-    OURS="$BUILD/bench/bench_direct_access"
-fi
+. "$ROOT/bench/direct_measure.sh"
+direct_measure_build
 
 . "$ROOT/bench/pdf_inputs.sh"
 pdf_inputs
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-LARGE="$WORK/large-$PAGES.pdf"
-"$OURS" make "$LARGE" "$PAGES"
-echo "corpus: ${#FILES[@]} files; large file: $PAGES pages, $(stat -c %s "$LARGE") bytes"
-
-# Each program is waited for with wait4, which gives that process's own
-# peak resident size; the time is the wall clock from start to exit.
-{
-    [ ${#FILES[@]} -eq 0 ] || printf 'corpus\t%s\n' "${FILES[@]}"
-    printf 'large\t%s\n' "$LARGE"
-} >"$WORK/files.txt"
-python3 - "$OURS" "$WORK" "$TIMEOUT" "$WORK/files.txt" "$OPS" <<'PY'
-import os, subprocess, sys, threading, time
-
-ours, work, timeout, listing, wanted = sys.argv[1:6]
-timeout = float(timeout)
-out = os.path.join(work, "out.pdf")
-png = os.path.join(work, "out.png")
-txt = os.path.join(work, "out.txt")
-
-def run(argv):
-    """(seconds, peak MB, exit status) of one process."""
-    t0 = time.perf_counter()
-    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    timer = threading.Timer(timeout, p.kill)
-    timer.start()
-    _, status, usage = os.wait4(p.pid, 0)
-    t = time.perf_counter() - t0
-    timer.cancel()
-    p.returncode = 0  # reaped above
-    return t, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
-
-def peer_ok(code):
-    # qpdf exits 3 when it warned but did the work.
-    return code in (0, 3)
-
-# operation: (ours, peer, the file each writes, or None)
-ops = {
-    "linearize": (lambda f: [ours, "linearize", f, out],
-                  lambda f: ["qpdf", "--linearize", f, out], out),
-    "transform1": (lambda f: [ours, "transform1", f, out], lambda f: ["qpdf", f, out], out),
-    "transform2": (lambda f: [ours, "transform2", f, out], lambda f: ["qpdf", f, out], out),
-    "merge": (lambda f: [ours, "merge", f, out],
-              lambda f: ["qpdf", "--empty", "--pages", f, f, "--", out], out),
-    "text": (lambda f: [ours, "text", f], lambda f: ["pdftotext", "-raw", f, txt], None),
-    "render": (lambda f: [ours, "render", f, png],
-               lambda f: ["mutool", "draw", "-q", "-r", "72", "-o", png, f, "N"], png),
-}
-ops = {k: v for k, v in ops.items() if k in wanted.split(",")}
-sets = {}
-for line in open(listing).read().splitlines():
-    name, f = line.split("\t", 1)
-    sets.setdefault(name, []).append(f)
-
-def clean():
-    for p in (out, png, txt):
-        if os.path.exists(p):
-            os.remove(p)
-
-for name, files in sets.items():
-    for op, (mine, peer, written) in ops.items():
-        tot = [0.0, 0.0]
-        peak = [0.0, 0.0]
-        peaks = [0.0, 0.0]
-        used = left = ours_failed = peer_failed = 0
-        for f in files:
-            with open(f, "rb") as h:  # the same cache state for both
-                while h.read(1 << 20):
-                    pass
-            clean()
-            a = run(mine(f))
-            a_ok = a[2] == 0 and (written is None or os.path.exists(written))
-            clean()
-            b = run(peer(f))
-            b_ok = peer_ok(b[2]) and (written is None or os.path.exists(written))
-            clean()
-            ours_failed += not a_ok
-            peer_failed += not b_ok
-            if not (a_ok and b_ok):
-                left += 1
-                continue
-            used += 1
-            tot[0] += a[0]; tot[1] += b[0]
-            peak[0] = max(peak[0], a[1]); peak[1] = max(peak[1], b[1])
-            peaks[0] += a[1]; peaks[1] += b[1]
-        print(f"{name} {op}: {used} files ({left} left out: ours failed on {ours_failed}, "
-              f"peer on {peer_failed}): "
-              f"ours {tot[0]:.2f} s, peer {tot[1]:.2f} s, time ours / peer = "
-              f"{tot[0] / max(tot[1], 1e-9):.2f}; largest peak ours {peak[0]:.1f} MB, "
-              f"peer {peak[1]:.1f} MB, largest peak ours / peer = "
-              f"{peak[0] / max(peak[1], 1e-9):.2f}, sum of peaks ours / peer = "
-              f"{peaks[0] / max(peaks[1], 1e-9):.2f}")
-        sys.stdout.flush()
-PY
+PEER=peer
+WANTED="$OPS"
+OPS_TABLE=$(printf '%s\t%s\t%s\t%s\n' \
+    linearize "{ours} linearize {f} {out}" "qpdf --linearize {f} {out}" "{out}" \
+    transform1 "{ours} transform1 {f} {out}" "qpdf {f} {out}" "{out}" \
+    transform2 "{ours} transform2 {f} {out}" "qpdf {f} {out}" "{out}" \
+    merge "{ours} merge {f} {out}" "qpdf --empty --pages {f} {f} -- {out}" "{out}" \
+    text "{ours} text {f}" "pdftotext -raw {f} {txt}" - \
+    render "{ours} render {f} {png}" "mutool draw -q -r 72 -o {png} {f} N" "{png}")
+direct_measure

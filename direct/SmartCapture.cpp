@@ -18,6 +18,7 @@
 #include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
+#include "document/CapturedPage.h"
 
 namespace velmo {
 
@@ -34,23 +35,6 @@ int64_t CapNumber(std::string_view Rest) {
 }
 
 std::string Num(double V) { return FormatNumber(V, 5); }
-
-// The box under Options' key, falling back from the bleed, trim and art
-// boxes to the crop box and from the crop box to the media box.
-const char* CaptureBoxKey(int32_t Options) {
-    switch (Options) {
-        case 1:
-            return "CropBox";
-        case 2:
-            return "BleedBox";
-        case 3:
-            return "TrimBox";
-        case 4:
-            return "ArtBox";
-        default:
-            return "MediaBox";
-    }
-}
 
 // Sides of the XObject's box when they make a placement: both above 0 and
 // finite. An empty or flat box would make the scales infinite.
@@ -174,7 +158,9 @@ TPDFIndRef* TSmartPDFDocument::CapturePage(TPDFIndRef* PageRef, int32_t Options)
     d->Add("FormType", s->NewNumeric(1));
     d->Add("Filter", s->NewArray({s->NewCommonName("FlateDecode")}));
 
-    const char* key = CaptureBoxKey(Options);
+    // The box under Options' key, falling back from the bleed, trim and art
+    // boxes to the crop box and from the crop box to the media box.
+    const char* key = CaptureBoxName(Options);
     auto boxOf = [&](const char* Key) {
         return ObjAs<TPDFArray>(Resolve(GetInheritedValue(page, Key)));
     };

@@ -455,6 +455,12 @@ private:
     std::unique_ptr<TPDFFontCollection> NewCallFonts(bool ForText);
     std::unique_ptr<TPDFRenderer> NewCallRenderer(TPDFFontCollection& Fonts,
                                                   TPDFDictionary* PageDict);
+    // One render of a page at DPI with the view's layers: the call's
+    // scratch store, fonts and renderer (given GDIPlusSettings unless nil),
+    // the renderer handed to Draw, which sets its destination and renders.
+    void RenderCallPage(TPDFIndRef* PageRef, double DPI, const TGDIPlusSettings* GDIPlusSettings,
+                        const TVPLOCGStateList& OCGStateList,
+                        const std::function<void(TPDFRenderer&)>& Draw);
     // The renderer of a text pass into its own funnel, rendered; nil when
     // the page does not resolve or holds no content.
     std::unique_ptr<TPDFRenderer> RenderTextPass(TPDFIndRef* PageRef, int32_t Options,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -309,26 +310,31 @@ std::string TSmartPDFDocument::FastGetPageImageData(TPDFIndRef* PageRef, int32_t
 // ---------------------------------------------------------------------------
 // Rendering
 
-void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
-                                           int32_t JPEGQuality,
-                                           const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
-                                           std::string& RenderError,
-                                           const TVPLOCGStateList& OCGStateList) {
+void TSmartPDFDocument::RenderCallPage(TPDFIndRef* PageRef, double DPI,
+                                       const TGDIPlusSettings* GDIPlusSettings,
+                                       const TVPLOCGStateList& OCGStateList,
+                                       const std::function<void(TPDFRenderer&)>& Draw) {
     TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDPI = DPI;
     R->FOCGStateList = OCGStateList;
-    SetPageWriterDestination(*R, Options, true);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
-    TPageWriterOptions W;
-    W.JPEGQuality = JPEGQuality;
-    W.JPEGDPI = WriterDPI(DPI);
-    W.TIFFSettings = GDIPlusSettings;
-    WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    Draw(*R);
+}
+
+void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options, double DPI,
+                                           int32_t JPEGQuality,
+                                           const TGDIPlusSettings* GDIPlusSettings, TStream& Target,
+                                           std::string& RenderError,
+                                           const TVPLOCGStateList& OCGStateList) {
+    RenderCallPage(PageRef, DPI, GDIPlusSettings, OCGStateList, [&](TPDFRenderer& R) {
+        TPageWriterOptions W;
+        W.JPEGQuality = JPEGQuality;
+        W.JPEGDPI = WriterDPI(DPI);
+        W.TIFFSettings = GDIPlusSettings;
+        RenderStreamPage(R, Options, true, DPI, Target, W, RenderError);
+    });
 }
 
 std::string TSmartPDFDocument::RenderPageToString(TPDFIndRef* PageRef, int32_t Options, double DPI,
@@ -347,23 +353,16 @@ void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Opti
                                                const std::u16string& KPLRFileName, TStream& Target,
                                                std::string& RenderError,
                                                const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
-    std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
-    std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
     // The renderer keeps its own settings.
-    R->FDPI = DPI;
-    R->FOCGStateList = OCGStateList;
-    R->FDestination = rdKPLRBitmap;
-    R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
-    SetPageWriterDestination(*R, Options, false);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
-    TPageWriterOptions W;
-    W.JPEGQuality = JPEGQuality;
-    W.JPEGDPI = WriterDPI(DPI);
-    W.TIFFSettings = nullptr;  // the writers' default settings
-    WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    RenderCallPage(PageRef, DPI, nullptr, OCGStateList, [&](TPDFRenderer& R) {
+        R.FDestination = rdKPLRBitmap;
+        R.SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
+        TPageWriterOptions W;
+        W.JPEGQuality = JPEGQuality;
+        W.JPEGDPI = WriterDPI(DPI);
+        W.TIFFSettings = nullptr;  // the writers' default settings
+        RenderStreamPage(R, Options, false, DPI, Target, W, RenderError);
+    });
 }
 
 void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
@@ -371,17 +370,13 @@ void TSmartPDFDocument::RenderPageToDC(TPDFIndRef* PageRef, double DPI, int32_t 
                                        std::string& RenderError, int32_t RenderCropType,
                                        int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                        const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
-    std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
-    std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
-    R->SetGDIPlusSettings(GDIPlusSettings);
-    R->FDPI = DPI;
-    R->FOCGStateList = OCGStateList;
-    R->FDestination = rdDeviceContext;
-    R->FCropType = RenderCropType;
-    R->SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
-    R->Render();
-    RenderError = R->FErrorDesc;
+    RenderCallPage(PageRef, DPI, GDIPlusSettings, OCGStateList, [&](TPDFRenderer& R) {
+        R.FDestination = rdDeviceContext;
+        R.FCropType = RenderCropType;
+        R.SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
+        R.Render();
+        RenderError = R.FErrorDesc;
+    });
 }
 
 void TSmartPDFDocument::RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
@@ -389,17 +384,14 @@ void TSmartPDFDocument::RenderPageToCairoDC(TPDFIndRef* PageRef, double DPI, int
                                             std::string& RenderError, int32_t RenderCropType,
                                             int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                             const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
-    std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
-    std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
-    R->FDPI = DPI;
-    R->FOCGStateList = OCGStateList;
-    R->FDestination = rdCairo;
-    R->FCropType = RenderCropType;
-    R->SetCairoTarget(CairoFileName, TargetDC, ErasePage, OffsetX, OffsetY);
-    R->SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
-    R->Render();
-    RenderError = R->FErrorDesc;
+    RenderCallPage(PageRef, DPI, nullptr, OCGStateList, [&](TPDFRenderer& R) {
+        R.FDestination = rdCairo;
+        R.FCropType = RenderCropType;
+        R.SetCairoTarget(CairoFileName, TargetDC, ErasePage, OffsetX, OffsetY);
+        R.SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
+        R.Render();
+        RenderError = R.FErrorDesc;
+    });
 }
 
 void TSmartPDFDocument::RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int32_t JPEGQuality,
@@ -407,17 +399,14 @@ void TSmartPDFDocument::RenderPageToKPLRDC(TPDFIndRef* PageRef, double DPI, int3
                                            std::string& RenderError, int32_t RenderCropType,
                                            int32_t OffsetX, int32_t OffsetY, bool ErasePage,
                                            const TVPLOCGStateList& OCGStateList) {
-    TCallScratch Scratch(FTempStruct, FCallObjects, *FLocalStructure);
-    std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(false);
-    std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, GetRefDict(PageRef));
-    R->FDPI = DPI;
-    R->FOCGStateList = OCGStateList;
-    R->FDestination = rdKPLR;
-    R->FCropType = RenderCropType;
-    R->SetKPLRTarget(KPLRFileName, TargetDC, ErasePage, OffsetX, OffsetY);
-    R->SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
-    R->Render();
-    RenderError = R->FErrorDesc;
+    RenderCallPage(PageRef, DPI, nullptr, OCGStateList, [&](TPDFRenderer& R) {
+        R.FDestination = rdKPLR;
+        R.FCropType = RenderCropType;
+        R.SetKPLRTarget(KPLRFileName, TargetDC, ErasePage, OffsetX, OffsetY);
+        R.SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
+        R.Render();
+        RenderError = R.FErrorDesc;
+    });
 }
 
 void TSmartPDFDocument::RenderPageToPrinter(TVPLPrinter* VPLPrinter, int32_t StartPage,

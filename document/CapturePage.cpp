@@ -9,12 +9,11 @@
 #include "core/Rectangle.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
+#include "document/CapturedPage.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 
 namespace velmo {
-
-namespace {
 
 const char* CaptureBoxName(int32_t Options) {
     switch (Options) {
@@ -30,6 +29,8 @@ const char* CaptureBoxName(int32_t Options) {
             return "MediaBox";
     }
 }
+
+namespace {
 
 // The page's own entry (followed; Own tells that there is one), else the
 // first ancestor's that names something.

@@ -3,6 +3,7 @@
 // placed on other pages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ public:
     // Makes the form a transparency group of colour space CS.
     void SetTransparencyGroup(std::string_view CS, bool IsolateFlag, bool KnockoutFlag);
 };
+
+// The key of the page box a capture takes for Options: 1 the crop box, 2
+// the bleed box, 3 the trim box, 4 the art box, any other the media box.
+const char* CaptureBoxName(int32_t Options);
 
 }  // namespace velmo

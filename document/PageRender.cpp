@@ -176,6 +176,15 @@ bool WriteStreamPage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& 
     return false;
 }
 
+bool RenderStreamPage(TPDFRendererBase& R, int32_t Options, bool NoLibrary, double DPI,
+                      TStream& Target, const TPageWriterOptions& W, std::string& RenderError) {
+    SetPageWriterDestination(R, Options, NoLibrary);
+    SetPageWriterTargets(R, Options, &Target);
+    R.Render();
+    RenderError = R.FErrorDesc;
+    return WriteStreamPage(R, Options, DPI, Target, W, RenderError);
+}
+
 void PatchBMPResolution(TStream& Target, int64_t Start, double DPI) {
     const int64_t End = Target.Size();
     if (End - Start < 48) return;
@@ -308,16 +317,12 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
-    SetPageWriterDestination(*R, Options, true);
     R->FPageDict = GetPage(Page);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.TIFFSettings = GDIPlusSettings;
-    return WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    return RenderStreamPage(*R, Options, true, DPI, Target, W, RenderError);
 }
 
 bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Options,
@@ -330,16 +335,12 @@ bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Opt
         NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairoBitmap;
     R->SetCairoTarget(CairoFileName, nullptr, true, 0, 0);
-    SetPageWriterDestination(*R, Options, false);
     R->FPageDict = GetPage(Page);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.WriteTIFF = false;
-    return WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    return RenderStreamPage(*R, Options, false, DPI, Target, W, RenderError);
 }
 
 bool TPDFPageTree::RenderPageToKPLRStream(double DPI, int32_t Page, int32_t Options,
@@ -354,17 +355,13 @@ bool TPDFPageTree::RenderPageToKPLRStream(double DPI, int32_t Page, int32_t Opti
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDestination = rdKPLRBitmap;
     R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
-    SetPageWriterDestination(*R, Options, false);
     R->FPageDict = GetPage(Page);
-    SetPageWriterTargets(*R, Options, &Target);
-    R->Render();
-    RenderError = R->FErrorDesc;
     // No JPEG density here, and the TIFF writers take the default settings.
     TPageWriterOptions W;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = 0;
     W.TIFFSettings = nullptr;
-    return WriteStreamPage(*R, Options, DPI, Target, W, RenderError);
+    return RenderStreamPage(*R, Options, false, DPI, Target, W, RenderError);
 }
 
 bool TPDFPageTree::RenderPageToKPLRMemory(double DPI, int32_t Page, int32_t JPEGQuality,

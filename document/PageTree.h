@@ -472,6 +472,11 @@ void SetPageWriterTargets(TPDFRendererBase& R, int32_t Options, TStream* Target)
 // false, with the reason in RenderError, when a writer refused it.
 bool WriteStreamPage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
                      const TPageWriterOptions& W, std::string& RenderError);
+// Renders R's page into Target in the format of Options: the destination
+// (see SetPageWriterDestination), the renderer's own targets, the render
+// (its message in RenderError), then the writer; false as WriteStreamPage.
+bool RenderStreamPage(TPDFRendererBase& R, int32_t Options, bool NoLibrary, double DPI,
+                      TStream& Target, const TPageWriterOptions& W, std::string& RenderError);
 
 // Writes Trunc(DPI x 1000 / 25.4) (pixels per metre) as the horizontal and
 // vertical resolution of the BMP file that begins at Start in Target, when
