@@ -47,18 +47,11 @@ for tool in qpdf openssl; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/deps)" >&2; exit 1; }
 done
 
+# The build of the other direct-access scripts; the measuring loop is this
+# script's own, as decryption times a file qpdf encrypted first.
 OURS="${VPL_DIRECT_ACCESS_EXE:-}"
-if [ -z "$OURS" ]; then
-    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
-        -DVPL_SANITIZE=OFF -DVPL_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-    if ! cmake --build "$BUILD" --target bench_direct_access -- -j4 >/dev/null 2>&1; then
-        echo "bench_direct_access does not build" >&2
-        exit 1
-    fi
-    OURS="$BUILD/bench/bench_direct_access"
-fi
+. "$ROOT/bench/direct_measure.sh"
+direct_measure_build
 
 . "$ROOT/bench/pdf_inputs.sh"
 pdf_inputs
