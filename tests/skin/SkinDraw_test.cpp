@@ -86,7 +86,7 @@ void Tile(TPicture& Dst, RECT R, const TPicture& Src, RECT S) {
 }
 
 // The nine-part picture: frame geometry, margins dropped when they do not
-// fit, then the parts in their drawing order.
+// fit, then each piece in drawing order.
 TPicture NinePart(int W, int H, const TPicture& Img, RECT M, bool Vertical, bool TileCentre, int N,
                   int I) {
     if (N <= 0) N = 1;
