@@ -1,9 +1,12 @@
-// The unpack side of bench/skin_lzh.sh, and the maker of its inputs.
-//   bench_skin_lzh inputs DIR   writes DIR/skin.skn (our own skin archive),
-//                               DIR/mixed.skn (4 MiB of mixed data packed),
-//                               and each one's bit stream as the member of
-//                               an LHA archive of method "-lh1-" (DIR/*.lzh)
-//   bench_skin_lzh unpack FILE  unpacks a packed skin container to stdout
+// The unpack side of bench/skin_lzh.sh, and the maker of its inputs. Built
+// from the codec's source alone, so that a run's start costs what a small
+// program's does.
+//   bench_skin_lzh inputs SKIN DIR  writes DIR/skin.skn (a copy of our packed
+//                                   skin SKIN), DIR/mixed.skn (4 MiB of mixed
+//                                   data packed) and each one's bit stream
+//                                   as the member of an LHA archive of
+//                                   method "-lh1-" (DIR/*.lzh)
+//   bench_skin_lzh unpack FILE      unpacks a packed skin container to stdout
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +14,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
-#include "platform/files/Stream.h"
-#include "skin/SkinArchive.h"
 #include "skin/SkinLzh.h"
-#include "skin/SkinResources.h"
 
 namespace {
 
@@ -76,6 +77,29 @@ std::string MixedBytes(size_t Size) {
     return S;
 }
 
+std::string Read(const char* Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// A packed container: the unpacked length, then the coded stream.
+std::string Container(const std::string& Data) {
+    std::string Out;
+    Put32(Out, uint32_t(Data.size()));
+    return Out + velmo::TLZH::Pack(Data);
+}
+
+// The bytes of a container; false when its stream does not give them all.
+bool Unpack(const std::string& Packed, std::string& Data) {
+    if (Packed.size() < 4) return false;
+    uint32_t Size = 0;
+    for (int I = 3; I >= 0; --I) Size = (Size << 8) | uint8_t(Packed[size_t(I)]);
+    if (Size > (64u << 20)) return false;
+    velmo::TLZH::TUnpacked Out = velmo::TLZH::Unpack(std::string_view(Packed).substr(4), Size, 64 << 20);
+    Data = std::move(Out.Data);
+    return Out.Complete && Data.size() == Size;
+}
+
 bool Write(const std::string& Path, const std::string& Bytes) {
     std::ofstream O(Path, std::ios::binary);
     O.write(Bytes.data(), std::streamsize(Bytes.size()));
@@ -84,34 +108,26 @@ bool Write(const std::string& Path, const std::string& Bytes) {
 
 // The container of Data and its bit stream as an LHA member.
 bool WritePair(const std::string& Dir, const std::string& Base, const std::string& Data) {
-    const std::string Container = velmo::PackSkinContainer(Data);
-    return Write(Dir + "/" + Base + ".skn", Container) &&
-           Write(Dir + "/" + Base + ".lzh", LhaArchive(Base, Data, Container.substr(4)));
+    const std::string Packed = Container(Data);
+    return Write(Dir + "/" + Base + ".skn", Packed) &&
+           Write(Dir + "/" + Base + ".lzh", LhaArchive(Base, Data, Packed.substr(4)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string Mode = argc == 3 ? argv[1] : "";
-    if (Mode == "inputs") {
-        const auto Own = velmo::OwnSkinArchive();
-        if (Own.empty()) return std::fprintf(stderr, "no skin archive in the program\n"), 1;
-        velmo::TMemoryStream Packed, Unpacked;
-        Packed.WriteBuffer(Own.data(), int64_t(Own.size()));
-        if (!velmo::UnpackSkinContainer(Packed, Unpacked)) return 1;
-        return WritePair(argv[2], "skin", Unpacked.Bytes()) && WritePair(argv[2], "mixed", MixedBytes(4 << 20))
-                   ? 0
-                   : 1;
+    const std::string Mode = argc >= 2 ? argv[1] : "";
+    if (Mode == "inputs" && argc == 4) {
+        std::string Skin;
+        if (!Unpack(Read(argv[2]), Skin)) return std::fprintf(stderr, "%s: no skin archive\n", argv[2]), 1;
+        return WritePair(argv[3], "skin", Skin) && WritePair(argv[3], "mixed", MixedBytes(4 << 20)) ? 0 : 1;
     }
-    if (Mode == "unpack") {
-        std::ifstream In(argv[2], std::ios::binary);
-        const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-        velmo::TMemoryStream Packed, Unpacked;
-        Packed.WriteBuffer(Bytes);
-        if (!velmo::UnpackSkinContainer(Packed, Unpacked)) return 1;
-        std::fwrite(Unpacked.Memory(), 1, size_t(Unpacked.Size()), stdout);
+    if (Mode == "unpack" && argc == 3) {
+        std::string Data;
+        if (!Unpack(Read(argv[2]), Data)) return 1;
+        std::fwrite(Data.data(), 1, Data.size(), stdout);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s inputs DIR | unpack FILE.skn\n", argv[0]);
+    std::fprintf(stderr, "usage: %s inputs SKIN.skn DIR | unpack FILE.skn\n", argv[0]);
     return 2;
 }

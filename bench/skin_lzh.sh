@@ -25,7 +25,7 @@ OURS="$BUILD/bench/bench_skin_lzh"
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-"$OURS" inputs "$WORK"
+"$OURS" inputs "$BUILD/ownskin/ownskin.skn" "$WORK"
 
 python3 - "$WORK" "$OURS" "$RUNS" <<'PY'
 import subprocess, sys, time
