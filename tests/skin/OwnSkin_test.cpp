@@ -93,7 +93,7 @@ TEST(OwnSkin, GeneratedCompleteStable) {
                          {"second/deeper", "TZ=Pacific/Chatham LC_ALL=de_DE.UTF-8 LANG=tr_TR.UTF-8"}};
     for (const TRun& R : Runs) {
         fs::create_directories(Base / R.Folder);
-        const std::string Cmd = "cd '" + (Base / R.Folder).string() + "' && " + R.Env + " exec '" +
+        const std::string Cmd = "cd '" + (Base / R.Folder).string() + "' && exec env " + R.Env + " '" +
                                 VPL_SKINGEN + "' out --members members";
         const vpltest::CommandResult Res = vpltest::RunCommand({"sh", "-c", Cmd}, 60);
         ASSERT_EQ(Res.exitCode, 0) << Cmd << "\n" << Res.err;

@@ -151,7 +151,6 @@ enum TOp {
     opHGrad,      // box, gradient left to right
     opRound,      // box with rounded corners (Arg radius, Arg2 corner mask), gradient
     opRoundEdge,  // 1-pixel outline of the rounded box
-    opKeyOut,     // key colour outside the rounded box (Arg radius, Arg2 mask)
     opHLine,      // row Y0 from X0 to X1
     opVLine,      // column X0 from Y0 to Y1
     opFrame,      // 1-pixel rectangle
@@ -233,11 +232,6 @@ void DrawStep(TImage& Img, const TStep& S, const TLook& L) {
                         Img.Set(X, Y, C1);
             break;
         }
-        case opKeyOut:
-            for (int Y = 0; Y < Img.H; ++Y)
-                for (int X = 0; X < Img.W; ++X)
-                    if (!InRounded(B, S.Arg, S.Arg2 ? S.Arg2 : 15, X, Y)) Img.Set(X, Y, kKey);
-            break;
         case opHLine:
             for (int X = B.X0; X < B.X1; ++X) Img.Set(X, B.Y0, C1);
             break;
