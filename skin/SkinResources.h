@@ -1,0 +1,32 @@
+// The program's own skin data built in at build time: our packed skin
+// archive and the three named program bitmaps (the caption-menu glyphs and
+// the built-in track grooves). Resources are numbered; the named bitmaps
+// are found through a small name table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/gdi/Bitmap.h"
+
+namespace velmo {
+
+// Resource ids.
+inline constexpr int kOwnSkinArchiveId = 17000;  // packed skin archive, raw bytes
+inline constexpr int kMenuGlyphsId = 17001;      // "DIRIVEDAVIR": 64 x 16, one bit
+inline constexpr int kTrackId = 17002;           // "TRACK": 16 x 4, 16 colours
+inline constexpr int kTrackVertId = 17003;       // "TRACKVERT": 4 x 16, 16 colours
+
+// The resource id of a named program bitmap (names match without regard to
+// ASCII case), or 0 for an unknown name.
+int SkinResourceId(const std::string& Name);
+
+// Loads the named program bitmap (a BMP file) into Bmp. False, with Bmp
+// emptied, when the name is unknown, the resource absent or unreadable.
+bool LoadFromResourceName(TBitmap& Bmp, const std::string& Name);
+
+// The packed skin archive built into the program; empty when absent.
+std::span<const uint8_t> OwnSkinArchive();
+
+}  // namespace velmo
