@@ -3,6 +3,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
+#include "skin/SkinResources.h"
 
 namespace velmo {
 
@@ -154,6 +155,19 @@ TSkinData::TSkinData(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     bmpmenu = std::make_unique<vcl::TImageList>(nullptr);
     bmpmenu->SetWidth(16);
     bmpmenu->SetHeight(16);
+    // Glyphs drawn black on white; white is left out when they are drawn.
+    TBitmap Glyphs;
+    if (LoadFromResourceName(Glyphs, "DIRIVEDAVIR")) {
+        for (int I = 0; I < 4; ++I) {
+            TBitmap Cell(16, 16, pf24bit);
+            for (int Y = 0; Y < 16; ++Y)
+                for (int X = 0; X < 16; ++X) {
+                    const TColor C = Glyphs.GetPixel(16 * I + X, Y);
+                    Cell.SetPixel(X, Y, C < 0 ? clWhite : C);
+                }
+            bmpmenu->Add(Cell, &Cell);
+        }
+    }
     fhintwindow = std::make_unique<vcl::THintWindow>(nullptr);
 }
 
