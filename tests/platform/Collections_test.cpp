@@ -205,6 +205,26 @@ TEST(ComponentCollections, SetPropertyText) {
     EXPECT_TRUE(SetPropByName(&Book, "Shown", u"[ptBody]"));
     EXPECT_EQ(Book.Shown(), std::bitset<3>(0b010));
     EXPECT_EQ(GetSetPropByName(&Book, "Shown"), "[ptBody]");
+
+    // A set class of its own, converted through ToBits and FromBits.
+    struct TMask {
+        uint8_t B = 0;
+        uint8_t ToBits() const { return B; }
+        static TMask FromBits(uint64_t V) { return TMask{uint8_t(V & 7)}; }
+    };
+    struct THolder : TPersistent {
+        TMask M;
+        TMask Get() const { return M; }
+        void Set(TMask V) { M = V; }
+        void ListProperties(TPropList& Out) const override {
+            static const TPropInfo P =
+                SetProp<THolder, TMask>("Mask", PartNames, &THolder::Get, &THolder::Set);
+            Out.push_back(&P);
+        }
+    } Holder;
+    EXPECT_TRUE(SetPropByName(&Holder, "Mask", u"[ptTail,ptHead]"));
+    EXPECT_EQ(Holder.M.B, 0b101);
+    EXPECT_EQ(GetSetPropByName(&Holder, "Mask"), "[ptHead,ptTail]");
 }
 
 TEST(ComponentCollections, StoredFormItemsRoundTrip) {

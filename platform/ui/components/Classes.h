@@ -114,19 +114,22 @@ TPropInfo ObjProp(std::string Name, V* (C::*Get)() const, void (C::*Set)(V*)) {
     return P;
 }
 
-// The ordinal value of a set kept as an integral bit mask or a std::bitset,
-// and back. Members beyond the type's width are dropped.
+// The ordinal value of a set kept as an integral bit mask, a std::bitset or
+// a class with ToBits() and a static FromBits(uint64_t), and back. Members
+// beyond the type's width are dropped.
 template <class V>
 uint64_t SetToBits(const V& S) {
     if constexpr (std::is_integral_v<V>)
         return uint64_t(S);
+    else if constexpr (requires { S.ToBits(); })
+        return uint64_t(S.ToBits());
     else
         return (S & V(~0ULL)).to_ullong();
 }
 template <class V>
 V BitsToSet(uint64_t Bits) {
-    if constexpr (std::is_integral_v<V>)
-        return V(Bits);
+    if constexpr (requires { V::FromBits(Bits); })
+        return V::FromBits(Bits);
     else
         return V(Bits);
 }
