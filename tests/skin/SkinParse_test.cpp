@@ -20,7 +20,7 @@
 #include "skin/SkinIni.h"
 #include "tests/skin/SkinFixtures.h"
 
-namespace velmo {
+namespace velmo::parsetest {
 namespace {
 
 using skintest::Container;
@@ -48,13 +48,6 @@ std::string BmpBytes(const TBitmap& B) {
     TMemoryStream S;
     B.SaveToStream(S);
     return S.Bytes();
-}
-
-std::vector<TColor> Pixels(const TBitmap& B) {
-    std::vector<TColor> P;
-    for (int Y = 0; Y < B.Height(); ++Y)
-        for (int X = 0; X < B.Width(); ++X) P.push_back(B.GetPixel(X, Y));
-    return P;
 }
 
 // Equal size and pixels; the first difference is reported.
@@ -503,4 +496,4 @@ TEST_F(SkinParse, ColourTextAndNames) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::parsetest
