@@ -207,6 +207,7 @@ TEST_F(SkinParse, SectionsAndDerivedImages) {
         {"A_Radio.bmp", BmpBytes(Radio)},   {"A_Pane.bmp", BmpBytes(Pane)},
         {"A_Sunk.bmp", BmpBytes(Sunk)},     {"A_Combo.bmp", BmpBytes(Combo)},
         {"Glyph.bmp", BmpBytes(Glyph)},     {"Glyph.tga", BmpBytes(Glyph)},
+        {"A_Flat.bmp", BmpBytes(TBitmap(60, 0, pf24bit))},
     };
     A.Ini =
         "[TitlebarSkin]\r\nSkinName=Skin A\r\n"
@@ -222,6 +223,7 @@ TEST_F(SkinParse, SectionsAndDerivedImages) {
         "[BUTTON8]\r\nAction=4\r\nXcoord=99\r\n"
         "[BUTTON9]\r\nAction=3\r\nButtonImage=A_Btn60.bmp\r\n"
         "[Button.Checkbox]\r\nAction=0\r\n"
+        "[BUTTON10]\r\nAction=2\r\nButtonImage=A_Flat.bmp\r\n"
         "[MDICONTROLS]\r\nImage=A_Mdi.bmp\r\n"
         "[Tab.Pane]\r\nImage=A_Pane.bmp\r\nTopHeight=9\r\nLeftWidth=2\r\nRightWidth=4\r\n"
         "BottomHeight=5\r\n"
@@ -291,6 +293,7 @@ TEST_F(SkinParse, SectionsAndDerivedImages) {
         {u"BUTTON7", -1, 6, 0, 0, 60, -1},     // a negative action: 6
         {u"BUTTON8", 4, 6, 7, 8, 0, 0},        // takes BUTTON2's point
         {u"BUTTON9", 3, 3, 0, 0, 0, 0},        // the icon button: no image
+        {u"BUTTON10", 2, 6, 0, 0, 60, 0},      // 0 high: no ratio, as if empty
         {u"MDICONTROLS", 7, 4, 72, 0, 80, 100},
         {u"MDICONTROLS", 8, 4, 48, 0, 80, 100},
         {u"MDICONTROLS", 9, 4, 24, 0, 80, 100},
@@ -310,7 +313,7 @@ TEST_F(SkinParse, SectionsAndDerivedImages) {
     EXPECT_EQ(C->SysBtn[0]->CombineOp, -1);
     // The MDI buttons are 80-pixel columns of the 240-pixel image.
     for (int I = 0; I < 3; ++I)
-        EXPECT_TRUE(SamePixels(C->SysBtn[size_t(5 + I)]->Map, Cut(Mdi, 80 * I, 0, 80, 16))) << I;
+        EXPECT_TRUE(SamePixels(C->SysBtn[size_t(6 + I)]->Map, Cut(Mdi, 80 * I, 0, 80, 16))) << I;
 
     // Tab pane margins are cut to 4.
     ASSERT_TRUE(C->TabSheet);
