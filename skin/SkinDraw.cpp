@@ -1,12 +1,199 @@
 #include "skin/SkinDraw.h"
 
+#include <algorithm>
+
+#include "skin/SkinImageUtil.h"
+
 namespace velmo {
-std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap&, const RECT&, bool, bool, int,
-                                         int) {
-    return std::make_unique<TBitmap>(Rect.right - Rect.left, Rect.bottom - Rect.top);
+
+namespace {
+
+// Frame I of N: its size and origin in the strip. Positions are computed
+// wide and kept within reach of int so that odd frame numbers cannot
+// overflow; frames outside the image simply copy nothing.
+struct TFrame {
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+
+int Clamp(int64_t V) { return int(std::clamp<int64_t>(V, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
+TFrame FrameOf(const TBitmap& Image, int N, int I, bool Vertical) {
+    if (N <= 0) N = 1;
+    TFrame F;
+    if (Vertical) {
+        F.W = Image.Width();
+        F.H = Image.Height() / N;
+        F.Y = Clamp((int64_t(I) - 1) * F.H);
+    } else {
+        F.W = Image.Width() / N;
+        F.H = Image.Height();
+        F.X = Clamp((int64_t(I) - 1) * F.W);
+    }
+    return F;
 }
-void DrawSkinRect(HDC, const RECT&, TBitmap&, const RECT&, int, int, bool, bool, bool) {}
-void DrawSkinFrameCentered(HDC, const RECT&, TBitmap&, bool, int, int) {}
-void TileBitmap(TCanvas&, const RECT&, TBitmap&, const RECT&) {}
-void DrawTransparent(HDC, const RECT&, TBitmap&, uint32_t) {}
+
+bool Inverted(const RECT& R) { return R.right < R.left || R.bottom < R.top; }
+
+// Copies Src (x, y, width, height) of a DC onto Dst of another, stretching.
+void Stretch(HDC Dst, int X, int Y, int W, int H, HDC Src, int Sx, int Sy, int Sw, int Sh) {
+    StretchBlt(Dst, X, Y, W, H, Src, Sx, Sy, Sw, Sh, SRCCOPY);
+}
+
+// Draws Bmp at (X, Y), transparent or plain.
+void Put(HDC Dc, int X, int Y, TBitmap& Bmp, bool Transparent) {
+    if (Bmp.Empty()) return;
+    if (Transparent) {
+        DrawTransparent(Dc, RECT{X, Y, X + Bmp.Width(), Y + Bmp.Height()}, Bmp, SkinKeyColor);
+        return;
+    }
+    TCanvasLock Lock(Bmp.Canvas());
+    BitBlt(Dc, X, Y, Bmp.Width(), Bmp.Height(), Bmp.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap& Image, const RECT& Margins,
+                                         bool Vertical, bool Tile, int N, int I) {
+    const TFrame F = FrameOf(Image, N, I, Vertical);
+    const int W = Clamp(int64_t(Rect.right) - Rect.left);
+    const int H = Clamp(int64_t(Rect.bottom) - Rect.top);
+    int L = Margins.left, T = Margins.top, R = Margins.right, B = Margins.bottom;
+    if (int64_t(W) < int64_t(L) + R) L = R = 0;
+    if (int64_t(H) < int64_t(T) + B) T = B = 0;
+
+    auto Out = std::make_unique<TBitmap>(std::max(W, 0), std::max(H, 0));
+    if (Out->Empty() || Image.Empty()) return Out;
+    TCanvasLock OutLock(Out->Canvas());
+    TCanvasLock ImageLock(Image.Canvas());
+    HDC Dc = Out->Canvas().Handle();
+    HDC Src = Image.Canvas().Handle();
+    if (!Dc || !Src) return Out;
+    SetStretchBltMode(Dc, COLORONCOLOR);
+    const int X0 = F.X, Y0 = F.Y, Fw = F.W, Fh = F.H;
+
+    if (L > 0 && T > 0) Stretch(Dc, 0, 0, L, T, Src, X0, Y0, L, T);
+    if (L > 0 && B > 0) Stretch(Dc, 0, H - B, L, B, Src, X0, Y0 + Fh - B, L, B);
+    if (R > 0 && T > 0) Stretch(Dc, W - R, 0, R, T, Src, X0 + Fw - R, Y0, R, T);
+    if (L > 0) Stretch(Dc, 0, T, L, H - B - T, Src, X0, Y0 + T, L, Fh - B - T);
+    if (T > 0) Stretch(Dc, L, 0, W - R - L, T, Src, X0 + L, Y0, Fw - R - L, T);
+    if (Tile)
+        TileBitmap(Out->Canvas(), RECT{L, T, W - R, H - B}, Image,
+                   RECT{X0 + L, Y0 + T, X0 + Fw - R, Y0 + Fh - B});
+    else
+        Stretch(Dc, L, T, W - R - L, H - B - T, Src, X0 + L, Y0 + T, Fw - R - L, Fh - B - T);
+    // The right and bottom parts come last: they cover tiles that ran past
+    // the centre.
+    if (R > 0 && B > 0) Stretch(Dc, W - R, H - B, R, B, Src, X0 + Fw - R, Y0 + Fh - B, R, B);
+    if (R > 0) Stretch(Dc, W - R, T, R, H - B - T, Src, X0 + Fw - R, Y0 + T, R, Fh - B - T);
+    if (B > 0) Stretch(Dc, L, H - B, W - R - L, B, Src, X0 + L, Y0 + Fh - B, Fw - R - L, B);
+    return Out;
+}
+
+void DrawSkinRect(HDC Dc, const RECT& Rect, TBitmap& Image, const RECT& Margins, int I, int N,
+                  bool Transparent, bool Tile, bool Vertical) {
+    if (Inverted(Rect)) return;
+    std::unique_ptr<TBitmap> Bmp = BuildSkinBitmap(Rect, Image, Margins, Vertical, Tile, N, I);
+    Put(Dc, Rect.left, Rect.top, *Bmp, Transparent);
+}
+
+void DrawSkinFrameCentered(HDC Dc, const RECT& Rect, TBitmap& Image, bool Transparent, int N,
+                           int I) {
+    if (Inverted(Rect)) return;
+    const TFrame F = FrameOf(Image, N, I, false);
+    if (F.W <= 0 || F.H <= 0) return;
+    TBitmap Frame(F.W, F.H);
+    {
+        TCanvasLock FrameLock(Frame.Canvas());
+        TCanvasLock ImageLock(Image.Canvas());
+        BitBlt(Frame.Canvas().Handle(), 0, 0, F.W, F.H, Image.Canvas().Handle(), F.X, F.Y, SRCCOPY);
+    }
+    const int64_t X = Rect.left + (int64_t(Rect.right) - Rect.left - F.W) / 2;
+    const int64_t Y = Rect.top + (int64_t(Rect.bottom) - Rect.top - F.H) / 2;
+    Put(Dc, Clamp(X), Clamp(Y), Frame, Transparent);
+}
+
+void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& Source) {
+    const int64_t W = int64_t(Source.right) - Source.left;
+    const int64_t H = int64_t(Source.bottom) - Source.top;
+    if (W <= 0 || H <= 0) return;
+    const int64_t Across = int64_t(Rect.right) - Rect.left;
+    const int64_t Down = int64_t(Rect.bottom) - Rect.top;
+    if (Across <= 0 || Down <= 0) return;
+    // Copies start at Left, Left + W, ... while below Right, each drawn
+    // whole: the area covered ends at the first multiple of W at or past
+    // Right (likewise down).
+    const int64_t Nx = (Across + W - 1) / W, Ny = (Down + H - 1) / H;
+    // The tile is widened to a block of whole copies so that small tiles do
+    // not take one blit per copy; the block is cut where the copies end.
+    constexpr int64_t Block = 512;
+    const int64_t Kx = std::clamp<int64_t>(Block / W, 1, Nx), Ky = std::clamp<int64_t>(Block / H, 1, Ny);
+    if (W * Kx * H * Ky > TBitmap::MaxPixels) return;
+    TBitmap Tile(int(W * Kx), int(H * Ky));
+    {
+        TCanvasLock TileLock(Tile.Canvas());
+        TCanvasLock ImageLock(Image.Canvas());
+        HDC TileDc = Tile.Canvas().Handle();
+        BitBlt(TileDc, 0, 0, int(W), int(H), Image.Canvas().Handle(), Source.left, Source.top,
+               SRCCOPY);
+        // Repeat the first copy across the first row of the block, then the
+        // row down the block, by scan lines.
+        const size_t Bytes = size_t(W) * 3;
+        for (int Y = 0; Y < int(H); ++Y) {
+            uint8_t* Row = Tile.ScanLine(Y);
+            for (int64_t K = 1; K < Kx; ++K) std::copy(Row, Row + Bytes, Row + K * int64_t(Bytes));
+        }
+        for (int Y = int(H); Y < Tile.Height(); ++Y)
+            std::copy(Tile.ScanLine(int(Y - H)), Tile.ScanLine(int(Y - H)) + Tile.BytesPerScanLine(),
+                      Tile.ScanLine(Y));
+    }
+    const int64_t EndX = Rect.left + Nx * W, EndY = Rect.top + Ny * H;
+    TCanvasLock CanvasLock(Canvas);
+    TCanvasLock TileLock(Tile.Canvas());
+    HDC Dc = Canvas.Handle();
+    HDC TileDc = Tile.Canvas().Handle();
+    if (!Dc || !TileDc) return;
+    for (int64_t Y = Rect.top; Y < EndY; Y += Tile.Height())
+        for (int64_t X = Rect.left; X < EndX; X += Tile.Width())
+            BitBlt(Dc, Clamp(X), Clamp(Y), int(std::min<int64_t>(Tile.Width(), EndX - X)),
+                   int(std::min<int64_t>(Tile.Height(), EndY - Y)), TileDc, 0, 0, SRCCOPY);
+}
+
+void DrawTransparent(HDC Dc, const RECT& Rect, TBitmap& Image, uint32_t KeyColour) {
+    if (Inverted(Rect)) return;
+    // Pixels beyond the image copy nothing, so the blit covers at most the
+    // image (the mask is the image's size).
+    const int W = int(std::min<int64_t>(int64_t(Rect.right) - Rect.left, Image.Width()));
+    const int H = int(std::min<int64_t>(int64_t(Rect.bottom) - Rect.top, Image.Height()));
+    if (W <= 0 || H <= 0) return;
+    const uint32_t Key = ResolveSkinColor(KeyColour);
+    const uint8_t Kr = uint8_t(Key), Kg = uint8_t(Key >> 8), Kb = uint8_t(Key >> 16);
+
+    // The mask: 1 where the image is opaque (the source is copied there),
+    // 0 on key pixels (the destination stays).
+    TBitmap Mask(W, H, pf1bit);
+    const TBitmap* Pixels = &Image;
+    TBitmap Converted;
+    if (Image.PixelFormat() != pf24bit && Image.PixelFormat() != pf32bit) {
+        Converted.Assign(Image);
+        Converted.SetPixelFormat(pf24bit);
+        Pixels = &Converted;
+    }
+    const int Bytes = Pixels->BitsPerPixel() / 8;
+    for (int Y = 0; Y < H; ++Y) {
+        const uint8_t* P = Pixels->ScanLine(Y);
+        uint8_t* M = Mask.ScanLine(Y);
+        std::fill(M, M + Mask.BytesPerScanLine(), 0);
+        for (int X = 0; X < W; ++X, P += Bytes)
+            if (P[0] != Kb || P[1] != Kg || P[2] != Kr) M[X >> 3] |= uint8_t(0x80 >> (X & 7));
+    }
+    HBITMAP MaskObject = CreateBitmapObject(Mask);
+    if (!MaskObject) return;
+    {
+        TCanvasLock Lock(Image.Canvas());
+        MaskBlt(Dc, Rect.left, Rect.top, W, H, Image.Canvas().Handle(), 0, 0, MaskObject, 0, 0,
+                MAKEROP4(SRCCOPY, 0x00AA0029));
+    }
+    DeleteObject(MaskObject);
+}
+
 }  // namespace velmo

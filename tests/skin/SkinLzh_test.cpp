@@ -13,6 +13,8 @@
 
 #include "platform/files/Stream.h"
 #include "skin/SkinArchive.h"
+#include "skin/SkinResources.h"
+#include "tests/skin/OwnSkinSupport.h"
 #include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
@@ -160,6 +162,17 @@ TEST(SkinLzh, PartCasesRoundTripDamage) {
         for (const auto& F : Files) {
             ExpectRoundTrip(ReadWholeFile(F), F.string());
         }
+    }
+    // Our own skin's members (pictures and INI) and its whole unpacked body.
+    {
+        const auto Members = skintest::ArchiveMembers(OwnSkinArchive());
+        EXPECT_GT(Members.size(), 40u) << "our skin is missing from the program";
+        std::string All;
+        for (const auto& [Name, Body] : Members) {
+            ExpectRoundTrip(Body, "our skin's " + Name);
+            All += Body;
+        }
+        ExpectRoundTrip(All, "our skin's members together");
     }
     // Random buffers: edges of the look-ahead and the ring, incompressible
     // data long enough to pass the tree's rebuild several times, and 1 MiB
