@@ -57,6 +57,13 @@ void CopyArea(TBitmap& Dest, int DX, int DY, const TBitmap& Src, int SX, int SY,
         }
 }
 
+// Margins as the drawing routines take them: a skin's widths are only
+// claims, and a negative or huge one would overflow the part arithmetic.
+RECT DrawMargins(const RECT& R) {
+    auto Fit = [](int32_t V) { return std::clamp<int32_t>(V, 0, 1 << 16); };
+    return RECT{Fit(R.left), Fit(R.top), Fit(R.right), Fit(R.bottom)};
+}
+
 // A 24-bit copy of Src.
 TBitmap Copy24(const TBitmap& Src) {
     TBitmap B(Src);
@@ -467,9 +474,10 @@ void TSkinContent::MakeComboBorder() {
     const RECT Button{CW - s - 2, 0, CW, CH};
     for (int k = 1; k <= f; ++k) {
         HDC Dc = Cell.Canvas().Handle();
-        DrawSkinRect(Dc, RECT{0, 0, CW, CH}, Comboxborder->Map, Comboxborder->r, k, f,
-                     Comboxborder->trans != 0, false, false);
-        DrawSkinRect(Dc, Button, combox->Map, combox->r, k, combox->Frames(), true, false, false);
+        DrawSkinRect(Dc, RECT{0, 0, CW, CH}, Comboxborder->Map, DrawMargins(Comboxborder->r), k,
+                     f, Comboxborder->trans != 0, false, false);
+        DrawSkinRect(Dc, Button, combox->Map, DrawMargins(combox->r), k, combox->Frames(), true,
+                     false, false);
         if (ExtraImages)
             DrawSkinFrameCentered(Dc, Button, ExtraImages->Map, true, ExtraImages->Frames(), k);
         // The edit area becomes transparent.
@@ -491,16 +499,15 @@ void TSkinContent::MakeComboBorder() {
 
 void TSkinContent::MakeComboArrow() {
     if (!comboxarrow) comboxarrow = std::make_unique<TDataSkinObject>(u"ComboxArrow");
-    if (!Comboxborder) {
-        if (combox) {
-            comboxarrow->Map = Copy24(combox->Map);
-            ReplaceKeyColor(comboxarrow->Map, Colors[3]);
-            comboxarrow->frame = combox->frame;
-        }
+    if (!combox) {
+        // No arrow: an earlier skin's must not stay.
+        comboxarrow->Map = TBitmap();
         return;
     }
-    if (!combox) {
-        comboxarrow->Map = TBitmap();
+    if (!Comboxborder) {
+        comboxarrow->Map = Copy24(combox->Map);
+        ReplaceKeyColor(comboxarrow->Map, Colors[3]);
+        comboxarrow->frame = combox->frame;
         return;
     }
     if (combox->style != 2) return;

@@ -500,6 +500,31 @@ TEST_F(SkinParse, ColourTextAndNames) {
         EXPECT_EQ(TSkinContent::GetFileName(N.In), N.Out);
 }
 
+// Numbers a skin only claims: extreme margins and frame counts parse and
+// derive their images without overflow, frame counts below 1 dividing as 1.
+TEST_F(SkinParse, ExtremeNumbers) {
+    const TBitmap Img = MakeImage(40, 12, [](int X, int Y) { return Pattern(10, X, Y); });
+    for (const std::string V : {"2147483647", "-2147483648", "-5", "0", "100000"}) {
+        SCOPED_TRACE(V);
+        std::string Margins;
+        for (const char* K : {"LeftWidth", "RightWidth", "TopHeight", "BottomHeight"})
+            Margins += std::string(K) + "=" + V + "\r\n";
+        TSkinFixture F;
+        F.Members = {{"a.bmp", BmpBytes(Img)}};
+        F.Ini = "[SunkEdge]\r\nImage=a.bmp\r\n" + Margins + "[ComboButton]\r\nImage=a.bmp\r\n" +
+                Margins + "[ExtraImages]\r\nImage=a.bmp\r\n[Personality]\r\nTop=a.bmp\r\nTopFrame=" +
+                V + "\r\nTopTopHeight=" + V + "\r\n[MDICONTROLS]\r\nImage=a.bmp\r\n" +
+                "[BUTTON1]\r\nButtonImage=a.bmp\r\nframe=" + V + "\r\n";
+        const auto C = Parse(F);
+        EXPECT_FALSE(C->Empty);
+        EXPECT_EQ(C->combox->Map.Width(), 200);
+        EXPECT_EQ(C->comboxarrow->Map.Width(), 68);
+        const int Frames = std::max(std::stoi(V), 1);
+        EXPECT_EQ(C->GetCaptionColor(), uint32_t(Img.GetPixel(40 / 3, (12 / std::max(Frames, 1)) / 3)));
+        EXPECT_EQ(C->SysBtn[1]->Map.Width(), 12);  // 40 / 12 = 3: four columns each
+    }
+}
+
 // The component as created: its defaults, owned objects and the built-in
 // class map, and the published properties that carry them.
 TEST_F(SkinParse, ComponentDefaults) {
