@@ -1,5 +1,5 @@
-// The skin's objects, names and built-in tables, and the parts of the
-// parsed skin that need no component.
+// The skin's objects, names and built-in tables, and what of the
+// parsed skin needs no component.
 #include "platform/ui/Window.h"
 #include "skin/SkinData.h"
 

@@ -248,7 +248,7 @@ public:
     // The top frame's colour one third in (frame 0 counts as 1), else
     // Colors[3].
     uint32_t GetCaptionColor() const;
-    // The part of s before its first "."; empty without one.
+    // The text of s before its first "."; empty without one.
     static std::u16string GetFileName(const std::u16string& s);
 
     // --- Colour text -------------------------------------------------

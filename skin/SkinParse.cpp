@@ -35,7 +35,7 @@ void MakeFilled(TBitmap& Bmp, int W, int H, uint32_t Color) {
 }
 
 // Copies the W x H area of Src at (SX, SY) to (DX, DY) of Dest (24 bits);
-// the parts outside either bitmap are left alone.
+// pixels outside either bitmap are left alone.
 void CopyArea(TBitmap& Dest, int DX, int DY, const TBitmap& Src, int SX, int SY, int W, int H) {
     if (Src.PixelFormat() == pf24bit && Dest.PixelFormat() == pf24bit) {
         for (int Y = 0; Y < H; ++Y) {
@@ -58,7 +58,7 @@ void CopyArea(TBitmap& Dest, int DX, int DY, const TBitmap& Src, int SX, int SY,
 }
 
 // Margins as the drawing routines take them: a skin's widths are only
-// claims, and a negative or huge one would overflow the part arithmetic.
+// claims, and a negative or huge one would overflow the drawing arithmetic.
 RECT DrawMargins(const RECT& R) {
     auto Fit = [](int32_t V) { return std::clamp<int32_t>(V, 0, 1 << 16); };
     return RECT{Fit(R.left), Fit(R.top), Fit(R.right), Fit(R.bottom)};
