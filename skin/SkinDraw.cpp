@@ -126,7 +126,8 @@ void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& S
     // The tile is widened to a block of whole copies so that small tiles do
     // not take one blit per copy; the block is cut where the copies end.
     constexpr int64_t Block = 512;
-    const int64_t Kx = std::clamp<int64_t>(Block / W, 1, Nx), Ky = std::clamp<int64_t>(Block / H, 1, Ny);
+    const int64_t Kx = std::clamp<int64_t>(Block / W, 1, Nx),
+                  Ky = std::clamp<int64_t>(Block / H, 1, Ny);
     if (W * Kx * H * Ky > TBitmap::MaxPixels) return;
     TBitmap Tile(int(W * Kx), int(H * Ky));
     {
@@ -143,8 +144,8 @@ void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& S
             for (int64_t K = 1; K < Kx; ++K) std::copy(Row, Row + Bytes, Row + K * int64_t(Bytes));
         }
         for (int Y = int(H); Y < Tile.Height(); ++Y)
-            std::copy(Tile.ScanLine(int(Y - H)), Tile.ScanLine(int(Y - H)) + Tile.BytesPerScanLine(),
-                      Tile.ScanLine(Y));
+            std::copy(Tile.ScanLine(int(Y - H)),
+                      Tile.ScanLine(int(Y - H)) + Tile.BytesPerScanLine(), Tile.ScanLine(Y));
     }
     const int64_t EndX = Rect.left + Nx * W, EndY = Rect.top + Ny * H;
     TCanvasLock CanvasLock(Canvas);

@@ -76,7 +76,8 @@ uint32_t ResolveSkinColor(uint32_t Color) {
 void ReplaceKeyColor(TBitmap& Bmp, uint32_t Color) {
     const uint32_t C = ResolveSkinColor(Color);
     if (Bmp.PixelFormat() != pf24bit) Bmp.SetPixelFormat(pf24bit);
-    const uint8_t R = uint8_t(Channel(C, 0)), G = uint8_t(Channel(C, 8)), B = uint8_t(Channel(C, 16));
+    const uint8_t R = uint8_t(Channel(C, 0)), G = uint8_t(Channel(C, 8)),
+                  B = uint8_t(Channel(C, 16));
     for (int Y = 0; Y < Bmp.Height(); ++Y) {
         uint8_t* P = Bmp.ScanLine(Y);
         for (int X = 0; X < Bmp.Width(); ++X, P += 3) {
@@ -163,9 +164,8 @@ uint32_t MixColors(uint32_t C1, uint32_t C2, int Weight) {
     const int64_t W = Weight;
     uint32_t Out = 0;
     for (int Shift = 0; Shift < 24; Shift += 8) {
-        const int64_t V = (int64_t(Channel(C1, Shift)) * W + int64_t(Channel(C2, Shift)) * (S - W) +
-                           S / 2) /
-                          S;
+        const int64_t V =
+            (int64_t(Channel(C1, Shift)) * W + int64_t(Channel(C2, Shift)) * (S - W) + S / 2) / S;
         // A weight outside 0 .. scale would carry into the next channel.
         Out |= uint32_t(std::clamp<int64_t>(V, 0, 255)) << Shift;
     }

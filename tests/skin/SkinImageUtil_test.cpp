@@ -13,15 +13,18 @@
 #include "platform/ui/Window.h"
 
 namespace velmo {
-namespace {
+namespace imageutiltest {
 
-constexpr uint32_t Rgb(int R, int G, int B) { return uint32_t(R) | uint32_t(G) << 8 | uint32_t(B) << 16; }
+constexpr uint32_t Rgb(int R, int G, int B) {
+    return uint32_t(R) | uint32_t(G) << 8 | uint32_t(B) << 16;
+}
 
 // A bitmap whose every pixel has its own colour.
 TBitmap Numbered(int W, int H, TPixelFormat Format = pf24bit) {
     TBitmap B(W, H, Format);
     for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) B.SetPixel(X, Y, TColor(Rgb(10 + X * 20, 5 + Y * 30, X * 3 + Y)));
+        for (int X = 0; X < W; ++X)
+            B.SetPixel(X, Y, TColor(Rgb(10 + X * 20, 5 + Y * 30, X * 3 + Y)));
     return B;
 }
 
@@ -43,13 +46,13 @@ TEST(SkinImageUtil, Table) {
         uint32_t Want;
     };
     const TMix Mixes[] = {
-        {Rgb(128, 128, 128), 0, 150, Rgb(19, 19, 19)},         // 15 % of 128, rounded
+        {Rgb(128, 128, 128), 0, 150, Rgb(19, 19, 19)},               // 15 % of 128, rounded
         {Rgb(10, 20, 30), Rgb(200, 100, 50), 0, Rgb(200, 100, 50)},  // weight 0: the second
-        {Rgb(255, 255, 255), 0, 100, Rgb(26, 26, 26)},         // 100 is 10 %, not all of C1
+        {Rgb(255, 255, 255), 0, 100, Rgb(26, 26, 26)},               // 100 is 10 %, not all of C1
         {Rgb(200, 100, 0), Rgb(100, 0, 255), 50, Rgb(150, 50, 128)},
         {Rgb(255, 0, 0), Rgb(0, 0, 255), 999, Rgb(255, 0, 0)},
-        {SysFace, SysFace, 50, Face},                           // system colours looked up
-        {Rgb(255, 255, 255), 0, 2000, Rgb(255, 255, 255)},      // no carry into the next channel
+        {SysFace, SysFace, 50, Face},                       // system colours looked up
+        {Rgb(255, 255, 255), 0, 2000, Rgb(255, 255, 255)},  // no carry into the next channel
         {0, Rgb(255, 255, 255), -100, Rgb(255, 255, 255)},
     };
     for (const TMix& M : Mixes)
@@ -61,8 +64,8 @@ TEST(SkinImageUtil, Table) {
         int Want;
     };
     const TSat Sats[] = {
-        {Rgb(255, 0, 0), 255}, {Rgb(100, 50, 50), 200}, {Rgb(200, 200, 200), 0},
-        {Rgb(159, 0, 159), 200}, {Rgb(160, 0, 0), 255}, {Rgb(255, 128, 128), 127},
+        {Rgb(255, 0, 0), 255},   {Rgb(100, 50, 50), 200}, {Rgb(200, 200, 200), 0},
+        {Rgb(159, 0, 159), 200}, {Rgb(160, 0, 0), 255},   {Rgb(255, 128, 128), 127},
         {Rgb(170, 170, 167), 5},  // 4.5 rounds up
     };
     for (const TSat& S : Sats) EXPECT_EQ(ColorSaturation(S.C), S.Want) << std::hex << S.C;
@@ -76,10 +79,14 @@ TEST(SkinImageUtil, Table) {
     const TGrad Grads[] = {
         {3, 0, Rgb(255, 0, 0), {0, Rgb(128, 0, 0), Rgb(255, 0, 0)}},
         {3, Rgb(255, 0, 0), 0, {Rgb(255, 0, 0), Rgb(128, 0, 0), Rgb(1, 0, 0)}},
-        {4, Rgb(0, 90, 9), Rgb(30, 0, 0), {Rgb(0, 90, 9), Rgb(10, 61, 7), Rgb(20, 31, 4), Rgb(30, 1, 1)}},
+        {4,
+         Rgb(0, 90, 9),
+         Rgb(30, 0, 0),
+         {Rgb(0, 90, 9), Rgb(10, 61, 7), Rgb(20, 31, 4), Rgb(30, 1, 1)}},
         {1, Rgb(10, 40, 0), Rgb(21, 20, 0), {Rgb(15, 30, 0)}},
     };
-    for (const TGrad& G : Grads) EXPECT_EQ(GradientTable(GetGradient(G.N, G.First, G.Last)), G.Want);
+    for (const TGrad& G : Grads)
+        EXPECT_EQ(GradientTable(GetGradient(G.N, G.First, G.Last)), G.Want);
     EXPECT_THROW(GetGradient(0, 0, 1), std::invalid_argument);
 
     // The same request is found again, falling channels included.
@@ -218,5 +225,5 @@ TEST(SkinImageUtil, Table) {
     }
 }
 
-}  // namespace
+}  // namespace imageutiltest
 }  // namespace velmo
