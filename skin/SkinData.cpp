@@ -3,6 +3,7 @@
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
 #include "skin/SkinData.h"
+#include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 
 namespace velmo {
@@ -38,6 +39,7 @@ TSkinData::TSkinData(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
 
 TSkinData::~TSkinData() {
     MarkDestroying();
+    if (SkinManager) SkinManager->RemoveSkinData(this);
 }
 
 std::u16string TSkinData::Skin3rdText() const {
@@ -71,6 +73,11 @@ void TSkinData::ListProperties(vcl::TPropList& Out) const {
     static const std::vector<TPropInfo> Props = {
         BoolProp<TSkinData>("Active", &TSkinData::Active, &TSkinData::SetActive),
         IntProp<TSkinData, int>("DisableTag", &TSkinData::DisableTag, &TSkinData::SetDisableTag),
+        SetProp<TSkinData, TSkinControlTypes>("SkinControls", SkinControlTypeNames(),
+                                              &TSkinData::SkinControls,
+                                              &TSkinData::SetSkinControls),
+        SetProp<TSkinData, TSkinOptions>("Options", SkinOptionNames(), &TSkinData::Options,
+                                         &TSkinData::SetOptions),
         StrProp<TSkinData>("Skin3rd", &TSkinData::Skin3rdText, &TSkinData::SetSkin3rdText),
         StrProp<TSkinData>("SkinFile", &TSkinData::SkinFile, &TSkinData::LoadFromFile),
         StrProp<TSkinData>("SkinStore", &TSkinData::SkinStore, &TSkinData::SetSkinStore),

@@ -15,6 +15,8 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/NullHost.h"
+#include "platform/ui/components/Classes.h"
+#include "platform/ui/components/Graphics.h"
 #include "skin/SkinArchive.h"
 #include "skin/SkinData.h"
 #include "skin/SkinIni.h"
@@ -496,6 +498,81 @@ TEST_F(SkinParse, ColourTextAndNames) {
                                              {u".hidden", u""},
                                              {u"", u""}})
         EXPECT_EQ(TSkinContent::GetFileName(N.In), N.Out);
+}
+
+// The component as created: its defaults, owned objects and the built-in
+// class map, and the published properties that carry them.
+TEST_F(SkinParse, ComponentDefaults) {
+    TSkinData D(nullptr);
+    EXPECT_TRUE(D.Empty);
+    EXPECT_TRUE(D.MenuMsg);
+    EXPECT_FALSE(D.Active());
+    EXPECT_EQ(D.FContainers, TWinContainers::All());
+    EXPECT_EQ(D.cxMax, GetSystemMetrics(SM_CXMAXIMIZED));
+    const std::vector<std::u16string> Names = {u"", u"Left", u"Right", u"Top", u"Bottom"};
+    for (int I = 1; I <= 4; ++I) EXPECT_EQ(D.border[size_t(I)]->IDName, Names[size_t(I)]);
+    EXPECT_EQ(D.Button->IDName, u"Buttons");
+    EXPECT_EQ(D.Title->IDName, u"Title");
+    EXPECT_FALSE(D.tab);
+    EXPECT_FALSE(D.Toolbar);
+    EXPECT_TRUE(D.SysBtn.empty());
+    // Four caption-menu glyphs.
+    ASSERT_TRUE(D.bmpmenu);
+    EXPECT_EQ(D.bmpmenu->Count(), 4);
+
+    // Every control kind but two; three options.
+    for (int K = 0; K < SkinControlTypeCount; ++K) {
+        const auto T = TSkinControlType(K);
+        EXPECT_EQ(D.SkinControls().Contains(T), T != xcMenuItem && T != xcFastReport) << K;
+    }
+    EXPECT_EQ(vcl::GetSetPropByName(&D, "Options"),
+              "[xoPreview,xoToolbarBK,xoCaptionButtonHint]");
+    struct TProp {
+        const char* Name;
+        std::u16string Value;
+    };
+    for (const TProp& P : std::vector<TProp>{{"Version", u"5.40.07.15"},
+                                             {"SkinStore", u"(none)"},
+                                             {"SkinFile", u""}})
+        EXPECT_EQ(vcl::GetWideStrPropByName(&D, P.Name), P.Value) << P.Name;
+    EXPECT_EQ(vcl::GetOrdPropByName(&D, "DisableTag"), 99);
+    EXPECT_EQ(vcl::GetEnumPropByName(&D, "SkinFormtype"), "sfMainform");
+    EXPECT_EQ(vcl::GetEnumPropByName(&D, "MenuUpdate"), "True");
+    EXPECT_EQ(vcl::GetEnumPropByName(&D, "MenuMerge"), "False");
+    // Version and SkinStore ignore writes.
+    vcl::SetPropByName(&D, "Version", u"1.0");
+    vcl::SetPropByName(&D, "SkinStore", u"(Good)");
+    EXPECT_EQ(D.Version(), u"5.40.07.15");
+    EXPECT_EQ(D.SkinStore(), u"(none)");
+    EXPECT_TRUE(vcl::SetPropByName(&D, "SkinFormtype", u"sfDialog"));
+    EXPECT_EQ(D.SkinFormtype(), sfDialog);
+
+    // The class map: 115 lines in its order, kinds by count.
+    const std::vector<std::u16string>& Map = D.Skin3rd();
+    ASSERT_EQ(Map.size(), 115u);
+    EXPECT_EQ(Map[0], u"TCategoryButtons=scrollbar");
+    EXPECT_EQ(Map[1], u"TPngSpeedbutton=pngspeedbutton");
+    EXPECT_EQ(Map[2], u"TPngBitBtn=pngbitbtn");
+    EXPECT_EQ(Map[3], u"TVirtualStringTree=scrollbar");
+    EXPECT_EQ(Map.back(), u"TOVCDBNUMERICFIELD=edit");
+    struct TKind {
+        const char16_t* Kind;
+        int Count;
+    };
+    for (const TKind& K : std::vector<TKind>{{u"scrollbar", 10}, {u"panel", 15},
+                                             {u"combobox", 37}, {u"edit", 26},
+                                             {u"radiogroup", 7}, {u"checkbox", 3},
+                                             {u"menubtn", 1}}) {
+        const std::u16string Suffix = u"=" + std::u16string(K.Kind);
+        EXPECT_EQ(std::count_if(Map.begin(), Map.end(),
+                                [&](const std::u16string& L) { return L.ends_with(Suffix); }),
+                  K.Count)
+            << std::string(Suffix.begin(), Suffix.end());
+    }
+    // The stored form gives the map as text, one class per line.
+    EXPECT_TRUE(vcl::SetPropByName(&D, "Skin3rd", u"TFoo=edit\r\nTBar=panel\nTBaz=button"));
+    EXPECT_EQ(D.Skin3rd(), (std::vector<std::u16string>{u"TFoo=edit", u"TBar=panel", u"TBaz=button"}));
+    EXPECT_EQ(vcl::GetWideStrPropByName(&D, "Skin3rd"), u"TFoo=edit\r\nTBar=panel\r\nTBaz=button\r\n");
 }
 
 }  // namespace
