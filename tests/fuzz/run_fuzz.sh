@@ -10,7 +10,8 @@
 # A run starts from a working corpus OUT_DIR/corpus/NAME (new inputs go
 # there), the committed seeds tests/fuzz/seeds/NAME and the kept regression
 # inputs tests/data/fuzz/NAME; the PDF targets also start from the smallest
-# files of the PDF corpus, copied into the working corpus.
+# files of the PDF corpus, and the skin targets from our own skin as the
+# tree's build made it, copied into the working corpus.
 # Environment: FUZZ_SECONDS (run time, default 3), FUZZ_JOBS (build jobs,
 # default: all cores), FUZZ_OPT (optimization of the tree, default -O1; the
 # CTest runs, a few seconds each, build with -O0, which compiles a third
@@ -161,6 +162,14 @@ merge_copy)
             cat "$FIRST" "$SECOND" >"$WORK/corpus-$(cat "$FIRST" "$SECOND" | cksum | cut -d' ' -f1)"
         done
     fi
+    ;;
+skin_archive | skin_ini)
+    # Our own skin, as this tree's build drew and packed it: the archive,
+    # and its INI text.
+    SKIN="$BUILD/ownskin"
+    FILE="$SKIN/ownskin.skn"
+    if [ "$NAME" = skin_ini ]; then FILE="$SKIN/ownskin.ini"; fi
+    if [ -f "$FILE" ]; then cp "$FILE" "$WORK/ownskin"; fi
     ;;
 esac
 

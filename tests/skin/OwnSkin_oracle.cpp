@@ -50,15 +50,36 @@ TEST(oracle, skin_images_read_by_imagemagick) {
         Pictures.push_back({P.Name, std::string(*Data), P.Bits, P.Colours});
     }
 
+    // Every picture written out; ImageMagick runs once per step over all
+    // of them: identify, then convert BMP to PNG, then PNG to raw RGB.
     const fs::path Dir = fs::temp_directory_path() / ("skinimages-" + std::to_string(getpid()));
-    fs::create_directories(Dir);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "png");
+    fs::create_directories(Dir / "rgb");
+    std::vector<std::string> Bmps;
     for (const TPicture& P : Pictures) {
+        std::ofstream Out(Dir / P.Name, std::ios::binary);
+        Out << P.Bytes;
+        Bmps.push_back((Dir / P.Name).string());
+    }
+    std::vector<std::string> Identify = {"identify", "-format", "%f %m %w %h %z %r\\n"};
+    Identify.insert(Identify.end(), Bmps.begin(), Bmps.end());
+    const vpltest::CommandResult Id = vpltest::RunCommand(Identify);
+    ASSERT_EQ(Id.exitCode, 0) << Id.err;
+    // Picture K becomes png/K.png, then rgb/K.rgb.
+    std::vector<std::string> ToPng = {"convert"};
+    ToPng.insert(ToPng.end(), Bmps.begin(), Bmps.end());
+    ToPng.insert(ToPng.end(), {"+adjoin", (Dir / "png" / "%d.png").string()});
+    ASSERT_EQ(vpltest::RunCommand(ToPng).exitCode, 0);
+    std::vector<std::string> ToRgb = {"convert"};
+    for (size_t K = 0; K < Pictures.size(); ++K)
+        ToRgb.push_back((Dir / "png" / (std::to_string(K) + ".png")).string());
+    ToRgb.insert(ToRgb.end(), {"-depth", "8", "+adjoin", (Dir / "rgb" / "%d.rgb").string()});
+    ASSERT_EQ(vpltest::RunCommand(ToRgb).exitCode, 0);
+
+    for (size_t Index = 0; Index < Pictures.size(); ++Index) {
+        const TPicture& P = Pictures[Index];
         SCOPED_TRACE(P.Name);
-        const fs::path File = Dir / P.Name;
-        {
-            std::ofstream Out(File, std::ios::binary);
-            Out << P.Bytes;
-        }
         TBitmap Ours;
         {
             TMemoryStream S;
@@ -67,30 +88,24 @@ TEST(oracle, skin_images_read_by_imagemagick) {
             Ours.LoadFromStream(S);
         }
         ASSERT_FALSE(Ours.Empty());
+        EXPECT_EQ(Ours.BitsPerPixel(), P.Bits);
 
         // Size, bits per channel or index, and class: 24 bits are three
         // 8-bit channels of direct colour; palette files are pseudo-class
         // with their colour table.
-        const vpltest::CommandResult Id =
-            vpltest::RunCommand({"identify", "-format", "%m %w %h %z %r", File.string()});
-        ASSERT_EQ(Id.exitCode, 0) << Id.err;
-        const std::string Expected = "BMP3 " + std::to_string(Ours.Width()) + " " +
+        const std::string Expected = P.Name + " BMP3 " + std::to_string(Ours.Width()) + " " +
                                      std::to_string(Ours.Height()) + " " +
                                      std::to_string(P.Bits == 24 ? 8 : P.Bits) + " " +
                                      (P.Bits == 24 ? "DirectClass sRGB" : "PseudoClass");
-        EXPECT_EQ(Id.out.substr(0, Expected.size()), Expected) << Id.out;
+        EXPECT_NE(Id.out.find(Expected), std::string::npos) << Expected << "\n" << Id.out;
         if (P.Colours) {
-            const vpltest::CommandResult Verbose = vpltest::RunCommand({"identify", "-verbose", File.string()});
+            const vpltest::CommandResult Verbose =
+                vpltest::RunCommand({"identify", "-verbose", (Dir / P.Name).string()});
             EXPECT_NE(Verbose.out.find("Colormap entries: " + std::to_string(P.Colours)), std::string::npos);
         }
-        EXPECT_EQ(Ours.BitsPerPixel(), P.Bits);
 
-        // Through PNG and back to raw RGB, pixel for pixel ours.
-        const fs::path Png = Dir / (P.Name + ".png"), Raw = Dir / (P.Name + ".rgb");
-        ASSERT_EQ(vpltest::RunCommand({"convert", File.string(), Png.string()}).exitCode, 0);
-        ASSERT_EQ(vpltest::RunCommand({"convert", Png.string(), "-depth", "8", "rgb:" + Raw.string()}).exitCode,
-                  0);
-        const std::string Rgb = skintest::ReadWholeFile(Raw);
+        // Through PNG to raw RGB: pixel for pixel ours.
+        const std::string Rgb = skintest::ReadWholeFile(Dir / "rgb" / (std::to_string(Index) + ".rgb"));
         ASSERT_EQ(Rgb.size(), size_t(Ours.Width()) * Ours.Height() * 3);
         int Differ = 0;
         for (int Y = 0; Y < Ours.Height(); ++Y)
