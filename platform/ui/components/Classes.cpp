@@ -69,6 +69,50 @@ std::string GetEnumPropByName(const TObject* Obj, std::string_view Name) {
     return P->EnumNames[size_t(V)];
 }
 
+std::string GetSetPropByName(const TObject* Obj, std::string_view Name) {
+    const TPropInfo* P = FindPropInfo(Obj, Name);
+    if (!P || P->Kind != TTypeKind::tkSet || !P->GetOrd) return {};
+    return SetToString(uint64_t(P->GetOrd(*Obj)), P->EnumNames);
+}
+
+std::string SetToString(uint64_t Bits, const std::vector<std::string>& Members) {
+    std::string R = "[";
+    for (size_t I = 0; I < Members.size() && I < 64; ++I)
+        if (Bits >> I & 1) {
+            if (R.size() > 1) R += ',';
+            R += Members[I];
+        }
+    return R + "]";
+}
+
+bool StringToSet(std::string_view Text, const std::vector<std::string>& Members, uint64_t& Bits) {
+    auto Trim = [](std::string_view S) {
+        while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
+        while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.remove_suffix(1);
+        return S;
+    };
+    std::string_view T = Trim(Text);
+    const bool Open = !T.empty() && T.front() == '[';
+    const bool Close = !T.empty() && T.back() == ']' && (T.size() > 1 || !Open);
+    if (Open != Close) return false;
+    if (Open) T = Trim(T.substr(1, T.size() - 2));
+    uint64_t R = 0;
+    if (!T.empty()) {
+        for (;;) {
+            const size_t Comma = T.find(',');
+            const std::string_view Item = Trim(T.substr(0, Comma));
+            size_t I = 0;
+            while (I < Members.size() && I < 64 && !SameTextAscii(Members[I], Item)) ++I;
+            if (Item.empty() || I == Members.size() || I == 64) return false;
+            R |= uint64_t(1) << I;
+            if (Comma == std::string_view::npos) break;
+            T.remove_prefix(Comma + 1);
+        }
+    }
+    Bits = R;
+    return true;
+}
+
 std::u16string GetWideStrPropByName(const TObject* Obj, std::string_view Name) {
     const TPropInfo* P = FindPropInfo(Obj, Name);
     if (!P || P->Kind != TTypeKind::tkUString || !P->GetStr) return {};
@@ -109,6 +153,12 @@ bool SetPropByName(TObject* Obj, std::string_view Name, const std::u16string& Te
                 }
             return false;
         }
+        case TTypeKind::tkSet: {
+            uint64_t Bits = 0;
+            if (!P->SetOrd || !StringToSet(NarrowAscii(Text), P->EnumNames, Bits)) return false;
+            P->SetOrd(*Obj, int64_t(Bits));
+            return true;
+        }
         case TTypeKind::tkUString:
             if (!P->SetStr) return false;
             P->SetStr(*Obj, Text);
@@ -117,6 +167,21 @@ bool SetPropByName(TObject* Obj, std::string_view Name, const std::u16string& Te
             return false;
     }
     return false;
+}
+
+// --- Assigning -------------------------------------------------------------------
+
+void TPersistent::Assign(const TPersistent* Source) {
+    if (Source) {
+        Source->AssignTo(this);
+        return;
+    }
+    throw EConvertError(std::string("Cannot assign a nil to a ") + ClassName());
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const {
+    throw EConvertError(std::string("Cannot assign a ") + ClassName() + " to a " +
+                        Dest->ClassName());
 }
 
 bool SetObjectPropByName(TObject* Obj, std::string_view Name, TObject* Value) {
@@ -131,6 +196,101 @@ size_t TByteReader::Read(void* Buffer, size_t Count) {
     if (N) std::memcpy(Buffer, FData.data() + FPos, N);
     FPos += N;
     return N;
+}
+
+void TByteWriter::Write(const void* Buffer, size_t Count) {
+    if (!Count) return;
+    const auto* B = static_cast<const uint8_t*>(Buffer);
+    FData.insert(FData.end(), B, B + Count);
+}
+
+// --- Collections -----------------------------------------------------------------
+
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+
+TCollectionItem::~TCollectionItem() {
+    if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+    if (Value == FCollection) return;
+    if (FCollection) FCollection->RemoveItem(this);
+    if (Value) Value->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+    if (!FCollection) return -1;
+    const auto& L = FCollection->FItems;
+    auto It = std::find(L.begin(), L.end(), this);
+    return It == L.end() ? -1 : int(It - L.begin());
+}
+
+std::u16string TCollectionItem::GetDisplayName() const { return Widen(ClassName()); }
+
+TCollection::TCollection(TItemClass ItemClass) : FItemClass(ItemClass) {}
+
+TCollection::~TCollection() { Clear(); }
+
+TCollectionItem* TCollection::Add() {
+    if (!FItemClass) throw EConvertError("A collection without an item class");
+    TCollectionItem* Item = FItemClass(this);
+    // An item class that does not join its collection itself is joined here.
+    if (Item && Item->FCollection != this) Item->SetCollection(this);
+    return Item;
+}
+
+TCollectionItem* TCollection::Insert(int Index) {
+    TCollectionItem* Item = Add();
+    if (!Item) return nullptr;
+    Index = std::clamp(Index, 0, Count() - 1);
+    FItems.pop_back();
+    FItems.insert(FItems.begin() + Index, Item);
+    return Item;
+}
+
+void TCollection::Delete(int Index) {
+    if (Index < 0 || Index >= Count()) return;
+    delete FItems[size_t(Index)];
+}
+
+void TCollection::Clear() {
+    while (!FItems.empty()) delete FItems.back();
+}
+
+TCollectionItem* TCollection::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    return FItems[size_t(Index)];
+}
+
+TCollectionItem* TCollection::FindItemID(int ID) const {
+    for (TCollectionItem* I : FItems)
+        if (I->FID == ID) return I;
+    return nullptr;
+}
+
+void TCollection::Assign(const TPersistent* Source) {
+    const auto* Src = dynamic_cast<const TCollection*>(Source);
+    if (!Src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (Src == this) return;
+    Clear();
+    for (TCollectionItem* I : Src->FItems) {
+        TCollectionItem* N = Add();
+        if (N) N->Assign(I);
+    }
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+    FItems.push_back(Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
+    Item->FCollection = nullptr;
 }
 
 // --- Components ----------------------------------------------------------------
@@ -232,14 +392,17 @@ TParentSetter& ParentSetter() {
     return S;
 }
 
+using TStoredBinary = std::vector<std::pair<std::string, std::span<const uint8_t>>>;
+
 class TTableFiler : public TFiler {
 public:
-    explicit TTableFiler(const TStoredComponent& Entry) : FEntry(Entry) {}
+    explicit TTableFiler(const TStoredBinary& Binary) : FBinary(Binary) {}
     void DefineBinaryProperty(const std::string& Name, const TReadProc& ReadData,
-                              bool HasData) override {
+                              const TWriteProc& WriteData, bool HasData) override {
+        (void)WriteData;
         (void)HasData;  // only written forms consult it
         if (!ReadData) return;
-        for (const auto& [N, Data] : FEntry.Binary)
+        for (const auto& [N, Data] : FBinary)
             if (SameTextAscii(N, Name)) {
                 TByteReader R(Data);
                 ReadData(R);
@@ -247,7 +410,23 @@ public:
     }
 
 private:
-    const TStoredComponent& FEntry;
+    const TStoredBinary& FBinary;
+};
+
+class TWritingFiler : public TFiler {
+public:
+    explicit TWritingFiler(TWrittenObject& Out) : FOut(Out) {}
+    void DefineBinaryProperty(const std::string& Name, const TReadProc& ReadData,
+                              const TWriteProc& WriteData, bool HasData) override {
+        (void)ReadData;
+        if (!WriteData || !HasData) return;
+        TByteWriter W;
+        WriteData(W);
+        FOut.Binary.emplace_back(Name, W.Take());
+    }
+
+private:
+    TWrittenObject& FOut;
 };
 
 }  // namespace
@@ -263,6 +442,74 @@ static bool SetStoredProp(TObject* Obj, std::string_view Name, const std::u16str
         Name.remove_prefix(Dot + 1);
     }
     return SetPropByName(Obj, Name, Text);
+}
+
+static void ReadStoredCollection(TCollection& Coll, const std::vector<TStoredItem>& Items) {
+    Coll.Clear();
+    for (const TStoredItem& S : Items) {
+        TCollectionItem* Item = Coll.Add();
+        if (!Item) continue;
+        for (const auto& [Name, Text] : S.Properties) SetStoredProp(Item, Name, Text);
+        TTableFiler Filer(S.Binary);
+        Item->DefineProperties(Filer);
+    }
+}
+
+TWrittenObject WriteStoredObject(TPersistent& Obj) {
+    TWrittenObject W;
+    TPropList L;
+    Obj.ListProperties(L);
+    std::vector<std::string> Seen;
+    // A redeclared property is written once, as its last declaration reads.
+    for (auto It = L.rbegin(); It != L.rend(); ++It) {
+        const TPropInfo& P = **It;
+        if (std::any_of(Seen.begin(), Seen.end(),
+                        [&](const std::string& N) { return SameTextAscii(N, P.Name); }))
+            continue;
+        Seen.push_back(P.Name);
+        switch (P.Kind) {
+            case TTypeKind::tkInteger:
+                if (P.GetOrd && P.SetOrd)
+                    W.Properties.emplace_back(P.Name, Widen(std::to_string(P.GetOrd(Obj))));
+                break;
+            case TTypeKind::tkEnumeration:
+                if (P.GetOrd && P.SetOrd) {
+                    const int64_t V = P.GetOrd(Obj);
+                    if (V >= 0 && V < int64_t(P.EnumNames.size()))
+                        W.Properties.emplace_back(P.Name, Widen(P.EnumNames[size_t(V)]));
+                }
+                break;
+            case TTypeKind::tkSet:
+                if (P.GetOrd && P.SetOrd)
+                    W.Properties.emplace_back(
+                        P.Name, Widen(SetToString(uint64_t(P.GetOrd(Obj)), P.EnumNames)));
+                break;
+            case TTypeKind::tkUString:
+                if (P.GetStr && P.SetStr) W.Properties.emplace_back(P.Name, P.GetStr(Obj));
+                break;
+            case TTypeKind::tkClass:
+                if (P.GetObj)
+                    if (auto* C = dynamic_cast<TCollection*>(P.GetObj(Obj))) {
+                        std::vector<TWrittenObject> Items;
+                        for (int I = 0; I < C->Count(); ++I)
+                            Items.push_back(WriteStoredObject(*C->Items(I)));
+                        W.Collections.emplace_back(P.Name, std::move(Items));
+                    }
+                break;
+        }
+    }
+    std::reverse(W.Properties.begin(), W.Properties.end());
+    std::reverse(W.Collections.begin(), W.Collections.end());
+    TWritingFiler Filer(W);
+    Obj.DefineProperties(Filer);
+    return W;
+}
+
+TStoredItem AsStoredItem(const TWrittenObject& W) {
+    TStoredItem S;
+    S.Properties = W.Properties;
+    for (const auto& [N, D] : W.Binary) S.Binary.emplace_back(N, std::span<const uint8_t>(D));
+    return S;
 }
 
 std::vector<TComponent*> ReadStoredComponents(TComponent& Root,
@@ -286,8 +533,11 @@ std::vector<TComponent*> ReadStoredComponents(TComponent& Root,
             ParentSetter()(C, Parent);
         }
         for (const auto& [Name, Text] : E.Properties) SetStoredProp(C, Name, Text);
-        TTableFiler Filer(E);
+        TTableFiler Filer(E.Binary);
         C->DefineProperties(Filer);
+        for (const auto& [Name, Items] : E.Collections)
+            if (auto* Coll = dynamic_cast<TCollection*>(GetObjectPropRaw(C, Name)))
+                ReadStoredCollection(*Coll, Items);
         if (E.Assign) E.Assign(C);
     }
     Root.Loaded();
