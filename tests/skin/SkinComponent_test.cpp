@@ -17,6 +17,7 @@
 
 #include "platform/files/WideFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/User32Module.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/components/Forms.h"
@@ -182,6 +183,22 @@ TEST_F(SkinComponent, StreamLoadedServices) {
         EXPECT_EQ(M->state, 1);
         EXPECT_FALSE(M->Timer->Enabled());
         EXPECT_NE(Main->CaptionFont, nullptr);
+        // The application has no icon: the component's stays empty.
+        EXPECT_TRUE(Main->SysIcon.Empty());
+        // With one, the small icon over magenta.
+        HICON Own = static_cast<HICON>(CopyImage(
+            LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_APPLICATION)), IMAGE_ICON, 0, 0, 0));
+        ASSERT_NE(Own, nullptr);
+        vcl::Application()->Icon().SetHandle(Own);
+        Main->GetAppIcon();
+        vcl::Application()->Icon().SetHandle(nullptr);
+        ASSERT_EQ(Main->SysIcon.Width(), GetSystemMetrics(SM_CXSMICON));
+        ASSERT_EQ(Main->SysIcon.Height(), GetSystemMetrics(SM_CYSMICON));
+        int Drawn = 0;
+        for (int Y = 0; Y < Main->SysIcon.Height(); ++Y)
+            for (int X = 0; X < Main->SysIcon.Width(); ++X)
+                Drawn += Main->SysIcon.GetPixel(X, Y) != RGB(255, 0, 255);
+        EXPECT_GT(Drawn, 0);
 
         // A second form reuses the manager.
         TStoredSkin S2 = Stream({SkinEntry(u"SkinData1", {}, &Good)});
