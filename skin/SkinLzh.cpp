@@ -1,5 +1,6 @@
 #include "skin/SkinLzh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -457,6 +458,13 @@ struct TCallbackSink {
     }
 };
 
+// One allocation for the whole output, but never more than the input can
+// expand to: a match takes at least ten bits (a one-bit symbol, nine of
+// position) for at most 60 bytes, so 48 bytes per input byte.
+void ReserveOutput(std::string& Out, size_t InputSize, uint32_t TextSize, int64_t Limit) {
+    Out.reserve(size_t(std::min<int64_t>({int64_t(TextSize), Limit, int64_t(InputSize) * 48 + 64})));
+}
+
 TBufferSource SourceOf(std::string_view Data) {
     const auto* P = reinterpret_cast<const uint8_t*>(Data.data());
     return TBufferSource{P, P + Data.size()};
@@ -517,6 +525,7 @@ TLZH::TUnpacked TLZH::Unpack(std::string_view Packed, uint32_t TextSize, int64_t
     auto Tables = NewTables();
     TBufferSource Src = SourceOf(Packed);
     TUnpacked Result;
+    ReserveOutput(Result.Data, Packed.size(), TextSize, Limit);
     TStringSink Sink{Result.Data};
     TDecoder<TBufferSource, TStringSink> D(*Tables, Src, Sink);
     D.Run(TextSize, Limit);
@@ -572,6 +581,7 @@ void TLZH::UnpackStreams(uint32_t TextSize, int64_t Limit) {
         auto Tables = NewTables();
         TBufferSource Src = SourceOf(Data);
         std::string Decoded;
+        ReserveOutput(Decoded, Data.size(), TextSize, Limit);
         TStringSink Sink{Decoded};
         TDecoder<TBufferSource, TStringSink> D(*Tables, Src, Sink);
         D.Run(TextSize, Limit);
