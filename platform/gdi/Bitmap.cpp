@@ -486,6 +486,10 @@ void TBitmap::LoadFromStream(TStream& Stream) {
             format = pf32bit;
     }
     const int64_t srcStride = StrideOf(width, bits);
+    // Uncompressed rows must all be there before the pixels are allocated: a
+    // header of a few bytes may claim the largest bitmap allowed.
+    if (!rle && srcStride * height > avail - dataOffset)
+        Invalid();
     TBitmap result(int(width), int(height), format);
     if (bits <= 8)
         result.FPalette = palette;
@@ -539,8 +543,6 @@ void TBitmap::LoadFromStream(TStream& Stream) {
         return;
     }
 
-    if (srcStride * height > avail - dataOffset)
-        Invalid();
     std::vector<uint8_t> data(size_t(srcStride * height));
     readAt(dataOffset, data.data(), int64_t(data.size()));
     for (int64_t row = 0; row < height; ++row) {

@@ -1,6 +1,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <random>
 #include <string>
@@ -195,6 +196,17 @@ TEST(Bitmap, InvalidFilesRaiseAndLeaveTheBitmap) {
         EXPECT_THROW(bm.LoadFromStream(s), EInvalidGraphic) << i;
         EXPECT_EQ(bm.Width(), 3);
         EXPECT_EQ(bm.PixelFormat(), pf8bit);
+    }
+    // A short file whose header claims the largest bitmap allowed is refused
+    // before its pixels are allocated (768 MB at 24 bits).
+    {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        TBitmap bm;
+        TStringStream s(Bmp(16384, 16384, 24, 0, "", std::string(16, '\0')));
+        EXPECT_THROW(bm.LoadFromStream(s), EInvalidGraphic);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
     }
     EXPECT_THROW(TBitmap(70000, 70000), EOutOfResources);
     TBitmap bm(2, 2);
