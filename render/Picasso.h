@@ -35,6 +35,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/LibraryBindings.h"
 #include "render/PatternDigest.h"
+#include "render/ShadingRaster.h"
 
 namespace velmo {
 
@@ -458,6 +459,18 @@ private:
     GpRegion* FLastClipRegion = nullptr;
     const TVPLPattern* FFillPattern = nullptr;
     const TVPLPattern* FStrokePattern = nullptr;
+    // The last shading drawn for a brush, with what it was drawn from: a
+    // page that strokes many paths with one shading pattern paints each
+    // stroke over the whole visible clip, so the same image is asked for
+    // stroke after stroke. The shading is held, so its address names it.
+    struct TShadingImageMemo {
+        std::shared_ptr<const TVPLShading> Shading;
+        TPDFXForm ToDevice{};
+        double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, Alpha = 0;
+        bool Drawn = false;
+        TShadingImage Image;
+    };
+    TShadingImageMemo FShadingMemo;
     struct TMaskLayer {
         GpGraphics* Saved = nullptr;
         GpBitmap* Bitmap = nullptr;

@@ -347,16 +347,34 @@ GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke
     const double X0 = std::max(PB.X, CB.X), Y0 = std::max(PB.Y, CB.Y);
     const double X1 = std::min(PB.X + PB.Width, CB.X + CB.Width);
     const double Y1 = std::min(PB.Y + PB.Height, CB.Y + CB.Height);
-    TShadingImage Img;
-    if (!RasteriseShadingOver(*Pattern->FShading, PatternToDevice(Stroke), X0, Y0, X1, Y1,
-                              Stroke ? FStrokeAlpha : FFillAlpha, Img))
-        return nullptr;
+    const TPDFXForm ToDevice = PatternToDevice(Stroke);
+    const double Alpha = Stroke ? FStrokeAlpha : FFillAlpha;
+    TShadingImageMemo& Memo = FShadingMemo;
+    const TPDFXForm& M = Memo.ToDevice;
+    // Exact equality of every input: the image is then the one the
+    // rasteriser would draw again.
+    const bool Same = Memo.Shading == Pattern->FShading && M.eM11 == ToDevice.eM11 &&
+                      M.eM12 == ToDevice.eM12 && M.eM21 == ToDevice.eM21 &&
+                      M.eM22 == ToDevice.eM22 && M.eDx == ToDevice.eDx && M.eDy == ToDevice.eDy &&
+                      Memo.X0 == X0 && Memo.Y0 == Y0 && Memo.X1 == X1 && Memo.Y1 == Y1 &&
+                      Memo.Alpha == Alpha;
+    if (!Same) {
+        Memo = TShadingImageMemo{};
+        Memo.Drawn = RasteriseShadingOver(*Pattern->FShading, ToDevice, X0, Y0, X1, Y1, Alpha,
+                                          Memo.Image);
+        Memo.Shading = Pattern->FShading;
+        Memo.ToDevice = ToDevice;
+        Memo.X0 = X0, Memo.Y0 = Y0, Memo.X1 = X1, Memo.Y1 = Y1, Memo.Alpha = Alpha;
+    }
+    if (!Memo.Drawn) return nullptr;
+    const TShadingImage& Img = Memo.Image;
     const int32_t IX0 = Img.X0, IY0 = Img.Y0, W = Img.W, H = Img.H;
-    std::vector<uint32_t>& Pixels = Img.ARGB;
+    // The bitmap only lends the pixels to the texture, which copies them.
+    uint32_t* Pixels = const_cast<uint32_t*>(Img.ARGB.data());
     GpBitmap* Image = nullptr;
     if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
-                                            reinterpret_cast<uint8_t*>(Pixels.data()),
-                                            &Image) != gsOk ||
+                                            reinterpret_cast<uint8_t*>(Pixels), &Image) !=
+            gsOk ||
         Image == nullptr)
         return nullptr;
     GpTexture* Brush = nullptr;

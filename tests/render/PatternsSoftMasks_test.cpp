@@ -784,6 +784,42 @@ TEST(PatternCache, PatternsOfOneShadingShareIt) {
     EXPECT_TRUE(Near(P.At(25, 25), {191, 0, 64}));
 }
 
+// Strokes painted one after another with one shading pattern each get the
+// shading as their own state asks for it: a later stroke at another
+// opacity or in another clip is drawn as it would be alone, not with the
+// image an earlier stroke was painted with.
+TEST(PatternCache, StrokesOfOneShadingFollowTheirOwnState) {
+    const std::string Strokes[] = {
+        "10 w 0 80 m 100 80 l S",
+        "q /G gs 10 w 0 50 m 100 50 l S Q",
+        "q 50 0 50 100 re W n 10 w 0 20 m 100 20 l S Q",
+    };
+    auto Page = [](const std::string& Content) {
+        auto P = std::make_unique<TObjectPage>("/Pattern CS /P SCN " + Content);
+        P->Resource("Pattern", "<< /P 5 0 R >>");
+        P->Resource("ExtGState", "<< /G << /CA 0.5 >> >>");
+        P->Object(5,
+                  "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                  "/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+                  "/C1 [0 0 1] /N 1 >> >> >>");
+        EXPECT_EQ(P->Draw().ErrorDesc(), "");
+        return P;
+    };
+    auto All = Page(Strokes[0] + " " + Strokes[1] + " " + Strokes[2]);
+    // The middle of each stroke: rows 20, 50 and 80 of the page.
+    const int Rows[] = {20, 50, 80};
+    for (size_t I = 0; I < 3; ++I) {
+        SCOPED_TRACE(Strokes[I]);
+        auto Alone = Page(Strokes[I]);
+        for (int X : {10, 40, 60, 90}) EXPECT_EQ(All->At(X, Rows[I]), Alone->At(X, Rows[I])) << X;
+    }
+    // The half-opaque stroke shows the page through it; the clipped one
+    // leaves the left half white.
+    EXPECT_GT(All->At(10, 50)[1], 100);
+    EXPECT_EQ(All->At(10, 80), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_LT(All->At(90, 80)[0], 100);
+}
+
 // A tiling pattern whose step is far larger than its cell keeps the cell
 // alone and places it at every step a fill or a stroke reaches: the page
 // is the one drawn by painting the cell at each step by hand, and the

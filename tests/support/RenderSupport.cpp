@@ -11,12 +11,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <zlib.h>
 
 #include "core/PNG.h"
 #include "core/Unicode.h"
@@ -96,7 +99,160 @@ bool RenderStatusFromWord(const std::string& Word, TRenderStatus& Status) {
     return false;
 }
 
+namespace {
+
+uint32_t PngBe32(const unsigned char* P) {
+    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+}
+
+// The renders the tests compare are plain 8-bit RGB PNGs (ours, mutool's
+// and pdftoppm's alike), read many times over: those are inflated and
+// unfiltered straight into the raster, a row at a time. Anything else, and
+// any file that is not a clean example of that form, is left to the
+// engine's reader (false), whose result this one equals wherever it
+// answers.
+bool ReadPlainRgbPng(const fs::path& File, TRgbRaster& Out) {
+    std::string bytes;
+    {
+        const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > (int64_t(1) << 31)) {
+            ::close(fd);
+            return false;
+        }
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        ::close(fd);
+        if (got != bytes.size()) return false;
+    }
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
+
+    // The chunks: one IHDR first, IDAT data in order, ending at IEND.
+    uint32_t width = 0, height = 0;
+    std::vector<std::pair<size_t, size_t>> idat;  // offset, length
+    bool sawHeader = false, sawEnd = false;
+    for (size_t pos = 8; pos + 12 <= size;) {
+        const uint32_t length = PngBe32(data + pos);
+        if (uint64_t(length) + 12 > size - pos) return false;
+        const std::string_view type(reinterpret_cast<const char*>(data + pos + 4), 4);
+        const unsigned char* body = data + pos + 8;
+        if (!sawHeader) {
+            if (type != "IHDR" || length < 13) return false;
+            sawHeader = true;
+            width = PngBe32(body);
+            height = PngBe32(body + 4);
+            // 8 bits, RGB, deflate, adaptive filters, no interlacing.
+            if (body[8] != 8 || body[9] != 2 || body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return false;
+        } else if (type == "IHDR" || type == "tRNS") {
+            return false;
+        } else if (type == "IDAT") {
+            idat.emplace_back(pos + 8, length);
+        } else if (type == "IEND") {
+            sawEnd = true;
+            break;
+        }
+        pos += size_t(length) + 12;
+    }
+    if (!sawEnd || idat.empty() || width == 0 || height == 0 ||
+        uint64_t(width) * height > velmo::TPNGReader::MaxPixels)
+        return false;
+
+    const size_t stride = size_t(width) * 3;
+    TRgbRaster raster;
+    raster.width = int(width);
+    raster.height = int(height);
+    raster.rgb.resize(stride * height);
+    std::vector<uint8_t> row(stride + 1);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    size_t chunk = 0;
+    bool ok = true;
+    for (uint32_t y = 0; ok && y < height; ++y) {
+        z.next_out = row.data();
+        z.avail_out = uInt(row.size());
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                if (chunk == idat.size()) {
+                    ok = false;
+                    break;
+                }
+                z.next_in = const_cast<Bytef*>(data + idat[chunk].first);
+                z.avail_in = uInt(idat[chunk].second);
+                ++chunk;
+                continue;
+            }
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (r == Z_STREAM_END && z.avail_out > 0) {
+                ok = false;
+                break;
+            }
+            if (r != Z_OK && r != Z_STREAM_END) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) break;
+        uint8_t* cur = raster.rgb.data() + size_t(y) * stride;
+        const uint8_t* prev = y > 0 ? cur - stride : nullptr;
+        const uint8_t* in = row.data() + 1;
+        switch (row[0]) {
+            case 0:
+                std::memcpy(cur, in, stride);
+                break;
+            case 1:
+                for (size_t i = 0; i < stride; ++i)
+                    cur[i] = uint8_t(in[i] + (i >= 3 ? cur[i - 3] : 0));
+                break;
+            case 2:
+                for (size_t i = 0; i < stride; ++i) cur[i] = uint8_t(in[i] + (prev ? prev[i] : 0));
+                break;
+            case 3:
+                for (size_t i = 0; i < stride; ++i) {
+                    const unsigned left = i >= 3 ? cur[i - 3] : 0;
+                    const unsigned up = prev ? prev[i] : 0;
+                    cur[i] = uint8_t(in[i] + ((left + up) >> 1));
+                }
+                break;
+            case 4:
+                for (size_t i = 0; i < stride; ++i) {
+                    const int a = i >= 3 ? cur[i - 3] : 0;
+                    const int b = prev ? prev[i] : 0;
+                    const int c = i >= 3 && prev ? prev[i - 3] : 0;
+                    const int p = a + b - c;
+                    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                    cur[i] = uint8_t(in[i] + pred);
+                }
+                break;
+            default:
+                ok = false;  // the engine's reader keeps such a row as it is
+                break;
+        }
+    }
+    inflateEnd(&z);
+    if (!ok) return false;
+    Out = std::move(raster);
+    return true;
+}
+
+}  // namespace
+
 bool ReadPngRaster(const fs::path& File, TRgbRaster& Out, std::string* Error) {
+    if (ReadPlainRgbPng(File, Out)) return true;
+    return ReadPngRasterThroughEngine(File, Out, Error);
+}
+
+bool ReadPngRasterThroughEngine(const fs::path& File, TRgbRaster& Out, std::string* Error) {
     auto fail = [&](const std::string& why) {
         if (Error) *Error = why;
         Out = TRgbRaster();

@@ -50,8 +50,13 @@ TRgbRaster RasterFromBitmap(const velmo::TBitmap& Bitmap, bool AlphaOverWhite = 
 
 // Reads a PNG file through the engine's reader (alpha laid over white).
 // False with a reason when the file is missing or not a readable 8-bit PNG.
+// Plain 8-bit RGB files, the form every render the tests compare has, are
+// decoded by a lean reader of the support library with the same result.
 bool ReadPngRaster(const std::filesystem::path& File, TRgbRaster& Out,
                    std::string* Error = nullptr);
+// The same through the engine's reader alone, whatever the file's form.
+bool ReadPngRasterThroughEngine(const std::filesystem::path& File, TRgbRaster& Out,
+                                std::string* Error = nullptr);
 // Writes the raster as a 24-bit PNG; the file appears whole or not at all.
 bool WritePngRaster(const std::filesystem::path& File, const TRgbRaster& Raster,
                     std::string* Error = nullptr);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <zlib.h>
+
 #include "document/PageServices.h"
 #include "platform/gdi/Bitmap.h"
 #include "tests/support/SharedRenderPass.h"
@@ -233,6 +235,139 @@ TEST(RenderRaster, PngRoundTripAndUnreadableFiles) {
     EXPECT_TRUE(back.Empty());
     EXPECT_FALSE(WritePngRaster(dir / "empty.png", TRgbRaster(), &error));
     EXPECT_FALSE(fs::exists(dir / "empty.png"));
+}
+
+// PNG files made byte by byte, for the reader's paths: Rows are the pixel
+// rows (3 bytes a pixel for colour type 2), each written with the filter
+// of Filters (cycled), and the zlib stream is cut into IDAT chunks of at
+// most Split bytes.
+std::string PngChunk(const std::string& Type, const std::string& Data) {
+    std::string c;
+    const uint32_t n = uint32_t(Data.size());
+    for (int s : {24, 16, 8, 0}) c += char((n >> s) & 0xFF);
+    c += Type + Data;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(c.data() + 4), uInt(c.size() - 4));
+    for (int s : {24, 16, 8, 0}) c += char((crc >> s) & 0xFF);
+    return c;
+}
+
+int Paeth(int A, int B, int C) {
+    const int P = A + B - C;
+    const int PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
+    return PA <= PB && PA <= PC ? A : PB <= PC ? B : C;
+}
+
+struct PngForm {
+    int colourType = 2;
+    int bitDepth = 8;
+    int interlace = 0;
+    int bpp = 3;  // bytes a pixel of the rows given
+};
+
+std::string MakePng(int Width, const std::vector<std::string>& Rows,
+                    const std::vector<int>& Filters, size_t Split = 1 << 20,
+                    const PngForm& Form = {}, const std::string& Extra = "",
+                    size_t CutStreamTo = SIZE_MAX) {
+    std::string raw;
+    for (size_t y = 0; y < Rows.size(); ++y) {
+        const int f = Filters[y % Filters.size()];
+        const std::string& row = Rows[y];
+        raw += char(f);
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int x = uint8_t(row[i]);
+            const int a = i >= size_t(Form.bpp) ? uint8_t(row[i - Form.bpp]) : 0;
+            const int b = y > 0 ? uint8_t(Rows[y - 1][i]) : 0;
+            const int c = y > 0 && i >= size_t(Form.bpp) ? uint8_t(Rows[y - 1][i - Form.bpp]) : 0;
+            int pred = 0;
+            if (f == 1) pred = a;
+            if (f == 2) pred = b;
+            if (f == 3) pred = (a + b) / 2;
+            if (f == 4) pred = Paeth(a, b, c);
+            raw += char(uint8_t(x - pred));
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string z(size, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    z.resize(std::min<size_t>(size, CutStreamTo));
+    std::string header;
+    for (uint32_t v : {uint32_t(Width), uint32_t(Rows.size())})
+        for (int s : {24, 16, 8, 0}) header += char((v >> s) & 0xFF);
+    header += char(Form.bitDepth);
+    header += char(Form.colourType);
+    header += std::string(2, '\0');
+    header += char(Form.interlace);
+    std::string png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + Extra;
+    for (size_t at = 0; at < z.size(); at += Split) png += PngChunk("IDAT", z.substr(at, Split));
+    return png + PngChunk("IEND", "");
+}
+
+TEST(RenderRaster, PlainRgbFilesReadAsTheEngineReadsThem) {
+    // Rows of varied bytes, so that every filter predicts something.
+    const int w = 7;
+    std::vector<std::string> rows;
+    for (int y = 0; y < 6; ++y) {
+        std::string row;
+        for (int i = 0; i < w * 3; ++i) row += char(uint8_t((i * 37 + y * 91 + i * y * 13) % 256));
+        rows.push_back(row);
+    }
+    TRgbRaster expected;
+    expected.width = w;
+    expected.height = int(rows.size());
+    for (const std::string& row : rows) expected.rgb.insert(expected.rgb.end(), row.begin(), row.end());
+
+    PngForm grey;
+    grey.colourType = 0;
+    grey.bpp = 1;
+    std::vector<std::string> greyRows;
+    for (const std::string& row : rows) greyRows.push_back(row.substr(0, w));
+    PngForm rgba;
+    rgba.colourType = 6;
+    rgba.bpp = 4;
+    std::vector<std::string> rgbaRows;
+    for (const std::string& row : rows) rgbaRows.push_back(row + row.substr(0, w));
+    std::string unknownFilter = MakePng(w, rows, {0, 1, 7});
+
+    struct Case {
+        const char* name;
+        std::string png;
+        bool plain;  // the exact pixels of rows come back
+    };
+    const Case cases[] = {
+        {"no filter", MakePng(w, rows, {0}), true},
+        {"sub", MakePng(w, rows, {1}), true},
+        {"up", MakePng(w, rows, {2}), true},
+        {"average", MakePng(w, rows, {3}), true},
+        {"paeth", MakePng(w, rows, {4}), true},
+        {"every filter, stream over many chunks", MakePng(w, rows, {4, 3, 2, 1, 0}, 5), true},
+        {"other chunks between", MakePng(w, rows, {2}, 1 << 20, {}, PngChunk("pHYs", std::string(9, '\1'))), true},
+        {"grey", MakePng(w, greyRows, {1, 4}, 1 << 20, grey), false},
+        {"colour with alpha", MakePng(w, rgbaRows, {3}, 1 << 20, rgba), false},
+        {"unknown filter", unknownFilter, false},
+        {"stream cut short", MakePng(w, rows, {0}, 1 << 20, {}, "", 20), false},
+        {"file cut short", unknownFilter.substr(0, unknownFilter.size() - 20), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "p.png", c.png);
+        TRgbRaster lean, engine;
+        std::string leanError, engineError;
+        const bool leanOk = ReadPngRaster(dir / "p.png", lean, &leanError);
+        const bool engineOk = ReadPngRasterThroughEngine(dir / "p.png", engine, &engineError);
+        EXPECT_EQ(leanOk, engineOk) << leanError << " / " << engineError;
+        EXPECT_EQ(lean.width, engine.width);
+        EXPECT_EQ(lean.height, engine.height);
+        EXPECT_EQ(lean.rgb, engine.rgb);
+        if (c.plain) {
+            EXPECT_TRUE(leanOk);
+            EXPECT_EQ(lean.width, expected.width);
+            EXPECT_EQ(lean.height, expected.height);
+            EXPECT_EQ(lean.rgb, expected.rgb);
+        }
+    }
 }
 
 // A stand-in for the peers: records each command and writes a PNG where the
