@@ -1,7 +1,10 @@
 #include "skin/SkinDraw.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
+#include "platform/ui/components/Controls.h"
 #include "skin/SkinImageUtil.h"
 
 namespace velmo {
@@ -48,6 +51,17 @@ void Put(HDC Dc, int X, int Y, TBitmap& Bmp, bool Transparent) {
     }
     TCanvasLock Lock(Bmp.Canvas());
     BitBlt(Dc, X, Y, Bmp.Width(), Bmp.Height(), Bmp.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+// Copies columns [Sx, Sx + W) of rows [Sy, Sy + Sh) of Src onto columns
+// [X, X + W) of a Width × Height target, stretched to its full height; only
+// the columns inside the target are copied, so any extent is safe.
+void CopyColumns(HDC Dc, int Width, int Height, int64_t X, int64_t W, HDC Src, int64_t Sx, int Sy,
+                 int Sh) {
+    const int64_t From = std::max<int64_t>(X, 0), To = std::min<int64_t>(X + W, Width);
+    if (To <= From || Height <= 0 || Sh <= 0) return;
+    Stretch(Dc, int(From), 0, int(To - From), Height, Src, Clamp(Sx + (From - X)), Sy,
+            int(To - From), Sh);
 }
 
 }  // namespace
@@ -195,6 +209,275 @@ void DrawTransparent(HDC Dc, const RECT& Rect, TBitmap& Image, uint32_t KeyColou
                 MAKEROP4(SRCCOPY, 0x00AA0029));
     }
     DeleteObject(MaskObject);
+}
+
+void DrawThreePart(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& Margins, int I,
+                   int N, bool Transparent, bool Vertical) {
+    if (Inverted(Rect)) return;
+    const int W = Clamp(int64_t(Rect.right) - Rect.left);
+    const int H = Clamp(int64_t(Rect.bottom) - Rect.top);
+    TBitmap Out(W, H);
+    if (Out.Empty()) return;
+    const TFrame F = FrameOf(Image, N, I, Vertical);
+    if (!Image.Empty() && F.W > 0 && F.H > 0) {
+        TCanvasLock OutLock(Out.Canvas());
+        TCanvasLock ImageLock(Image.Canvas());
+        HDC Dc = Out.Canvas().Handle();
+        HDC Src = Image.Canvas().Handle();
+        if (Dc && Src) {
+            SetStretchBltMode(Dc, COLORONCOLOR);
+            const int64_t L = Margins.left, R = Margins.right;
+            if (L > 0) CopyColumns(Dc, W, H, 0, L, Src, F.X, F.Y, F.H);
+            // The middle columns, repeated unscaled across from x = L while
+            // a copy starts left of the right cap; each copy is the same
+            // piece, so it is stretched to the height once and laid as tiles.
+            const int64_t Pw = int64_t(F.W) - L - R;
+            const int64_t Stop = std::min<int64_t>(int64_t(W) - R, W);
+            if (Pw > 0 && L < Stop) {
+                int64_t X = L;
+                if (X < 0) X += -X / Pw * Pw;  // copies wholly left of 0 are skipped
+                if (Pw <= W) {
+                    TBitmap Piece(int(Pw), H);
+                    {
+                        TCanvasLock PieceLock(Piece.Canvas());
+                        HDC PieceDc = Piece.Canvas().Handle();
+                        SetStretchBltMode(PieceDc, COLORONCOLOR);
+                        CopyColumns(PieceDc, int(Pw), H, 0, Pw, Src, int64_t(F.X) + L, F.Y, F.H);
+                    }
+                    TileBitmap(Out.Canvas(), RECT{int(X), 0, int(Stop), H}, Piece,
+                               RECT{0, 0, int(Pw), H});
+                } else {
+                    // Copies wider than the target: at most two show.
+                    for (; X < Stop; X += Pw)
+                        CopyColumns(Dc, W, H, X, Pw, Src, int64_t(F.X) + L, F.Y, F.H);
+                }
+            }
+            if (R > 0) CopyColumns(Dc, W, H, W - R, R, Src, int64_t(F.X) + F.W - R, F.Y, F.H);
+        }
+    }
+    TCanvasLock Lock(Canvas);
+    if (HDC Dc = Canvas.Handle()) Put(Dc, Clamp(Rect.left), Clamp(Rect.top), Out, Transparent);
+}
+
+void StretchThreePart(HDC Dc, const RECT& Rect, TBitmap& Image, const RECT& Margins, int I, int N,
+                      bool Vertical) {
+    const int64_t W = int64_t(Rect.right) - Rect.left, H = int64_t(Rect.bottom) - Rect.top;
+    if (W <= 0 || H <= 0 || Image.Empty()) return;
+    const TFrame F = FrameOf(Image, N, I, Vertical);
+    if (F.W <= 0 || F.H <= 0) return;
+    TCanvasLock Lock(Image.Canvas());
+    HDC Src = Image.Canvas().Handle();
+    if (!Src) return;
+    // One part: target columns [X, X + Dw) of Rect from frame columns
+    // [Sx, Sx + Sw), over the full height.
+    auto Part = [&](int64_t X, int64_t Dw, int64_t Sx, int64_t Sw) {
+        if (Dw <= 0 || Sw <= 0) return;
+        Stretch(Dc, Clamp(Rect.left + X), Rect.top, Clamp(Dw), Clamp(H), Src, Clamp(F.X + Sx),
+                F.Y, Clamp(Sw), F.H);
+    };
+    if (F.W > W) {
+        Part(0, W, 0, F.W);
+        return;
+    }
+    const int64_t L = std::max<int64_t>(Margins.left, 0), R = std::max<int64_t>(Margins.right, 0);
+    Part(0, L, 0, L);
+    Part(L, W - L - R, L, F.W - L - R);
+    Part(W - R, R, F.W - R, R);
+}
+
+void DrawSkinFrame(HDC Dc, const RECT& Rect, TBitmap& Image, bool Transparent, int N, int I) {
+    if (Inverted(Rect) || Image.Empty()) return;
+    const TFrame F = FrameOf(Image, N, I, false);
+    if (F.W <= 0 || F.H <= 0) return;
+    TBitmap Frame(Clamp(int64_t(Rect.right) - Rect.left), Clamp(int64_t(Rect.bottom) - Rect.top));
+    if (Frame.Empty()) return;
+    {
+        TCanvasLock FrameLock(Frame.Canvas());
+        TCanvasLock ImageLock(Image.Canvas());
+        HDC FrameDc = Frame.Canvas().Handle();
+        // One source pixel per target pixel: averaged or masked pixels
+        // next to the key colour would leave fringes in a transparent draw.
+        SetStretchBltMode(FrameDc, COLORONCOLOR);
+        Stretch(FrameDc, 0, 0, Frame.Width(), Frame.Height(), Image.Canvas().Handle(), F.X, F.Y,
+                F.W, F.H);
+    }
+    Put(Dc, Rect.left, Rect.top, Frame, Transparent);
+}
+
+HRGN BitmapToRegion(TBitmap& Image, int Dx, int Dy, uint32_t KeyColour, uint8_t RedTolerance,
+                    uint8_t GreenTolerance, uint8_t BlueTolerance) {
+    if (Image.Height() <= 0) return nullptr;
+    const uint32_t Key = ResolveSkinColor(KeyColour);
+    const int Kr = int(Key & 0xFF), Kg = int((Key >> 8) & 0xFF), Kb = int((Key >> 16) & 0xFF);
+    const int Hr = std::min(255, Kr + RedTolerance), Hg = std::min(255, Kg + GreenTolerance),
+              Hb = std::min(255, Kb + BlueTolerance);
+    TCanvasLock Lock(Image.Canvas());
+    Image.SetPixelFormat(pf32bit);
+
+    // Region data: the header, then room for the rectangles, grown in
+    // steps; every full block becomes a region of its own, OR-ed into the
+    // result, so the buffer never holds more than one block.
+    constexpr size_t Step = 500, Block = 2000;
+    constexpr size_t HeaderSize = sizeof(RGNDATAHEADER);
+    static_assert(HeaderSize == 32 && sizeof(RECT) == 16);
+    std::vector<uint8_t> Data(HeaderSize + Step * sizeof(RECT));
+    size_t Room = Step, Count = 0;
+    RECT Bound{};
+    HRGN Result = nullptr;
+    auto Flush = [&] {
+        RGNDATAHEADER Header;
+        Header.nCount = DWORD(Count);
+        Header.nRgnSize = DWORD(Count * sizeof(RECT));
+        Header.rcBound = Bound;
+        std::memcpy(Data.data(), &Header, HeaderSize);
+        HRGN Part = ExtCreateRegion(nullptr, DWORD(HeaderSize + Count * sizeof(RECT)), Data.data());
+        if (!Result) {
+            Result = Part;
+        } else if (Part) {
+            CombineRgn(Result, Result, Part, RGN_OR);
+            DeleteObject(Part);
+        }
+        Count = 0;
+    };
+    auto Add = [&](int64_t X1, int64_t X2, int64_t Y) {
+        if (Count == Room) {
+            Room += Step;
+            Data.resize(HeaderSize + Room * sizeof(RECT));
+        }
+        const RECT Rc{Clamp(X1 + Dx), Clamp(Y + Dy), Clamp(X2 + Dx), Clamp(Y + 1 + Dy)};
+        if (Count == 0) Bound = Rc;
+        Bound.left = std::min(Bound.left, Rc.left);
+        Bound.top = std::min(Bound.top, Rc.top);
+        Bound.right = std::max(Bound.right, Rc.right);
+        Bound.bottom = std::max(Bound.bottom, Rc.bottom);
+        std::memcpy(Data.data() + HeaderSize + Count * sizeof(RECT), &Rc, sizeof Rc);
+        if (++Count == Block) Flush();
+    };
+
+    const int W = Image.Width();
+    for (int Y = 0; Y < Image.Height(); ++Y) {
+        const uint8_t* Row = Image.ScanLine(Y);  // bytes B, G, R, A
+        auto IsKey = [Row, Kr, Kg, Kb, Hr, Hg, Hb](int X) {
+            const uint8_t* P = Row + size_t(X) * 4;
+            return P[2] >= Kr && P[2] <= Hr && P[1] >= Kg && P[1] <= Hg && P[0] >= Kb &&
+                   P[0] <= Hb;
+        };
+        for (int X = 0; X < W;) {
+            while (X < W && IsKey(X)) ++X;
+            const int X1 = X;
+            while (X < W && !IsKey(X)) ++X;
+            if (X > X1) Add(X1, X, Y);
+        }
+    }
+    if (Count > 0 || !Result) Flush();
+    return Result;
+}
+
+void PaintParentBackground(vcl::TControl* Control, HDC Dc) {
+    if (!Control || !Control->Parent() || !Dc) return;
+    const int Saved = SaveDC(Dc);
+    if (!Saved) return;
+    // The caller's origin and clip come back however the parent's painting
+    // ends.
+    struct TRestore {
+        HDC Dc;
+        int Saved;
+        ~TRestore() { RestoreDC(Dc, Saved); }
+    } Restore{Dc, Saved};
+    POINT Org{};
+    GetViewportOrgEx(Dc, &Org);
+    const int64_t Left = Control->Left(), Top = Control->Top();
+    SetViewportOrgEx(Dc, Clamp(Org.x - Left), Clamp(Org.y - Top), nullptr);
+    IntersectClipRect(Dc, Clamp(Left), Clamp(Top), Clamp(Left + Control->Width()),
+                      Clamp(Top + Control->Height()));
+    vcl::TWinControl* Parent = Control->Parent();
+    Parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc), 0);
+    Parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(Dc), 0);
+}
+
+int MinInt(int A, int B) { return A < B ? A : B; }
+
+void MDIChildrenChanged() {}
+
+// --- Shared objects -----------------------------------------------------------------
+
+struct TSkinTempState {
+    TBitmap Bitmap;
+    bool InUse = false;
+};
+
+TBitmap* SkinTempBitmap = nullptr;
+std::vector<std::u16string>* SkinStringList = nullptr;
+
+namespace {
+
+std::mutex& SharedLock() {
+    static std::mutex M;
+    return M;
+}
+// The owners behind the two references; reached only under SharedLock.
+std::shared_ptr<TSkinTempState>& SharedState() {
+    static auto* S = new std::shared_ptr<TSkinTempState>();
+    return *S;
+}
+std::unique_ptr<std::vector<std::u16string>>& SharedStrings() {
+    static auto* S = new std::unique_ptr<std::vector<std::u16string>>();
+    return *S;
+}
+
+// A bitmap whose canvas samples one source pixel per target pixel.
+void SampleNearest(TBitmap& Bitmap) {
+    TCanvasLock Lock(Bitmap.Canvas());
+    if (HDC Dc = Bitmap.Canvas().Handle()) SetStretchBltMode(Dc, COLORONCOLOR);
+}
+
+}  // namespace
+
+void StartSkinDraw() {
+    std::lock_guard<std::mutex> Guard(SharedLock());
+    if (!SharedState()) {
+        auto State = std::make_shared<TSkinTempState>();
+        SampleNearest(State->Bitmap);
+        SharedState() = State;
+        SkinTempBitmap = &State->Bitmap;
+    }
+    if (!SharedStrings()) {
+        SharedStrings() = std::make_unique<std::vector<std::u16string>>();
+        SkinStringList = SharedStrings().get();
+    }
+}
+
+void StopSkinDraw() {
+    std::shared_ptr<TSkinTempState> Dropped;  // freed outside the lock
+    std::unique_ptr<std::vector<std::u16string>> Strings;
+    std::lock_guard<std::mutex> Guard(SharedLock());
+    Dropped.swap(SharedState());
+    Strings.swap(SharedStrings());
+    SkinTempBitmap = nullptr;
+    SkinStringList = nullptr;
+}
+
+TSkinTempLease::TSkinTempLease() {
+    {
+        std::lock_guard<std::mutex> Guard(SharedLock());
+        const std::shared_ptr<TSkinTempState>& State = SharedState();
+        if (!State) return;
+        if (!State->InUse) {
+            State->InUse = true;
+            FShared = State;
+            FBitmap = &State->Bitmap;
+            return;
+        }
+    }
+    FOwn = std::make_unique<TBitmap>();
+    SampleNearest(*FOwn);
+    FBitmap = FOwn.get();
+}
+
+TSkinTempLease::~TSkinTempLease() {
+    if (!FShared) return;
+    std::lock_guard<std::mutex> Guard(SharedLock());
+    FShared->InUse = false;
 }
 
 }  // namespace velmo
