@@ -272,8 +272,8 @@ void StretchThreePart(HDC Dc, const RECT& Rect, TBitmap& Image, const RECT& Marg
     // [Sx, Sx + Sw), over the full height.
     auto Part = [&](int64_t X, int64_t Dw, int64_t Sx, int64_t Sw) {
         if (Dw <= 0 || Sw <= 0) return;
-        Stretch(Dc, Clamp(Rect.left + X), Rect.top, Clamp(Dw), Clamp(H), Src, Clamp(F.X + Sx),
-                F.Y, Clamp(Sw), F.H);
+        Stretch(Dc, Clamp(Rect.left + X), Rect.top, Clamp(Dw), Clamp(H), Src, Clamp(F.X + Sx), F.Y,
+                Clamp(Sw), F.H);
     };
     if (F.W > W) {
         Part(0, W, 0, F.W);
@@ -359,8 +359,7 @@ HRGN BitmapToRegion(TBitmap& Image, int Dx, int Dy, uint32_t KeyColour, uint8_t 
         const uint8_t* Row = Image.ScanLine(Y);  // bytes B, G, R, A
         auto IsKey = [Row, Kr, Kg, Kb, Hr, Hg, Hb](int X) {
             const uint8_t* P = Row + size_t(X) * 4;
-            return P[2] >= Kr && P[2] <= Hr && P[1] >= Kg && P[1] <= Hg && P[0] >= Kb &&
-                   P[0] <= Hb;
+            return P[2] >= Kr && P[2] <= Hr && P[1] >= Kg && P[1] <= Hg && P[0] >= Kb && P[0] <= Hb;
         };
         for (int X = 0; X < W;) {
             while (X < W && IsKey(X)) ++X;

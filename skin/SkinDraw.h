@@ -116,7 +116,7 @@ public:
 
 private:
     std::shared_ptr<TSkinTempState> FShared;  // the shared bitmap's state, while held
-    std::unique_ptr<TBitmap> FOwn;    // a bitmap of its own otherwise
+    std::unique_ptr<TBitmap> FOwn;            // a bitmap of its own otherwise
     TBitmap* FBitmap = nullptr;
 };
 

@@ -62,8 +62,8 @@ inline TPicture Strip(int W, int H) {
 // target box (Dx, Dy, Dw, Dh): target pixel d of an extent of D takes
 // source pixel floor((2d + 1)·S / (2D)). Source pixels outside the image
 // copy nothing; extents are positive here.
-inline void Stretch(TPicture& Dst, int Dx, int Dy, int Dw, int Dh, const TPicture& Src, int Sx, int Sy,
-             int Sw, int Sh) {
+inline void Stretch(TPicture& Dst, int Dx, int Dy, int Dw, int Dh, const TPicture& Src, int Sx,
+                    int Sy, int Sw, int Sh) {
     if (Dw <= 0 || Dh <= 0 || Sw <= 0 || Sh <= 0) return;
     for (int Y = 0; Y < Dh; ++Y)
         for (int X = 0; X < Dw; ++X) {

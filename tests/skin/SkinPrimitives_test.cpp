@@ -42,7 +42,8 @@ TPicture ThreePartTiled(int W, int H, const TPicture& Img, RECT M, bool Vertical
     TPicture Out(W, H);
     if (L > 0) Stretch(Out, 0, 0, L, H, Img, F.X0, F.Y0, L, F.Fh);
     if (Pw > 0)
-        for (int X = L; X < W - R; X += Pw) Stretch(Out, X, 0, Pw, H, Img, F.X0 + L, F.Y0, Pw, F.Fh);
+        for (int X = L; X < W - R; X += Pw)
+            Stretch(Out, X, 0, Pw, H, Img, F.X0 + L, F.Y0, Pw, F.Fh);
     if (R > 0) Stretch(Out, W - R, 0, R, H, Img, F.X0 + F.Fw - R, F.Y0, R, F.Fh);
     return Out;
 }
@@ -164,8 +165,7 @@ TEST_F(SkinPrimitives, ReferenceRegions) {
             TBitmap T = ToBitmap(Target);
             DrawThreePart(T.Canvas(), RECT{5, 4, 5 + C.W, 4 + C.H}, Image, C.Margins, C.I, C.N,
                           C.Transparent, C.Vertical);
-            Paste(Target, 5, 4,
-                  ThreePartTiled(C.W, C.H, *C.Image, C.Margins, C.Vertical, C.N, C.I),
+            Paste(Target, 5, 4, ThreePartTiled(C.W, C.H, *C.Image, C.Margins, C.Vertical, C.N, C.I),
                   C.Transparent);
             EXPECT_EQ(Diff(TPicture(T), Target), "");
         }
@@ -334,7 +334,8 @@ TEST_F(SkinPrimitives, ReferenceRegions) {
             bool (*Opaque)(int X, int Y);
         };
         const TShape Shapes[] = {
-            {"checkerboard", 300, 200, 7, 11, pf24bit, [](int X, int Y) { return (X + Y) % 2 == 0; }},
+            {"checkerboard", 300, 200, 7, 11, pf24bit,
+             [](int X, int Y) { return (X + Y) % 2 == 0; }},
             {"odd checkerboard", 299, 201, -4, 0, pf32bit,
              [](int X, int Y) { return (X + Y) % 2 == 1; }},
             {"wedge", 40, 30, 2, 3, pf8bit, [](int X, int Y) { return X < 30 - Y; }},
