@@ -133,7 +133,7 @@ void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& S
     // Right (likewise down).
     const int64_t EndX = Rect.left + (Across + W - 1) / W * W;
     const int64_t EndY = Rect.top + (Down + H - 1) / H * H;
-    // Only the part the canvas can show is made: a huge rectangle or source
+    // Only what the canvas can show is made: a huge rectangle or source
     // costs no more than the canvas.
     RECT Clip{};
     {
