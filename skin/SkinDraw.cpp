@@ -1,6 +1,7 @@
 #include "skin/SkinDraw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "skin/SkinImageUtil.h"
 
@@ -190,7 +191,12 @@ void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& S
             std::copy(Above, Above + RowBytes, Row);
             continue;
         }
-        for (size_t K = PeriodBytes; K < RowBytes; ++K) Row[K] = Row[K - PeriodBytes];
+        // Whole periods doubled along the row.
+        for (size_t Have = PeriodBytes; Have < RowBytes;) {
+            const size_t N = std::min(Have, RowBytes - Have);
+            std::memcpy(Row + Have, Row, N);
+            Have += N;
+        }
     }
     TCanvasLock CanvasLock(Canvas);
     TCanvasLock PartLock(Part.Canvas());
