@@ -38,8 +38,12 @@ TFrame FrameOf(const TBitmap& Image, int N, int I, bool Vertical) {
 bool Inverted(const RECT& R) { return R.right < R.left || R.bottom < R.top; }
 
 // Copies Src (x, y, width, height) of a DC onto Dst of another, stretching.
-void Stretch(HDC Dst, int X, int Y, int W, int H, HDC Src, int Sx, int Sy, int Sw, int Sh) {
-    StretchBlt(Dst, X, Y, W, H, Src, Sx, Sy, Sw, Sh, SRCCOPY);
+// Coordinates are worked out wide by the callers and kept within reach of
+// int here.
+void Stretch(HDC Dst, int64_t X, int64_t Y, int64_t W, int64_t H, HDC Src, int64_t Sx, int64_t Sy,
+             int64_t Sw, int64_t Sh) {
+    StretchBlt(Dst, Clamp(X), Clamp(Y), Clamp(W), Clamp(H), Src, Clamp(Sx), Clamp(Sy), Clamp(Sw),
+               Clamp(Sh), SRCCOPY);
 }
 
 // Draws Bmp at (X, Y), transparent or plain.
@@ -71,9 +75,14 @@ std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap& Image, const
     const TFrame F = FrameOf(Image, N, I, Vertical);
     const int W = Clamp(int64_t(Rect.right) - Rect.left);
     const int H = Clamp(int64_t(Rect.bottom) - Rect.top);
-    int L = Margins.left, T = Margins.top, R = Margins.right, B = Margins.bottom;
-    if (int64_t(W) < int64_t(L) + R) L = R = 0;
-    if (int64_t(H) < int64_t(T) + B) T = B = 0;
+    // The margins come from a skin and are only claims: a negative one
+    // counts as none, and a pair that does not fit the target is dropped on
+    // its axis. What is left lies within the target, and every position
+    // below is worked out in 64 bits.
+    int64_t L = std::max<int64_t>(Margins.left, 0), T = std::max<int64_t>(Margins.top, 0),
+            R = std::max<int64_t>(Margins.right, 0), B = std::max<int64_t>(Margins.bottom, 0);
+    if (W < L + R) L = R = 0;
+    if (H < T + B) T = B = 0;
 
     auto Out = std::make_unique<TBitmap>(std::max(W, 0), std::max(H, 0));
     if (Out->Empty() || Image.Empty()) return Out;
@@ -83,7 +92,7 @@ std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap& Image, const
     HDC Src = Image.Canvas().Handle();
     if (!Dc || !Src) return Out;
     SetStretchBltMode(Dc, COLORONCOLOR);
-    const int X0 = F.X, Y0 = F.Y, Fw = F.W, Fh = F.H;
+    const int64_t X0 = F.X, Y0 = F.Y, Fw = F.W, Fh = F.H;
 
     if (L > 0 && T > 0) Stretch(Dc, 0, 0, L, T, Src, X0, Y0, L, T);
     if (L > 0 && B > 0) Stretch(Dc, 0, H - B, L, B, Src, X0, Y0 + Fh - B, L, B);
@@ -91,8 +100,8 @@ std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap& Image, const
     if (L > 0) Stretch(Dc, 0, T, L, H - B - T, Src, X0, Y0 + T, L, Fh - B - T);
     if (T > 0) Stretch(Dc, L, 0, W - R - L, T, Src, X0 + L, Y0, Fw - R - L, T);
     if (Tile)
-        TileBitmap(Out->Canvas(), RECT{L, T, W - R, H - B}, Image,
-                   RECT{X0 + L, Y0 + T, X0 + Fw - R, Y0 + Fh - B});
+        TileBitmap(Out->Canvas(), RECT{Clamp(L), Clamp(T), Clamp(W - R), Clamp(H - B)}, Image,
+                   RECT{Clamp(X0 + L), Clamp(Y0 + T), Clamp(X0 + Fw - R), Clamp(Y0 + Fh - B)});
     else
         Stretch(Dc, L, T, W - R - L, H - B - T, Src, X0 + L, Y0 + T, Fw - R - L, Fh - B - T);
     // The right and bottom parts come last: they cover tiles that ran past
@@ -136,41 +145,77 @@ void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& S
     // Copies start at Left, Left + W, ... while below Right, each drawn
     // whole: the area covered ends at the first multiple of W at or past
     // Right (likewise down).
-    const int64_t Nx = (Across + W - 1) / W, Ny = (Down + H - 1) / H;
-    // The tile is widened to a block of whole copies so that small tiles do
-    // not take one blit per copy; the block is cut where the copies end.
-    constexpr int64_t Block = 512;
-    const int64_t Kx = std::clamp<int64_t>(Block / W, 1, Nx),
-                  Ky = std::clamp<int64_t>(Block / H, 1, Ny);
-    if (W * Kx * H * Ky > TBitmap::MaxPixels) return;
-    TBitmap Tile(int(W * Kx), int(H * Ky));
+    const int64_t EndX = Rect.left + (Across + W - 1) / W * W;
+    const int64_t EndY = Rect.top + (Down + H - 1) / H * H;
+    // Only what the canvas can show is made: a huge rectangle or source
+    // costs no more than the canvas.
+    RECT Clip{};
     {
-        TCanvasLock TileLock(Tile.Canvas());
-        TCanvasLock ImageLock(Image.Canvas());
-        HDC TileDc = Tile.Canvas().Handle();
-        BitBlt(TileDc, 0, 0, int(W), int(H), Image.Canvas().Handle(), Source.left, Source.top,
-               SRCCOPY);
-        // Repeat the first copy across the first row of the block, then the
-        // row down the block, by scan lines.
-        const size_t Bytes = size_t(W) * 3;
-        for (int Y = 0; Y < int(H); ++Y) {
-            uint8_t* Row = Tile.ScanLine(Y);
-            for (int64_t K = 1; K < Kx; ++K) std::copy(Row, Row + Bytes, Row + K * int64_t(Bytes));
-        }
-        for (int Y = int(H); Y < Tile.Height(); ++Y)
-            std::copy(Tile.ScanLine(int(Y - H)),
-                      Tile.ScanLine(int(Y - H)) + Tile.BytesPerScanLine(), Tile.ScanLine(Y));
+        TCanvasLock CanvasLock(Canvas);
+        HDC Dc = Canvas.Handle();
+        if (!Dc || GetClipBox(Dc, &Clip) == ERROR) return;
     }
-    const int64_t EndX = Rect.left + Nx * W, EndY = Rect.top + Ny * H;
+    const int64_t VX0 = std::max<int64_t>(Rect.left, Clip.left), VX1 = std::min<int64_t>(EndX, Clip.right);
+    const int64_t VY0 = std::max<int64_t>(Rect.top, Clip.top), VY1 = std::min<int64_t>(EndY, Clip.bottom);
+    if (VX1 <= VX0 || VY1 <= VY0) return;
+    const int VW = int(VX1 - VX0), VH = int(VY1 - VY0);
+
+    // The visible part as one picture: pixel (x, y) takes the source pixel
+    // at the offsets of its copy, black where the source lies past the
+    // image. Columns repeat every W and rows every H, so one period is
+    // copied from the image (a copy's columns wrap at most once within it)
+    // and the rest repeated by scan lines.
+    TBitmap Part(VW, VH);
+    {
+        TCanvasLock PartLock(Part.Canvas());
+        TCanvasLock ImageLock(Image.Canvas());
+        HDC PartDc = Part.Canvas().Handle();
+        HDC ImageDc = Image.Canvas().Handle();
+        if (!PartDc || !ImageDc) return;
+        const int PW = int(std::min<int64_t>(W, VW)), PH = int(std::min<int64_t>(H, VH));
+        // Where the first visible pixel falls within its copy.
+        const int64_t OX = (VX0 - Rect.left) % W, OY = (VY0 - Rect.top) % H;
+        // The period in at most two runs per axis: from the offset to the
+        // copy's end, then from the copy's start.
+        struct TRun {
+            int At;         // in the picture
+            int64_t From;   // in the source, from its left (top) edge
+            int Length;
+        };
+        auto Runs = [](int64_t Offset, int64_t Size, int Period, TRun Out[2]) {
+            const int First = int(std::min<int64_t>(Size - Offset, Period));
+            Out[0] = {0, Offset, First};
+            Out[1] = {First, 0, Period - First};
+        };
+        TRun Xr[2], Yr[2];
+        Runs(OX, W, PW, Xr);
+        Runs(OY, H, PH, Yr);
+        for (const TRun& Y : Yr)
+            for (const TRun& X : Xr)
+                if (X.Length > 0 && Y.Length > 0)
+                    BitBlt(PartDc, X.At, Y.At, X.Length, Y.Length, ImageDc,
+                           Clamp(Source.left + X.From), Clamp(Source.top + Y.From), SRCCOPY);
+    }
+    const size_t PeriodBytes = size_t(std::min<int64_t>(W, VW)) * 3, RowBytes = size_t(VW) * 3;
+    for (int Y = 0; Y < VH; ++Y) {
+        uint8_t* Row = Part.ScanLine(Y);
+        if (Y >= H) {
+            const uint8_t* Above = Part.ScanLine(int(Y - H));
+            std::copy(Above, Above + RowBytes, Row);
+            continue;
+        }
+        // Whole periods doubled along the row.
+        for (size_t Have = PeriodBytes; Have < RowBytes;) {
+            const size_t N = std::min(Have, RowBytes - Have);
+            std::memcpy(Row + Have, Row, N);
+            Have += N;
+        }
+    }
     TCanvasLock CanvasLock(Canvas);
-    TCanvasLock TileLock(Tile.Canvas());
+    TCanvasLock PartLock(Part.Canvas());
     HDC Dc = Canvas.Handle();
-    HDC TileDc = Tile.Canvas().Handle();
-    if (!Dc || !TileDc) return;
-    for (int64_t Y = Rect.top; Y < EndY; Y += Tile.Height())
-        for (int64_t X = Rect.left; X < EndX; X += Tile.Width())
-            BitBlt(Dc, Clamp(X), Clamp(Y), int(std::min<int64_t>(Tile.Width(), EndX - X)),
-                   int(std::min<int64_t>(Tile.Height(), EndY - Y)), TileDc, 0, 0, SRCCOPY);
+    HDC PartDc = Part.Canvas().Handle();
+    if (Dc && PartDc) BitBlt(Dc, int(VX0), int(VY0), VW, VH, PartDc, 0, 0, SRCCOPY);
 }
 
 void DrawTransparent(HDC Dc, const RECT& Rect, TBitmap& Image, uint32_t KeyColour) {

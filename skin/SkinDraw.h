@@ -22,8 +22,9 @@ class TControl;
 
 // A bitmap of Rect's size holding frame I of N of Image as a nine-part grid
 // with the given margins; the centre is tiled when Tile is set, else
-// stretched. Margins that do not fit the target (left + right wider than it,
-// top + bottom higher) are dropped on that axis.
+// stretched. A negative margin counts as none; margins that do not fit the
+// target (left + right wider than it, top + bottom higher) are dropped on
+// that axis.
 std::unique_ptr<TBitmap> BuildSkinBitmap(const RECT& Rect, TBitmap& Image, const RECT& Margins,
                                          bool Vertical, bool Tile, int N, int I);
 // BuildSkinBitmap of Rect's size drawn at Rect's top-left, the key colour
@@ -34,7 +35,9 @@ void DrawSkinRect(HDC Dc, const RECT& Rect, TBitmap& Image, const RECT& Margins,
 void DrawSkinFrameCentered(HDC Dc, const RECT& Rect, TBitmap& Image, bool Transparent, int N,
                            int I);
 // The Source part of Image repeated over Rect from its top-left; the last
-// row and column of copies are not cut at Rect's right and bottom.
+// row and column of copies are not cut at Rect's right and bottom. Source
+// pixels past the image come out black. The work is bounded by the
+// canvas's clip box, however large Rect or Source.
 void TileBitmap(TCanvas& Canvas, const RECT& Rect, TBitmap& Image, const RECT& Source);
 // Image drawn at Rect's top-left over Rect's size, pixels of KeyColour left
 // out. Nothing for an inverted Rect.

@@ -12,6 +12,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "skin/SkinArchive.h"
+#include "skin/SkinData.h"
 #include "skin/SkinIni.h"
 
 namespace velmo::skintest {
@@ -224,6 +225,148 @@ inline std::vector<std::string> SkinGeometryFaults(const std::string& IniText,
         if (Ini.ReadString(U16(S), u"color", u"").empty()) Faults.push_back(std::string(S) + "/color");
     if (Ini.ReadInteger(u"Fonts", u"FontHeight", 0) <= 0) Faults.push_back("Fonts/FontHeight");
     if (Ini.ReadString(u"TitlebarSkin", u"SkinName", u"").empty()) Faults.push_back("TitlebarSkin/SkinName");
+    return Faults;
+}
+
+// What is wrong with a parsed skin: an object of the parse's table missing
+// or without an image, a frame count other than the one its kind takes
+// (IniText gives those the skin states), an image whose length does not
+// divide by its frame count, margins that do not fit a frame, a caption
+// button missing or without a picture, a scheme colour the skin did not
+// give. Empty when nothing is.
+inline std::vector<std::string> ParsedSkinFaults(const TSkinContent& C, const std::string& IniText) {
+    std::vector<std::string> Faults;
+    if (C.Empty) Faults.push_back("the parse did not finish");
+    TQuickIni Ini;
+    TStringStream Text;
+    Text.WriteBuffer(IniText);
+    Text.SetPosition(0);
+    Ini.LoadFromStream(&Text);
+    auto Key = [&](const char* Section, const char* K, int Default) {
+        return Ini.ReadInteger(U16(Section), U16(K), Default);
+    };
+
+    // Which margins a picture's frame must hold: both axes, or only the
+    // one it stretches along (the grooves).
+    enum TAxes { Both, Across, Down };
+    auto Check = [&](const std::string& Name, const TDataSkinObject* O, const TBitmap* Map, int Frame,
+                     int Want, bool Vertical, RECT M, TAxes Axes = Both) {
+        if (!O) {
+            Faults.push_back(Name + ": missing");
+            return;
+        }
+        if (!Map || Map->Empty()) {
+            Faults.push_back(Name + ": no image");
+            return;
+        }
+        if (Frame <= 0 || (Want > 0 && Frame != Want)) {
+            Faults.push_back(Name + ": " + std::to_string(Frame) + " frames, not " + std::to_string(Want));
+            return;
+        }
+        const int Along = Vertical ? Map->Height() : Map->Width();
+        if (Along % Frame != 0) {
+            Faults.push_back(Name + ": " + std::to_string(Along) + " does not divide by " +
+                             std::to_string(Frame) + " frames");
+            return;
+        }
+        const int64_t FW = Vertical ? Map->Width() : Map->Width() / Frame;
+        const int64_t FH = Vertical ? Map->Height() / Frame : Map->Height();
+        const bool Fits = M.left >= 0 && M.top >= 0 && M.right >= 0 && M.bottom >= 0 &&
+                          (Axes == Down || int64_t(M.left) + M.right <= FW) &&
+                          (Axes == Across || int64_t(M.top) + M.bottom <= FH);
+        if (!Fits)
+            Faults.push_back(Name + ": margins " + std::to_string(M.left) + "," + std::to_string(M.top) +
+                             "," + std::to_string(M.right) + "," + std::to_string(M.bottom) +
+                             " do not fit a frame of " + std::to_string(FW) + " x " + std::to_string(FH));
+    };
+    // An object's own image, frame count and margins.
+    auto Obj = [&](const std::string& Name, const TDataSkinObject* O, int Want, bool Vertical = false,
+                   TAxes Axes = Both) {
+        Check(Name, O, O ? &O->Map : nullptr, O ? O->frame : 0, Want, Vertical, O ? O->r : RECT{}, Axes);
+    };
+    // A second image of a border object: its frames are the object's kind's,
+    // and it has no margins of its own.
+    auto Mask = [&](const std::string& Name, const TDataSkinBorder* O, int Frames) {
+        Check(Name, O, O ? &O->MaskMap : nullptr, Frames, Frames, false, RECT{});
+    };
+
+    const char* const Sides[] = {"", "Left", "Right", "Top", "Bottom"};
+    for (int I = 1; I <= 4; ++I)
+        Obj(std::string("border ") + Sides[I], C.border[size_t(I)].get(),
+            Key("Personality", (std::string(Sides[I]) + "Frame").c_str(), 1), I >= 3);
+    if (C.Title)
+        Check("Title", C.Title.get(), &C.Title->Map, C.Title->frame, 2, true,
+              RECT{C.Title->backleft, 0, C.Title->backright, 0});
+    else
+        Faults.push_back("Title: missing");
+    Obj("Button", C.Button.get(), 5);
+    if (C.Button) {
+        Check("Button check", C.Button.get(), &C.Button->CheckMap, C.Button->checkframe, 0, false, RECT{});
+        Check("Button radio", C.Button.get(), &C.Button->RadioMap, C.Button->radioframe, 0, false, RECT{});
+    }
+    Obj("progress", C.progress.get(), C.progress && C.progress->style != 0 ? 1 : 2);
+    Obj("progresschunk", C.progresschunk.get(), Key("Progress.Chunk", "Frame", 0));
+    Obj("Menubar", C.Menubar.get(), 2, true);
+    Obj("Box", C.Box.get(), 2);
+    Obj("boxlabel", C.boxlabel.get(), 1);
+    Obj("tab", C.tab.get(), 5);
+    Mask("tab border", C.tab.get(), 1);
+    Obj("StatusBar", C.StatusBar.get(), 3);
+    Obj("TabSheet", C.TabSheet.get(), 1);
+    Obj("Toolbarbtn", C.Toolbarbtn.get(), 5);
+    // The combo button and the sunken edge as derived: four-state strips of
+    // 50 x 21 cells; the mask is the button's own picture mirrored.
+    Obj("combox", C.combox.get(), 4);
+    Mask("combox mask", C.combox.get(), 4);
+    Obj("Comboxborder", C.Comboxborder.get(), 4);
+    Obj("ExtraImages", C.ExtraImages.get(), 5);
+    const int HeaderFrames = Key("Headerbar", "Frame", 0);
+    Obj("Header", C.Header.get(), HeaderFrames != 0 ? HeaderFrames : 5);
+    Obj("MenuItem", C.MenuItem.get(), 5);
+    Obj("MenuitemBG", C.MenuitemBG.get(), 1);
+    Obj("SArrow", C.SArrow.get(), 23);
+    Obj("HBar", C.HBar.get(), 4);
+    Obj("VBar", C.VBar.get(), 4);
+    Obj("HSlider", C.HSlider.get(), Key("HorzScrollThumb", "FrameCount", 3));
+    Obj("VSlider", C.VSlider.get(), Key("VertScrollThumb", "FrameCount", 3));
+    Obj("TrackHorz", C.TrackHorz.get(), 5);
+    Obj("TrackVert", C.TrackVert.get(), 5);
+    Obj("TrackLeft", C.TrackLeft.get(), 5);
+    Obj("Trackright", C.Trackright.get(), 5);
+    Obj("Tracktop", C.Tracktop.get(), 5);
+    Obj("Trackbottom", C.Trackbottom.get(), 5);
+    Obj("HSpin", C.HSpin.get(), 8);
+    Mask("HSpin glyphs", C.HSpin.get(), 8);
+    Obj("VSpin", C.VSpin.get(), 8);
+    Mask("VSpin glyphs", C.VSpin.get(), 8);
+    // The program's grooves: one frame, margins along their length.
+    Obj("TrackBar", C.TrackBar.get(), 1, false, Across);
+    Obj("TrackBarVert", C.TrackBarVert.get(), 1, false, Down);
+    Obj("comboxarrow", C.comboxarrow.get(), C.Comboxborder ? C.Comboxborder->frame : 0);
+    Obj("Toolbar", C.Toolbar.get(), 1);
+
+    // Caption buttons: close, maximise, minimise and the icon, then the
+    // three of a maximised child. The icon's picture is the window's own.
+    for (int Action : {0, 1, 2, 3, 7, 8, 9}) {
+        const auto It = std::find_if(C.SysBtn.begin(), C.SysBtn.end(),
+                                     [&](const auto& B) { return B && B->Action == Action; });
+        if (It == C.SysBtn.end()) Faults.push_back("no caption button of action " + std::to_string(Action));
+    }
+    for (const auto& B : C.SysBtn) {
+        if (!B) {
+            Faults.push_back("caption button: missing");
+            continue;
+        }
+        if (B->Action == 3 || B->Action == 11) continue;
+        Obj("caption button " + U8(B->IDName) + " action " + std::to_string(B->Action), B.get(), 0);
+    }
+
+    // Every colour the scheme reads; the others are never given.
+    for (int I = 0; I < 20; ++I) {
+        const bool Read = I != 9 && I != 10 && I != 17 && I != 19;
+        if (C.hasColors[size_t(I)] != Read)
+            Faults.push_back("colour " + std::to_string(I) + (Read ? " not given" : " given"));
+    }
     return Faults;
 }
 

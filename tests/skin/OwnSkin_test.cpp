@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/ui/host/NullHost.h"
+#include "skin/SkinData.h"
 #include "skin/SkinResources.h"
 #include "tests/skin/OwnSkinSupport.h"
 #include "tests/skin/SkinFixtures.h"
@@ -21,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using skintest::ArchiveMembers;
+using skintest::ParsedSkinFaults;
 using skintest::ReadWholeFile;
 using skintest::SkinGeometryFaults;
 using skintest::U16;
@@ -45,6 +51,19 @@ std::map<std::string, std::string> Lowered(const std::map<std::string, std::stri
         Out.emplace(L, Body);
     }
     return Out;
+}
+
+// Our built-in skin loaded by a component of its own, the way a form's
+// stored skin is loaded (no skin manager is told of it).
+std::unique_ptr<TSkinData> LoadOwnSkin() {
+    SetWindowHost(std::make_shared<TNullHost>());
+    auto Skin = std::make_unique<TSkinData>(nullptr);
+    Skin->SetSkinFormtype(sfOnlyThisForm);
+    const std::span<const uint8_t> Packed = OwnSkinArchive();
+    TMemoryStream S;
+    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
+    Skin->LoadFromStream(S);
+    return Skin;
 }
 
 TBitmap BmpOf(const std::string& Bytes) {
@@ -126,6 +145,12 @@ TEST(OwnSkin, GeneratedCompleteStable) {
     // fit the pictures.
     for (const std::string& F : SkinGeometryFaults(IniText, Members)) ADD_FAILURE() << F;
 
+    // The component's load parses it whole: every object of the parse's
+    // table, the derived ones and the program's grooves among them.
+    const std::unique_ptr<TSkinData> Skin = LoadOwnSkin();
+    EXPECT_FALSE(Skin->Empty);
+    for (const std::string& F : ParsedSkinFaults(*Skin, IniText)) ADD_FAILURE() << F;
+
     // The program bitmaps, found by name in any case.
     struct TProgramBitmap {
         const char* Name;
@@ -164,9 +189,16 @@ TEST(OwnSkin, GeneratedCompleteStable) {
     EXPECT_FALSE(LoadFromResourceName(Unknown, "TRACKS"));
     EXPECT_TRUE(Unknown.Empty());
 
-    // A contact sheet of every member image for a person to look at.
+    // A contact sheet of every member image for a person to look at, then
+    // the images the parse derives: the combo strip and its mirror, the
+    // button's mask, the combo arrow and the tool-bar background.
     for (const auto& [Name, Body] : Members)
         if (Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".bmp") == 0) Sheet.push_back(BmpOf(Body));
+    for (const TBitmap* Derived :
+         {Skin->combox ? &Skin->combox->Map : nullptr, Skin->Comboxborder ? &Skin->Comboxborder->Map : nullptr,
+          Skin->combox ? &Skin->combox->MaskMap : nullptr,
+          Skin->comboxarrow ? &Skin->comboxarrow->Map : nullptr, Skin->Toolbar ? &Skin->Toolbar->Map : nullptr})
+        if (Derived && !Derived->Empty()) Sheet.push_back(*Derived);
     const fs::path SheetFile = vpltest::ArtifactDir() / "contact-sheet.bmp";
     SaveContactSheet(Sheet, SheetFile);
     EXPECT_TRUE(fs::file_size(SheetFile) > 0);
@@ -214,6 +246,55 @@ TEST(OwnSkin, GeometryCheckFindsFaults) {
         else if (C.DropMember)
             M.erase(C.DropMember);
         const auto Faults = SkinGeometryFaults(C.Ini, M);
+        bool Found = false;
+        for (const std::string& F : Faults) Found = Found || F.find(C.Expect) != std::string::npos;
+        EXPECT_TRUE(Found) << C.What << ": expected a fault containing \"" << C.Expect << "\"";
+    }
+}
+
+// The check of the parsed skin finds the faults it is there for: each
+// damage to a freshly loaded skin must be reported.
+TEST(OwnSkin, ParsedCheckFindsFaults) {
+    const auto Members = ArchiveMembers(OwnSkinArchive());
+    ASSERT_TRUE(Members.count("slate.ini"));
+    const std::string Ini = Members.at("slate.ini");
+    ASSERT_TRUE(ParsedSkinFaults(*LoadOwnSkin(), Ini).empty());
+
+    auto ActionButton = [](TSkinData& S, int Action) -> TDataSkinSysButton& {
+        for (auto& B : S.SysBtn)
+            if (B->Action == Action) return *B;
+        throw std::runtime_error("no caption button of action " + std::to_string(Action));
+    };
+    struct TCase {
+        const char* What;
+        std::function<void(TSkinData&)> Damage;
+        const char* Expect;  // part of a reported fault
+    };
+    const TCase Cases[] = {
+        {"an unfinished parse", [](TSkinData& S) { S.Empty = true; }, "did not finish"},
+        {"a derived object missing", [](TSkinData& S) { S.Toolbar.reset(); }, "Toolbar: missing"},
+        {"a groove missing", [](TSkinData& S) { S.TrackBarVert.reset(); }, "TrackBarVert: missing"},
+        {"an image missing", [](TSkinData& S) { S.SArrow->Map = TBitmap(); }, "SArrow: no image"},
+        {"a wrong frame count", [](TSkinData& S) { S.HBar->frame = 5; }, "HBar: 5 frames, not 4"},
+        {"frames that do not divide", [](TSkinData& S) { S.Button->checkframe = 7; }, "does not divide by 7"},
+        {"margins wider than a frame", [](TSkinData& S) { S.Header->r.left = 1000; }, "Header: margins 1000"},
+        {"a negative margin", [](TSkinData& S) { S.MenuItem->r.bottom = -1; }, "MenuItem: margins"},
+        {"groove margins along it", [](TSkinData& S) { S.TrackBar->r.right = 14; }, "TrackBar: margins"},
+        {"a title back too narrow", [](TSkinData& S) { S.Title->backright = 5000; }, "Title: margins"},
+        {"a mask missing", [](TSkinData& S) { S.VSpin->MaskMap = TBitmap(); }, "VSpin glyphs: no image"},
+        {"a caption button without picture", [&](TSkinData& S) { ActionButton(S, 1).Map = TBitmap(); },
+         "action 1: no image"},
+        {"a caption button gone", [&](TSkinData& S) { ActionButton(S, 2).Action = 5; },
+         "no caption button of action 2"},
+        {"a child button gone", [&](TSkinData& S) { ActionButton(S, 8).Action = 6; },
+         "no caption button of action 8"},
+        {"a colour not given", [](TSkinData& S) { S.hasColors[16] = false; }, "colour 16 not given"},
+        {"an unread colour given", [](TSkinData& S) { S.hasColors[17] = true; }, "colour 17 given"},
+    };
+    for (const TCase& C : Cases) {
+        const std::unique_ptr<TSkinData> Skin = LoadOwnSkin();
+        C.Damage(*Skin);
+        const auto Faults = ParsedSkinFaults(*Skin, Ini);
         bool Found = false;
         for (const std::string& F : Faults) Found = Found || F.find(C.Expect) != std::string::npos;
         EXPECT_TRUE(Found) << C.What << ": expected a fault containing \"" << C.Expect << "\"";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,14 +18,15 @@
 namespace velmo {
 namespace skindrawtest {
 
-// The nine-part picture: frame geometry, margins dropped when they do not
-// fit, then each piece in drawing order.
+// The nine-part picture: frame geometry, negative margins taken as none and
+// a pair dropped when it does not fit, then each piece in drawing order.
 TPicture NinePart(int W, int H, const TPicture& Img, RECT M, bool Vertical, bool TileCentre, int N,
                   int I) {
     if (N <= 0) N = 1;
-    const int Fw = Vertical ? Img.W : Img.W / N, Fh = Vertical ? Img.H / N : Img.H;
-    const int X0 = Vertical ? 0 : (I - 1) * Fw, Y0 = Vertical ? (I - 1) * Fh : 0;
-    int L = M.left, T = M.top, R = M.right, B = M.bottom;
+    const int64_t Fw = Vertical ? Img.W : Img.W / N, Fh = Vertical ? Img.H / N : Img.H;
+    const int64_t X0 = Vertical ? 0 : (int64_t(I) - 1) * Fw, Y0 = Vertical ? (int64_t(I) - 1) * Fh : 0;
+    int64_t L = std::max<int64_t>(M.left, 0), T = std::max<int64_t>(M.top, 0),
+            R = std::max<int64_t>(M.right, 0), B = std::max<int64_t>(M.bottom, 0);
     if (W < L + R) L = R = 0;
     if (H < T + B) T = B = 0;
     TPicture Out(W, H);
@@ -33,7 +36,7 @@ TPicture NinePart(int W, int H, const TPicture& Img, RECT M, bool Vertical, bool
     if (L > 0) Stretch(Out, 0, T, L, H - T - B, Img, X0, Y0 + T, L, Fh - T - B);
     if (T > 0) Stretch(Out, L, 0, W - L - R, T, Img, X0 + L, Y0, Fw - L - R, T);
     if (TileCentre)
-        Tile(Out, RECT{L, T, W - R, H - B}, Img, RECT{X0 + L, Y0 + T, X0 + Fw - R, Y0 + Fh - B});
+        Tile(Out, L, T, W - R, H - B, Img, X0 + L, Y0 + T, X0 + Fw - R, Y0 + Fh - B);
     else
         Stretch(Out, L, T, W - L - R, H - T - B, Img, X0 + L, Y0 + T, Fw - L - R, Fh - T - B);
     if (R > 0 && B > 0) Stretch(Out, W - R, H - B, R, B, Img, X0 + Fw - R, Y0 + Fh - B, R, B);
@@ -68,6 +71,17 @@ TEST(SkinDraw, MatchesReference) {
         {"frame count 0", &Row, 50, 13, {5, 2, 5, 2}, false, false, 0, 1},
         {"frame count -2", &Row, 50, 13, {5, 2, 5, 2}, false, true, -2, 1},
         {"frame past the strip", &Row, 20, 12, {2, 2, 2, 2}, false, false, 3, 5},
+        // A skin's margins are only claims: a negative one counts as none,
+        // and the ends of the integer range neither overflow nor fit.
+        {"negative margins", &Row, 40, 30, {-5, 2, 4, -1}, false, false, 3, 2},
+        {"smallest margins", &Row, 40, 30, {INT_MIN, INT_MIN, INT_MIN, INT_MIN}, false, true, 3, 2},
+        {"largest margins", &Row, 40, 30, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, false, false, 3, 2},
+        {"extremes mixed", &Row, 40, 30, {INT_MIN, INT_MAX, INT_MAX, INT_MIN}, false, true, 3, 1},
+        {"largest beside fitting ones", &Row, 40, 30, {3, 2, INT_MAX, 3}, false, false, 3, 2},
+        {"smallest beside fitting ones", &Column, 25, 17, {INT_MIN, 3, 2, INT_MIN}, true, true, 3, 2},
+        {"frame number of the largest integer", &Row, 20, 12, {2, 2, 2, 2}, false, true, 3, INT_MAX},
+        {"frame number of the smallest integer", &Column, 20, 12, {2, 2, 2, 2}, true, false, 3,
+         INT_MIN},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -119,6 +133,19 @@ TEST(SkinDraw, MatchesReference) {
         DrawSkinRect(T.Canvas().Handle(), RECT{30, 7, 20, 37}, Image, M, 2, 3, false, false, false);
         DrawSkinRect(T.Canvas().Handle(), RECT{5, 30, 45, 20}, Image, M, 2, 3, false, false, false);
         EXPECT_EQ(Diff(TPicture(T), Before), "");
+
+        // Rectangles at the ends of the integer range lie off the canvas,
+        // whatever their margins.
+        const RECT Far[] = {{INT_MAX - 40, INT_MAX - 30, INT_MAX, INT_MAX},
+                            {INT_MIN, INT_MIN, INT_MIN + 40, INT_MIN + 30},
+                            {INT_MAX - 40, INT_MIN, INT_MAX, INT_MIN + 30}};
+        for (const RECT& R : Far)
+            for (bool Transparent : {false, true}) {
+                DrawSkinRect(T.Canvas().Handle(), R, Image, RECT{INT_MAX, INT_MIN, 3, 2}, 2, 3,
+                             Transparent, true, false);
+                DrawSkinFrameCentered(T.Canvas().Handle(), R, Image, Transparent, 3, 2);
+            }
+        EXPECT_EQ(Diff(TPicture(T), Before), "");
     }
 
     // Centred frames: unscaled, at (Left + (width − fw) div 2, Top + (height −
@@ -138,11 +165,16 @@ TEST(SkinDraw, MatchesReference) {
             {{10, 10, 15, 13}, 3, 1, false, 7, 7},  // (5 − 12) div 2 = −3
             {{0, 0, 50, 20}, 0, 1, false, 7, 5},    // count 0: the whole strip as one frame
             {{10, 10, 40, 30}, 3, 3, true, 19, 15},
+            // The whole integer range: the centre is worked out wide.
+            {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 3, 2, false, -7, -6},
+            {{INT_MIN, 7, INT_MAX, 30}, 3, 1, true, -7, 13},
+            // A frame far past the strip: nothing of the image, a black cell.
+            {{10, 10, 40, 30}, 3, INT_MAX, false, 19, 15},
         };
         for (const TCentre& C : Centres) {
             const int N = C.N <= 0 ? 1 : C.N, Fw = 36 / N;
             TPicture Frame(Fw, 10);
-            Stretch(Frame, 0, 0, Fw, 10, Img, (C.I - 1) * Fw, 0, Fw, 10);
+            Stretch(Frame, 0, 0, Fw, 10, Img, (int64_t(C.I) - 1) * Fw, 0, Fw, 10);
             TPicture Target(60, 50, Rgb(9, 9, 9));
             TBitmap T = ToBitmap(Target);
             DrawSkinFrameCentered(T.Canvas().Handle(), C.Rect, Image, C.Transparent, C.N, C.I);
@@ -190,6 +222,59 @@ TEST(SkinDraw, MatchesReference) {
                 Tile(Target, C.Rect, Piece, RECT{0, 0, Sw, Sh});
             }
             EXPECT_EQ(Diff(TPicture(T), Target), "") << C.Rect.right << " " << C.Source.left;
+        }
+    }
+
+    // Tiling from far away or from a huge source: the work stays within
+    // the canvas (a one-pixel tile over the whole integer range is 2^64
+    // copies), the copies keep their phase, source pixels past the image
+    // are black, and a clip box limits what changes.
+    {
+        const TPicture Img = Strip(40, 12);
+        TBitmap Image = ToBitmap(Img);
+        const uint32_t Back = Rgb(9, 9, 9);
+        struct TFar {
+            RECT Rect, Source, Clip;  // an empty Clip: none
+        };
+        const TFar Fars[] = {
+            {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {2, 1, 7, 4}, {}},
+            {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 1, 1}, {}},
+            {{-1000003, -7, 12, 9}, {1, 2, 4, 3}, {}},
+            {{3, 4, 20, 15}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {}},
+            {{3, 4, 40, 30}, {-2, -1, 6, 3}, {}},                 // partly before the image
+            {{3, 4, 20, 15}, {INT_MAX - 3, 0, INT_MAX, 5}, {}},   // all past it
+            {{3, 4, 20, 15}, {30, 5, INT_MAX, 9}, {}},            // one copy, cut by the canvas
+            {{INT_MIN, 2, INT_MAX, 38}, {33, 0, 47, 12}, {}},     // wraps within the canvas
+            {{-5, -5, 70, 50}, {2, 1, 9, 6}, {10, 7, 31, 22}},
+            {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {3, 3, 8, 9}, {11, 3, 29, 19}},
+            {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {3, 3, 8, 9}, {60, 3, 70, 19}},  // clip off the canvas
+        };
+        for (const TFar& C : Fars) {
+            TBitmap T = ToBitmap(TPicture(50, 40, Back));
+            const bool Clipped = C.Clip.right > C.Clip.left;
+            if (Clipped)
+                IntersectClipRect(T.Canvas().Handle(), C.Clip.left, C.Clip.top, C.Clip.right,
+                                  C.Clip.bottom);
+            TileBitmap(T.Canvas(), C.Rect, Image, C.Source);
+            // Each pixel from its place in its copy.
+            const int64_t W = int64_t(C.Source.right) - C.Source.left;
+            const int64_t H = int64_t(C.Source.bottom) - C.Source.top;
+            const int64_t EndX = C.Rect.left + (int64_t(C.Rect.right) - C.Rect.left + W - 1) / W * W;
+            const int64_t EndY = C.Rect.top + (int64_t(C.Rect.bottom) - C.Rect.top + H - 1) / H * H;
+            TPicture Want(50, 40, Back);
+            for (int Y = 0; Y < 40; ++Y)
+                for (int X = 0; X < 50; ++X) {
+                    if (X < C.Rect.left || X >= EndX || Y < C.Rect.top || Y >= EndY) continue;
+                    if (Clipped && (X < C.Clip.left || X >= C.Clip.right || Y < C.Clip.top ||
+                                    Y >= C.Clip.bottom))
+                        continue;
+                    const int64_t Sx = C.Source.left + (X - int64_t(C.Rect.left)) % W;
+                    const int64_t Sy = C.Source.top + (Y - int64_t(C.Rect.top)) % H;
+                    Want.At(X, Y) = Img.In(Sx, Sy) ? Img.At(int(Sx), int(Sy)) : 0;
+                }
+            EXPECT_EQ(Diff(TPicture(T), Want), "")
+                << C.Rect.left << "," << C.Rect.top << " from " << C.Source.left << ","
+                << C.Source.top << " clip " << C.Clip.left;
         }
     }
 

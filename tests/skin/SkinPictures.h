@@ -26,7 +26,7 @@ struct TPicture {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X) P[size_t(Y) * W + X] = uint32_t(B.GetPixel(X, Y));
     }
-    bool In(int X, int Y) const { return X >= 0 && Y >= 0 && X < W && Y < H; }
+    bool In(int64_t X, int64_t Y) const { return X >= 0 && Y >= 0 && X < W && Y < H; }
     uint32_t& At(int X, int Y) { return P[size_t(Y) * W + X]; }
     uint32_t At(int X, int Y) const { return P[size_t(Y) * W + X]; }
 };
@@ -61,26 +61,33 @@ inline TPicture Strip(int W, int H) {
 // Nearest-neighbour stretch of the source box (Sx, Sy, Sw, Sh) onto the
 // target box (Dx, Dy, Dw, Dh): target pixel d of an extent of D takes
 // source pixel floor((2d + 1)·S / (2D)). Source pixels outside the image
-// copy nothing; extents are positive here.
-inline void Stretch(TPicture& Dst, int Dx, int Dy, int Dw, int Dh, const TPicture& Src, int Sx,
-                    int Sy, int Sw, int Sh) {
+// copy nothing; extents are positive here. Positions may lie far outside
+// int (frames far past the strip).
+inline void Stretch(TPicture& Dst, int64_t Dx, int64_t Dy, int64_t Dw, int64_t Dh,
+                    const TPicture& Src, int64_t Sx, int64_t Sy, int64_t Sw, int64_t Sh) {
     if (Dw <= 0 || Dh <= 0 || Sw <= 0 || Sh <= 0) return;
-    for (int Y = 0; Y < Dh; ++Y)
-        for (int X = 0; X < Dw; ++X) {
-            const int Px = Sx + int((2 * int64_t(X) + 1) * Sw / (2 * int64_t(Dw)));
-            const int Py = Sy + int((2 * int64_t(Y) + 1) * Sh / (2 * int64_t(Dh)));
-            if (Src.In(Px, Py) && Dst.In(Dx + X, Dy + Y)) Dst.At(Dx + X, Dy + Y) = Src.At(Px, Py);
+    for (int64_t Y = 0; Y < Dh; ++Y)
+        for (int64_t X = 0; X < Dw; ++X) {
+            const int64_t Px = Sx + (2 * X + 1) * Sw / (2 * Dw);
+            const int64_t Py = Sy + (2 * Y + 1) * Sh / (2 * Dh);
+            if (Src.In(Px, Py) && Dst.In(Dx + X, Dy + Y))
+                Dst.At(int(Dx + X), int(Dy + Y)) = Src.At(int(Px), int(Py));
         }
 }
 
 // Copies of the source box laid from (Left, Top) while they start inside
 // the box's right and bottom, each copied whole.
-inline void Tile(TPicture& Dst, RECT R, const TPicture& Src, RECT S) {
-    const int W = S.right - S.left, H = S.bottom - S.top;
+inline void Tile(TPicture& Dst, int64_t Left, int64_t Top, int64_t Right, int64_t Bottom,
+                 const TPicture& Src, int64_t SLeft, int64_t STop, int64_t SRight,
+                 int64_t SBottom) {
+    const int64_t W = SRight - SLeft, H = SBottom - STop;
     if (W <= 0 || H <= 0) return;
-    for (int Y = R.top; Y < R.bottom; Y += H)
-        for (int X = R.left; X < R.right; X += W)
-            Stretch(Dst, X, Y, W, H, Src, S.left, S.top, W, H);
+    for (int64_t Y = Top; Y < Bottom; Y += H)
+        for (int64_t X = Left; X < Right; X += W)
+            Stretch(Dst, X, Y, W, H, Src, SLeft, STop, W, H);
+}
+inline void Tile(TPicture& Dst, RECT R, const TPicture& Src, RECT S) {
+    Tile(Dst, R.left, R.top, R.right, R.bottom, Src, S.left, S.top, S.right, S.bottom);
 }
 
 // Pastes Pic at (X, Y), leaving out Key pixels when Transparent.
