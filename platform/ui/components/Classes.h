@@ -427,16 +427,16 @@ struct TStoredItem {
 struct TStoredComponent {
     // Empty, with ClassName empty too: the root.
     std::function<TComponent*(TComponent* Root)> Create;
-    // Without Create: the registered class that makes the component (see
-    // RegisterClass). An entry naming a class nobody registered is skipped
-    // and the rest of the table still loads.
-    std::string ClassName;
     std::u16string Name;
     std::u16string Parent;  // a windowed control of the table, or the root
     std::vector<std::pair<std::string, std::u16string>> Properties;
     std::vector<std::pair<std::string, std::span<const uint8_t>>> Binary;
     std::vector<std::pair<std::string, std::vector<TStoredItem>>> Collections;
     std::function<void(TComponent*)> Assign;
+    // Without Create: the registered class that makes the component (see
+    // RegisterClass). An entry naming a class nobody registered is skipped
+    // and the rest of the table still loads.
+    std::string ClassName;
 };
 
 // --- Class registry ---------------------------------------------------------
