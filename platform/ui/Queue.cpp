@@ -205,7 +205,7 @@ void MouseEvent(const THostEvent& E) {
         TWindow* W = Find(Target);
         uint32_t Now = S.Host->Now();
         if (W && (W->Class->Info.style & CS_DBLCLKS) && S.LastDownWnd == Target && S.LastDownMsg == Base &&
-            Now - S.LastDownTime <= 500 && std::abs(P.x - S.LastDownPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+            Now - S.LastDownTime <= GetDoubleClickTime() && std::abs(P.x - S.LastDownPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
             std::abs(P.y - S.LastDownPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
             Base += 2;  // WM_xBUTTONDBLCLK
             S.LastDownWnd = nullptr;
@@ -448,7 +448,80 @@ void ForgetWindowMessages(HWND Wnd) {
                    S.Posted.end());
 }
 
+namespace {
+
+// Hooks of threads other than the user-interface thread. Any thread may set
+// or remove them, so they live apart from the layer's state, under a lock;
+// a hook procedure is always called with the lock released. Their handles
+// carry bit 3, which the user-interface thread's never do.
+constexpr uintptr_t kThreadHookBit = 0x8;
+
+struct TThreadHookList {
+    std::vector<THook> Hooks;  // oldest first
+    int Depth = 0;             // hook calls of the owning thread under way
+};
+
+struct TThreadHooks {
+    std::mutex Lock;
+    std::unordered_map<DWORD, TThreadHookList> ByThread;
+    size_t Count = 0;
+    uint64_t Next = 1;
+};
+
+TThreadHooks& ThreadHooks() {
+    static TThreadHooks T;
+    return T;
+}
+
+// Drops the removed hooks of a list no call is running through, and the
+// list once it is empty. Called under the lock.
+void PurgeThreadHooks(TThreadHooks& T, DWORD Thread) {
+    auto It = T.ByThread.find(Thread);
+    if (It == T.ByThread.end() || It->second.Depth != 0) return;
+    auto& V = It->second.Hooks;
+    auto Dead = std::remove_if(V.begin(), V.end(), [](const THook& H) { return !H.Alive; });
+    T.Count -= size_t(V.end() - Dead);
+    V.erase(Dead, V.end());
+    if (V.empty()) T.ByThread.erase(It);
+}
+
+// Runs Thread's newest live hook of Kind that is older than After (the
+// newest of all when After is null).
+LRESULT CallThreadHookFrom(DWORD Thread, int Kind, HHOOK After, int Code, WPARAM W, LPARAM L) {
+    TThreadHooks& T = ThreadHooks();
+    HOOKPROC Proc = nullptr;
+    {
+        std::lock_guard<std::mutex> G(T.Lock);
+        auto It = T.ByThread.find(Thread);
+        if (It == T.ByThread.end() || It->second.Depth >= kMaxHookDepth) return 0;
+        const auto& V = It->second.Hooks;
+        size_t I = V.size();
+        if (After) {
+            auto At = std::find_if(V.begin(), V.end(), [&](const THook& H) { return H.Handle == After; });
+            if (At == V.end()) return 0;
+            I = size_t(At - V.begin());
+        }
+        while (I-- > 0) {
+            if (V[I].Kind == Kind && V[I].Alive) {
+                Proc = V[I].Proc;
+                break;
+            }
+        }
+        if (!Proc) return 0;
+        ++It->second.Depth;
+    }
+    LRESULT R = Proc(Code, W, L);
+    std::lock_guard<std::mutex> G(T.Lock);
+    auto It = T.ByThread.find(Thread);
+    if (It != T.ByThread.end() && --It->second.Depth == 0) PurgeThreadHooks(T, Thread);
+    return R;
+}
+
+}  // namespace
+
 LRESULT CallHooks(int Kind, int Code, WPARAM W, LPARAM L) {
+    // Another thread's calls into the layer run its own hooks only.
+    if (!OnUiThread()) return CallThreadHookFrom(GetCurrentThreadId(), Kind, nullptr, Code, W, L);
     TState& S = State();
     if (S.HookDepth >= kMaxHookDepth) return 0;
     for (size_t I = S.Hooks.size(); I-- > 0;) {
@@ -704,6 +777,13 @@ DWORD GetMessageTime() { return State().Current.time; }
 DWORD GetMessagePos() { return DWORD(MAKELPARAM(State().Current.pt.x, State().Current.pt.y)); }
 DWORD GetTickCount() { return State().Host->Now(); }
 DWORD GetCurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL GetCursorPos(POINT* Point) {
+    if (!Point) return FALSE;
+    *Point = State().PointerPos;
+    return TRUE;
+}
 
 BOOL CallMsgFilterW(MSG* Msg, int Code) {
     if (!Msg) return FALSE;
@@ -786,12 +866,29 @@ BOOL KillTimer(HWND Wnd, UINT_PTR Id) {
 }
 
 // ---------------------------------------------------------------------------
-HHOOK SetWindowsHookExW(int Kind, HOOKPROC Proc, HINSTANCE, DWORD) {
-    ClaimUiThread();
-    TState& S = State();
+HHOOK SetWindowsHookExW(int Kind, HOOKPROC Proc, HINSTANCE, DWORD ThreadId) {
     if ((Kind != WH_CBT && Kind != WH_MSGFILTER) || !Proc) {
         SetLastError(ERROR_INVALID_FILTER_PROC);
         return nullptr;
+    }
+    const DWORD Me = GetCurrentThreadId();
+    const DWORD Target = ThreadId ? ThreadId : Me;
+    if (Target == Me) ClaimUiThread();
+    TState& S = State();
+    if (!S.UiThread || Target != S.UiThreadId.load()) {
+        TThreadHooks& T = ThreadHooks();
+        std::lock_guard<std::mutex> G(T.Lock);
+        if (T.Count >= kMaxHooks) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        THook H;
+        H.Handle = reinterpret_cast<HHOOK>((uintptr_t(T.Next++) << 4) | kThreadHookBit);
+        H.Kind = Kind;
+        H.Proc = Proc;
+        T.ByThread[Target].Hooks.push_back(H);
+        ++T.Count;
+        return H.Handle;
     }
     if (S.Hooks.size() >= kMaxHooks) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -806,6 +903,21 @@ HHOOK SetWindowsHookExW(int Kind, HOOKPROC Proc, HINSTANCE, DWORD) {
 }
 
 BOOL UnhookWindowsHookEx(HHOOK Hook) {
+    if (uintptr_t(Hook) & kThreadHookBit) {
+        TThreadHooks& T = ThreadHooks();
+        std::lock_guard<std::mutex> G(T.Lock);
+        for (auto& [Thread, List] : T.ByThread) {
+            for (THook& H : List.Hooks) {
+                if (H.Handle == Hook && H.Alive) {
+                    H.Alive = false;
+                    PurgeThreadHooks(T, Thread);  // may end the list: return at once
+                    return TRUE;
+                }
+            }
+        }
+        SetLastError(ERROR_INVALID_HOOK_HANDLE);
+        return FALSE;
+    }
     TState& S = State();
     for (THook& H : S.Hooks) {
         if (H.Handle == Hook && H.Alive) {
@@ -821,6 +933,21 @@ BOOL UnhookWindowsHookEx(HHOOK Hook) {
 }
 
 LRESULT CallNextHookEx(HHOOK Hook, int Code, WPARAM W, LPARAM L) {
+    if (uintptr_t(Hook) & kThreadHookBit) {
+        DWORD Owner = 0;
+        int Kind = 0;
+        {
+            TThreadHooks& T = ThreadHooks();
+            std::lock_guard<std::mutex> G(T.Lock);
+            for (const auto& [Thread, List] : T.ByThread)
+                for (const THook& H : List.Hooks)
+                    if (H.Handle == Hook) {
+                        Owner = Thread;
+                        Kind = H.Kind;
+                    }
+        }
+        return Owner ? CallThreadHookFrom(Owner, Kind, Hook, Code, W, L) : 0;
+    }
     TState& S = State();
     if (S.HookDepth >= kMaxHookDepth) return 0;
     auto It = std::find_if(S.Hooks.begin(), S.Hooks.end(), [&](const THook& H) { return H.Handle == Hook; });

@@ -281,7 +281,10 @@ TState& State() {
 
 void ClaimUiThread() {
     TState& S = State();
-    if (!S.UiThread) S.UiThread = std::this_thread::get_id();
+    if (!S.UiThread) {
+        S.UiThread = std::this_thread::get_id();
+        S.UiThreadId = GetCurrentThreadId();
+    }
 }
 
 bool OnUiThread() {

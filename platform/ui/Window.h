@@ -394,6 +394,7 @@ constexpr UINT VK_SHIFT = 0x10;
 constexpr UINT VK_CONTROL = 0x11;
 constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F4 = 0x73;
 constexpr UINT VK_F10 = 0x79;
 
@@ -594,6 +595,9 @@ BOOL GetWindowRect(HWND Wnd, RECT* Rect);
 BOOL GetClientRect(HWND Wnd, RECT* Rect);
 BOOL ClientToScreen(HWND Wnd, POINT* Point);
 BOOL ScreenToClient(HWND Wnd, POINT* Point);
+// Where the pointer was last seen, in screen coordinates, as the host's
+// mouse events reported it ((0, 0) before the first one).
+BOOL GetCursorPos(POINT* Point);
 int MapWindowPoints(HWND From, HWND To, POINT* Points, UINT Count);
 HWND WindowFromPoint(POINT Point);
 HWND ChildWindowFromPoint(HWND Parent, POINT Point);
@@ -652,6 +656,8 @@ DWORD GetMessageTime();
 DWORD GetMessagePos();
 DWORD GetTickCount();
 DWORD GetCurrentThreadId();
+// Longest time in milliseconds between the two presses of a double click.
+UINT GetDoubleClickTime();
 
 // Runs a loop of the layer's own (drags, menus, modal tracking): every
 // message goes to the message filter with Code, then, unless the filter
@@ -666,7 +672,12 @@ BOOL CallMsgFilterW(MSG* Msg, int Code);
 UINT_PTR SetTimer(HWND Wnd, UINT_PTR Id, UINT Elapse, TIMERPROC Proc);
 BOOL KillTimer(HWND Wnd, UINT_PTR Id);
 
-// Hooks (this thread's WH_CBT and WH_MSGFILTER; newest first).
+// Hooks (WH_CBT and WH_MSGFILTER; newest first). A ThreadId of 0 or of the
+// user-interface thread hooks that thread; any other ThreadId hooks that
+// thread alone: its own calls into the layer (CallMsgFilterW, the creation
+// and activation calls it makes) run its hooks, the user-interface
+// thread's never do. Hooks of other threads may be set and removed from
+// any thread.
 HHOOK SetWindowsHookExW(int Kind, HOOKPROC Proc, HINSTANCE Module, DWORD ThreadId);
 BOOL UnhookWindowsHookEx(HHOOK Hook);
 LRESULT CallNextHookEx(HHOOK Hook, int Code, WPARAM W, LPARAM L);

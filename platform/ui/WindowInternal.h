@@ -3,6 +3,7 @@
 // threads reach under PostLock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -210,6 +211,7 @@ struct TState {
     int QuitCode = 0;
 
     std::optional<std::thread::id> UiThread;
+    std::atomic<DWORD> UiThreadId{0};  // its GetCurrentThreadId, once claimed
     std::shared_ptr<IWindowHost> Host;
 };
 

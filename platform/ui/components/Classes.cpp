@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace velmo::vcl {
 
@@ -512,14 +514,56 @@ TStoredItem AsStoredItem(const TWrittenObject& W) {
     return S;
 }
 
+namespace {
+struct TClassRegistry {
+    std::mutex Lock;
+    std::unordered_map<std::string, TComponentFactory> ByName;  // ASCII lower case
+};
+TClassRegistry& ClassRegistry() {
+    static TClassRegistry R;
+    return R;
+}
+std::string ClassKey(std::string_view Name) {
+    std::string K(Name);
+    for (char& C : K)
+        if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+    return K;
+}
+}  // namespace
+
+void RegisterClass(std::string_view ClassName, TComponentFactory Create) {
+    if (ClassName.empty() || !Create) return;
+    TClassRegistry& R = ClassRegistry();
+    std::lock_guard<std::mutex> G(R.Lock);
+    R.ByName[ClassKey(ClassName)] = Create;
+}
+
+void UnRegisterClass(std::string_view ClassName) {
+    TClassRegistry& R = ClassRegistry();
+    std::lock_guard<std::mutex> G(R.Lock);
+    R.ByName.erase(ClassKey(ClassName));
+}
+
+TComponentFactory FindClass(std::string_view ClassName) {
+    TClassRegistry& R = ClassRegistry();
+    std::lock_guard<std::mutex> G(R.Lock);
+    auto It = R.ByName.find(ClassKey(ClassName));
+    return It == R.ByName.end() ? nullptr : It->second;
+}
+
 std::vector<TComponent*> ReadStoredComponents(TComponent& Root,
                                               const std::vector<TStoredComponent>& Table) {
     std::vector<TComponent*> Created;
     Root.BeginLoading();
     for (const TStoredComponent& E : Table) {
         TComponent* C = &Root;
-        if (E.Create) {
-            C = E.Create(&Root);
+        if (E.Create || !E.ClassName.empty()) {
+            if (E.Create) {
+                C = E.Create(&Root);
+            } else {
+                TComponentFactory Make = FindClass(E.ClassName);
+                C = Make ? Make(&Root) : nullptr;
+            }
             if (!C) continue;
             C->BeginLoading();
             if (C->Owner() != &Root) Root.InsertComponent(C);

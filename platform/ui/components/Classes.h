@@ -425,14 +425,33 @@ struct TStoredItem {
 // defined the same way) and runs Assign (events, references). Then Loaded
 // runs on the root and every created component in creation order.
 struct TStoredComponent {
-    std::function<TComponent*(TComponent* Root)> Create;  // empty: the root
+    // Empty, with ClassName empty too: the root.
+    std::function<TComponent*(TComponent* Root)> Create;
     std::u16string Name;
     std::u16string Parent;  // a windowed control of the table, or the root
     std::vector<std::pair<std::string, std::u16string>> Properties;
     std::vector<std::pair<std::string, std::span<const uint8_t>>> Binary;
     std::vector<std::pair<std::string, std::vector<TStoredItem>>> Collections;
     std::function<void(TComponent*)> Assign;
+    // Without Create: the registered class that makes the component (see
+    // RegisterClass). An entry naming a class nobody registered is skipped
+    // and the rest of the table still loads.
+    std::string ClassName;
 };
+
+// --- Class registry ---------------------------------------------------------
+// The classes a stored form may name, each with the function that makes one
+// for an owner. Names compare without regard to ASCII case; registering a
+// name again replaces its function. Any thread may use the registry.
+using TComponentFactory = TComponent* (*)(TComponent* AOwner);
+void RegisterClass(std::string_view ClassName, TComponentFactory Create);
+template <class T>
+void RegisterClass(std::string_view ClassName) {
+    RegisterClass(ClassName, [](TComponent* AOwner) -> TComponent* { return new T(AOwner); });
+}
+void UnRegisterClass(std::string_view ClassName);
+// The function registered under ClassName, or null.
+TComponentFactory FindClass(std::string_view ClassName);
 
 // What writing an object gives: the text of every published property that
 // can be set back (integer, enumeration, set, string), the data of every

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/fonts/DCText.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/components/Forms.h"
 
@@ -202,6 +203,68 @@ TMenu::~TMenu() {
         DestroyMenu(FHandle);
     }
     delete FItems;
+}
+
+namespace {
+
+// The name of a key in shortcut text; empty when it has none.
+std::u16string KeyName(uint8_t Key) {
+    if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return std::u16string(1, char16_t(Key));
+    if (Key >= VK_F1 && Key < VK_F1 + 24) return u"F" + Widen(std::to_string(Key - VK_F1 + 1));
+    switch (Key) {
+        case VK_BACK: return u"BkSp";
+        case VK_TAB: return u"Tab";
+        case VK_RETURN: return u"Enter";
+        case VK_ESCAPE: return u"Esc";
+        case VK_SPACE: return u"Space";
+        case VK_PRIOR: return u"PgUp";
+        case VK_NEXT: return u"PgDn";
+        case VK_END: return u"End";
+        case VK_HOME: return u"Home";
+        case VK_LEFT: return u"Left";
+        case VK_UP: return u"Up";
+        case VK_RIGHT: return u"Right";
+        case VK_DOWN: return u"Down";
+        case VK_INSERT: return u"Ins";
+        case VK_DELETE: return u"Del";
+        default: return {};
+    }
+}
+
+struct TModifierName {
+    TShortCut Bit;
+    std::u16string_view Text;
+};
+constexpr TModifierName kModifierNames[] = {{scShift, u"Shift+"}, {scCtrl, u"Ctrl+"}, {scAlt, u"Alt+"}};
+
+}  // namespace
+
+std::u16string ShortCutToText(TShortCut ShortCut) {
+    std::u16string Key = KeyName(uint8_t(ShortCut & 0xFF));
+    if (Key.empty()) return {};
+    std::u16string Text;
+    for (const TModifierName& M : kModifierNames)
+        if (ShortCut & M.Bit) Text += M.Text;
+    return Text + Key;
+}
+
+TShortCut TextToShortCut(std::u16string_view Text) {
+    TShortCut Shift = 0;
+    for (bool Found = true; Found;) {
+        Found = false;
+        for (const TModifierName& M : kModifierNames) {
+            if (Text.size() > M.Text.size() && SameTextWide(Text.substr(0, M.Text.size()), M.Text)) {
+                Shift |= M.Bit;
+                Text.remove_prefix(M.Text.size());
+                Found = true;
+            }
+        }
+    }
+    for (int Key = 1; Key <= 0xFF; ++Key) {
+        std::u16string Name = KeyName(uint8_t(Key));
+        if (!Name.empty() && SameTextWide(Name, Text)) return TShortCut(Shift | Key);
+    }
+    return 0;
 }
 
 TMenuItem* FindMenuItemOfData(ULONG_PTR ItemData) {

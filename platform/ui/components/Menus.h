@@ -20,6 +20,13 @@ constexpr TShortCut ShortCut(uint16_t Key, TShiftState Shift) {
     return TShortCut((Key & 0xFF) | ((Shift & ssShift) ? scShift : 0) |
                      ((Shift & ssCtrl) ? scCtrl : 0) | ((Shift & ssAlt) ? scAlt : 0));
 }
+// The text of a shortcut as menus show it: modifiers in the order "Shift+",
+// "Ctrl+", "Alt+", then the key ("Ctrl+S", "Alt+F4", "Shift+Del"). Empty
+// for no key or a key without a name.
+std::u16string ShortCutToText(TShortCut ShortCut);
+// The shortcut a text names, modifiers in any order and letters in any
+// case ("ALT+F4"); 0 when the text names none.
+TShortCut TextToShortCut(std::u16string_view Text);
 
 using TMenuDrawItemEvent =
     std::function<void(TObject* Sender, TCanvas& Canvas, RECT Rect, bool Selected)>;
