@@ -17,46 +17,13 @@
 #include <string_view>
 
 #include "skin/SkinLzh.h"
+#include "tests/skin/LhaMember.h"
 
 namespace {
 
-void Put16(std::string& Out, uint32_t V) {
-    Out.push_back(char(V & 0xFF));
-    Out.push_back(char((V >> 8) & 0xFF));
-}
-
-void Put32(std::string& Out, uint32_t V) {
-    Put16(Out, V & 0xFFFF);
-    Put16(Out, V >> 16);
-}
-
-uint16_t Crc16(const std::string& Data) {
-    uint16_t Crc = 0;
-    for (unsigned char C : Data) {
-        Crc ^= C;
-        for (int I = 0; I < 8; ++I) Crc = (Crc & 1) ? uint16_t((Crc >> 1) ^ 0xA001) : uint16_t(Crc >> 1);
-    }
-    return Crc;
-}
-
 // A level-0 archive of one member holding Stream, the coded form of Data.
 std::string LhaArchive(const std::string& Name, const std::string& Data, const std::string& Stream) {
-    std::string H = "-lh1-";
-    Put32(H, uint32_t(Stream.size()));
-    Put32(H, uint32_t(Data.size()));
-    Put16(H, 0x6000);
-    Put16(H, 0x5A21);
-    H.push_back(char(0x20));
-    H.push_back(char(0));
-    H.push_back(char(Name.size()));
-    H += Name;
-    Put16(H, Crc16(Data));
-    unsigned Sum = 0;
-    for (unsigned char C : H) Sum += C;
-    std::string Out;
-    Out.push_back(char(H.size()));
-    Out.push_back(char(Sum & 0xFF));
-    return Out + H + Stream + std::string(1, '\0');
+    return velmo::lhamember::LhaMember(Name, Data, Stream) + std::string(1, '\0');
 }
 
 // Text-like data with repeats at every distance.
@@ -85,7 +52,7 @@ std::string Read(const char* Path) {
 // A packed container: the unpacked length, then the coded stream.
 std::string Container(const std::string& Data) {
     std::string Out;
-    Put32(Out, uint32_t(Data.size()));
+    velmo::lhamember::Put32(Out, uint32_t(Data.size()));
     return Out + velmo::TLZH::Pack(Data);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skin/SkinLzh.h"
+#include "tests/skin/LhaMember.h"
 #include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
@@ -21,46 +22,9 @@ using skintest::FirstFiles;
 using skintest::RandomBytes;
 using skintest::ReadWholeFile;
 
-uint16_t Crc16(const std::string& Data) {
-    uint16_t Crc = 0;
-    for (unsigned char C : Data) {
-        Crc ^= C;
-        for (int I = 0; I < 8; ++I)
-            Crc = (Crc & 1) ? uint16_t((Crc >> 1) ^ 0xA001) : uint16_t(Crc >> 1);
-    }
-    return Crc;
-}
-
-void Put16(std::string& Out, uint32_t V) {
-    Out.push_back(char(V & 0xFF));
-    Out.push_back(char((V >> 8) & 0xFF));
-}
-
-void Put32(std::string& Out, uint32_t V) {
-    Put16(Out, V & 0xFFFF);
-    Put16(Out, V >> 16);
-}
-
-// One level-0 member: header size, checksum, method, sizes, DOS time,
-// attribute, level, name and the CRC of the original, then the stream.
+// One member holding our encoder's stream of Data.
 std::string LhaMember(const std::string& Name, const std::string& Data) {
-    const std::string Packed = TLZH::Pack(Data);
-    std::string H = "-lh1-";
-    Put32(H, uint32_t(Packed.size()));
-    Put32(H, uint32_t(Data.size()));
-    Put16(H, 0x6000);  // 12:00:00
-    Put16(H, 0x5A21);  // 2025-01-01
-    H.push_back(char(0x20));
-    H.push_back(char(0));
-    H.push_back(char(Name.size()));
-    H += Name;
-    Put16(H, Crc16(Data));
-    unsigned Sum = 0;
-    for (unsigned char C : H) Sum += C;
-    std::string Out;
-    Out.push_back(char(H.size()));
-    Out.push_back(char(Sum & 0xFF));
-    return Out + H + Packed;
+    return lhamember::LhaMember(Name, Data, TLZH::Pack(Data));
 }
 
 TEST(oracle, skin_lzh_decoded_by_lhasa) {
