@@ -471,6 +471,7 @@ private:
         TShadingImage Image;
     };
     TShadingImageMemo FShadingMemo;
+    static constexpr int64_t MaxKeptShadingPixels = int64_t(4) << 20;
     struct TMaskLayer {
         GpGraphics* Saved = nullptr;
         GpBitmap* Bitmap = nullptr;

@@ -391,6 +391,9 @@ GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke
         Brush = nullptr;
     }
     FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+    // A large image is not kept: holding it beside the texture's own copy
+    // would add its size to the page's peak memory.
+    if (int64_t(W) * H > MaxKeptShadingPixels) Memo = TShadingImageMemo{};
     return reinterpret_cast<GpBrush*>(Brush);
 }
 
