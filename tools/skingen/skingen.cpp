@@ -373,7 +373,7 @@ enum TKind {
     kMdi,        // Image
 };
 
-struct TImageSpec {
+struct TImageEntry {
     const char* Part;  // member name: skin name, "_", part, ".bmp"
     TKind Kind;
     const char* Section;
@@ -410,8 +410,8 @@ std::vector<TStep> ArrowCells(int Dir, int First) {
     };
 }
 
-std::vector<TImageSpec> Images() {
-    std::vector<TImageSpec> I;
+std::vector<TImageEntry> Images() {
+    std::vector<TImageEntry> I;
     // Window frame. The caption rows of the side pieces repeat the top
     // piece's gradient so that the rounded corners run across both.
     I.push_back({"Top", kBorder, "Personality", "Top", 60, kCaption, "ai", true, 10, 0, 10, 0, 1, 1,
@@ -723,7 +723,7 @@ std::string BmpFile(int W, int H, int Bits, const std::vector<TRgb>& Palette,
     return O;
 }
 
-TImage Render(const TImageSpec& S) {
+TImage Render(const TImageEntry& S) {
     const int N = int(std::string(S.Looks).size());
     TImage Strip(S.Vertical ? S.FW : S.FW * N, S.Vertical ? S.FH * N : S.FH, kKey);
     for (int F = 0; F < N; ++F) {
@@ -740,10 +740,10 @@ TImage Render(const TImageSpec& S) {
     return Strip;
 }
 
-std::string MemberName(const TImageSpec& S) { return std::string(kSkinName) + "_" + S.Part + ".bmp"; }
+std::string MemberName(const TImageEntry& S) { return std::string(kSkinName) + "_" + S.Part + ".bmp"; }
 
 // The INI: section by section in the order the tables first name them.
-std::string Ini(const std::vector<TImageSpec>& Images) {
+std::string Ini(const std::vector<TImageEntry>& Images) {
     std::vector<std::string> Order;
     std::vector<std::string> Body;
     auto SectionText = [&](const std::string& Name) -> std::string& {
@@ -754,7 +754,7 @@ std::string Ini(const std::vector<TImageSpec>& Images) {
         return Body.back();
     };
     SectionText("TitlebarSkin") += std::string("SkinName=") + kSkinName + "\n";
-    for (const TImageSpec& S : Images) {
+    for (const TImageEntry& S : Images) {
         std::string& T = SectionText(S.Section);
         const std::string Name = MemberName(S);
         const int N = int(std::string(S.Looks).size());
@@ -883,16 +883,16 @@ int main(int argc, char** argv) {
         const std::filesystem::path Out = argv[1];
         std::filesystem::create_directories(Out);
 
-        const std::vector<TImageSpec> Specs = Images();
+        const std::vector<TImageEntry> Entries = Images();
         struct TMember {
             std::string Name, Body;
         };
         std::vector<TMember> Members;
-        for (const TImageSpec& S : Specs) {
+        for (const TImageEntry& S : Entries) {
             const TImage Img = Render(S);
             Members.push_back({MemberName(S), BmpFile(Img.W, Img.H, 24, {}, {}, &Img)});
         }
-        const std::string IniText = Ini(Specs);
+        const std::string IniText = Ini(Entries);
         Members.push_back({std::string(kSkinName) + ".ini", IniText});
 
         // Version 20000: header, no version block, directory, sizes, bodies.
