@@ -282,6 +282,11 @@ TEST(corpus, annotations) {
     ASSERT_FALSE(steps.files.empty());
     steps.known = annotations_corpus::kKnownDifferences;
     steps.peer = AskTools;
+    // A file may carry tens of thousands of annotations (one corpus page has
+    // 32,768), each read through every property; under the sanitizers and a
+    // loaded machine that takes well over the usual half minute. Hangs are
+    // still caught.
+    steps.timeoutSeconds = 90;
     // Report: "P count" per page, then one line per annotation, then the
     // page's link addresses as "U address".
     steps.ours = [](const fs::path& file, const FileView&, std::string& report) {
@@ -296,12 +301,17 @@ TEST(corpus, annotations) {
             lib.SelectPage(p);
             const int32_t n = lib.AnnotationCount();
             report += "P " + std::to_string(n) + "\n";
-            for (int32_t a = 1; a <= n; ++a) report += "A " + Ours(lib, a) + "\n";
-            for (int32_t a = 1; a <= n; ++a)
+            // The addresses are taken while each annotation is the one last
+            // looked at: a second pass would analyse every annotation again.
+            std::string links;
+            for (int32_t a = 1; a <= n; ++a) {
+                report += "A " + Ours(lib, a) + "\n";
                 if (lib.GetAnnotStrProperty(a, 101) == u"Link") {
                     const std::u16string url = lib.GetAnnotStrProperty(a, 111);
-                    if (!url.empty()) report += "U " + velmo::WideToUTF8(url) + "\n";
+                    if (!url.empty()) links += "U " + velmo::WideToUTF8(url) + "\n";
                 }
+            }
+            report += links;
         }
         return 0;
     };
