@@ -336,12 +336,26 @@ GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke
     if (Pattern == nullptr || !Pattern->FShading || FPath == nullptr) return nullptr;
     GpRectF PB{}, CB{};
     if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return nullptr;
-    // A stroke reaches beyond its path by the pen, joins and caps: it gets
-    // the whole visible clip.
-    if (Stroke)
-        PB = CB;
-    else if (FGDIPlus->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk)
-        return nullptr;
+    if (FGDIPlus->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk) return nullptr;
+    if (Stroke) {
+        // A stroke reaches beyond its path by half the pen, more at miter
+        // joins and square caps. Each glyph of stroked text is its own
+        // path: an image of the whole clip per glyph made such pages crawl.
+        const TPDFXForm& T = FCurrentXForm;
+        const double Norm = std::sqrt(T.eM11 * T.eM11 + T.eM12 * T.eM12 + T.eM21 * T.eM21 +
+                                      T.eM22 * T.eM22);
+        const double Width =
+            std::max(FSettings.IsPrinting ? FLineWidth : FLineWidth * Norm, 1.0);
+        const double Reach = 0.5 * Width * std::max(FMiterLimit, 1.5) + 2;
+        if (std::isfinite(Reach) && Reach < 1e6) {
+            PB.X -= GpREAL(Reach);
+            PB.Y -= GpREAL(Reach);
+            PB.Width += GpREAL(2 * Reach);
+            PB.Height += GpREAL(2 * Reach);
+        } else {
+            PB = CB;
+        }
+    }
     // The visible clip lies on the device, so the image is never larger
     // than the page.
     const double X0 = std::max(PB.X, CB.X), Y0 = std::max(PB.Y, CB.Y);
