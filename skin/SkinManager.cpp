@@ -76,13 +76,24 @@ public:
     TFormWatch() : vcl::TComponent(nullptr) {}
     void Watch(TWndSkinForm* F) {
         skinlive::Enter(F);
+        FWatched.emplace_back(F, F);
         FreeNotification(F);
     }
 
 protected:
     void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override {
-        if (Operation == vcl::opRemove) skinlive::Leave(static_cast<TWndSkinForm*>(AComponent));
+        if (Operation != vcl::opRemove) return;
+        for (auto It = FWatched.begin(); It != FWatched.end(); ++It)
+            if (It->first == AComponent) {
+                skinlive::Leave(It->second);
+                FWatched.erase(It);
+                return;
+            }
     }
+
+private:
+    // Each skinner as a component and as the object registered.
+    std::vector<std::pair<vcl::TComponent*, const TWndSkinForm*>> FWatched;
 };
 
 TFormWatch& FormWatch() {
@@ -232,6 +243,8 @@ void StartSkinning() {
     InitSkinManagerUnit();
     StartSkinDraw();
     InitSkinComponentUnit();
+    // Started again after a shutdown: the look-ups are made anew.
+    if (!User32Lib) ReloadSkinUser32();
 }
 
 void ShutdownSkinning() {
