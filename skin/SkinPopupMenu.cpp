@@ -101,13 +101,18 @@ LRESULT TWndSkinPopMenu::MenuWndProc(UINT Msg, WPARAM W, LPARAM L) {
 
 LRESULT TWndSkinPopMenu::WMEraseBkgnd(UINT Msg, WPARAM W, LPARAM L) {
     // With the background option the skinned paint covers the client, so
-    // erasing does nothing.
-    if (!fsd || !fsd->Options().Contains(xoMenuBG)) CallDefault(Msg, W, L);
+    // erasing does nothing; a skin without a background image paints
+    // nothing there, so the system erases whatever the option says.
+    if (!fsd || !fsd->Options().Contains(xoMenuBG) || !HasBackground()) CallDefault(Msg, W, L);
     return 1;
 }
 
+bool TWndSkinPopMenu::HasBackground() const {
+    return fsd && !fsd->Empty && fsd->MenuitemBG && !fsd->MenuitemBG->Map.Empty();
+}
+
 bool TWndSkinPopMenu::BuildBackground() {
-    if (!fsd || fsd->Empty || !fsd->MenuitemBG || fsd->MenuitemBG->Map.Empty()) return false;
+    if (!HasBackground()) return false;
     RECT Wr{};
     if (!GetWindowRect(hwnd, &Wr)) return false;
     const RECT Size{0, 0, Wr.right - Wr.left, Wr.bottom - Wr.top};

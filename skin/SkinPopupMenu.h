@@ -54,6 +54,8 @@ private:
     // Builds MenuBg at the window's size; false (MenuBg untouched) when the
     // skin has no usable menu background.
     bool BuildBackground();
+    // The skin has a menu background image to paint.
+    bool HasBackground() const;
     int FDepth = 0;
     bool FFreePending = false;
 };

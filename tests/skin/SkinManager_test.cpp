@@ -552,3 +552,401 @@ TEST_F(SkinManager, DecisionsActionsTeardown) {
     Forms.clear();
     First.reset();
 }
+
+namespace velmo::skinmgrtest {
+
+// A window procedure that closes its own window when asked whether to be
+// skinned.
+LRESULT ClosingProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
+    if (Msg == SM_SKINQUERY) {
+        DestroyWindow(W);
+        return 0;
+    }
+    return DefWindowProcW(W, Msg, Wp, Lp);
+}
+
+}  // namespace velmo::skinmgrtest
+
+// Skinners freed while the manager is busy with them: by their form inside
+// a hook call or a timer action, and a menu skinner inside one of its own
+// messages. Each leaves every list before it is freed; nothing freed is
+// used again (the sanitizers check the second half).
+TEST_F(SkinManager, FreedSkinnersLeaveTheLists) {
+    using namespace velmo;
+    using namespace velmo::skinmgrtest;
+    TSkinData* D = LoadMainSkin({});
+    ASSERT_NE(D, nullptr);
+    TSkinManage* M = velmo::SkinManager;
+    const auto NoDeadEntries = [&] {
+        for (const auto& R : *M->Flist)
+            if (!R.Get()) return false;
+        return true;
+    };
+
+    // --- Inside a hook call: the activated form's answer frees another form ---------------
+    auto A = std::make_unique<TQueryForm>(nullptr);
+    A->SetBounds(50, 50, 200, 150);
+    A->Show();
+    const HWND AWnd = A->Handle();
+    const TSkinRef<TWndSkinForm> ASkin(M->FindForm(AWnd));
+    ASSERT_NE(ASkin.Get(), nullptr);
+    auto B = std::make_unique<TQueryForm>(nullptr);
+    B->SetBounds(80, 80, 200, 150);
+    B->OnQuery = [&] { A.reset(); };
+    B->Show();
+    EXPECT_EQ(ASkin.Get(), nullptr);
+    EXPECT_FALSE(IsWindow(AWnd));
+    EXPECT_EQ(M->FindForm(AWnd), nullptr);
+    ASSERT_NE(M->FindForm(B->Handle()), nullptr);
+    EXPECT_TRUE(NoDeadEntries());
+
+    // A window that closes itself when asked gets nothing.
+    {
+        WNDCLASSEXW C;
+        C.lpfnWndProc = ClosingProc;
+        C.lpszClassName = u"SkinMgrClosing";
+        RegisterClassExW(&C);
+        HWND Closing = Plain(u"SkinMgrClosing", WS_OVERLAPPEDWINDOW, 100, 100);
+        EXPECT_FALSE(M->AddForm(Closing));
+        EXPECT_FALSE(IsWindow(Closing));
+        EXPECT_EQ(M->FindForm(Closing), nullptr);
+        UnregisterClassW(u"SkinMgrClosing", nullptr);
+    }
+
+    // --- Inside a timer action: the install action walks forms that go under it ----------
+    {
+        M->active = false;
+        std::vector<std::unique_ptr<TQueryForm>> Walked;
+        for (int I = 0; I < 4; ++I) {
+            auto F = std::make_unique<TQueryForm>(nullptr);
+            F->SetBounds(100 + 10 * I, 100, 150, 100);
+            F->Show();
+            Walked.push_back(std::move(F));
+        }
+        // The last is asked first; its answer frees the next one to ask and
+        // an earlier one.
+        Walked[3]->OnQuery = [&] {
+            Walked[2].reset();
+            Walked[0].reset();
+        };
+        M->UpdateData = D;
+        M->SetAction(1, 100);
+        Pump();
+        EXPECT_TRUE(M->active);
+        EXPECT_NE(M->FindForm(Walked[3]->Handle()), nullptr);
+        EXPECT_NE(M->FindForm(Walked[1]->Handle()), nullptr);
+        EXPECT_TRUE(NoDeadEntries());
+        // A listener that frees a skinned form right after the action.
+        const TSkinRef<TWndSkinForm> Skin1(M->FindForm(Walked[1]->Handle()));
+        D->fOnSkinChanged = [&](vcl::TObject*) { Walked[1].reset(); };
+        M->UpdateData = D;
+        M->SetAction(3, 100);
+        Pump();
+        EXPECT_EQ(Skin1.Get(), nullptr);
+        D->fOnSkinChanged = nullptr;
+        M->PurgeForms();
+        EXPECT_TRUE(NoDeadEntries());
+        // Re-skinning a window whose form is gone by then attaches nothing.
+        HWND Gone = Walked[3]->Handle();
+        Walked[3].reset();
+        M->lpara = Gone;
+        M->UpdateData = D;
+        M->SetAction(7, 100);
+        Pump();
+        EXPECT_EQ(M->FindForm(Gone), nullptr);
+        M->UpdateData = nullptr;
+    }
+
+    // --- A menu window destroyed inside its own skinner's message ---------------------------
+    {
+        BelowHook = SetWindowsHookExW(WH_CBT, &BelowHookProc, nullptr, GetCurrentThreadId());
+        HWND Menu = MakeMenuWindow();
+        const TSkinRef<TWndSkinPopMenu> Skin(M->FindMenuSkinner(Menu));
+        ASSERT_NE(Skin.Get(), nullptr);
+        EXPECT_EQ(SendMessageW(Menu, WM_USER + 7, 0, 0), 7);
+        EXPECT_FALSE(IsWindow(Menu));
+        EXPECT_EQ(Skin.Get(), nullptr);
+        EXPECT_TRUE(M->Mlist->empty());
+        UnhookWindowsHookEx(BelowHook);
+    }
+
+    // --- Destruction seen by an extra thread's hook ----------------------------------------
+    {
+        // A runtime form's skinner goes with it; a dialog's waits for its end.
+        auto F = std::make_unique<TQueryForm>(nullptr);
+        F->SetBounds(60, 60, 160, 120);
+        F->Show();
+        const TSkinRef<TWndSkinForm> FormSkin(M->FindForm(F->Handle()));
+        ASSERT_NE(FormSkin.Get(), nullptr);
+        HWND Dialog = Plain(u"#32770", WS_POPUP | WS_CAPTION, 200, 100);
+        ASSERT_TRUE(M->AddForm(Dialog));
+        const TSkinRef<TWndSkinForm> DialogSkin(M->FindForm(Dialog));
+        ThreadHookProc(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(F->Handle()), 0);
+        ThreadHookProc(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(Dialog), 0);
+        EXPECT_EQ(FormSkin.Get(), nullptr);
+        EXPECT_EQ(M->FindForm(F->Handle()), nullptr);
+        EXPECT_NE(DialogSkin.Get(), nullptr);
+        EXPECT_TRUE(IsWindow(F->Handle()));
+        // A skinner whose window is gone is freed by the next purge.
+        DialogSkin.Get()->Skinstate = 6;
+        M->PurgeForms();
+        EXPECT_EQ(DialogSkin.Get(), nullptr);
+        EXPECT_EQ(M->FindForm(Dialog), nullptr);
+    }
+    B.reset();
+}
+
+// Extra threads get a hook of their own: one entry per thread, freed when
+// it is taken off. Their hook skins a scroll bar as the main hook does and
+// never refuses its creation.
+TEST_F(SkinManager, ExtraThreadHooks) {
+    using namespace velmo;
+    using namespace velmo::skinmgrtest;
+    TSkinData* D = LoadMainSkin({});
+    ASSERT_NE(D, nullptr);
+    TSkinManage* M = velmo::SkinManager;
+
+    DWORD Id = 0;
+    std::thread T([&] { Id = GetCurrentThreadId(); });
+    T.join();
+    ASSERT_NE(Id, GetCurrentThreadId());
+    D->InstallThread(Id);
+    D->InstallThread(Id);
+    ASSERT_EQ(M->Threadlist->size(), 1u);
+    const HHOOK First = (*M->Threadlist)[0]->hook;
+    ASSERT_NE(First, nullptr);
+    D->UnInstallThread(Id);
+    EXPECT_TRUE(M->Threadlist->empty());
+    EXPECT_FALSE(UnhookWindowsHookEx(First));
+    D->UnInstallThread(Id);
+    // Installed again, the entry is left for the shutdown to free.
+    D->InstallThread(Id);
+    ASSERT_EQ(M->Threadlist->size(), 1u);
+
+    auto F = std::make_unique<TQueryForm>(nullptr);
+    F->SetBounds(60, 60, 300, 200);
+    F->Show();
+    ASSERT_NE(M->FindForm(F->Handle()), nullptr);
+    HWND Unskinned = Plain(u"SkinMgrPlain", WS_POPUP, 100, 100);
+    struct TCase {
+        const char* What;
+        HWND Parent;
+        DWORD Style;
+    };
+    const TCase Cases[] = {
+        {"size grip under a skinned form", F->Handle(), WS_CHILD | SBS_SIZEGRIP},
+        {"plain scroll bar under a skinned form", F->Handle(), WS_CHILD},
+        {"size grip under another window", Unskinned, WS_CHILD | SBS_SIZEGRIP},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        HWND Bar = Plain(u"ScrollBar", C.Style, 16, 16, C.Parent);
+        ASSERT_TRUE(IsWindow(Bar));
+        CREATESTRUCTW Cs;
+        Cs.hwndParent = C.Parent;
+        Cs.style = LONG(C.Style);
+        Cs.lpszClass = u"ScrollBar";
+        CBT_CREATEWNDW Cbt{&Cs, HWND_TOP};
+        EXPECT_EQ(ThreadHookProc(HCBT_CREATEWND, reinterpret_cast<WPARAM>(Bar), reinterpret_cast<LPARAM>(&Cbt)),
+                  0);
+        EXPECT_EQ(SkinHookProc(HCBT_CREATEWND, reinterpret_cast<WPARAM>(Bar), reinterpret_cast<LPARAM>(&Cbt)),
+                  0);
+    }
+    // Activation through an extra thread's hook skins like the main one.
+    HWND Dialog = Plain(u"#32770", WS_POPUP | WS_CAPTION, 200, 100);
+    ThreadHookProc(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(Dialog), 0);
+    EXPECT_NE(M->FindForm(Dialog), nullptr);
+    F.reset();
+}
+
+// The menu skinner: the nine-grid background at the menu window's size,
+// its answer to the skin query, the erase rule, printing, and a real popup
+// menu of the component layer.
+class SkinPopupMenu : public velmo::skinmgrtest::TFixture {};
+
+TEST_F(SkinPopupMenu, BackgroundQueryPrint) {
+    using namespace velmo;
+    using namespace velmo::skinmgrtest;
+    constexpr int W = 64, H = 40;
+    const COLORREF MenuColour = GetSysColor(COLOR_MENU);
+    const auto Frame = [](HWND Wnd) {
+        const TBitmap* F = GetWindowFramebuffer(Wnd);
+        return F ? *F : TBitmap();
+    };
+
+    // The system's own look, for the menus the skin leaves alone.
+    HWND Reference = MakeMenuWindow(W, H);
+    Windows.push_back(Reference);
+    ShowWindow(Reference, SW_SHOWNA);
+    UpdateWindow(Reference);
+    const TBitmap System = Frame(Reference);
+    ASSERT_EQ(System.Width(), W);
+
+    struct TCase {
+        const char* What;
+        bool WithMenuBg;
+        bool MenuBgOption;
+        DWORD Version;
+        bool Skinned;   // the background is painted
+        bool Covered;   // the client keeps it (erasing does nothing)
+        LRESULT Erase;  // the answer to WM_ERASEBKGND
+    };
+    const TCase Cases[] = {
+        {"background and option", true, true, 0x00000206, true, true, 1},
+        {"background without the option", true, false, 0x00000206, true, false, 1},
+        {"no background image", false, true, 0x00000206, false, false, 1},
+        {"device context of the older call", true, true, 0x00000006, true, true, 1},
+        {"the 9x family drops erasing", true, false, 0x80000004, true, true, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ShutdownSkinning();
+        Holder.reset();
+        StartSkinning();
+        TSkinData* D = LoadMainSkin({}, C.WithMenuBg);
+        ASSERT_NE(D, nullptr);
+        TSkinOptions Options = D->Options();
+        if (C.MenuBgOption)
+            Options.Include(xoMenuBG);
+        else
+            Options.Exclude(xoMenuBG);
+        D->SetOptions(Options);
+        WinVersion = C.Version;
+        HWND Menu = MakeMenuWindow(W, H);
+        Windows.push_back(Menu);
+        TSkinManage* M = velmo::SkinManager;
+        TWndSkinPopMenu* P = M->FindMenuSkinner(Menu);
+        ASSERT_NE(P, nullptr);
+        EXPECT_EQ(SendMessageW(Menu, SM_SKINQUERY, 0, 0), 1);
+        ShowWindow(Menu, SW_SHOWNA);
+        UpdateWindow(Menu);
+        const TBitmap Shown = Frame(Menu);
+        ASSERT_EQ(Shown.Width(), W);
+        if (!C.Skinned) {
+            bool Same = true;
+            for (int Y = 0; Y < H && Same; ++Y)
+                for (int X = 0; X < W && Same; ++X) Same = Shown.GetPixel(X, Y) == System.GetPixel(X, Y);
+            EXPECT_TRUE(Same);
+            EXPECT_EQ(M->GetMenuBg(nullptr), nullptr);
+            continue;
+        }
+        EXPECT_EQ(Shown.GetPixel(0, 0), BgTopLeft);
+        EXPECT_EQ(Shown.GetPixel(W - 1, 0), BgTopRight);
+        EXPECT_EQ(Shown.GetPixel(0, H - 1), BgBottomLeft);
+        EXPECT_EQ(Shown.GetPixel(W - 1, H - 1), BgBottomRight);
+        EXPECT_EQ(Shown.GetPixel(W / 2, 0), BgEdge);
+        EXPECT_EQ(Shown.GetPixel(W / 2, H / 2), C.Covered ? BgMiddle : TColor(MenuColour));
+        // The erase answer, and whether erasing paints.
+        {
+            TBitmap Target(8, 8, pf24bit);
+            for (int Y = 0; Y < 8; ++Y)
+                for (int X = 0; X < 8; ++X) Target.SetPixel(X, Y, clWhite);
+            TCanvasLock Lock(Target.Canvas());
+            EXPECT_EQ(SendMessageW(Menu, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Target.Canvas().Handle()), 0),
+                      C.Erase);
+        }
+        // The form skinner names the menu; the background is then found by it.
+        HMENU Named = CreatePopupMenu();
+        M->SetHMenu(Named);
+        EXPECT_EQ(P->hmenu, Named);
+        TBitmap* Bg = M->GetMenuBg(Named);
+        ASSERT_NE(Bg, nullptr);
+        EXPECT_EQ(Bg->Width(), W);
+        EXPECT_EQ(Bg->Height(), H);
+        M->SetPopMenu();
+        EXPECT_TRUE(P->ownerdraw);
+        DestroyMenu(Named);
+
+        // Printing: the background under the menu's own drawing, the frame
+        // left to the background, the device context given back as it was.
+        TBitmap Print(W, H, pf24bit);
+        {
+            TCanvasLock Lock(Print.Canvas());
+            HDC Dc = Print.Canvas().Handle();
+            SetBkMode(Dc, OPAQUE);
+            SendMessageW(Menu, WM_PRINT, reinterpret_cast<WPARAM>(Dc), PRF_NONCLIENT | PRF_CLIENT);
+            EXPECT_EQ(GetBkMode(Dc), OPAQUE);
+            RECT Box{};
+            GetClipBox(Dc, &Box);
+            EXPECT_EQ(Box.left, 0);
+            EXPECT_EQ(Box.top, 0);
+            EXPECT_EQ(Box.right, W);
+            EXPECT_EQ(Box.bottom, H);
+        }
+        EXPECT_EQ(Print.GetPixel(0, 0), BgTopLeft);
+        EXPECT_EQ(Print.GetPixel(W - 1, H - 1), BgBottomRight);
+        EXPECT_EQ(Print.GetPixel(1, H / 2), BgEdge);
+
+        // Destroyed: the window gets its procedure back before it goes.
+        const WNDPROC Below = P->FPrevWndProc;
+        const TSkinRef<TWndSkinPopMenu> Ref(P);
+        SendMessageW(Menu, WM_DESTROY, 0, 0);
+        EXPECT_FALSE(Ref.Get() && Ref.Get()->Subclassed());
+        EXPECT_EQ(GetWindowLongPtrW(Menu, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(Below));
+        DestroyWindow(Menu);
+        EXPECT_EQ(Ref.Get(), nullptr);
+    }
+    WinVersion = GetVersion();
+}
+
+// A popup menu of the component layer is tracked in a "#32768" window made
+// under the creation hook: it is skinned while shown and gone after.
+TEST_F(SkinPopupMenu, RuntimePopupTracked) {
+    using namespace velmo;
+    using namespace velmo::skinmgrtest;
+    TSkinData* D = LoadMainSkin({});
+    ASSERT_NE(D, nullptr);
+    TSkinOptions Options = D->Options();
+    Options.Include(xoMenuBG);
+    D->SetOptions(Options);
+    TSkinManage* M = velmo::SkinManager;
+
+    auto F = std::make_unique<TQueryForm>(nullptr);
+    F->SetBounds(60, 60, 300, 200);
+    F->Show();
+    auto* Popup = new vcl::TPopupMenu(F.get());
+    for (const char16_t* Caption : {u"One", u"Two"}) {
+        auto* Item = new vcl::TMenuItem(Popup);
+        Item->SetCaption(Caption);
+        Popup->Items()->Add(Item);
+    }
+    static LRESULT SeenAnswer;
+    static COLORREF SeenCorner;
+    static bool SeenSkinner;
+    static HHOOK Filter;
+    SeenAnswer = -1;
+    SeenCorner = 0;
+    SeenSkinner = false;
+    Filter = SetWindowsHookExW(
+        WH_MSGFILTER,
+        [](int Code, WPARAM W, LPARAM L) -> LRESULT {
+            if (Code == MSGF_MENU && SeenAnswer < 0) {
+                if (HWND Menu = FindWindowW(u"#32768", nullptr)) {
+                    SeenAnswer = SendMessageW(Menu, SM_SKINQUERY, 0, 0);
+                    SeenCorner = PixelAt(Menu, 0, 0);
+                    SeenSkinner = velmo::SkinManager->FindMenuSkinner(Menu) != nullptr;
+                    EndMenu();
+                }
+            }
+            return CallNextHookEx(Filter, Code, W, L);
+        },
+        nullptr, GetCurrentThreadId());
+    PostMessageW(F->Handle(), WM_NULL, 0, 0);
+    Popup->Popup(120, 120);
+    UnhookWindowsHookEx(Filter);
+    EXPECT_EQ(SeenAnswer, 1);
+    EXPECT_TRUE(SeenSkinner);
+    EXPECT_EQ(SeenCorner, COLORREF(BgTopLeft));
+    EXPECT_TRUE(M->Mlist->empty());
+    EXPECT_EQ(M->menutype, 0);
+    // While it is shown, the form skinner learns it is a runtime popup.
+    EXPECT_FALSE(M->menuactive);
+    M->FindPopupMenu(Popup->Handle());
+    EXPECT_TRUE(M->menuactive);
+    M->menuactive = false;
+    HMENU Stranger = CreatePopupMenu();
+    M->FindPopupMenu(Stranger);
+    EXPECT_FALSE(M->menuactive);
+    DestroyMenu(Stranger);
+    F.reset();
+}
