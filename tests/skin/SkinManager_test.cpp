@@ -950,3 +950,90 @@ TEST_F(SkinPopupMenu, RuntimePopupTracked) {
     DestroyMenu(Stranger);
     F.reset();
 }
+
+// The MDI services over the skinners of MDI children, and secondary
+// managers that share the main manager's lists.
+TEST_F(SkinManager, MDIServicesAndSecondaryManagers) {
+    using namespace velmo;
+    using namespace velmo::skinmgrtest;
+    TSkinData* D = LoadMainSkin({});
+    ASSERT_NE(D, nullptr);
+    TSkinManage* M = velmo::SkinManager;
+    M->state = 1;
+
+    std::vector<HWND> Children;
+    for (int I = 0; I < 3; ++I) {
+        HWND W = Plain(u"SkinMgrPlain", WS_POPUP, 100, 80);
+        ASSERT_TRUE(M->AddForm(W));
+        Children.push_back(W);
+    }
+    HWND Ordinary = Plain(u"SkinMgrPlain", WS_POPUP, 100, 80);
+    ASSERT_TRUE(M->AddForm(Ordinary));
+    for (HWND W : Children) M->FindForm(W)->FormStyle = sfsMDIChild;
+    M->FindForm(Children[1])->Windowstate = swsMin;
+    M->FindForm(Children[2])->Windowstate = swsMax;
+    M->FindForm(Ordinary)->Windowstate = swsMax;
+    EXPECT_EQ(M->GetMDIChildNum(), 3);
+
+    // Restoring brings every child that is not minimised back to normal.
+    M->MDIMax = true;
+    M->SetMDIMax(false);
+    EXPECT_FALSE(M->MDIMax);
+    EXPECT_EQ(M->FindForm(Children[1])->Windowstate, swsMin);
+    EXPECT_EQ(M->FindForm(Children[2])->Windowstate, swsNormal);
+    EXPECT_EQ(M->FindForm(Ordinary)->Windowstate, swsMax);
+    // With children that keep their own border only the flag changes.
+    TSkinOptions Options = D->Options();
+    Options.Include(xoMDIChildBorder);
+    D->SetOptions(Options);
+    M->FindForm(Children[2])->Windowstate = swsMax;
+    M->MDIMax = true;
+    M->SetMDIMax(false);
+    EXPECT_FALSE(M->MDIMax);
+    EXPECT_EQ(M->FindForm(Children[2])->Windowstate, swsMax);
+    M->MDIMax = true;
+    M->SetMDIMax2(false);
+    EXPECT_EQ(M->FindForm(Children[2])->Windowstate, swsNormal);
+    // Captions for every MDI child window, none for the others.
+    M->SetCaption(true);
+    for (HWND W : Children) EXPECT_EQ(GetWindowLongPtrW(W, GWL_STYLE) & WS_CAPTION, LONG_PTR(WS_CAPTION));
+    EXPECT_EQ(GetWindowLongPtrW(Ordinary, GWL_STYLE) & WS_CAPTION, 0);
+
+    // --- Secondary managers ---------------------------------------------------------------
+    auto* Sub = new TSkinManage(0x20000000);
+    auto* Kept = new TSkinManage(0x30000000);
+    EXPECT_EQ(Sub->Flist, nullptr);
+    Sub->AssignData(M);
+    Kept->AssignData(M);
+    EXPECT_EQ(Sub->Flist, M->Flist);
+    EXPECT_EQ(Sub->MainData, M->MainData);
+    EXPECT_EQ(Sub->state, 1);
+    EXPECT_EQ(Sub->mmgr, M);
+    ASSERT_EQ(M->sublist->size(), 2u);
+    // The main manager hands its install action on.
+    M->UpdateData = D;
+    M->SetAction(1, 100);
+    EXPECT_TRUE(Sub->active);
+    EXPECT_EQ(Sub->UpdateData, D);
+    EXPECT_TRUE(Sub->Timer->Enabled());
+    EXPECT_EQ(Sub->Timer->Interval(), 300);
+    // A secondary manager's own skinner goes with it; the main ones stay.
+    HWND SubWnd = Plain(u"SkinMgrPlain", WS_POPUP, 100, 80);
+    ASSERT_TRUE(Sub->AddForm(SubWnd));
+    const TSkinRef<TWndSkinForm> SubSkin(M->FindForm(SubWnd));
+    ASSERT_NE(SubSkin.Get(), nullptr);
+    EXPECT_EQ(SubSkin.Get()->mode, 0x20000000);
+    const size_t Before = M->Flist->size();
+    delete Sub;
+    EXPECT_EQ(SubSkin.Get(), nullptr);
+    EXPECT_EQ(M->Flist->size(), Before - 1);
+    ASSERT_EQ(*M->sublist, std::vector<TSkinManage*>{Kept});
+    Pump();
+    // The main manager's end detaches the one still there.
+    ShutdownSkinning();
+    EXPECT_EQ(Kept->state, 4);
+    EXPECT_EQ(Kept->Flist, nullptr);
+    EXPECT_EQ(Kept->mmgr, nullptr);
+    EXPECT_FALSE(Kept->active);
+    delete Kept;
+}
