@@ -56,8 +56,6 @@ public:
     explicit TSkinRef(T* P) : FPtr(P), FGen(P ? skinlive::GenerationOf(P) : 0) {}
     // The object while it lives, else null.
     T* Get() const { return FPtr && FGen && skinlive::GenerationOf(FPtr) == FGen ? FPtr : nullptr; }
-    // The address it was taken from, for comparisons only: never to be used.
-    const T* Address() const { return FPtr; }
     bool operator==(const TSkinRef&) const = default;
 
 private:
@@ -230,9 +228,9 @@ void InitSkinManagerUnit();
 // Frees the manager (the end of the program, or a test).
 void FreeSkinManager();
 
-// The layer's start-up, in order: the manager unit's values, the shared
-// drawing objects, the component unit's look-ups. Optional: each part also
-// starts on first use.
+// The layer's start-up, made by the program before its first form, in
+// order: the manager unit's values, the shared drawing objects, the
+// component unit's look-ups. After a shutdown it starts everything anew.
 void StartSkinning();
 // The layer's end, made once by the program after its message loop and
 // before the component layer destroys its forms: the component unit's
