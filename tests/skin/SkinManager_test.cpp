@@ -1029,6 +1029,20 @@ TEST_F(SkinManager, MDIServicesAndSecondaryManagers) {
     EXPECT_EQ(M->Flist->size(), Before - 1);
     ASSERT_EQ(*M->sublist, std::vector<TSkinManage*>{Kept});
     Pump();
+    // A skinner of another mode whose window is gone: the main manager's
+    // purge leaves it to its own manager, the drop action (6) frees it.
+    HWND KeptWnd = Plain(u"SkinMgrPlain", WS_POPUP, 100, 80);
+    ASSERT_TRUE(Kept->AddForm(KeptWnd));
+    const TSkinRef<TWndSkinForm> KeptSkin(M->FindForm(KeptWnd));
+    ASSERT_NE(KeptSkin.Get(), nullptr);
+    KeptSkin.Get()->Skinstate = 6;
+    M->PurgeForms();
+    EXPECT_NE(KeptSkin.Get(), nullptr);
+    M->UpdateData = D;
+    M->SetAction(6, 100);
+    Pump();
+    EXPECT_EQ(KeptSkin.Get(), nullptr);
+    EXPECT_EQ(M->FindForm(KeptWnd), nullptr);
     // The main manager's end detaches the one still there.
     ShutdownSkinning();
     EXPECT_EQ(Kept->state, 4);
