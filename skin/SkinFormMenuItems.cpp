@@ -82,9 +82,7 @@ vcl::TImageList* ImagesOf(const TMenuItem* Item) {
     return M ? M->Images() : nullptr;
 }
 
-void MoveRect(RECT& R, int Dx, int Dy) {
-    R.left += Dx, R.right += Dx, R.top += Dy, R.bottom += Dy;
-}
+void MoveRect(RECT& R, int Dx, int Dy) { R.left += Dx, R.right += Dx, R.top += Dy, R.bottom += Dy; }
 
 int ClampSide(int64_t V) { return int(std::clamp<int64_t>(V, 0, MaxItemSide)); }
 
@@ -187,8 +185,7 @@ void DrawListImage(vcl::TCanvas& Canvas, vcl::TImageList& Images, int Index, int
         Images.Draw(Pic.Canvas().Handle(), 0, 0, Index);
     }
     GreyPicture(Pic);
-    DrawTransparent(Canvas.Handle(), {X, Y, X + Pic.Width(), Y + Pic.Height()}, Pic,
-                    SkinKeyColor);
+    DrawTransparent(Canvas.Handle(), {X, Y, X + Pic.Width(), Y + Pic.Height()}, Pic, SkinKeyColor);
 }
 
 // The system check mark in clBtnText at (X, Y), its background left alone.
@@ -203,8 +200,7 @@ void DrawCheckMark(vcl::TCanvas& Canvas, int X, int Y) {
     for (int J = 0; J < Glyph.Height(); ++J)
         for (int I = 0; I < Glyph.Width(); ++I)
             Pic.SetPixel(I, J, (Glyph.GetPixel(I, J) & 0xFFFFFF) == 0 ? Ink : TColor(SkinKeyColor));
-    DrawTransparent(Canvas.Handle(), {X, Y, X + Pic.Width(), Y + Pic.Height()}, Pic,
-                    SkinKeyColor);
+    DrawTransparent(Canvas.Handle(), {X, Y, X + Pic.Width(), Y + Pic.Height()}, Pic, SkinKeyColor);
 }
 
 // The square of a checked item with an image: a pattern of the face and
@@ -268,8 +264,6 @@ void ForEachItem(TMenuItem* Item, const F& Fn, int Depth = 0) {
 
 }  // namespace skinmenuitems
 
-using namespace skinmenuitems;
-
 // --- Handler installation -----------------------------------------------------------------
 
 namespace skinmenuitems {
@@ -306,7 +300,7 @@ void InitPopMenuOf(TWndSkinForm& F, vcl::TComponent* Owner, bool Enable, int Dep
 }  // namespace skinmenuitems
 
 void TWndSkinForm::InitPopMenu(vcl::TWinControl* wForm, bool Enable, bool) {
-    InitPopMenuOf(*this, wForm, Enable, 0);
+    skinmenuitems::InitPopMenuOf(*this, wForm, Enable, 0);
 }
 
 void TWndSkinForm::InitMainMenu(vcl::TWinControl* wForm, bool Enable, bool) {
@@ -316,7 +310,7 @@ void TWndSkinForm::InitMainMenu(vcl::TWinControl* wForm, bool Enable, bool) {
         if (!Main) continue;
         Main->SetOwnerDraw(Enable);
         for (int I = 0; I < Main->Items()->Count(); ++I)
-            ForEachItem(Main->Items()->Items(I), [&](TMenuItem* It, int Depth) {
+            skinmenuitems::ForEachItem(Main->Items()->Items(I), [&](vcl::TMenuItem* It, int Depth) {
                 if (!Enable) {
                     It->OnDrawItem = nullptr;
                     It->OnMeasureItem = nullptr;
@@ -335,7 +329,7 @@ void TWndSkinForm::InitMainMenu(vcl::TWinControl* wForm, bool Enable, bool) {
 }
 
 void TWndSkinForm::SetMenuItemDraw(vcl::TMenuItem* Item, bool Enable) {
-    ForEachItem(Item, [&](TMenuItem* It, int) {
+    skinmenuitems::ForEachItem(Item, [&](vcl::TMenuItem* It, int) {
         if (!Enable) {
             It->OnDrawItem = nullptr;
             return;
@@ -353,20 +347,20 @@ void TWndSkinForm::SetMenuItemDraw(vcl::TMenuItem* Item, bool Enable) {
 
 void TWndSkinForm::MeasureItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, int& Width,
                                int& Height) {
-    auto* Item = dynamic_cast<TMenuItem*>(Sender);
+    auto* Item = dynamic_cast<vcl::TMenuItem*>(Sender);
     if (!Item) return;
     // The item's own measuring, without coming back here.
     vcl::TMenuMeasureItemEvent Saved = std::move(Item->OnMeasureItem);
     Item->OnMeasureItem = nullptr;
     Item->MeasureItem(ACanvas, Width, Height);
     Item->OnMeasureItem = std::move(Saved);
-    Width += MenuItemLeft(fsd) + 10;
-    if (!ImagesOf(Item)) Width += 25;
+    Width += skinmenuitems::MenuItemLeft(fsd) + 10;
+    if (!skinmenuitems::ImagesOf(Item)) Width += 25;
 }
 
 void TWndSkinForm::MeasureSysItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, int& Width,
                                   int& Height) {
-    auto* Item = dynamic_cast<TMenuItem*>(Sender);
+    auto* Item = dynamic_cast<vcl::TMenuItem*>(Sender);
     if (!Item || !fsd) return;
     // A handler replaces the item's own measuring in our menus, so the text
     // is measured first and the skin's room added to that.
@@ -374,29 +368,29 @@ void TWndSkinForm::MeasureSysItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, i
     Item->OnMeasureItem = nullptr;
     Item->MeasureItem(ACanvas, Width, Height);
     Item->OnMeasureItem = std::move(Saved);
-    Width += MenuItemLeft(fsd) + 12;
-    if (!ImagesOf(Item)) Width += 23;
+    Width += skinmenuitems::MenuItemLeft(fsd) + 12;
+    if (!skinmenuitems::ImagesOf(Item)) Width += 23;
 }
 
 // --- Drawing ----------------------------------------------------------------------------
 
 void TWndSkinForm::DrawMenuItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, RECT ARect,
                                 bool Selected) {
-    auto* Item = dynamic_cast<TMenuItem*>(Sender);
+    auto* Item = dynamic_cast<vcl::TMenuItem*>(Sender);
     if (!Item || !fsd) return;
-    ManagerSetPopMenu();
-    TDataSkinObject* MI = MenuItemObject(fsd);
+    skinmenuitems::ManagerSetPopMenu();
+    TDataSkinObject* MI = skinmenuitems::MenuItemObject(fsd);
     if (!MI) {
         PlainDrawItem(Item, ACanvas, Selected, ARect);
         return;
     }
-    const HMENU Parent = Item->Parent() ? SubmenuHandleOf(Item->Parent()) : nullptr;
-    if (Item->Parent()) ManagerSetHMenu(Parent);
-    TItemPicture P(ClampSide(int64_t(ARect.right) - ARect.left),
-                   ClampSide(int64_t(ARect.bottom) - ARect.top));
-    FillItemBackground(P, fsd, Parent, ARect);
+    const HMENU Parent = Item->Parent() ? skinmenuitems::SubmenuHandleOf(Item->Parent()) : nullptr;
+    if (Item->Parent()) skinmenuitems::ManagerSetHMenu(Parent);
+    skinmenuitems::TItemPicture P(skinmenuitems::ClampSide(int64_t(ARect.right) - ARect.left),
+                                  skinmenuitems::ClampSide(int64_t(ARect.bottom) - ARect.top));
+    skinmenuitems::FillItemBackground(P, fsd, Parent, ARect);
     if (Item->Caption() != u"-") {
-        DrawItemFrame(P, *MI, Selected);
+        skinmenuitems::DrawItemFrame(P, *MI, Selected);
         DrawItemContent(Item, P.Canvas, Selected, {0, 0, P.W(), P.H()});
         P.PutOn(ACanvas, ARect.left, ARect.top);
         return;
@@ -406,11 +400,11 @@ void TWndSkinForm::DrawMenuItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, REC
 }
 
 void TWndSkinForm::DrawSeparator(vcl::TCanvas& Canvas, const RECT& Rect) {
-    TDataSkinObject* MI = MenuItemObject(fsd);
+    TDataSkinObject* MI = skinmenuitems::MenuItemObject(fsd);
     if (!MI) return;
     TBitmap& Map = MI->Map;
-    const int W = ClampSide(int64_t(Rect.right) - Rect.left);
-    const int H = ClampSide(int64_t(Rect.bottom) - Rect.top);
+    const int W = skinmenuitems::ClampSide(int64_t(Rect.right) - Rect.left);
+    const int H = skinmenuitems::ClampSide(int64_t(Rect.bottom) - Rect.top);
     if (W <= 0 || H <= 0) return;
     const int Fw = Map.Width() / 5, X0 = Fw;  // frame 2
     // A low item takes the frame's bottom rows.
@@ -435,29 +429,31 @@ void TWndSkinForm::DrawItemContent(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, b
                                    const RECT& Rect) {
     if (!Item || !fsd) return;
     const std::u16string Caption = Item->Caption();
-    vcl::TImageList* Images = ImagesOf(Item);
+    vcl::TImageList* Images = skinmenuitems::ImagesOf(Item);
     const bool Line = Caption == u"-";
     // Right-to-left menus belong to right-to-left forms.
     const bool Rtl = bidileft;
     int FWidth = Images ? Images->Width() : 16;
     if (Item->Checked()) FWidth = std::max(FWidth, 16);
     const int Side = Line ? 0 : FWidth;
-    const int Inset = 1 + MenuItemLeft(fsd);
-    RECT G = Rtl ? RECT{Rect.right - Inset - Side, Rect.top + 1, Rect.right - Inset, Rect.top + 1 + Side}
-                 : RECT{Rect.left + Inset, Rect.top + 1, Rect.left + Inset + Side, Rect.top + 1 + Side};
+    const int Inset = 1 + skinmenuitems::MenuItemLeft(fsd);
+    RECT G =
+        Rtl ? RECT{Rect.right - Inset - Side, Rect.top + 1, Rect.right - Inset, Rect.top + 1 + Side}
+            : RECT{Rect.left + Inset, Rect.top + 1, Rect.left + Inset + Side, Rect.top + 1 + Side};
     const int Height = Rect.bottom - Rect.top;
 
     if (!Line && Images && Item->ImageIndex() >= 0 && Item->ImageIndex() < Images->Count()) {
         if (Item->Checked()) {
-            MoveRect(G, 0, Rect.top + (Height - 16) / 2 - G.top);
-            DrawCheckedSquare(Canvas, G);
+            skinmenuitems::MoveRect(G, 0, Rect.top + (Height - 16) / 2 - G.top);
+            skinmenuitems::DrawCheckedSquare(Canvas, G);
         } else {
-            MoveRect(G, 0, Rect.top + (Height - Images->Height()) / 2 - G.top);
+            skinmenuitems::MoveRect(G, 0, Rect.top + (Height - Images->Height()) / 2 - G.top);
         }
-        DrawListImage(Canvas, *Images, Item->ImageIndex(), G.left, G.top, !Item->Enabled());
+        skinmenuitems::DrawListImage(Canvas, *Images, Item->ImageIndex(), G.left, G.top,
+                                     !Item->Enabled());
     } else if (!Line && Item->Checked()) {
-        DrawCheckMark(Canvas, G.left + (FWidth - CheckMarkSize) / 2 + 1,
-                      G.top + (FWidth - CheckMarkSize) / 2 + 1);
+        skinmenuitems::DrawCheckMark(Canvas, G.left + (FWidth - CheckMarkSize) / 2 + 1,
+                                     G.top + (FWidth - CheckMarkSize) / 2 + 1);
     }
 
     // The caption: measured for its height, centred vertically.
@@ -472,9 +468,8 @@ void TWndSkinForm::DrawItemContent(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, b
     // A separator's line spans the text column; text is drawn in the width
     // it measured, so a shortcut starts where it ends.
     if (!Line && !Rtl) T.right = std::min(T.right, Calc.right);
-    DrawItemText(Item, Canvas,
-                 DT_EXPANDTABS | DT_SINGLELINE | (Rtl ? DT_RIGHT | DT_RTLREADING : 0), Selected, T,
-                 Caption);
+    DrawItemText(Item, Canvas, DT_EXPANDTABS | DT_SINGLELINE | (Rtl ? DT_RIGHT | DT_RTLREADING : 0),
+                 Selected, T, Caption);
 
     if (!Line && Item->ShortCut() != 0) {
         const std::u16string Keys = vcl::ShortCutToText(Item->ShortCut());
@@ -495,7 +490,7 @@ void TWndSkinForm::DrawItemText(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, UINT
     if (Measuring && (S.empty() || S == u"&")) S += u' ';
     if (!Measuring && S == u"-") {
         RECT Line = Rect;
-        MoveRect(Line, 0, 4);
+        skinmenuitems::MoveRect(Line, 0, 4);
         DrawEdge(Canvas.Handle(), &Line, EDGE_ETCHED, BF_TOP);
         return;
     }
@@ -504,11 +499,12 @@ void TWndSkinForm::DrawItemText(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, UINT
     Canvas.Font().SetStyle(Item->Default() ? Style | vcl::fsBold : Style & ~vcl::fsBold);
     TColor Color;
     if (Item->Enabled())
-        Color = SchemeColor(fsd, Selected ? ColHilightText : ColMenuText);
-    else if (fsd->Colors[ColButtonShadow] == fsd->Colors[ColMenuText])
+        Color = skinmenuitems::SchemeColor(
+            fsd, Selected ? skinmenuitems::ColHilightText : skinmenuitems::ColMenuText);
+    else if (fsd->Colors[skinmenuitems::ColButtonShadow] == fsd->Colors[skinmenuitems::ColMenuText])
         Color = TColor(vcl::ColorToRGB(vcl::clBtnShadow));
     else
-        Color = SchemeColor(fsd, ColButtonShadow);
+        Color = skinmenuitems::SchemeColor(fsd, skinmenuitems::ColButtonShadow);
     Canvas.Font().SetColor(Color);
     if (!S.empty()) DrawTextW(Canvas.TextHandle(), S.c_str(), int(S.size()), &Rect, Flags);
     Canvas.Font().SetStyle(Style);
@@ -517,34 +513,35 @@ void TWndSkinForm::DrawItemText(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, UINT
 void TWndSkinForm::PlainDrawItem(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, bool Selected,
                                  const RECT& Rect) {
     if (!Item || !fsd) return;
-    TItemPicture P(ClampSide(int64_t(Rect.right) - Rect.left),
-                   ClampSide(int64_t(Rect.bottom) - Rect.top));
-    P.Canvas.Brush().Color = SchemeColor(fsd, Selected ? ColHilight : ColMenu);
+    skinmenuitems::TItemPicture P(skinmenuitems::ClampSide(int64_t(Rect.right) - Rect.left),
+                                  skinmenuitems::ClampSide(int64_t(Rect.bottom) - Rect.top));
+    P.Canvas.Brush().Color = skinmenuitems::SchemeColor(
+        fsd, Selected ? skinmenuitems::ColHilight : skinmenuitems::ColMenu);
     P.Canvas.Brush().Style = vcl::bsSolid;
     P.Canvas.FillRect({0, 0, P.W(), P.H()});
     DrawItemContent(Item, P.Canvas, Selected, {0, 0, P.W(), P.H()});
     P.PutOn(Canvas, Rect.left, Rect.top);
 }
 
-void TWndSkinForm::DrawNativeItem(HMENU Menu, vcl::TMenuItem* Item, bool Selected,
-                                  const RECT& Rect, vcl::TCanvas& Canvas) {
+void TWndSkinForm::DrawNativeItem(HMENU Menu, vcl::TMenuItem* Item, bool Selected, const RECT& Rect,
+                                  vcl::TCanvas& Canvas) {
     if (!Item || !fsd) return;
-    TDataSkinObject* MI = MenuItemObject(fsd);
+    TDataSkinObject* MI = skinmenuitems::MenuItemObject(fsd);
     if (!MI) {
         PlainDrawItem(Item, Canvas, Selected, Rect);
         return;
     }
-    TItemPicture P(ClampSide(int64_t(Rect.right) - Rect.left),
-                   ClampSide(int64_t(Rect.bottom) - Rect.top));
-    FillItemBackground(P, fsd, Menu, Rect);
+    skinmenuitems::TItemPicture P(skinmenuitems::ClampSide(int64_t(Rect.right) - Rect.left),
+                                  skinmenuitems::ClampSide(int64_t(Rect.bottom) - Rect.top));
+    skinmenuitems::FillItemBackground(P, fsd, Menu, Rect);
     // Native separators keep the item frame; their line is the etched one.
-    DrawItemFrame(P, *MI, Selected);
+    skinmenuitems::DrawItemFrame(P, *MI, Selected);
     DrawItemContent(Item, P.Canvas, Selected, {0, 0, P.W(), P.H()});
     P.PutOn(Canvas, Rect.left, Rect.top);
 }
 
 std::unique_ptr<vcl::TMenuItem> TWndSkinForm::MakeTempItem(HMENU Menu, UINT Id) {
-    auto Item = std::make_unique<TMenuItem>(nullptr);
+    auto Item = std::make_unique<vcl::TMenuItem>(nullptr);
     char16_t Buf[81] = {};
     const int N = GetMenuStringW(Menu, Id, reinterpret_cast<LPWSTR>(Buf), 81, MF_BYCOMMAND);
     const std::u16string Text(Buf, size_t(std::clamp(N, 0, 80)));
@@ -560,17 +557,17 @@ std::unique_ptr<vcl::TMenuItem> TWndSkinForm::MakeTempItem(HMENU Menu, UINT Id) 
 
 void TWndSkinForm::WMMeasureItem(vcl::TMessage& Message) {
     auto* Mi = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    if (!Mi || Mi->CtlType != ODT_MENU || !HasMenu(*this) || !fsd) {
-        Forward(*this, Message);
+    if (!Mi || Mi->CtlType != ODT_MENU || !skinmenuitems::HasMenu(*this) || !fsd) {
+        skinmenuitems::Forward(*this, Message);
         return;
     }
     if (FForm) {
-        ManagerSetPopMenu();
-        vcl::TMenu* Bar = BarRuntimeMenu(*this);
-        if (TMenuItem* Item = Bar ? Bar->FindItem(Mi->itemID, vcl::fkCommand) : nullptr) {
-            TMeasureCanvas C(Hwnd);
-            int W = int(std::min<UINT>(Mi->itemWidth, MaxItemSide));
-            int H = int(std::min<UINT>(Mi->itemHeight, MaxItemSide));
+        skinmenuitems::ManagerSetPopMenu();
+        vcl::TMenu* Bar = skinmenuitems::BarRuntimeMenu(*this);
+        if (vcl::TMenuItem* Item = Bar ? Bar->FindItem(Mi->itemID, vcl::fkCommand) : nullptr) {
+            skinmenuitems::TMeasureCanvas C(Hwnd);
+            int W = int(std::min<UINT>(Mi->itemWidth, skinmenuitems::MaxItemSide));
+            int H = int(std::min<UINT>(Mi->itemHeight, skinmenuitems::MaxItemSide));
             MeasureItem(Item, C.Canvas, W, H);
             Mi->itemWidth = UINT(std::max(0, W));
             Mi->itemHeight = UINT(std::max(0, H));
@@ -579,18 +576,18 @@ void TWndSkinForm::WMMeasureItem(vcl::TMessage& Message) {
             return;
         }
         if (Mi->itemID >= 1 && Mi->itemID <= 4095) {
-            Forward(*this, Message);
+            skinmenuitems::Forward(*this, Message);
             return;
         }
     }
     char16_t Buf[81] = {};
-    const int N = GetMenuStringW(activemenu, Mi->itemID, reinterpret_cast<LPWSTR>(Buf), 81,
-                                 MF_BYCOMMAND);
+    const int N =
+        GetMenuStringW(activemenu, Mi->itemID, reinterpret_cast<LPWSTR>(Buf), 81, MF_BYCOMMAND);
     const std::u16string Text(Buf, size_t(std::clamp(N, 0, 80)));
-    TMeasureCanvas C(Hwnd);
-    Mi->itemWidth = UINT(C.Canvas.TextWidth(Text) + 26 + MenuItemLeft(fsd));
+    skinmenuitems::TMeasureCanvas C(Hwnd);
+    Mi->itemWidth = UINT(C.Canvas.TextWidth(Text) + 26 + skinmenuitems::MenuItemLeft(fsd));
     if (!Text.empty())
-        Mi->itemHeight = std::min<UINT>(Mi->itemHeight, MaxItemSide) + 4;
+        Mi->itemHeight = std::min<UINT>(Mi->itemHeight, skinmenuitems::MaxItemSide) + 4;
     else
         Mi->itemHeight = 8;
     Message.Result = 1;
@@ -598,22 +595,22 @@ void TWndSkinForm::WMMeasureItem(vcl::TMessage& Message) {
 
 void TWndSkinForm::WMDrawItem(vcl::TMessage& Message) {
     auto* Di = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    if (!Di || Di->CtlType != ODT_MENU || !HasMenu(*this) || !fsd ||
-        (FormStyle == sfsMDIform && IsNT4())) {
-        Forward(*this, Message);
+    if (!Di || Di->CtlType != ODT_MENU || !skinmenuitems::HasMenu(*this) || !fsd ||
+        (FormStyle == sfsMDIform && skinmenuitems::IsNT4())) {
+        skinmenuitems::Forward(*this, Message);
         return;
     }
     const HMENU Menu = reinterpret_cast<HMENU>(Di->hwndItem);
-    ManagerSetHMenu(Menu);
-    ManagerSetPopMenu();
+    skinmenuitems::ManagerSetHMenu(Menu);
+    skinmenuitems::ManagerSetPopMenu();
     const bool Selected = (Di->itemState & ODS_SELECTED) != 0;
     vcl::TCanvas C;
     C.SetHandle(Di->hDC);
-    AssignMenuFont(C.Font());
+    skinmenuitems::AssignMenuFont(C.Font());
     if (FForm) {
-        vcl::TMenu* Bar = BarRuntimeMenu(*this);
-        if (TMenuItem* Item = Bar ? Bar->FindItem(Di->itemID, vcl::fkCommand) : nullptr) {
-            if (MenuItemObject(fsd))
+        vcl::TMenu* Bar = skinmenuitems::BarRuntimeMenu(*this);
+        if (vcl::TMenuItem* Item = Bar ? Bar->FindItem(Di->itemID, vcl::fkCommand) : nullptr) {
+            if (skinmenuitems::MenuItemObject(fsd))
                 DrawMenuItem(Item, C, Di->rcItem, Selected);
             else
                 PlainDrawItem(Item, C, Selected, Di->rcItem);
@@ -623,11 +620,11 @@ void TWndSkinForm::WMDrawItem(vcl::TMessage& Message) {
         }
         if (Di->itemID >= 1 && Di->itemID <= 4095) {
             C.SetHandle(nullptr);
-            Forward(*this, Message);
+            skinmenuitems::Forward(*this, Message);
             return;
         }
     }
-    std::unique_ptr<TMenuItem> Temp = MakeTempItem(Menu, Di->itemID);
+    std::unique_ptr<vcl::TMenuItem> Temp = MakeTempItem(Menu, Di->itemID);
     DrawNativeItem(Menu, Temp.get(), Selected, Di->rcItem, C);
     C.SetHandle(nullptr);
     Message.Result = 1;
@@ -663,7 +660,8 @@ void TWndSkinForm::ToolbarDrawButton(vcl::TCanvas& BarCanvas, const RECT& Bounds
     else if (State & cdsDefault)
         Frame = 1;
     if (Frame == 0) return;
-    if (Frame == 1 && B.newnormal) BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Normalcolor2)));
+    if (Frame == 1 && B.newnormal)
+        BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Normalcolor2)));
     if (Frame == 4 && B.newover) BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Overcolor2)));
     if (Frame == 2 && B.newdown) BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Downcolor2)));
     const RECT R{Bounds.left + 1, Bounds.top + 1, Bounds.right - 1, Bounds.bottom - 1};

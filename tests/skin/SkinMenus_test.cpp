@@ -162,7 +162,6 @@ LRESULT RecordingProc(HWND, UINT Msg, WPARAM, LPARAM) {
     return 0x77;
 }
 
-
 // Items drawn from the strip: frame 1 normal and frame 4 selected, the key
 // colour showing the menu colour; the caption in the colour of the item's
 // state, never over the glyph column.
@@ -177,10 +176,8 @@ TEST(SkinMenus, ItemsFromStrip) {
         int Frame, TextColor;
     };
     const TCase Cases[] = {
-        {"normal, no text", u"", false, true, 1, 0},
-        {"selected, no text", u"", true, true, 4, 0},
-        {"normal", u"Open", false, true, 1, 15},
-        {"selected", u"Open", true, true, 4, 11},
+        {"normal, no text", u"", false, true, 1, 0}, {"selected, no text", u"", true, true, 4, 0},
+        {"normal", u"Open", false, true, 1, 15},     {"selected", u"Open", true, true, 4, 11},
         {"disabled", u"Open", false, false, 1, 7},
     };
     for (const TCase& C : Cases) {
@@ -363,9 +360,9 @@ TEST(SkinMenus, ShortcutText) {
     vcl::TPopupMenu Menu(nullptr);
     const int W = 160, H = 20;
     const uint32_t Back = S.Color(16), Text = S.Color(15);
-    for (const vcl::TShortCut Key : {vcl::TShortCut(vcl::scCtrl | 'S'),
-                                     vcl::TShortCut(vcl::scAlt | VK_F4),
-                                     vcl::TShortCut(vcl::scShift | VK_DELETE)}) {
+    for (const vcl::TShortCut Key :
+         {vcl::TShortCut(vcl::scCtrl | 'S'), vcl::TShortCut(vcl::scAlt | VK_F4),
+          vcl::TShortCut(vcl::scShift | VK_DELETE)}) {
         const std::u16string Keys = vcl::ShortCutToText(Key);
         SCOPED_TRACE(std::string(Keys.begin(), Keys.end()));
         TMenuItem* Plain = AddItem(Menu, u"Save");
@@ -415,9 +412,9 @@ TEST(SkinMenus, NativeItems) {
         std::u16string Caption;
         bool Enabled, Checked;
     };
-    for (const TTemp& T : {TTemp{0xF060, u"&Close\tAlt+F4", true, false},
-                           TTemp{0xF030, u"Ma&ximize", false, true}, TTemp{0xF120, u"-", true, false},
-                           TTemp{0x1234, u"-", true, false}}) {
+    for (const TTemp& T :
+         {TTemp{0xF060, u"&Close\tAlt+F4", true, false}, TTemp{0xF030, u"Ma&ximize", false, true},
+          TTemp{0xF120, u"-", true, false}, TTemp{0x1234, u"-", true, false}}) {
         auto I = F.MakeTempItem(Native, T.Id);
         EXPECT_EQ(I->Caption(), T.Caption);
         EXPECT_EQ(I->Enabled(), T.Enabled);
@@ -438,8 +435,8 @@ TEST(SkinMenus, NativeItems) {
         std::u16string Text;
         UINT Height;
     };
-    for (const TMeasure& C : {TMeasure{0xF060, u"&Close\tAlt+F4", 20}, TMeasure{0xF020, u"Mi&nimize", 20},
-                              TMeasure{0xF120, u"", 8}}) {
+    for (const TMeasure& C : {TMeasure{0xF060, u"&Close\tAlt+F4", 20},
+                              TMeasure{0xF020, u"Mi&nimize", 20}, TMeasure{0xF120, u"", 8}}) {
         MEASUREITEMSTRUCT Mi;
         Mi.CtlType = ODT_MENU;
         Mi.itemID = C.Id;
@@ -590,8 +587,7 @@ TEST(SkinMenus, RuntimeItemsThroughMessages) {
         vcl::TMessage D{WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&Di), 0};
         F.WMDrawItem(D);
         EXPECT_EQ(Forwarded().empty(), Skinned);
-        if (Skinned)
-            EXPECT_EQ(S.TextColorOf(InkOf(Out.Pic(), S.ItemFrame(Iw, Ih, 4))), 11);
+        if (Skinned) EXPECT_EQ(S.TextColorOf(InkOf(Out.Pic(), S.ItemFrame(Iw, Ih, 4))), 11);
     }
     F.FForm = nullptr;
     Runtime.SetMenu(nullptr);
