@@ -392,6 +392,38 @@ TEST(SkinMenus, ShortcutText) {
     }
 }
 
+// A right-to-left form's items: the glyph column on the right, the caption
+// right-aligned to its left, the shortcut from 11 pixels in on the left.
+TEST(SkinMenus, RightToLeft) {
+    TMenuSkin S;
+    S.Form.bidileft = true;
+    vcl::TPopupMenu Menu(nullptr);
+    const int W = 160, H = 20;
+    const int GlyphRight = W - 1 - 4, GlyphLeft = GlyphRight - 16;
+    const TPicture Frame = S.ItemFrame(W, H, 1);
+    auto Draw = [&](const std::u16string& Caption, bool Checked, vcl::TShortCut Key) {
+        TMenuItem* I = AddItem(Menu, Caption);
+        I->SetChecked(Checked);
+        I->SetShortCut(Key);
+        TSurface Out(W, H, 0);
+        S.Form.DrawMenuItem(I, Out.Canvas, {0, 0, W, H}, false);
+        return Out.Pic();
+    };
+    const TInk Mark = InkOf(Draw(u"", true, 0), Frame);
+    EXPECT_GT(Mark.Changed, 0);
+    EXPECT_GE(Mark.MinX, GlyphLeft);
+    EXPECT_LT(Mark.MaxX, GlyphRight);
+
+    const TPicture Plain = Draw(u"Open", false, 0);
+    const TInk Caption = InkOf(Plain, Frame);
+    EXPECT_LT(Caption.MaxX, GlyphLeft - 3);
+    EXPECT_GT(Caption.MaxX, GlyphLeft - 3 - 4) << "not right-aligned";
+
+    const TInk Keys = InkOf(Draw(u"Open", false, vcl::TShortCut(vcl::scCtrl | 'S')), Plain);
+    EXPECT_GE(Keys.MinX, 11);
+    EXPECT_LT(Keys.MinX, 11 + 4) << "not left-aligned";
+}
+
 // Native items: made from the layer's menu, measured from their text and
 // drawn with the normal item frame (separators too, with an etched line);
 // what is not a menu item of this window goes to the previous procedure.
