@@ -122,6 +122,11 @@ public:
     // A free-standing item with the caption, enabled and checked state of
     // command Id of Menu ("-" for an item without text).
     std::unique_ptr<vcl::TMenuItem> MakeTempItem(HMENU Menu, UINT Id);
+    // Lives as long as this skinner. The handlers given to menu items hold
+    // it weakly: an item that outlives the skinner (a draw handler taken
+    // away without its measure handler, a menu not given back) is then
+    // drawn and measured the toolkit's plain way.
+    std::shared_ptr<int> FMenuHandlerLife = std::make_shared<int>(0);
 
     // --- Fields ------------------------------------------------------------------
     bool done = false, done2 = false;

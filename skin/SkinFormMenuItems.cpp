@@ -262,6 +262,43 @@ void ForEachItem(TMenuItem* Item, const F& Fn, int Depth = 0) {
     for (int I = 0; I < Item->Count(); ++I) ForEachItem(Item->Items(I), Fn, Depth + 1);
 }
 
+// The item's look without handlers: a copy of its caption and state drawn
+// and measured by the toolkit.
+std::unique_ptr<vcl::TMenuItem> BareCopy(const vcl::TMenuItem& I) {
+    auto C = std::make_unique<vcl::TMenuItem>(nullptr);
+    C->SetCaption(I.Caption());
+    C->SetEnabled(I.Enabled());
+    C->SetChecked(I.Checked());
+    C->SetDefault(I.Default());
+    return C;
+}
+
+vcl::TMenuDrawItemEvent DrawHandler(TWndSkinForm& F) {
+    TWndSkinForm* Skinner = &F;
+    std::weak_ptr<int> Life = F.FMenuHandlerLife;
+    return [Skinner, Life](vcl::TObject* S, vcl::TCanvas& C, RECT R, bool Sel) {
+        if (!Life.expired())
+            Skinner->DrawMenuItem(S, C, R, Sel);
+        else if (auto* I = dynamic_cast<vcl::TMenuItem*>(S))
+            BareCopy(*I)->DrawItem(C, R, Sel);
+    };
+}
+
+// The measure handler of runtime items (Sys: of popup-menu items).
+vcl::TMenuMeasureItemEvent MeasureHandler(TWndSkinForm& F, bool Sys) {
+    TWndSkinForm* Skinner = &F;
+    std::weak_ptr<int> Life = F.FMenuHandlerLife;
+    return [Skinner, Life, Sys](vcl::TObject* S, vcl::TCanvas& C, int& W, int& H) {
+        if (Life.expired()) {
+            if (auto* I = dynamic_cast<vcl::TMenuItem*>(S)) BareCopy(*I)->MeasureItem(C, W, H);
+        } else if (Sys) {
+            Skinner->MeasureSysItem(S, C, W, H);
+        } else {
+            Skinner->MeasureItem(S, C, W, H);
+        }
+    };
+}
+
 }  // namespace skinmenuitems
 
 // --- Handler installation -----------------------------------------------------------------
@@ -286,14 +323,8 @@ void InitPopMenuOf(TWndSkinForm& F, vcl::TComponent* Owner, bool Enable, int Dep
                     It->OnMeasureItem = nullptr;
                     return;
                 }
-                if (!It->OnDrawItem)
-                    It->OnDrawItem = [&F](vcl::TObject* S, vcl::TCanvas& Cv, RECT R, bool Sel) {
-                        F.DrawMenuItem(S, Cv, R, Sel);
-                    };
-                if (!It->OnMeasureItem)
-                    It->OnMeasureItem = [&F](vcl::TObject* S, vcl::TCanvas& Cv, int& W, int& H) {
-                        F.MeasureSysItem(S, Cv, W, H);
-                    };
+                if (!It->OnDrawItem) It->OnDrawItem = DrawHandler(F);
+                if (!It->OnMeasureItem) It->OnMeasureItem = MeasureHandler(F, true);
             });
     }
 }
@@ -318,12 +349,8 @@ void TWndSkinForm::InitMainMenu(vcl::TWinControl* wForm, bool Enable, bool) {
                 }
                 // Depth 0 is the bar's own row.
                 if (Depth == 0 || It->OnDrawItem) return;
-                It->OnDrawItem = [this](vcl::TObject* S, vcl::TCanvas& Cv, RECT R, bool Sel) {
-                    DrawMenuItem(S, Cv, R, Sel);
-                };
-                It->OnMeasureItem = [this](vcl::TObject* S, vcl::TCanvas& Cv, int& W, int& H) {
-                    MeasureItem(S, Cv, W, H);
-                };
+                It->OnDrawItem = skinmenuitems::DrawHandler(*this);
+                It->OnMeasureItem = skinmenuitems::MeasureHandler(*this, false);
             });
     }
 }
@@ -334,12 +361,8 @@ void TWndSkinForm::SetMenuItemDraw(vcl::TMenuItem* Item, bool Enable) {
             It->OnDrawItem = nullptr;
             return;
         }
-        It->OnDrawItem = [this](vcl::TObject* S, vcl::TCanvas& Cv, RECT R, bool Sel) {
-            DrawMenuItem(S, Cv, R, Sel);
-        };
-        It->OnMeasureItem = [this](vcl::TObject* S, vcl::TCanvas& Cv, int& W, int& H) {
-            MeasureItem(S, Cv, W, H);
-        };
+        It->OnDrawItem = skinmenuitems::DrawHandler(*this);
+        It->OnMeasureItem = skinmenuitems::MeasureHandler(*this, false);
     });
 }
 

@@ -735,6 +735,36 @@ TEST(SkinMenus, HandlerInstallation) {
     DeleteDC(Dc);
 }
 
+// Items that outlive their form skinner (measure handlers stay when only
+// the draw handler is taken away; a menu may never be given back) are
+// drawn and measured as items without handlers.
+TEST(SkinMenus, HandlersOutliveSkinner) {
+    TMenuSkin S;
+    vcl::TPopupMenu Menu(nullptr);
+    TMenuItem* Kept = AddItem(Menu, u"Open");
+    TMenuItem* Bare = AddItem(Menu, u"Open");
+    TMenuItem* Sub = AddItem(Menu, u"Save");
+    auto Skinner = std::make_unique<TWndSkinForm>(nullptr);
+    Skinner->fsd = S.Skin.get();
+    Skinner->SetMenuItemDraw(Kept, true);
+    Skinner->SetMenuItemDraw(Sub, true);
+    Skinner->SetMenuItemDraw(Sub, false);
+    ASSERT_TRUE(Sub->OnMeasureItem);
+    Skinner.reset();
+
+    TSurface Ref(120, 20, 0), Out(120, 20, 0);
+    int Wr = 0, Hr = 16, W = 0, H = 16;
+    Bare->MeasureItem(Ref.Canvas, Wr, Hr);
+    Kept->MeasureItem(Out.Canvas, W, H);
+    EXPECT_EQ(std::make_pair(W, H), std::make_pair(Wr, Hr));
+    int Ws = 0, Hs = 16;
+    Sub->MeasureItem(Out.Canvas, Ws, Hs);
+    EXPECT_GT(Ws, 0);
+    Bare->DrawItem(Ref.Canvas, {0, 0, 120, 20}, true);
+    Kept->DrawItem(Out.Canvas, {0, 0, 120, 20}, true);
+    EXPECT_EQ(Diff(Out.Pic(), Ref.Pic()), "");
+}
+
 // The tool-bar handlers: the bar's background stretched from the skin's
 // tool-bar image unless xoToolbarBK; a button's frame by state (selected 2,
 // hot or focused 4, default 1, greyed or disabled nothing) within its
