@@ -27,7 +27,7 @@ namespace skinmenuitems {
 using vcl::TMenuItem;
 
 // Item pictures are composed off-screen; a rectangle beyond this is cut.
-constexpr int MaxItemSide = 8192;
+constexpr int MaxItemSide = 4096;
 // Component trees and menu trees are walked this deep at most.
 constexpr int MaxDepth = 64;
 
@@ -687,8 +687,13 @@ void TWndSkinForm::ToolbarDrawButton(vcl::TCanvas& BarCanvas, const RECT& Bounds
         BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Normalcolor2)));
     if (Frame == 4 && B.newover) BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Overcolor2)));
     if (Frame == 2 && B.newdown) BarCanvas.Font().SetColor(TColor(ResolveSkinColor(B.Downcolor2)));
-    const RECT R{Bounds.left + 1, Bounds.top + 1, Bounds.right - 1, Bounds.bottom - 1};
-    DrawSkinRect(BarCanvas.Handle(), R, B.Map, B.r, Frame, 5, B.trans != 0, false, false);
+    // The face is composed off-screen at the button's size, cut to a sane one.
+    const RECT R{
+        Bounds.left + 1, Bounds.top + 1,
+        Bounds.left + 1 + skinmenuitems::ClampSide(int64_t(Bounds.right) - Bounds.left - 2),
+        Bounds.top + 1 + skinmenuitems::ClampSide(int64_t(Bounds.bottom) - Bounds.top - 2)};
+    if (R.right > R.left && R.bottom > R.top)
+        DrawSkinRect(BarCanvas.Handle(), R, B.Map, B.r, Frame, 5, B.trans != 0, false, false);
 }
 
 }  // namespace velmo
