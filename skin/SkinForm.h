@@ -101,8 +101,8 @@ public:
     // bar's canvas, and one button within its Bounds. The button handler
     // also sets the text colour of the bar's canvas font for the state.
     void ToolbarDraw(vcl::TCanvas& BarCanvas, const RECT& ARect, bool& DefaultDraw);
-    void ToolbarDrawButton(vcl::TCanvas& BarCanvas, const RECT& Bounds,
-                           TToolButtonDrawStates State, bool& DefaultDraw);
+    void ToolbarDrawButton(vcl::TCanvas& BarCanvas, const RECT& Bounds, TToolButtonDrawStates State,
+                           bool& DefaultDraw);
 
     // WM_MEASUREITEM and WM_DRAWITEM as the window procedure's last stage
     // meets them (LParam the message's structure); what is not a menu item
