@@ -35,18 +35,21 @@ constexpr int MaxDepth = 64;
 constexpr int ColButtonShadow = 7, ColHilightText = 11, ColHilight = 12, ColMenuText = 15,
               ColMenu = 16;
 
-// --- What the manager is to give ------------------------------------------------------
+// --- The manager's menu services -------------------------------------------------------
 // The manager keeps a background bitmap for each open popup menu and learns
-// from the items which menu is being drawn. Its services for that are not
-// there yet: until they are, these stand in for them; items are then drawn
-// on the scheme's menu colour.
+// from the items which menu is being drawn; without a manager items are
+// drawn on the scheme's menu colour.
 
 // "A popup menu is being drawn": its menu skinners become owner-drawn.
-void ManagerSetPopMenu() {}
+void ManagerSetPopMenu() {
+    if (SkinManager) SkinManager->SetPopMenu();
+}
 // "Menu is the one being drawn now."
-void ManagerSetHMenu(HMENU) {}
+void ManagerSetHMenu(HMENU Menu) {
+    if (SkinManager) SkinManager->SetHMenu(Menu);
+}
 // The background of the popup window showing Menu, or null.
-TBitmap* ManagerGetMenuBg(HMENU) { return nullptr; }
+TBitmap* ManagerGetMenuBg(HMENU Menu) { return SkinManager ? SkinManager->GetMenuBg(Menu) : nullptr; }
 
 // ----------------------------------------------------------------------------------------
 
