@@ -729,6 +729,8 @@ bool TWndSkinForm::ServesWindow(HWND h) const { return h && FServedWindows.count
 bool TWndSkinForm::AddControlList(TSkinControl* acontrol) {
     if (!acontrol) return true;
     if (FListed.count(acontrol)) return true;
+    // A skinner tells the form skinner it names when it is freed.
+    if (!acontrol->skinform) acontrol->skinform = this;
     Controllist.push_back(acontrol);
     TServedKeys K;
     K.Control = acontrol->control ? static_cast<const void*>(acontrol->control)
@@ -764,9 +766,12 @@ void TWndSkinForm::DeleteControl(TSkinControl* c) {
         }
     }
     const auto R = std::find(Controllist.rbegin(), Controllist.rend(), c);
-    if (R == Controllist.rend()) return;
-    Controllist.erase(std::next(R).base());
-    if (std::find(Controllist.begin(), Controllist.end(), c) == Controllist.end()) Unlist(c);
+    if (R != Controllist.rend()) Controllist.erase(std::next(R).base());
+    if (std::find(Controllist.begin(), Controllist.end(), c) != Controllist.end()) return;
+    Unlist(c);
+    // Off the list, the skinner no longer reports to this form skinner,
+    // which may be freed before it.
+    if (c->skinform == this) c->skinform = nullptr;
 }
 
 template <class Pick>

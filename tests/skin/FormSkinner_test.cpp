@@ -16,6 +16,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/StdCtrls.h"
@@ -32,6 +33,7 @@ namespace formskintest {
 struct TMade {
     std::string Name;
     vcl::TComponent* Owner = nullptr;
+    std::string OwnerName;
     HWND Wnd = nullptr;
     int Kind = 0;
     bool Color = false;
@@ -39,6 +41,9 @@ struct TMade {
     std::u16string PicField;
 };
 std::vector<TMade> Made;
+// Skinners freed and told to stop, by class, in order.
+std::vector<std::string> Freed;
+std::vector<std::string> Stopped;
 
 // A skinner of any registered class that records its attaching and what
 // the form skinner asks of it later.
@@ -46,6 +51,7 @@ class TRecSkinner : public TSkinControl {
 public:
     TRecSkinner(vcl::TComponent* AOwner, std::string AName)
         : TSkinControl(AOwner), FName(std::move(AName)) {}
+    ~TRecSkinner() override { Freed.push_back(FName); }
     const char* ClassName() const override { return FName.c_str(); }
     void ListProperties(vcl::TPropList& Out) const override {
         static const std::vector<vcl::TPropInfo> Props = {
@@ -69,7 +75,10 @@ public:
     void InitGraphicControl(vcl::TComponent*, TSkinData*, vcl::TCanvas*) override {
         Record("graphic", false);
     }
-    void Unsubclass() override { ++Unsubclassed; }
+    void Unsubclass() override {
+        ++Unsubclassed;
+        Stopped.push_back(FName);
+    }
     void SkinChange() override { ++SkinChanges; }
 
     bool GetHasButton() const { return HasButton; }
@@ -84,7 +93,8 @@ public:
 
 private:
     void Record(const char* How, bool acolor) {
-        Made.push_back({FName, Owner(), hwnd, kind, acolor, How, PicField});
+        Made.push_back({FName, Owner(), vcl::NarrowAscii(Owner()->Name()), hwnd, kind, acolor, How,
+                        PicField});
     }
     std::string FName;
 };
@@ -113,7 +123,7 @@ std::string WindowText(HWND Wnd) {
 // and "@how" when it did not attach through Init; a window's text names a
 // bare window.
 std::string Entry(const TMade& M) {
-    std::string S = M.How == "Inithwnd" ? WindowText(M.Wnd) : Narrow(M.Owner->Name());
+    std::string S = M.How == "Inithwnd" ? WindowText(M.Wnd) : M.OwnerName;
     S += ":" + M.Name;
     if (M.Kind) S += "#" + std::to_string(M.Kind);
     if (M.Color) S += "+c";
@@ -405,6 +415,27 @@ const std::vector<TDialogRow>& DialogRows() {
 
 INT_PTR QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
+LRESULT PlainProc(HWND W, UINT M, WPARAM P, LPARAM L) { return DefWindowProcW(W, M, P, L); }
+
+// A top-level window (or a child of Parent) of a plain class, or of Class.
+HWND PlainWindow(DWORD Style, DWORD ExStyle = 0, HWND Parent = nullptr,
+                 const char16_t* Class = u"FormSkinnerPlain") {
+    for (const char16_t* Name : {u"FormSkinnerPlain", u"MDIClient"}) {
+        WNDCLASSEXW C;
+        C.lpfnWndProc = &PlainProc;
+        C.lpszClassName = Name;
+        RegisterClassExW(&C);
+    }
+    return CreateWindowExW(ExStyle, Class, u"plain", Style, 100, 100, 300, 200, Parent, nullptr,
+                           nullptr, nullptr);
+}
+
+SIZE SizeOf(HWND W) {
+    RECT R{};
+    GetWindowRect(W, &R);
+    return SIZE{R.right - R.left, R.bottom - R.top};
+}
+
 }  // namespace formskintest
 
 using namespace formskintest;
@@ -416,6 +447,8 @@ protected:
         SetWindowHost(Host);
         FreeSkinManager();
         Made.clear();
+        Freed.clear();
+        Stopped.clear();
         for (const std::string& N : SkinnerNames())
             RegisterSkinControl(N, [N](vcl::TComponent* O) -> TSkinControl* {
                 return new TRecSkinner(O, N);
@@ -619,6 +652,373 @@ TEST_F(FormSkinner, DiscoveryTables) {
             EXPECT_EQ(After.bottom - After.top, Before.bottom - Before.top);
             EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
         }
+    }
+}
+
+TEST_F(FormSkinner, SetUpFromStylesAndSkin) {
+    constexpr TSkinFormIcons Sys = 1 << sbisystem, Min = 1 << sbiMin, Max = 1 << sbiMax,
+                             Help = 1 << sbiHelp;
+    struct TStyleRow {
+        const char* Label;
+        const char16_t* Class;
+        DWORD Style, ExStyle;
+        TSkinFormBorder Border;
+        TSkinFormIcons Icons;
+    };
+    const std::vector<TStyleRow> Rows = {
+        {"an overlapped window", u"FormSkinnerPlain", WS_OVERLAPPEDWINDOW, 0, sbsSizeable,
+         Sys | Min | Max},
+        {"caption and system menu", u"FormSkinnerPlain", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+         sbsSingle, Sys},
+        {"a modal frame", u"FormSkinnerPlain", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, sbsDialog,
+         0},
+        {"a border without caption", u"FormSkinnerPlain", WS_POPUP | WS_BORDER, 0, sbsNone, 0},
+        {"an extended modal frame", u"FormSkinnerPlain", WS_POPUP, WS_EX_DLGMODALFRAME, sbsDialog,
+         0},
+        {"a help button", u"FormSkinnerPlain", WS_POPUP | WS_CAPTION, WS_EX_CONTEXTHELP, sbsSingle,
+         Help},
+        {"a standard dialog", u"#32770", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 0,
+         sbsDialog, Sys},
+    };
+    for (const TStyleRow& R : Rows) {
+        SCOPED_TRACE(R.Label);
+        HWND W = PlainWindow(R.Style, R.ExStyle, nullptr, R.Class);
+        ASSERT_NE(W, nullptr);
+        const LONG_PTR Own = GetWindowLongW(W, GWL_WNDPROC);
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = W;
+        SF->InitDlg(Data.get());
+        EXPECT_EQ(SF->FormBorder, R.Border);
+        EXPECT_EQ(SF->FormIcons, R.Icons);
+        EXPECT_EQ(SF->ismessagebox, std::u16string(R.Class) == u"#32770");
+        EXPECT_EQ(SF->classname, R.Class);
+        EXPECT_EQ(SF->fSizeable, (R.Style & WS_THICKFRAME) != 0);
+        EXPECT_EQ(SF->FormStyle, sfsNormal);
+        EXPECT_EQ(SF->Skinstate, 0);
+        EXPECT_NE(GetWindowLongW(W, GWL_WNDPROC), Own);
+        if (R.Border == sbsNone) EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
+        EXPECT_EQ(SF->BtnCount, int(Data->SysBtn.size()));
+        delete SF;
+        EXPECT_EQ(GetWindowLongW(W, GWL_WNDPROC), Own);
+        DestroyWindow(W);
+    }
+    {
+        SCOPED_TRACE("border widths divide by the frame count, taking 0 as 1");
+        TBitmap Side(12, 40), Top(50, 30);
+        struct TFrameRow {
+            int Frames;
+            int Left, TopHeight;
+        };
+        for (const TFrameRow& F : std::vector<TFrameRow>{{0, 12, 30}, {1, 12, 30}, {3, 4, 10},
+                                                         {-2, 12, 30}, {2, 6, 15}}) {
+            auto D = OwnSkin();
+            for (int I : {1, 3}) {
+                if (!D->border[size_t(I)]) D->border[size_t(I)] = std::make_unique<TDataSkinBorder>(u"x");
+                D->border[size_t(I)]->Map = I == 1 ? Side : Top;
+                D->border[size_t(I)]->frame = F.Frames;
+            }
+            HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
+            auto* SF = new TWndSkinForm(nullptr);
+            SF->Hwnd = W;
+            SF->InitDlg(D.get());
+            EXPECT_EQ(SF->bw.left, F.Left) << F.Frames;
+            EXPECT_EQ(SF->bw.top, F.TopHeight) << F.Frames;
+            delete SF;
+            DestroyWindow(W);
+        }
+    }
+    {
+        SCOPED_TRACE("caption buttons, one per skin entry; the icon button's picture is one frame");
+        ASSERT_FALSE(Data->SysBtn.empty());
+        Data->SysBtn[0]->Action = 3;
+        Data->SysBtn[0]->frame = 4;
+        HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = W;
+        SF->InitDlg(Data.get());
+        ASSERT_EQ(SF->SysBtn.size(), Data->SysBtn.size());
+        for (size_t I = 0; I < SF->SysBtn.size(); ++I) {
+            EXPECT_EQ(SF->SysBtn[I]->data, Data->SysBtn[I].get());
+            EXPECT_EQ(SF->SysBtn[I]->SF, SF);
+            EXPECT_TRUE(SF->SysBtn[I]->enabled);
+        }
+        EXPECT_EQ(Data->SysBtn[0]->frame, 1);
+        // Taking the metrics again replaces the buttons.
+        SF->InitSkinData();
+        EXPECT_EQ(SF->SysBtn.size(), Data->SysBtn.size());
+        delete SF;
+        DestroyWindow(W);
+    }
+    {
+        SCOPED_TRACE("an empty skin leaves the metrics at zero");
+        TSkinData Empty(nullptr);
+        Empty.SetSkinControls(TSkinControlTypes::All());
+        HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = W;
+        SF->InitDlg(&Empty);
+        EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
+        EXPECT_TRUE(SF->SysBtn.empty());
+        delete SF;
+        DestroyWindow(W);
+    }
+    {
+        SCOPED_TRACE("MDI children and frames");
+        SkinManager = new TSkinManage(0);
+        HWND Frame = PlainWindow(WS_OVERLAPPEDWINDOW);
+        HWND Client = PlainWindow(WS_CHILD | WS_VISIBLE, 0, Frame, u"MDIClient");
+        const LONG_PTR ClientOwn = GetWindowLongW(Client, GWL_WNDPROC);
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = Frame;
+        SF->InitDlg(Data.get());
+        EXPECT_EQ(SF->FormStyle, sfsMDIform);
+        EXPECT_EQ(SF->ClientHwnd, Client);
+        EXPECT_EQ(SkinManager->clienthwnd, Client);
+        EXPECT_NE(GetWindowLongW(Client, GWL_WNDPROC), ClientOwn);
+        delete SF;
+        EXPECT_EQ(GetWindowLongW(Client, GWL_WNDPROC), ClientOwn);
+        for (const bool ChildBorder : {false, true}) {
+            auto D = OwnSkin();
+            if (ChildBorder) D->SetOptions(TSkinOptions{xoMDIChildBorder});
+            HWND Child = PlainWindow(WS_CHILD | WS_CAPTION | WS_VISIBLE, WS_EX_MDICHILD, Client);
+            auto* C = new TWndSkinForm(nullptr);
+            C->Hwnd = Child;
+            C->InitDlg(D.get());
+            EXPECT_EQ(C->FormStyle, sfsMDIChild);
+            // A child with its own border keeps the system frame.
+            EXPECT_EQ(C->sMainMenu, !ChildBorder);
+            EXPECT_EQ(C->Skinstate, ChildBorder ? 1 : 0);
+            const int Room = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CXFRAME);
+            EXPECT_EQ(C->MenuHeight, C->bw.top < Room ? Room - C->bw.top : 0);
+            delete C;
+            DestroyWindow(Child);
+        }
+        DestroyWindow(Frame);
+    }
+}
+
+TEST_F(FormSkinner, StartChangeAndUnskinning) {
+    vcl::TForm F(nullptr);
+    F.SetClientSize(300, 200);
+    Add<vcl::TButton>(&F, &F, "b1");
+    auto* Lb = Add<vcl::TListBox>(&F, &F, "l1", 8, 50, 90, 80);
+    F.Show();
+    std::vector<std::string> Events;
+    Data->fOnBeforeSkinForm = [&](vcl::TObject* S, HWND H, const std::u16string& N) {
+        Events.push_back("before " + Narrow(N));
+        EXPECT_EQ(S, &F);
+        EXPECT_EQ(H, F.Handle());
+    };
+    Data->fOnAfterSkinForm = [&](vcl::TObject*, HWND, const std::u16string& N) {
+        Events.push_back("after " + Narrow(N));
+    };
+    const LONG_PTR OwnProc = GetWindowLongW(F.Handle(), GWL_WNDPROC);
+    const vcl::TWndMethod OwnChain = F.WindowProc();
+    const TColor OwnColour = F.Color();
+
+    TWndSkinForm* SF = Skin(F, *Data, false);
+    EXPECT_EQ(Events, std::vector<std::string>{"before TForm"});
+    EXPECT_EQ(F.Color(), TColor(Data->Colors[3]));
+    EXPECT_EQ(SF->formcolor, OwnColour);
+    EXPECT_NE(GetWindowLongW(F.Handle(), GWL_WNDPROC), OwnProc);
+    EXPECT_FALSE(F.WindowProc() == OwnChain);
+    ASSERT_NE(SF->timer, nullptr);
+    EXPECT_FALSE(SF->timer->Enabled());
+    EXPECT_EQ(SF->timer->Interval(), 250);
+    EXPECT_EQ(SF->DoubleTime, int(GetDoubleClickTime()));
+    EXPECT_TRUE(Made.empty());
+
+    SendMessageW(F.Handle(), SM_SKINSTART, 0, 1000);
+    EXPECT_TRUE(SF->FActive);
+    EXPECT_EQ(SF->Skinstate, 1);
+    EXPECT_TRUE(SF->timer->Enabled());
+    EXPECT_EQ(Events, (std::vector<std::string>{"before TForm", "after TForm"}));
+    EXPECT_EQ(SF->hsysmenu, GetSystemMenu(F.Handle(), FALSE));
+    RECT W{}, C{};
+    GetWindowRect(F.Handle(), &W);
+    GetClientRect(F.Handle(), &C);
+    EXPECT_EQ(SF->oldsize.right, (W.right - W.left) - C.right);
+    EXPECT_EQ(SF->oldsize.bottom, (W.bottom - W.top) - C.bottom);
+    EXPECT_EQ(Summary(), "b1:TSkinButton l1:TSkinScrollbar");
+
+    // A skin change reaches every skinner and ends skinned again.
+    F.SetColor(vcl::clWindow);
+    SF->SkinChange();
+    EXPECT_EQ(F.Color(), TColor(Data->Colors[3]));
+    EXPECT_EQ(SF->Skinstate, 1);
+    for (TSkinControl* S : SF->Controllist) EXPECT_EQ(static_cast<TRecSkinner*>(S)->SkinChanges, 1);
+    EXPECT_EQ(Events.back(), "after TForm");
+
+    // A scroll-bar skinner asks to be made anew: the old one goes, a fresh
+    // one of the same family attaches as a scroll bar; a list view stays
+    // one.
+    SF->RebuildScrollbar(Lb->Handle());
+    EXPECT_EQ(Freed, std::vector<std::string>{"TSkinScrollbar"});
+    EXPECT_EQ(Entry(Made.back()), "l1:TSkinScrollbar@scrollbar");
+    ASSERT_EQ(SF->Controllist.size(), 2u);
+    TSkinControl* View = CreateSkinControl("TSkinListView", Lb);
+    View->control = Lb;
+    View->hwnd = Lb->Handle();
+    SF->DeleteControl(SF->Controllist.back());  // the scroll-bar skinner, still owned by l1
+    SF->AddControlList(View);
+    SF->RebuildScrollbar(Lb->Handle());
+    EXPECT_EQ(Entry(Made.back()), "l1:TSkinListView@scrollbar");
+    SF->RebuildScrollbar(nullptr);
+    EXPECT_EQ(SF->Controllist.size(), 2u);
+
+    Freed.clear();
+    SF->UnSubclass();
+    EXPECT_EQ(Stopped, (std::vector<std::string>{"TSkinButton", "TSkinListView"}));
+    EXPECT_EQ(Freed, (std::vector<std::string>{"TSkinButton", "TSkinListView"}));
+    EXPECT_TRUE(SF->Controllist.empty());
+    EXPECT_EQ(GetWindowLongW(F.Handle(), GWL_WNDPROC), OwnProc);
+    EXPECT_TRUE(F.WindowProc() == OwnChain);
+    EXPECT_EQ(F.Color(), OwnColour);
+    EXPECT_FALSE(SF->timer->Enabled());
+    EXPECT_EQ(SF->FObjectInst, nullptr);
+
+    Data->fOnBeforeSkinForm = nullptr;
+    Data->fOnAfterSkinForm = nullptr;
+    {
+        SCOPED_TRACE("unskinned by the manager while the window goes");
+        vcl::TForm G(nullptr);
+        G.SetClientSize(300, 200);
+        Add<vcl::TButton>(&G, &G, "b1");
+        G.Show();
+        Stopped.clear();
+        Freed.clear();
+        TWndSkinForm* S2 = Skin(G, *Data);
+        const SIZE Before = SizeOf(G.Handle());
+        S2->Skinstate = 4;
+        S2->UnSubclass();
+        EXPECT_TRUE(Stopped.empty());
+        EXPECT_EQ(Freed, std::vector<std::string>{"TSkinButton"});
+        EXPECT_EQ(G.Color(), TColor(Data->Colors[3]));
+        EXPECT_EQ(SizeOf(G.Handle()).cx, Before.cx);
+        EXPECT_EQ(SizeOf(G.Handle()).cy, Before.cy);
+    }
+    {
+        // Unskinned before the start message came, or without a frame of
+        // its own: the skinned frame never sized the window, so it keeps
+        // its size.
+        for (const bool Started : {false, true}) {
+            SCOPED_TRACE(Started ? "a window without a frame" : "a window never started");
+            HWND W2 = PlainWindow(Started ? WS_POPUP | WS_BORDER : WS_OVERLAPPEDWINDOW);
+            const SIZE Before = SizeOf(W2);
+            auto* S3 = new TWndSkinForm(nullptr);
+            S3->Hwnd = W2;
+            S3->InitDlg(Data.get());
+            if (Started) SendMessageW(W2, SM_SKINSTART, 0, 1000);
+            S3->UnSubclass();
+            EXPECT_EQ(SizeOf(W2).cx, Before.cx);
+            EXPECT_EQ(SizeOf(W2).cy, Before.cy);
+            delete S3;
+            DestroyWindow(W2);
+        }
+    }
+}
+
+TEST_F(FormSkinner, SkinnersNeverOutliveWhatTheyServe) {
+    {
+        SCOPED_TRACE("a control freed while skinned");
+        vcl::TForm F(nullptr);
+        F.SetClientSize(300, 200);
+        Add<vcl::TButton>(&F, &F, "b1");
+        auto* B2 = Add<vcl::TButton>(&F, &F, "b2", 8, 50);
+        F.Show();
+        TWndSkinForm* SF = Skin(F, *Data);
+        ASSERT_EQ(SF->Controllist.size(), 2u);
+        delete B2;
+        EXPECT_EQ(Freed, std::vector<std::string>{"TSkinButton"});
+        ASSERT_EQ(SF->Controllist.size(), 1u);
+        EXPECT_EQ(SF->Controllist[0]->Owner()->Name(), u"b1");
+        SF->InitControls(&F);
+        EXPECT_EQ(Made.size(), 2u);
+        // A skinner whose window was destroyed is freed by the next
+        // discovery.
+        SF->Controllist[0]->skinstate = 6;
+        SF->InitControls(&F);
+        EXPECT_EQ(Summary(), "b1:TSkinButton b2:TSkinButton b1:TSkinButton");
+    }
+    {
+        SCOPED_TRACE("a listed skinner owned by another listed skinner");
+        HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = W;
+        SF->InitDlg(Data.get());
+        Freed.clear();
+        Stopped.clear();
+        TSkinControl* Outer = CreateSkinControl("TSkinBox", SF);
+        TSkinControl* Inner = CreateSkinControl("TSkinSizer", Outer);
+        EXPECT_FALSE(SF->AddControlList(Outer));
+        EXPECT_FALSE(SF->AddControlList(Inner));
+        EXPECT_TRUE(SF->AddControlList(Inner));
+        SF->ClearControls();
+        EXPECT_EQ(Stopped, std::vector<std::string>{"TSkinBox"});
+        EXPECT_EQ(Freed, (std::vector<std::string>{"TSkinBox", "TSkinSizer"}));
+        EXPECT_TRUE(SF->Controllist.empty());
+        delete SF;
+        DestroyWindow(W);
+    }
+    {
+        SCOPED_TRACE("a form freed while skinned");
+        Made.clear();
+        Freed.clear();
+        Stopped.clear();
+        SkinManager = new TSkinManage(0);
+        auto* F = new vcl::TForm(nullptr);
+        F->SetClientSize(300, 200);
+        Add<vcl::TButton>(F, F, "b1");
+        F->Show();
+        TWndSkinForm* SF = Skin(*F, *Data);
+        SkinManager->Flist->push_back(SF);
+        delete F;
+        EXPECT_TRUE(SkinManager->Flist->empty());
+        EXPECT_EQ(Freed, std::vector<std::string>{"TSkinButton"});
+        FreeSkinManager();
+    }
+    {
+        SCOPED_TRACE("a window destroyed when it hears skinning finished");
+        Made.clear();
+        Freed.clear();
+        Stopped.clear();
+        HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
+        auto D = OwnSkin();
+        D->fOnAfterSkinForm = [](vcl::TObject*, HWND H, const std::u16string&) { DestroyWindow(H); };
+        auto* SF = new TWndSkinForm(nullptr);
+        SF->Hwnd = W;
+        SF->InitDlg(D.get());
+        SendMessageW(W, SM_SKINSTART, 0, 1000);
+        EXPECT_FALSE(IsWindow(W));
+        EXPECT_EQ(SF->Skinstate, 6);
+        EXPECT_FALSE(SF->timer->Enabled());
+        delete SF;
+    }
+    {
+        SCOPED_TRACE("the program hands discovery a skinner of its own");
+        Made.clear();
+        Freed.clear();
+        Stopped.clear();
+        vcl::TForm F(nullptr);
+        F.SetClientSize(300, 200);
+        auto* P = Add<vcl::TPanel>(&F, &F, "p", 8, 8, 200, 100);
+        Add<vcl::TButton>(&F, P, "b1");
+        Add<vcl::TEdit>(&F, &F, "e1", 8, 120);
+        F.Show();
+        auto D = OwnSkin();
+        D->FOnSkinControl = [&F](vcl::TComponent*, TSkinData*, vcl::TControl*, vcl::TControl* C,
+                                 const std::u16string& Class, vcl::TComponent*& Skinned) {
+            if (Class == u"TPANEL") {
+                auto* S = new TRecSkinner(C, "TOwnPanelSkin");
+                S->newColor = true;
+                Skinned = S;
+            } else if (Class == u"TEDIT") {
+                Skinned = &F;  // not a skinner: the edit stays plain
+            }
+        };
+        TWndSkinForm* SF = Skin(F, *D);
+        EXPECT_EQ(Summary(), "p:TOwnPanelSkin+c b1:TSkinButton");
+        EXPECT_EQ(SF->Controllist.size(), 2u);
     }
 }
 
