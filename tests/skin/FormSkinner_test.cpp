@@ -1022,4 +1022,39 @@ TEST_F(FormSkinner, SkinnersNeverOutliveWhatTheyServe) {
     }
 }
 
+TEST_F(FormSkinner, NestedFormsAndGraphicControls) {
+    SkinManager = new TSkinManage(0);
+    auto D = OwnSkin();
+    D->SetSkin3rd({u"TTestSpeedButton=speedbutton"});
+    vcl::TForm F(nullptr);
+    F.SetClientSize(400, 300);
+    auto* S1 = Add<TTestSpeedButton>(&F, &F, "s1");
+    Add<TTestSpeedButton>(&F, &F, "s2", 8, 50);
+    F.Show();
+    TWndSkinForm* SF = Skin(F, *D);
+    SkinManager->Flist->push_back(SF);
+    EXPECT_EQ(Summary(), "s1:TSkinSpeedButton@graphic s2:TSkinSpeedButton@graphic");
+
+    // A form shown inside another is skinned by the outer window's
+    // skinner: a box for the form, then its own components.
+    Made.clear();
+    auto* Nested = new vcl::TForm(nullptr);
+    Nested->SetName(u"nested");
+    Nested->SetBorderStyle(vcl::bsNone);
+    Nested->SetParent(&F);
+    Nested->SetBounds(100, 100, 200, 100);
+    Add<vcl::TButton>(Nested, Nested, "nb");
+    Nested->Show();
+    SF->InitNestform(Nested);
+    EXPECT_EQ(Summary(), "nested:TSkinBox+c nb:TSkinButton");
+    SF->InitNestform(Nested);
+    EXPECT_EQ(Made.size(), 2u);
+
+    // The component drops the skinner of one graphic control.
+    D->DeleteGraphicControl(&F, S1);
+    EXPECT_EQ(Freed, std::vector<std::string>{"TSkinSpeedButton"});
+    EXPECT_EQ(SF->Controllist.size(), 3u);
+    for (TSkinControl* S : SF->Controllist) EXPECT_NE(S->Owner(), S1);
+}
+
 }  // namespace velmo
