@@ -69,7 +69,7 @@ public:
     virtual void InitGraphicControl(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas);
 
     // --- Fields ------------------------------------------------------------------
-    uint8_t state = 0;  // TSkinControlStateFlag bits
+    uint8_t state = 0;                // TSkinControlStateFlag bits
     vcl::TCanvas* fCanvas = nullptr;  // not owned
     bool enabled = false, focused = false;
     std::u16string caption;

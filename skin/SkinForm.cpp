@@ -181,7 +181,7 @@ void TWndSkinForm::InitSkinForm(TSkinData* afsd) {
     }
 
     if ((dwstyle & WS_CAPTION) == WS_CAPTION)
-        FormBorder = (dwstyle & WS_THICKFRAME) ? sbsSizeable
+        FormBorder = (dwstyle & WS_THICKFRAME)   ? sbsSizeable
                      : (dwstyle & DS_MODALFRAME) ? sbsDialog
                                                  : sbsSingle;
     else
@@ -234,7 +234,8 @@ void TWndSkinForm::InitSkinForm(TSkinData* afsd) {
         if (bw.top < Room) MenuHeight = Room - bw.top;
         // The manager's bookkeeping of maximised children; the layer has no
         // MDI windows, so only the flag is kept.
-        if (Windowstate == swsMax && SkinManager && !SkinManager->MDIMax) SkinManager->MDIMax = true;
+        if (Windowstate == swsMax && SkinManager && !SkinManager->MDIMax)
+            SkinManager->MDIMax = true;
     }
 }
 
@@ -292,7 +293,8 @@ void TWndSkinForm::SkinStart() {
     GetWindowRect(Hwnd, &W);
     GetClientRect(Hwnd, &C);
     fClientRect = C;
-    oldsize = RECT{0, 0, (W.right - W.left) - (C.right - C.left), (W.bottom - W.top) - (C.bottom - C.top)};
+    oldsize = RECT{0, 0, (W.right - W.left) - (C.right - C.left),
+                   (W.bottom - W.top) - (C.bottom - C.top)};
 
     if (FForm)
         InitControls(FForm);
@@ -377,7 +379,8 @@ void TWndSkinForm::AddComp(vcl::TControl* Comp, vcl::TWinControl* wForm) {
             const std::u16string L = skinform::LowerAscii(skinform::UpperAscii(Comp->ClassName()));
             if (L.find(u"radiogroup") != std::u16string::npos ||
                 L.find(u"checkgroup") != std::u16string::npos)
-                for (int I = 0; I < W->ControlCount(); ++I) W->Controls(I)->SetTag(fsd->DisableTag());
+                for (int I = 0; I < W->ControlCount(); ++I)
+                    W->Controls(I)->SetTag(fsd->DisableTag());
         }
         return;
     }
@@ -505,7 +508,8 @@ bool TWndSkinForm::Add3rdControl(const std::u16string& Class, vcl::TControl* Com
             RECT Wr{}, Cr{};
             GetWindowRect(W->Handle(), &Wr);
             GetClientRect(W->Handle(), &Cr);
-            if (Wr.right - Wr.left != Cr.right - Cr.left || Wr.bottom - Wr.top != Cr.bottom - Cr.top)
+            if (Wr.right - Wr.left != Cr.right - Cr.left ||
+                Wr.bottom - Wr.top != Cr.bottom - Cr.top)
                 MakeFor("TSkinEdit", Comp, false);
         }
     } else if (Kind == u"radiobutton") {
@@ -528,8 +532,8 @@ bool TWndSkinForm::Add3rdControl(const std::u16string& Class, vcl::TControl* Com
         if (HasControl(xcButton)) MakeFor("TSkinMP", Comp, false);
     } else if (Kind == u"bitbtn") {
         if (HasControl(xcButton)) {
-            const bool DropDown = Key == u"tcxbutton" &&
-                                  vcl::GetEnumPropByName(Comp, "Kind") == "cxbkDropDownButton";
+            const bool DropDown =
+                Key == u"tcxbutton" && vcl::GetEnumPropByName(Comp, "Kind") == "cxbkDropDownButton";
             MakeFor(DropDown ? "TSkinMenuButton" : "TSkinBitButton", Comp, false);
         }
     } else if (Kind == u"pngbitbtn") {
@@ -540,7 +544,8 @@ bool TWndSkinForm::Add3rdControl(const std::u16string& Class, vcl::TControl* Com
     } else if (Kind == u"menubtn") {
         if (HasControl(xcButton)) MakeFor("TSkinMenuButton", Comp, false);
     } else if (Kind == u"speedbutton") {
-        if (HasControl(xcSpeedButton)) MakeFor("TSkinSpeedButton", Comp, false, 0, {}, skinform::atGraphic);
+        if (HasControl(xcSpeedButton))
+            MakeFor("TSkinSpeedButton", Comp, false, 0, {}, skinform::atGraphic);
     } else if (Kind == u"tab") {
         if (HasControl(xcTab) && fsd->tab) MakeFor("TSkinTab", Comp, false);
     } else if (Kind == u"progress") {
@@ -827,10 +832,13 @@ void TWndSkinForm::RebuildScrollbar(HWND ahwnd) {
         }
     if (!Old) return;
     const bool ListView = std::string_view(Old->ClassName()) == "TSkinListView";
-    vcl::TWinControl* Ctl = Old->control ? Old->control : dynamic_cast<vcl::TWinControl*>(Old->Owner());
+    vcl::TWinControl* Ctl =
+        Old->control ? Old->control : dynamic_cast<vcl::TWinControl*>(Old->Owner());
     DeleteControl(Old);
     delete Old;
-    if (Ctl) MakeFor(ListView ? "TSkinListView" : "TSkinScrollbar", Ctl, false, 0, {}, skinform::atScrollbar);
+    if (Ctl)
+        MakeFor(ListView ? "TSkinListView" : "TSkinScrollbar", Ctl, false, 0, {},
+                skinform::atScrollbar);
 }
 
 // --- Skin change -------------------------------------------------------------------------
@@ -840,7 +848,8 @@ void TWndSkinForm::SkinChange() {
     if (FForm) {
         FForm->SetColor(FormColor());
         for (int I = 0; I < FForm->ComponentCount(); ++I)
-            if (auto* F = dynamic_cast<vcl::TCustomForm*>(FForm->Components(I))) F->SetColor(FormColor());
+            if (auto* F = dynamic_cast<vcl::TCustomForm*>(FForm->Components(I)))
+                F->SetColor(FormColor());
     }
     for (size_t I = 0; I < Controllist.size(); ++I)
         if (Controllist[I]) Controllist[I]->SkinChange();

@@ -1,5 +1,4 @@
 #include "skin/SkinForm.h"
-
 #include "skin/SkinManager.h"
 
 namespace velmo {

@@ -2,8 +2,6 @@
 // class each control of a runtime form, each child of a dialog or message
 // box gets, the skin's class map, the start message, skin changes and
 // unskinning. A recording factory stands in for the skinner classes.
-#include "skin/SkinForm.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "platform/ui/components/StdCtrls.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinControl.h"
+#include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinSysButton.h"
@@ -93,20 +92,20 @@ public:
 
 private:
     void Record(const char* How, bool acolor) {
-        Made.push_back({FName, Owner(), vcl::NarrowAscii(Owner()->Name()), hwnd, kind, acolor, How,
-                        PicField});
+        Made.push_back(
+            {FName, Owner(), vcl::NarrowAscii(Owner()->Name()), hwnd, kind, acolor, How, PicField});
     }
     std::string FName;
 };
 
 const std::vector<std::string>& SkinnerNames() {
     static const std::vector<std::string> Names = {
-        "TSkinBox",        "TSkinBoxH",       "TSkinButton",      "TSkinBitButton",
-        "TSkinMenuButton", "TSkinSpeedButton", "TSkinMP",         "TSkinTab",
-        "TSkinTabBtn",     "TSkinTabSheet",   "TSkinAdvPage",     "TSkinCheckBox",
-        "TSkinRadioButton", "TSkinObjImage",  "TSkinGroupBox",    "TSkinComBox",
-        "TSkinEdit",       "TSkinDateTime",   "TSkinScrollbar",   "TSkinListView",
-        "TSkinSizer",      "TSkinProgress",   "TSkinTrackBar",
+        "TSkinBox",         "TSkinBoxH",        "TSkinButton",    "TSkinBitButton",
+        "TSkinMenuButton",  "TSkinSpeedButton", "TSkinMP",        "TSkinTab",
+        "TSkinTabBtn",      "TSkinTabSheet",    "TSkinAdvPage",   "TSkinCheckBox",
+        "TSkinRadioButton", "TSkinObjImage",    "TSkinGroupBox",  "TSkinComBox",
+        "TSkinEdit",        "TSkinDateTime",    "TSkinScrollbar", "TSkinListView",
+        "TSkinSizer",       "TSkinProgress",    "TSkinTrackBar",
     };
     return Names;
 }
@@ -231,19 +230,27 @@ TRecSkinner* SkinnerOf(vcl::TComponent* C) {
 const std::vector<TFormRow>& FormRows() {
     using vcl::TButton;
     static const std::vector<TFormRow> Rows = {
-        {"a page control of tab style", {}, {},
+        {"a page control of tab style",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData&) { Add<vcl::TPageControl>(&F, &F, "pc", 8, 8, 200, 120); },
          "pc:TSkinTab"},
-        {"a page control of button style", {}, {},
+        {"a page control of button style",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              Add<vcl::TPageControl>(&F, &F, "pc", 8, 8, 200, 120)->SetStyle(vcl::tsButtons);
              Add<vcl::TPageControl>(&F, &F, "flat", 8, 130, 200, 120)->SetStyle(vcl::tsFlatButtons);
          },
          "pc:TSkinTabBtn flat:TSkinTabBtn"},
-        {"a plain tab control", {}, {},
+        {"a plain tab control",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData&) { Add<vcl::TCustomTabControl>(&F, &F, "tc"); },
          "tc:TSkinTab#2"},
-        {"tab controls of a skin without tab images", {}, {},
+        {"tab controls of a skin without tab images",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData& D) {
              D.tab.reset();
              auto* P = Add<vcl::TPageControl>(&F, &F, "pc", 8, 8, 200, 120);
@@ -252,15 +259,22 @@ const std::vector<TFormRow>& FormRows() {
              Add<vcl::TCustomTabControl>(&F, &F, "tc", 8, 140);
          },
          ""},
-        {"a control that asks not to be skinned", {}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<TQuietButton>(&F, &F, "q"); }, ""},
-        {"a control tagged with the skin's DisableTag", {}, {},
+        {"a control that asks not to be skinned",
+         {},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<TQuietButton>(&F, &F, "q"); },
+         ""},
+        {"a control tagged with the skin's DisableTag",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              Add<TButton>(&F, &F, "b1")->SetTag(99);
              Add<TButton>(&F, &F, "b2", 8, 50)->SetTag(98);
          },
          "b2:TSkinButton"},
-        {"kinds switched off fall through the table", {}, {xcButton, xcEdit, xcCombo},
+        {"kinds switched off fall through the table",
+         {},
+         {xcButton, xcEdit, xcCombo},
          [](vcl::TForm& F, TSkinData&) {
              Add<TButton>(&F, &F, "b1");
              Add<vcl::TEdit>(&F, &F, "e1", 8, 50);
@@ -268,7 +282,9 @@ const std::vector<TFormRow>& FormRows() {
              Add<vcl::TListBox>(&F, &F, "lb", 8, 130, 90, 80);
          },
          "lb:TSkinScrollbar"},
-        {"an embedded form is a box with its own components", {}, {},
+        {"an embedded form is a box with its own components",
+         {},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* Inner = new vcl::TForm(&F);
              Inner->SetName(u"inner");
@@ -278,38 +294,54 @@ const std::vector<TFormRow>& FormRows() {
              Add<TButton>(Inner, Inner, "ib");
          },
          "inner:TSkinBox+c ib:TSkinButton"},
-        {"nil in the class map on a button class", {u"TButton=nil"}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<TButton>(&F, &F, "b1"); }, ""},
+        {"nil in the class map on a button class",
+         {u"TButton=nil"},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<TButton>(&F, &F, "b1"); },
+         ""},
         {"the first line of a class wins, without regard to case",
-         {u"TBUTTON=Button", u"tbutton=nil"}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<TButton>(&F, &F, "b1"); }, "b1:TSkinButton"},
-        {"a kind whose flag is off does not fall back", {u"TCheckBox=radiobutton"},
+         {u"TBUTTON=Button", u"tbutton=nil"},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<TButton>(&F, &F, "b1"); },
+         "b1:TSkinButton"},
+        {"a kind whose flag is off does not fall back",
+         {u"TCheckBox=radiobutton"},
          {xcRadioButton},
-         [](vcl::TForm& F, TSkinData&) { Add<vcl::TCheckBox>(&F, &F, "c1"); }, ""},
-        {"a kind nobody knows claims the class", {u"TEdit=nosuchkind"}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<vcl::TEdit>(&F, &F, "e1"); }, ""},
-        {"a radio group's children", {u"TTestRadioGroup=radiogroup"}, {},
+         [](vcl::TForm& F, TSkinData&) { Add<vcl::TCheckBox>(&F, &F, "c1"); },
+         ""},
+        {"a kind nobody knows claims the class",
+         {u"TEdit=nosuchkind"},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<vcl::TEdit>(&F, &F, "e1"); },
+         ""},
+        {"a radio group's children",
+         {u"TTestRadioGroup=radiogroup"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTestRadioGroup", "g");
              Add<TButton>(&F, G, "r1");
              Add<TButton>(&F, G, "r2", 8, 50);
          },
          "r1:TSkinRadioButton r2:TSkinRadioButton g:TSkinGroupBox+c"},
-        {"a radio group's children follow xcRadioButton", {u"TTestRadioGroup=radiogroup"},
+        {"a radio group's children follow xcRadioButton",
+         {u"TTestRadioGroup=radiogroup"},
          {xcRadioButton},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTestRadioGroup", "g");
              Add<TButton>(&F, G, "r1");
          },
          "g:TSkinGroupBox+c r1:TSkinButton"},
-        {"a check group's children", {u"TTestCheckGroup=checkgroup"}, {},
+        {"a check group's children",
+         {u"TTestCheckGroup=checkgroup"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTestCheckGroup", "g");
              Add<TButton>(&F, G, "k1");
              Add<TButton>(&F, G, "k2", 8, 50);
          },
          "k1:TSkinCheckBox k2:TSkinCheckBox g:TSkinGroupBox+c"},
-        {"a check group without xcGroupBox keeps a plain frame", {u"TTestCheckGroup=checkgroup"},
+        {"a check group without xcGroupBox keeps a plain frame",
+         {u"TTestCheckGroup=checkgroup"},
          {xcGroupBox},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTestCheckGroup", "g");
@@ -317,14 +349,16 @@ const std::vector<TFormRow>& FormRows() {
          },
          "k1:TSkinCheckBox"},
         {"a check group whose class holds TRZ draws its boxes as images",
-         {u"TTrzCheckGroup=checkgroup"}, {},
+         {u"TTrzCheckGroup=checkgroup"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTrzCheckGroup", "g");
              Add<TButton>(&F, G, "k1");
          },
          "k1:TSkinObjImage#1+c g:TSkinGroupBox+c"},
         {"a group tagged DisableTag passes the tag to its children",
-         {u"TTestRadioGroup=radiogroup"}, {},
+         {u"TTestRadioGroup=radiogroup"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* G = Group(F, "TTestRadioGroup", "g");
              G->SetTag(99);
@@ -336,34 +370,46 @@ const std::vector<TFormRow>& FormRows() {
              EXPECT_EQ(Find<TButton>(F, "r1")->Tag(), 99);
              EXPECT_EQ(Find<TButton>(F, "r2")->Tag(), 99);
          }},
-        {"the panel kind makes its control see-through", {u"TPanel=panel"}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<vcl::TPanel>(&F, &F, "p"); }, "p:TSkinBox+c",
+        {"the panel kind makes its control see-through",
+         {u"TPanel=panel"},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<vcl::TPanel>(&F, &F, "p"); },
+         "p:TSkinBox+c",
          [](vcl::TForm& F) { EXPECT_TRUE(Find<vcl::TPanel>(F, "p")->Transparent()); }},
-        {"comboboxex gives the combo box skinner its button", {u"TComboBox=comboboxex"}, {},
-         [](vcl::TForm& F, TSkinData&) { Add<vcl::TComboBox>(&F, &F, "cb"); }, "cb:TSkinComBox",
+        {"comboboxex gives the combo box skinner its button",
+         {u"TComboBox=comboboxex"},
+         {},
+         [](vcl::TForm& F, TSkinData&) { Add<vcl::TComboBox>(&F, &F, "cb"); },
+         "cb:TSkinComBox",
          [](vcl::TForm& F) {
              auto* S = SkinnerOf(Find<vcl::TComboBox>(F, "cb"));
              ASSERT_NE(S, nullptr);
              EXPECT_TRUE(S->HasButton);
          }},
         {"picture buttons name their picture before attaching",
-         {u"TButton=pngbitbtn", u"TTestSpeedButton=pngspeedbutton"}, {},
+         {u"TButton=pngbitbtn", u"TTestSpeedButton=pngspeedbutton"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              Add<TButton>(&F, &F, "b1");
              Add<TTestSpeedButton>(&F, &F, "s1", 8, 50);
          },
          "b1:TSkinBitButton=PngImage s1:TSkinSpeedButton=PngImage@graphic"},
-        {"a speed button attaches as a graphic control", {u"TTestSpeedButton=speedbutton"}, {},
+        {"a speed button attaches as a graphic control",
+         {u"TTestSpeedButton=speedbutton"},
+         {},
          [](vcl::TForm& F, TSkinData&) { Add<TTestSpeedButton>(&F, &F, "s1"); },
          "s1:TSkinSpeedButton@graphic"},
-        {"the edit kind only for a control with a border", {u"TEdit=edit", u"TPanel=edit"}, {},
+        {"the edit kind only for a control with a border",
+         {u"TEdit=edit", u"TPanel=edit"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              Add<vcl::TEdit>(&F, &F, "e1");
              Add<vcl::TPanel>(&F, &F, "p", 8, 50);
          },
          "e1:TSkinEdit"},
-        {"scroll-bar kinds", {u"TPanel=scrollbar", u"TListBox=singlescrollbar",
-                              u"TPageControl=advpagecontrol"}, {},
+        {"scroll-bar kinds",
+         {u"TPanel=scrollbar", u"TListBox=singlescrollbar", u"TPageControl=advpagecontrol"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* P = Add<vcl::TPanel>(&F, &F, "p", 8, 8, 200, 100);
              Add<TButton>(&F, P, "b1");
@@ -371,7 +417,9 @@ const std::vector<TFormRow>& FormRows() {
              Add<vcl::TPageControl>(&F, &F, "pc", 120, 120, 150, 100);
          },
          "p:TSkinScrollbar@scrollbar b1:TSkinButton l1:TSkinScrollbar#1 pc:TSkinAdvPage#4+c"},
-        {"embedded scroll bars go to the children that scroll", {u"TPanel=embedscrollbar"}, {},
+        {"embedded scroll bars go to the children that scroll",
+         {u"TPanel=embedscrollbar"},
+         {},
          [](vcl::TForm& F, TSkinData&) {
              auto* P = Add<vcl::TPanel>(&F, &F, "p", 8, 8, 200, 160);
              Add<vcl::TListBox>(&F, P, "l1", 8, 8, 90, 60);
@@ -450,9 +498,8 @@ protected:
         Freed.clear();
         Stopped.clear();
         for (const std::string& N : SkinnerNames())
-            RegisterSkinControl(N, [N](vcl::TComponent* O) -> TSkinControl* {
-                return new TRecSkinner(O, N);
-            });
+            RegisterSkinControl(
+                N, [N](vcl::TComponent* O) -> TSkinControl* { return new TRecSkinner(O, N); });
         Data = OwnSkin();
         ASSERT_FALSE(Data->Empty);
     }
@@ -486,7 +533,7 @@ TEST_F(FormSkinner, DiscoveryTables) {
         Form.Show();
         TWndSkinForm* SF = Skin(Form, *Data);
         std::map<std::string, std::string> Expected = {
-            {"pnl1", "TSkinBox"}, {"dp1", "TSkinBox"}, {"pgc1", "TSkinTab"},
+            {"pnl1", "TSkinBox"},    {"dp1", "TSkinBox"},       {"pgc1", "TSkinTab"},
             {"cbb1", "TSkinComBox"}, {"chk1", "TSkinCheckBox"}, {"lst1", "TSkinScrollbar"}};
         for (int I = 1; I <= 17; ++I) Expected["btn" + std::to_string(I)] = "TSkinButton";
         for (int I = 1; I <= 8; ++I) Expected["edt" + std::to_string(I)] = "TSkinEdit";
@@ -696,7 +743,8 @@ TEST_F(FormSkinner, SetUpFromStylesAndSkin) {
         EXPECT_EQ(SF->FormStyle, sfsNormal);
         EXPECT_EQ(SF->Skinstate, 0);
         EXPECT_NE(GetWindowLongW(W, GWL_WNDPROC), Own);
-        if (R.Border == sbsNone) EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
+        if (R.Border == sbsNone)
+            EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
         EXPECT_EQ(SF->BtnCount, int(Data->SysBtn.size()));
         delete SF;
         EXPECT_EQ(GetWindowLongW(W, GWL_WNDPROC), Own);
@@ -709,11 +757,12 @@ TEST_F(FormSkinner, SetUpFromStylesAndSkin) {
             int Frames;
             int Left, TopHeight;
         };
-        for (const TFrameRow& F : std::vector<TFrameRow>{{0, 12, 30}, {1, 12, 30}, {3, 4, 10},
-                                                         {-2, 12, 30}, {2, 6, 15}}) {
+        for (const TFrameRow& F : std::vector<TFrameRow>{
+                 {0, 12, 30}, {1, 12, 30}, {3, 4, 10}, {-2, 12, 30}, {2, 6, 15}}) {
             auto D = OwnSkin();
             for (int I : {1, 3}) {
-                if (!D->border[size_t(I)]) D->border[size_t(I)] = std::make_unique<TDataSkinBorder>(u"x");
+                if (!D->border[size_t(I)])
+                    D->border[size_t(I)] = std::make_unique<TDataSkinBorder>(u"x");
                 D->border[size_t(I)]->Map = I == 1 ? Side : Top;
                 D->border[size_t(I)]->frame = F.Frames;
             }
@@ -984,7 +1033,9 @@ TEST_F(FormSkinner, SkinnersNeverOutliveWhatTheyServe) {
         Stopped.clear();
         HWND W = PlainWindow(WS_OVERLAPPEDWINDOW);
         auto D = OwnSkin();
-        D->fOnAfterSkinForm = [](vcl::TObject*, HWND H, const std::u16string&) { DestroyWindow(H); };
+        D->fOnAfterSkinForm = [](vcl::TObject*, HWND H, const std::u16string&) {
+            DestroyWindow(H);
+        };
         auto* SF = new TWndSkinForm(nullptr);
         SF->Hwnd = W;
         SF->InitDlg(D.get());
