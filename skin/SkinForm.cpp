@@ -63,8 +63,8 @@ TWndSkinForm::TWndSkinForm(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     DoubleTime = int(GetDoubleClickTime());
     CaptionFont = new vcl::TFont;
     NONCLIENTMETRICSW M;
-    M.cbSize = 504;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 504, &M, 0)) {
+    M.cbSize = sizeof(M);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0)) {
         const LOGFONTW& F = M.lfCaptionFont;
         if (!F.lfFaceName.empty()) CaptionFont->SetName(F.lfFaceName);
         if (F.lfHeight) CaptionFont->SetHeight(F.lfHeight);

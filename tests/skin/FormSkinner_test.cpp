@@ -875,6 +875,9 @@ TEST_F(FormSkinner, StartChangeAndUnskinning) {
     EXPECT_FALSE(SF->timer->Enabled());
     EXPECT_EQ(SF->timer->Interval(), 250);
     EXPECT_EQ(SF->DoubleTime, int(GetDoubleClickTime()));
+    // The system's caption font, for the title.
+    EXPECT_EQ(SF->CaptionFont->Name(), u"\u5B8B\u4F53");
+    EXPECT_TRUE(SF->CaptionFont->Style() & vcl::fsBold);
     EXPECT_TRUE(Made.empty());
 
     SendMessageW(F.Handle(), SM_SKINSTART, 0, 1000);
