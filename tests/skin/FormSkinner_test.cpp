@@ -698,6 +698,18 @@ TEST_F(FormSkinner, DiscoveryTables) {
             EXPECT_EQ(After.right - After.left, Before.right - Before.left);
             EXPECT_EQ(After.bottom - After.top, Before.bottom - Before.top);
             EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
+            // Unskinning gives back the procedure, the colour and the
+            // controls, and leaves the size alone.
+            const LONG_PTR Skinned = GetWindowLongW(F.Handle(), GWL_WNDPROC);
+            Stopped.clear();
+            SF->UnSubclass();
+            EXPECT_NE(GetWindowLongW(F.Handle(), GWL_WNDPROC), Skinned);
+            EXPECT_EQ(SF->FObjectInst, nullptr);
+            EXPECT_EQ(Stopped, std::vector<std::string>{"TSkinButton"});
+            EXPECT_TRUE(SF->Controllist.empty());
+            EXPECT_EQ(F.Color(), SF->formcolor);
+            GetWindowRect(F.Handle(), &After);
+            EXPECT_EQ(After.right - After.left, Before.right - Before.left);
         }
     }
 }
@@ -919,7 +931,12 @@ TEST_F(FormSkinner, StartChangeAndUnskinning) {
     EXPECT_EQ(SF->Controllist.size(), 2u);
 
     Freed.clear();
+    // The painted frame takes the system menu style away; unskinning gives
+    // it back.
+    SetWindowLongW(F.Handle(), GWL_STYLE,
+                   GetWindowLongW(F.Handle(), GWL_STYLE) & ~LONG_PTR(WS_SYSMENU));
     SF->UnSubclass();
+    EXPECT_TRUE(GetWindowLongW(F.Handle(), GWL_STYLE) & WS_SYSMENU);
     EXPECT_EQ(Stopped, (std::vector<std::string>{"TSkinButton", "TSkinListView"}));
     EXPECT_EQ(Freed, (std::vector<std::string>{"TSkinButton", "TSkinListView"}));
     EXPECT_TRUE(SF->Controllist.empty());
@@ -948,6 +965,25 @@ TEST_F(FormSkinner, StartChangeAndUnskinning) {
         EXPECT_EQ(G.Color(), TColor(Data->Colors[3]));
         EXPECT_EQ(SizeOf(G.Handle()).cx, Before.cx);
         EXPECT_EQ(SizeOf(G.Handle()).cy, Before.cy);
+    }
+    {
+        SCOPED_TRACE("the window is destroyed while skinned");
+        vcl::TForm G(nullptr);
+        G.SetClientSize(300, 200);
+        Add<vcl::TButton>(&G, &G, "b1");
+        G.Show();
+        const LONG_PTR Own = GetWindowLongW(G.Handle(), GWL_WNDPROC);
+        const vcl::TWndMethod Chain = G.WindowProc();
+        Stopped.clear();
+        Freed.clear();
+        TWndSkinForm* S2 = Skin(G, *Data);
+        S2->Skinstate = 4;
+        S2->UnSubclass3();
+        EXPECT_TRUE(Stopped.empty());
+        EXPECT_EQ(Freed, std::vector<std::string>{"TSkinButton"});
+        EXPECT_EQ(GetWindowLongW(G.Handle(), GWL_WNDPROC), Own);
+        EXPECT_TRUE(G.WindowProc() == Chain);
+        EXPECT_FALSE(S2->timer->Enabled());
     }
     {
         // Unskinned before the start message came, or without a frame of
