@@ -13,6 +13,8 @@
 #include "platform/ui/components/Controls.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
+#include "skin/SkinControl.h"
+#include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
 
@@ -314,19 +316,32 @@ void TSkinData::UnInstallThread(uint32_t aThreadID) {
 
 void TSkinData::AddNestForm(vcl::TCustomForm* fParent, vcl::TCustomForm* fNested) {
     if (!fNested || !fParent || !SkinManager) return;
-    if (!SkinManager->FindForm(fParent->Handle())) return;
+    TWndSkinForm* SF = SkinManager->FindForm(fParent->Handle());
+    if (!SF) return;
+    auto* Spy = new TWndSkinSpy(fNested);
+    Spy->sf = SF;
+    SF->InitNestform(fNested);
 }
 
 void TSkinData::UpdateSkinControl(vcl::TCustomForm* fParent, vcl::TComponent* acontrol) {
-    (void)acontrol;
     if (!fParent || !SkinManager) return;
-    if (!SkinManager->FindForm(fParent->Handle())) return;
+    TWndSkinForm* SF = SkinManager->FindForm(fParent->Handle());
+    if (!SF) return;
+    SF->InitControls(acontrol ? dynamic_cast<vcl::TWinControl*>(acontrol) : fParent);
 }
 
 void TSkinData::DeleteGraphicControl(vcl::TCustomForm* fParent, vcl::TComponent* acontrol) {
-    (void)acontrol;
-    if (!fParent || !SkinManager) return;
-    if (!SkinManager->FindForm(fParent->Handle())) return;
+    if (!fParent || !acontrol || !SkinManager || !SkinManager->Flist) return;
+    const HWND Wnd = fParent->Handle();
+    for (TWndSkinForm* SF : std::vector<TWndSkinForm*>(*SkinManager->Flist)) {
+        if (!SF || SF->Hwnd != Wnd) continue;
+        for (TSkinControl* S : SF->Controllist) {
+            if (!S || (S->GControl != acontrol && S->control != acontrol)) continue;
+            SF->DeleteControl(S);
+            delete S;
+            break;
+        }
+    }
 }
 
 void TSkinData::UpdateMenu(vcl::TCustomForm* fParent) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/Window.h"
@@ -45,20 +46,55 @@ public:
     ~TWndSkinForm() override;
 
     // --- Set-up, discovery, skin change and unskinning ---------------------------
+    // A runtime form: the manager sets Hwnd, mode and formclass first.
     void InitTform(TSkinData* afsd, vcl::TForm* aform);
+    // Any other window (a standard dialog, a message box).
     void InitDlg(TSkinData* afsd);
+    // Takes the window's styles and state, replaces its procedure and makes
+    // the menu bar; runs once.
+    void InitSkinForm(TSkinData* afsd);
+    // Border widths and caption buttons from the skin (nothing for an empty
+    // skin).
     void InitSkinData();
     void DeleteSysbtn();
+    // The start message: discovers the controls, fits the frame and builds
+    // the region, then runs the timer.
+    void SkinStart();
     void SkinChange();
     void RePaint(HWND ahwnd);
     void Refresh();
     void UnSubclass();
     void UnSubclass2();
     void UnSubclass3();
+    // Discovery: which skinner class serves each control of a runtime form
+    // (AddComp, with the class map of the skin's Skin3rd in Add3rdControl)
+    // or each child of a window without one (AddControlh). Every skinner is
+    // made through CreateSkinControl, so nothing is made for a class no
+    // skinner registered.
+    void InitControls(vcl::TWinControl* wForm);
+    void AddComponents(vcl::TWinControl* wForm);
+    void AddComp(vcl::TControl* Comp, vcl::TWinControl* wForm);
+    bool Add3rdControl(const std::u16string& Class, vcl::TControl* Comp);
+    void InitNestform(vcl::TWinControl* wForm);
+    void InitHwndControls(HWND ahwnd);
     void AddControlh(HWND ahwnd);
+    // The control list. Change it only through AddControlList and
+    // DeleteControl: they keep the look-ups of who is served.
     bool AddControlList(TSkinControl* acontrol);
     void DeleteControl(TSkinControl* c);
+    // Unsubclasses (unless the window is going) and frees every skinner.
+    void ClearControls();
+    // A scroll-bar skinner asks to be made anew for its window.
+    void RebuildScrollbar(HWND ahwnd);
     void EnableSysbtn(bool b);
+    // Filled by the frame painting, caption buttons and menu bar; until
+    // they come these keep the system's look: no icon picture, no tick
+    // work, no skinned menu bar (MenuHeight stays 0).
+    void RebuildIconBmp();
+    void TimerTick(vcl::TObject* Sender);
+    void InitMenuBar();
+    // Frees the menu bar; GiveBack first gives the window its menu back.
+    void ReleaseMenuBar(bool GiveBack);
 
     // --- Window procedure, form hook and frame geometry -------------------------
     void WndProc(vcl::TMessage& Message);
@@ -197,6 +233,51 @@ public:
     TSkinControl* Activeskincontrol = nullptr;
     intptr_t mode = 0;
     std::u16string formclass;
+
+private:
+    // Who the listed skinners serve: controls and windows, each counted
+    // once per skinner, with the keys each skinner was listed under.
+    struct TServedKeys {
+        const void* Control = nullptr;
+        HWND Window = nullptr;
+    };
+    std::unordered_map<const void*, int> FServedControls;
+    std::unordered_map<HWND, int> FServedWindows;
+    std::unordered_map<TSkinControl*, TServedKeys> FListed;
+    // Skinners taken off the list and being freed; one freed meanwhile (a
+    // skinner owned by another) is struck out here.
+    std::vector<TSkinControl*>* FDoomed = nullptr;
+    std::unordered_map<TSkinControl*, size_t> FDoomedAt;
+    // The skin's class map by lower-case class name, built once per
+    // discovery.
+    std::unordered_map<std::u16string, std::u16string> FClassMap;
+    bool FClassMapBuilt = false;
+
+    bool Serves(const vcl::TControl* Comp) const;
+    bool ServesWindow(HWND h) const;
+    void Unlist(TSkinControl* c);
+    template <class Pick>
+    void FreeSkinners(Pick P, bool Unsubclass);
+    void PurgeDead();
+    // A skinner of class Name for a control (owned by it and listed), or
+    // null when no such class is registered.
+    // PicField names the picture property of picture buttons; How: 0 Init,
+    // 1 InitScrollbar, 2 InitGraphicControl.
+    TSkinControl* MakeFor(const char* Name, vcl::TControl* Comp, bool acolor, int akind = 0,
+                          const std::u16string& PicField = {}, int How = 0);
+    TSkinControl* MakeForWindow(const char* Name, HWND ahwnd);
+    void AddChildren(vcl::TWinControl* Comp);
+    bool HasControl(TSkinControlType T) const;
+    TColor FormColor() const;
+    void RestoreProcedures();
+};
+
+// Points a nested form at the form skinner of the window that holds it.
+class TWndSkinSpy : public vcl::TComponent {
+public:
+    using vcl::TComponent::TComponent;
+    const char* ClassName() const override { return "TWndSkinSpy"; }
+    TWndSkinForm* sf = nullptr;
 };
 
 }  // namespace velmo

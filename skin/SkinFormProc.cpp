@@ -1,9 +1,15 @@
 #include "skin/SkinForm.h"
+#include "skin/SkinManager.h"
 
 namespace velmo {
 
 // Message handling is not built yet: the window keeps its own answers.
 void TWndSkinForm::WndProc(vcl::TMessage& Message) {
+    if (Message.Msg == SM_SKINSTART) {
+        SkinStart();
+        Message.Result = 0;
+        return;
+    }
     Message.Result = CallWindowProcW(FPrevWndProc, Hwnd, Message.Msg, Message.WParam, Message.LParam);
 }
 void TWndSkinForm::FormProc(vcl::TMessage& Message) {

@@ -739,5 +739,26 @@ TEST_F(Components, ModalBoxOverFormGivesTheFocusBack) {
     }
 }
 
+// A windowed control freed on its own leaves its parent's tab order, so
+// walking the order never reaches it.
+TEST_F(Components, FreedControlLeavesItsParentsTabOrder) {
+    TForm F(nullptr);
+    auto* A = new TButton(&F);
+    A->SetParent(&F);
+    auto* B = new TEdit(&F);
+    B->SetParent(&F);
+    auto* P = new TPanel(&F);
+    P->SetParent(&F);
+    auto* C = new TButton(&F);
+    C->SetParent(P);
+    F.Show();
+    delete B;
+    EXPECT_EQ(F.TabOrderList(), (std::vector<TWinControl*>{A, P}));
+    EXPECT_EQ(F.ControlCount(), 2);
+    delete P;
+    EXPECT_EQ(F.TabOrderList(), std::vector<TWinControl*>{A});
+    for (TWinControl* W : F.TabOrderList()) EXPECT_TRUE(W->HandleAllocated());
+}
+
 }  // namespace
 }  // namespace velmo::vcl

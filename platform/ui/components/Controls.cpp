@@ -383,6 +383,9 @@ void TControl::Click() {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    // Leave the parent while still a windowed control, so that it drops this
+    // one from its tab order too (TControl's destructor no longer can).
+    if (FParent) FParent->RemoveControl(this);
     MarkDestroying();
     DestroyComponents();
     while (!FControls.empty()) {
