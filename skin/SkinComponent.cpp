@@ -333,7 +333,8 @@ void TSkinData::UpdateSkinControl(vcl::TCustomForm* fParent, vcl::TComponent* ac
 void TSkinData::DeleteGraphicControl(vcl::TCustomForm* fParent, vcl::TComponent* acontrol) {
     if (!fParent || !acontrol || !SkinManager || !SkinManager->Flist) return;
     const HWND Wnd = fParent->Handle();
-    for (TWndSkinForm* SF : std::vector<TWndSkinForm*>(*SkinManager->Flist)) {
+    for (const TSkinRef<TWndSkinForm>& R : SkinManager->Forms()) {
+        TWndSkinForm* SF = R.Get();
         if (!SF || SF->Hwnd != Wnd) continue;
         for (TSkinControl* S : SF->Controllist) {
             if (!S || (S->GControl != acontrol && S->control != acontrol)) continue;

@@ -100,10 +100,7 @@ TWndSkinForm::~TWndSkinForm() {
     CaptionFont = nullptr;
     delete IconBmp;
     IconBmp = nullptr;
-    if (SkinManager && SkinManager->state != 4 && SkinManager->Flist) {
-        auto& L = *SkinManager->Flist;
-        L.erase(std::remove(L.begin(), L.end(), this), L.end());
-    }
+    if (SkinManager) SkinManager->DeleteForm2(Hwnd);
     delete fCanvas;
     fCanvas = nullptr;
     delete fcanvas2;
@@ -232,10 +229,7 @@ void TWndSkinForm::InitSkinForm(TSkinData* afsd) {
     if (FormStyle == sfsMDIChild) {
         const int Room = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CXFRAME);
         if (bw.top < Room) MenuHeight = Room - bw.top;
-        // The manager's bookkeeping of maximised children; the layer has no
-        // MDI windows, so only the flag is kept.
-        if (Windowstate == swsMax && SkinManager && !SkinManager->MDIMax)
-            SkinManager->MDIMax = true;
+        if (Windowstate == swsMax && SkinManager && !SkinManager->MDIMax) SkinManager->SetMDIMax(true);
     }
 }
 

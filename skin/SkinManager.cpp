@@ -509,6 +509,12 @@ bool TSkinManage::AddForm(HWND aHwnd) {
     return true;
 }
 
+void TSkinManage::Attach(TWndSkinForm* F) {
+    if (!F || !Flist) return;
+    skinmgr::FormWatch().Watch(F);
+    Flist->push_back(TSkinRef<TWndSkinForm>(F));
+}
+
 void TSkinManage::AddTForm(vcl::TCustomForm* f) {
     if (!f || !f->Visible() || !f->HandleAllocated()) return;
     HWND H = f->Handle();

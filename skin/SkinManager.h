@@ -102,6 +102,9 @@ public:
     TSkinData* FindSkinData(HWND hwnd);
     // The form skinner of a window, or null.
     TWndSkinForm* FindForm(HWND hwnd) const;
+    // Lists a form skinner made elsewhere (a test, a nested set-up), watched
+    // like those AddForm makes.
+    void Attach(TWndSkinForm* F);
     // The runtime form whose window is hwnd, else the runtime control kept
     // on the window under SkinAtom, else null.
     vcl::TWinControl* FindTForm(HWND hwnd) const;

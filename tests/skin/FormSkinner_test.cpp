@@ -1059,7 +1059,7 @@ TEST_F(FormSkinner, SkinnersNeverOutliveWhatTheyServe) {
         Add<vcl::TButton>(F, F, "b1");
         F->Show();
         TWndSkinForm* SF = Skin(*F, *Data);
-        SkinManager->Flist->push_back(SF);
+        SkinManager->Attach(SF);
         delete F;
         EXPECT_TRUE(SkinManager->Flist->empty());
         EXPECT_EQ(Freed, std::vector<std::string>{"TSkinButton"});
@@ -1122,7 +1122,7 @@ TEST_F(FormSkinner, NestedFormsAndGraphicControls) {
     Add<TTestSpeedButton>(&F, &F, "s2", 8, 50);
     F.Show();
     TWndSkinForm* SF = Skin(F, *D);
-    SkinManager->Flist->push_back(SF);
+    SkinManager->Attach(SF);
     EXPECT_EQ(Summary(), "s1:TSkinSpeedButton@graphic s2:TSkinSpeedButton@graphic");
 
     // A form shown inside another is skinned by the outer window's
