@@ -966,7 +966,6 @@ void TWndSkinForm::UnSubclass3() {
 
 // --- Filled by the frame painting, caption buttons and menu bar ---------------------
 
-void TWndSkinForm::RebuildIconBmp() {}
 void TWndSkinForm::TimerTick(vcl::TObject*) {}
 void TWndSkinForm::InitMenuBar() {}
 void TWndSkinForm::ReleaseMenuBar(bool) {}

@@ -102,10 +102,76 @@ public:
     void MDIClientProc(vcl::TMessage& Message);
     void FitToSkin(bool b);
     void ReadWindowState();
+    // Result := the previous window procedure's answer to Message.
+    void CallDefault(vcl::TMessage& Message);
+    // A screen point (sign-extended 16-bit coordinates) in window
+    // coordinates of the skinned frame: client coordinates moved by the left
+    // border and the caption and menu bar; a minimised MDI child keeps client
+    // coordinates.
+    POINT ScreenToWindow(int X, int Y);
+    // An MDI frame whose active child is maximised.
+    bool MDIChildMax();
+    // Stage handlers of WndProc.
+    void SizeHandler(vcl::TMessage& Message);
+    void SysCommandHandler(vcl::TMessage& Message);
+    void NCCalcSize(vcl::TMessage& Message);
+    void NCHitTest(vcl::TMessage& Message);
+    void NCPaint(vcl::TMessage& Message);
+    void NCActivate(vcl::TMessage& Message);
+    // Wnd's text (at most 1000 characters), through WM_GETTEXT and the ANSI
+    // code page for a window that is not Unicode.
+    std::u16string GetWindowTextOf(HWND Wnd);
+    // Text's width in the caption font.
+    int CaptionTextWidth(const std::u16string& Text);
 
     // --- Frame painting and window region ----------------------------------------
+    // The whole non-client area into Dc, or into the window's DC when Dc is
+    // null. Paints only while skinned (Skinstate 1 or 3) with a frame.
+    void PaintFrame(HDC Dc);
+    // The caption strip, composed in CaptionBuf and copied with one blit.
+    void PaintCaption(HDC Dc);
+    void DrawTitle(vcl::TCanvas& Canvas, const RECT& Area);
+    // Sets and answers caption button Index's visibility, and its enabled
+    // state for maximise and minimise.
+    bool ButtonVisible(int Index);
+    // Bounds of the visible caption buttons, in window coordinates.
+    void PlaceButtons();
+    void DrawButtons(vcl::TCanvas& Canvas);
+    // Border piece 1 left, 2 right, 3 top, 4 bottom over Rect of Dc.
+    void DrawBorder(int Piece, const RECT& Rect, HDC Dc);
     void Cropwindow();
     void Uncropwindow();
+    // The frame as PaintFrame draws it, over the button face, into a bitmap
+    // of the window's size.
+    void getClipMap(TBitmap& fbmp);
+    void UpdateMainMenu();
+    // The window's small icon (or its big one scaled) on magenta.
+    void LoadFormIcon(TBitmap& Bmp);
+    void DrawFormIcon(HDC Dc, const RECT& Rect);
+    // Hide takes WS_SYSMENU off so the system draws no caption parts of its
+    // own; otherwise it is given back to a window with a system menu.
+    void ShowSysMenuStyle(bool Hide);
+
+    // --- Caption buttons and system menu ------------------------------------------
+    // The non-client mouse messages (move, left down, up and double click,
+    // right down) over the skinned frame.
+    void NCMouse(vcl::TMessage& Message);
+    // The skinned system menu popped at window point (X, Y).
+    void PopSysMenu(int X, int Y);
+
+    // --- Menu bar -------------------------------------------------------------------
+    // Alt + Key (Key not space or '-'): opens the popup of the menu-bar button
+    // with that accelerator, or the first one for a bare Alt; true when one
+    // opened.
+    bool MenuBarKey(WPARAM Key);
+    // Opens the popup of the menu-bar button under window point P.
+    void MenuBarOpenAt(POINT P);
+    // The menu bar's buttons made anew from Menu.
+    void MenuBarUpdate(HMENU Menu);
+    // CM_DIALOGCHAR of the runtime form: a menu-bar accelerator.
+    void MenuBarDialogChar(vcl::TMessage& Message);
+    // The menu-bar strip into Dc.
+    void DrawMenuBar(HDC Dc);
 
     // --- Owner-drawn menu items and tool-bar drawing -----------------------------
     // Gives the popup menus owned by wForm (and by forms it owns) the item

@@ -14,6 +14,9 @@ public:
     TDataSkinSysButton* data = nullptr;  // the skin's entry, not owned
     TWndSkinForm* SF = nullptr;          // the form skinner, not owned
     bool enabled = true;
+    // Placement
+    bool visible = false;
+    RECT bounds{};  // window coordinates
 };
 
 }  // namespace velmo

@@ -892,15 +892,17 @@ TEST_F(FormSkinner, StartChangeAndUnskinning) {
     EXPECT_TRUE(SF->CaptionFont->Style() & vcl::fsBold);
     EXPECT_TRUE(Made.empty());
 
+    // The system's own frame, kept to give the size back: as it is before
+    // the start fits the window to the skin.
+    RECT W{}, C{};
+    GetWindowRect(F.Handle(), &W);
+    GetClientRect(F.Handle(), &C);
     SendMessageW(F.Handle(), SM_SKINSTART, 0, 1000);
     EXPECT_TRUE(SF->FActive);
     EXPECT_EQ(SF->Skinstate, 1);
     EXPECT_TRUE(SF->timer->Enabled());
     EXPECT_EQ(Events, (std::vector<std::string>{"before TForm", "after TForm"}));
     EXPECT_EQ(SF->hsysmenu, GetSystemMenu(F.Handle(), FALSE));
-    RECT W{}, C{};
-    GetWindowRect(F.Handle(), &W);
-    GetClientRect(F.Handle(), &C);
     EXPECT_EQ(SF->oldsize.right, (W.right - W.left) - C.right);
     EXPECT_EQ(SF->oldsize.bottom, (W.bottom - W.top) - C.bottom);
     EXPECT_EQ(Summary(), "b1:TSkinButton l1:TSkinScrollbar");
