@@ -9,11 +9,12 @@
 #include <string>
 
 #include "platform/gdi/Bitmap.h"
+#include "resources/Resources.h"
 
 namespace velmo {
 
 // Resource ids.
-inline constexpr int kOwnSkinArchiveId = 17000;  // packed skin archive, raw bytes
+inline constexpr int kOwnSkinArchiveId = Resources::kOwnSkinArchive;  // packed skin archive, raw bytes
 inline constexpr int kMenuGlyphsId = 17001;      // "DIRIVEDAVIR": 64 x 16, one bit
 inline constexpr int kTrackId = 17002;           // "TRACK": 16 x 4, 16 colours
 inline constexpr int kTrackVertId = 17003;       // "TRACKVERT": 4 x 16, 16 colours
