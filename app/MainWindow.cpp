@@ -273,7 +273,8 @@ TStoredComponent SkinEntry() {
         {"MenuUpdate", u"True"},
         {"MenuMerge", u"False"},
     };
-    if (const auto Stream = StoredSkinStream(); !Stream.empty()) E.Binary = {{"SkinStream", Stream}};
+    if (const auto Stream = StoredSkinStream(); !Stream.empty())
+        E.Binary = {{"SkinStream", Stream}};
     E.Assign = [](TComponent* C) { static_cast<TForm_main&>(*C->Owner()).SkinData1 = C; };
     return E;
 }

@@ -56,7 +56,8 @@ struct TShownForm {
     void Run() { Application()->ProcessMessages(); }
     // The screen point at the middle of a control.
     static POINT Middle(const TControl& C) {
-        return C.Parent()->ClientToScreen(POINT{C.Left() + C.Width() / 2, C.Top() + C.Height() / 2});
+        return C.Parent()->ClientToScreen(
+            POINT{C.Left() + C.Width() / 2, C.Top() + C.Height() / 2});
     }
     void Click(const TControl& C) {
         const POINT P = Middle(C);
