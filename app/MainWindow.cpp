@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "app/Utilities.h"
 #include "core/Unicode.h"
+#include "resources/Resources.h"
 
 namespace velmo::app {
 
@@ -235,6 +238,47 @@ void FolderRow(std::vector<TStoredComponent>& T, std::u16string_view Group,
     T.push_back(Entry(Pick, PickName, G, Bounds(504, 20, 85, 33, {{"Caption", u"指定位置"}})));
 }
 
+// The skin component's stored skin: the length of the packed archive built
+// into the program, then the archive. Empty when the program has none.
+std::span<const uint8_t> StoredSkinStream() {
+    static const std::vector<uint8_t> Value = [] {
+        std::vector<uint8_t> V;
+        const auto Archive = Resources::Find(Resources::kOwnSkinArchive);
+        if (!Archive || Archive->empty() || Archive->size() > size_t(INT32_MAX)) return V;
+        const auto N = uint32_t(Archive->size());
+        V = {uint8_t(N), uint8_t(N >> 8), uint8_t(N >> 16), uint8_t(N >> 24)};
+        V.insert(V.end(), Archive->begin(), Archive->end());
+        return V;
+    }();
+    return Value;
+}
+
+// The skin component. The window knows it only by its class name: a program
+// that registered the skin classes gets it, and the window is painted from
+// the skin; without them the entry is skipped and the window is drawn the
+// system's way.
+TStoredComponent SkinEntry() {
+    TStoredComponent E;
+    E.ClassName = "TSkinData";
+    E.Name = u"SkinData1";
+    E.Properties = {
+        {"Active", u"True"},
+        {"DisableTag", u"99"},
+        {"SkinControls",
+         u"[xcMainMenu,xcPopupMenu,xcToolbar,xcButton,xcCheckBox,xcRadioButton,xcProgress,"
+         u"xcScrollbar,xcEdit,xcCombo,xcPanel,xcGroupBox,xcTab,xcSpin,xcTrackBar,xcStatusBar,"
+         u"xcSpeedButton,xcBitBtn,xcSystemMenu,xcSpare1]"},
+        {"Options", u"[xoPreview,xoToolbarBK]"},
+        {"SkinFormtype", u"sfMainform"},
+        {"MenuUpdate", u"True"},
+        {"MenuMerge", u"False"},
+    };
+    if (const auto Stream = StoredSkinStream(); !Stream.empty())
+        E.Binary = {{"SkinStream", Stream}};
+    E.Assign = [](TComponent* C) { static_cast<TForm_main&>(*C->Owner()).SkinData1 = C; };
+    return E;
+}
+
 std::vector<TStoredComponent> FormTable() {
     std::vector<TStoredComponent> T;
     TStoredComponent Root;
@@ -391,6 +435,7 @@ std::vector<TStoredComponent> FormTable() {
                                            BoldSong(16, clGreen)));
 
     // Components without a window.
+    T.push_back(SkinEntry());
     T.push_back(Entry(&TForm_main::OpenDialog1, u"OpenDialog1", {}, {}));
     T.push_back(Entry<TSaveDialog>(&TForm_main::SaveDialog1, u"SaveDialog1", {},
                                    {{"Filter", u"*.pdf|*.pdf"}}));

@@ -136,7 +136,10 @@ public:
                 *btn17 = nullptr;
     vcl::TLabel *lbl19 = nullptr, *lbl20 = nullptr;
     vcl::TEdit* edt8 = nullptr;
-    // Without a window.
+    // Without a window. SkinData1 is the skin component, known here by its
+    // class name only: null when the program did not register the skin
+    // classes.
+    vcl::TComponent* SkinData1 = nullptr;
     vcl::TOpenDialog* OpenDialog1 = nullptr;
     vcl::TSaveDialog* SaveDialog1 = nullptr;
 

@@ -33,6 +33,8 @@ constexpr int kStampCount = 14;
 // the top, as upper-case hexadecimal text of their zlib stream (ready for an
 // inline image filtered by /AHx /Fl).
 constexpr int kAttachmentIcon = 16020;
+// The program's own packed skin archive, as the skin generator made it.
+constexpr int kOwnSkinArchive = 17000;
 
 // The bytes of resource Id as stored, or nothing when there is none.
 std::optional<std::string_view> Find(int Id);

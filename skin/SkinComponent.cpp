@@ -446,4 +446,10 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
     return pGetScrollBarInfo(hwnd, idObject, &psbi) != FALSE;
 }
 
+// --- Class registration ------------------------------------------------------------------
+
+void RegisterSkinClasses() { vcl::RegisterClass<TSkinData>("TSkinData"); }
+
+void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
+
 }  // namespace velmo

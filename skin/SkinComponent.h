@@ -54,6 +54,14 @@ vcl::TWinControl* GetControlOfWindow(HWND hwnd);
 // platform has no TrackMouseEvent.
 void TrackMouseLeave(HWND hwnd);
 
+// Enters the skin classes a stored form may name (TSkinData, under its
+// class name) in the component layer's class registry. The program calls it
+// before it reads its first form; a form read without it skips its skin
+// component and is drawn the system's way.
+void RegisterSkinClasses();
+// Takes them out again.
+void UnRegisterSkinClasses();
+
 // Packed skin data larger than this is not taken: no skin can unpack from
 // it.
 inline constexpr int64_t MaxPackedSkinSize = MaxSkinUnpackedSize;

@@ -9,14 +9,16 @@
 #include <string>
 
 #include "platform/gdi/Bitmap.h"
+#include "resources/Resources.h"
 
 namespace velmo {
 
-// Resource ids.
-inline constexpr int kOwnSkinArchiveId = 17000;  // packed skin archive, raw bytes
-inline constexpr int kMenuGlyphsId = 17001;      // "DIRIVEDAVIR": 64 x 16, one bit
-inline constexpr int kTrackId = 17002;           // "TRACK": 16 x 4, 16 colours
-inline constexpr int kTrackVertId = 17003;       // "TRACKVERT": 4 x 16, 16 colours
+// Resource ids. The packed skin archive, raw bytes, is the resource table's
+// own entry: the main window's stored form carries it too.
+inline constexpr int kOwnSkinArchiveId = Resources::kOwnSkinArchive;
+inline constexpr int kMenuGlyphsId = 17001;  // "DIRIVEDAVIR": 64 x 16, one bit
+inline constexpr int kTrackId = 17002;       // "TRACK": 16 x 4, 16 colours
+inline constexpr int kTrackVertId = 17003;   // "TRACKVERT": 4 x 16, 16 colours
 
 // The resource id of a named program bitmap (names match without regard to
 // ASCII case), or 0 for an unknown name.

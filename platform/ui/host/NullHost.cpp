@@ -45,7 +45,12 @@ void TNullHost::Wake() {
 
 void TNullHost::Idle(std::optional<uint32_t> NextTimer) {
     std::lock_guard<std::mutex> G(Lock);
-    if (NextTimer && int32_t(*NextTimer - Clock) > 0) Clock = *NextTimer;
+    if (IdleAdvancesClock && NextTimer && int32_t(*NextTimer - Clock) > 0) Clock = *NextTimer;
+}
+
+void TNullHost::SetIdleAdvancesClock(bool On) {
+    std::lock_guard<std::mutex> G(Lock);
+    IdleAdvancesClock = On;
 }
 
 void TNullHost::TopLevelShown(HWND Wnd, const RECT& Rect) {

@@ -58,6 +58,10 @@ public:
     void Compose(const std::u16string& Text, int Cursor);
     void Advance(uint32_t Ms);
     void SetNow(uint32_t Tick);
+    // Whether a caller spinning on PeekMessage moves the clock on to the
+    // next timer. Off, the clock moves only by Advance and SetNow, so
+    // draining the queue ends even while a repeating timer lives.
+    void SetIdleAdvancesClock(bool On);
 
     // What the layer told the host, in order ("shown", "hidden", "moved",
     // "title", "activated", "destroyed", "present" with the dirty box,
@@ -78,6 +82,7 @@ private:
     std::condition_variable Woken;
     bool WakePending = false;
     uint32_t Clock = 1000;
+    bool IdleAdvancesClock = true;
     std::deque<THostEvent> Events;
     std::vector<TCall> Log;
     std::optional<std::u16string> Clipboard;
