@@ -28,6 +28,7 @@
 #include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "render/EPSExport.h"
+#include "render/GlyphCache.h"
 #include "render/Picasso.h"
 #include "render/SoftMask.h"
 #include "render/TextFunnelBase.h"
@@ -562,6 +563,8 @@ private:
     uint32_t FTotalImageCollectionSize = 0;
     int32_t FMaxX = 0, FMaxY = 0;
     std::unique_ptr<TPDFPicasso> Picasso;
+    // Glyph masks kept for every page this renderer draws (GlyphCache.h).
+    std::shared_ptr<TGlyphCache> FGlyphCache = std::make_shared<TGlyphCache>();
     // Entries of fonts given as direct dictionaries, for this render.
     std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> FDirectFonts;
     TPDFXForm FPageMatrix = IdentityXForm;
