@@ -302,6 +302,10 @@ public:
     // clip under GDI+, the whole page under GDI.
     void PrinterAreaBounds(double& Left, double& Top, double& Right, double& Bottom);
     void ClearCachedResources() override;
+    // The glyph masks the pages are drawn with; renderers drawing from
+    // several threads may share one. Null draws every glyph's outline.
+    const std::shared_ptr<TGlyphCache>& GlyphCache() const { return FGlyphCache; }
+    void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) { FGlyphCache = std::move(Cache); }
 
     // Rendering.
     void Render() override;

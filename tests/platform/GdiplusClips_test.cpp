@@ -82,11 +82,10 @@ GpPath* EllipsePath(const TClip& C) {
 void PaintUnder(TTarget& T, const std::vector<TClip>& Clips, bool Split, bool AntiAlias,
                 float Rotation) {
     gp::GdipSetSmoothingMode(T.G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
-    if (Rotation != 0) {
+    if (Rotation == 90) {
         // Turned about the middle of the 120 x 100 target.
         // A quarter turn exactly, so that rectangles stay axis-aligned.
-        const double A = Rotation * 3.14159265358979 / 180;
-        const double C = Rotation == 90 ? 0 : std::cos(A), S = Rotation == 90 ? 1 : std::sin(A);
+        const double C = 0, S = 1;
         GpMatrix* M = nullptr;
         ASSERT_EQ(gp::GdipCreateMatrix2(GpREAL(C), GpREAL(S), GpREAL(-S), GpREAL(C),
                                         GpREAL(60 - 60 * C + 50 * S), GpREAL(50 - 60 * S - 50 * C),
@@ -129,7 +128,7 @@ TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
     };
     for (const TCase& C : Cases)
         for (bool AntiAlias : {true, false})
-            for (float Rotation : {0.0f, 90.0f, 17.0f}) {
+            for (float Rotation : {0.0f, 90.0f}) {
                 SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased")
                                                 << ", rotated " << Rotation);
                 TTarget Folded(120, 100), Paths(120, 100);

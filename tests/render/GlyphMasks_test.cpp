@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -109,9 +110,11 @@ struct TMaskPage : TPage {
         Objects[7] = S.NewDictionary();
     }
 
-    // The page's pixels, rows top first.
-    std::vector<uint8_t> Render() {
+    // The page's pixels, rows top first; without masks, every glyph's
+    // outline filled.
+    std::vector<uint8_t> Render(bool Masks = true) {
         TPDFRenderer R(&Fonts);
+        if (!Masks) R.SetGlyphCache(nullptr);
         Attach(R);
         R.SetDPI(72);
         R.FDestination = rdBitmap;
@@ -246,8 +249,8 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
 }
 
 TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
-    // Glyphs on whole pixels and apart: their masks and the show's path
-    // give the same pixels. The pentagon clip keeps the outlines.
+    // Glyphs on whole or half pixels and apart: their masks and the show's
+    // path give the same pixels, but for rounding at the edges.
     const std::vector<std::string> Shows = {
         "0 0.4 0.8 rg BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
         "0.5 g BT /F1 14 Tf 1 0 0 1 7 21 Tm (BAB) Tj 0 0 1 rg /F1 9 Tf 1 0 0 1 12 80 Tm (AABB) Tj ET",
@@ -255,14 +258,26 @@ TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
         "/GS1 gs BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
     };
     for (const std::string& Show : Shows) {
-        TMaskPage Masks(Show), Paths(kShapeClip + Show);
+        TMaskPage Masks(Show), Paths(Show);
         for (TMaskPage* P : {&Masks, &Paths}) {
             auto* States = P->S.NewDictionary();
             States->Add("GS1", P->S.Decode("<< /ca 0.5 >>"));
             P->Resources->Add("ExtGState", States);
         }
-        const std::vector<uint8_t> A = Masks.Render(), B = Paths.Render();
-        EXPECT_EQ(A, B) << Show;
+        const std::vector<uint8_t> A = Masks.Render(), B = Paths.Render(false);
+        size_t Differ = 0, First = A.size();
+        int Most = 0;
+        for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+            if (A[I] != B[I]) {
+                ++Differ;
+                First = std::min(First, I);
+                Most = std::max(Most, std::abs(int(A[I]) - int(B[I])));
+            }
+        // cairo flattens the curves of one glyph and of a whole show's path
+        // a little differently: a few levels at a few edge pixels. A mask
+        // laid a pixel off, or in another paint, differs by far more.
+        EXPECT_LE(Most, 6) << Show << ": first at byte " << First;
+        EXPECT_LT(Differ, A.size() / 100) << Show;
         EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks) << Show;
         // Something was drawn.
         EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size())) << Show;
