@@ -17,15 +17,15 @@ namespace gp = velmo::gdiplus;
 namespace gdiplus_clips {
 
 // A white 24bppRGB image with a graphics on it.
-struct TTarget {
-    TTarget(int W, int H) {
+struct TClipTarget {
+    TClipTarget(int W, int H) {
         TGPStatus S;
         B = gp::NewBitmap(W, H, PixelFormat24bppRGB, S);
         EXPECT_EQ(S, gsOk);
         for (int Y = 0; Y < H; ++Y) std::memset(B->Row(Y), 0xFF, size_t(W) * 3);
         EXPECT_EQ(gp::GdipGetImageGraphicsContext(B, &G), gsOk);
     }
-    ~TTarget() {
+    ~TClipTarget() {
         EXPECT_EQ(gp::GdipDeleteGraphics(G), gsOk);
         gp::DisposeLiveImage(B);
     }
@@ -44,7 +44,7 @@ struct TTarget {
     GpGraphics* G = nullptr;
 };
 
-struct TClip {
+struct TClipShape {
     // A rectangle (X, Y, W, H), or an ellipse in that box.
     float X, Y, W, H;
     bool Ellipse = false;
@@ -52,7 +52,7 @@ struct TClip {
 
 // The rectangle as four corners, or (Split) with a fifth point halfway
 // along its top edge, which makes it an ordinary path.
-GpPath* RectPath(const TClip& C, bool Split) {
+GpPath* RectPath(const TClipShape& C, bool Split) {
     GpPath* P = nullptr;
     EXPECT_EQ(gp::GdipCreatePath(FillModeAlternate, &P), gsOk);
     if (Split) {
@@ -66,7 +66,7 @@ GpPath* RectPath(const TClip& C, bool Split) {
     return P;
 }
 
-GpPath* EllipsePath(const TClip& C) {
+GpPath* EllipsePath(const TClipShape& C) {
     const float K = 0.5523f, Rx = C.W / 2, Ry = C.H / 2, Cx = C.X + Rx, Cy = C.Y + Ry;
     GpPath* P = nullptr;
     EXPECT_EQ(gp::GdipCreatePath(FillModeWinding, &P), gsOk);
@@ -79,7 +79,7 @@ GpPath* EllipsePath(const TClip& C) {
 }
 
 // Clips T by Clips (rectangles split or not), then fills most of it.
-void PaintUnder(TTarget& T, const std::vector<TClip>& Clips, bool Split, bool AntiAlias,
+void PaintUnder(TClipTarget& T, const std::vector<TClipShape>& Clips, bool Split, bool AntiAlias,
                 float Rotation) {
     gp::GdipSetSmoothingMode(T.G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
     if (Rotation == 90) {
@@ -94,7 +94,7 @@ void PaintUnder(TTarget& T, const std::vector<TClip>& Clips, bool Split, bool An
         ASSERT_EQ(gp::GdipSetWorldTransform(T.G, M), gsOk);
         gp::GdipDeleteMatrix(M);
     }
-    for (const TClip& C : Clips) {
+    for (const TClipShape& C : Clips) {
         GpPath* P = C.Ellipse ? EllipsePath(C) : RectPath(C, Split);
         ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
         gp::GdipDeletePath(P);
@@ -113,7 +113,7 @@ TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
     using namespace gdiplus_clips;
     struct TCase {
         const char* Name;
-        std::vector<TClip> Clips;
+        std::vector<TClipShape> Clips;
         bool Blank;  // nothing may be painted
     };
     const std::vector<TCase> Cases = {
@@ -131,7 +131,7 @@ TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
             for (float Rotation : {0.0f, 90.0f}) {
                 SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased")
                                                 << ", rotated " << Rotation);
-                TTarget Folded(120, 100), Paths(120, 100);
+                TClipTarget Folded(120, 100), Paths(120, 100);
                 PaintUnder(Folded, C.Clips, false, AntiAlias, Rotation);
                 PaintUnder(Paths, C.Clips, true, AntiAlias, Rotation);
                 EXPECT_EQ(Folded.Bytes(), Paths.Bytes());
@@ -143,7 +143,7 @@ TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
 // freed without recursing through it.
 TEST_F(Gdiplus, LongClipChainsAreSharedAndFreed) {
     using namespace gdiplus_clips;
-    TTarget T(64, 64);
+    TClipTarget T(64, 64);
     std::vector<GpRegion*> Saved;
     constexpr int Count = 200000;
     for (int I = 0; I < Count; ++I) {

@@ -134,7 +134,6 @@ const char* const kShapeClip = "-10 -10 m 110 -10 l 110 110 l 50 130 l -10 110 l
 
 }  // namespace glyph_masks
 
-using namespace glyph_masks;
 
 TEST(GlyphCache, KeyHoldsEverythingThatChangesTheMask) {
     const std::vector<std::pair<const char*, std::function<void(TGlyphMaskKey&)>>> Changes = {
@@ -150,67 +149,67 @@ TEST(GlyphCache, KeyHoldsEverythingThatChangesTheMask) {
         {"pixel centres", [](TGlyphMaskKey& K) { K.HalfPixelCentres = true; }},
     };
     TGlyphCache Cache;
-    Cache.Add(KeyOf(5), MaskOf(3, 3, 9));
-    ASSERT_NE(Cache.Find(KeyOf(5)), nullptr);
+    Cache.Add(glyph_masks::KeyOf(5), glyph_masks::MaskOf(3, 3, 9));
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(5)), nullptr);
     for (const auto& [Name, Change] : Changes) {
-        TGlyphMaskKey K = KeyOf(5);
+        TGlyphMaskKey K = glyph_masks::KeyOf(5);
         Change(K);
         EXPECT_EQ(Cache.Find(K), nullptr) << Name;
-        EXPECT_FALSE(K == KeyOf(5)) << Name;
+        EXPECT_FALSE(K == glyph_masks::KeyOf(5)) << Name;
     }
     // A key made again from the same values finds the mask.
-    EXPECT_EQ(Cache.Find(KeyOf(5))->Coverage.Bits[0], 9);
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(5))->Coverage.Bits[0], 9);
 }
 
 TEST(GlyphCache, KeepsToItsBoundDroppingTheLeastRecentlyUsed) {
-    const size_t Each = TGlyphCache::Cost(*MaskOf(32, 32, 1));
+    const size_t Each = TGlyphCache::Cost(*glyph_masks::MaskOf(32, 32, 1));
     TGlyphCache Cache(Each * 4);
-    for (int32_t G = 0; G < 4; ++G) Cache.Add(KeyOf(G), MaskOf(32, 32, uint8_t(G)));
+    for (int32_t G = 0; G < 4; ++G) Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(32, 32, uint8_t(G)));
     EXPECT_EQ(Cache.Count(), 4u);
     // Glyph 0 is used again; adding a fifth drops glyph 1, the oldest use.
-    std::shared_ptr<const TGlyphMask> Held = Cache.Find(KeyOf(1));
-    ASSERT_NE(Cache.Find(KeyOf(0)), nullptr);
-    ASSERT_NE(Cache.Find(KeyOf(2)), nullptr);
-    ASSERT_NE(Cache.Find(KeyOf(3)), nullptr);
-    Cache.Add(KeyOf(4), MaskOf(32, 32, 4));
-    EXPECT_EQ(Cache.Find(KeyOf(1)), nullptr);
-    for (int32_t G : {0, 2, 3, 4}) EXPECT_NE(Cache.Find(KeyOf(G)), nullptr) << G;
+    std::shared_ptr<const TGlyphMask> Held = Cache.Find(glyph_masks::KeyOf(1));
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(0)), nullptr);
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(2)), nullptr);
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(3)), nullptr);
+    Cache.Add(glyph_masks::KeyOf(4), glyph_masks::MaskOf(32, 32, 4));
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(1)), nullptr);
+    for (int32_t G : {0, 2, 3, 4}) EXPECT_NE(Cache.Find(glyph_masks::KeyOf(G)), nullptr) << G;
     EXPECT_LE(Cache.Bytes(), Each * 4);
     // The mask handed out before it was dropped is still whole.
     ASSERT_NE(Held, nullptr);
     EXPECT_EQ(Held->Coverage.Bits.size(), 32u * 32u);
     EXPECT_EQ(Held->Coverage.Bits[1023], 1);
     // Adding under a kept key replaces the mask and its cost.
-    Cache.Add(KeyOf(4), MaskOf(4, 4, 7));
-    EXPECT_EQ(Cache.Find(KeyOf(4))->Coverage.Bits[0], 7);
-    EXPECT_EQ(Cache.Bytes(), Each * 3 + TGlyphCache::Cost(*MaskOf(4, 4, 7)));
+    Cache.Add(glyph_masks::KeyOf(4), glyph_masks::MaskOf(4, 4, 7));
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(4))->Coverage.Bits[0], 7);
+    EXPECT_EQ(Cache.Bytes(), Each * 3 + TGlyphCache::Cost(*glyph_masks::MaskOf(4, 4, 7)));
     // A mask above the whole bound is kept alone.
-    Cache.Add(KeyOf(9), MaskOf(200, 200, 1));
+    Cache.Add(glyph_masks::KeyOf(9), glyph_masks::MaskOf(200, 200, 1));
     EXPECT_EQ(Cache.Count(), 1u);
-    EXPECT_NE(Cache.Find(KeyOf(9)), nullptr);
+    EXPECT_NE(Cache.Find(glyph_masks::KeyOf(9)), nullptr);
 }
 
 TEST(GlyphCache, SharedBetweenThreads) {
-    TGlyphCache Cache(TGlyphCache::Cost(*MaskOf(16, 16, 0)) * 20);
+    TGlyphCache Cache(TGlyphCache::Cost(*glyph_masks::MaskOf(16, 16, 0)) * 20);
     std::atomic<int> Wrong{0};
     std::vector<std::thread> Threads;
     for (int T = 0; T < 4; ++T)
         Threads.emplace_back([&, T] {
             for (int I = 0; I < 4000; ++I) {
                 const int32_t G = (I * 7 + T) % 50;
-                if (auto M = Cache.Find(KeyOf(G))) {
+                if (auto M = Cache.Find(glyph_masks::KeyOf(G))) {
                     // Every mask holds its glyph's value in every byte.
                     if (M->Coverage.Bits.front() != uint8_t(G) || M->Coverage.Bits.back() != uint8_t(G))
                         ++Wrong;
                 } else {
-                    Cache.Add(KeyOf(G), MaskOf(16, 16, uint8_t(G)));
+                    Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(16, 16, uint8_t(G)));
                 }
             }
         });
     for (std::thread& T : Threads) T.join();
     EXPECT_EQ(Wrong.load(), 0);
     EXPECT_LE(Cache.Count(), 20u);
-    EXPECT_EQ(Cache.Bytes(), Cache.Count() * TGlyphCache::Cost(*MaskOf(16, 16, 0)));
+    EXPECT_EQ(Cache.Bytes(), Cache.Count() * TGlyphCache::Cost(*glyph_masks::MaskOf(16, 16, 0)));
 }
 
 TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
@@ -233,7 +232,7 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
         {"under a rectangle between pixels", "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
          4},
         {"under a clip of another shape",
-         std::string(kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"filled and clipping", "BT 4 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"invisible", "BT 3 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
@@ -242,7 +241,7 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
         {"too large", "BT /F1 1000 Tf -100 -100 Td (AA) Tj ET", 3},
     };
     for (const TCase& C : Cases) {
-        TMaskPage P(C.Content);
+        glyph_masks::TMaskPage P(C.Content);
         P.Render();
         EXPECT_EQ(P.Shapes->Walks, C.Walks) << C.Name;
     }
@@ -258,8 +257,8 @@ TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
         "/GS1 gs BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
     };
     for (const std::string& Show : Shows) {
-        TMaskPage Masks(Show), Paths(Show);
-        for (TMaskPage* P : {&Masks, &Paths}) {
+        glyph_masks::TMaskPage Masks(Show), Paths(Show);
+        for (glyph_masks::TMaskPage* P : {&Masks, &Paths}) {
             auto* States = P->S.NewDictionary();
             States->Add("GS1", P->S.Decode("<< /ca 0.5 >>"));
             P->Resources->Add("ExtGState", States);
