@@ -22,8 +22,8 @@ namespace velmo {
 
 // Everything that changes a glyph's mask.
 struct TGlyphMaskKey {
-    uint64_t Font = 0;   // the rasterizer's serial, never reused
-    int32_t Glyph = 0;   // the glyph number the rasterizer resolved
+    uint64_t Font = 0;                          // the rasterizer's serial, never reused
+    int32_t Glyph = 0;                          // the glyph number the rasterizer resolved
     double M11 = 0, M12 = 0, M21 = 0, M22 = 0;  // glyph space to device pixels
     uint8_t PhaseX = 0, PhaseY = 0;             // quarter pixels
     bool AntiAlias = false;

@@ -213,8 +213,7 @@ public:
     // now instead of filling outlines (a solid fill under no clip or whole-
     // pixel rectangles), with the world-to-device matrix and the smoothing
     // and pixel centres they are drawn for.
-    bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
-                         bool& HalfPixelCentres);
+    bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias, bool& HalfPixelCentres);
     // Lays the masks in the fill colour; false, and nothing laid, when
     // their outlines must be filled instead.
     bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks);

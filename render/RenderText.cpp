@@ -1,7 +1,8 @@
 // Text showing: Tf selects the font of the collection, Tj, TJ, ' and "
 // collect every glyph outline of one show into one path that is painted
-// once by the rendering mode, and a text-extraction pass turns the shown
-// codes into runs for the text funnel.
+// once by the rendering mode (a show that only fills, on a bitmap page,
+// lays its glyphs from kept coverage masks instead, GlyphCache.h), and a
+// text-extraction pass turns the shown codes into runs for the text funnel.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -425,8 +426,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
         const gdiplus::TGpXForm Glyph{Mat.eM11, Mat.eM12, Mat.eM21, Mat.eM22, Mat.eDx, Mat.eDy};
         Glyph.Apply(GX, GY, OX, OY);
         ToDevice.Apply(OX, OY, PX, PY);
-        if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 ||
-            std::fabs(PY) > 1e7)
+        if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 || std::fabs(PY) > 1e7)
             return false;
         // The origin on a quarter pixel: at most an eighth of a pixel away.
         double IX = std::floor(PX), IY = std::floor(PY);
@@ -448,9 +448,9 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             // outline takes the path's way, so the show paints nothing.
             if (Rec.Invalid) return false;
             auto Made = std::make_shared<TGlyphMask>();
-            Made->Path = Rec.MaxX - Rec.MinX > kMaxMaskGlyph || Rec.MaxY - Rec.MinY > kMaxMaskGlyph ||
-                         !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel,
-                                                     Made->Coverage);
+            Made->Path =
+                Rec.MaxX - Rec.MinX > kMaxMaskGlyph || Rec.MaxY - Rec.MinY > kMaxMaskGlyph ||
+                !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel, Made->Coverage);
             FGlyphCache->Add(Key, Made);
             Mask = std::move(Made);
         }

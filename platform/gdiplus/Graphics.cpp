@@ -96,7 +96,8 @@ void GpRegion::Add(gdiplus::TDevicePath P) {
 std::vector<const gdiplus::TDevicePath*> GpRegion::Items() const {
     std::vector<const gdiplus::TDevicePath*> List(Count());
     size_t K = List.size();
-    for (const gdiplus::TClipItem* I = Last.get(); I && K > 0; I = I->Prev.get()) List[--K] = &I->Path;
+    for (const gdiplus::TClipItem* I = Last.get(); I && K > 0; I = I->Prev.get())
+        List[--K] = &I->Path;
     return List;
 }
 

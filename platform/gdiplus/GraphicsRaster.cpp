@@ -553,8 +553,7 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         // pixels keeps or drops each pixel whole.
         const double L = Chain.RL + Shift, T0 = Chain.RT + Shift, R = Chain.RR + Shift,
                      B = Chain.RB + Shift;
-        if (L != std::floor(L) || T0 != std::floor(T0) || R != std::floor(R) ||
-            B != std::floor(B))
+        if (L != std::floor(L) || T0 != std::floor(T0) || R != std::floor(R) || B != std::floor(B))
             return gsNotImplemented;
         auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
         Bounds.Intersect({Cut(L), Cut(T0), Cut(R), Cut(B)});
@@ -593,9 +592,8 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             From = Part.data();
         }
         TImageRef M;
-        M.P = pixman_image_create_bits(PIXMAN_a8, W, H,
-                                       reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(From)),
-                                       Stride);
+        M.P = pixman_image_create_bits(
+            PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(From)), Stride);
         if (!M.P) return gsOutOfMemory;
         Composite(Src.P, M.P, Dst.P, State.SourceCopy, Area.X0, Area.Y0, Area.X0, Area.Y0, W, H);
     }
@@ -664,8 +662,8 @@ public:
         Source.Color = Color;
         return Run(State, TShape{}, Source, true);
     }
-    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                            size_t Count, const TGpSource& Source) override {
+    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
+                            const TGpSource& Source) override {
         TGPStatus Status = gsOk;
         if (!WithDcTarget(FDc, [&](TBitmap& B, const pixman_region32* Clip) {
                 TPixels P;
@@ -717,8 +715,8 @@ public:
         return Run(State, TShape{}, Source, true);
     }
 
-    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                            size_t Count, const TGpSource& Source) override {
+    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
+                            const TGpSource& Source) override {
         if (!Live()) return gsInvalidParameter;
         TPixels P;
         Describe(P);
@@ -795,8 +793,8 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
     const uint8_t* Bits = cairo_image_surface_get_data(Surface);
     const int SStride = cairo_image_surface_get_stride(Surface);
     for (int Y = 0; Y < H; ++Y)
-        std::memcpy(Out.Bits.data() + size_t(Y) * size_t(Out.Stride), Bits + size_t(Y) * size_t(SStride),
-                    size_t(W));
+        std::memcpy(Out.Bits.data() + size_t(Y) * size_t(Out.Stride),
+                    Bits + size_t(Y) * size_t(SStride), size_t(W));
     cairo_surface_destroy(Surface);
     return true;
 }

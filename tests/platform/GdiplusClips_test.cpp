@@ -87,10 +87,10 @@ void PaintUnder(TClipTarget& T, const std::vector<TClipShape>& Clips, bool Split
         // A quarter turn exactly, so that rectangles stay axis-aligned.
         const double C = 0, S = 1;
         GpMatrix* M = nullptr;
-        ASSERT_EQ(gp::GdipCreateMatrix2(GpREAL(C), GpREAL(S), GpREAL(-S), GpREAL(C),
-                                        GpREAL(60 - 60 * C + 50 * S), GpREAL(50 - 60 * S - 50 * C),
-                                        &M),
-                  gsOk);
+        ASSERT_EQ(
+            gp::GdipCreateMatrix2(GpREAL(C), GpREAL(S), GpREAL(-S), GpREAL(C),
+                                  GpREAL(60 - 60 * C + 50 * S), GpREAL(50 - 60 * S - 50 * C), &M),
+            gsOk);
         ASSERT_EQ(gp::GdipSetWorldTransform(T.G, M), gsOk);
         gp::GdipDeleteMatrix(M);
     }
@@ -117,7 +117,9 @@ TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
         bool Blank;  // nothing may be painted
     };
     const std::vector<TCase> Cases = {
-        {"nested, between pixels", {{10.3f, 8.6f, 90.2f, 70.7f}, {14.75f, 3.2f, 60.1f, 55.5f}}, false},
+        {"nested, between pixels",
+         {{10.3f, 8.6f, 90.2f, 70.7f}, {14.75f, 3.2f, 60.1f, 55.5f}},
+         false},
         {"on pixel edges", {{10, 10, 50, 40}, {20, 5, 50, 20}}, false},
         {"with an ellipse between",
          {{5.5f, 5.5f, 100, 80}, {20, 10, 70, 60, true}, {30.25f, 0, 40, 90}},

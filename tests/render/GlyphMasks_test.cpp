@@ -123,7 +123,8 @@ struct TMaskPage : TPage {
         std::vector<uint8_t> Out;
         const TBitmap& B = R.FBitmap;
         const size_t Row = size_t(B.Width()) * size_t(B.BitsPerPixel() / 8);
-        for (int Y = 0; Y < B.Height(); ++Y) Out.insert(Out.end(), B.ScanLine(Y), B.ScanLine(Y) + Row);
+        for (int Y = 0; Y < B.Height(); ++Y)
+            Out.insert(Out.end(), B.ScanLine(Y), B.ScanLine(Y) + Row);
         return Out;
     }
 };
@@ -133,7 +134,6 @@ struct TMaskPage : TPage {
 const char* const kShapeClip = "-10 -10 m 110 -10 l 110 110 l 50 130 l -10 110 l h W n ";
 
 }  // namespace glyph_masks
-
 
 TEST(GlyphCache, KeyHoldsEverythingThatChangesTheMask) {
     const std::vector<std::pair<const char*, std::function<void(TGlyphMaskKey&)>>> Changes = {
@@ -164,7 +164,8 @@ TEST(GlyphCache, KeyHoldsEverythingThatChangesTheMask) {
 TEST(GlyphCache, KeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     const size_t Each = TGlyphCache::Cost(*glyph_masks::MaskOf(32, 32, 1));
     TGlyphCache Cache(Each * 4);
-    for (int32_t G = 0; G < 4; ++G) Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(32, 32, uint8_t(G)));
+    for (int32_t G = 0; G < 4; ++G)
+        Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(32, 32, uint8_t(G)));
     EXPECT_EQ(Cache.Count(), 4u);
     // Glyph 0 is used again; adding a fifth drops glyph 1, the oldest use.
     std::shared_ptr<const TGlyphMask> Held = Cache.Find(glyph_masks::KeyOf(1));
@@ -199,7 +200,8 @@ TEST(GlyphCache, SharedBetweenThreads) {
                 const int32_t G = (I * 7 + T) % 50;
                 if (auto M = Cache.Find(glyph_masks::KeyOf(G))) {
                     // Every mask holds its glyph's value in every byte.
-                    if (M->Coverage.Bits.front() != uint8_t(G) || M->Coverage.Bits.back() != uint8_t(G))
+                    if (M->Coverage.Bits.front() != uint8_t(G) ||
+                        M->Coverage.Bits.back() != uint8_t(G))
                         ++Wrong;
                 } else {
                     Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(16, 16, uint8_t(G)));
@@ -224,13 +226,14 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
         {"one glyph four times", "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         {"two glyphs", "BT /F1 20 Tf 10 50 Td (ABAB) Tj ET", 2},
         {"two sizes, two phases", "BT /F1 20 Tf 10 50 Td (AAAA) Tj /F1 21 Tf (AAAA) Tj ET", 3},
-        {"again in a later show", "BT /F1 20 Tf 10 50 Td (AA) Tj ET BT /F1 20 Tf 10 20 Td (AA) Tj ET",
+        {"again in a later show",
+         "BT /F1 20 Tf 10 50 Td (AA) Tj ET BT /F1 20 Tf 10 20 Td (AA) Tj ET", 1},
+        {"under whole-pixel rectangles",
+         "5 5 90 90 re W n 0 0 50 100 re W n "
+         "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
          1},
-        {"under whole-pixel rectangles", "5 5 90 90 re W n 0 0 50 100 re W n "
-                                         "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
-         1},
-        {"under a rectangle between pixels", "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
-         4},
+        {"under a rectangle between pixels",
+         "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"under a clip of another shape",
          std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
@@ -252,7 +255,8 @@ TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
     // path give the same pixels, but for rounding at the edges.
     const std::vector<std::string> Shows = {
         "0 0.4 0.8 rg BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
-        "0.5 g BT /F1 14 Tf 1 0 0 1 7 21 Tm (BAB) Tj 0 0 1 rg /F1 9 Tf 1 0 0 1 12 80 Tm (AABB) Tj ET",
+        "0.5 g BT /F1 14 Tf 1 0 0 1 7 21 Tm (BAB) Tj 0 0 1 rg /F1 9 Tf 1 0 0 1 12 80 Tm (AABB) Tj "
+        "ET",
         "5 5 90 90 re W n 1 0 0 rg BT /F1 30 Tf 0 1 -1 0 60 5 Tm (ABAB) Tj ET",
         "/GS1 gs BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
     };
