@@ -4,7 +4,8 @@
 // resolution. bench/render_pages.sh times it against mutool draw.
 //   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
 //   bench_render_pages <file.pdf> <page,page,...> <dpi> <output folder>
-// writes <output folder>/p<page, 4 digits>.png; exits 0 when every page
+// writes <output folder>/p<page, 4 digits>.png (.ppm, uncompressed, with
+// VPL_RENDER_RAW=1); exits 0 when every page
 // rendered cleanly, 1 when a page reported an error, 2 when the file does
 // not load or the arguments are wrong.
 //   bench_render_pages --page-kinds <file.pdf>
@@ -12,6 +13,7 @@
 // ("text <n>", "vector <n>"; tests/support/PageKinds.h) and exits 0, or 2
 // when the file does not load.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -47,6 +49,26 @@ std::vector<int> PageList(const std::string& Text) {
     return pages;
 }
 
+// Writes a pf24bit or pf32bit bitmap as a binary PPM (P6).
+void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
+    std::FILE* F = std::fopen(Name.c_str(), "wb");
+    if (!F) return;
+    const int W = B.Width(), H = B.Height();
+    const int Step = B.PixelFormat() == velmo::pf32bit ? 4 : 3;
+    std::fprintf(F, "P6\n%d %d\n255\n", W, H);
+    std::vector<uint8_t> Row(size_t(W) * 3);
+    for (int Y = 0; Y < H; ++Y) {
+        const uint8_t* In = B.ScanLine(Y);
+        for (int X = 0; X < W; ++X) {
+            Row[size_t(X) * 3] = In[X * Step + 2];
+            Row[size_t(X) * 3 + 1] = In[X * Step + 1];
+            Row[size_t(X) * 3 + 2] = In[X * Step];
+        }
+        std::fwrite(Row.data(), 1, Row.size(), F);
+    }
+    std::fclose(F);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +86,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // VPL_RENDER_RAW=1: pages written as PPM instead of PNG.
+    const char* rawEnv = std::getenv("VPL_RENDER_RAW");
+    const bool raw = rawEnv != nullptr && std::string(rawEnv) == "1";
     std::vector<int> pages;
     double dpi = 0;
     const char* out = nullptr;
@@ -115,6 +140,12 @@ int main(int argc, char** argv) {
                 status = 1;
             }
             char name[32];
+            if (raw) {
+                // The page as it was drawn, without encoding: a binary PPM.
+                std::snprintf(name, sizeof name, "p%04d.ppm", page);
+                WritePPM(renderer->FBitmap, (fs::path(out) / name).string());
+                continue;
+            }
             std::snprintf(name, sizeof name, "p%04d.png", page);
             velmo::TPNGWriter writer(renderer->FBitmap);
             writer.SetDPI(int(std::lround(dpi)));

@@ -30,6 +30,14 @@
 #     --scan       add a generated 300-dpi A4 scan: a JPEG page and a Flate page
 #     --features   only files that hold shadings, patterns, soft-mask dictionaries
 #                  or annotation appearances (by their uncompressed objects)
+#     --speed      instead of the per-file table: three sets, each drawn by all
+#                  three to an uncompressed raster (PPM/PNM) and to PNG, with
+#                  the total seconds and the ratios per set and format:
+#                  (a) the corpus, pages 1..N (--limit K files at most);
+#                  (b) a 120-page book in two embedded TrueType faces from
+#                  the installed DejaVu fonts, made here;
+#                  (c) one page of 5,000 nested rectangular clips among
+#                  small filled paths, some 65,000 path operators, made here
 #
 # Ours is bench_render_pages, built here in Release:
 #   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
@@ -49,6 +57,7 @@ TEXT_PAGES=0
 IMAGES=0
 SCAN=0
 FEATURES=0
+SPEED=0
 INPUTS=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -60,8 +69,9 @@ while [ $# -gt 0 ]; do
         --images) IMAGES=1; shift ;;
         --scan) SCAN=1; shift ;;
         --features) FEATURES=1; shift ;;
+        --speed) SPEED=1; shift ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,47p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
@@ -167,6 +177,74 @@ pdftoppm_pages() {
 }
 export -f pdftoppm_pages
 export DPI
+
+# The three sets of --speed, each to both formats.
+if [ "$SPEED" -eq 1 ]; then
+    font_dir=/usr/share/fonts/truetype/dejavu
+    [ -f "$font_dir/DejaVuSerif.ttf" ] && [ -f "$font_dir/DejaVuSans-Bold.ttf" ] ||
+        { echo "the DejaVu fonts are not installed (fonts-dejavu-core)" >&2; exit 1; }
+    python3 "$ROOT/bench/render_pages_gen.py" text "$WORK/book.pdf" 120 \
+        "$font_dir/DejaVuSerif.ttf" "$font_dir/DejaVuSans-Bold.ttf"
+    python3 "$ROOT/bench/render_pages_gen.py" clip "$WORK/clip.pdf"
+    # Seconds of one renderer on pages 1..last of a file in a format
+    # (raw or png), or "x" when it ran out of time or was killed.
+    draw() {
+        local who="$1" fmt="$2" f="$3" last="$4" out="$WORK/out" t rc kb
+        rm -rf "$out"
+        mkdir -p "$out"
+        case "$who-$fmt" in
+            ours-raw) read -r t rc kb < <(VPL_RENDER_RAW=1 timed "$OURS" "$f" 1 "$last" "$DPI" "$out") ;;
+            ours-png) read -r t rc kb < <(timed "$OURS" "$f" 1 "$last" "$DPI" "$out") ;;
+            mutool-raw) read -r t rc kb < <(timed mutool draw -q -r "$DPI" -F pnm \
+                -o "$out/p%04d.pnm" "$f" "1-$last") ;;
+            mutool-png) read -r t rc kb < <(timed mutool draw -q -r "$DPI" -F png \
+                -o "$out/p%04d.png" "$f" "1-$last") ;;
+            pdftoppm-raw) read -r t rc kb < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" \
+                "$f" "$out/p") ;;
+            pdftoppm-png) read -r t rc kb < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" -png \
+                "$f" "$out/p") ;;
+        esac
+        if [ "$rc" -ge 124 ]; then echo x; else echo "$t"; fi
+    }
+    # Totals of a set: "<ours> <mutool> <pdftoppm> <files> <pages>" for a
+    # format, files that ran out of time in any of the three left out.
+    set_totals() {
+        local fmt="$1" o m p f n last to tm tp files=0 pages=0
+        o=0 m=0 p=0
+        shift
+        for f in "$@"; do
+            n=$(qpdf --show-npages "$f" 2>/dev/null || true)
+            [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] || continue
+            last=$(( n < PAGES ? n : PAGES ))
+            [ "$f" = "$WORK/book.pdf" ] && last=$n
+            to=$(draw ours "$fmt" "$f" "$last")
+            tm=$(draw mutool "$fmt" "$f" "$last")
+            tp=$(draw pdftoppm "$fmt" "$f" "$last")
+            [ "$to" = x ] || [ "$tm" = x ] || [ "$tp" = x ] && continue
+            o=$(awk -v a="$o" -v b="$to" 'BEGIN { printf "%.6f", a + b }')
+            m=$(awk -v a="$m" -v b="$tm" 'BEGIN { printf "%.6f", a + b }')
+            p=$(awk -v a="$p" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
+            files=$((files + 1))
+            pages=$((pages + last))
+        done
+        echo "$o $m $p $files $pages"
+    }
+    report() {
+        local name="$1" fmt="$2" o m p files pages
+        shift 2
+        read -r o m p files pages < <(set_totals "$fmt" "$@")
+        awk -v n="$name" -v f="$fmt" -v o="$o" -v m="$m" -v p="$p" -v fi="$files" -v pa="$pages" \
+            'BEGIN { printf "%-7s %-4s %4d files %5d pages: velmo %8.3f s, mutool %8.3f s, " \
+                     "pdftoppm %8.3f s; velmo/mutool %6.3f, velmo/pdftoppm %6.3f\n",
+                     n, f, fi, pa, o, m, p, (m > 0 ? o / m : 0), (p > 0 ? o / p : 0) }'
+    }
+    for fmt in raw png; do
+        report corpus "$fmt" "${FILES[@]}"
+        report book "$fmt" "$WORK/book.pdf"
+        report clips "$fmt" "$WORK/clip.pdf"
+    done
+    exit 0
+fi
 
 ours_total=0
 mutool_total=0

@@ -6,6 +6,7 @@
 // never begin, fill, stroke or clip: the renderer paints once per text show.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     TPDFFontRasterizer(const TPDFFontRasterizer&) = delete;
     TPDFFontRasterizer& operator=(const TPDFFontRasterizer&) = delete;
     virtual ~TPDFFontRasterizer() = default;
+
+    // Names this rasterizer for as long as the process lives (never given
+    // to another), so that what was drawn from it can be kept by it.
+    const uint64_t FSerial = NextSerial();
 
     // Resolves references met while the font data is read; unassigned, a
     // reference resolves through itself.
@@ -85,6 +90,12 @@ public:
     // Frees what SetupDirectFont made, before the canvas it was made for
     // goes away; the base has nothing to free.
     virtual void ReleaseDirectFont() {}
+
+private:
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> Next{0};
+        return ++Next;
+    }
 };
 
 }  // namespace velmo

@@ -9,6 +9,7 @@
 
 #include "core/Unicode.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdiplus/Coverage.h"
 #include "platform/metafile/MetafileRecorder.h"
 #include "render/DeviceCoords.h"
 
@@ -449,6 +450,25 @@ void TPDFPicasso::SetFillMode(TPDFFillMode NewMode) {
 }
 
 GpARGB TPDFPicasso::FillARGB() const { return ToARGB(FFillColor, FFillAlpha); }
+
+bool TPDFPicasso::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
+                                  bool& HalfPixelCentres) {
+    // Only our own facade takes masks.
+    if (FModel != pmGDIPlus || !FGDIPlus || FGraphics == nullptr || FFillPattern != nullptr ||
+        FSettings.IsPrinting || FGDIPlus->GdipFillPath != &gdiplus::GdipFillPath)
+        return false;
+    return gdiplus::CoverageClipPlain(FGraphics) &&
+           gdiplus::CoverageState(FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
+}
+
+bool TPDFPicasso::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
+    if (FModel != pmGDIPlus || FFillPattern != nullptr || FGraphics == nullptr) return false;
+    GpBrush* Brush = CreateGDIPlusBrush();
+    if (Brush == nullptr) return false;
+    const TGPStatus Status = gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size());
+    FGDIPlus->GdipDeleteBrush(Brush);
+    return Status != gsNotImplemented && Status != gsInvalidParameter;
+}
 GpARGB TPDFPicasso::StrokeARGB() const { return ToARGB(FStrokeColor, FStrokeAlpha); }
 
 // ---------------------------------------------------------------------------

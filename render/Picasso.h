@@ -37,6 +37,11 @@
 #include "render/PatternDigest.h"
 #include "render/ShadingRaster.h"
 
+namespace velmo::gdiplus {
+struct TGpXForm;
+struct TGpPlacedCoverage;
+}  // namespace velmo::gdiplus
+
 namespace velmo {
 
 using HWND = struct HWND__*;
@@ -203,6 +208,15 @@ public:
     void NullPath();
     void FillClippingPath();
     void GetPathBounds(GpRectF* Bounds);
+
+    // Glyph masks, on a bitmap of the GDI+ model: whether masks may be laid
+    // now instead of filling outlines (a solid fill under no clip or whole-
+    // pixel rectangles), with the world-to-device matrix and the smoothing
+    // and pixel centres they are drawn for.
+    bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias, bool& HalfPixelCentres);
+    // Lays the masks in the fill colour; false, and nothing laid, when
+    // their outlines must be filled instead.
+    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks);
 
     // Images.
     void DrawBitmap(TBitmap* BM, double& ULX, double& ULY, double& URX, double& URY, double& LLX,

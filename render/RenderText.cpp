@@ -1,7 +1,8 @@
 // Text showing: Tf selects the font of the collection, Tj, TJ, ' and "
 // collect every glyph outline of one show into one path that is painted
-// once by the rendering mode, and a text-extraction pass turns the shown
-// codes into runs for the text funnel.
+// once by the rendering mode (a show that only fills, on a bitmap page,
+// lays its glyphs from kept coverage masks instead, GlyphCache.h), and a
+// text-extraction pass turns the shown codes into runs for the text funnel.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "fonts/FontCollection.h"
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type3Rasterizer.h"
+#include "platform/gdiplus/Coverage.h"
 #include "platform/text/AnsiCodePage.h"
 #include "render/ContentRun.h"
 
@@ -87,6 +89,79 @@ private:
     TPDFRenderCanvas* FDevice;
     double FX = 0, FY = 0;
 };
+
+// Records one glyph's outline for its mask: points arrive in canvas space,
+// go to device pixels by the graphics' matrix and move by (DX, DY), which
+// puts the glyph's origin on its quarter-pixel phase near pixel (0, 0).
+class TGlyphMaskRecorder : public TPDFGenericCanvas {
+public:
+    TGlyphMaskRecorder(const gdiplus::TGpXForm& ToDevice, double DX, double DY)
+        : FToDevice(ToDevice), FDX(DX), FDY(DY) {
+        Path.Fill = FillModeWinding;
+    }
+    gdiplus::TDevicePath Path;
+    bool Invalid = false;
+    double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+
+    void BeginPath() override {}
+    void MoveTo(double X, double Y) override { Add(X, Y, PathPointTypeStart); }
+    void AddLineToPath(double X, double Y) override { Add(X, Y, PathPointTypeLine); }
+    void AddBezierToPath(double X1, double Y1, double X2, double Y2, double X3,
+                         double Y3) override {
+        Add(X1, Y1, PathPointTypeBezier);
+        Add(X2, Y2, PathPointTypeBezier);
+        Add(X3, Y3, PathPointTypeBezier);
+    }
+    void AddQBezierToPath(double QX, double QY, double X, double Y) override {
+        // As the device canvas raises it to a cubic.
+        AddBezierToPath(FX + 2.0 / 3 * (QX - FX), FY + 2.0 / 3 * (QY - FY), X + 2.0 / 3 * (QX - X),
+                        Y + 2.0 / 3 * (QY - Y), X, Y);
+    }
+    void ClosePath() override {
+        if (!Path.Types.empty()) Path.Types.back() |= PathPointTypeCloseSubpath;
+    }
+    void StrokePath() override {}
+    void FillPath() override {}
+    void StrokeAndFillPath() override {}
+
+private:
+    void Add(double X, double Y, uint8_t Type) {
+        FX = X, FY = Y;
+        if (!std::isfinite(X) || !std::isfinite(Y)) Invalid = true;
+        if (Invalid) return;
+        double DX, DY;
+        FToDevice.Apply(X, Y, DX, DY);
+        DX += FDX, DY += FDY;
+        if (!std::isfinite(DX) || !std::isfinite(DY)) {
+            Invalid = true;
+            return;
+        }
+        if (Path.Types.empty()) MinX = MaxX = DX, MinY = MaxY = DY;
+        MinX = std::min(MinX, DX), MaxX = std::max(MaxX, DX);
+        MinY = std::min(MinY, DY), MaxY = std::max(MaxY, DY);
+        Path.XY.push_back(DX);
+        Path.XY.push_back(DY);
+        Path.Types.push_back(Type);
+    }
+    gdiplus::TGpXForm FToDevice;
+    double FDX, FDY;
+    double FX = 0, FY = 0;
+};
+
+// The glyphs of one show drawn from masks, laid when the show is painted.
+struct TGlyphMaskRun {
+    struct TGlyph {
+        std::shared_ptr<const TGlyphMask> Mask;
+        double GX, GY;
+        int32_t Resolved;
+    };
+    std::vector<TGlyph> Glyphs;
+    std::vector<gdiplus::TGpPlacedCoverage> Placed;
+};
+
+// The outline of a glyph larger than this, across or down, in device
+// pixels, is filled as a path: its mask would cost more than it saves.
+constexpr double kMaxMaskGlyph = 256;
 
 // Glyph outlines in the user space of the EPS writer, whose own transform
 // already holds the content's matrices. The outlines build the writer's path
@@ -325,6 +400,66 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     // Type 3 procedures draw on the device; the EPS writer takes outlines.
     const bool CanDraw = Draw && MatOk && (OnDevice || (EPSOut && !Type3));
 
+    // A show that only fills, on a bitmap page, lays its glyphs from masks
+    // kept between shows; glyphs too large for a mask, and every glyph
+    // under a clip other than whole-pixel rectangles, still fill their
+    // outlines. The masks are laid where the path would have been filled.
+    gdiplus::TGpXForm ToDevice;
+    bool MaskAntiAlias = false, MaskHalfPixel = false;
+    const bool UseMasks = CanDraw && OnDevice && !Type3 && GS.TextRenderingMode == 0 &&
+                          !Run.Library && !Run.RegionPass() && Run.LayersAvailable() &&
+                          GS.FillPattern == nullptr && FGlyphCache && Picasso &&
+                          Picasso->GlyphMasksReady(ToDevice, MaskAntiAlias, MaskHalfPixel);
+    TGlyphMaskRun MaskRun;
+    // Glyph space to device pixels, translation aside.
+    const double L11 = Mat.eM11 * ToDevice.M11 + Mat.eM12 * ToDevice.M21,
+                 L12 = Mat.eM11 * ToDevice.M12 + Mat.eM12 * ToDevice.M22,
+                 L21 = Mat.eM21 * ToDevice.M11 + Mat.eM22 * ToDevice.M21,
+                 L22 = Mat.eM21 * ToDevice.M12 + Mat.eM22 * ToDevice.M22;
+    const bool MasksFit = UseMasks && std::isfinite(L11) && std::isfinite(L12) &&
+                          std::isfinite(L21) && std::isfinite(L22);
+    // True when the glyph went to the show's masks; false when its outline
+    // is to be filled.
+    auto MaskGlyph = [&](double GX, double GY, int32_t Resolved) {
+        if (!MasksFit) return false;
+        double OX, OY, PX, PY;
+        const gdiplus::TGpXForm Glyph{Mat.eM11, Mat.eM12, Mat.eM21, Mat.eM22, Mat.eDx, Mat.eDy};
+        Glyph.Apply(GX, GY, OX, OY);
+        ToDevice.Apply(OX, OY, PX, PY);
+        if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 || std::fabs(PY) > 1e7)
+            return false;
+        // The origin on a quarter pixel: at most an eighth of a pixel away.
+        double IX = std::floor(PX), IY = std::floor(PY);
+        int QX = int(std::floor((PX - IX) * 4 + 0.5)), QY = int(std::floor((PY - IY) * 4 + 0.5));
+        if (QX == 4) IX += 1, QX = 0;
+        if (QY == 4) IY += 1, QY = 0;
+        TGlyphMaskKey Key;
+        Key.Font = Ras->FSerial;
+        Key.Glyph = Resolved;
+        Key.M11 = L11, Key.M12 = L12, Key.M21 = L21, Key.M22 = L22;
+        Key.PhaseX = uint8_t(QX), Key.PhaseY = uint8_t(QY);
+        Key.AntiAlias = MaskAntiAlias;
+        Key.HalfPixelCentres = MaskHalfPixel;
+        std::shared_ptr<const TGlyphMask> Mask = FGlyphCache->Find(Key);
+        if (!Mask) {
+            TGlyphMaskRecorder Rec(ToDevice, QX / 4.0 - PX, QY / 4.0 - PY);
+            Ras->RenderResolvedGlyph(GX, GY, &Rec, Mat, Resolved);
+            // A point that is not finite spoils the show's path: the
+            // outline takes the path's way, so the show paints nothing.
+            if (Rec.Invalid) return false;
+            auto Made = std::make_shared<TGlyphMask>();
+            Made->Path =
+                Rec.MaxX - Rec.MinX > kMaxMaskGlyph || Rec.MaxY - Rec.MinY > kMaxMaskGlyph ||
+                !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel, Made->Coverage);
+            FGlyphCache->Add(Key, Made);
+            Mask = std::move(Made);
+        }
+        if (Mask->Path) return false;
+        MaskRun.Glyphs.push_back({Mask, GX, GY, Resolved});
+        MaskRun.Placed.push_back({&Mask->Coverage, int(IX), int(IY)});
+        return true;
+    };
+
     auto DrawGlyph = [&](const std::string& GlyphName, double GX, double GY) {
         if (!CanDraw) return;
         if (Type3) {
@@ -357,7 +492,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             }
             if (Resolved == TPDFFontRasterizer::kByName)
                 Ras->RenderGlyphToCanvas(GX, GY, Canvas, Mat, Glyph, F->Enc);
-            else if (Resolved != TPDFFontRasterizer::kNoGlyph)
+            else if (Resolved != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Resolved))
                 Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Resolved);
         } catch (const EMathError&) {
         }
@@ -398,7 +533,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             if (SubstituteSkipsNotdef && F->NotdefCodes[B]) return;
             if (Memo == TPDFFontRasterizer::kByName)
                 Ras->RenderToCanvas(GX, GY, Canvas, Mat, Name, F->Enc);
-            else if (Memo != TPDFFontRasterizer::kNoGlyph)
+            else if (Memo != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Memo))
                 Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Memo);
         } catch (const EMathError&) {
             // A glyph that maps outside finite numbers leaves no outline.
@@ -563,6 +698,14 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     if (Stroke) Run.ApplyStrokeState();
     if (Fill) Run.ApplyFillState(pfWinding);
     if (Clip) D->SetClippingPath(pfWinding);
+    // Masks the target would not take fill their outlines with the rest.
+    if (!MaskRun.Placed.empty() && !Picasso->FillGlyphMasks(MaskRun.Placed))
+        for (const TGlyphMaskRun::TGlyph& G : MaskRun.Glyphs) {
+            try {
+                Ras->RenderResolvedGlyph(G.GX, G.GY, Canvas, Mat, G.Resolved);
+            } catch (const EMathError&) {
+            }
+        }
     if (Fill && Stroke)
         D->StrokeAndFillPath();
     else if (Stroke)

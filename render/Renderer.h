@@ -28,6 +28,7 @@
 #include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "render/EPSExport.h"
+#include "render/GlyphCache.h"
 #include "render/Picasso.h"
 #include "render/SoftMask.h"
 #include "render/TextFunnelBase.h"
@@ -301,6 +302,10 @@ public:
     // clip under GDI+, the whole page under GDI.
     void PrinterAreaBounds(double& Left, double& Top, double& Right, double& Bottom);
     void ClearCachedResources() override;
+    // The glyph masks the pages are drawn with; renderers drawing from
+    // several threads may share one. Null draws every glyph's outline.
+    const std::shared_ptr<TGlyphCache>& GlyphCache() const { return FGlyphCache; }
+    void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) { FGlyphCache = std::move(Cache); }
 
     // Rendering.
     void Render() override;
@@ -562,6 +567,8 @@ private:
     uint32_t FTotalImageCollectionSize = 0;
     int32_t FMaxX = 0, FMaxY = 0;
     std::unique_ptr<TPDFPicasso> Picasso;
+    // Glyph masks kept for every page this renderer draws (GlyphCache.h).
+    std::shared_ptr<TGlyphCache> FGlyphCache = std::make_shared<TGlyphCache>();
     // Entries of fonts given as direct dictionaries, for this render.
     std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> FDirectFonts;
     TPDFXForm FPageMatrix = IdentityXForm;

@@ -519,6 +519,11 @@ public:
     }
 
     // Whether bitmap pixel (X, Y) gets paint, and the value it gets.
+    // The one value of a plain brush; false for a hatch or a pattern.
+    bool Solid(uint32_t& V) const {
+        V = FValue;
+        return FW == 0;
+    }
     bool At(int64_t X, int64_t Y, uint32_t& V) const {
         if (FW == 0) {
             V = FValue;
@@ -1264,6 +1269,22 @@ void PaintRegion(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
     int N = 0;
     const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
     uint32_t V = 0;
+    // A plain brush on 24 or 32 bits fills rows whole: the page background
+    // is filled so, every page.
+    const int Bytes = B.PixelFormat() == pf24bit ? 3 : B.PixelFormat() == pf32bit ? 4 : 0;
+    if (Bytes != 0 && Brush.Solid(V)) {
+        std::vector<uint8_t> Row;
+        for (int I = 0; I < N; ++I) {
+            const int X1 = std::max(Boxes[I].x1, 0), X2 = std::min(Boxes[I].x2, B.Width());
+            if (X2 <= X1) continue;
+            Row.resize(size_t(X2 - X1) * size_t(Bytes));
+            for (size_t K = 0; K < Row.size(); K += size_t(Bytes))
+                for (int C = 0; C < Bytes; ++C) Row[K + size_t(C)] = uint8_t(V >> (8 * C));
+            for (int Y = std::max(Boxes[I].y1, 0); Y < std::min(Boxes[I].y2, B.Height()); ++Y)
+                std::memcpy(B.ScanLine(Y) + size_t(X1) * size_t(Bytes), Row.data(), Row.size());
+        }
+        return;
+    }
     for (int I = 0; I < N; ++I)
         for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
             for (int X = Boxes[I].x1; X < Boxes[I].x2; ++X)

@@ -12,7 +12,105 @@
 #include <vector>
 
 #include "platform/fonts/PlatformFonts.h"
+#include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
+
+namespace velmo::gdiplus {
+
+TClipItem::~TClipItem() {
+    std::shared_ptr<const TClipItem> Next = std::move(Prev);
+    while (Next && Next.use_count() == 1) Next = std::move(Next->Prev);
+}
+
+bool IsAxisRectangle(const TDevicePath& P, double& L, double& T, double& R, double& B) {
+    const size_t N = P.Types.size();
+    if (P.XY.size() != 2 * N || N < 4) return false;
+    if ((P.Types[0] & PathPointTypePathTypeMask) != PathPointTypeStart) return false;
+    // The corners: a point repeating the one before it adds nothing, nor
+    // does a last one back on the first.
+    double X[5], Y[5];
+    size_t Corners = 0;
+    for (size_t I = 0; I < N; ++I) {
+        if (I > 0 && (P.Types[I] & PathPointTypePathTypeMask) != PathPointTypeLine) return false;
+        const double PX = P.XY[2 * I], PY = P.XY[2 * I + 1];
+        if (Corners > 0 && PX == X[Corners - 1] && PY == Y[Corners - 1]) continue;
+        if (Corners == 5) return false;
+        X[Corners] = PX, Y[Corners] = PY;
+        ++Corners;
+    }
+    if (Corners == 5 && X[4] == X[0] && Y[4] == Y[0]) Corners = 4;
+    if (Corners != 4) return false;
+    const bool Across = Y[0] == Y[1] && X[1] == X[2] && Y[2] == Y[3] && X[3] == X[0];
+    const bool Down = X[0] == X[1] && Y[1] == Y[2] && X[2] == X[3] && Y[3] == Y[0];
+    if (!Across && !Down) return false;
+    L = std::min(X[0], X[2]), R = std::max(X[0], X[2]);
+    T = std::min(Y[0], Y[2]), B = std::max(Y[0], Y[2]);
+    return true;
+}
+
+}  // namespace velmo::gdiplus
+
+namespace velmo {
+
+void GpRegion::Add(gdiplus::TDevicePath P) {
+    auto Item = std::make_shared<gdiplus::TClipItem>();
+    gdiplus::TClipItem& I = *Item;
+    I.Path = std::move(P);
+    I.Prev = Last;
+    const gdiplus::TClipItem* Before = Last.get();
+    I.Count = Before ? Before->Count + 1 : 1;
+    const std::vector<double>& XY = I.Path.XY;
+    if (XY.size() < 2) {
+        I.Void = true;
+    } else {
+        I.L = I.R = XY[0], I.T = I.B = XY[1];
+        for (size_t K = 0; K + 1 < XY.size(); K += 2) {
+            I.L = std::min(I.L, XY[K]), I.R = std::max(I.R, XY[K]);
+            I.T = std::min(I.T, XY[K + 1]), I.B = std::max(I.B, XY[K + 1]);
+        }
+    }
+    double RL = 0, RT = 0, RR = 0, RB = 0;
+    I.Rect = !I.Void && gdiplus::IsAxisRectangle(I.Path, RL, RT, RR, RB);
+    I.Shape = I.Rect ? (Before ? Before->Shape : nullptr) : Item.get();
+    if (Before) {
+        I.Void = I.Void || Before->Void;
+        if (!I.Void) {
+            I.L = std::max(I.L, Before->L), I.T = std::max(I.T, Before->T);
+            I.R = std::min(I.R, Before->R), I.B = std::min(I.B, Before->B);
+        }
+        I.HasRect = Before->HasRect;
+        I.RL = Before->RL, I.RT = Before->RT, I.RR = Before->RR, I.RB = Before->RB;
+    }
+    if (I.Rect) {
+        if (I.HasRect) {
+            I.RL = std::max(I.RL, RL), I.RT = std::max(I.RT, RT);
+            I.RR = std::min(I.RR, RR), I.RB = std::min(I.RB, RB);
+        } else {
+            I.HasRect = true;
+            I.RL = RL, I.RT = RT, I.RR = RR, I.RB = RB;
+        }
+    }
+    Last = std::move(Item);
+}
+
+std::vector<const gdiplus::TDevicePath*> GpRegion::Items() const {
+    std::vector<const gdiplus::TDevicePath*> List(Count());
+    size_t K = List.size();
+    for (const gdiplus::TClipItem* I = Last.get(); I && K > 0; I = I->Prev.get())
+        List[--K] = &I->Path;
+    return List;
+}
+
+std::vector<const gdiplus::TDevicePath*> GpRegion::ShapeItems() const {
+    std::vector<const gdiplus::TDevicePath*> List;
+    for (const gdiplus::TClipItem* I = Last ? Last->Shape : nullptr; I;
+         I = I->Prev ? I->Prev->Shape : nullptr)
+        List.push_back(&I->Path);
+    std::reverse(List.begin(), List.end());
+    return List;
+}
+
+}  // namespace velmo
 
 namespace velmo {
 
@@ -319,19 +417,13 @@ TGPStatus GdipGetVisibleClipBounds(GpGraphics* Graphics, GpRectF* Rect) {
     double L = X0, T = Y0, R = X1, B = Y1;
     const GpRegion& C = Graphics->Clip;
     if (C.Empty) R = L, B = T;
-    if (!C.Infinite)
-        for (const TDevicePath& Item : C.Items) {
-            if (Item.XY.empty()) {
-                R = L, B = T;
-                continue;
-            }
-            double IL = Item.XY[0], IT = Item.XY[1], IR = IL, IB = IT;
-            for (size_t I = 0; I + 1 < Item.XY.size(); I += 2) {
-                IL = std::min(IL, Item.XY[I]), IR = std::max(IR, Item.XY[I]);
-                IT = std::min(IT, Item.XY[I + 1]), IB = std::max(IB, Item.XY[I + 1]);
-            }
-            L = std::max(L, IL), T = std::max(T, IT), R = std::min(R, IR), B = std::min(B, IB);
-        }
+    if (!C.Infinite && C.Last) {
+        const gdiplus::TClipItem& I = *C.Last;
+        if (I.Void)
+            R = L, B = T;
+        else
+            L = std::max(L, I.L), T = std::max(T, I.T), R = std::min(R, I.R), B = std::min(B, I.B);
+    }
     if (R < L) R = L;
     if (B < T) B = T;
     // Back into world units: the bounds of the corners.
@@ -392,7 +484,11 @@ TGPStatus CombineClip(GpRegion& Clip, const GpRegion& With, GpCombineMode Mode) 
             Clip = GpRegion{false, true, {}};
         } else if (!With.Infinite && !Clip.Empty) {
             Clip.Infinite = false;
-            Clip.Items.insert(Clip.Items.end(), With.Items.begin(), With.Items.end());
+            if (!Clip.Last) {
+                Clip.Last = With.Last;
+            } else {
+                for (const TDevicePath* Item : With.Items()) Clip.Add(*Item);
+            }
         }
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;
@@ -419,7 +515,7 @@ TGPStatus GdipSetClipPath(GpGraphics* Graphics, GpPath* Path, GpCombineMode Mode
         R.Empty = true;
     } else {
         try {
-            R.Items.push_back(ToDevice(*Path, WorldToDevice(*Graphics)));
+            R.Add(ToDevice(*Path, WorldToDevice(*Graphics)));
         } catch (const std::bad_alloc&) {
             return gsOutOfMemory;
         }
@@ -597,6 +693,47 @@ TGPStatus GdipFillPath(GpGraphics* Graphics, GpBrush* Brush, GpPath* Path) {
         return gsOutOfMemory;
     }
     return Graphics->Device->Paint(StateOf(*Graphics), D, nullptr, Source);
+}
+
+bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlias,
+                   bool& HalfPixelCentres) {
+    if (!Started() || !LiveGraphics(Graphics)) return false;
+    const TGpDrawState S = StateOf(*Graphics);
+    WorldToDevice = gdiplus::WorldToDevice(*Graphics);
+    AntiAlias = S.AntiAlias;
+    HalfPixelCentres = S.HalfPixelCentres;
+    return true;
+}
+
+bool CoverageClipPlain(GpGraphics* Graphics) {
+    if (!Started() || !LiveGraphics(Graphics)) return false;
+    const GpRegion& C = Graphics->Clip;
+    if (C.Infinite || C.Empty || !C.Last) return true;
+    const TClipItem& I = *C.Last;
+    if (I.Shape) return false;
+    if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return true;
+    const double Shift = StateOf(*Graphics).HalfPixelCentres ? 0.0 : 0.5;
+    for (double V : {I.RL, I.RT, I.RR, I.RB})
+        if (V + Shift != std::floor(V + Shift)) return false;
+    return true;
+}
+
+TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,
+                        size_t Count) {
+    if (!Started()) return gsGdiplusNotInitialized;
+    if (!LiveGraphics(Graphics) || !LiveBrush(Brush) || (Count > 0 && !Masks))
+        return gsInvalidParameter;
+    if (Brush->Kind != TGpBrushKind::Solid) return gsNotImplemented;
+    for (size_t I = 0; I < Count; ++I) {
+        const TGpCoverage* M = Masks[I].Mask;
+        if (!M || M->Width < 0 || M->Height < 0 || M->Stride < M->Width ||
+            M->Bits.size() < size_t(M->Stride) * size_t(M->Height))
+            return gsInvalidParameter;
+    }
+    TGpSource Source;
+    Source.Brush = Brush;
+    Source.WorldToDevice = WorldToDevice(*Graphics);
+    return Graphics->Device->PaintCoverage(StateOf(*Graphics), Masks, Count, Source);
 }
 
 TGPStatus GdipDrawPath(GpGraphics* Graphics, GpPen* Pen, GpPath* Path) {

@@ -61,11 +61,60 @@ struct GpPath {
     bool StartFigure = true;
 };
 
+}  // namespace velmo
+
+namespace velmo::gdiplus {
+
+// One item of a clip: its device path, linked to the items intersected
+// before it. Items are shared, never changed, so a region is copied (every
+// saved graphics state copies the clip) by one pointer, and what a paint
+// needs of the whole chain is worked out once, when the item is added.
+struct TClipItem {
+    TClipItem() = default;
+    TClipItem(const TClipItem&) = delete;
+    TClipItem& operator=(const TClipItem&) = delete;
+    // Unlinks the chain a link at a time: a chain of many thousand clips
+    // must not be freed by as deep a recursion.
+    ~TClipItem();
+
+    TDevicePath Path;
+    mutable std::shared_ptr<const TClipItem> Prev;
+    size_t Count = 1;  // items in the chain up to this one
+    // Whether Path is one axis-aligned rectangle, (RL, RT) - (RR, RB).
+    bool Rect = false;
+    // The bounds of the chain: the intersection of its items' point
+    // bounds; Void when an item has no points.
+    double L = 0, T = 0, R = 0, B = 0;
+    bool Void = false;
+    // The intersection of the chain's rectangles (HasRect when it holds
+    // any), and the nearest item, this one or before, that is not one.
+    bool HasRect = false;
+    double RL = 0, RT = 0, RR = 0, RB = 0;
+    const TClipItem* Shape = nullptr;
+};
+
+// Whether P fills exactly one axis-aligned rectangle (its corners in L, T,
+// R, B); such an item clips as a rectangle.
+bool IsAxisRectangle(const TDevicePath& P, double& L, double& T, double& R, double& B);
+
+}  // namespace velmo::gdiplus
+
+namespace velmo {
+
 // Infinite, empty, or the intersection of the filled areas of its items.
 struct GpRegion {
     bool Infinite = true;
     bool Empty = false;
-    std::vector<gdiplus::TDevicePath> Items;
+    // The last item added; it leads back to the first.
+    std::shared_ptr<const gdiplus::TClipItem> Last;
+
+    size_t Count() const { return Last ? Last->Count : 0; }
+    // Intersects the region's items with P.
+    void Add(gdiplus::TDevicePath P);
+    // The items, first added first.
+    std::vector<const gdiplus::TDevicePath*> Items() const;
+    // The items that are not rectangles, first added first.
+    std::vector<const gdiplus::TDevicePath*> ShapeItems() const;
 };
 
 enum class TGpBrushKind { Solid, LineGradient, Texture };
@@ -157,6 +206,9 @@ struct TGpDrawState {
     const GpRegion* Clip = nullptr;
 };
 
+struct TGpCoverage;
+struct TGpPlacedCoverage;
+
 // A drawing target. The raster devices draw at once into their pixels; a
 // recording device may keep the operations instead.
 class TGpDevice {
@@ -173,6 +225,14 @@ public:
                             const TGpStroke* Stroke, const TGpSource& Source) = 0;
     // Sets every pixel within the clip to Color.
     virtual TGPStatus Clear(const TGpDrawState& State, GpARGB Color) = 0;
+    // Paints coverage masks (Coverage.h), each moved by its place, with
+    // Source; gsNotImplemented, and nothing painted, when this device or
+    // the state asks for the paths.
+    virtual TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks,
+                                    size_t Count, const TGpSource& Source) {
+        (void)State, (void)Masks, (void)Count, (void)Source;
+        return gsNotImplemented;
+    }
 };
 
 // A recording DC (one with a recorder, DC.h) gets the device of the

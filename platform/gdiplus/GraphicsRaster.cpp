@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
 
 namespace velmo::gdiplus {
@@ -331,12 +332,26 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
     cairo_set_antialias(Cr, State.AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_set_tolerance(Cr, 0.1);
     const double Ox = Shift - X0, Oy = Shift - Y0;
-    if (State.Clip && !State.Clip->Infinite) {
-        for (const TDevicePath& Item : State.Clip->Items) {
+    if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
+        // The clip's rectangles as their one intersection (cairo keeps
+        // rectangular clips as boxes and intersects them alike), then each
+        // other item as a path.
+        const TClipItem& Chain = *State.Clip->Last;
+        if (Chain.HasRect) {
             cairo_new_path(Cr);
-            AppendPath(Cr, Item, Ox, Oy);
-            cairo_set_fill_rule(Cr, Item.Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                 : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_move_to(Cr, Chain.RL + Ox, Chain.RT + Oy);
+            cairo_line_to(Cr, Chain.RR + Ox, Chain.RT + Oy);
+            cairo_line_to(Cr, Chain.RR + Ox, Chain.RB + Oy);
+            cairo_line_to(Cr, Chain.RL + Ox, Chain.RB + Oy);
+            cairo_close_path(Cr);
+            cairo_clip(Cr);
+            Check(Cr);
+        }
+        for (const TDevicePath* Item : State.Clip->ShapeItems()) {
+            cairo_new_path(Cr);
+            AppendPath(Cr, *Item, Ox, Oy);
+            cairo_set_fill_rule(Cr, Item->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
+                                                                  : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_clip(Cr);
             Check(Cr);
         }
@@ -402,9 +417,18 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
         Area.Intersect({E->x1, E->y1, E->x2, E->y2});
     }
-    if (State.Clip && !State.Clip->Infinite)
-        for (const TDevicePath& Item : State.Clip->Items)
-            Area.Intersect(BoundsOf(Item.XY, Shift + 1));
+    if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
+        // The chain's bounds are the intersection of its items' bounds:
+        // the whole-pixel rounding of each item's gives the same area.
+        const TClipItem& Chain = *State.Clip->Last;
+        if (Chain.Void) return gsOk;
+        // Rectangles that do not overlap leave nothing to paint.
+        if (Chain.HasRect && !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
+        const double Pad = Shift + 1;
+        auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
+        Area.Intersect({Cut(std::floor(Chain.L - Pad)), Cut(std::floor(Chain.T - Pad)),
+                        Cut(std::ceil(Chain.R + Pad)), Cut(std::ceil(Chain.B + Pad))});
+    }
     if (Shape.Path) {
         double Pad = Shift + 1;
         if (Shape.Stroke) {
@@ -506,6 +530,76 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     return gsOk;
 }
 
+// Paints coverage masks, each moved by its place, onto pixels read and
+// written in place. The clip may hold rectangles only, and their
+// intersection must fall on whole pixels; otherwise gsNotImplemented, and
+// nothing is painted.
+TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCoverage* Masks,
+                        size_t Count, const TGpSource& Source) {
+    if (!T.Bits || Source.Image || (Source.Brush && Source.Brush->Kind != TGpBrushKind::Solid))
+        return gsNotImplemented;
+    if (State.Clip && State.Clip->Empty) return gsOk;
+    const double Shift = State.HalfPixelCentres ? 0.0 : 0.5;
+    TRect Bounds{0, 0, T.Width, T.Height};
+    if (T.Clip) {
+        const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
+        Bounds.Intersect({E->x1, E->y1, E->x2, E->y2});
+    }
+    if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
+        const TClipItem& Chain = *State.Clip->Last;
+        if (Chain.Shape) return gsNotImplemented;
+        if (Chain.Void || !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
+        // The rectangle's edges in pixel space, where a clip on whole
+        // pixels keeps or drops each pixel whole.
+        const double L = Chain.RL + Shift, T0 = Chain.RT + Shift, R = Chain.RR + Shift,
+                     B = Chain.RB + Shift;
+        if (L != std::floor(L) || T0 != std::floor(T0) || R != std::floor(R) || B != std::floor(B))
+            return gsNotImplemented;
+        auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
+        Bounds.Intersect({Cut(L), Cut(T0), Cut(R), Cut(B)});
+    }
+    if (Bounds.Empty() || Count == 0) return gsOk;
+    TImageRef Src, Dst;
+    Src.P = MakeSource(Source, State, Shift);
+    if (!Src.P) return gsOk;
+    Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
+                                     reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
+    if (!Dst.P) return gsOutOfMemory;
+    std::vector<uint8_t> Part;
+    for (size_t I = 0; I < Count; ++I) {
+        const TGpCoverage& Mask = *Masks[I].Mask;
+        const int64_t MX0 = int64_t(Mask.X) + Masks[I].X, MY0 = int64_t(Mask.Y) + Masks[I].Y;
+        if (Mask.Width <= 0 || Mask.Height <= 0 || MX0 < -int64_t(CoordLimit) ||
+            MX0 > int64_t(CoordLimit) || MY0 < -int64_t(CoordLimit) || MY0 > int64_t(CoordLimit))
+            continue;
+        TRect Area{int(MX0), int(MY0), int(MX0) + Mask.Width, int(MY0) + Mask.Height};
+        Area.Intersect(Bounds);
+        if (Area.Empty()) continue;
+        const int W = Area.X1 - Area.X0, H = Area.Y1 - Area.Y0;
+        const uint8_t* From =
+            Mask.Bits.data() + size_t(Area.Y0 - MY0) * size_t(Mask.Stride) + size_t(Area.X0 - MX0);
+        int Stride = Mask.Stride;
+        const bool Whole = Area.X0 == MX0 && Area.Y0 == MY0 && W == Mask.Width && H == Mask.Height;
+        if (T.Clip || !Whole) {
+            // The painted part on a copy of its own, zeroed outside the
+            // device's own clip: the mask itself is kept for the next time.
+            Stride = (W + 3) & ~3;
+            Part.assign(size_t(Stride) * size_t(H), 0);
+            for (int Y = 0; Y < H; ++Y)
+                std::memcpy(Part.data() + size_t(Y) * size_t(Stride),
+                            From + size_t(Y) * size_t(Mask.Stride), size_t(W));
+            ApplyDeviceClip(T, Part.data(), Stride, Area.X0, Area.Y0, W, H);
+            From = Part.data();
+        }
+        TImageRef M;
+        M.P = pixman_image_create_bits(
+            PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(From)), Stride);
+        if (!M.P) return gsOutOfMemory;
+        Composite(Src.P, M.P, Dst.P, State.SourceCopy, Area.X0, Area.Y0, Area.X0, Area.Y0, W, H);
+    }
+    return gsOk;
+}
+
 // Fills Pixels from a platform bitmap.
 void Describe(TBitmap& B, const pixman_region32_t* Clip, TPixels& P) {
     P.Width = B.Width();
@@ -568,6 +662,17 @@ public:
         Source.Color = Color;
         return Run(State, TShape{}, Source, true);
     }
+    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
+                            const TGpSource& Source) override {
+        TGPStatus Status = gsOk;
+        if (!WithDcTarget(FDc, [&](TBitmap& B, const pixman_region32* Clip) {
+                TPixels P;
+                Describe(B, Clip, P);
+                Status = CoveragePaint(P, State, Masks, Count, Source);
+            }))
+            return gsInvalidParameter;
+        return Status;
+    }
 
 private:
     TGPStatus Run(const TGpDrawState& State, const TShape& Shape, const TGpSource& Source,
@@ -610,13 +715,25 @@ public:
         return Run(State, TShape{}, Source, true);
     }
 
+    TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
+                            const TGpSource& Source) override {
+        if (!Live()) return gsInvalidParameter;
+        TPixels P;
+        Describe(P);
+        return CoveragePaint(P, State, Masks, Count, Source);
+    }
+
 private:
     bool Live() const { return IsLive(static_cast<GpImage*>(FBitmap), TGpKind::Image); }
     TGPStatus Run(const TGpDrawState& State, const TShape& Shape, const TGpSource& Source,
                   bool Copy) {
         if (!Live()) return gsInvalidParameter;
-        GpBitmap& B = *FBitmap;
         TPixels P;
+        Describe(P);
+        return RasterPaint(P, State, Shape, Source, Copy);
+    }
+    void Describe(TPixels& P) {
+        GpBitmap& B = *FBitmap;
         P.Width = B.Width, P.Height = B.Height;
         const bool Aligned = B.Stride > 0 && B.Stride % 4 == 0 && B.Stride <= INT32_MAX &&
                              reinterpret_cast<uintptr_t>(B.Scan0) % 4 == 0;
@@ -635,12 +752,52 @@ private:
             P.Read = [&B](int Y, uint32_t* Out) { ReadRowPARGB(B, Y, Out); };
             P.Write = [&B](int Y, const uint32_t* In) { WriteRowPARGB(B, Y, In); };
         }
-        return RasterPaint(P, State, Shape, Source, Copy);
     }
     GpBitmap* FBitmap;
 };
 
 }  // namespace
+
+bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentres,
+                       TGpCoverage& Out, int64_t MaxPixels) {
+    for (double V : P.XY)
+        if (!std::isfinite(V) || std::fabs(V) > CoordLimit / 2) return false;
+    const double Shift = HalfPixelCentres ? 0.0 : 0.5;
+    // The same area a fill of P would rasterise.
+    const TRect Area = P.XY.empty() ? TRect{} : BoundsOf(P.XY, Shift + 1);
+    const int W = std::max(0, Area.X1 - Area.X0), H = std::max(0, Area.Y1 - Area.Y0);
+    if (int64_t(W) * H > MaxPixels) return false;
+    Out = TGpCoverage{};
+    Out.X = Area.X0, Out.Y = Area.Y0;
+    if (W == 0 || H == 0) return true;
+    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+    if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(Surface);
+        return false;
+    }
+    // Drawn as RenderMask draws a fill: same tolerance, same offsets.
+    cairo_t* Cr = cairo_create(Surface);
+    cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_tolerance(Cr, 0.1);
+    cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+    AppendPath(Cr, P, Shift - Area.X0, Shift - Area.Y0);
+    cairo_set_fill_rule(
+        Cr, P.Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(Cr);
+    Check(Cr);
+    cairo_destroy(Cr);
+    cairo_surface_flush(Surface);
+    Out.Width = W, Out.Height = H;
+    Out.Stride = (W + 3) & ~3;
+    Out.Bits.assign(size_t(Out.Stride) * size_t(H), 0);
+    const uint8_t* Bits = cairo_image_surface_get_data(Surface);
+    const int SStride = cairo_image_surface_get_stride(Surface);
+    for (int Y = 0; Y < H; ++Y)
+        std::memcpy(Out.Bits.data() + size_t(Y) * size_t(Out.Stride),
+                    Bits + size_t(Y) * size_t(SStride), size_t(W));
+    cairo_surface_destroy(Surface);
+    return true;
+}
 
 bool TGpXForm::Finite() const {
     return std::isfinite(M11) && std::isfinite(M12) && std::isfinite(M21) && std::isfinite(M22) &&

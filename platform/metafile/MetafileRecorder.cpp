@@ -115,7 +115,7 @@ bool Rasterise(const TGpDrawState& State, const TDevicePath* Path, const TGpStro
     double X0 = LX0, Y0 = LY0, X1 = LX1, Y1 = LY1;
     if (State.Clip && State.Clip->Empty) return false;
     if (State.Clip && !State.Clip->Infinite)
-        for (const TDevicePath& Item : State.Clip->Items) Bounds(Item.XY, 2, X0, Y0, X1, Y1);
+        for (const TDevicePath* Item : State.Clip->Items()) Bounds(Item->XY, 2, X0, Y0, X1, Y1);
     if (Path) {
         double Pad = 2;
         if (Stroke) {
@@ -144,8 +144,9 @@ bool Rasterise(const TGpDrawState& State, const TDevicePath* Path, const TGpStro
     TGpDrawState S = State;
     GpRegion ShiftedClip;
     if (State.Clip) {
-        ShiftedClip = *State.Clip;
-        for (TDevicePath& Item : ShiftedClip.Items) Item = Shift(Item);
+        ShiftedClip.Infinite = State.Clip->Infinite;
+        ShiftedClip.Empty = State.Clip->Empty;
+        for (const TDevicePath* Item : State.Clip->Items()) ShiftedClip.Add(Shift(*Item));
         S.Clip = &ShiftedClip;
     }
     TGpSource Src = Source;
@@ -193,10 +194,10 @@ public:
             bool Ok = ToPoints(Path, Shape.Points);
             Shape.FillMode = Path.Fill == FillModeAlternate ? ALTERNATE : WINDING;
             if (Ok && State.Clip && !State.Clip->Infinite)
-                for (const TDevicePath& Item : State.Clip->Items) {
+                for (const TDevicePath* Item : State.Clip->Items()) {
                     Clip.emplace_back();
-                    Clip.back().FillMode = Item.Fill == FillModeAlternate ? ALTERNATE : WINDING;
-                    Ok = Ok && ToPoints(Item, Clip.back().Points);
+                    Clip.back().FillMode = Item->Fill == FillModeAlternate ? ALTERNATE : WINDING;
+                    Ok = Ok && ToPoints(*Item, Clip.back().Points);
                 }
             if (Ok) {
                 const COLORREF C = ((Color >> 16) & 0xFF) | (Color & 0xFF00) | ((Color & 0xFF) << 16);
@@ -287,24 +288,25 @@ public:
         };
         bool Vector = OpaqueSolid(State, Source, Stroke, Color, Width) && (Stroke || Plain(Path));
         if (Vector && State.Clip && !State.Clip->Infinite)
-            for (const TDevicePath& Item : State.Clip->Items) Vector = Vector && Plain(Item);
+            for (const TDevicePath* Item : State.Clip->Items()) Vector = Vector && Plain(*Item);
         if (Vector) {
             bool Ok = true;
             const std::vector<float> XY = FloatPoints(Path, Ok);
             std::vector<std::vector<float>> ClipXY;
-            if (State.Clip && !State.Clip->Infinite)
-                for (const TDevicePath& Item : State.Clip->Items) {
-                    bool ItemOk = true;
-                    ClipXY.push_back(FloatPoints(Item, ItemOk));
-                    Ok = Ok && ItemOk;
-                }
+            std::vector<const TDevicePath*> ClipItems;
+            if (State.Clip && !State.Clip->Infinite) ClipItems = State.Clip->Items();
+            for (const TDevicePath* Item : ClipItems) {
+                bool ItemOk = true;
+                ClipXY.push_back(FloatPoints(*Item, ItemOk));
+                Ok = Ok && ItemOk;
+            }
             if (Ok) {
                 std::lock_guard<std::mutex> Guard(FState->Lock);
                 if (FState->Finished) return gsOk;
                 TEmfPlusWriter& W = FState->Writer;
                 if (!ClipXY.empty()) {
                     for (size_t I = 0; I < ClipXY.size(); ++I) {
-                        W.PathObject(2, ClipXY[I], State.Clip->Items[I].Types);
+                        W.PathObject(2, ClipXY[I], ClipItems[I]->Types);
                         W.SetClipPath(2, I == 0 ? 0 : 1);
                     }
                     FState->ClipSet = true;

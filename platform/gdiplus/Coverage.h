@@ -1,0 +1,54 @@
+// Coverage masks drawn once and painted many times: the renderer keeps the
+// mask of a glyph and lays it onto the target wherever the glyph is shown
+// again, instead of filling the glyph's outline every time.
+//
+// A mask is what filling a path paints under a graphics' smoothing and
+// pixel offset, without any clip; painting it at (X, Y) paints what filling
+// that path moved by the whole pixels (X, Y) paints, under the graphics'
+// clip at the time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdiplus/GraphicsCore.h"
+
+namespace velmo::gdiplus {
+
+struct TGpCoverage {
+    // Mask pixel (0, 0) lies on target pixel (X, Y) of an unmoved path.
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    int Stride = 0;  // a multiple of four
+    std::vector<uint8_t> Bits;
+};
+
+// A mask and the whole device pixels it is moved by.
+struct TGpPlacedCoverage {
+    const TGpCoverage* Mask = nullptr;
+    int X = 0, Y = 0;
+};
+
+// The mask of the fill of P (device coordinates) with anti-aliasing or
+// without, pixel centres on whole or on half pixels. False when P is not
+// finite, or its mask would be larger than MaxPixels.
+bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentres,
+                       TGpCoverage& Out, int64_t MaxPixels = 1 << 16);
+
+// What RasterizeCoverage needs of a live graphics: its world-to-device
+// matrix, smoothing and pixel offset; false when Graphics is not live.
+bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlias,
+                   bool& HalfPixelCentres);
+
+// Whether the graphics' clip lets a mask be painted without its outline:
+// no clip, or rectangles only whose intersection falls on whole pixels.
+// Under any other clip the outlines must be filled as paths.
+bool CoverageClipPlain(GpGraphics* Graphics);
+
+// Paints each mask moved by its (X, Y) with Brush (a solid one) under the
+// graphics' clip. gsNotImplemented when the target, the brush or the clip
+// asks for the paths instead (nothing is painted then).
+TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,
+                        size_t Count);
+
+}  // namespace velmo::gdiplus

@@ -1,0 +1,184 @@
+// Clips kept as a chain of items: rectangles are intersected once, when
+// they are added, and every other item is clipped as a path. A clip whose
+// rectangles arrive as plain paths (a rectangle with a point in the middle
+// of an edge is no longer taken for one) must paint the same pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdiplus/GraphicsCore.h"
+#include "tests/platform/GdiplusFixture.h"
+
+using namespace velmo;
+namespace gp = velmo::gdiplus;
+
+namespace gdiplus_clips {
+
+// A white 24bppRGB image with a graphics on it.
+struct TClipTarget {
+    TClipTarget(int W, int H) {
+        TGPStatus S;
+        B = gp::NewBitmap(W, H, PixelFormat24bppRGB, S);
+        EXPECT_EQ(S, gsOk);
+        for (int Y = 0; Y < H; ++Y) std::memset(B->Row(Y), 0xFF, size_t(W) * 3);
+        EXPECT_EQ(gp::GdipGetImageGraphicsContext(B, &G), gsOk);
+    }
+    ~TClipTarget() {
+        EXPECT_EQ(gp::GdipDeleteGraphics(G), gsOk);
+        gp::DisposeLiveImage(B);
+    }
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> Out;
+        for (int Y = 0; Y < B->Height; ++Y)
+            Out.insert(Out.end(), B->Row(Y), B->Row(Y) + B->Width * 3);
+        return Out;
+    }
+    bool Blank() const {
+        for (uint8_t V : Bytes())
+            if (V != 0xFF) return false;
+        return true;
+    }
+    GpBitmap* B = nullptr;
+    GpGraphics* G = nullptr;
+};
+
+struct TClipShape {
+    // A rectangle (X, Y, W, H), or an ellipse in that box.
+    float X, Y, W, H;
+    bool Ellipse = false;
+};
+
+// The rectangle as four corners, or (Split) with a fifth point halfway
+// along its top edge, which makes it an ordinary path.
+GpPath* RectPath(const TClipShape& C, bool Split) {
+    GpPath* P = nullptr;
+    EXPECT_EQ(gp::GdipCreatePath(FillModeAlternate, &P), gsOk);
+    if (Split) {
+        gp::GdipAddPathLine(P, C.X, C.Y, C.X + C.W / 2, C.Y);
+        gp::GdipAddPathLine(P, C.X + C.W / 2, C.Y, C.X + C.W, C.Y);
+    } else {
+        gp::GdipAddPathLine(P, C.X, C.Y, C.X + C.W, C.Y);
+    }
+    gp::GdipAddPathLine(P, C.X + C.W, C.Y + C.H, C.X, C.Y + C.H);
+    gp::GdipClosePathFigure(P);
+    return P;
+}
+
+GpPath* EllipsePath(const TClipShape& C) {
+    const float K = 0.5523f, Rx = C.W / 2, Ry = C.H / 2, Cx = C.X + Rx, Cy = C.Y + Ry;
+    GpPath* P = nullptr;
+    EXPECT_EQ(gp::GdipCreatePath(FillModeWinding, &P), gsOk);
+    gp::GdipAddPathBezier(P, Cx + Rx, Cy, Cx + Rx, Cy + K * Ry, Cx + K * Rx, Cy + Ry, Cx, Cy + Ry);
+    gp::GdipAddPathBezier(P, Cx, Cy + Ry, Cx - K * Rx, Cy + Ry, Cx - Rx, Cy + K * Ry, Cx - Rx, Cy);
+    gp::GdipAddPathBezier(P, Cx - Rx, Cy, Cx - Rx, Cy - K * Ry, Cx - K * Rx, Cy - Ry, Cx, Cy - Ry);
+    gp::GdipAddPathBezier(P, Cx, Cy - Ry, Cx + K * Rx, Cy - Ry, Cx + Rx, Cy - K * Ry, Cx + Rx, Cy);
+    gp::GdipClosePathFigure(P);
+    return P;
+}
+
+// Clips T by Clips (rectangles split or not), then fills most of it.
+void PaintUnder(TClipTarget& T, const std::vector<TClipShape>& Clips, bool Split, bool AntiAlias,
+                float Rotation) {
+    gp::GdipSetSmoothingMode(T.G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+    if (Rotation == 90) {
+        // Turned about the middle of the 120 x 100 target.
+        // A quarter turn exactly, so that rectangles stay axis-aligned.
+        const double C = 0, S = 1;
+        GpMatrix* M = nullptr;
+        ASSERT_EQ(
+            gp::GdipCreateMatrix2(GpREAL(C), GpREAL(S), GpREAL(-S), GpREAL(C),
+                                  GpREAL(60 - 60 * C + 50 * S), GpREAL(50 - 60 * S - 50 * C), &M),
+            gsOk);
+        ASSERT_EQ(gp::GdipSetWorldTransform(T.G, M), gsOk);
+        gp::GdipDeleteMatrix(M);
+    }
+    for (const TClipShape& C : Clips) {
+        GpPath* P = C.Ellipse ? EllipsePath(C) : RectPath(C, Split);
+        ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
+        gp::GdipDeletePath(P);
+    }
+    GpSolidFill* Brush = nullptr;
+    gp::GdipCreateSolidFill(0xC0205080, &Brush);
+    GpPath* All = RectPath({-50, -50, 300, 300}, false);
+    ASSERT_EQ(gp::GdipFillPath(T.G, reinterpret_cast<GpBrush*>(Brush), All), gsOk);
+    gp::GdipDeletePath(All);
+    gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+}
+
+}  // namespace gdiplus_clips
+
+TEST_F(Gdiplus, RectangleClipsPaintAsTheirPaths) {
+    using namespace gdiplus_clips;
+    struct TCase {
+        const char* Name;
+        std::vector<TClipShape> Clips;
+        bool Blank;  // nothing may be painted
+    };
+    const std::vector<TCase> Cases = {
+        {"nested, between pixels",
+         {{10.3f, 8.6f, 90.2f, 70.7f}, {14.75f, 3.2f, 60.1f, 55.5f}},
+         false},
+        {"on pixel edges", {{10, 10, 50, 40}, {20, 5, 50, 20}}, false},
+        {"with an ellipse between",
+         {{5.5f, 5.5f, 100, 80}, {20, 10, 70, 60, true}, {30.25f, 0, 40, 90}},
+         false},
+        {"disjoint", {{10.5f, 10, 20, 20}, {32.5f, 10, 20, 20}}, true},
+        {"meeting at an edge", {{10, 10, 20, 20}, {30, 10, 20, 20}}, true},
+        {"closer than the padding", {{10.2f, 10, 20, 20}, {30.9f, 10, 20, 20}}, true},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false})
+            for (float Rotation : {0.0f, 90.0f}) {
+                SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased")
+                                                << ", rotated " << Rotation);
+                TClipTarget Folded(120, 100), Paths(120, 100);
+                PaintUnder(Folded, C.Clips, false, AntiAlias, Rotation);
+                PaintUnder(Paths, C.Clips, true, AntiAlias, Rotation);
+                EXPECT_EQ(Folded.Bytes(), Paths.Bytes());
+                EXPECT_EQ(Folded.Blank(), C.Blank);
+            }
+}
+
+// Every saved state holds the clip; a long chain is shared by the copies and
+// freed without recursing through it.
+TEST_F(Gdiplus, LongClipChainsAreSharedAndFreed) {
+    using namespace gdiplus_clips;
+    TClipTarget T(64, 64);
+    std::vector<GpRegion*> Saved;
+    constexpr int Count = 200000;
+    for (int I = 0; I < Count; ++I) {
+        const float D = float(I) * 0.0001f;
+        GpPath* P = RectPath({D, D, 60 - 2 * D, 60 - 2 * D}, (I % 1000) == 0);
+        ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
+        gp::GdipDeletePath(P);
+        if (I % 20000 == 0) {
+            Saved.push_back(nullptr);
+            ASSERT_EQ(gp::GdipCreateRegion(&Saved.back()), gsOk);
+            ASSERT_EQ(gp::GdipGetClip(T.G, Saved.back()), gsOk);
+        }
+    }
+    EXPECT_EQ(Saved.back()->Count(), size_t(Count - 20000 + 1));
+    EXPECT_EQ(Saved.front()->Last->Count, size_t(1));
+    // The visible bounds are the innermost rectangle's.
+    GpRectF Bounds{};
+    ASSERT_EQ(gp::GdipGetVisibleClipBounds(T.G, &Bounds), gsOk);
+    EXPECT_NEAR(Bounds.X, 19.9999, 1e-3);
+    EXPECT_NEAR(Bounds.Width, 60 - 2 * 19.9999, 1e-3);
+    GpSolidFill* Brush = nullptr;
+    gp::GdipCreateSolidFill(0xFF000000, &Brush);
+    GpPath* All = RectPath({0, 0, 64, 64}, false);
+    ASSERT_EQ(gp::GdipFillPath(T.G, reinterpret_cast<GpBrush*>(Brush), All), gsOk);
+    gp::GdipDeletePath(All);
+    gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+    EXPECT_EQ(T.B->Row(32)[32 * 3], 0);
+    EXPECT_EQ(T.B->Row(10)[10 * 3], 0xFF);
+    // Dropping the graphics' own chain first, then the snapshots, frees
+    // the chain from its last item and from the middle.
+    GpRegion* Infinite = nullptr;
+    gp::GdipCreateRegion(&Infinite);
+    gp::GdipSetClipRegion(T.G, Infinite, CombineModeReplace);
+    gp::GdipDeleteRegion(Infinite);
+    for (GpRegion* R : Saved) gp::GdipDeleteRegion(R);
+}

@@ -1,0 +1,290 @@
+// Glyph masks: the cache's bound, its key and its locking, and shows on a
+// bitmap page: a glyph's outline is walked once per size and phase while
+// its mask serves, and every case the masks leave to paths (clips that are
+// not whole-pixel rectangles, modes that stroke or clip, glyphs too large)
+// fills the outline as before, with the same pixels where both can draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fonts/FontCollection.h"
+#include "render/GlyphCache.h"
+#include "tests/render/RendererTestKit.h"
+
+namespace velmo {
+namespace glyph_masks {
+
+using namespace rendertest;
+
+std::shared_ptr<const TGlyphMask> MaskOf(int Width, int Height, uint8_t Value) {
+    auto M = std::make_shared<TGlyphMask>();
+    M->Coverage.Width = Width;
+    M->Coverage.Height = Height;
+    M->Coverage.Stride = (Width + 3) & ~3;
+    M->Coverage.Bits.assign(size_t(M->Coverage.Stride) * size_t(Height), Value);
+    return M;
+}
+
+TGlyphMaskKey KeyOf(int32_t Glyph) {
+    TGlyphMaskKey K;
+    K.Font = 1;
+    K.Glyph = Glyph;
+    K.M11 = 0.02, K.M22 = -0.02;
+    K.AntiAlias = true;
+    return K;
+}
+
+// Draws glyph 1 as a square and glyph 2 as a triangle, in thousandths of
+// the em, and counts the outlines it walks.
+class TShapeRasterizer : public TPDFFontRasterizer {
+public:
+    int Walks = 0;
+    bool RenderToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas, const TPDFXForm& Mat,
+                        const std::string& CharName, TPDFEncodingVector) override {
+        const int32_t G = ResolveGlyph(CharName);
+        if (G < 0) return false;
+        RenderResolvedGlyph(RX, RY, Canvas, Mat, G);
+        return true;
+    }
+    int32_t ResolveGlyph(const std::string& CharName) override {
+        return CharName == "A" ? 1 : CharName == "B" ? 2 : kNoGlyph;
+    }
+    void RenderResolvedGlyph(double RX, double RY, TPDFGenericCanvas* Canvas, const TPDFXForm& Mat,
+                             int32_t Resolved) override {
+        ++Walks;
+        auto P = [&](double X, double Y, double& DX, double& DY) {
+            DX = (X + RX) * Mat.eM11 + (Y + RY) * Mat.eM21 + Mat.eDx;
+            DY = (X + RX) * Mat.eM12 + (Y + RY) * Mat.eM22 + Mat.eDy;
+        };
+        const std::vector<std::pair<double, double>> Square = {
+            {100, 0}, {400, 0}, {400, 300}, {100, 300}};
+        const std::vector<std::pair<double, double>> Triangle = {{50, 0}, {450, 0}, {250, 420}};
+        const auto& Points = Resolved == 1 ? Square : Triangle;
+        double X, Y;
+        P(Points[0].first, Points[0].second, X, Y);
+        Canvas->MoveTo(X, Y);
+        for (size_t I = 1; I < Points.size(); ++I) {
+            P(Points[I].first, Points[I].second, X, Y);
+            Canvas->AddLineToPath(X, Y);
+        }
+        // A curve too, so the masks take curves as the paths do.
+        P(Points[0].first + 40, Points[0].second + 60, X, Y);
+        double X2, Y2, X3, Y3;
+        P(Points[0].first + 20, Points[0].second + 30, X2, Y2);
+        P(Points[0].first, Points[0].second, X3, Y3);
+        Canvas->AddBezierToPath(X, Y, X2, Y2, X3, Y3);
+        Canvas->ClosePath();
+    }
+    double FontMatrixScaling() override { return 1; }
+};
+
+// A 100 x 100 page drawn to a bitmap at 72 DPI with font /F1 of the shape
+// rasterizer, glyphs 500 units wide.
+struct TMaskPage : TPage {
+    TPDFFontCollection Fonts;
+    TShapeRasterizer* Shapes = nullptr;
+
+    explicit TMaskPage(const std::string& Content) : TPage(Content) {
+        auto E = std::make_unique<TPDFFontCollectionData>();
+        E->ObjNum = 7;
+        E->FontName = "Shapes";
+        E->Widths.fill(500);
+        for (int C = 0; C < 256; ++C) E->Encoding[size_t(C)] = std::string(1, char(C));
+        auto R = std::make_unique<TShapeRasterizer>();
+        Shapes = R.get();
+        E->Rasterizer = std::move(R);
+        E->SubType = "Type1";
+        E->Embedded = true;
+        Fonts.AddFontData(std::move(E));
+        auto* FontRes = S.NewDictionary();
+        FontRes->Add("F1", Ref(7));
+        Resources->Add("Font", FontRes);
+        Objects[7] = S.NewDictionary();
+    }
+
+    // The page's pixels, rows top first; without masks, every glyph's
+    // outline filled.
+    std::vector<uint8_t> Render(bool Masks = true) {
+        TPDFRenderer R(&Fonts);
+        if (!Masks) R.SetGlyphCache(nullptr);
+        Attach(R);
+        R.SetDPI(72);
+        R.FDestination = rdBitmap;
+        R.Render();
+        EXPECT_TRUE(R.FErrorDesc.empty()) << R.FErrorDesc;
+        std::vector<uint8_t> Out;
+        const TBitmap& B = R.FBitmap;
+        const size_t Row = size_t(B.Width()) * size_t(B.BitsPerPixel() / 8);
+        for (int Y = 0; Y < B.Height(); ++Y)
+            Out.insert(Out.end(), B.ScanLine(Y), B.ScanLine(Y) + Row);
+        return Out;
+    }
+};
+
+// A pentagon larger than the page: a clip that changes no pixel of it but
+// is not a rectangle.
+const char* const kShapeClip = "-10 -10 m 110 -10 l 110 110 l 50 130 l -10 110 l h W n ";
+
+}  // namespace glyph_masks
+
+TEST(GlyphCache, KeyHoldsEverythingThatChangesTheMask) {
+    const std::vector<std::pair<const char*, std::function<void(TGlyphMaskKey&)>>> Changes = {
+        {"font", [](TGlyphMaskKey& K) { K.Font = 2; }},
+        {"glyph", [](TGlyphMaskKey& K) { K.Glyph = 6; }},
+        {"M11", [](TGlyphMaskKey& K) { K.M11 = 0.021; }},
+        {"M12", [](TGlyphMaskKey& K) { K.M12 = 0.001; }},
+        {"M21", [](TGlyphMaskKey& K) { K.M21 = -0.001; }},
+        {"M22", [](TGlyphMaskKey& K) { K.M22 = 0.02; }},
+        {"phase x", [](TGlyphMaskKey& K) { K.PhaseX = 1; }},
+        {"phase y", [](TGlyphMaskKey& K) { K.PhaseY = 3; }},
+        {"smoothing", [](TGlyphMaskKey& K) { K.AntiAlias = false; }},
+        {"pixel centres", [](TGlyphMaskKey& K) { K.HalfPixelCentres = true; }},
+    };
+    TGlyphCache Cache;
+    Cache.Add(glyph_masks::KeyOf(5), glyph_masks::MaskOf(3, 3, 9));
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(5)), nullptr);
+    for (const auto& [Name, Change] : Changes) {
+        TGlyphMaskKey K = glyph_masks::KeyOf(5);
+        Change(K);
+        EXPECT_EQ(Cache.Find(K), nullptr) << Name;
+        EXPECT_FALSE(K == glyph_masks::KeyOf(5)) << Name;
+    }
+    // A key made again from the same values finds the mask.
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(5))->Coverage.Bits[0], 9);
+}
+
+TEST(GlyphCache, KeepsToItsBoundDroppingTheLeastRecentlyUsed) {
+    const size_t Each = TGlyphCache::Cost(*glyph_masks::MaskOf(32, 32, 1));
+    TGlyphCache Cache(Each * 4);
+    for (int32_t G = 0; G < 4; ++G)
+        Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(32, 32, uint8_t(G)));
+    EXPECT_EQ(Cache.Count(), 4u);
+    // Glyph 0 is used again; adding a fifth drops glyph 1, the oldest use.
+    std::shared_ptr<const TGlyphMask> Held = Cache.Find(glyph_masks::KeyOf(1));
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(0)), nullptr);
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(2)), nullptr);
+    ASSERT_NE(Cache.Find(glyph_masks::KeyOf(3)), nullptr);
+    Cache.Add(glyph_masks::KeyOf(4), glyph_masks::MaskOf(32, 32, 4));
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(1)), nullptr);
+    for (int32_t G : {0, 2, 3, 4}) EXPECT_NE(Cache.Find(glyph_masks::KeyOf(G)), nullptr) << G;
+    EXPECT_LE(Cache.Bytes(), Each * 4);
+    // The mask handed out before it was dropped is still whole.
+    ASSERT_NE(Held, nullptr);
+    EXPECT_EQ(Held->Coverage.Bits.size(), 32u * 32u);
+    EXPECT_EQ(Held->Coverage.Bits[1023], 1);
+    // Adding under a kept key replaces the mask and its cost.
+    Cache.Add(glyph_masks::KeyOf(4), glyph_masks::MaskOf(4, 4, 7));
+    EXPECT_EQ(Cache.Find(glyph_masks::KeyOf(4))->Coverage.Bits[0], 7);
+    EXPECT_EQ(Cache.Bytes(), Each * 3 + TGlyphCache::Cost(*glyph_masks::MaskOf(4, 4, 7)));
+    // A mask above the whole bound is kept alone.
+    Cache.Add(glyph_masks::KeyOf(9), glyph_masks::MaskOf(200, 200, 1));
+    EXPECT_EQ(Cache.Count(), 1u);
+    EXPECT_NE(Cache.Find(glyph_masks::KeyOf(9)), nullptr);
+}
+
+TEST(GlyphCache, SharedBetweenThreads) {
+    TGlyphCache Cache(TGlyphCache::Cost(*glyph_masks::MaskOf(16, 16, 0)) * 20);
+    std::atomic<int> Wrong{0};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 4; ++T)
+        Threads.emplace_back([&, T] {
+            for (int I = 0; I < 4000; ++I) {
+                const int32_t G = (I * 7 + T) % 50;
+                if (auto M = Cache.Find(glyph_masks::KeyOf(G))) {
+                    // Every mask holds its glyph's value in every byte.
+                    if (M->Coverage.Bits.front() != uint8_t(G) ||
+                        M->Coverage.Bits.back() != uint8_t(G))
+                        ++Wrong;
+                } else {
+                    Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(16, 16, uint8_t(G)));
+                }
+            }
+        });
+    for (std::thread& T : Threads) T.join();
+    EXPECT_EQ(Wrong.load(), 0);
+    EXPECT_LE(Cache.Count(), 20u);
+    EXPECT_EQ(Cache.Bytes(), Cache.Count() * TGlyphCache::Cost(*glyph_masks::MaskOf(16, 16, 0)));
+}
+
+TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int Walks;
+    };
+    // 20-point glyphs 10 pixels apart fall on one phase; 21-point ones
+    // alternate between two.
+    const std::vector<TCase> Cases = {
+        {"one glyph four times", "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
+        {"two glyphs", "BT /F1 20 Tf 10 50 Td (ABAB) Tj ET", 2},
+        {"two sizes, two phases", "BT /F1 20 Tf 10 50 Td (AAAA) Tj /F1 21 Tf (AAAA) Tj ET", 3},
+        {"again in a later show",
+         "BT /F1 20 Tf 10 50 Td (AA) Tj ET BT /F1 20 Tf 10 20 Td (AA) Tj ET", 1},
+        {"under whole-pixel rectangles",
+         "5 5 90 90 re W n 0 0 50 100 re W n "
+         "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
+         1},
+        {"under a rectangle between pixels",
+         "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        {"under a clip of another shape",
+         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        {"filled and clipping", "BT 4 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        {"invisible", "BT 3 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        // Too large for a mask: walked to find that out, then as a path
+        // every time.
+        {"too large", "BT /F1 1000 Tf -100 -100 Td (AA) Tj ET", 3},
+    };
+    for (const TCase& C : Cases) {
+        glyph_masks::TMaskPage P(C.Content);
+        P.Render();
+        EXPECT_EQ(P.Shapes->Walks, C.Walks) << C.Name;
+    }
+}
+
+TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
+    // Glyphs on whole or half pixels and apart: their masks and the show's
+    // path give the same pixels, but for rounding at the edges.
+    const std::vector<std::string> Shows = {
+        "0 0.4 0.8 rg BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
+        "0.5 g BT /F1 14 Tf 1 0 0 1 7 21 Tm (BAB) Tj 0 0 1 rg /F1 9 Tf 1 0 0 1 12 80 Tm (AABB) Tj "
+        "ET",
+        "5 5 90 90 re W n 1 0 0 rg BT /F1 30 Tf 0 1 -1 0 60 5 Tm (ABAB) Tj ET",
+        "/GS1 gs BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
+    };
+    for (const std::string& Show : Shows) {
+        glyph_masks::TMaskPage Masks(Show), Paths(Show);
+        for (glyph_masks::TMaskPage* P : {&Masks, &Paths}) {
+            auto* States = P->S.NewDictionary();
+            States->Add("GS1", P->S.Decode("<< /ca 0.5 >>"));
+            P->Resources->Add("ExtGState", States);
+        }
+        const std::vector<uint8_t> A = Masks.Render(), B = Paths.Render(false);
+        size_t Differ = 0, First = A.size();
+        int Most = 0;
+        for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+            if (A[I] != B[I]) {
+                ++Differ;
+                First = std::min(First, I);
+                Most = std::max(Most, std::abs(int(A[I]) - int(B[I])));
+            }
+        // cairo flattens the curves of one glyph and of a whole show's path
+        // a little differently: a few levels at a few edge pixels. A mask
+        // laid a pixel off, or in another paint, differs by far more.
+        EXPECT_LE(Most, 6) << Show << ": first at byte " << First;
+        EXPECT_LT(Differ, A.size() / 100) << Show;
+        EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks) << Show;
+        // Something was drawn.
+        EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size())) << Show;
+    }
+}
+
+}  // namespace velmo
