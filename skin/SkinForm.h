@@ -108,9 +108,61 @@ public:
     void Uncropwindow();
 
     // --- Owner-drawn menu items and tool-bar drawing -----------------------------
+    // Gives the popup menus owned by wForm (and by forms it owns) the item
+    // handlers below, or with Enable off takes every item's handlers away.
+    // Update is not used.
     void InitPopMenu(vcl::TWinControl* wForm, bool Enable, bool Update);
+    // The same for wForm's main menus; their top-level items are drawn by
+    // the skinned menu bar, so only the items below them get handlers.
     void InitMainMenu(vcl::TWinControl* wForm, bool Enable, bool Update);
+    // Item and all its sub-items; with Enable off only the draw handler goes.
     void SetMenuItemDraw(vcl::TMenuItem* Item, bool Enable);
+
+    // Handlers of runtime menu items (Sender is the item).
+    void DrawMenuItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, RECT ARect, bool Selected);
+    void MeasureItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, int& Width, int& Height);
+    void MeasureSysItem(vcl::TObject* Sender, vcl::TCanvas& ACanvas, int& Width, int& Height);
+
+    // The custom-draw state of a tool-bar button: a set of these bits.
+    enum TToolButtonDrawState : uint16_t {
+        cdsSelected = 0x01,
+        cdsGrayed = 0x02,
+        cdsDisabled = 0x04,
+        cdsFocused = 0x08,
+        cdsDefault = 0x10,
+        cdsHot = 0x20,
+    };
+    using TToolButtonDrawStates = uint16_t;
+    // Custom-draw handlers of a tool bar: its background into ARect of the
+    // bar's canvas, and one button within its Bounds. The button handler
+    // also sets the text colour of the bar's canvas font for the state.
+    void ToolbarDraw(vcl::TCanvas& BarCanvas, const RECT& ARect, bool& DefaultDraw);
+    void ToolbarDrawButton(vcl::TCanvas& BarCanvas, const RECT& Bounds, TToolButtonDrawStates State,
+                           bool& DefaultDraw);
+
+    // WM_MEASUREITEM and WM_DRAWITEM as the window procedure's last stage
+    // meets them (LParam the message's structure); what is not a menu item
+    // of this window goes on to the previous procedure.
+    void WMMeasureItem(vcl::TMessage& Message);
+    void WMDrawItem(vcl::TMessage& Message);
+
+    // The pieces of an item's picture.
+    void DrawItemContent(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, bool Selected,
+                         const RECT& Rect);
+    void DrawItemText(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, UINT Flags, bool Selected,
+                      RECT& Rect, const std::u16string& Text);
+    void DrawSeparator(vcl::TCanvas& Canvas, const RECT& Rect);
+    void PlainDrawItem(vcl::TMenuItem* Item, vcl::TCanvas& Canvas, bool Selected, const RECT& Rect);
+    void DrawNativeItem(HMENU Menu, vcl::TMenuItem* Item, bool Selected, const RECT& Rect,
+                        vcl::TCanvas& Canvas);
+    // A free-standing item with the caption, enabled and checked state of
+    // command Id of Menu ("-" for an item without text).
+    std::unique_ptr<vcl::TMenuItem> MakeTempItem(HMENU Menu, UINT Id);
+    // Lives as long as this skinner. The handlers given to menu items hold
+    // it weakly: an item that outlives the skinner (a draw handler taken
+    // away without its measure handler, a menu not given back) is then
+    // drawn and measured the toolkit's plain way.
+    std::shared_ptr<int> FMenuHandlerLife = std::make_shared<int>(0);
 
     // --- Fields ------------------------------------------------------------------
     bool done = false, done2 = false;
