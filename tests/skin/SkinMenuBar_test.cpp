@@ -42,6 +42,8 @@ TSeen& Seen() {
 // frame go to the skinner, selections are noted, commands recorded.
 TWndSkinForm* Routed = nullptr;
 WNDPROC RoutedPrev = nullptr;
+// Run for WM_APP + 1: frees the form and its skinner.
+std::function<void()> FreeForm;
 LRESULT RouteProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     switch (Msg) {
     case WM_NCLBUTTONDOWN: {
@@ -57,6 +59,9 @@ LRESULT RouteProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         Routed->MenuSelect(W, L);
         return 0;
     case WM_COMMAND: Seen().Commands.push_back(W); return 0;
+    case WM_APP + 1:
+        if (FreeForm) FreeForm();
+        return 0;
     default: return CallWindowProcW(RoutedPrev, Wnd, Msg, W, L);
     }
 }
@@ -106,6 +111,7 @@ public:
         Form.reset();
         Data.reset();
         Routed = nullptr;
+        FreeForm = nullptr;
         FreeSkinManager();
         SetWindowHost(std::make_shared<TNullHost>());
     }
@@ -203,6 +209,18 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
             EXPECT_GE(B.bounds.left, Right) << "left to right, in order";
             Right = B.bounds.right;
         }
+        // A hot or pressed button is framed in the scheme's colour 5.
+        TMenuBtn* Hot = SF->menu->Buttons[1];
+        Hot->MouseEnter();
+        EXPECT_EQ(SF->ActiveBtn, Hot);
+        const TBitmap* Fb = GetWindowFramebuffer(SF->Hwnd);
+        EXPECT_EQ(uint32_t(Fb->GetPixel(Hot->bounds.left, Hot->bounds.top)) & 0xFFFFFF,
+                  ResolveSkinColor(Rig.Data->Colors[5]) & 0xFFFFFF);
+        // Rebuilding the buttons leaves no hot object behind.
+        SF->menu->UpdataBtn1();
+        EXPECT_EQ(SF->ActiveBtn, nullptr);
+        EXPECT_EQ(SF->menu->Buttons.size(), Captions.size());
+
         // Unskinning gives the menu back.
         const HMENU Kept = SF->menu->hmenu;
         SF->ReleaseMenuBar(true);
@@ -327,6 +345,18 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         EXPECT_EQ(SF->menu->FindBtn(POINT{310, SF->bw.top + 2}), nullptr);
         const RECT& G = SF->menu->Buttons[0]->bounds;
         EXPECT_EQ(SF->menu->FindBtn(POINT{G.left + 1, G.top + 1}), SF->menu->Buttons[0]);
+    }
+    {
+        SCOPED_TRACE("the form freed while its popup is open");
+        TWndSkinForm* SF = Skin(ThreeMenus);
+        FreeForm = [&] { Form.reset(); };
+        PostMessageW(SF->Hwnd, WM_APP + 1, 0, 0);
+        vcl::TMessage M = KeyMenu(0);
+        EXPECT_TRUE(SF->KeyMenu(M));
+        EXPECT_EQ(Form, nullptr);
+        EXPECT_EQ(SkinMenuOpenIndex(), -1);
+        Pump();
+        FreeForm = nullptr;
     }
     {
         SCOPED_TRACE("a menu whose captions are all empty");
