@@ -312,10 +312,17 @@ void TWndSkinForm::PopupSysMenu(POINT P) {
         poptime = Now;
         BuildSysMenu();
         if (!sysmenu) return;
+        // The popup runs a loop of its own, in which the window and this
+        // skinner may go: the menu is held here until the popup is over.
+        std::unique_ptr<vcl::TPopupMenu> Held(sysmenu);
+        sysmenu = nullptr;
+        std::weak_ptr<int> Life = FMenuHandlerLife;
         if (PopupRunner)
-            PopupRunner(*sysmenu, P.x, P.y);
+            PopupRunner(*Held, P.x, P.y);
         else
-            sysmenu->Popup(P.x, P.y);
+            Held->Popup(P.x, P.y);
+        if (Life.expired()) return;
+        if (!sysmenu) sysmenu = Held.release();
     } else if (ActiveBtn) {
         // The second click of a double click on the icon.
         if (timer) timer->SetEnabled(false);
@@ -326,7 +333,9 @@ void TWndSkinForm::PopupSysMenu(POINT P) {
 namespace skincaption {
 
 vcl::TPopupMenu* NewSysMenu(TWndSkinForm& F) {
-    auto* M = new vcl::TPopupMenu(&F);
+    // Freed by the skinner itself, never with it by ownership, so that a
+    // popup still showing it outlives the skinner.
+    auto* M = new vcl::TPopupMenu(nullptr);
     M->SetTag(SysMenuTag);
     M->SetOwnerDraw(true);
     if (F.fsd) M->SetImages(F.fsd->bmpmenu.get());

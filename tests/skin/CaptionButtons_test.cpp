@@ -3,6 +3,8 @@
 // menu, dragging the caption and the hover hints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -128,6 +130,17 @@ std::vector<TSysItem> ItemsOf(vcl::TPopupMenu& M) {
                        vcl::ShortCutToText(It->ShortCut())});
     }
     return Out;
+}
+
+// Frees the form on WM_APP + 1, as a window may go while its menu shows.
+std::function<void()> OnFree;
+WNDPROC FreePrev = nullptr;
+LRESULT FreeProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+    if (Msg == WM_APP + 1) {
+        if (OnFree) OnFree();
+        return 0;
+    }
+    return CallWindowProcW(FreePrev, Wnd, Msg, W, L);
 }
 
 }  // namespace captiontest
@@ -357,6 +370,22 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         EXPECT_TRUE(HasPosted(TakePosted(SF->Hwnd), WM_SYSCOMMAND, SC_MAXIMIZE));
         SF->WMNCLButtonDblClk(OnCaption);
         EXPECT_TRUE(HasPosted(TakePosted(SF->Hwnd), WM_SYSCOMMAND, SC_RESTORE));
+    }
+    {
+        SCOPED_TRACE("the form freed while its system menu shows");
+        TWndSkinForm* SF = Skin();
+        vcl::TForm* F = Forms.back().get();
+        FreePrev = reinterpret_cast<WNDPROC>(GetWindowLongW(SF->Hwnd, GWL_WNDPROC));
+        SetWindowLongW(SF->Hwnd, GWL_WNDPROC, LONG_PTR(&FreeProc));
+        OnFree = [&] {
+            Forms.erase(std::remove_if(Forms.begin(), Forms.end(),
+                                       [&](const auto& P) { return P.get() == F; }),
+                        Forms.end());
+        };
+        PostMessageW(SF->Hwnd, WM_APP + 1, 0, 0);
+        Click(SF, ByAction(SF, 3));
+        OnFree = nullptr;
+        EXPECT_TRUE(std::none_of(Forms.begin(), Forms.end(), [&](const auto& P) { return P.get() == F; }));
     }
     {
         SCOPED_TRACE("a right click on the caption pops the system menu");
