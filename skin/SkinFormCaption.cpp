@@ -111,7 +111,9 @@ void TWndSkinForm::DrawSysButton(TWinSysButton* Button, int State) {
 
 TWinSysButton* TWndSkinForm::FindSysButton(POINT P) const {
     for (TWinSysButton* B : SysBtn)
-        if (B && B->visible && B->data && B->data->Action >= 0 && skincaption::Contains(B->bounds, P)) return B;
+        if (B && B->visible && B->data && B->data->Action >= 0 &&
+            skincaption::Contains(B->bounds, P))
+            return B;
     return nullptr;
 }
 
@@ -144,7 +146,8 @@ void TWndSkinForm::WMNCMouseMove(vcl::TMessage& Message) {
         Message.Result = 0;
         return;
     }
-    if (TNCObject* O = skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
+    if (TNCObject* O =
+            skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
         O->MouseEnter();
         Message.Result = 0;
         return;
@@ -158,7 +161,8 @@ void TWndSkinForm::WMNCMouseMove(vcl::TMessage& Message) {
 
 void TWndSkinForm::WMNCLButtonDown(vcl::TMessage& Message) {
     HideCaptionHint();
-    if (TNCObject* O = skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
+    if (TNCObject* O =
+            skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
         if (!FWindowActive) SetForegroundWindow(Hwnd);
         O->MouseDown();
         if (auto* B = dynamic_cast<TMenuBtn*>(O)) {
@@ -166,20 +170,23 @@ void TWndSkinForm::WMNCLButtonDown(vcl::TMessage& Message) {
             std::weak_ptr<int> Life = FMenuHandlerLife;
             CheckMenu(B);
             if (Life.expired()) return;
-            if (menu && std::find(menu->Buttons.begin(), menu->Buttons.end(), B) != menu->Buttons.end())
+            if (menu &&
+                std::find(menu->Buttons.begin(), menu->Buttons.end(), B) != menu->Buttons.end())
                 ActiveBtn = B;
         }
         Message.Result = 0;
         return;
     }
-    if (Windowstate == swsMax && FWindowActive && Message.WParam == HTCAPTION) Message.WParam = HTMENU;
+    if (Windowstate == swsMax && FWindowActive && Message.WParam == HTCAPTION)
+        Message.WParam = HTMENU;
     skincaption::Forward(*this, Message);
 }
 
 void TWndSkinForm::WMNCLButtonUp(vcl::TMessage& Message) {
     HideCaptionHint();
     const POINT S = skincaption::PointOf(Message.LParam);
-    if (TNCObject* O = skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
+    if (TNCObject* O =
+            skincaption::ObjectAt(*this, skincaption::WindowPoint(Hwnd, Message.LParam))) {
         if (auto* B = dynamic_cast<TWinSysButton*>(O); B && B == ActiveBtn) {
             std::weak_ptr<int> Life = FMenuHandlerLife;
             B->MouseUp();
@@ -231,30 +238,42 @@ void TWndSkinForm::SysButtonClick(int X, int Y) {
             SendMessageW(Child, WM_SYSCOMMAND, Command, 0);
     };
     switch (B->data->Action) {
-    case 0:
-        if (!HasCloseCommand()) return;
-        if (timer) timer->SetEnabled(false);
-        PostMessageW(Hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return;
-    case 1:
-    case 22:
-        if (B->enabled) Maximize();
-        return;
-    case 2:
-    case 23:
-        if (B->enabled) Minimize();
-        return;
-    case 3:
-    case 11:
-    case 12: PopupSysMenu(POINT{X + 1, Y + 1}); return;
-    case 4: PostMessageW(Hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0); return;
-    case 7:
-    case 60: ToActiveChild(SC_MINIMIZE); return;
-    case 8:
-    case 61: ToActiveChild(SC_RESTORE); return;
-    case 9:
-    case 62: ToActiveChild(SC_CLOSE); return;
-    default: PostMessageW(Hwnd, skincaption::WM_SKINBUTTONACTION, WPARAM(B->data->Action), 0); return;
+        case 0:
+            if (!HasCloseCommand()) return;
+            if (timer) timer->SetEnabled(false);
+            PostMessageW(Hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        case 1:
+        case 22:
+            if (B->enabled) Maximize();
+            return;
+        case 2:
+        case 23:
+            if (B->enabled) Minimize();
+            return;
+        case 3:
+        case 11:
+        case 12:
+            PopupSysMenu(POINT{X + 1, Y + 1});
+            return;
+        case 4:
+            PostMessageW(Hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+            return;
+        case 7:
+        case 60:
+            ToActiveChild(SC_MINIMIZE);
+            return;
+        case 8:
+        case 61:
+            ToActiveChild(SC_RESTORE);
+            return;
+        case 9:
+        case 62:
+            ToActiveChild(SC_CLOSE);
+            return;
+        default:
+            PostMessageW(Hwnd, skincaption::WM_SKINBUTTONACTION, WPARAM(B->data->Action), 0);
+            return;
     }
 }
 
@@ -385,22 +404,27 @@ void TWndSkinForm::BuildSysMenu() {
         int Image = -1;
         bool Enabled = AsMenu;
         switch (Info.wID) {
-        case SC_SIZE:
-        case SC_MOVE: Enabled = !Max; break;
-        case SC_MINIMIZE:
-            Image = 2;
-            Enabled = !Min && (FormIcons & (1 << sbiMin));
-            break;
-        case SC_MAXIMIZE:
-            Image = 1;
-            Enabled = !Max && (FormIcons & (1 << sbiMax));
-            break;
-        case SC_CLOSE: Image = 3; break;
-        case SC_RESTORE:
-            Image = 0;
-            Enabled = Max || Min;
-            break;
-        default: break;
+            case SC_SIZE:
+            case SC_MOVE:
+                Enabled = !Max;
+                break;
+            case SC_MINIMIZE:
+                Image = 2;
+                Enabled = !Min && (FormIcons & (1 << sbiMin));
+                break;
+            case SC_MAXIMIZE:
+                Image = 1;
+                Enabled = !Max && (FormIcons & (1 << sbiMax));
+                break;
+            case SC_CLOSE:
+                Image = 3;
+                break;
+            case SC_RESTORE:
+                Image = 0;
+                Enabled = Max || Min;
+                break;
+            default:
+                break;
         }
         Item->SetImageIndex(Image);
         Item->SetEnabled(Enabled);
@@ -438,14 +462,21 @@ void TWndSkinForm::AddSysMenuitem(const std::u16string& acaption, int action) {
         auto* It = dynamic_cast<vcl::TMenuItem*>(Sender);
         if (!It || Life.expired()) return;
         switch (It->Tag()) {
-        case 0: Restore(); break;
-        case 1: Maximize(); break;
-        case 2: Minimize(); break;
-        case 3:
-            if (timer) timer->SetEnabled(false);
-            PostMessageW(Hwnd, WM_CLOSE, 0, 0);
-            break;
-        default: break;
+            case 0:
+                Restore();
+                break;
+            case 1:
+                Maximize();
+                break;
+            case 2:
+                Minimize();
+                break;
+            case 3:
+                if (timer) timer->SetEnabled(false);
+                PostMessageW(Hwnd, WM_CLOSE, 0, 0);
+                break;
+            default:
+                break;
         }
     };
     sysmenu->Items()->Add(Item);
@@ -455,18 +486,23 @@ void TWndSkinForm::AddSysMenuitem(const std::u16string& acaption, int action) {
 
 std::u16string TWndSkinForm::ButtonHint(int Action) {
     switch (Action) {
-    case 0:
-    case 9:
-    case 62: return u"Close";
-    case 1:
-    case 22: return u"Maximize";
-    case 2:
-    case 7:
-    case 23:
-    case 60: return u"Minimize";
-    case 8:
-    case 61: return u"Restore";
-    default: return {};
+        case 0:
+        case 9:
+        case 62:
+            return u"Close";
+        case 1:
+        case 22:
+            return u"Maximize";
+        case 2:
+        case 7:
+        case 23:
+        case 60:
+            return u"Minimize";
+        case 8:
+        case 61:
+            return u"Restore";
+        default:
+            return {};
     }
 }
 

@@ -17,9 +17,9 @@
 #include "platform/ui/components/Menus.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
-#include "skin/SkinMenuBar.h"
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
+#include "skin/SkinMenuBar.h"
 
 namespace velmo {
 

@@ -97,33 +97,36 @@ LRESULT MenuFilter(int Code, WPARAM W, LPARAM L) {
     const int N = int(Buttons.size());
     TMenuBtn* Next = nullptr;
     switch (M->message) {
-    case WM_KEYDOWN:
-        if (M->wParam == VK_RETURN || M->wParam == VK_ESCAPE) {
-            T.Switching = false;
-        } else if (M->wParam == VK_LEFT && N > 0 && T.Index >= 0) {
-            const bool Deeper =
-                T.Selected && T.SelectedIn != F->activemenu && T.SelectedSub != F->activemenu;
-            if (!Deeper) Next = Buttons[size_t((T.Index - 1 + N) % N)];
-        } else if (M->wParam == VK_RIGHT && N > 0 && T.Index >= 0) {
-            if (!(T.Selected && T.SelectedSub)) Next = Buttons[size_t((T.Index + 1) % N)];
-        }
-        break;
-    case WM_SYSKEYUP:
-        if (M->wParam == VK_MENU) {
-            F->fInMenu = false;
+        case WM_KEYDOWN:
+            if (M->wParam == VK_RETURN || M->wParam == VK_ESCAPE) {
+                T.Switching = false;
+            } else if (M->wParam == VK_LEFT && N > 0 && T.Index >= 0) {
+                const bool Deeper =
+                    T.Selected && T.SelectedIn != F->activemenu && T.SelectedSub != F->activemenu;
+                if (!Deeper) Next = Buttons[size_t((T.Index - 1 + N) % N)];
+            } else if (M->wParam == VK_RIGHT && N > 0 && T.Index >= 0) {
+                if (!(T.Selected && T.SelectedSub)) Next = Buttons[size_t((T.Index + 1) % N)];
+            }
+            break;
+        case WM_SYSKEYUP:
+            if (M->wParam == VK_MENU) {
+                F->fInMenu = false;
+                return 0;
+            }
+            break;
+        case WM_MENUSELECT:
+            F->MenuSelect(M->wParam, M->lParam);
             return 0;
-        }
-        break;
-    case WM_MENUSELECT: F->MenuSelect(M->wParam, M->lParam); return 0;
-    case WM_MOUSEMOVE:
-        if (M->pt.x != T.LastMouse.x || M->pt.y != T.LastMouse.y) {
-            RECT Wr{};
-            GetWindowRect(F->Hwnd, &Wr);
-            Next = F->menu->FindBtn(POINT{M->pt.x - Wr.left, M->pt.y - Wr.top});
-            T.LastMouse = M->pt;
-        }
-        break;
-    default: break;
+        case WM_MOUSEMOVE:
+            if (M->pt.x != T.LastMouse.x || M->pt.y != T.LastMouse.y) {
+                RECT Wr{};
+                GetWindowRect(F->Hwnd, &Wr);
+                Next = F->menu->FindBtn(POINT{M->pt.x - Wr.left, M->pt.y - Wr.top});
+                T.LastMouse = M->pt;
+            }
+            break;
+        default:
+            break;
     }
     if (Next && Next->index != T.Index) {
         T.Switching = true;
@@ -137,7 +140,8 @@ void InstallFilter() {
     T.Switching = false;
     T.FirstSeen = false;
     GetCursorPos(&T.LastMouse);
-    if (!T.Hook) T.Hook = SetWindowsHookExW(WH_MSGFILTER, &MenuFilter, nullptr, GetCurrentThreadId());
+    if (!T.Hook)
+        T.Hook = SetWindowsHookExW(WH_MSGFILTER, &MenuFilter, nullptr, GetCurrentThreadId());
 }
 
 void RemoveFilter() {
@@ -153,7 +157,8 @@ void RemoveFilter() {
 int CaptionWidth(HDC Dc, const std::u16string& Caption) {
     if (Caption.empty()) return 0;
     RECT R{0, 0, 0, 0};
-    DrawTextW(Dc, Caption.c_str(), int(Caption.size()), &R, DT_CALCRECT | DT_NOCLIP | DT_SINGLELINE);
+    DrawTextW(Dc, Caption.c_str(), int(Caption.size()), &R,
+              DT_CALCRECT | DT_NOCLIP | DT_SINGLELINE);
     return std::max<int>(0, R.right - R.left);
 }
 
@@ -224,7 +229,9 @@ void TMenuBtn::Draw() {
 
 // --- The bar ---------------------------------------------------------------------------
 
-TWndSkinMenu::TWndSkinMenu(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) { bkmap = new TBitmap; }
+TWndSkinMenu::TWndSkinMenu(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
+    bkmap = new TBitmap;
+}
 
 TWndSkinMenu::~TWndSkinMenu() {
     FreeButtons();
@@ -373,7 +380,8 @@ void TWndSkinMenu::LayOut(HDC Dc, int Width, int Height, POINT Origin, bool ForD
     const bool Rtl = SF && SF->MenuRightToLeft();
     int X = StartX(Width);
     int C = Width - X;
-    if (Rtl && ForDrawing && SF && SF->FormStyle == sfsMDIform && SkinManager && SkinManager->MDIMax)
+    if (Rtl && ForDrawing && SF && SF->FormStyle == sfsMDIform && SkinManager &&
+        SkinManager->MDIMax)
         for (TWinSysButton* S : SF->SysBtn)
             if (S && S->data && S->data->Visibility == 100 && !S->data->Map.Empty())
                 C = std::min<int>(C, S->bounds.left - 5);
@@ -448,7 +456,8 @@ void TWndSkinMenu::DrawMenu(HDC dc, const RECT& rc) {
         for (TWinSysButton* S : SF->SysBtn) {
             if (!S || !S->data || S->data->Visibility != 100 || S->data->Map.Empty()) continue;
             RECT R = S->bounds;
-            R = RECT{R.left - SF->bw.left, R.top - SF->bw.top, R.right - SF->bw.left, R.bottom - SF->bw.top};
+            R = RECT{R.left - SF->bw.left, R.top - SF->bw.top, R.right - SF->bw.left,
+                     R.bottom - SF->bw.top};
             DrawSkinFrame(B, R, S->data->Map, true, S->data->Frames(), 1);
         }
     }
@@ -457,7 +466,8 @@ void TWndSkinMenu::DrawMenu(HDC dc, const RECT& rc) {
 
 void TWndSkinMenu::SetMenuRect() {
     if (!SF) return;
-    const RECT Strip{SF->bw.left, SF->bw.top, SF->fwidth - SF->bw.right, SF->bw.top + SF->MenuHeight};
+    const RECT Strip{SF->bw.left, SF->bw.top, SF->fwidth - SF->bw.right,
+                     SF->bw.top + SF->MenuHeight};
     const int W = Strip.right - Strip.left, H = Strip.bottom - Strip.top;
     if (W <= 0 || H <= 0) return;
     Bar = Strip;
@@ -520,7 +530,8 @@ bool TWndSkinForm::CheckMenu(TMenuBtn* Button) {
     const bool Rtl = MenuRightToLeft();
     const int X = (Rtl ? Button->bounds.right : Button->bounds.left) + wTr.left;
     const int Y = Button->bounds.bottom + wTr.top;
-    const UINT Flags = Rtl ? TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RIGHTALIGN : TPM_RIGHTBUTTON | TPM_NONOTIFY;
+    const UINT Flags =
+        Rtl ? TPM_RIGHTBUTTON | TPM_NONOTIFY | TPM_RIGHTALIGN : TPM_RIGHTBUTTON | TPM_NONOTIFY;
     if (SkinManager) {
         SkinManager->menutype = 1;
         SkinManager->menuactive = true;
@@ -613,8 +624,7 @@ void TWndSkinForm::DialogChar(vcl::TMessage& Message) {
         vcl::TCustomForm* Main = vcl::Application()->MainForm();
         // A modal form keeps its keys; the toolkit's forms show modally
         // only as dialogs, which have no runtime form here.
-        if (Main && Main != FForm)
-            Main->Perform(Message.Msg, Message.WParam, Message.LParam);
+        if (Main && Main != FForm) Main->Perform(Message.Msg, Message.WParam, Message.LParam);
     }
     Message.Result = 0;
 }

@@ -175,8 +175,9 @@ protected:
         auto F = std::make_unique<vcl::TForm>(nullptr);
         F->SetBounds(100, 80, 400, 300);
         F->Show();
-        SetWindowLongW(F->Handle(), GWL_STYLE,
-                       LONG((GetWindowLongW(F->Handle(), GWL_STYLE) & ~LONG(0x00FF0000)) | LONG(Style)));
+        SetWindowLongW(
+            F->Handle(), GWL_STYLE,
+            LONG((GetWindowLongW(F->Handle(), GWL_STYLE) & ~LONG(0x00FF0000)) | LONG(Style)));
         auto* SF = new TWndSkinForm(F.get());
         SF->Hwnd = F->Handle();
         SF->formclass = u"TForm";
@@ -281,7 +282,8 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
             SF->FWindowActive = C.Active;
             Under = Shown(SF->Hwnd, B->bounds);
             SF->DrawSysButton(B, C.State);
-            EXPECT_EQ(Diff(Shown(SF->Hwnd, B->bounds), Expected(TPicture(E->Map), C.Want, Under)), "");
+            EXPECT_EQ(Diff(Shown(SF->Hwnd, B->bounds), Expected(TPicture(E->Map), C.Want, Under)),
+                      "");
             B->data = Was;
             B->enabled = true;
             SF->FWindowActive = true;
@@ -305,9 +307,12 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
             WPARAM W;
         };
         const TCase Cases[] = {
-            {0, true, WM_SYSCOMMAND, SC_CLOSE},        {1, true, WM_SYSCOMMAND, SC_MAXIMIZE},
-            {2, true, WM_SYSCOMMAND, SC_MINIMIZE},     {4, true, WM_SYSCOMMAND, SC_CONTEXTHELP},
-            {50, true, 0x3514, 50},                    {1, false, 0, 0},
+            {0, true, WM_SYSCOMMAND, SC_CLOSE},
+            {1, true, WM_SYSCOMMAND, SC_MAXIMIZE},
+            {2, true, WM_SYSCOMMAND, SC_MINIMIZE},
+            {4, true, WM_SYSCOMMAND, SC_CONTEXTHELP},
+            {50, true, 0x3514, 50},
+            {1, false, 0, 0},
             {2, false, 0, 0},
         };
         for (const TCase& C : Cases) {
@@ -385,13 +390,14 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         PostMessageW(SF->Hwnd, WM_APP + 1, 0, 0);
         Click(SF, ByAction(SF, 3));
         OnFree = nullptr;
-        EXPECT_TRUE(std::none_of(Forms.begin(), Forms.end(), [&](const auto& P) { return P.get() == F; }));
+        EXPECT_TRUE(
+            std::none_of(Forms.begin(), Forms.end(), [&](const auto& P) { return P.get() == F; }));
     }
     {
         SCOPED_TRACE("a right click on the caption pops the system menu");
         const std::vector<TSysItem> Normal = {
-            {u"&Restore", SC_RESTORE, 0, false, u""}, {u"&Move", SC_MOVE, -1, true, u""},
-            {u"&Size", SC_SIZE, -1, true, u""},       {u"Mi&nimize", SC_MINIMIZE, 2, true, u""},
+            {u"&Restore", SC_RESTORE, 0, false, u""},  {u"&Move", SC_MOVE, -1, true, u""},
+            {u"&Size", SC_SIZE, -1, true, u""},        {u"Mi&nimize", SC_MINIMIZE, 2, true, u""},
             {u"Ma&ximize", SC_MAXIMIZE, 1, true, u""}, {u"-", 0, -1, true, u""},
             {u"&Close", SC_CLOSE, 3, true, u"Alt+F4"},
         };
@@ -464,8 +470,8 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         SF->WMNCRButtonDown(R);
         WinVersion = Was;
         const std::vector<TSysItem> Fixed = {
-            {u" Restore ", 0, 0, true, u""},  {u" Maximize ", 1, 1, true, u""},
-            {u" Minimize ", 2, 2, true, u""}, {u"-", 100, 100, true, u""},
+            {u" Restore ", 0, 0, true, u""},     {u" Maximize ", 1, 1, true, u""},
+            {u" Minimize ", 2, 2, true, u""},    {u"-", 100, 100, true, u""},
             {u" Close ", 3, 3, true, u"Alt+F4"},
         };
         ASSERT_EQ(Got.size(), Fixed.size());
@@ -512,9 +518,8 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         App->HintHidePause = 2500;
         for (bool Hints : {true, false}) {
             SCOPED_TRACE(Hints ? "with hints" : "without hints");
-            TWndSkinForm* SF = Skin(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                                        WS_MAXIMIZEBOX,
-                                    Hints);
+            TWndSkinForm* SF = Skin(
+                WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, Hints);
             TWinSysButton* Close = ByAction(SF, 0);
             RECT W{};
             GetWindowRect(SF->Hwnd, &W);

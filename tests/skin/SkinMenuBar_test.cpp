@@ -2,6 +2,8 @@
 // Alt with a letter, the arrows moving between top-level menus (wrapping
 // round, exchanged right to left), the mouse moving between them, disabled
 // items and plain commands, and captions without text.
+#include "skin/SkinMenuBar.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +21,6 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
-#include "skin/SkinMenuBar.h"
 #include "skin/SkinResources.h"
 
 namespace velmo {
@@ -46,23 +47,27 @@ WNDPROC RoutedPrev = nullptr;
 std::function<void()> FreeForm;
 LRESULT RouteProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     switch (Msg) {
-    case WM_NCLBUTTONDOWN: {
-        vcl::TMessage M{Msg, W, L, 0};
-        Routed->WMNCLButtonDown(M);
-        return M.Result;
-    }
-    case WM_MENUSELECT:
-        if (!(HIWORD(W) == 0xFFFF && L == 0)) {
-            const int Open = SkinMenuOpenIndex();
-            if (Seen().Opened.empty() || Seen().Opened.back() != Open) Seen().Opened.push_back(Open);
+        case WM_NCLBUTTONDOWN: {
+            vcl::TMessage M{Msg, W, L, 0};
+            Routed->WMNCLButtonDown(M);
+            return M.Result;
         }
-        Routed->MenuSelect(W, L);
-        return 0;
-    case WM_COMMAND: Seen().Commands.push_back(W); return 0;
-    case WM_APP + 1:
-        if (FreeForm) FreeForm();
-        return 0;
-    default: return CallWindowProcW(RoutedPrev, Wnd, Msg, W, L);
+        case WM_MENUSELECT:
+            if (!(HIWORD(W) == 0xFFFF && L == 0)) {
+                const int Open = SkinMenuOpenIndex();
+                if (Seen().Opened.empty() || Seen().Opened.back() != Open)
+                    Seen().Opened.push_back(Open);
+            }
+            Routed->MenuSelect(W, L);
+            return 0;
+        case WM_COMMAND:
+            Seen().Commands.push_back(W);
+            return 0;
+        case WM_APP + 1:
+            if (FreeForm) FreeForm();
+            return 0;
+        default:
+            return CallWindowProcW(RoutedPrev, Wnd, Msg, W, L);
     }
 }
 
@@ -242,11 +247,20 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
             {"Alt with a capital letter", u'V', {VK_ESCAPE}, {2}},
             {"a letter that names none opens nothing", u'q', {}, {}},
             {"space is the system's", u' ', {}, {}},
-            {"right, wrapping to the first", 0, {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_ESCAPE}, {0, 1, 2, 0}},
+            {"right, wrapping to the first",
+             0,
+             {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_ESCAPE},
+             {0, 1, 2, 0}},
             {"left, wrapping to the last", 0, {VK_LEFT, VK_LEFT, VK_ESCAPE}, {0, 2, 1}},
-            {"right on an item with sub-items opens it", 0,
-             {VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE}, {0}},
-            {"right to left: the arrows exchanged", 0, {VK_RIGHT, VK_ESCAPE}, {0, 2}, vcl::bdRightToLeft},
+            {"right on an item with sub-items opens it",
+             0,
+             {VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE},
+             {0}},
+            {"right to left: the arrows exchanged",
+             0,
+             {VK_RIGHT, VK_ESCAPE},
+             {0, 2},
+             vcl::bdRightToLeft},
             {"right to left: left goes on", 0, {VK_LEFT, VK_ESCAPE}, {0, 1}, vcl::bdRightToLeft},
         };
         for (const TCase& C : Cases) {
