@@ -307,6 +307,13 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         SF->KeyMenu(M);
         Pump();
         EXPECT_EQ(Seen().Opened, (std::vector<int>{0, 2}));
+        // Asked by message 0x3518 at a screen point: the button there opens.
+        Seen() = {};
+        Host->KeyDown(VK_ESCAPE);
+        const POINT Mid = ScreenCentre(SF, 1);
+        SF->PopupMenuBarAt(MAKELPARAM(Mid.x, Mid.y));
+        Pump();
+        EXPECT_EQ(Seen().Opened, std::vector<int>{1});
         // A popup's items are owner-drawn once it was opened from the bar.
         HMENU Sub = SF->menu->Buttons[0]->hsubmenu;
         for (int I = 0; I < GetMenuItemCount(Sub); ++I) {
