@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/ui/Menus.h"
 #include "platform/ui/components/Forms.h"
@@ -45,6 +46,17 @@ bool OldSystem() {
 }  // namespace skincaption
 
 // --- The hot-object protocol ---------------------------------------------------------
+
+// The frame painter places a button through the same fields the protocol
+// reads: a button class declaring fields of its own under these names would
+// hide them and split the two.
+static_assert(std::is_same_v<decltype(&TWinSysButton::bounds), RECT TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TWinSysButton::visible), bool TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TWinSysButton::enabled), bool TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TWinSysButton::state), int TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TWinSysButton::SF), TWndSkinForm * TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TMenuBtn::bounds), RECT TNCObject::*>);
+static_assert(std::is_same_v<decltype(&TMenuBtn::visible), bool TNCObject::*>);
 
 void TNCObject::MouseDown() {
     if (SF && SF->ActiveBtn && SF->ActiveBtn != this) SF->ActiveBtn->MouseLeave();
