@@ -89,11 +89,13 @@ public:
     // A scroll-bar skinner asks to be made anew for its window.
     void RebuildScrollbar(HWND ahwnd);
     void EnableSysbtn(bool b);
-    // Filled by the frame painting, caption buttons and menu bar; until
-    // they come these keep the system's look: no icon picture, no tick
-    // work, no skinned menu bar (MenuHeight stays 0).
+    // Filled by the frame painting; until it comes there is no icon picture.
     void RebuildIconBmp();
+    // Every 250 ms while the window is active and skinned: the hot caption
+    // button left behind by the cursor is let go, and its hint is shown and
+    // hidden in time.
     void TimerTick(vcl::TObject* Sender);
+    // The skinned menu bar over the window's menu, which the window loses.
     void InitMenuBar();
     // Frees the menu bar; GiveBack first gives the window its menu back.
     void ReleaseMenuBar(bool GiveBack);
