@@ -43,6 +43,15 @@ bool OldSystem() {
     return IsNT && int(Version & 0xFF) < 5;
 }
 
+// The window's system menu. The skinned frame takes WS_SYSMENU off the
+// window so that the system draws no buttons of its own, and the window
+// layer then answers no system menu: the one taken when skinning started
+// serves.
+HMENU SystemMenuOf(const TWndSkinForm& F) {
+    if (HMENU M = GetSystemMenu(F.Hwnd, FALSE)) return M;
+    return F.hsysmenu && IsMenu(F.hsysmenu) ? F.hsysmenu : nullptr;
+}
+
 }  // namespace skincaption
 
 // --- The hot-object protocol ---------------------------------------------------------
@@ -326,7 +335,7 @@ void TWndSkinForm::RestoreMDI() {
 
 bool TWndSkinForm::HasCloseCommand() const {
     if (skincaption::OldSystem()) return true;
-    HMENU M = GetSystemMenu(Hwnd, FALSE);
+    HMENU M = skincaption::SystemMenuOf(*this);
     if (!M) return false;
     MENUITEMINFOW Info;
     Info.fMask = MIIM_ID;
@@ -387,7 +396,7 @@ void TWndSkinForm::BuildSysMenu() {
         BuildFixedSysMenu();
         return;
     }
-    HMENU H = GetSystemMenu(Hwnd, FALSE);
+    HMENU H = skincaption::SystemMenuOf(*this);
     if (!H) return;
     sysmenu = skincaption::NewSysMenu(*this);
     const bool Max = Windowstate == swsMax, Min = Windowstate == swsMin;
