@@ -329,6 +329,20 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
                 EXPECT_TRUE(Got.empty());
             }
         }
+        // The skinned frame takes WS_SYSMENU off the window: close and the
+        // system menu still work from the menu taken when skinning started.
+        {
+            TWndSkinForm* SF = Skin();
+            SetWindowLongW(SF->Hwnd, GWL_STYLE,
+                           GetWindowLongW(SF->Hwnd, GWL_STYLE) & ~LONG(WS_SYSMENU));
+            ASSERT_EQ(GetSystemMenu(SF->Hwnd, FALSE), nullptr);
+            Click(SF, ByAction(SF, 0));
+            EXPECT_TRUE(HasPosted(TakePosted(SF->Hwnd), WM_SYSCOMMAND, SC_CLOSE));
+            int Items = 0;
+            SF->PopupRunner = [&](vcl::TPopupMenu& M, int, int) { Items = M.Items()->Count(); };
+            SF->PopupSysMenu(POINT{10, 10});
+            EXPECT_EQ(Items, 7);
+        }
         // A release over a button other than the one pressed does nothing.
         TWndSkinForm* SF = Skin();
         vcl::TMessage Down = Msg(SF, WM_NCLBUTTONDOWN, HTCAPTION, Centre(ByAction(SF, 0)->bounds));
