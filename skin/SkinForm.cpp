@@ -273,7 +273,11 @@ void TWndSkinForm::InitSkinData() {
 }
 
 void TWndSkinForm::DeleteSysbtn() {
-    for (TWinSysButton* B : SysBtn) delete B;
+    for (TWinSysButton* B : SysBtn) {
+        // The hot object must not outlive its button.
+        if (ActiveBtn == B) ActiveBtn = nullptr;
+        delete B;
+    }
     SysBtn.clear();
 }
 
@@ -964,10 +968,5 @@ void TWndSkinForm::UnSubclass3() {
     ReleaseMenuBar(false);
 }
 
-// --- Filled by the frame painting, caption buttons and menu bar ---------------------
-
-void TWndSkinForm::TimerTick(vcl::TObject*) {}
-void TWndSkinForm::InitMenuBar() {}
-void TWndSkinForm::ReleaseMenuBar(bool) {}
 
 }  // namespace velmo

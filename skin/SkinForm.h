@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,7 @@ class TSkinControl;
 class TWndSkinMenu;
 class TWinSysButton;
 class TNCObject;
+class TMenuBtn;
 
 enum TSkinFormStyle : uint8_t { sfsNormal, sfsMDIform, sfsMDIChild, sfsChild };
 enum TSkinFormBorder : uint8_t { sbsSizeable, sbsSingle, sbsNone, sbsDialog };
@@ -87,11 +89,13 @@ public:
     // A scroll-bar skinner asks to be made anew for its window.
     void RebuildScrollbar(HWND ahwnd);
     void EnableSysbtn(bool b);
-    // Filled by the frame painting, caption buttons and menu bar; until
-    // they come these keep the system's look: no icon picture, no tick
-    // work, no skinned menu bar (MenuHeight stays 0).
+    // Filled by the frame painting; until it comes there is no icon picture.
     void RebuildIconBmp();
+    // Every 250 ms while the window is active and skinned: the hot caption
+    // button left behind by the cursor is let go, and its hint is shown and
+    // hidden in time.
     void TimerTick(vcl::TObject* Sender);
+    // The skinned menu bar over the window's menu, which the window loses.
     void InitMenuBar();
     // Frees the menu bar; GiveBack first gives the window its menu back.
     void ReleaseMenuBar(bool GiveBack);
@@ -229,6 +233,68 @@ public:
     // away without its measure handler, a menu not given back) is then
     // drawn and measured the toolkit's plain way.
     std::shared_ptr<int> FMenuHandlerLife = std::make_shared<int>(0);
+
+    // --- Caption buttons and system menu -----------------------------------------
+    // Non-client mouse messages as the window procedure's last stage meets
+    // them: WParam the hit code, LParam the screen point. A message that a
+    // caption button or menu-bar button takes is answered 0 here; any other
+    // goes on to the previous procedure (Message.Result its answer).
+    void WMNCMouseMove(vcl::TMessage& Message);
+    void WMNCLButtonDown(vcl::TMessage& Message);
+    void WMNCLButtonUp(vcl::TMessage& Message);
+    void WMNCLButtonDblClk(vcl::TMessage& Message);
+    void WMNCRButtonDown(vcl::TMessage& Message);
+    // The window's commands as the caption buttons give them; each posts
+    // the system command, so the window changes when the message arrives.
+    void Maximize();
+    void Minimize();
+    void Restore();
+    void RestoreMDI();
+    // An item of the fixed system menu (action 0 restore, 1 maximise, 2
+    // minimise, 3 close, 100 a separator).
+    void AddSysMenuitem(const std::u16string& acaption, int action);
+    // The first visible caption button with an action at the window-relative
+    // point, or null.
+    TWinSysButton* FindSysButton(POINT P) const;
+    void DrawSysButton(TWinSysButton* Button, int State);
+    // The action of the hot caption button; (X, Y) the release point on
+    // the screen.
+    void SysButtonClick(int X, int Y);
+    // The skinned system menu at a screen point; within the double-click
+    // time of the last one, with a hot caption button, the window closes
+    // instead.
+    void PopupSysMenu(POINT P);
+    void BuildSysMenu();
+    void BuildFixedSysMenu();
+    bool HasCloseCommand() const;
+    static std::u16string ButtonHint(int Action);
+    void HideCaptionHint();
+    // The popup-menu runner: TPopupMenu::Popup unless a test puts its own.
+    std::function<void(vcl::TPopupMenu& Menu, int X, int Y)> PopupRunner;
+
+    // --- Menu bar ------------------------------------------------------------------
+    // Opens a button's popup below it (a disabled button's command is
+    // posted without one); true once a button with a submenu was served.
+    bool CheckMenu(TMenuBtn* Button);
+    // Asks the window, through a posted press on the button, to open it.
+    void ClickButton(TMenuBtn* Button);
+    // The first enabled, visible button whose caption marks Key with "&".
+    TMenuBtn* AccelButton(char16_t Key) const;
+    // CM_DIALOGCHAR as the form hook meets it.
+    void DialogChar(vcl::TMessage& Message);
+    // WM_SYSCOMMAND SC_KEYMENU: true when the menu bar took the key (Result
+    // 1), false when it goes on to the default handling.
+    bool KeyMenu(vcl::TMessage& Message);
+    // WM_MENUSELECT while a popup of the bar is open: the item the arrows
+    // move from.
+    void MenuSelect(WPARAM W, LPARAM L);
+    // Message 0x3518: the popup of the menu-bar button under the screen
+    // point in LParam.
+    void PopupMenuBarAt(LPARAM ScreenPoint);
+    // Every item of Menu and of its submenus owner-drawn.
+    static void MarkOwnerDraw(HMENU Menu);
+    // The bar's menu is laid out right to left.
+    bool MenuRightToLeft() const;
 
     // --- Fields ------------------------------------------------------------------
     bool done = false, done2 = false;

@@ -19,6 +19,7 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
+#include "skin/SkinMenuBar.h"
 
 namespace velmo {
 
@@ -89,14 +90,9 @@ void MoveRect(RECT& R, int Dx, int Dy) { R.left += Dx, R.right += Dx, R.top += D
 
 int ClampSide(int64_t V) { return int(std::clamp<int64_t>(V, 0, MaxItemSide)); }
 
-// The runtime menu behind the skinned menu bar: the form's main menu. A
-// window whose frame is skinned shows its menu through the bar (an MDI
-// child keeps the system's), so that is the menu whose commands the
-// native submenus carry.
-vcl::TMenu* BarRuntimeMenu(const TWndSkinForm& F) {
-    if (!F.FForm || !F.sMainMenu || F.FormStyle == sfsMDIChild) return nullptr;
-    return F.FForm->Menu();
-}
+// The runtime menu behind the skinned menu bar, whose commands the native
+// submenus carry; none without a skinned bar.
+vcl::TMenu* BarRuntimeMenu(const TWndSkinForm& F) { return F.menu ? F.menu->menu : nullptr; }
 
 // The layer's submenu that shows Parent's items, or null when the menu has
 // no handle yet. Hidden items take no position in the layer's menu.

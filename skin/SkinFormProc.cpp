@@ -259,6 +259,13 @@ void TWndSkinForm::WndProc(vcl::TMessage& Message) {
         case WM_MEASUREITEM:
             WMMeasureItem(Message);
             break;
+        case WM_MENUSELECT:
+            // The layer tells the owner window of the selection rather than
+            // the message filter: the menu bar's right-to-left exchange and
+            // its submenu rule follow it here.
+            MenuSelect(Message.WParam, Message.LParam);
+            CallDefault(Message);
+            break;
         case WM_WINDOWPOSCHANGING:
             CallDefault(Message);
             break;

@@ -581,6 +581,11 @@ TEST(SkinMenus, RuntimeItemsThroughMessages) {
     for (const bool Skinned : {true, false}) {
         SCOPED_TRACE(Skinned);
         F.sMainMenu = Skinned;
+        // A skinned frame shows the form's menu through its menu bar.
+        if (Skinned)
+            F.InitMenuBar();
+        else
+            F.ReleaseMenuBar(false);
         F.done = false;
         Forwarded().clear();
         MEASUREITEMSTRUCT Mi;
