@@ -123,8 +123,10 @@ open(sys.argv[2], 'wb').write(rows)
 open(sys.argv[1], 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + rows)
 PY
     cjpeg -quality 85 "$WORK/scan.ppm" > "$WORK/scan.jpg"
-    python3 - "$WORK/scan.jpg" "$WORK/scan.raw" "$WORK/scan.pdf" <<'PY'
-import sys, zlib
+    BENCH_DIR="$ROOT/bench" python3 - "$WORK/scan.jpg" "$WORK/scan.raw" "$WORK/scan.pdf" <<'PY'
+import os, sys, zlib
+sys.path.insert(0, os.environ['BENCH_DIR'])
+from render_pages_gen import pdf
 jpg = open(sys.argv[1], 'rb').read()
 flate = zlib.compress(open(sys.argv[2], 'rb').read(), 6)
 objs = [b'<< /Type /Catalog /Pages 2 0 R >>',
@@ -138,17 +140,7 @@ def stream(d, data):
 img = b'<< /Type /XObject /Subtype /Image /Width 2480 /Height 3508 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /%s >>'
 objs += [page(4, 7), stream(b'<< >>', draw), page(6, 8), stream(b'<< >>', draw),
          stream(img % b'DCTDecode', jpg), stream(img % b'FlateDecode', flate)]
-out = bytearray(b'%PDF-1.5\n')
-offs = []
-for i, o in enumerate(objs):
-    offs.append(len(out))
-    out += b'%d 0 obj\n' % (i + 1) + o + b'\nendobj\n'
-x = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
-for o in offs:
-    out += b'%010d 00000 n \n' % o
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, x)
-open(sys.argv[3], 'wb').write(out)
+pdf(objs, sys.argv[3])
 PY
     FILES+=("$WORK/scan.pdf")
 fi
