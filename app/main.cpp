@@ -16,8 +16,6 @@
 #include "platform/ui/FileChoosers.h"
 #include "platform/ui/host/NullHost.h"
 #include "platform/ui/host/SdlHost.h"
-#include "skin/SkinComponent.h"
-#include "skin/SkinManager.h"
 
 namespace {
 
@@ -78,11 +76,6 @@ int main() {
     }
     SetFolderPicker(&ChooseFolder);
 
-    // The skinning layer starts before the first form is read, and the main
-    // window's stored form may name the skin component.
-    StartSkinning();
-    RegisterSkinClasses();
-
     vcl::TApplication* App = vcl::Application();
     App->Initialize();
     App->SetTitle(u"OrvekanPDF图片转换工具");
@@ -94,9 +87,6 @@ int main() {
     SendMessageW(Form->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
     App->Run();
 
-    // The skinning ends while the window still lives: every skinner gives
-    // its window back before the form is destroyed.
-    ShutdownSkinning();
     // The window goes before the screen does.
     delete Form;
     App->SetMainForm(nullptr);
