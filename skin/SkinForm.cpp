@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/components/Forms.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/components/Classes.h"
 #include "skin/SkinSysButton.h"
 

@@ -114,7 +114,7 @@ struct TMaskPage : TPage {
     // outline filled.
     std::vector<uint8_t> Render(bool Masks = true) {
         TPDFRenderer R(&Fonts);
-        if (!Masks) R.SetGlyphCache(nullptr);
+        R.SetGlyphCache(Masks ? std::make_shared<TGlyphCache>() : nullptr);
         Attach(R);
         R.SetDPI(72);
         R.FDestination = rdBitmap;
