@@ -423,21 +423,25 @@ void TSkinData::GetAppIcon() {
     SysIcon.Assign(Bmp);
 }
 
-void TSkinData::GetCaptionFont() {
-    CaptionFont = std::make_unique<vcl::TFont>();
+void AssignSystemCaptionFont(vcl::TFont& Font) {
     NONCLIENTMETRICSW M;
     M.cbSize = sizeof(M);
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0)) return;
     const LOGFONTW& F = M.lfCaptionFont;
-    if (!F.lfFaceName.empty()) CaptionFont->SetName(F.lfFaceName);
-    if (F.lfHeight) CaptionFont->SetHeight(F.lfHeight);
+    if (!F.lfFaceName.empty()) Font.SetName(F.lfFaceName);
+    if (F.lfHeight) Font.SetHeight(F.lfHeight);
     vcl::TFontStyles S = 0;
     if (F.lfWeight >= FW_BOLD) S |= vcl::fsBold;
     if (F.lfItalic) S |= vcl::fsItalic;
     if (F.lfUnderline) S |= vcl::fsUnderline;
     if (F.lfStrikeOut) S |= vcl::fsStrikeOut;
-    CaptionFont->SetStyle(S);
-    CaptionFont->SetCharset(F.lfCharSet);
+    Font.SetStyle(S);
+    Font.SetCharset(F.lfCharSet);
+}
+
+void TSkinData::GetCaptionFont() {
+    CaptionFont = std::make_unique<vcl::TFont>();
+    AssignSystemCaptionFont(*CaptionFont);
 }
 
 bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) {

@@ -16,6 +16,7 @@
 namespace velmo {
 
 namespace vcl {
+class TFont;
 class TWinControl;
 }
 
@@ -50,6 +51,9 @@ std::u16string CopyWide(std::u16string_view text, int count);
 int SkinDrawText(HDC dc, const std::u16string& text, RECT& rect, UINT format);
 // The control object of a window made by the component layer, or null.
 vcl::TWinControl* GetControlOfWindow(HWND hwnd);
+// The system's caption font (its face, height, styles and character set)
+// given to Font; Font is left as it was when the system cannot tell.
+void AssignSystemCaptionFont(vcl::TFont& Font);
 // Asks for one WM_MOUSELEAVE when the mouse leaves hwnd; nothing when the
 // platform has no TrackMouseEvent.
 void TrackMouseLeave(HWND hwnd);

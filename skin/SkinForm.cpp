@@ -64,20 +64,7 @@ TWndSkinForm::TWndSkinForm(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     FWindowActive = true;
     DoubleTime = int(GetDoubleClickTime());
     CaptionFont = new vcl::TFont;
-    NONCLIENTMETRICSW M;
-    M.cbSize = sizeof(M);
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0)) {
-        const LOGFONTW& F = M.lfCaptionFont;
-        if (!F.lfFaceName.empty()) CaptionFont->SetName(F.lfFaceName);
-        if (F.lfHeight) CaptionFont->SetHeight(F.lfHeight);
-        vcl::TFontStyles S = 0;
-        if (F.lfWeight >= FW_BOLD) S |= vcl::fsBold;
-        if (F.lfItalic) S |= vcl::fsItalic;
-        if (F.lfUnderline) S |= vcl::fsUnderline;
-        if (F.lfStrikeOut) S |= vcl::fsStrikeOut;
-        CaptionFont->SetStyle(S);
-        CaptionFont->SetCharset(F.lfCharSet);
-    }
+    AssignSystemCaptionFont(*CaptionFont);
     fCanvas = new vcl::TCanvas;
     fcanvas2 = new vcl::TCanvas;
     IconBmp = new TBitmap;
