@@ -13,13 +13,16 @@
 
 namespace velmo {
 
-// The first 16 bytes of an unpacked archive.
+// The first 16 bytes of an unpacked archive. Its own namespace keeps the
+// name free for the header control's skinner (velmo::TSkinHeader).
+namespace skinarchive {
 struct TSkinHeader {
     int32_t Version = 0;
     int32_t DirLen = 0;
     int32_t U1 = 0;
     int32_t U2 = 0;
 };
+}  // namespace skinarchive
 
 // Unpacked data larger than this is refused: a stated length is only a
 // claim, and the data is grown as it is decoded.
@@ -63,8 +66,8 @@ public:
     std::array<int32_t, MaxSkinMembers> sizes{};
     // The body area: every member, concatenated.
     TMemoryStream ms;
-    TSkinHeader header;
-    TSkinHeader header2;
+    skinarchive::TSkinHeader header;
+    skinarchive::TSkinHeader header2;
 
 private:
     void ClearMembers();

@@ -342,6 +342,10 @@ int IntersectClipRect(HDC Dc, int Left, int Top, int Right, int Bottom);
 // The bounds of the clip region within the bitmap.
 int GetClipBox(HDC Dc, RECT* Box);
 
+// Number * Numerator / Denominator through a 64-bit product, rounded half
+// away from zero; -1 when Denominator is 0 or the result does not fit.
+int MulDiv(int Number, int Numerator, int Denominator);
+
 // Fills Rect (right and bottom excluded) with Brush, through the clip;
 // a hollow brush draws nothing and succeeds.
 int FillRect(HDC Dc, const RECT* Rect, HBRUSH Brush);
@@ -381,6 +385,11 @@ BOOL Polyline(HDC Dc, const POINT* Points, int Count);
 // A closed figure (at least 2 points) filled with the brush under the
 // polygon fill mode and outlined with the pen.
 BOOL Polygon(HDC Dc, const POINT* Points, int Count);
+// A rectangle with corners rounded by ellipses EllipseWidth x
+// EllipseHeight (right and bottom excluded), filled with the brush and
+// outlined with the pen.
+BOOL RoundRect(HDC Dc, int Left, int Top, int Right, int Bottom, int EllipseWidth,
+               int EllipseHeight);
 // Paints a region (logical units) with a brush, through the clip.
 BOOL FillRgn(HDC Dc, HRGN Region, HBRUSH Brush);
 BOOL CloseFigure(HDC Dc);

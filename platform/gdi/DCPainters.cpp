@@ -2,6 +2,9 @@
 // built on the DC's fills and blits, in the system colours.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/DC.h"
 
@@ -176,5 +179,48 @@ COLORREF GdiSysColor(int Index) {
 }
 
 void SetGdiSysColorSource(COLORREF (*Source)(int Index)) { SysColorSource.store(Source); }
+
+int MulDiv(int Number, int Numerator, int Denominator) {
+    if (Denominator == 0) return -1;
+    const int64_t Product = int64_t(Number) * int64_t(Numerator);
+    // Half away from zero: round the magnitudes, then put the sign back.
+    const bool Negative = (Product < 0) != (Denominator < 0);
+    const uint64_t P = Product < 0 ? uint64_t(0) - uint64_t(Product) : uint64_t(Product);
+    const uint64_t D = Denominator < 0 ? uint64_t(0) - uint64_t(int64_t(Denominator))
+                                       : uint64_t(Denominator);
+    const uint64_t Q = (P + D / 2) / D;
+    if (Q > uint64_t(INT32_MAX) + (Negative ? 1u : 0u)) return -1;
+    return Negative ? int(-int64_t(Q)) : int(Q);
+}
+
+BOOL RoundRect(HDC Dc, int Left, int Top, int Right, int Bottom, int EllipseWidth,
+               int EllipseHeight) {
+    if (!LiveDc(Dc)) return 0;
+    if (Right < Left) std::swap(Left, Right);
+    if (Bottom < Top) std::swap(Top, Bottom);
+    // The outline runs through the outermost pixels of the rectangle,
+    // right and bottom excluded, as a rectangle's does.
+    const double L = Left, T = Top, R = Right - 1, B = Bottom - 1;
+    if (R < L || B < T) return 1;
+    const double Rx = std::clamp(std::abs(EllipseWidth) / 2.0, 0.0, (R - L) / 2);
+    const double Ry = std::clamp(std::abs(EllipseHeight) / 2.0, 0.0, (B - T) / 2);
+    std::vector<POINT> Points;
+    if (Rx < 1 || Ry < 1) {
+        Points = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
+        return Polygon(Dc, Points.data(), int(Points.size()));
+    }
+    // Each corner a quarter of the ellipse, in steps of about a pixel.
+    const int Steps = std::clamp(int(std::max(Rx, Ry)), 2, 64);
+    const double Centres[4][2] = {{R - Rx, T + Ry}, {L + Rx, T + Ry}, {L + Rx, B - Ry}, {R - Rx, B - Ry}};
+    Points.reserve(size_t(4 * (Steps + 1)));
+    for (int Q = 0; Q < 4; ++Q)
+        for (int I = 0; I <= Steps; ++I) {
+            const double A = (Q + double(I) / Steps) * 1.5707963267948966;
+            const LONG X = LONG(std::lround(Centres[Q][0] + Rx * std::cos(A)));
+            const LONG Y = LONG(std::lround(Centres[Q][1] - Ry * std::sin(A)));
+            if (Points.empty() || Points.back().x != X || Points.back().y != Y) Points.push_back({X, Y});
+        }
+    return Polygon(Dc, Points.data(), int(Points.size()));
+}
 
 }  // namespace velmo

@@ -27,6 +27,7 @@ using WORD = uint16_t;
 using ATOM = uint16_t;
 using LONG_PTR = intptr_t;
 using ULONG_PTR = uintptr_t;
+using DWORD_PTR = uintptr_t;
 using HINSTANCE = struct HINSTANCE__*;
 using HMENU = struct HMENU__*;
 using HICON = struct HICON__*;
@@ -226,6 +227,10 @@ constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400;
+// Right-aligned layout and a vertical scroll bar on the left: read by
+// the skinners; the toolkit's own drawing ignores them.
+constexpr DWORD WS_EX_RIGHT = 0x00001000;
+constexpr DWORD WS_EX_LEFTSCROLLBAR = 0x00004000;
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 

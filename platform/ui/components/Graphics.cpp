@@ -185,6 +185,33 @@ void TCanvas::Draw(int X, int Y, velmo::TBitmap& Bitmap) {
     if (Src) BitBlt(Dc, X, Y, Bitmap.Width(), Bitmap.Height(), Src, 0, 0, SRCCOPY);
 }
 
+void TCanvas::BrushCopy(const RECT& Dest, velmo::TBitmap& Bitmap, const RECT& Source, TColor Color) {
+    const int W = Dest.right - Dest.left, H = Dest.bottom - Dest.top;
+    if (W <= 0 || H <= 0 || Bitmap.Empty()) return;
+    HDC Dc = Handle();
+    if (!Dc) return;
+    // The source stretched to the destination's size, then its pixels of
+    // Color replaced by the brush (or, with a clear brush, by what the
+    // destination shows).
+    velmo::TBitmap Copy(W, H, pf24bit);
+    Copy.Canvas().CopyRect(RECT{0, 0, W, H}, Bitmap.Canvas(), Source);
+    velmo::TBitmap Under(W, H, pf24bit);
+    const bool Clear = Brush().Style == bsClear;
+    if (Clear) {
+        HDC U = Under.Canvas().Handle();
+        if (!U) return;
+        BitBlt(U, 0, 0, W, H, Dc, Dest.left, Dest.top, SRCCOPY);
+    }
+    const TColor Key = TColor(ColorToRGB(Color) & 0xFFFFFF);
+    const TColor Fill = TColor(ColorToRGB(Brush().Color) & 0xFFFFFF);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            if ((Copy.GetPixel(X, Y) & 0xFFFFFF) == Key)
+                Copy.SetPixel(X, Y, Clear ? Under.GetPixel(X, Y) : Fill);
+    HDC Src = Copy.Canvas().Handle();
+    if (Src) BitBlt(Dc, Dest.left, Dest.top, W, H, Src, 0, 0, SRCCOPY);
+}
+
 // --- TIcon ---------------------------------------------------------------------------
 
 TIcon::~TIcon() {

@@ -149,6 +149,9 @@ public:
     void Rectangle(int X1, int Y1, int X2, int Y2);
     // Copies the bitmap with its top-left at (X, Y).
     void Draw(int X, int Y, velmo::TBitmap& Bitmap);
+    // Copies Source of Bitmap stretched onto Dest, the pixels of Color
+    // replaced by the brush.
+    void BrushCopy(const RECT& Dest, velmo::TBitmap& Bitmap, const RECT& Source, TColor Color);
 
 private:
     TFont FFont;
