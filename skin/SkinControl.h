@@ -90,7 +90,7 @@ public:
                                vcl::TComponent* sf);
     virtual void InitGraphicControl(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas);
 
-    // The replacement handler: 0x3506 switches skinning off (WParam 0) or
+    // The replacement handler: SM_SKINCONTROL switches skinning off (WParam 0) or
     // on (repainting) and goes no further; unskinned, every message goes
     // straight to CallDefault; otherwise BeforeProc, CallDefault and
     // AfterProc.
