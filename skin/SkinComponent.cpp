@@ -1,5 +1,6 @@
 // The skin component's loading, switching and services.
 #include "skin/SkinComponent.h"
+#include "skin/SkinEditCombo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -452,7 +453,10 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 // --- Class registration ------------------------------------------------------------------
 
-void RegisterSkinClasses() { vcl::RegisterClass<TSkinData>("TSkinData"); }
+void RegisterSkinClasses() {
+    vcl::RegisterClass<TSkinData>("TSkinData");
+    RegisterEditComboSkinners();
+}
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
 
