@@ -134,10 +134,11 @@ TScrollBarCells ScrollBarCells(const TScrollBarLook& L) {
     C.Track = L.Enabled ? 1 : 3;
     C.First = L.Vertical ? 9 : 1;
     C.Second = L.Vertical ? 13 : 5;
+    if (!L.Enabled) return C;
     const int Step = L.Down ? 1 : 3;
     if (L.ScrollPos == spFirstArrow) C.First += Step;
     if (L.ScrollPos == spSecondArrow) C.Second += Step;
-    if (L.Enabled) {
+    {
         const bool Held = L.ScrollPos == spThumb && L.Down;
         const bool Hot = L.ScrollPos == spThumb;
         C.Thumb = Held ? 2 : Hot ? 3 : 1;
