@@ -25,6 +25,7 @@
 #include "skin/SkinManager.h"
 #include "tests/skin/SkinnedMainWindow.h"
 #include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Xvfb.h"
 
 extern char** environ;
@@ -127,8 +128,15 @@ TEST(oracle, skin_main_window_xvfb) {
     }
 
     // ---- the window in this process ----
+    // A desktop of a colour of its own, which the layer never draws (the
+    // server's root is black, as the skin's key is drawn).
+    constexpr uint32_t Desktop = 0x2E7D5B;
+    const auto Tile = Artifacts / "desktop-tile.png";
+    ASSERT_EQ(vpltest::RunCommand({"convert", "-size", "16x16", "xc:#2E7D5B", Tile.string()}).exitCode, 0);
+    vpltest::RunCommand({"display", "-display", X.Display(), "-window", "root", Tile.string()}, 30);
     auto Before = X.Grab("root", Artifacts / "root-before.png");
     ASSERT_TRUE(Before);
+    ASSERT_EQ(Before->Pixel(5, 5), Desktop) << "the desktop's colour could not be set";
     ASSERT_EQ(StartSdlHost(), "") << "SDL video did not start";
     TSkinnedSession Session;
     Session.Form = std::make_unique<app::TForm_main>(nullptr);
@@ -212,9 +220,7 @@ TEST(oracle, skin_main_window_xvfb) {
         auto Root = X.Grab("root", Artifacts / "root.png");
         ASSERT_TRUE(Root);
         const int Sx = Wr.left + Corner.x, Sy = Wr.top + Corner.y;
-        EXPECT_EQ(Root->Pixel(Sx, Sy), Before->Pixel(Sx, Sy));
-        EXPECT_NE(Root->Pixel(Sx, Sy), Rgb(Fb->GetPixel(Corner.x, Corner.y)))
-            << "the layer drew the desktop's colour there: the check shows nothing";
+        EXPECT_EQ(Root->Pixel(Sx, Sy), Desktop);
         // Inside the region, the frame.
         const POINT In{W / 2, 1};
         ASSERT_TRUE(PtInRegion(Region, In.x, In.y));
