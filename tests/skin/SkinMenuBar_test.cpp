@@ -23,6 +23,7 @@
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
+#include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
 namespace menubartest {
@@ -81,12 +82,7 @@ void Pump() {
 }
 
 std::unique_ptr<TSkinData> LoadSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
+    auto D = skintest::OwnSkinData();
     TSkinControlTypes T = TSkinControlTypes::All();
     T.Exclude(xcMenuItem);
     D->SetSkinControls(T);
