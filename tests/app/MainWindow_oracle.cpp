@@ -25,6 +25,7 @@
 #include "platform/ui/host/SdlHost.h"
 #include "tests/app/MainWindowLayout.h"
 #include "tests/skin/SkinnedMainWindow.h"
+#include "tests/support/WindowOracle.h"
 #include "tests/support/Xvfb.h"
 
 extern char** environ;
@@ -43,32 +44,9 @@ RECT FrameAround(int ClientW, int ClientH) {
     return R;
 }
 
-// Runs the window's messages for up to Seconds, or until Done says so.
-template <class F>
-bool RunMessagesUntil(double Seconds, F Done) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-void RunMessagesFor(double Seconds) {
-    RunMessagesUntil(Seconds, [] { return false; });
-}
-
-// The exit status of a child, waiting up to Seconds; -1 when it did not end.
-int WaitExit(pid_t Pid, double Seconds) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    for (;;) {
-        int Status = 0;
-        if (waitpid(Pid, &Status, WNOHANG) == Pid)
-            return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-        if (std::chrono::steady_clock::now() >= Until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+using vpltest::RunMessagesFor;
+using vpltest::RunMessagesUntil;
+using vpltest::WaitExit;
 
 bool Within(const RECT& R, int X, int Y) {
     return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;

@@ -8,14 +8,11 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/MainWindow.h"
 #include "platform/ui/host/NullHost.h"
@@ -26,37 +23,16 @@
 #include "tests/skin/SkinnedMainWindow.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowOracle.h"
 #include "tests/support/Xvfb.h"
 
 extern char** environ;
 
 namespace velmo::skinoracle {
 
-template <class F>
-bool RunMessagesUntil(double Seconds, F Done) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        vcl::Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-inline void RunMessagesFor(double Seconds) {
-    RunMessagesUntil(Seconds, [] { return false; });
-}
-
-// The exit status of a child, waiting up to Seconds; -1 when it did not end.
-inline int WaitExit(pid_t Pid, double Seconds) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    for (;;) {
-        int Status = 0;
-        if (waitpid(Pid, &Status, WNOHANG) == Pid)
-            return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-        if (std::chrono::steady_clock::now() >= Until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+using vpltest::RunMessagesFor;
+using vpltest::RunMessagesUntil;
+using vpltest::WaitExit;
 
 // A layer colour (red in the low byte) as the grabs give it (0xRRGGBB).
 inline uint32_t Rgb(TColor C) {
