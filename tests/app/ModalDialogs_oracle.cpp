@@ -139,7 +139,8 @@ TFrameLook SkinnedProgramFrame() {
     vpltest::TRgbRaster Active, Inactive;
     std::string Why;
     EXPECT_TRUE(vpltest::ReadPngRaster(Dir / "main-window-frame-active.png", Active, &Why)) << Why;
-    EXPECT_TRUE(vpltest::ReadPngRaster(Dir / "main-window-frame-inactive.png", Inactive, &Why)) << Why;
+    EXPECT_TRUE(vpltest::ReadPngRaster(Dir / "main-window-frame-inactive.png", Inactive, &Why))
+        << Why;
     if (Active.width != M.Outer.cx || Inactive.width != M.Outer.cx) {
         ADD_FAILURE() << "the frame goldens are not of the skinned window's width";
         return L;
@@ -239,7 +240,8 @@ public:
         while (Main.empty() && Clock::now() < Until && Alive()) {
             const double Left = std::chrono::duration<double>(Until - Clock::now()).count();
             if (Owner.Outer.cx > 0) {
-                Main = X.FindWindowOfSize(Title, Owner.Outer.cx, Owner.Outer.cy, std::min(Left, 1.0));
+                Main =
+                    X.FindWindowOfSize(Title, Owner.Outer.cx, Owner.Outer.cy, std::min(Left, 1.0));
                 continue;
             }
             std::vector<std::string> Ids = Visible(Title);
@@ -296,8 +298,8 @@ public:
         if (ByClick) {
             const int ClientW = G->width - Dialog.Extra.cx, ClientH = G->height - Dialog.Extra.cy;
             const POINT B = K.FinishButton(ClientW, ClientH);
-            ASSERT_TRUE(
-                ClickAt(POINT{G->x + Dialog.ClientOrigin.x + B.x, G->y + Dialog.ClientOrigin.y + B.y}));
+            ASSERT_TRUE(ClickAt(
+                POINT{G->x + Dialog.ClientOrigin.x + B.x, G->y + Dialog.ClientOrigin.y + B.y}));
         } else {
             ASSERT_TRUE(Key(K.FinishKey));
         }

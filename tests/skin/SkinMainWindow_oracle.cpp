@@ -5,7 +5,6 @@
 // frame's transparent corners) and worked through the skin's minimise and
 // maximise buttons.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -40,7 +39,8 @@ inline uint32_t Rgb(TColor C) {
 }
 
 inline bool ClickAt(vpltest::Xvfb& X, POINT S) {
-    return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)}).exitCode == 0 &&
+    return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)}).exitCode ==
+               0 &&
            X.Xdotool({"click", "1"}).exitCode == 0;
 }
 
@@ -108,7 +108,9 @@ TEST(oracle, skin_main_window_xvfb) {
     // server's root is black, as the skin's key is drawn).
     constexpr uint32_t Desktop = 0x2E7D5B;
     const auto Tile = Artifacts / "desktop-tile.png";
-    ASSERT_EQ(vpltest::RunCommand({"convert", "-size", "16x16", "xc:#2E7D5B", Tile.string()}).exitCode, 0);
+    ASSERT_EQ(
+        vpltest::RunCommand({"convert", "-size", "16x16", "xc:#2E7D5B", Tile.string()}).exitCode,
+        0);
     vpltest::RunCommand({"display", "-display", X.Display(), "-window", "root", Tile.string()}, 30);
     auto Before = X.Grab("root", Artifacts / "root-before.png");
     ASSERT_TRUE(Before);
@@ -153,7 +155,8 @@ TEST(oracle, skin_main_window_xvfb) {
             for (int Xp = 0; Xp < W; ++Xp)
                 if (PtInRegion(Region, Xp, Y) && Shot->Pixel(Xp, Y) != Rgb(Fb->GetPixel(Xp, Y)) &&
                     Differ++ < 5)
-                    ADD_FAILURE() << "the grab differs from the layer's picture at " << Xp << "," << Y;
+                    ADD_FAILURE() << "the grab differs from the layer's picture at " << Xp << ","
+                                  << Y;
         EXPECT_EQ(Differ, 0);
     }
 
@@ -164,19 +167,21 @@ TEST(oracle, skin_main_window_xvfb) {
         GetClientRect(Wnd, &C);
         POINT O{0, 0};
         ClientToScreen(Wnd, &O);
-        const RECT Client{O.x - Wr.left, O.y - Wr.top, O.x - Wr.left + C.right, O.y - Wr.top + C.bottom};
+        const RECT Client{O.x - Wr.left, O.y - Wr.top, O.x - Wr.left + C.right,
+                          O.y - Wr.top + C.bottom};
         vpltest::TRgbRaster Want;
         std::string Why;
-        const auto Golden = vpltest::SourceDir() / "tests" / "data" / "skin" / "main-window-frame-active.png";
+        const auto Golden =
+            vpltest::SourceDir() / "tests" / "data" / "skin" / "main-window-frame-active.png";
         ASSERT_TRUE(vpltest::ReadPngRaster(Golden, Want, &Why)) << Why;
         ASSERT_EQ(Want.width, W);
         ASSERT_EQ(Want.height, H);
         int Differ = 0;
         for (int Y = 0; Y < H; ++Y)
             for (int Xp = 0; Xp < W; ++Xp) {
-                const bool Frame = PtInRegion(Region, Xp, Y) &&
-                                   !(Xp >= Client.left && Xp < Client.right && Y >= Client.top &&
-                                     Y < Client.bottom);
+                const bool Frame =
+                    PtInRegion(Region, Xp, Y) && !(Xp >= Client.left && Xp < Client.right &&
+                                                   Y >= Client.top && Y < Client.bottom);
                 const uint32_t Got = Frame ? Shot->Pixel(Xp, Y) : 0;
                 const uint8_t* P = Want.Pixel(Xp, Y);
                 const uint32_t Expected = uint32_t(P[0]) << 16 | uint32_t(P[1]) << 8 | P[2];

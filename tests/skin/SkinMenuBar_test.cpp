@@ -425,7 +425,8 @@ LRESULT LookAtPopup(int Code, WPARAM W, LPARAM L) {
                 const int Wd = Fb->Width(), Ht = Fb->Height();
                 Look.Width = Wd, Look.Height = Ht;
                 const POINT At[4] = {{0, 0}, {Wd - 1, 0}, {0, Ht - 1}, {Wd - 1, Ht - 1}};
-                for (int I = 0; I < 4; ++I) Look.Corners[I] = Fb->GetPixel(At[I].x, At[I].y) & 0xFFFFFF;
+                for (int I = 0; I < 4; ++I)
+                    Look.Corners[I] = Fb->GetPixel(At[I].x, At[I].y) & 0xFFFFFF;
             }
             EndMenu();
         }
@@ -465,7 +466,8 @@ TEST(SkinMenus, BarPopupBackground) {
             SkinManager->active = true;
         }
         PopupLook() = {};
-        PopupFilter() = SetWindowsHookExW(WH_MSGFILTER, &LookAtPopup, nullptr, GetCurrentThreadId());
+        PopupFilter() =
+            SetWindowsHookExW(WH_MSGFILTER, &LookAtPopup, nullptr, GetCurrentThreadId());
         Rig.Host->KeyDown(VK_ESCAPE);
         vcl::TMessage M = TBarRig::KeyMenu(0);
         EXPECT_TRUE(SF->KeyMenu(M));
@@ -482,7 +484,8 @@ TEST(SkinMenus, BarPopupBackground) {
             continue;
         }
         if (!C.Background) {
-            for (int I = 0; I < 4; ++I) EXPECT_EQ(Look.Corners[I], System.Corners[I]) << "corner " << I;
+            for (int I = 0; I < 4; ++I)
+                EXPECT_EQ(Look.Corners[I], System.Corners[I]) << "corner " << I;
             continue;
         }
         // The image's corners at the window's corners: the nine-grid laid
@@ -492,7 +495,8 @@ TEST(SkinMenus, BarPopupBackground) {
         ASSERT_GT(Mw, 0);
         const POINT From[4] = {{0, 0}, {Mw - 1, 0}, {0, Mh - 1}, {Mw - 1, Mh - 1}};
         for (int I = 0; I < 4; ++I) {
-            EXPECT_EQ(Look.Corners[I], Map.GetPixel(From[I].x, From[I].y) & 0xFFFFFF) << "corner " << I;
+            EXPECT_EQ(Look.Corners[I], Map.GetPixel(From[I].x, From[I].y) & 0xFFFFFF)
+                << "corner " << I;
             EXPECT_NE(Look.Corners[I], System.Corners[I]) << "corner " << I << " shows nothing new";
         }
     }

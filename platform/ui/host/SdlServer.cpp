@@ -68,9 +68,11 @@ bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count) {
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id)) return false;
     auto Query = ExtensionCall<Bool (*)(Display*, int*, int*)>("XShapeQueryExtension");
-    auto Combine = ExtensionCall<void (*)(Display*, ::Window, int, int, int, XRectangle*, int, int, int)>(
-        "XShapeCombineRectangles");
-    auto Reset = ExtensionCall<void (*)(Display*, ::Window, int, int, int, Pixmap, int)>("XShapeCombineMask");
+    auto Combine =
+        ExtensionCall<void (*)(Display*, ::Window, int, int, int, XRectangle*, int, int, int)>(
+            "XShapeCombineRectangles");
+    auto Reset = ExtensionCall<void (*)(Display*, ::Window, int, int, int, Pixmap, int)>(
+        "XShapeCombineMask");
     auto Flush = ServerCall<int (*)(Display*)>("XFlush");
     int Event = 0, Error = 0;
     if (!Query || !Combine || !Reset || !Flush || !Query(Server, &Event, &Error)) return false;
