@@ -621,6 +621,7 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
     {
         SCOPED_TRACE("property helpers by name");
         TBox* B = NewBox();
+        TSkinData Other(nullptr);
         // Neutral answers for no object, no such property or another kind.
         EXPECT_EQ(GetOrdPropByName(nullptr, "Color"), -1);
         EXPECT_EQ(GetOrdPropByName(B, "NoSuch"), -1);
@@ -649,8 +650,8 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
             {B, "BiDiMode", u"bdRightToLeft", true},
             {B, "BiDiMode", u"bdNoSuchMode", false},
             {B, "Caption", u"Hello", true},
-            {Data.get(), "SkinControls", u"[xcButton,xcEdit]", true},
-            {Data.get(), "SkinControls", u"[xcNoSuchKind]", false},
+            {&Other, "SkinControls", u"[xcButton,xcEdit]", true},
+            {&Other, "SkinControls", u"[xcNoSuchKind]", false},
         };
         for (const TCase& K : Cases) {
             SCOPED_TRACE(std::string(K.Name) + " " + vcl::NarrowAscii(K.Text));
@@ -659,7 +660,7 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         EXPECT_EQ(GetOrdPropByName(B, "Tag"), 5555);
         EXPECT_EQ(GetEnumPropByName(B, "BiDiMode"), "bdRightToLeft");
         EXPECT_EQ(GetWideStrPropByName(B, "Caption"), u"Hello");
-        EXPECT_EQ(GetSetPropByName(Data.get(), "SkinControls"), "[xcButton,xcEdit]");
+        EXPECT_EQ(GetSetPropByName(&Other, "SkinControls"), "[xcButton,xcEdit]");
         delete B;
     }
     {
@@ -713,23 +714,67 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
                 << int(K.State) << " " << K.FocusedOrDefault << " " << K.Enabled;
     }
     {
+        SCOPED_TRACE("a swallowed press handed to the control, and the erased background");
+        TBox* B = NewBox();
+        TProbeSkinner* P = Attach(B);
+        std::vector<std::string> Downs;
+        B->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton Btn, vcl::TShiftState Shift, int X,
+                             int Y) {
+            Downs.push_back(std::to_string(int(Btn)) + " " + std::to_string(int(Shift)) + " " +
+                            std::to_string(X) + "," + std::to_string(Y));
+        };
+        vcl::TMessage M;
+        M.Msg = WM_LBUTTONDOWN;
+        M.WParam = MK_LBUTTON | MK_SHIFT;
+        M.LParam = MAKELPARAM(12, 0xFFFE);  // y = -2
+        P->ForwardMouseDown(M);
+        EXPECT_EQ(Downs, std::vector<std::string>{std::to_string(int(vcl::mbLeft)) + " " +
+                                                  std::to_string(int(vcl::MouseShift(M.WParam))) +
+                                                  " 12,-2"});
+        // Without a control, the face colour fills the client area.
+        TPaper Paper(80, 40);
+        TProbeSkinner Bare(nullptr);
+        Bare.fsd = Data.get();
+        Bare.hwnd = B->Handle();
+        vcl::TMessage E;
+        E.Msg = WM_ERASEBKGND;
+        E.WParam = WPARAM(Paper.Dc);
+        Bare.WMEraseBkgnd(E);
+        EXPECT_EQ(E.Result, 1);
+        EXPECT_EQ(Paper.Count(vcl::ColorToRGB(Face) & 0xFFFFFF), 80 * 40);
+        delete P;
+        delete B;
+    }
+    {
         SCOPED_TRACE("on the skinned main window");
         // Every control of the discovery table whose skinner class is
-        // registered answers the skip query and has one listed skinner.
+        // registered answers the skip query and has one listed skinner,
+        // and unskinning frees each once. A class nobody registered yet is
+        // served by the base here, so that every control is attached.
         RegisterSkinClasses();
+        std::vector<std::string> Stand;
+        for (const auto& [Name, Class] : MainWindowTable())
+            if (!IsSkinControlRegistered(Class)) {
+                Stand.push_back(Class);
+                RegisterSkinControl(Class, [](vcl::TComponent* O) -> TSkinControl* {
+                    return new TProbeSkinner(O);
+                });
+            }
         {
             app::TForm_main Main(nullptr);
             Main.Show();
             TWndSkinForm* SF = SkinForm(Main, *Data);
             for (const auto& [Name, Class] : MainWindowTable()) {
-                if (!IsSkinControlRegistered(Class)) continue;
                 SCOPED_TRACE(Name + " " + Class);
                 auto* C = dynamic_cast<vcl::TControl*>(Main.FindComponent(vcl::Widen(Name)));
                 ASSERT_NE(C, nullptr);
                 EXPECT_EQ(C->Perform(SM_SKINQUERY), 1);
                 EXPECT_EQ(ListedFor(*SF, C), 1);
             }
+            SF->UnSubclass();
+            EXPECT_TRUE(SF->Controllist.empty());
         }
+        for (const std::string& Class : Stand) UnRegisterSkinControl(Class);
         UnRegisterSkinClasses();
     }
 }
