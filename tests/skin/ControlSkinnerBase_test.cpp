@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -59,10 +60,12 @@ public:
     const char* ClassName() const override { return "TBox"; }
     void WndProc(vcl::TMessage& M) override {
         Seen.push_back(M.Msg);
+        if (OnOwn) OnOwn(M.Msg);
         vcl::TCustomControl::WndProc(M);
     }
     bool Saw(UINT Msg) const { return std::count(Seen.begin(), Seen.end(), Msg) > 0; }
     std::vector<UINT> Seen;
+    std::function<void(UINT)> OnOwn;
 
 protected:
     void Paint() override {
@@ -322,6 +325,20 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         delete S;
         EXPECT_TRUE(B->WindowProc() == Own);
         EXPECT_EQ(B->Perform(SM_SKINQUERY), 0);
+
+        // A skinner freed by the handling of a message it passed on runs
+        // nothing of its own afterwards.
+        TProbeSkinner* Doomed = Attach(B);
+        B->OnOwn = [&](UINT Msg) {
+            if (Msg == WM_SETTEXT && Doomed) {
+                delete Doomed;
+                Doomed = nullptr;
+            }
+        };
+        SetWindowTextW(B->Handle(), u"gone");
+        EXPECT_EQ(Doomed, nullptr);
+        EXPECT_TRUE(B->WindowProc() == Own);
+        B->OnOwn = nullptr;
         delete B;
     }
     {
