@@ -559,6 +559,56 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         ImageList_Destroy(List);
     }
     {
+        SCOPED_TRACE("skin images: nothing without an image or with an inverted rectangle");
+        ASSERT_TRUE(Data->Button && !Data->Button->Map.Empty());
+        TDataSkinObject Blank(u"blank");
+        TBitmap Empty;
+        struct TCase {
+            const char* What;
+            std::function<void(TProbeSkinner&, TPaper&)> Draw;
+            bool Draws;
+        };
+        TDataSkinObject* Button = Data->Button.get();
+        const RECT Rc{4, 4, 60, 30}, Inverted{60, 4, 4, 30};
+        const TCase Cases[] = {
+            {"a cell of the button image",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, Button, 1, 5); }, true},
+            {"no object",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, nullptr, 1, 5); }, false},
+            {"an object without image",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, &Blank, 1, 5); }, false},
+            {"an inverted rectangle",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Inverted, Button, 1, 5); },
+             false},
+            {"a stretched cell",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap2(D.Dc, Rc, &Button->Map, 2, 5); },
+             true},
+            {"a stretched cell of no bitmap",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap2(D.Dc, Rc, nullptr, 2, 5); }, false},
+            {"a stretched cell of an empty bitmap",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap1(D.Dc, Rc, &Empty, 2, 5); }, false},
+            {"a stretched cell on a canvas",
+             [&](TProbeSkinner& P, TPaper& D) {
+                 P.DrawSkinMap3(&D.Canvas, Rc, &Button->Map, 3, 5);
+             },
+             true},
+            {"a stretched cell on no canvas",
+             [&](TProbeSkinner& P, TPaper&) { P.DrawSkinMap3(nullptr, Rc, &Button->Map, 3, 5); },
+             false},
+        };
+        for (const TCase& K : Cases) {
+            SCOPED_TRACE(K.What);
+            TPaper D(64, 34);
+            K.Draw(S, D);
+            EXPECT_EQ(D.Count(clWhite) < 64 * 34, K.Draws);
+            // Nothing lands outside the rectangle.
+            for (int Y = 0; Y < 34; ++Y)
+                for (int X = 0; X < 64; ++X)
+                    if (X < Rc.left || X >= Rc.right || Y < Rc.top || Y >= Rc.bottom)
+                        ASSERT_EQ(D.Pixels.GetPixel(X, Y) & 0xFFFFFF, clWhite) << X << "," << Y;
+        }
+    }
+    {
         SCOPED_TRACE("DrawFocus: around the caption, inside the rectangle");
         S.caption = u"Check me";
         for (const UINT Flags : {UINT(DT_LEFT), UINT(DT_CENTER), UINT(DT_RIGHT)}) {
