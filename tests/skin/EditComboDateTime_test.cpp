@@ -48,6 +48,27 @@ protected:
     }
 };
 
+// Stands in for the spin-button skinner: records where it was attached and
+// what the edit box's skinner set on it.
+class TRecUpDown : public TSkinControl {
+public:
+    using TSkinControl::TSkinControl;
+    const char* ClassName() const override { return "TSkinUpDown"; }
+    void ListProperties(vcl::TPropList& Out) const override {
+        static const vcl::TPropInfo P =
+            vcl::BoolProp<TRecUpDown>("inedit", &TRecUpDown::InEdit, &TRecUpDown::SetInEdit);
+        TSkinControl::ListProperties(Out);
+        Out.push_back(&P);
+    }
+    bool InEdit() const { return FInEdit; }
+    void SetInEdit(bool V) { FInEdit = V; }
+
+private:
+    bool FInEdit = false;
+};
+
+LRESULT QuietProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) { return DefWindowProcW(W, Msg, Wp, Lp); }
+
 uint32_t Pixel(const TBitmap& B, int X, int Y) { return uint32_t(B.GetPixel(X, Y)) & 0xFFFFFF; }
 
 }  // namespace editcomboskintest
@@ -342,6 +363,30 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
         const TBitmap P = Painted(*S, Sentinel);
         EXPECT_EQ(Pixel(P, P.Width() / 2, 0), Shadow);
         EXPECT_EQ(Pixel(P, P.Width() / 2, 1), 0xFFFFFFu);
+    }
+    {
+        SCOPED_TRACE("a spin button inside an edit box gets its skinner, told it is inside");
+        RegisterSkinControl("TSkinUpDown",
+                            [](vcl::TComponent* O) -> TSkinControl* { return new TRecUpDown(O); });
+        WNDCLASSEXW Wc;
+        Wc.lpfnWndProc = &QuietProc;
+        Wc.lpszClassName = u"msctls_updown32";
+        RegisterClassExW(&Wc);
+        const HWND Spin = CreateWindowExW(0, u"msctls_updown32", nullptr, WS_CHILD | WS_VISIBLE, 100,
+                                          2, 16, 16, Edt->Handle(), nullptr, nullptr, nullptr);
+        ASSERT_NE(Spin, nullptr);
+        auto* E = SkinnerOf<TSkinEdit>(*SF, Edt);
+        ASSERT_NE(E, nullptr);
+        Painted(*E, Sentinel);
+        auto* U = dynamic_cast<TRecUpDown*>(E->updown.Get());
+        ASSERT_NE(U, nullptr);
+        EXPECT_EQ(U->hwnd, Spin);
+        EXPECT_TRUE(U->InEdit());
+        EXPECT_EQ(U->Owner(), &F);
+        // Found once: a second paint makes no other.
+        Painted(*E, Sentinel);
+        EXPECT_EQ(E->updown.Get(), U);
+        UnRegisterSkinControl("TSkinUpDown");
     }
     {
         SCOPED_TRACE("cbb1's child is hooked, and given back");
