@@ -18,9 +18,7 @@ namespace skinedit_detail {
 constexpr UINT WM_SKINPAINTCLIENT = 0xBC4A;
 
 TColor Face(const TSkinData* Skin) { return Skin ? TColor(Skin->Colors[3]) : vcl::clBtnFace; }
-TColor Shadow(const TSkinData* Skin) {
-    return Skin ? TColor(Skin->Colors[7]) : vcl::clBtnShadow;
-}
+TColor Shadow(const TSkinData* Skin) { return Skin ? TColor(Skin->Colors[7]) : vcl::clBtnShadow; }
 
 void FrameIn(HDC Dc, const RECT& R, TColor C) {
     if (R.right <= R.left || R.bottom <= R.top) return;
@@ -290,8 +288,8 @@ void TSkinComBox::AfterProc(vcl::TMessage& Message) {
         case WM_MOUSEMOVE: {
             if (!IsWindowEnabled(hwnd)) break;
             const POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-            const bool In = P.x >= rBtn.left && P.x < rBtn.right && P.y >= rBtn.top &&
-                            P.y < rBtn.bottom;
+            const bool In =
+                P.x >= rBtn.left && P.x < rBtn.right && P.y >= rBtn.top && P.y < rBtn.bottom;
             if ((state & scsHot) && !In) {
                 state &= uint8_t(~scsHot);
                 Repaint();
@@ -388,7 +386,8 @@ void TSkinComBox::DrawControl(HDC dc, const RECT& rc) {
     }
     if (Combo->style == 2) {
         TDataSkinObject* O = Combo;
-        if (Left && fsd->Comboxborder && !fsd->Comboxborder->Map.Empty()) O = fsd->Comboxborder.get();
+        if (Left && fsd->Comboxborder && !fsd->Comboxborder->Map.Empty())
+            O = fsd->Comboxborder.get();
         DrawSkinRect(dc, rc, O->Map, O->r, Cell, O->Frames(), true, false, false);
         return;
     }
@@ -506,7 +505,8 @@ void TArrowButton::Paint() {
     DeleteObject(B);
     if (!Skin || !Skin->comboxarrow || Skin->comboxarrow->Map.Empty()) return;
     TBitmap& Map = Skin->comboxarrow->Map;
-    const RECT Cell = SkinCellRect(Map.Width(), Map.Height(), state ? 4 : 1, Skin->comboxarrow->frame);
+    const RECT Cell =
+        SkinCellRect(Map.Width(), Map.Height(), state ? 4 : 1, Skin->comboxarrow->frame);
     Canvas().CopyRect(R, Map.Canvas(), Cell);
 }
 

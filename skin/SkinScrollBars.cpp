@@ -17,12 +17,8 @@ namespace skinscroll_detail {
 constexpr UINT WM_SKINPAINTFRAME = 0xBC4B;
 constexpr UINT WM_LISTSCROLLED = 0x1AE;
 
-TColor FaceOf(const TSkinData* Skin) {
-    return Skin ? TColor(Skin->Colors[3]) : vcl::clBtnFace;
-}
-TColor ShadowOf(const TSkinData* Skin) {
-    return Skin ? TColor(Skin->Colors[7]) : vcl::clBtnShadow;
-}
+TColor FaceOf(const TSkinData* Skin) { return Skin ? TColor(Skin->Colors[3]) : vcl::clBtnFace; }
+TColor ShadowOf(const TSkinData* Skin) { return Skin ? TColor(Skin->Colors[7]) : vcl::clBtnShadow; }
 
 void Fill(HDC Dc, const RECT& R, TColor C) {
     if (R.right <= R.left || R.bottom <= R.top) return;
@@ -184,8 +180,8 @@ void PaintSkinScrollBar(HDC Dc, const TScrollBarLook& L, TSkinData& Skin) {
     if (!Empty(P.First)) DrawSkinFrame(Dc, P.First, Arrows->Map, true, N, C.First);
     if (!Empty(P.Second)) DrawSkinFrame(Dc, P.Second, Arrows->Map, true, N, C.Second);
     if (C.Thumb && !Empty(P.Thumb) && !Thumb->Map.Empty())
-        DrawSkinRect(Dc, P.Thumb, Thumb->Map, Thumb->r, C.Thumb, Thumb->Frames(),
-                     Thumb->trans == 1, false, false);
+        DrawSkinRect(Dc, P.Thumb, Thumb->Map, Thumb->r, C.Thumb, Thumb->Frames(), Thumb->trans == 1,
+                     false, false);
     if (C.Grip && !Empty(P.Grip)) DrawSkinFrame(Dc, P.Grip, Arrows->Map, true, N, C.Grip);
 }
 
@@ -229,7 +225,8 @@ void TWScrollbar::Attach(TSkinControl* aobj, vcl::TWinControl* aControl, uint8_t
     sbType = aType;
     sbDir = aType;
     SetColor(aobj->GetParentColor(FaceOf(aobj->fsd)));
-    if (aType == 2) sbDir = Lower(vcl::GetEnumPropByName(aControl, "Kind")) == "sbhorizontal" ? 0 : 1;
+    if (aType == 2)
+        sbDir = Lower(vcl::GetEnumPropByName(aControl, "Kind")) == "sbhorizontal" ? 0 : 1;
     if (HWND P = GetParent(hwnd)) SetParentWindow(P);
     SetPosition(hwnd);
 }
@@ -280,8 +277,8 @@ void TWScrollbar::SetPosition(HWND ahwnd) {
     POINT A{S.left, S.top}, B{S.right, S.bottom};
     ::velmo::ScreenToClient(hwnd, &A);
     ::velmo::ScreenToClient(hwnd, &B);
-    sbRect = sbType == 2 ? RECT{0, 0, S.right - S.left, S.bottom - S.top}
-                         : RECT{A.x, A.y, B.x, B.y};
+    sbRect =
+        sbType == 2 ? RECT{0, 0, S.right - S.left, S.bottom - S.top} : RECT{A.x, A.y, B.x, B.y};
     Len = sbDir ? S.bottom - S.top : S.right - S.left;
     OffsetSC = POINT{S.left, S.top};
     POINT At{S.left, S.top};
@@ -400,8 +397,7 @@ void TWScrollbar::MouseDownOnBar(vcl::TMessage& Message) {
     if (sbType == 2)
         SendMessageW(Target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(P.x, P.y));
     else
-        SendMessageW(Target, WM_NCLBUTTONDOWN, sbDir ? HTVSCROLL : HTHSCROLL,
-                     MAKELPARAM(P.x, P.y));
+        SendMessageW(Target, WM_NCLBUTTONDOWN, sbDir ? HTVSCROLL : HTHSCROLL, MAKELPARAM(P.x, P.y));
     if (!Owner.Get()) return;
     fdown = false;
     ReleaseCapture();
@@ -480,8 +476,8 @@ void TSkinScrollbar::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acan
     InitScrollbar(Ctl, sd, acanvas, sf);
 }
 
-void TSkinScrollbar::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd,
-                                   vcl::TCanvas* acanvas, vcl::TComponent* sf) {
+void TSkinScrollbar::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
+                                   vcl::TComponent* sf) {
     if (Inited || !acontrol) return;
     HWND Wnd = nullptr;
     try {
@@ -641,8 +637,8 @@ void TSkinScrollbar::DrawControl(HDC dc, const RECT&) {
 
 // --- TSkinListView ------------------------------------------------------------------------------
 
-void TSkinListView::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd,
-                                  vcl::TCanvas* acanvas, vcl::TComponent* sf) {
+void TSkinListView::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
+                                  vcl::TComponent* sf) {
     const bool Was = Inited;
     TSkinScrollbar::InitScrollbar(acontrol, sd, acanvas, sf);
     if (Was || !Inited || !hwnd) return;
@@ -752,8 +748,8 @@ void TSkinScControl::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acan
     InitScrollbar(Ctl, sd, acanvas, sf);
 }
 
-void TSkinScControl::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd,
-                                   vcl::TCanvas* acanvas, vcl::TComponent* sf) {
+void TSkinScControl::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
+                                   vcl::TComponent* sf) {
     if (Inited || !acontrol) return;
     HWND Wnd = nullptr;
     try {
@@ -930,8 +926,7 @@ bool TComboxScrollBar::DragThumb(POINT P) {
                 GetCursorPos(&C);
                 const int Pos = DragPosition(Offset0 + (C.y - Start.y), Track, Thumb, S.nMin,
                                              S.nMax, int(S.nPage));
-                if (Pos != Last)
-                    SendMessageW(List, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, Pos), 0);
+                if (Pos != Last) SendMessageW(List, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, Pos), 0);
                 Last = Pos;
                 break;
             }
@@ -954,21 +949,18 @@ bool TComboxScrollBar::DragThumb(POINT P) {
     return true;
 }
 
-// --- Registration ---------------------------------------------------------------------------------
+// --- Registration
+// ---------------------------------------------------------------------------------
 
 void RegisterScrollBarSkinners() {
-    RegisterSkinControl("TSkinScrollbar", [](vcl::TComponent* O) -> TSkinControl* {
-        return new TSkinScrollbar(O);
-    });
-    RegisterSkinControl("TSkinListView", [](vcl::TComponent* O) -> TSkinControl* {
-        return new TSkinListView(O);
-    });
-    RegisterSkinControl("TSkinScrollbarH", [](vcl::TComponent* O) -> TSkinControl* {
-        return new TSkinScrollbarH(O);
-    });
-    RegisterSkinControl("TSkinScControl", [](vcl::TComponent* O) -> TSkinControl* {
-        return new TSkinScControl(O);
-    });
+    RegisterSkinControl("TSkinScrollbar",
+                        [](vcl::TComponent* O) -> TSkinControl* { return new TSkinScrollbar(O); });
+    RegisterSkinControl("TSkinListView",
+                        [](vcl::TComponent* O) -> TSkinControl* { return new TSkinListView(O); });
+    RegisterSkinControl("TSkinScrollbarH",
+                        [](vcl::TComponent* O) -> TSkinControl* { return new TSkinScrollbarH(O); });
+    RegisterSkinControl("TSkinScControl",
+                        [](vcl::TComponent* O) -> TSkinControl* { return new TSkinScControl(O); });
     RegisterSkinControl("TComboxScrollBar", [](vcl::TComponent* O) -> TSkinControl* {
         return new TComboxScrollBar(O);
     });

@@ -80,11 +80,11 @@ struct TScrollBarLook {
 
 // The skin cells a bar is drawn with (0: the part is not drawn).
 struct TScrollBarCells {
-    int Track = 0;   // of the four of the track image
-    int First = 0;   // arrows, of the arrow strip
+    int Track = 0;  // of the four of the track image
+    int First = 0;  // arrows, of the arrow strip
     int Second = 0;
-    int Thumb = 0;   // of the thumb image
-    int Grip = 0;    // of the arrow strip
+    int Thumb = 0;  // of the thumb image
+    int Grip = 0;   // of the arrow strip
 };
 TScrollBarCells ScrollBarCells(const TScrollBarLook& L);
 

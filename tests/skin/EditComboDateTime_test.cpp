@@ -37,7 +37,8 @@ public:
     };
     std::vector<TPress> Presses;
     void WndProc(vcl::TMessage& M) override {
-        if (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONUP) Presses.push_back({M.Msg, M.WParam, M.LParam});
+        if (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONUP)
+            Presses.push_back({M.Msg, M.WParam, M.LParam});
         vcl::TWinControl::WndProc(M);
     }
 
@@ -67,7 +68,9 @@ private:
     bool FInEdit = false;
 };
 
-LRESULT QuietProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) { return DefWindowProcW(W, Msg, Wp, Lp); }
+LRESULT EditTestSpinProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
+    return DefWindowProcW(W, Msg, Wp, Lp);
+}
 
 uint32_t Pixel(const TBitmap& B, int X, int Y) { return uint32_t(B.GetPixel(X, Y)) & 0xFFFFFF; }
 
@@ -93,8 +96,9 @@ protected:
     void TearDown() override {
         Form.reset();
         Data.reset();
-        for (const char* N : {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
-                              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
+        for (const char* N :
+             {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
+              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
             UnRegisterSkinControl(N);
         StopSkinDraw();
         FreeSkinManager();
@@ -255,7 +259,7 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
             int Cell;
         };
         const TState States[] = {
-            {"normal", 0, false, false, 1},   {"hot", scsHot, false, false, 4},
+            {"normal", 0, false, false, 1},           {"hot", scsHot, false, false, 4},
             {"pressed", scsPressed, false, false, 2}, {"disabled", 0, false, true, 3},
             {"focused", 0, true, false, 4},
         };
@@ -266,21 +270,19 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
             const std::vector<uint32_t>* Strip;
         };
         const TStyle Styles[] = {
-            {0, false, {W - 1, Ht / 2}, &Cells},
-            {0, true, {0, Ht / 2}, &Mirrored},
-            {1, false, {W - 2 - 17 / 2, Ht / 2}, &Cells},
-            {1, true, {2 + 17 / 2, Ht / 2}, &Cells},
-            {2, false, {W / 2, Ht / 2}, &Cells},
-            {2, true, {W / 2, Ht / 2}, &Borders},
+            {0, false, {W - 1, Ht / 2}, &Cells},          {0, true, {0, Ht / 2}, &Mirrored},
+            {1, false, {W - 2 - 17 / 2, Ht / 2}, &Cells}, {1, true, {2 + 17 / 2, Ht / 2}, &Cells},
+            {2, false, {W / 2, Ht / 2}, &Cells},          {2, true, {W / 2, Ht / 2}, &Borders},
         };
         for (const TStyle& S : Styles) {
             Data->combox->style = S.Style;
             const LONG Ex = GetWindowLongW(H, GWL_EXSTYLE);
-            SetWindowLongW(H, GWL_EXSTYLE,
-                           S.Left ? (Ex | LONG(WS_EX_LEFTSCROLLBAR)) : (Ex & ~LONG(WS_EX_LEFTSCROLLBAR)));
+            SetWindowLongW(
+                H, GWL_EXSTYLE,
+                S.Left ? (Ex | LONG(WS_EX_LEFTSCROLLBAR)) : (Ex & ~LONG(WS_EX_LEFTSCROLLBAR)));
             for (const TState& T : States) {
-                SCOPED_TRACE(std::string("style ") + std::to_string(S.Style) + (S.Left ? " left " : " ") +
-                             T.Name);
+                SCOPED_TRACE(std::string("style ") + std::to_string(S.Style) +
+                             (S.Left ? " left " : " ") + T.Name);
                 C->state = T.Flags;
                 EnableWindow(H, !T.Disabled);
                 if (T.Focus)
@@ -369,11 +371,11 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
         RegisterSkinControl("TSkinUpDown",
                             [](vcl::TComponent* O) -> TSkinControl* { return new TRecUpDown(O); });
         WNDCLASSEXW Wc;
-        Wc.lpfnWndProc = &QuietProc;
+        Wc.lpfnWndProc = &EditTestSpinProc;
         Wc.lpszClassName = u"msctls_updown32";
         RegisterClassExW(&Wc);
-        const HWND Spin = CreateWindowExW(0, u"msctls_updown32", nullptr, WS_CHILD | WS_VISIBLE, 100,
-                                          2, 16, 16, Edt->Handle(), nullptr, nullptr, nullptr);
+        const HWND Spin = CreateWindowExW(0, u"msctls_updown32", nullptr, WS_CHILD | WS_VISIBLE,
+                                          100, 2, 16, 16, Edt->Handle(), nullptr, nullptr, nullptr);
         ASSERT_NE(Spin, nullptr);
         auto* E = SkinnerOf<TSkinEdit>(*SF, Edt);
         ASSERT_NE(E, nullptr);

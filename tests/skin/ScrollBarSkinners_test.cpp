@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/DC.h"
+#include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/components/Forms.h"
@@ -82,6 +83,38 @@ protected:
     }
 };
 
+// A list view: a scrolling window with a header child it names when asked.
+class TTestListView : public vcl::TWinControl {
+public:
+    using vcl::TWinControl::TWinControl;
+    const char* ClassName() const override { return "TListView"; }
+    HWND Header = nullptr;
+    void WndProc(vcl::TMessage& M) override {
+        if (M.Msg == LVM_GETHEADER) {
+            M.Result = reinterpret_cast<LRESULT>(Header);
+            return;
+        }
+        vcl::TWinControl::WndProc(M);
+    }
+
+protected:
+    void CreateParams(vcl::TCreateParams& P) override {
+        vcl::TWinControl::CreateParams(P);
+        P.Style |= WS_VSCROLL;
+    }
+};
+
+// Stands in for the header skinner: records the window it was given.
+class TRecHeader : public TSkinControl {
+public:
+    using TSkinControl::TSkinControl;
+    const char* ClassName() const override { return "TSkinHeader"; }
+};
+
+LRESULT ScrollTestHeaderProc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
+    return DefWindowProcW(W, Msg, Wp, Lp);
+}
+
 // The WM_VSCROLL codes and positions a window received, and what the
 // cover showed at each thumb step.
 struct TScrollLog {
@@ -136,8 +169,9 @@ protected:
     void TearDown() override {
         Forms.clear();
         Data.reset();
-        for (const char* N : {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
-                              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
+        for (const char* N :
+             {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
+              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
             UnRegisterSkinControl(N);
         StopSkinDraw();
         FreeSkinManager();
@@ -167,9 +201,10 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
         struct THit {
             int a, Want;
         };
-        for (const THit& H : {THit{0, spFirstArrow}, THit{16, spFirstArrow}, THit{17, spTrackBefore},
-                              THit{39, spTrackBefore}, THit{40, spThumb}, THit{59, spThumb},
-                              THit{60, spTrackAfter}, THit{82, spTrackAfter}, THit{83, spSecondArrow}})
+        for (const THit& H :
+             {THit{0, spFirstArrow}, THit{16, spFirstArrow}, THit{17, spTrackBefore},
+              THit{39, spTrackBefore}, THit{40, spThumb}, THit{59, spThumb}, THit{60, spTrackAfter},
+              THit{82, spTrackAfter}, THit{83, spSecondArrow}})
             EXPECT_EQ(ScrollHitTest(H.a, 17, 40, 60, 100), H.Want) << H.a;
 
         struct TThumbCase {
@@ -238,7 +273,12 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
             {"second arrow pressed", true, true, spSecondArrow, true, {1, 9, 14, 1, 20}},
             {"thumb hot", false, true, spThumb, false, {1, 1, 5, 3, 19}},
             {"thumb held", true, true, spThumb, true, {1, 9, 13, 2, 21}},
-            {"disabled: track 3, plain arrows, no thumb", true, false, spFirstArrow, true, {3, 9, 13, 0, 0}},
+            {"disabled: track 3, plain arrows, no thumb",
+             true,
+             false,
+             spFirstArrow,
+             true,
+             {3, 9, 13, 0, 0}},
         };
         for (const TCellCase& C : Cases) {
             SCOPED_TRACE(C.Name);
@@ -302,10 +342,13 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
         DeleteObject(FB);
         DrawSkinRect(Tdc, RECT{0, 17, 17, 103}, Data->VBar->Map, Data->VBar->r, 3, 4,
                      Data->VBar->trans == 1, Data->VBar->Tile != 0, false);
-        EXPECT_EQ(skindrawtest::Diff(Part(D, RECT{0, 17, 17, 103}), Part(TScrollPic(Track), RECT{0, 17, 17, 103})),
+        EXPECT_EQ(skindrawtest::Diff(Part(D, RECT{0, 17, 17, 103}),
+                                     Part(TScrollPic(Track), RECT{0, 17, 17, 103})),
                   "");
         Off.Enabled = true;
-        EXPECT_NE(skindrawtest::Diff(Part(Picture(Off), RECT{0, 17, 17, 103}), Part(D, RECT{0, 17, 17, 103})), "");
+        EXPECT_NE(skindrawtest::Diff(Part(Picture(Off), RECT{0, 17, 17, 103}),
+                                     Part(D, RECT{0, 17, 17, 103})),
+                  "");
     }
 
     vcl::TForm& F = NewForm();
@@ -367,7 +410,9 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
         const TScrollBarLook L = LookOf(*S->vb);
         TBitmap Want(L.Thickness, L.Len);
         PaintSkinScrollBar(Want.Canvas().Handle(), L, *Data);
-        EXPECT_EQ(skindrawtest::Diff(Screen(F.Handle(), ScreenRectOf(S->vb->Handle())), TScrollPic(Want)), "");
+        EXPECT_EQ(
+            skindrawtest::Diff(Screen(F.Handle(), ScreenRectOf(S->vb->Handle())), TScrollPic(Want)),
+            "");
 
         Lst->SetBounds(10, 10, 170, 100);
         Run();
@@ -392,8 +437,9 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
         ASSERT_GT(Corner.right - Corner.left, 0);
         ASSERT_GT(Corner.bottom - Corner.top, 0);
         const uint32_t Face = vcl::ColorToRGB(TColor(Data->Colors[3])) & 0xFFFFFF;
-        EXPECT_EQ(skindrawtest::Diff(Screen(F.Handle(), Corner),
-                       TScrollPic(Corner.right - Corner.left, Corner.bottom - Corner.top, Face)),
+        EXPECT_EQ(skindrawtest::Diff(
+                      Screen(F.Handle(), Corner),
+                      TScrollPic(Corner.right - Corner.left, Corner.bottom - Corner.top, Face)),
                   "");
     }
     {
@@ -471,6 +517,33 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
         EXPECT_EQ(Log.DrawnThumb[0], Bar.xyThumbTop + 20);
         EXPECT_EQ(Log.DrawnThumb[1], Len - 17 - Thumb);
         EXPECT_FALSE(B.fdown);
+    }
+    {
+        SCOPED_TRACE("a list view's header gets a skinner of its own");
+        RegisterSkinControl("TSkinHeader",
+                            [](vcl::TComponent* O) -> TSkinControl* { return new TRecHeader(O); });
+        WNDCLASSEXW Wc;
+        Wc.lpfnWndProc = &ScrollTestHeaderProc;
+        Wc.lpszClassName = u"SysHeader32";
+        RegisterClassExW(&Wc);
+        auto* Lv = new TTestListView(&F);
+        Lv->SetParent(&F);
+        Lv->SetBounds(200, 150, 150, 100);
+        Lv->Header = CreateWindowExW(0, u"SysHeader32", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 130,
+                                     20, Lv->Handle(), nullptr, nullptr, nullptr);
+        ASSERT_NE(Lv->Header, nullptr);
+        TSkinControl* S = CreateSkinControl("TSkinListView", Lv);
+        ASSERT_NE(S, nullptr);
+        S->InitScrollbar(Lv, Data.get(), nullptr, SF);
+        auto* V = dynamic_cast<TSkinListView*>(S);
+        ASSERT_NE(V, nullptr);
+        TSkinControl* H = V->header.Get();
+        ASSERT_NE(H, nullptr);
+        EXPECT_STREQ(H->ClassName(), "TSkinHeader");
+        EXPECT_EQ(H->hwnd, Lv->Header);
+        EXPECT_EQ(H->Owner(), &F);
+        EXPECT_EQ(SkinnerOf<TRecHeader>(*SF, Lv->Header), H);
+        UnRegisterSkinControl("TSkinHeader");
     }
     {
         SCOPED_TRACE("RecreateWnd: the form skinner makes the skinner anew");
