@@ -286,38 +286,14 @@ void TSkinGroupBox::DrawControl(HDC dc, const RECT& rc) {
 // --- TSkinBox --------------------------------------------------------------------------
 
 void TSkinBox::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool acolor) {
-    if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
-    if (!Ctl) return;
-    HWND Wnd = nullptr;
-    try {
-        Wnd = Ctl->Handle();
-    } catch (...) {
-        return;
-    }
-    newColor = acolor;
-    fsd = sd;
-    fCanvas = acanvas;
-    control = Ctl;
-    hwnd = Wnd;
-    skinform = sf;
-    if (auto* Form = dynamic_cast<TWndSkinForm*>(sf)) Form->AddControlList(this);
-    if (newColor && fsd) {
-        oldcolor = control->Color();
-        FColorHeld = true;
-        control->SetColor(TColor(fsd->Colors[3]));
-    }
-    Inited = true;
-    skinstate = 1;
+    // Chained only so that the control answers the skin query and its
+    // going is seen; every other message passes untouched.
+    TSkinControl::Init(sf, sd, acanvas, acolor);
 }
 
 void TSkinBox::Unsubclass() {
     // The colour goes back once, and only to a control that is staying.
-    if (FColorHeld) {
-        FColorHeld = false;
-        if (control && !control->Destroying()) control->SetColor(oldcolor);
-    }
+    TSkinControl::Unsubclass();
     skinstate = 2;
 }
 

@@ -101,8 +101,8 @@ public:
     void DrawControl(HDC dc, const RECT& rc) override;
 };
 
-// Recolours its control with the face colour; the control's messages are
-// not hooked.
+// Recolours its control with the face colour. It paints nothing: the
+// control's messages pass untouched, only the skin query is answered.
 class TSkinBox : public TSkinControl {
 public:
     using TSkinControl::TSkinControl;

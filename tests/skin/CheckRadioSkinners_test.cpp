@@ -515,6 +515,22 @@ TEST_F(CheckRadioSkinners, MessagePath) {
     Paint(P);
     EXPECT_EQ(P->Paints, 1);
 
+    // Images that state no cell count are taken as one cell.
+    auto Uncounted = CodedSkin(4, 4);
+    Uncounted->Button->checkframe = 0;
+    Uncounted->Button->radioframe = 0;
+    for (const bool Checked : {false, true}) {
+        auto* U = Add<TCountingCheckBox>(120, 21);
+        U->SetChecked(Checked);
+        (new TSkinCheckBox(U))->Init(nullptr, Uncounted.get(), nullptr, false);
+        const TBitmap Pic = Paint(U);
+        if (!Checked) EXPECT_EQ(CellShown(Pic), 1);
+        auto* V = Add<TPropCheck>(120, 21, true, false, false);
+        V->FChecked = Checked;
+        (new TSkinRadioButton(V))->Init(nullptr, Uncounted.get(), nullptr, false);
+        Paint(V);
+    }
+
     // A radio button: the same path.
     auto* R = Add<TPropCheck>(120, 21, true, false, false);
     auto* SR = new TSkinRadioButton(R);

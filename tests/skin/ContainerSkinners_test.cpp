@@ -17,7 +17,9 @@
 #include "platform/ui/components/StdCtrls.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinCheckRadio.h"
+#include "skin/SkinComponent.h"
 #include "skin/SkinContainers.h"
+#include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
@@ -223,6 +225,14 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
         EXPECT_EQ(Count(Pic, 0, 60, CellColour(1)), 60 * 20);
         EXPECT_EQ(Count(Pic, 60, 110, CellColour(2)), 50 * 20);
         EXPECT_EQ(Count(Pic, 110, 250, CellColour(3)), 140 * 20);
+        // Composed in the shared drawing bitmap when there is one: the same
+        // picture.
+        const bool Had = SkinTempBitmap != nullptr;
+        if (!Had) StartSkinDraw();
+        ASSERT_TRUE(SkinTempBitmap);
+        EXPECT_EQ(skindrawtest::Diff(skindrawtest::TPicture(Paint(B)), skindrawtest::TPicture(Pic)),
+                  "");
+        if (!Had) StopSkinDraw();
     }
     {
         SCOPED_TRACE("a panel whose rectangle is refused is skipped");
@@ -438,16 +448,17 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
 
     // --- Containers of the face colour -------------------------------------------------
     {
-        SCOPED_TRACE("a panel recoloured, its messages left alone, its colour given back once");
+        SCOPED_TRACE("a panel recoloured, painting itself, its colour given back once");
         auto* P = new vcl::TPanel(Form.get());
         P->SetParent(Form.get());
+        P->SetBounds(0, 0, 40, 30);
         P->SetColor(vcl::clRed);
-        const vcl::TWndMethod Before = P->WindowProc();
+        P->SetBevelOuter(vcl::bvNone);
         auto* S = new TSkinBox(P);
         S->Init(nullptr, Data.get(), nullptr, true);
         EXPECT_EQ(P->Color(), TColor(Face));
-        EXPECT_TRUE(P->WindowProc() == Before);
-        EXPECT_EQ(P->Perform(SM_SKINQUERY, 0, 0), 0);
+        EXPECT_EQ(P->Perform(SM_SKINQUERY, 0, 0), 1);
+        EXPECT_EQ(Count(Paint(P), 0, 40, Face), 40 * 30);
         Data->Colors[3] = Rgb(0xAA, 0xBB, 0xCC);
         S->SkinChange();
         EXPECT_EQ(P->Color(), TColor(Rgb(0xAA, 0xBB, 0xCC)));
@@ -503,8 +514,10 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
 TEST_F(ContainerSkinners, DiscoveredAndUnskinned) {
     auto D = OwnSkin();
     ASSERT_FALSE(D->Empty);
-    RegisterContainerSkinners();
-    RegisterCheckRadioSkinners();
+    RegisterSkinClasses();
+    for (const char* Name : {"TSkinStatusBar", "TSkinGroupBox", "TSkinBox", "TSkinBoxH", "TSkinSizer",
+                             "TSkinCheckBox", "TSkinRadioButton", "TSkinObjImage"})
+        EXPECT_TRUE(IsSkinControlRegistered(Name)) << Name;
     auto F = std::make_unique<vcl::TForm>(nullptr);
     F->SetBounds(0, 0, 400, 300);
     auto* P = new vcl::TPanel(F.get());
@@ -538,6 +551,7 @@ TEST_F(ContainerSkinners, DiscoveredAndUnskinned) {
     delete SF;
     EXPECT_EQ(P->Color(), vcl::clRed);
     F.reset();
+    UnRegisterSkinClasses();
 }
 
 }  // namespace containertest

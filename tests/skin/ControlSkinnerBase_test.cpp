@@ -718,9 +718,12 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         // registered answers the skip query and has one listed skinner.
         RegisterSkinClasses();
         {
+            // A skin of its own: the property blocks above changed the
+            // fixture's choice of kinds.
+            const auto Fresh = BaseTestSkin();
             app::TForm_main Main(nullptr);
             Main.Show();
-            TWndSkinForm* SF = SkinForm(Main, *Data);
+            TWndSkinForm* SF = SkinForm(Main, *Fresh);
             for (const auto& [Name, Class] : MainWindowTable()) {
                 if (!IsSkinControlRegistered(Class)) continue;
                 SCOPED_TRACE(Name + " " + Class);
