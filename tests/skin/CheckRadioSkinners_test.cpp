@@ -565,6 +565,7 @@ TEST_F(CheckRadioSkinners, ObjImageStripsAndGiveBack) {
     auto Own = OwnSkin();
     ASSERT_TRUE(Own->Button);
     auto Five = CodedSkin(5, 4);
+    auto Two = CodedSkin(2, 4);
 
     // Strip cell (from 0) := image cell (from 1); 0: left as made.
     struct TRow {
@@ -579,6 +580,8 @@ TEST_F(CheckRadioSkinners, ObjImageStripsAndGiveBack) {
         {"glyph property, own skin", Own.get(), 3, {1, 2, 0, 1, 2, 0}},
         {"check box, five cells", Five.get(), 1, {1, 2, 5, 1, 2, 5, 3, 4, 5}},
         {"glyph property, five cells", Five.get(), 3, {1, 2, 5, 1, 2, 5}},
+        // Cells the image lacks are left as made, not read past its end.
+        {"check box, two cells", Two.get(), 1, {1, 2, 0, 1, 2, 0, 0, 0, 0}},
     };
     for (const TRow& R : Rows) {
         SCOPED_TRACE(R.Label);
