@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinCheckRadio.h"
 #include "skin/SkinManager.h"
-#include "skin/SkinResources.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo {
@@ -59,14 +58,6 @@ std::unique_ptr<TSkinData> CodedSkin(int CheckCells, int RadioCells) {
     return D;
 }
 
-std::unique_ptr<TSkinData> OwnSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    return D;
-}
 
 // --- Test controls ------------------------------------------------------------------
 
@@ -562,7 +553,7 @@ TEST_F(CheckRadioSkinners, BareWindowsKeepTheirOwnPainting) {
 // --- Glyph strips -----------------------------------------------------------------------
 
 TEST_F(CheckRadioSkinners, ObjImageStripsAndGiveBack) {
-    auto Own = OwnSkin();
+    auto Own = skintest::OwnSkinData();
     ASSERT_TRUE(Own->Button);
     auto Five = CodedSkin(5, 4);
     auto Two = CodedSkin(2, 4);

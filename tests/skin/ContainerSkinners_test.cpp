@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +21,7 @@
 #include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
-#include "skin/SkinResources.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo {
@@ -62,19 +61,6 @@ std::unique_ptr<TSkinData> CodedSkin() {
     return D;
 }
 
-std::unique_ptr<TSkinData> OwnSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    return D;
-}
 
 uint32_t Sys(TColor C) { return uint32_t(vcl::ColorToRGB(C)); }
 
@@ -512,7 +498,7 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
 // unskinning gives the panel its colour back once, and the form and its
 // controls then go without a skinner freed twice.
 TEST_F(ContainerSkinners, DiscoveredAndUnskinned) {
-    auto D = OwnSkin();
+    auto D = skintest::MainWindowSkinData();
     ASSERT_FALSE(D->Empty);
     RegisterSkinClasses();
     for (const char* Name : {"TSkinStatusBar", "TSkinGroupBox", "TSkinBox", "TSkinBoxH", "TSkinSizer",
