@@ -32,12 +32,12 @@ public:
 // What decides a check box's cell. The property values are those of a
 // runtime control, read by name; a bare window has none.
 struct TCheckCellInput {
-    int Frames = 4;                         // cells of the skin's check image
-    LRESULT ButtonState = 0;                // BM_GETSTATE
-    std::optional<std::string> State;       // "State" value name
-    std::optional<std::string> Checked;     // "Checked" value name
-    bool HasDataField = false;              // a data-aware check box
-    int SetCheck = 0;                       // last BM_SETCHECK value + 1, 0 never set
+    int Frames = 4;                      // cells of the skin's check image
+    LRESULT ButtonState = 0;             // BM_GETSTATE
+    std::optional<std::string> State;    // "State" value name
+    std::optional<std::string> Checked;  // "Checked" value name
+    bool HasDataField = false;           // a data-aware check box
+    int SetCheck = 0;                    // last BM_SETCHECK value + 1, 0 never set
     bool HasDataBinding = false;
     bool Disabled = false;
 };

@@ -33,8 +33,7 @@ void PaintGraphicChildren(vcl::TWinControl* Parent, HDC Dc) {
             C->Height() <= 0)
             continue;
         const int Saved = SaveDC(Dc);
-        IntersectClipRect(Dc, C->Left(), C->Top(), C->Left() + C->Width(),
-                          C->Top() + C->Height());
+        IntersectClipRect(Dc, C->Left(), C->Top(), C->Left() + C->Width(), C->Top() + C->Height());
         POINT Org{};
         GetViewportOrgEx(Dc, &Org);
         SetViewportOrgEx(Dc, Org.x + C->Left(), Org.y + C->Top(), nullptr);
@@ -190,8 +189,7 @@ void TSkinStatusBar::DrawControl(HDC dc, const RECT& rc) {
     } else {
         for (int I = 0; I < Count; ++I) {
             const TStatusPanelInfo P = Panels->PanelInfo(I);
-            const UINT Align =
-                StatusPanelAlignFlag(P.Alignment, P.BiDiMode == vcl::bdRightToLeft);
+            const UINT Align = StatusPanelAlignFlag(P.Alignment, P.BiDiMode == vcl::bdRightToLeft);
             RECT Given;
             if (!PanelRect(I, Given)) continue;
             const RECT R = StatusPanelFrame(Given, I == Count - 1, Bar.right);
@@ -254,9 +252,9 @@ void TSkinGroupBox::DrawControl(HDC dc, const RECT& rc) {
     const COLORREF OldText = GetTextColor(dc);
     if (control) SetTextColor(dc, vcl::ColorToRGB(control->Font()->Color()));
 
-    const TGroupBoxGeometry G = GroupBoxLayout(
-        rc, TextHeight(dc, u"0"),
-        hwnd && (DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_RIGHT) != 0);
+    const TGroupBoxGeometry G =
+        GroupBoxLayout(rc, TextHeight(dc, u"0"),
+                       hwnd && (DWORD(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_RIGHT) != 0);
     if (kind == 0 && fsd && fsd->BGBrush) {
         // Covers the frame the window drew itself.
         RECT F{0, G.Top, rc.right, rc.bottom};
@@ -264,8 +262,8 @@ void TSkinGroupBox::DrawControl(HDC dc, const RECT& rc) {
         F = RECT{F.left + 1, F.top + 1, F.right - 1, F.bottom - 1};
         FrameRect(dc, &F, fsd->BGBrush);
     }
-    HPEN Pen = CreatePen(PS_SOLID, 1,
-                         vcl::ColorToRGB(fsd ? TColor(fsd->Colors[7]) : vcl::clBtnShadow));
+    HPEN Pen =
+        CreatePen(PS_SOLID, 1, vcl::ColorToRGB(fsd ? TColor(fsd->Colors[7]) : vcl::clBtnShadow));
     HGDIOBJ OldPen = SelectObject(dc, Pen);
     HGDIOBJ OldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     RoundRect(dc, G.Frame.left, G.Frame.top, G.Frame.right, G.Frame.bottom, 5, 5);

@@ -58,7 +58,6 @@ std::unique_ptr<TSkinData> CodedSkin(int CheckCells, int RadioCells) {
     return D;
 }
 
-
 // --- Test controls ------------------------------------------------------------------
 
 // A check box that counts the paints that reach its own procedure.
@@ -84,10 +83,10 @@ public:
     void ListProperties(vcl::TPropList& Out) const override {
         static const vcl::TPropInfo Checked =
             vcl::BoolProp<TPropCheck>("Checked", &TPropCheck::GetChecked, &TPropCheck::SetChecked);
-        static const vcl::TPropInfo Field = vcl::StrProp<TPropCheck>(
-            "DataField", &TPropCheck::GetField, &TPropCheck::SetField);
-        static const vcl::TPropInfo Binding = vcl::StrProp<TPropCheck>(
-            "DataBinding", &TPropCheck::GetField, &TPropCheck::SetField);
+        static const vcl::TPropInfo Field =
+            vcl::StrProp<TPropCheck>("DataField", &TPropCheck::GetField, &TPropCheck::SetField);
+        static const vcl::TPropInfo Binding =
+            vcl::StrProp<TPropCheck>("DataBinding", &TPropCheck::GetField, &TPropCheck::SetField);
         vcl::TWinControl::ListProperties(Out);
         Out.push_back(&Checked);
         if (FDataField) Out.push_back(&Field);
@@ -307,11 +306,11 @@ TEST_F(CheckRadioSkinners, CellMaps) {
         int Cell;
     };
     const TRadioRow Radio[] = {
-        {4, 0, {}, false, 1},       {4, BST_CHECKED, {}, false, 2},
-        {4, 0, {}, true, 3},        {4, BST_CHECKED, {}, true, 4},
-        {8, 0, {}, false, 1},       {8, BST_CHECKED, {}, false, 5},
-        {8, 0, {}, true, 4},        {8, BST_CHECKED, {}, true, 8},
-        {4, 0, "True", false, 2},   {4, BST_CHECKED, "False", false, 1},
+        {4, 0, {}, false, 1},     {4, BST_CHECKED, {}, false, 2},
+        {4, 0, {}, true, 3},      {4, BST_CHECKED, {}, true, 4},
+        {8, 0, {}, false, 1},     {8, BST_CHECKED, {}, false, 5},
+        {8, 0, {}, true, 4},      {8, BST_CHECKED, {}, true, 8},
+        {4, 0, "True", false, 2}, {4, BST_CHECKED, "False", false, 1},
         {8, 0, "True", true, 8},
     };
     for (const TRadioRow& R : Radio)
@@ -586,9 +585,8 @@ TEST_F(CheckRadioSkinners, ObjImageStripsAndGiveBack) {
         for (size_t I = 0; I < R.Cells.size(); ++I)
             for (int Y = 0; Y < H; ++Y)
                 for (int X = 0; X < W; ++X)
-                    Want.At(int(I) * W + X, Y) =
-                        R.Cells[I] ? Src.At((R.Cells[I] - 1) * W + X, Y)
-                                   : Blank.At(int(I) * W + X, Y);
+                    Want.At(int(I) * W + X, Y) = R.Cells[I] ? Src.At((R.Cells[I] - 1) * W + X, Y)
+                                                            : Blank.At(int(I) * W + X, Y);
 
         if (R.Kind == 3) {
             auto* C = Add<TPropsCheck>(120, 21);

@@ -61,7 +61,6 @@ std::unique_ptr<TSkinData> CodedSkin() {
     return D;
 }
 
-
 uint32_t Sys(TColor C) { return uint32_t(vcl::ColorToRGB(C)); }
 
 // --- Test controls ------------------------------------------------------------------
@@ -245,8 +244,9 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
         for (size_t I = 0; I < 3; ++I) {
             EXPECT_EQ(B->Drawn[I].first, int(I));
             const RECT& R = B->Drawn[I].second;
-            EXPECT_EQ(std::vector<long>({R.left, R.top, R.right, R.bottom}),
-                      std::vector<long>({Want[I].left, Want[I].top, Want[I].right, Want[I].bottom}));
+            EXPECT_EQ(
+                std::vector<long>({R.left, R.top, R.right, R.bottom}),
+                std::vector<long>({Want[I].left, Want[I].top, Want[I].right, Want[I].bottom}));
         }
     }
     {
@@ -258,8 +258,8 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
         EXPECT_EQ(StatusPanelAlignFlag(vcl::taRightJustify, true), UINT(DT_LEFT));
         EXPECT_EQ(StatusPanelAlignFlag(vcl::taCenter, true), UINT(DT_CENTER));
         auto* B = Bar();
-        B->Panels = {{u"Ab", vcl::taRightJustify, pbNone}, {u"Ab", vcl::taLeftJustify, pbNone,
-                                                            vcl::bdRightToLeft}};
+        B->Panels = {{u"Ab", vcl::taRightJustify, pbNone},
+                     {u"Ab", vcl::taLeftJustify, pbNone, vcl::bdRightToLeft}};
         B->Widths = {100, 100};
         const TBitmap Pic = Paint(B);
         EXPECT_EQ(Count(Pic, 0, 60, TextColour), 0);
@@ -399,8 +399,7 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
             S->Inithwnd(W, Data.get(), nullptr, nullptr);
         }
         EXPECT_EQ(S->kind, R.Runtime ? 1 : 0);
-        if (R.Right)
-            SetWindowLongW(W, GWL_EXSTYLE, GetWindowLongW(W, GWL_EXSTYLE) | WS_EX_RIGHT);
+        if (R.Right) SetWindowLongW(W, GWL_EXSTYLE, GetWindowLongW(W, GWL_EXSTYLE) | WS_EX_RIGHT);
         SendMessageW(W, WM_PAINT, reinterpret_cast<WPARAM>(Pic.Canvas().Handle()), 0);
         if (G) {
             EXPECT_EQ(G->Paints, 0);
@@ -470,12 +469,12 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
         auto* S = new TSkinBoxH(Form.get());
         S->Inithwnd(W, Data.get(), nullptr, nullptr);
         TBitmap Pic(30, 20);
-        EXPECT_EQ(SendMessageW(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Pic.Canvas().Handle()), 0),
-                  0);
+        EXPECT_EQ(
+            SendMessageW(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Pic.Canvas().Handle()), 0), 0);
         EXPECT_EQ(Count(Pic, 0, 30, Face), 30 * 20);
-        EXPECT_EQ(SendMessageW(W, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(Pic.Canvas().Handle()),
-                               0),
-                  reinterpret_cast<LRESULT>(Data->BGBrush));
+        EXPECT_EQ(
+            SendMessageW(W, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(Pic.Canvas().Handle()), 0),
+            reinterpret_cast<LRESULT>(Data->BGBrush));
         EXPECT_EQ(SendMessageW(W, SM_SKINQUERY, 0, 0), 1);
         delete S;
         DestroyWindow(W);
@@ -501,8 +500,8 @@ TEST_F(ContainerSkinners, DiscoveredAndUnskinned) {
     auto D = skintest::MainWindowSkinData();
     ASSERT_FALSE(D->Empty);
     RegisterSkinClasses();
-    for (const char* Name : {"TSkinStatusBar", "TSkinGroupBox", "TSkinBox", "TSkinBoxH", "TSkinSizer",
-                             "TSkinCheckBox", "TSkinRadioButton", "TSkinObjImage"})
+    for (const char* Name : {"TSkinStatusBar", "TSkinGroupBox", "TSkinBox", "TSkinBoxH",
+                             "TSkinSizer", "TSkinCheckBox", "TSkinRadioButton", "TSkinObjImage"})
         EXPECT_TRUE(IsSkinControlRegistered(Name)) << Name;
     auto F = std::make_unique<vcl::TForm>(nullptr);
     F->SetBounds(0, 0, 400, 300);
