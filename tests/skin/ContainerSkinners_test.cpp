@@ -5,6 +5,7 @@
 // the colour given back when the form is unskinned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "skin/SkinContainers.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
+#include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
 #include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
@@ -530,6 +532,29 @@ TEST_F(ContainerSkinners, DiscoveredAndUnskinned) {
     EXPECT_EQ(P->Color(), TColor(D->Colors[3]));
     EXPECT_EQ(C->Perform(SM_SKINQUERY, 0, 0), 1);
     EXPECT_EQ(G->Perform(SM_SKINQUERY, 0, 0), 1);
+
+    // The check box shows the skin's own cells: unchecked 1, checked 2,
+    // their key colour letting the face through.
+    TDataSkinButton& Btn = *D->Button;
+    const int N = std::max(Btn.checkframe, 1);
+    const int Cw = Btn.CheckMap.Width() / N, Ch = Btn.CheckMap.Height();
+    const skindrawtest::TPicture Strip(Btn.CheckMap);
+    const TCheckLayout L =
+        CheckBoxLayout(RECT{0, 0, C->Width(), C->Height()}, Cw, Ch, false, false, false);
+    for (const bool Checked : {false, true}) {
+        SCOPED_TRACE(Checked ? "checked" : "unchecked");
+        C->SetChecked(Checked);
+        const TBitmap Pic = Paint(C);
+        const int Cell = Checked ? 2 : 1;
+        int Wrong = 0;
+        for (int Y = 0; Y < Ch; ++Y)
+            for (int X = 0; X < Cw; ++X) {
+                const uint32_t Src = Strip.At((Cell - 1) * Cw + X, Y);
+                const uint32_t Want = Src == SkinKeyColor ? uint32_t(D->Colors[3]) : Src;
+                Wrong += At(Pic, L.Image.left + X, L.Image.top + Y) != Want;
+            }
+        EXPECT_EQ(Wrong, 0);
+    }
 
     SF->UnSubclass();
     EXPECT_EQ(P->Color(), vcl::clRed);
