@@ -15,7 +15,7 @@ namespace velmo {
 
 namespace skincheck_detail {
 
-// A runtime control's repaint request that no part of the layer sends; the
+// A runtime control's repaint request that nothing in the layer sends; the
 // skinners repaint when they get it.
 constexpr UINT CM_CHECKREPAINT = 0xB0D0;
 // A control with this Tag is drawn over its parent's background.

@@ -828,12 +828,9 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
                 });
             }
         {
-            // A skin of its own: the property blocks above changed the
-            // fixture's choice of kinds.
-            const auto Fresh = BaseTestSkin();
             app::TForm_main Main(nullptr);
             Main.Show();
-            TWndSkinForm* SF = SkinForm(Main, *Fresh);
+            TWndSkinForm* SF = SkinForm(Main, *Data);
             for (const auto& [Name, Class] : MainWindowTable()) {
                 SCOPED_TRACE(Name + " " + Class);
                 auto* C = dynamic_cast<vcl::TControl*>(Main.FindComponent(vcl::Widen(Name)));
