@@ -66,6 +66,15 @@ void DrawTrackChannel(HDC dc, const RECT& Channel, bool Vertical, TSkinData& sd)
     if (!Src) return;
     const int mw = Map.Width(), mh = Map.Height();
     const RECT& r = Obj->r;
+    // Pixels copied as they are, whatever the DC was set to.
+    const int OldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    struct TRestore {
+        HDC Dc;
+        int Mode;
+        ~TRestore() {
+            if (Mode) SetStretchBltMode(Dc, Mode);
+        }
+    } Restore{dc, OldMode};
     if (Upright) {
         // The control gives a vertical channel as if it lay.
         const RECT C{Channel.top, Channel.left, Channel.bottom, Channel.right};
@@ -163,23 +172,14 @@ void DrawArrowGlyph(vcl::TCanvas& Canvas, int x, int y, int Kind) {
         Canvas.LineTo(X2, Y2);
     };
     switch (Kind) {
+        // The up and down arrows are filled triangles four rows high, drawn
+        // row by row: diagonal strokes would leave pixels of the wide row
+        // out, depending on how lines are rasterised.
         case 0:
-            Line(x, y, x, y - 1);
-            Line(x + 1, y + 1, x + 4, y + 4);
-            Line(x, y + 1, x + 3, y + 4);
-            Line(x, y + 2, x + 2, y + 4);
-            Line(x - 1, y + 1, x - 4, y + 4);
-            Line(x, y + 2, x - 3, y + 4);
-            Line(x, y + 1, x - 2, y + 4);
+            for (int K = 0; K < 4; ++K) Line(x - K, y + K, x + K + 1, y + K);
             break;
         case 1:
-            Line(x, y + 3, x, y + 4);
-            Line(x + 1, y + 2, x + 4, y - 1);
-            Line(x, y + 2, x + 3, y - 1);
-            Line(x, y + 1, x + 2, y);
-            Line(x - 1, y + 2, x - 4, y - 1);
-            Line(x, y + 2, x - 3, y - 1);
-            Line(x, y + 1, x - 2, y);
+            for (int K = 0; K < 4; ++K) Line(x - K, y + 3 - K, x + K + 1, y + 3 - K);
             break;
         case 2:
             Canvas.MoveTo(x, y);
