@@ -88,7 +88,7 @@ void TrackMouseLeave(HWND hwnd) {
     InitSkinComponentUnit();
     if (!pTrackMouseEvent) return;
     TRACKMOUSEEVENT T;
-    T.cbSize = 16;
+    T.cbSize = sizeof(TRACKMOUSEEVENT);
     T.dwFlags = TME_LEAVE;
     T.hwndTrack = hwnd;
     T.dwHoverTime = 0;
