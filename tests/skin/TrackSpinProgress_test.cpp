@@ -4,12 +4,14 @@
 // stand-in windows that answer what the skinner asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/components/Controls.h"
+#include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinData.h"
@@ -115,6 +117,23 @@ bool Saw(UINT M) {
         if (S == M) return true;
     return false;
 }
+
+// A runtime track bar: the component answers the skinner's questions in
+// its own handling and records what reaches it.
+class TTestTrackBar : public vcl::TCustomControl {
+public:
+    using vcl::TCustomControl::TCustomControl;
+    const char* ClassName() const override { return "TTestTrackBar"; }
+    void WndProc(vcl::TMessage& M) override {
+        Seen.push_back(M.Msg);
+        if (M.Msg == TBM_GETTHUMBRECT) {
+            *reinterpret_cast<RECT*>(M.LParam) = Stand.Thumb;
+            return;
+        }
+        vcl::TCustomControl::WndProc(M);
+    }
+    std::vector<UINT> Seen;
+};
 
 }  // namespace trackspintest
 
@@ -453,6 +472,46 @@ TEST_F(TrackSpinProgress, MessagePaths) {
         EXPECT_TRUE(Saw(vcl::CN_NOTIFY));
         EXPECT_EQ(SendMessageW(Tb, SM_SKINQUERY, 0, 0), 1);
         (void)S;
+    }
+    {
+        SCOPED_TRACE("track bar component: the notification reflected to it is answered");
+        vcl::TForm F(nullptr);
+        F.SetBounds(50, 50, 300, 200);
+        auto* Tb = new TTestTrackBar(&F);
+        Tb->SetParent(&F);
+        Tb->SetBounds(10, 10, 100, 30);
+        F.Show();
+        auto* S = new TSkinTrackBar(Tb);  // owned by the control
+        S->Init(nullptr, D.get(), nullptr, false);
+        ASSERT_TRUE(S->Inited);
+        Stand.Thumb = RECT{30, 2, 36, 12};
+        TBitmap Target = skindrawtest::ToBitmap(TPicture(60, 20, Face));
+        {
+            TCanvasLock L(Target.Canvas());
+            NMCUSTOMDRAW Cd;
+            Cd.hdr.code = NM_CUSTOMDRAW;
+            Cd.dwDrawStage = CDDS_ITEMPREPAINT;
+            Cd.dwItemSpec = TBCD_THUMB;
+            Cd.hdc = Target.Canvas().Handle();
+            Tb->Seen.clear();
+            EXPECT_EQ(Tb->Perform(vcl::CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&Cd)),
+                      CDRF_SKIPDEFAULT);
+            EXPECT_EQ(std::count(Tb->Seen.begin(), Tb->Seen.end(), vcl::CN_NOTIFY), 0);
+            EXPECT_EQ(std::count(Tb->Seen.begin(), Tb->Seen.end(), TBM_GETTHUMBRECT), 1);
+        }
+        EXPECT_EQ(uint32_t(Target.GetPixel(32, 5)), Thumb);
+        Tb->Seen.clear();
+        Tb->Perform(vcl::CN_NOTIFY, 0, vcl::SkinMessageMark);
+        EXPECT_EQ(std::count(Tb->Seen.begin(), Tb->Seen.end(), vcl::CN_NOTIFY), 1);
+    }
+    {
+        SCOPED_TRACE("the registry makes each skinner by its class name");
+        RegisterTrackSpinHeaderSkinners();
+        for (const char* Name : {"TSkinTrackBar", "TSkinUpDown", "TSkinProgress", "TSkinHeader"}) {
+            std::unique_ptr<TSkinControl> S(CreateSkinControl(Name, nullptr));
+            ASSERT_NE(S, nullptr) << Name;
+            EXPECT_STREQ(S->ClassName(), Name);
+        }
     }
     const uint32_t Spin[8] = {Rgb(1, 0, 0),  Rgb(2, 0, 0),  Rgb(3, 0, 0),  Rgb(4, 0, 0),
                               Rgb(5, 0, 0),  Rgb(6, 0, 0),  Rgb(7, 0, 0),  Rgb(8, 0, 0)};
