@@ -11,10 +11,13 @@
 
 #include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/components/Controls.h"
+#include "platform/files/Stream.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinData.h"
+#include "skin/SkinForm.h"
+#include "skin/SkinResources.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinTrackSpin.h"
 #include "tests/skin/SkinPictures.h"
@@ -592,6 +595,51 @@ TEST_F(TrackSpinProgress, MessagePaths) {
         }
         EXPECT_EQ(skindrawtest::Diff(TPicture(Target), TPicture(100, 10, Rgb(30, 60, 90))), "");
     }
+}
+
+TEST_F(TrackSpinProgress, DiscoveredOnOwnSkin) {
+    // A dialog's progress bar window (no runtime control) is found by the
+    // form skinner, gets the real skinner by name and is painted from our
+    // own skin; unskinning frees it once.
+    RegisterTrackSpinHeaderSkinners();
+    auto D = std::make_unique<TSkinData>(nullptr);
+    const std::span<const uint8_t> Packed = OwnSkinArchive();
+    TMemoryStream In;
+    In.WriteBuffer(Packed.data(), int64_t(Packed.size()));
+    D->LoadFromStream(In);
+    ASSERT_FALSE(D->Empty);
+    ASSERT_TRUE(D->progress && !D->progress->Map.Empty());
+    vcl::TForm F(nullptr);
+    F.SetBounds(50, 50, 300, 200);
+    F.Show();
+    HWND Pb = StandInWindow(u"TProgressBar", 0, RECT{10, 10, 110, 26}, F.Handle());
+    auto* SF = new TWndSkinForm(&F);
+    SF->Hwnd = F.Handle();
+    SF->InitTform(D.get(), &F);
+    SF->AddControlh(Pb);
+    EXPECT_EQ(SendMessageW(Pb, SM_SKINQUERY, 0, 0), 1);
+    TSkinControl* Found = nullptr;
+    for (TSkinControl* S : SF->Controllist)
+        if (S->hwnd == Pb) Found = S;
+    ASSERT_NE(Found, nullptr);
+    EXPECT_STREQ(Found->ClassName(), "TSkinProgress");
+    Stand.Pos = 50;
+    Stand.Low = 0;
+    Stand.High = 100;
+    TBitmap Shown = skindrawtest::ToBitmap(TPicture(100, 16, 0));
+    {
+        TCanvasLock L(Shown.Canvas());
+        Stand.Seen.clear();
+        SendMessageW(Pb, WM_PAINT, WPARAM(Shown.Canvas().Handle()), 0);
+        EXPECT_FALSE(Saw(WM_PAINT));
+    }
+    TBitmap Want;
+    ASSERT_TRUE(PaintProgress(Want, 100, 16, false, 50, 0, 100, *D));
+    EXPECT_EQ(skindrawtest::Diff(TPicture(Shown), TPicture(Want)), "");
+    // The two halves differ: the fill is drawn.
+    EXPECT_NE(Shown.GetPixel(25, 8), Shown.GetPixel(75, 8));
+    delete SF;
+    EXPECT_NE(SendMessageW(Pb, SM_SKINQUERY, 0, 0), 1);
 }
 
 }  // namespace velmo
