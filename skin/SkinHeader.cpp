@@ -59,8 +59,7 @@ void TSkinHeader::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas
     indexitem = -1;
 }
 
-void TSkinHeader::Inithwnd(HWND ahwnd, TSkinData* sd, vcl::TCanvas* acanvas,
-                           vcl::TComponent* sf) {
+void TSkinHeader::Inithwnd(HWND ahwnd, TSkinData* sd, vcl::TCanvas* acanvas, vcl::TComponent* sf) {
     TSkinControl::Inithwnd(ahwnd, sd, acanvas, sf);
     indexitem = -1;
 }
@@ -113,8 +112,7 @@ void TSkinHeader::DrawControl(HDC dc, const RECT& rc) {
     HFONT Font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
     enabled = true;
 
-    HIMAGELIST Images =
-        reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, HDM_GETIMAGELIST, 0, 0));
+    HIMAGELIST Images = reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, HDM_GETIMAGELIST, 0, 0));
     const int N = std::clamp(int(SendMessageW(hwnd, HDM_GETITEMCOUNT, 0, 0)), 0,
                              skinheader_detail::MaxHeadings);
     Items.assign(size_t(N), RECT{});

@@ -202,8 +202,7 @@ void DrawArrowGlyph(vcl::TCanvas& Canvas, int x, int y, int Kind) {
 
 void DrawSpinPlain(vcl::TCanvas& Canvas, const RECT& Rect, int a, int State, const TSkinData& sd) {
     Canvas.Brush().Style = vcl::bsSolid;
-    Canvas.Brush().Color =
-        TColor(Rgb(State == 2 || State == 4 ? sd.Colors[7] : sd.Colors[3]));
+    Canvas.Brush().Color = TColor(Rgb(State == 2 || State == 4 ? sd.Colors[7] : sd.Colors[3]));
     Canvas.Pen().Style = vcl::psSolid;
     Canvas.Pen().Color = TColor(Rgb(sd.Colors[8]));
     Canvas.Rectangle(Rect.left, Rect.top, Rect.right, Rect.bottom);
@@ -331,7 +330,8 @@ bool PaintProgress(TBitmap& Out, int Width, int Height, bool Vertical, int Pos, 
     if (P->style != 1) {
         DrawSkinRect(Dc, All, P->Map, P->r, 1, 2, true, P->Tile != 0, false);
         const int W = ProgressFillLength(BW, Pos, Min, Max);
-        if (W > 0) DrawSkinRect(Dc, RECT{0, 0, W, BH}, P->Map, P->r, 2, 2, true, P->Tile != 0, false);
+        if (W > 0)
+            DrawSkinRect(Dc, RECT{0, 0, W, BH}, P->Map, P->r, 2, 2, true, P->Tile != 0, false);
     } else {
         DrawSkinRect(Dc, All, P->Map, P->r, 1, 1, true, false, false);
         TDataSkinObject* C = sd.progresschunk.get();

@@ -95,7 +95,8 @@ HWND Make(const char16_t* Class, WNDPROC Proc, DWORD Style, RECT R, HWND Parent)
 
 void Pump() {
     MSG M;
-    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N) DispatchMessageW(&M);
+    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
+        DispatchMessageW(&M);
 }
 
 }  // namespace headerskintest
@@ -236,7 +237,7 @@ TEST_F(HeaderSkinner, HotItems) {
             int Hot, Paints;
         };
         const TMove Moves[] = {
-            {10, 0, 1}, {50, 0, 0}, {98, 0, 0}, {101, 0, 0},
+            {10, 0, 1},  {50, 0, 0},  {98, 0, 0},  {101, 0, 0},
             {150, 1, 1}, {280, 1, 0}, {210, 2, 1}, {150, 1, 1},
         };
         for (const TMove& M : Moves) {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Stream.h"
 #include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/components/Controls.h"
-#include "platform/files/Stream.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinData.h"
 #include "skin/SkinForm.h"
-#include "skin/SkinResources.h"
 #include "skin/SkinManager.h"
+#include "skin/SkinResources.h"
 #include "skin/SkinTrackSpin.h"
 #include "tests/skin/SkinPictures.h"
 
@@ -148,7 +148,8 @@ protected:
         Host = std::make_shared<TNullHost>();
         SetWindowHost(Host);
         Stand = TStandIn{};
-        Parent = StandInWindow(u"TrackSpinParent", WS_OVERLAPPED, RECT{100, 100, 400, 300}, nullptr);
+        Parent =
+            StandInWindow(u"TrackSpinParent", WS_OVERLAPPED, RECT{100, 100, 400, 300}, nullptr);
     }
     void TearDown() override {
         Skinners.clear();
@@ -209,9 +210,8 @@ TEST_F(TrackSpinProgress, Tables) {
             D->TrackBar->Map = skindrawtest::ToBitmap(P);
         }
         for (RECT C : {RECT{10, 8, 60, 12}, RECT{5, 2, 45, 12}, RECT{10, 8, 13, 12}}) {
-            const TPicture Got = Drawn(80, 20, Face, [&](HDC Dc, TBitmap&) {
-                DrawTrackChannel(Dc, C, false, *D);
-            });
+            const TPicture Got =
+                Drawn(80, 20, Face, [&](HDC Dc, TBitmap&) { DrawTrackChannel(Dc, C, false, *D); });
             TPicture Want = Canvas(80, 20, Face);
             const int Y = C.top + (4 < C.bottom - C.top ? (C.bottom - C.top - 4) / 2 : 0);
             if (C.right - C.left > 4) FillBox(Want, RECT{C.left + 2, Y, C.right - 2, Y + 4}, M);
@@ -327,9 +327,11 @@ TEST_F(TrackSpinProgress, Tables) {
             FillBox(Want, RECT{1, 1, 16, 12}, R.Fill);
             for (size_t I = 0; I < R.Rows.size(); ++I) {
                 const int Y = R.Dy + int(I);
-                for (int X = 0; X < R.Rows[I].second; ++X) Want.At(8 + R.Rows[I].first + X, Y) = DkShadow;
+                for (int X = 0; X < R.Rows[I].second; ++X)
+                    Want.At(8 + R.Rows[I].first + X, Y) = DkShadow;
             }
-            EXPECT_EQ(skindrawtest::Diff(Got, Want), "") << "kind " << R.Kind << " state " << R.State;
+            EXPECT_EQ(skindrawtest::Diff(Got, Want), "")
+                << "kind " << R.Kind << " state " << R.State;
         }
     }
     {
@@ -363,11 +365,8 @@ TEST_F(TrackSpinProgress, Tables) {
             {100, 60, 10, 110, 50, 55},  // half filled; the chunks 60 / 110
             {100, 0, 0, 100, 0, 0},      // position 0: background only
             {100, 50, 50, 50, 0, 100},   // equal limits: nothing to fill
-            {100, 150, 0, 100, 100, 100},
-            {100, 5, 10, 110, 0, 5},  // below the low limit
-            {100, 60, 0, 0, 0, 0},
-            {100, 60, -100, -10, 0, 0},
-            {0, 60, 0, 100, 0, 0},
+            {100, 150, 0, 100, 100, 100}, {100, 5, 10, 110, 0, 5},  // below the low limit
+            {100, 60, 0, 0, 0, 0},        {100, 60, -100, -10, 0, 0}, {0, 60, 0, 100, 0, 0},
         };
         for (const TRow& R : Rows) {
             EXPECT_EQ(ProgressFillLength(R.Length, R.Pos, R.Min, R.Max), R.Fill)
@@ -438,7 +437,8 @@ TEST_F(TrackSpinProgress, MessagePaths) {
     const uint32_t Thumb = Rgb(10, 200, 30);
     D->TrackHorz = Object(u"TrackHorz", Cells(6, 10, {1, Thumb, 3, 4, 5}));
     {
-        SCOPED_TRACE("track bar: custom draw answered and painted; the skin's own message passed on");
+        SCOPED_TRACE(
+            "track bar: custom draw answered and painted; the skin's own message passed on");
         HWND Tb = StandInWindow(u"TrackSpinTrackBar", 0, RECT{10, 10, 110, 40}, Parent);
         auto* S = Attach<TSkinTrackBar>(Tb, *D);
         Stand.Thumb = RECT{20, 2, 26, 12};
@@ -474,7 +474,17 @@ TEST_F(TrackSpinProgress, MessagePaths) {
         SendMessageW(Tb, vcl::CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&Other));
         EXPECT_TRUE(Saw(vcl::CN_NOTIFY));
         EXPECT_EQ(SendMessageW(Tb, SM_SKINQUERY, 0, 0), 1);
-        (void)S;
+
+        // A new skin: the bar takes the focus for a moment (drawing itself
+        // again) and the window that had it gets it back.
+        HWND Focused = StandInWindow(u"TrackSpinOther", 0, RECT{10, 50, 60, 70}, Parent);
+        SetFocus(Focused);
+        ASSERT_EQ(GetFocus(), Focused);
+        Stand.Seen.clear();
+        S->SkinChange();
+        EXPECT_TRUE(Saw(WM_SETFOCUS));
+        EXPECT_TRUE(Saw(WM_KILLFOCUS));
+        EXPECT_EQ(GetFocus(), Focused);
     }
     {
         SCOPED_TRACE("track bar component: the notification reflected to it is answered");
@@ -516,8 +526,8 @@ TEST_F(TrackSpinProgress, MessagePaths) {
             EXPECT_STREQ(S->ClassName(), Name);
         }
     }
-    const uint32_t Spin[8] = {Rgb(1, 0, 0),  Rgb(2, 0, 0),  Rgb(3, 0, 0),  Rgb(4, 0, 0),
-                              Rgb(5, 0, 0),  Rgb(6, 0, 0),  Rgb(7, 0, 0),  Rgb(8, 0, 0)};
+    const uint32_t Spin[8] = {Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), Rgb(4, 0, 0),
+                              Rgb(5, 0, 0), Rgb(6, 0, 0), Rgb(7, 0, 0), Rgb(8, 0, 0)};
     D->VSpin = Object<TDataSkinBorder>(
         u"VSpin", Cells(4, 4, std::vector<uint32_t>(std::begin(Spin), std::end(Spin))));
     {
@@ -568,8 +578,8 @@ TEST_F(TrackSpinProgress, MessagePaths) {
     }
     {
         SCOPED_TRACE("progress: painted whole from the bar's position and range");
-        D->progress = Object<TDataSkinBorder>(u"progress", Cells(8, 10, {Rgb(30, 60, 90),
-                                                                        Rgb(240, 180, 20)}));
+        D->progress = Object<TDataSkinBorder>(u"progress",
+                                              Cells(8, 10, {Rgb(30, 60, 90), Rgb(240, 180, 20)}));
         HWND Pb = StandInWindow(u"TrackSpinProgress", 0, RECT{10, 60, 110, 70}, Parent);
         Attach<TSkinProgress>(Pb, *D);
         Stand.Pos = 60;
