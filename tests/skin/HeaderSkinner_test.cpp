@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Stream.h"
 #include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/ImageLists.h"
+#include "platform/ui/components/Forms.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinComponent.h"
 #include "skin/SkinData.h"
 #include "skin/SkinHeader.h"
 #include "skin/SkinManager.h"
+#include "skin/SkinResources.h"
+#include "skin/SkinTrackSpin.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo {
@@ -98,6 +102,21 @@ void Pump() {
     for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
         DispatchMessageW(&M);
 }
+
+// A list view component whose header is a stand-in header window.
+class TTestListView : public vcl::TCustomControl {
+public:
+    using vcl::TCustomControl::TCustomControl;
+    const char* ClassName() const override { return "TTestListView"; }
+    void WndProc(vcl::TMessage& M) override {
+        if (M.Msg == LVM_GETHEADER) {
+            M.Result = reinterpret_cast<LRESULT>(HeaderWnd);
+            return;
+        }
+        vcl::TCustomControl::WndProc(M);
+    }
+    HWND HeaderWnd = nullptr;
+};
 
 }  // namespace headerskintest
 
@@ -302,6 +321,43 @@ TEST_F(HeaderSkinner, HotItems) {
         EXPECT_EQ(Skinner->Items.size(), 4096u);
         Hdr.Count = -1;
     }
+}
+
+TEST_F(HeaderSkinner, ListViewHeader) {
+    // The list view's skinner belongs to the scroll-bar family; it gives
+    // the list view's header window a header skinner of its own.
+    RegisterTrackSpinHeaderSkinners();
+    if (!IsSkinControlRegistered("TSkinListView"))
+        GTEST_SKIP() << "no list-view skinner registered";
+    auto D = std::make_unique<TSkinData>(nullptr);
+    const std::span<const uint8_t> Packed = OwnSkinArchive();
+    TMemoryStream In;
+    In.WriteBuffer(Packed.data(), int64_t(Packed.size()));
+    D->LoadFromStream(In);
+    ASSERT_FALSE(D->Empty);
+    Hdr.Items = {{100, u"Name", HDF_LEFT, -1}, {80, u"Size", HDF_RIGHT, -1}};
+    vcl::TForm F(nullptr);
+    F.SetBounds(50, 50, 400, 300);
+    auto* Lv = new TTestListView(&F);
+    Lv->SetParent(&F);
+    Lv->SetBounds(10, 10, 300, 200);
+    F.Show();
+    Lv->HeaderWnd =
+        Make(u"HeaderTestHeader", &HeaderProc, WS_CHILD, RECT{0, 0, 300, 20}, Lv->Handle());
+    EXPECT_NE(SendMessageW(Lv->HeaderWnd, SM_SKINQUERY, 0, 0), 1);
+    TSkinControl* S = CreateSkinControl("TSkinListView", Lv);
+    ASSERT_NE(S, nullptr);
+    S->InitScrollbar(Lv, D.get(), nullptr, nullptr);
+    EXPECT_EQ(SendMessageW(Lv->HeaderWnd, SM_SKINQUERY, 0, 0), 1);
+    // Painted by the header skinner, not by the window itself.
+    TBitmap B = skindrawtest::ToBitmap(TPicture(300, 20, 0));
+    Hdr.Paints = Hdr.OwnPaints = 0;
+    {
+        TCanvasLock L(B.Canvas());
+        SendMessageW(Lv->HeaderWnd, WM_PAINT, WPARAM(B.Canvas().Handle()), 0);
+    }
+    EXPECT_EQ(Hdr.Paints, 1);
+    EXPECT_EQ(Hdr.OwnPaints, 0);
 }
 
 }  // namespace velmo
