@@ -550,8 +550,33 @@ TEST_F(TrackSpinProgress, MessagePaths) {
             SendMessageW(Ud, WM_PAINT, WPARAM(Target.Canvas().Handle()), 0);
             EXPECT_FALSE(Saw(WM_PAINT));
         }
-        EXPECT_EQ(uint32_t(Target.GetPixel(8, 5)), Spin[1]);
-        EXPECT_EQ(uint32_t(Target.GetPixel(8, 15)), Spin[4]);
+        {
+            TPicture Want(16, 20, Spin[1]);
+            FillBox(Want, RECT{0, 10, 16, 20}, Spin[4]);
+            EXPECT_EQ(skindrawtest::Diff(TPicture(Target), Want), "");
+        }
+        // With glyphs: the glyph cell of the same number, unscaled, centred
+        // in each button, its key colour left out.
+        {
+            const uint32_t G[8] = {Rgb(0, 1, 0), Rgb(0, 2, 0), Rgb(0, 3, 0), Rgb(0, 4, 0),
+                                   Rgb(0, 5, 0), Rgb(0, 6, 0), Rgb(0, 7, 0), Rgb(0, 8, 0)};
+            TPicture Glyphs(32, 2);
+            for (int I = 0; I < 8; ++I) {
+                FillBox(Glyphs, RECT{I * 4, 0, I * 4 + 4, 2}, G[I]);
+                FillBox(Glyphs, RECT{I * 4, 0, I * 4 + 1, 2}, Magenta);
+            }
+            D->VSpin->MaskMap = skindrawtest::ToBitmap(Glyphs);
+            {
+                TCanvasLock L(Target.Canvas());
+                SendMessageW(Ud, WM_PAINT, WPARAM(Target.Canvas().Handle()), 0);
+            }
+            TPicture Want(16, 20, Spin[1]);
+            FillBox(Want, RECT{0, 10, 16, 20}, Spin[4]);
+            FillBox(Want, RECT{7, 4, 10, 6}, G[1]);
+            FillBox(Want, RECT{7, 14, 10, 16}, G[4]);
+            EXPECT_EQ(skindrawtest::Diff(TPicture(Target), Want), "");
+            D->VSpin->MaskMap = TBitmap();
+        }
         SendMessageW(Ud, WM_LBUTTONUP, 0, MAKELPARAM(5, 3));
         EXPECT_FALSE(S->state & scsPressed);
         {
