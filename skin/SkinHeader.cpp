@@ -121,7 +121,8 @@ void TSkinHeader::DrawControl(HDC dc, const RECT& rc) {
     for (int I = 0; I < N; ++I) {
         RECT R{};
         if (!SendMessageW(hwnd, HDM_GETITEMRECT, WPARAM(I), reinterpret_cast<LPARAM>(&R))) continue;
-        DrawItem(Images, B, I, R, Font);
+        // Headings scrolled out of the window show nothing.
+        if (R.right > 0 && R.left < W) DrawItem(Images, B, I, R, Font);
         Items[size_t(I)] = RECT{R.left + 3, R.top, R.right - 3, R.bottom};
         m = std::max(m, int(R.right));
     }
