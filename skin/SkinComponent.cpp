@@ -19,6 +19,7 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
+#include "skin/SkinTrackSpin.h"
 
 namespace velmo {
 
@@ -89,7 +90,7 @@ void TrackMouseLeave(HWND hwnd) {
     InitSkinComponentUnit();
     if (!pTrackMouseEvent) return;
     TRACKMOUSEEVENT T;
-    T.cbSize = 16;
+    T.cbSize = sizeof(TRACKMOUSEEVENT);
     T.dwFlags = TME_LEAVE;
     T.hwndTrack = hwnd;
     T.dwHoverTime = 0;
@@ -456,7 +457,9 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 void RegisterSkinClasses() {
     vcl::RegisterClass<TSkinData>("TSkinData");
-    RegisterContainerSkinners(), RegisterCheckRadioSkinners();
+    RegisterContainerSkinners();
+    RegisterCheckRadioSkinners();
+    RegisterTrackSpinHeaderSkinners();
 }
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
