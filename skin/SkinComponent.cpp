@@ -17,6 +17,7 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
+#include "skin/SkinTabs.h"
 
 namespace velmo {
 
@@ -452,7 +453,10 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 // --- Class registration ------------------------------------------------------------------
 
-void RegisterSkinClasses() { vcl::RegisterClass<TSkinData>("TSkinData"); }
+void RegisterSkinClasses() {
+    vcl::RegisterClass<TSkinData>("TSkinData");
+    RegisterTabSkinners();
+}
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
 
