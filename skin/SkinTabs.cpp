@@ -98,11 +98,13 @@ HWND AttachUpDown(TSkinRef<TSkinControl>& UpDown, HWND Arrows, vcl::TComponent* 
                   TSkinData* Sd, vcl::TCanvas* Canvas, vcl::TComponent* Sf, bool Horizontal) {
     if (!Arrows) return nullptr;
     if (!UpDown.Get()) {
+        // Made once even when it does not take: a paint must not make
+        // another each time.
         TSkinControl* U = CreateSkinControl("TSkinUpDown", Owner);
         if (U) {
+            UpDown = TSkinRef<TSkinControl>(U);
             if (Horizontal) vcl::SetPropByName(U, "dir", u"1");
             U->Inithwnd(Arrows, Sd, Canvas, Sf);
-            UpDown = TSkinRef<TSkinControl>(U);
         }
     }
     return Arrows;
