@@ -717,10 +717,12 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         // Every control of the discovery table whose skinner class is
         // registered answers the skip query and has one listed skinner.
         RegisterSkinClasses();
+        // A skin of its own: the sections above changed what Data skins.
+        const std::unique_ptr<TSkinData> MainData = BaseTestSkin();
         {
             app::TForm_main Main(nullptr);
             Main.Show();
-            TWndSkinForm* SF = SkinForm(Main, *Data);
+            TWndSkinForm* SF = SkinForm(Main, *MainData);
             for (const auto& [Name, Class] : MainWindowTable()) {
                 if (!IsSkinControlRegistered(Class)) continue;
                 SCOPED_TRACE(Name + " " + Class);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "platform/files/Stream.h"
 #include "platform/ui/CommCtrlExtra.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/components/Forms.h"
@@ -24,6 +23,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinTabs.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo {
@@ -33,22 +33,6 @@ using skindrawtest::TPicture;
 
 // What the painters leave alone shows in this colour.
 constexpr uint32_t Untouched = 0xABCDEF;
-
-// Our built-in skin in a component of its own, every control kind on.
-std::unique_ptr<TSkinData> OwnSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    D->SetDisableTag(99);
-    return D;
-}
 
 // --- Reference pictures ---------------------------------------------------------------
 
@@ -425,7 +409,7 @@ protected:
             StandIn = true;
         }
         tabskintest::ArrowLog = {};
-        Skin = tabskintest::OwnSkin();
+        Skin = skintest::MainWindowSkinData();
         ASSERT_FALSE(Skin->Empty);
         ASSERT_TRUE(Skin->tab && !Skin->tab->Map.Empty() && !Skin->tab->MaskMap.Empty());
         ASSERT_EQ(Skin->tab->style, 0);
