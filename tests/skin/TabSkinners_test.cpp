@@ -913,3 +913,87 @@ TEST_F(TabSkinners, PositionsCloseFit) {
 }
 
 }  // namespace velmo
+
+namespace velmo {
+
+TEST_F(TabSkinners, CaptionColours) {
+    using namespace tabskintest;
+    // Pixels of exactly colour C inside R.
+    auto Count = [](const TPicture& P, RECT R, uint32_t C) {
+        int N = 0;
+        for (int Y = R.top; Y < R.bottom; ++Y)
+            for (int X = R.left; X < R.right; ++X) N += P.At(X, Y) == C;
+        return N;
+    };
+    constexpr uint32_t Normal = 0x0000FF, Over = 0x00FF00, Down = 0xFF0000;
+    Skin->tab->Normalcolor2 = Normal;
+    Skin->tab->Overcolor2 = Over;
+    vcl::TForm F(nullptr);
+    Prepare(F);
+    auto TextTabs = [&](DWORD Style) {
+        HWND Wnd = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | Style, 8, 8, 300,
+                                   150, F.Handle(), nullptr, nullptr, nullptr);
+        for (int I = 0; I < 2; ++I) {
+            std::u16string Text = u"MWMWM";
+            TCITEMW Item;
+            Item.mask = TCIF_TEXT;
+            Item.pszText = reinterpret_cast<LPWSTR>(Text.data());
+            SendMessageW(Wnd, TCM_INSERTITEMW, WPARAM(I), reinterpret_cast<LPARAM>(&Item));
+        }
+        SendMessageW(Wnd, TCM_SETCURSEL, 1, 0);
+        return Wnd;
+    };
+    auto TabBox = [](HWND Wnd, int I) {
+        RECT R;
+        SendMessageW(Wnd, TCM_GETITEMRECT, WPARAM(I), reinterpret_cast<LPARAM>(&R));
+        return RECT{R.left, R.top + 1, R.right, R.bottom + 1};
+    };
+    struct TRow {
+        const char* Label;
+        DWORD Style;
+        uint32_t First, Second;  // the colours of tab 0 and of the focused tab 1
+    };
+    for (const TRow& R : {TRow{"enabled", 0, Normal, Over},
+                          TRow{"disabled", WS_DISABLED, Rgb(vcl::clBtnShadow), Rgb(vcl::clBtnShadow)}}) {
+        SCOPED_TRACE(R.Label);
+        HWND Wnd = TextTabs(R.Style);
+        TSkinControl* S = CreateSkinControl("TSkinTab", &F);
+        S->Inithwnd(Wnd, Skin.get(), nullptr, nullptr);
+        const TPicture Got = Painted(Wnd);
+        EXPECT_GT(Count(Got, TabBox(Wnd, 0), R.First), 0);
+        EXPECT_GT(Count(Got, TabBox(Wnd, 1), R.Second), 0);
+        if (R.First != R.Second) {
+            EXPECT_EQ(Count(Got, TabBox(Wnd, 0), R.Second), 0);
+            EXPECT_EQ(Count(Got, TabBox(Wnd, 1), R.First), 0);
+        }
+        delete S;
+        DestroyWindow(Wnd);
+    }
+
+    // Button tabs: the skin's colours only where it asks for them, black
+    // otherwise.
+    struct TBtnRow {
+        const char* Label;
+        bool NewNormal, NewDown;
+        uint32_t First, Second;
+    };
+    for (const TBtnRow& R : {TBtnRow{"both", true, true, Normal, Down},
+                             TBtnRow{"normal only", true, false, Normal, 0},
+                             TBtnRow{"neither", false, false, 0, 0}}) {
+        SCOPED_TRACE(R.Label);
+        Skin->Button->Normalcolor2 = Normal;
+        Skin->Button->Downcolor2 = Down;
+        Skin->Button->newnormal = R.NewNormal;
+        Skin->Button->newdown = R.NewDown;
+        HWND Wnd = TextTabs(0);
+        TSkinControl* S = CreateSkinControl("TSkinTabBtn", &F);
+        S->Inithwnd(Wnd, Skin.get(), nullptr, nullptr);
+        const TPicture Got = Painted(Wnd);
+        EXPECT_GT(Count(Got, TabBox(Wnd, 0), R.First), 0);
+        EXPECT_GT(Count(Got, TabBox(Wnd, 1), R.Second), 0);
+        delete S;
+        DestroyWindow(Wnd);
+    }
+}
+
+}  // namespace velmo
