@@ -263,7 +263,8 @@ std::vector<TTabSetSlot> LayoutTabSet(const std::vector<int>& TextWidths, int Fi
 HWND FindUpDownWindow(HWND Wnd) {
     if (!Wnd) return nullptr;
     int Guard = 0;
-    for (HWND C = GetWindow(Wnd, GW_CHILD); C && Guard < 100000; C = GetWindow(C, GW_HWNDNEXT), ++Guard) {
+    for (HWND C = GetWindow(Wnd, GW_CHILD); C && Guard < 100000;
+         C = GetWindow(C, GW_HWNDNEXT), ++Guard) {
         char16_t Name[64] = {};
         const int N = GetClassNameW(C, reinterpret_cast<LPWSTR>(Name), 63);
         std::u16string S(Name, size_t(std::max(N, 0)));
@@ -434,8 +435,7 @@ void TSkinTab::DrawControl(HDC dc, const RECT& rc) {
     const RECT Border = skintabs::BorderRect(Display, Position);
     const int N = skintabs_detail::TabCount(hwnd);
     const int Focus = int(SendMessageW(hwnd, TCM_GETCURFOCUS, 0, 0));
-    HIMAGELIST Images =
-        reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, TCM_GETIMAGELIST, 0, 0));
+    HIMAGELIST Images = reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, TCM_GETIMAGELIST, 0, 0));
     CloseRect.assign(size_t(N), RECT{});
 
     const int Saved = SaveDC(dc);
@@ -476,8 +476,8 @@ void TSkinTab::DrawControl(HDC dc, const RECT& rc) {
                 C.LineTo(B.left - 1, B.bottom);
                 CloseRect[size_t(I)] = B;
             }
-            C.Font().SetColor(skintabs_detail::SkinColor(Cell == 2 ? Tab->Overcolor2
-                                                                   : Tab->Normalcolor2));
+            C.Font().SetColor(
+                skintabs_detail::SkinColor(Cell == 2 ? Tab->Overcolor2 : Tab->Normalcolor2));
             DrawImgCaption(&C, S, Images, Image, Text, 1);
         }
         C.SetHandle(nullptr);
@@ -537,8 +537,7 @@ void TSkinTabBtn::DrawControl(HDC dc, const RECT& rc) {
     skintabs_detail::AssignWindowFont(C.Font(), hwnd);
     const int N = skintabs_detail::TabCount(hwnd);
     const int Focus = int(SendMessageW(hwnd, TCM_GETCURFOCUS, 0, 0));
-    HIMAGELIST Images =
-        reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, TCM_GETIMAGELIST, 0, 0));
+    HIMAGELIST Images = reinterpret_cast<HIMAGELIST>(SendMessageW(hwnd, TCM_GETIMAGELIST, 0, 0));
     for (int I = 0; I < N; ++I) {
         std::u16string Text;
         int Image = -1;
@@ -660,7 +659,8 @@ void TSkinTab31::DrawControl(HDC dc, const RECT& rc) {
         const RECT R{S.Left, 0, S.Left + S.Width, H};
         DrawSkinRect(Bdc, R, tabbmp, Tab->r, Cell, Tab->Frames(), Tab->trans == 1, Tab->Tile != 0,
                      false);
-        C.Font().SetColor(skintabs_detail::SkinColor(Cell == 2 ? Tab->Overcolor2 : Tab->Normalcolor2));
+        C.Font().SetColor(
+            skintabs_detail::SkinColor(Cell == 2 ? Tab->Overcolor2 : Tab->Normalcolor2));
         DrawCaption(&C, R, Texts[size_t(S.Index)], true, false, DT_CENTER);
     }
     C.SetHandle(nullptr);
@@ -756,7 +756,8 @@ void RegisterTabSkinners() {
 }
 
 void UnRegisterTabSkinners() {
-    for (const char* Name : {"TSkinTab", "TSkinTabBtn", "TSkinTab31", "TSkinTabSheet", "TSkinAdvPage"})
+    for (const char* Name :
+         {"TSkinTab", "TSkinTabBtn", "TSkinTab31", "TSkinTabSheet", "TSkinAdvPage"})
         UnRegisterSkinControl(Name);
 }
 

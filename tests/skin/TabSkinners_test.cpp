@@ -178,11 +178,13 @@ TPicture Expected(HWND Wnd, TSkinData& D, TSkinTabPosition Pos, int Focus, uint3
         const int Rw = R.right - R.left, Rh = R.bottom - R.top;
         switch (Pos) {
             case StTop:
-                PasteClipped(Out, R.left, R.top + 1, NineGrid(Cell, Rw, Rh, Tab.r), Tab.trans == 1, Strip);
+                PasteClipped(Out, R.left, R.top + 1, NineGrid(Cell, Rw, Rh, Tab.r), Tab.trans == 1,
+                             Strip);
                 if (Close) CloseBoxLines(Out, R.right - 8, R.top + 1 + 2);
                 break;
             case Stbottom:
-                PasteClipped(Out, R.left, R.top - 1, NineGrid(Cell, Rw, Rh, Tab.r), Tab.trans == 1, Strip);
+                PasteClipped(Out, R.left, R.top - 1, NineGrid(Cell, Rw, Rh, Tab.r), Tab.trans == 1,
+                             Strip);
                 break;
             case Stleft:
                 PasteClipped(Out, R.left, R.top, TurnedLeft(NineGrid(Cell, Rh, Rw, Tab.r)),
@@ -199,10 +201,10 @@ TPicture Expected(HWND Wnd, TSkinData& D, TSkinTabPosition Pos, int Focus, uint3
     if (Pos == Stbottom) Frame = Flipped(Frame);
     if (Pos == Stleft) Frame = TurnedLeft(Frame);
     if (Pos == Stright) Frame = TurnedRight(Frame);
-    skindrawtest::Paste(Out, Border.left, Border.top,
-                        NineGrid(Frame, Border.right - Border.left, Border.bottom - Border.top,
-                                 RECT{4, 5, 4, 4}),
-                        false);
+    skindrawtest::Paste(
+        Out, Border.left, Border.top,
+        NineGrid(Frame, Border.right - Border.left, Border.bottom - Border.top, RECT{4, 5, 4, 4}),
+        false);
     return Out;
 }
 
@@ -252,8 +254,8 @@ public:
     using TSkinControl::TSkinControl;
     const char* ClassName() const override { return "TSkinUpDown"; }
     void ListProperties(vcl::TPropList& Out) const override {
-        static const std::vector<vcl::TPropInfo> Props = {
-            vcl::IntProp<TStandInUpDown, int>("dir", &TStandInUpDown::Dir, &TStandInUpDown::SetDir)};
+        static const std::vector<vcl::TPropInfo> Props = {vcl::IntProp<TStandInUpDown, int>(
+            "dir", &TStandInUpDown::Dir, &TStandInUpDown::SetDir)};
         TSkinControl::ListProperties(Out);
         for (const auto& P : Props) Out.push_back(&P);
     }
@@ -451,10 +453,9 @@ TEST(TabSkinnerGeometry, Tables) {
         DWORD Style;
         TSkinTabPosition Want;
     };
-    for (const TPosRow& R : {TPosRow{0, StTop}, TPosRow{TCS_BOTTOM, Stbottom},
-                             TPosRow{TCS_VERTICAL, Stleft},
-                             TPosRow{TCS_BOTTOM | TCS_VERTICAL, Stright},
-                             TPosRow{TCS_BUTTONS | TCS_MULTILINE, StTop}})
+    for (const TPosRow& R :
+         {TPosRow{0, StTop}, TPosRow{TCS_BOTTOM, Stbottom}, TPosRow{TCS_VERTICAL, Stleft},
+          TPosRow{TCS_BOTTOM | TCS_VERTICAL, Stright}, TPosRow{TCS_BUTTONS | TCS_MULTILINE, StTop}})
         EXPECT_EQ(PositionOfStyle(R.Style), R.Want) << R.Style;
 
     // Border, strip and a tab in strip coordinates for a 200 x 100 window
@@ -467,16 +468,41 @@ TEST(TabSkinnerGeometry, Tables) {
     };
     const RECT Rc{0, 0, 200, 100};
     const std::vector<TSideRow> Sides = {
-        {StTop, {10, 30, 190, 90}, {6, 27, 194, 94}, {0, 0, 200, 27}, {200, 27}, {2, 2, 40, 24}, {2, 3, 40, 25}},
-        {Stbottom, {10, 10, 190, 70}, {6, 6, 194, 73}, {0, 73, 200, 100}, {200, 27}, {2, 76, 40, 98}, {2, 2, 40, 24}},
-        {Stleft, {30, 10, 190, 90}, {27, 6, 194, 94}, {0, 0, 27, 100}, {100, 27}, {2, 2, 24, 40}, {60, 2, 98, 24}},
-        {Stright, {10, 10, 170, 90}, {6, 6, 173, 94}, {173, 0, 200, 100}, {100, 27}, {176, 2, 198, 40}, {1, 2, 39, 24}},
+        {StTop,
+         {10, 30, 190, 90},
+         {6, 27, 194, 94},
+         {0, 0, 200, 27},
+         {200, 27},
+         {2, 2, 40, 24},
+         {2, 3, 40, 25}},
+        {Stbottom,
+         {10, 10, 190, 70},
+         {6, 6, 194, 73},
+         {0, 73, 200, 100},
+         {200, 27},
+         {2, 76, 40, 98},
+         {2, 2, 40, 24}},
+        {Stleft,
+         {30, 10, 190, 90},
+         {27, 6, 194, 94},
+         {0, 0, 27, 100},
+         {100, 27},
+         {2, 2, 24, 40},
+         {60, 2, 98, 24}},
+        {Stright,
+         {10, 10, 170, 90},
+         {6, 6, 173, 94},
+         {173, 0, 200, 100},
+         {100, 27},
+         {176, 2, 198, 40},
+         {1, 2, 39, 24}},
     };
     for (const TSideRow& R : Sides) {
         SCOPED_TRACE(int(R.Pos));
         const RECT B = BorderRect(R.Display, R.Pos);
-        EXPECT_EQ(std::vector<LONG>({B.left, B.top, B.right, B.bottom}),
-                  std::vector<LONG>({R.Border.left, R.Border.top, R.Border.right, R.Border.bottom}));
+        EXPECT_EQ(
+            std::vector<LONG>({B.left, B.top, B.right, B.bottom}),
+            std::vector<LONG>({R.Border.left, R.Border.top, R.Border.right, R.Border.bottom}));
         const RECT S = StripRect(Rc, B, R.Pos);
         EXPECT_EQ(std::vector<LONG>({S.left, S.top, S.right, S.bottom}),
                   std::vector<LONG>({R.Strip.left, R.Strip.top, R.Strip.right, R.Strip.bottom}));
@@ -484,8 +510,9 @@ TEST(TabSkinnerGeometry, Tables) {
         EXPECT_EQ(L.cx, R.Lying.cx);
         EXPECT_EQ(L.cy, R.Lying.cy);
         const RECT T = TabInStrip(R.Tab, R.Pos, B, Rc);
-        EXPECT_EQ(std::vector<LONG>({T.left, T.top, T.right, T.bottom}),
-                  std::vector<LONG>({R.InStrip.left, R.InStrip.top, R.InStrip.right, R.InStrip.bottom}));
+        EXPECT_EQ(
+            std::vector<LONG>({T.left, T.top, T.right, T.bottom}),
+            std::vector<LONG>({R.InStrip.left, R.InStrip.top, R.InStrip.right, R.InStrip.bottom}));
     }
 
     // Cells and close boxes.
@@ -512,10 +539,24 @@ TEST(TabSkinnerGeometry, Tables) {
     };
     const std::vector<TFitRow> Fits = {
         {"texts 50, 60, 80 in 200", {50, 60, 80}, 0, 0, 0, 200, false, {{0, 0, 59}, {1, 59, 69}}},
-        {"the third fits in 217", {50, 60, 80}, 0, 0, 0, 217, false, {{0, 0, 59}, {1, 59, 69}, {2, 128, 89}}},
+        {"the third fits in 217",
+         {50, 60, 80},
+         0,
+         0,
+         0,
+         217,
+         false,
+         {{0, 0, 59}, {1, 59, 69}, {2, 128, 89}}},
         {"arrows want 12 more", {50, 60, 80}, 0, 0, 0, 217, true, {{0, 0, 59}, {1, 59, 69}}},
         {"neither later tab fits", {50, 120, 30}, 0, 0, 0, 97, false, {{0, 0, 59}}},
-        {"a skipped tab leaves room for the next", {50, 120, 30}, 0, 0, 0, 98, false, {{0, 0, 59}, {2, 59, 39}}},
+        {"a skipped tab leaves room for the next",
+         {50, 120, 30},
+         0,
+         0,
+         0,
+         98,
+         false,
+         {{0, 0, 59}, {2, 59, 39}}},
         {"margins", {50, 60}, 0, 10, 20, 200, false, {{0, 10, 59}, {1, 69, 69}}},
         {"from the first shown", {50, 60, 80}, 1, 0, 0, 200, false, {{1, 0, 69}, {2, 69, 89}}},
         {"a first index past the end", {50}, 5, 0, 0, 200, false, {}},
@@ -524,7 +565,8 @@ TEST(TabSkinnerGeometry, Tables) {
     for (const TFitRow& R : Fits) {
         SCOPED_TRACE(R.Label);
         std::vector<std::vector<int>> Got;
-        for (const TTabSetSlot& S : LayoutTabSet(R.Widths, R.First, R.Start, R.End, R.Width, R.Arrows))
+        for (const TTabSetSlot& S :
+             LayoutTabSet(R.Widths, R.First, R.Start, R.End, R.Width, R.Arrows))
             Got.push_back({S.Index, S.Left, S.Width});
         EXPECT_EQ(Got, R.Want);
     }
@@ -546,8 +588,7 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         const HWND Wnd = Form.pgc1->Handle();
         ASSERT_EQ(SendMessageW(Wnd, TCM_GETITEMCOUNT, 0, 0), 0);
         const TPicture Got = Painted(Wnd);
-        const TPicture Want =
-            Expected(Wnd, *Skin, StTop, -1, Rgb(Form.pgc1->Parent()->Color()));
+        const TPicture Want = Expected(Wnd, *Skin, StTop, -1, Rgb(Form.pgc1->Parent()->Color()));
         EXPECT_EQ(skindrawtest::Diff(Got, Want), "");
         // The strip is one row of the parent's colour; the rest is border.
         EXPECT_EQ(Got.At(Got.W / 2, 0), Rgb(Form.Color()));
@@ -604,13 +645,15 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         SCOPED_TRACE(R.Label);
         vcl::TForm G(nullptr);
         Prepare(G);
-        vcl::TWinControl* C = R.PageControl ? static_cast<vcl::TWinControl*>(new vcl::TPageControl(&G))
-                                            : new vcl::TCustomTabControl(&G);
+        vcl::TWinControl* C = R.PageControl
+                                  ? static_cast<vcl::TWinControl*>(new vcl::TPageControl(&G))
+                                  : new vcl::TCustomTabControl(&G);
         C->SetParent(&G);
         C->SetBounds(8, 8, 240, 150);
         C->SetTag(R.Tag);
         if (R.AddStyle)
-            SetWindowLongW(C->Handle(), GWL_STYLE, GetWindowLongW(C->Handle(), GWL_STYLE) | R.AddStyle);
+            SetWindowLongW(C->Handle(), GWL_STYLE,
+                           GetWindowLongW(C->Handle(), GWL_STYLE) | R.AddStyle);
         TSkinControl* S = CreateSkinControl("TSkinTab", C);
         S->Init(nullptr, Skin.get(), nullptr, false);
         EXPECT_EQ(static_cast<TSkinTab*>(S)->showclose, R.Shows);
@@ -661,7 +704,8 @@ TEST_F(TabSkinners, PositionsCloseFit) {
 
         // Each tab has its box, drawn with both diagonals.
         const TPicture Got = Painted(Wnd);
-        EXPECT_EQ(skindrawtest::Diff(Got, Expected(Wnd, *Skin, StTop, 0, Rgb(G.Color()), true)), "");
+        EXPECT_EQ(skindrawtest::Diff(Got, Expected(Wnd, *Skin, StTop, 0, Rgb(G.Color()), true)),
+                  "");
         ASSERT_EQ(S->CloseRect.size(), 5u);
         auto Centre = [&](int Tab) {
             const RECT& B = S->CloseRect[size_t(Tab)];
@@ -758,7 +802,8 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         Measure.SetHandle(Scratch.Canvas().Handle());
         Measure.Font().Assign(*Set->Font());
         std::vector<int> Ws;
-        for (const char16_t* T : {u"Alpha", u"Beta", u"Gamma delta"}) Ws.push_back(Measure.TextWidth(T));
+        for (const char16_t* T : {u"Alpha", u"Beta", u"Gamma delta"})
+            Ws.push_back(Measure.TextWidth(T));
         Measure.SetHandle(nullptr);
         ASSERT_GT(Ws[2], Ws[1]);
         // One pixel short of the third tab; with the arrows, of the second,
@@ -774,9 +819,10 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         const int Shown = WithArrows ? 1 : 2;
         int X = 0;
         for (int I = 0; I < Shown; ++I) {
-            skindrawtest::Paste(Want, X, 0,
-                                NineGrid(CellOf(Map, I == 1 ? 2 : 1, 5), Ws[size_t(I)] + 9, 22, Skin->tab->r),
-                                Skin->tab->trans == 1);
+            skindrawtest::Paste(
+                Want, X, 0,
+                NineGrid(CellOf(Map, I == 1 ? 2 : 1, 5), Ws[size_t(I)] + 9, 22, Skin->tab->r),
+                Skin->tab->trans == 1);
             X += Ws[size_t(I)] + 9;
         }
         // The tab edges (the captions lie between them) and what follows.
@@ -823,10 +869,10 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         for (int I = 0; I < 3; ++I) {
             RECT R;
             SendMessageW(Wnd, TCM_GETITEMRECT, WPARAM(I), reinterpret_cast<LPARAM>(&R));
-            skindrawtest::Paste(Want, R.left, R.top + 1,
-                                NineGrid(CellOf(Map, I == 2 ? 2 : 1, 5), R.right - R.left,
-                                         R.bottom - R.top, Btn.r),
-                                Btn.trans == 1);
+            skindrawtest::Paste(
+                Want, R.left, R.top + 1,
+                NineGrid(CellOf(Map, I == 2 ? 2 : 1, 5), R.right - R.left, R.bottom - R.top, Btn.r),
+                Btn.trans == 1);
         }
         TPicture Strip(Got.W, StripH);
         for (int Y = 0; Y < StripH; ++Y)
@@ -863,7 +909,9 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         EXPECT_EQ(skindrawtest::Diff(Got, Want), "");
         // The background is erased in the face colour.
         TBitmap Erased(Got.W, Got.H);
-        EXPECT_EQ(SendMessageW(Wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Erased.Canvas().Handle()), 0), 1);
+        EXPECT_EQ(
+            SendMessageW(Wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Erased.Canvas().Handle()), 0),
+            1);
         EXPECT_EQ(uint32_t(Erased.GetPixel(Got.W - 1, Got.H - 1)), Face());
         delete S;
         EXPECT_EQ(skindrawtest::Diff(Painted(Wnd), Plain), "");
@@ -953,8 +1001,9 @@ TEST_F(TabSkinners, CaptionColours) {
         DWORD Style;
         uint32_t First, Second;  // the colours of tab 0 and of the focused tab 1
     };
-    for (const TRow& R : {TRow{"enabled", 0, Normal, Over},
-                          TRow{"disabled", WS_DISABLED, Rgb(vcl::clBtnShadow), Rgb(vcl::clBtnShadow)}}) {
+    for (const TRow& R :
+         {TRow{"enabled", 0, Normal, Over},
+          TRow{"disabled", WS_DISABLED, Rgb(vcl::clBtnShadow), Rgb(vcl::clBtnShadow)}}) {
         SCOPED_TRACE(R.Label);
         HWND Wnd = TextTabs(R.Style);
         TSkinControl* S = CreateSkinControl("TSkinTab", &F);
@@ -977,9 +1026,9 @@ TEST_F(TabSkinners, CaptionColours) {
         bool NewNormal, NewDown;
         uint32_t First, Second;
     };
-    for (const TBtnRow& R : {TBtnRow{"both", true, true, Normal, Down},
-                             TBtnRow{"normal only", true, false, Normal, 0},
-                             TBtnRow{"neither", false, false, 0, 0}}) {
+    for (const TBtnRow& R :
+         {TBtnRow{"both", true, true, Normal, Down}, TBtnRow{"normal only", true, false, Normal, 0},
+          TBtnRow{"neither", false, false, 0, 0}}) {
         SCOPED_TRACE(R.Label);
         Skin->Button->Normalcolor2 = Normal;
         Skin->Button->Downcolor2 = Down;
