@@ -764,6 +764,27 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         EXPECT_EQ(SF->Controllist.size(), Listed - 4);
     }
 
+    // --- The pictures follow the tab side and the skin ------------------------------------
+    {
+        SCOPED_TRACE("side and skin changed");
+        HWND Wnd = TabWindow(F.Handle(), 0, 240, 150, 3);
+        auto* S = static_cast<TSkinTab*>(CreateSkinControl("TSkinTab", &F));
+        S->Inithwnd(Wnd, Skin.get(), nullptr, nullptr);
+        Painted(Wnd);
+        SetWindowLongW(Wnd, GWL_STYLE, GetWindowLongW(Wnd, GWL_STYLE) | TCS_BOTTOM);
+        EXPECT_EQ(skindrawtest::Diff(Painted(Wnd), Expected(Wnd, *Skin, Stbottom, 0, Face())), "");
+        // A skin without a border picture leaves none of the old one.
+        ASSERT_FALSE(S->borderbmp.Empty());
+        auto Other = skintest::MainWindowSkinData();
+        Other->tab->MaskMap.SetSize(0, 0);
+        S->fsd = Other.get();
+        S->SkinChange();
+        EXPECT_TRUE(S->borderbmp.Empty());
+        EXPECT_FALSE(S->tabbmp.Empty());
+        delete S;
+        DestroyWindow(Wnd);
+    }
+
     // --- Scroll arrows keep their own look ---------------------------------------------
     for (bool Visible : {true, false}) {
         SCOPED_TRACE(Visible ? "arrows shown" : "arrows hidden");
