@@ -20,6 +20,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
 #include "skin/SkinTrackSpin.h"
+#include "skin/SkinTabs.h"
 
 namespace velmo {
 
@@ -460,6 +461,7 @@ void RegisterSkinClasses() {
     RegisterContainerSkinners();
     RegisterCheckRadioSkinners();
     RegisterTrackSpinHeaderSkinners();
+    RegisterTabSkinners();
 }
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
