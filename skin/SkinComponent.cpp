@@ -1,6 +1,5 @@
 // The skin component's loading, switching and services.
 #include "skin/SkinComponent.h"
-#include "skin/SkinEditCombo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,10 +13,15 @@
 #include "platform/ui/components/Controls.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
+#include "skin/SkinCheckRadio.h"
+#include "skin/SkinContainers.h"
 #include "skin/SkinControl.h"
+#include "skin/SkinEditCombo.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
+#include "skin/SkinTrackSpin.h"
+#include "skin/SkinTabs.h"
 
 namespace velmo {
 
@@ -88,7 +92,7 @@ void TrackMouseLeave(HWND hwnd) {
     InitSkinComponentUnit();
     if (!pTrackMouseEvent) return;
     TRACKMOUSEEVENT T;
-    T.cbSize = 16;
+    T.cbSize = sizeof(TRACKMOUSEEVENT);
     T.dwFlags = TME_LEAVE;
     T.hwndTrack = hwnd;
     T.dwHoverTime = 0;
@@ -455,7 +459,11 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 void RegisterSkinClasses() {
     vcl::RegisterClass<TSkinData>("TSkinData");
+    RegisterContainerSkinners();
+    RegisterCheckRadioSkinners();
+    RegisterTrackSpinHeaderSkinners();
     RegisterEditComboSkinners();
+    RegisterTabSkinners();
 }
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }

@@ -10,6 +10,7 @@
 #include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinScrollBars.h"
+#include "skin/SkinTrackSpin.h"
 
 namespace velmo {
 
@@ -143,7 +144,10 @@ void TSkinEdit::DrawControl(HDC dc, const RECT& rc) {
             if (TSkinControl* S = CreateSkinControl("TSkinUpDown", Owner)) {
                 updown = TSkinRef<TSkinControl>(S);
                 S->Inithwnd(C, fsd, fCanvas, skinform);
-                vcl::SetPropByName(S, "inedit", u"True");
+                if (auto* U = dynamic_cast<TSkinUpDown*>(S))
+                    U->inedit = true;
+                else
+                    vcl::SetPropByName(S, "inedit", u"True");
             }
             break;
         }

@@ -21,8 +21,6 @@
 namespace velmo {
 namespace editcomboskintest {
 
-using namespace controlskintest;
-
 // A date-time picker: a bordered window whose button lies at its right,
 // recording the presses it is given.
 class TTestDateTime : public vcl::TWinControl {
@@ -90,7 +88,7 @@ protected:
         FreeSkinManager();
         StartSkinDraw();
         RegisterEditComboSkinners();
-        Data = OwnSkinData();
+        Data = controlskintest::OwnSkinData();
         ASSERT_FALSE(Data->Empty);
     }
     void TearDown() override {
@@ -122,6 +120,7 @@ protected:
 };
 
 TEST_F(EditComboDateTime, FramesCellsArrow) {
+    using namespace controlskintest;
     {
         SCOPED_TRACE("cells and places from the control's state");
         struct TCellCase {

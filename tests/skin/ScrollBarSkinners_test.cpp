@@ -27,8 +27,6 @@
 namespace velmo {
 namespace scrollskintest {
 
-using namespace controlskintest;
-
 using TScrollPic = skindrawtest::TPicture;
 
 // A scroll-bar control with the properties the skinner reads.
@@ -163,7 +161,7 @@ protected:
         FreeSkinManager();
         StartSkinDraw();
         RegisterEditComboSkinners();
-        Data = OwnSkinData();
+        Data = controlskintest::OwnSkinData();
         ASSERT_FALSE(Data->Empty);
     }
     void TearDown() override {
@@ -196,6 +194,7 @@ protected:
 };
 
 TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
+    using namespace controlskintest;
     {
         SCOPED_TRACE("hit test, thumbs, arrows and drag positions from a bar's numbers");
         struct THit {
@@ -563,6 +562,7 @@ TEST_F(ScrollBarSkinners, OverlaysThumbsDrag) {
 }
 
 TEST_F(ScrollBarSkinners, DroppedListThumbDrag) {
+    using namespace controlskintest;
     vcl::TForm& F = NewForm();
     auto* Cbb = new vcl::TComboBox(&F);
     Cbb->SetName(u"cbb1");
