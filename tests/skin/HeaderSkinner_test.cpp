@@ -19,6 +19,7 @@
 #include "skin/SkinHeader.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
+#include "skin/SkinScrollBars.h"
 #include "skin/SkinTrackSpin.h"
 #include "tests/skin/SkinPictures.h"
 
@@ -327,8 +328,7 @@ TEST_F(HeaderSkinner, ListViewHeader) {
     // The list view's skinner belongs to the scroll-bar family; it gives
     // the list view's header window a header skinner of its own.
     RegisterTrackSpinHeaderSkinners();
-    if (!IsSkinControlRegistered("TSkinListView"))
-        GTEST_SKIP() << "no list-view skinner registered";
+    RegisterScrollBarSkinners();
     auto D = std::make_unique<TSkinData>(nullptr);
     const std::span<const uint8_t> Packed = OwnSkinArchive();
     TMemoryStream In;

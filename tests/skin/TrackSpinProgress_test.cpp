@@ -154,6 +154,9 @@ protected:
     void TearDown() override {
         Skinners.clear();
         if (IsWindow(Parent)) DestroyWindow(Parent);
+        // Loading a skin component makes the process-wide manager; later
+        // tests start skinning from nothing.
+        FreeSkinManager();
         SetWindowHost(std::make_shared<TNullHost>());
     }
     // A skinner of class T bound to the window Wnd.
