@@ -111,6 +111,22 @@ void DrawMark(TSkinControl& S, HDC dc, const RECT& rc, TBitmap& Image, int Frame
     if (S.kind != 0) DrawMarkCaption(S, dc, rc, L);
 }
 
+// A paint taken over when the skin's image draws the box (kind 1), and an
+// erase over the parent's background when the control is transparent;
+// true when the skinner answered the message itself.
+inline bool PaintedBySkinner(TSkinControl& S, vcl::TMessage& Message, bool ImageBox, bool Trans) {
+    if ((Message.Msg == WM_PAINT || Message.Msg == WM_PRINTCLIENT) && ImageBox) {
+        S.WMPaint(Message);
+        return true;
+    }
+    if (Message.Msg == WM_ERASEBKGND && Trans) {
+        S.WMEraseBkgnd(Message);
+        Message.Result = 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace skincheck_detail
 
 // --- Painters' inputs and answers --------------------------------------------------
@@ -252,16 +268,7 @@ bool TSkinCheckBox::BeforeProc(vcl::TMessage& Message) {
     // The base answers the window's going and the skin query itself; the
     // skinner may be gone after the first.
     if (!TSkinControl::BeforeProc(Message)) return false;
-    if ((Message.Msg == WM_PAINT || Message.Msg == WM_PRINTCLIENT) && kind == 1) {
-        WMPaint(Message);
-        return false;
-    }
-    if (Message.Msg == WM_ERASEBKGND && trans) {
-        WMEraseBkgnd(Message);
-        Message.Result = 1;
-        return false;
-    }
-    return true;
+    return !skincheck_detail::PaintedBySkinner(*this, Message, kind == 1, trans);
 }
 
 void TSkinCheckBox::AfterProc(vcl::TMessage& Message) {
@@ -310,16 +317,7 @@ void TSkinRadioButton::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* ac
 
 bool TSkinRadioButton::BeforeProc(vcl::TMessage& Message) {
     if (!TSkinControl::BeforeProc(Message)) return false;
-    if ((Message.Msg == WM_PAINT || Message.Msg == WM_PRINTCLIENT) && kind == 1) {
-        WMPaint(Message);
-        return false;
-    }
-    if (Message.Msg == WM_ERASEBKGND && trans) {
-        WMEraseBkgnd(Message);
-        Message.Result = 1;
-        return false;
-    }
-    return true;
+    return !skincheck_detail::PaintedBySkinner(*this, Message, kind == 1, trans);
 }
 
 void TSkinRadioButton::AfterProc(vcl::TMessage& Message) {
@@ -348,15 +346,9 @@ void TSkinRadioButton::DrawControl(HDC dc, const RECT& rc) {
 
 void TSkinObjImage::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool acolor) {
     if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
-    if (!Ctl) return;
+    vcl::TWinControl* Ctl = nullptr;
     HWND Wnd = nullptr;
-    try {
-        Wnd = Ctl->Handle();
-    } catch (...) {
-        return;
-    }
+    if (!AttachTarget(Ctl, Wnd)) return;
     newColor = acolor;
     fsd = sd;
     skinform = sf;

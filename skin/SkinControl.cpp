@@ -87,18 +87,23 @@ TSkinControl::~TSkinControl() {
 
 // --- Attaching ----------------------------------------------------------------------
 
-void TSkinControl::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool acolor) {
-    if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
+bool TSkinControl::AttachTarget(vcl::TWinControl*& Ctl, HWND& Wnd) {
+    Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
     if (!Ctl) Ctl = control;
-    if (!Ctl) return;
-    HWND Wnd = nullptr;
+    if (!Ctl) return false;
     try {
         Wnd = Ctl->Handle();
     } catch (...) {
-        return;
+        return false;
     }
-    if (!Wnd) return;
+    return Wnd != nullptr;
+}
+
+void TSkinControl::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool acolor) {
+    if (Inited) return;
+    vcl::TWinControl* Ctl = nullptr;
+    HWND Wnd = nullptr;
+    if (!AttachTarget(Ctl, Wnd)) return;
     newColor = acolor;
     fsd = sd;
     skinform = sf;

@@ -175,6 +175,10 @@ public:
     int32_t kind = 0;
 
 protected:
+    // The control Init attaches to (the owner, else the control already
+    // set) and its window, made if need be; false when there is none or
+    // making the window failed.
+    bool AttachTarget(vcl::TWinControl*& Ctl, HWND& Wnd);
     // Init recoloured the control and the colour has not been given back.
     bool FColorHeld = false;
 };

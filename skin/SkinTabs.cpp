@@ -571,16 +571,9 @@ TSkinTab31::~TSkinTab31() = default;
 
 void TSkinTab31::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool) {
     if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
-    if (!Ctl) return;
+    vcl::TWinControl* Ctl = nullptr;
     HWND Wnd = nullptr;
-    try {
-        Wnd = Ctl->Handle();
-    } catch (...) {
-        return;
-    }
-    if (!Wnd) return;
+    if (!AttachTarget(Ctl, Wnd)) return;
     control = Ctl;
     hwnd = Wnd;
     // The tab set's window procedure itself is replaced.
