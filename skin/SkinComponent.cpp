@@ -13,6 +13,7 @@
 #include "platform/ui/components/Controls.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
+#include "skin/SkinButtons.h"
 #include "skin/SkinControl.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
@@ -452,7 +453,10 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 // --- Class registration ------------------------------------------------------------------
 
-void RegisterSkinClasses() { vcl::RegisterClass<TSkinData>("TSkinData"); }
+void RegisterSkinClasses() {
+    vcl::RegisterClass<TSkinData>("TSkinData");
+    RegisterButtonSkinners();
+}
 
 void UnRegisterSkinClasses() { vcl::UnRegisterClass("TSkinData"); }
 
