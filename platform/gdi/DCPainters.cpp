@@ -186,8 +186,8 @@ int MulDiv(int Number, int Numerator, int Denominator) {
     // Half away from zero: round the magnitudes, then put the sign back.
     const bool Negative = (Product < 0) != (Denominator < 0);
     const uint64_t P = Product < 0 ? uint64_t(0) - uint64_t(Product) : uint64_t(Product);
-    const uint64_t D = Denominator < 0 ? uint64_t(0) - uint64_t(int64_t(Denominator))
-                                       : uint64_t(Denominator);
+    const uint64_t D =
+        Denominator < 0 ? uint64_t(0) - uint64_t(int64_t(Denominator)) : uint64_t(Denominator);
     const uint64_t Q = (P + D / 2) / D;
     if (Q > uint64_t(INT32_MAX) + (Negative ? 1u : 0u)) return -1;
     return Negative ? int(-int64_t(Q)) : int(Q);
@@ -198,29 +198,62 @@ BOOL RoundRect(HDC Dc, int Left, int Top, int Right, int Bottom, int EllipseWidt
     if (!LiveDc(Dc)) return 0;
     if (Right < Left) std::swap(Left, Right);
     if (Bottom < Top) std::swap(Top, Bottom);
-    // The outline runs through the outermost pixels of the rectangle,
-    // right and bottom excluded, as a rectangle's does.
-    const double L = Left, T = Top, R = Right - 1, B = Bottom - 1;
-    if (R < L || B < T) return 1;
-    const double Rx = std::clamp(std::abs(EllipseWidth) / 2.0, 0.0, (R - L) / 2);
-    const double Ry = std::clamp(std::abs(EllipseHeight) / 2.0, 0.0, (B - T) / 2);
-    std::vector<POINT> Points;
-    if (Rx < 1 || Ry < 1) {
-        Points = {{Left, Top}, {Right - 1, Top}, {Right - 1, Bottom - 1}, {Left, Bottom - 1}};
-        return Polygon(Dc, Points.data(), int(Points.size()));
+    // Pixel rows and columns of the shape: right and bottom excluded, as a
+    // rectangle's.
+    const int64_t W = int64_t(Right) - Left, H = int64_t(Bottom) - Top;
+    if (W <= 0 || H <= 0) return 1;
+    const double Rx = std::min(std::abs(double(EllipseWidth)) / 2, double(W) / 2);
+    const double Ry = std::min(std::abs(double(EllipseHeight)) / 2, double(H) / 2);
+    // Row I spans columns [A, W - 1 - A]: pixel centres inside the
+    // corner ellipses, measured from the nearer edge so that every side
+    // comes out alike. Past the last row: an empty span.
+    auto Inset = [&](int64_t I) -> int64_t {
+        if (I < 0 || I >= H) return W;
+        const double D = double(std::min(I, H - 1 - I)) + 0.5;
+        if (Ry <= 0 || D >= Ry) return 0;
+        const double T = (Ry - D) / Ry;
+        const double In = Rx - Rx * std::sqrt(std::max(0.0, 1 - T * T));
+        return int64_t(std::ceil(In - 0.5));
+    };
+    // Only the rows the clip lets through are visited.
+    RECT Clip{};
+    int64_t First = 0, Last = H - 1;
+    if (GetClipBox(Dc, &Clip) != ERROR) {
+        First = std::max<int64_t>(First, int64_t(Clip.top) - Top);
+        Last = std::min<int64_t>(Last, int64_t(Clip.bottom) - 1 - Top);
     }
-    // Each corner a quarter of the ellipse, in steps of about a pixel.
-    const int Steps = std::clamp(int(std::max(Rx, Ry)), 2, 64);
-    const double Centres[4][2] = {{R - Rx, T + Ry}, {L + Rx, T + Ry}, {L + Rx, B - Ry}, {R - Rx, B - Ry}};
-    Points.reserve(size_t(4 * (Steps + 1)));
-    for (int Q = 0; Q < 4; ++Q)
-        for (int I = 0; I <= Steps; ++I) {
-            const double A = (Q + double(I) / Steps) * 1.5707963267948966;
-            const LONG X = LONG(std::lround(Centres[Q][0] + Rx * std::cos(A)));
-            const LONG Y = LONG(std::lround(Centres[Q][1] - Ry * std::sin(A)));
-            if (Points.empty() || Points.back().x != X || Points.back().y != Y) Points.push_back({X, Y});
+    HBRUSH Brush = static_cast<HBRUSH>(GetCurrentObject(Dc, OBJ_BRUSH));
+    POINT Saved{};
+    MoveToEx(Dc, 0, 0, &Saved);
+    auto Run = [&](int64_t Y, int64_t X1, int64_t X2, bool Outline) {
+        if (X2 < X1) return;
+        const int Y0 = int(Top + Y);
+        if (Outline) {
+            MoveToEx(Dc, int(Left + X1), Y0, nullptr);
+            LineTo(Dc, int(Left + X2 + 1), Y0);
+        } else if (Brush) {
+            const RECT R{int(Left + X1), Y0, int(Left + X2 + 1), Y0 + 1};
+            FillRect(Dc, &R, Brush);
         }
-    return Polygon(Dc, Points.data(), int(Points.size()));
+    };
+    for (int64_t I = First; I <= Last; ++I) {
+        const int64_t A = Inset(I), B = W - 1 - A;
+        if (A > B) continue;
+        // Inside pixels whose four neighbours are inside too take the
+        // brush; the rest is the outline.
+        const int64_t Up = Inset(I - 1), Down = Inset(I + 1);
+        const int64_t InA = std::max({A + 1, Up, Down}),
+                      InB = std::min({B - 1, W - 1 - Up, W - 1 - Down});
+        if (InA > InB) {
+            Run(I, A, B, true);
+            continue;
+        }
+        Run(I, InA, InB, false);
+        Run(I, A, InA - 1, true);
+        Run(I, InB + 1, B, true);
+    }
+    MoveToEx(Dc, Saved.x, Saved.y, nullptr);
+    return 1;
 }
 
 }  // namespace velmo

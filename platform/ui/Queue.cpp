@@ -131,7 +131,13 @@ void PointerOver(HWND Under, LRESULT Hit) {
 void LookUnderPointer() {
     TState& S = State();
     S.LeaveCheckDue = false;
-    if (!S.TrackWnd || (S.Capture && Find(S.Capture))) return;
+    if (!S.TrackWnd) return;
+    // The pointer counts as over the window holding the capture: capture
+    // taken by another window is a leaving of the watched one.
+    if (S.Capture && Find(S.Capture)) {
+        CheckMouseLeave(S.Capture, HTCLIENT);
+        return;
+    }
     HWND Under = nullptr;
     LRESULT Hit = HTNOWHERE;
     if (S.PointerInHost) {

@@ -330,5 +330,72 @@ TEST_F(WindowHooks, MouseLeave) {
     UnregisterClassW(u"Leaving", nullptr);
 }
 
+TEST_F(WindowHooks, MouseLeaveWhenCaptureGoesElsewhere) {
+    // The pointer rests on a watched window while the capture changes
+    // hands, with no pointer move after it. Taken by another window or by
+    // the watched one itself, released, or taken after a cancel.
+    WNDCLASSEXW C;
+    C.lpfnWndProc = LeaveProc;
+    C.lpszClassName = u"Leaving";
+    ASSERT_NE(RegisterClassExW(&C), 0);
+    HWND Frame = CreateWindowExW(0, u"Leaving", nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                                 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND Watched = CreateWindowExW(0, u"Leaving", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 100, 100,
+                                   Frame, nullptr, nullptr, nullptr);
+    HWND Other = CreateWindowExW(0, u"Leaving", nullptr, WS_CHILD | WS_VISIBLE, 200, 10, 100, 100,
+                                 Frame, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Frame && Watched && Other);
+    Names()[Watched] = "watched";
+    Names()[Other] = "other";
+    Pump();
+    using TList = std::vector<std::string>;
+    struct TCase {
+        const char* What;
+        HWND Taker;    // takes the capture (null: nobody)
+        bool Cancel;   // the watch is cancelled first
+        bool Release;  // the capture is let go again
+        TList Heard;
+    };
+    const TCase Cases[] = {
+        {"another window takes the capture", Other, false, false, {"watched leave"}},
+        {"the watched window takes it", Watched, false, false, {}},
+        {"it takes it and lets it go", Watched, false, true, {}},
+        {"another window takes it after a cancel", Other, true, false, {}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.What);
+        Leaves() = TLeaveState();
+        Leaves().Ask = false;
+        RECT R;
+        GetWindowRect(Watched, &R);
+        Host->MouseMove((R.left + R.right) / 2, (R.top + R.bottom) / 2, Frame);
+        Pump();
+        TRACKMOUSEEVENT T;
+        T.dwFlags = TME_LEAVE;
+        T.hwndTrack = Watched;
+        ASSERT_TRUE(TrackMouseEvent(&T));
+        if (K.Cancel) {
+            T.dwFlags = TME_LEAVE | TME_CANCEL;
+            ASSERT_TRUE(TrackMouseEvent(&T));
+        }
+        if (K.Taker) SetCapture(K.Taker);
+        Pump();
+        if (K.Release) ReleaseCapture();
+        Pump();
+        EXPECT_EQ(Leaves().Heard, K.Heard);
+        // The watch ended with its one message.
+        TRACKMOUSEEVENT Q;
+        Q.dwFlags = TME_QUERY;
+        ASSERT_TRUE(TrackMouseEvent(&Q));
+        EXPECT_EQ(Q.hwndTrack, K.Heard.empty() && !K.Cancel ? Watched : nullptr);
+        ReleaseCapture();
+        T.dwFlags = TME_LEAVE | TME_CANCEL;
+        TrackMouseEvent(&T);
+        Pump();
+    }
+    DestroyWindow(Frame);
+    UnregisterClassW(u"Leaving", nullptr);
+}
+
 }  // namespace
 }  // namespace velmo::uitest

@@ -185,7 +185,8 @@ void TCanvas::Draw(int X, int Y, velmo::TBitmap& Bitmap) {
     if (Src) BitBlt(Dc, X, Y, Bitmap.Width(), Bitmap.Height(), Src, 0, 0, SRCCOPY);
 }
 
-void TCanvas::BrushCopy(const RECT& Dest, velmo::TBitmap& Bitmap, const RECT& Source, TColor Color) {
+void TCanvas::BrushCopy(const RECT& Dest, velmo::TBitmap& Bitmap, const RECT& Source,
+                        TColor Color) {
     const int W = Dest.right - Dest.left, H = Dest.bottom - Dest.top;
     if (W <= 0 || H <= 0 || Bitmap.Empty()) return;
     HDC Dc = Handle();
