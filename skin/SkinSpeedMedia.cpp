@@ -157,7 +157,9 @@ void TSkinSpeedButton::PaintControl(HDC) {
 
 void TSkinSpeedButton::WMPaintSpeed(vcl::TMessage& Message) {
     Message.Result = 1;
-    if (!GControl || !Message.WParam) return;
+    // A paint that starts inside another leaves the running one's canvas
+    // bound where it is.
+    if (!GControl || !Message.WParam || FReentr) return;
     const RECT r = GControl->ClientRect();
     vcl::TCanvas& C = GControl->Canvas();
     C.Lock();
