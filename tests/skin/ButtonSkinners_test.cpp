@@ -411,6 +411,43 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         delete B;
     }
     {
+        SCOPED_TRACE("an image list's images");
+        // Images 0 and 1: a red and a black square on a white ground.
+        vcl::TImageList List(nullptr);
+        for (TColor Ink : {TColor(0x0000FF), TColor(0x000000)}) {
+            TBitmap Img(16, 16, pf24bit);
+            for (int Y = 0; Y < 16; ++Y)
+                for (int X = 0; X < 16; ++X)
+                    Img.SetPixel(X, Y, X >= 4 && X < 12 && Y >= 4 && Y < 12 ? Ink : 0xFFFFFF);
+            List.Add(Img);
+        }
+        struct TRow {
+            bool Enabled;
+            int ImageIndex, DisabledIndex;
+            TColor Centre;  // at the glyph's middle
+        } Rows[] = {{true, 0, 1, 0x0000FF},
+                    {true, 1, 0, 0x000000},
+                    // Disabled: the disabled image greyed, else the image
+                    // greyed; dark pixels take the shadow colour.
+                    {false, 0, 1, Rgb(vcl::clBtnShadow)},
+                    {false, 1, -1, Rgb(vcl::clBtnShadow)},
+                    {true, -1, 1, kCell[0]}};
+        for (const TRow& R : Rows) {
+            SCOPED_TRACE(testing::Message() << "enabled " << R.Enabled << " index "
+                                            << R.ImageIndex << " disabled " << R.DisabledIndex);
+            auto [B, S] = Button<TSkinBitButton>(
+                100, 30, nullptr, [&](TTestBitBtn& B) { B.SetEnabled(R.Enabled); });
+            B->Images = &List;
+            B->ImageIndex = R.ImageIndex;
+            B->DisabledIndex = R.DisabledIndex;
+            const TBitmap P = Painted(*S, 100, 30);
+            // Without a caption the image is centred: (100 - 16) / 2 = 42.
+            EXPECT_EQ(P.GetPixel(42 + 8, 7 + 8), R.Centre);
+            EXPECT_EQ(P.GetPixel(42 + 1, 7 + 1), kCell[R.Enabled ? 0 : 2]);
+            delete B;
+        }
+    }
+    {
         SCOPED_TRACE("the picture path");
         for (bool Picture : {false, true}) {
             auto [B, S] = Button<TSkinBitButton>(100, 30, nullptr,

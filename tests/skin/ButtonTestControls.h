@@ -39,6 +39,12 @@ public:
                                            &TTestBitBtn::SetSpacing),
             vcl::EnumProp<TTestBitBtn, int>("Layout", LayoutNames(), &TTestBitBtn::GetLayout,
                                             &TTestBitBtn::SetLayout),
+            vcl::ObjProp<TTestBitBtn, vcl::TImageList>("Images", &TTestBitBtn::GetImages,
+                                                       &TTestBitBtn::SetImages),
+            vcl::IntProp<TTestBitBtn, int>("ImageIndex", &TTestBitBtn::GetImageIndex,
+                                           &TTestBitBtn::SetImageIndex),
+            vcl::IntProp<TTestBitBtn, int>("DisabledIndex", &TTestBitBtn::GetDisabledIndex,
+                                           &TTestBitBtn::SetDisabledIndex),
         };
         vcl::TButton::ListProperties(Out);
         for (const auto& P : Props) Out.push_back(&P);
@@ -65,8 +71,16 @@ public:
     void SetSpacing(int V) { Spacing = V; }
     int GetLayout() const { return Layout; }
     void SetLayout(int V) { Layout = V; }
+    vcl::TImageList* GetImages() const { return Images; }
+    void SetImages(vcl::TImageList* V) { Images = V; }
+    int GetImageIndex() const { return ImageIndex; }
+    void SetImageIndex(int V) { ImageIndex = V; }
+    int GetDisabledIndex() const { return DisabledIndex; }
+    void SetDisabledIndex(int V) { DisabledIndex = V; }
 
     TGraphicBitmap Glyph, Png;
+    vcl::TImageList* Images = nullptr;
+    int ImageIndex = -1, DisabledIndex = -1;
     int NumGlyphs = 1, Margin = -1, Spacing = -1, Layout = 0;
     int DownsSeen = 0, LeavesSeen = 0, Clicks = 0;
 };
