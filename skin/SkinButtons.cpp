@@ -188,8 +188,8 @@ std::unique_ptr<TBitmap> MakeDisabledGlyph(const TBitmap& bmp) {
     SetBkColor(Dst, 0xFFFFFF);
     constexpr DWORD DSPDxax = 0x00E20746;
     for (int Pass = 0; Pass < 2; ++Pass) {
-        HBRUSH B = CreateSolidBrush(
-            vcl::ColorToRGB(Pass == 0 ? vcl::clBtnHighlight : vcl::clBtnShadow));
+        HBRUSH B =
+            CreateSolidBrush(vcl::ColorToRGB(Pass == 0 ? vcl::clBtnHighlight : vcl::clBtnShadow));
         HGDIOBJ Old = SelectObject(Dst, B);
         const int Off = Pass == 0 ? 1 : 0;
         BitBlt(Dst, Off, Off, W, H, Src, 0, 0, DSPDxax);
@@ -211,7 +211,8 @@ void DrawGlyph(HDC dc, POINT pos, int NumGlyphs, int index, const TBitmap& bmp) 
         if (index > NumGlyphs || index < 1) index = 1;
         Pic = std::make_unique<TBitmap>(c, h, pf24bit);
         TBitmap& Src = const_cast<TBitmap&>(bmp);
-        Pic->Canvas().CopyRect(RECT{0, 0, c, h}, Src.Canvas(), RECT{(index - 1) * c, 0, index * c, h});
+        Pic->Canvas().CopyRect(RECT{0, 0, c, h}, Src.Canvas(),
+                               RECT{(index - 1) * c, 0, index * c, h});
     }
     if (!Pic || Pic->Empty()) return;
     const uint32_t Key = uint32_t(Pic->GetPixel(0, Pic->Height() - 1)) & 0xFFFFFF;
@@ -296,8 +297,7 @@ void TSkinButton::AfterProc(vcl::TMessage& Message) {
             if (control) {
                 control->Click();
             } else if (hwnd) {
-                const WPARAM Id =
-                    ClassOfWindow(hwnd) == "tbutton" ? 0 : WPARAM(GetDlgCtrlID(hwnd));
+                const WPARAM Id = ClassOfWindow(hwnd) == "tbutton" ? 0 : WPARAM(GetDlgCtrlID(hwnd));
                 PostMessageW(GetParent(hwnd), WM_COMMAND, Id, reinterpret_cast<LPARAM>(hwnd));
             }
             break;
@@ -466,8 +466,7 @@ void TSkinBitButton::DrawControl(HDC dc, const RECT& rc) {
 
     if (Glyph && !Glyph->Bitmap.Empty()) {
         if (Picture)
-            DrawTransparent(Dc,
-                            RECT{L.Glyph.x, L.Glyph.y, L.Glyph.x + In.gw, L.Glyph.y + In.gh},
+            DrawTransparent(Dc, RECT{L.Glyph.x, L.Glyph.y, L.Glyph.x + In.gw, L.Glyph.y + In.gh},
                             Glyph->Bitmap, 0xFF000000u);
         else
             DrawGlyph(Dc, L.Glyph, NumGlyphs, GlyphIndex, Glyph->Bitmap);
@@ -530,7 +529,8 @@ void TSkinMenuButton::DrawControl(HDC dc, const RECT& rc) {
         tw = t.right - t.left;
         th = t.bottom - t.top;
     }
-    const TMenuButtonLayout L = LayoutMenuButton(r.right, r.bottom, gw, gh, tw, th, Margin, Spacing);
+    const TMenuButtonLayout L =
+        LayoutMenuButton(r.right, r.bottom, gw, gh, tw, th, Margin, Spacing);
     if (Glyph && !Glyph->Bitmap.Empty()) DrawGlyph(Dc, L.Glyph, 1, 1, Glyph->Bitmap);
 
     const COLORREF Ink = vcl::ColorToRGB(enabled ? vcl::clWindowText : vcl::clBtnShadow);

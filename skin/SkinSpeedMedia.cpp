@@ -29,12 +29,10 @@ struct TFlagScope {
     ~TFlagScope() { Flag = false; }
 };
 
-constexpr const char* kKindNames[MPButtonCount] = {"btPlay", "btPause", "btStop",
-                                                   "btNext", "btPrev",  "btStep",
-                                                   "btBack", "btRecord", "btEject"};
-constexpr const char* kGlyphNames[MPButtonCount] = {"MPPLAY", "MPPAUSE", "MPSTOP",
-                                                    "MPNEXT", "MPPREV",  "MPSTEP",
-                                                    "MPBACK", "MPRECORD", "MPEJECT"};
+constexpr const char* kKindNames[MPButtonCount] = {
+    "btPlay", "btPause", "btStop", "btNext", "btPrev", "btStep", "btBack", "btRecord", "btEject"};
+constexpr const char* kGlyphNames[MPButtonCount] = {
+    "MPPLAY", "MPPAUSE", "MPSTOP", "MPNEXT", "MPPREV", "MPSTEP", "MPBACK", "MPRECORD", "MPEJECT"};
 constexpr const char* kLooks[3] = {"EN", "DI", "CL"};
 // The glyphs' background, left out when they are drawn.
 constexpr TColor kGlyphBack = 0x008080;
@@ -191,8 +189,7 @@ void TSkinSpeedButton::DrawSpeedbtn(vcl::TCanvas* acanvas, const RECT& rc) {
     caption = GetWideStrPropByName(T, "Caption");
     TGraphicBitmap* Glyph = GetObjectPropByName<TGraphicBitmap>(
         T, Picture ? vcl::NarrowAscii(PicField) : std::string("Glyph"));
-    const int NumGlyphs =
-        Picture ? 1 : int(std::max<int64_t>(GetOrdPropByName(T, "NumGlyphs"), 1));
+    const int NumGlyphs = Picture ? 1 : int(std::max<int64_t>(GetOrdPropByName(T, "NumGlyphs"), 1));
     const bool Flat = ReadsTrue(T, "Flat");
 
     const RECT r{0, 0, rc.right - rc.left, rc.bottom - rc.top};
@@ -374,7 +371,9 @@ void TWMediaPlayer::Paint() {
         if (!Btn.visible) continue;
         const RECT Slot{x, 0, x + BtnWidth, H};
         x += BtnWidth;
-        const TBitmap& G = !Btn.enabled ? Btn.Glyphs[1] : Btn.coloured ? Btn.Glyphs[2] : Btn.Glyphs[0];
+        const TBitmap& G = !Btn.enabled   ? Btn.Glyphs[1]
+                           : Btn.coloured ? Btn.Glyphs[2]
+                                          : Btn.Glyphs[0];
         const int Cell = MPButtonCell(Btn.enabled, IsDown, K == BtnClick);
         if (fsd && fsd->Button && !fsd->Button->Map.Empty())
             DrawSkinRect(Dc, Slot, fsd->Button->Map, fsd->Button->r, Cell, fsd->Button->Frames(),
@@ -455,8 +454,9 @@ void TSkinMP::AfterProc(vcl::TMessage& Message) {
 }
 
 void RegisterSpeedMediaSkinners() {
-    RegisterSkinControl("TSkinSpeedButton",
-                        [](vcl::TComponent* O) -> TSkinControl* { return new TSkinSpeedButton(O); });
+    RegisterSkinControl("TSkinSpeedButton", [](vcl::TComponent* O) -> TSkinControl* {
+        return new TSkinSpeedButton(O);
+    });
     RegisterSkinControl("TSkinMP",
                         [](vcl::TComponent* O) -> TSkinControl* { return new TSkinMP(O); });
 }

@@ -51,7 +51,8 @@ TBitmap Painted(TSkinControl& S, int W, int H) {
 
 void Pump() {
     MSG M;
-    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N) DispatchMessageW(&M);
+    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
+        DispatchMessageW(&M);
 }
 
 POINT ScreenCentre(HWND W) {
@@ -124,11 +125,15 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
             bool Focused, Default, Enabled;
             int Cell;
         } Rows[] = {
-            {0, false, false, true, 1},          {scsPressed, false, false, true, 2},
-            {scsHot, false, false, true, 4},     {0, true, false, true, 5},
-            {0, false, true, true, 5},           {scsPressed, false, true, true, 2},
+            {0, false, false, true, 1},
+            {scsPressed, false, false, true, 2},
+            {scsHot, false, false, true, 4},
+            {0, true, false, true, 5},
+            {0, false, true, true, 5},
+            {scsPressed, false, true, true, 2},
             {scsHot | scsPressed, true, true, true, 2},
-            {0, false, true, false, 3},          {scsPressed | scsHot, true, false, false, 3},
+            {0, false, true, false, 3},
+            {scsPressed | scsHot, true, false, false, 3},
         };
         for (bool Bit : {false, true})
             for (const TRow& R : Rows) {
@@ -228,9 +233,9 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         } Rows[] = {{u"TButton", 0}, {u"button", 42}};
         for (const auto& R : Rows) {
             SCOPED_TRACE(vcl::NarrowAscii(R.Class));
-            HWND W = CreateWindowExW(0, R.Class, u"Go", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24,
-                                     Parent, reinterpret_cast<HMENU>(intptr_t(42)), nullptr,
-                                     nullptr);
+            HWND W =
+                CreateWindowExW(0, R.Class, u"Go", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, Parent,
+                                reinterpret_cast<HMENU>(intptr_t(42)), nullptr, nullptr);
             ASSERT_TRUE(W);
             Commands.clear();
             {
@@ -321,8 +326,9 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
             EXPECT_EQ(L.Text.left, R.TextX);
             EXPECT_EQ(L.Text.top, R.TextY);
             EXPECT_EQ(L.Text.right - L.Text.left, R.tw);
-            EXPECT_EQ(L.Flags & (DT_RIGHT | DT_CENTER),
-                      UINT(R.Layout == glRight ? DT_RIGHT : R.Layout >= glTop ? DT_CENTER : 0));
+            EXPECT_EQ(L.Flags & (DT_RIGHT | DT_CENTER), UINT(R.Layout == glRight ? DT_RIGHT
+                                                             : R.Layout >= glTop ? DT_CENTER
+                                                                                 : 0));
         }
         EXPECT_EQ(GlyphLayoutFromName("blGlyphRight"), glRight);
         EXPECT_EQ(GlyphLayoutFromName("BLGLYPHBOTTOM"), glBottom);
@@ -337,9 +343,8 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
             bool Enabled;
             uint8_t State;
             TColor Expected;
-        } Rows[] = {{2, true, 0, G[0]},     {2, false, 0, G[1]}, {3, true, scsPressed, G[2]},
-                    {3, false, 0, G[1]},    {1, true, scsPressed, G[0]},
-                    {2, true, scsPressed, G[0]}};
+        } Rows[] = {{2, true, 0, G[0]},  {2, false, 0, G[1]},         {3, true, scsPressed, G[2]},
+                    {3, false, 0, G[1]}, {1, true, scsPressed, G[0]}, {2, true, scsPressed, G[0]}};
         for (const TRow& R : Rows) {
             SCOPED_TRACE(testing::Message() << R.NumGlyphs << " glyphs, enabled " << R.Enabled
                                             << " state " << int(R.State));
@@ -349,9 +354,8 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
             for (int K = 0; K < R.NumGlyphs; ++K)
                 for (int Y = 0; Y < 16; ++Y)
                     for (int X = 0; X < 16; ++X)
-                        B->Glyph.Bitmap.SetPixel(K * 16 + X, Y,
-                                                 X >= 4 && X < 12 && Y >= 4 && Y < 12 ? G[K]
-                                                                                      : 0xFFFFFF);
+                        B->Glyph.Bitmap.SetPixel(
+                            K * 16 + X, Y, X >= 4 && X < 12 && Y >= 4 && Y < 12 ? G[K] : 0xFFFFFF);
             B->SetEnabled(R.Enabled);
             S->state = R.State;
             const TBitmap P = Painted(*S, 100, 30);
@@ -372,9 +376,10 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         Gl = TBitmap(16, 16, pf24bit);
         for (int Y = 0; Y < 16; ++Y)
             for (int X = 0; X < 16; ++X)
-                Gl.SetPixel(X, Y, (X >= 3 && X < 10 && Y >= 5 && Y < 13) || (X == 12 && Y == 2)
-                                      ? 0x000000
-                                      : 0xFFFFFF);
+                Gl.SetPixel(X, Y,
+                            (X >= 3 && X < 10 && Y >= 5 && Y < 13) || (X == 12 && Y == 2)
+                                ? 0x000000
+                                : 0xFFFFFF);
         B->SetEnabled(false);
         const TBitmap P = Painted(*S, 100, 30);
         // The reference: the face colour, the mask's black pixels blitted
@@ -388,7 +393,9 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
                        ? 0xFFFFFFu
                        : 0u;
         };
-        auto Rop = [](uint32_t Pat, uint32_t Src, uint32_t Dst) { return ((Pat ^ Dst) & Src) ^ Dst; };
+        auto Rop = [](uint32_t Pat, uint32_t Src, uint32_t Dst) {
+            return ((Pat ^ Dst) & Src) ^ Dst;
+        };
         uint32_t E[16][16];
         for (int Y = 0; Y < 16; ++Y)
             for (int X = 0; X < 16; ++X) {
@@ -433,10 +440,10 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
                     {false, 1, -1, Rgb(vcl::clBtnShadow)},
                     {true, -1, 1, kCell[0]}};
         for (const TRow& R : Rows) {
-            SCOPED_TRACE(testing::Message() << "enabled " << R.Enabled << " index "
-                                            << R.ImageIndex << " disabled " << R.DisabledIndex);
-            auto [B, S] = Button<TSkinBitButton>(
-                100, 30, nullptr, [&](TTestBitBtn& B) { B.SetEnabled(R.Enabled); });
+            SCOPED_TRACE(testing::Message() << "enabled " << R.Enabled << " index " << R.ImageIndex
+                                            << " disabled " << R.DisabledIndex);
+            auto [B, S] = Button<TSkinBitButton>(100, 30, nullptr,
+                                                 [&](TTestBitBtn& B) { B.SetEnabled(R.Enabled); });
             B->Images = &List;
             B->ImageIndex = R.ImageIndex;
             B->DisabledIndex = R.DisabledIndex;
@@ -475,8 +482,8 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
                     {60, 24, 16, 20, -1, 2, {48, 12}},
                     {60, 24, 16, 20, 4, -1, {76, 12}}};
         for (const auto& R : Rows) {
-            const TMenuButtonLayout L = LayoutMenuButton(R.W, R.H, R.gw, 16, R.tw, 13, R.Margin,
-                                                         R.Spacing);
+            const TMenuButtonLayout L =
+                LayoutMenuButton(R.W, R.H, R.gw, 16, R.tw, 13, R.Margin, R.Spacing);
             EXPECT_EQ(L.Arrow[0].x, R.Tip.x);
             EXPECT_EQ(L.Arrow[0].y, R.Tip.y);
             EXPECT_EQ(L.Arrow[1].x, R.Tip.x - 3);

@@ -145,8 +145,8 @@ public:
     using vcl::TCustomControl::TCustomControl;
     const char* ClassName() const override { return "TTestMediaPlayer"; }
     static const std::vector<std::string>& Kinds() {
-        static const std::vector<std::string> N = {"btPlay", "btPause", "btStop",
-                                                   "btNext", "btPrev",  "btStep",
+        static const std::vector<std::string> N = {"btPlay", "btPause",  "btStop",
+                                                   "btNext", "btPrev",   "btStep",
                                                    "btBack", "btRecord", "btEject"};
         return N;
     }

@@ -114,8 +114,8 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         for (int K = 0; K < 4; ++K)
             for (int Y = 0; Y < 16; ++Y)
                 for (int X = 0; X < 16; ++X)
-                    B->Glyph.Bitmap.SetPixel(K * 16 + X, Y,
-                                             X >= 4 && X < 12 && Y >= 4 && Y < 12 ? G[K] : 0xFFFFFF);
+                    B->Glyph.Bitmap.SetPixel(
+                        K * 16 + X, Y, X >= 4 && X < 12 && Y >= 4 && Y < 12 ? G[K] : 0xFFFFFF);
         TGlyphLayoutInput In;
         In.W = 100, In.H = 30, In.gw = 16, In.gh = 16, In.Centred = true, In.SpeedRule = true;
         const POINT At = LayoutGlyph(In).Glyph;
@@ -232,9 +232,8 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         EXPECT_FALSE(Mp.IsDown);
         Mp.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(70, 5));
         Mp.Perform(WM_LBUTTONUP, 0, MAKELPARAM(100, 5));
-        EXPECT_EQ(P->Mouse, (std::vector<TMouse>{{WM_LBUTTONDOWN, 10},
-                                                 {WM_LBUTTONDOWN, 70},
-                                                 {WM_LBUTTONUP, 100}}));
+        EXPECT_EQ(P->Mouse, (std::vector<TMouse>{
+                                {WM_LBUTTONDOWN, 10}, {WM_LBUTTONDOWN, 70}, {WM_LBUTTONUP, 100}}));
         // A disabled kind shows cell 3.
         P->EnabledButtons = 1 << btPlay;
         EXPECT_EQ(PaintedPanel(Mp).GetPixel(62, 2), kCell[2]);

@@ -870,7 +870,6 @@ std::vector<uint8_t> MenuGlyphs() {
     return P;
 }
 
-
 // The media player's button glyphs. Each kind is a few filled shapes on a
 // 16 x 16 cell; the looks differ only in ink.
 constexpr TRgb kGlyphBack{128, 128, 0};  // 0x008080 as the program reads it
@@ -889,12 +888,22 @@ void FillPart(TImage& Img, const TGlyphPart& P, TRgb Ink) {
             const int Dy = std::abs(2 * (Y - P.Y0) - H);  // 0 in the middle row, H at the ends
             const int Dx = std::abs(2 * (X - P.X0) - W);
             switch (P.Shape) {
-                case gsTriangleRight: In = (X - P.X0) * H <= (H - Dy) * W; break;
-                case gsTriangleLeft: In = (P.X1 - X) * H <= (H - Dy) * W; break;
-                case gsTriangleUp: In = Dx * H <= (Y - P.Y0) * W; break;
-                case gsDisc: In = Dx * Dx + Dy * Dy <= W * W; break;
+                case gsTriangleRight:
+                    In = (X - P.X0) * H <= (H - Dy) * W;
+                    break;
+                case gsTriangleLeft:
+                    In = (P.X1 - X) * H <= (H - Dy) * W;
+                    break;
+                case gsTriangleUp:
+                    In = Dx * H <= (Y - P.Y0) * W;
+                    break;
+                case gsDisc:
+                    In = Dx * Dx + Dy * Dy <= W * W;
+                    break;
                 case gsBar:
-                case gsBox: In = true; break;
+                case gsBox:
+                    In = true;
+                    break;
             }
             if (In) Img.Set(X, Y, Ink);
         }
@@ -902,26 +911,35 @@ void FillPart(TImage& Img, const TGlyphPart& P, TRgb Ink) {
 
 std::vector<TGlyphPart> MediaGlyphParts(int Kind) {
     switch (Kind) {
-        case 0: return {{gsTriangleRight, 5, 3, 11, 12}};                               // play
-        case 1: return {{gsBar, 4, 3, 6, 12}, {gsBar, 9, 3, 11, 12}};                   // pause
-        case 2: return {{gsBox, 4, 4, 11, 11}};                                         // stop
-        case 3: return {{gsTriangleRight, 3, 3, 9, 12}, {gsBar, 10, 3, 12, 12}};       // next
-        case 4: return {{gsBar, 3, 3, 5, 12}, {gsTriangleLeft, 6, 3, 12, 12}};         // previous
-        case 5: return {{gsTriangleRight, 3, 4, 7, 11}, {gsTriangleRight, 8, 4, 12, 11}};  // step
-        case 6: return {{gsTriangleLeft, 3, 4, 7, 11}, {gsTriangleLeft, 8, 4, 12, 11}};    // back
-        case 7: return {{gsDisc, 4, 4, 11, 11}};                                        // record
-        default: return {{gsTriangleUp, 3, 3, 12, 9}, {gsBar, 3, 11, 12, 12}};          // eject
+        case 0:
+            return {{gsTriangleRight, 5, 3, 11, 12}};  // play
+        case 1:
+            return {{gsBar, 4, 3, 6, 12}, {gsBar, 9, 3, 11, 12}};  // pause
+        case 2:
+            return {{gsBox, 4, 4, 11, 11}};  // stop
+        case 3:
+            return {{gsTriangleRight, 3, 3, 9, 12}, {gsBar, 10, 3, 12, 12}};  // next
+        case 4:
+            return {{gsBar, 3, 3, 5, 12}, {gsTriangleLeft, 6, 3, 12, 12}};  // previous
+        case 5:
+            return {{gsTriangleRight, 3, 4, 7, 11}, {gsTriangleRight, 8, 4, 12, 11}};  // step
+        case 6:
+            return {{gsTriangleLeft, 3, 4, 7, 11}, {gsTriangleLeft, 8, 4, 12, 11}};  // back
+        case 7:
+            return {{gsDisc, 4, 4, 11, 11}};  // record
+        default:
+            return {{gsTriangleUp, 3, 3, 12, 9}, {gsBar, 3, 11, 12, 12}};  // eject
     }
 }
 
-constexpr const char* kMediaKinds[9] = {"mpplay", "mppause", "mpstop", "mpnext", "mpprev",
-                                        "mpstep", "mpback", "mprecord", "mpeject"};
+constexpr const char* kMediaKinds[9] = {"mpplay", "mppause", "mpstop",   "mpnext", "mpprev",
+                                        "mpstep", "mpback",  "mprecord", "mpeject"};
 constexpr const char* kMediaLooks[3] = {"en", "di", "cl"};
 
 TImage MediaGlyph(int Kind, int Look) {
-    static const TRgb Coloured[9] = {{0, 128, 0},   {0, 0, 160},   {128, 0, 0},
-                                     {0, 96, 160},  {0, 96, 160},  {0, 128, 96},
-                                     {0, 128, 96},  {200, 0, 0},   {96, 0, 128}};
+    static const TRgb Coloured[9] = {{0, 128, 0},  {0, 0, 160},  {128, 0, 0},
+                                     {0, 96, 160}, {0, 96, 160}, {0, 128, 96},
+                                     {0, 128, 96}, {200, 0, 0},  {96, 0, 128}};
     const TRgb Ink = Look == 0 ? TRgb{0, 0, 0} : Look == 1 ? TRgb{160, 160, 160} : Coloured[Kind];
     TImage Img(16, 16, kGlyphBack);
     for (const TGlyphPart& P : MediaGlyphParts(Kind)) FillPart(Img, P, Ink);
