@@ -16,6 +16,8 @@
 #include "platform/ui/FileChoosers.h"
 #include "platform/ui/host/NullHost.h"
 #include "platform/ui/host/SdlHost.h"
+#include "skin/SkinComponent.h"
+#include "skin/SkinManager.h"
 
 namespace {
 
@@ -81,13 +83,21 @@ int main() {
     App->SetTitle(u"OrvekanPDF图片转换工具");
     HICON Icon = app::MakeProgramIcon();
     App->Icon().SetHandle(Icon);
+    // The main window's stored form names its skin component: with the
+    // skin classes registered it reads it and is skinned at its first
+    // activation.
+    StartSkinning();
+    RegisterSkinClasses();
     auto* Form = App->CreateForm<app::TForm_main>();
     // The window's caption shows the same icon; the application keeps it.
     SendMessageW(Form->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
     SendMessageW(Form->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
     App->Run();
 
-    // The window goes before the screen does.
+    // The skinners give every window its own procedure back while the
+    // forms they serve still exist; the window goes before the screen does.
+    ShutdownSkinning();
+    UnRegisterSkinClasses();
     delete Form;
     App->SetMainForm(nullptr);
     SetFolderPicker({});

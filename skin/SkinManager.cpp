@@ -149,6 +149,26 @@ vcl::TPopupMenu* FindPopupIn(vcl::TComponent* Root, HMENU Menu, int& Budget) {
     return nullptr;
 }
 
+// The part both window-creation hooks share of a window being created: a
+// size grip under a skinned window is skinned. The creation parameters,
+// with Class set to the window's class; null when the hook gave none.
+const CREATESTRUCTW* CreatingWindow(TSkinManage& M, HWND Wnd, LPARAM L, std::u16string& Class) {
+    const auto* Cbt = reinterpret_cast<const CBT_CREATEWNDW*>(L);
+    const CREATESTRUCTW* Cs = Cbt ? Cbt->lpcs : nullptr;
+    if (!Cs) return nullptr;
+    Class = GetClassNameString(Wnd);
+    if (Class == u"ScrollBar" && (DWORD(Cs->style) & SBS_SIZEGRIP))
+        if (TWndSkinForm* F = M.FindForm(Cs->hwndParent)) F->AddControlh(Wnd);
+    return Cs;
+}
+
+// A window activated: the first activation starts the manager's work, and
+// the window is skinned if it should be.
+void WindowActivated(TSkinManage& M, HWND Wnd) {
+    if (M.state == 0) M.state = 1;
+    M.AddForm(Wnd);
+}
+
 }  // namespace
 
 // --- Hooks ---------------------------------------------------------------------------
@@ -160,15 +180,10 @@ LRESULT SkinHookProc(int Code, WPARAM W, LPARAM L) {
         HWND Wnd = reinterpret_cast<HWND>(W);
         switch (Code) {
             case HCBT_CREATEWND: {
-                const auto* Cbt = reinterpret_cast<const CBT_CREATEWNDW*>(L);
-                const CREATESTRUCTW* Cs = Cbt ? Cbt->lpcs : nullptr;
+                std::u16string Class;
+                const CREATESTRUCTW* Cs = skinmgr::CreatingWindow(*M, Wnd, L, Class);
                 if (!Cs) break;
-                const std::u16string Class = GetClassNameString(Wnd);
-                const DWORD Style = DWORD(Cs->style);
-                if (Class == u"ScrollBar" && (Style & SBS_SIZEGRIP)) {
-                    if (TWndSkinForm* F = M->FindForm(Cs->hwndParent)) F->AddControlh(Wnd);
-                }
-                if (!(Style & WS_CHILD) && Class == u"#32768" && !M->mmgr) M->AddPopupMenu(Wnd);
+                if (!(DWORD(Cs->style) & WS_CHILD) && Class == u"#32768" && !M->mmgr) M->AddPopupMenu(Wnd);
                 if (Cs->dwExStyle & WS_EX_MDICHILD) M->AddForm(Wnd);
                 break;
             }
@@ -176,8 +191,7 @@ LRESULT SkinHookProc(int Code, WPARAM W, LPARAM L) {
                 M->DeletePopupMenu(Wnd);
                 break;
             case HCBT_ACTIVATE:
-                if (M->state == 0) M->state = 1;
-                M->AddForm(Wnd);
+                skinmgr::WindowActivated(*M, Wnd);
                 break;
             default:
                 break;
@@ -195,13 +209,8 @@ LRESULT ThreadHookProc(int Code, WPARAM W, LPARAM L) {
         HWND Wnd = reinterpret_cast<HWND>(W);
         switch (Code) {
             case HCBT_CREATEWND: {
-                const auto* Cbt = reinterpret_cast<const CBT_CREATEWNDW*>(L);
-                const CREATESTRUCTW* Cs = Cbt ? Cbt->lpcs : nullptr;
-                if (!Cs) break;
-                const std::u16string Class = GetClassNameString(Wnd);
-                if (Class == u"ScrollBar" && (DWORD(Cs->style) & SBS_SIZEGRIP)) {
-                    if (TWndSkinForm* F = M->FindForm(Cs->hwndParent)) F->AddControlh(Wnd);
-                }
+                std::u16string Class;
+                if (!skinmgr::CreatingWindow(*M, Wnd, L, Class)) break;
                 if (Class == u"#32768") M->AddPopupMenu(Wnd);
                 break;
             }
@@ -210,8 +219,7 @@ LRESULT ThreadHookProc(int Code, WPARAM W, LPARAM L) {
                 M->DeleteForm(Wnd);
                 break;
             case HCBT_ACTIVATE:
-                if (M->state == 0) M->state = 1;
-                M->AddForm(Wnd);
+                skinmgr::WindowActivated(*M, Wnd);
                 break;
             default:
                 break;

@@ -192,6 +192,41 @@ vcl::TMenuItem* VisibleItemAt(vcl::TMenu* Menu, int Pos) {
     return nullptr;
 }
 
+// A top-level item of a window's menu as the bar shows it.
+struct TBarItem {
+    std::u16string Caption;
+    UINT Id = 0;
+    HMENU Sub = nullptr;
+    bool Enabled = true;
+    vcl::TMenuItem* Item = nullptr;  // its runtime item, if found
+};
+
+// Item Pos of the window's menu H. Its runtime item in Menu, when found,
+// gives the caption, state and command, and takes the sub-menu away from
+// an item without sub-items; with OnlyNameless, only for an item without
+// text of its own.
+TBarItem ReadBarItem(HMENU H, int Pos, vcl::TMenu* Menu, bool OnlyNameless) {
+    char16_t Buf[81] = {};
+    MENUITEMINFOW Info;
+    Info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
+    Info.dwTypeData = Buf;
+    Info.cch = 80;
+    GetMenuItemInfoW(H, UINT(Pos), TRUE, &Info);
+    TBarItem B{std::u16string(Buf), Info.wID, Info.hSubMenu,
+               !(Info.fState & (MFS_GRAYED | MFS_DISABLED)), nullptr};
+    if (!Menu || (OnlyNameless && !B.Caption.empty())) return B;
+    // An item with sub-items carries no command in the window's menu: its
+    // runtime item is the one at its position.
+    B.Item = B.Sub ? VisibleItemAt(Menu, Pos) : Menu->FindItem(B.Id, vcl::fkCommand);
+    if (B.Item) {
+        B.Caption = B.Item->Caption();
+        B.Enabled = B.Item->Enabled();
+        B.Id = B.Item->Command();
+        if (B.Item->Count() == 0) B.Sub = nullptr;
+    }
+    return B;
+}
+
 }  // namespace skinmenubar
 
 int SkinMenuOpenIndex() { return skinmenubar::Track().Index; }
@@ -280,29 +315,8 @@ void TWndSkinMenu::UpdataBtn() {
     const int N = std::min(GetMenuItemCount(hmenu), skinmenubar::MaxItems);
     if (N <= 0) return;
     for (int I = 0; I < N; ++I) {
-        char16_t Buf[81] = {};
-        MENUITEMINFOW Info;
-        Info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
-        Info.dwTypeData = Buf;
-        Info.cch = 80;
-        GetMenuItemInfoW(hmenu, UINT(I), TRUE, &Info);
-        std::u16string Caption(Buf);
-        UINT Id = Info.wID;
-        HMENU Sub = Info.hSubMenu;
-        bool Enabled = !(Info.fState & (MFS_GRAYED | MFS_DISABLED));
-        vcl::TMenuItem* Item = nullptr;
-        if (menu) {
-            // An item with sub-items carries no command in the window's
-            // menu: its runtime item is the one at its position.
-            Item = Sub ? skinmenubar::VisibleItemAt(menu, I) : menu->FindItem(Id, vcl::fkCommand);
-            if (Item) {
-                Caption = Item->Caption();
-                Enabled = Item->Enabled();
-                Id = Item->Command();
-                if (Item->Count() == 0) Sub = nullptr;
-            }
-        }
-        NewButton(I, Caption, Id, Sub, Enabled, true, Item);
+        const skinmenubar::TBarItem B = skinmenubar::ReadBarItem(hmenu, I, menu, false);
+        NewButton(I, B.Caption, B.Id, B.Sub, B.Enabled, true, B.Item);
     }
     count = int(Buttons.size());
     SetMenu(SF->Hwnd, nullptr);
@@ -342,27 +356,8 @@ void TWndSkinMenu::UpdataBtn2(HMENU) {
     FreeButtons();
     const int N = std::min(GetMenuItemCount(hmenu), skinmenubar::MaxItems);
     for (int I = 0; I < N; ++I) {
-        char16_t Buf[81] = {};
-        MENUITEMINFOW Info;
-        Info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
-        Info.dwTypeData = Buf;
-        Info.cch = 80;
-        GetMenuItemInfoW(hmenu, UINT(I), TRUE, &Info);
-        std::u16string Caption(Buf);
-        UINT Id = Info.wID;
-        HMENU Sub = Info.hSubMenu;
-        bool Enabled = !(Info.fState & (MFS_GRAYED | MFS_DISABLED));
-        vcl::TMenuItem* Item = nullptr;
-        if (menu && Caption.empty()) {
-            Item = Sub ? skinmenubar::VisibleItemAt(menu, I) : menu->FindItem(Id, vcl::fkCommand);
-            if (Item) {
-                Caption = Item->Caption();
-                Enabled = Item->Enabled();
-                Id = Item->Command();
-                if (Item->Count() == 0) Sub = nullptr;
-            }
-        }
-        NewButton(I, Caption, Id, Sub, Enabled, true, Item);
+        const skinmenubar::TBarItem B = skinmenubar::ReadBarItem(hmenu, I, menu, true);
+        NewButton(I, B.Caption, B.Id, B.Sub, B.Enabled, true, B.Item);
     }
     count = int(Buttons.size());
     SetMenu(SF->Hwnd, nullptr);

@@ -15,24 +15,14 @@
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/host/NullHost.h"
 #include "platform/ui/host/SdlHost.h"
+#include "tests/support/WindowOracle.h"
 #include "tests/support/Xvfb.h"
 
 namespace velmo::app {
 namespace {
 
-template <class F>
-bool RunUntil(double Seconds, F Done) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        vcl::Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-void RunFor(double Seconds) {
-    RunUntil(Seconds, [] { return false; });
-}
+using vpltest::RunMessagesFor;
+using vpltest::RunMessagesUntil;
 
 TEST(oracle, app_format_list_xvfb) {
     VPL_REQUIRE_XVFB_TOOLS();
@@ -46,7 +36,7 @@ TEST(oracle, app_format_list_xvfb) {
     auto Form = std::make_unique<TForm_main>(nullptr);
     Form->Show();
     Form->pgc1->SetActivePageIndex(1);
-    RunFor(1.0);
+    RunMessagesFor(1.0);
     vcl::TComboBox& Cbb1 = *Form->cbb1;
     const HWND Combo = Cbb1.Handle();
     COMBOBOXINFO Info;
@@ -58,14 +48,14 @@ TEST(oracle, app_format_list_xvfb) {
         ASSERT_EQ(
             X.Xdotool({"mousemove", "--sync", std::to_string(P.x), std::to_string(P.y)}).exitCode,
             0);
-        RunFor(0.1);
+        RunMessagesFor(0.1);
     };
     // A click, then the messages until Done holds (or a while).
     auto Click = [&](POINT P, auto Done) {
         MoveTo(P);
         ASSERT_EQ(X.Xdotool({"click", "1"}).exitCode, 0);
-        EXPECT_TRUE(RunUntil(5.0, Done));
-        RunFor(0.2);
+        EXPECT_TRUE(RunMessagesUntil(5.0, Done));
+        RunMessagesFor(0.2);
     };
     RECT Field;
     GetWindowRect(Combo, &Field);
@@ -90,8 +80,8 @@ TEST(oracle, app_format_list_xvfb) {
     MoveTo(Arrow);
     for (int Step = 1; Step <= 2; ++Step) {
         ASSERT_EQ(X.Xdotool({"click", "1"}).exitCode, 0);
-        EXPECT_TRUE(RunUntil(5.0, [&] { return Top() == Step; }));
-        RunFor(0.2);
+        EXPECT_TRUE(RunMessagesUntil(5.0, [&] { return Top() == Step; }));
+        RunMessagesFor(0.2);
         EXPECT_EQ(Top(), Step);
         EXPECT_TRUE(Dropped());
         EXPECT_EQ(Sel(), 1);
@@ -107,8 +97,8 @@ TEST(oracle, app_format_list_xvfb) {
                          std::to_string(Bar.rcScrollBar.top - 40), "mouseup", "1"})
                   .exitCode,
               0);
-    EXPECT_TRUE(RunUntil(5.0, [&] { return Top() == 0; }));
-    RunFor(0.2);
+    EXPECT_TRUE(RunMessagesUntil(5.0, [&] { return Top() == 0; }));
+    RunMessagesFor(0.2);
     EXPECT_TRUE(Dropped());
     EXPECT_EQ(Sel(), 1);
 
@@ -117,8 +107,8 @@ TEST(oracle, app_format_list_xvfb) {
     // entry is picked by a click.
     MoveTo(RowOf(3));
     ASSERT_EQ(X.Xdotool({"click", "5"}).exitCode, 0);
-    EXPECT_TRUE(RunUntil(5.0, [&] { return Top() == 2; }));
-    RunFor(0.2);
+    EXPECT_TRUE(RunMessagesUntil(5.0, [&] { return Top() == 2; }));
+    RunMessagesFor(0.2);
     EXPECT_EQ(Sel(), 3);
     Click(RowOf(9), [&] { return !Dropped(); });
     EXPECT_EQ(Cbb1.ItemIndex(), 9);
@@ -138,7 +128,7 @@ TEST(oracle, app_format_list_xvfb) {
     // an arrow key moves the pick of the combo box, which has the focus.
     ASSERT_EQ(GetFocus(), Combo);
     ASSERT_EQ(X.Xdotool({"key", "Up"}).exitCode, 0);
-    EXPECT_TRUE(RunUntil(5.0, [&] { return Cbb1.ItemIndex() == 7; }))
+    EXPECT_TRUE(RunMessagesUntil(5.0, [&] { return Cbb1.ItemIndex() == 7; }))
         << "the key did not reach the main window";
     EXPECT_EQ(Cbb1.Text(), u"TIFF");
 

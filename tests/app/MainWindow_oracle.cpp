@@ -1,6 +1,7 @@
 // The conversion tool's window on a real X server: the program as a user
-// starts it, and the window in this process on the SDL host, driven with
-// xdotool and photographed.
+// starts it (skinned), and the window in this process on the SDL host
+// (drawn the system's way: these tests register no skin classes), driven
+// with xdotool and photographed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +24,8 @@
 #include "platform/ui/host/NullHost.h"
 #include "platform/ui/host/SdlHost.h"
 #include "tests/app/MainWindowLayout.h"
+#include "tests/skin/SkinnedMainWindow.h"
+#include "tests/support/WindowOracle.h"
 #include "tests/support/Xvfb.h"
 
 extern char** environ;
@@ -41,32 +44,9 @@ RECT FrameAround(int ClientW, int ClientH) {
     return R;
 }
 
-// Runs the window's messages for up to Seconds, or until Done says so.
-template <class F>
-bool RunMessagesUntil(double Seconds, F Done) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-void RunMessagesFor(double Seconds) {
-    RunMessagesUntil(Seconds, [] { return false; });
-}
-
-// The exit status of a child, waiting up to Seconds; -1 when it did not end.
-int WaitExit(pid_t Pid, double Seconds) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    for (;;) {
-        int Status = 0;
-        if (waitpid(Pid, &Status, WNOHANG) == Pid)
-            return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-        if (std::chrono::steady_clock::now() >= Until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+using vpltest::RunMessagesFor;
+using vpltest::RunMessagesUntil;
+using vpltest::WaitExit;
 
 bool Within(const RECT& R, int X, int Y) {
     return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;
@@ -78,6 +58,14 @@ struct TNullHostAfter {
 
 TEST(oracle, app_main_window_xvfb) {
     VPL_REQUIRE_XVFB_TOOLS();
+    // The program skins its window at the first activation: the client
+    // keeps its size, the skin's borders replace the system's, and the
+    // top-left corner stays where the system frame was centred.
+    const skinnedmain::TSkinnedMainFrame Skinned = skinnedmain::MeasureSkinnedMainWindow();
+    ASSERT_TRUE(Skinned.Skinned);
+    EXPECT_EQ(Skinned.Client.cx, layout::ClientWidth);
+    EXPECT_EQ(Skinned.Client.cy, layout::ClientHeight);
+    EXPECT_FALSE(Skinned.HasSysMenuStyle);
     vpltest::Xvfb X;
     ASSERT_TRUE(X.Running()) << X.Error();
     const RECT Frame = FrameAround(layout::ClientWidth, layout::ClientHeight);
@@ -91,24 +79,26 @@ TEST(oracle, app_main_window_xvfb) {
                               environ),
                   0);
         vpltest::CommandResult Found = X.Xdotool({"search", "--sync", "--name", "OrvekanPDF"}, 20);
-        std::istringstream Ids(Found.out);
-        std::string Id;
-        Ids >> Id;
-        if (Found.exitCode != 0 || Id.empty()) {
+        // Shown, then skinned at its first activation: taken once it has
+        // the skinned size.
+        const std::string Id =
+            Found.exitCode == 0
+                ? X.FindWindowOfSize("OrvekanPDF", Skinned.Outer.cx, Skinned.Outer.cy, 20)
+                : std::string();
+        if (Id.empty()) {
             kill(Pid, SIGKILL);
             WaitExit(Pid, 5);
-            FAIL() << "the program's window did not appear within 20 s";
+            FAIL() << "the program's skinned window (" << Skinned.Outer.cx << "x" << Skinned.Outer.cy
+                   << ") did not appear within 20 s";
         }
         auto G = X.WindowGeometry(Id);
         ASSERT_TRUE(G);
-        EXPECT_EQ(G->width, OuterW);
-        EXPECT_EQ(G->height, OuterH);
         EXPECT_EQ(G->x, (ScreenW - OuterW) / 2);
         EXPECT_EQ(G->y, (ScreenH - OuterH) / 2);
         X.Grab(Id, vpltest::ArtifactDir() / "program.png");
         // Alt+F4 with the pointer over the window ends the program well.
-        X.Xdotool({"mousemove", "--sync", std::to_string(G->x + OuterW / 2),
-                   std::to_string(G->y + OuterH / 2)});
+        X.Xdotool({"mousemove", "--sync", std::to_string(G->x + G->width / 2),
+                   std::to_string(G->y + G->height / 2)});
         EXPECT_EQ(X.Xdotool({"key", "alt+F4"}).exitCode, 0);
         const int Status = WaitExit(Pid, 10);
         if (Status < 0) kill(Pid, SIGKILL), WaitExit(Pid, 5);

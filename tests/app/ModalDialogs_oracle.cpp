@@ -1,8 +1,9 @@
 // Modal dialogs on a real X server, with no window manager and under
-// openbox. The conversion tool as a user starts it, with its file chooser
-// and folder chooser opened from the PDF page; and the toolkit's message
-// box over a form of this process, on the SDL host on the same server (the
-// tool itself shows no message box in a flow a user can reach). Each round
+// openbox. The conversion tool as a user starts it (skinned, its dialogs
+// too), with its file chooser and folder chooser opened from the PDF page;
+// and the toolkit's message box over a form of this process, on the SDL
+// host on the same server (the tool itself shows no message box in a flow
+// a user can reach; this form is drawn the system's way). Each round
 // clicks the owner while the dialog is open, checks on the screen that the
 // dialog stays above it and active, finishes the dialog with the keyboard
 // or a click, then presses Space: the focus is back on the opener, which
@@ -27,6 +28,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/host/NullHost.h"
 #include "platform/ui/host/SdlHost.h"
+#include "tests/skin/SkinnedMainWindow.h"
+#include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Xvfb.h"
 
@@ -72,6 +75,88 @@ TPlaces MeasurePlaces() {
 
 uint32_t Rgb(COLORREF C) {
     return uint32_t(GetRValue(C)) << 16 | uint32_t(GetGValue(C)) << 8 | GetBValue(C);
+}
+
+// What the rounds need of a window's frame: where its client starts in
+// the window and how much larger the window is, and the caption's look:
+// on Row (from the window's top) at the columns Probes gives for the
+// window's width, the colours of an active and an inactive caption.
+struct TFrameLook {
+    POINT ClientOrigin{};
+    SIZE Extra{};
+    int Row = 0;
+    std::function<std::vector<int>(int Width)> Probes;
+    uint32_t Active = 0, Inactive = 0;
+    // A skinned window takes the skin's frame at its first activation,
+    // after it shows: the rounds begin once it has this outer size (0: at
+    // once).
+    SIZE Outer{};
+};
+
+// A window in the system's frame of Style and ExStyle.
+TFrameLook SystemFrame(DWORD Style, DWORD ExStyle) {
+    RECT F{0, 0, 0, 0};
+    AdjustWindowRectEx(&F, Style, FALSE, ExStyle);
+    TFrameLook L;
+    L.ClientOrigin = POINT{-F.left, -F.top};
+    L.Extra = SIZE{F.right - F.left, F.bottom - F.top};
+    L.Row = -F.top - GetSystemMetrics(SM_CYCAPTION);
+    L.Active = Rgb(GetSysColor(COLOR_ACTIVECAPTION));
+    L.Inactive = Rgb(GetSysColor(COLOR_INACTIVECAPTION));
+    return L;
+}
+// The owner: its caption away from the buttons.
+TFrameLook SystemOwnerFrame() {
+    TFrameLook L = SystemFrame(WS_OVERLAPPEDWINDOW, 0);
+    L.Probes = [](int W) { return std::vector<int>{W - 120}; };
+    return L;
+}
+// A dialog: its caption near both ends and in the middle.
+TFrameLook SystemDialogFrame() {
+    TFrameLook L =
+        SystemFrame(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME);
+    const int Edge = L.ClientOrigin.x;
+    L.Probes = [Edge](int W) { return std::vector<int>{Edge + 2, W / 2, W - Edge - 30}; };
+    return L;
+}
+
+// The program's windows, skinned: the main window as measured, and its
+// dialogs in the same skin's frame. The caption is probed where the
+// skin's goldens of the main window differ active and inactive, between
+// the title and the caption buttons, where the caption's middle is
+// stretched the same for any width.
+TFrameLook SkinnedProgramFrame() {
+    const skinnedmain::TSkinnedMainFrame M = skinnedmain::MeasureSkinnedMainWindow();
+    EXPECT_TRUE(M.Skinned);
+    TFrameLook L;
+    L.ClientOrigin = M.ClientOrigin;
+    L.Extra = SIZE{M.Outer.cx - M.Client.cx, M.Outer.cy - M.Client.cy};
+    L.Outer = M.Outer;
+    L.Row = -1;
+    constexpr int FromRight = 120;
+    L.Probes = [](int W) { return std::vector<int>{W - FromRight}; };
+    const auto Dir = vpltest::SourceDir() / "tests" / "data" / "skin";
+    vpltest::TRgbRaster Active, Inactive;
+    std::string Why;
+    EXPECT_TRUE(vpltest::ReadPngRaster(Dir / "main-window-frame-active.png", Active, &Why)) << Why;
+    EXPECT_TRUE(vpltest::ReadPngRaster(Dir / "main-window-frame-inactive.png", Inactive, &Why))
+        << Why;
+    if (Active.width != M.Outer.cx || Inactive.width != M.Outer.cx) {
+        ADD_FAILURE() << "the frame goldens are not of the skinned window's width";
+        return L;
+    }
+    const int X = M.Outer.cx - FromRight;
+    for (int Y = 0; Y < M.ClientOrigin.y && L.Row < 0; ++Y) {
+        const uint8_t* A = Active.Pixel(X, Y);
+        const uint8_t* I = Inactive.Pixel(X, Y);
+        if (!std::equal(A, A + 3, I)) {
+            L.Row = Y;
+            L.Active = uint32_t(A[0]) << 16 | uint32_t(A[1]) << 8 | A[2];
+            L.Inactive = uint32_t(I[0]) << 16 | uint32_t(I[1]) << 8 | I[2];
+        }
+    }
+    EXPECT_GE(L.Row, 0) << "the skin's caption looks the same active and inactive";
+    return L;
 }
 
 // The program, ended however the test ends.
@@ -145,20 +230,20 @@ POINT BoxButton(int ClientW, int ClientH) { return POINT{ClientW / 2, ClientH - 
 // the layer's thread sits in a dialog's loop.
 class TSession {
 public:
-    explicit TSession(vpltest::Xvfb& X) : X(X) {
-        AdjustWindowRectEx(&MainFrame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-        AdjustWindowRectEx(&DialogFrame, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
-                           WS_EX_DLGMODALFRAME);
-        CaptionHeight = GetSystemMetrics(SM_CYCAPTION);
-        ActiveCaption = Rgb(GetSysColor(COLOR_ACTIVECAPTION));
-        InactiveCaption = Rgb(GetSysColor(COLOR_INACTIVECAPTION));
-    }
+    TSession(vpltest::Xvfb& X, const TFrameLook& Owner, const TFrameLook& Dialog)
+        : X(X), Owner(Owner), Dialog(Dialog) {}
 
     // The owner: the first visible window whose name matches, waited for
     // up to Seconds while Alive holds.
     bool FindMain(const std::string& Title, double Seconds, const std::function<bool()>& Alive) {
         const auto Until = Clock::now() + std::chrono::duration<double>(Seconds);
         while (Main.empty() && Clock::now() < Until && Alive()) {
+            const double Left = std::chrono::duration<double>(Until - Clock::now()).count();
+            if (Owner.Outer.cx > 0) {
+                Main =
+                    X.FindWindowOfSize(Title, Owner.Outer.cx, Owner.Outer.cy, std::min(Left, 1.0));
+                continue;
+            }
             std::vector<std::string> Ids = Visible(Title);
             if (!Ids.empty())
                 Main = Ids.front();
@@ -173,7 +258,7 @@ public:
 
     // Client point of the owner to screen.
     POINT OnMain(POINT C) const {
-        return POINT{MainG.x - MainFrame.left + C.x, MainG.y - MainFrame.top + C.y};
+        return POINT{MainG.x + Owner.ClientOrigin.x + C.x, MainG.y + Owner.ClientOrigin.y + C.y};
     }
     bool ClickAt(POINT S) {
         return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)})
@@ -201,21 +286,20 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         auto Shot = X.Grab("root", vpltest::ArtifactDir() / (Tag + ".png"));
         ASSERT_TRUE(Shot);
-        const int Edge = -DialogFrame.left, CaptionTop = G->y - DialogFrame.top - CaptionHeight;
-        for (int Xp : {G->x + Edge + 2, G->x + G->width / 2, G->x + G->width - Edge - 30})
-            EXPECT_EQ(Shot->Pixel(Xp, CaptionTop), ActiveCaption)
-                << "dialog caption at " << Xp << "," << CaptionTop;
-        const int MainCaption = MainG.y - MainFrame.top - CaptionHeight;
-        EXPECT_EQ(Shot->Pixel(MainG.x + MainG.width - 120, MainCaption), InactiveCaption)
-            << "the owner's caption";
+        const int CaptionTop = G->y + Dialog.Row;
+        for (int Xp : Dialog.Probes(G->width))
+            EXPECT_EQ(Shot->Pixel(G->x + Xp, CaptionTop), Dialog.Active)
+                << "dialog caption at " << G->x + Xp << "," << CaptionTop;
+        for (int Xp : Owner.Probes(MainG.width))
+            EXPECT_EQ(Shot->Pixel(MainG.x + Xp, MainG.y + Owner.Row), Owner.Inactive)
+                << "the owner's caption";
 
         // Finished: the dialog goes, whatever order the windows are in.
         if (ByClick) {
-            const int ClientW = G->width - (DialogFrame.right - DialogFrame.left),
-                      ClientH = G->height - (DialogFrame.bottom - DialogFrame.top);
+            const int ClientW = G->width - Dialog.Extra.cx, ClientH = G->height - Dialog.Extra.cy;
             const POINT B = K.FinishButton(ClientW, ClientH);
-            ASSERT_TRUE(
-                ClickAt(POINT{G->x - DialogFrame.left + B.x, G->y - DialogFrame.top + B.y}));
+            ASSERT_TRUE(ClickAt(
+                POINT{G->x + Dialog.ClientOrigin.x + B.x, G->y + Dialog.ClientOrigin.y + B.y}));
         } else {
             ASSERT_TRUE(Key(K.FinishKey));
         }
@@ -256,22 +340,19 @@ private:
     }
 
     vpltest::Xvfb& X;
+    const TFrameLook Owner;
+    const TFrameLook Dialog;
     std::string Main;
     vpltest::Xvfb::Geometry MainG;
-    RECT MainFrame{0, 0, 0, 0};
-    RECT DialogFrame{0, 0, 0, 0};
-    int CaptionHeight = 0;
-    uint32_t ActiveCaption = 0;
-    uint32_t InactiveCaption = 0;
 };
 
 // The choosers of the program, each finished by the keyboard, then each by
 // a click; then the program ends on Alt+F4 with success.
-void ChooserRounds(vpltest::Xvfb& X, const TPlaces& P, const std::filesystem::path& Bin,
-                   const std::string& Prefix) {
+void ChooserRounds(vpltest::Xvfb& X, const TPlaces& P, const TFrameLook& Skinned,
+                   const std::filesystem::path& Bin, const std::string& Prefix) {
     TProgram Program(Bin.string());
     ASSERT_GT(Program.Pid, 0);
-    TSession S(X);
+    TSession S(X, Skinned, Skinned);
     ASSERT_TRUE(S.FindMain("OrvekanPDF", 30, [&] { return Program.Running(); }))
         << "the program's window did not appear";
     ASSERT_TRUE(S.ClickAt(S.OnMain(P.PdfPage)));
@@ -335,7 +416,7 @@ void MessageBoxRounds(vpltest::Xvfb& X, const std::string& Prefix, const std::st
     Form->Show();
     PumpUntil(0.3, [] { return false; });
 
-    TSession S(X);
+    TSession S(X, SystemOwnerFrame(), SystemDialogFrame());
     const TDialogKind Box{"message box", "^VelmoBoxTitle$", CentreInRoot(Opener->Handle()),
                           "Return", BoxButton};
     std::atomic<bool> Done{false};
@@ -373,6 +454,8 @@ void MessageBoxRounds(vpltest::Xvfb& X, const std::string& Prefix, const std::st
 TEST(oracle, app_modal_dialogs_xvfb) {
     VPL_REQUIRE_XVFB_TOOLS();
     const TPlaces Places = MeasurePlaces();
+    const TFrameLook Program = SkinnedProgramFrame();
+    if (::testing::Test::HasFailure()) return;
     vpltest::TempDir Tmp;
     std::filesystem::create_directories(Tmp / "bin");
     for (bool Managed : {false, true}) {
@@ -385,7 +468,7 @@ TEST(oracle, app_modal_dialogs_xvfb) {
         if (Managed) {
             ASSERT_EQ(X.StartWindowManager(), "");
         }
-        ChooserRounds(X, Places, Tmp / "bin", Prefix);
+        ChooserRounds(X, Places, Program, Tmp / "bin", Prefix);
         if (::testing::Test::HasFatalFailure()) return;
         const auto Choosers = Clock::now();
         MessageBoxRounds(X, Prefix, Where);

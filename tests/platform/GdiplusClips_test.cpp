@@ -16,33 +16,7 @@ namespace gp = velmo::gdiplus;
 
 namespace gdiplus_clips {
 
-// A white 24bppRGB image with a graphics on it.
-struct TClipTarget {
-    TClipTarget(int W, int H) {
-        TGPStatus S;
-        B = gp::NewBitmap(W, H, PixelFormat24bppRGB, S);
-        EXPECT_EQ(S, gsOk);
-        for (int Y = 0; Y < H; ++Y) std::memset(B->Row(Y), 0xFF, size_t(W) * 3);
-        EXPECT_EQ(gp::GdipGetImageGraphicsContext(B, &G), gsOk);
-    }
-    ~TClipTarget() {
-        EXPECT_EQ(gp::GdipDeleteGraphics(G), gsOk);
-        gp::DisposeLiveImage(B);
-    }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> Out;
-        for (int Y = 0; Y < B->Height; ++Y)
-            Out.insert(Out.end(), B->Row(Y), B->Row(Y) + B->Width * 3);
-        return Out;
-    }
-    bool Blank() const {
-        for (uint8_t V : Bytes())
-            if (V != 0xFF) return false;
-        return true;
-    }
-    GpBitmap* B = nullptr;
-    GpGraphics* G = nullptr;
-};
+using TClipTarget = velmo::gdiplustest::TImageTarget;
 
 struct TClipShape {
     // A rectangle (X, Y, W, H), or an ellipse in that box.

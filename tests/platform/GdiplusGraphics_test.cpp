@@ -44,33 +44,7 @@ public:
     GpGraphics* G = nullptr;
 };
 
-// A white 24bppRGB image with a graphics on it.
-class TImageTarget {
-public:
-    TImageTarget(int W, int H) {
-        TGPStatus S;
-        B = gp::NewBitmap(W, H, PixelFormat24bppRGB, S);
-        EXPECT_EQ(S, gsOk);
-        for (int Y = 0; Y < H; ++Y) std::memset(B->Row(Y), 0xFF, size_t(W) * 3);
-        EXPECT_EQ(gp::GdipGetImageGraphicsContext(B, &G), gsOk);
-    }
-    ~TImageTarget() {
-        EXPECT_EQ(gp::GdipDeleteGraphics(G), gsOk);
-        gp::DisposeLiveImage(B);
-    }
-    uint32_t At(int X, int Y) const {
-        const uint8_t* P = B->Row(Y) + 3 * X;
-        return (uint32_t(P[2]) << 16) | (uint32_t(P[1]) << 8) | P[0];
-    }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> Out;
-        for (int Y = 0; Y < B->Height; ++Y)
-            Out.insert(Out.end(), B->Row(Y), B->Row(Y) + B->Width * 3);
-        return Out;
-    }
-    GpBitmap* B = nullptr;
-    GpGraphics* G = nullptr;
-};
+using gdiplustest::TImageTarget;
 
 GpPath* Line(float X1, float Y1, float X2, float Y2) {
     GpPath* P = nullptr;

@@ -21,6 +21,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinSysButton.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo {
@@ -48,12 +49,7 @@ std::unique_ptr<TDataSkinSysButton> Entry(int Action, int Frames, int StripFrame
 }
 
 std::unique_ptr<TSkinData> LoadSkin(bool Hints) {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
+    auto D = skintest::OwnSkinData();
     TSkinOptions O = D->Options();
     if (Hints)
         O.Include(xoCaptionButtonHint);

@@ -24,6 +24,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinSysButton.h"
+#include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
 namespace formskintest {
@@ -139,20 +140,7 @@ std::string Summary() {
 
 // Our built-in skin in a component of its own (no manager is made), with
 // the main window's choice of what is skinned.
-std::unique_ptr<TSkinData> OwnSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    D->SetDisableTag(99);
-    return D;
-}
+std::unique_ptr<TSkinData> OwnSkin() { return skintest::MainWindowSkinData(); }
 
 // Controls made in code, named, on a parent.
 template <class T>

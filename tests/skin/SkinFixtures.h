@@ -1,5 +1,6 @@
 // Skin archives made in code: the unpacked layout (header, version block,
-// directory, sizes, bodies) and its packed container.
+// directory, sizes, bodies) and its packed container; and our built-in skin
+// in a component of its own, as the skinned-window tests take it.
 #pragma once
 
 #include <algorithm>
@@ -7,11 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/files/Stream.h"
+#include "skin/SkinData.h"
 #include "skin/SkinLzh.h"
+#include "skin/SkinResources.h"
 
 namespace velmo::skintest {
 
@@ -107,6 +113,30 @@ inline std::vector<std::filesystem::path> FirstFiles(const std::filesystem::path
     std::sort(Files.begin(), Files.end());
     if (Files.size() > Count) Files.resize(Count);
     return Files;
+}
+
+// Our built-in skin in a component of its own, the skin of one form (no
+// manager is made), with every kind of control skinned.
+inline std::unique_ptr<TSkinData> OwnSkinData() {
+    auto D = std::make_unique<TSkinData>(nullptr);
+    D->SetSkinFormtype(sfOnlyThisForm);
+    const std::span<const uint8_t> Packed = OwnSkinArchive();
+    TMemoryStream S;
+    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
+    D->LoadFromStream(S);
+    return D;
+}
+
+// The same with the main window's choice of what is skinned and its
+// disabling tag.
+inline std::unique_ptr<TSkinData> MainWindowSkinData() {
+    auto D = OwnSkinData();
+    TSkinControlTypes T = TSkinControlTypes::All();
+    T.Exclude(xcMenuItem);
+    T.Exclude(xcFastReport);
+    D->SetSkinControls(T);
+    D->SetDisableTag(99);
+    return D;
 }
 
 }  // namespace velmo::skintest

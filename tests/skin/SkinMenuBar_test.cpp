@@ -1,7 +1,8 @@
 // The skinned menu bar of a test form with a main menu: its buttons, F10,
 // Alt with a letter, the arrows moving between top-level menus (wrapping
 // round, exchanged right to left), the mouse moving between them, disabled
-// items and plain commands, and captions without text.
+// items and plain commands, captions without text, and the popups
+// skinned by the manager with the menu background or left the system's.
 #include "skin/SkinMenuBar.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
+#include "tests/skin/SkinFixtures.h"
 
 namespace velmo {
 namespace menubartest {
@@ -80,12 +82,7 @@ void Pump() {
 }
 
 std::unique_ptr<TSkinData> LoadSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
+    auto D = skintest::OwnSkinData();
     TSkinControlTypes T = TSkinControlTypes::All();
     T.Exclude(xcMenuItem);
     D->SetSkinControls(T);
@@ -394,6 +391,114 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         Host->KeyDown(VK_ESCAPE);
         EXPECT_TRUE(SF->KeyMenu(M));
         Pump();
+    }
+}
+
+}  // namespace velmo
+
+namespace velmo::menubartest {
+
+// What the bar's open popup showed, looked at from the menu loop's filter.
+struct TPopupLook {
+    bool Seen = false;
+    LRESULT Query = -1;
+    int Width = 0, Height = 0;
+    TColor Corners[4] = {};  // top-left, top-right, bottom-left, bottom-right
+    bool Skinner = false;
+};
+TPopupLook& PopupLook() {
+    static TPopupLook L;
+    return L;
+}
+HHOOK& PopupFilter() {
+    static HHOOK H = nullptr;
+    return H;
+}
+LRESULT LookAtPopup(int Code, WPARAM W, LPARAM L) {
+    TPopupLook& Look = PopupLook();
+    if (Code == MSGF_MENU && !Look.Seen)
+        if (HWND Menu = FindWindowW(u"#32768", nullptr); Menu && IsWindowVisible(Menu)) {
+            Look.Seen = true;
+            Look.Query = SendMessageW(Menu, SM_SKINQUERY, 0, 0);
+            Look.Skinner = SkinManager && SkinManager->FindMenuSkinner(Menu);
+            if (const TBitmap* Fb = GetWindowFramebuffer(Menu)) {
+                const int Wd = Fb->Width(), Ht = Fb->Height();
+                Look.Width = Wd, Look.Height = Ht;
+                const POINT At[4] = {{0, 0}, {Wd - 1, 0}, {0, Ht - 1}, {Wd - 1, Ht - 1}};
+                for (int I = 0; I < 4; ++I)
+                    Look.Corners[I] = Fb->GetPixel(At[I].x, At[I].y) & 0xFFFFFF;
+            }
+            EndMenu();
+        }
+    return CallNextHookEx(PopupFilter(), Code, W, L);
+}
+
+}  // namespace velmo::menubartest
+
+namespace velmo {
+
+// The bar's popups are "#32768" windows that the manager's hook skins: with
+// the skin's menu background they show its nine-grid at their size and say
+// they are skinned; without it they keep the system's look.
+TEST(SkinMenus, BarPopupBackground) {
+    using namespace menubartest;
+    struct TCase {
+        const char* Name;
+        bool Manager;     // the manager's hook skins menu windows
+        bool Background;  // the skin has a menu background
+    };
+    const TCase Cases[] = {
+        {"the system's popup, no manager", false, false},
+        {"the skin's background", true, true},
+        {"a skin without a menu background", true, false},
+    };
+    TPopupLook System;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBarRig Rig;
+        if (!C.Background) Rig.Data->MenuitemBG.reset();
+        TWndSkinForm* SF = Rig.Skin(&TBarRig::ThreeMenus);
+        if (C.Manager) {
+            Rig.Data->SetSkinFormtype(sfMainform);
+            SkinManager = new TSkinManage(0);
+            SkinManager->AddSkinData(Rig.Data.get());
+            SkinManager->InstallHook();
+            SkinManager->active = true;
+        }
+        PopupLook() = {};
+        PopupFilter() =
+            SetWindowsHookExW(WH_MSGFILTER, &LookAtPopup, nullptr, GetCurrentThreadId());
+        Rig.Host->KeyDown(VK_ESCAPE);
+        vcl::TMessage M = TBarRig::KeyMenu(0);
+        EXPECT_TRUE(SF->KeyMenu(M));
+        UnhookWindowsHookEx(PopupFilter());
+        Pump();
+        const TPopupLook& Look = PopupLook();
+        ASSERT_TRUE(Look.Seen) << "no popup showed";
+        ASSERT_GT(Look.Width, 4);
+        ASSERT_GT(Look.Height, 4);
+        EXPECT_EQ(Look.Skinner, C.Manager);
+        EXPECT_EQ(Look.Query, C.Manager ? 1 : 0);
+        if (!C.Manager) {
+            System = Look;
+            continue;
+        }
+        if (!C.Background) {
+            for (int I = 0; I < 4; ++I)
+                EXPECT_EQ(Look.Corners[I], System.Corners[I]) << "corner " << I;
+            continue;
+        }
+        // The image's corners at the window's corners: the nine-grid laid
+        // out at the popup's size.
+        const TBitmap& Map = Rig.Data->MenuitemBG->Map;
+        const int Mw = Map.Width(), Mh = Map.Height();
+        ASSERT_GT(Mw, 0);
+        const POINT From[4] = {{0, 0}, {Mw - 1, 0}, {0, Mh - 1}, {Mw - 1, Mh - 1}};
+        for (int I = 0; I < 4; ++I) {
+            EXPECT_EQ(Look.Corners[I], Map.GetPixel(From[I].x, From[I].y) & 0xFFFFFF)
+                << "corner " << I;
+            EXPECT_NE(Look.Corners[I], System.Corners[I]) << "corner " << I << " shows nothing new";
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinSysButton.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,20 +40,7 @@ namespace skinnedframetest {
 
 // Our built-in skin in a component of its own, with the main window's
 // choice of what is skinned.
-std::unique_ptr<TSkinData> FrameSkinData() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    D->SetDisableTag(99);
-    return D;
-}
+std::unique_ptr<TSkinData> FrameSkinData() { return skintest::MainWindowSkinData(); }
 
 SIZE WindowSize(HWND W) {
     RECT R{};

@@ -239,6 +239,34 @@ std::optional<Xvfb::Geometry> Xvfb::WindowGeometry(const std::string& windowId) 
     return g;
 }
 
+std::string Xvfb::FindWindowOfSize(const std::string& name, int width, int height,
+                                   double timeoutSeconds, double settleSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    std::string candidate;
+    Clock::time_point since;
+    for (;;) {
+        CommandResult r = Xdotool({"search", "--onlyvisible", "--name", name}, 10);
+        std::istringstream in(r.out);
+        std::string match;
+        for (std::string id; in >> id && match.empty();) {
+            auto g = WindowGeometry(id);
+            if (g && g->width == width && g->height == height) match = id;
+        }
+        const auto now = Clock::now();
+        if (match.empty()) {
+            candidate.clear();
+        } else if (match != candidate) {
+            candidate = match;
+            since = now;
+        } else if (now - since >= std::chrono::duration<double>(settleSeconds)) {
+            return candidate;
+        }
+        if (now >= until) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 std::optional<RgbImage> Xvfb::Grab(const std::string& windowId, const std::filesystem::path& artifactPng) {
     CommandResult shot = RunCommand({"import", "-display", display_, "-window", windowId, artifactPng.string()}, 60);
     if (shot.exitCode != 0) return std::nullopt;

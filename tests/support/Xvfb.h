@@ -55,6 +55,12 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
     std::optional<Geometry> WindowGeometry(const std::string& windowId);
+    // The visible window whose name matches and whose size is width x
+    // height, once it has kept that size for settleSeconds; empty when
+    // none does within timeoutSeconds. For a window that takes its final
+    // size after it shows.
+    std::string FindWindowOfSize(const std::string& name, int width, int height,
+                                 double timeoutSeconds, double settleSeconds = 0.5);
     // Grabs the window (or "root") into artifactPng and reads it back.
     std::optional<RgbImage> Grab(const std::string& windowId, const std::filesystem::path& artifactPng);
 

@@ -228,6 +228,10 @@ public:
         TTop& T = Tops[Wnd];
         T.Shape = Shape;
         if (!T.Window) return;
+        // The X server shapes the window in place: it keeps its identity
+        // and its place, which a window manager would otherwise choose
+        // anew for a window made again.
+        if (!T.Shaped && ShapeOnServer(T)) return;
         if (!Shape.empty() && !T.Shaped) {
             // Only a window made shaped can take a shape: it is made again.
             bool WasVisible = T.Visible;
@@ -306,7 +310,8 @@ private:
         std::string Title;
         std::vector<RECT> Shape;
         bool Visible = false;
-        bool Shaped = false;
+        bool Shaped = false;        // made a shaped window of SDL's
+        bool ServerShaped = false;  // shaped in place on the X server
         bool Popup = false;
         SDL_Surface* Surface = nullptr;  // the surface last painted
         int SurfaceWidth = 0;
@@ -372,6 +377,15 @@ private:
         if (T.Popup) Flags |= (ExStyle & WS_EX_TOOLWINDOW) ? SDL_WINDOW_TOOLTIP : SDL_WINDOW_POPUP_MENU;
         const char* Title = T.Title.c_str();
         if (!T.Shape.empty()) {
+            // Shaped on the X server where it can be, else made a shaped
+            // window of SDL's.
+            T.Window = SDL_CreateWindow(Title, T.Rect.left, T.Rect.top, Width(T.Rect), Height(T.Rect), Flags);
+            if (T.Window && !ShapeOnServer(T)) {
+                SDL_DestroyWindow(T.Window);
+                T.Window = nullptr;
+            }
+        }
+        if (!T.Shape.empty() && !T.Window) {
             T.Window = SDL_CreateShapedWindow(Title, T.Rect.left, T.Rect.top, Width(T.Rect), Height(T.Rect), Flags);
             T.Shaped = T.Window != nullptr;
         }
@@ -384,6 +398,22 @@ private:
             ApplyShape(T);
             Place(T, T.Rect.left, T.Rect.top);
         }
+        return true;
+    }
+
+    // Sets T's shape on the X server; false where that cannot be done.
+    static bool ShapeOnServer(TTop& T) {
+        if (T.Shape.empty() && !T.ServerShaped) return SdlServerConnection(T.Window) >= 0;
+        std::vector<int> Flat;
+        Flat.reserve(T.Shape.size() * 4);
+        for (const RECT& R : T.Shape) {
+            Flat.push_back(R.left);
+            Flat.push_back(R.top);
+            Flat.push_back(R.right - R.left);
+            Flat.push_back(R.bottom - R.top);
+        }
+        if (!SdlServerShape(T.Window, Flat.data(), int(T.Shape.size()))) return false;
+        T.ServerShaped = !T.Shape.empty();
         return true;
     }
 

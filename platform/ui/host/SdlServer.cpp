@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace velmo {
 
 namespace {
@@ -31,6 +33,14 @@ F ServerCall(const char* Name) {
     return Fn;
 }
 
+// An entry point of the X extension library, which SDL's own shaped
+// windows use too; loaded once and kept for the program's life.
+template <class F>
+F ExtensionCall(const char* Name) {
+    static void* Lib = dlopen("libXext.so.6", RTLD_NOW);
+    return Lib ? reinterpret_cast<F>(dlsym(Lib, Name)) : nullptr;
+}
+
 }  // namespace
 
 int SdlServerConnection(SDL_Window* Window) {
@@ -51,6 +61,40 @@ bool SdlServerFocusOn(SDL_Window* Window) {
     int Revert = 0;
     GetFocus(Server, &Focus, &Revert);
     return Focus == Id;
+}
+
+bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id)) return false;
+    auto Query = ExtensionCall<Bool (*)(Display*, int*, int*)>("XShapeQueryExtension");
+    auto Combine =
+        ExtensionCall<void (*)(Display*, ::Window, int, int, int, XRectangle*, int, int, int)>(
+            "XShapeCombineRectangles");
+    auto Reset = ExtensionCall<void (*)(Display*, ::Window, int, int, int, Pixmap, int)>(
+        "XShapeCombineMask");
+    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    int Event = 0, Error = 0;
+    if (!Query || !Combine || !Reset || !Flush || !Query(Server, &Event, &Error)) return false;
+    // The extension's constants: the bounding shape, replaced, in no
+    // particular order.
+    constexpr int BoundingShape = 0, ReplaceShape = 0, AnyOrder = 0;
+    if (Count <= 0) {
+        Reset(Server, Id, BoundingShape, 0, 0, None, ReplaceShape);
+    } else {
+        std::vector<XRectangle> Pieces(static_cast<size_t>(Count));
+        for (int I = 0; I < Count; ++I) {
+            const int* R = Rects + 4 * I;
+            XRectangle& P = Pieces[static_cast<size_t>(I)];
+            P.x = static_cast<short>(R[0]);
+            P.y = static_cast<short>(R[1]);
+            P.width = static_cast<unsigned short>(R[2] > 0 ? R[2] : 0);
+            P.height = static_cast<unsigned short>(R[3] > 0 ? R[3] : 0);
+        }
+        Combine(Server, Id, BoundingShape, 0, 0, Pieces.data(), Count, ReplaceShape, AnyOrder);
+    }
+    Flush(Server);
+    return true;
 }
 
 }  // namespace velmo

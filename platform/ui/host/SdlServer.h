@@ -14,4 +14,10 @@ int SdlServerConnection(SDL_Window* Window);
 // another video system).
 bool SdlServerFocusOn(SDL_Window* Window);
 
+// Gives Window the shape of Count rectangles (x, y, width, height, in
+// window coordinates, four ints each) on the X server, in place; no
+// rectangles give back the plain rectangular window. False on another
+// video system or a server without the shape extension.
+bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count);
+
 }  // namespace velmo
