@@ -168,13 +168,23 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         const POINT Out{F.right - 30, F.bottom - 30};
         Host->MouseMove(In.x, In.y);
         Pump();
+        // What the window shows, at the button's top-left corner.
+        auto Shown = [&] {
+            RECT W{}, Bt{};
+            GetWindowRect(Form->Handle(), &W);
+            GetWindowRect(B->Handle(), &Bt);
+            const TBitmap* F = GetWindowFramebuffer(Form->Handle());
+            return F ? F->GetPixel(Bt.left - W.left + 2, Bt.top - W.top + 2) : TColor(-1);
+        };
         EXPECT_TRUE(S->state & scsHot);
         EXPECT_EQ(Painted(*S, 100, 30).GetPixel(2, 2), kCell[3]);
+        EXPECT_EQ(Shown(), kCell[3]);
         Host->MouseMove(Out.x, Out.y);
         Pump();
         EXPECT_FALSE(S->state & scsHot);
         EXPECT_EQ(B->LeavesSeen, 1);
         EXPECT_EQ(Painted(*S, 100, 30).GetPixel(2, 2), kCell[0]);
+        EXPECT_EQ(Shown(), kCell[0]);
         Host->MouseMove(Out.x - 5, Out.y - 5);
         Pump();
         EXPECT_EQ(B->LeavesSeen, 1);

@@ -149,6 +149,35 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         EXPECT_EQ(PaintedSpeed(*B).GetPixel(2, 2), kFace);
     }
     {
+        SCOPED_TRACE("hover over a speed button in the window");
+        auto [B, S] = Speed();
+        B->SetBounds(10, 200, 100, 30);
+        UpdateWindow(Form->Handle());
+        Pump();
+        auto Shown = [&] {
+            RECT W{};
+            GetWindowRect(Form->Handle(), &W);
+            POINT C{B->Left() + 2, B->Top() + 2};
+            ClientToScreen(Form->Handle(), &C);
+            const TBitmap* F = GetWindowFramebuffer(Form->Handle());
+            return F ? F->GetPixel(C.x - W.left, C.y - W.top) : TColor(-1);
+        };
+        EXPECT_EQ(Shown(), kCell[0]);
+        POINT In{B->Left() + 50, B->Top() + 15};
+        ClientToScreen(Form->Handle(), &In);
+        Host->MouseMove(In.x, In.y);
+        Pump();
+        UpdateWindow(Form->Handle());
+        EXPECT_TRUE(S->state & scsHot);
+        EXPECT_EQ(Shown(), kCell[3]);
+        Host->MouseMove(In.x, In.y - 60);
+        Pump();
+        UpdateWindow(Form->Handle());
+        EXPECT_FALSE(S->state & scsHot);
+        EXPECT_EQ(Shown(), kCell[0]);
+        delete B;
+    }
+    {
         SCOPED_TRACE("speed button glyph placing");
         TGlyphLayoutInput In;
         In.W = 100, In.H = 30, In.gw = 16, In.gh = 16, In.tw = 30, In.th = 13;
