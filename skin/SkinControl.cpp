@@ -76,10 +76,9 @@ TSkinControl::~TSkinControl() {
         OldWndProc = {};
     }
     if (FObjectInst) {
-        // A window that received WM_NCDESTROY is gone, even if its handle
-        // has been given to a new window since.
-        if (hwnd && skinstate != 6 && IsWindow(hwnd))
-            SetWindowLongW(hwnd, GWL_WNDPROC, LONG_PTR(FPrevWndProc));
+        // Handles are never reused, so a window that went is not taken
+        // for another.
+        if (hwnd && IsWindow(hwnd)) SetWindowLongW(hwnd, GWL_WNDPROC, LONG_PTR(FPrevWndProc));
         FreeObjectInstance(FObjectInst);
         FObjectInst = nullptr;
     }

@@ -92,7 +92,7 @@ constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;
 constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26;
 constexpr UINT TBM_GETTHUMBLENGTH = WM_USER + 28;
 
-// Item specs of a track bar's custom draw.
+// The parts of a track bar named in its custom draw (dwItemSpec).
 constexpr DWORD_PTR TBCD_TICS = 0x0001;
 constexpr DWORD_PTR TBCD_THUMB = 0x0002;
 constexpr DWORD_PTR TBCD_CHANNEL = 0x0003;

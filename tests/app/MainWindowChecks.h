@@ -32,6 +32,9 @@ struct TWindowLife {
     // The frame is the skin's: its caption buttons and system menu replace
     // the system's, which loses the WS_SYSMENU style.
     bool FrameBySkin = false;
+    // The face colour the pages are painted in: the system's when empty
+    // (a skin paints them in its own).
+    std::function<COLORREF(TForm_main&)> PageFace;
 };
 
 // A shown main window on a Null host; the host is put back afterwards.
@@ -175,7 +178,8 @@ inline void CheckLayoutPagesAndCredit(const TWindowLife& Life = {}) {
     const TBitmap* Frame = GetWindowFramebuffer(F.Handle());
     ASSERT_NE(Frame, nullptr);
     const POINT Blank = F.ts1->ClientToScreen(POINT{F.ts1->ClientWidth() - 20, F.ts1->ClientHeight() - 20});
-    EXPECT_EQ(COLORREF(Frame->GetPixel(Blank.x - Wr.left, Blank.y - Wr.top)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(COLORREF(Frame->GetPixel(Blank.x - Wr.left, Blank.y - Wr.top)),
+              Life.PageFace ? Life.PageFace(F) : GetSysColor(COLOR_BTNFACE));
 
     // The welcome page at start, tabs hidden: the pages fill the control
     // save its border, no tab row above them.

@@ -75,8 +75,6 @@ LRESULT BareProc(HWND W, UINT M, WPARAM P, LPARAM L) { return DefWindowProcW(W, 
 
 }  // namespace buttonskintest
 
-using namespace buttonskintest;
-
 class ButtonSkinners : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,7 +83,7 @@ protected:
         RegisterButtonSkinners();
         Form = std::make_unique<vcl::TForm>(nullptr);
         Form->SetBounds(100, 100, 400, 300);
-        Data = CellSkin();
+        Data = buttonskintest::CellSkin();
     }
     void TearDown() override {
         Form.reset();
@@ -96,9 +94,10 @@ protected:
     // Setup runs before the skinner attaches (a default button's window is
     // made anew when it becomes default).
     template <class T = TSkinButton>
-    std::pair<TTestBitBtn*, T*> Button(int W = 100, int H = 30, TSkinData* D = nullptr,
-                                       const std::function<void(TTestBitBtn&)>& Setup = {}) {
-        auto* B = new TTestBitBtn(Form.get());
+    std::pair<buttontest::TTestBitBtn*, T*> Button(
+        int W = 100, int H = 30, TSkinData* D = nullptr,
+        const std::function<void(buttontest::TTestBitBtn&)>& Setup = {}) {
+        auto* B = new buttontest::TTestBitBtn(Form.get());
         B->SetParent(Form.get());
         B->SetBounds(20, 20, W, H);
         B->SetCaption(u"");
@@ -114,6 +113,7 @@ protected:
 };
 
 TEST_F(ButtonSkinners, CellsClicksLayouts) {
+    using namespace buttonskintest;
     for (const char* Name :
          {"TSkinButton", "TSkinBitButton", "TSkinMenuButton", "TSkinSpeedButton", "TSkinMP"})
         EXPECT_TRUE(IsSkinControlRegistered(Name)) << Name;

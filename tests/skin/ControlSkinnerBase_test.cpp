@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -59,10 +60,12 @@ public:
     const char* ClassName() const override { return "TBox"; }
     void WndProc(vcl::TMessage& M) override {
         Seen.push_back(M.Msg);
+        if (OnOwn) OnOwn(M.Msg);
         vcl::TCustomControl::WndProc(M);
     }
     bool Saw(UINT Msg) const { return std::count(Seen.begin(), Seen.end(), Msg) > 0; }
     std::vector<UINT> Seen;
+    std::function<void(UINT)> OnOwn;
 
 protected:
     void Paint() override {
@@ -322,6 +325,20 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         delete S;
         EXPECT_TRUE(B->WindowProc() == Own);
         EXPECT_EQ(B->Perform(SM_SKINQUERY), 0);
+
+        // A skinner freed by the handling of a message it passed on runs
+        // nothing of its own afterwards.
+        TProbeSkinner* Doomed = Attach(B);
+        B->OnOwn = [&](UINT Msg) {
+            if (Msg == WM_SETTEXT && Doomed) {
+                delete Doomed;
+                Doomed = nullptr;
+            }
+        };
+        SetWindowTextW(B->Handle(), u"gone");
+        EXPECT_EQ(Doomed, nullptr);
+        EXPECT_TRUE(B->WindowProc() == Own);
+        B->OnOwn = nullptr;
         delete B;
     }
     {
@@ -542,6 +559,56 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         ImageList_Destroy(List);
     }
     {
+        SCOPED_TRACE("skin images: nothing without an image or with an inverted rectangle");
+        ASSERT_TRUE(Data->Button && !Data->Button->Map.Empty());
+        TDataSkinObject Blank(u"blank");
+        TBitmap Empty;
+        struct TCase {
+            const char* What;
+            std::function<void(TProbeSkinner&, TPaper&)> Draw;
+            bool Draws;
+        };
+        TDataSkinObject* Button = Data->Button.get();
+        const RECT Rc{4, 4, 60, 30}, Inverted{60, 4, 4, 30};
+        const TCase Cases[] = {
+            {"a cell of the button image",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, Button, 1, 5); }, true},
+            {"no object",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, nullptr, 1, 5); }, false},
+            {"an object without image",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Rc, &Blank, 1, 5); }, false},
+            {"an inverted rectangle",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap(D.Dc, Inverted, Button, 1, 5); },
+             false},
+            {"a stretched cell",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap2(D.Dc, Rc, &Button->Map, 2, 5); },
+             true},
+            {"a stretched cell of no bitmap",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap2(D.Dc, Rc, nullptr, 2, 5); }, false},
+            {"a stretched cell of an empty bitmap",
+             [&](TProbeSkinner& P, TPaper& D) { P.DrawSkinMap1(D.Dc, Rc, &Empty, 2, 5); }, false},
+            {"a stretched cell on a canvas",
+             [&](TProbeSkinner& P, TPaper& D) {
+                 P.DrawSkinMap3(&D.Canvas, Rc, &Button->Map, 3, 5);
+             },
+             true},
+            {"a stretched cell on no canvas",
+             [&](TProbeSkinner& P, TPaper&) { P.DrawSkinMap3(nullptr, Rc, &Button->Map, 3, 5); },
+             false},
+        };
+        for (const TCase& K : Cases) {
+            SCOPED_TRACE(K.What);
+            TPaper D(64, 34);
+            K.Draw(S, D);
+            EXPECT_EQ(D.Count(clWhite) < 64 * 34, K.Draws);
+            // Nothing lands outside the rectangle.
+            for (int Y = 0; Y < 34; ++Y)
+                for (int X = 0; X < 64; ++X)
+                    if (X < Rc.left || X >= Rc.right || Y < Rc.top || Y >= Rc.bottom)
+                        ASSERT_EQ(D.Pixels.GetPixel(X, Y) & 0xFFFFFF, clWhite) << X << "," << Y;
+        }
+    }
+    {
         SCOPED_TRACE("DrawFocus: around the caption, inside the rectangle");
         S.caption = u"Check me";
         for (const UINT Flags : {UINT(DT_LEFT), UINT(DT_CENTER), UINT(DT_RIGHT)}) {
@@ -621,6 +688,7 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
     {
         SCOPED_TRACE("property helpers by name");
         TBox* B = NewBox();
+        TSkinData Other(nullptr);
         // Neutral answers for no object, no such property or another kind.
         EXPECT_EQ(GetOrdPropByName(nullptr, "Color"), -1);
         EXPECT_EQ(GetOrdPropByName(B, "NoSuch"), -1);
@@ -649,8 +717,8 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
             {B, "BiDiMode", u"bdRightToLeft", true},
             {B, "BiDiMode", u"bdNoSuchMode", false},
             {B, "Caption", u"Hello", true},
-            {Data.get(), "SkinControls", u"[xcButton,xcEdit]", true},
-            {Data.get(), "SkinControls", u"[xcNoSuchKind]", false},
+            {&Other, "SkinControls", u"[xcButton,xcEdit]", true},
+            {&Other, "SkinControls", u"[xcNoSuchKind]", false},
         };
         for (const TCase& K : Cases) {
             SCOPED_TRACE(std::string(K.Name) + " " + vcl::NarrowAscii(K.Text));
@@ -659,7 +727,7 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
         EXPECT_EQ(GetOrdPropByName(B, "Tag"), 5555);
         EXPECT_EQ(GetEnumPropByName(B, "BiDiMode"), "bdRightToLeft");
         EXPECT_EQ(GetWideStrPropByName(B, "Caption"), u"Hello");
-        EXPECT_EQ(GetSetPropByName(Data.get(), "SkinControls"), "[xcButton,xcEdit]");
+        EXPECT_EQ(GetSetPropByName(&Other, "SkinControls"), "[xcButton,xcEdit]");
         delete B;
     }
     {
@@ -713,23 +781,67 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
                 << int(K.State) << " " << K.FocusedOrDefault << " " << K.Enabled;
     }
     {
+        SCOPED_TRACE("a swallowed press handed to the control, and the erased background");
+        TBox* B = NewBox();
+        TProbeSkinner* P = Attach(B);
+        std::vector<std::string> Downs;
+        B->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton Btn, vcl::TShiftState Shift, int X,
+                             int Y) {
+            Downs.push_back(std::to_string(int(Btn)) + " " + std::to_string(int(Shift)) + " " +
+                            std::to_string(X) + "," + std::to_string(Y));
+        };
+        vcl::TMessage M;
+        M.Msg = WM_LBUTTONDOWN;
+        M.WParam = MK_LBUTTON | MK_SHIFT;
+        M.LParam = MAKELPARAM(12, 0xFFFE);  // y = -2
+        P->ForwardMouseDown(M);
+        EXPECT_EQ(Downs, std::vector<std::string>{std::to_string(int(vcl::mbLeft)) + " " +
+                                                  std::to_string(int(vcl::MouseShift(M.WParam))) +
+                                                  " 12,-2"});
+        // Without a control, the face colour fills the client area.
+        TPaper Paper(80, 40);
+        TProbeSkinner Bare(nullptr);
+        Bare.fsd = Data.get();
+        Bare.hwnd = B->Handle();
+        vcl::TMessage E;
+        E.Msg = WM_ERASEBKGND;
+        E.WParam = WPARAM(Paper.Dc);
+        Bare.WMEraseBkgnd(E);
+        EXPECT_EQ(E.Result, 1);
+        EXPECT_EQ(Paper.Count(vcl::ColorToRGB(Face) & 0xFFFFFF), 80 * 40);
+        delete P;
+        delete B;
+    }
+    {
         SCOPED_TRACE("on the skinned main window");
         // Every control of the discovery table whose skinner class is
-        // registered answers the skip query and has one listed skinner.
+        // registered answers the skip query and has one listed skinner,
+        // and unskinning frees each once. A class nobody registered yet is
+        // served by the base here, so that every control is attached.
         RegisterSkinClasses();
+        std::vector<std::string> Stand;
+        for (const auto& [Name, Class] : MainWindowTable())
+            if (!IsSkinControlRegistered(Class)) {
+                Stand.push_back(Class);
+                RegisterSkinControl(Class, [](vcl::TComponent* O) -> TSkinControl* {
+                    return new TProbeSkinner(O);
+                });
+            }
         {
             app::TForm_main Main(nullptr);
             Main.Show();
             TWndSkinForm* SF = SkinForm(Main, *Data);
             for (const auto& [Name, Class] : MainWindowTable()) {
-                if (!IsSkinControlRegistered(Class)) continue;
                 SCOPED_TRACE(Name + " " + Class);
                 auto* C = dynamic_cast<vcl::TControl*>(Main.FindComponent(vcl::Widen(Name)));
                 ASSERT_NE(C, nullptr);
                 EXPECT_EQ(C->Perform(SM_SKINQUERY), 1);
                 EXPECT_EQ(ListedFor(*SF, C), 1);
             }
+            SF->UnSubclass();
+            EXPECT_TRUE(SF->Controllist.empty());
         }
+        for (const std::string& Class : Stand) UnRegisterSkinControl(Class);
         UnRegisterSkinClasses();
     }
 }

@@ -12,6 +12,7 @@
 #include "skin/SkinComponent.h"
 #include "skin/SkinData.h"
 #include "skin/SkinForm.h"
+#include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "tests/app/MainWindowChecks.h"
@@ -35,7 +36,12 @@ inline app::mainwintest::TWindowLife Skinned() {
                 EXPECT_TRUE(Found) << "the main window has no form skinner";
                 ShutdownSkinning();
             },
-            true};
+            true,
+            // The skin paints the pages in its face colour.
+            [](app::TForm_main& F) -> COLORREF {
+                auto* Skin = dynamic_cast<TSkinData*>(F.SkinData1);
+                return Skin ? ResolveSkinColor(Skin->Colors[3]) : GetSysColor(COLOR_BTNFACE);
+            }};
 }
 
 class TFixture : public ::testing::Test {

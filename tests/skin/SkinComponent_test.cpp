@@ -279,7 +279,7 @@ TEST_F(SkinComponent, StreamLoadedServices) {
         TrackCalls = 0;
         TrackMouseLeave(S.Form->Handle());
         ASSERT_EQ(TrackCalls, 1);
-        EXPECT_EQ(LastTrack.cbSize, 16u);
+        EXPECT_EQ(LastTrack.cbSize, sizeof(TRACKMOUSEEVENT));  // the platform refuses another size
         EXPECT_EQ(LastTrack.dwFlags, TME_LEAVE);
         EXPECT_EQ(LastTrack.hwndTrack, S.Form->Handle());
         S.Form.reset();

@@ -43,6 +43,12 @@ TBitmap PaintedSpeed(vcl::TControl& C) {
     return Out;
 }
 
+void DrainQueue() {
+    MSG M;
+    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
+        DispatchMessageW(&M);
+}
+
 // The panel painted into a bitmap.
 TBitmap PaintedPanel(vcl::TWinControl& P) {
     TBitmap Out(P.Width(), P.Height(), pf24bit);
@@ -52,8 +58,6 @@ TBitmap PaintedPanel(vcl::TWinControl& P) {
 
 }  // namespace speedmediatest
 
-using namespace speedmediatest;
-
 class SpeedMediaSkinners : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,15 +66,15 @@ protected:
         RegisterButtonSkinners();
         Form = std::make_unique<vcl::TForm>(nullptr);
         Form->SetBounds(100, 100, 400, 300);
-        Data = CellSkin();
+        Data = speedmediatest::CellSkin();
     }
     void TearDown() override {
         Form.reset();
         Data.reset();
         SetWindowHost(std::make_shared<TNullHost>());
     }
-    std::pair<TTestSpeedButton*, TSkinSpeedButton*> Speed() {
-        auto* B = new TTestSpeedButton(Form.get());
+    std::pair<buttontest::TTestSpeedButton*, TSkinSpeedButton*> Speed() {
+        auto* B = new buttontest::TTestSpeedButton(Form.get());
         B->SetParent(Form.get());
         B->SetBounds(10, 10, 100, 30);
         auto* S = new TSkinSpeedButton(B);
@@ -84,6 +88,7 @@ protected:
 };
 
 TEST_F(SpeedMediaSkinners, CellsSlots) {
+    using namespace speedmediatest;
     Form->Show();
     {
         SCOPED_TRACE("the speed button's cells and glyph cells");
@@ -153,7 +158,7 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         auto [B, S] = Speed();
         B->SetBounds(10, 200, 100, 30);
         UpdateWindow(Form->Handle());
-        Pump();
+        DrainQueue();
         auto Shown = [&] {
             RECT W{};
             GetWindowRect(Form->Handle(), &W);
@@ -166,12 +171,12 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         POINT In{B->Left() + 50, B->Top() + 15};
         ClientToScreen(Form->Handle(), &In);
         Host->MouseMove(In.x, In.y);
-        Pump();
+        DrainQueue();
         UpdateWindow(Form->Handle());
         EXPECT_TRUE(S->state & scsHot);
         EXPECT_EQ(Shown(), kCell[3]);
         Host->MouseMove(In.x, In.y - 60);
-        Pump();
+        DrainQueue();
         UpdateWindow(Form->Handle());
         EXPECT_FALSE(S->state & scsHot);
         EXPECT_EQ(Shown(), kCell[0]);
