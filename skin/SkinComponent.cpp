@@ -17,6 +17,7 @@
 #include "skin/SkinCheckRadio.h"
 #include "skin/SkinContainers.h"
 #include "skin/SkinControl.h"
+#include "skin/SkinEditCombo.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
@@ -461,6 +462,7 @@ void RegisterSkinClasses() {
     RegisterContainerSkinners();
     RegisterCheckRadioSkinners();
     RegisterTrackSpinHeaderSkinners();
+    RegisterEditComboSkinners();
     RegisterTabSkinners();
 }
 
