@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/components/Graphics.h"
 #include "platform/ui/components/StdCtrls.h"
 #include "skin/SkinComponent.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/components/Graphics.h"
 #include "skin/SkinComponent.h"
 #include "skin/SkinDraw.h"
