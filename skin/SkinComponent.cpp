@@ -13,6 +13,7 @@
 #include "platform/ui/components/Controls.h"
 #include "platform/ui/components/Forms.h"
 #include "platform/ui/components/Graphics.h"
+#include "skin/SkinButtons.h"
 #include "skin/SkinCheckRadio.h"
 #include "skin/SkinContainers.h"
 #include "skin/SkinControl.h"
@@ -20,8 +21,8 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinStore.h"
-#include "skin/SkinTrackSpin.h"
 #include "skin/SkinTabs.h"
+#include "skin/SkinTrackSpin.h"
 
 namespace velmo {
 
@@ -116,8 +117,8 @@ void TSkinData::DefineProperties(vcl::TFiler& Filer) {
 void TSkinData::ReadSkinStream(vcl::TByteReader& Stream) {
     uint8_t L[4] = {};
     if (Stream.Read(L, 4) < 4) return;
-    const int32_t n = int32_t(uint32_t(L[0]) | uint32_t(L[1]) << 8 | uint32_t(L[2]) << 16 |
-                              uint32_t(L[3]) << 24);
+    const int32_t n =
+        int32_t(uint32_t(L[0]) | uint32_t(L[1]) << 8 | uint32_t(L[2]) << 16 | uint32_t(L[3]) << 24);
     if (n <= 0) return;
     data->Clear();
     // A length beyond the bytes that follow, or beyond any skin, gives no
@@ -387,8 +388,7 @@ bool TSkinData::IsHint() const { return hashint; }
 
 void TSkinData::HideHint() {
     if (!hashint) return;
-    if (fhintwindow && fhintwindow->HandleAllocated())
-        ShowWindow(fhintwindow->Handle(), SW_HIDE);
+    if (fhintwindow && fhintwindow->HandleAllocated()) ShowWindow(fhintwindow->Handle(), SW_HIDE);
     hashint = false;
 }
 
@@ -416,8 +416,7 @@ void TSkinData::GetAppIcon() {
         RECT All{0, 0, Cx, Cy};
         FillRect(C.Handle(), &All, Magenta);
         DeleteObject(Magenta);
-        HICON Small =
-            static_cast<HICON>(CopyImage(Icon, IMAGE_ICON, Cx, Cy, LR_COPYFROMRESOURCE));
+        HICON Small = static_cast<HICON>(CopyImage(Icon, IMAGE_ICON, Cx, Cy, LR_COPYFROMRESOURCE));
         if (Small) {
             DrawIconEx(C.Handle(), 0, 0, Small, 0, 0, 0, nullptr, DI_NORMAL);
             DestroyIcon(Small);
@@ -459,6 +458,7 @@ bool TSkinData::GetScrollBarInfo(HWND hwnd, LONG idObject, SCROLLBARINFO& psbi) 
 
 void RegisterSkinClasses() {
     vcl::RegisterClass<TSkinData>("TSkinData");
+    RegisterButtonSkinners();
     RegisterContainerSkinners();
     RegisterCheckRadioSkinners();
     RegisterTrackSpinHeaderSkinners();

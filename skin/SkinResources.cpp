@@ -14,10 +14,37 @@ struct TNamedBitmap {
     int Id;
 };
 
-constexpr std::array<TNamedBitmap, 3> kNamedBitmaps{{
+constexpr std::array<TNamedBitmap, 3 + kMediaGlyphCount> kNamedBitmaps{{
     {"DIRIVEDAVIR", kMenuGlyphsId},
     {"TRACK", kTrackId},
     {"TRACKVERT", kTrackVertId},
+    {"EN_MPPLAY", kMediaGlyphFirstId + 0},
+    {"EN_MPPAUSE", kMediaGlyphFirstId + 1},
+    {"EN_MPSTOP", kMediaGlyphFirstId + 2},
+    {"EN_MPNEXT", kMediaGlyphFirstId + 3},
+    {"EN_MPPREV", kMediaGlyphFirstId + 4},
+    {"EN_MPSTEP", kMediaGlyphFirstId + 5},
+    {"EN_MPBACK", kMediaGlyphFirstId + 6},
+    {"EN_MPRECORD", kMediaGlyphFirstId + 7},
+    {"EN_MPEJECT", kMediaGlyphFirstId + 8},
+    {"DI_MPPLAY", kMediaGlyphFirstId + 9},
+    {"DI_MPPAUSE", kMediaGlyphFirstId + 10},
+    {"DI_MPSTOP", kMediaGlyphFirstId + 11},
+    {"DI_MPNEXT", kMediaGlyphFirstId + 12},
+    {"DI_MPPREV", kMediaGlyphFirstId + 13},
+    {"DI_MPSTEP", kMediaGlyphFirstId + 14},
+    {"DI_MPBACK", kMediaGlyphFirstId + 15},
+    {"DI_MPRECORD", kMediaGlyphFirstId + 16},
+    {"DI_MPEJECT", kMediaGlyphFirstId + 17},
+    {"CL_MPPLAY", kMediaGlyphFirstId + 18},
+    {"CL_MPPAUSE", kMediaGlyphFirstId + 19},
+    {"CL_MPSTOP", kMediaGlyphFirstId + 20},
+    {"CL_MPNEXT", kMediaGlyphFirstId + 21},
+    {"CL_MPPREV", kMediaGlyphFirstId + 22},
+    {"CL_MPSTEP", kMediaGlyphFirstId + 23},
+    {"CL_MPBACK", kMediaGlyphFirstId + 24},
+    {"CL_MPRECORD", kMediaGlyphFirstId + 25},
+    {"CL_MPEJECT", kMediaGlyphFirstId + 26},
 }};
 
 bool SameAsciiNoCase(const std::string& A, const char* B) {

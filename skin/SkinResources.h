@@ -1,7 +1,7 @@
 // The program's own skin data built in at build time: our packed skin
-// archive and the three named program bitmaps (the caption-menu glyphs and
-// the built-in track grooves). Resources are numbered; the named bitmaps
-// are found through a small name table.
+// archive and the named program bitmaps (the caption-menu glyphs, the
+// built-in track grooves and the media player's button glyphs). Resources
+// are numbered; the named bitmaps are found through a small name table.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ inline constexpr int kOwnSkinArchiveId = Resources::kOwnSkinArchive;
 inline constexpr int kMenuGlyphsId = 17001;  // "DIRIVEDAVIR": 64 x 16, one bit
 inline constexpr int kTrackId = 17002;       // "TRACK": 16 x 4, 16 colours
 inline constexpr int kTrackVertId = 17003;   // "TRACKVERT": 4 x 16, 16 colours
+// The media player's glyphs, 16 x 16 on 0x008080: "EN_MPPLAY" ...
+// "EN_MPEJECT", then the "DI_" and the "CL_" looks, in the same kind order.
+inline constexpr int kMediaGlyphFirstId = 17010;
+inline constexpr int kMediaGlyphCount = 27;
 
 // The resource id of a named program bitmap (names match without regard to
 // ASCII case), or 0 for an unknown name.

@@ -12,6 +12,10 @@
 //   dirivedavir.bmp  caption-menu glyphs, 64 x 16, one bit per pixel
 //   track.bmp        horizontal track groove, 16 x 4, 16 colours
 //   trackvert.bmp    vertical track groove, 4 x 16, 16 colours
+//   en_mpplay.bmp ... cl_mpeject.bmp
+//                    the media player's button glyphs: nine kinds in three
+//                    looks (EN normal, DI disabled, CL coloured), 16 x 16,
+//                    24 bits, on the background 0x008080 left out when drawn
 // With --members, every archive member is also written loose into DIR.
 // The output depends on nothing but these tables: no time, locale or path.
 #include <algorithm>
@@ -866,6 +870,82 @@ std::vector<uint8_t> MenuGlyphs() {
     return P;
 }
 
+// The media player's button glyphs. Each kind is a few filled shapes on a
+// 16 x 16 cell; the looks differ only in ink.
+constexpr TRgb kGlyphBack{128, 128, 0};  // 0x008080 as the program reads it
+
+enum TGlyphShape { gsTriangleRight, gsTriangleLeft, gsBar, gsBox, gsDisc, gsTriangleUp };
+struct TGlyphPart {
+    TGlyphShape Shape;
+    int X0, Y0, X1, Y1;  // inclusive box
+};
+
+void FillPart(TImage& Img, const TGlyphPart& P, TRgb Ink) {
+    const int H = P.Y1 - P.Y0, W = P.X1 - P.X0;
+    for (int Y = P.Y0; Y <= P.Y1; ++Y)
+        for (int X = P.X0; X <= P.X1; ++X) {
+            bool In = false;
+            const int Dy = std::abs(2 * (Y - P.Y0) - H);  // 0 in the middle row, H at the ends
+            const int Dx = std::abs(2 * (X - P.X0) - W);
+            switch (P.Shape) {
+                case gsTriangleRight:
+                    In = (X - P.X0) * H <= (H - Dy) * W;
+                    break;
+                case gsTriangleLeft:
+                    In = (P.X1 - X) * H <= (H - Dy) * W;
+                    break;
+                case gsTriangleUp:
+                    In = Dx * H <= (Y - P.Y0) * W;
+                    break;
+                case gsDisc:
+                    In = Dx * Dx + Dy * Dy <= W * W;
+                    break;
+                case gsBar:
+                case gsBox:
+                    In = true;
+                    break;
+            }
+            if (In) Img.Set(X, Y, Ink);
+        }
+}
+
+std::vector<TGlyphPart> MediaGlyphParts(int Kind) {
+    switch (Kind) {
+        case 0:
+            return {{gsTriangleRight, 5, 3, 11, 12}};  // play
+        case 1:
+            return {{gsBar, 4, 3, 6, 12}, {gsBar, 9, 3, 11, 12}};  // pause
+        case 2:
+            return {{gsBox, 4, 4, 11, 11}};  // stop
+        case 3:
+            return {{gsTriangleRight, 3, 3, 9, 12}, {gsBar, 10, 3, 12, 12}};  // next
+        case 4:
+            return {{gsBar, 3, 3, 5, 12}, {gsTriangleLeft, 6, 3, 12, 12}};  // previous
+        case 5:
+            return {{gsTriangleRight, 3, 4, 7, 11}, {gsTriangleRight, 8, 4, 12, 11}};  // step
+        case 6:
+            return {{gsTriangleLeft, 3, 4, 7, 11}, {gsTriangleLeft, 8, 4, 12, 11}};  // back
+        case 7:
+            return {{gsDisc, 4, 4, 11, 11}};  // record
+        default:
+            return {{gsTriangleUp, 3, 3, 12, 9}, {gsBar, 3, 11, 12, 12}};  // eject
+    }
+}
+
+constexpr const char* kMediaKinds[9] = {"mpplay", "mppause", "mpstop",   "mpnext", "mpprev",
+                                        "mpstep", "mpback",  "mprecord", "mpeject"};
+constexpr const char* kMediaLooks[3] = {"en", "di", "cl"};
+
+TImage MediaGlyph(int Kind, int Look) {
+    static const TRgb Coloured[9] = {{0, 128, 0},  {0, 0, 160},  {128, 0, 0},
+                                     {0, 96, 160}, {0, 96, 160}, {0, 128, 96},
+                                     {0, 128, 96}, {200, 0, 0},  {96, 0, 128}};
+    const TRgb Ink = Look == 0 ? TRgb{0, 0, 0} : Look == 1 ? TRgb{160, 160, 160} : Coloured[Kind];
+    TImage Img(16, 16, kGlyphBack);
+    for (const TGlyphPart& P : MediaGlyphParts(Kind)) FillPart(Img, P, Ink);
+    return Img;
+}
+
 void WriteFile(const std::filesystem::path& P, const std::string& Data) {
     std::ofstream O(P, std::ios::binary | std::ios::trunc);
     O.write(Data.data(), std::streamsize(Data.size()));
@@ -920,6 +1000,12 @@ int main(int argc, char** argv) {
         for (int Y = 0; Y < 4; ++Y)
             for (int X = 0; X < 16; ++X) Turned[size_t(X * 4 + Y)] = Groove[size_t(Y * 16 + X)];
         WriteFile(Out / "trackvert.bmp", BmpFile(4, 16, 4, kSixteen, Turned, nullptr));
+        for (int Look = 0; Look < 3; ++Look)
+            for (int Kind = 0; Kind < 9; ++Kind) {
+                const TImage G = MediaGlyph(Kind, Look);
+                WriteFile(Out / (std::string(kMediaLooks[Look]) + "_" + kMediaKinds[Kind] + ".bmp"),
+                          BmpFile(G.W, G.H, 24, {}, {}, &G));
+            }
 
         if (argc == 4) {
             const std::filesystem::path Loose = argv[3];
