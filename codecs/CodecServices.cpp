@@ -55,11 +55,7 @@ void InstallCodecServices() {
     };
     PageWriterHooks().WriteJPEG = [](const TBitmap& Bitmap, TStream& Target, int32_t Quality,
                                      int32_t DPI) {
-        TPDFJPEGImage J;
-        J.Assign(Bitmap);
-        J.SetCompressionQuality(Quality);
-        J.SetDPI(DPI);
-        J.SaveToStream(Target);
+        TPDFJPEGImage::WriteBitmap(Bitmap, Quality, DPI, Target);
     };
     PageWriterHooks().WriteGIF = [](const TBitmap& Bitmap, TStream& Target) {
         SaveBitmapAsGIF(Bitmap, Target);

@@ -481,19 +481,22 @@ void TPDFJPEGImage::JPEGNeeded() {
     if (!FImage->FData) Compress();
 }
 
-void TPDFJPEGImage::Compress() {
-    if (FImage->FData) ResetJPEGData();
-    FImage->FData = std::make_unique<TMemoryStream>();
-    if (!FBitmap || FBitmap->Width() == 0 || FBitmap->Height() == 0) return;
-    TBitmap Temp(*FBitmap);
-    Temp.SetPixelFormat(pf24bit);
-    TJpegSession S;
-    S.Owner = this;
-    S.Event = &OnProgress;
-    const int W = Temp.Width(), H = Temp.Height();
-    FImage->FWidth = W;
-    FImage->FHeight = H;
-    if (FGrayScale) FImage->FGrayscale = true;
+namespace {
+
+// Encodes Source into S's memory buffer: baseline JFIF at Quality, density
+// DPI dots per inch. 24- and 32-bit rows go to the codec as they are; only
+// palette formats are converted first. False after a codec error.
+bool EncodeBitmap(TJpegSession& S, const TBitmap& Source, int Quality, int DPI, bool Grey) {
+    const TBitmap* Rows = &Source;
+    std::unique_ptr<TBitmap> Converted;
+    const bool Direct = Source.PixelFormat() == pf24bit || Source.PixelFormat() == pf32bit;
+    if (!Direct) {
+        Converted = std::make_unique<TBitmap>(Source);
+        Converted->SetPixelFormat(pf24bit);
+        Rows = Converted.get();
+    }
+    const J_COLOR_SPACE Space = Rows->PixelFormat() == pf32bit ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    const int W = Rows->Width(), H = Rows->Height();
     auto Body = [&] {
         S.C.err = &S.Error.Pub;
         jpeg_create_compress(&S.C);
@@ -504,29 +507,52 @@ void TPDFJPEGImage::Compress() {
         jpeg_mem_dest(&S.C, &S.OutBuffer, &S.OutSize);
         S.C.image_width = JDIMENSION(W);
         S.C.image_height = JDIMENSION(H);
-        S.C.input_components = 3;
-        S.C.in_color_space = JCS_EXT_BGR;
+        S.C.input_components = Space == JCS_EXT_BGRX ? 4 : 3;
+        S.C.in_color_space = Space;
         jpeg_set_defaults(&S.C);
         S.C.density_unit = 1;
-        S.C.X_density = uint16_t(FDPI & 0xFFFF);
-        S.C.Y_density = uint16_t(FDPI & 0xFFFF);
-        jpeg_set_quality(&S.C, FQuality, TRUE);
-        if (FGrayScale) jpeg_set_colorspace(&S.C, JCS_GRAYSCALE);
-        if (OnProgress) OnProgress(psStarting, 0, false, RECT{});
+        S.C.X_density = uint16_t(DPI & 0xFFFF);
+        S.C.Y_density = uint16_t(DPI & 0xFFFF);
+        jpeg_set_quality(&S.C, Quality, TRUE);
+        if (Grey) jpeg_set_colorspace(&S.C, JCS_GRAYSCALE);
+        if (S.Event && *S.Event) (*S.Event)(psStarting, 0, false, RECT{});
         jpeg_start_compress(&S.C, TRUE);
         while (S.C.next_scanline < S.C.image_height) {
-            JSAMPROW Row = Temp.ScanLine(int(S.C.next_scanline));
+            // The codec only reads the rows it is handed.
+            JSAMPROW Row = const_cast<uint8_t*>(Rows->ScanLine(int(S.C.next_scanline)));
             jpeg_write_scanlines(&S.C, &Row, 1);
         }
         jpeg_finish_compress(&S.C);
     };
-    if (!Guarded(S, Body)) {
+    return Guarded(S, Body);
+}
+
+}  // namespace
+
+void TPDFJPEGImage::Compress() {
+    if (FImage->FData) ResetJPEGData();
+    FImage->FData = std::make_unique<TMemoryStream>();
+    if (!FBitmap || FBitmap->Width() == 0 || FBitmap->Height() == 0) return;
+    TJpegSession S;
+    S.Owner = this;
+    S.Event = &OnProgress;
+    FImage->FWidth = FBitmap->Width();
+    FImage->FHeight = FBitmap->Height();
+    if (FGrayScale) FImage->FGrayscale = true;
+    if (!EncodeBitmap(S, *FBitmap, FQuality, FDPI, FGrayScale)) {
         ResetJPEGData();
         S.Raise();
     }
     if (OnProgress) OnProgress(psEnding, 100, false, RECT{});
     FImage->FData->WriteBuffer(S.OutBuffer, int64_t(S.OutSize));
     FImage->FData->SetPosition(0);
+}
+
+void TPDFJPEGImage::WriteBitmap(const TBitmap& Bitmap, int Quality, int DPI, TStream& Target) {
+    if (Bitmap.Width() == 0 || Bitmap.Height() == 0) return;
+    TJpegSession S;
+    if (!EncodeBitmap(S, Bitmap, std::clamp(Quality, 1, 100), DPI, false)) S.Raise();
+    Target.WriteBuffer(S.OutBuffer, int64_t(S.OutSize));
 }
 
 void TPDFJPEGImage::InvertCMYK() {

@@ -87,6 +87,10 @@ public:
     // Encodes the bitmap into new JPEG bytes: baseline JFIF, density in
     // dots per inch, the quality's tables.
     void Compress();
+    // Writes Bitmap to Target as Compress would encode it (quality clamped
+    // into 1..100, density DPI) without taking a copy of its pixels; an
+    // empty bitmap writes nothing. A codec error raises EJPEGError.
+    static void WriteBitmap(const TBitmap& Bitmap, int Quality, int DPI, TStream& Target);
     // CMYK and grey samples are read as ink = b / 255 instead of 1 − b / 255
     // from now on (cannot be undone); decodes again at once.
     void InvertCMYK();

@@ -1,5 +1,6 @@
 #include "codecs/TIFFWriters.h"
 
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -13,8 +14,19 @@ void RegisterGdiPlusModule();
 
 namespace {
 
-// Runs one conversion of a BMP of Bitmap through the graphics platform's
-// TIFF encoder.
+// The resolution a 24-bit page takes to the encoder straight from its
+// rows: the one its BMP file would carry, whole pixels per metre read back
+// as dots per inch. 0 when the page goes through a BMP file instead.
+double DirectResolution(const TBitmap& Bitmap, double DPI) {
+    if (Bitmap.PixelFormat() != pf24bit || Bitmap.Empty() || !(DPI > 0)) return 0;
+    const double PPM = std::trunc(DPI * 1000 / 25.4);
+    if (!(PPM >= 1 && PPM <= double(INT32_MAX))) return 0;
+    const double Dpi = PPM * 0.0254;
+    return Dpi >= 1 && Dpi <= 1e6 ? Dpi : 0;
+}
+
+// Runs one conversion of Bitmap through the graphics platform's TIFF
+// encoder.
 void SaveThroughEncoder(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSettings* Settings,
                         double DPI, bool G4) {
     RegisterGdiPlusModule();
@@ -23,22 +35,26 @@ void SaveThroughEncoder(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSe
         S = *Settings;
     else
         InitGDIPlusSettings(S);
-    TMemoryStream M;
-    Bitmap.SaveToStream(M);
-    if (DPI > 0) PatchBMPResolution(M, 0, DPI);
-    M.Seek(0, soBeginning);
     // The encoder needs a graphics model; a scratch canvas serves, since
     // nothing is drawn.
     TBitmap Scratch(1, 1, pf24bit);
     TPDFPicasso P;
     P.UseGDIPlusModel(&Scratch.Canvas(), S);
+    CLSID Tiff{};
+    const bool HaveTiff =
+        P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff);
     bool Ok = false;
-    if (G4) {
-        Ok = P.ConvertStreamToG4(M, Target);
+    const double Direct = DirectResolution(Bitmap, DPI);
+    if (Direct > 0) {
+        // A 24-bit page goes to the encoder from its own rows.
+        Ok = (G4 || HaveTiff) && P.ConvertBitmap(Bitmap, Direct, Target, G4 ? nullptr : &Tiff);
     } else {
-        CLSID Tiff;
-        Ok = P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff) &&
-             P.ConvertStream(M, Target, Tiff);
+        // Other formats through a BMP file of the page, which carries them.
+        TMemoryStream M;
+        Bitmap.SaveToStream(M);
+        if (DPI > 0) PatchBMPResolution(M, 0, DPI);
+        M.Seek(0, soBeginning);
+        Ok = G4 ? P.ConvertStreamToG4(M, Target) : HaveTiff && P.ConvertStream(M, Target, Tiff);
     }
     if (!Ok)
         throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");

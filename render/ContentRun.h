@@ -568,6 +568,14 @@ struct TPDFRenderer::TContentRun {
         return !Library && !EPS && R.Picasso && R.Picasso->Model() == pmGDIPlus &&
                R.FDestination == rdBitmap && R.FCanvasRecorder == nullptr;
     }
+    // Drawn by the default model onto pixels: a bitmap page or a device
+    // context that is not a printer. Glyph masks are laid only here, so a
+    // page drawn to a file and to a device context gets the same pixels.
+    bool RasterTarget() const {
+        return !Library && !EPS && R.Picasso && R.Picasso->Model() == pmGDIPlus &&
+               (R.FDestination == rdBitmap || R.FDestination == rdDeviceContext) &&
+               R.FCanvasRecorder == nullptr;
+    }
     // An opaque object of normal mode covers its shape the same way in a
     // knock-out group as anywhere: it needs no layer.
     bool BeginObjectBlend(double Alpha) {

@@ -271,6 +271,11 @@ public:
     // Conversions through the canvas's GDI+ binding.
     bool ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder);
     bool ConvertStreamToG4(TStream& InputStream, TStream& OutputStream);
+    // The same from the rows of a 24-bit bitmap, read in place, at Dpi
+    // dots per inch; Encoder null: as ConvertStreamToG4. False for other
+    // pixel formats.
+    bool ConvertBitmap(const TBitmap& Bitmap, double Dpi, TStream& OutputStream,
+                       const TGUID* Encoder);
     bool ConvertFile(const std::u16string& InputFile, const std::u16string& OutputFile,
                      const TGUID& Encoder);
     // A BMP or JPEG stream re-encoded as PNG; nullptr for anything else.

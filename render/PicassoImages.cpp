@@ -67,6 +67,25 @@ public:
         FImage = Image;
         return FImage != nullptr;
     }
+    // The rows of a 24-bit bitmap as an image, read where they lie (the
+    // bitmap outlives this holder), at Dpi.
+    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi) {
+        Reset();
+        if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady ||
+            Bitmap.PixelFormat() != pf24bit || Bitmap.Empty() ||
+            Bitmap.BytesPerScanLine() > size_t(INT32_MAX))
+            return false;
+        GpBitmap* B = nullptr;
+        if (FGDIPlus->GdipCreateBitmapFromScan0(Bitmap.Width(), Bitmap.Height(),
+                                                int32_t(Bitmap.BytesPerScanLine()),
+                                                PixelFormat24bppRGB,
+                                                const_cast<uint8_t*>(Bitmap.ScanLine(0)),
+                                                &B) != gsOk ||
+            B == nullptr)
+            return false;
+        FImage = reinterpret_cast<GpImage*>(B);
+        return FGDIPlus->GdipBitmapSetResolution(B, Dpi, Dpi) == gsOk;
+    }
     void Reset() {
         if (FImage != nullptr) FGDIPlus->GdipDisposeImage(FImage);
         FImage = nullptr;
@@ -600,32 +619,26 @@ void TPDFPicasso::DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPD
 // ---------------------------------------------------------------------------
 // Conversions
 
-bool TPDFPicasso::ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder) {
-    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(InputStream)) return false;
-    GpPixelFormat Format = 0;
-    FGDIPlus->GdipGetImagePixelFormat(Image.Get(), &Format);
+namespace {
+
+bool SaveImage(TKVPLGDIPlus& GDIPlus, GpImage* Image, TStream& OutputStream, const TGUID& Encoder) {
     auto* Out = new TImageBytesStreamAdapter(OutputStream);
-    const TGPStatus S = FGDIPlus->GdipSaveImageToStream(Image.Get(), Out, &Encoder, nullptr);
+    const TGPStatus S = GDIPlus.GdipSaveImageToStream(Image, Out, &Encoder, nullptr);
     Out->Release();
     return S == gsOk;
 }
 
-bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream) {
-    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
+bool SaveImageAsG4(TKVPLGDIPlus& GDIPlus, GpImage* Image, TStream& OutputStream) {
     CLSID Tiff;
-    if (!FGDIPlus->GetEncoderClsid(u"image/tiff", Tiff)) return false;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(InputStream)) return false;
+    if (!GDIPlus.GetEncoderClsid(u"image/tiff", Tiff)) return false;
     // The encoder's own parameter list is read as the library expects of a
     // caller; its content is not needed.
     uint32_t ListSize = 0;
-    if (FGDIPlus->GdipGetEncoderParameterListSize(Image.Get(), &Tiff, &ListSize) == gsOk &&
+    if (GDIPlus.GdipGetEncoderParameterListSize(Image, &Tiff, &ListSize) == gsOk &&
         ListSize >= sizeof(EncoderParameters) && ListSize <= (1u << 20)) {
         std::vector<uint64_t> List((ListSize + 7) / 8);
-        FGDIPlus->GdipGetEncoderParameterList(Image.Get(), &Tiff, ListSize,
-                                              reinterpret_cast<EncoderParameters*>(List.data()));
+        GDIPlus.GdipGetEncoderParameterList(Image, &Tiff, ListSize,
+                                            reinterpret_cast<EncoderParameters*>(List.data()));
     }
     struct {
         EncoderParameters Head;
@@ -637,9 +650,34 @@ bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream)
         EncoderParameter{EncoderCompression, 1, EncoderParameterValueTypeLong, &Compression};
     Params.More[0] = EncoderParameter{EncoderColorDepth, 1, EncoderParameterValueTypeLong, &Depth};
     auto* Out = new TImageBytesStreamAdapter(OutputStream);
-    const TGPStatus S = FGDIPlus->GdipSaveImageToStream(Image.Get(), Out, &Tiff, &Params.Head);
+    const TGPStatus S = GDIPlus.GdipSaveImageToStream(Image, Out, &Tiff, &Params.Head);
     Out->Release();
     return S == gsOk;
+}
+
+}  // namespace
+
+bool TPDFPicasso::ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder) {
+    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
+    TGdipImage Image(FGDIPlus.get());
+    if (!Image.Load(InputStream)) return false;
+    return SaveImage(*FGDIPlus, Image.Get(), OutputStream, Encoder);
+}
+
+bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream) {
+    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
+    TGdipImage Image(FGDIPlus.get());
+    if (!Image.Load(InputStream)) return false;
+    return SaveImageAsG4(*FGDIPlus, Image.Get(), OutputStream);
+}
+
+bool TPDFPicasso::ConvertBitmap(const TBitmap& Bitmap, double Dpi, TStream& OutputStream,
+                                const TGUID* Encoder) {
+    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
+    TGdipImage Image(FGDIPlus.get());
+    if (!Image.WrapRows(Bitmap, GpREAL(Dpi))) return false;
+    return Encoder != nullptr ? SaveImage(*FGDIPlus, Image.Get(), OutputStream, *Encoder)
+                              : SaveImageAsG4(*FGDIPlus, Image.Get(), OutputStream);
 }
 
 bool TPDFPicasso::ConvertFile(const std::u16string& InputFile, const std::u16string& OutputFile,

@@ -400,14 +400,16 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     // Type 3 procedures draw on the device; the EPS writer takes outlines.
     const bool CanDraw = Draw && MatOk && (OnDevice || (EPSOut && !Type3));
 
-    // A show that only fills, on a bitmap page, lays its glyphs from masks
-    // kept between shows; glyphs too large for a mask, and every glyph
-    // under a clip other than whole-pixel rectangles, still fill their
-    // outlines. The masks are laid where the path would have been filled.
+    // A show that only fills, on a bitmap page or a device context, lays
+    // its glyphs from masks kept between shows; glyphs too large for a
+    // mask, and every glyph under a clip other than whole-pixel rectangles,
+    // still fill their outlines. A mask is laid with the glyph's origin on
+    // the nearest quarter pixel, so both targets take masks alike: a page
+    // drawn to a file and to a device context gets the same pixels.
     gdiplus::TGpXForm ToDevice;
     bool MaskAntiAlias = false, MaskHalfPixel = false;
     const bool UseMasks = CanDraw && OnDevice && !Type3 && GS.TextRenderingMode == 0 &&
-                          !Run.Library && !Run.RegionPass() && Run.LayersAvailable() &&
+                          !Run.RegionPass() && Run.RasterTarget() &&
                           GS.FillPattern == nullptr && FGlyphCache && Picasso &&
                           Picasso->GlyphMasksReady(ToDevice, MaskAntiAlias, MaskHalfPixel);
     TGlyphMaskRun MaskRun;

@@ -303,10 +303,7 @@ public:
     void PrinterAreaBounds(double& Left, double& Top, double& Right, double& Bottom);
     void ClearCachedResources() override;
     // The glyph masks the pages are drawn with; renderers drawing from
-    // several threads may share one. Null, as by default, draws every
-    // glyph's outline: a mask's edge pixels still differ from the filled
-    // outline's by a few levels, so the same page drawn to a file and to a
-    // device context would not agree.
+    // several threads may share one. Null draws every glyph's outline.
     const std::shared_ptr<TGlyphCache>& GlyphCache() const { return FGlyphCache; }
     void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) { FGlyphCache = std::move(Cache); }
 
@@ -571,7 +568,7 @@ private:
     int32_t FMaxX = 0, FMaxY = 0;
     std::unique_ptr<TPDFPicasso> Picasso;
     // Glyph masks kept for every page this renderer draws (GlyphCache.h).
-    std::shared_ptr<TGlyphCache> FGlyphCache;
+    std::shared_ptr<TGlyphCache> FGlyphCache = std::make_shared<TGlyphCache>();
     // Entries of fonts given as direct dictionaries, for this render.
     std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> FDirectFonts;
     TPDFXForm FPageMatrix = IdentityXForm;

@@ -368,6 +368,40 @@ TEST(JPEGImage, PageWriterInstalled) {
     EXPECT_EQ(J.Height(), 20);
 }
 
+// The page writer encodes rows as the bitmap holds them: whatever the
+// pixel format, the file is the one the 24-bit picture gives.
+TEST(JPEGImage, PageWriterTakesEachPixelFormat) {
+    const TBitmap Picture = MakePicture(37, 21);
+    const std::string Expected = Encode(Picture, 60, 200);
+    struct TCase {
+        const char* Name;
+        TPixelFormat Format;
+    };
+    const TCase Cases[] = {{"24-bit", pf24bit}, {"32-bit", pf32bit}, {"8-bit palette", pf8bit}};
+    for (const TCase& C : Cases) {
+        TBitmap B(Picture);
+        B.SetPixelFormat(C.Format);
+        if (C.Format == pf32bit)
+            // The fourth byte is not colour.
+            for (int Y = 0; Y < B.Height(); ++Y)
+                for (int X = 0; X < B.Width(); ++X) B.ScanLine(Y)[4 * X + 3] = uint8_t(X * 7 + Y);
+        TStringStream Out;
+        TPDFJPEGImage::WriteBitmap(B, 60, 200, Out);
+        TBitmap Back(B);
+        Back.SetPixelFormat(pf24bit);
+        EXPECT_EQ(Out.DataString(), Encode(Back, 60, 200)) << C.Name;
+        if (C.Format != pf8bit) EXPECT_EQ(Out.DataString(), Expected) << C.Name;
+    }
+    // An empty bitmap writes nothing; the quality is clamped as the
+    // image's own setting clamps it.
+    TStringStream Empty;
+    TPDFJPEGImage::WriteBitmap(TBitmap(), 75, 72, Empty);
+    EXPECT_EQ(Empty.DataString(), "");
+    TStringStream High;
+    TPDFJPEGImage::WriteBitmap(Picture, 400, 72, High);
+    EXPECT_EQ(High.DataString(), Encode(Picture, 100, 72));
+}
+
 TEST(JPEGImage, ProgressStagesAndChanges) {
     const std::string Data = Encode(MakePicture(20, 20), 80, 96);
     TPDFJPEGImage J;

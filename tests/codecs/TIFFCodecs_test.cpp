@@ -10,6 +10,7 @@
 #include "codecs/CCITTDecoder.h"
 #include "codecs/TIFFReader.h"
 #include "codecs/TIFFWriters.h"
+#include "document/PageTree.h"
 #include "render/Picasso.h"
 #include "tests/codecs/TIFFFiles.h"
 #include "tests/support/TestSupport.h"
@@ -312,6 +313,37 @@ TEST(TIFFWriters, PagesHoldLongStripOffsets) {
             }
         }
         EXPECT_TRUE(Found);
+    }
+}
+
+// A 24-bit page goes to the encoder from its own rows; the file is the one
+// a BMP file of the page gives, resolution and all.
+TEST(TIFFWriters, PageRowsGiveTheFileOfItsBMP) {
+    struct TCase {
+        bool G4;
+        double DPI;
+    };
+    const TCase Cases[] = {{false, 72}, {false, 300}, {false, 96.5}, {true, 72}, {true, 200}};
+    const TBitmap B = Picture(53, 29);
+    TBitmap Scratch(1, 1, pf24bit);
+    TGDIPlusSettings S;
+    InitGDIPlusSettings(S);
+    TPDFPicasso P;
+    P.UseGDIPlusModel(&Scratch.Canvas(), S);
+    CLSID Tiff{};
+    ASSERT_TRUE(P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff));
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "G4 " << C.G4 << ", " << C.DPI << " dpi");
+        TMemoryStream Bmp, Expected, Out;
+        B.SaveToStream(Bmp);
+        PatchBMPResolution(Bmp, 0, C.DPI);
+        Bmp.Seek(0, soBeginning);
+        ASSERT_TRUE(C.G4 ? P.ConvertStreamToG4(Bmp, Expected) : P.ConvertStream(Bmp, Expected, Tiff));
+        if (C.G4)
+            SaveBitmapAsG4TIFF(B, Out, nullptr, C.DPI);
+        else
+            SaveBitmapAsTIFF(B, Out, nullptr, C.DPI);
+        EXPECT_EQ(Out.Bytes(), Expected.Bytes());
     }
 }
 
