@@ -70,6 +70,19 @@ int MenuButtonCell(uint8_t State, bool Focused, bool Enabled) {
     return 1;
 }
 
+void MeasureGlyphCaption(HDC Dc, const std::u16string& caption, const RECT& r,
+                         TGlyphLayoutInput& In) {
+    if (caption.empty()) return;
+    RECT t{2, 2, r.right - 2, r.bottom - 2};
+    if (In.Layout == glLeft || In.Layout == glRight)
+        t.right -= In.gw + 2;
+    else
+        t.bottom -= In.gh + 2;
+    SkinDrawText(Dc, caption, t, DT_CALCRECT | DT_WORDBREAK);
+    In.tw = t.right - t.left;
+    In.th = t.bottom - t.top;
+}
+
 TGlyphLayout LayoutGlyph(const TGlyphLayoutInput& In) {
     TGlyphLayout Out;
     const bool Across = In.Layout == glLeft || In.Layout == glRight;
@@ -453,16 +466,7 @@ void TSkinBitButton::DrawControl(HDC dc, const RECT& rc) {
         In.gh = Images->Height();
     }
     caption = ReplaceFirst(caption, u"||", kLineBreak);
-    if (!caption.empty()) {
-        RECT t{2, 2, r.right - 2, r.bottom - 2};
-        if (In.Layout == glLeft || In.Layout == glRight)
-            t.right -= In.gw + 2;
-        else
-            t.bottom -= In.gh + 2;
-        SkinDrawText(Dc, caption, t, DT_CALCRECT | DT_WORDBREAK);
-        In.tw = t.right - t.left;
-        In.th = t.bottom - t.top;
-    }
+    MeasureGlyphCaption(Dc, caption, r, In);
     const TGlyphLayout L = LayoutGlyph(In);
 
     if (Glyph && !Glyph->Bitmap.Empty()) {

@@ -63,6 +63,11 @@ struct TGlyphLayout {
 
 // Where glyph and text go in a button (all divisions truncate toward zero).
 TGlyphLayout LayoutGlyph(const TGlyphLayoutInput& In);
+// The text size of caption beside or under the glyph in a button of
+// rectangle r (2-pixel margins, the glyph's side taken off), into In.tw
+// and In.th; an empty caption leaves them as they are.
+void MeasureGlyphCaption(HDC Dc, const std::u16string& caption, const RECT& r,
+                         TGlyphLayoutInput& In);
 
 // The menu button's placing: glyph, text and the arrow's three corners.
 struct TMenuButtonLayout {

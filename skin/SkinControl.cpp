@@ -87,9 +87,33 @@ TSkinControl::~TSkinControl() {
 
 // --- Attaching ----------------------------------------------------------------------
 
+vcl::TWinControl* TSkinControl::OwnerControl() {
+    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
+    return Ctl ? Ctl : control;
+}
+
+bool TSkinControl::BindControl(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
+                               vcl::TComponent* sf) {
+    if (!acontrol) return false;
+    HWND Wnd = nullptr;
+    try {
+        Wnd = acontrol->Handle();
+    } catch (...) {
+        return false;
+    }
+    if (!Wnd) return false;
+    fsd = sd;
+    skinform = sf;
+    fCanvas = acanvas;
+    control = acontrol;
+    hwnd = Wnd;
+    isunicode = IsWindowUnicode(hwnd) != 0;
+    if (auto* Form = dynamic_cast<TWndSkinForm*>(sf)) Form->AddControlList(this);
+    return true;
+}
+
 bool TSkinControl::AttachTarget(vcl::TWinControl*& Ctl, HWND& Wnd) {
-    Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
+    Ctl = OwnerControl();
     if (!Ctl) return false;
     try {
         Wnd = Ctl->Handle();

@@ -179,6 +179,13 @@ protected:
     // set) and its window, made if need be; false when there is none or
     // making the window failed.
     bool AttachTarget(vcl::TWinControl*& Ctl, HWND& Wnd);
+    // The owner when it is a windowed control, else the control already set.
+    vcl::TWinControl* OwnerControl();
+    // Binds the skinner to acontrol and its window (made if need be) without
+    // hooking anything, and lists it in the form skinner sf; false when the
+    // control has no window.
+    bool BindControl(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
+                     vcl::TComponent* sf);
     // Init recoloured the control and the colour has not been given back.
     bool FColorHeld = false;
 };

@@ -471,28 +471,12 @@ void TSkinScrollbar::FreeBars() {
 
 void TSkinScrollbar::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool) {
     if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
-    InitScrollbar(Ctl, sd, acanvas, sf);
+    InitScrollbar(OwnerControl(), sd, acanvas, sf);
 }
 
 void TSkinScrollbar::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
                                    vcl::TComponent* sf) {
-    if (Inited || !acontrol) return;
-    HWND Wnd = nullptr;
-    try {
-        Wnd = acontrol->Handle();
-    } catch (...) {
-        return;
-    }
-    if (!Wnd) return;
-    fsd = sd;
-    skinform = sf;
-    fCanvas = acanvas;
-    control = acontrol;
-    hwnd = Wnd;
-    isunicode = IsWindowUnicode(hwnd) != 0;
-    if (auto* Form = dynamic_cast<TWndSkinForm*>(sf)) Form->AddControlList(this);
+    if (Inited || !BindControl(acontrol, sd, acanvas, sf)) return;
     border = Lower(vcl::GetEnumPropByName(control, "BorderStyle")) != "bsnone";
     if (std::string_view(control->ClassName()) == "TImageScrollBox" || kind == 1) border = false;
     const vcl::TPropInfo* Fixed = vcl::FindPropInfo(control, "FixedColor");
@@ -743,28 +727,12 @@ TSkinScControl::~TSkinScControl() {
 
 void TSkinScControl::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool) {
     if (Inited) return;
-    auto* Ctl = dynamic_cast<vcl::TWinControl*>(Owner());
-    if (!Ctl) Ctl = control;
-    InitScrollbar(Ctl, sd, acanvas, sf);
+    InitScrollbar(OwnerControl(), sd, acanvas, sf);
 }
 
 void TSkinScControl::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
                                    vcl::TComponent* sf) {
-    if (Inited || !acontrol) return;
-    HWND Wnd = nullptr;
-    try {
-        Wnd = acontrol->Handle();
-    } catch (...) {
-        return;
-    }
-    if (!Wnd) return;
-    fsd = sd;
-    skinform = sf;
-    fCanvas = acanvas;
-    control = acontrol;
-    hwnd = Wnd;
-    isunicode = IsWindowUnicode(hwnd) != 0;
-    if (auto* Form = dynamic_cast<TWndSkinForm*>(sf)) Form->AddControlList(this);
+    if (Inited || !BindControl(acontrol, sd, acanvas, sf)) return;
     sb = new TWScrollbar(this);
     sb->SetShowHint(control->ShowHint());
     sb->SetHint(control->Hint());

@@ -222,16 +222,7 @@ void TSkinSpeedButton::DrawSpeedbtn(vcl::TCanvas* acanvas, const RECT& rc) {
         In.Centred = In.Margin == -1;
         In.SpeedRule = true;
         caption = ReplaceFirst(caption, u"||", u"\r\n");
-        if (!caption.empty()) {
-            RECT t{2, 2, r.right - 2, r.bottom - 2};
-            if (In.Layout == glLeft || In.Layout == glRight)
-                t.right -= In.gw + 2;
-            else
-                t.bottom -= In.gh + 2;
-            SkinDrawText(Dc, caption, t, DT_CALCRECT | DT_WORDBREAK);
-            In.tw = t.right - t.left;
-            In.th = t.bottom - t.top;
-        }
+        MeasureGlyphCaption(Dc, caption, r, In);
         const TGlyphLayout L = LayoutGlyph(In);
         if (Picture)
             DrawTransparent(Dc, RECT{L.Glyph.x, L.Glyph.y, L.Glyph.x + In.gw, L.Glyph.y + In.gh},
