@@ -212,6 +212,16 @@ void DrawSpinPlain(vcl::TCanvas& Canvas, const RECT& Rect, int a, int State, con
     DrawArrowGlyph(Canvas, x, y, a);
 }
 
+void TSkinUpDown::ListProperties(vcl::TPropList& Out) const {
+    using U = TSkinUpDown;
+    static const std::vector<vcl::TPropInfo> Props = {
+        vcl::IntProp<U, int>("dir", &U::Dir, &U::SetDir),
+        vcl::BoolProp<U>("inedit", &U::InEdit, &U::SetInEdit),
+    };
+    TSkinControl::ListProperties(Out);
+    for (const auto& P : Props) Out.push_back(&P);
+}
+
 bool TSkinUpDown::BeforeProc(vcl::TMessage& Message) {
     switch (Message.Msg) {
         case WM_PAINT:

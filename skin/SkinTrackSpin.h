@@ -90,6 +90,13 @@ public:
     bool BeforeProc(vcl::TMessage& Message) override;
     void DrawControl(HDC dc, const RECT& rc) override;
 
+    // Both are published too: the skinners that set them make the up-down
+    // skinner by name.
+    void ListProperties(vcl::TPropList& Out) const override;
+    int Dir() const { return dir; }
+    void SetDir(int V) { dir = V; }
+    bool InEdit() const { return inedit; }
+    void SetInEdit(bool V) { inedit = V; }
     // The spin button lies inside an edit box (set by the edit skinner).
     bool inedit = false;
     // 1 forces the horizontal look (set by the tab-set skinner).

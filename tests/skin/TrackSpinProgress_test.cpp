@@ -528,6 +528,13 @@ TEST_F(TrackSpinProgress, MessagePaths) {
             ASSERT_NE(S, nullptr) << Name;
             EXPECT_STREQ(S->ClassName(), Name);
         }
+        // The tab-set and edit skinners set the up-down's direction and
+        // place by name.
+        std::unique_ptr<TSkinControl> S(CreateSkinControl("TSkinUpDown", nullptr));
+        vcl::SetPropByName(S.get(), "dir", u"1");
+        vcl::SetPropByName(S.get(), "inedit", u"True");
+        EXPECT_EQ(static_cast<TSkinUpDown*>(S.get())->dir, 1);
+        EXPECT_TRUE(static_cast<TSkinUpDown*>(S.get())->inedit);
     }
     const uint32_t Spin[8] = {Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), Rgb(4, 0, 0),
                               Rgb(5, 0, 0), Rgb(6, 0, 0), Rgb(7, 0, 0), Rgb(8, 0, 0)};
