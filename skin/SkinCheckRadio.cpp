@@ -29,6 +29,22 @@ std::string Lower(std::string S) {
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
+// Where a cell of the short strips stands in the wider ones (the check
+// box's of twelve cells, the radio button's of eight): both move the same
+// cells to the same places.
+int WideStripCell(int Cell) {
+    switch (Cell) {
+        case 2:
+            return 5;
+        case 3:
+            return 4;
+        case 4:
+            return 8;
+        default:
+            return Cell;
+    }
+}
+
 // A property's value name when the control has such a property.
 std::optional<std::string> EnumProp(vcl::TControl* C, const char* Name) {
     if (!C || !vcl::FindPropInfo(C, Name)) return std::nullopt;
@@ -111,6 +127,36 @@ void DrawMark(TSkinControl& S, HDC dc, const RECT& rc, TBitmap& Image, int Frame
     if (S.kind != 0) DrawMarkCaption(S, dc, rc, L);
 }
 
+// The skin's image of the box, Map picking the check box's or the radio
+// button's; null when the skin has none.
+TBitmap* MarkImage(const TSkinData* Sd, TBitmap TDataSkinButton::*Map) {
+    if (!Sd || !Sd->Button) return nullptr;
+    TBitmap& Image = Sd->Button.get()->*Map;
+    return Image.Empty() ? nullptr : &Image;
+}
+
+// The image a paint draws the box with, the window's state refreshed for
+// it; null, and the box no longer the skin's, when there is none.
+TBitmap* ImageToPaint(TSkinControl& S, HDC dc, TBitmap TDataSkinButton::*Map) {
+    TBitmap* Image = MarkImage(S.fsd, Map);
+    if (!dc || !Image) {
+        S.kind = 0;
+        return nullptr;
+    }
+    RefreshState(S);
+    return Image;
+}
+
+// Both skinners' start after the base's: the skin's image draws the box
+// (kind 1) when there is one, and the control may ask to be drawn over its
+// parent's background.
+void InitMark(TSkinControl& S, bool& Trans, TBitmap TDataSkinButton::*Map) {
+    S.kind = 0;
+    if (!S.control) return;
+    if (MarkImage(S.fsd, Map)) S.kind = 1;
+    Trans = TransparentWanted(S.control, S.fsd);
+}
+
 // A paint taken over when the skin's image draws the box (kind 1), and an
 // erase over the parent's background when the control is transparent;
 // true when the skinner answered the message itself.
@@ -155,19 +201,7 @@ int CheckBoxCell(const TCheckCellInput& In) {
     const bool Indeterminate = (In.ButtonState & BST_INDETERMINATE) != 0;
     if (Indeterminate) Cell = 4;
     if (In.Frames == 12) {
-        switch (Cell) {
-            case 2:
-                Cell = 5;
-                break;
-            case 3:
-                Cell = 4;
-                break;
-            case 4:
-                Cell = 8;
-                break;
-            default:
-                break;
-        }
+        Cell = skincheck_detail::WideStripCell(Cell);
         if (Indeterminate) Cell = In.Disabled ? 12 : 9;
     }
     return Cell;
@@ -177,21 +211,7 @@ int RadioButtonCell(const TRadioCellInput& In) {
     int Cell = (In.Check & BST_CHECKED) ? 2 : 1;
     if (In.Checked) Cell = skincheck_detail::Lower(*In.Checked) == "true" ? 2 : 1;
     if (In.Disabled) Cell += 2;
-    if (In.Frames == 8) {
-        switch (Cell) {
-            case 2:
-                Cell = 5;
-                break;
-            case 3:
-                Cell = 4;
-                break;
-            case 4:
-                Cell = 8;
-                break;
-            default:
-                break;
-        }
-    }
+    if (In.Frames == 8) Cell = skincheck_detail::WideStripCell(Cell);
     return Cell;
 }
 
@@ -257,11 +277,7 @@ std::unique_ptr<TBitmap> BuildGlyphStrip(TBitmap& Image, int Frames, int Kind) {
 void TSkinCheckBox::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas, bool acolor) {
     TSkinControl::Init(sf, sd, acanvas, acolor);
     checkstate = 0;
-    kind = 0;
-    if (control) {
-        if (fsd && fsd->Button && !fsd->Button->CheckMap.Empty()) kind = 1;
-        trans = skincheck_detail::TransparentWanted(control, fsd);
-    }
+    skincheck_detail::InitMark(*this, trans, &TDataSkinButton::CheckMap);
 }
 
 bool TSkinCheckBox::BeforeProc(vcl::TMessage& Message) {
@@ -283,11 +299,8 @@ void TSkinCheckBox::AfterProc(vcl::TMessage& Message) {
 }
 
 void TSkinCheckBox::DrawControl(HDC dc, const RECT& rc) {
-    if (!dc || !fsd || !fsd->Button || fsd->Button->CheckMap.Empty()) {
-        kind = 0;
-        return;
-    }
-    skincheck_detail::RefreshState(*this);
+    TBitmap* Image = skincheck_detail::ImageToPaint(*this, dc, &TDataSkinButton::CheckMap);
+    if (!Image) return;
     TCheckCellInput In;
     In.Frames = fsd->Button->checkframe;
     In.ButtonState = hwnd ? SendMessageW(hwnd, BM_GETSTATE, 0, 0) : 0;
@@ -299,8 +312,8 @@ void TSkinCheckBox::DrawControl(HDC dc, const RECT& rc) {
     }
     In.SetCheck = checkstate;
     In.Disabled = !enabled;
-    skincheck_detail::DrawMark(*this, dc, rc, fsd->Button->CheckMap, fsd->Button->checkframe,
-                               CheckBoxCell(In), false, trans);
+    skincheck_detail::DrawMark(*this, dc, rc, *Image, fsd->Button->checkframe, CheckBoxCell(In),
+                               false, trans);
 }
 
 // --- TSkinRadioButton ------------------------------------------------------------------
@@ -308,11 +321,7 @@ void TSkinCheckBox::DrawControl(HDC dc, const RECT& rc) {
 void TSkinRadioButton::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acanvas,
                             bool acolor) {
     TSkinControl::Init(sf, sd, acanvas, acolor);
-    kind = 0;
-    if (control) {
-        if (fsd && fsd->Button && !fsd->Button->RadioMap.Empty()) kind = 1;
-        trans = skincheck_detail::TransparentWanted(control, fsd);
-    }
+    skincheck_detail::InitMark(*this, trans, &TDataSkinButton::RadioMap);
 }
 
 bool TSkinRadioButton::BeforeProc(vcl::TMessage& Message) {
@@ -328,18 +337,15 @@ void TSkinRadioButton::AfterProc(vcl::TMessage& Message) {
 }
 
 void TSkinRadioButton::DrawControl(HDC dc, const RECT& rc) {
-    if (!dc || !fsd || !fsd->Button || fsd->Button->RadioMap.Empty()) {
-        kind = 0;
-        return;
-    }
-    skincheck_detail::RefreshState(*this);
+    TBitmap* Image = skincheck_detail::ImageToPaint(*this, dc, &TDataSkinButton::RadioMap);
+    if (!Image) return;
     TRadioCellInput In;
     In.Frames = fsd->Button->radioframe;
     In.Check = hwnd ? SendMessageW(hwnd, BM_GETCHECK, 0, 0) : 0;
     if (control) In.Checked = skincheck_detail::EnumProp(control, "Checked");
     In.Disabled = !enabled;
-    skincheck_detail::DrawMark(*this, dc, rc, fsd->Button->RadioMap, fsd->Button->radioframe,
-                               RadioButtonCell(In), true, trans);
+    skincheck_detail::DrawMark(*this, dc, rc, *Image, fsd->Button->radioframe, RadioButtonCell(In),
+                               true, trans);
 }
 
 // --- TSkinObjImage ---------------------------------------------------------------------

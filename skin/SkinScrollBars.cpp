@@ -74,6 +74,25 @@ HWND FormWindow(vcl::TComponent* SkinForm) {
     return F ? F->Hwnd : nullptr;
 }
 
+// A scroll message's request shown on the cover of the bar it came from.
+void ShowScrolled(TWScrollbar* Bar, WPARAM Request) {
+    if (!Bar) return;
+    Bar->scrollpos = LOWORD(Request);
+    Bar->Invalidate();
+}
+
+// The box where two shown bars meet, in window coordinates, in the skin's
+// face colour.
+void FillCorner(HDC Dc, HWND Wnd, const TWScrollbar* H, const TWScrollbar* V,
+                const TSkinData* Skin) {
+    if (!H || !V || !H->sbVisible || !V->sbVisible) return;
+    const POINT O = ClientOffset(Wnd);
+    Fill(Dc,
+         RECT{V->sbRect.left + O.x, H->sbRect.top + O.y, V->sbRect.right + O.x,
+              H->sbRect.bottom + O.y},
+         FaceOf(Skin));
+}
+
 }  // namespace skinscroll_detail
 
 using namespace skinscroll_detail;
@@ -546,16 +565,8 @@ void TSkinScrollbar::AfterProc(vcl::TMessage& Message) {
             if (vb) vb->SetPosition(hwnd);
             break;
         case WM_HSCROLL:
-            if (hb) {
-                hb->scrollpos = LOWORD(Message.WParam);
-                hb->Invalidate();
-            }
-            break;
         case WM_VSCROLL:
-            if (vb) {
-                vb->scrollpos = LOWORD(Message.WParam);
-                vb->Invalidate();
-            }
+            ShowScrolled(Message.Msg == WM_HSCROLL ? hb : vb, Message.WParam);
             break;
         case WM_MOUSEWHEEL:
             if (hb && hb->sbVisible) hb->Invalidate();
@@ -609,14 +620,7 @@ void TSkinScrollbar::DrawControl(HDC dc, const RECT&) {
         else if (Style & WS_HSCROLL)
             hb->SetPosition(hwnd);
     }
-    if (hb && vb && hb->sbVisible && vb->sbVisible) {
-        // The box where the two bars meet, in window coordinates.
-        const POINT O = ClientOffset(hwnd);
-        Fill(dc,
-             RECT{vb->sbRect.left + O.x, hb->sbRect.top + O.y, vb->sbRect.right + O.x,
-                  hb->sbRect.bottom + O.y},
-             FaceOf(fsd));
-    }
+    FillCorner(dc, hwnd, hb, vb, fsd);
 }
 
 // --- TSkinListView ------------------------------------------------------------------------------
@@ -687,16 +691,8 @@ void TSkinScrollbarH::AfterProc(vcl::TMessage& Message) {
             break;
         }
         case WM_HSCROLL:
-            if (hb) {
-                hb->scrollpos = LOWORD(Message.WParam);
-                hb->Invalidate();
-            }
-            break;
         case WM_VSCROLL:
-            if (vb) {
-                vb->scrollpos = LOWORD(Message.WParam);
-                vb->Invalidate();
-            }
+            ShowScrolled(Message.Msg == WM_HSCROLL ? hb : vb, Message.WParam);
             break;
         default:
             TSkinControl::AfterProc(Message);
@@ -707,13 +703,7 @@ void TSkinScrollbarH::AfterProc(vcl::TMessage& Message) {
 void TSkinScrollbarH::DrawControl(HDC dc, const RECT&) {
     if (hb && hb->sbVisible) hb->Invalidate();
     if (vb && vb->sbVisible) vb->Invalidate();
-    if (hb && vb && hb->sbVisible && vb->sbVisible) {
-        const POINT O = ClientOffset(hwnd);
-        Fill(dc,
-             RECT{vb->sbRect.left + O.x, hb->sbRect.top + O.y, vb->sbRect.right + O.x,
-                  hb->sbRect.bottom + O.y},
-             FaceOf(fsd));
-    }
+    FillCorner(dc, hwnd, hb, vb, fsd);
 }
 
 // --- TSkinScControl ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinComponent.h"
+#include "tests/skin/ButtonSkinTest.h"
 #include "tests/skin/ButtonTestControls.h"
 
 namespace velmo {
@@ -18,26 +19,10 @@ namespace buttonskintest {
 
 using buttontest::TTestBitBtn;
 
-// The five button cells, each one flat colour (none the transparent key).
-constexpr TColor kCell[5] = {0x203040, 0x40A040, 0x909090, 0x30C0F0, 0xA05020};
-constexpr TColor kFace = 0xC8D0D4;
-
-// A skin whose button image is five flat cells without margins.
-std::unique_ptr<TSkinData> CellSkin(bool FirstCellKey = false) {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->Colors[3] = kFace;
-    D->Colors[4] = 0x000000;
-    D->Button = std::make_unique<TDataSkinButton>(u"Button");
-    D->Button->frame = 5;
-    D->Button->Map = TBitmap(5 * 6, 6, pf24bit);
-    for (int C = 0; C < 5; ++C)
-        for (int Y = 0; Y < 6; ++Y)
-            for (int X = 0; X < 6; ++X)
-                D->Button->Map.SetPixel(C * 6 + X, Y,
-                                        C == 0 && FirstCellKey ? TColor(0xFF00FF) : kCell[C]);
-    D->Button->trans = FirstCellKey ? 1 : 0;
-    return D;
-}
+using buttontest::CellSkin;
+using buttontest::DrainQueue;
+using buttontest::kCell;
+using buttontest::kFace;
 
 TColor Rgb(TColor C) { return TColor(vcl::ColorToRGB(C) & 0xFFFFFF); }
 
@@ -47,12 +32,6 @@ TBitmap Painted(TSkinControl& S, int W, int H) {
     TBitmap Out(W, H, pf24bit);
     S.DrawControl(Out.Canvas().Handle(), RECT{0, 0, W, H});
     return Out;
-}
-
-void Pump() {
-    MSG M;
-    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
-        DispatchMessageW(&M);
 }
 
 POINT ScreenCentre(HWND W) {
@@ -75,21 +54,8 @@ LRESULT BareProc(HWND W, UINT M, WPARAM P, LPARAM L) { return DefWindowProcW(W, 
 
 }  // namespace buttonskintest
 
-class ButtonSkinners : public ::testing::Test {
+class ButtonSkinners : public buttontest::TButtonSkinTest {
 protected:
-    void SetUp() override {
-        Host = std::make_shared<TNullHost>();
-        SetWindowHost(Host);
-        RegisterButtonSkinners();
-        Form = std::make_unique<vcl::TForm>(nullptr);
-        Form->SetBounds(100, 100, 400, 300);
-        Data = buttonskintest::CellSkin();
-    }
-    void TearDown() override {
-        Form.reset();
-        Data.reset();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
     // A button on the form with a skinner of class T attached.
     // Setup runs before the skinner attaches (a default button's window is
     // made anew when it becomes default).
@@ -106,10 +72,6 @@ protected:
         S->Init(nullptr, D ? D : Data.get(), nullptr, false);
         return {B, S};
     }
-
-    std::shared_ptr<TNullHost> Host;
-    std::unique_ptr<vcl::TForm> Form;
-    std::unique_ptr<TSkinData> Data;
 };
 
 TEST_F(ButtonSkinners, CellsClicksLayouts) {
@@ -161,13 +123,13 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         SCOPED_TRACE("hover, leaving and cancelling");
         auto [B, S] = Button();
         UpdateWindow(Form->Handle());
-        Pump();
+        DrainQueue();
         const POINT In = ScreenCentre(B->Handle());
         RECT F{};
         GetWindowRect(Form->Handle(), &F);
         const POINT Out{F.right - 30, F.bottom - 30};
         Host->MouseMove(In.x, In.y);
-        Pump();
+        DrainQueue();
         // What the window shows, at the button's top-left corner.
         auto Shown = [&] {
             RECT W{}, Bt{};
@@ -180,17 +142,17 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         EXPECT_EQ(Painted(*S, 100, 30).GetPixel(2, 2), kCell[3]);
         EXPECT_EQ(Shown(), kCell[3]);
         Host->MouseMove(Out.x, Out.y);
-        Pump();
+        DrainQueue();
         EXPECT_FALSE(S->state & scsHot);
         EXPECT_EQ(B->LeavesSeen, 1);
         EXPECT_EQ(Painted(*S, 100, 30).GetPixel(2, 2), kCell[0]);
         EXPECT_EQ(Shown(), kCell[0]);
         Host->MouseMove(Out.x - 5, Out.y - 5);
-        Pump();
+        DrainQueue();
         EXPECT_EQ(B->LeavesSeen, 1);
         // Tracking cancelled: leaving tells nothing.
         Host->MouseMove(In.x, In.y);
-        Pump();
+        DrainQueue();
         EXPECT_TRUE(S->state & scsHot);
         TRACKMOUSEEVENT T;
         T.cbSize = sizeof(T);
@@ -199,29 +161,29 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         T.dwHoverTime = 0;
         TrackMouseEvent(&T);
         Host->MouseMove(Out.x, Out.y);
-        Pump();
+        DrainQueue();
         EXPECT_EQ(B->LeavesSeen, 1);
         delete B;
     }
     {
         SCOPED_TRACE("one click per press, from the release");
         auto [B, S] = Button();
-        Pump();
+        DrainQueue();
         const POINT In = ScreenCentre(B->Handle());
         Host->MouseMove(In.x, In.y);
         Host->MouseDown(In.x, In.y);
-        Pump();
+        DrainQueue();
         EXPECT_EQ(B->Clicks, 0);
         EXPECT_TRUE(S->state & scsPressed);
         EXPECT_EQ(GetFocus(), B->Handle());
         Host->MouseUp(In.x, In.y);
-        Pump();
+        DrainQueue();
         EXPECT_EQ(B->Clicks, 1);
         EXPECT_EQ(B->DownsSeen, 0);
         EXPECT_FALSE(S->state & scsPressed);
         // A release without a press is no click.
         Host->MouseUp(In.x, In.y);
-        Pump();
+        DrainQueue();
         EXPECT_EQ(B->Clicks, 1);
         delete B;
     }
@@ -253,7 +215,7 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
                 S.Inithwnd(W, Data.get(), nullptr, nullptr);
                 SendMessageW(W, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
                 SendMessageW(W, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-                Pump();
+                DrainQueue();
             }
             ASSERT_EQ(Commands.size(), 1u);
             EXPECT_EQ(Commands[0].W, R.Expected);
@@ -283,7 +245,7 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         auto Keyed = CellSkin(true);
         Form->SetColor(0x336699);
         Form->Invalidate();
-        Pump();
+        DrainQueue();
         for (int Tag : {0, 5555}) {
             auto* B = new TTestBitBtn(Form.get());
             B->SetParent(Form.get());

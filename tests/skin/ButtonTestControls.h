@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,26 +20,50 @@ inline const std::vector<std::string>& LayoutNames() {
     return N;
 }
 
+// The base of both glyph buttons: the glyph strip, its cell count and
+// its placing, which both publish.
+template <class Base>
+class TTestGlyphControl : public Base {
+public:
+    using Base::Base;
+    void ListProperties(vcl::TPropList& Out) const override {
+        using C = TTestGlyphControl;
+        static const std::vector<vcl::TPropInfo> Props = {
+            vcl::ObjProp<C, TGraphicBitmap>("Glyph", &C::GetGlyph, &C::SetGlyph),
+            vcl::IntProp<C, int>("NumGlyphs", &C::GetNumGlyphs, &C::SetNumGlyphs),
+            vcl::IntProp<C, int>("Margin", &C::GetMargin, &C::SetMargin),
+            vcl::IntProp<C, int>("Spacing", &C::GetSpacing, &C::SetSpacing),
+            vcl::EnumProp<C, int>("Layout", LayoutNames(), &C::GetLayout, &C::SetLayout),
+        };
+        Base::ListProperties(Out);
+        for (const auto& P : Props) Out.push_back(&P);
+    }
+
+    TGraphicBitmap* GetGlyph() const { return const_cast<TGraphicBitmap*>(&Glyph); }
+    void SetGlyph(TGraphicBitmap*) {}
+    int GetNumGlyphs() const { return NumGlyphs; }
+    void SetNumGlyphs(int V) { NumGlyphs = V; }
+    int GetMargin() const { return Margin; }
+    void SetMargin(int V) { Margin = V; }
+    int GetSpacing() const { return Spacing; }
+    void SetSpacing(int V) { Spacing = V; }
+    int GetLayout() const { return Layout; }
+    void SetLayout(int V) { Layout = V; }
+
+    TGraphicBitmap Glyph;
+    int NumGlyphs = 1, Margin = -1, Spacing = -1, Layout = 0;
+};
+
 // A push button with a glyph strip, margins and a picture property; it
 // counts the presses and clicks its own procedure sees.
-class TTestBitBtn : public vcl::TButton {
+class TTestBitBtn : public TTestGlyphControl<vcl::TButton> {
 public:
-    using vcl::TButton::TButton;
+    using TTestGlyphControl::TTestGlyphControl;
     const char* ClassName() const override { return "TTestBitBtn"; }
     void ListProperties(vcl::TPropList& Out) const override {
         static const std::vector<vcl::TPropInfo> Props = {
-            vcl::ObjProp<TTestBitBtn, TGraphicBitmap>("Glyph", &TTestBitBtn::GetGlyph,
-                                                      &TTestBitBtn::SetGlyph),
             vcl::ObjProp<TTestBitBtn, TGraphicBitmap>("PngImage", &TTestBitBtn::GetPng,
                                                       &TTestBitBtn::SetPng),
-            vcl::IntProp<TTestBitBtn, int>("NumGlyphs", &TTestBitBtn::GetNumGlyphs,
-                                           &TTestBitBtn::SetNumGlyphs),
-            vcl::IntProp<TTestBitBtn, int>("Margin", &TTestBitBtn::GetMargin,
-                                           &TTestBitBtn::SetMargin),
-            vcl::IntProp<TTestBitBtn, int>("Spacing", &TTestBitBtn::GetSpacing,
-                                           &TTestBitBtn::SetSpacing),
-            vcl::EnumProp<TTestBitBtn, int>("Layout", LayoutNames(), &TTestBitBtn::GetLayout,
-                                            &TTestBitBtn::SetLayout),
             vcl::ObjProp<TTestBitBtn, vcl::TImageList>("Images", &TTestBitBtn::GetImages,
                                                        &TTestBitBtn::SetImages),
             vcl::IntProp<TTestBitBtn, int>("ImageIndex", &TTestBitBtn::GetImageIndex,
@@ -46,7 +71,7 @@ public:
             vcl::IntProp<TTestBitBtn, int>("DisabledIndex", &TTestBitBtn::GetDisabledIndex,
                                            &TTestBitBtn::SetDisabledIndex),
         };
-        vcl::TButton::ListProperties(Out);
+        TTestGlyphControl::ListProperties(Out);
         for (const auto& P : Props) Out.push_back(&P);
     }
     void WndProc(vcl::TMessage& M) override {
@@ -59,18 +84,8 @@ public:
         vcl::TButton::Click();
     }
 
-    TGraphicBitmap* GetGlyph() const { return const_cast<TGraphicBitmap*>(&Glyph); }
-    void SetGlyph(TGraphicBitmap*) {}
     TGraphicBitmap* GetPng() const { return const_cast<TGraphicBitmap*>(&Png); }
     void SetPng(TGraphicBitmap*) {}
-    int GetNumGlyphs() const { return NumGlyphs; }
-    void SetNumGlyphs(int V) { NumGlyphs = V; }
-    int GetMargin() const { return Margin; }
-    void SetMargin(int V) { Margin = V; }
-    int GetSpacing() const { return Spacing; }
-    void SetSpacing(int V) { Spacing = V; }
-    int GetLayout() const { return Layout; }
-    void SetLayout(int V) { Layout = V; }
     vcl::TImageList* GetImages() const { return Images; }
     void SetImages(vcl::TImageList* V) { Images = V; }
     int GetImageIndex() const { return ImageIndex; }
@@ -78,39 +93,27 @@ public:
     int GetDisabledIndex() const { return DisabledIndex; }
     void SetDisabledIndex(int V) { DisabledIndex = V; }
 
-    TGraphicBitmap Glyph, Png;
+    TGraphicBitmap Png;
     vcl::TImageList* Images = nullptr;
     int ImageIndex = -1, DisabledIndex = -1;
-    int NumGlyphs = 1, Margin = -1, Spacing = -1, Layout = 0;
     int DownsSeen = 0, LeavesSeen = 0, Clicks = 0;
 };
 
 // A speed button: a graphic control with a latched "Down", "Flat" and a
 // glyph strip. A hook run while its caption is read stands for a paint
 // that starts inside another.
-class TTestSpeedButton : public vcl::TGraphicControl {
+class TTestSpeedButton : public TTestGlyphControl<vcl::TGraphicControl> {
 public:
-    using vcl::TGraphicControl::TGraphicControl;
+    using TTestGlyphControl::TTestGlyphControl;
     const char* ClassName() const override { return "TTestSpeedButton"; }
     void ListProperties(vcl::TPropList& Out) const override {
         static const std::vector<vcl::TPropInfo> Props = {
-            vcl::ObjProp<TTestSpeedButton, TGraphicBitmap>("Glyph", &TTestSpeedButton::GetGlyph,
-                                                           &TTestSpeedButton::SetGlyph),
-            vcl::IntProp<TTestSpeedButton, int>("NumGlyphs", &TTestSpeedButton::GetNumGlyphs,
-                                                &TTestSpeedButton::SetNumGlyphs),
-            vcl::IntProp<TTestSpeedButton, int>("Margin", &TTestSpeedButton::GetMargin,
-                                                &TTestSpeedButton::SetMargin),
-            vcl::IntProp<TTestSpeedButton, int>("Spacing", &TTestSpeedButton::GetSpacing,
-                                                &TTestSpeedButton::SetSpacing),
-            vcl::EnumProp<TTestSpeedButton, int>("Layout", LayoutNames(),
-                                                 &TTestSpeedButton::GetLayout,
-                                                 &TTestSpeedButton::SetLayout),
             vcl::BoolProp<TTestSpeedButton>("Down", &TTestSpeedButton::GetDown,
                                             &TTestSpeedButton::SetDown),
             vcl::BoolProp<TTestSpeedButton>("Flat", &TTestSpeedButton::GetFlat,
                                             &TTestSpeedButton::SetFlat),
         };
-        vcl::TGraphicControl::ListProperties(Out);
+        TTestGlyphControl::ListProperties(Out);
         for (const auto& P : Props) Out.push_back(&P);
     }
     std::u16string GetText() const override {
@@ -118,23 +121,11 @@ public:
         return vcl::TGraphicControl::GetText();
     }
 
-    TGraphicBitmap* GetGlyph() const { return const_cast<TGraphicBitmap*>(&Glyph); }
-    void SetGlyph(TGraphicBitmap*) {}
-    int GetNumGlyphs() const { return NumGlyphs; }
-    void SetNumGlyphs(int V) { NumGlyphs = V; }
-    int GetMargin() const { return Margin; }
-    void SetMargin(int V) { Margin = V; }
-    int GetSpacing() const { return Spacing; }
-    void SetSpacing(int V) { Spacing = V; }
-    int GetLayout() const { return Layout; }
-    void SetLayout(int V) { Layout = V; }
     bool GetDown() const { return Down; }
     void SetDown(bool V) { Down = V; }
     bool GetFlat() const { return Flat; }
     void SetFlat(bool V) { Flat = V; }
 
-    TGraphicBitmap Glyph;
-    int NumGlyphs = 1, Margin = -1, Spacing = -1, Layout = 0;
     bool Down = false, Flat = false;
     std::function<void()> OnCaptionRead;
 };

@@ -4,35 +4,20 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string>
 
-#include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/ui/components/Forms.h"
 #include "skin/SkinData.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
-#include "skin/SkinResources.h"
+#include "tests/skin/SkinFixtures.h"
 #include "tests/skin/SkinPictures.h"
 
 namespace velmo::controlskintest {
 
 // Our built-in skin with the main window's choice of what is skinned.
-inline std::unique_ptr<TSkinData> OwnSkinData() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    D->SetDisableTag(99);
-    return D;
-}
+inline std::unique_ptr<TSkinData> OwnSkinData() { return skintest::MainWindowSkinData(); }
 
 // Skins a shown form as the manager does and delivers the start message,
 // which discovers its controls.

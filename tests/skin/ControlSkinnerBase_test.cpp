@@ -23,6 +23,7 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
+#include "tests/skin/ControlSkinTestSupport.h"
 
 namespace velmo {
 namespace skinbasetest {
@@ -98,21 +99,6 @@ LRESULT BareProc(HWND W, UINT M, WPARAM P, LPARAM L) {
 }
 
 bool BareSaw(UINT Msg) { return std::count(BareSeen().begin(), BareSeen().end(), Msg) > 0; }
-
-std::unique_ptr<TSkinData> BaseTestSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->SetSkinFormtype(sfOnlyThisForm);
-    const std::span<const uint8_t> Packed = OwnSkinArchive();
-    TMemoryStream S;
-    S.WriteBuffer(Packed.data(), int64_t(Packed.size()));
-    D->LoadFromStream(S);
-    TSkinControlTypes T = TSkinControlTypes::All();
-    T.Exclude(xcMenuItem);
-    T.Exclude(xcFastReport);
-    D->SetSkinControls(T);
-    D->SetDisableTag(99);
-    return D;
-}
 
 // The pixel a control shows at a client point, from its top-level
 // window's framebuffer.
@@ -210,15 +196,7 @@ std::map<std::string, std::string> MainWindowTable() {
     return T;
 }
 
-// Skins a shown runtime form as the manager does.
-TWndSkinForm* SkinForm(vcl::TForm& F, TSkinData& D) {
-    auto* SF = new TWndSkinForm(&F);
-    SF->Hwnd = F.Handle();
-    SF->formclass = vcl::Widen(F.ClassName());
-    SF->InitTform(&D, &F);
-    SendMessageW(F.Handle(), SM_SKINSTART, 0, 1000);
-    return SF;
-}
+using controlskintest::SkinForm;
 
 // Listed skinners serving C.
 int ListedFor(const TWndSkinForm& SF, const vcl::TControl* C) {
@@ -236,7 +214,7 @@ protected:
         SetWindowHost(Host);
         Host->SetIdleAdvancesClock(false);
         Alive = Freed = Exceptions = 0;
-        Data = BaseTestSkin();
+        Data = controlskintest::OwnSkinData();
         ASSERT_FALSE(Data->Empty);
         Face = TColor(Data->Colors[3]);
         Form = std::make_unique<vcl::TForm>(nullptr);

@@ -17,6 +17,7 @@
 #include "skin/SkinDraw.h"
 #include "skin/SkinEditCombo.h"
 #include "tests/skin/ControlSkinTestSupport.h"
+#include "tests/skin/EditComboSkinTest.h"
 
 namespace velmo {
 namespace editcomboskintest {
@@ -76,33 +77,12 @@ uint32_t Pixel(const TBitmap& B, int X, int Y) { return uint32_t(B.GetPixel(X, Y
 
 using namespace editcomboskintest;
 
-class EditComboDateTime : public ::testing::Test {
+class EditComboDateTime : public controlskintest::TEditComboSkinTest {
 protected:
-    void SetUp() override {
-        Host = std::make_shared<TNullHost>();
-        Host->RealWaitMs = 20;
-        // The skinned window's repeating timer must not keep the queue from
-        // draining.
-        Host->SetIdleAdvancesClock(false);
-        SetWindowHost(Host);
-        FreeSkinManager();
-        StartSkinDraw();
-        RegisterEditComboSkinners();
-        Data = controlskintest::OwnSkinData();
-        ASSERT_FALSE(Data->Empty);
-    }
     void TearDown() override {
         Form.reset();
-        Data.reset();
-        for (const char* N :
-             {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
-              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
-            UnRegisterSkinControl(N);
-        StopSkinDraw();
-        FreeSkinManager();
-        SetWindowHost(std::make_shared<TNullHost>());
+        TEditComboSkinTest::TearDown();
     }
-    void Run() { vcl::Application()->ProcessMessages(); }
     // What a skinner paints over a window-sized picture filled with Under.
     static TBitmap Painted(TSkinControl& S, uint32_t Under) {
         RECT W{};
@@ -114,8 +94,6 @@ protected:
         return B;
     }
 
-    std::shared_ptr<TNullHost> Host;
-    std::unique_ptr<TSkinData> Data;
     std::unique_ptr<vcl::TForm> Form;
 };
 

@@ -23,6 +23,7 @@
 #include "skin/SkinEditCombo.h"
 #include "skin/SkinScrollBars.h"
 #include "tests/skin/ControlSkinTestSupport.h"
+#include "tests/skin/EditComboSkinTest.h"
 
 namespace velmo {
 namespace scrollskintest {
@@ -149,31 +150,11 @@ LRESULT ListRecorder(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
 
 using namespace scrollskintest;
 
-class ScrollBarSkinners : public ::testing::Test {
+class ScrollBarSkinners : public controlskintest::TEditComboSkinTest {
 protected:
-    void SetUp() override {
-        Host = std::make_shared<TNullHost>();
-        Host->RealWaitMs = 20;
-        // The skinned window's repeating timer must not keep the queue from
-        // draining.
-        Host->SetIdleAdvancesClock(false);
-        SetWindowHost(Host);
-        FreeSkinManager();
-        StartSkinDraw();
-        RegisterEditComboSkinners();
-        Data = controlskintest::OwnSkinData();
-        ASSERT_FALSE(Data->Empty);
-    }
     void TearDown() override {
         Forms.clear();
-        Data.reset();
-        for (const char* N :
-             {"TSkinScrollbar", "TSkinListView", "TSkinScrollbarH", "TSkinScControl",
-              "TComboxScrollBar", "TSkinEdit", "TSkinComBox", "TSkinDateTime"})
-            UnRegisterSkinControl(N);
-        StopSkinDraw();
-        FreeSkinManager();
-        SetWindowHost(std::make_shared<TNullHost>());
+        TEditComboSkinTest::TearDown();
     }
     vcl::TForm& NewForm() {
         Forms.push_back(std::make_unique<vcl::TForm>(nullptr));
@@ -181,15 +162,12 @@ protected:
         F.SetBounds(100, 100, 420, 320);
         return F;
     }
-    void Run() { vcl::Application()->ProcessMessages(); }
     TScrollBarLook LookOf(TWScrollbar& B) {
         TScrollBarLook L;
         EXPECT_TRUE(B.Look(L));
         return L;
     }
 
-    std::shared_ptr<TNullHost> Host;
-    std::unique_ptr<TSkinData> Data;
     std::vector<std::unique_ptr<vcl::TForm>> Forms;
 };
 

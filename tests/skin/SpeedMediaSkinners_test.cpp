@@ -11,6 +11,7 @@
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinSpeedMedia.h"
+#include "tests/skin/ButtonSkinTest.h"
 #include "tests/skin/ButtonTestControls.h"
 
 namespace velmo {
@@ -19,20 +20,9 @@ namespace speedmediatest {
 using buttontest::TTestMediaPlayer;
 using buttontest::TTestSpeedButton;
 
-constexpr TColor kCell[5] = {0x203040, 0x40A040, 0x909090, 0x30C0F0, 0xA05020};
-constexpr TColor kFace = 0xC8D0D4;
-
-std::unique_ptr<TSkinData> CellSkin() {
-    auto D = std::make_unique<TSkinData>(nullptr);
-    D->Colors[3] = kFace;
-    D->Button = std::make_unique<TDataSkinButton>(u"Button");
-    D->Button->frame = 5;
-    D->Button->Map = TBitmap(5 * 6, 6, pf24bit);
-    for (int C = 0; C < 5; ++C)
-        for (int Y = 0; Y < 6; ++Y)
-            for (int X = 0; X < 6; ++X) D->Button->Map.SetPixel(C * 6 + X, Y, kCell[C]);
-    return D;
-}
+using buttontest::DrainQueue;
+using buttontest::kCell;
+using buttontest::kFace;
 
 // The speed button painted through its paint message into a bitmap.
 TBitmap PaintedSpeed(vcl::TControl& C) {
@@ -41,12 +31,6 @@ TBitmap PaintedSpeed(vcl::TControl& C) {
     Out.Canvas().FillRect(RECT{0, 0, C.Width(), C.Height()});
     C.Perform(WM_PAINT, reinterpret_cast<WPARAM>(Out.Canvas().Handle()), 0);
     return Out;
-}
-
-void DrainQueue() {
-    MSG M;
-    for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
-        DispatchMessageW(&M);
 }
 
 // The panel painted into a bitmap.
@@ -58,21 +42,8 @@ TBitmap PaintedPanel(vcl::TWinControl& P) {
 
 }  // namespace speedmediatest
 
-class SpeedMediaSkinners : public ::testing::Test {
+class SpeedMediaSkinners : public buttontest::TButtonSkinTest {
 protected:
-    void SetUp() override {
-        Host = std::make_shared<TNullHost>();
-        SetWindowHost(Host);
-        RegisterButtonSkinners();
-        Form = std::make_unique<vcl::TForm>(nullptr);
-        Form->SetBounds(100, 100, 400, 300);
-        Data = speedmediatest::CellSkin();
-    }
-    void TearDown() override {
-        Form.reset();
-        Data.reset();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
     std::pair<buttontest::TTestSpeedButton*, TSkinSpeedButton*> Speed() {
         auto* B = new buttontest::TTestSpeedButton(Form.get());
         B->SetParent(Form.get());
@@ -81,10 +52,6 @@ protected:
         S->InitGraphicControl(nullptr, Data.get(), nullptr);
         return {B, S};
     }
-
-    std::shared_ptr<TNullHost> Host;
-    std::unique_ptr<vcl::TForm> Form;
-    std::unique_ptr<TSkinData> Data;
 };
 
 TEST_F(SpeedMediaSkinners, CellsSlots) {
