@@ -13,61 +13,19 @@
 #include <memory>
 #include <string>
 
-#include "app/MainWindow.h"
-#include "platform/ui/host/NullHost.h"
-#include "platform/ui/host/SdlHost.h"
-#include "skin/SkinComponent.h"
-#include "skin/SkinForm.h"
-#include "skin/SkinManager.h"
-#include "tests/skin/SkinnedMainWindow.h"
+#include "tests/skin/SkinnedWindowOracle.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/WindowOracle.h"
-#include "tests/support/Xvfb.h"
 
 extern char** environ;
-
-namespace velmo::skinoracle {
-
-using vpltest::RunMessagesFor;
-using vpltest::RunMessagesUntil;
-using vpltest::WaitExit;
-
-// A layer colour (red in the low byte) as the grabs give it (0xRRGGBB).
-inline uint32_t Rgb(TColor C) {
-    return uint32_t(C & 0xFF) << 16 | uint32_t((C >> 8) & 0xFF) << 8 | uint32_t((C >> 16) & 0xFF);
-}
-
-inline bool ClickAt(vpltest::Xvfb& X, POINT S) {
-    return X.Xdotool({"mousemove", "--sync", std::to_string(S.x), std::to_string(S.y)}).exitCode ==
-               0 &&
-           X.Xdotool({"click", "1"}).exitCode == 0;
-}
-
-// The skinning layer of the program around a test, ended the program's
-// way (skinning before the form goes) however the test ends; then the null
-// host, so that SDL lets go of the display before the server ends.
-struct TSkinnedSession {
-    TSkinnedSession() {
-        StartSkinning();
-        RegisterSkinClasses();
-    }
-    ~TSkinnedSession() {
-        ShutdownSkinning();
-        Form.reset();
-        UnRegisterSkinClasses();
-        ReloadSkinUser32();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
-    std::unique_ptr<app::TForm_main> Form;
-};
-
-}  // namespace velmo::skinoracle
 
 namespace velmo {
 
 TEST(oracle, skin_main_window_xvfb) {
     using namespace skinoracle;
+    using vpltest::RunMessagesFor;
+    using vpltest::RunMessagesUntil;
+    using vpltest::WaitExit;
     VPL_REQUIRE_XVFB_TOOLS();
     const skinnedmain::TSkinnedMainFrame M = skinnedmain::MeasureSkinnedMainWindow();
     ASSERT_TRUE(M.Skinned);
@@ -117,19 +75,11 @@ TEST(oracle, skin_main_window_xvfb) {
     ASSERT_EQ(Before->Pixel(5, 5), Desktop) << "the desktop's colour could not be set";
     ASSERT_EQ(StartSdlHost(), "") << "SDL video did not start";
     TSkinnedSession Session;
-    Session.Form = std::make_unique<app::TForm_main>(nullptr);
-    app::TForm_main& F = *Session.Form;
-    const HWND Wnd = F.Handle();
-    F.Show();
-    TWndSkinForm* SF = nullptr;
-    ASSERT_TRUE(RunMessagesUntil(10, [&] {
-        SF = SkinManager ? SkinManager->FindForm(Wnd) : nullptr;
-        return SF && SF->Skinstate == 1;
-    })) << "the window was not skinned";
-    const std::string Id = X.FindWindowOfSize("OrvekanPDF", M.Outer.cx, M.Outer.cy, 20);
-    ASSERT_FALSE(Id.empty()) << "the skinned window is not on the server";
-    RunMessagesFor(0.5);
-    ASSERT_TRUE(SF->FWindowActive);
+    TShownSkinnedWindow Shown;
+    ASSERT_NO_FATAL_FAILURE(ShowSkinnedMainWindow(X, M, Session, Shown));
+    const HWND Wnd = Shown.Wnd;
+    TWndSkinForm* const SF = Shown.SF;
+    const std::string& Id = Shown.Id;
     RECT Wr{};
     ASSERT_TRUE(GetWindowRect(Wnd, &Wr));
     const int W = Wr.right - Wr.left, H = Wr.bottom - Wr.top;
@@ -149,16 +99,7 @@ TEST(oracle, skin_main_window_xvfb) {
     ASSERT_TRUE(Shot);
     ASSERT_EQ(Shot->width, W);
     ASSERT_EQ(Shot->height, H);
-    {
-        int Differ = 0;
-        for (int Y = 0; Y < H; ++Y)
-            for (int Xp = 0; Xp < W; ++Xp)
-                if (PtInRegion(Region, Xp, Y) && Shot->Pixel(Xp, Y) != Rgb(Fb->GetPixel(Xp, Y)) &&
-                    Differ++ < 5)
-                    ADD_FAILURE() << "the grab differs from the layer's picture at " << Xp << ","
-                                  << Y;
-        EXPECT_EQ(Differ, 0);
-    }
+    EXPECT_EQ(GrabDifferences(*Shot, Wnd, POINT{0, 0}, nullptr, "window"), 0);
 
     // Its frame, client and what lies outside the region blacked out, is
     // the golden of the active frame.
