@@ -414,8 +414,11 @@ void TWndSkinForm::AddComp(vcl::TControl* Comp, vcl::TWinControl* wForm) {
             MakeFor("TSkinTab", Comp, false, 2);
         return;
     }
+    // A page and a group box are painted in the skin's face colour; they
+    // take that colour too, as panels do, so that the labels on them, which
+    // paint their parent's colour, do not stand on boxes of the old one.
     if (dynamic_cast<vcl::TTabSheet*>(Comp) && HasControl(xcTab) && HasTab) {
-        MakeFor("TSkinTabSheet", Comp, false);
+        MakeFor("TSkinTabSheet", Comp, true);
         return;
     }
     if (dynamic_cast<vcl::TCustomCheckBox*>(Comp) && HasControl(xcCheckBox)) {
@@ -424,7 +427,7 @@ void TWndSkinForm::AddComp(vcl::TControl* Comp, vcl::TWinControl* wForm) {
     }
     if (dynamic_cast<vcl::TCustomGroupBox*>(Comp) && HasControl(xcPanel)) {
         AddChildren(W);
-        MakeFor("TSkinGroupBox", Comp, false);
+        MakeFor("TSkinGroupBox", Comp, true);
         return;
     }
     if (dynamic_cast<vcl::TCustomComboBox*>(Comp) && HasControl(xcCombo)) {

@@ -180,6 +180,25 @@ inline void CheckLayoutPagesAndCredit(const TWindowLife& Life = {}) {
     const POINT Blank = F.ts1->ClientToScreen(POINT{F.ts1->ClientWidth() - 20, F.ts1->ClientHeight() - 20});
     EXPECT_EQ(COLORREF(Frame->GetPixel(Blank.x - Wr.left, Blank.y - Wr.top)),
               Life.PageFace ? Life.PageFace(F) : GetSysColor(COLOR_BTNFACE));
+    // The labels on a page stand on its colour: behind their text lies the
+    // page's face, never a box of another colour.
+    for (TLabel* L : {F.lbl1, F.lbl2, F.lbl5}) {
+        SCOPED_TRACE(WideToUTF8(L->Name()));
+        const COLORREF Face = Life.PageFace ? Life.PageFace(F) : GetSysColor(COLOR_BTNFACE);
+        const POINT At = F.ts1->ClientToScreen(POINT{L->Left(), L->Top()});
+        int OnFace = 0, Other = 0;
+        for (int Y = 0; Y < L->Height(); ++Y)
+            for (int X = 0; X < L->Width(); ++X) {
+                const COLORREF C =
+                    COLORREF(Frame->GetPixel(At.x - Wr.left + X, At.y - Wr.top + Y));
+                if (C == Face)
+                    ++OnFace;
+                else if (C == GetSysColor(COLOR_BTNFACE))
+                    ++Other;
+            }
+        EXPECT_GT(OnFace, L->Width() * L->Height() / 4);
+        EXPECT_EQ(Other, 0);
+    }
 
     // The welcome page at start, tabs hidden: the pages fill the control
     // save its border, no tab row above them.

@@ -534,7 +534,10 @@ TEST_F(FormSkinner, DiscoveryTables) {
             EXPECT_FALSE(Got.count(Owner)) << Owner << " skinned twice";
             Got[Owner] = Made[I].Name;
             At[Made[I].Owner] = I;
-            EXPECT_EQ(Made[I].Color, Owner == "pnl1" || Owner == "dp1") << Owner;
+            // Every container the labels stand on takes the face colour.
+            const bool Container = Owner == "pnl1" || Owner == "dp1" || Owner.rfind("ts", 0) == 0 ||
+                                   Owner.rfind("grp", 0) == 0;
+            EXPECT_EQ(Made[I].Color, Container) << Owner;
         }
         EXPECT_EQ(Got, Expected);
         EXPECT_EQ(SF->Controllist.size(), Expected.size());
