@@ -304,7 +304,12 @@ void TWMediaPlayer::Attach(TSkinMP* askin, vcl::TWinControl* aObj) {
     // The form skinner leaves a control with this tag alone.
     if (fsd) SetTag(fsd->DisableTag());
     SetPosition(aObj);
-    if (aObj) SetParent(aObj->Parent());
+    if (!aObj) return;
+    SetParent(aObj->Parent());
+    // A window joins its siblings at the bottom; the panel must lie over
+    // the player it stands for, or the player hides it.
+    if (Parent() && Parent()->HandleAllocated())
+        SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWMediaPlayer::SetPosition(vcl::TWinControl* aObj) {

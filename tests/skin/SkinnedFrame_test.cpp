@@ -32,11 +32,14 @@
 #include "skin/SkinResources.h"
 #include "skin/SkinSysButton.h"
 #include "tests/skin/SkinFixtures.h"
+#include "tests/skin/SkinGoldens.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace skinnedframetest {
+
+using skingolden::CheckGolden;
 
 // Our built-in skin in a component of its own, with the main window's
 // choice of what is skinned.
@@ -122,38 +125,6 @@ std::string Differences(const TBitmap& A, const TBitmap& B) {
                 if (!N++) First = " first at " + std::to_string(X) + "," + std::to_string(Y);
             }
     return N ? std::to_string(N) + " pixels differ" + First : "";
-}
-
-std::filesystem::path GoldenDir() { return vpltest::SourceDir() / "tests" / "data" / "skin"; }
-
-// Compares Got with the golden Name (a PNG), or writes it when goldens are
-// being made.
-void CheckGolden(const TBitmap& Got, const std::string& Name) {
-    vpltest::TRgbRaster Pixels(Got.Width(), Got.Height());
-    for (int Y = 0; Y < Got.Height(); ++Y)
-        for (int X = 0; X < Got.Width(); ++X) {
-            const TColor C = Got.GetPixel(X, Y);
-            uint8_t* P = Pixels.Pixel(X, Y);
-            P[0] = uint8_t(C & 0xFF), P[1] = uint8_t((C >> 8) & 0xFF), P[2] = uint8_t((C >> 16) & 0xFF);
-        }
-    if (const char* Dir = std::getenv("VPL_WRITE_SKIN_GOLDENS")) {
-        std::filesystem::create_directories(Dir);
-        ASSERT_TRUE(vpltest::WritePngRaster(std::filesystem::path(Dir) / Name, Pixels));
-        return;
-    }
-    const auto Path = GoldenDir() / Name;
-    vpltest::TRgbRaster Want;
-    std::string Why;
-    ASSERT_TRUE(vpltest::ReadPngRaster(Path, Want, &Why)) << Path << ": " << Why;
-    ASSERT_EQ(Want.width, Pixels.width) << Name;
-    ASSERT_EQ(Want.height, Pixels.height) << Name;
-    int N = 0;
-    std::string First;
-    for (int Y = 0; Y < Want.height; ++Y)
-        for (int X = 0; X < Want.width; ++X)
-            if (!std::equal(Want.Pixel(X, Y), Want.Pixel(X, Y) + 3, Pixels.Pixel(X, Y)) && !N++)
-                First = " first at " + std::to_string(X) + "," + std::to_string(Y);
-    EXPECT_EQ(N, 0) << Name << ": pixels differ" << First;
 }
 
 bool IsKey(TColor C) {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/FileChoosers.h"
+#include "platform/ui/TabControl.h"
 
 namespace velmo::vcl {
 
@@ -574,6 +575,9 @@ void TPageControl::CreateParams(TCreateParams& P) {
     TCustomTabControl::CreateParams(P);
     P.BaseClass = u"SysTabControl32";
     P.Style |= WS_CLIPCHILDREN;
+    // The tab style is the window's: buttons, or flat buttons.
+    if (FStyle == tsButtons) P.Style |= TCS_BUTTONS;
+    if (FStyle == tsFlatButtons) P.Style |= TCS_BUTTONS | TCS_FLATBUTTONS;
 }
 
 void TPageControl::InitializeHandle() {
