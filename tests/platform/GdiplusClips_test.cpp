@@ -4,7 +4,9 @@
 // of an edge is no longer taken for one) must paint the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -195,16 +197,16 @@ TEST_F(Gdiplus, DeepShapeClipsPaintAsTheirInnermost) {
             gp::GdipSetSmoothingMode(T->G,
                                      AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
             if (T == &Deep) {
-                // Painted under the chain as it grows, so that masks of its
-                // shallower parts are made and kept as well.
+                // Painted (with nothing) under the chain as it grows, so
+                // that masks of its shallower parts are made and kept too.
                 for (const TClipShape& C : Nest) {
                     ClipTo(*T, C);
-                    FillAll(*T, 0xFF808080);
+                    FillAll(*T, 0x00808080);
                 }
             } else {
                 ClipTo(*T, Nest.back());
-                FillAll(*T, 0xFF808080);
             }
+            FillAll(*T, 0xFF808080);
             GpRegion* Chain = nullptr;
             ASSERT_EQ(gp::GdipCreateRegion(&Chain), gsOk);
             ASSERT_EQ(gp::GdipGetClip(T->G, Chain), gsOk);
@@ -215,7 +217,14 @@ TEST_F(Gdiplus, DeepShapeClipsPaintAsTheirInnermost) {
             FillAll(*T, 0xC02020D0);
             gp::GdipDeleteRegion(Chain);
         }
-        EXPECT_EQ(Deep.Bytes(), Innermost.Bytes());
+        // Aliased coverage is all or nothing and must agree exactly; a
+        // smoothed edge may round by a level or two where the kept coverage
+        // multiplies with a shape clipped after it.
+        const std::vector<uint8_t> A = Deep.Bytes(), B = Innermost.Bytes();
+        ASSERT_EQ(A.size(), B.size());
+        int Worst = 0;
+        for (size_t K = 0; K < A.size(); ++K) Worst = std::max(Worst, std::abs(A[K] - B[K]));
+        EXPECT_LE(Worst, AntiAlias ? 2 : 0);
         // Both sides were painted: the right one is not clipped by the left.
         EXPECT_NE(Deep.At(50, 50), Deep.At(70, 50));
         EXPECT_NE(Deep.At(70, 50), 0x808080u);

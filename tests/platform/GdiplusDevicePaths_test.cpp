@@ -13,7 +13,7 @@ namespace gp = velmo::gdiplus;
 
 namespace gdiplus_device_paths {
 
-using TTarget = velmo::gdiplustest::TImageTarget;
+using TPathTarget = velmo::gdiplustest::TImageTarget;
 
 // A star of five points, whose middle the two fill modes tell apart.
 GpPath* Star(GpFillMode Mode) {
@@ -26,14 +26,14 @@ GpPath* Star(GpFillMode Mode) {
     return P;
 }
 
-void Fill(TTarget& T, GpPath* P, GpARGB Color) {
+void Fill(TPathTarget& T, GpPath* P, GpARGB Color) {
     GpSolidFill* Brush = nullptr;
     gp::GdipCreateSolidFill(Color, &Brush);
     EXPECT_EQ(gp::GdipFillPath(T.G, reinterpret_cast<GpBrush*>(Brush), P), gsOk);
     gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
 }
 
-void Stroke(TTarget& T, GpPath* P, GpARGB Color) {
+void Stroke(TPathTarget& T, GpPath* P, GpARGB Color) {
     GpPen* Pen = nullptr;
     gp::GdipCreatePen1(Color, 5, UnitWorld, &Pen);
     gp::GdipSetPenLineJoin(Pen, LineJoinRound);
@@ -50,8 +50,8 @@ TEST_F(Gdiplus, OnePathFilledStrokedAndClippedAsSeparatePaths) {
     using namespace gdiplus_device_paths;
     for (bool AntiAlias : {true, false}) {
         SCOPED_TRACE(AntiAlias ? "smooth" : "aliased");
-        TTarget Shared(100, 100), Separate(100, 100);
-        for (TTarget* T : {&Shared, &Separate}) {
+        TPathTarget Shared(100, 100), Separate(100, 100);
+        for (TPathTarget* T : {&Shared, &Separate}) {
             gp::GdipSetSmoothingMode(T->G,
                                      AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
             GpMatrix* M = nullptr;
@@ -104,7 +104,7 @@ TEST_F(Gdiplus, PathChangedAfterPaintingPaintsAsChanged) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TTarget Changed(100, 100), Fresh(100, 100), Unchanged(100, 100);
+        TPathTarget Changed(100, 100), Fresh(100, 100), Unchanged(100, 100);
         GpPath* P = Star(FillModeAlternate);
         Fill(Changed, P, 0xFF808080);
         ASSERT_EQ(gp::GdipGraphicsClear(Changed.G, 0xFFFFFFFF), gsOk);
