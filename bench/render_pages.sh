@@ -37,7 +37,9 @@
 #                  (b) a 120-page book in two embedded TrueType faces from
 #                  the installed DejaVu fonts, made here;
 #                  (c) one page of 5,000 nested rectangular clips among
-#                  small filled paths, some 65,000 path operators, made here
+#                  small filled paths, some 65,000 path operators, made here;
+#                  (d) the same kind of page with 2,000 nested clips that are
+#                  no device rectangles (ellipses and turned rectangles)
 #
 # Ours is bench_render_pages, built here in Release:
 #   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
@@ -71,7 +73,7 @@ while [ $# -gt 0 ]; do
         --features) FEATURES=1; shift ;;
         --speed) SPEED=1; shift ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,47p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,49p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
@@ -178,6 +180,7 @@ if [ "$SPEED" -eq 1 ]; then
     python3 "$ROOT/bench/render_pages_gen.py" text "$WORK/book.pdf" 120 \
         "$font_dir/DejaVuSerif.ttf" "$font_dir/DejaVuSans-Bold.ttf"
     python3 "$ROOT/bench/render_pages_gen.py" clip "$WORK/clip.pdf"
+    python3 "$ROOT/bench/render_pages_gen.py" clip-shapes "$WORK/clip-shapes.pdf"
     # Seconds of one renderer on pages 1..last of a file in a format
     # (raw or png), or "x" when it ran out of time or was killed.
     draw() {
@@ -234,6 +237,7 @@ if [ "$SPEED" -eq 1 ]; then
         report corpus "$fmt" "${FILES[@]}"
         report book "$fmt" "$WORK/book.pdf"
         report clips "$fmt" "$WORK/clip.pdf"
+        report shapes "$fmt" "$WORK/clip-shapes.pdf"
     done
     exit 0
 fi

@@ -5,7 +5,11 @@
 #   render_pages_gen.py clip <out.pdf>
 #     one page of 5,000 nested rectangular clips, each narrowing the last,
 #     with small filled paths between them
-import struct, sys, zlib
+#   render_pages_gen.py clip-shapes <out.pdf>
+#     a page of 2,000 nested clips that are no rectangles on the device:
+#     ellipses of four curves and rectangles turned by a few degrees, in
+#     turn, with the same 50,000 path operators among them
+import math, struct, sys, zlib
 
 # The font program and its advance widths of codes 32..126 in thousandths
 # of the em, from the (3, 1) format 4 cmap.
@@ -112,16 +116,36 @@ def text_doc(out, pages, fonts):
     objs[1] = b'<< /Type /Pages /Kids [%s] /Count %d >>' % (b' '.join(b'%d 0 R' % i for i in kids), len(kids))
     pdf(objs, out)
 
-def clip_doc(out, clips=5000, ops=50000):
+def clip_doc(out, clips=5000, ops=50000, shapes=False):
     # One page: 5,000 nested rectangular clips, each narrowing the last,
     # and between them small filled and stroked paths, 50,000 path
-    # operators in all.
+    # operators in all. With shapes, every clip is an ellipse in that
+    # rectangle or the rectangle turned by a few degrees about its centre.
     lines = []
     per = ops // clips
     n = 0
     for i in range(clips):
         l = 20 + i * 0.05; t = 20 + i * 0.06
-        lines.append(b'%.2f %.2f %.2f %.2f re W n' % (l, t, 612 - 2 * l, 792 - 2 * t))
+        w = 612 - 2 * l; h = 792 - 2 * t
+        if not shapes:
+            lines.append(b'%.2f %.2f %.2f %.2f re W n' % (l, t, w, h))
+        elif i % 2 == 0:
+            cx = l + w / 2; cy = t + h / 2; rx = w / 2; ry = h / 2; k = 0.5523
+            lines.append(b'%.2f %.2f m %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c '
+                         b'%.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c h W n'
+                         % (cx + rx, cy,
+                            cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
+                            cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
+                            cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
+                            cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy))
+        else:
+            a = math.radians(3 + i % 5)
+            c, s = math.cos(a), math.sin(a)
+            cx = l + w / 2; cy = t + h / 2
+            p = [(cx + x * c - y * s, cy + x * s + y * c)
+                 for x, y in ((-w / 2, -h / 2), (w / 2, -h / 2), (w / 2, h / 2), (-w / 2, h / 2))]
+            lines.append(b'%.2f %.2f m %.2f %.2f l %.2f %.2f l %.2f %.2f l h W n'
+                         % tuple(v for q in p for v in q))
         n += 1
         j = 0
         while j < per - 1:
@@ -139,5 +163,7 @@ if __name__ == '__main__':
     kind, out = sys.argv[1], sys.argv[2]
     if kind == 'text':
         text_doc(out, int(sys.argv[3]), [('DejaVuSerif', sys.argv[4]), ('DejaVuSans-Bold', sys.argv[5])])
+    elif kind == 'clip-shapes':
+        clip_doc(out, clips=2000, shapes=True)
     else:
         clip_doc(out)

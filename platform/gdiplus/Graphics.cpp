@@ -53,13 +53,17 @@ bool IsAxisRectangle(const TDevicePath& P, double& L, double& T, double& R, doub
 namespace velmo {
 
 void GpRegion::Add(gdiplus::TDevicePath P) {
+    Add(std::make_shared<const gdiplus::TDevicePath>(std::move(P)));
+}
+
+void GpRegion::Add(std::shared_ptr<const gdiplus::TDevicePath> P) {
     auto Item = std::make_shared<gdiplus::TClipItem>();
     gdiplus::TClipItem& I = *Item;
     I.Path = std::move(P);
     I.Prev = Last;
     const gdiplus::TClipItem* Before = Last.get();
     I.Count = Before ? Before->Count + 1 : 1;
-    const std::vector<double>& XY = I.Path.XY;
+    const std::vector<double>& XY = I.Path->XY;
     if (XY.size() < 2) {
         I.Void = true;
     } else {
@@ -70,8 +74,9 @@ void GpRegion::Add(gdiplus::TDevicePath P) {
         }
     }
     double RL = 0, RT = 0, RR = 0, RB = 0;
-    I.Rect = !I.Void && gdiplus::IsAxisRectangle(I.Path, RL, RT, RR, RB);
+    I.Rect = !I.Void && gdiplus::IsAxisRectangle(*I.Path, RL, RT, RR, RB);
     I.Shape = I.Rect ? (Before ? Before->Shape : nullptr) : Item.get();
+    I.ShapeCount = (Before ? Before->ShapeCount : 0) + (I.Rect ? 0 : 1);
     if (Before) {
         I.Void = I.Void || Before->Void;
         if (!I.Void) {
@@ -97,15 +102,15 @@ std::vector<const gdiplus::TDevicePath*> GpRegion::Items() const {
     std::vector<const gdiplus::TDevicePath*> List(Count());
     size_t K = List.size();
     for (const gdiplus::TClipItem* I = Last.get(); I && K > 0; I = I->Prev.get())
-        List[--K] = &I->Path;
+        List[--K] = I->Path.get();
     return List;
 }
 
 std::vector<const gdiplus::TDevicePath*> GpRegion::ShapeItems() const {
     std::vector<const gdiplus::TDevicePath*> List;
     for (const gdiplus::TClipItem* I = Last ? Last->Shape : nullptr; I;
-         I = I->Prev ? I->Prev->Shape : nullptr)
-        List.push_back(&I->Path);
+         I = I->PrevShape())
+        List.push_back(I->Path.get());
     std::reverse(List.begin(), List.end());
     return List;
 }
@@ -131,6 +136,7 @@ struct GpGraphics {
     GpUnit PageUnit = UnitDisplay;
     gdiplus::TGpXForm World;
     GpRegion Clip;
+    gdiplus::TClipMasks ClipMasks;
 };
 
 }  // namespace velmo
@@ -201,6 +207,18 @@ TDevicePath ToDevice(const GpPath& P, const TGpXForm& M) {
     return D;
 }
 
+// The path in device coordinates under M, transformed once for every
+// operation that asks for it under the same matrix.
+std::shared_ptr<const TDevicePath> DeviceOf(const GpPath& P, const TGpXForm& M) {
+    const TGpXForm& F = P.DeviceFor;
+    if (P.Device && F.M11 == M.M11 && F.M12 == M.M12 && F.M21 == M.M21 && F.M22 == M.M22 &&
+        F.Dx == M.Dx && F.Dy == M.Dy)
+        return P.Device;
+    P.Device = std::make_shared<const TDevicePath>(ToDevice(P, M));
+    P.DeviceFor = M;
+    return P.Device;
+}
+
 TGpDrawState StateOf(GpGraphics& G) {
     TGpDrawState S;
     S.AntiAlias = G.Smoothing == SmoothingModeAntiAlias ||
@@ -210,10 +228,12 @@ TGpDrawState StateOf(GpGraphics& G) {
     S.Interpolation = G.Interpolation;
     S.SourceCopy = G.Compositing == CompositingModeSourceCopy;
     S.Clip = &G.Clip;
+    S.Masks = &G.ClipMasks;
     return S;
 }
 
 TGPStatus AddPoint(GpPath* Path, GpREAL X, GpREAL Y, uint8_t Type) {
+    Path->Changed();
     try {
         Path->Points.push_back({X, Y});
         Path->Types.push_back(Type);
@@ -487,7 +507,10 @@ TGPStatus CombineClip(GpRegion& Clip, const GpRegion& With, GpCombineMode Mode) 
             if (!Clip.Last) {
                 Clip.Last = With.Last;
             } else {
-                for (const TDevicePath* Item : With.Items()) Clip.Add(*Item);
+                // The items of With, first added first, their paths shared.
+                std::vector<const TClipItem*> Chain;
+                for (const TClipItem* I = With.Last.get(); I; I = I->Prev.get()) Chain.push_back(I);
+                for (auto I = Chain.rbegin(); I != Chain.rend(); ++I) Clip.Add((*I)->Path);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -515,7 +538,7 @@ TGPStatus GdipSetClipPath(GpGraphics* Graphics, GpPath* Path, GpCombineMode Mode
         R.Empty = true;
     } else {
         try {
-            R.Add(ToDevice(*Path, WorldToDevice(*Graphics)));
+            R.Add(DeviceOf(*Path, WorldToDevice(*Graphics)));
         } catch (const std::bad_alloc&) {
             return gsOutOfMemory;
         }
@@ -606,6 +629,7 @@ TGPStatus GdipAddPathBezier(GpPath* Path, GpREAL X1, GpREAL Y1, GpREAL X2, GpREA
     if (S != gsOk) {
         Path->Points.resize(Before);
         Path->Types.resize(Before);
+        Path->Changed();
         return S;
     }
     Path->StartFigure = false;
@@ -622,7 +646,10 @@ TGPStatus GdipStartPathFigure(GpPath* Path) {
 TGPStatus GdipClosePathFigure(GpPath* Path) {
     if (!Started()) return gsGdiplusNotInitialized;
     if (!LivePath(Path)) return gsInvalidParameter;
-    if (!Path->Types.empty() && !Path->StartFigure) Path->Types.back() |= PathPointTypeCloseSubpath;
+    if (!Path->Types.empty() && !Path->StartFigure) {
+        Path->Types.back() |= PathPointTypeCloseSubpath;
+        Path->Changed();
+    }
     Path->StartFigure = true;
     return gsOk;
 }
@@ -632,6 +659,7 @@ TGPStatus GdipSetPathFillMode(GpPath* Path, GpFillMode Mode) {
     if (!LivePath(Path) || (Mode != FillModeAlternate && Mode != FillModeWinding))
         return gsInvalidParameter;
     Path->Fill = Mode;
+    Path->Changed();
     return gsOk;
 }
 
@@ -686,13 +714,13 @@ TGPStatus GdipFillPath(GpGraphics* Graphics, GpBrush* Brush, GpPath* Path) {
     TGpSource Source;
     Source.Brush = Brush;
     Source.WorldToDevice = WorldToDevice(*Graphics);
-    TDevicePath D;
+    std::shared_ptr<const TDevicePath> D;
     try {
-        D = ToDevice(*Path, Source.WorldToDevice);
+        D = DeviceOf(*Path, Source.WorldToDevice);
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;
     }
-    return Graphics->Device->Paint(StateOf(*Graphics), D, nullptr, Source);
+    return Graphics->Device->Paint(StateOf(*Graphics), *D, nullptr, Source);
 }
 
 bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlias,
@@ -755,13 +783,13 @@ TGPStatus GdipDrawPath(GpGraphics* Graphics, GpPen* Pen, GpPath* Path) {
             Pen->Transform.Linear(),
             TGpXForm{PixelsPerUnit(Pen->Unit, Dx), 0, 0, PixelsPerUnit(Pen->Unit, Dy), 0, 0});
     }
-    TDevicePath D;
+    std::shared_ptr<const TDevicePath> D;
     try {
-        D = ToDevice(*Path, Source.WorldToDevice);
+        D = DeviceOf(*Path, Source.WorldToDevice);
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;
     }
-    return Graphics->Device->Paint(StateOf(*Graphics), D, &Stroke, Source);
+    return Graphics->Device->Paint(StateOf(*Graphics), *D, &Stroke, Source);
 }
 
 // ---- Brushes ----

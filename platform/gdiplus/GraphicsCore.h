@@ -59,6 +59,13 @@ struct GpPath {
     GpFillMode Fill = FillModeAlternate;
     // The next point starts a new figure.
     bool StartFigure = true;
+    // The path in device coordinates under DeviceFor, made by the first
+    // operation that needs it and shared by the next ones (a fill, its
+    // stroke and a clip of one path transform it once); every change of
+    // the path drops it.
+    mutable std::shared_ptr<const gdiplus::TDevicePath> Device;
+    mutable gdiplus::TGpXForm DeviceFor;
+    void Changed() { Device.reset(); }
 };
 
 }  // namespace velmo
@@ -69,7 +76,7 @@ namespace velmo::gdiplus {
 // before it. Items are shared, never changed, so a region is copied (every
 // saved graphics state copies the clip) by one pointer, and what a paint
 // needs of the whole chain is worked out once, when the item is added.
-struct TClipItem {
+struct TClipItem : std::enable_shared_from_this<TClipItem> {
     TClipItem() = default;
     TClipItem(const TClipItem&) = delete;
     TClipItem& operator=(const TClipItem&) = delete;
@@ -77,9 +84,11 @@ struct TClipItem {
     // must not be freed by as deep a recursion.
     ~TClipItem();
 
-    TDevicePath Path;
+    // Shared with the path it was made from, never copied.
+    std::shared_ptr<const TDevicePath> Path;
     mutable std::shared_ptr<const TClipItem> Prev;
     size_t Count = 1;  // items in the chain up to this one
+    size_t ShapeCount = 0;  // of them, the items that are not rectangles
     // Whether Path is one axis-aligned rectangle, (RL, RT) - (RR, RB).
     bool Rect = false;
     // The bounds of the chain: the intersection of its items' point
@@ -91,6 +100,34 @@ struct TClipItem {
     bool HasRect = false;
     double RL = 0, RT = 0, RR = 0, RB = 0;
     const TClipItem* Shape = nullptr;
+    // The item that is not a rectangle nearest before this one (or null).
+    const TClipItem* PrevShape() const { return Prev ? Prev->Shape : nullptr; }
+};
+
+// The coverage of the clip shapes of a chain up to one of them, kept so that
+// a deep chain of shapes is not clipped item by item again for every paint
+// under it: a new shape clips the kept coverage of the one before it, so
+// painting under n nested shapes costs linear work in n, not quadratic.
+// Pixel (0, 0) of Bits is target pixel (X0, Y0); outside, the coverage is 0.
+struct TClipMask {
+    std::shared_ptr<const TClipItem> Item;
+    bool AntiAlias = false;
+    double Shift = 0;
+    int TargetWidth = 0, TargetHeight = 0;
+    int X0 = 0, Y0 = 0, Width = 0, Height = 0, Stride = 0;
+    std::vector<uint8_t> Bits;
+    uint64_t Used = 0;
+};
+
+// The masks one graphics keeps, the least recently used dropped first.
+struct TClipMasks {
+    std::vector<TClipMask> Entries;
+    uint64_t Tick = 0;
+    // Shapes in a chain below which a paint clips by the paths themselves,
+    // as cairo intersects them (the few clips of an ordinary page).
+    static constexpr size_t MinShapes = 4;
+    static constexpr size_t MaxEntries = 8;
+    static constexpr int64_t MaxBytes = int64_t(96) << 20;
 };
 
 // Whether P fills exactly one axis-aligned rectangle (its corners in L, T,
@@ -111,6 +148,7 @@ struct GpRegion {
     size_t Count() const { return Last ? Last->Count : 0; }
     // Intersects the region's items with P.
     void Add(gdiplus::TDevicePath P);
+    void Add(std::shared_ptr<const gdiplus::TDevicePath> P);
     // The items, first added first.
     std::vector<const gdiplus::TDevicePath*> Items() const;
     // The items that are not rectangles, first added first.
@@ -204,6 +242,8 @@ struct TGpDrawState {
     GpInterpolationMode Interpolation = InterpolationModeBilinear;
     bool SourceCopy = false;
     const GpRegion* Clip = nullptr;
+    // Where coverage of deep clip chains is kept (null: nowhere).
+    TClipMasks* Masks = nullptr;
 };
 
 struct TGpCoverage;

@@ -322,7 +322,7 @@ struct TShape {
 // Renders the coverage of Shape within the clip into an A8 surface whose
 // pixel (0, 0) is target pixel (X0, Y0).
 cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int X0, int Y0, int W,
-                            int H, double Shift) {
+                            int H, double Shift, bool ShapesMasked) {
     cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
     if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(Surface);
@@ -347,7 +347,10 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
             cairo_clip(Cr);
             Check(Cr);
         }
-        for (const TDevicePath* Item : State.Clip->ShapeItems()) {
+        // A deep chain's shapes come as their kept coverage instead.
+        std::vector<const TDevicePath*> Shapes;
+        if (!ShapesMasked) Shapes = State.Clip->ShapeItems();
+        for (const TDevicePath* Item : Shapes) {
             cairo_new_path(Cr);
             AppendPath(Cr, *Item, Ox, Oy);
             cairo_set_fill_rule(Cr, Item->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
@@ -405,6 +408,123 @@ void Composite(pixman_image_t* Src, pixman_image_t* Mask, pixman_image_t* Dst, b
     } else {
         pixman_image_composite32(PIXMAN_OP_OVER, Src, Mask, Dst, X, Y, 0, 0, DstX, DstY, W, H);
     }
+}
+
+// The pixels of a target that the coverage of clip item I can reach: its
+// chain's bounds grown as a paint grows them, within the target.
+TRect MaskArea(const TClipItem& I, double Shift, int TW, int TH) {
+    if (I.Void) return {};
+    const double Pad = Shift + 1;
+    auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
+    TRect A{Cut(std::floor(I.L - Pad)), Cut(std::floor(I.T - Pad)), Cut(std::ceil(I.R + Pad)),
+            Cut(std::ceil(I.B + Pad))};
+    A.Intersect({0, 0, TW, TH});
+    if (A.Empty()) return {};
+    return A;
+}
+
+// Makes the coverage of the chain's shapes up to Item: that of From (the
+// mask of a shape before it; null: full coverage) clipped by Apply, the
+// shapes after From up to Item, first added first. Null when the mask
+// would be too large to keep.
+TClipMask* BuildClipMask(TClipMasks& Masks, const TClipItem& Item, const TClipMask* From,
+                         const std::vector<const TClipItem*>& Apply, bool AntiAlias, double Shift,
+                         int TW, int TH) {
+    const TRect A = MaskArea(Item, Shift, TW, TH);
+    TClipMask M;
+    M.Item = Item.shared_from_this();
+    M.AntiAlias = AntiAlias, M.Shift = Shift, M.TargetWidth = TW, M.TargetHeight = TH;
+    M.X0 = A.X0, M.Y0 = A.Y0, M.Width = A.X1 - A.X0, M.Height = A.Y1 - A.Y0;
+    if (M.Width > 0 && M.Height > 0) {
+        M.Stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, M.Width);
+        const int64_t Bytes = int64_t(M.Stride) * M.Height;
+        if (M.Stride <= 0 || Bytes > TClipMasks::MaxBytes / 2) return nullptr;
+        try {
+            M.Bits.assign(size_t(Bytes), 0);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        cairo_surface_t* Surface = cairo_image_surface_create_for_data(
+            M.Bits.data(), CAIRO_FORMAT_A8, M.Width, M.Height, M.Stride);
+        cairo_t* Cr = cairo_create(Surface);
+        // Clipped as RenderMask clips a paint.
+        cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_set_tolerance(Cr, 0.1);
+        const double Ox = Shift - M.X0, Oy = Shift - M.Y0;
+        for (const TClipItem* I : Apply) {
+            cairo_new_path(Cr);
+            AppendPath(Cr, *I->Path, Ox, Oy);
+            cairo_set_fill_rule(Cr, I->Path->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
+                                                                     : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_clip(Cr);
+            Check(Cr);
+        }
+        cairo_new_path(Cr);
+        cairo_surface_t* Before = nullptr;
+        if (From && From->Width > 0 && From->Height > 0) {
+            Before = cairo_image_surface_create_for_data(
+                const_cast<uint8_t*>(From->Bits.data()), CAIRO_FORMAT_A8, From->Width,
+                From->Height, From->Stride);
+            cairo_set_source_surface(Cr, Before, From->X0 - M.X0, From->Y0 - M.Y0);
+        } else if (!From) {
+            cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+        }
+        // An empty mask before leaves nothing to paint.
+        if (Before || !From) cairo_paint(Cr);
+        Check(Cr);
+        cairo_destroy(Cr);
+        cairo_surface_flush(Surface);
+        cairo_surface_destroy(Surface);
+        if (Before) cairo_surface_destroy(Before);
+    }
+    // Room for the new mask: the least recently used go first.
+    int64_t Total = int64_t(M.Bits.size());
+    for (const TClipMask& E : Masks.Entries) Total += int64_t(E.Bits.size());
+    while (!Masks.Entries.empty() &&
+           (Masks.Entries.size() >= TClipMasks::MaxEntries || Total > TClipMasks::MaxBytes)) {
+        auto Oldest = std::min_element(
+            Masks.Entries.begin(), Masks.Entries.end(),
+            [](const TClipMask& A, const TClipMask& B) { return A.Used < B.Used; });
+        Total -= int64_t(Oldest->Bits.size());
+        Masks.Entries.erase(Oldest);
+    }
+    M.Used = ++Masks.Tick;
+    Masks.Entries.push_back(std::move(M));
+    return &Masks.Entries.back();
+}
+
+// The kept coverage of the chain's shapes up to Shape, made from the nearest
+// shape before it that has one. When more than one shape lies between,
+// the mask of the shape just before Shape is made and kept first: clips
+// made and dropped again under one parent (q … W n … Q) each start from
+// the parent's. Null when a mask cannot be kept; the paint then clips by
+// the paths.
+const TClipMask* ChainMask(TClipMasks& Masks, const TClipItem& Shape, bool AntiAlias, double Shift,
+                           int TW, int TH) {
+    auto Find = [&](const TClipItem* I) -> TClipMask* {
+        for (TClipMask& E : Masks.Entries)
+            if (E.Item.get() == I && E.AntiAlias == AntiAlias && E.Shift == Shift &&
+                E.TargetWidth == TW && E.TargetHeight == TH)
+                return &E;
+        return nullptr;
+    };
+    if (TClipMask* E = Find(&Shape)) {
+        E->Used = ++Masks.Tick;
+        return E;
+    }
+    // Shape and the shapes before it that have no mask, last first.
+    std::vector<const TClipItem*> Pending{&Shape};
+    const TClipMask* From = nullptr;
+    for (const TClipItem* I = Shape.PrevShape(); I; I = I->PrevShape()) {
+        if ((From = Find(I))) break;
+        Pending.push_back(I);
+    }
+    if (Pending.size() > 1) {
+        std::vector<const TClipItem*> Apply(Pending.rbegin(), Pending.rend() - 1);
+        From = BuildClipMask(Masks, *Pending[1], From, Apply, AntiAlias, Shift, TW, TH);
+        if (!From) return nullptr;
+    }
+    return BuildClipMask(Masks, Shape, From, {&Shape}, AntiAlias, Shift, TW, TH);
 }
 
 TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape,
@@ -477,9 +597,29 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             S = &Own;
         }
     }
+    // Under a deep chain of shapes the paint takes their kept coverage.
+    const TClipMask* ClipMask = nullptr;
+    if (State.Masks && State.Clip && !State.Clip->Infinite && State.Clip->Last &&
+        State.Clip->Last->Shape && State.Clip->Last->ShapeCount >= TClipMasks::MinShapes) {
+        ClipMask = ChainMask(*State.Masks, *State.Clip->Last->Shape, State.AntiAlias, Shift,
+                             T.Width, T.Height);
+        if (ClipMask) {
+            Area.Intersect({ClipMask->X0, ClipMask->Y0, ClipMask->X0 + ClipMask->Width,
+                            ClipMask->Y0 + ClipMask->Height});
+            if (Area.Empty()) return gsOk;
+        }
+    }
     TImageRef Src;
     Src.P = MakeSource(*S, State, Shift);
     if (!Src.P) return gsOk;
+    TImageRef Kept;
+    if (ClipMask) {
+        Kept.P = pixman_image_create_bits(
+            PIXMAN_a8, ClipMask->Width, ClipMask->Height,
+            reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ClipMask->Bits.data())),
+            ClipMask->Stride);
+        if (!Kept.P) return gsOutOfMemory;
+    }
 
     const int W = Area.X1 - Area.X0;
     const bool Direct = T.Bits != nullptr;
@@ -501,7 +641,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     }
     for (int Y0 = Area.Y0; Y0 < Area.Y1; Y0 += BandH) {
         const int H = std::min(BandH, Area.Y1 - Y0);
-        cairo_surface_t* Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift);
+        cairo_surface_t* Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift, Kept.P != nullptr);
         if (!Surface) return gsOutOfMemory;
         uint8_t* MaskBits = cairo_image_surface_get_data(Surface);
         const int MaskStride = cairo_image_surface_get_stride(Surface);
@@ -512,6 +652,9 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             cairo_surface_destroy(Surface);
             return gsOutOfMemory;
         }
+        if (Kept.P)
+            pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask, Area.X0 - ClipMask->X0,
+                                     Y0 - ClipMask->Y0, 0, 0, 0, 0, W, H);
         if (Direct) {
             Composite(Src.P, Mask, Dst.P, Copy, Area.X0, Y0, Area.X0, Y0, W, H);
         } else {

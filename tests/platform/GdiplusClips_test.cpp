@@ -4,7 +4,9 @@
 // of an edge is no longer taken for one) must paint the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -155,4 +157,134 @@ TEST_F(Gdiplus, LongClipChainsAreSharedAndFreed) {
     gp::GdipSetClipRegion(T.G, Infinite, CombineModeReplace);
     gp::GdipDeleteRegion(Infinite);
     for (GpRegion* R : Saved) gp::GdipDeleteRegion(R);
+}
+
+namespace gdiplus_clips {
+
+// Fills the whole target in Color under the graphics' clip.
+void FillAll(TClipTarget& T, GpARGB Color) {
+    GpSolidFill* Brush = nullptr;
+    gp::GdipCreateSolidFill(Color, &Brush);
+    GpPath* All = RectPath({-50, -50, 300, 300}, false);
+    EXPECT_EQ(gp::GdipFillPath(T.G, reinterpret_cast<GpBrush*>(Brush), All), gsOk);
+    gp::GdipDeletePath(All);
+    gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+}
+
+void ClipTo(TClipTarget& T, const TClipShape& C) {
+    GpPath* P = C.Ellipse ? EllipsePath(C) : RectPath(C, true);
+    EXPECT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
+    gp::GdipDeletePath(P);
+}
+
+}  // namespace gdiplus_clips
+
+// Under many nested shapes a paint takes their coverage kept from the
+// last paint instead of clipping by every shape again. Ellipses that lie
+// well inside one another clip as the innermost alone; clips made and
+// dropped under the chain (saved and restored) each start from the chain,
+// not from the one dropped before them.
+TEST_F(Gdiplus, DeepShapeClipsPaintAsTheirInnermost) {
+    using namespace gdiplus_clips;
+    std::vector<TClipShape> Nest;
+    for (int I = 0; I < 9; ++I)
+        Nest.push_back({4.0f + 4 * I, 3.0f + 3 * I, 112.0f - 8 * I, 94.0f - 6 * I, true});
+    const TClipShape Left{0, 0, 55.3f, 100}, Right{62.6f, 0, 58, 100};
+    for (bool AntiAlias : {true, false}) {
+        SCOPED_TRACE(AntiAlias ? "smooth" : "aliased");
+        TClipTarget Deep(120, 100), Innermost(120, 100);
+        for (TClipTarget* T : {&Deep, &Innermost}) {
+            gp::GdipSetSmoothingMode(T->G,
+                                     AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+            if (T == &Deep) {
+                // Painted (with nothing) under the chain as it grows, so
+                // that masks of its shallower parts are made and kept too.
+                for (const TClipShape& C : Nest) {
+                    ClipTo(*T, C);
+                    FillAll(*T, 0x00808080);
+                }
+            } else {
+                ClipTo(*T, Nest.back());
+            }
+            FillAll(*T, 0xFF808080);
+            GpRegion* Chain = nullptr;
+            ASSERT_EQ(gp::GdipCreateRegion(&Chain), gsOk);
+            ASSERT_EQ(gp::GdipGetClip(T->G, Chain), gsOk);
+            ClipTo(*T, Left);
+            FillAll(*T, 0xC0D02020);
+            ASSERT_EQ(gp::GdipSetClipRegion(T->G, Chain, CombineModeReplace), gsOk);
+            ClipTo(*T, Right);
+            FillAll(*T, 0xC02020D0);
+            gp::GdipDeleteRegion(Chain);
+        }
+        // Aliased coverage is all or nothing and must agree exactly; a
+        // smoothed edge may round by a level or two where the kept coverage
+        // multiplies with a shape clipped after it.
+        const std::vector<uint8_t> A = Deep.Bytes(), B = Innermost.Bytes();
+        ASSERT_EQ(A.size(), B.size());
+        int Worst = 0;
+        for (size_t K = 0; K < A.size(); ++K) Worst = std::max(Worst, std::abs(A[K] - B[K]));
+        EXPECT_LE(Worst, AntiAlias ? 2 : 0);
+        // Both sides were painted: the right one is not clipped by the left.
+        EXPECT_NE(Deep.At(50, 50), Deep.At(70, 50));
+        EXPECT_NE(Deep.At(70, 50), 0x808080u);
+    }
+}
+
+// Painting under a chain of thousands of nested shapes, a paint after
+// each, must take time linear in the chain: clipping every paint by every
+// shape before it would not finish.
+TEST_F(Gdiplus, ThousandsOfNestedShapeClipsPaintInLinearTime) {
+    using namespace gdiplus_clips;
+    TClipTarget T(64, 64);
+    gp::GdipSetSmoothingMode(T.G, SmoothingModeAntiAlias);
+    constexpr int Count = 4000;
+    for (int I = 0; I < Count; ++I) {
+        const float D = float(I) * 0.004f;
+        ClipTo(T, {2 + D, 2 + D, 60 - 2 * D, 60 - 2 * D, true});
+        FillAll(T, I % 2 ? 0xFF000000 : 0xFF0000FF);
+    }
+    EXPECT_EQ(T.At(32, 32), 0x000000u);
+    EXPECT_EQ(T.At(1, 1), 0xFFFFFFu);
+}
+
+// A rectangle given on a page turned by quarter turns reaches the clip
+// corner by corner, along an edge that may run down first; it clips as a
+// rectangle all the same.
+TEST_F(Gdiplus, QuarterTurnedRectanglesClipAsRectangles) {
+    using namespace gdiplus_clips;
+    const double S = 150.0 / 72;
+    // User space to device: a page of 612 x 792 turned by 0, 90, 180, 270.
+    const double Turns[4][6] = {{S, 0, 0, -S, 0, 792 * S},
+                                {0, S, S, 0, 0, 0},
+                                {-S, 0, 0, S, 612 * S, 0},
+                                {0, -S, -S, 0, 792 * S, 612 * S}};
+    for (const auto& M : Turns) {
+        SCOPED_TRACE(testing::Message() << M[0] << " " << M[1] << " " << M[2] << " " << M[3]);
+        TClipTarget T(8, 8);
+        const double X = 72.3, Y = 101.7, W = 300.25, H = -211.5;
+        const double Corners[4][2] = {{X, Y}, {X + W, Y}, {X + W, Y + H}, {X, Y + H}};
+        GpPath* P = nullptr;
+        ASSERT_EQ(gp::GdipCreatePath(FillModeWinding, &P), gsOk);
+        double PX = 0, PY = 0;
+        for (int I = 0; I < 4; ++I) {
+            const double DX = Corners[I][0] * M[0] + Corners[I][1] * M[2] + M[4];
+            const double DY = Corners[I][0] * M[1] + Corners[I][1] * M[3] + M[5];
+            if (I == 0)
+                gp::GdipStartPathFigure(P);
+            else
+                gp::GdipAddPathLine(P, GpREAL(PX), GpREAL(PY), GpREAL(DX), GpREAL(DY));
+            PX = DX, PY = DY;
+        }
+        gp::GdipClosePathFigure(P);
+        ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
+        gp::GdipDeletePath(P);
+        GpRegion* R = nullptr;
+        ASSERT_EQ(gp::GdipCreateRegion(&R), gsOk);
+        ASSERT_EQ(gp::GdipGetClip(T.G, R), gsOk);
+        ASSERT_TRUE(R->Last);
+        EXPECT_TRUE(R->Last->Rect);
+        EXPECT_EQ(R->Last->Shape, nullptr);
+        gp::GdipDeleteRegion(R);
+    }
 }
