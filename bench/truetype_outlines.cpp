@@ -1,9 +1,11 @@
 // TrueType outlines: a font loaded from memory and every glyph's outline
 // built, ours against FreeType on the same bytes.
 //
-//   BM_Ours/N      parser load, then every glyph's outline built by index
-//                  (and kept, as the rasterizer keeps it) and replayed onto a
-//                  canvas that counts path calls
+//   BM_Ours/N      parser load, then every glyph drawn by index as the
+//                  renderer draws it (resolved, then walked from its glyf
+//                  data onto a canvas that counts path calls)
+//   BM_OursKept/N  the same through the kept outlines: every glyph's shape
+//                  built and kept, then replayed onto the counting canvas
 //   BM_FreeType/N  FT_New_Memory_Face, then every glyph loaded unscaled and
 //                  unhinted and decomposed into counting callbacks
 //
@@ -83,9 +85,10 @@ void BM_Ours(benchmark::State& State) {
             TPDFTrueTypeRasterizer2 R;
             R.Parser().LoadFromBuffer(Data);
             TCountingCanvas C;
-            for (int32_t G = 0; G < R.Parser().GlyphCount(); ++G)
-                if (const TPDFGenericShape* Shape = R.GlyphShape(G))
-                    C.DrawShape(*Shape, IdentityXForm);
+            for (int32_t G = 0; G < R.Parser().GlyphCount(); ++G) {
+                const int32_t Resolved = R.ResolveGlyphId(uint32_t(G));
+                if (Resolved >= 0) R.RenderResolvedGlyph(0, 0, &C, IdentityXForm, Resolved);
+            }
             Calls = C.Calls;
             gGlyphs[K] = R.Parser().GlyphCount();
         }
@@ -96,6 +99,23 @@ void BM_Ours(benchmark::State& State) {
     State.counters["calls"] = static_cast<double>(Calls);
 }
 BENCHMARK(BM_Ours)->DenseRange(0, kFontCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_OursKept(benchmark::State& State) {
+    const int K = static_cast<int>(State.range(0));
+    const auto Data = FontData(K);
+    if (Data->empty()) return State.SkipWithError("font missing (tools/deps)");
+    size_t Calls = 0;
+    for (auto _ : State) {
+        TPDFTrueTypeRasterizer2 R;
+        R.Parser().LoadFromBuffer(Data);
+        TCountingCanvas C;
+        for (int32_t G = 0; G < R.Parser().GlyphCount(); ++G)
+            if (const TPDFGenericShape* Shape = R.GlyphShape(G)) C.DrawShape(*Shape, IdentityXForm);
+        Calls = C.Calls;
+    }
+    State.counters["calls"] = static_cast<double>(Calls);
+}
+BENCHMARK(BM_OursKept)->DenseRange(0, kFontCount - 1)->Unit(benchmark::kMillisecond);
 
 // The same through glyph names "GID:n", each resolved and remembered once.
 void BM_OursByName(benchmark::State& State) {

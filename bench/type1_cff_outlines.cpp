@@ -2,9 +2,9 @@
 // and every glyph's outline built, ours against FreeType on the same bytes.
 //
 //   BM_Ours/N      the decoder's load (both decode steps for Type 1), then
-//                  every glyph's outline built by index (and kept, as the
-//                  decoder keeps it) and replayed onto a canvas that counts
-//                  path calls
+//                  every glyph drawn by index as the renderer draws it
+//                  (resolved, then its charstring decoded and walked onto a
+//                  canvas that counts path calls)
 //   BM_FreeType/N  FT_New_Memory_Face, then every glyph loaded unscaled and
 //                  unhinted and decomposed into counting callbacks
 //
@@ -88,9 +88,8 @@ void BM_Ours(benchmark::State& State) {
             }
             TCountingCanvas C;
             for (int32_t G = 0; G < D.CharStringCount(); ++G) {
-                double X = 0, Y = 0;
-                D.RenderToCanvas(X, Y, &C, IdentityXForm, "GID:" + std::to_string(G),
-                                 peStandard);
+                const int32_t Resolved = D.ResolveGlyphId(uint32_t(G));
+                if (Resolved >= 0) D.RenderResolvedGlyph(0, 0, &C, IdentityXForm, Resolved);
             }
             Calls += C.Calls;
             Glyphs += D.CharStringCount();

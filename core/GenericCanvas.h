@@ -3,8 +3,9 @@
 //
 // The renderer's device canvas and the EPS writer implement the canvas; glyph
 // rasterizers and the image decoder draw on it without knowing which one they
-// have. A glyph rasterizer records each outline once as a TPDFGenericShape and
-// replays it with the glyph-to-device matrix (DrawShape).
+// have. Glyph rasterizers walk their outlines straight onto it; a
+// TPDFGenericShape is an outline recorded once where one is kept, replayed
+// with the glyph-to-device matrix (DrawShape).
 #pragma once
 
 #include <algorithm>

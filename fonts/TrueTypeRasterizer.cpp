@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/FontConst.h"
+#include "fonts/OutlineSink.h"
 
 namespace velmo {
 
@@ -178,88 +179,67 @@ int32_t TPDFTrueTypeRasterizer2::GlyphIndexOf(std::string_view CharName) {
     return G;
 }
 
-void TPDFTrueTypeRasterizer2::AddSimple(const TPDFTTglyfTable& G, const TPDFXForm& M, TBuild& B) {
+template <class TSink>
+void TPDFTrueTypeRasterizer2::WalkSimple(const TPDFTTglyfTable& G, const TPDFXForm& M, TBuild& B,
+                                         TSink& Sink) {
     const size_t N = G.Points.size();
     if (N == 0 || B.Points + int64_t(N) > kMaxGlyphPoints) return;
     B.Points += int64_t(N);
+    FOutline.resize(N);
+    TPDFDoublePoint* Pt = FOutline.data();
+    for (size_t K = 0; K < N; ++K) MapPoint(M, G.Points[K].X, G.Points[K].Y, Pt[K].X, Pt[K].Y);
+    const uint8_t* Flags = G.Flags.data();
+    auto On = [Flags](size_t K) { return (Flags[K] & 1) != 0; };
+    auto Mid = [](const TPDFDoublePoint& A, const TPDFDoublePoint& C) {
+        return TPDFDoublePoint{(A.X + C.X) / 2, (A.Y + C.Y) / 2};
+    };
     size_t First = 0;
     for (const uint16_t EndPoint : G.endPtsOfContours) {
         const size_t Last = EndPoint;
         // Contour ends must rise and stay inside the points.
         if (Last < First || Last >= N) break;
-        for (size_t K = First; K <= Last; ++K) {
-            TPDFDoublePoint P;
-            MapPoint(M, G.Points[K].X, G.Points[K].Y, P.X, P.Y);
-            FOutline.push_back(P);
-            FOnCurve.push_back(G.Flags[K] & 1);
-        }
-        FContourEnds.push_back(FOutline.size() - 1);
-        First = Last + 1;
-    }
-}
-
-void TPDFTrueTypeRasterizer2::EmitOutline(TPDFGenericShape& S) {
-    const TPDFDoublePoint* Pt = FOutline.data();
-    const uint8_t* On = FOnCurve.data();
-    // Each contour is walked from a start point on the curve. Returns the
-    // start and the points walked after it, [From, To).
-    auto Walk = [&](size_t First, size_t Last, TPDFDoublePoint& Start, size_t& From, size_t& To) {
-        From = First;
-        To = Last + 1;
-        if (On[First]) {
+        // Each contour is walked from a start point on the curve, over the
+        // points [From, To) after it.
+        TPDFDoublePoint Start;
+        size_t From = First, To = Last + 1;
+        if (On(First)) {
             Start = Pt[First];
             From = First + 1;
-        } else if (On[Last]) {
+        } else if (On(Last)) {
             // A contour that starts off the curve starts at its last point
             // when that one is on it, else halfway between first and last.
             Start = Pt[Last];
             To = Last;
         } else {
-            Start = {(Pt[First].X + Pt[Last].X) / 2, (Pt[First].Y + Pt[Last].Y) / 2};
+            Start = Mid(Pt[First], Pt[Last]);
         }
-    };
-
-    auto& Types = FBuildTypes;
-    auto& Points = FBuildPoints;
-    Types.clear();
-    Points.clear();
-    auto Add = [&](TPDFGenericShapeCommandType T, std::initializer_list<TPDFDoublePoint> P) {
-        Types.push_back(T);
-        Points.insert(Points.end(), P);
-    };
-    size_t First = 0;
-    for (const size_t Last : FContourEnds) {
-        TPDFDoublePoint Start;
-        size_t From, To;
-        Walk(First, Last, Start, From, To);
-        Add(ctMove, {Start});
+        Sink.Move(Start);
         // Points off the curve wait in [Pending, K) until a point on it (or
         // the start, at the end) closes their run: curves through them, with
         // the midpoints of neighbours as the points on the curve.
         size_t Pending = From;
         auto Flush = [&](size_t End, const TPDFDoublePoint& E) {
             if (Pending == End) return;
-            for (size_t J = Pending; J + 1 < End; ++J)
-                Add(ctQBezier, {Pt[J], {(Pt[J].X + Pt[J + 1].X) / 2, (Pt[J].Y + Pt[J + 1].Y) / 2}});
-            Add(ctQBezier, {Pt[End - 1], E});
+            for (size_t J = Pending; J + 1 < End; ++J) Sink.Quad(Pt[J], Mid(Pt[J], Pt[J + 1]));
+            Sink.Quad(Pt[End - 1], E);
         };
         for (size_t K = From; K < To; ++K) {
-            if (!On[K]) continue;
+            if (!On(K)) continue;
             if (Pending == K)
-                Add(ctLine, {Pt[K]});
+                Sink.Line(Pt[K]);
             else
                 Flush(K, Pt[K]);
             Pending = K + 1;
         }
         Flush(To, Start);
-        Add(ctClose, {});
+        Sink.Close();
         First = Last + 1;
     }
-    S.AppendCommands(Types, Points);
 }
 
-void TPDFTrueTypeRasterizer2::AddComposite(const TPDFTTglyfTable& G, const TPDFXForm& M, int Depth,
-                                           TBuild& B) {
+template <class TSink>
+void TPDFTrueTypeRasterizer2::WalkComposite(const TPDFTTglyfTable& G, const TPDFXForm& M, int Depth,
+                                            TBuild& B, TSink& Sink) {
     for (const TPDFTTComposite& C : G.Composites) {
         if (++B.Components > kMaxGlyphComponents) return;
         TPDFXForm T = IdentityXForm;
@@ -284,10 +264,25 @@ void TPDFTrueTypeRasterizer2::AddComposite(const TPDFTTglyfTable& G, const TPDFX
         TPDFTTglyfTable& Sub = FGlyphScratch[static_cast<size_t>(Depth)];
         FParser->GetGlyphData(C.glyphIndex, Sub);
         if (Sub.numberOfContours != 0)
-            AddSimple(Sub, Component, B);
+            WalkSimple(Sub, Component, B, Sink);
         else if (Depth < kMaxCompositeDepth)
-            AddComposite(Sub, Component, Depth + 1, B);
+            WalkComposite(Sub, Component, Depth + 1, B, Sink);
     }
+}
+
+template <class TSink>
+void TPDFTrueTypeRasterizer2::WalkGlyph(int32_t Index, TSink& Sink) {
+    if (FGlyphScratch.size() <= size_t(kMaxCompositeDepth))
+        FGlyphScratch.resize(size_t(kMaxCompositeDepth) + 1);
+    const double Scale = 1000.0 / FParser->ScalingUnitsPerEm();
+    const TPDFXForm G{Scale, 0, 0, Scale, 0, 0};
+    TBuild B;
+    TPDFTTglyfTable& Glyph = FGlyphScratch[0];
+    FParser->GetGlyphData(Index, Glyph);
+    if (Glyph.numberOfContours != 0)
+        WalkSimple(Glyph, G, B, Sink);
+    else
+        WalkComposite(Glyph, G, 1, B, Sink);
 }
 
 const TPDFGenericShape* TPDFTrueTypeRasterizer2::GlyphShape(int32_t Index) {
@@ -296,23 +291,13 @@ const TPDFGenericShape* TPDFTrueTypeRasterizer2::GlyphShape(int32_t Index) {
     if (I >= FCharShapes.size()) FCharShapes.resize(size_t(FParser->GlyphCount()), nullptr);
     if (FCharShapes[I]) return FCharShapes[I];
 
-    FGlyphScratch.resize(size_t(kMaxCompositeDepth) + 1);
-    FOutline.clear();
-    FOnCurve.clear();
-    FContourEnds.clear();
-    const double Scale = 1000.0 / FParser->ScalingUnitsPerEm();
-    const TPDFXForm G{Scale, 0, 0, Scale, 0, 0};
-    TBuild B;
-    TPDFTTglyfTable& Glyph = FGlyphScratch[0];
-    FParser->GetGlyphData(Index, Glyph);
-    if (Glyph.numberOfContours != 0)
-        AddSimple(Glyph, G, B);
-    else
-        AddComposite(Glyph, G, 1, B);
-
+    FBuildTypes.clear();
+    FBuildPoints.clear();
+    outlinesink::TShapeSink Sink{FBuildTypes, FBuildPoints};
+    WalkGlyph(Index, Sink);
     TPDFGenericShape& Shape = FShapeStore.emplace_back();
     try {
-        EmitOutline(Shape);
+        Shape.AppendCommands(FBuildTypes, FBuildPoints);
     } catch (...) {
         FShapeStore.pop_back();
         throw;
@@ -321,16 +306,34 @@ const TPDFGenericShape* TPDFTrueTypeRasterizer2::GlyphShape(int32_t Index) {
     return FCharShapes[I];
 }
 
+// No glyph-space coordinate exceeds this: a simple glyph's points stay
+// within 2^31 font units, a composite's transforms at most quadruple them
+// per level (scales below 2 in magnitude, offsets within 16 bits) over at
+// most kMaxCompositeDepth + 1 levels, and the em scales them by at most 1000.
+namespace truetypewalk {
+constexpr double kGlyphCoordinateBound = 1e25;
+}  // namespace truetypewalk
+
+void TPDFTrueTypeRasterizer2::DrawGlyph(int32_t Index, double RX, double RY,
+                                        TPDFGenericCanvas* Canvas, const TPDFXForm& Mat) {
+    if (!Canvas || Index < 0 || Index >= FParser->GlyphCount()) return;
+    TPDFXForm M;
+    MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
+    // A point that does not map to finite numbers raises before anything
+    // reaches the canvas; only a matrix that large makes that possible.
+    if (outlinesink::MayOverflow(truetypewalk::kGlyphCoordinateBound, M)) {
+        outlinesink::TCheckSink Check{M};
+        WalkGlyph(Index, Check);
+    }
+    outlinesink::TCanvasSink Sink{Canvas, M};
+    WalkGlyph(Index, Sink);
+}
+
 bool TPDFTrueTypeRasterizer2::RenderToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas,
                                              const TPDFXForm& Mat, const std::string& CharName,
                                              TPDFEncodingVector) {
     if (FParser->GlyphCount() < 1) return false;
-    const TPDFGenericShape* Shape = GlyphShape(GlyphIndexOf(CharName));
-    if (Shape && Canvas) {
-        TPDFXForm M;
-        MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
-        Canvas->DrawShape(*Shape, M);
-    }
+    DrawGlyph(GlyphIndexOf(CharName), RX, RY, Canvas, Mat);
     return true;
 }
 
@@ -339,13 +342,7 @@ bool TPDFTrueTypeRasterizer2::RenderGlyphToCanvas(double& RX, double& RY, TPDFGe
                                                   TPDFEncodingVector) {
     if (FParser->GlyphCount() < 1) return false;
     // "GID:" names find their number as it stands.
-    const TPDFGenericShape* Shape =
-        Glyph <= uint32_t(INT32_MAX) ? GlyphShape(int32_t(Glyph)) : nullptr;
-    if (Shape && Canvas) {
-        TPDFXForm M;
-        MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
-        Canvas->DrawShape(*Shape, M);
-    }
+    if (Glyph <= uint32_t(INT32_MAX)) DrawGlyph(int32_t(Glyph), RX, RY, Canvas, Mat);
     return true;
 }
 
@@ -375,12 +372,7 @@ int32_t TPDFTrueTypeRasterizer2::ResolveGlyphId(uint32_t Glyph) {
 
 void TPDFTrueTypeRasterizer2::RenderResolvedGlyph(double RX, double RY, TPDFGenericCanvas* Canvas,
                                                   const TPDFXForm& Mat, int32_t Resolved) {
-    const TPDFGenericShape* Shape = GlyphShape(Resolved);
-    if (Shape && Canvas) {
-        TPDFXForm M;
-        MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
-        Canvas->DrawShape(*Shape, M);
-    }
+    DrawGlyph(Resolved, RX, RY, Canvas, Mat);
 }
 
 void TPDFTrueTypeRasterizer2::GetWidths(const TPDFCharsetNames& CharSet,

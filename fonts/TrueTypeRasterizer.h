@@ -110,7 +110,8 @@ public:
     // code. kNoGlyph when none of these lies in the font.
     int32_t ResolveCode(uint8_t Code) override;
     // The outline of glyph Index in glyph space (1000 units per em), built
-    // once; nullptr for an index outside the font.
+    // once and kept; nullptr for an index outside the font. Drawing walks
+    // the glyph data instead and keeps nothing.
     const TPDFGenericShape* GlyphShape(int32_t Index);
 
 private:
@@ -118,9 +119,18 @@ private:
     int32_t PostGlyph(std::string_view Name) const;
     int32_t UnicodeGlyph(uint32_t Code, bool PostFallBack) const;
     struct TBuild;
-    void AddSimple(const TPDFTTglyfTable& G, const TPDFXForm& M, TBuild& B);
-    void AddComposite(const TPDFTTglyfTable& G, const TPDFXForm& M, int Depth, TBuild& B);
-    void EmitOutline(TPDFGenericShape& S);
+    // Walks glyph Index's contours onto Sink in glyph space: one decode of
+    // its glyf data, nothing kept.
+    template <class TSink>
+    void WalkGlyph(int32_t Index, TSink& Sink);
+    template <class TSink>
+    void WalkSimple(const TPDFTTglyfTable& G, const TPDFXForm& M, TBuild& B, TSink& Sink);
+    template <class TSink>
+    void WalkComposite(const TPDFTTglyfTable& G, const TPDFXForm& M, int Depth, TBuild& B,
+                       TSink& Sink);
+    // Draws glyph Index (nothing outside the font) at (RX, RY) through Mat.
+    void DrawGlyph(int32_t Index, double RX, double RY, TPDFGenericCanvas* Canvas,
+                   const TPDFXForm& Mat);
 
     struct TNameHash {
         using is_transparent = void;
@@ -133,18 +143,17 @@ private:
     std::shared_ptr<const TPDFTrueTypeParser> FParser;
     std::shared_ptr<TPDFTrueTypeParser> FOwnParser;
     std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FNameIndex;
-    // The built outlines: one slot per glyph index, the shapes themselves
-    // kept in a deque so that the pointers handed out stay valid.
+    // The outlines GlyphShape built: one slot per glyph index, the shapes
+    // themselves kept in a deque so that the pointers handed out stay valid.
+    // Drawing never builds them.
     std::vector<const TPDFGenericShape*> FCharShapes;
     std::deque<TPDFGenericShape> FShapeStore;
-    // Scratch space for building outlines, reused from glyph to glyph: the
-    // decoded glyph per composite depth, then the glyph's contours mapped to
-    // glyph space (points, on-curve flags, last point of each contour).
+    // Scratch space reused from glyph to glyph: the decoded glyph per
+    // composite depth, and the points of the simple glyph being walked
+    // mapped to glyph space.
     std::vector<TPDFTTglyfTable> FGlyphScratch;
     std::vector<TPDFDoublePoint> FOutline;
-    std::vector<uint8_t> FOnCurve;
-    std::vector<size_t> FContourEnds;
-    // The outline's commands and points before they go to the shape.
+    // GlyphShape's commands and points before they go to the shape.
     std::vector<TPDFGenericShapeCommandType> FBuildTypes;
     std::vector<TPDFDoublePoint> FBuildPoints;
     std::unique_ptr<TPDFInstalledFont> FFont;

@@ -12,6 +12,7 @@
 #include "core/StringHelpers.h"
 #include "fonts/CffTables.h"
 #include "fonts/FontCollection.h"
+#include "fonts/OutlineSink.h"
 #include "fonts/TrueTypeParser.h"
 
 namespace velmo {
@@ -204,6 +205,7 @@ void TPDFType1Decoder::ResetGlyphs() {
     FNameIndex.clear();
     FResolved.clear();
     FGlyphs.clear();
+    FDecoded.clear();
     FOps.Clear();
 }
 
@@ -689,10 +691,27 @@ std::string TPDFType1Decoder::DecryptedEncryptionPortion() const {
     return Decrypt(FEncrypted, 55665, 4);
 }
 
-std::string TPDFType1Decoder::DecryptCharstring(std::string_view Data) const {
+void TPDFType1Decoder::DecryptCharstringInto(std::string_view Data, std::string& Out) const {
+    Out.clear();
     // lenIV -1: the charstrings are stored without encryption.
-    if (FLenIV < 0) return std::string(Data);
-    return Decrypt(Data, 4330, size_t(FLenIV));
+    if (FLenIV < 0) {
+        Out.assign(Data);
+        return;
+    }
+    const size_t Skip = size_t(FLenIV);
+    if (Data.size() <= Skip) return;
+    Out.resize(Data.size() - Skip);
+    uint16_t R = 4330;
+    for (size_t K = 0; K < Data.size(); ++K) {
+        const auto C = uint8_t(Data[K]);
+        const auto P = uint8_t(C ^ (R >> 8));
+        R = uint16_t((C + R) * 52845u + 22719u);
+        if (K >= Skip) Out[K - Skip] = char(P);
+    }
+}
+
+std::string& TPDFType1Decoder::PlainSlot(int Depth) {
+    return FPlain[size_t(std::clamp(Depth, 0, kType1Depth))];
 }
 
 bool TPDFType1Decoder::DecodeEncryptedPortion() {
@@ -1127,8 +1146,13 @@ void TPDFType1Decoder::ResolveNames() {
     if (FNamesIndexed) return;
     FNamesIndexed = true;
     FNameIndex.reserve(FCharStringNames.size());
-    for (size_t I = 0; I < FCharStringNames.size(); ++I)
-        FNameIndex.emplace(FCharStringNames[I], int32_t(I));
+    FHasNumberNames = false;
+    for (size_t I = 0; I < FCharStringNames.size(); ++I) {
+        const std::string& Name = FCharStringNames[I];
+        FNameIndex.emplace(Name, int32_t(I));
+        if (Name.size() >= 4 && (Name.compare(0, 4, "GID:") == 0 || Name.compare(0, 4, "CID:") == 0))
+            FHasNumberNames = true;
+    }
 }
 
 int32_t TPDFType1Decoder::GlyphIndexOf(const std::string& Name) {
@@ -1157,10 +1181,41 @@ std::string_view TPDFType1Decoder::CharStringOf(int32_t Index) const {
     return FCharStringValues[size_t(Index)];
 }
 
+namespace type1walk {
+
+// An operand stack of at most Cap numbers kept inside the interpreter's run,
+// so that decoding a glyph allocates nothing. Callers bound their pushes.
+template <size_t Cap>
+class TFixedStack {
+public:
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    void clear() { FSize = 0; }
+    void push_back(double V) { FItems[FSize++] = V; }
+    void pop_back() { --FSize; }
+    double& back() { return FItems[FSize - 1]; }
+    double* data() { return FItems; }
+    double* begin() { return FItems; }
+    double* end() { return FItems + FSize; }
+    double& operator[](size_t K) { return FItems[K]; }
+    // Only ever shrinks.
+    void resize(size_t N) { FSize = std::min(N, FSize); }
+    void erase(double* At) {
+        std::copy(At + 1, end(), At);
+        --FSize;
+    }
+
+private:
+    double FItems[Cap];
+    size_t FSize = 0;
+};
+
+}  // namespace type1walk
+
 // ---- Type 1 interpreter ----
 
 struct TPDFType1Decoder::TType1Run {
-    std::vector<double> St;
+    type1walk::TFixedStack<512> St;
     std::vector<double> PS;
     bool Flex = false;
     int FlexIndex = 0;
@@ -1179,14 +1234,16 @@ bool TPDFType1Decoder::Type1Seac(TType1Run& R, double Asb, double Adx, double Ad
     ResolveNames();
     const auto B = FNameIndex.find(BN), A = FNameIndex.find(AN);
     if (BN.empty() || AN.empty() || B == FNameIndex.end() || A == FNameIndex.end()) return false;
-    const std::string Base = DecryptCharstring(CharStringOf(B->second));
-    const std::string Accent = DecryptCharstring(CharStringOf(A->second));
+    // Base and accent run one after the other, from the slot of this depth.
+    std::string& Plain = PlainSlot(R.Depth);
+    DecryptCharstringInto(CharStringOf(B->second), Plain);
     R.St.clear();
-    RunType1(Base, R);
+    RunType1(Plain, R);
     R.Stop = false;
     FOps.Add(okSeac, {Asb, Adx, Ady});
+    DecryptCharstringInto(CharStringOf(A->second), Plain);
     R.St.clear();
-    RunType1(Accent, R);
+    RunType1(Plain, R);
     R.Stop = true;
     return true;
 }
@@ -1301,7 +1358,8 @@ void TPDFType1Decoder::RunType1(std::string_view Plain, TType1Run& R) {
                 break;
             case 10: {
                 Take(1, A);
-                const std::string S = DecryptCharstring(Subr(int32_t(std::clamp(A[0], -1.0, 2e9))));
+                std::string& S = PlainSlot(R.Depth);
+                DecryptCharstringInto(Subr(int32_t(std::clamp(A[0], -1.0, 2e9))), S);
                 RunType1(S, R);
                 break;
             }
@@ -1408,7 +1466,8 @@ void TPDFType1Decoder::RunType1(std::string_view Plain, TType1Run& R) {
 
 bool TPDFType1Decoder::DecodeType1Charstring(int32_t Index) {
     FOps.Clear();
-    const std::string Plain = DecryptCharstring(CharStringOf(Index));
+    std::string& Plain = PlainSlot(0);
+    DecryptCharstringInto(CharStringOf(Index), Plain);
     if (Plain.empty()) return false;
     TType1Run R;
     RunType1(Plain, R);
@@ -1418,7 +1477,7 @@ bool TPDFType1Decoder::DecodeType1Charstring(int32_t Index) {
 // ---- Type 2 interpreter ----
 
 struct TPDFType1Decoder::TType2Run {
-    std::vector<double> St;
+    type1walk::TFixedStack<96> St;
     double Transient[32] = {};
     bool WidthPending = true;
     int32_t HintCount = 0;
@@ -1835,19 +1894,20 @@ bool TPDFType1Decoder::DecodeCharstring(const std::string& Name) {
 
 // ---- Replay ----
 
-bool TPDFType1Decoder::Replay(TPDFGenericShape& S, double Scale) const {
+template <class TSink>
+bool TPDFType1Decoder::Replay(TSink& S, double Scale) const {
     double X = 0, Y = 0, Sbx = 0, Sby = 0, Ox = 0, Oy = 0;
     bool InAccent = false, Open = false, Result = false;
     size_t LastFlex = SIZE_MAX;
-    auto P = [&](double V) { return V * Scale; };
+    auto P = [&](double PX, double PY) { return TPDFDoublePoint{PX * Scale, PY * Scale}; };
     auto Start = [&]() {
         if (!Open) {
-            S.MoveTo(P(X), P(Y));
+            S.Move(P(X, Y));
             Open = true;
         }
     };
     auto Close = [&]() {
-        if (Open) S.ClosePath();
+        if (Open) S.Close();
         Open = false;
     };
     auto Curve = [&](const double* A) {
@@ -1856,7 +1916,7 @@ bool TPDFType1Decoder::Replay(TPDFGenericShape& S, double Scale) const {
         const double X2 = X1 + A[2], Y2 = Y1 + A[3];
         X = X2 + A[4];
         Y = Y2 + A[5];
-        S.AddBezierToPath(P(X1), P(Y1), P(X2), P(Y2), P(X), P(Y));
+        S.Cubic(P(X1, Y1), P(X2, Y2), P(X, Y));
     };
     for (size_t K = 0; K < FOps.Ops.size(); ++K) {
         const TOp& Op = FOps.Ops[K];
@@ -1888,7 +1948,7 @@ bool TPDFType1Decoder::Replay(TPDFGenericShape& S, double Scale) const {
                 Start();
                 X += A[0];
                 Y += A[1];
-                S.AddLineToPath(P(X), P(Y));
+                S.Line(P(X, Y));
                 break;
             case okRRCurveTo:
                 Curve(A);
@@ -1944,32 +2004,94 @@ const TPDFGenericShape* TPDFType1Decoder::GlyphShape(const std::string& Name) {
     return GlyphShapeAt(GlyphIndexOf(Name));
 }
 
+namespace type1walk {
+
+// Appends what it is handed to a kept shape.
+struct TShapeAppendSink {
+    TPDFGenericShape& Shape;
+    void Move(const TPDFDoublePoint& P) { Shape.MoveTo(P.X, P.Y); }
+    void Line(const TPDFDoublePoint& P) { Shape.AddLineToPath(P.X, P.Y); }
+    void Cubic(const TPDFDoublePoint& A, const TPDFDoublePoint& B, const TPDFDoublePoint& E) {
+        Shape.AddBezierToPath(A.X, A.Y, B.X, B.Y, E.X, E.Y);
+    }
+    void Close() { Shape.ClosePath(); }
+};
+
+// Takes the outline and drops it: a glyph decoded only to learn whether it
+// ends well.
+struct TNullSink {
+    void Move(const TPDFDoublePoint&) {}
+    void Line(const TPDFDoublePoint&) {}
+    void Cubic(const TPDFDoublePoint&, const TPDFDoublePoint&, const TPDFDoublePoint&) {}
+    void Close() {}
+};
+
+}  // namespace type1walk
+
+double TPDFType1Decoder::DecodeGlyph(int32_t Index) {
+    if (FCharStringType == 2)
+        DecodeType2Charstring(Index);
+    else
+        DecodeType1Charstring(Index);
+    if (FCharStringType == 2 && FFDSel >= 0 && size_t(FFDSel) < FCIDScale.size())
+        return FCIDScale[size_t(FFDSel)];
+    return 1;
+}
+
 const TPDFGenericShape* TPDFType1Decoder::GlyphShapeAt(int32_t Index) {
     if (Index < 0) return nullptr;
     auto [It, Added] = FGlyphs.try_emplace(Index);
     if (Added) {
         // Cached before it is built: a glyph that fails to decode stays as
         // far as it got and is not decoded again.
-        if (FCharStringType == 2)
-            DecodeType2Charstring(Index);
-        else
-            DecodeType1Charstring(Index);
-        double Scale = 1;
-        if (FCharStringType == 2 && FFDSel >= 0 && size_t(FFDSel) < FCIDScale.size())
-            Scale = FCIDScale[size_t(FFDSel)];
-        It->second.Ok = Replay(It->second.Shape, Scale);
+        const double Scale = DecodeGlyph(Index);
+        type1walk::TShapeAppendSink Sink{It->second.Shape};
+        It->second.Ok = Replay(Sink, Scale);
+        if (size_t(Index) < FCharStringValues.size()) {
+            if (FDecoded.size() < FCharStringValues.size()) FDecoded.resize(FCharStringValues.size());
+            if (FDecoded[size_t(Index)] == 0) FDecoded[size_t(Index)] = It->second.Ok ? 1 : 2;
+        }
     }
     return &It->second.Shape;
 }
 
-void TPDFType1Decoder::DrawShape(const TPDFGenericShape& Shape, double RX, double RY,
-                                 TPDFGenericCanvas* Canvas, const TPDFXForm& Mat) const {
+bool TPDFType1Decoder::DrawGlyph(int32_t Index, double RX, double RY, TPDFGenericCanvas* Canvas,
+                                 const TPDFXForm& Mat) {
+    if (Index < 0) return false;
+    const double Scale = DecodeGlyph(Index);
+    // Whatever the canvas does, the glyph counts as decoded from here on.
+    struct TMark {
+        std::vector<uint8_t>& Decoded;
+        size_t Slot;
+        bool Ok = false;
+        ~TMark() {
+            if (Slot < Decoded.size() && Decoded[Slot] == 0) Decoded[Slot] = Ok ? 1 : 2;
+        }
+    };
+    if (size_t(Index) < FCharStringValues.size() && FDecoded.size() < FCharStringValues.size())
+        FDecoded.resize(FCharStringValues.size());
+    TMark Mark{FDecoded, size_t(Index)};
+    if (!Canvas) {
+        type1walk::TNullSink Sink;
+        return Mark.Ok = Replay(Sink, Scale);
+    }
     // The whole font matrix applies, so that a slanted or condensed
     // program draws as it is meant to.
     TPDFXForm M = Mat;
     MultiplyXForm(M, FGlyphMatrix, M);
     MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, M);
-    Canvas->DrawShape(Shape, M);
+    // Every coordinate is a signed sum of distinct numbers of the list, so
+    // their magnitudes bound it; only beyond that bound is the outline
+    // walked once to check it before anything reaches the canvas.
+    double Bound = 0;
+    for (const double V : FOps.Args) Bound += std::fabs(V);
+    Bound *= std::fabs(Scale);
+    if (outlinesink::MayOverflow(Bound, M)) {
+        outlinesink::TCheckSink Check{M};
+        Mark.Ok = Replay(Check, Scale);
+    }
+    outlinesink::TCanvasSink Sink{Canvas, M};
+    return Mark.Ok = Replay(Sink, Scale);
 }
 
 bool TPDFType1Decoder::RenderToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas,
@@ -1977,10 +2099,11 @@ bool TPDFType1Decoder::RenderToCanvas(double& RX, double& RY, TPDFGenericCanvas*
                                       TPDFEncodingVector) {
     const int32_t Index = GlyphIndexOf(CharName);
     if (Index < 0) return false;
-    const bool Cached = FGlyphs.count(Index) != 0;
-    const TPDFGenericShape* Shape = GlyphShapeAt(Index);
-    if (Canvas && Shape) DrawShape(*Shape, RX, RY, Canvas, Mat);
-    return Cached || FGlyphs[Index].Ok;
+    // A glyph decoded before counts as found, whether or not it ended well.
+    const bool Seen = (size_t(Index) < FDecoded.size() && FDecoded[size_t(Index)] != 0) ||
+                      FGlyphs.count(Index) != 0;
+    const bool Ok = DrawGlyph(Index, RX, RY, Canvas, Mat);
+    return Seen || Ok;
 }
 
 int32_t TPDFType1Decoder::ResolveGlyph(const std::string& CharName) {
@@ -1989,13 +2112,16 @@ int32_t TPDFType1Decoder::ResolveGlyph(const std::string& CharName) {
 }
 
 int32_t TPDFType1Decoder::ResolveGlyphId(uint32_t Glyph) {
+    // Without charstrings named by number, "GID:n" can only be glyph n.
+    ResolveNames();
+    if (!FHasNumberNames)
+        return Glyph < FCharStringValues.size() ? int32_t(Glyph) : kNoGlyph;
     return ResolveGlyph("GID:" + std::to_string(Glyph));
 }
 
 void TPDFType1Decoder::RenderResolvedGlyph(double RX, double RY, TPDFGenericCanvas* Canvas,
                                            const TPDFXForm& Mat, int32_t Resolved) {
-    const TPDFGenericShape* Shape = GlyphShapeAt(Resolved);
-    if (Canvas && Shape) DrawShape(*Shape, RX, RY, Canvas, Mat);
+    DrawGlyph(Resolved, RX, RY, Canvas, Mat);
 }
 
 // ---- The font analysis's loader ----

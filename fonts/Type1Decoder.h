@@ -4,8 +4,9 @@
 //
 // Loading works in place: the program's bytes are held once, shared, and the
 // portions, subroutines and charstrings are slices of them (of the decrypted
-// private part for Type 1). Both interpreters write one typed operation list
-// that a single replay turns into a shape, built once per glyph.
+// private part for Type 1). Both interpreters write one typed operation list,
+// reused from glyph to glyph, that a single replay walks straight onto the
+// canvas; a shape is built and kept only when GlyphShape asks for one.
 #pragma once
 
 #include <array>
@@ -175,7 +176,11 @@ private:
     bool SplitProgram(std::string_view Data);
     void SetEncrypted(std::string_view Part);
     std::vector<TToken> Tokenize(std::string_view Portion, bool ReadPrivate);
-    std::string DecryptCharstring(std::string_view Data) const;
+    // A charstring decrypted into Out (its room reused), lenIV bytes dropped.
+    void DecryptCharstringInto(std::string_view Data, std::string& Out) const;
+    // The decrypted charstring run at interpretation depth Depth, one per
+    // depth and kept between glyphs, so that decoding allocates nothing.
+    std::string& PlainSlot(int Depth);
     std::string_view CharStringOf(int32_t Index) const;
     void RunType1(std::string_view Plain, TType1Run& R);
     void RunType2(std::string_view Data, TType2Run& R, bool TopLevel);
@@ -184,9 +189,18 @@ private:
     bool DecodeType2Charstring(int32_t Index);
     // The outline of the glyph of charstring Index, built once.
     const TPDFGenericShape* GlyphShapeAt(int32_t Index);
-    void DrawShape(const TPDFGenericShape& Shape, double RX, double RY, TPDFGenericCanvas* Canvas,
-                   const TPDFXForm& Mat) const;
-    bool Replay(TPDFGenericShape& Shape, double Scale) const;
+    // Decodes the charstring of glyph Index into the operation list; gives
+    // the scale of its Font DICT.
+    double DecodeGlyph(int32_t Index);
+    // Decodes glyph Index and walks its outline onto Canvas (when given)
+    // at (RX, RY) through Mat, keeping nothing but whether it ended well.
+    // True when its charstring ended.
+    bool DrawGlyph(int32_t Index, double RX, double RY, TPDFGenericCanvas* Canvas,
+                   const TPDFXForm& Mat);
+    // Walks the operation list's outline onto Sink in glyph units times
+    // Scale. True when the list ends its glyph.
+    template <class TSink>
+    bool Replay(TSink& Sink, double Scale) const;
     void ResolveNames();
     bool LoadCff(std::string_view Cff);
     void SetFontMatrix(TPDFArray* M);
@@ -221,12 +235,18 @@ private:
     uint32_t FRandom = 0x2545F491;
 
     TOpList FOps;
+    std::array<std::string, kType1Depth + 1> FPlain;
     // Glyph names resolved to indexes, and the glyphs built, by index (-1:
     // the name that resolves to none).
     bool FNamesIndexed = false;
+    // Some charstring is named "GID:..." or "CID:...".
+    bool FHasNumberNames = false;
     std::unordered_map<std::string, int32_t> FNameIndex;
     std::unordered_map<std::string, int32_t> FResolved;
     std::unordered_map<int32_t, TGlyph> FGlyphs;
+    // Per glyph index, whether it was decoded before (drawn or built): 0
+    // never, 1 ending well, 2 not. Drawing asks it; nothing else is kept.
+    std::vector<uint8_t> FDecoded;
 };
 
 // Installs the decoder as the font analysis's loader of Type 1 and CFF

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/fonts/SfntWriter.h"
@@ -155,6 +156,56 @@ TEST(TrueTypeRasterizer, BuiltOutlinesStayWhereTheyAre) {
     EXPECT_EQ(Text(R.GlyphShape(69)), "M 69 0 L 79 0 L 79 10 L 69 10 Z");
 }
 
+// Drawing walks the glyph data afresh each time; the kept outline is built
+// by the same walk but stored in single precision where that is exact and
+// replayed through the matrix. Both must hand the canvas the same numbers,
+// bit for bit, for every kind of contour and composite.
+void ExpectWalkMatchesKept(TPDFTrueTypeRasterizer2& R, const std::string& What) {
+    const TPDFXForm Mat{0.0123, 0.0021, -0.0037, 0.0119, 100.5, 200.25};
+    const double RX = 3.25, RY = -7.5;
+    TPDFXForm Placed;
+    MultiplyXForm(Placed, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
+    int Differ = 0;
+    for (int32_t G = 0; G < R.Parser().GlyphCount() && Differ < 5; ++G) {
+        TRecordingCanvas Walked, Kept;
+        R.RenderResolvedGlyph(RX, RY, &Walked, Mat, R.ResolveGlyphId(uint32_t(G)));
+        const TPDFGenericShape* S = R.GlyphShape(G);
+        ASSERT_NE(S, nullptr);
+        Kept.DrawShape(*S, Placed);
+        bool Same = Walked.Calls.size() == Kept.Calls.size();
+        for (size_t K = 0; Same && K < Walked.Calls.size(); ++K)
+            Same = Walked.Calls[K].Op == Kept.Calls[K].Op && Walked.Calls[K].P == Kept.Calls[K].P;
+        if (!Same) {
+            ++Differ;
+            ADD_FAILURE() << What << " glyph " << G << "\n walked " << Walked.Text().substr(0, 300)
+                          << "\n kept   " << Kept.Text().substr(0, 300);
+        }
+    }
+}
+
+TEST(TrueTypeRasterizer, DrawingWalksWhatTheKeptOutlineHolds) {
+    TTestFont F;
+    F.Glyphs = {"",
+                SimpleGlyph({{{0, 0}, {100, 0, false}, {100, 100, false}, {0, 100, false}},
+                             {{0, 0, false}, {100, 0}, {100, 100, false}},
+                             {{7, 3}, {9, 11}, {1, 13, false}}}),
+                CompositeGlyph({{2 | 1 | 8, 1, 17, -3, {0.75}}, {2 | 1 | 128, 1, 5, 9, {0.5, 0.25, -0.25, 1.5}}}),
+                CompositeGlyph({{2 | 1, 2, 1000, 0, {}}, {2 | 64, 1, -4, 6, {1.25, -1}}})};
+    F.Advances = {500};
+    TPDFTrueTypeRasterizer2 R;
+    R.Parser().LoadFromString(F.Build());
+    ExpectWalkMatchesKept(R, "fixture");
+    // Real fonts, where installed: every glyph of each.
+    for (const char* File : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"}) {
+        if (!std::filesystem::exists(File)) continue;
+        const std::string Data = vpltest::ReadFile(File);
+        TPDFTrueTypeRasterizer2 Installed;
+        Installed.Parser().LoadFromString(Data);
+        ExpectWalkMatchesKept(Installed, File);
+    }
+}
+
 TEST(TrueTypeRasterizer, AMatrixThatOverflowsRaisesBeforeDrawing) {
     TTestFont F;
     F.Glyphs = {Square(0, 100)};
@@ -168,6 +219,26 @@ TEST(TrueTypeRasterizer, AMatrixThatOverflowsRaisesBeforeDrawing) {
         EMathError);
     EXPECT_TRUE(C.Calls.empty());
     EXPECT_EQ(Draw(R, "GID:0"), "M 0 0 L 100 0 L 100 100 L 0 100 Z") << "the cache is intact";
+}
+
+// A composite whose first component fits the matrix and whose second,
+// scaled up, does not: nothing of the glyph reaches the canvas.
+TEST(TrueTypeRasterizer, AnOverflowingComponentRaisesBeforeAnyComponentIsDrawn) {
+    TTestFont F;
+    F.Glyphs = {Square(0, 1), Square(0, 30000),
+                CompositeGlyph({{2 | 1, 0, 0, 0, {}}, {2 | 1 | 8, 1, 0, 0, {1.99}}})};
+    F.Advances = {500};
+    TPDFTrueTypeRasterizer2 R;
+    R.Parser().LoadFromString(F.Build());
+    TRecordingCanvas C;
+    // Glyph 0 maps to about 1e304 at most; glyph 1's component beyond.
+    const TPDFXForm Huge{1e306, 0, 0, 1e306, 0, 0};
+    double X = 0, Y = 0;
+    EXPECT_NO_THROW(R.RenderToCanvas(X, Y, &C, Huge, "GID:0", peStandard));
+    EXPECT_FALSE(C.Calls.empty());
+    C.Calls.clear();
+    EXPECT_THROW(R.RenderToCanvas(X, Y, &C, Huge, "GID:2", peStandard), EMathError);
+    EXPECT_TRUE(C.Calls.empty());
 }
 
 // Contours as the outline code builds them: starts off the curve, trailing

@@ -284,7 +284,7 @@ TEST(Type1Decoder, Type1Limits) {
 TEST(Type1Decoder, GlyphCache) {
     TPDFType1Decoder D;
     ASSERT_TRUE(LoadType1(D, MakePfb(MakeProgram({kSquare}))));
-    // Without a canvas the whole shape is still built and kept.
+    // Without a canvas the glyph is still decoded, to tell whether it ends.
     double X = 0, Y = 0;
     EXPECT_TRUE(D.RenderToCanvas(X, Y, nullptr, IdentityXForm, "A", peStandard));
     EXPECT_EQ(Draw(D, "A"), kSquareA);
@@ -685,6 +685,67 @@ TEST(CffDecoder, Type2Limits) {
     EXPECT_EQ(Lines, size_t(TPDFType1Decoder::kType2Depth - 1));
     ASSERT_TRUE(D.DecodeCharstring("GID:2"));
     EXPECT_LE(D.CharStack().size(), 3u);
+}
+
+// Drawing decodes the charstring and walks it onto the canvas; the kept
+// outline is the same walk stored and replayed through the matrix. Both
+// must hand the canvas the same numbers, bit for bit. The fonts' matrix is
+// the usual thousandth of a unit, which keeps the glyph units.
+TEST(Type1Decoder, DrawingWalksWhatTheKeptOutlineHolds) {
+    const TPDFXForm Mat{0.0123, 0.0021, -0.0037, 0.0119, 100.5, 200.25};
+    const double RX = 3.25, RY = -7.5;
+    TPDFXForm Placed;
+    MultiplyXForm(Placed, TPDFXForm{1, 0, 0, 1, RX, RY}, Mat);
+    int Checked = 0;
+    for (const char* Ext : {".t1", ".otf"}) {
+        std::vector<std::string> Files = PackageFiles("fonts-urw-base35", Ext);
+        if (Files.size() > 3) Files.resize(3);
+        for (const std::string& File : Files) {
+            const auto Data = ReadBytes(File);
+            if (!Data) continue;
+            TPDFType1Decoder D;
+            ASSERT_TRUE(Ext[1] == 't' ? LoadType1(D, *Data) : D.LoadCFFFromString(*Data)) << File;
+            int Differ = 0;
+            for (int32_t G = 0; G < D.CharStringCount() && Differ < 5; ++G) {
+                TRecordingCanvas Walked, Kept;
+                D.RenderResolvedGlyph(RX, RY, &Walked, Mat, D.ResolveGlyphId(uint32_t(G)));
+                const TPDFGenericShape* S = D.GlyphShape("GID:" + std::to_string(G));
+                ASSERT_NE(S, nullptr);
+                Kept.DrawShape(*S, Placed);
+                bool Same = Walked.Calls.size() == Kept.Calls.size();
+                for (size_t K = 0; Same && K < Walked.Calls.size(); ++K)
+                    Same = Walked.Calls[K].Op == Kept.Calls[K].Op &&
+                           Walked.Calls[K].P == Kept.Calls[K].P;
+                if (!Same) {
+                    ++Differ;
+                    ADD_FAILURE() << File << " glyph " << G << "\n walked "
+                                  << Walked.Text().substr(0, 300) << "\n kept   "
+                                  << Kept.Text().substr(0, 300);
+                }
+            }
+            ++Checked;
+        }
+    }
+    if (Checked == 0) GTEST_SKIP() << "fonts-urw-base35 is not installed (tools/deps)";
+}
+
+// A point the matrix takes out of the finite numbers raises before anything
+// reaches the canvas; a matrix only large enough to make that possible
+// still draws.
+TEST(CffDecoder, AMatrixThatOverflowsRaisesBeforeDrawing) {
+    TCffFont F{{"endchar", "0 0 rmoveto 1 0 rlineto 0 1 rlineto 1000 0 rlineto endchar"}};
+    TPDFType1Decoder D;
+    ASSERT_TRUE(D.LoadCFFFromString(BuildCff({F})));
+    TRecordingCanvas C;
+    double X = 0, Y = 0;
+    EXPECT_THROW(D.RenderToCanvas(X, Y, &C, TPDFXForm{1e306, 0, 0, 1e306, 0, 0}, "GID:1",
+                                  peStandard),
+                 EMathError);
+    EXPECT_TRUE(C.Calls.empty());
+    EXPECT_TRUE(D.RenderToCanvas(X, Y, &C, TPDFXForm{1e303, 0, 0, 1e303, 0, 0}, "GID:1",
+                                 peStandard));
+    EXPECT_EQ(C.Calls.size(), 5u);
+    EXPECT_EQ(Draw(D, "GID:1"), "M 0 0 L 1 0 L 1 1 L 1001 1 Z");
 }
 
 TEST(CffDecoder, FontMatrix) {
