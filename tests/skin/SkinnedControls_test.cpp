@@ -32,6 +32,7 @@
 #include "tests/skin/ButtonTestControls.h"
 #include "tests/skin/ControlSkinTestSupport.h"
 #include "tests/skin/SkinGoldens.h"
+#include "tests/skin/TestStatusBar.h"
 
 namespace velmo {
 namespace galleryskintest {
@@ -132,52 +133,6 @@ private:
     int FPos;
 };
 
-// A status bar: panels side by side from the left, SB_GETRECT answering
-// each less the gap of two pixels before the next.
-class TGalleryStatusBar : public vcl::TCustomControl, public TStatusBarPanels {
-public:
-    TGalleryStatusBar(vcl::TComponent* O, bool Grip) : vcl::TCustomControl(O), FGrip(Grip) {}
-    const char* ClassName() const override { return "TGalleryStatusBar"; }
-    void ListProperties(vcl::TPropList& Out) const override {
-        static const vcl::TPropInfo P = vcl::StrProp<TGalleryStatusBar>(
-            "SimpleText", &TGalleryStatusBar::GetSimpleText, &TGalleryStatusBar::SetSimpleText);
-        vcl::TCustomControl::ListProperties(Out);
-        Out.push_back(&P);
-    }
-    std::u16string GetSimpleText() const { return Simple; }
-    void SetSimpleText(const std::u16string& V) { Simple = V; }
-    bool SimplePanel() const override { return SimpleMode; }
-    int PanelCount() const override { return int(Panels.size()); }
-    TStatusPanelInfo PanelInfo(int I) const override { return Panels[size_t(I)]; }
-    bool HasDrawPanel() const override { return false; }
-    void DrawPanel(int, const RECT&) override {}
-    void WndProc(vcl::TMessage& M) override {
-        if (M.Msg == SB_GETRECT) {
-            M.Result = FALSE;
-            if (M.WParam >= Widths.size()) return;
-            int X = 0;
-            for (size_t I = 0; I < M.WParam; ++I) X += Widths[I];
-            *reinterpret_cast<RECT*>(M.LParam) = RECT{X, 0, X + Widths[M.WParam] - 2, Height()};
-            M.Result = TRUE;
-            return;
-        }
-        vcl::TCustomControl::WndProc(M);
-    }
-
-    bool SimpleMode = false;
-    std::u16string Simple;
-    std::vector<TStatusPanelInfo> Panels;
-    std::vector<int> Widths;
-
-protected:
-    void CreateParams(vcl::TCreateParams& P) override {
-        vcl::TCustomControl::CreateParams(P);
-        if (FGrip) P.Style |= SBARS_SIZEGRIP;
-    }
-
-private:
-    bool FGrip;
-};
 
 // A radio button: the check box with the radio style, which the skin's
 // class map makes a radio button.
@@ -461,12 +416,12 @@ void CheckRadioFamily(TGalleryWindow& G) {
 void ContainerFamily(TGalleryWindow& G) {
     G.Add<vcl::TGroupBox>(RECT{8, 8, 200, 90}, u"Group");
     G.Add<vcl::TPanel>(RECT{208, 8, 400, 90}, u"Panel");
-    auto* Bar = G.Add<TGalleryStatusBar>(RECT{0, 100, 408, 122}, u"", true);
+    auto* Bar = G.Add<skintest::TTestStatusBar>(RECT{0, 100, 408, 122}, u"", true);
     Bar->Panels = {{u"Lowered", vcl::taLeftJustify, pbLowered},
                    {u"Raised", vcl::taRightJustify, pbRaised},
                    {u"Plain", vcl::taCenter, pbNone}};
     Bar->Widths = {130, 130, 148};
-    auto* Simple = G.Add<TGalleryStatusBar>(RECT{0, 130, 408, 152}, u"", false);
+    auto* Simple = G.Add<skintest::TTestStatusBar>(RECT{0, 130, 408, 152}, u"", false);
     Simple->SimpleMode = true;
     Simple->Simple = u"A single line of text";
     G.ShowSkinned();
