@@ -3,7 +3,7 @@
 // converted from the caller's units and origin; the page tree builds.
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "document/AnnotBuild.h"
 #include "document/Document.h"
@@ -19,13 +19,13 @@ struct TAnnotArea {
     double X, Y, W, H;
 };
 
-TAnnotArea AreaOf(TVelmoPDF& P, double Left, double Top, double Width, double Height) {
+TAnnotArea AreaOf(TVelmoPDFImpl& P, double Left, double Top, double Width, double Height) {
     return {P.XToPoints(Left), P.YToPoints(Top), P.UnitsToPoints(Width), P.UnitsToPoints(Height)};
 }
 
 }  // namespace
 
-int32_t TVelmoPDF::AddLinkToPage(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToPage(double Left, double Top, double Width, double Height,
                                  int32_t Page, double Position, int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
     if (TPDFPageTree* Tree = FSelDoc->PageTree())
@@ -33,7 +33,7 @@ int32_t TVelmoPDF::AddLinkToPage(double Left, double Top, double Width, double H
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToDestination(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToDestination(double Left, double Top, double Width, double Height,
                                         int32_t DestID, int32_t Options) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (!Dest) return 0;
@@ -43,7 +43,7 @@ int32_t TVelmoPDF::AddLinkToDestination(double Left, double Top, double Width, d
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToWeb(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToWeb(double Left, double Top, double Width, double Height,
                                 const std::u16string& Link, int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
     if (TPDFPageTree* Tree = FSelDoc->PageTree())
@@ -51,7 +51,7 @@ int32_t TVelmoPDF::AddLinkToWeb(double Left, double Top, double Width, double He
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToJavaScript(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToJavaScript(double Left, double Top, double Width, double Height,
                                        const std::u16string& JavaScript, int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
     if (TPDFPageTree* Tree = FSelDoc->PageTree())
@@ -61,7 +61,7 @@ int32_t TVelmoPDF::AddLinkToJavaScript(double Left, double Top, double Width, do
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToFile(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToFile(double Left, double Top, double Width, double Height,
                                  const std::u16string& FileName, int32_t Page, double Position,
                                  int32_t NewWindow, int32_t Options) {
     if (Page < 1) return 0;
@@ -72,7 +72,7 @@ int32_t TVelmoPDF::AddLinkToFile(double Left, double Top, double Width, double H
     return 1;
 }
 
-int32_t TVelmoPDF::AddRelativeLinkToFile(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddRelativeLinkToFile(double Left, double Top, double Width, double Height,
                                          const std::u16string& FileName, int32_t Page,
                                          double Position, int32_t NewWindow, int32_t Options) {
     if (Page < 1) return 0;
@@ -85,7 +85,7 @@ int32_t TVelmoPDF::AddRelativeLinkToFile(double Left, double Top, double Width, 
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToFileDest(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToFileDest(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName,
                                      const std::u16string& NamedDest, double Position,
                                      int32_t NewWindow, int32_t Options) {
@@ -97,7 +97,7 @@ int32_t TVelmoPDF::AddLinkToFileDest(double Left, double Top, double Width, doub
     return 1;
 }
 
-int32_t TVelmoPDF::AddRelativeLinkToFileDest(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddRelativeLinkToFileDest(double Left, double Top, double Width,
                                              double Height, const std::u16string& FileName,
                                              const std::u16string& NamedDest, double Position,
                                              int32_t NewWindow, int32_t Options) {
@@ -111,7 +111,7 @@ int32_t TVelmoPDF::AddRelativeLinkToFileDest(double Left, double Top, double Wid
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToFileEx(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToFileEx(double Left, double Top, double Width, double Height,
                                    const std::u16string& FileName, int32_t DestPage,
                                    int32_t NewWindow, int32_t Options, int32_t Zoom,
                                    int32_t DestType, double DestLeft, double DestTop,
@@ -126,7 +126,7 @@ int32_t TVelmoPDF::AddLinkToFileEx(double Left, double Top, double Width, double
     return 1;
 }
 
-int32_t TVelmoPDF::AddRelativeLinkToFileEx(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddRelativeLinkToFileEx(double Left, double Top, double Width, double Height,
                                            const std::u16string& FileName, int32_t DestPage,
                                            int32_t NewWindow, int32_t Options, int32_t Zoom,
                                            int32_t DestType, double DestLeft, double DestTop,
@@ -141,7 +141,7 @@ int32_t TVelmoPDF::AddRelativeLinkToFileEx(double Left, double Top, double Width
     return 1;
 }
 
-int32_t TVelmoPDF::AddLinkToLocalFile(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToLocalFile(double Left, double Top, double Width, double Height,
                                       const std::u16string& FileName, int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
     if (TPDFPageTree* Tree = FSelDoc->PageTree())
@@ -150,7 +150,7 @@ int32_t TVelmoPDF::AddLinkToLocalFile(double Left, double Top, double Width, dou
     return 1;
 }
 
-int32_t TVelmoPDF::AddRelativeLinkToLocalFile(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddRelativeLinkToLocalFile(double Left, double Top, double Width,
                                               double Height, const std::u16string& FileName,
                                               int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
@@ -161,14 +161,14 @@ int32_t TVelmoPDF::AddRelativeLinkToLocalFile(double Left, double Top, double Wi
     return 1;
 }
 
-int32_t TVelmoPDF::SetBaseURL(const std::u16string& NewBaseURL) {
+int32_t TVelmoPDFImpl::SetBaseURL(const std::u16string& NewBaseURL) {
     FSelDoc->SetBaseURL(WideToAnsi(NewBaseURL));
     return 1;
 }
 
-std::u16string TVelmoPDF::GetBaseURL() { return AnsiToWide(FSelDoc->GetBaseURL()); }
+std::u16string TVelmoPDFImpl::GetBaseURL() { return AnsiToWide(FSelDoc->GetBaseURL()); }
 
-int32_t TVelmoPDF::AddNoteAnnotation(double Left, double Top, int32_t AnnotType,
+int32_t TVelmoPDFImpl::AddNoteAnnotation(double Left, double Top, int32_t AnnotType,
                                      double PopupLeft, double PopupTop, double PopupWidth,
                                      double PopupHeight, const std::u16string& Title,
                                      const std::u16string& Contents, double Red, double Green,
@@ -181,7 +181,7 @@ int32_t TVelmoPDF::AddNoteAnnotation(double Left, double Top, int32_t AnnotType,
     return 1;
 }
 
-int32_t TVelmoPDF::AddStampAnnotation(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddStampAnnotation(double Left, double Top, double Width, double Height,
                                       int32_t StampType, const std::u16string& Title,
                                       const std::u16string& Contents, double Red, double Green,
                                       double Blue, int32_t Options) {
@@ -193,7 +193,7 @@ int32_t TVelmoPDF::AddStampAnnotation(double Left, double Top, double Width, dou
                : 0;
 }
 
-int32_t TVelmoPDF::AddStampAnnotationFromImage(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddStampAnnotationFromImage(double Left, double Top, double Width,
                                                double Height, const std::u16string& FileName,
                                                const std::u16string& Title,
                                                const std::u16string& Contents, double Red,
@@ -212,7 +212,7 @@ int32_t TVelmoPDF::AddStampAnnotationFromImage(double Left, double Top, double W
                : 0;
 }
 
-int32_t TVelmoPDF::AddStampAnnotationFromImageID(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddStampAnnotationFromImageID(double Left, double Top, double Width,
                                                  double Height, int32_t ImageID,
                                                  const std::u16string& Title,
                                                  const std::u16string& Contents, double Red,
@@ -226,7 +226,7 @@ int32_t TVelmoPDF::AddStampAnnotationFromImageID(double Left, double Top, double
                : 0;
 }
 
-int32_t TVelmoPDF::AddFreeTextAnnotation(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddFreeTextAnnotation(double Left, double Top, double Width, double Height,
                                          const std::u16string& Text, int32_t Angle,
                                          int32_t Options) {
     EnsureFont();
@@ -237,7 +237,7 @@ int32_t TVelmoPDF::AddFreeTextAnnotation(double Left, double Top, double Width, 
     return 1;
 }
 
-int32_t TVelmoPDF::AddFreeTextAnnotationEx(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddFreeTextAnnotationEx(double Left, double Top, double Width,
                                            double Height, const std::u16string& Text,
                                            int32_t Angle, int32_t Options,
                                            int32_t Transparency) {
@@ -249,7 +249,7 @@ int32_t TVelmoPDF::AddFreeTextAnnotationEx(double Left, double Top, double Width
     return 1;
 }
 
-int32_t TVelmoPDF::AddTextMarkupAnnotation(int32_t MarkupType, double Left, double Top,
+int32_t TVelmoPDFImpl::AddTextMarkupAnnotation(int32_t MarkupType, double Left, double Top,
                                            double Width, double Height) {
     if (MarkupType < 1 || MarkupType > 4) return 0;
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
@@ -276,7 +276,7 @@ int32_t WithMediaFile(const std::u16string& FileName, TBuild Build) {
 
 }  // namespace
 
-int32_t TVelmoPDF::AddSVGAnnotationFromFile(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddSVGAnnotationFromFile(double Left, double Top, double Width,
                                             double Height, const std::u16string& FileName,
                                             int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
@@ -288,7 +288,7 @@ int32_t TVelmoPDF::AddSVGAnnotationFromFile(double Left, double Top, double Widt
     });
 }
 
-int32_t TVelmoPDF::AddSWFAnnotationFromFile(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddSWFAnnotationFromFile(double Left, double Top, double Width,
                                             double Height, const std::u16string& FileName,
                                             const std::u16string& Title, int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
@@ -300,7 +300,7 @@ int32_t TVelmoPDF::AddSWFAnnotationFromFile(double Left, double Top, double Widt
     });
 }
 
-int32_t TVelmoPDF::AddU3DAnnotationFromFile(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::AddU3DAnnotationFromFile(double Left, double Top, double Width,
                                             double Height, const std::u16string& FileName,
                                             int32_t Options) {
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/AppearanceFit.h"
 #include "core/StringHelpers.h"
@@ -71,19 +71,19 @@ constexpr int32_t kFlagHidden = 2;
 
 }  // namespace
 
-int32_t TVelmoPDF::AnnotationCount() {
+int32_t TVelmoPDFImpl::AnnotationCount() {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->Count() : 0;
 }
 
-int32_t TVelmoPDF::GetAnnotIntProperty(int32_t Index, int32_t Tag) {
+int32_t TVelmoPDFImpl::GetAnnotIntProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
     A->AnalyseAnnot(Index - 1);
     return A->GetIntegerProp(Tag);
 }
 
-double TVelmoPDF::GetAnnotDblProperty(int32_t Index, int32_t Tag) {
+double TVelmoPDFImpl::GetAnnotDblProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
     A->AnalyseAnnot(Index - 1);
@@ -95,14 +95,14 @@ double TVelmoPDF::GetAnnotDblProperty(int32_t Index, int32_t Tag) {
     return V;
 }
 
-std::u16string TVelmoPDF::GetAnnotStrProperty(int32_t Index, int32_t Tag) {
+std::u16string TVelmoPDFImpl::GetAnnotStrProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return {};
     A->AnalyseAnnot(Index - 1);
     return A->GetStringProp(Tag);
 }
 
-int32_t TVelmoPDF::SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewValue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
     if (Tag == 131) {
@@ -112,7 +112,7 @@ int32_t TVelmoPDF::SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewVa
     return A->SetIntegerProp(Index - 1, Tag, NewValue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue) {
+int32_t TVelmoPDFImpl::SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
     if (Tag == 105)
@@ -124,18 +124,18 @@ int32_t TVelmoPDF::SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewVal
     return A->SetDoubleProp(Index - 1, Tag, NewValue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotStrProperty(int32_t Index, int32_t Tag,
+int32_t TVelmoPDFImpl::SetAnnotStrProperty(int32_t Index, int32_t Tag,
                                        const std::u16string& NewValue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A && A->SetStringProp(Index - 1, Tag, NewValue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotContents(int32_t Index, const std::u16string& NewContents) {
+int32_t TVelmoPDFImpl::SetAnnotContents(int32_t Index, const std::u16string& NewContents) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A && A->SetContents(Index - 1, WideToAnsi(NewContents)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotRect(int32_t Index, double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::SetAnnotRect(int32_t Index, double Left, double Top, double Width,
                                 double Height) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
@@ -145,12 +145,12 @@ int32_t TVelmoPDF::SetAnnotRect(int32_t Index, double Left, double Top, double W
                : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotBorderColor(int32_t Index, double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetAnnotBorderColor(int32_t Index, double Red, double Green, double Blue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A && A->SetBorderColor(Index - 1, Red, Green, Blue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotBorderStyle(int32_t Index, double Width, int32_t Style,
+int32_t TVelmoPDFImpl::SetAnnotBorderStyle(int32_t Index, double Width, int32_t Style,
                                        double DashOn, double DashOff) {
     static constexpr std::string_view kStyles[5] = {"S", "D", "B", "I", "U"};
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
@@ -162,23 +162,23 @@ int32_t TVelmoPDF::SetAnnotBorderStyle(int32_t Index, double Width, int32_t Styl
                : 0;
 }
 
-int32_t TVelmoPDF::SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
+int32_t TVelmoPDFImpl::SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
                                        double Transparency) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A && A->SetMarkupAnnotStyle(Index - 1, Red, Green, Blue, Transparency) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetAnnotQuadCount(int32_t Index) {
+int32_t TVelmoPDFImpl::GetAnnotQuadCount(int32_t Index) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->GetAnnotQuadCount(Index - 1) : 0;
 }
 
-double TVelmoPDF::GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, int32_t PointNumber) {
+double TVelmoPDFImpl::GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, int32_t PointNumber) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->GetAnnotQuadPoints(Index - 1, QuadNumber, PointNumber) : 0;
 }
 
-int32_t TVelmoPDF::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1,
+int32_t TVelmoPDFImpl::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1,
                                       double X2, double Y2, double X3, double Y3, double X4,
                                       double Y4) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
@@ -189,50 +189,50 @@ int32_t TVelmoPDF::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double 
     return 1;
 }
 
-int32_t TVelmoPDF::SetAnnotOptional(int32_t Index, int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::SetAnnotOptional(int32_t Index, int32_t OptionalContentGroupID) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     TPDFIndRef* OCG = FindOCGRef(OptionalContentGroupID);
     return A && OCG && A->SetOCG(Index - 1, OCG) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DeleteAnnotation(int32_t Index) {
+int32_t TVelmoPDFImpl::DeleteAnnotation(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->DeleteAnnotation(Index - 1) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::CheckPageAnnots() {
+int32_t TVelmoPDFImpl::CheckPageAnnots() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->CheckPageAnnots() ? 1 : 0;
 }
 
-std::string TVelmoPDF::GetAnnotSoundToString(int32_t Index, int32_t Options) {
+std::string TVelmoPDFImpl::GetAnnotSoundToString(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->GetSound(Index - 1, Options) : std::string();
 }
 
-int32_t TVelmoPDF::GetAnnotSoundToFile(int32_t Index, int32_t Options,
+int32_t TVelmoPDFImpl::GetAnnotSoundToFile(int32_t Index, int32_t Options,
                                        const std::u16string& SoundFileName) {
     const std::string Data = GetAnnotSoundToString(Index, Options);
     return !Data.empty() && WriteWholeFile(SoundFileName, Data) ? 1 : 0;
 }
 
-std::u16string TVelmoPDF::GetAnnotEmbeddedFileName(int32_t Index, int32_t Options) {
+std::u16string TVelmoPDFImpl::GetAnnotEmbeddedFileName(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->GetEmbeddedFileName(Index - 1) : std::u16string();
 }
 
-std::string TVelmoPDF::GetAnnotEmbeddedFileToString(int32_t Index, int32_t Options) {
+std::string TVelmoPDFImpl::GetAnnotEmbeddedFileToString(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     return A ? A->GetFile(Index - 1) : std::string();
 }
 
-int32_t TVelmoPDF::GetAnnotEmbeddedFileToFile(int32_t Index, int32_t Options,
+int32_t TVelmoPDFImpl::GetAnnotEmbeddedFileToFile(int32_t Index, int32_t Options,
                                               const std::u16string& FileName) {
     const std::string Data = GetAnnotEmbeddedFileToString(Index, Options);
     return !Data.empty() && WriteWholeFile(FileName, Data) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::FlattenAnnot(int32_t Index, int32_t Options) {
+int32_t TVelmoPDFImpl::FlattenAnnot(int32_t Index, int32_t Options) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFAnnotsBase* A = Tree ? Tree->Annots() : nullptr;
     if (!A || Index < 1 || Index > A->Count()) return 0;

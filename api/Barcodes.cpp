@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "content/ScopeGuards.h"
 #include "content/barcodes/LinearBarcodes.h"
@@ -109,7 +109,7 @@ TBarcodeRotation TakeRotationSuffix(TString& Text) {
 }  // namespace
 
 template <class TDraw>
-int32_t TVelmoPDF::WithBarcodePainter(TDraw Draw) {
+int32_t TVelmoPDFImpl::WithBarcodePainter(TDraw Draw) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     const std::string Saved = P->GetState();
@@ -123,7 +123,7 @@ int32_t TVelmoPDF::WithBarcodePainter(TDraw Draw) {
     return Draw(*P);
 }
 
-int32_t TVelmoPDF::DrawBarcode(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawBarcode(double Left, double Top, double Width, double Height,
                                const std::u16string& Text, int32_t Barcode, int32_t Options) {
     const bool BarWidthReduction = Options >= 10;
     if (BarWidthReduction) Options -= 10;
@@ -148,7 +148,7 @@ int32_t TVelmoPDF::DrawBarcode(double Left, double Top, double Width, double Hei
     });
 }
 
-double TVelmoPDF::GetBarcodeWidth(double NominalWidth, const std::u16string& Text,
+double TVelmoPDFImpl::GetBarcodeWidth(double NominalWidth, const std::u16string& Text,
                                   int32_t Barcode) {
     if (Barcode < bkCode39 || Barcode > bkInterleaved2of5) return 0.0;
     std::string Bytes = WideToAnsi(Text);
@@ -157,14 +157,14 @@ double TVelmoPDF::GetBarcodeWidth(double NominalWidth, const std::u16string& Tex
     return BarcodeWidth(Barcode, Bytes, NominalWidth);
 }
 
-int32_t TVelmoPDF::DrawPDF417Symbol(double Left, double Top, const std::u16string& Text,
+int32_t TVelmoPDFImpl::DrawPDF417Symbol(double Left, double Top, const std::u16string& Text,
                                     int32_t Options) {
     if (Options < 0 || Options > 3) return 0;
     // The module size is 2 points whatever the document's units.
     return DrawPDF417SymbolEx(Left, Top, Text, Options, 0, 0, -1, 2 * FSelDoc->FScale, 1);
 }
 
-int32_t TVelmoPDF::DrawPDF417SymbolEx(double Left, double Top, const std::u16string& Text,
+int32_t TVelmoPDFImpl::DrawPDF417SymbolEx(double Left, double Top, const std::u16string& Text,
                                       int32_t Options, int32_t FixedColumns, int32_t FixedRows,
                                       int32_t ErrorLevel, double ModuleSize,
                                       double HeightWidthRatio) {
@@ -179,7 +179,7 @@ int32_t TVelmoPDF::DrawPDF417SymbolEx(double Left, double Top, const std::u16str
     });
 }
 
-int32_t TVelmoPDF::DrawDataMatrixSymbol(double Left, double Top, double ModuleSize,
+int32_t TVelmoPDFImpl::DrawDataMatrixSymbol(double Left, double Top, double ModuleSize,
                                         const std::u16string& Text, int32_t Encoding,
                                         int32_t SymbolSize, int32_t Options) {
     EnsureFont();
@@ -194,7 +194,7 @@ int32_t TVelmoPDF::DrawDataMatrixSymbol(double Left, double Top, double ModuleSi
     });
 }
 
-int32_t TVelmoPDF::DrawQRCode(double Left, double Top, double SymbolSize,
+int32_t TVelmoPDFImpl::DrawQRCode(double Left, double Top, double SymbolSize,
                               const std::u16string& Text, int32_t EncodeOptions,
                               int32_t DrawOptions) {
     if (EncodeOptions < 0 || EncodeOptions > 5 || DrawOptions < 0 || DrawOptions > 3) return 0;
@@ -206,7 +206,7 @@ int32_t TVelmoPDF::DrawQRCode(double Left, double Top, double SymbolSize,
     });
 }
 
-int32_t TVelmoPDF::DrawIntelligentMailBarcode(double Left, double Top, double BarWidth,
+int32_t TVelmoPDFImpl::DrawIntelligentMailBarcode(double Left, double Top, double BarWidth,
                                               double FullBarHeight, double TrackerHeight,
                                               double SpaceWidth,
                                               const std::u16string& BarcodeData,

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/Digests.h"
 #include "core/StringHelpers.h"
@@ -18,10 +18,10 @@ namespace {
 
 // The object an ID of the given kind names when the selected document owns
 // it; an object of another document would tie two object stores together.
-void* ColorResOwnedObject(const TVelmoPDF& Lib, int32_t ID, TVPLIDKind Kind) {
+void* ColorResOwnedObject(const TVelmoPDFImpl& Lib, int32_t ID, TVPLIDKind Kind) {
     void* Obj = Lib.IDToObject(ID, Kind);
     if (Obj == nullptr) return nullptr;
-    const TVPLIDSlot& Slot = Lib.FIntCasts[static_cast<size_t>(ID & TVelmoPDF::IDIndexMask)];
+    const TVPLIDSlot& Slot = Lib.FIntCasts[static_cast<size_t>(ID & TVelmoPDFImpl::IDIndexMask)];
     return Slot.Owner == Lib.FSelDoc ? Obj : nullptr;
 }
 
@@ -36,13 +36,13 @@ bool ColorResSameName(const std::string& Stored, const std::u16string& Asked) {
 // ---------------------------------------------------------------------------
 // Separation colours
 
-int32_t TVelmoPDF::AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
+int32_t TVelmoPDFImpl::AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
                                       double K, int32_t /*Options*/) {
     if (ColorForbiddenByPDFA()) return 0;
     return FSelDoc->AddSeparationColor(WideToAnsi(ColorName), C, M, Y, K) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetFillColorSep(const std::u16string& ColorName, double Tint) {
+int32_t TVelmoPDFImpl::SetFillColorSep(const std::u16string& ColorName, double Tint) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFSeparationColor Color;
@@ -51,7 +51,7 @@ int32_t TVelmoPDF::SetFillColorSep(const std::u16string& ColorName, double Tint)
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineColorSep(const std::u16string& ColorName, double Tint) {
+int32_t TVelmoPDFImpl::SetLineColorSep(const std::u16string& ColorName, double Tint) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFSeparationColor Color;
@@ -63,19 +63,19 @@ int32_t TVelmoPDF::SetLineColorSep(const std::u16string& ColorName, double Tint)
 // ---------------------------------------------------------------------------
 // Graphics states
 
-int32_t TVelmoPDF::SetTransparency(int32_t Transparency) {
+int32_t TVelmoPDFImpl::SetTransparency(int32_t Transparency) {
     if (Transparency < 0 || Transparency > 100) return 0;
     FSelDoc->AddTransparency(100 - Transparency);
     return 1;
 }
 
-int32_t TVelmoPDF::SetBlendMode(int32_t BlendMode) {
+int32_t TVelmoPDFImpl::SetBlendMode(int32_t BlendMode) {
     if (BlendMode < bmNormal || BlendMode > bmLuminosity) return 0;
     FSelDoc->AddBlendMode(static_cast<TPDFBlendMode>(BlendMode));
     return 1;
 }
 
-int32_t TVelmoPDF::SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprint,
+int32_t TVelmoPDFImpl::SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprint,
                                 int32_t OverprintMode) {
     auto Flag = [](int32_t V) { return V == 0 || V == 1; };
     if (!Flag(StrokingOverprint) || !Flag(OtherOverprint) || !Flag(OverprintMode)) return 0;
@@ -86,7 +86,7 @@ int32_t TVelmoPDF::SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprin
 // ---------------------------------------------------------------------------
 // Shadings
 
-int32_t TVelmoPDF::NewRGBAxialShader(const std::u16string& ShaderName, double StartX, double StartY,
+int32_t TVelmoPDFImpl::NewRGBAxialShader(const std::u16string& ShaderName, double StartX, double StartY,
                                      double StartRed, double StartGreen, double StartBlue,
                                      double EndX, double EndY, double EndRed, double EndGreen,
                                      double EndBlue, int32_t Extend) {
@@ -124,7 +124,7 @@ TPDFTilingPattern* ColorResTilingPattern(TPDFDocument& Doc, const std::u16string
 
 }  // namespace
 
-int32_t TVelmoPDF::SetFillShader(const std::u16string& ShaderName) {
+int32_t TVelmoPDFImpl::SetFillShader(const std::u16string& ShaderName) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     TPDFShader* S = ColorResUseShader(*FSelDoc, ShaderName);
@@ -133,7 +133,7 @@ int32_t TVelmoPDF::SetFillShader(const std::u16string& ShaderName) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineShader(const std::u16string& ShaderName) {
+int32_t TVelmoPDFImpl::SetLineShader(const std::u16string& ShaderName) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     TPDFShader* S = ColorResUseShader(*FSelDoc, ShaderName);
@@ -145,7 +145,7 @@ int32_t TVelmoPDF::SetLineShader(const std::u16string& ShaderName) {
 // ---------------------------------------------------------------------------
 // Tiling patterns
 
-int32_t TVelmoPDF::NewTilingPatternFromCapturedPage(const std::u16string& PatternName,
+int32_t TVelmoPDFImpl::NewTilingPatternFromCapturedPage(const std::u16string& PatternName,
                                                     int32_t CaptureID) {
     try {
         auto* Capture = static_cast<TPDFCapturedPage*>(
@@ -159,7 +159,7 @@ int32_t TVelmoPDF::NewTilingPatternFromCapturedPage(const std::u16string& Patter
     }
 }
 
-int32_t TVelmoPDF::SetFillTilingPattern(const std::u16string& PatternName) {
+int32_t TVelmoPDFImpl::SetFillTilingPattern(const std::u16string& PatternName) {
     TPDFPainter* P = Painter();
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFTilingPattern* T = ColorResTilingPattern(*FSelDoc, PatternName);
@@ -169,7 +169,7 @@ int32_t TVelmoPDF::SetFillTilingPattern(const std::u16string& PatternName) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetTilingPatternMatrix(const std::u16string& PatternName, double M11, double M12,
+int32_t TVelmoPDFImpl::SetTilingPatternMatrix(const std::u16string& PatternName, double M11, double M12,
                                           double M21, double M22, double MDX, double MDY) {
     TPDFTilingPattern* T = ColorResTilingPattern(*FSelDoc, PatternName);
     if (T == nullptr) return 0;
@@ -180,12 +180,12 @@ int32_t TVelmoPDF::SetTilingPatternMatrix(const std::u16string& PatternName, dou
 // ---------------------------------------------------------------------------
 // PostScript XObjects
 
-int32_t TVelmoPDF::NewPostScriptXObject(const std::u16string& PS) {
+int32_t TVelmoPDFImpl::NewPostScriptXObject(const std::u16string& PS) {
     TPDFIndRef* Ref = FSelDoc->NewPostScriptXObject(TrimA(WideToAnsi(PS)) + "\n");
     return Ref ? ObjectToID(Ref, TVPLIDKind::idReference, FSelDoc) : 0;
 }
 
-int32_t TVelmoPDF::DrawPostScriptXObject(int32_t PSRef) {
+int32_t TVelmoPDFImpl::DrawPostScriptXObject(int32_t PSRef) {
     auto* Ref =
         static_cast<TPDFIndRef*>(ColorResOwnedObject(*this, PSRef, TVPLIDKind::idReference));
     TPDFPainter* P = Painter();

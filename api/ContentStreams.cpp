@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "api/Normalization.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/Rectangle.h"
 #include "core/StringHelpers.h"
@@ -235,12 +235,12 @@ void NormalizePageAnnots(TPDFAnnotsBase* Annots, const TVPLNormalization& N, TPD
 // ---------------------------------------------------------------------------
 // Streams of the selected page
 
-int32_t TVelmoPDF::ContentStreamCount() {
+int32_t TVelmoPDFImpl::ContentStreamCount() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? Tree->LayerCount() : 0;
 }
 
-int32_t TVelmoPDF::SelectContentStream(int32_t NewIndex) {
+int32_t TVelmoPDFImpl::SelectContentStream(int32_t NewIndex) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     const double Size = PainterTextSize();
@@ -249,7 +249,7 @@ int32_t TVelmoPDF::SelectContentStream(int32_t NewIndex) {
     return Tree->Layer() == NewIndex ? 1 : 0;
 }
 
-int32_t TVelmoPDF::NewContentStream() {
+int32_t TVelmoPDFImpl::NewContentStream() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     const double Size = PainterTextSize();
@@ -258,18 +258,18 @@ int32_t TVelmoPDF::NewContentStream() {
     return R;
 }
 
-int32_t TVelmoPDF::MoveContentStream(int32_t FromPosition, int32_t ToPosition) {
+int32_t TVelmoPDFImpl::MoveContentStream(int32_t FromPosition, int32_t ToPosition) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->MoveLayer(FromPosition, ToPosition) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DeleteContentStream() {
+int32_t TVelmoPDFImpl::DeleteContentStream() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || Tree->LayerCount() < 2) return 0;
     return Tree->DeleteLayer() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::CombineContentStreams() {
+int32_t TVelmoPDFImpl::CombineContentStreams() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     const bool Done = Tree->CombineLayers();
@@ -277,12 +277,12 @@ int32_t TVelmoPDF::CombineContentStreams() {
     return Done ? 1 : 0;
 }
 
-std::string TVelmoPDF::GetContentStreamToString() {
+std::string TVelmoPDFImpl::GetContentStreamToString() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? Tree->ExtractContent() : std::string();
 }
 
-int32_t TVelmoPDF::SetContentStreamFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::SetContentStreamFromString(const std::string& Source) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 1;
     Tree->SetContent(Source);
@@ -290,7 +290,7 @@ int32_t TVelmoPDF::SetContentStreamFromString(const std::string& Source) {
     return 1;
 }
 
-std::string TVelmoPDF::GetPageContentToString() {
+std::string TVelmoPDFImpl::GetPageContentToString() {
     FLastErrorCode = 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return {};
@@ -306,7 +306,7 @@ std::string TVelmoPDF::GetPageContentToString() {
     return All;
 }
 
-int32_t TVelmoPDF::SetPageContentFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::SetPageContentFromString(const std::string& Source) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 1;
     CombineContentStreams();
@@ -315,17 +315,17 @@ int32_t TVelmoPDF::SetPageContentFromString(const std::string& Source) {
     return SetContentStreamFromString(Source);
 }
 
-int32_t TVelmoPDF::EditableContentStream() {
+int32_t TVelmoPDFImpl::EditableContentStream() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->CanDraw() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::ContentStreamSafe() {
+int32_t TVelmoPDFImpl::ContentStreamSafe() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->VelmoPDFLayer() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::UseUnsafeContentStreams(int32_t SafetyLevel) {
+int32_t TVelmoPDFImpl::UseUnsafeContentStreams(int32_t SafetyLevel) {
     if (SafetyLevel < 0 || SafetyLevel > 1) return 0;
     FSelDoc->SetUseUnsafeLayers(SafetyLevel == 1);
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -335,7 +335,7 @@ int32_t TVelmoPDF::UseUnsafeContentStreams(int32_t SafetyLevel) {
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveSharedContentStreams() {
+int32_t TVelmoPDFImpl::RemoveSharedContentStreams() {
     if (FSelDoc->GetEncrypted() != peDecrypted) return 0;
     return FSelDoc->RemoveSharedLayers() ? 1 : 0;
 }
@@ -343,14 +343,14 @@ int32_t TVelmoPDF::RemoveSharedContentStreams() {
 // ---------------------------------------------------------------------------
 // Wrapping the current stream
 
-int32_t TVelmoPDF::EncapsulateContentStream() {
+int32_t TVelmoPDFImpl::EncapsulateContentStream() {
     const std::string Content = GetContentStreamToString();
     SetContentStreamFromString("q " + Content + " Q ");
     if (TPDFPainter* P = Painter()) P->ChangeAll();
     return 1;
 }
 
-int32_t TVelmoPDF::BalanceContentStream() {
+int32_t TVelmoPDFImpl::BalanceContentStream() {
     const std::string Content = GetContentStreamToString();
     std::unique_ptr<TPDFContentStreamStackBalancerBase> Balancer = NewPageStackBalancer();
     Balancer->Process(Content);
@@ -362,7 +362,7 @@ int32_t TVelmoPDF::BalanceContentStream() {
     return 1;
 }
 
-int32_t TVelmoPDF::SetContentStreamOptional(int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::SetContentStreamOptional(int32_t OptionalContentGroupID) {
     TPDFIndRef* Group = FindOCGRef(OptionalContentGroupID);
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Group == nullptr || Tree == nullptr) return 0;
@@ -374,7 +374,7 @@ int32_t TVelmoPDF::SetContentStreamOptional(int32_t OptionalContentGroupID) {
     return 1;
 }
 
-int32_t TVelmoPDF::AddPageMatrix(double XScale, double YScale, double XOffset, double YOffset) {
+int32_t TVelmoPDFImpl::AddPageMatrix(double XScale, double YScale, double XOffset, double YOffset) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || Tree->Page() < 1 || Tree->ThisPage() == nullptr) return 0;
     const int32_t K = NewContentStream();
@@ -386,7 +386,7 @@ int32_t TVelmoPDF::AddPageMatrix(double XScale, double YScale, double XOffset, d
     return 1;
 }
 
-int32_t TVelmoPDF::ReplaceTag(const std::u16string& Tag, const std::u16string& NewValue) {
+int32_t TVelmoPDFImpl::ReplaceTag(const std::u16string& Tag, const std::u16string& NewValue) {
     const std::string Content = GetPageContentToString();
     const std::string From = WideToAnsi(Tag);
     const std::string To = WideToAnsi(NewValue);
@@ -413,7 +413,7 @@ int32_t TVelmoPDF::ReplaceTag(const std::u16string& Tag, const std::u16string& N
     return Count;
 }
 
-int32_t TVelmoPDF::CompressContent() {
+int32_t TVelmoPDFImpl::CompressContent() {
     // The document moves through its pages; the selected one is selected
     // again however compressing ends, and no exception leaves this class.
     const int32_t Page = SelectedPage();
@@ -427,19 +427,19 @@ int32_t TVelmoPDF::CompressContent() {
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::CompressPage() {
+int32_t TVelmoPDFImpl::CompressPage() {
     const int32_t Page = SelectedPage();
     FSelDoc->CompressPage(Page);
     SelectPage(Page);
     return 1;
 }
 
-int32_t TVelmoPDF::BeginPageUpdate() {
+int32_t TVelmoPDFImpl::BeginPageUpdate() {
     if (TPDFPainter* P = Painter()) P->BeginUpdate();
     return 1;
 }
 
-int32_t TVelmoPDF::EndPageUpdate() {
+int32_t TVelmoPDFImpl::EndPageUpdate() {
     if (TPDFPainter* P = Painter()) P->EndUpdate();
     return 1;
 }
@@ -447,7 +447,7 @@ int32_t TVelmoPDF::EndPageUpdate() {
 // ---------------------------------------------------------------------------
 // Page normalization
 
-int32_t TVelmoPDF::NormalizePage(int32_t NormalizeOptions) {
+int32_t TVelmoPDFImpl::NormalizePage(int32_t NormalizeOptions) {
     if (NormalizeOptions < 0 || NormalizeOptions > 3) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || Tree->Page() < 1 || Tree->ThisPage() == nullptr) return 0;

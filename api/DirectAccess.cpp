@@ -9,7 +9,7 @@
 
 #include "api/FileToolsSupport.h"
 #include "api/Normalization.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/StringHelpers.h"
@@ -28,7 +28,7 @@
 
 namespace velmo {
 
-struct TVelmoPDF::TVPLDAFile {
+struct TVelmoPDFImpl::TVPLDAFile {
     std::unique_ptr<TSmartPDFLink> Link;
     // Opened for reading only: nothing may be appended.
     bool ReadOnly = false;
@@ -37,12 +37,12 @@ struct TVelmoPDF::TVPLDAFile {
     std::unordered_set<const void*> Objects;
 };
 
-struct TVelmoPDF::TVPLDAState {
+struct TVelmoPDFImpl::TVPLDAState {
     std::unordered_map<const TVPLDAFile*, std::unique_ptr<TVPLDAFile>> OpenFiles;
     std::unordered_map<const TPDFTextListBase*, std::unique_ptr<TPDFTextListBase>> TextBlockLists;
 };
 
-void TVelmoPDF::TVPLDAStateFree::operator()(TVPLDAState* State) const { delete State; }
+void TVelmoPDFImpl::TVPLDAStateFree::operator()(TVPLDAState* State) const { delete State; }
 
 namespace {
 
@@ -55,29 +55,29 @@ constexpr int32_t kScratchObjects = 100;
 // ---------------------------------------------------------------------------
 // Handles
 
-TVelmoPDF::TVPLDAState& TVelmoPDF::DA() {
+TVelmoPDFImpl::TVPLDAState& TVelmoPDFImpl::DA() {
     if (!FDAState) FDAState.reset(new TVPLDAState);
     return *FDAState;
 }
 
-TVelmoPDF::TVPLDAFile* TVelmoPDF::FindDAFile(int32_t FileHandle) {
+TVelmoPDFImpl::TVPLDAFile* TVelmoPDFImpl::FindDAFile(int32_t FileHandle) {
     return static_cast<TVPLDAFile*>(IDToObject(FileHandle, TVPLIDKind::idDAFile));
 }
 
-TPDFIndRef* TVelmoPDF::FindDAPage(TVPLDAFile& File, int32_t PageRef) {
+TPDFIndRef* TVelmoPDFImpl::FindDAPage(TVPLDAFile& File, int32_t PageRef) {
     auto* Ref = static_cast<TPDFIndRef*>(IDToObject(PageRef, TVPLIDKind::idDAPage));
     if (Ref == nullptr || !File.Objects.contains(Ref)) return nullptr;
     return File.Link->Doc()->IsPage(Ref) ? Ref : nullptr;
 }
 
-int32_t TVelmoPDF::DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind) {
+int32_t TVelmoPDFImpl::DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind) {
     if (Obj == nullptr) return 0;
     const int32_t ID = ObjectToID(Obj, Kind);
     if (ID != 0) File.Objects.insert(Obj);
     return ID;
 }
 
-int32_t TVelmoPDF::DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly) {
+int32_t TVelmoPDFImpl::DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly) {
     if (!Link->Okay()) {
         const std::string& Problem = Link->OpenProblem();
         if (Problem == "CouldNotOpen")
@@ -100,22 +100,22 @@ int32_t TVelmoPDF::DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly) {
     return ID;
 }
 
-void TVelmoPDF::DAClose(TVPLDAFile* File) {
+void TVelmoPDFImpl::DAClose(TVPLDAFile* File) {
     for (const void* Obj : File->Objects) ForgetObject(Obj);
     ForgetObject(File);
     DA().OpenFiles.erase(File);
 }
 
-int32_t TVelmoPDF::DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password) {
     return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, false), false);
 }
 
-int32_t TVelmoPDF::DAOpenFileReadOnly(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::DAOpenFileReadOnly(const std::u16string& InputFileName,
                                       const std::u16string& Password) {
     return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, true), true);
 }
 
-int32_t TVelmoPDF::DAOpenFromStream(TStream& InStream, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::DAOpenFromStream(TStream& InStream, const std::u16string& Password) {
     std::unique_ptr<TSmartPDFLink> Link;
     try {
         Link = std::make_unique<TSmartPDFLink>(InStream, Password);
@@ -125,7 +125,7 @@ int32_t TVelmoPDF::DAOpenFromStream(TStream& InStream, const std::u16string& Pas
     return DAOpen(std::move(Link), false);
 }
 
-int32_t TVelmoPDF::DACloseFile(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DACloseFile(int32_t FileHandle) {
     if (TVPLDAFile* F = FindDAFile(FileHandle)) DAClose(F);
     return 1;
 }
@@ -133,7 +133,7 @@ int32_t TVelmoPDF::DACloseFile(int32_t FileHandle) {
 // ---------------------------------------------------------------------------
 // Saving
 
-void TVelmoPDF::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
+void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
     TSmartPDFDocument& Doc = *File.Link->Doc();
     TSmartPDFReader& Reader = *File.Link->Reader();
     TSmartPDFInfo& Info = *File.Link->Info();
@@ -172,7 +172,7 @@ void TVelmoPDF::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_vie
     Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
 }
 
-int32_t TVelmoPDF::DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName) {
+int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName) {
     FLastErrorCode = 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) {
@@ -191,13 +191,13 @@ int32_t TVelmoPDF::DASaveAsFile(int32_t FileHandle, const std::u16string& Output
     return 1;
 }
 
-int32_t TVelmoPDF::DASaveToStream(int32_t FileHandle, TStream& OutStream) {
+int32_t TVelmoPDFImpl::DASaveToStream(int32_t FileHandle, TStream& OutStream) {
     const int32_t R = DASaveCopyToStream(FileHandle, OutStream);
     if (R == 1) DAClose(FindDAFile(FileHandle));
     return R;
 }
 
-int32_t TVelmoPDF::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream) {
+int32_t TVelmoPDFImpl::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream) {
     FLastErrorCode = 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) {
@@ -213,7 +213,7 @@ int32_t TVelmoPDF::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream) {
     return 1;
 }
 
-int32_t TVelmoPDF::DAAppendFile(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DAAppendFile(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     if (F->ReadOnly) return 2;
@@ -254,7 +254,7 @@ int32_t TVelmoPDF::DAAppendFile(int32_t FileHandle) {
     return 1;
 }
 
-int32_t TVelmoPDF::DAShiftedHeader(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DAShiftedHeader(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     const TSmartPDFReader& R = *F->Link->Reader();
@@ -264,31 +264,31 @@ int32_t TVelmoPDF::DAShiftedHeader(int32_t FileHandle) {
 // ---------------------------------------------------------------------------
 // Pages
 
-int32_t TVelmoPDF::DAGetPageCount(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DAGetPageCount(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     return F ? F->Link->Doc()->PageCount() : 0;
 }
 
-int32_t TVelmoPDF::DAFindPage(int32_t FileHandle, int32_t Page) {
+int32_t TVelmoPDFImpl::DAFindPage(int32_t FileHandle, int32_t Page) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     return DAObjectID(*F, F->Link->Doc()->FindPage(Page), TVPLIDKind::idDAPage);
 }
 
-int32_t TVelmoPDF::DANewPage(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DANewPage(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     return DAObjectID(*F, F->Link->Doc()->NewPage(), TVPLIDKind::idDAPage);
 }
 
-int32_t TVelmoPDF::DANewPages(int32_t FileHandle, int32_t PageCount) {
+int32_t TVelmoPDFImpl::DANewPages(int32_t FileHandle, int32_t PageCount) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     F->Link->Doc()->NewPages(PageCount);
     return F->Link->Doc()->PageCount();
 }
 
-int32_t TVelmoPDF::DAHidePage(int32_t FileHandle, int32_t PageRef) {
+int32_t TVelmoPDFImpl::DAHidePage(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
@@ -296,7 +296,7 @@ int32_t TVelmoPDF::DAHidePage(int32_t FileHandle, int32_t PageRef) {
     return 1;
 }
 
-int32_t TVelmoPDF::DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef,
+int32_t TVelmoPDFImpl::DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef,
                               int32_t Options) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
@@ -306,19 +306,19 @@ int32_t TVelmoPDF::DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t Targe
     return F->Link->Doc()->MovePage(Page, Target, Options == 0) ? 1 : 0;
 }
 
-double TVelmoPDF::DAGetPageWidth(int32_t FileHandle, int32_t PageRef) {
+double TVelmoPDFImpl::DAGetPageWidth(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     return Page ? F->Link->Doc()->GetPageWidth(Page) : 0.0;
 }
 
-double TVelmoPDF::DAGetPageHeight(int32_t FileHandle, int32_t PageRef) {
+double TVelmoPDFImpl::DAGetPageHeight(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     return Page ? F->Link->Doc()->GetPageHeight(Page) : 0.0;
 }
 
-int32_t TVelmoPDF::DASetPageSize(int32_t FileHandle, int32_t PageRef, double PntWidth,
+int32_t TVelmoPDFImpl::DASetPageSize(int32_t FileHandle, int32_t PageRef, double PntWidth,
                                  double PntHeight) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
@@ -327,13 +327,13 @@ int32_t TVelmoPDF::DASetPageSize(int32_t FileHandle, int32_t PageRef, double Pnt
     return 1;
 }
 
-int32_t TVelmoPDF::DAPageRotation(int32_t FileHandle, int32_t PageRef) {
+int32_t TVelmoPDFImpl::DAPageRotation(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     return Page ? F->Link->Doc()->GetPageRotation(Page) : 0;
 }
 
-int32_t TVelmoPDF::DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Angle,
+int32_t TVelmoPDFImpl::DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Angle,
                                 int32_t Options) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
@@ -341,7 +341,7 @@ int32_t TVelmoPDF::DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Ang
     return F->Link->Doc()->SetPageRotation(Page, Angle, Options) ? 1 : 0;
 }
 
-double TVelmoPDF::DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex,
+double TVelmoPDFImpl::DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex,
                                int32_t Dimension) {
     if (BoxIndex < 1 || BoxIndex > 5 || Dimension < 0 || Dimension > 5) return 0.0;
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -350,14 +350,14 @@ double TVelmoPDF::DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxI
     return F->Link->Doc()->GetPageBox(Page, BoxIndex, static_cast<TPDFDimension>(Dimension));
 }
 
-int32_t TVelmoPDF::DAHasPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex) {
+int32_t TVelmoPDFImpl::DAHasPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex) {
     if (BoxIndex < 1 || BoxIndex > 5) return 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     return Page && F->Link->Doc()->HasPageBox(Page, BoxIndex) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DASetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, double X1,
+int32_t TVelmoPDFImpl::DASetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, double X1,
                                 double Y1, double X2, double Y2) {
     if (BoxIndex < 1 || BoxIndex > 5) return 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -367,11 +367,11 @@ int32_t TVelmoPDF::DASetPageBox(int32_t FileHandle, int32_t PageRef, int32_t Box
     return 1;
 }
 
-int32_t TVelmoPDF::DACapturePage(int32_t FileHandle, int32_t PageRef) {
+int32_t TVelmoPDFImpl::DACapturePage(int32_t FileHandle, int32_t PageRef) {
     return DACapturePageEx(FileHandle, PageRef, 0);
 }
 
-int32_t TVelmoPDF::DACapturePageEx(int32_t FileHandle, int32_t PageRef, int32_t Options) {
+int32_t TVelmoPDFImpl::DACapturePageEx(int32_t FileHandle, int32_t PageRef, int32_t Options) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
@@ -382,14 +382,14 @@ namespace {
 
 // The capture an ID of this file names.
 template <class TFile>
-TPDFIndRef* CaptureOf(const TVelmoPDF& Lib, TFile& File, int32_t ID) {
+TPDFIndRef* CaptureOf(const TVelmoPDFImpl& Lib, TFile& File, int32_t ID) {
     auto* Ref = static_cast<TPDFIndRef*>(Lib.IDToObject(ID, TVPLIDKind::idDACapture));
     return Ref && File.Objects.contains(Ref) ? Ref : nullptr;
 }
 
 }  // namespace
 
-int32_t TVelmoPDF::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, int32_t DestPageRef,
+int32_t TVelmoPDFImpl::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, int32_t DestPageRef,
                                       double PntLeft, double PntBottom, double PntWidth,
                                       double PntHeight) {
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -401,7 +401,7 @@ int32_t TVelmoPDF::DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, i
     return 1;
 }
 
-int32_t TVelmoPDF::DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptureID,
+int32_t TVelmoPDFImpl::DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptureID,
                                              int32_t DestPageRef, double PntLeft, double PntBottom,
                                              double PntWidth, double PntHeight, double Angle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -414,7 +414,7 @@ int32_t TVelmoPDF::DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptu
     return 1;
 }
 
-int32_t TVelmoPDF::DANormalizePage(int32_t FileHandle, int32_t PageRef, int32_t NormalizeOptions) {
+int32_t TVelmoPDFImpl::DANormalizePage(int32_t FileHandle, int32_t PageRef, int32_t NormalizeOptions) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
@@ -438,13 +438,13 @@ int32_t TVelmoPDF::DANormalizePage(int32_t FileHandle, int32_t PageRef, int32_t 
     return 1;
 }
 
-int32_t TVelmoPDF::DAGetAnnotationCount(int32_t FileHandle, int32_t PageRef) {
+int32_t TVelmoPDFImpl::DAGetAnnotationCount(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     return Page ? F->Link->Doc()->GetAnnotationCount(Page) : 0;
 }
 
-std::string TVelmoPDF::DAGetPageContentToString(int32_t FileHandle, int32_t PageRef) {
+std::string TVelmoPDFImpl::DAGetPageContentToString(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return {};
@@ -456,7 +456,7 @@ std::string TVelmoPDF::DAGetPageContentToString(int32_t FileHandle, int32_t Page
 // ---------------------------------------------------------------------------
 // Document level
 
-std::u16string TVelmoPDF::DAGetInformation(int32_t FileHandle, const std::u16string& Key) {
+std::u16string TVelmoPDFImpl::DAGetInformation(int32_t FileHandle, const std::u16string& Key) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     std::u16string Value = F ? F->Link->Doc()->GetInformation(WideToAnsi(Key)) : std::u16string();
     if (Key != u"ModDate" && Key != u"CreationDate") return Value;
@@ -468,7 +468,7 @@ std::u16string TVelmoPDF::DAGetInformation(int32_t FileHandle, const std::u16str
     return *Date;
 }
 
-int32_t TVelmoPDF::DASetInformation(int32_t FileHandle, const std::u16string& Key,
+int32_t TVelmoPDFImpl::DASetInformation(int32_t FileHandle, const std::u16string& Key,
                                     const std::u16string& NewValue) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
@@ -478,12 +478,12 @@ int32_t TVelmoPDF::DASetInformation(int32_t FileHandle, const std::u16string& Ke
     return 1;
 }
 
-int32_t TVelmoPDF::DAGetObjectCount(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DAGetObjectCount(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     return F ? F->Link->Doc()->ObjectCount() : 0;
 }
 
-std::string TVelmoPDF::DAGetObjectToString(int32_t FileHandle, int32_t ObjectNumber) {
+std::string TVelmoPDFImpl::DAGetObjectToString(int32_t FileHandle, int32_t ObjectNumber) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return {};
     TPDFStructure Scratch;
@@ -491,7 +491,7 @@ std::string TVelmoPDF::DAGetObjectToString(int32_t FileHandle, int32_t ObjectNum
     return O ? O->Output() : std::string();
 }
 
-int32_t TVelmoPDF::DAGetFormFieldCount(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DAGetFormFieldCount(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFFormBase* Form = F ? F->Link->Doc()->AcroForm() : nullptr;
     return Form ? Form->GetCount() : 0;
@@ -506,36 +506,36 @@ TPDFFieldBase* FieldAt(TPDFFormBase* Form, int32_t FieldIndex) {
 
 }  // namespace
 
-std::u16string TVelmoPDF::DAGetFormFieldTitle(int32_t FileHandle, int32_t FieldIndex) {
+std::u16string TVelmoPDFImpl::DAGetFormFieldTitle(int32_t FileHandle, int32_t FieldIndex) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFFieldBase* Field = F ? FieldAt(F->Link->Doc()->AcroForm(), FieldIndex) : nullptr;
     return Field ? Field->GetTitle() : std::u16string();
 }
 
-std::u16string TVelmoPDF::DAGetFormFieldValue(int32_t FileHandle, int32_t FieldIndex) {
+std::u16string TVelmoPDFImpl::DAGetFormFieldValue(int32_t FileHandle, int32_t FieldIndex) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFFieldBase* Field = F ? FieldAt(F->Link->Doc()->AcroForm(), FieldIndex) : nullptr;
     return Field ? Field->GetValue() : std::u16string();
 }
 
-int32_t TVelmoPDF::DASetPageMode(int32_t FileHandle, int32_t NewMode) {
+int32_t TVelmoPDFImpl::DASetPageMode(int32_t FileHandle, int32_t NewMode) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr || NewMode < pmUseNone || NewMode > pmUseAttachments) return 0;
     return F->Link->Doc()->SetPageMode(static_cast<TPDFDAPageMode>(NewMode)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DASetPageLayout(int32_t FileHandle, int32_t NewLayout) {
+int32_t TVelmoPDFImpl::DASetPageLayout(int32_t FileHandle, int32_t NewLayout) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr || NewLayout < plSinglePage || NewLayout > plNone) return 0;
     return F->Link->Doc()->SetPageLayout(static_cast<TPDFDAPageLayout>(NewLayout)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DARemoveUsageRights(int32_t FileHandle) {
+int32_t TVelmoPDFImpl::DARemoveUsageRights(int32_t FileHandle) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     return F && F->Link->Doc()->RemoveUsageRights() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DAEmbedFileStreams(int32_t FileHandle, const std::u16string& RootPath) {
+int32_t TVelmoPDFImpl::DAEmbedFileStreams(int32_t FileHandle, const std::u16string& RootPath) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) return 0;
     F->Link->Doc()->EmbedFileStreams(RootPath);
@@ -549,7 +549,7 @@ namespace {
 
 // The image list an ID names while the file's document holds it.
 template <class TFile>
-TPDFImageList* ImageListOf(const TVelmoPDF& Lib, TFile* File, int32_t ID) {
+TPDFImageList* ImageListOf(const TVelmoPDFImpl& Lib, TFile* File, int32_t ID) {
     if (File == nullptr) return nullptr;
     auto* List = static_cast<TPDFImageList*>(Lib.IDToObject(ID, TVPLIDKind::idImageList));
     if (List == nullptr || !File->Objects.contains(List)) return nullptr;
@@ -558,41 +558,41 @@ TPDFImageList* ImageListOf(const TVelmoPDF& Lib, TFile* File, int32_t ID) {
 
 }  // namespace
 
-int32_t TVelmoPDF::DAGetPageImageList(int32_t FileHandle, int32_t PageRef) {
+int32_t TVelmoPDFImpl::DAGetPageImageList(int32_t FileHandle, int32_t PageRef) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
     return DAObjectID(*F, F->Link->Doc()->GetPageImages(Page), TVPLIDKind::idImageList);
 }
 
-int32_t TVelmoPDF::DAGetImageListCount(int32_t FileHandle, int32_t ImageListID) {
+int32_t TVelmoPDFImpl::DAGetImageListCount(int32_t FileHandle, int32_t ImageListID) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     return List ? F->Link->Doc()->GetImageListCount(List) : 0;
 }
 
-int32_t TVelmoPDF::DAGetImageIntProperty(int32_t FileHandle, int32_t ImageListID,
+int32_t TVelmoPDFImpl::DAGetImageIntProperty(int32_t FileHandle, int32_t ImageListID,
                                          int32_t ImageIndex, int32_t PropertyID) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     return List ? F->Link->Doc()->GetImageIntProperty(List, ImageIndex, PropertyID) : 0;
 }
 
-double TVelmoPDF::DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
+double TVelmoPDFImpl::DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
                                         int32_t PropertyID) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     return List ? F->Link->Doc()->GetImageDblProperty(List, ImageIndex, PropertyID) : 0.0;
 }
 
-std::string TVelmoPDF::DAGetImageDataToString(int32_t FileHandle, int32_t ImageListID,
+std::string TVelmoPDFImpl::DAGetImageDataToString(int32_t FileHandle, int32_t ImageListID,
                                               int32_t ImageIndex) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     return List ? F->Link->Doc()->GetImageData(List, ImageIndex) : std::string();
 }
 
-int32_t TVelmoPDF::DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID,
+int32_t TVelmoPDFImpl::DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID,
                                          int32_t ImageIndex, const std::u16string& ImageFileName) {
     const std::string Data = DAGetImageDataToString(FileHandle, ImageListID, ImageIndex);
     if (Data.empty()) return 0;
@@ -604,7 +604,7 @@ int32_t TVelmoPDF::DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID
     return Outcome == filetools::TWriteOutcome::Written ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DAReleaseImageList(int32_t FileHandle, int32_t ImageListID) {
+int32_t TVelmoPDFImpl::DAReleaseImageList(int32_t FileHandle, int32_t ImageListID) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFImageList* List = ImageListOf(*this, F, ImageListID);
     if (List == nullptr) return 0;
@@ -616,7 +616,7 @@ int32_t TVelmoPDF::DAReleaseImageList(int32_t FileHandle, int32_t ImageListID) {
 // ---------------------------------------------------------------------------
 // Rendering
 
-int32_t TVelmoPDF::DARenderPageToStream(int32_t FileHandle, int32_t PageRef, int32_t Options,
+int32_t TVelmoPDFImpl::DARenderPageToStream(int32_t FileHandle, int32_t PageRef, int32_t Options,
                                         double DPI, TStream& Target) {
     FLastRenderError.clear();
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -637,14 +637,14 @@ int32_t TVelmoPDF::DARenderPageToStream(int32_t FileHandle, int32_t PageRef, int
     return 1;
 }
 
-std::string TVelmoPDF::DARenderPageToString(int32_t FileHandle, int32_t PageRef, int32_t Options,
+std::string TVelmoPDFImpl::DARenderPageToString(int32_t FileHandle, int32_t PageRef, int32_t Options,
                                             double DPI) {
     TMemoryStream Out;
     if (DARenderPageToStream(FileHandle, PageRef, Options, DPI, Out) != 1) return {};
     return Out.Bytes();
 }
 
-int32_t TVelmoPDF::DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32_t Options,
+int32_t TVelmoPDFImpl::DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32_t Options,
                                       double DPI, const std::u16string& FileName) {
     FLastRenderError.clear();
     TVPLDAFile* F = FindDAFile(FileHandle);
@@ -659,7 +659,7 @@ int32_t TVelmoPDF::DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32
     return Outcome == filetools::TWriteOutcome::Written ? Result : 2;
 }
 
-int32_t TVelmoPDF::DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double DPI, HDC DC) {
+int32_t TVelmoPDFImpl::DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double DPI, HDC DC) {
     FLastRenderError.clear();
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
@@ -689,12 +689,12 @@ int32_t TVelmoPDF::DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double 
 // ---------------------------------------------------------------------------
 // Text
 
-int32_t TVelmoPDF::DASetTextExtractionWordGap(double NewWordGap) {
+int32_t TVelmoPDFImpl::DASetTextExtractionWordGap(double NewWordGap) {
     FDATextExtractOptions.WordGap = NewWordGap;
     return 1;
 }
 
-int32_t TVelmoPDF::DASetTextExtractionOptions(int32_t OptionID, int32_t NewValue) {
+int32_t TVelmoPDFImpl::DASetTextExtractionOptions(int32_t OptionID, int32_t NewValue) {
     if (NewValue != 0 && NewValue != 1) return 0;
     TVPLExtractionOptions& O = FDATextExtractOptions;
     bool* const Flags[] = {&O.IgnoreFont,           &O.IgnoreColor,      &O.IgnoreBlocks,
@@ -707,7 +707,7 @@ int32_t TVelmoPDF::DASetTextExtractionOptions(int32_t OptionID, int32_t NewValue
     return 1;
 }
 
-int32_t TVelmoPDF::DASetTextExtractionArea(double Left, double Top, double Width, double Height) {
+int32_t TVelmoPDFImpl::DASetTextExtractionArea(double Left, double Top, double Width, double Height) {
     TVPLExtractionOptions& O = FDATextExtractOptions;
     O.HasArea = Width != 0 && Height != 0;
     if (!O.HasArea) return 2;
@@ -718,14 +718,14 @@ int32_t TVelmoPDF::DASetTextExtractionArea(double Left, double Top, double Width
     return 1;
 }
 
-int32_t TVelmoPDF::DASetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical) {
+int32_t TVelmoPDFImpl::DASetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical) {
     if (Options != 0 || !(Horizontal >= 1) || !(Vertical >= 1)) return 0;
     FDATextExtractOptions.HorzScaleFactor = Horizontal;
     FDATextExtractOptions.VertScaleFactor = Vertical;
     return 1;
 }
 
-std::u16string TVelmoPDF::DAExtractPageText(int32_t FileHandle, int32_t PageRef, int32_t Options) {
+std::u16string TVelmoPDFImpl::DAExtractPageText(int32_t FileHandle, int32_t PageRef, int32_t Options) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return {};
@@ -736,7 +736,7 @@ std::u16string TVelmoPDF::DAExtractPageText(int32_t FileHandle, int32_t PageRef,
     }
 }
 
-int32_t TVelmoPDF::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef,
+int32_t TVelmoPDFImpl::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef,
                                            int32_t ExtractOptions) {
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
@@ -750,7 +750,7 @@ int32_t TVelmoPDF::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef,
     return AddDATextBlocks(std::move(List));
 }
 
-int32_t TVelmoPDF::AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List) {
+int32_t TVelmoPDFImpl::AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List) {
     if (!List) return 0;
     TPDFTextListBase* P = List.get();
     const int32_t ID = ObjectToID(static_cast<TObject*>(P), TVPLIDKind::idTextBlocks);
@@ -759,61 +759,61 @@ int32_t TVelmoPDF::AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List) {
     return ID;
 }
 
-TPDFTextListBase* TVelmoPDF::FindDATextBlocks(int32_t ID) {
+TPDFTextListBase* TVelmoPDFImpl::FindDATextBlocks(int32_t ID) {
     auto* Obj = static_cast<TObject*>(IDToObject(ID, TVPLIDKind::idTextBlocks));
     if (Obj == nullptr || !FDAState) return nullptr;
     auto* List = dynamic_cast<TPDFTextListBase*>(Obj);
     return List && FDAState->TextBlockLists.contains(List) ? List : nullptr;
 }
 
-int32_t TVelmoPDF::DAGetTextBlockCount(int32_t TextBlockListID) {
+int32_t TVelmoPDFImpl::DAGetTextBlockCount(int32_t TextBlockListID) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextCount() : 0;
 }
 
-std::u16string TVelmoPDF::DAGetTextBlockText(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::DAGetTextBlockText(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextString(Index) : std::u16string();
 }
 
-std::u16string TVelmoPDF::DAGetTextBlockFontName(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::DAGetTextBlockFontName(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? AnsiToWide(List->TextFontName(Index)) : std::u16string();
 }
 
-double TVelmoPDF::DAGetTextBlockFontSize(int32_t TextBlockListID, int32_t Index) {
+double TVelmoPDFImpl::DAGetTextBlockFontSize(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextFontSize(Index) : 0.0;
 }
 
-double TVelmoPDF::DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex) {
+double TVelmoPDFImpl::DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextBounds(Index, BoundIndex) : 0.0;
 }
 
-double TVelmoPDF::DAGetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index,
+double TVelmoPDFImpl::DAGetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index,
                                           int32_t CharIndex) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextCharWidth(Index, CharIndex) : 0.0;
 }
 
-double TVelmoPDF::DAGetTextBlockColor(int32_t TextBlockListID, int32_t Index,
+double TVelmoPDFImpl::DAGetTextBlockColor(int32_t TextBlockListID, int32_t Index,
                                       int32_t ColorComponent) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextColor(Index, ColorComponent) : 0.0;
 }
 
-int32_t TVelmoPDF::DAGetTextBlockColorType(int32_t TextBlockListID, int32_t Index) {
+int32_t TVelmoPDFImpl::DAGetTextBlockColorType(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextColorType(Index) : 0;
 }
 
-std::u16string TVelmoPDF::DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     return List ? List->TextBlockAsString(Index, 0, 0, 0, 1.0) : std::u16string();
 }
 
-int32_t TVelmoPDF::DAReleaseTextBlocks(int32_t TextBlockListID) {
+int32_t TVelmoPDFImpl::DAReleaseTextBlocks(int32_t TextBlockListID) {
     TPDFTextListBase* List = FindDATextBlocks(TextBlockListID);
     if (List == nullptr) return 0;
     ForgetObject(static_cast<TObject*>(List));

@@ -4,7 +4,7 @@
 #include <array>
 #include <exception>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
 #include "core/Unicode.h"
@@ -69,7 +69,7 @@ TPDFStorageMode ModeFromOptions(int32_t Options) {
 
 // ---- Information and catalog ----
 
-std::u16string TVelmoPDF::GetInformation(int32_t Key) {
+std::u16string TVelmoPDFImpl::GetInformation(int32_t Key) {
     FLastErrorCode = 0;
     if (Key == 0) return VersionText(FSelDoc->Version());
     if (Key < 1 || Key > 8) return {};
@@ -83,7 +83,7 @@ std::u16string TVelmoPDF::GetInformation(int32_t Key) {
     return *Date;
 }
 
-int32_t TVelmoPDF::SetInformation(int32_t Key, const std::u16string& NewValue) {
+int32_t TVelmoPDFImpl::SetInformation(int32_t Key, const std::u16string& NewValue) {
     FLastErrorCode = 0;
     if (Key < 0 || Key > 9) {
         FLastErrorCode = 202;
@@ -107,37 +107,37 @@ int32_t TVelmoPDF::SetInformation(int32_t Key, const std::u16string& NewValue) {
     return GetInformation(Key) == NewValue ? 1 : 0;
 }
 
-std::u16string TVelmoPDF::GetCustomInformation(const std::u16string& Key) {
+std::u16string TVelmoPDFImpl::GetCustomInformation(const std::u16string& Key) {
     const std::string K = WideToAnsi(Key);
     if (IsListedKey(kRefusedInfoKeys, K)) return {};
     return FSelDoc->GetInfo(K);
 }
 
-int32_t TVelmoPDF::SetCustomInformation(const std::u16string& Key, const std::u16string& NewValue) {
+int32_t TVelmoPDFImpl::SetCustomInformation(const std::u16string& Key, const std::u16string& NewValue) {
     const std::string K = WideToAnsi(Key);
     if (IsListedKey(kRefusedInfoKeys, K)) return 0;
     FSelDoc->SetInfo(K, NewValue, smString);
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveCustomInformation(const std::u16string& Key) {
+int32_t TVelmoPDFImpl::RemoveCustomInformation(const std::u16string& Key) {
     FSelDoc->RemoveInfo(WideToAnsi(Key));
     return 1;
 }
 
-std::u16string TVelmoPDF::GetCustomKeys(int32_t Location) {
+std::u16string TVelmoPDFImpl::GetCustomKeys(int32_t Location) {
     if (Location == 1) return AnsiToWide(FSelDoc->GetInfoKeys());
     if (Location == 2) return AnsiToWide(FSelDoc->GetCatalogKeys());
     return {};
 }
 
-std::u16string TVelmoPDF::GetCatalogInformation(const std::u16string& Key) {
+std::u16string TVelmoPDFImpl::GetCatalogInformation(const std::u16string& Key) {
     const std::string K = WideToAnsi(Key);
     if (IsListedKey(kStandardCatalogKeys, K)) return {};
     return FSelDoc->GetCatalogInfo(K);
 }
 
-int32_t TVelmoPDF::SetCatalogInformation(const std::u16string& Key,
+int32_t TVelmoPDFImpl::SetCatalogInformation(const std::u16string& Key,
                                          const std::u16string& NewValue) {
     const std::string K = WideToAnsi(Key);
     if (IsListedKey(kStandardCatalogKeys, K)) return 0;
@@ -145,14 +145,14 @@ int32_t TVelmoPDF::SetCatalogInformation(const std::u16string& Key,
     return 1;
 }
 
-std::string TVelmoPDF::RetrieveCustomDataToString(const std::string& Key, int32_t Location) {
+std::string TVelmoPDFImpl::RetrieveCustomDataToString(const std::string& Key, int32_t Location) {
     if (Location == 1 && !IsListedKey(kRefusedInfoKeys, Key)) return FSelDoc->GetRawInfo(Key);
     if (Location == 2 && !IsListedKey(kStandardCatalogKeys, Key))
         return FSelDoc->GetRawCatalogInfo(Key);
     return {};
 }
 
-int32_t TVelmoPDF::StoreCustomDataFromString(const std::string& Key, const std::string& NewValue,
+int32_t TVelmoPDFImpl::StoreCustomDataFromString(const std::string& Key, const std::string& NewValue,
                                              int32_t Location, int32_t Options) {
     if (Location == 1) {
         if (IsListedKey(kRefusedInfoKeys, Key)) return 0;
@@ -167,7 +167,7 @@ int32_t TVelmoPDF::StoreCustomDataFromString(const std::string& Key, const std::
     return 0;
 }
 
-int32_t TVelmoPDF::RetrieveCustomDataToFile(const std::u16string& Key,
+int32_t TVelmoPDFImpl::RetrieveCustomDataToFile(const std::u16string& Key,
                                             const std::u16string& FileName, int32_t Location) {
     try {
         if (FileExistsWide(FileName)) {
@@ -185,7 +185,7 @@ int32_t TVelmoPDF::RetrieveCustomDataToFile(const std::u16string& Key,
     }
 }
 
-int32_t TVelmoPDF::StoreCustomDataFromFile(const std::u16string& Key,
+int32_t TVelmoPDFImpl::StoreCustomDataFromFile(const std::u16string& Key,
                                            const std::u16string& FileName, int32_t Location,
                                            int32_t Options) {
     try {
@@ -204,44 +204,44 @@ int32_t TVelmoPDF::StoreCustomDataFromFile(const std::u16string& Key,
     }
 }
 
-int32_t TVelmoPDF::SetHeaderCommentsFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::SetHeaderCommentsFromString(const std::string& Source) {
     FSelDoc->SetHeaderComments(Source);
     return 1;
 }
 
 // ---- Metadata and identity ----
 
-std::u16string TVelmoPDF::GetDocumentMetadata() { return XMPPacketToWide(FSelDoc->GetMetadata()); }
+std::u16string TVelmoPDFImpl::GetDocumentMetadata() { return XMPPacketToWide(FSelDoc->GetMetadata()); }
 
-int32_t TVelmoPDF::SetDocumentMetadata(const std::u16string& XMP) {
+int32_t TVelmoPDFImpl::SetDocumentMetadata(const std::u16string& XMP) {
     FSelDoc->SetMetadata(WideToUTF8(XMP));
     return 1;
 }
 
-std::u16string TVelmoPDF::GetDocumentIdentifier(int32_t Part, int32_t Options) {
+std::u16string TVelmoPDFImpl::GetDocumentIdentifier(int32_t Part, int32_t Options) {
     return AnsiToWide(FSelDoc->GetDocID(Part, Options));
 }
 
-std::u16string TVelmoPDF::GetDocumentResourceList() {
+std::u16string TVelmoPDFImpl::GetDocumentResourceList() {
     return AnsiToWide(FSelDoc->GetResourceList());
 }
 
-std::u16string TVelmoPDF::GetDocumentFileName() { return FSelDoc->SourceFileName; }
+std::u16string TVelmoPDFImpl::GetDocumentFileName() { return FSelDoc->SourceFileName; }
 
-int64_t TVelmoPDF::GetDocumentFileSize() { return static_cast<int64_t>(FSelDoc->SourceFileSize); }
+int64_t TVelmoPDFImpl::GetDocumentFileSize() { return static_cast<int64_t>(FSelDoc->SourceFileSize); }
 
-int32_t TVelmoPDF::GetDocumentRepaired() { return FSelDoc->Repaired() ? 1 : 0; }
+int32_t TVelmoPDFImpl::GetDocumentRepaired() { return FSelDoc->Repaired() ? 1 : 0; }
 
-int32_t TVelmoPDF::IsLinearized() {
+int32_t TVelmoPDFImpl::IsLinearized() {
     FLastErrorCode = 0;
     return FSelDoc->Linearized() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::IsTaggedPDF() { return FSelDoc->IsTaggedPDF() ? 1 : 0; }
+int32_t TVelmoPDFImpl::IsTaggedPDF() { return FSelDoc->IsTaggedPDF() ? 1 : 0; }
 
 // ---- Viewer ----
 
-int32_t TVelmoPDF::SetViewerPreferences(int32_t Option, int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetViewerPreferences(int32_t Option, int32_t NewValue) {
     if (Option < 1 || Option > 16) return 0;
     const TViewerPref& P = kViewerPrefs[static_cast<size_t>(Option - 1)];
     switch (P.Kind) {
@@ -262,7 +262,7 @@ int32_t TVelmoPDF::SetViewerPreferences(int32_t Option, int32_t NewValue) {
     return 0;
 }
 
-int32_t TVelmoPDF::GetViewerPreferences(int32_t Option) {
+int32_t TVelmoPDFImpl::GetViewerPreferences(int32_t Option) {
     if (Option < 1 || Option > 16) return 0;
     const TViewerPref& P = kViewerPrefs[static_cast<size_t>(Option - 1)];
     TPDFObject* V = FSelDoc->GetViewerPreferences(P.Key);
@@ -276,7 +276,7 @@ int32_t TVelmoPDF::GetViewerPreferences(int32_t Option) {
     return 0;
 }
 
-int32_t TVelmoPDF::SetPageLayout(int32_t NewPageLayout) {
+int32_t TVelmoPDFImpl::SetPageLayout(int32_t NewPageLayout) {
     if (NewPageLayout < 0 || NewPageLayout > 6) NewPageLayout = 0;
     const bool Done = FSelDoc->SetPageLayout(static_cast<TPDFPageLayout>(NewPageLayout));
     // Two-page layouts came with version 1.5.
@@ -286,18 +286,18 @@ int32_t TVelmoPDF::SetPageLayout(int32_t NewPageLayout) {
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetPageLayout() { return FSelDoc->GetPageLayout(); }
+int32_t TVelmoPDFImpl::GetPageLayout() { return FSelDoc->GetPageLayout(); }
 
-int32_t TVelmoPDF::SetPageMode(int32_t NewPageMode) {
+int32_t TVelmoPDFImpl::SetPageMode(int32_t NewPageMode) {
     if (NewPageMode < 0 || NewPageMode > 5) NewPageMode = 0;
     return FSelDoc->SetPageMode(static_cast<TPDFPageMode>(NewPageMode)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetPageMode() { return FSelDoc->GetPageMode(); }
+int32_t TVelmoPDFImpl::GetPageMode() { return FSelDoc->GetPageMode(); }
 
 // ---- Compatibility and PDF/A ----
 
-int32_t TVelmoPDF::SetCompatibility(int32_t CompatibilityItem, int32_t CompatibilityMode) {
+int32_t TVelmoPDFImpl::SetCompatibility(int32_t CompatibilityItem, int32_t CompatibilityMode) {
     if (CompatibilityItem < 100 || CompatibilityItem > 199) return 0;
     const std::string Token = '[' + std::to_string(CompatibilityItem) + ']';
     const size_t At = FCompatibility.find(Token);
@@ -311,7 +311,7 @@ int32_t TVelmoPDF::SetCompatibility(int32_t CompatibilityItem, int32_t Compatibi
     return 1;
 }
 
-int32_t TVelmoPDF::SetPDFAMode(int32_t NewMode) {
+int32_t TVelmoPDFImpl::SetPDFAMode(int32_t NewMode) {
     if (!FSelDoc->SetPDFAMode(NewMode)) return 0;
     if (NewMode == 1) {
         FSelDoc->SetMarkInfo(true);

@@ -2,7 +2,7 @@
 // page extraction.
 #include <exception>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
 #include "platform/text/AnsiCodePage.h"
@@ -12,7 +12,7 @@
 
 namespace velmo {
 
-std::unique_ptr<TPDFDocument> TVelmoPDF::MakeBlankDocument() {
+std::unique_ptr<TPDFDocument> TVelmoPDFImpl::MakeBlankDocument() {
     auto doc = std::make_unique<TPDFDocument>();
     doc->SetDecodeMode(FDefaultDecodeMode);
     doc->CreateBlank();
@@ -27,7 +27,7 @@ std::unique_ptr<TPDFDocument> TVelmoPDF::MakeBlankDocument() {
 // Once the document is in the list it stays there: a failure while
 // selecting it leaves it in place (and the previous selection untouched)
 // rather than a freed document in the list.
-int32_t TVelmoPDF::AddDocument(std::unique_ptr<TPDFDocument> Doc) {
+int32_t TVelmoPDFImpl::AddDocument(std::unique_ptr<TPDFDocument> Doc) {
     TPDFDocument* doc = Doc.get();
     FDocs.push_back(std::move(Doc));
     const int32_t id = ObjectToID(doc, TVPLIDKind::idDocument);
@@ -35,7 +35,7 @@ int32_t TVelmoPDF::AddDocument(std::unique_ptr<TPDFDocument> Doc) {
     return id;
 }
 
-int32_t TVelmoPDF::NewDocument() {
+int32_t TVelmoPDFImpl::NewDocument() {
     FLastErrorCode = 0;
     std::unique_ptr<TPDFDocument> doc;
     try {
@@ -51,7 +51,7 @@ int32_t TVelmoPDF::NewDocument() {
     return id;
 }
 
-int32_t TVelmoPDF::LoadDocument(TStream* InStream, const std::string* Source,
+int32_t TVelmoPDFImpl::LoadDocument(TStream* InStream, const std::string* Source,
                                 const std::u16string& Password, TPDFDocument** Loaded) {
     auto doc = std::make_unique<TPDFDocument>();
     doc->SetDecodeMode(FDefaultDecodeMode);
@@ -66,7 +66,7 @@ int32_t TVelmoPDF::LoadDocument(TStream* InStream, const std::string* Source,
     return 0;
 }
 
-int32_t TVelmoPDF::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
     FLastErrorCode = 0;
     if (!FileExistsWide(FileName)) {
         FLastErrorCode = 401;
@@ -89,7 +89,7 @@ int32_t TVelmoPDF::LoadFromFile(const std::u16string& FileName, const std::u16st
     return result;
 }
 
-int32_t TVelmoPDF::LoadFromStream(TStream& InStream, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::LoadFromStream(TStream& InStream, const std::u16string& Password) {
     FLastErrorCode = 0;
     try {
         return LoadDocument(&InStream, nullptr, Password, nullptr);
@@ -99,7 +99,7 @@ int32_t TVelmoPDF::LoadFromStream(TStream& InStream, const std::u16string& Passw
     }
 }
 
-int32_t TVelmoPDF::LoadFromString(const std::string& Source, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::LoadFromString(const std::string& Source, const std::u16string& Password) {
     FLastErrorCode = 0;
     try {
         return LoadDocument(nullptr, &Source, Password, nullptr);
@@ -111,12 +111,12 @@ int32_t TVelmoPDF::LoadFromString(const std::string& Source, const std::u16strin
 
 // Every save drops the font selection and dates the document now unless
 // the caller set the modification date.
-void TVelmoPDF::PrepareSave() {
+void TVelmoPDFImpl::PrepareSave() {
     FSelFont = nullptr;
     if (!FSelDoc->FUserModDate) FSelDoc->SetRawInfo("ModDate", NowAsPDFDate(), smString);
 }
 
-int32_t TVelmoPDF::SaveToFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SaveToFile(const std::u16string& FileName) {
     FLastErrorCode = 0;
     try {
         PrepareSave();
@@ -126,7 +126,7 @@ int32_t TVelmoPDF::SaveToFile(const std::u16string& FileName) {
     }
 }
 
-std::string TVelmoPDF::SaveToString() {
+std::string TVelmoPDFImpl::SaveToString() {
     FLastErrorCode = 0;
     std::string s;
     try {
@@ -139,14 +139,14 @@ std::string TVelmoPDF::SaveToString() {
     return s;
 }
 
-int32_t TVelmoPDF::SaveToStream(TStream& OutStream) {
+int32_t TVelmoPDFImpl::SaveToStream(TStream& OutStream) {
     const std::string s = SaveToString();
     if (s.empty()) return 0;
     OutStream.WriteBuffer(s);
     return 1;
 }
 
-int32_t TVelmoPDF::AppendToFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AppendToFile(const std::u16string& FileName) {
     FLastErrorCode = 0;
     try {
         PrepareSave();
@@ -156,16 +156,16 @@ int32_t TVelmoPDF::AppendToFile(const std::u16string& FileName) {
     }
 }
 
-int32_t TVelmoPDF::SetAppendInputFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::SetAppendInputFromString(const std::string& Source) {
     FAppendInput = Source;
     return 1;
 }
 
-std::string TVelmoPDF::AppendToString(int32_t AppendMode) {
+std::string TVelmoPDFImpl::AppendToString(int32_t AppendMode) {
     return FSelDoc->AppendToString(AppendMode, FAppendInput);
 }
 
-int32_t TVelmoPDF::SelectDocument(int32_t DocumentID) {
+int32_t TVelmoPDFImpl::SelectDocument(int32_t DocumentID) {
     TPDFDocument* doc = FindDocument(DocumentID);
     if (doc == nullptr) return 0;
     FSelDoc = doc;
@@ -175,7 +175,7 @@ int32_t TVelmoPDF::SelectDocument(int32_t DocumentID) {
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveDocument(int32_t DocumentID) {
+int32_t TVelmoPDFImpl::RemoveDocument(int32_t DocumentID) {
     TPDFDocument* doc = FindDocument(DocumentID);
     if (doc == nullptr) return 0;
     size_t i = 0;
@@ -192,7 +192,7 @@ int32_t TVelmoPDF::RemoveDocument(int32_t DocumentID) {
     return 1;
 }
 
-int32_t TVelmoPDF::MergeDocument(int32_t DocumentID) {
+int32_t TVelmoPDFImpl::MergeDocument(int32_t DocumentID) {
     FLastErrorCode = 0;
     TPDFDocument* other = FindDocument(DocumentID);
     if (other == nullptr || other == FSelDoc) return 0;
@@ -215,7 +215,7 @@ namespace {
 // one, which is saved and loaded again as the selected document. The
 // source is removed afterwards unless KeepSource; on failure it is selected
 // again with code 412. The intermediate document is always removed.
-int32_t ExtractPageList(TVelmoPDF& Lib, const std::string& Ranges, bool KeepSource) {
+int32_t ExtractPageList(TVelmoPDFImpl& Lib, const std::string& Ranges, bool KeepSource) {
     TPDFDocument* source = Lib.FSelDoc;
     const int32_t sourceID = Lib.SelectedDocument();
     const int32_t copyID = Lib.NewDocument();
@@ -245,7 +245,7 @@ int32_t ExtractPageList(TVelmoPDF& Lib, const std::string& Ranges, bool KeepSour
 
 }  // namespace
 
-int32_t TVelmoPDF::ExtractPages(int32_t StartPage, int32_t PageCount) {
+int32_t TVelmoPDFImpl::ExtractPages(int32_t StartPage, int32_t PageCount) {
     FLastErrorCode = 0;
     const int32_t n = this->PageCount();
     // No pages asked for: nothing is extracted (a run that counts backwards
@@ -261,7 +261,7 @@ int32_t TVelmoPDF::ExtractPages(int32_t StartPage, int32_t PageCount) {
     return ExtractPageList(*this, range, false);
 }
 
-int32_t TVelmoPDF::ExtractPageRanges(const std::u16string& RangeList) {
+int32_t TVelmoPDFImpl::ExtractPageRanges(const std::u16string& RangeList) {
     FLastErrorCode = 0;
     return ExtractPageList(*this, WideToAnsi(RangeList), true);
 }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
 #include "core/TextStrings.h"
@@ -18,10 +18,10 @@ namespace {
 
 // The filespec reference an ID names when the selected document owns
 // it; an ID of another document's file would tie two object stores.
-TPDFIndRef* FileSpecOfID(const TVelmoPDF& Lib, int32_t ID) {
+TPDFIndRef* FileSpecOfID(const TVelmoPDFImpl& Lib, int32_t ID) {
     auto* Ref = static_cast<TPDFIndRef*>(Lib.IDToObject(ID, TVPLIDKind::idEmbeddedFile));
     if (Ref == nullptr) return nullptr;
-    const TVPLIDSlot& Slot = Lib.FIntCasts[static_cast<size_t>(ID & TVelmoPDF::IDIndexMask)];
+    const TVPLIDSlot& Slot = Lib.FIntCasts[static_cast<size_t>(ID & TVelmoPDFImpl::IDIndexMask)];
     return Slot.Owner == Lib.FSelDoc ? Ref : nullptr;
 }
 
@@ -31,21 +31,21 @@ std::string TitleKey(const std::u16string& Title) { return WideStringToPDFTextSt
 
 }  // namespace
 
-int32_t TVelmoPDF::AddEmbeddedFile(const std::u16string& FileName,
+int32_t TVelmoPDFImpl::AddEmbeddedFile(const std::u16string& FileName,
                                    const std::u16string& MIMEType) {
     if (!FileExistsWide(FileName)) return 0;
     TPDFIndRef* Ref = FSelDoc->MakeEmbeddedFileSpec(FileName, WideToAnsiACP(MIMEType));
     return Ref ? ObjectToID(Ref, TVPLIDKind::idEmbeddedFile, FSelDoc) : 0;
 }
 
-int32_t TVelmoPDF::AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID) {
+int32_t TVelmoPDFImpl::AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID) {
     if (Title.empty()) return 0;
     TPDFIndRef* Ref = FileSpecOfID(*this, EmbeddedFileID);
     if (Ref == nullptr) return 0;
     return FSelDoc->AttachFile(TitleKey(Title), Ref) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::EmbedFile(const std::u16string& Title, const std::u16string& FileName,
+int32_t TVelmoPDFImpl::EmbedFile(const std::u16string& Title, const std::u16string& FileName,
                              const std::u16string& MIMEType) {
     if (Title.empty() || !FileExistsWide(FileName)) return 0;
     // A title already listed is refused before the file is read and its
@@ -57,38 +57,38 @@ int32_t TVelmoPDF::EmbedFile(const std::u16string& Title, const std::u16string& 
     return FSelDoc->AttachFile(Key, Ref) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::EmbeddedFileCount() { return FSelDoc->EmbeddedFileCount(); }
+int32_t TVelmoPDFImpl::EmbeddedFileCount() { return FSelDoc->EmbeddedFileCount(); }
 
-int32_t TVelmoPDF::GetEmbeddedFileID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetEmbeddedFileID(int32_t Index) {
     TPDFIndRef* Ref = FSelDoc->GetEmbeddedFile(Index);
     return Ref ? ObjectToID(Ref, TVPLIDKind::idEmbeddedFile, FSelDoc) : 0;
 }
 
-std::u16string TVelmoPDF::GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag) {
+std::u16string TVelmoPDFImpl::GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag) {
     return FSelDoc->GetEmbeddedFileStrProperty(Index, Tag);
 }
 
-int64_t TVelmoPDF::GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag) {
+int64_t TVelmoPDFImpl::GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag) {
     return FSelDoc->GetEmbeddedFileIntProperty(Index, Tag);
 }
 
-int32_t TVelmoPDF::SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag,
+int32_t TVelmoPDFImpl::SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag,
                                               const std::u16string& NewValue) {
     return FSelDoc->SetEmbeddedFileStrProperty(Index, Tag, NewValue) ? 1 : 0;
 }
 
-std::string TVelmoPDF::GetEmbeddedFileContentToString(int32_t Index) {
+std::string TVelmoPDFImpl::GetEmbeddedFileContentToString(int32_t Index) {
     return FSelDoc->GetEmbeddedFileContentToString(Index);
 }
 
-int32_t TVelmoPDF::GetEmbeddedFileContentToStream(int32_t Index, TStream& OutStream) {
+int32_t TVelmoPDFImpl::GetEmbeddedFileContentToStream(int32_t Index, TStream& OutStream) {
     const std::string Content = FSelDoc->GetEmbeddedFileContentToString(Index);
     if (Content.empty()) return 0;
     OutStream.Write(Content.data(), static_cast<int64_t>(Content.size()));
     return 1;
 }
 
-int32_t TVelmoPDF::GetEmbeddedFileContentToFile(int32_t Index, const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::GetEmbeddedFileContentToFile(int32_t Index, const std::u16string& FileName) {
     try {
         const std::string Content = FSelDoc->GetEmbeddedFileContentToString(Index);
         int64_t Written = 0;
@@ -104,11 +104,11 @@ int32_t TVelmoPDF::GetEmbeddedFileContentToFile(int32_t Index, const std::u16str
     }
 }
 
-int32_t TVelmoPDF::RemoveEmbeddedFile(int32_t Index) {
+int32_t TVelmoPDFImpl::RemoveEmbeddedFile(int32_t Index) {
     return FSelDoc->RemoveEmbeddedFile(Index) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::AddLinkToEmbeddedFile(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::AddLinkToEmbeddedFile(double Left, double Top, double Width, double Height,
                                          int32_t EmbeddedFileID, const std::u16string& Title,
                                          const std::u16string& Contents, int32_t IconType,
                                          int32_t Transparency) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/FileToolsSupport.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/StringHelpers.h"
@@ -61,13 +61,13 @@ bool TypeIs(TPDFObject* O, std::string_view Name) {
 // ---------------------------------------------------------------------------
 // File lists
 
-TVelmoPDFStringList* TVelmoPDF::FindFileList(std::string_view Name) {
+TVelmoPDFStringList* TVelmoPDFImpl::FindFileList(std::string_view Name) {
     for (TVPLFileList& L : FFileLists)
         if (CompareTextLocaleA(L.Name, Name) == 0) return L.Files.get();
     return nullptr;
 }
 
-int32_t TVelmoPDF::AddToFileList(const std::u16string& ListName, const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AddToFileList(const std::u16string& ListName, const std::u16string& FileName) {
     const std::string Name = WideToAnsi(ListName);
     TVelmoPDFStringList* L = FindFileList(Name);
     if (L == nullptr) {
@@ -78,7 +78,7 @@ int32_t TVelmoPDF::AddToFileList(const std::u16string& ListName, const std::u16s
     return 1;
 }
 
-int32_t TVelmoPDF::ClearFileList(const std::u16string& ListName) {
+int32_t TVelmoPDFImpl::ClearFileList(const std::u16string& ListName) {
     const std::string Name = WideToAnsi(ListName);
     for (auto It = FFileLists.begin(); It != FFileLists.end(); ++It) {
         if (CompareTextLocaleA(It->Name, Name) == 0) {
@@ -89,12 +89,12 @@ int32_t TVelmoPDF::ClearFileList(const std::u16string& ListName) {
     return 0;
 }
 
-int32_t TVelmoPDF::FileListCount(const std::u16string& ListName) {
+int32_t TVelmoPDFImpl::FileListCount(const std::u16string& ListName) {
     const TVelmoPDFStringList* L = FindFileList(WideToAnsi(ListName));
     return L ? L->Count() : 0;
 }
 
-std::u16string TVelmoPDF::FileListItem(const std::u16string& ListName, int32_t Index) {
+std::u16string TVelmoPDFImpl::FileListItem(const std::u16string& ListName, int32_t Index) {
     const TVelmoPDFStringList* L = FindFileList(WideToAnsi(ListName));
     if (L == nullptr || Index < 1 || Index > L->Count()) return {};
     return UTF8ToWide(L->Get(Index - 1));
@@ -103,7 +103,7 @@ std::u16string TVelmoPDF::FileListItem(const std::u16string& ListName, int32_t I
 // ---------------------------------------------------------------------------
 // Two files
 
-int32_t TVelmoPDF::MergeFiles(const std::u16string& FirstFileName,
+int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
                               const std::u16string& SecondFileName,
                               const std::u16string& OutputFileName) {
     FLastErrorCode = 0;
@@ -121,7 +121,7 @@ int32_t TVelmoPDF::MergeFiles(const std::u16string& FirstFileName,
                            [&](TStream& Out) { return MergeStreams(*First, *Second, Out) == 1; });
 }
 
-int32_t TVelmoPDF::MergeStreams(TStream& FirstStream, TStream& SecondStream,
+int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
                                 TStream& OutputStream) {
     TOpenedFile A, B;
     try {
@@ -205,7 +205,7 @@ int32_t TVelmoPDF::MergeStreams(TStream& FirstStream, TStream& SecondStream,
 // ---------------------------------------------------------------------------
 // A list by pairs
 
-int32_t TVelmoPDF::MergeFileList(const std::u16string& ListName,
+int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
                                  const std::u16string& OutputFileName) {
     if (FileExistsWide(OutputFileName) && !FileCanOpenWide(OutputFileName, fmOpenReadWrite))
         return 0;
@@ -222,7 +222,7 @@ int32_t TVelmoPDF::MergeFileList(const std::u16string& ListName,
     // The temporary files go and the progress pieces return to one piece,
     // whatever way the merge ends.
     struct TCleanUp {
-        TVelmoPDF& Lib;
+        TVelmoPDFImpl& Lib;
         const std::u16string &T1, &T2;
         ~TCleanUp() {
             DeleteFileWide(T1);
@@ -327,7 +327,7 @@ void ApplyPatches(const TPatches& Patches, int32_t Num, TPDFObject* O) {
 
 }  // namespace
 
-int32_t TVelmoPDF::MergeFileListFast(const std::u16string& ListName,
+int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                                      const std::u16string& OutputFileName) {
     TVelmoPDFStringList* L = FindFileList(WideToAnsi(ListName));
     if (L == nullptr) return 0;
@@ -408,7 +408,7 @@ int32_t TVelmoPDF::MergeFileListFast(const std::u16string& ListName,
     if (Accepted < 2) return 0;
     FLastErrorCode = 0;
     struct TPieces {
-        TVelmoPDF& Lib;
+        TVelmoPDFImpl& Lib;
         ~TPieces() {
             Lib.FSubProgressPiece = 1;
             Lib.FSubProgressCount = 1;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/FileToolsSupport.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/StringHelpers.h"
@@ -180,7 +180,7 @@ constexpr int32_t kAnalysisItems = 44;
 // ---------------------------------------------------------------------------
 // Output files
 
-int32_t TVelmoPDF::WriteOutputFile(const std::u16string& OutputFileName,
+int32_t TVelmoPDFImpl::WriteOutputFile(const std::u16string& OutputFileName,
                                    const std::function<bool(TStream&)>& Write) {
     switch (filetools::WriteThroughTemporary(OutputFileName, Write)) {
         case filetools::TWriteOutcome::Written:
@@ -197,7 +197,7 @@ int32_t TVelmoPDF::WriteOutputFile(const std::u16string& OutputFileName,
     return 0;
 }
 
-bool TVelmoPDF::CopyFileToOutput(const std::u16string& Source, const std::u16string& Output) {
+bool TVelmoPDFImpl::CopyFileToOutput(const std::u16string& Source, const std::u16string& Output) {
     try {
         TVelmoPDFWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
         const int64_t Size = In.Size();
@@ -224,14 +224,14 @@ bool TVelmoPDF::CopyFileToOutput(const std::u16string& Source, const std::u16str
 // ---------------------------------------------------------------------------
 // Extracting pages
 
-int32_t TVelmoPDF::ExtractFilePages(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::ExtractFilePages(const std::u16string& InputFileName,
                                     const std::u16string& Password,
                                     const std::u16string& OutputFileName,
                                     const std::u16string& RangeList) {
     return ExtractFilePagesEx(InputFileName, Password, OutputFileName, RangeList, 0);
 }
 
-int32_t TVelmoPDF::ExtractFilePagesEx(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
                                       const std::u16string& Password,
                                       const std::u16string& OutputFileName,
                                       const std::u16string& RangeList, int32_t Options) {
@@ -386,7 +386,7 @@ TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
 
 }  // namespace
 
-int32_t TVelmoPDF::AnalyseFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::AnalyseFile(const std::u16string& InputFileName,
                                const std::u16string& Password) {
     FLastErrorCode = 0;
     if (!FileExistsWide(InputFileName)) {
@@ -433,13 +433,13 @@ int32_t TVelmoPDF::AnalyseFile(const std::u16string& InputFileName,
     return ID;
 }
 
-std::u16string TVelmoPDF::GetAnalysisInfo(int32_t AnalysisID, int32_t AnalysisItem) {
+std::u16string TVelmoPDFImpl::GetAnalysisInfo(int32_t AnalysisID, int32_t AnalysisItem) {
     auto* L = static_cast<TVelmoPDFStringList*>(IDToObject(AnalysisID, TVPLIDKind::idAnalysis));
     if (L == nullptr || AnalysisItem < 0 || AnalysisItem >= L->Count()) return {};
     return UTF8ToWide(L->Get(AnalysisItem));
 }
 
-int32_t TVelmoPDF::DeleteAnalysis(int32_t AnalysisID) {
+int32_t TVelmoPDFImpl::DeleteAnalysis(int32_t AnalysisID) {
     auto* L = static_cast<TVelmoPDFStringList*>(IDToObject(AnalysisID, TVPLIDKind::idAnalysis));
     if (L == nullptr) return 0;
     ForgetObject(L);
@@ -452,7 +452,7 @@ int32_t TVelmoPDF::DeleteAnalysis(int32_t AnalysisID) {
     return 1;
 }
 
-std::string TVelmoPDF::ExtractFilePageContentToString(const std::u16string& InputFileName,
+std::string TVelmoPDFImpl::ExtractFilePageContentToString(const std::u16string& InputFileName,
                                                       const std::u16string& Password,
                                                       int32_t Page) {
     return ReadOpenedFile<std::string>(
@@ -462,7 +462,7 @@ std::string TVelmoPDF::ExtractFilePageContentToString(const std::u16string& Inpu
         });
 }
 
-std::u16string TVelmoPDF::ExtractFilePageText(const std::u16string& InputFileName,
+std::u16string TVelmoPDFImpl::ExtractFilePageText(const std::u16string& InputFileName,
                                               const std::u16string& Password, int32_t Page,
                                               int32_t Options) {
     return ReadOpenedFile<std::u16string>(
@@ -473,7 +473,7 @@ std::u16string TVelmoPDF::ExtractFilePageText(const std::u16string& InputFileNam
         });
 }
 
-int32_t TVelmoPDF::ExtractFilePageTextBlocks(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::ExtractFilePageTextBlocks(const std::u16string& InputFileName,
                                              const std::u16string& Password, int32_t Page,
                                              int32_t Options) {
     std::unique_ptr<TPDFTextListBase> List = ReadOpenedFile<std::unique_ptr<TPDFTextListBase>>(
@@ -485,7 +485,7 @@ int32_t TVelmoPDF::ExtractFilePageTextBlocks(const std::u16string& InputFileName
     return AddDATextBlocks(std::move(List));
 }
 
-std::u16string TVelmoPDF::GetFileMetadata(const std::u16string& InputFileName,
+std::u16string TVelmoPDFImpl::GetFileMetadata(const std::u16string& InputFileName,
                                           const std::u16string& Password) {
     return ReadOpenedFile<std::u16string>(
         FLastErrorCode, InputFileName, Password,
@@ -495,7 +495,7 @@ std::u16string TVelmoPDF::GetFileMetadata(const std::u16string& InputFileName,
 // ---------------------------------------------------------------------------
 // Compliance, transforming and linearizing
 
-int32_t TVelmoPDF::CheckFileCompliance(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::CheckFileCompliance(const std::u16string& InputFileName,
                                        const std::u16string& Password, int32_t ComplianceTest,
                                        int32_t Options) {
     // An input that cannot be opened raises to the caller.
@@ -506,7 +506,7 @@ int32_t TVelmoPDF::CheckFileCompliance(const std::u16string& InputFileName,
     return AddStringList(std::move(List));
 }
 
-int32_t TVelmoPDF::TransformFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::TransformFile(const std::u16string& InputFileName,
                                  const std::u16string& Password,
                                  const std::u16string& OutputFileName, int32_t TransformType,
                                  int32_t Options) {
@@ -537,7 +537,7 @@ int32_t TVelmoPDF::TransformFile(const std::u16string& InputFileName,
     }
 }
 
-int32_t TVelmoPDF::LinearizeFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::LinearizeFile(const std::u16string& InputFileName,
                                  const std::u16string& Password,
                                  const std::u16string& OutputFileName, int32_t Options) {
     if (!FileExistsWide(InputFileName)) return 2;

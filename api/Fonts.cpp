@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/FontConst.h"
 #include "core/Glyphs.h"
@@ -63,24 +63,24 @@ std::u16string JoinInstalledFontNames(const std::vector<std::u16string>& Names, 
 // ---------------------------------------------------------------------------
 // Adding fonts
 
-int32_t TVelmoPDF::RegisterNewFont(TPDFFontBase* Font) {
+int32_t TVelmoPDFImpl::RegisterNewFont(TPDFFontBase* Font) {
     if (Font == nullptr) return 0;
     const int32_t ID = ObjectToID(Font, TVPLIDKind::idFont, FSelDoc);
     SelectFont(ID);
     return ID;
 }
 
-int32_t TVelmoPDF::AddStandardFont(int32_t StandardFontID) {
+int32_t TVelmoPDFImpl::AddStandardFont(int32_t StandardFontID) {
     if (StandardFontID < 0 || StandardFontID > 13) return 0;
     return RegisterNewFont(FSelDoc->NewStdFont(TPDFStdFont(StandardFontID)));
 }
 
-int32_t TVelmoPDF::AddTrueTypeFont(const std::u16string& FontName, int32_t Embed) {
+int32_t TVelmoPDFImpl::AddTrueTypeFont(const std::u16string& FontName, int32_t Embed) {
     return RegisterNewFont(FSelDoc->NewTrueTypeFont(WideToAnsi(FontName), Embed == 1 || Embed == 2,
                                                     Embed == 2, FKernSupport != ksNoLoad));
 }
 
-int32_t TVelmoPDF::AddTrueTypeFontFromFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AddTrueTypeFontFromFile(const std::u16string& FileName) {
     const std::u16string Resource =
         FTempPath + u"VelmoPDFTempFont" + AnsiToWide(NewUniqueID()) + u".fot";
     if (FileExistsWide(Resource)) DeleteFileWide(Resource);
@@ -126,16 +126,16 @@ int32_t TVelmoPDF::AddTrueTypeFontFromFile(const std::u16string& FileName) {
     return Result;
 }
 
-int32_t TVelmoPDF::AddOpenTypeFontFromFile(const std::u16string& FileName, int32_t Options) {
+int32_t TVelmoPDFImpl::AddOpenTypeFontFromFile(const std::u16string& FileName, int32_t Options) {
     if (Options != 0) return 0;
     return AddTrueTypeFontFromFile(FileName);
 }
 
-int32_t TVelmoPDF::AddType1Font(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AddType1Font(const std::u16string& FileName) {
     return RegisterNewFont(FSelDoc->NewType1Font(FileName));
 }
 
-int32_t TVelmoPDF::AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
+int32_t TVelmoPDFImpl::AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
                                     const std::u16string& SubsetChars) {
     if (CharsetIndex < 1 || CharsetIndex > 19) return 0;
     // The distinct characters in order of first appearance, at most 255.
@@ -151,14 +151,14 @@ int32_t TVelmoPDF::AddSubsettedFont(const std::u16string& FontName, int32_t Char
                                                      kCharsets[size_t(CharsetIndex - 1)], Chars));
 }
 
-int32_t TVelmoPDF::AddTrueTypeSubsettedFont(const std::u16string& FontName,
+int32_t TVelmoPDFImpl::AddTrueTypeSubsettedFont(const std::u16string& FontName,
                                             const std::u16string& SubsetChars, int32_t Options) {
     if (Options < 0 || Options > 5) return 0;
     return RegisterNewFont(FSelDoc->NewSubsettedTrueTypeFont(
         FontName, SubsetChars.empty() ? std::u16string(u" ") : SubsetChars, Options));
 }
 
-int32_t TVelmoPDF::UpdateTrueTypeSubsettedFont(const std::u16string& SubsetChars) {
+int32_t TVelmoPDFImpl::UpdateTrueTypeSubsettedFont(const std::u16string& SubsetChars) {
     if (auto* F = dynamic_cast<TPDFFontBase*>(FSelFont); F && F->FCanUpdate) {
         F->AddToSubset(SubsetChars, true);
         F->UpdateSubsettedFont(true);
@@ -166,19 +166,19 @@ int32_t TVelmoPDF::UpdateTrueTypeSubsettedFont(const std::u16string& SubsetChars
     return 0;
 }
 
-int32_t TVelmoPDF::AddCJKFont(int32_t CJKFontID) {
+int32_t TVelmoPDFImpl::AddCJKFont(int32_t CJKFontID) {
     if (CJKFontID < 1 || CJKFontID > 8) return 0;
     return RegisterNewFont(FSelDoc->NewCJKFont(CJKFontID));
 }
 
-int32_t TVelmoPDF::FindFonts() { return FSelDoc->FindFonts(); }
+int32_t TVelmoPDFImpl::FindFonts() { return FSelDoc->FindFonts(); }
 
-int32_t TVelmoPDF::ReplaceFonts(int32_t Options) {
+int32_t TVelmoPDFImpl::ReplaceFonts(int32_t Options) {
     FSelDoc->ReplaceFonts(Options);
     return 1;
 }
 
-int32_t TVelmoPDF::CompressFonts(int32_t Compress) {
+int32_t TVelmoPDFImpl::CompressFonts(int32_t Compress) {
     if (Compress != 0 && Compress != 1) return 0;
     FSelDoc->FCompressFonts = Compress;
     return 1;
@@ -187,59 +187,59 @@ int32_t TVelmoPDF::CompressFonts(int32_t Compress) {
 // ---------------------------------------------------------------------------
 // Selecting and querying
 
-int32_t TVelmoPDF::FontCount() { return FSelDoc->FontCount(); }
+int32_t TVelmoPDFImpl::FontCount() { return FSelDoc->FontCount(); }
 
-int32_t TVelmoPDF::GetFontID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFontID(int32_t Index) {
     if (Index < 1 || Index > FSelDoc->FontCount()) return 0;
     return ObjectToID(FSelDoc->FFonts[size_t(Index - 1)].get(), TVPLIDKind::idFont, FSelDoc);
 }
 
-std::u16string TVelmoPDF::FontName() {
+std::u16string TVelmoPDFImpl::FontName() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? AnsiToWide(F->FFontName) : std::u16string();
 }
 
-std::u16string TVelmoPDF::FontReference() {
+std::u16string TVelmoPDFImpl::FontReference() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? AnsiToWide(F->FName) : std::u16string();
 }
 
-std::u16string TVelmoPDF::FontFamily() {
+std::u16string TVelmoPDFImpl::FontFamily() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? AnsiToWide(F->FFontFamily) : std::u16string();
 }
 
-int32_t TVelmoPDF::FontType() {
+int32_t TVelmoPDFImpl::FontType() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? int32_t(F->FFontType) + 1 : 0;
 }
 
-int32_t TVelmoPDF::FontSize() {
+int32_t TVelmoPDFImpl::FontSize() {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     return F ? F->FontSize() : 0;
 }
 
-int32_t TVelmoPDF::GetFontIsEmbedded() {
+int32_t TVelmoPDFImpl::GetFontIsEmbedded() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F && F->FIsEmbedded ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetFontIsSubsetted() {
+int32_t TVelmoPDFImpl::GetFontIsSubsetted() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F && F->FIsSubsetted ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetFontObjectNumber() {
+int32_t TVelmoPDFImpl::GetFontObjectNumber() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F && F->FIndRef ? F->FIndRef->ObjNum : 0;
 }
 
-int32_t TVelmoPDF::GetFontFlags(int32_t FontFlagItemID) {
+int32_t TVelmoPDFImpl::GetFontFlags(int32_t FontFlagItemID) {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     return F ? F->GetFlags(FontFlagItemID) : 0;
 }
 
-int32_t TVelmoPDF::SetFontFlags(int32_t Fixed, int32_t Serif, int32_t Symbolic, int32_t Script,
+int32_t TVelmoPDFImpl::SetFontFlags(int32_t Fixed, int32_t Serif, int32_t Symbolic, int32_t Script,
                                 int32_t Italic, int32_t AllCap, int32_t SmallCap,
                                 int32_t ForceBold) {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
@@ -249,13 +249,13 @@ int32_t TVelmoPDF::SetFontFlags(int32_t Fixed, int32_t Serif, int32_t Symbolic, 
     return 1;
 }
 
-int32_t TVelmoPDF::GetFontMetrics(int32_t MetricType) {
+int32_t TVelmoPDFImpl::GetFontMetrics(int32_t MetricType) {
     if (FSelFont == nullptr) return 0;
     TPDFPainter* P = Painter();
     return P ? P->GetTextMetrics(MetricType) : 0;
 }
 
-int32_t TVelmoPDF::SetFontEncoding(int32_t Encoding) {
+int32_t TVelmoPDFImpl::SetFontEncoding(int32_t Encoding) {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     if (F == nullptr) return 0;
     switch (Encoding) {
@@ -278,7 +278,7 @@ int32_t TVelmoPDF::SetFontEncoding(int32_t Encoding) {
     return 1;
 }
 
-int32_t TVelmoPDF::GetFontEncoding() {
+int32_t TVelmoPDFImpl::GetFontEncoding() {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     if (F == nullptr) return 0;
     const std::string E = F->GetEncoding();
@@ -289,7 +289,7 @@ int32_t TVelmoPDF::GetFontEncoding() {
     return 0;
 }
 
-std::u16string TVelmoPDF::GetUnicodeCharactersFromEncoding(int32_t Encoding) {
+std::u16string TVelmoPDFImpl::GetUnicodeCharactersFromEncoding(int32_t Encoding) {
     if (Encoding != 2) return {};
     std::u16string Out;
     for (int J = 0; J < kStandardGlyphCount; ++J)
@@ -298,12 +298,12 @@ std::u16string TVelmoPDF::GetUnicodeCharactersFromEncoding(int32_t Encoding) {
     return Out;
 }
 
-int32_t TVelmoPDF::CharWidth(int32_t CharCode) {
+int32_t TVelmoPDFImpl::CharWidth(int32_t CharCode) {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? F->CharWidth(CharCode) : 0;
 }
 
-int32_t TVelmoPDF::SetCharWidth(int32_t CharCode, int32_t NewWidth) {
+int32_t TVelmoPDFImpl::SetCharWidth(int32_t CharCode, int32_t NewWidth) {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     // Only codes between the font's first and last code have a width entry.
     if (F == nullptr || CharCode < F->FirstChar || CharCode > F->LastChar) return 0;
@@ -311,46 +311,46 @@ int32_t TVelmoPDF::SetCharWidth(int32_t CharCode, int32_t NewWidth) {
     return 1;
 }
 
-int32_t TVelmoPDF::GetKerning(const std::u16string& CharPair) {
+int32_t TVelmoPDFImpl::GetKerning(const std::u16string& CharPair) {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     if (F == nullptr || CharPair.size() != 2) return 0;
     return F->GetKernAmount(CharPair[0], CharPair[1]);
 }
 
-int32_t TVelmoPDF::SetKerning(const std::u16string& CharPair, int32_t Adjustment) {
+int32_t TVelmoPDFImpl::SetKerning(const std::u16string& CharPair, int32_t Adjustment) {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     if (F == nullptr || CharPair.size() != 2) return 0;
     F->SetKernAmount(CharPair[0], CharPair[1], Adjustment);
     return 1;
 }
 
-int32_t TVelmoPDF::FontHasKerning() {
+int32_t TVelmoPDFImpl::FontHasKerning() {
     auto* F = dynamic_cast<TPDFFont*>(FSelFont);
     return F && F->HasKernData() ? 1 : 0;
 }
 
-int32_t TVelmoPDF::UseKerning(int32_t Kern) {
+int32_t TVelmoPDFImpl::UseKerning(int32_t Kern) {
     if (Kern < 0 || Kern > 2) return 0;
     FKernSupport = Kern;
     if (TPDFPainter* P = Painter()) P->FUseKerning = Kern == 1;
     return 1;
 }
 
-int32_t TVelmoPDF::SaveFontToFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SaveFontToFile(const std::u16string& FileName) {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F && F->SaveToFile(FileName) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::HasFontResources() { return FSelDoc->HasFontResources(0) ? 1 : 0; }
+int32_t TVelmoPDFImpl::HasFontResources() { return FSelDoc->HasFontResources(0) ? 1 : 0; }
 
-int32_t TVelmoPDF::PageHasFontResources(int32_t PageNumber) {
+int32_t TVelmoPDFImpl::PageHasFontResources(int32_t PageNumber) {
     return FSelDoc->HasFontResources(PageNumber) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Installed fonts
 
-std::u16string TVelmoPDF::GetInstalledFontsByCharset(int32_t CharsetIndex, int32_t Options) {
+std::u16string TVelmoPDFImpl::GetInstalledFontsByCharset(int32_t CharsetIndex, int32_t Options) {
     if (CharsetIndex < 1 || CharsetIndex > 19) return {};
     std::vector<std::u16string> Names;
     if (TVelmoPDFStringList* L = GetFontFamiliesByCharset(kCharsets[size_t(CharsetIndex - 1)]))
@@ -358,7 +358,7 @@ std::u16string TVelmoPDF::GetInstalledFontsByCharset(int32_t CharsetIndex, int32
     return JoinInstalledFontNames(Names, Options);
 }
 
-std::u16string TVelmoPDF::GetInstalledFontsByCodePage(int32_t CodePage, int32_t Options) {
+std::u16string TVelmoPDFImpl::GetInstalledFontsByCodePage(int32_t CodePage, int32_t Options) {
     int32_t Index = 0;
     switch (CodePage) {
         case 0:
@@ -421,7 +421,7 @@ std::u16string TVelmoPDF::GetInstalledFontsByCodePage(int32_t CodePage, int32_t 
 // ---------------------------------------------------------------------------
 // No-embed list
 
-int32_t TVelmoPDF::NoEmbedFontListAdd(const std::u16string& FontName) {
+int32_t TVelmoPDFImpl::NoEmbedFontListAdd(const std::u16string& FontName) {
     const std::string Name = WideToAnsi(FontName);
     for (const std::string& N : FNoEmbedFontList)
         if (SameNameNoCase(N, Name)) return 0;
@@ -429,20 +429,20 @@ int32_t TVelmoPDF::NoEmbedFontListAdd(const std::u16string& FontName) {
     return 1;
 }
 
-int32_t TVelmoPDF::NoEmbedFontListCount() { return int32_t(FNoEmbedFontList.size()); }
+int32_t TVelmoPDFImpl::NoEmbedFontListCount() { return int32_t(FNoEmbedFontList.size()); }
 
-std::u16string TVelmoPDF::NoEmbedFontListGet(int32_t Index) {
+std::u16string TVelmoPDFImpl::NoEmbedFontListGet(int32_t Index) {
     if (Index < 1 || Index > NoEmbedFontListCount()) return {};
     return AnsiToWide(FNoEmbedFontList[size_t(Index - 1)]);
 }
 
-int32_t TVelmoPDF::NoEmbedFontListRemoveIndex(int32_t Index) {
+int32_t TVelmoPDFImpl::NoEmbedFontListRemoveIndex(int32_t Index) {
     if (Index < 1 || Index > NoEmbedFontListCount()) return 0;
     FNoEmbedFontList.erase(FNoEmbedFontList.begin() + (Index - 1));
     return 1;
 }
 
-int32_t TVelmoPDF::NoEmbedFontListRemoveName(const std::u16string& FontName) {
+int32_t TVelmoPDFImpl::NoEmbedFontListRemoveName(const std::u16string& FontName) {
     const std::string Name = WideToAnsi(FontName);
     for (size_t I = 0; I < FNoEmbedFontList.size(); ++I)
         if (SameNameNoCase(FNoEmbedFontList[I], Name)) {
@@ -452,7 +452,7 @@ int32_t TVelmoPDF::NoEmbedFontListRemoveName(const std::u16string& FontName) {
     return 0;
 }
 
-int32_t TVelmoPDF::NoEmbedFontListRemoveAll() {
+int32_t TVelmoPDFImpl::NoEmbedFontListRemoveAll() {
     FNoEmbedFontList.clear();
     return 1;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 
 namespace velmo {
 
@@ -14,8 +14,8 @@ namespace velmo {
 // (1..65535): every bit of the base is set, the field in bits 8..23, the kid
 // in bits 0..7.
 inline bool IsKidIndex(int32_t Index) {
-    return (uint32_t(Index) & uint32_t(TVelmoPDF::KidIndexBase)) ==
-           uint32_t(TVelmoPDF::KidIndexBase);
+    return (uint32_t(Index) & uint32_t(TVelmoPDFImpl::KidIndexBase)) ==
+           uint32_t(TVelmoPDFImpl::KidIndexBase);
 }
 inline int32_t KidParentIndex(int32_t Index) { return int32_t((uint32_t(Index) >> 8) & 0xFFFF); }
 inline int32_t KidNumber(int32_t Index) { return int32_t(uint32_t(Index) & 0xFF); }
@@ -23,7 +23,7 @@ inline int32_t KidNumber(int32_t Index) { return int32_t(uint32_t(Index) & 0xFF)
 // cannot be written as one (a field beyond 65535 or a kid beyond 255).
 inline int32_t MakeKidIndex(int64_t ParentIndex, int64_t KidNum) {
     if (ParentIndex < 1 || ParentIndex > 0xFFFF || KidNum < 1 || KidNum > 0xFF) return 0;
-    return int32_t(TVelmoPDF::KidIndexBase + ParentIndex * 256 + KidNum);
+    return int32_t(TVelmoPDFImpl::KidIndexBase + ParentIndex * 256 + KidNum);
 }
 
 // Body's result, or Neutral when it raises: no exception leaves a method.
@@ -40,13 +40,13 @@ TResult Guarded(TResult Neutral, TBody&& Body) noexcept {
 // on every way out.
 class TSelectedPageKeeper {
 public:
-    explicit TSelectedPageKeeper(TVelmoPDF& Lib);
+    explicit TSelectedPageKeeper(TVelmoPDFImpl& Lib);
     ~TSelectedPageKeeper();
     TSelectedPageKeeper(const TSelectedPageKeeper&) = delete;
     TSelectedPageKeeper& operator=(const TSelectedPageKeeper&) = delete;
 
 private:
-    TVelmoPDF& FLib;
+    TVelmoPDFImpl& FLib;
     TPDFDocument* FDoc;
     int32_t FPage;
     double FTextSize;

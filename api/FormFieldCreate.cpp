@@ -27,7 +27,7 @@ bool InUnitRange(double V) { return V >= 0 && V <= 1; }
 // ---------------------------------------------------------------------------
 // The form and its fonts
 
-void TVelmoPDF::GiveFormDefaultFont(TPDFFormBase* Form) {
+void TVelmoPDFImpl::GiveFormDefaultFont(TPDFFormBase* Form) {
     if (!Form) return;
     TPDFFontBase* Font = FSelDoc->Font(0);
     if (!Font) {
@@ -38,7 +38,7 @@ void TVelmoPDF::GiveFormDefaultFont(TPDFFormBase* Form) {
     if (Font) Form->AddFont(Font);
 }
 
-TPDFFormBase* TVelmoPDF::MakeForm(bool WithFont) {
+TPDFFormBase* TVelmoPDFImpl::MakeForm(bool WithFont) {
     if (TPDFFormBase* Form = SelForm()) return Form;
     FSelDoc->NewAcroForm();
     TPDFFormBase* Form = SelForm();
@@ -46,7 +46,7 @@ TPDFFormBase* TVelmoPDF::MakeForm(bool WithFont) {
     return Form;
 }
 
-bool TVelmoPDF::UseFormSeparation(const std::u16string& ColorName, std::string& CSName) {
+bool TVelmoPDFImpl::UseFormSeparation(const std::u16string& ColorName, std::string& CSName) {
     TPDFFormBase* Form = SelForm();
     if (!Form) return false;
     // The name goes through 8-bit text: a name that does not survive the
@@ -61,7 +61,7 @@ bool TVelmoPDF::UseFormSeparation(const std::u16string& ColorName, std::string& 
     return true;
 }
 
-void TVelmoPDF::ReleaseFieldWidgets(TPDFFieldBase* F) {
+void TVelmoPDFImpl::ReleaseFieldWidgets(TPDFFieldBase* F) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (!F || !Tree) return;
     // The page a widget sits on: its /P, else the page whose /Annots lists
@@ -91,7 +91,7 @@ void TVelmoPDF::ReleaseFieldWidgets(TPDFFieldBase* F) {
 // ---------------------------------------------------------------------------
 // Creating and removing
 
-int32_t TVelmoPDF::NewFormField(const std::u16string& Title, int32_t FieldType) {
+int32_t TVelmoPDFImpl::NewFormField(const std::u16string& Title, int32_t FieldType) {
     return Guarded(0, [&] {
         TPDFFormBase* Form = MakeForm(true);
         if (!Form || FieldType < 1 || FieldType > 7) return 0;
@@ -114,7 +114,7 @@ int32_t TVelmoPDF::NewFormField(const std::u16string& Title, int32_t FieldType) 
     });
 }
 
-int32_t TVelmoPDF::NewChildFormField(int32_t Index, const std::u16string& Title,
+int32_t TVelmoPDFImpl::NewChildFormField(int32_t Index, const std::u16string& Title,
                                      int32_t FieldType) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -132,7 +132,7 @@ int32_t TVelmoPDF::NewChildFormField(int32_t Index, const std::u16string& Title,
     });
 }
 
-int32_t TVelmoPDF::AddFormFieldSub(int32_t Index, const std::u16string& SubName) {
+int32_t TVelmoPDFImpl::AddFormFieldSub(int32_t Index, const std::u16string& SubName) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -161,7 +161,7 @@ int32_t TVelmoPDF::AddFormFieldSub(int32_t Index, const std::u16string& SubName)
     });
 }
 
-int32_t TVelmoPDF::AddFormFieldChoiceSub(int32_t Index, const std::u16string& SubName,
+int32_t TVelmoPDFImpl::AddFormFieldChoiceSub(int32_t Index, const std::u16string& SubName,
                                          const std::u16string& DisplayName) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -171,7 +171,7 @@ int32_t TVelmoPDF::AddFormFieldChoiceSub(int32_t Index, const std::u16string& Su
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex,
+int32_t TVelmoPDFImpl::SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex,
                                          const std::u16string& SubName,
                                          const std::u16string& DisplayName) {
     return Guarded(0, [&] {
@@ -180,7 +180,7 @@ int32_t TVelmoPDF::SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex,
     });
 }
 
-int32_t TVelmoPDF::RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName) {
+int32_t TVelmoPDFImpl::RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -188,7 +188,7 @@ int32_t TVelmoPDF::RemoveFormFieldChoiceSub(int32_t Index, const std::u16string&
     });
 }
 
-int32_t TVelmoPDF::DeleteFormField(int32_t Index) {
+int32_t TVelmoPDFImpl::DeleteFormField(int32_t Index) {
     return Guarded(0, [&] {
         if (IsKidIndex(Index)) {
             // The kid leaves its parent and its page: a widget the form no
@@ -210,7 +210,7 @@ int32_t TVelmoPDF::DeleteFormField(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetNeedAppearances(int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetNeedAppearances(int32_t NewValue) {
     return Guarded(1, [&] {
         if (TPDFFormBase* Form = MakeForm(false)) {
             if (Form->GetFontCount() == 0) GiveFormDefaultFont(Form);
@@ -223,21 +223,21 @@ int32_t TVelmoPDF::SetNeedAppearances(int32_t NewValue) {
 // ---------------------------------------------------------------------------
 // Fonts and text
 
-int32_t TVelmoPDF::GetFormFontCount() {
+int32_t TVelmoPDFImpl::GetFormFontCount() {
     return Guarded(0, [&] {
         TPDFFormBase* Form = SelForm();
         return Form ? Form->GetFontCount() : 0;
     });
 }
 
-std::u16string TVelmoPDF::GetFormFontName(int32_t FontIndex) {
+std::u16string TVelmoPDFImpl::GetFormFontName(int32_t FontIndex) {
     return Guarded(std::u16string(), [&] {
         TPDFFormBase* Form = SelForm();
         return Form ? AnsiToWide(Form->GetFormFontName(FontIndex)) : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::AddFormFont(int32_t FontID) {
+int32_t TVelmoPDFImpl::AddFormFont(int32_t FontID) {
     return Guarded(0, [&] {
         auto* Font = dynamic_cast<TPDFFontBase*>(
             static_cast<TObject*>(IDToObject(FontID, TVPLIDKind::idFont)));
@@ -247,7 +247,7 @@ int32_t TVelmoPDF::AddFormFont(int32_t FontID) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldFont(int32_t Index, int32_t FontIndex) {
+int32_t TVelmoPDFImpl::SetFormFieldFont(int32_t Index, int32_t FontIndex) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -257,7 +257,7 @@ int32_t TVelmoPDF::SetFormFieldFont(int32_t Index, int32_t FontIndex) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldStandardFont(int32_t Index, int32_t StandardFontID) {
+int32_t TVelmoPDFImpl::SetFormFieldStandardFont(int32_t Index, int32_t StandardFontID) {
     return Guarded(0, [&] {
         if (StandardFontID < 0 || StandardFontID > 13) return 0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -268,7 +268,7 @@ int32_t TVelmoPDF::SetFormFieldStandardFont(int32_t Index, int32_t StandardFontI
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldFontName(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldFontName(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -276,7 +276,7 @@ std::u16string TVelmoPDF::GetFormFieldFontName(int32_t Index) {
     });
 }
 
-double TVelmoPDF::GetFormFieldTextSize(int32_t Index) {
+double TVelmoPDFImpl::GetFormFieldTextSize(int32_t Index) {
     return Guarded(0.0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -284,7 +284,7 @@ double TVelmoPDF::GetFormFieldTextSize(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldTextSize(int32_t Index, double NewTextSize) {
+int32_t TVelmoPDFImpl::SetFormFieldTextSize(int32_t Index, double NewTextSize) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -296,7 +296,7 @@ int32_t TVelmoPDF::SetFormFieldTextSize(int32_t Index, double NewTextSize) {
     });
 }
 
-double TVelmoPDF::GetFormFieldColor(int32_t Index, int32_t ColorComponent) {
+double TVelmoPDFImpl::GetFormFieldColor(int32_t Index, int32_t ColorComponent) {
     return Guarded(0.0, [&] {
         if (ColorComponent < 1 || ColorComponent > 3) return 0.0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -305,7 +305,7 @@ double TVelmoPDF::GetFormFieldColor(int32_t Index, int32_t ColorComponent) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldColor(int32_t Index, double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetFormFieldColor(int32_t Index, double Red, double Green, double Blue) {
     return Guarded(0, [&] {
         if (!InUnitRange(Red) || !InUnitRange(Green) || !InUnitRange(Blue)) return 0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -316,7 +316,7 @@ int32_t TVelmoPDF::SetFormFieldColor(int32_t Index, double Red, double Green, do
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldColorCMYK(int32_t Index, double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetFormFieldColorCMYK(int32_t Index, double C, double M, double Y, double K) {
     return Guarded(0, [&] {
         if (!InUnitRange(C) || !InUnitRange(M) || !InUnitRange(Y) || !InUnitRange(K)) return 0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -327,7 +327,7 @@ int32_t TVelmoPDF::SetFormFieldColorCMYK(int32_t Index, double C, double M, doub
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName,
+int32_t TVelmoPDFImpl::SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName,
                                         double Tint) {
     return Guarded(0, [&] {
         std::string CSName;
@@ -340,7 +340,7 @@ int32_t TVelmoPDF::SetFormFieldColorSep(int32_t Index, const std::u16string& Col
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldAlignment(int32_t Index, int32_t Alignment) {
+int32_t TVelmoPDFImpl::SetFormFieldAlignment(int32_t Index, int32_t Alignment) {
     return Guarded(0, [&] {
         if (Alignment < 0 || Alignment > 3) return 0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -351,7 +351,7 @@ int32_t TVelmoPDF::SetFormFieldAlignment(int32_t Index, int32_t Alignment) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldAlignment(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldAlignment(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -363,7 +363,7 @@ int32_t TVelmoPDF::GetFormFieldAlignment(int32_t Index) {
 // Colours and borders of widgets (the values are written as given)
 
 template <class TSet>
-int32_t TVelmoPDF::WithFormField(int32_t Index, TSet&& Set) {
+int32_t TVelmoPDFImpl::WithFormField(int32_t Index, TSet&& Set) {
     std::unique_ptr<TPDFFieldBase> Temp;
     TPDFFieldBase* F = FindField(Index, Temp);
     if (!F) return 0;
@@ -371,14 +371,14 @@ int32_t TVelmoPDF::WithFormField(int32_t Index, TSet&& Set) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetFormFieldBackgroundColor(int32_t Index, double Red, double Green,
+int32_t TVelmoPDFImpl::SetFormFieldBackgroundColor(int32_t Index, double Red, double Green,
                                                double Blue) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetBackgroundColor(Red, Green, Blue); });
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBackgroundColorCMYK(int32_t Index, double C, double M, double Y,
+int32_t TVelmoPDFImpl::SetFormFieldBackgroundColorCMYK(int32_t Index, double C, double M, double Y,
                                                    double K) {
     return Guarded(0, [&] {
         return WithFormField(Index,
@@ -386,13 +386,13 @@ int32_t TVelmoPDF::SetFormFieldBackgroundColorCMYK(int32_t Index, double C, doub
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBackgroundColorGray(int32_t Index, double G) {
+int32_t TVelmoPDFImpl::SetFormFieldBackgroundColorGray(int32_t Index, double G) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetBackgroundColorGray(G); });
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBackgroundColorSep(int32_t Index, const std::u16string& ColorName,
+int32_t TVelmoPDFImpl::SetFormFieldBackgroundColorSep(int32_t Index, const std::u16string& ColorName,
                                                   double Tint) {
     return Guarded(0, [&] {
         std::string CSName;
@@ -403,13 +403,13 @@ int32_t TVelmoPDF::SetFormFieldBackgroundColorSep(int32_t Index, const std::u16s
     });
 }
 
-int32_t TVelmoPDF::RemoveFormFieldBackgroundColor(int32_t Index) {
+int32_t TVelmoPDFImpl::RemoveFormFieldBackgroundColor(int32_t Index) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.RemoveBackgroundColor(); });
     });
 }
 
-double TVelmoPDF::GetFormFieldBackgroundColor(int32_t Index, int32_t ColorComponent) {
+double TVelmoPDFImpl::GetFormFieldBackgroundColor(int32_t Index, int32_t ColorComponent) {
     return Guarded(0.0, [&] {
         if (ColorComponent < 1 || ColorComponent > 4) return 0.0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -418,7 +418,7 @@ double TVelmoPDF::GetFormFieldBackgroundColor(int32_t Index, int32_t ColorCompon
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldBackgroundColorType(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldBackgroundColorType(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -426,26 +426,26 @@ int32_t TVelmoPDF::GetFormFieldBackgroundColorType(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBorderColor(int32_t Index, double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetFormFieldBorderColor(int32_t Index, double Red, double Green, double Blue) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetBorderColor(Red, Green, Blue); });
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBorderColorCMYK(int32_t Index, double C, double M, double Y,
+int32_t TVelmoPDFImpl::SetFormFieldBorderColorCMYK(int32_t Index, double C, double M, double Y,
                                                double K) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetBorderColorCMYK(C, M, Y, K); });
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBorderColorGray(int32_t Index, double G) {
+int32_t TVelmoPDFImpl::SetFormFieldBorderColorGray(int32_t Index, double G) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetBorderColorGray(G); });
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBorderColorSep(int32_t Index, const std::u16string& ColorName,
+int32_t TVelmoPDFImpl::SetFormFieldBorderColorSep(int32_t Index, const std::u16string& ColorName,
                                               double Tint) {
     return Guarded(0, [&] {
         std::string CSName;
@@ -455,13 +455,13 @@ int32_t TVelmoPDF::SetFormFieldBorderColorSep(int32_t Index, const std::u16strin
     });
 }
 
-int32_t TVelmoPDF::RemoveFormFieldBorderColor(int32_t Index) {
+int32_t TVelmoPDFImpl::RemoveFormFieldBorderColor(int32_t Index) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.RemoveBorderColor(); });
     });
 }
 
-double TVelmoPDF::GetFormFieldBorderColor(int32_t Index, int32_t ColorComponent) {
+double TVelmoPDFImpl::GetFormFieldBorderColor(int32_t Index, int32_t ColorComponent) {
     return Guarded(0.0, [&] {
         if (ColorComponent < 1 || ColorComponent > 4) return 0.0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -470,7 +470,7 @@ double TVelmoPDF::GetFormFieldBorderColor(int32_t Index, int32_t ColorComponent)
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldBorderColorType(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldBorderColorType(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -478,7 +478,7 @@ int32_t TVelmoPDF::GetFormFieldBorderColorType(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBorderStyle(int32_t Index, double Width, int32_t Style,
+int32_t TVelmoPDFImpl::SetFormFieldBorderStyle(int32_t Index, double Width, int32_t Style,
                                            double DashOn, double DashOff) {
     return Guarded(0, [&] {
         static constexpr const char* Names[] = {"S", "D", "B", "I", "U"};
@@ -490,7 +490,7 @@ int32_t TVelmoPDF::SetFormFieldBorderStyle(int32_t Index, double Width, int32_t 
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldBorderStyle(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldBorderStyle(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -504,7 +504,7 @@ int32_t TVelmoPDF::GetFormFieldBorderStyle(int32_t Index) {
     });
 }
 
-double TVelmoPDF::GetFormFieldBorderProperty(int32_t Index, int32_t PropKey) {
+double TVelmoPDFImpl::GetFormFieldBorderProperty(int32_t Index, int32_t PropKey) {
     return Guarded(0.0, [&] {
         if (PropKey < 1 || PropKey > 3) return 0.0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -517,7 +517,7 @@ double TVelmoPDF::GetFormFieldBorderProperty(int32_t Index, int32_t PropKey) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldHighlightMode(int32_t Index, int32_t NewMode) {
+int32_t TVelmoPDFImpl::SetFormFieldHighlightMode(int32_t Index, int32_t NewMode) {
     return Guarded(0, [&] {
         static constexpr const char* Names[] = {"N", "I", "O", "P"};
         if (NewMode < 0 || NewMode > 3) NewMode = 0;
@@ -528,13 +528,13 @@ int32_t TVelmoPDF::SetFormFieldHighlightMode(int32_t Index, int32_t NewMode) {
 // ---------------------------------------------------------------------------
 // Captions, icons, check marks and appearance
 
-int32_t TVelmoPDF::SetFormFieldCaption(int32_t Index, const std::u16string& NewCaption) {
+int32_t TVelmoPDFImpl::SetFormFieldCaption(int32_t Index, const std::u16string& NewCaption) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetCaption(NewCaption); });
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldCaption(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldCaption(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -542,7 +542,7 @@ std::u16string TVelmoPDF::GetFormFieldCaption(int32_t Index) {
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldCaptionEx(int32_t Index, int32_t StringType) {
+std::u16string TVelmoPDFImpl::GetFormFieldCaptionEx(int32_t Index, int32_t StringType) {
     return Guarded(std::u16string(), [&] {
         if (StringType < 1 || StringType > 3) return std::u16string();
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -551,7 +551,7 @@ std::u16string TVelmoPDF::GetFormFieldCaptionEx(int32_t Index, int32_t StringTyp
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldIcon(int32_t Index, int32_t IconType, int32_t CaptureID) {
+int32_t TVelmoPDFImpl::SetFormFieldIcon(int32_t Index, int32_t IconType, int32_t CaptureID) {
     return Guarded(0, [&] {
         static constexpr const char* Keys[] = {"I", "RI", "IX"};
         auto* Capture =
@@ -565,7 +565,7 @@ int32_t TVelmoPDF::SetFormFieldIcon(int32_t Index, int32_t IconType, int32_t Cap
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldIconStyle(int32_t Index, int32_t Placement, int32_t Scale,
+int32_t TVelmoPDFImpl::SetFormFieldIconStyle(int32_t Index, int32_t Placement, int32_t Scale,
                                          int32_t ScaleType, int32_t HorizontalShift,
                                          int32_t VerticalShift) {
     return Guarded(0, [&] {
@@ -583,7 +583,7 @@ int32_t TVelmoPDF::SetFormFieldIconStyle(int32_t Index, int32_t Placement, int32
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle, int32_t Position) {
+int32_t TVelmoPDFImpl::SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle, int32_t Position) {
     return Guarded(0, [&] {
         if (CheckStyle < 0 || CheckStyle > 8 || Position < 0 || Position > 2) return 0;
         return WithFormField(Index, [&](TPDFFieldBase& F) {
@@ -593,7 +593,7 @@ int32_t TVelmoPDF::SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle, int
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldCheckStyle(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldCheckStyle(int32_t Index) {
     constexpr int32_t None = int32_t(TPDFFormFieldCheckStyle::csNone);
     return Guarded(None, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -602,14 +602,14 @@ int32_t TVelmoPDF::GetFormFieldCheckStyle(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldRotation(int32_t Index, int32_t Angle) {
+int32_t TVelmoPDFImpl::SetFormFieldRotation(int32_t Index, int32_t Angle) {
     return Guarded(0, [&] {
         if (Angle % 90 != 0) return 0;
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.SetRotation(Angle); });
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldRotation(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldRotation(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -617,7 +617,7 @@ int32_t TVelmoPDF::GetFormFieldRotation(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldSignatureImage(int32_t Index, int32_t ImageID, int32_t Options) {
+int32_t TVelmoPDFImpl::SetFormFieldSignatureImage(int32_t Index, int32_t ImageID, int32_t Options) {
     return Guarded(0, [&] {
         TPDFImageBase* Image = FindDocImage(ImageID);
         if (!Image || !Image->FIndRef) return 0;
@@ -629,7 +629,7 @@ int32_t TVelmoPDF::SetFormFieldSignatureImage(int32_t Index, int32_t ImageID, in
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldOptional(int32_t Index, int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::SetFormFieldOptional(int32_t Index, int32_t OptionalContentGroupID) {
     return Guarded(0, [&] {
         TPDFIndRef* Group = FindSelOCG(OptionalContentGroupID);
         if (!Group) return 0;
@@ -639,13 +639,13 @@ int32_t TVelmoPDF::SetFormFieldOptional(int32_t Index, int32_t OptionalContentGr
     });
 }
 
-int32_t TVelmoPDF::UpdateAppearanceStream(int32_t Index) {
+int32_t TVelmoPDFImpl::UpdateAppearanceStream(int32_t Index) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.UpdateAppearanceStream(false); });
     });
 }
 
-int32_t TVelmoPDF::RemoveAppearanceStream(int32_t Index) {
+int32_t TVelmoPDFImpl::RemoveAppearanceStream(int32_t Index) {
     return Guarded(0, [&] {
         return WithFormField(Index, [&](TPDFFieldBase& F) { F.RemoveAppearanceStream(); });
     });

@@ -49,7 +49,7 @@ uint64_t RefKey(const TPDFIndRef* Ref) {
 // ---------------------------------------------------------------------------
 // Look-ups
 
-TSelectedPageKeeper::TSelectedPageKeeper(TVelmoPDF& Lib)
+TSelectedPageKeeper::TSelectedPageKeeper(TVelmoPDFImpl& Lib)
     : FLib(Lib), FDoc(Lib.FSelDoc), FPage(0), FTextSize(0) {
     TPDFPageTree* Tree = FDoc ? FDoc->PageTree() : nullptr;
     FPage = Tree ? Tree->Page() : 0;
@@ -64,18 +64,18 @@ TSelectedPageKeeper::~TSelectedPageKeeper() {
     }
 }
 
-TPDFFormBase* TVelmoPDF::SelForm() {
+TPDFFormBase* TVelmoPDFImpl::SelForm() {
     if (!FSelDoc || !FSelDoc->HasFormData()) return nullptr;
     return FSelDoc->AcroForm();
 }
 
-TPDFFieldBase* TVelmoPDF::FindListField(int32_t Index) {
+TPDFFieldBase* TVelmoPDFImpl::FindListField(int32_t Index) {
     TPDFFormBase* Form = SelForm();
     if (!Form || Index < 1 || Index > Form->GetCount()) return nullptr;
     return Form->GetField(Index - 1);
 }
 
-TPDFFieldBase* TVelmoPDF::FindField(int32_t Index, std::unique_ptr<TPDFFieldBase>& Temp) {
+TPDFFieldBase* TVelmoPDFImpl::FindField(int32_t Index, std::unique_ptr<TPDFFieldBase>& Temp) {
     Temp.reset();
     if (!IsKidIndex(Index)) return FindListField(Index);
     TPDFFieldBase* Parent = FindListField(KidParentIndex(Index));
@@ -84,7 +84,7 @@ TPDFFieldBase* TVelmoPDF::FindField(int32_t Index, std::unique_ptr<TPDFFieldBase
     return Temp.get();
 }
 
-int32_t TVelmoPDF::FieldPageNumber(TPDFFieldBase* F) {
+int32_t TVelmoPDFImpl::FieldPageNumber(TPDFFieldBase* F) {
     if (!F) return 0;
     const int32_t Known = F->GetPage();
     if (Known > 0) return Known;
@@ -104,14 +104,14 @@ int32_t TVelmoPDF::FieldPageNumber(TPDFFieldBase* F) {
 // ---------------------------------------------------------------------------
 // Counting and finding
 
-int32_t TVelmoPDF::FormFieldCount() {
+int32_t TVelmoPDFImpl::FormFieldCount() {
     return Guarded(0, [&] {
         TPDFFormBase* Form = SelForm();
         return Form ? Form->GetCount() : 0;
     });
 }
 
-int32_t TVelmoPDF::FindFormFieldByTitle(const std::u16string& Title) {
+int32_t TVelmoPDFImpl::FindFormFieldByTitle(const std::u16string& Title) {
     return Guarded(0, [&] {
         TPDFFormBase* Form = SelForm();
         if (!Form) return 0;
@@ -122,7 +122,7 @@ int32_t TVelmoPDF::FindFormFieldByTitle(const std::u16string& Title) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldKidCount(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldKidCount(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -130,7 +130,7 @@ int32_t TVelmoPDF::GetFormFieldKidCount(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldKidTempIndex(int32_t Index, int32_t KidIndex) {
+int32_t TVelmoPDFImpl::GetFormFieldKidTempIndex(int32_t Index, int32_t KidIndex) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -140,7 +140,7 @@ int32_t TVelmoPDF::GetFormFieldKidTempIndex(int32_t Index, int32_t KidIndex) {
     });
 }
 
-int32_t TVelmoPDF::FormFieldHasParent(int32_t Index) {
+int32_t TVelmoPDFImpl::FormFieldHasParent(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -148,7 +148,7 @@ int32_t TVelmoPDF::FormFieldHasParent(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldObjectNumber(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldObjectNumber(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -156,7 +156,7 @@ int32_t TVelmoPDF::GetFormFieldObjectNumber(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::IsAnnotFormField(int32_t Index) {
+int32_t TVelmoPDFImpl::IsAnnotFormField(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFormBase* Form = SelForm();
         TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -170,7 +170,7 @@ int32_t TVelmoPDF::IsAnnotFormField(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::AttachAnnotToForm(int32_t Index) {
+int32_t TVelmoPDFImpl::AttachAnnotToForm(int32_t Index) {
     return Guarded(0, [&] {
         if (IsAnnotFormField(Index) != 2) return 0;
         TPDFFormBase* Form = SelForm();
@@ -184,7 +184,7 @@ int32_t TVelmoPDF::AttachAnnotToForm(int32_t Index) {
 // ---------------------------------------------------------------------------
 // Titles and values
 
-std::u16string TVelmoPDF::GetFormFieldTitle(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldTitle(int32_t Index) {
     return Guarded(std::u16string(), [&]() -> std::u16string {
         if (!IsKidIndex(Index)) {
             TPDFFieldBase* F = FindListField(Index);
@@ -210,14 +210,14 @@ std::u16string TVelmoPDF::GetFormFieldTitle(int32_t Index) {
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldChildTitle(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldChildTitle(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? F->ChildTitle() : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldChildTitle(int32_t Index, const std::u16string& NewTitle) {
+int32_t TVelmoPDFImpl::SetFormFieldChildTitle(int32_t Index, const std::u16string& NewTitle) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -226,7 +226,7 @@ int32_t TVelmoPDF::SetFormFieldChildTitle(int32_t Index, const std::u16string& N
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldTitle(int32_t Index, const std::u16string& NewTitle) {
+int32_t TVelmoPDFImpl::SetFormFieldTitle(int32_t Index, const std::u16string& NewTitle) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -236,7 +236,7 @@ int32_t TVelmoPDF::SetFormFieldTitle(int32_t Index, const std::u16string& NewTit
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldType(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldType(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -244,14 +244,14 @@ int32_t TVelmoPDF::GetFormFieldType(int32_t Index) {
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldValue(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldValue(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? F->GetValue() : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldValue(int32_t Index, const std::u16string& NewValue) {
+int32_t TVelmoPDFImpl::SetFormFieldValue(int32_t Index, const std::u16string& NewValue) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -260,14 +260,14 @@ int32_t TVelmoPDF::SetFormFieldValue(int32_t Index, const std::u16string& NewVal
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldValueByTitle(const std::u16string& Title) {
+std::u16string TVelmoPDFImpl::GetFormFieldValueByTitle(const std::u16string& Title) {
     return Guarded(std::u16string(), [&] {
         TPDFFormBase* Form = SelForm();
         return Form ? Form->GetFormFieldByTitle(Title) : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldValueByTitle(const std::u16string& Title,
+int32_t TVelmoPDFImpl::SetFormFieldValueByTitle(const std::u16string& Title,
                                             const std::u16string& NewValue) {
     return Guarded(0, [&] {
         TPDFFormBase* Form = SelForm();
@@ -275,7 +275,7 @@ int32_t TVelmoPDF::SetFormFieldValueByTitle(const std::u16string& Title,
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldDefaultValue(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldDefaultValue(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -283,7 +283,7 @@ std::u16string TVelmoPDF::GetFormFieldDefaultValue(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldDefaultValue(int32_t Index, const std::u16string& NewDefaultValue) {
+int32_t TVelmoPDFImpl::SetFormFieldDefaultValue(int32_t Index, const std::u16string& NewDefaultValue) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -293,14 +293,14 @@ int32_t TVelmoPDF::SetFormFieldDefaultValue(int32_t Index, const std::u16string&
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldDescription(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetFormFieldDescription(int32_t Index) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? F->GetDescription() : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldDescription(int32_t Index, const std::u16string& NewDescription) {
+int32_t TVelmoPDFImpl::SetFormFieldDescription(int32_t Index, const std::u16string& NewDescription) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -309,14 +309,14 @@ int32_t TVelmoPDF::SetFormFieldDescription(int32_t Index, const std::u16string& 
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldRichTextString(int32_t Index, const std::u16string& Key) {
+std::u16string TVelmoPDFImpl::GetFormFieldRichTextString(int32_t Index, const std::u16string& Key) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? F->GetRichTextValue(Key) : std::u16string();
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldRichTextString(int32_t Index, const std::u16string& Key,
+int32_t TVelmoPDFImpl::SetFormFieldRichTextString(int32_t Index, const std::u16string& Key,
                                               const std::u16string& NewValue) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
@@ -326,7 +326,7 @@ int32_t TVelmoPDF::SetFormFieldRichTextString(int32_t Index, const std::u16strin
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldSubCount(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldSubCount(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -334,7 +334,7 @@ int32_t TVelmoPDF::GetFormFieldSubCount(int32_t Index) {
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldSubName(int32_t Index, int32_t SubIndex) {
+std::u16string TVelmoPDFImpl::GetFormFieldSubName(int32_t Index, int32_t SubIndex) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -342,7 +342,7 @@ std::u16string TVelmoPDF::GetFormFieldSubName(int32_t Index, int32_t SubIndex) {
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldSubDisplayName(int32_t Index, int32_t SubIndex) {
+std::u16string TVelmoPDFImpl::GetFormFieldSubDisplayName(int32_t Index, int32_t SubIndex) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? UTF8ToWide(F->GetDisplayName(SubIndex - 1)) : std::u16string();
@@ -352,14 +352,14 @@ std::u16string TVelmoPDF::GetFormFieldSubDisplayName(int32_t Index, int32_t SubI
 // ---------------------------------------------------------------------------
 // Flags
 
-int32_t TVelmoPDF::GetFormFieldFlags(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldFlags(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F ? F->GetFlags() : 0;
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldFlags(int32_t Index, int32_t NewFlags) {
+int32_t TVelmoPDFImpl::SetFormFieldFlags(int32_t Index, int32_t NewFlags) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -368,28 +368,28 @@ int32_t TVelmoPDF::SetFormFieldFlags(int32_t Index, int32_t NewFlags) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldReadOnly(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldReadOnly(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F && F->GetReadOnly() ? 1 : 0;
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldRequired(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldRequired(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F && F->GetRequired() ? 1 : 0;
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldNoExport(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldNoExport(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         return F && F->GetNoExport() ? 1 : 0;
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldReadOnly(int32_t Index, int32_t ReadOnly) {
+int32_t TVelmoPDFImpl::SetFormFieldReadOnly(int32_t Index, int32_t ReadOnly) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -398,7 +398,7 @@ int32_t TVelmoPDF::SetFormFieldReadOnly(int32_t Index, int32_t ReadOnly) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldRequired(int32_t Index, int32_t Required) {
+int32_t TVelmoPDFImpl::SetFormFieldRequired(int32_t Index, int32_t Required) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -407,7 +407,7 @@ int32_t TVelmoPDF::SetFormFieldRequired(int32_t Index, int32_t Required) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldNoExport(int32_t Index, int32_t NoExport) {
+int32_t TVelmoPDFImpl::SetFormFieldNoExport(int32_t Index, int32_t NoExport) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -416,7 +416,7 @@ int32_t TVelmoPDF::SetFormFieldNoExport(int32_t Index, int32_t NoExport) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldTextFlags(int32_t Index, int32_t ValueKey) {
+int32_t TVelmoPDFImpl::GetFormFieldTextFlags(int32_t Index, int32_t ValueKey) {
     return Guarded(0, [&] {
         static constexpr int32_t Bits[] = {13, 14, 21, 23, 24, 25};
         if (ValueKey < 1 || ValueKey > 6) return 0;
@@ -427,7 +427,7 @@ int32_t TVelmoPDF::GetFormFieldTextFlags(int32_t Index, int32_t ValueKey) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldTextFlags(int32_t Index, int32_t Multiline, int32_t Password,
+int32_t TVelmoPDFImpl::SetFormFieldTextFlags(int32_t Index, int32_t Multiline, int32_t Password,
                                          int32_t FileSelect, int32_t DoNotSpellCheck,
                                          int32_t DoNotScroll) {
     return Guarded(0, [&] {
@@ -440,7 +440,7 @@ int32_t TVelmoPDF::SetFormFieldTextFlags(int32_t Index, int32_t Multiline, int32
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldComb(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldComb(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -448,7 +448,7 @@ int32_t TVelmoPDF::GetFormFieldComb(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldComb(int32_t Index, int32_t Comb) {
+int32_t TVelmoPDFImpl::SetFormFieldComb(int32_t Index, int32_t Comb) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -458,7 +458,7 @@ int32_t TVelmoPDF::SetFormFieldComb(int32_t Index, int32_t Comb) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldMaxLen(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldMaxLen(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -466,7 +466,7 @@ int32_t TVelmoPDF::GetFormFieldMaxLen(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldMaxLen(int32_t Index, int32_t NewMaxLen) {
+int32_t TVelmoPDFImpl::SetFormFieldMaxLen(int32_t Index, int32_t NewMaxLen) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -476,7 +476,7 @@ int32_t TVelmoPDF::SetFormFieldMaxLen(int32_t Index, int32_t NewMaxLen) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldChoiceType(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldChoiceType(int32_t Index) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F || F->GetFieldType() != TPDFFieldType::ftChoice) return 0;
@@ -488,7 +488,7 @@ int32_t TVelmoPDF::GetFormFieldChoiceType(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldChoiceType(int32_t Index, int32_t ChoiceType) {
+int32_t TVelmoPDFImpl::SetFormFieldChoiceType(int32_t Index, int32_t ChoiceType) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F || F->GetFieldType() != TPDFFieldType::ftChoice) return 0;
@@ -502,7 +502,7 @@ int32_t TVelmoPDF::SetFormFieldChoiceType(int32_t Index, int32_t ChoiceType) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldAnnotFlags(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldAnnotFlags(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -510,7 +510,7 @@ int32_t TVelmoPDF::GetFormFieldAnnotFlags(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldAnnotFlags(int32_t Index, int32_t NewFlags) {
+int32_t TVelmoPDFImpl::SetFormFieldAnnotFlags(int32_t Index, int32_t NewFlags) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -520,7 +520,7 @@ int32_t TVelmoPDF::SetFormFieldAnnotFlags(int32_t Index, int32_t NewFlags) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldVisible(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldVisible(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -528,7 +528,7 @@ int32_t TVelmoPDF::GetFormFieldVisible(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldVisible(int32_t Index, int32_t Visible) {
+int32_t TVelmoPDFImpl::SetFormFieldVisible(int32_t Index, int32_t Visible) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -537,7 +537,7 @@ int32_t TVelmoPDF::SetFormFieldVisible(int32_t Index, int32_t Visible) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldPrintable(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldPrintable(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -545,7 +545,7 @@ int32_t TVelmoPDF::GetFormFieldPrintable(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldPrintable(int32_t Index, int32_t Printable) {
+int32_t TVelmoPDFImpl::SetFormFieldPrintable(int32_t Index, int32_t Printable) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
         if (!F) return 0;
@@ -557,7 +557,7 @@ int32_t TVelmoPDF::SetFormFieldPrintable(int32_t Index, int32_t Printable) {
 // ---------------------------------------------------------------------------
 // Position, page and order
 
-double TVelmoPDF::GetFormFieldBound(int32_t Index, int32_t Edge) {
+double TVelmoPDFImpl::GetFormFieldBound(int32_t Index, int32_t Edge) {
     return Guarded(0.0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -583,7 +583,7 @@ double TVelmoPDF::GetFormFieldBound(int32_t Index, int32_t Edge) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldBounds(int32_t Index, double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::SetFormFieldBounds(int32_t Index, double Left, double Top, double Width,
                                       double Height) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -594,14 +594,14 @@ int32_t TVelmoPDF::SetFormFieldBounds(int32_t Index, double Left, double Top, do
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldPage(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldPage(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         return FieldPageNumber(FindField(Index, Temp));
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldPage(int32_t Index, int32_t NewPage) {
+int32_t TVelmoPDFImpl::SetFormFieldPage(int32_t Index, int32_t NewPage) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -618,7 +618,7 @@ int32_t TVelmoPDF::SetFormFieldPage(int32_t Index, int32_t NewPage) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldTabOrder(int32_t Index) {
+int32_t TVelmoPDFImpl::GetFormFieldTabOrder(int32_t Index) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -631,7 +631,7 @@ int32_t TVelmoPDF::GetFormFieldTabOrder(int32_t Index) {
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldTabOrder(int32_t Index, int32_t Order) {
+int32_t TVelmoPDFImpl::SetFormFieldTabOrder(int32_t Index, int32_t Order) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -647,7 +647,7 @@ int32_t TVelmoPDF::SetFormFieldTabOrder(int32_t Index, int32_t Order) {
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldTabOrderEx(int32_t Index, int32_t Options) {
+int32_t TVelmoPDFImpl::GetFormFieldTabOrderEx(int32_t Index, int32_t Options) {
     return Guarded(0, [&] {
         if (Options != 0 && Options != 1) return 0;
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -696,15 +696,15 @@ int32_t TVelmoPDF::GetFormFieldTabOrderEx(int32_t Index, int32_t Options) {
     });
 }
 
-std::u16string TVelmoPDF::GetTabOrderMode() {
+std::u16string TVelmoPDFImpl::GetTabOrderMode() {
     return Guarded(std::u16string(), [&] { return AnsiToWide(FSelDoc->GetTabOrderMode()); });
 }
 
-int32_t TVelmoPDF::SetTabOrderMode(const std::u16string& Mode) {
+int32_t TVelmoPDFImpl::SetTabOrderMode(const std::u16string& Mode) {
     return Guarded(0, [&] { return FSelDoc->SetTabOrderMode(WideToAnsi(Mode)); });
 }
 
-int32_t TVelmoPDF::SetFormFieldCalcOrder(int32_t Index, int32_t Order) {
+int32_t TVelmoPDFImpl::SetFormFieldCalcOrder(int32_t Index, int32_t Order) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -719,7 +719,7 @@ int32_t TVelmoPDF::SetFormFieldCalcOrder(int32_t Index, int32_t Order) {
 // ---------------------------------------------------------------------------
 // Actions
 
-int32_t TVelmoPDF::FormFieldJavaScriptAction(int32_t Index, const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::FormFieldJavaScriptAction(int32_t Index, const std::u16string& ActionType,
                                              const std::u16string& JavaScript) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
@@ -731,7 +731,7 @@ int32_t TVelmoPDF::FormFieldJavaScriptAction(int32_t Index, const std::u16string
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldJavaScript(int32_t Index, const std::u16string& ActionType) {
+std::u16string TVelmoPDFImpl::GetFormFieldJavaScript(int32_t Index, const std::u16string& ActionType) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -739,7 +739,7 @@ std::u16string TVelmoPDF::GetFormFieldJavaScript(int32_t Index, const std::u16st
     });
 }
 
-int32_t TVelmoPDF::FormFieldWebLinkAction(int32_t Index, const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::FormFieldWebLinkAction(int32_t Index, const std::u16string& ActionType,
                                           const std::u16string& Link) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -750,7 +750,7 @@ int32_t TVelmoPDF::FormFieldWebLinkAction(int32_t Index, const std::u16string& A
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldWebLink(int32_t Index, const std::u16string& ActionType) {
+std::u16string TVelmoPDFImpl::GetFormFieldWebLink(int32_t Index, const std::u16string& ActionType) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -758,12 +758,12 @@ std::u16string TVelmoPDF::GetFormFieldWebLink(int32_t Index, const std::u16strin
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldSubmitAction(int32_t Index, const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::SetFormFieldSubmitAction(int32_t Index, const std::u16string& ActionType,
                                             const std::u16string& Link) {
     return SetFormFieldSubmitActionEx(Index, ActionType, Link, -1);
 }
 
-int32_t TVelmoPDF::SetFormFieldSubmitActionEx(int32_t Index, const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::SetFormFieldSubmitActionEx(int32_t Index, const std::u16string& ActionType,
                                               const std::u16string& Link, int32_t Flags) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -774,7 +774,7 @@ int32_t TVelmoPDF::SetFormFieldSubmitActionEx(int32_t Index, const std::u16strin
     });
 }
 
-std::u16string TVelmoPDF::GetFormFieldSubmitActionString(int32_t Index,
+std::u16string TVelmoPDFImpl::GetFormFieldSubmitActionString(int32_t Index,
                                                          const std::u16string& ActionType) {
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
@@ -783,7 +783,7 @@ std::u16string TVelmoPDF::GetFormFieldSubmitActionString(int32_t Index,
     });
 }
 
-int32_t TVelmoPDF::SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType) {
+int32_t TVelmoPDFImpl::SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
@@ -793,7 +793,7 @@ int32_t TVelmoPDF::SetFormFieldResetAction(int32_t Index, const std::u16string& 
     });
 }
 
-int32_t TVelmoPDF::GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent) {
+int32_t TVelmoPDFImpl::GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent) {
     return Guarded(0, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);

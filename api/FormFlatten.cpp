@@ -53,7 +53,7 @@ TPDFIndRef* CurrentAppearance(TPDFFieldBase& F, bool UpdateFirst) {
 
 }  // namespace
 
-void TVelmoPDF::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef) {
+void TVelmoPDFImpl::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFStructure* S = FSelDoc->Structure();
     if (!F || !AppearanceRef || !Tree || !S) return;
@@ -140,7 +140,7 @@ void TVelmoPDF::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef) {
     Tree->FlushPainter();
 }
 
-int32_t TVelmoPDF::FlattenField(int32_t Index, bool UpdateFirst) {
+int32_t TVelmoPDFImpl::FlattenField(int32_t Index, bool UpdateFirst) {
     return Guarded(0, [&] {
         TSelectedPageKeeper Keep(*this);
         {
@@ -168,8 +168,8 @@ int32_t TVelmoPDF::FlattenField(int32_t Index, bool UpdateFirst) {
     });
 }
 
-int32_t TVelmoPDF::FlattenFormField(int32_t Index) { return FlattenField(Index, false); }
+int32_t TVelmoPDFImpl::FlattenFormField(int32_t Index) { return FlattenField(Index, false); }
 
-int32_t TVelmoPDF::UpdateAndFlattenFormField(int32_t Index) { return FlattenField(Index, true); }
+int32_t TVelmoPDFImpl::UpdateAndFlattenFormField(int32_t Index) { return FlattenField(Index, true); }
 
 }  // namespace velmo

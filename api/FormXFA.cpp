@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Structure.h"
 #include "core/Unicode.h"
 #include "document/Document.h"
@@ -54,7 +54,7 @@ const std::vector<std::string>& FieldNames(TPDFDocument* Doc) {
 
 }  // namespace
 
-std::u16string TVelmoPDF::GetXFAFormFieldValue(const std::u16string& XFAFieldName) {
+std::u16string TVelmoPDFImpl::GetXFAFormFieldValue(const std::u16string& XFAFieldName) {
     return WithForm(FSelDoc, std::u16string(), [&](TPDFFormBase& Form) {
         if (XFAFieldName.starts_with(kGetPacket))
             return UTF8ToWide(Form.GetXFA(WideToUTF8(XFAFieldName.substr(kGetPacket.size()))));
@@ -62,7 +62,7 @@ std::u16string TVelmoPDF::GetXFAFormFieldValue(const std::u16string& XFAFieldNam
     });
 }
 
-int32_t TVelmoPDF::SetXFAFormFieldValue(const std::u16string& XFAFieldName,
+int32_t TVelmoPDFImpl::SetXFAFormFieldValue(const std::u16string& XFAFieldName,
                                         const std::u16string& NewValue) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
         if (XFAFieldName.starts_with(kSetPacket)) {
@@ -73,7 +73,7 @@ int32_t TVelmoPDF::SetXFAFormFieldValue(const std::u16string& XFAFieldName,
     });
 }
 
-int32_t TVelmoPDF::SetXFAFormFieldBorderWidth(const std::u16string& XFAFieldName,
+int32_t TVelmoPDFImpl::SetXFAFormFieldBorderWidth(const std::u16string& XFAFieldName,
                                               double BorderWidth) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
         return Form.SetXFAFormFieldBorderWidth(WideToUTF8(XFAFieldName), UnitsToPoints(BorderWidth))
@@ -82,7 +82,7 @@ int32_t TVelmoPDF::SetXFAFormFieldBorderWidth(const std::u16string& XFAFieldName
     });
 }
 
-int32_t TVelmoPDF::SetXFAFormFieldAccess(const std::u16string& XFAFieldName, int32_t NewAccess) {
+int32_t TVelmoPDFImpl::SetXFAFormFieldAccess(const std::u16string& XFAFieldName, int32_t NewAccess) {
     static constexpr const char* kAccess[] = {"nonInteractive", "open", "protected", "readOnly"};
     if (NewAccess < 1 || NewAccess > 4) return 0;
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
@@ -93,14 +93,14 @@ int32_t TVelmoPDF::SetXFAFormFieldAccess(const std::u16string& XFAFieldName, int
     });
 }
 
-int32_t TVelmoPDF::SetXFAFormFieldBorderColor(const std::u16string& XFAFieldName, double Red,
+int32_t TVelmoPDFImpl::SetXFAFormFieldBorderColor(const std::u16string& XFAFieldName, double Red,
                                               double Green, double Blue) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
         return Form.SetXFAFormFieldBorderColor(WideToUTF8(XFAFieldName), Red, Green, Blue) ? 1 : 0;
     });
 }
 
-int32_t TVelmoPDF::SetXFAFormFieldBorderPresence(const std::u16string& XFAFieldName,
+int32_t TVelmoPDFImpl::SetXFAFormFieldBorderPresence(const std::u16string& XFAFieldName,
                                                  int32_t NewPresence) {
     static constexpr const char* kPresence[] = {"visible", "invisible", "hidden"};
     if (NewPresence < 1 || NewPresence > 3) return 0;
@@ -112,13 +112,13 @@ int32_t TVelmoPDF::SetXFAFormFieldBorderPresence(const std::u16string& XFAFieldN
     });
 }
 
-std::u16string TVelmoPDF::GetXFAFormFieldNames(const std::u16string& Delimiter) {
+std::u16string TVelmoPDFImpl::GetXFAFormFieldNames(const std::u16string& Delimiter) {
     return WithForm(FSelDoc, std::u16string(), [&](TPDFFormBase& Form) {
         return UTF8ToWide(Form.GetXFAFormFieldNames(WideToUTF8(Delimiter)));
     });
 }
 
-int32_t TVelmoPDF::GetXFAFormFieldCount() {
+int32_t TVelmoPDFImpl::GetXFAFormFieldCount() {
     try {
         return FSelDoc ? static_cast<int32_t>(FieldNames(FSelDoc).size()) : 0;
     } catch (const std::exception&) {
@@ -126,7 +126,7 @@ int32_t TVelmoPDF::GetXFAFormFieldCount() {
     }
 }
 
-std::u16string TVelmoPDF::GetXFAFormFieldName(int32_t Index) {
+std::u16string TVelmoPDFImpl::GetXFAFormFieldName(int32_t Index) {
     try {
         if (!FSelDoc) return {};
         const std::vector<std::string>& Names = FieldNames(FSelDoc);
@@ -137,12 +137,12 @@ std::u16string TVelmoPDF::GetXFAFormFieldName(int32_t Index) {
     }
 }
 
-std::string TVelmoPDF::GetXFAToString(int32_t) {
+std::string TVelmoPDFImpl::GetXFAToString(int32_t) {
     return WithForm(FSelDoc, std::string(),
                     [](TPDFFormBase& Form) { return Form.GetCompleteXFA(); });
 }
 
-int32_t TVelmoPDF::SetXFAFromString(const std::string& Source, int32_t) {
+int32_t TVelmoPDFImpl::SetXFAFromString(const std::string& Source, int32_t) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
         TPDFStructure* S = FSelDoc->Structure();
         TPDFIndRef* Ref = S ? Form.NewIndObj(S->NewStream(Source, true)) : nullptr;
@@ -152,7 +152,7 @@ int32_t TVelmoPDF::SetXFAFromString(const std::string& Source, int32_t) {
     });
 }
 
-int32_t TVelmoPDF::RemoveXFAEntries(int32_t Options) {
+int32_t TVelmoPDFImpl::RemoveXFAEntries(int32_t Options) {
     return WithForm(FSelDoc, 0, [&](TPDFFormBase& Form) {
         if (TPDFDictionary* Root = FSelDoc->GetRootDict())
             for (std::string_view Key : {"NeedsRendering", "StructTreeRoot", "Extensions"})

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "api/HtmlStateGuard.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "platform/text/AnsiCodePage.h"
 
@@ -24,7 +24,7 @@ bool HTMLWidthAccepted(double Width) { return Width > 0 && std::isfinite(Width);
 // ---------------------------------------------------------------------------
 // Choosing the fonts
 
-int32_t TVelmoPDF::SetHTMLFontSlot(const std::u16string& FontSet, int32_t FontID, int32_t Slot) {
+int32_t TVelmoPDFImpl::SetHTMLFontSlot(const std::u16string& FontSet, int32_t FontID, int32_t Slot) {
     auto* Obj = static_cast<TObject*>(IDToObject(FontID, TVPLIDKind::idFont));
     if (Obj == nullptr || !FSelDoc->IsFont(Obj)) return 0;
     auto* Font = dynamic_cast<TPDFFontBase*>(Obj);
@@ -33,19 +33,19 @@ int32_t TVelmoPDF::SetHTMLFontSlot(const std::u16string& FontSet, int32_t FontID
     return 1;
 }
 
-int32_t TVelmoPDF::SetHTMLNormalFont(const std::u16string& FontSet, int32_t FontID) {
+int32_t TVelmoPDFImpl::SetHTMLNormalFont(const std::u16string& FontSet, int32_t FontID) {
     return SetHTMLFontSlot(FontSet, FontID, 1);
 }
 
-int32_t TVelmoPDF::SetHTMLBoldFont(const std::u16string& FontSet, int32_t FontID) {
+int32_t TVelmoPDFImpl::SetHTMLBoldFont(const std::u16string& FontSet, int32_t FontID) {
     return SetHTMLFontSlot(FontSet, FontID, 2);
 }
 
-int32_t TVelmoPDF::SetHTMLItalicFont(const std::u16string& FontSet, int32_t FontID) {
+int32_t TVelmoPDFImpl::SetHTMLItalicFont(const std::u16string& FontSet, int32_t FontID) {
     return SetHTMLFontSlot(FontSet, FontID, 3);
 }
 
-int32_t TVelmoPDF::SetHTMLBoldItalicFont(const std::u16string& FontSet, int32_t FontID) {
+int32_t TVelmoPDFImpl::SetHTMLBoldItalicFont(const std::u16string& FontSet, int32_t FontID) {
     return SetHTMLFontSlot(FontSet, FontID, 4);
 }
 
@@ -53,7 +53,7 @@ int32_t TVelmoPDF::SetHTMLBoldItalicFont(const std::u16string& FontSet, int32_t 
 // The bracket
 
 template <typename TResult, typename TCall>
-TResult TVelmoPDF::WithHTMLBracket(bool Drawing, const std::u16string& HTMLText, TResult Empty,
+TResult TVelmoPDFImpl::WithHTMLBracket(bool Drawing, const std::u16string& HTMLText, TResult Empty,
                                    TCall&& Call) {
     EnsureFont();
     TPDFPainter* P = Painter();
@@ -67,7 +67,7 @@ TResult TVelmoPDF::WithHTMLBracket(bool Drawing, const std::u16string& HTMLText,
 // ---------------------------------------------------------------------------
 // Drawing
 
-int32_t TVelmoPDF::DrawHTMLText(double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::DrawHTMLText(double Left, double Top, double Width,
                                 const std::u16string& HTMLText) {
     if (!HTMLWidthAccepted(Width)) return 0;
     return WithHTMLBracket<int32_t>(true, HTMLText, 1, [&](TPDFPainter& P) {
@@ -76,7 +76,7 @@ int32_t TVelmoPDF::DrawHTMLText(double Left, double Top, double Width,
     });
 }
 
-std::u16string TVelmoPDF::DrawHTMLTextBox(double Left, double Top, double Width, double Height,
+std::u16string TVelmoPDFImpl::DrawHTMLTextBox(double Left, double Top, double Width, double Height,
                                           const std::u16string& HTMLText) {
     if (!HTMLWidthAccepted(Width)) return {};
     return WithHTMLBracket<std::u16string>(true, HTMLText, {}, [&](TPDFPainter& P) {
@@ -85,7 +85,7 @@ std::u16string TVelmoPDF::DrawHTMLTextBox(double Left, double Top, double Width,
     });
 }
 
-int32_t TVelmoPDF::DrawHTMLTextMatrix(double Width, const std::u16string& HTMLText, double M11,
+int32_t TVelmoPDFImpl::DrawHTMLTextMatrix(double Width, const std::u16string& HTMLText, double M11,
                                       double M12, double M21, double M22, double MDX,
                                       double MDY) {
     if (!HTMLWidthAccepted(Width)) return 0;
@@ -95,7 +95,7 @@ int32_t TVelmoPDF::DrawHTMLTextMatrix(double Width, const std::u16string& HTMLTe
     });
 }
 
-std::u16string TVelmoPDF::DrawHTMLTextBoxMatrix(double Width, double Height,
+std::u16string TVelmoPDFImpl::DrawHTMLTextBoxMatrix(double Width, double Height,
                                                 const std::u16string& HTMLText, double M11,
                                                 double M12, double M21, double M22, double MDX,
                                                 double MDY) {
@@ -114,21 +114,21 @@ std::u16string TVelmoPDF::DrawHTMLTextBoxMatrix(double Width, double Height,
 // ---------------------------------------------------------------------------
 // Measuring
 
-double TVelmoPDF::GetHTMLTextHeight(double Width, const std::u16string& HTMLText) {
+double TVelmoPDFImpl::GetHTMLTextHeight(double Width, const std::u16string& HTMLText) {
     if (!HTMLWidthAccepted(Width)) return 0;
     return WithHTMLBracket<double>(false, HTMLText, 0, [&](TPDFPainter& P) {
         return P.GetHTMLTextHeight(UnitsToPoints(Width), HTMLText) * FSelDoc->FScale;
     });
 }
 
-double TVelmoPDF::GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText) {
+double TVelmoPDFImpl::GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText) {
     if (!HTMLWidthAccepted(MaxWidth)) return 0;
     return WithHTMLBracket<double>(false, HTMLText, 0, [&](TPDFPainter& P) {
         return P.GetHTMLTextWidth(UnitsToPoints(MaxWidth), HTMLText) * FSelDoc->FScale;
     });
 }
 
-int32_t TVelmoPDF::GetHTMLTextLineCount(double Width, const std::u16string& HTMLText) {
+int32_t TVelmoPDFImpl::GetHTMLTextLineCount(double Width, const std::u16string& HTMLText) {
     if (!HTMLWidthAccepted(Width)) return 0;
     return WithHTMLBracket<int32_t>(false, HTMLText, 0, [&](TPDFPainter& P) {
         return P.GetHTMLTextLineCount(UnitsToPoints(Width), HTMLText);
@@ -138,7 +138,7 @@ int32_t TVelmoPDF::GetHTMLTextLineCount(double Width, const std::u16string& HTML
 // ---------------------------------------------------------------------------
 // Compatibility items
 
-bool TVelmoPDF::HasCompatibility(int32_t Item) const {
+bool TVelmoPDFImpl::HasCompatibility(int32_t Item) const {
     return FCompatibility.find('[' + std::to_string(Item) + ']') != std::string::npos;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "render/ImageList.h"
 #include "content/Image.h"
 #include "content/Painter.h"
@@ -68,11 +68,11 @@ bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double 
 // ---------------------------------------------------------------------------
 // Adding images
 
-TPDFImageBase* TVelmoPDF::ImportImage(TStream& InStream, int32_t Options) {
+TPDFImageBase* TVelmoPDFImpl::ImportImage(TStream& InStream, int32_t Options) {
     return FSelDoc->NewImageFromStream(InStream, Options, FSelDoc->FCompressImages);
 }
 
-int32_t TVelmoPDF::AddImage(TStream& InStream, int32_t Options) {
+int32_t TVelmoPDFImpl::AddImage(TStream& InStream, int32_t Options) {
     TPDFImageBase* img = ImportImage(InStream, Options);
     if (img == nullptr) return 0;
     if (img->Contains16Bit() && FSelDoc->Version() < "1.5") FSelDoc->SetVersion("1.5");
@@ -80,7 +80,7 @@ int32_t TVelmoPDF::AddImage(TStream& InStream, int32_t Options) {
     return ObjectToID(img, TVPLIDKind::idImage, FSelDoc);
 }
 
-int32_t TVelmoPDF::AddImageFromFile(const std::u16string& FileName, int32_t Options) {
+int32_t TVelmoPDFImpl::AddImageFromFile(const std::u16string& FileName, int32_t Options) {
     if (!FileExistsWide(FileName)) return 0;
     try {
         TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
@@ -93,17 +93,17 @@ int32_t TVelmoPDF::AddImageFromFile(const std::u16string& FileName, int32_t Opti
     }
 }
 
-int32_t TVelmoPDF::AddImageFromStream(TStream& InStream, int32_t Options) {
+int32_t TVelmoPDFImpl::AddImageFromStream(TStream& InStream, int32_t Options) {
     InStream.SetPosition(0);
     return AddImage(InStream, Options);
 }
 
-int32_t TVelmoPDF::AddImageFromString(const std::string& Source, int32_t Options) {
+int32_t TVelmoPDFImpl::AddImageFromString(const std::string& Source, int32_t Options) {
     TStringStream in(Source);
     return AddImageFromStream(in, Options);
 }
 
-int32_t TVelmoPDF::AddImageFromFileOffset(const std::u16string& FileName, int32_t Offset,
+int32_t TVelmoPDFImpl::AddImageFromFileOffset(const std::u16string& FileName, int32_t Offset,
                                           int32_t DataLength, int32_t Options) {
     if (Offset < 0 || DataLength < 0) return 0;
     try {
@@ -123,7 +123,7 @@ int32_t TVelmoPDF::AddImageFromFileOffset(const std::u16string& FileName, int32_
     }
 }
 
-int32_t TVelmoPDF::AddImageDirectFromString(const std::string& Source, int32_t Width,
+int32_t TVelmoPDFImpl::AddImageDirectFromString(const std::string& Source, int32_t Width,
                                             int32_t Height, int32_t BitsPerComponent,
                                             const std::u16string& ColorSpace,
                                             const std::u16string& Filter,
@@ -138,12 +138,12 @@ int32_t TVelmoPDF::AddImageDirectFromString(const std::string& Source, int32_t W
 // ---------------------------------------------------------------------------
 // Selecting and describing
 
-int32_t TVelmoPDF::ImageCount() {
+int32_t TVelmoPDFImpl::ImageCount() {
     FLastErrorCode = 0;
     return static_cast<int32_t>(FSelDoc->FImages.size());
 }
 
-int32_t TVelmoPDF::GetImageID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetImageID(int32_t Index) {
     FLastErrorCode = 0;
     if (Index < 1 || Index > static_cast<int32_t>(FSelDoc->FImages.size())) return 0;
     auto* img =
@@ -151,42 +151,42 @@ int32_t TVelmoPDF::GetImageID(int32_t Index) {
     return ObjectToID(img, TVPLIDKind::idImage, FSelDoc);
 }
 
-int32_t TVelmoPDF::SelectImage(int32_t ImageID) {
+int32_t TVelmoPDFImpl::SelectImage(int32_t ImageID) {
     TPDFImageBase* img = FindDocImage(ImageID);
     if (img == nullptr) return 0;
     FSelImage = img;
     return 1;
 }
 
-int32_t TVelmoPDF::SelectedImage() { return ObjectToID(FSelImage, TVPLIDKind::idImage, FSelDoc); }
+int32_t TVelmoPDFImpl::SelectedImage() { return ObjectToID(FSelImage, TVPLIDKind::idImage, FSelDoc); }
 
-int32_t TVelmoPDF::ImageWidth() {
+int32_t TVelmoPDFImpl::ImageWidth() {
     FLastErrorCode = 0;
     return FSelImage ? FSelImage->FWidth : 0;
 }
 
-int32_t TVelmoPDF::ImageHeight() {
+int32_t TVelmoPDFImpl::ImageHeight() {
     FLastErrorCode = 0;
     return FSelImage ? FSelImage->FHeight : 0;
 }
 
-int32_t TVelmoPDF::ImageType() {
+int32_t TVelmoPDFImpl::ImageType() {
     FLastErrorCode = 0;
     return FSelImage ? static_cast<int32_t>(FSelImage->FImageType) : 0;
 }
 
-int32_t TVelmoPDF::ImageFillColor() {
+int32_t TVelmoPDFImpl::ImageFillColor() {
     FLastErrorCode = 0;
     return FSelImage ? static_cast<int32_t>(FSelImage->FFillColor) : 0;
 }
 
-int32_t TVelmoPDF::ImageHorizontalResolution() { return FSelImage ? FSelImage->FHDPI : 0; }
+int32_t TVelmoPDFImpl::ImageHorizontalResolution() { return FSelImage ? FSelImage->FHDPI : 0; }
 
-int32_t TVelmoPDF::ImageVerticalResolution() { return FSelImage ? FSelImage->FVDPI : 0; }
+int32_t TVelmoPDFImpl::ImageVerticalResolution() { return FSelImage ? FSelImage->FVDPI : 0; }
 
-int32_t TVelmoPDF::ImageResolutionUnits() { return FSelImage ? FSelImage->FDPIUnits : 0; }
+int32_t TVelmoPDFImpl::ImageResolutionUnits() { return FSelImage ? FSelImage->FDPIUnits : 0; }
 
-int32_t TVelmoPDF::SetImageResolution(int32_t Horizontal, int32_t Vertical, int32_t Units) {
+int32_t TVelmoPDFImpl::SetImageResolution(int32_t Horizontal, int32_t Vertical, int32_t Units) {
     if (FSelImage == nullptr) return 0;
     FSelImage->FHDPI = Horizontal;
     FSelImage->FVDPI = Vertical;
@@ -194,7 +194,7 @@ int32_t TVelmoPDF::SetImageResolution(int32_t Horizontal, int32_t Vertical, int3
     return 1;
 }
 
-int32_t TVelmoPDF::GetImagePageCount(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::GetImagePageCount(const std::u16string& FileName) {
     if (!FileExistsWide(FileName)) return 0;
     try {
         TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
@@ -205,7 +205,7 @@ int32_t TVelmoPDF::GetImagePageCount(const std::u16string& FileName) {
     }
 }
 
-int32_t TVelmoPDF::GetImagePageCountFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::GetImagePageCountFromString(const std::string& Source) {
     TStringStream in(Source);
     TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
     return counter.CountImagePages(in);
@@ -216,7 +216,7 @@ int32_t TVelmoPDF::GetImagePageCountFromString(const std::string& Source) {
 
 // The selected image entered in the selected page's resources and the
 // page's content writer; nil when there is no image or no writer.
-TPDFPainter* TVelmoPDF::PrepareImageDraw() {
+TPDFPainter* TVelmoPDFImpl::PrepareImageDraw() {
     TPDFImage* img = SelImage();
     TPDFPainter* p = Painter();
     if (img == nullptr || p == nullptr) return nullptr;
@@ -224,7 +224,7 @@ TPDFPainter* TVelmoPDF::PrepareImageDraw() {
     return p;
 }
 
-int32_t TVelmoPDF::DrawImage(double Left, double Top, double Width, double Height) {
+int32_t TVelmoPDFImpl::DrawImage(double Left, double Top, double Width, double Height) {
     TPDFPainter* p = PrepareImageDraw();
     if (p == nullptr) return 0;
     p->DrawImage(SelImage(), XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
@@ -232,7 +232,7 @@ int32_t TVelmoPDF::DrawImage(double Left, double Top, double Width, double Heigh
     return 1;
 }
 
-int32_t TVelmoPDF::DrawScaledImage(double Left, double Top, double Scale) {
+int32_t TVelmoPDFImpl::DrawScaledImage(double Left, double Top, double Scale) {
     TPDFPainter* p = PrepareImageDraw();
     if (p == nullptr) return 0;
     p->DrawImage(SelImage(), XToPoints(Left), YToPoints(Top), Scale * FSelImage->FWidth,
@@ -240,7 +240,7 @@ int32_t TVelmoPDF::DrawScaledImage(double Left, double Top, double Scale) {
     return 1;
 }
 
-int32_t TVelmoPDF::DrawRotatedImage(double Left, double Bottom, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRotatedImage(double Left, double Bottom, double Width, double Height,
                                     double Angle) {
     TPDFPainter* p = PrepareImageDraw();
     if (p == nullptr) return 0;
@@ -249,7 +249,7 @@ int32_t TVelmoPDF::DrawRotatedImage(double Left, double Bottom, double Width, do
     return 1;
 }
 
-int32_t TVelmoPDF::DrawImageMatrix(double M11, double M12, double M21, double M22, double MDX,
+int32_t TVelmoPDFImpl::DrawImageMatrix(double M11, double M12, double M21, double M22, double MDX,
                                    double MDY) {
     TPDFPainter* p = PrepareImageDraw();
     if (p == nullptr) return 0;
@@ -257,7 +257,7 @@ int32_t TVelmoPDF::DrawImageMatrix(double M11, double M12, double M21, double M2
     return 1;
 }
 
-int32_t TVelmoPDF::FitImage(double Left, double Top, double Width, double Height, int32_t HAlign,
+int32_t TVelmoPDFImpl::FitImage(double Left, double Top, double Width, double Height, int32_t HAlign,
                             int32_t VAlign, int32_t Rotate) {
     if (FSelImage == nullptr) return 0;
     TVPLImagePlacement place;
@@ -278,7 +278,7 @@ int32_t TVelmoPDF::FitImage(double Left, double Top, double Width, double Height
 // ---------------------------------------------------------------------------
 // Masks and decoding
 
-int32_t TVelmoPDF::SetImageMask(double FromRed, double FromGreen, double FromBlue, double ToRed,
+int32_t TVelmoPDFImpl::SetImageMask(double FromRed, double FromGreen, double FromBlue, double ToRed,
                                 double ToGreen, double ToBlue) {
     TPDFImage* img = SelImage();
     if (img == nullptr) return 0;
@@ -286,7 +286,7 @@ int32_t TVelmoPDF::SetImageMask(double FromRed, double FromGreen, double FromBlu
     return 1;
 }
 
-int32_t TVelmoPDF::SetImageMaskCMYK(double FromC, double FromM, double FromY, double FromK,
+int32_t TVelmoPDFImpl::SetImageMaskCMYK(double FromC, double FromM, double FromY, double FromK,
                                     double ToC, double ToM, double ToY, double ToK) {
     TPDFImage* img = SelImage();
     if (img == nullptr) return 0;
@@ -294,13 +294,13 @@ int32_t TVelmoPDF::SetImageMaskCMYK(double FromC, double FromM, double FromY, do
     return 1;
 }
 
-int32_t TVelmoPDF::SetImageAsMask(int32_t MaskType) {
+int32_t TVelmoPDFImpl::SetImageAsMask(int32_t MaskType) {
     TPDFImage* img = SelImage();
     if (img == nullptr || (MaskType != 1 && MaskType != 2)) return 0;
     return img->SetImageAsMask(static_cast<TPDFImage::TPDFMaskType>(MaskType)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetImageMaskFromImage(int32_t ImageID) {
+int32_t TVelmoPDFImpl::SetImageMaskFromImage(int32_t ImageID) {
     TPDFImage* img = SelImage();
     auto* mask = dynamic_cast<TPDFImage*>(FindDocImage(ImageID));
     if (img == nullptr || mask == nullptr || mask->IndRef() == nullptr) return 0;
@@ -310,17 +310,17 @@ int32_t TVelmoPDF::SetImageMaskFromImage(int32_t ImageID) {
                : 0;
 }
 
-int32_t TVelmoPDF::ReverseImage(int32_t Reset) {
+int32_t TVelmoPDFImpl::ReverseImage(int32_t Reset) {
     TPDFImage* img = SelImage();
     if (img == nullptr) return 0;
     return img->Reverse(Reset == 1) ? 1 : 0;
 }
 
-TPDFIndRef* TVelmoPDF::FindOCGRef(int32_t ID) const {
+TPDFIndRef* TVelmoPDFImpl::FindOCGRef(int32_t ID) const {
     return static_cast<TPDFIndRef*>(IDToObject(ID, TVPLIDKind::idOCG));
 }
 
-int32_t TVelmoPDF::SetImageOptional(int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::SetImageOptional(int32_t OptionalContentGroupID) {
     TPDFImage* img = SelImage();
     TPDFIndRef* group = FindOCGRef(OptionalContentGroupID);
     if (img == nullptr || group == nullptr) return 0;
@@ -329,21 +329,21 @@ int32_t TVelmoPDF::SetImageOptional(int32_t OptionalContentGroupID) {
     return 1;
 }
 
-int32_t TVelmoPDF::ClearImage(int32_t ImageID) {
+int32_t TVelmoPDFImpl::ClearImage(int32_t ImageID) {
     auto* img = dynamic_cast<TPDFImage*>(FindDocImage(ImageID));
     if (img == nullptr) return 0;
     img->ClearImage();
     return 1;
 }
 
-int32_t TVelmoPDF::ReplaceImage(int32_t OriginalImageID, int32_t NewImageID) {
+int32_t TVelmoPDFImpl::ReplaceImage(int32_t OriginalImageID, int32_t NewImageID) {
     TPDFImageBase* a = FindDocImage(OriginalImageID);
     TPDFImageBase* b = FindDocImage(NewImageID);
     if (a == nullptr || b == nullptr) return 0;
     return FSelDoc->PageTree()->ReplaceImage(a, b) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::ReleaseImage(int32_t ImageID) {
+int32_t TVelmoPDFImpl::ReleaseImage(int32_t ImageID) {
     TPDFImageBase* img = FindDocImage(ImageID);
     if (img == nullptr) return 0;
     if (FSelImage == img) FSelImage = nullptr;
@@ -355,7 +355,7 @@ int32_t TVelmoPDF::ReleaseImage(int32_t ImageID) {
     return 1;
 }
 
-int32_t TVelmoPDF::CompressImages(int32_t Compress) {
+int32_t TVelmoPDFImpl::CompressImages(int32_t Compress) {
     if (Compress != 0 && Compress != 1) return 0;
     FSelDoc->FCompressImages = Compress;
     return 1;
@@ -364,7 +364,7 @@ int32_t TVelmoPDF::CompressImages(int32_t Compress) {
 // ---------------------------------------------------------------------------
 // Image data
 
-int32_t TVelmoPDF::SaveImageToFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SaveImageToFile(const std::u16string& FileName) {
     TPDFImage* img = SelImage();
     if (img == nullptr) return 0;
     try {
@@ -374,13 +374,13 @@ int32_t TVelmoPDF::SaveImageToFile(const std::u16string& FileName) {
     }
 }
 
-int32_t TVelmoPDF::SaveImageToStream(TStream& OutStream) {
+int32_t TVelmoPDFImpl::SaveImageToStream(TStream& OutStream) {
     TPDFImage* img = SelImage();
     if (img == nullptr || img->ImageData().empty()) return 0;
     return img->SaveToStream(OutStream) ? 1 : 0;
 }
 
-std::string TVelmoPDF::SaveImageToString() {
+std::string TVelmoPDFImpl::SaveImageToString() {
     TPDFImage* img = SelImage();
     return img ? img->ImageData() : std::string();
 }
@@ -388,13 +388,13 @@ std::string TVelmoPDF::SaveImageToString() {
 // ---------------------------------------------------------------------------
 // Images found in the document and on pages
 
-int32_t TVelmoPDF::SetFindImagesMode(int32_t NewFindImagesMode) {
+int32_t TVelmoPDFImpl::SetFindImagesMode(int32_t NewFindImagesMode) {
     if (NewFindImagesMode < 1 || NewFindImagesMode > 4) return 0;
     FFindImagesMode = NewFindImagesMode;
     return 1;
 }
 
-int32_t TVelmoPDF::FindImages() {
+int32_t TVelmoPDFImpl::FindImages() {
     switch (FFindImagesMode) {
         case 1:
             return FSelDoc->FindImagesMode1(false);
@@ -412,25 +412,25 @@ int32_t TVelmoPDF::FindImages() {
 // Page image lists: the images a render of the selected page meets, with
 // their data and where they land.
 
-TPDFImageList* TVelmoPDF::FindImageList(int32_t ID) const {
+TPDFImageList* TVelmoPDFImpl::FindImageList(int32_t ID) const {
     auto* List = static_cast<TPDFImageList*>(IDToObject(ID, TVPLIDKind::idImageList));
     if (List == nullptr || !FSelDoc->IsImageList(List)) return nullptr;
     return List;
 }
 
-int32_t TVelmoPDF::GetPageImageList(int32_t Options) {
+int32_t TVelmoPDFImpl::GetPageImageList(int32_t Options) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     TPDFImageListBase* List = Tree->GetImageList();
     return List ? ObjectToID(List, TVPLIDKind::idImageList, FSelDoc) : 0;
 }
 
-int32_t TVelmoPDF::GetImageListCount(int32_t ImageListID) {
+int32_t TVelmoPDFImpl::GetImageListCount(int32_t ImageListID) {
     TPDFImageList* List = FindImageList(ImageListID);
     return List ? List->ImageCount() : 0;
 }
 
-int32_t TVelmoPDF::GetImageListItemIntProperty(int32_t ImageListID, int32_t ImageIndex,
+int32_t TVelmoPDFImpl::GetImageListItemIntProperty(int32_t ImageListID, int32_t ImageIndex,
                                                int32_t PropertyID) {
     TPDFImageList* List = FindImageList(ImageListID);
     if (List == nullptr) return 0;
@@ -476,7 +476,7 @@ int32_t TVelmoPDF::GetImageListItemIntProperty(int32_t ImageListID, int32_t Imag
     }
 }
 
-double TVelmoPDF::GetImageListItemDblProperty(int32_t ImageListID, int32_t ImageIndex,
+double TVelmoPDFImpl::GetImageListItemDblProperty(int32_t ImageListID, int32_t ImageIndex,
                                               int32_t PropertyID) {
     TPDFImageList* List = FindImageList(ImageListID);
     if (List == nullptr || PropertyID < 501 || PropertyID > 508) return 0;
@@ -490,13 +490,13 @@ double TVelmoPDF::GetImageListItemDblProperty(int32_t ImageListID, int32_t Image
     return (Origin == 1 || Origin == 2) ? PageHeight() - V : V;
 }
 
-std::string TVelmoPDF::GetImageListItemDataToString(int32_t ImageListID, int32_t ImageIndex,
+std::string TVelmoPDFImpl::GetImageListItemDataToString(int32_t ImageListID, int32_t ImageIndex,
                                                     int32_t Options) {
     TPDFImageList* List = FindImageList(ImageListID);
     return List ? List->ImageData(ImageIndex) : std::string();
 }
 
-int32_t TVelmoPDF::SaveImageListItemDataToFile(int32_t ImageListID, int32_t ImageIndex,
+int32_t TVelmoPDFImpl::SaveImageListItemDataToFile(int32_t ImageListID, int32_t ImageIndex,
                                                int32_t Options,
                                                const std::u16string& ImageFileName) {
     const std::string Data = GetImageListItemDataToString(ImageListID, ImageIndex, Options);
@@ -510,14 +510,14 @@ int32_t TVelmoPDF::SaveImageListItemDataToFile(int32_t ImageListID, int32_t Imag
     return 1;
 }
 
-std::u16string TVelmoPDF::GetImageListItemFormatDesc(int32_t ImageListID, int32_t ImageIndex,
+std::u16string TVelmoPDFImpl::GetImageListItemFormatDesc(int32_t ImageListID, int32_t ImageIndex,
                                                      int32_t Options) {
     TPDFImageList* List = FindImageList(ImageListID);
     if (List == nullptr) return {};
     return AnsiBytesToWide(List->FormatDesc(ImageIndex, Options));
 }
 
-int32_t TVelmoPDF::ReleaseImageList(int32_t ImageListID) {
+int32_t TVelmoPDFImpl::ReleaseImageList(int32_t ImageListID) {
     TPDFImageList* List = FindImageList(ImageListID);
     if (List == nullptr) return 0;
     ForgetObject(List);

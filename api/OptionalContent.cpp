@@ -1,7 +1,7 @@
 // Optional content groups and configurations of the selected document, the
 // geospatial dictionaries of images and page viewports, and the selected
 // page's LGI dictionaries, named by IDs.
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Image.h"
 #include "core/Rectangle.h"
 #include "core/Structure.h"
@@ -26,7 +26,7 @@ TPDFDictionary* OCSubDict(TPDFDictionary* D, std::string_view Key) {
 // ---------------------------------------------------------------------------
 // IDs
 
-int32_t TVelmoPDF::OCGToID(const TPDFIndRef* GroupRef) {
+int32_t TVelmoPDFImpl::OCGToID(const TPDFIndRef* GroupRef) {
     if (GroupRef == nullptr || GroupRef->ObjNum <= 0) return 0;
     const int32_t DocID = ObjectToID(FSelDoc, TVPLIDKind::idDocument);
     // Document IDs are never reused, so an entry of a closed document is
@@ -42,18 +42,18 @@ int32_t TVelmoPDF::OCGToID(const TPDFIndRef* GroupRef) {
     return ObjectToID(Ref, TVPLIDKind::idOCG, FSelDoc);
 }
 
-TPDFIndRef* TVelmoPDF::FindSelOCG(int32_t ID) {
+TPDFIndRef* TVelmoPDFImpl::FindSelOCG(int32_t ID) {
     TPDFIndRef* Ref = FindOCGRef(ID);
     return Ref != nullptr && Ref->Owner() == FSelDoc->Structure() ? Ref : nullptr;
 }
 
-int32_t TVelmoPDF::DictToID(TPDFDictionary* Dict) {
+int32_t TVelmoPDFImpl::DictToID(TPDFDictionary* Dict) {
     if (Dict == nullptr || Dict->Owner() != FSelDoc->Structure()) return 0;
     KeepNavObject(Dict);
     return ObjectToID(Dict, TVPLIDKind::idDictionary, FSelDoc);
 }
 
-TPDFDictionary* TVelmoPDF::FindGeoDict(int32_t ID) {
+TPDFDictionary* TVelmoPDFImpl::FindGeoDict(int32_t ID) {
     auto* D = static_cast<TPDFDictionary*>(IDToObject(ID, TVPLIDKind::idDictionary));
     return D != nullptr && D->Owner() == FSelDoc->Structure() ? D : nullptr;
 }
@@ -61,50 +61,50 @@ TPDFDictionary* TVelmoPDF::FindGeoDict(int32_t ID) {
 // ---------------------------------------------------------------------------
 // Optional content groups
 
-int32_t TVelmoPDF::NewOptionalContentGroup(const std::u16string& GroupName) {
+int32_t TVelmoPDFImpl::NewOptionalContentGroup(const std::u16string& GroupName) {
     if (FSelDoc->Version() < "1.5") FSelDoc->SetVersion("1.5");
     return OCGToID(FSelDoc->NewOCG(GroupName));
 }
 
-int32_t TVelmoPDF::OptionalContentGroupCount() { return FSelDoc->OCGCount(); }
+int32_t TVelmoPDFImpl::OptionalContentGroupCount() { return FSelDoc->OCGCount(); }
 
-int32_t TVelmoPDF::GetOptionalContentGroupID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetOptionalContentGroupID(int32_t Index) {
     return OCGToID(FSelDoc->OCGRef(Index));
 }
 
-std::u16string TVelmoPDF::GetOptionalContentGroupName(int32_t OptionalContentGroupID) {
+std::u16string TVelmoPDFImpl::GetOptionalContentGroupName(int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref ? FSelDoc->OCGName(Ref) : std::u16string();
 }
 
-int32_t TVelmoPDF::SetOptionalContentGroupName(int32_t OptionalContentGroupID,
+int32_t TVelmoPDFImpl::SetOptionalContentGroupName(int32_t OptionalContentGroupID,
                                                const std::u16string& NewGroupName) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->SetOCGName(Ref, NewGroupName) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOptionalContentGroupVisible(int32_t OptionalContentGroupID, int32_t Visible) {
+int32_t TVelmoPDFImpl::SetOptionalContentGroupVisible(int32_t OptionalContentGroupID, int32_t Visible) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->SetOCGVisible(Ref, Visible == 1) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetOptionalContentGroupVisible(int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::GetOptionalContentGroupVisible(int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->GetOCGVisible(Ref) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOptionalContentGroupPrintable(int32_t OptionalContentGroupID,
+int32_t TVelmoPDFImpl::SetOptionalContentGroupPrintable(int32_t OptionalContentGroupID,
                                                     int32_t Printable) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->SetOCGPrintable(Ref, Printable) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetOptionalContentGroupPrintable(int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::GetOptionalContentGroupPrintable(int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->GetOCGPrintable(Ref) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::DeleteOptionalContentGroup(int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::DeleteOptionalContentGroup(int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     if (Ref == nullptr || !FSelDoc->DeleteOCG(Ref)) return 0;
     // The group is gone from the document's list: its ID names nothing now,
@@ -119,17 +119,17 @@ int32_t TVelmoPDF::DeleteOptionalContentGroup(int32_t OptionalContentGroupID) {
 // ---------------------------------------------------------------------------
 // Configurations
 
-int32_t TVelmoPDF::GetOptionalContentConfigCount() {
+int32_t TVelmoPDFImpl::GetOptionalContentConfigCount() {
     return FSelDoc->GetOptionalContentConfigCount();
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigState(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::GetOptionalContentConfigState(int32_t OptionalContentConfigID,
                                                  int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref ? FSelDoc->GetOptionalContentConfigState(OptionalContentConfigID, Ref) : 0;
 }
 
-int32_t TVelmoPDF::SetOptionalContentConfigState(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::SetOptionalContentConfigState(int32_t OptionalContentConfigID,
                                                  int32_t OptionalContentGroupID, int32_t NewState) {
     if (NewState < 1 || NewState > 3) return 0;
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
@@ -138,13 +138,13 @@ int32_t TVelmoPDF::SetOptionalContentConfigState(int32_t OptionalContentConfigID
                : 0;
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::GetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
                                                   int32_t OptionalContentGroupID) {
     TPDFIndRef* Ref = FindSelOCG(OptionalContentGroupID);
     return Ref && FSelDoc->GetOptionalContentConfigLocked(OptionalContentConfigID, Ref) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::SetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
                                                   int32_t OptionalContentGroupID,
                                                   int32_t NewLocked) {
     if (NewLocked < 0 || NewLocked > 1) return 0;
@@ -155,27 +155,27 @@ int32_t TVelmoPDF::SetOptionalContentConfigLocked(int32_t OptionalContentConfigI
                : 0;
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigOrderCount(int32_t OptionalContentConfigID) {
+int32_t TVelmoPDFImpl::GetOptionalContentConfigOrderCount(int32_t OptionalContentConfigID) {
     return FSelDoc->GetOptionalContentConfigOrderCount(OptionalContentConfigID);
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigOrderItemID(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::GetOptionalContentConfigOrderItemID(int32_t OptionalContentConfigID,
                                                        int32_t ItemIndex) {
     return OCGToID(
         FSelDoc->GetOptionalContentConfigOrderItemOCG(OptionalContentConfigID, ItemIndex));
 }
 
-std::u16string TVelmoPDF::GetOptionalContentConfigOrderItemLabel(int32_t OptionalContentConfigID,
+std::u16string TVelmoPDFImpl::GetOptionalContentConfigOrderItemLabel(int32_t OptionalContentConfigID,
                                                                  int32_t ItemIndex) {
     return FSelDoc->GetOptionalContentConfigOrderItemLabel(OptionalContentConfigID, ItemIndex);
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigOrderItemLevel(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::GetOptionalContentConfigOrderItemLevel(int32_t OptionalContentConfigID,
                                                           int32_t ItemIndex) {
     return FSelDoc->GetOptionalContentConfigOrderItemLevel(OptionalContentConfigID, ItemIndex);
 }
 
-int32_t TVelmoPDF::GetOptionalContentConfigOrderItemType(int32_t OptionalContentConfigID,
+int32_t TVelmoPDFImpl::GetOptionalContentConfigOrderItemType(int32_t OptionalContentConfigID,
                                                          int32_t ItemIndex) {
     return FSelDoc->GetOptionalContentConfigOrderItemType(OptionalContentConfigID, ItemIndex);
 }
@@ -183,33 +183,33 @@ int32_t TVelmoPDF::GetOptionalContentConfigOrderItemType(int32_t OptionalContent
 // ---------------------------------------------------------------------------
 // Images and viewports
 
-int32_t TVelmoPDF::GetImageMeasureDict() {
+int32_t TVelmoPDFImpl::GetImageMeasureDict() {
     TPDFImage* Img = SelImage();
     return Img ? DictToID(Img->GetMeasureDict()) : 0;
 }
 
-int32_t TVelmoPDF::GetImagePtDataDict() {
+int32_t TVelmoPDFImpl::GetImagePtDataDict() {
     TPDFImage* Img = SelImage();
     return Img ? DictToID(Img->GetPtDataDict()) : 0;
 }
 
-int32_t TVelmoPDF::GetPageViewPortCount() {
+int32_t TVelmoPDFImpl::GetPageViewPortCount() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? Tree->GetViewPortCount() : 0;
 }
 
-int32_t TVelmoPDF::GetPageViewPortID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetPageViewPortID(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? DictToID(Tree->GetViewPort(OCZeroBased(Index))) : 0;
 }
 
-std::u16string TVelmoPDF::GetViewPortName(int32_t ViewPortID) {
+std::u16string TVelmoPDFImpl::GetViewPortName(int32_t ViewPortID) {
     TPDFDictionary* VP = FindGeoDict(ViewPortID);
     auto* S = VP ? ObjAs<TPDFString>(VP->FindValueByKeyName("Name", true)) : nullptr;
     return S ? S->AsTextString() : std::u16string();
 }
 
-double TVelmoPDF::GetViewPortBBox(int32_t ViewPortID, int32_t Dimension) {
+double TVelmoPDFImpl::GetViewPortBBox(int32_t ViewPortID, int32_t Dimension) {
     if (Dimension < 0 || Dimension > 5) return 0;
     TPDFDictionary* VP = FindGeoDict(ViewPortID);
     auto* A = VP ? ObjAs<TPDFArray>(VP->FindValueByKeyName("BBox", true)) : nullptr;
@@ -218,11 +218,11 @@ double TVelmoPDF::GetViewPortBBox(int32_t ViewPortID, int32_t Dimension) {
     return R.IsRectangle() ? R.GetDimension(static_cast<TPDFDimension>(Dimension)) : 0;
 }
 
-int32_t TVelmoPDF::GetViewPortMeasureDict(int32_t ViewPortID) {
+int32_t TVelmoPDFImpl::GetViewPortMeasureDict(int32_t ViewPortID) {
     return DictToID(OCSubDict(FindGeoDict(ViewPortID), "Measure"));
 }
 
-int32_t TVelmoPDF::GetViewPortPtDataDict(int32_t ViewPortID) {
+int32_t TVelmoPDFImpl::GetViewPortPtDataDict(int32_t ViewPortID) {
     return DictToID(OCSubDict(FindGeoDict(ViewPortID), "PtData"));
 }
 
@@ -230,94 +230,94 @@ int32_t TVelmoPDF::GetViewPortPtDataDict(int32_t ViewPortID) {
 // Measure dictionaries: one wrapper per call, around a dictionary that does
 // not resolve too (it then answers 0 and changes nothing).
 
-int32_t TVelmoPDF::SetMeasureDictCoordinateSystem(int32_t MeasureDictID,
+int32_t TVelmoPDFImpl::SetMeasureDictCoordinateSystem(int32_t MeasureDictID,
                                                   int32_t CoordinateSystemID) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetCoordinateSystem(CoordinateSystemID) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetMeasureDictCoordinateSystem(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictCoordinateSystem(int32_t MeasureDictID) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure())
         .GetCoordinateSystem();
 }
 
-int32_t TVelmoPDF::SetMeasureDictBoundsCount(int32_t MeasureDictID, int32_t NewCount) {
+int32_t TVelmoPDFImpl::SetMeasureDictBoundsCount(int32_t MeasureDictID, int32_t NewCount) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetBoundsCount(NewCount) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetMeasureDictBoundsCount(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictBoundsCount(int32_t MeasureDictID) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure()).GetBoundsCount();
 }
 
-int32_t TVelmoPDF::SetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex,
+int32_t TVelmoPDFImpl::SetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex,
                                             double NewValue) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetBoundsItem(OCZeroBased(ItemIndex), NewValue) ? 1 : 0;
 }
 
-double TVelmoPDF::GetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex) {
+double TVelmoPDFImpl::GetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure())
         .GetBoundsItem(OCZeroBased(ItemIndex));
 }
 
-int32_t TVelmoPDF::SetMeasureDictGPTSCount(int32_t MeasureDictID, int32_t NewCount) {
+int32_t TVelmoPDFImpl::SetMeasureDictGPTSCount(int32_t MeasureDictID, int32_t NewCount) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetGPTSCount(NewCount) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetMeasureDictGPTSCount(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictGPTSCount(int32_t MeasureDictID) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure()).GetGPTSCount();
 }
 
-int32_t TVelmoPDF::SetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex,
+int32_t TVelmoPDFImpl::SetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex,
                                           double NewValue) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetGPTSItem(OCZeroBased(ItemIndex), NewValue) ? 1 : 0;
 }
 
-double TVelmoPDF::GetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex) {
+double TVelmoPDFImpl::GetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure())
         .GetGPTSItem(OCZeroBased(ItemIndex));
 }
 
-int32_t TVelmoPDF::SetMeasureDictLPTSCount(int32_t MeasureDictID, int32_t NewCount) {
+int32_t TVelmoPDFImpl::SetMeasureDictLPTSCount(int32_t MeasureDictID, int32_t NewCount) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetLPTSCount(NewCount) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetMeasureDictLPTSCount(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictLPTSCount(int32_t MeasureDictID) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure()).GetLPTSCount();
 }
 
-int32_t TVelmoPDF::SetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex,
+int32_t TVelmoPDFImpl::SetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex,
                                           double NewValue) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetLPTSItem(OCZeroBased(ItemIndex), NewValue) ? 1 : 0;
 }
 
-double TVelmoPDF::GetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex) {
+double TVelmoPDFImpl::GetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure())
         .GetLPTSItem(OCZeroBased(ItemIndex));
 }
 
-int32_t TVelmoPDF::SetMeasureDictPDU(int32_t MeasureDictID, int32_t LinearUnit, int32_t AreaUnit,
+int32_t TVelmoPDFImpl::SetMeasureDictPDU(int32_t MeasureDictID, int32_t LinearUnit, int32_t AreaUnit,
                                      int32_t AngularUnit) {
     TVelmoPDFMeasureDict M(FindGeoDict(MeasureDictID), FSelDoc->Structure());
     return M.SetPDU(LinearUnit, AreaUnit, AngularUnit) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetMeasureDictPDU(int32_t MeasureDictID, int32_t UnitIndex) {
+int32_t TVelmoPDFImpl::GetMeasureDictPDU(int32_t MeasureDictID, int32_t UnitIndex) {
     return TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure())
         .GetPDU(OCZeroBased(UnitIndex));
 }
 
-int32_t TVelmoPDF::GetMeasureDictGCSDict(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictGCSDict(int32_t MeasureDictID) {
     return DictToID(
         TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure()).GetGCSDict());
 }
 
-int32_t TVelmoPDF::GetMeasureDictDCSDict(int32_t MeasureDictID) {
+int32_t TVelmoPDFImpl::GetMeasureDictDCSDict(int32_t MeasureDictID) {
     return DictToID(
         TVelmoPDFMeasureDict(FindGeoDict(MeasureDictID), FSelDoc->Structure()).GetDCSDict());
 }
@@ -325,29 +325,29 @@ int32_t TVelmoPDF::GetMeasureDictDCSDict(int32_t MeasureDictID) {
 // ---------------------------------------------------------------------------
 // Coordinate-system dictionaries
 
-int32_t TVelmoPDF::GetCSDictEPSG(int32_t CSDictID) {
+int32_t TVelmoPDFImpl::GetCSDictEPSG(int32_t CSDictID) {
     return TVelmoPDFCoordinateSystemDict(FindGeoDict(CSDictID), FSelDoc->Structure()).GetEPSG();
 }
 
-int32_t TVelmoPDF::SetCSDictEPSG(int32_t CSDictID, int32_t NewEPSG) {
+int32_t TVelmoPDFImpl::SetCSDictEPSG(int32_t CSDictID, int32_t NewEPSG) {
     TVelmoPDFCoordinateSystemDict C(FindGeoDict(CSDictID), FSelDoc->Structure());
     return C.SetEPSG(NewEPSG) ? 1 : 0;
 }
 
-std::u16string TVelmoPDF::GetCSDictWKT(int32_t CSDictID) {
+std::u16string TVelmoPDFImpl::GetCSDictWKT(int32_t CSDictID) {
     return TVelmoPDFCoordinateSystemDict(FindGeoDict(CSDictID), FSelDoc->Structure()).GetWKT();
 }
 
-int32_t TVelmoPDF::SetCSDictWKT(int32_t CSDictID, const std::u16string& NewWKT) {
+int32_t TVelmoPDFImpl::SetCSDictWKT(int32_t CSDictID, const std::u16string& NewWKT) {
     TVelmoPDFCoordinateSystemDict C(FindGeoDict(CSDictID), FSelDoc->Structure());
     return C.SetWKT(NewWKT) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetCSDictType(int32_t CSDictID) {
+int32_t TVelmoPDFImpl::GetCSDictType(int32_t CSDictID) {
     return TVelmoPDFCoordinateSystemDict(FindGeoDict(CSDictID), FSelDoc->Structure()).GetDictType();
 }
 
-int32_t TVelmoPDF::SetCSDictType(int32_t CSDictID, int32_t NewDictType) {
+int32_t TVelmoPDFImpl::SetCSDictType(int32_t CSDictID, int32_t NewDictType) {
     TVelmoPDFCoordinateSystemDict C(FindGeoDict(CSDictID), FSelDoc->Structure());
     return C.SetDictType(NewDictType) ? 1 : 0;
 }
@@ -355,22 +355,22 @@ int32_t TVelmoPDF::SetCSDictType(int32_t CSDictID, int32_t NewDictType) {
 // ---------------------------------------------------------------------------
 // LGI dictionaries of the selected page
 
-int32_t TVelmoPDF::AddLGIDictToPage(const std::u16string& DictContent) {
+int32_t TVelmoPDFImpl::AddLGIDictToPage(const std::u16string& DictContent) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->AddLGIDict(WideToAnsi(DictContent)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetPageLGIDictCount() {
+int32_t TVelmoPDFImpl::GetPageLGIDictCount() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? Tree->GetLGIDictCount() : 0;
 }
 
-std::u16string TVelmoPDF::GetPageLGIDictContent(int32_t DictIndex) {
+std::u16string TVelmoPDFImpl::GetPageLGIDictContent(int32_t DictIndex) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree ? AnsiToWide(Tree->GetLGIDictContent(OCZeroBased(DictIndex))) : std::u16string();
 }
 
-int32_t TVelmoPDF::DeletePageLGIDict(int32_t DictIndex) {
+int32_t TVelmoPDFImpl::DeletePageLGIDict(int32_t DictIndex) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Tree && Tree->DeleteLGIDict(OCZeroBased(DictIndex)) ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 // document, named by IDs, with positions in the caller's units and origin.
 #include <cmath>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/Structure.h"
 #include "core/TextStrings.h"
@@ -61,7 +61,7 @@ int32_t DestValueIndex(int32_t DestType, int32_t ValueKey) {
 // ---------------------------------------------------------------------------
 // IDs
 
-TVelmoPDF::TVPLNavObjects& TVelmoPDF::NavObjects() {
+TVelmoPDFImpl::TVPLNavObjects& TVelmoPDFImpl::NavObjects() {
     TVPLNavObjects& N = FNavObjects[FSelDoc];
     // A document that was closed may have left its entry to a new one at
     // the same address: its IDs differ.
@@ -74,12 +74,12 @@ TVelmoPDF::TVPLNavObjects& TVelmoPDF::NavObjects() {
     return N;
 }
 
-void TVelmoPDF::KeepNavObject(TPDFObject* Obj) {
+void TVelmoPDFImpl::KeepNavObject(TPDFObject* Obj) {
     TVPLNavObjects& N = NavObjects();
     if (N.Kept.insert(Obj).second) N.Keeper->Add(Obj);
 }
 
-int32_t TVelmoPDF::OutlineToID(TPDFIndRef* DocRef) {
+int32_t TVelmoPDFImpl::OutlineToID(TPDFIndRef* DocRef) {
     if (DocRef == nullptr) return 0;
     TVPLNavObjects& N = NavObjects();
     TPDFIndRef*& Ref = N.OutlineRefs[DocRef->ObjNum];
@@ -92,31 +92,31 @@ int32_t TVelmoPDF::OutlineToID(TPDFIndRef* DocRef) {
     return ObjectToID(Ref, TVPLIDKind::idOutline, FSelDoc);
 }
 
-int32_t TVelmoPDF::DestToID(TPDFObject* Dest) {
+int32_t TVelmoPDFImpl::DestToID(TPDFObject* Dest) {
     if (Dest == nullptr) return 0;
     KeepNavObject(Dest);
     return ObjectToID(Dest, TVPLIDKind::idDestination, FSelDoc);
 }
 
-int32_t TVelmoPDF::ActionToID(TPDFDictionary* Action) {
+int32_t TVelmoPDFImpl::ActionToID(TPDFDictionary* Action) {
     if (Action == nullptr) return 0;
     KeepNavObject(Action);
     return ObjectToID(Action, TVPLIDKind::idAction, FSelDoc);
 }
 
-TPDFIndRef* TVelmoPDF::FindOutlineRef(int32_t ID) {
+TPDFIndRef* TVelmoPDFImpl::FindOutlineRef(int32_t ID) {
     auto* Ref = static_cast<TPDFIndRef*>(IDToObject(ID, TVPLIDKind::idOutline));
     if (Ref == nullptr || Ref->Owner() != FSelDoc->Structure()) return nullptr;
     TPDFObject* Item = Ref->Obj();
     return Item != nullptr && Item->SpyType == TPDFDictionary::Tag ? Ref : nullptr;
 }
 
-TPDFDictionary* TVelmoPDF::FindActionDict(int32_t ID) {
+TPDFDictionary* TVelmoPDFImpl::FindActionDict(int32_t ID) {
     auto* Action = static_cast<TPDFDictionary*>(IDToObject(ID, TVPLIDKind::idAction));
     return Action != nullptr && Action->Owner() == FSelDoc->Structure() ? Action : nullptr;
 }
 
-TPDFArray* TVelmoPDF::DestArrayOf(TPDFObject* Obj) {
+TPDFArray* TVelmoPDFImpl::DestArrayOf(TPDFObject* Obj) {
     Obj = Followed(Obj);
     if (Obj == nullptr) return nullptr;
     if (Obj->SpyType == TPDFArray::Tag) return static_cast<TPDFArray*>(Obj);
@@ -134,7 +134,7 @@ TPDFArray* TVelmoPDF::DestArrayOf(TPDFObject* Obj) {
     return ObjAs<TPDFArray>(static_cast<TPDFDictionary*>(Obj)->FindValueByKeyName("D", true));
 }
 
-TPDFArray* TVelmoPDF::FindDestArray(int32_t ID) {
+TPDFArray* TVelmoPDFImpl::FindDestArray(int32_t ID) {
     TPDFObject* Obj = static_cast<TPDFObject*>(IDToObject(ID, TVPLIDKind::idDestination));
     if (Obj == nullptr) Obj = static_cast<TPDFDictionary*>(IDToObject(ID, TVPLIDKind::idAction));
     if (Obj == nullptr) Obj = FindOutlineRef(ID);
@@ -142,7 +142,7 @@ TPDFArray* TVelmoPDF::FindDestArray(int32_t ID) {
     return DestArrayOf(Obj);
 }
 
-int32_t TVelmoPDF::DestPageOf(TPDFArray* Dest) {
+int32_t TVelmoPDFImpl::DestPageOf(TPDFArray* Dest) {
     if (Dest == nullptr || Dest->Count() < 1) return 0;
     TPDFObject* First = Dest->GetItem(0);
     if (First == nullptr) return 0;
@@ -159,7 +159,7 @@ int32_t TVelmoPDF::DestPageOf(TPDFArray* Dest) {
     return FSelDoc->GetPageFromRef(static_cast<TPDFIndRef*>(First)) + 1;
 }
 
-void TVelmoPDF::ForgetReplaced(TPDFObject* Old, TPDFObject* Now) {
+void TVelmoPDFImpl::ForgetReplaced(TPDFObject* Old, TPDFObject* Now) {
     // An indirect object may serve elsewhere (an action shared by items, a
     // named destination); a direct one belonged to its place alone.
     if (Old == nullptr || Old == Now || Old->IsIndirect()) return;
@@ -167,7 +167,7 @@ void TVelmoPDF::ForgetReplaced(TPDFObject* Old, TPDFObject* Now) {
     if (It != FNavObjects.end() && It->second.Kept.count(Old) != 0) ForgetObject(Old);
 }
 
-void TVelmoPDF::RestoreSelectedPage(int32_t Page, double TextSize) {
+void TVelmoPDFImpl::RestoreSelectedPage(int32_t Page, double TextSize) {
     // The document moves through its page tree by itself, which leaves the
     // painter without the selected font: select the page again as the host
     // would, so that the font is registered there, and keep the text size.
@@ -180,99 +180,99 @@ void TVelmoPDF::RestoreSelectedPage(int32_t Page, double TextSize) {
 // ---------------------------------------------------------------------------
 // Outline tree
 
-int32_t TVelmoPDF::NewOutline(int32_t Parent, const std::u16string& Title, int32_t DestPage,
+int32_t TVelmoPDFImpl::NewOutline(int32_t Parent, const std::u16string& Title, int32_t DestPage,
                               double DestPosition) {
     TPDFIndRef* ParentRef = nullptr;
     if (Parent != 0 && (ParentRef = FindOutlineRef(Parent)) == nullptr) return 0;
     return OutlineToID(FSelDoc->NewOutline(ParentRef, Title, DestPage, YToPoints(DestPosition)));
 }
 
-int32_t TVelmoPDF::NewStaticOutline(int32_t Parent, const std::u16string& Title) {
+int32_t TVelmoPDFImpl::NewStaticOutline(int32_t Parent, const std::u16string& Title) {
     TPDFIndRef* ParentRef = nullptr;
     if (Parent != 0 && (ParentRef = FindOutlineRef(Parent)) == nullptr) return 0;
     return OutlineToID(FSelDoc->NewStaticOutline(ParentRef, Title));
 }
 
-int32_t TVelmoPDF::OutlineCount() { return FSelDoc->OutlineCount(); }
+int32_t TVelmoPDFImpl::OutlineCount() { return FSelDoc->OutlineCount(); }
 
-int32_t TVelmoPDF::GetOutlineID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetOutlineID(int32_t Index) {
     return OutlineToID(FSelDoc->GetOutlineFromIndex(Index));
 }
 
-int32_t TVelmoPDF::GetFirstOutline() { return OutlineToID(FSelDoc->FirstOutline()); }
+int32_t TVelmoPDFImpl::GetFirstOutline() { return OutlineToID(FSelDoc->FirstOutline()); }
 
-int32_t TVelmoPDF::GetFirstChildOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetFirstChildOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? OutlineToID(FSelDoc->FirstChildOutline(Ref)) : 0;
 }
 
-int32_t TVelmoPDF::GetNextOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetNextOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? OutlineToID(FSelDoc->NextOutline(Ref)) : 0;
 }
 
-int32_t TVelmoPDF::GetPrevOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetPrevOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? OutlineToID(FSelDoc->PrevOutline(Ref)) : 0;
 }
 
-int32_t TVelmoPDF::GetParentOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetParentOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? OutlineToID(FSelDoc->ParentOutline(Ref)) : 0;
 }
 
-std::u16string TVelmoPDF::OutlineTitle(int32_t OutlineID) {
+std::u16string TVelmoPDFImpl::OutlineTitle(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? FSelDoc->OutlineTitle(Ref) : std::u16string();
 }
 
-int32_t TVelmoPDF::SetOutlineTitle(int32_t OutlineID, const std::u16string& NewTitle) {
+int32_t TVelmoPDFImpl::SetOutlineTitle(int32_t OutlineID, const std::u16string& NewTitle) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->SetOutlineTitle(Ref, NewTitle);
     return 1;
 }
 
-int32_t TVelmoPDF::SetOutlineColor(int32_t OutlineID, double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetOutlineColor(int32_t OutlineID, double Red, double Green, double Blue) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->SetOutlineColor(Ref, Red, Green, Blue);
     return 1;
 }
 
-double TVelmoPDF::GetOutlineColor(int32_t OutlineID, int32_t ColorComponent) {
+double TVelmoPDFImpl::GetOutlineColor(int32_t OutlineID, int32_t ColorComponent) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? FSelDoc->GetOutlineColor(Ref, ColorComponent) : 0.0;
 }
 
-int32_t TVelmoPDF::SetOutlineStyle(int32_t OutlineID, int32_t SetItalic, int32_t SetBold) {
+int32_t TVelmoPDFImpl::SetOutlineStyle(int32_t OutlineID, int32_t SetItalic, int32_t SetBold) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->SetOutlineStyle(Ref, SetItalic == 1, SetBold == 1);
     return 1;
 }
 
-int32_t TVelmoPDF::GetOutlineStyle(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetOutlineStyle(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     return (FSelDoc->OutlineIsItalic(Ref) ? 1 : 0) + (FSelDoc->OutlineIsBold(Ref) ? 2 : 0);
 }
 
-int32_t TVelmoPDF::OpenOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::OpenOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->OpenOutline(Ref);
     return 1;
 }
 
-int32_t TVelmoPDF::CloseOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::CloseOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->CloseOutline(Ref);
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveOutline(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::RemoveOutline(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     // The item goes with its subtree: their IDs must resolve to nothing.
@@ -294,28 +294,28 @@ int32_t TVelmoPDF::RemoveOutline(int32_t OutlineID) {
     return 1;
 }
 
-int32_t TVelmoPDF::MoveOutlineAfter(int32_t OutlineID, int32_t SiblingID) {
+int32_t TVelmoPDFImpl::MoveOutlineAfter(int32_t OutlineID, int32_t SiblingID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     TPDFIndRef* Sibling = FindOutlineRef(SiblingID);
     if (Ref == nullptr || Sibling == nullptr || Ref->ObjNum == Sibling->ObjNum) return 0;
     return FSelDoc->MoveOutline(Ref, Sibling, false) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::MoveOutlineBefore(int32_t OutlineID, int32_t SiblingID) {
+int32_t TVelmoPDFImpl::MoveOutlineBefore(int32_t OutlineID, int32_t SiblingID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     TPDFIndRef* Sibling = FindOutlineRef(SiblingID);
     if (Ref == nullptr || Sibling == nullptr || Ref->ObjNum == Sibling->ObjNum) return 0;
     return FSelDoc->MoveOutline(Ref, Sibling, true) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::CompareOutlines(int32_t FirstOutlineID, int32_t SecondOutlineID) {
+int32_t TVelmoPDFImpl::CompareOutlines(int32_t FirstOutlineID, int32_t SecondOutlineID) {
     auto* A = static_cast<TPDFIndRef*>(IDToObject(FirstOutlineID, TVPLIDKind::idOutline));
     auto* B = static_cast<TPDFIndRef*>(IDToObject(SecondOutlineID, TVPLIDKind::idOutline));
     return A != nullptr && B != nullptr && A->ObjNum == B->ObjNum && A->GenNum == B->GenNum ? 1
                                                                                           : 0;
 }
 
-int32_t TVelmoPDF::GetOutlineObjectNumber(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetOutlineObjectNumber(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? Ref->ObjNum : 0;
 }
@@ -327,7 +327,7 @@ int32_t TVelmoPDF::GetOutlineObjectNumber(int32_t OutlineID) {
 // the IDs of the destination and action it replaced resolve to nothing
 // afterwards. 0 for an ID that names no item.
 template <class TSet>
-int32_t TVelmoPDF::ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set) {
+int32_t TVelmoPDFImpl::ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     TPDFObject* Old = FSelDoc->GetOutlineDest(Ref);
@@ -338,12 +338,12 @@ int32_t TVelmoPDF::ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set) {
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOutlineDestination(int32_t OutlineID, int32_t DestPage,
+int32_t TVelmoPDFImpl::SetOutlineDestination(int32_t OutlineID, int32_t DestPage,
                                          double DestPosition) {
     return SetOutlineDestinationZoom(OutlineID, DestPage, DestPosition, 0);
 }
 
-int32_t TVelmoPDF::SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage,
+int32_t TVelmoPDFImpl::SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage,
                                              double DestPosition, int32_t Zoom) {
     if (Zoom < -2 || Zoom > kMaxZoom) return 0;
     return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
@@ -353,7 +353,7 @@ int32_t TVelmoPDF::SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage
     });
 }
 
-int32_t TVelmoPDF::SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage, int32_t Zoom,
+int32_t TVelmoPDFImpl::SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage, int32_t Zoom,
                                              int32_t DestType, double Left, double Top,
                                              double Right, double Bottom) {
     if (Zoom < 0 || Zoom > kMaxZoom || !ValidDestType(DestType)) return 0;
@@ -364,7 +364,7 @@ int32_t TVelmoPDF::SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage
     });
 }
 
-int32_t TVelmoPDF::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16string& FileName,
+int32_t TVelmoPDFImpl::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16string& FileName,
                                                int32_t OpenPage, int32_t Zoom, int32_t DestType,
                                                double PntLeft, double PntTop, double PntRight,
                                                double PntBottom, int32_t NewWindow) {
@@ -376,67 +376,67 @@ int32_t TVelmoPDF::SetOutlineRemoteDestination(int32_t OutlineID, const std::u16
     });
 }
 
-int32_t TVelmoPDF::SetOutlineNamedDestination(int32_t OutlineID, const std::u16string& DestName) {
+int32_t TVelmoPDFImpl::SetOutlineNamedDestination(int32_t OutlineID, const std::u16string& DestName) {
     return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
         FSelDoc->SetOutlineNamedDest(Ref, WideToAnsi(DestName));
         return true;
     });
 }
 
-int32_t TVelmoPDF::SetOutlineJavaScript(int32_t OutlineID, const std::u16string& JavaScript) {
+int32_t TVelmoPDFImpl::SetOutlineJavaScript(int32_t OutlineID, const std::u16string& JavaScript) {
     return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
         FSelDoc->SetOutlineJS(Ref, JavaScript);
         return true;
     });
 }
 
-std::u16string TVelmoPDF::GetOutlineJavaScript(int32_t OutlineID) {
+std::u16string TVelmoPDFImpl::GetOutlineJavaScript(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? FSelDoc->GetOutlineJS(Ref) : std::u16string();
 }
 
-int32_t TVelmoPDF::SetOutlineWebLink(int32_t OutlineID, const std::u16string& Link) {
+int32_t TVelmoPDFImpl::SetOutlineWebLink(int32_t OutlineID, const std::u16string& Link) {
     return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
         FSelDoc->SetOutlineWebLink(Ref, WideToAnsi(Link));
         return true;
     });
 }
 
-std::u16string TVelmoPDF::GetOutlineWebLink(int32_t OutlineID) {
+std::u16string TVelmoPDFImpl::GetOutlineWebLink(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? AnsiToWide(FSelDoc->GetOutlineWebLink(Ref)) : std::u16string();
 }
 
-int32_t TVelmoPDF::SetOutlineOpenFile(int32_t OutlineID, const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SetOutlineOpenFile(int32_t OutlineID, const std::u16string& FileName) {
     return ReplaceOutlineTarget(OutlineID, [&](TPDFIndRef* Ref) {
         FSelDoc->SetOutlineOpenFile(Ref, WideToAnsi(FileName));
         return true;
     });
 }
 
-std::u16string TVelmoPDF::GetOutlineOpenFile(int32_t OutlineID) {
+std::u16string TVelmoPDFImpl::GetOutlineOpenFile(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? AnsiToWide(FSelDoc->GetOutlineOpenFile(Ref)) : std::u16string();
 }
 
-int32_t TVelmoPDF::GetOutlineDest(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetOutlineDest(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? DestToID(FSelDoc->GetOutlineDest(Ref)) : 0;
 }
 
-int32_t TVelmoPDF::GetOutlineActionID(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetOutlineActionID(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     return Ref ? ActionToID(FSelDoc->GetOutlineAction(Ref)) : 0;
 }
 
-int32_t TVelmoPDF::CloneOutlineAction(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::CloneOutlineAction(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     FSelDoc->CloneOutlineAction(Ref);
     return 1;
 }
 
-int32_t TVelmoPDF::GetOutlinePage(int32_t OutlineID) {
+int32_t TVelmoPDFImpl::GetOutlinePage(int32_t OutlineID) {
     TPDFIndRef* Ref = FindOutlineRef(OutlineID);
     if (Ref == nullptr) return 0;
     if (TPDFObject* Dest = FSelDoc->GetOutlineDest(Ref)) return DestPageOf(DestArrayOf(Dest));
@@ -448,7 +448,7 @@ int32_t TVelmoPDF::GetOutlinePage(int32_t OutlineID) {
 // ---------------------------------------------------------------------------
 // Destinations
 
-int32_t TVelmoPDF::NewDestination(int32_t DestPage, int32_t Zoom, int32_t DestType, double Left,
+int32_t TVelmoPDFImpl::NewDestination(int32_t DestPage, int32_t Zoom, int32_t DestType, double Left,
                                   double Top, double Right, double Bottom) {
     if (!ValidDestType(DestType)) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -459,13 +459,13 @@ int32_t TVelmoPDF::NewDestination(int32_t DestPage, int32_t Zoom, int32_t DestTy
                                                YToPoints(Bottom), false));
 }
 
-int32_t TVelmoPDF::NewNamedDestination(const std::u16string& DestName, int32_t DestID) {
+int32_t TVelmoPDFImpl::NewNamedDestination(const std::u16string& DestName, int32_t DestID) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (Dest == nullptr) return 0;
     return FSelDoc->NewNamedDestination(WideToAnsi(DestName), Dest) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetNamedDestination(const std::u16string& DestName) {
+int32_t TVelmoPDFImpl::GetNamedDestination(const std::u16string& DestName) {
     TPDFObject* Found = FSelDoc->GetNamedDestination(WideToAnsi(DestName));
     // Producers also write the keys as text strings in their UTF-16 form;
     // such a key names the same destination.
@@ -474,7 +474,7 @@ int32_t TVelmoPDF::GetNamedDestination(const std::u16string& DestName) {
     return DestToID(Followed(Found));
 }
 
-std::u16string TVelmoPDF::GetDestName(int32_t DestID) {
+std::u16string TVelmoPDFImpl::GetDestName(int32_t DestID) {
     auto* Obj = static_cast<TPDFObject*>(IDToObject(DestID, TVPLIDKind::idDestination));
     if (Obj == nullptr || Obj->Owner() != FSelDoc->Structure()) return {};
     if (Obj->SpyType == TPDFName::Tag) return AnsiToWide(static_cast<TPDFName*>(Obj)->FValue);
@@ -483,16 +483,16 @@ std::u16string TVelmoPDF::GetDestName(int32_t DestID) {
     return {};
 }
 
-int32_t TVelmoPDF::GetDestPage(int32_t DestID) { return DestPageOf(FindDestArray(DestID)); }
+int32_t TVelmoPDFImpl::GetDestPage(int32_t DestID) { return DestPageOf(FindDestArray(DestID)); }
 
-int32_t TVelmoPDF::GetDestType(int32_t DestID) {
+int32_t TVelmoPDFImpl::GetDestType(int32_t DestID) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (Dest == nullptr || Dest->Count() < 2) return 0;
     auto* Name = ObjAs<TPDFName>(Dest->GetItem(1));
     return Name ? DestTypeOfName(Name->FValue) : 0;
 }
 
-double TVelmoPDF::GetDestValue(int32_t DestID, int32_t ValueKey) {
+double TVelmoPDFImpl::GetDestValue(int32_t DestID, int32_t ValueKey) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (Dest == nullptr || Dest->Count() < 2) return 0.0;
     auto* Name = ObjAs<TPDFName>(Dest->GetItem(1));
@@ -518,7 +518,7 @@ double TVelmoPDF::GetDestValue(int32_t DestID, int32_t ValueKey) {
     }
 }
 
-int32_t TVelmoPDF::SetDestValue(int32_t DestID, int32_t ValueKey, double NewValue) {
+int32_t TVelmoPDFImpl::SetDestValue(int32_t DestID, int32_t ValueKey, double NewValue) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (Dest == nullptr || Dest->Count() < 2) return 0;
     auto* Name = ObjAs<TPDFName>(Dest->GetItem(1));
@@ -542,7 +542,7 @@ int32_t TVelmoPDF::SetDestValue(int32_t DestID, int32_t ValueKey, double NewValu
     return 1;
 }
 
-int32_t TVelmoPDF::SetDestProperties(int32_t DestID, int32_t Zoom, int32_t DestType, double Left,
+int32_t TVelmoPDFImpl::SetDestProperties(int32_t DestID, int32_t Zoom, int32_t DestType, double Left,
                                      double Top, double Right, double Bottom) {
     if (Zoom < 0 || Zoom > kMaxZoom || !ValidDestType(DestType)) return 0;
     TPDFArray* Dest = FindDestArray(DestID);
@@ -579,7 +579,7 @@ int32_t TVelmoPDF::SetDestProperties(int32_t DestID, int32_t Zoom, int32_t DestT
     return 1;
 }
 
-int32_t TVelmoPDF::GetAnnotDest(int32_t Index) {
+int32_t TVelmoPDFImpl::GetAnnotDest(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFAnnotsBase* Annots = Tree ? Tree->Annots() : nullptr;
     return Annots ? DestToID(Annots->GetAnnotDest(Index - 1)) : 0;
@@ -588,24 +588,24 @@ int32_t TVelmoPDF::GetAnnotDest(int32_t Index) {
 // ---------------------------------------------------------------------------
 // Actions
 
-std::u16string TVelmoPDF::GetActionType(int32_t ActionID) {
+std::u16string TVelmoPDFImpl::GetActionType(int32_t ActionID) {
     TPDFDictionary* Action = FindActionDict(ActionID);
     auto* S = Action ? ObjAs<TPDFName>(Action->FindValueByKeyName("S", true)) : nullptr;
     return S ? AnsiToWide(S->FValue) : std::u16string();
 }
 
-int32_t TVelmoPDF::GetActionDest(int32_t ActionID) {
+int32_t TVelmoPDFImpl::GetActionDest(int32_t ActionID) {
     TPDFDictionary* Action = FindActionDict(ActionID);
     return Action ? DestToID(Action->FindValueByKeyName("D", true)) : 0;
 }
 
-std::u16string TVelmoPDF::GetActionURL(int32_t ActionID) {
+std::u16string TVelmoPDFImpl::GetActionURL(int32_t ActionID) {
     TPDFDictionary* Action = FindActionDict(ActionID);
     TPDFObject* F = Action ? Action->FindValueByKeyName("F", true) : nullptr;
     return F ? TVPLFileSpec(F).GetURL() : std::u16string();
 }
 
-int32_t TVelmoPDF::SetActionURL(int32_t ActionID, const std::u16string& NewURL) {
+int32_t TVelmoPDFImpl::SetActionURL(int32_t ActionID, const std::u16string& NewURL) {
     TPDFDictionary* Action = FindActionDict(ActionID);
     if (Action == nullptr) return 0;
     TPDFObject* F = Action->FindValueByKeyName("F", true);
@@ -618,7 +618,7 @@ int32_t TVelmoPDF::SetActionURL(int32_t ActionID, const std::u16string& NewURL) 
     return 1;
 }
 
-int32_t TVelmoPDF::GetAnnotActionID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetAnnotActionID(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFAnnotsBase* Annots = Tree ? Tree->Annots() : nullptr;
     return Annots ? ActionToID(Annots->GetAnnotAction(Index - 1)) : 0;
@@ -627,7 +627,7 @@ int32_t TVelmoPDF::GetAnnotActionID(int32_t Index) {
 // ---------------------------------------------------------------------------
 // Open action and page actions
 
-int32_t TVelmoPDF::SetOpenActionDestination(int32_t OpenPage, int32_t Zoom) {
+int32_t TVelmoPDFImpl::SetOpenActionDestination(int32_t OpenPage, int32_t Zoom) {
     if (Zoom < -2 || Zoom > kMaxZoom) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
@@ -640,7 +640,7 @@ int32_t TVelmoPDF::SetOpenActionDestination(int32_t OpenPage, int32_t Zoom) {
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, int32_t DestType,
+int32_t TVelmoPDFImpl::SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, int32_t DestType,
                                                 double Left, double Top, double Right,
                                                 double Bottom) {
     if (Zoom < 0 || Zoom > kMaxZoom || !ValidDestType(DestType)) return 0;
@@ -658,22 +658,22 @@ int32_t TVelmoPDF::SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, 
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetOpenActionDestination() {
+int32_t TVelmoPDFImpl::GetOpenActionDestination() {
     return DestToID(FSelDoc->GetOpenActionDestination());
 }
 
-int32_t TVelmoPDF::SetOpenActionMenu(const std::u16string& MenuItem) {
+int32_t TVelmoPDFImpl::SetOpenActionMenu(const std::u16string& MenuItem) {
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();
     const bool Done = FSelDoc->SetOpenActionMenu(WideToAnsi(MenuItem));
     ForgetReplaced(Old, FSelDoc->GetOpenActionDestination());
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetPageActionMenu(const std::u16string& MenuItem) {
+int32_t TVelmoPDFImpl::SetPageActionMenu(const std::u16string& MenuItem) {
     return FSelDoc->SetPageActionMenu(WideToAnsi(MenuItem)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::RemoveOpenAction() {
+int32_t TVelmoPDFImpl::RemoveOpenAction() {
     TPDFDictionary* Root = FSelDoc->GetRootDict();
     if (Root == nullptr || Root->FindValueByKeyName("OpenAction", false) == nullptr) return 0;
     TPDFArray* Old = FSelDoc->GetOpenActionDestination();

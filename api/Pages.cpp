@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/Rectangle.h"
 #include "core/StringHelpers.h"
@@ -104,17 +104,17 @@ bool PaperSizeByName(const std::u16string& PaperName, double& Width, double& Hei
 // ---------------------------------------------------------------------------
 // Selection
 
-int32_t TVelmoPDF::PageCount() {
+int32_t TVelmoPDFImpl::PageCount() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->PageCount() : 0;
 }
 
-int32_t TVelmoPDF::SelectedPage() {
+int32_t TVelmoPDFImpl::SelectedPage() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->Page() : 0;
 }
 
-int32_t TVelmoPDF::SelectPage(int32_t PageNumber) {
+int32_t TVelmoPDFImpl::SelectPage(int32_t PageNumber) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     const double size = PainterTextSize();
@@ -125,14 +125,14 @@ int32_t TVelmoPDF::SelectPage(int32_t PageNumber) {
 
 // The text size of the selected page's painter, read before the page
 // changes (a page change clears the painter).
-double TVelmoPDF::PainterTextSize() {
+double TVelmoPDFImpl::PainterTextSize() {
     TPDFPainter* p = Painter();
     return p ? p->FTextSize : 0;
 }
 
 // The new page's painter must know the selected font; the text size set on
 // the old page (Size, read before the change) carries over.
-void TVelmoPDF::ReselectFont(double Size) {
+void TVelmoPDFImpl::ReselectFont(double Size) {
     SelectFont(SelectedFont());
     if (Size > 0)
         if (TPDFPainter* q = Painter()) q->SelectFont(dynamic_cast<TPDFFontBase*>(FSelFont), Size);
@@ -147,17 +147,17 @@ const char* const BoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "A
 
 }  // namespace
 
-double TVelmoPDF::PageWidth() {
+double TVelmoPDFImpl::PageWidth() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->PageWidth() * FSelDoc->FScale : 0;
 }
 
-double TVelmoPDF::PageHeight() {
+double TVelmoPDFImpl::PageHeight() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->PageHeight() * FSelDoc->FScale : 0;
 }
 
-int32_t TVelmoPDF::SetPageDimensions(double NewPageWidth, double NewPageHeight) {
+int32_t TVelmoPDFImpl::SetPageDimensions(double NewPageWidth, double NewPageHeight) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr || tree->ThisPage() == nullptr) return 0;
     const double w = NewPageWidth / FSelDoc->FScale, h = NewPageHeight / FSelDoc->FScale;
@@ -173,7 +173,7 @@ int32_t TVelmoPDF::SetPageDimensions(double NewPageWidth, double NewPageHeight) 
     return 0;
 }
 
-int32_t TVelmoPDF::SetPageSize(const std::u16string& PaperName) {
+int32_t TVelmoPDFImpl::SetPageSize(const std::u16string& PaperName) {
     double w = 0, h = 0;
     if (!PaperSizeByName(PaperName, w, h)) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
@@ -183,12 +183,12 @@ int32_t TVelmoPDF::SetPageSize(const std::u16string& PaperName) {
     return 1;
 }
 
-double TVelmoPDF::GetPageUserUnit() {
+double TVelmoPDFImpl::GetPageUserUnit() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->UserUnit() : 1.0;
 }
 
-int32_t TVelmoPDF::SetPageUserUnit(double UserUnit) {
+int32_t TVelmoPDFImpl::SetPageUserUnit(double UserUnit) {
     if (!(UserUnit >= 1 && UserUnit < 75000)) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -196,20 +196,20 @@ int32_t TVelmoPDF::SetPageUserUnit(double UserUnit) {
     return 1;
 }
 
-int32_t TVelmoPDF::RotatePage(int32_t PageRotation) {
+int32_t TVelmoPDFImpl::RotatePage(int32_t PageRotation) {
     return FSelDoc->RotatePage(PageRotation) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::PageRotation() { return FSelDoc->PageRotation(); }
+int32_t TVelmoPDFImpl::PageRotation() { return FSelDoc->PageRotation(); }
 
-int32_t TVelmoPDF::SetCropBox(double Left, double Top, double Width, double Height) {
+int32_t TVelmoPDFImpl::SetCropBox(double Left, double Top, double Width, double Height) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     tree->SetCropBox(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width), UnitsToPoints(Height));
     return 1;
 }
 
-double TVelmoPDF::GetPageBox(int32_t BoxType, int32_t Dimension) {
+double TVelmoPDFImpl::GetPageBox(int32_t BoxType, int32_t Dimension) {
     if (BoxType < 1 || BoxType > 5 || Dimension < 0 || Dimension > 5) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -224,13 +224,13 @@ double TVelmoPDF::GetPageBox(int32_t BoxType, int32_t Dimension) {
     return v;
 }
 
-int32_t TVelmoPDF::HasPageBox(int32_t BoxType) {
+int32_t TVelmoPDFImpl::HasPageBox(int32_t BoxType) {
     if (BoxType < 1 || BoxType > 5) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? tree->HasPageBox(BoxNames[BoxType - 1]) : 0;
 }
 
-int32_t TVelmoPDF::SetPageBox(int32_t BoxType, double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::SetPageBox(int32_t BoxType, double Left, double Top, double Width,
                               double Height) {
     if (BoxType < 1 || BoxType > 5) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
@@ -240,7 +240,7 @@ int32_t TVelmoPDF::SetPageBox(int32_t BoxType, double Left, double Top, double W
     return 1;
 }
 
-int32_t TVelmoPDF::RemovePageBox(int32_t BoxType) {
+int32_t TVelmoPDFImpl::RemovePageBox(int32_t BoxType) {
     if (BoxType < 2 || BoxType > 5) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -248,14 +248,14 @@ int32_t TVelmoPDF::RemovePageBox(int32_t BoxType) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetPageThumbnail() {
+int32_t TVelmoPDFImpl::SetPageThumbnail() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (FSelImage == nullptr || tree == nullptr) return 0;
     tree->SetThumb(FSelImage->IndRef());
     return 1;
 }
 
-int32_t TVelmoPDF::SetPageTransparencyGroup(int32_t CS, int32_t Isolate, int32_t Knockout) {
+int32_t TVelmoPDFImpl::SetPageTransparencyGroup(int32_t CS, int32_t Isolate, int32_t Knockout) {
     if (CS < 1 || CS > 2) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -264,12 +264,12 @@ int32_t TVelmoPDF::SetPageTransparencyGroup(int32_t CS, int32_t Isolate, int32_t
     return 1;
 }
 
-std::u16string TVelmoPDF::GetPageColorSpaces(int32_t Options) {
+std::u16string TVelmoPDFImpl::GetPageColorSpaces(int32_t Options) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? AnsiToWide(tree->FindColorSpaces(Options)) : std::u16string();
 }
 
-int32_t TVelmoPDF::BalancePageTree(int32_t Options) {
+int32_t TVelmoPDFImpl::BalancePageTree(int32_t Options) {
     if (Options != 0) return 0;
     FSelDoc->BalancePageTree();
     return 1;
@@ -278,7 +278,7 @@ int32_t TVelmoPDF::BalancePageTree(int32_t Options) {
 // ---------------------------------------------------------------------------
 // Adding, deleting and moving pages
 
-int32_t TVelmoPDF::NewPage() {
+int32_t TVelmoPDFImpl::NewPage() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     const int32_t n = tree->PageCount();
@@ -288,7 +288,7 @@ int32_t TVelmoPDF::NewPage() {
     return tree->PageCount() == n + 1 ? n + 1 : 0;
 }
 
-int32_t TVelmoPDF::NewPages(int32_t PageCount) {
+int32_t TVelmoPDFImpl::NewPages(int32_t PageCount) {
     if (PageCount < 1 || PageCount > 99999) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -301,7 +301,7 @@ int32_t TVelmoPDF::NewPages(int32_t PageCount) {
     return now == n + PageCount ? now : 0;
 }
 
-int32_t TVelmoPDF::InsertPages(int32_t StartPage, int32_t PageCount) {
+int32_t TVelmoPDFImpl::InsertPages(int32_t StartPage, int32_t PageCount) {
     if (PageCount < 1 || PageCount > 9999) return 0;
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
@@ -315,7 +315,7 @@ int32_t TVelmoPDF::InsertPages(int32_t StartPage, int32_t PageCount) {
     return now == n + PageCount ? now : 0;
 }
 
-int32_t TVelmoPDF::ClonePages(int32_t StartPage, int32_t EndPage, int32_t RepeatCount) {
+int32_t TVelmoPDFImpl::ClonePages(int32_t StartPage, int32_t EndPage, int32_t RepeatCount) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     if (StartPage < 1 || StartPage > EndPage || EndPage > tree->PageCount()) return 0;
@@ -323,7 +323,7 @@ int32_t TVelmoPDF::ClonePages(int32_t StartPage, int32_t EndPage, int32_t Repeat
     return 1;
 }
 
-int32_t TVelmoPDF::DeletePages(int32_t StartPage, int32_t PageCount) {
+int32_t TVelmoPDFImpl::DeletePages(int32_t StartPage, int32_t PageCount) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     const int32_t n = tree->PageCount();
@@ -353,7 +353,7 @@ int32_t TVelmoPDF::DeletePages(int32_t StartPage, int32_t PageCount) {
     return result;
 }
 
-int32_t TVelmoPDF::MovePage(int32_t NewPosition) {
+int32_t TVelmoPDFImpl::MovePage(int32_t NewPosition) {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     if (NewPosition == tree->Page() || NewPosition < 1 || NewPosition > tree->PageCount()) return 0;
@@ -362,7 +362,7 @@ int32_t TVelmoPDF::MovePage(int32_t NewPosition) {
     return 1;
 }
 
-int32_t TVelmoPDF::HidePage() {
+int32_t TVelmoPDFImpl::HidePage() {
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr || tree->PageCount() < 2) return 0;
     int32_t p = tree->Page();
@@ -377,11 +377,11 @@ int32_t TVelmoPDF::HidePage() {
 // ---------------------------------------------------------------------------
 // Copies and captures
 
-int32_t TVelmoPDF::CopyPageRanges(int32_t DocumentID, const std::u16string& RangeList) {
+int32_t TVelmoPDFImpl::CopyPageRanges(int32_t DocumentID, const std::u16string& RangeList) {
     return CopyPageRangesEx(DocumentID, RangeList, 0);
 }
 
-int32_t TVelmoPDF::CopyPageRangesEx(int32_t DocumentID, const std::u16string& RangeList,
+int32_t TVelmoPDFImpl::CopyPageRangesEx(int32_t DocumentID, const std::u16string& RangeList,
                                     int32_t Options) {
     try {
         const int32_t keep = SelectedPage();
@@ -406,7 +406,7 @@ int32_t TVelmoPDF::CopyPageRangesEx(int32_t DocumentID, const std::u16string& Ra
 namespace {
 
 // The capture an ID names when the selected document still holds it.
-TPDFCapturedPage* FindCapturedPage(const TVelmoPDF& Lib, int32_t CaptureID) {
+TPDFCapturedPage* FindCapturedPage(const TVelmoPDFImpl& Lib, int32_t CaptureID) {
     auto* capture =
         static_cast<TPDFCapturedPage*>(Lib.IDToObject(CaptureID, TVPLIDKind::idCapturedPage));
     return capture && Lib.FSelDoc->HasCapturedPage(capture) ? capture : nullptr;
@@ -421,9 +421,9 @@ bool CaptureHasSize(const TPDFCapturedPage* Capture) {
 
 }  // namespace
 
-int32_t TVelmoPDF::CapturePage(int32_t Page) { return CapturePageEx(Page, 0); }
+int32_t TVelmoPDFImpl::CapturePage(int32_t Page) { return CapturePageEx(Page, 0); }
 
-int32_t TVelmoPDF::CapturePageEx(int32_t Page, int32_t Options) {
+int32_t TVelmoPDFImpl::CapturePageEx(int32_t Page, int32_t Options) {
     try {
         const int32_t n = PageCount();
         if (Page < 1 || Page > n || n < 2) return 0;
@@ -439,7 +439,7 @@ int32_t TVelmoPDF::CapturePageEx(int32_t Page, int32_t Options) {
     }
 }
 
-int32_t TVelmoPDF::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
+int32_t TVelmoPDFImpl::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
                                     double Height) {
     return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
         P.DrawXObject(&C, XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
@@ -447,7 +447,7 @@ int32_t TVelmoPDF::DrawCapturedPage(int32_t CaptureID, double Left, double Top, 
     });
 }
 
-int32_t TVelmoPDF::DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Bottom,
+int32_t TVelmoPDFImpl::DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Bottom,
                                            double Width, double Height, double Angle) {
     return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
         P.DrawXObjectAngle(C.XObjectName, XToPoints(Left), YToPoints(Bottom),
@@ -456,7 +456,7 @@ int32_t TVelmoPDF::DrawRotatedCapturedPage(int32_t CaptureID, double Left, doubl
     });
 }
 
-int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double M12, double M21,
+int32_t TVelmoPDFImpl::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double M12, double M21,
                                           double M22, double MDX, double MDY) {
     return DrawCapture(CaptureID, [&](TPDFPainter& P, TPDFCapturedPage& C) {
         P.DrawXObjectMatrix(C.XObjectName, M11, M12, M21, M22, MDX, MDY, C.OriginalWidth,
@@ -466,7 +466,7 @@ int32_t TVelmoPDF::DrawCapturedPageMatrix(int32_t CaptureID, double M11, double 
 
 // The capture's form is entered in the selected page's resources under its
 // name, then Draw places it; 1 when drawn.
-int32_t TVelmoPDF::DrawCapture(int32_t CaptureID,
+int32_t TVelmoPDFImpl::DrawCapture(int32_t CaptureID,
                                const std::function<void(TPDFPainter&, TPDFCapturedPage&)>& Draw) {
     try {
         TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
@@ -483,7 +483,7 @@ int32_t TVelmoPDF::DrawCapture(int32_t CaptureID,
     }
 }
 
-int32_t TVelmoPDF::SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalContentGroupID) {
+int32_t TVelmoPDFImpl::SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalContentGroupID) {
     TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
     TPDFIndRef* group = FindSelOCG(OptionalContentGroupID);
     if (!capture || !capture->XObject || !group) return 0;
@@ -493,7 +493,7 @@ int32_t TVelmoPDF::SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalCo
     return 1;
 }
 
-int32_t TVelmoPDF::SetCapturedPageTransparencyGroup(int32_t CaptureID, int32_t CS, int32_t Isolate,
+int32_t TVelmoPDFImpl::SetCapturedPageTransparencyGroup(int32_t CaptureID, int32_t CS, int32_t Isolate,
                                                     int32_t Knockout) {
     if (CS < 1 || CS > 2) return 0;
     auto* cp = static_cast<TPDFCapturedPage*>(IDToObject(CaptureID, TVPLIDKind::idCapturedPage));
@@ -505,7 +505,7 @@ int32_t TVelmoPDF::SetCapturedPageTransparencyGroup(int32_t CaptureID, int32_t C
 // ---------------------------------------------------------------------------
 // Font selection
 
-int32_t TVelmoPDF::SelectFont(int32_t FontID) {
+int32_t TVelmoPDFImpl::SelectFont(int32_t FontID) {
     auto* font = static_cast<TObject*>(IDToObject(FontID, TVPLIDKind::idFont));
     if (font == nullptr) return 0;
     if (!FSelDoc->IsFont(font)) return 0;
@@ -517,6 +517,6 @@ int32_t TVelmoPDF::SelectFont(int32_t FontID) {
     return 1;
 }
 
-int32_t TVelmoPDF::SelectedFont() { return ObjectToID(FSelFont, TVPLIDKind::idFont, FSelDoc); }
+int32_t TVelmoPDFImpl::SelectedFont() { return ObjectToID(FSelFont, TVPLIDKind::idFont, FSelDoc); }
 
 }  // namespace velmo

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <functional>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/StringHelpers.h"
 #include "core/Unicode.h"
 #include "document/PageTree.h"
 #include "platform/fonts/DCText.h"
 #include "platform/text/AnsiCodePage.h"
-#include "platform/ui/Messages.h"
+#include "platform/gdi/WindowMessages.h"
 #include "render/Picasso.h"
 #include "render/Printing.h"
 
@@ -52,7 +52,7 @@ std::u16string QuotedList(const std::vector<std::string>& Names) {
 
 }  // namespace
 
-TPrinter* TVelmoPDF::CurrentPrinter() { return FPrinter ? FPrinter.get() : &GlobalPrinter(); }
+TPrinter* TVelmoPDFImpl::CurrentPrinter() { return FPrinter ? FPrinter.get() : &GlobalPrinter(); }
 
 namespace {
 
@@ -82,7 +82,7 @@ bool IsKnownPrinterName(
 
 // Selects a printer by name on the current printer object: a custom
 // printer by its original name, with its settings applied when asked.
-static void SelectPrinterByName(TVelmoPDF& V, const std::u16string& Name, bool ApplyCustom,
+static void SelectPrinterByName(TVelmoPDFImpl& V, const std::u16string& Name, bool ApplyCustom,
                                 bool UseDevMode) {
     TPrinter* P = V.CurrentPrinter();
     TPDFCustomPrinter* Custom = FindCustom(V.FCustomPrinters, Name);
@@ -91,7 +91,7 @@ static void SelectPrinterByName(TVelmoPDF& V, const std::u16string& Name, bool A
     if (Custom && ApplyCustom) Custom->SetPrinter(*P, UseDevMode ? V.FPrinterDevMode : std::string());
 }
 
-int32_t TVelmoPDF::PrintDocument(const std::u16string& PrinterName, int32_t StartPage,
+int32_t TVelmoPDFImpl::PrintDocument(const std::u16string& PrinterName, int32_t StartPage,
                                  int32_t EndPage, int32_t Options) {
     if (!IsKnownPrinterName(FCustomPrinters, PrinterName)) return 0;
     FLastRenderError.clear();
@@ -99,7 +99,7 @@ int32_t TVelmoPDF::PrintDocument(const std::u16string& PrinterName, int32_t Star
     return PrintDocumentToPrinterObject(CurrentPrinter(), StartPage, EndPage, Options);
 }
 
-int32_t TVelmoPDF::PrintDocumentToFile(const std::u16string& PrinterName, int32_t StartPage,
+int32_t TVelmoPDFImpl::PrintDocumentToFile(const std::u16string& PrinterName, int32_t StartPage,
                                        int32_t EndPage, int32_t Options,
                                        const std::u16string& FileName) {
     if (!IsKnownPrinterName(FCustomPrinters, PrinterName)) return 0;
@@ -111,7 +111,7 @@ int32_t TVelmoPDF::PrintDocumentToFile(const std::u16string& PrinterName, int32_
     return PrintDocument(PrinterName, StartPage, EndPage, Options);
 }
 
-int32_t TVelmoPDF::PrintPages(const std::u16string& PrinterName, const std::u16string& PageRanges,
+int32_t TVelmoPDFImpl::PrintPages(const std::u16string& PrinterName, const std::u16string& PageRanges,
                               int32_t Options) {
     if (!IsKnownPrinterName(FCustomPrinters, PrinterName)) return 0;
     FLastRenderError.clear();
@@ -119,7 +119,7 @@ int32_t TVelmoPDF::PrintPages(const std::u16string& PrinterName, const std::u16s
     return PrintPagesToPrinterObject(CurrentPrinter(), PageRanges, Options);
 }
 
-int32_t TVelmoPDF::PrintPagesToFile(const std::u16string& PrinterName,
+int32_t TVelmoPDFImpl::PrintPagesToFile(const std::u16string& PrinterName,
                                     const std::u16string& PageRanges, int32_t Options,
                                     const std::u16string& FileName) {
     if (!IsKnownPrinterName(FCustomPrinters, PrinterName)) return 0;
@@ -133,7 +133,7 @@ int32_t TVelmoPDF::PrintPagesToFile(const std::u16string& PrinterName,
 
 // The print job over a page range text (PageRanges) or the pages
 // StartPage..EndPage (PageRanges null).
-static int32_t RunPrintJob(TVelmoPDF& V, TPrinter* APrinter, const std::u16string* PageRanges,
+static int32_t RunPrintJob(TVelmoPDFImpl& V, TPrinter* APrinter, const std::u16string* PageRanges,
                            int32_t StartPage, int32_t EndPage, int32_t Options) {
     V.FLastRenderError.clear();
     V.FPrinterJobID = 0;
@@ -156,9 +156,8 @@ static int32_t RunPrintJob(TVelmoPDF& V, TPrinter* APrinter, const std::u16strin
     }
     const TGDIPlusSettings& S = *V.FGDIPlusSettings;
     auto Post = [&](int32_t Code) {
-        if (S.ProgressWindow != nullptr)
-            SendMessageW(S.ProgressWindow, UINT(S.ProgressMessage), WPARAM(S.ProgressData),
-                         LPARAM(Code));
+        SendWindowMessage(S.ProgressHandler.get(), S.ProgressWindow, uint32_t(S.ProgressMessage),
+                          uintptr_t(intptr_t(S.ProgressData)), intptr_t(Code));
     };
     Job.BeginDoc();
     Post(1020);
@@ -212,7 +211,7 @@ static int32_t RunPrintJob(TVelmoPDF& V, TPrinter* APrinter, const std::u16strin
     return Result;
 }
 
-int32_t TVelmoPDF::PrintDocumentToPrinterObject(TPrinter* APrinter, int32_t StartPage,
+int32_t TVelmoPDFImpl::PrintDocumentToPrinterObject(TPrinter* APrinter, int32_t StartPage,
                                                 int32_t EndPage, int32_t Options) {
     TPDFPageTree* Tree = FSelDoc ? FSelDoc->PageTree() : nullptr;
     if (Tree == nullptr) return 0;
@@ -222,12 +221,12 @@ int32_t TVelmoPDF::PrintDocumentToPrinterObject(TPrinter* APrinter, int32_t Star
     return RunPrintJob(*this, APrinter, nullptr, StartPage, EndPage, Options);
 }
 
-int32_t TVelmoPDF::PrintPagesToPrinterObject(TPrinter* APrinter, const std::u16string& PageRanges,
+int32_t TVelmoPDFImpl::PrintPagesToPrinterObject(TPrinter* APrinter, const std::u16string& PageRanges,
                                              int32_t Options) {
     return RunPrintJob(*this, APrinter, &PageRanges, 0, 0, Options);
 }
 
-int32_t TVelmoPDF::PrintOptions(int32_t PageScaling, int32_t AutoRotateCenter,
+int32_t TVelmoPDFImpl::PrintOptions(int32_t PageScaling, int32_t AutoRotateCenter,
                                 const std::u16string& Title) {
     FPrintTitles.push_back(WideToAnsi(Title));
     int32_t R = PageScaling & 15;
@@ -236,14 +235,14 @@ int32_t TVelmoPDF::PrintOptions(int32_t PageScaling, int32_t AutoRotateCenter,
     return R | ((449 + int32_t(FPrintTitles.size())) << 8);
 }
 
-std::string TVelmoPDF::GetPrintPreviewBitmapToString(const std::u16string& PrinterName,
+std::string TVelmoPDFImpl::GetPrintPreviewBitmapToString(const std::u16string& PrinterName,
                                                      int32_t PreviewPage, int32_t PrintOptions,
                                                      int32_t MaxDimension,
                                                      int32_t PreviewOptions) {
     (void)PreviewOptions;
     if (!IsKnownPrinterName(FCustomPrinters, PrinterName)) return {};
     struct TClear {
-        TVelmoPDF& V;
+        TVelmoPDFImpl& V;
         ~TClear() {
             V.FPrintPreview = false;
             V.FPrintPreviewMaxDimension = 0;
@@ -257,33 +256,33 @@ std::string TVelmoPDF::GetPrintPreviewBitmapToString(const std::u16string& Print
     return R;
 }
 
-int32_t TVelmoPDF::NewInternalPrinterObject(int32_t Options) {
+int32_t TVelmoPDFImpl::NewInternalPrinterObject(int32_t Options) {
     if (Options != 0) return 0;
     FPrinter = std::make_unique<TPrinter>();
     return 1;
 }
 
-std::u16string TVelmoPDF::GetPrinterNames() { return QuotedList(CurrentPrinter()->Printers()); }
+std::u16string TVelmoPDFImpl::GetPrinterNames() { return QuotedList(CurrentPrinter()->Printers()); }
 
-std::u16string TVelmoPDF::GetLatestPrinterNames() {
+std::u16string TVelmoPDFImpl::GetLatestPrinterNames() {
     std::vector<std::string> Names;
     ListPrinterNames(Names);
     return QuotedList(Names);
 }
 
-std::u16string TVelmoPDF::GetDefaultPrinterName() { return GetSystemDefaultPrinterName(); }
+std::u16string TVelmoPDFImpl::GetDefaultPrinterName() { return GetSystemDefaultPrinterName(); }
 
-std::u16string TVelmoPDF::GetPrinterBins(const std::u16string& PrinterName) {
+std::u16string TVelmoPDFImpl::GetPrinterBins(const std::u16string& PrinterName) {
     SelectPrinterByName(*this, PrinterName, false, false);
     return AnsiToWide(GetPrinterBinList(*CurrentPrinter()));
 }
 
-std::u16string TVelmoPDF::GetPrinterMediaTypes(const std::u16string& PrinterName) {
+std::u16string TVelmoPDFImpl::GetPrinterMediaTypes(const std::u16string& PrinterName) {
     SelectPrinterByName(*this, PrinterName, false, false);
     return AnsiToWide(GetPrinterMediaTypeList(*CurrentPrinter()));
 }
 
-std::string TVelmoPDF::GetPrinterDevModeToString(const std::u16string& PrinterName) {
+std::string TVelmoPDFImpl::GetPrinterDevModeToString(const std::u16string& PrinterName) {
     FLastRenderError.clear();
     SelectPrinterByName(*this, PrinterName, true, false);
     TPrinter* P = CurrentPrinter();
@@ -291,12 +290,12 @@ std::string TVelmoPDF::GetPrinterDevModeToString(const std::u16string& PrinterNa
     return GetPrinterDevModeData(*P);
 }
 
-int32_t TVelmoPDF::SetPrinterDevModeFromString(const std::string& Source) {
+int32_t TVelmoPDFImpl::SetPrinterDevModeFromString(const std::string& Source) {
     FPrinterDevMode = Source;
     return 1;
 }
 
-std::u16string TVelmoPDF::NewCustomPrinter(const std::u16string& OriginalPrinterName) {
+std::u16string TVelmoPDFImpl::NewCustomPrinter(const std::u16string& OriginalPrinterName) {
     if (!IsKnownPrinterName(FCustomPrinters, OriginalPrinterName)) return {};
     const std::string Name = "VPLPrinter" + NewUniqueID();
     FCustomPrinters.emplace_back(UpperCaseA(Name),
@@ -304,14 +303,14 @@ std::u16string TVelmoPDF::NewCustomPrinter(const std::u16string& OriginalPrinter
     return AnsiToWide(Name);
 }
 
-int32_t TVelmoPDF::SetupCustomPrinter(const std::u16string& CustomPrinterName, int32_t Setting,
+int32_t TVelmoPDFImpl::SetupCustomPrinter(const std::u16string& CustomPrinterName, int32_t Setting,
                                       int32_t NewValue) {
     TPDFCustomPrinter* P = FindCustom(FCustomPrinters, CustomPrinterName);
     if (P == nullptr) return 0;
     return P->Setup(Setting, NewValue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::RequestPrinterStatus(int32_t StatusCommand) {
+int32_t TVelmoPDFImpl::RequestPrinterStatus(int32_t StatusCommand) {
     switch (StatusCommand) {
         case 100: FPrinterStatusNeeded = false; return 1;
         case 101: FPrinterStatusNeeded = true; return 1;
@@ -331,7 +330,7 @@ int32_t TVelmoPDF::RequestPrinterStatus(int32_t StatusCommand) {
     return RequestPrintJobStatus(StatusCommand, FPrinterJobID, FPrinterJobPrinterName);
 }
 
-int32_t TVelmoPDF::PrintMode(int32_t Mode) {
+int32_t TVelmoPDFImpl::PrintMode(int32_t Mode) {
     if (Mode > 0) FGDIPlusSettings->PrintMode = Mode;
     return FGDIPlusSettings->PrintMode;
 }

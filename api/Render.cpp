@@ -5,7 +5,7 @@
 #include <cmath>
 #include <exception>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "codecs/TIFFWriters.h"
 #include "core/StringHelpers.h"
 #include "core/FileHelpers.h"
@@ -49,7 +49,7 @@ int32_t StoreFlag(bool& Field, int32_t Value) {
 // ---------------------------------------------------------------------------
 // Page images
 
-int32_t TVelmoPDF::RenderDocumentToFile(double DPI, int32_t StartPage, int32_t EndPage,
+int32_t TVelmoPDFImpl::RenderDocumentToFile(double DPI, int32_t StartPage, int32_t EndPage,
                                         int32_t Options, const std::u16string& FileName) {
     FLastRenderError.clear();
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -78,7 +78,7 @@ int32_t TVelmoPDF::RenderDocumentToFile(double DPI, int32_t StartPage, int32_t E
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::RenderPageToFile(double DPI, int32_t Page, int32_t Options,
+int32_t TVelmoPDFImpl::RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                                     const std::u16string& FileName) {
     FLastRenderError.clear();
     std::unique_ptr<TVelmoPDFWideFileStream> File;
@@ -90,7 +90,7 @@ int32_t TVelmoPDF::RenderPageToFile(double DPI, int32_t Page, int32_t Options,
     return RenderPageToStream(DPI, Page, Options, *File);
 }
 
-int32_t TVelmoPDF::RenderPageToStream(double DPI, int32_t Page, int32_t Options, TStream& Target) {
+int32_t TVelmoPDFImpl::RenderPageToStream(double DPI, int32_t Page, int32_t Options, TStream& Target) {
     FLastRenderError.clear();
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
@@ -118,7 +118,7 @@ int32_t TVelmoPDF::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
     return Done ? 1 : 0;
 }
 
-std::string TVelmoPDF::RenderPageToString(double DPI, int32_t Page, int32_t Options) {
+std::string TVelmoPDFImpl::RenderPageToString(double DPI, int32_t Page, int32_t Options) {
     TMemoryStream Memory;
     RenderPageToStream(DPI, Page, Options, Memory);
     std::string Bytes(size_t(Memory.Size()), '\0');
@@ -129,11 +129,11 @@ std::string TVelmoPDF::RenderPageToString(double DPI, int32_t Page, int32_t Opti
     return Bytes;
 }
 
-int32_t TVelmoPDF::RenderPageToDC(double DPI, int32_t Page, HDC DC) {
+int32_t TVelmoPDFImpl::RenderPageToDC(double DPI, int32_t Page, HDC DC) {
     return RenderPageToDCClip(DPI, Page, DC, std::string());
 }
 
-int32_t TVelmoPDF::RenderPageToDCClip(double DPI, int32_t Page, HDC DC, const std::string& Clip) {
+int32_t TVelmoPDFImpl::RenderPageToDCClip(double DPI, int32_t Page, HDC DC, const std::string& Clip) {
     FLastRenderError.clear();
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
@@ -159,7 +159,7 @@ int32_t TVelmoPDF::RenderPageToDCClip(double DPI, int32_t Page, HDC DC, const st
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::RenderPageToMemory(double DPI, int32_t Page, void* Target, int32_t Width,
+int32_t TVelmoPDFImpl::RenderPageToMemory(double DPI, int32_t Page, void* Target, int32_t Width,
                                       int32_t Height, int32_t BitsPerPixel) {
     FLastRenderError.clear();
     if (BitsPerPixel != 24 && BitsPerPixel != 32) return 0;
@@ -177,7 +177,7 @@ int32_t TVelmoPDF::RenderPageToMemory(double DPI, int32_t Page, void* Target, in
     return Done ? 1 : 0;
 }
 
-int32_t TVelmoPDF::RenderAsMultipageTIFFToFile(double DPI, const std::u16string& PageRanges,
+int32_t TVelmoPDFImpl::RenderAsMultipageTIFFToFile(double DPI, const std::u16string& PageRanges,
                                                int32_t ImageOptions, int32_t OutputOptions,
                                                const std::u16string& FileName) {
     FLastRenderError.clear();
@@ -211,9 +211,9 @@ int32_t TVelmoPDF::RenderAsMultipageTIFFToFile(double DPI, const std::u16string&
     return 1;
 }
 
-std::u16string TVelmoPDF::LastRenderError() const { return AnsiBytesToWide(FLastRenderError); }
+std::u16string TVelmoPDFImpl::LastRenderError() const { return AnsiBytesToWide(FLastRenderError); }
 
-int32_t TVelmoPDF::CreateRenderer() {
+int32_t TVelmoPDFImpl::CreateRenderer() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     DestroyRenderer();
@@ -225,7 +225,7 @@ int32_t TVelmoPDF::CreateRenderer() {
     return 1;
 }
 
-int32_t TVelmoPDF::DestroyRenderer() {
+int32_t TVelmoPDFImpl::DestroyRenderer() {
     if (TPDFPageTree* Tree = FSelDoc->PageTree()) Tree->FRenderer = nullptr;
     FRenderers.erase(FSelDoc);
     return 1;
@@ -234,47 +234,47 @@ int32_t TVelmoPDF::DestroyRenderer() {
 // ---------------------------------------------------------------------------
 // Settings
 
-int32_t TVelmoPDF::SetRenderScale(double NewScale) {
+int32_t TVelmoPDFImpl::SetRenderScale(double NewScale) {
     FRenderScale = NewScale;
     return 1;
 }
 
-int32_t TVelmoPDF::SetJPEGQuality(int32_t Quality) {
+int32_t TVelmoPDFImpl::SetJPEGQuality(int32_t Quality) {
     FJPEGQuality = std::clamp(Quality, 1, 100);
     return 1;
 }
 
-int32_t TVelmoPDF::SetPNGTransparencyColor(int32_t RedByte, int32_t GreenByte, int32_t BlueByte) {
+int32_t TVelmoPDFImpl::SetPNGTransparencyColor(int32_t RedByte, int32_t GreenByte, int32_t BlueByte) {
     HasPNGTransparency = true;
     PNGTransparencyColor = uint32_t(RedByte & 0xFF) | uint32_t(GreenByte & 0xFF) << 8 |
                            uint32_t(BlueByte & 0xFF) << 16;
     return 1;
 }
 
-int32_t TVelmoPDF::SetRenderCropType(int32_t NewCropType) {
+int32_t TVelmoPDFImpl::SetRenderCropType(int32_t NewCropType) {
     if (NewCropType < 1 || NewCropType > 5) return 0;
     FRenderCropType = NewCropType;
     return 1;
 }
 
-int32_t TVelmoPDF::SetRenderDCOffset(int32_t NewOffsetX, int32_t NewOffsetY) {
+int32_t TVelmoPDFImpl::SetRenderDCOffset(int32_t NewOffsetX, int32_t NewOffsetY) {
     FRenderDCOffsetX = NewOffsetX;
     FRenderDCOffsetY = NewOffsetY;
     return 1;
 }
 
-int32_t TVelmoPDF::SetRenderDCErasePage(int32_t NewErasePage) {
+int32_t TVelmoPDFImpl::SetRenderDCErasePage(int32_t NewErasePage) {
     FRenderDCErasePage = NewErasePage != 0;
     return 1;
 }
 
-int32_t TVelmoPDF::SetGDIPlusFileName(const std::u16string& DLLFileName) {
+int32_t TVelmoPDFImpl::SetGDIPlusFileName(const std::u16string& DLLFileName) {
     if (!FileExistsWide(DLLFileName)) return 0;
     FGDIPlusSettings->FileName = DLLFileName;
     return 1;
 }
 
-int32_t TVelmoPDF::SetGDIPlusOptions(int32_t OptionID, int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetGDIPlusOptions(int32_t OptionID, int32_t NewValue) {
     TGDIPlusSettings& S = *FGDIPlusSettings;
     auto Flag = [&](bool& Field) { return StoreFlag(Field, NewValue); };
     auto Range = [&](int32_t& Field, int32_t Low, int32_t High) {
@@ -316,7 +316,7 @@ int32_t TVelmoPDF::SetGDIPlusOptions(int32_t OptionID, int32_t NewValue) {
     }
 }
 
-int32_t TVelmoPDF::SetRenderOptions(int32_t OptionID, int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetRenderOptions(int32_t OptionID, int32_t NewValue) {
     TGDIPlusSettings& S = *FGDIPlusSettings;
     auto Flag = [&](bool& Field) { return StoreFlag(Field, NewValue); };
     switch (OptionID) {
@@ -353,27 +353,27 @@ int32_t TVelmoPDF::SetRenderOptions(int32_t OptionID, int32_t NewValue) {
     }
 }
 
-int32_t TVelmoPDF::SetCairoFileName(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SetCairoFileName(const std::u16string& FileName) {
     TCairoDLL Probe;
     if (!Probe.Attach(FileName)) return 0;
     FCairoFileName = FileName;
     return 1;
 }
 
-int32_t TVelmoPDF::SetKPLRFileName(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SetKPLRFileName(const std::u16string& FileName) {
     TKorbexPDFLibraryKPLR Probe;
     if (!Probe.Attach(FileName)) return 0;
     FKPLRFileName = FileName;
     return 1;
 }
 
-int32_t TVelmoPDF::SelectRenderer(int32_t RendererID) {
+int32_t TVelmoPDFImpl::SelectRenderer(int32_t RendererID) {
     FUseCairo = RendererID == 2;
     FUseKPLR = RendererID == 3;
     return RendererID >= 1 && RendererID <= 3 ? RendererID : 0;
 }
 
-int32_t TVelmoPDF::SelectedRenderer() const {
+int32_t TVelmoPDFImpl::SelectedRenderer() const {
     if (FUseKPLR) return 3;
     if (FUseCairo) return 2;
     return 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/PageTree.h"
 
 namespace velmo {
@@ -24,13 +24,13 @@ std::string Trigger(const std::u16string& ActionType, std::span<const std::u16st
 
 }  // namespace
 
-int32_t TVelmoPDF::SetJavaScriptMode(int32_t JSMode) {
+int32_t TVelmoPDFImpl::SetJavaScriptMode(int32_t JSMode) {
     FSelDoc->FJavaScriptMode =
         JSMode == 1 ? smStream : (JSMode == 2 ? smCompressedStream : smString);
     return 1;
 }
 
-int32_t TVelmoPDF::PageJavaScriptAction(const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::PageJavaScriptAction(const std::u16string& ActionType,
                                         const std::u16string& JavaScript) {
     const std::string Key = Trigger(ActionType, PageTriggers);
     if (Key.empty()) return 0;
@@ -40,56 +40,56 @@ int32_t TVelmoPDF::PageJavaScriptAction(const std::u16string& ActionType,
     return 1;
 }
 
-std::u16string TVelmoPDF::GetPageJavaScript(const std::u16string& ActionType) {
+std::u16string TVelmoPDFImpl::GetPageJavaScript(const std::u16string& ActionType) {
     const std::string Key = Trigger(ActionType, PageTriggers);
     TPDFPageTree* Tree = FSelDoc->PageTree();
     return Key.empty() || !Tree ? std::u16string() : Tree->GetPageJavaScript(Key);
 }
 
-int32_t TVelmoPDF::DocJavaScriptAction(const std::u16string& ActionType,
+int32_t TVelmoPDFImpl::DocJavaScriptAction(const std::u16string& ActionType,
                                        const std::u16string& JavaScript) {
     const std::string Key = Trigger(ActionType, DocTriggers);
     if (Key.empty()) return 0;
     return FSelDoc->DocJavaScriptAction(Key, JavaScript) ? 1 : 0;
 }
 
-std::u16string TVelmoPDF::GetDocJavaScript(const std::u16string& ActionType) {
+std::u16string TVelmoPDFImpl::GetDocJavaScript(const std::u16string& ActionType) {
     const std::string Key = Trigger(ActionType, DocTriggers);
     return Key.empty() ? std::u16string() : FSelDoc->GetDocJavaScript(Key);
 }
 
-int32_t TVelmoPDF::AddGlobalJavaScript(const std::u16string& PackageName,
+int32_t TVelmoPDFImpl::AddGlobalJavaScript(const std::u16string& PackageName,
                                        const std::u16string& JavaScript) {
     if (PackageName.empty()) return 0;
     FSelDoc->AddGlobalJavaScript(PackageName, JavaScript);
     return 1;
 }
 
-std::u16string TVelmoPDF::GetGlobalJavaScript(const std::u16string& PackageName) {
+std::u16string TVelmoPDFImpl::GetGlobalJavaScript(const std::u16string& PackageName) {
     return FSelDoc->GetGlobalJavaScript(PackageName);
 }
 
-int32_t TVelmoPDF::RemoveGlobalJavaScript(const std::u16string& PackageName) {
+int32_t TVelmoPDFImpl::RemoveGlobalJavaScript(const std::u16string& PackageName) {
     if (PackageName.empty()) return 0;
     return FSelDoc->RemoveGlobalJavaScript(PackageName) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GlobalJavaScriptCount() { return FSelDoc->GlobalJavaScriptCount(); }
+int32_t TVelmoPDFImpl::GlobalJavaScriptCount() { return FSelDoc->GlobalJavaScriptCount(); }
 
-std::u16string TVelmoPDF::GlobalJavaScriptPackageName(int32_t Index) {
+std::u16string TVelmoPDFImpl::GlobalJavaScriptPackageName(int32_t Index) {
     return FSelDoc->GlobalJavaScriptPackageName(Index);
 }
 
-int32_t TVelmoPDF::SetOpenActionJavaScript(const std::u16string& JavaScript) {
+int32_t TVelmoPDFImpl::SetOpenActionJavaScript(const std::u16string& JavaScript) {
     return FSelDoc->SetOpenActionJavaScript(JavaScript) ? 1 : 0;
 }
 
-std::u16string TVelmoPDF::GetOpenActionJavaScript() { return FSelDoc->GetOpenActionJavaScript(); }
+std::u16string TVelmoPDFImpl::GetOpenActionJavaScript() { return FSelDoc->GetOpenActionJavaScript(); }
 
 // ---------------------------------------------------------------------------
 // Page labels
 
-int32_t TVelmoPDF::AddPageLabels(int32_t Start, int32_t Style, int32_t Offset,
+int32_t TVelmoPDFImpl::AddPageLabels(int32_t Start, int32_t Style, int32_t Offset,
                                  const std::u16string& Prefix) {
     static constexpr const char* Styles[] = {"", "D", "R", "r", "A", "a"};
     if (Style < 0 || Style > 5) return 0;
@@ -97,9 +97,9 @@ int32_t TVelmoPDF::AddPageLabels(int32_t Start, int32_t Style, int32_t Offset,
     return 1;
 }
 
-std::u16string TVelmoPDF::GetPageLabel(int32_t Page) { return FSelDoc->GetPageLabel(Page); }
+std::u16string TVelmoPDFImpl::GetPageLabel(int32_t Page) { return FSelDoc->GetPageLabel(Page); }
 
-int32_t TVelmoPDF::ClearPageLabels() {
+int32_t TVelmoPDFImpl::ClearPageLabels() {
     FSelDoc->ClearPageLabels();
     return 1;
 }

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "api/FileToolsSupport.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
@@ -98,7 +98,7 @@ using namespace security_ops;
 // ---------------------------------------------------------------------------
 // The selected document
 
-int32_t TVelmoPDF::EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
+int32_t TVelmoPDFImpl::EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
                                      int32_t CanAddNotes, int32_t CanFillFields,
                                      int32_t CanCopyAccess, int32_t CanAssemble,
                                      int32_t CanPrintFull) {
@@ -110,7 +110,7 @@ int32_t TVelmoPDF::EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t 
     return Flags + (((Flags ^ 0xABCD) & 0xFF) << 16);
 }
 
-int32_t TVelmoPDF::Encrypt(const std::u16string& Owner, const std::u16string& User,
+int32_t TVelmoPDFImpl::Encrypt(const std::u16string& Owner, const std::u16string& User,
                            int32_t Strength, int32_t Permissions) {
     FLastErrorCode = 0;
     if (FSelDoc->PDFAMode() == 1 || FSelDoc->PDFAMode() == 2) {
@@ -147,7 +147,7 @@ int32_t TVelmoPDF::Encrypt(const std::u16string& Owner, const std::u16string& Us
     return 1;
 }
 
-int32_t TVelmoPDF::EncryptionStatus() {
+int32_t TVelmoPDFImpl::EncryptionStatus() {
     switch (FSelDoc->GetEncrypted()) {
         case peDecrypted: return 0;
         case peEncrypted: return 1;
@@ -156,11 +156,11 @@ int32_t TVelmoPDF::EncryptionStatus() {
     return 0;
 }
 
-int32_t TVelmoPDF::EncryptionStrength() { return FSelDoc->EncryptionStrength(); }
+int32_t TVelmoPDFImpl::EncryptionStrength() { return FSelDoc->EncryptionStrength(); }
 
-int32_t TVelmoPDF::EncryptionAlgorithm() { return FSelDoc->EncryptionAlgorithm(); }
+int32_t TVelmoPDFImpl::EncryptionAlgorithm() { return FSelDoc->EncryptionAlgorithm(); }
 
-int32_t TVelmoPDF::SecurityInfo(int32_t SecurityItem) {
+int32_t TVelmoPDFImpl::SecurityInfo(int32_t SecurityItem) {
     FLastErrorCode = 0;
     const int32_t Status = EncryptionStatus();
     if (Status == 2) return 9;
@@ -207,7 +207,7 @@ int32_t TVelmoPDF::SecurityInfo(int32_t SecurityItem) {
     }
 }
 
-int32_t TVelmoPDF::CheckPassword(const std::u16string& Password) {
+int32_t TVelmoPDFImpl::CheckPassword(const std::u16string& Password) {
     if (EncryptionStatus() != 1) return 0;
     int32_t R = 0;
     if (FSelDoc->CheckUserPassword(Password)) R |= 1;
@@ -215,7 +215,7 @@ int32_t TVelmoPDF::CheckPassword(const std::u16string& Password) {
     return R;
 }
 
-int32_t TVelmoPDF::Decrypt() {
+int32_t TVelmoPDFImpl::Decrypt() {
     const int32_t Page = SelectedPage();
     bool Done = false;
     try {
@@ -228,9 +228,9 @@ int32_t TVelmoPDF::Decrypt() {
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveUsageRights() { return FSelDoc->RemoveUsageRights() ? 1 : 0; }
+int32_t TVelmoPDFImpl::RemoveUsageRights() { return FSelDoc->RemoveUsageRights() ? 1 : 0; }
 
-int32_t TVelmoPDF::EncryptWithFingerprint(const std::u16string& Fingerprint) {
+int32_t TVelmoPDFImpl::EncryptWithFingerprint(const std::u16string& Fingerprint) {
     FLastErrorCode = 0;
     if (EncryptionStatus() != 0) {
         FLastErrorCode = 103;
@@ -243,7 +243,7 @@ int32_t TVelmoPDF::EncryptWithFingerprint(const std::u16string& Fingerprint) {
     }
 }
 
-std::u16string TVelmoPDF::GetEncryptionFingerprint() {
+std::u16string TVelmoPDFImpl::GetEncryptionFingerprint() {
     return AnsiToWide(FSelDoc->EncryptionFingerprint());
 }
 
@@ -286,7 +286,7 @@ void WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter&
 
 }  // namespace security_ops
 
-int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName, const std::u16string& Owner,
                                const std::u16string& User, int32_t Strength,
                                int32_t Permissions) {
@@ -336,7 +336,7 @@ int32_t TVelmoPDF::EncryptFile(const std::u16string& InputFileName,
     return 1;
 }
 
-int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName,
                                const std::u16string& Password) {
     FLastErrorCode = 0;
@@ -377,15 +377,15 @@ int32_t TVelmoPDF::DecryptFile(const std::u16string& InputFileName,
 // ---------------------------------------------------------------------------
 // Signing
 
-struct TVelmoPDF::TVPLSignProcess {
+struct TVelmoPDFImpl::TVPLSignProcess {
     TVelmoPDFSignProcess Process;
 };
 
-struct TVelmoPDF::TVPLSignState {
+struct TVelmoPDFImpl::TVPLSignState {
     std::unordered_map<const TVPLSignProcess*, std::unique_ptr<TVPLSignProcess>> Processes;
 };
 
-void TVelmoPDF::TVPLSignStateFree::operator()(TVPLSignState* State) const { delete State; }
+void TVelmoPDFImpl::TVPLSignStateFree::operator()(TVPLSignState* State) const { delete State; }
 
 namespace security_ops {
 
@@ -401,7 +401,7 @@ bool SameFile(const std::u16string& A, const std::u16string& B) {
 
 }  // namespace security_ops
 
-int32_t TVelmoPDF::SignFile(const std::u16string& InputFileName,
+int32_t TVelmoPDFImpl::SignFile(const std::u16string& InputFileName,
                             const std::u16string& OpenPassword,
                             const std::u16string& SignatureFieldName,
                             const std::u16string& OutputFileName,
@@ -441,11 +441,11 @@ int32_t TVelmoPDF::SignFile(const std::u16string& InputFileName,
     }
 }
 
-TVelmoPDF::TVPLSignProcess* TVelmoPDF::FindSignProcess(int32_t SignProcessID) {
+TVelmoPDFImpl::TVPLSignProcess* TVelmoPDFImpl::FindSignProcess(int32_t SignProcessID) {
     return static_cast<TVPLSignProcess*>(IDToObject(SignProcessID, TVPLIDKind::idSignProcess));
 }
 
-int32_t TVelmoPDF::AddSignProcess(std::unique_ptr<TVPLSignProcess> Process) {
+int32_t TVelmoPDFImpl::AddSignProcess(std::unique_ptr<TVPLSignProcess> Process) {
     if (!FSignState) FSignState.reset(new TVPLSignState);
     TVPLSignProcess* P = Process.get();
     const int32_t ID = ObjectToID(P, TVPLIDKind::idSignProcess);
@@ -454,7 +454,7 @@ int32_t TVelmoPDF::AddSignProcess(std::unique_ptr<TVPLSignProcess> Process) {
     return ID;
 }
 
-int32_t TVelmoPDF::NewSignProcessFromFile(const std::u16string& InputFile,
+int32_t TVelmoPDFImpl::NewSignProcessFromFile(const std::u16string& InputFile,
                                           const std::u16string& Password) {
     if (!FileExistsWide(InputFile)) return 0;
     auto P = std::make_unique<TVPLSignProcess>();
@@ -464,7 +464,7 @@ int32_t TVelmoPDF::NewSignProcessFromFile(const std::u16string& InputFile,
     return AddSignProcess(std::move(P));
 }
 
-int32_t TVelmoPDF::NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password) {
+int32_t TVelmoPDFImpl::NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password) {
     auto P = std::make_unique<TVPLSignProcess>();
     P->Process.SourceDataType = dtStream;
     P->Process.SourceStream = &InputStream;
@@ -472,7 +472,7 @@ int32_t TVelmoPDF::NewSignProcessFromStream(TStream& InputStream, const std::u16
     return AddSignProcess(std::move(P));
 }
 
-int32_t TVelmoPDF::NewSignProcessFromString(const std::string& Source,
+int32_t TVelmoPDFImpl::NewSignProcessFromString(const std::string& Source,
                                             const std::u16string& Password) {
     auto P = std::make_unique<TVPLSignProcess>();
     P->Process.SourceDataType = dtString;
@@ -481,7 +481,7 @@ int32_t TVelmoPDF::NewSignProcessFromString(const std::string& Source,
     return AddSignProcess(std::move(P));
 }
 
-int32_t TVelmoPDF::SetSignProcessField(int32_t SignProcessID,
+int32_t TVelmoPDFImpl::SetSignProcessField(int32_t SignProcessID,
                                        const std::u16string& SignatureFieldName) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
@@ -489,7 +489,7 @@ int32_t TVelmoPDF::SetSignProcessField(int32_t SignProcessID,
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
+int32_t TVelmoPDFImpl::SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
                                       const std::u16string& Location,
                                       const std::u16string& ContactInfo) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
@@ -500,7 +500,7 @@ int32_t TVelmoPDF::SetSignProcessInfo(int32_t SignProcessID, const std::u16strin
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessPFXFromFile(int32_t SignProcessID,
+int32_t TVelmoPDFImpl::SetSignProcessPFXFromFile(int32_t SignProcessID,
                                              const std::u16string& PFXFileName,
                                              const std::u16string& PFXPassword) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
@@ -511,7 +511,7 @@ int32_t TVelmoPDF::SetSignProcessPFXFromFile(int32_t SignProcessID,
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessFieldImageFromFile(int32_t SignProcessID,
+int32_t TVelmoPDFImpl::SetSignProcessFieldImageFromFile(int32_t SignProcessID,
                                                     const std::u16string& ImageFileName,
                                                     int32_t Options) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
@@ -521,7 +521,7 @@ int32_t TVelmoPDF::SetSignProcessFieldImageFromFile(int32_t SignProcessID,
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top,
+int32_t TVelmoPDFImpl::SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top,
                                              double Width, double Height) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
@@ -533,14 +533,14 @@ int32_t TVelmoPDF::SetSignProcessFieldBounds(int32_t SignProcessID, double Left,
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage) {
+int32_t TVelmoPDFImpl::SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
     P->Process.FieldPage = SignaturePage;
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter) {
+int32_t TVelmoPDFImpl::SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
     if (SubFilter == 1)
@@ -552,7 +552,7 @@ int32_t TVelmoPDF::SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFil
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessCustomSubFilter(int32_t SignProcessID,
+int32_t TVelmoPDFImpl::SetSignProcessCustomSubFilter(int32_t SignProcessID,
                                                  const std::u16string& SubFilterStr) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
@@ -560,14 +560,14 @@ int32_t TVelmoPDF::SetSignProcessCustomSubFilter(int32_t SignProcessID,
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID) {
+int32_t TVelmoPDFImpl::SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr || (KeysetID != 1 && KeysetID != 2)) return 0;
     P->Process.UseMachineKeyset = KeysetID == 2;
     return 1;
 }
 
-int32_t TVelmoPDF::SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength) {
+int32_t TVelmoPDFImpl::SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
     P->Process.Passthrough = true;
@@ -575,7 +575,7 @@ int32_t TVelmoPDF::SetSignProcessPassthrough(int32_t SignProcessID, int32_t Sign
     return 1;
 }
 
-int32_t TVelmoPDF::EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile) {
+int32_t TVelmoPDFImpl::EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
     P->Process.TargetDataType = dtFile;
@@ -589,7 +589,7 @@ int32_t TVelmoPDF::EndSignProcessToFile(int32_t SignProcessID, const std::u16str
     return 0;
 }
 
-int32_t TVelmoPDF::EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream) {
+int32_t TVelmoPDFImpl::EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return 0;
     P->Process.TargetDataType = dtStream;
@@ -604,7 +604,7 @@ int32_t TVelmoPDF::EndSignProcessToStream(int32_t SignProcessID, TStream& Output
     return 0;
 }
 
-std::string TVelmoPDF::EndSignProcessToString(int32_t SignProcessID) {
+std::string TVelmoPDFImpl::EndSignProcessToString(int32_t SignProcessID) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr) return {};
     P->Process.TargetDataType = dtString;
@@ -618,12 +618,12 @@ std::string TVelmoPDF::EndSignProcessToString(int32_t SignProcessID) {
     return P->Process.TargetString;
 }
 
-int32_t TVelmoPDF::GetSignProcessResult(int32_t SignProcessID) {
+int32_t TVelmoPDFImpl::GetSignProcessResult(int32_t SignProcessID) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     return P ? P->Process.SignResult : 0;
 }
 
-int32_t TVelmoPDF::GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition) {
+int32_t TVelmoPDFImpl::GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition) {
     TVPLSignProcess* P = FindSignProcess(SignProcessID);
     if (P == nullptr || !P->Process.Passthrough || ArrayPosition < 1 || ArrayPosition > 8)
         return 0;
@@ -631,7 +631,7 @@ int32_t TVelmoPDF::GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayP
     return static_cast<int32_t>(static_cast<uint32_t>(ArrayPosition <= 4 ? V : V >> 32));
 }
 
-int32_t TVelmoPDF::ReleaseSignProcess(int32_t SignProcessID) {
+int32_t TVelmoPDFImpl::ReleaseSignProcess(int32_t SignProcessID) {
     if (TVPLSignProcess* P = FindSignProcess(SignProcessID)) {
         ForgetObject(P);
         FSignState->Processes.erase(P);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "api/HtmlStateGuard.h"
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "content/Table.h"
 
@@ -27,7 +27,7 @@ bool ScaledTag(int32_t Tag) { return (Tag >= 101 && Tag <= 104) || (Tag >= 130 &
 
 }  // namespace
 
-TPDFTable* TVelmoPDF::FindTable(int32_t TableID) const {
+TPDFTable* TVelmoPDFImpl::FindTable(int32_t TableID) const {
     auto* Base = static_cast<TPDFTableBase*>(IDToObject(TableID, TVPLIDKind::idTable));
     // The document is asked before the object is touched: an ID of another
     // document's table names nothing here.
@@ -38,53 +38,53 @@ TPDFTable* TVelmoPDF::FindTable(int32_t TableID) const {
 // ---------------------------------------------------------------------------
 // Making and sizing
 
-int32_t TVelmoPDF::CreateTable(int32_t RowCount, int32_t ColumnCount) {
+int32_t TVelmoPDFImpl::CreateTable(int32_t RowCount, int32_t ColumnCount) {
     TPDFTableBase* Table = FSelDoc->CreateTable(RowCount, ColumnCount);
     return Table ? ObjectToID(Table, TVPLIDKind::idTable, FSelDoc) : 0;
 }
 
-int32_t TVelmoPDF::GetTableRowCount(int32_t TableID) {
+int32_t TVelmoPDFImpl::GetTableRowCount(int32_t TableID) {
     const TPDFTable* T = FindTable(TableID);
     return T ? T->GetRowCount() : 0;
 }
 
-int32_t TVelmoPDF::GetTableColumnCount(int32_t TableID) {
+int32_t TVelmoPDFImpl::GetTableColumnCount(int32_t TableID) {
     const TPDFTable* T = FindTable(TableID);
     return T ? T->GetColumnCount() : 0;
 }
 
-int32_t TVelmoPDF::InsertTableRows(int32_t TableID, int32_t Position, int32_t NewRowCount) {
+int32_t TVelmoPDFImpl::InsertTableRows(int32_t TableID, int32_t Position, int32_t NewRowCount) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || NewRowCount < 1 || Position < 1 || Position > T->GetRowCount() + 1)
         return 0;
     return T->InsertRows(Position, NewRowCount);
 }
 
-int32_t TVelmoPDF::InsertTableColumns(int32_t TableID, int32_t Position, int32_t NewColumnCount) {
+int32_t TVelmoPDFImpl::InsertTableColumns(int32_t TableID, int32_t Position, int32_t NewColumnCount) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || NewColumnCount < 1 || Position < 1 || Position > T->GetColumnCount() + 1)
         return 0;
     return T->InsertColumns(Position, NewColumnCount);
 }
 
-int32_t TVelmoPDF::AppendTableRows(int32_t TableID, int32_t NewRowCount) {
+int32_t TVelmoPDFImpl::AppendTableRows(int32_t TableID, int32_t NewRowCount) {
     const TPDFTable* T = FindTable(TableID);
     return T ? InsertTableRows(TableID, T->GetRowCount() + 1, NewRowCount) : 0;
 }
 
-int32_t TVelmoPDF::AppendTableColumns(int32_t TableID, int32_t NewColumnCount) {
+int32_t TVelmoPDFImpl::AppendTableColumns(int32_t TableID, int32_t NewColumnCount) {
     const TPDFTable* T = FindTable(TableID);
     return T ? InsertTableColumns(TableID, T->GetColumnCount() + 1, NewColumnCount) : 0;
 }
 
-int32_t TVelmoPDF::SetTableColumnWidth(int32_t TableID, int32_t FirstColumn, int32_t LastColumn,
+int32_t TVelmoPDFImpl::SetTableColumnWidth(int32_t TableID, int32_t FirstColumn, int32_t LastColumn,
                                        double NewWidth) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || !FiniteLengths({NewWidth})) return 0;
     return T->SetColumnWidth(FirstColumn, LastColumn, UnitsToPoints(NewWidth)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableRowHeight(int32_t TableID, int32_t FirstRow, int32_t LastRow,
+int32_t TVelmoPDFImpl::SetTableRowHeight(int32_t TableID, int32_t FirstRow, int32_t LastRow,
                                      double NewHeight) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || !FiniteLengths({NewHeight})) return 0;
@@ -94,19 +94,19 @@ int32_t TVelmoPDF::SetTableRowHeight(int32_t TableID, int32_t FirstRow, int32_t 
 // ---------------------------------------------------------------------------
 // Cells
 
-int32_t TVelmoPDF::SetTableCellContent(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+int32_t TVelmoPDFImpl::SetTableCellContent(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                        const std::u16string& HTMLText) {
     TPDFTable* T = FindTable(TableID);
     return T && T->SetCellContent(RowNumber, ColumnNumber, HTMLText) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::MergeTableCells(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::MergeTableCells(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                    int32_t LastRow, int32_t LastColumn) {
     TPDFTable* T = FindTable(TableID);
     return T && T->MergeCells(FirstRow, FirstColumn, LastRow, LastColumn) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellAlignment(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellAlignment(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                          int32_t LastRow, int32_t LastColumn,
                                          int32_t NewCellAlignment) {
     TPDFTable* T = FindTable(TableID);
@@ -115,7 +115,7 @@ int32_t TVelmoPDF::SetTableCellAlignment(int32_t TableID, int32_t FirstRow, int3
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellBackgroundColor(int32_t TableID, int32_t FirstRow,
+int32_t TVelmoPDFImpl::SetTableCellBackgroundColor(int32_t TableID, int32_t FirstRow,
                                                int32_t FirstColumn, int32_t LastRow,
                                                int32_t LastColumn, double Red, double Green,
                                                double Blue) {
@@ -125,7 +125,7 @@ int32_t TVelmoPDF::SetTableCellBackgroundColor(int32_t TableID, int32_t FirstRow
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellBackgroundColorCMYK(int32_t TableID, int32_t FirstRow,
+int32_t TVelmoPDFImpl::SetTableCellBackgroundColorCMYK(int32_t TableID, int32_t FirstRow,
                                                    int32_t FirstColumn, int32_t LastRow,
                                                    int32_t LastColumn, double C, double M, double Y,
                                                    double K) {
@@ -135,7 +135,7 @@ int32_t TVelmoPDF::SetTableCellBackgroundColorCMYK(int32_t TableID, int32_t Firs
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellTextColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellTextColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                          int32_t LastRow, int32_t LastColumn, double Red,
                                          double Green, double Blue) {
     TPDFTable* T = FindTable(TableID);
@@ -143,21 +143,21 @@ int32_t TVelmoPDF::SetTableCellTextColor(int32_t TableID, int32_t FirstRow, int3
                                                                                               : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellTextColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellTextColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                              int32_t LastRow, int32_t LastColumn, double C,
                                              double M, double Y, double K) {
     TPDFTable* T = FindTable(TableID);
     return T && T->SetTextColorCMYK(FirstRow, FirstColumn, LastRow, LastColumn, C, M, Y, K) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellTextSize(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellTextSize(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                         int32_t LastRow, int32_t LastColumn, double NewTextSize) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || !FiniteLengths({NewTextSize})) return 0;
     return T->SetTextSize(FirstRow, FirstColumn, LastRow, LastColumn, NewTextSize) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellBorderColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellBorderColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                            int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                            double Red, double Green, double Blue) {
     TPDFTable* T = FindTable(TableID);
@@ -167,7 +167,7 @@ int32_t TVelmoPDF::SetTableCellBorderColor(int32_t TableID, int32_t FirstRow, in
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellBorderColorCMYK(int32_t TableID, int32_t FirstRow,
+int32_t TVelmoPDFImpl::SetTableCellBorderColorCMYK(int32_t TableID, int32_t FirstRow,
                                                int32_t FirstColumn, int32_t LastRow,
                                                int32_t LastColumn, int32_t BorderIndex, double C,
                                                double M, double Y, double K) {
@@ -178,7 +178,7 @@ int32_t TVelmoPDF::SetTableCellBorderColorCMYK(int32_t TableID, int32_t FirstRow
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellBorderWidth(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellBorderWidth(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                            int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                            double NewWidth) {
     TPDFTable* T = FindTable(TableID);
@@ -189,7 +189,7 @@ int32_t TVelmoPDF::SetTableCellBorderWidth(int32_t TableID, int32_t FirstRow, in
                : 0;
 }
 
-int32_t TVelmoPDF::SetTableCellPadding(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
+int32_t TVelmoPDFImpl::SetTableCellPadding(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                        int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                        double NewPadding) {
     TPDFTable* T = FindTable(TableID);
@@ -203,25 +203,25 @@ int32_t TVelmoPDF::SetTableCellPadding(int32_t TableID, int32_t FirstRow, int32_
 // ---------------------------------------------------------------------------
 // The table's own borders
 
-int32_t TVelmoPDF::SetTableBorderColor(int32_t TableID, int32_t BorderIndex, double Red,
+int32_t TVelmoPDFImpl::SetTableBorderColor(int32_t TableID, int32_t BorderIndex, double Red,
                                        double Green, double Blue) {
     TPDFTable* T = FindTable(TableID);
     return T && T->SetTableBorderColor(BorderIndex, Red, Green, Blue) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableBorderColorCMYK(int32_t TableID, int32_t BorderIndex, double C, double M,
+int32_t TVelmoPDFImpl::SetTableBorderColorCMYK(int32_t TableID, int32_t BorderIndex, double C, double M,
                                            double Y, double K) {
     TPDFTable* T = FindTable(TableID);
     return T && T->SetTableBorderColorCMYK(BorderIndex, C, M, Y, K) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableBorderWidth(int32_t TableID, int32_t BorderIndex, double NewWidth) {
+int32_t TVelmoPDFImpl::SetTableBorderWidth(int32_t TableID, int32_t BorderIndex, double NewWidth) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || !FiniteLengths({NewWidth})) return 0;
     return T->SetTableBorderWidth(BorderIndex, UnitsToPoints(NewWidth)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetTableThinBorders(int32_t TableID, int32_t ThinBorders, double Red,
+int32_t TVelmoPDFImpl::SetTableThinBorders(int32_t TableID, int32_t ThinBorders, double Red,
                                        double Green, double Blue) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || (ThinBorders != 0 && ThinBorders != 1)) return 0;
@@ -229,7 +229,7 @@ int32_t TVelmoPDF::SetTableThinBorders(int32_t TableID, int32_t ThinBorders, dou
     return 1;
 }
 
-int32_t TVelmoPDF::SetTableThinBordersCMYK(int32_t TableID, int32_t ThinBorders, double C, double M,
+int32_t TVelmoPDFImpl::SetTableThinBordersCMYK(int32_t TableID, int32_t ThinBorders, double C, double M,
                                            double Y, double K) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || (ThinBorders != 0 && ThinBorders != 1)) return 0;
@@ -240,7 +240,7 @@ int32_t TVelmoPDF::SetTableThinBordersCMYK(int32_t TableID, int32_t ThinBorders,
 // ---------------------------------------------------------------------------
 // Drawing
 
-double TVelmoPDF::DrawTableRows(int32_t TableID, double Left, double Top, double Height,
+double TVelmoPDFImpl::DrawTableRows(int32_t TableID, double Left, double Top, double Height,
                                 int32_t FirstRow, int32_t LastRow) {
     TPDFTable* T = FindTable(TableID);
     if (T == nullptr || !FiniteLengths({Left, Top, Height})) return 0;
@@ -257,7 +257,7 @@ double TVelmoPDF::DrawTableRows(int32_t TableID, double Left, double Top, double
     return HasCompatibility(100) ? Drawn : Drawn * FSelDoc->FScale;
 }
 
-int32_t TVelmoPDF::GetTableLastDrawnRow(int32_t TableID) {
+int32_t TVelmoPDFImpl::GetTableLastDrawnRow(int32_t TableID) {
     const TPDFTable* T = FindTable(TableID);
     return T ? T->GetLastDrawnRow() : 0;
 }
@@ -265,7 +265,7 @@ int32_t TVelmoPDF::GetTableLastDrawnRow(int32_t TableID) {
 // ---------------------------------------------------------------------------
 // Cell properties
 
-double TVelmoPDF::GetTableCellDblProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+double TVelmoPDFImpl::GetTableCellDblProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                           int32_t Tag) {
     const TPDFTable* T = FindTable(TableID);
     // A missing cell gives 0, not a position mirrored from 0.
@@ -280,13 +280,13 @@ double TVelmoPDF::GetTableCellDblProperty(int32_t TableID, int32_t RowNumber, in
     return V;
 }
 
-int32_t TVelmoPDF::GetTableCellIntProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
+int32_t TVelmoPDFImpl::GetTableCellIntProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                            int32_t Tag) {
     const TPDFTable* T = FindTable(TableID);
     return T ? T->GetCellIntProperty(RowNumber, ColumnNumber, Tag) : 0;
 }
 
-std::u16string TVelmoPDF::GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
+std::u16string TVelmoPDFImpl::GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                                   int32_t ColumnNumber, int32_t Tag) {
     const TPDFTable* T = FindTable(TableID);
     return T ? T->GetCellStrProperty(RowNumber, ColumnNumber, Tag) : std::u16string();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "platform/text/AnsiCodePage.h"
@@ -26,16 +26,16 @@ constexpr char16_t kCJKReference[] = {0, u'W'};
 // ---------------------------------------------------------------------------
 // Helpers
 
-void TVelmoPDF::EnsureFont() {
+void TVelmoPDFImpl::EnsureFont() {
     if (FSelFont == nullptr || FSelDoc->FontCount() == 0) AddStandardFont(4);
 }
 
-std::u16string TVelmoPDF::FixWideText(std::u16string_view Text) {
+std::u16string TVelmoPDFImpl::FixWideText(std::u16string_view Text) {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     return F ? F->FixWideText(Text) : std::u16string(Text);
 }
 
-std::u16string TVelmoPDF::FixWideTextKeepBreaks(std::u16string_view Text,
+std::u16string TVelmoPDFImpl::FixWideTextKeepBreaks(std::u16string_view Text,
                                                 std::u16string_view Separator) {
     // An empty separator is never found: the whole text is one piece.
     if (Separator.empty()) return FixWideText(Text);
@@ -54,25 +54,25 @@ std::u16string TVelmoPDF::FixWideTextKeepBreaks(std::u16string_view Text,
     }
 }
 
-double TVelmoPDF::MeasureText(std::u16string_view Text) {
+double TVelmoPDFImpl::MeasureText(std::u16string_view Text) {
     TPDFPainter* P = Painter();
     return P ? P->WideTextWidth(FixWideText(Text)) * FSelDoc->FScale : 0;
 }
 
-double TVelmoPDF::MinTextBoxWidth() {
+double TVelmoPDFImpl::MinTextBoxWidth() {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
     if (F == nullptr) return 0;
     return MeasureText(F->FFontType == ftCJK ? std::u16string_view(kCJKReference, 2)
                                              : std::u16string_view(u"W"));
 }
 
-bool TVelmoPDF::ColorForbiddenByPDFA() {
+bool TVelmoPDFImpl::ColorForbiddenByPDFA() {
     if (FSelDoc->FPDFAMode != 1 && FSelDoc->FPDFAMode != 2) return false;
     FLastErrorCode = 601;
     return true;
 }
 
-bool TVelmoPDF::UseSeparation(const std::u16string& ColorName, TPDFSeparationColor& Color) {
+bool TVelmoPDFImpl::UseSeparation(const std::u16string& ColorName, TPDFSeparationColor& Color) {
     // The name goes through 8-bit text: a name that does not survive the
     // round trip names no separation, even when its 8-bit form matches one.
     if (!FSelDoc->FindSeparation(WideToAnsi(ColorName), Color)) return false;
@@ -87,7 +87,7 @@ bool TVelmoPDF::UseSeparation(const std::u16string& ColorName, TPDFSeparationCol
 // ---------------------------------------------------------------------------
 // Text state
 
-int32_t TVelmoPDF::SetTextSize(double TextSize) {
+int32_t TVelmoPDFImpl::SetTextSize(double TextSize) {
     EnsureFont();
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -95,19 +95,19 @@ int32_t TVelmoPDF::SetTextSize(double TextSize) {
     return 1;
 }
 
-double TVelmoPDF::GetTextSize() {
+double TVelmoPDFImpl::GetTextSize() {
     TPDFPainter* P = Painter();
     return P ? P->FTextSize : 0;
 }
 
-int32_t TVelmoPDF::SetTextColor(double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetTextColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextColor(Red, Green, Blue);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextColorCMYK(double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetTextColorCMYK(double C, double M, double Y, double K) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -115,7 +115,7 @@ int32_t TVelmoPDF::SetTextColorCMYK(double C, double M, double Y, double K) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextColorSep(const std::u16string& ColorName, double Tint) {
+int32_t TVelmoPDFImpl::SetTextColorSep(const std::u16string& ColorName, double Tint) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFSeparationColor Color;
@@ -124,7 +124,7 @@ int32_t TVelmoPDF::SetTextColorSep(const std::u16string& ColorName, double Tint)
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextShader(const std::u16string& ShaderName) {
+int32_t TVelmoPDFImpl::SetTextShader(const std::u16string& ShaderName) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -137,70 +137,70 @@ int32_t TVelmoPDF::SetTextShader(const std::u16string& ShaderName) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextMode(int32_t TextMode) {
+int32_t TVelmoPDFImpl::SetTextMode(int32_t TextMode) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextMode(TextMode);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextAlign(int32_t TextAlign) {
+int32_t TVelmoPDFImpl::SetTextAlign(int32_t TextAlign) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextAlign(TextAlign >= 1 && TextAlign <= 5 ? TPDFAlignment(TextAlign) : paLeft);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextSpacing(double Spacing) {
+int32_t TVelmoPDFImpl::SetTextSpacing(double Spacing) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextSpacing(UnitsToPoints(Spacing));
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextWordSpacing(double WordSpacing) {
+int32_t TVelmoPDFImpl::SetTextWordSpacing(double WordSpacing) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextWordSpacing(UnitsToPoints(WordSpacing));
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextCharSpacing(double CharSpacing) {
+int32_t TVelmoPDFImpl::SetTextCharSpacing(double CharSpacing) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextCharSpacing(UnitsToPoints(CharSpacing));
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextScaling(double ScalePercentage) {
+int32_t TVelmoPDFImpl::SetTextScaling(double ScalePercentage) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextScaling(ScalePercentage);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextRise(double Rise) {
+int32_t TVelmoPDFImpl::SetTextRise(double Rise) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextRise(Rise);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderline(int32_t Underline) {
+int32_t TVelmoPDFImpl::SetTextUnderline(int32_t Underline) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextUnderline(Underline >= 1 && Underline <= 4 ? TPDFUnderlineStyle(Underline) : usNone);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineColor(double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetTextUnderlineColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetUnderlineColor(Red, Green, Blue);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineColorCMYK(double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetTextUnderlineColorCMYK(double C, double M, double Y, double K) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -208,7 +208,7 @@ int32_t TVelmoPDF::SetTextUnderlineColorCMYK(double C, double M, double Y, doubl
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineColorSep(const std::u16string& ColorName, double Tint) {
+int32_t TVelmoPDFImpl::SetTextUnderlineColorSep(const std::u16string& ColorName, double Tint) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFSeparationColor Color;
@@ -217,49 +217,49 @@ int32_t TVelmoPDF::SetTextUnderlineColorSep(const std::u16string& ColorName, dou
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineDash(double DashOn, double DashOff) {
+int32_t TVelmoPDFImpl::SetTextUnderlineDash(double DashOn, double DashOff) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetUnderlineDash(DashOn, DashOff);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineCustomDash(const std::u16string& DashPattern, double DashPhase) {
+int32_t TVelmoPDFImpl::SetTextUnderlineCustomDash(const std::u16string& DashPattern, double DashPhase) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetUnderlineCustomDash(WideToAnsi(DashPattern), DashPhase);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineWidth(double UnderlineWidth) {
+int32_t TVelmoPDFImpl::SetTextUnderlineWidth(double UnderlineWidth) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetUnderlineWidth(UnderlineWidth);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextUnderlineDistance(double UnderlineDistance) {
+int32_t TVelmoPDFImpl::SetTextUnderlineDistance(double UnderlineDistance) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetUnderlineDistance(UnderlineDistance);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextHighlight(int32_t Highlight) {
+int32_t TVelmoPDFImpl::SetTextHighlight(int32_t Highlight) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetTextHighlight(Highlight == 1 || Highlight == 2 ? TPDFHighlightStyle(Highlight) : hsNone);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextHighlightColor(double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetTextHighlightColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetHighlightColor(Red, Green, Blue);
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextHighlightColorCMYK(double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetTextHighlightColorCMYK(double C, double M, double Y, double K) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -267,7 +267,7 @@ int32_t TVelmoPDF::SetTextHighlightColorCMYK(double C, double M, double Y, doubl
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextHighlightColorSep(const std::u16string& ColorName, double Tint) {
+int32_t TVelmoPDFImpl::SetTextHighlightColorSep(const std::u16string& ColorName, double Tint) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     TPDFSeparationColor Color;
@@ -276,20 +276,20 @@ int32_t TVelmoPDF::SetTextHighlightColorSep(const std::u16string& ColorName, dou
     return 1;
 }
 
-int32_t TVelmoPDF::ClearTextFormatting() {
+int32_t TVelmoPDFImpl::ClearTextFormatting() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->ClearTextFormatting();
     return 1;
 }
 
-int32_t TVelmoPDF::SaveStyle(const std::u16string& StyleName) {
+int32_t TVelmoPDFImpl::SaveStyle(const std::u16string& StyleName) {
     EnsureFont();
     FSelDoc->SaveStyle(WideToAnsi(StyleName));
     return 1;
 }
 
-int32_t TVelmoPDF::ApplyStyle(const std::u16string& StyleName) {
+int32_t TVelmoPDFImpl::ApplyStyle(const std::u16string& StyleName) {
     if (!FSelDoc->ApplyStyle(WideToAnsi(StyleName))) return 0;
     // Text is filtered and measured in the selected font: it follows the
     // font the style gave the painter.
@@ -298,11 +298,11 @@ int32_t TVelmoPDF::ApplyStyle(const std::u16string& StyleName) {
     return 1;
 }
 
-int32_t TVelmoPDF::RemoveStyle(const std::u16string& StyleName) {
+int32_t TVelmoPDFImpl::RemoveStyle(const std::u16string& StyleName) {
     return FSelDoc->RemoveStyle(WideToAnsi(StyleName)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetBreakString(const std::u16string& NewBreakString) {
+int32_t TVelmoPDFImpl::SetBreakString(const std::u16string& NewBreakString) {
     FSelDoc->BreakString = NewBreakString;
     return 1;
 }
@@ -310,7 +310,7 @@ int32_t TVelmoPDF::SetBreakString(const std::u16string& NewBreakString) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-int32_t TVelmoPDF::DrawText(double XPos, double YPos, const std::u16string& Text) {
+int32_t TVelmoPDFImpl::DrawText(double XPos, double YPos, const std::u16string& Text) {
     if (Text.empty()) return 1;
     EnsureFont();
     TPDFPainter* P = Painter();
@@ -319,7 +319,7 @@ int32_t TVelmoPDF::DrawText(double XPos, double YPos, const std::u16string& Text
     return 1;
 }
 
-int32_t TVelmoPDF::DrawSpacedText(double XPos, double YPos, double Spacing,
+int32_t TVelmoPDFImpl::DrawSpacedText(double XPos, double YPos, double Spacing,
                                   const std::u16string& Text) {
     EnsureFont();
     if (Text.empty()) return 1;
@@ -334,7 +334,7 @@ int32_t TVelmoPDF::DrawSpacedText(double XPos, double YPos, double Spacing,
     return 1;
 }
 
-int32_t TVelmoPDF::DrawMultiLineText(double XPos, double YPos, const std::u16string& Delimiter,
+int32_t TVelmoPDFImpl::DrawMultiLineText(double XPos, double YPos, const std::u16string& Delimiter,
                                      const std::u16string& Text) {
     if (Text.empty()) return 1;
     EnsureFont();
@@ -345,7 +345,7 @@ int32_t TVelmoPDF::DrawMultiLineText(double XPos, double YPos, const std::u16str
     return 1;
 }
 
-int32_t TVelmoPDF::DrawWrappedText(double XPos, double YPos, double Width,
+int32_t TVelmoPDFImpl::DrawWrappedText(double XPos, double YPos, double Width,
                                    const std::u16string& Text) {
     EnsureFont();
     // A column narrower than one character holds nothing; nor does one of
@@ -360,7 +360,7 @@ int32_t TVelmoPDF::DrawWrappedText(double XPos, double YPos, double Width,
     return 1;
 }
 
-int32_t TVelmoPDF::AppendText(const std::u16string& Text) {
+int32_t TVelmoPDFImpl::AppendText(const std::u16string& Text) {
     if (Text.empty()) return 1;
     EnsureFont();
     TPDFPainter* P = Painter();
@@ -369,7 +369,7 @@ int32_t TVelmoPDF::AppendText(const std::u16string& Text) {
     return 1;
 }
 
-int32_t TVelmoPDF::AppendSpace(double RelativeSpace) {
+int32_t TVelmoPDFImpl::AppendSpace(double RelativeSpace) {
     EnsureFont();
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -380,34 +380,34 @@ int32_t TVelmoPDF::AppendSpace(double RelativeSpace) {
 // ---------------------------------------------------------------------------
 // Measuring
 
-double TVelmoPDF::GetTextWidth(const std::u16string& Text) {
+double TVelmoPDFImpl::GetTextWidth(const std::u16string& Text) {
     EnsureFont();
     FLastErrorCode = 0;
     return MeasureText(Text);
 }
 
-double TVelmoPDF::GetTextHeight() {
+double TVelmoPDFImpl::GetTextHeight() {
     EnsureFont();
     FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextHeight() * FSelDoc->FScale : 0;
 }
 
-double TVelmoPDF::GetTextAscent() {
+double TVelmoPDFImpl::GetTextAscent() {
     EnsureFont();
     FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextAscent() * FSelDoc->FScale : 0;
 }
 
-double TVelmoPDF::GetTextDescent() {
+double TVelmoPDFImpl::GetTextDescent() {
     EnsureFont();
     FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextDescent() * FSelDoc->FScale : 0;
 }
 
-double TVelmoPDF::GetTextBound(int32_t Edge) {
+double TVelmoPDFImpl::GetTextBound(int32_t Edge) {
     EnsureFont();
     FLastErrorCode = 0;
     TPDFPainter* P = Painter();
@@ -416,7 +416,7 @@ double TVelmoPDF::GetTextBound(int32_t Edge) {
 
 // Measuring refuses a width that only just holds one character, where
 // drawing accepts it.
-std::u16string TVelmoPDF::GetWrappedText(double Width, const std::u16string& Delimiter,
+std::u16string TVelmoPDFImpl::GetWrappedText(double Width, const std::u16string& Delimiter,
                                          const std::u16string& Text) {
     EnsureFont();
     TPDFPainter* P = Painter();
@@ -426,7 +426,7 @@ std::u16string TVelmoPDF::GetWrappedText(double Width, const std::u16string& Del
                                  Delimiter, Break);
 }
 
-std::u16string TVelmoPDF::GetWrappedTextBreakString(double Width, const std::u16string& Delimiter,
+std::u16string TVelmoPDFImpl::GetWrappedTextBreakString(double Width, const std::u16string& Delimiter,
                                                     const std::u16string& Text) {
     EnsureFont();
     TPDFPainter* P = Painter();
@@ -438,7 +438,7 @@ std::u16string TVelmoPDF::GetWrappedTextBreakString(double Width, const std::u16
 
 // The height and line count are those of the text as drawing filters it, so
 // they agree with what DrawWrappedText draws.
-double TVelmoPDF::GetWrappedTextHeight(double Width, const std::u16string& Text) {
+double TVelmoPDFImpl::GetWrappedTextHeight(double Width, const std::u16string& Text) {
     EnsureFont();
     TPDFPainter* P = Painter();
     if (P == nullptr || !(MinTextBoxWidth() < Width) || !std::isfinite(Width)) return 0;
@@ -448,7 +448,7 @@ double TVelmoPDF::GetWrappedTextHeight(double Width, const std::u16string& Text)
            FSelDoc->FScale;
 }
 
-int32_t TVelmoPDF::GetWrappedTextLineCount(double Width, const std::u16string& Text) {
+int32_t TVelmoPDFImpl::GetWrappedTextLineCount(double Width, const std::u16string& Text) {
     EnsureFont();
     TPDFPainter* P = Painter();
     if (P == nullptr || !(MinTextBoxWidth() < Width) || !std::isfinite(Width)) return 0;
@@ -480,11 +480,11 @@ bool FitOptionsAccepted(int32_t Options) {
 
 }  // namespace
 
-bool TVelmoPDF::BoxAccepted(int32_t Options, double Width) {
+bool TVelmoPDFImpl::BoxAccepted(int32_t Options, double Width) {
     return Options >= 0 && Options <= 5 && MinTextBoxWidth() <= Width && std::isfinite(Width);
 }
 
-int32_t TVelmoPDF::DrawRotatedText(double XPos, double YPos, double Angle,
+int32_t TVelmoPDFImpl::DrawRotatedText(double XPos, double YPos, double Angle,
                                    const std::u16string& Text) {
     if (Text.empty() || !AngleInRange(Angle)) return 0;
     EnsureFont();
@@ -494,7 +494,7 @@ int32_t TVelmoPDF::DrawRotatedText(double XPos, double YPos, double Angle,
     return 1;
 }
 
-int32_t TVelmoPDF::DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
+int32_t TVelmoPDFImpl::DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
                                             const std::u16string& Delimiter,
                                             const std::u16string& Text) {
     if (Text.empty() || !AngleInRange(Angle)) return 0;
@@ -506,7 +506,7 @@ int32_t TVelmoPDF::DrawRotatedMultiLineText(double XPos, double YPos, double Ang
     return 1;
 }
 
-int32_t TVelmoPDF::DrawTextBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawTextBox(double Left, double Top, double Width, double Height,
                                const std::u16string& Text, int32_t Options) {
     if (!BoxAccepted(Options, Width)) return 0;
     EnsureFont();
@@ -518,7 +518,7 @@ int32_t TVelmoPDF::DrawTextBox(double Left, double Top, double Width, double Hei
                               Break);
 }
 
-int32_t TVelmoPDF::DrawRotatedTextBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRotatedTextBox(double Left, double Top, double Width, double Height,
                                       double Angle, const std::u16string& Text, int32_t Options) {
     if (!BoxAccepted(Options, Width)) return 0;
     EnsureFont();
@@ -530,7 +530,7 @@ int32_t TVelmoPDF::DrawRotatedTextBox(double Left, double Top, double Width, dou
                                      FixWideTextKeepBreaks(Text, Break), Options, Break);
 }
 
-int32_t TVelmoPDF::DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
                                         double Angle, const std::u16string& Text, int32_t Options,
                                         int32_t Border, double Radius, int32_t DrawOptions) {
     if (!BoxAccepted(Options, Width)) return 0;
@@ -546,7 +546,7 @@ int32_t TVelmoPDF::DrawRotatedTextBoxEx(double Left, double Top, double Width, d
                                        CornerRadius(Radius), Fill, Outline);
 }
 
-int32_t TVelmoPDF::DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
+int32_t TVelmoPDFImpl::DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
                                      int32_t Options, double M11, double M12, double M21,
                                      double M22, double MDX, double MDY) {
     if (!BoxAccepted(Options, Width)) return 0;
@@ -559,7 +559,7 @@ int32_t TVelmoPDF::DrawTextBoxMatrix(double Width, double Height, const std::u16
                                     M21, M22, MDX, MDY);
 }
 
-int32_t TVelmoPDF::FitTextBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::FitTextBox(double Left, double Top, double Width, double Height,
                               const std::u16string& Text, int32_t Options) {
     if (!FitOptionsAccepted(Options)) return 0;
     EnsureFont();
@@ -571,7 +571,7 @@ int32_t TVelmoPDF::FitTextBox(double Left, double Top, double Width, double Heig
     return 1;
 }
 
-int32_t TVelmoPDF::FitRotatedTextBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::FitRotatedTextBox(double Left, double Top, double Width, double Height,
                                      double Angle, const std::u16string& Text, int32_t Options) {
     if (!FitOptionsAccepted(Options)) return 0;
     EnsureFont();
@@ -584,7 +584,7 @@ int32_t TVelmoPDF::FitRotatedTextBox(double Left, double Top, double Width, doub
     return 1;
 }
 
-int32_t TVelmoPDF::DrawTextArc(double XPos, double YPos, double Radius, double Angle,
+int32_t TVelmoPDFImpl::DrawTextArc(double XPos, double YPos, double Radius, double Angle,
                                const std::u16string& Text, int32_t DrawOptions) {
     if (Text.empty() || DrawOptions < 0 || DrawOptions > 1) return 0;
     EnsureFont();

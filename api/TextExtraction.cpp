@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/StringHelpers.h"
 #include "document/Document.h"
@@ -20,7 +20,7 @@ namespace velmo {
 // ---------------------------------------------------------------------------
 // Funnel set-up and the document's text-block lists
 
-std::unique_ptr<TPDFTextFunnelBase> TVelmoPDF::NewPageTextFunnel(
+std::unique_ptr<TPDFTextFunnelBase> TVelmoPDFImpl::NewPageTextFunnel(
     const TVPLExtractionOptions& Options, bool ForPageText) {
     std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel();
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -33,7 +33,7 @@ std::unique_ptr<TPDFTextFunnelBase> TVelmoPDF::NewPageTextFunnel(
     return Funnel;
 }
 
-TPDFTextListBase* TVelmoPDF::FindTextBlocks(int32_t ID) const {
+TPDFTextListBase* TVelmoPDFImpl::FindTextBlocks(int32_t ID) const {
     auto* Obj = static_cast<TObject*>(IDToObject(ID, TVPLIDKind::idTextBlocks));
     if (Obj == nullptr) return nullptr;
     // A document frees its lists when it is reloaded or emptied; only a list
@@ -46,7 +46,7 @@ TPDFTextListBase* TVelmoPDF::FindTextBlocks(int32_t ID) const {
 // ---------------------------------------------------------------------------
 // Page text
 
-std::u16string TVelmoPDF::GetPageText(int32_t ExtractOptions) {
+std::u16string TVelmoPDFImpl::GetPageText(int32_t ExtractOptions) {
     FLastErrorCode = 0;
     if (ExtractOptions < 0 || ExtractOptions > 8) return {};
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -70,7 +70,7 @@ std::u16string TVelmoPDF::GetPageText(int32_t ExtractOptions) {
     }
 }
 
-int32_t TVelmoPDF::ExtractPageTextBlocks(int32_t ExtractOptions) {
+int32_t TVelmoPDFImpl::ExtractPageTextBlocks(int32_t ExtractOptions) {
     FLastErrorCode = 0;
     if (ExtractOptions != 3 && ExtractOptions != 4) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -91,38 +91,38 @@ int32_t TVelmoPDF::ExtractPageTextBlocks(int32_t ExtractOptions) {
 // ---------------------------------------------------------------------------
 // Text blocks
 
-int32_t TVelmoPDF::GetTextBlockCount(int32_t TextBlockListID) {
+int32_t TVelmoPDFImpl::GetTextBlockCount(int32_t TextBlockListID) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? List->TextCount() : 0;
 }
 
-std::u16string TVelmoPDF::GetTextBlockText(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::GetTextBlockText(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? List->TextString(Index) : std::u16string();
 }
 
-std::u16string TVelmoPDF::GetTextBlockFontName(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::GetTextBlockFontName(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? AnsiToWide(List->TextFontName(Index)) : std::u16string();
 }
 
-double TVelmoPDF::GetTextBlockFontSize(int32_t TextBlockListID, int32_t Index) {
+double TVelmoPDFImpl::GetTextBlockFontSize(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? List->TextFontSize(Index) : 0.0;
 }
 
-int32_t TVelmoPDF::GetTextBlockColorType(int32_t TextBlockListID, int32_t Index) {
+int32_t TVelmoPDFImpl::GetTextBlockColorType(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? List->TextColorType(Index) : 0;
 }
 
-double TVelmoPDF::GetTextBlockColor(int32_t TextBlockListID, int32_t Index,
+double TVelmoPDFImpl::GetTextBlockColor(int32_t TextBlockListID, int32_t Index,
                                     int32_t ColorComponent) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     return List ? List->TextColor(Index, ColorComponent) : 0.0;
 }
 
-double TVelmoPDF::GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex) {
+double TVelmoPDFImpl::GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     if (List == nullptr) return 0.0;
     // The list's -1 for a block or corner that does not exist stays -1: made
@@ -139,7 +139,7 @@ double TVelmoPDF::GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int3
     return V * FSelDoc->FScale;
 }
 
-double TVelmoPDF::GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex) {
+double TVelmoPDFImpl::GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     if (List == nullptr) return 0.0;
     const double W = List->TextCharWidth(Index, CharIndex);
@@ -147,7 +147,7 @@ double TVelmoPDF::GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, 
     return W == -1 ? W : W * FSelDoc->FScale;
 }
 
-std::u16string TVelmoPDF::GetTextBlockAsString(int32_t TextBlockListID, int32_t Index) {
+std::u16string TVelmoPDFImpl::GetTextBlockAsString(int32_t TextBlockListID, int32_t Index) {
     const TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     if (List == nullptr) return {};
     TPDFPageTree* Tree = FSelDoc->PageTree();
@@ -155,7 +155,7 @@ std::u16string TVelmoPDF::GetTextBlockAsString(int32_t TextBlockListID, int32_t 
     return List->TextBlockAsString(Index, FSelDoc->FOrigin, W, H, FSelDoc->FScale);
 }
 
-int32_t TVelmoPDF::ReleaseTextBlocks(int32_t TextBlockListID) {
+int32_t TVelmoPDFImpl::ReleaseTextBlocks(int32_t TextBlockListID) {
     TPDFTextListBase* List = FindTextBlocks(TextBlockListID);
     if (List == nullptr) return 0;
     for (const auto& Doc : FDocs) {
@@ -169,7 +169,7 @@ int32_t TVelmoPDF::ReleaseTextBlocks(int32_t TextBlockListID) {
 // ---------------------------------------------------------------------------
 // Splitting the page's content
 
-int32_t TVelmoPDF::SplitPageText(int32_t Options) {
+int32_t TVelmoPDFImpl::SplitPageText(int32_t Options) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     // The tree leaves the text stream selected for drawing; the painter
@@ -188,12 +188,12 @@ int32_t TVelmoPDF::SplitPageText(int32_t Options) {
 // ---------------------------------------------------------------------------
 // Extraction options
 
-int32_t TVelmoPDF::SetTextExtractionWordGap(double NewWordGap) {
+int32_t TVelmoPDFImpl::SetTextExtractionWordGap(double NewWordGap) {
     FSelDoc->TextExtractOptions.WordGap = NewWordGap;
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextExtractionOptions(int32_t OptionID, int32_t NewValue) {
+int32_t TVelmoPDFImpl::SetTextExtractionOptions(int32_t OptionID, int32_t NewValue) {
     if (NewValue != 0 && NewValue != 1) return 0;
     TVPLExtractionOptions& O = FSelDoc->TextExtractOptions;
     bool* const Flags[] = {&O.IgnoreFont,           &O.IgnoreColor,      &O.IgnoreBlocks,
@@ -206,7 +206,7 @@ int32_t TVelmoPDF::SetTextExtractionOptions(int32_t OptionID, int32_t NewValue) 
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextExtractionArea(double Left, double Top, double Width, double Height) {
+int32_t TVelmoPDFImpl::SetTextExtractionArea(double Left, double Top, double Width, double Height) {
     TVPLExtractionOptions& O = FSelDoc->TextExtractOptions;
     O.HasArea = Width != 0 && Height != 0;
     if (!O.HasArea) return 2;
@@ -217,7 +217,7 @@ int32_t TVelmoPDF::SetTextExtractionArea(double Left, double Top, double Width, 
     return 1;
 }
 
-int32_t TVelmoPDF::SetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical) {
+int32_t TVelmoPDFImpl::SetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical) {
     if (Options != 0 || !(Horizontal >= 1) || !(Vertical >= 1)) return 0;
     FSelDoc->TextExtractOptions.HorzScaleFactor = Horizontal;
     FSelDoc->TextExtractOptions.VertScaleFactor = Vertical;
@@ -253,7 +253,7 @@ void AppendLittleEndian(std::string& Out, double V) {
 
 }  // namespace
 
-std::string TVelmoPDF::GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options) {
+std::string TVelmoPDFImpl::GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || (Options != 1 && Options != 2)) return {};
     const int32_t Count = Tree->PageCount();

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Image.h"
 #include "content/Painter.h"
 #include "core/FileHelpers.h"
@@ -50,28 +50,28 @@ bool CanvasPageSize(int32_t CanvasWidth, int32_t CanvasHeight, double DPI, doubl
 // ---------------------------------------------------------------------------
 // Paths
 
-int32_t TVelmoPDF::StartPath(double StartX, double StartY) {
+int32_t TVelmoPDFImpl::StartPath(double StartX, double StartY) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->StartPath(XToPoints(StartX), YToPoints(StartY));
     return 1;
 }
 
-int32_t TVelmoPDF::MovePath(double NewX, double NewY) {
+int32_t TVelmoPDFImpl::MovePath(double NewX, double NewY) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->MovePath(XToPoints(NewX), YToPoints(NewY));
     return 1;
 }
 
-int32_t TVelmoPDF::AddLineToPath(double EndX, double EndY) {
+int32_t TVelmoPDFImpl::AddLineToPath(double EndX, double EndY) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->AddLineToPath(XToPoints(EndX), YToPoints(EndY));
     return 1;
 }
 
-int32_t TVelmoPDF::AddCurveToPath(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+int32_t TVelmoPDFImpl::AddCurveToPath(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                   double EndY) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -80,7 +80,7 @@ int32_t TVelmoPDF::AddCurveToPath(double CtAX, double CtAY, double CtBX, double 
     return 1;
 }
 
-int32_t TVelmoPDF::AddArcToPath(double CenterX, double CenterY, double TotalAngle) {
+int32_t TVelmoPDFImpl::AddArcToPath(double CenterX, double CenterY, double TotalAngle) {
     if (TotalAngle == 0) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -88,42 +88,42 @@ int32_t TVelmoPDF::AddArcToPath(double CenterX, double CenterY, double TotalAngl
     return 1;
 }
 
-int32_t TVelmoPDF::AddBoxToPath(double Left, double Top, double Width, double Height) {
+int32_t TVelmoPDFImpl::AddBoxToPath(double Left, double Top, double Width, double Height) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->AddBoxToPath(XToPoints(Left), YToPoints(Top), UnitsToPoints(Width), UnitsToPoints(Height));
     return 1;
 }
 
-int32_t TVelmoPDF::ClosePath() {
+int32_t TVelmoPDFImpl::ClosePath() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->ClosePath();
     return 1;
 }
 
-int32_t TVelmoPDF::DrawPath(int32_t PathOptions) {
+int32_t TVelmoPDFImpl::DrawPath(int32_t PathOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->DrawPath(VectorOptionFills(PathOptions), VectorOptionStrokes(PathOptions));
     return 1;
 }
 
-int32_t TVelmoPDF::DrawPathEvenOdd(int32_t PathOptions) {
+int32_t TVelmoPDFImpl::DrawPathEvenOdd(int32_t PathOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->DrawPathEvenOdd(VectorOptionFills(PathOptions), VectorOptionStrokes(PathOptions));
     return 1;
 }
 
-int32_t TVelmoPDF::SetClippingPath() {
+int32_t TVelmoPDFImpl::SetClippingPath() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetClippingPath();
     return 1;
 }
 
-int32_t TVelmoPDF::SetClippingPathEvenOdd() {
+int32_t TVelmoPDFImpl::SetClippingPathEvenOdd() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetClippingPathEvenOdd();
@@ -133,14 +133,14 @@ int32_t TVelmoPDF::SetClippingPathEvenOdd() {
 // ---------------------------------------------------------------------------
 // Shapes
 
-int32_t TVelmoPDF::DrawLine(double StartX, double StartY, double EndX, double EndY) {
+int32_t TVelmoPDFImpl::DrawLine(double StartX, double StartY, double EndX, double EndY) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->DrawLine(XToPoints(StartX), YToPoints(StartY), XToPoints(EndX), YToPoints(EndY));
     return 1;
 }
 
-int32_t TVelmoPDF::DrawBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawBox(double Left, double Top, double Width, double Height,
                            int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -149,7 +149,7 @@ int32_t TVelmoPDF::DrawBox(double Left, double Top, double Width, double Height,
     return 1;
 }
 
-int32_t TVelmoPDF::DrawRotatedBox(double Left, double Bottom, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRotatedBox(double Left, double Bottom, double Width, double Height,
                                   double Angle, int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -159,7 +159,7 @@ int32_t TVelmoPDF::DrawRotatedBox(double Left, double Bottom, double Width, doub
     return 1;
 }
 
-int32_t TVelmoPDF::DrawRoundedBox(double Left, double Top, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRoundedBox(double Left, double Top, double Width, double Height,
                                   double Radius, int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -169,7 +169,7 @@ int32_t TVelmoPDF::DrawRoundedBox(double Left, double Top, double Width, double 
     return 1;
 }
 
-int32_t TVelmoPDF::DrawRoundedRotatedBox(double Left, double Bottom, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawRoundedRotatedBox(double Left, double Bottom, double Width, double Height,
                                          double Radius, double Angle, int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -179,7 +179,7 @@ int32_t TVelmoPDF::DrawRoundedRotatedBox(double Left, double Bottom, double Widt
     return 1;
 }
 
-int32_t TVelmoPDF::DrawCircle(double XPos, double YPos, double Radius, int32_t DrawOptions) {
+int32_t TVelmoPDFImpl::DrawCircle(double XPos, double YPos, double Radius, int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->Circle(XToPoints(XPos), YToPoints(YPos), UnitsToPoints(Radius),
@@ -187,7 +187,7 @@ int32_t TVelmoPDF::DrawCircle(double XPos, double YPos, double Radius, int32_t D
     return 1;
 }
 
-int32_t TVelmoPDF::DrawEllipse(double XPos, double YPos, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawEllipse(double XPos, double YPos, double Width, double Height,
                                int32_t DrawOptions) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -196,7 +196,7 @@ int32_t TVelmoPDF::DrawEllipse(double XPos, double YPos, double Width, double He
     return 1;
 }
 
-int32_t TVelmoPDF::DrawArc(double XPos, double YPos, double Radius, double StartAngle,
+int32_t TVelmoPDFImpl::DrawArc(double XPos, double YPos, double Radius, double StartAngle,
                            double EndAngle, int32_t Pie, int32_t DrawOptions) {
     if (ArcSpanTooWide(StartAngle, EndAngle)) return 0;
     TPDFPainter* P = Painter();
@@ -206,7 +206,7 @@ int32_t TVelmoPDF::DrawArc(double XPos, double YPos, double Radius, double Start
     return 1;
 }
 
-int32_t TVelmoPDF::DrawEllipticArc(double XPos, double YPos, double Width, double Height,
+int32_t TVelmoPDFImpl::DrawEllipticArc(double XPos, double YPos, double Width, double Height,
                                    double StartAngle, double EndAngle, int32_t Pie,
                                    int32_t DrawOptions) {
     // The caller's angles run from the positive y axis, the content
@@ -225,7 +225,7 @@ int32_t TVelmoPDF::DrawEllipticArc(double XPos, double YPos, double Width, doubl
 // ---------------------------------------------------------------------------
 // Colours
 
-int32_t TVelmoPDF::SetFillColor(double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetFillColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetFillColor(Red, Green, Blue);
@@ -233,7 +233,7 @@ int32_t TVelmoPDF::SetFillColor(double Red, double Green, double Blue) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetFillColorCMYK(double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetFillColorCMYK(double C, double M, double Y, double K) {
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -242,14 +242,14 @@ int32_t TVelmoPDF::SetFillColorCMYK(double C, double M, double Y, double K) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineColor(double Red, double Green, double Blue) {
+int32_t TVelmoPDFImpl::SetLineColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetLineColor(Red, Green, Blue);
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineColorCMYK(double C, double M, double Y, double K) {
+int32_t TVelmoPDFImpl::SetLineColorCMYK(double C, double M, double Y, double K) {
     // PDF/A forbids CMYK for strokes as for fills.
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
@@ -261,14 +261,14 @@ int32_t TVelmoPDF::SetLineColorCMYK(double C, double M, double Y, double K) {
 // ---------------------------------------------------------------------------
 // Line style and saved states
 
-int32_t TVelmoPDF::SetLineWidth(double LineWidth) {
+int32_t TVelmoPDFImpl::SetLineWidth(double LineWidth) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetLineWidth(UnitsToPoints(LineWidth));
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineCap(int32_t LineCap) {
+int32_t TVelmoPDFImpl::SetLineCap(int32_t LineCap) {
     if (LineCap < 0 || LineCap > 3) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -276,7 +276,7 @@ int32_t TVelmoPDF::SetLineCap(int32_t LineCap) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineJoin(int32_t LineJoin) {
+int32_t TVelmoPDFImpl::SetLineJoin(int32_t LineJoin) {
     if (LineJoin < 0 || LineJoin > 3) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
@@ -284,20 +284,20 @@ int32_t TVelmoPDF::SetLineJoin(int32_t LineJoin) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineDash(double DashOn, double DashOff) {
+int32_t TVelmoPDFImpl::SetLineDash(double DashOn, double DashOff) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetLineDash(UnitsToPoints(DashOn), UnitsToPoints(DashOff));
     return 1;
 }
 
-int32_t TVelmoPDF::SetLineDashEx(const std::u16string& DashValues) {
+int32_t TVelmoPDFImpl::SetLineDashEx(const std::u16string& DashValues) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     return P->SetLineDashEx(WideToAnsi(DashValues)) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::SetCustomLineDash(const std::u16string& DashPattern, double DashPhase) {
+int32_t TVelmoPDFImpl::SetCustomLineDash(const std::u16string& DashPattern, double DashPhase) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     const std::string Pattern = WideToAnsi(DashPattern);
@@ -324,14 +324,14 @@ int32_t TVelmoPDF::SetCustomLineDash(const std::u16string& DashPattern, double D
     return 1;
 }
 
-int32_t TVelmoPDF::SaveState() {
+int32_t TVelmoPDFImpl::SaveState() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SaveState();
     return 1;
 }
 
-int32_t TVelmoPDF::LoadState() {
+int32_t TVelmoPDFImpl::LoadState() {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->LoadState();
@@ -341,17 +341,17 @@ int32_t TVelmoPDF::LoadState() {
 // ---------------------------------------------------------------------------
 // The metafile canvas
 
-void TVelmoPDF::CloseMetafileCanvas() {
+void TVelmoPDFImpl::CloseMetafileCanvas() {
     FMetafileCanvas.reset();
     FMetafile.reset();
 }
 
-HDC TVelmoPDF::GetCanvasDC(int32_t CanvasWidth, int32_t CanvasHeight) {
+HDC TVelmoPDFImpl::GetCanvasDC(int32_t CanvasWidth, int32_t CanvasHeight) {
     // The screen is the reference device.
     return GetCanvasDCEx(CanvasWidth, CanvasHeight, nullptr);
 }
 
-HDC TVelmoPDF::GetCanvasDCEx(int32_t CanvasWidth, int32_t CanvasHeight, HDC ReferenceDC) {
+HDC TVelmoPDFImpl::GetCanvasDCEx(int32_t CanvasWidth, int32_t CanvasHeight, HDC ReferenceDC) {
     CloseMetafileCanvas();
     if (CanvasWidth <= 0 || CanvasHeight <= 0) return nullptr;
     try {
@@ -376,7 +376,7 @@ HDC TVelmoPDF::GetCanvasDCEx(int32_t CanvasWidth, int32_t CanvasHeight, HDC Refe
     }
 }
 
-int32_t TVelmoPDF::PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument) {
+int32_t TVelmoPDFImpl::PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument) {
     if (!FMetafileCanvas || !FMetafile) return 0;
     if (!InNewDocument && DPI > 1000000) DPI /= 1000000;
     // The page size divides by the resolution: a resolution not above 0
@@ -439,18 +439,18 @@ int32_t TVelmoPDF::PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDoc
     return Result;
 }
 
-int32_t TVelmoPDF::LoadFromCanvasDC(double DPI, int32_t Options) {
+int32_t TVelmoPDFImpl::LoadFromCanvasDC(double DPI, int32_t Options) {
     return PlaceCanvasPicture(DPI, Options, true);
 }
 
-int32_t TVelmoPDF::NewPageFromCanvasDC(double DPI, int32_t Options) {
+int32_t TVelmoPDFImpl::NewPageFromCanvasDC(double DPI, int32_t Options) {
     return PlaceCanvasPicture(DPI, Options, false);
 }
 
 // ---------------------------------------------------------------------------
 // EMF import
 
-int32_t TVelmoPDF::ImportEMFFromFile(const std::u16string& FileName, int32_t FontOptions,
+int32_t TVelmoPDFImpl::ImportEMFFromFile(const std::u16string& FileName, int32_t FontOptions,
                                      int32_t GeneralOptions) {
     if (!FileExistsWide(FileName)) return 0;
     try {
@@ -461,7 +461,7 @@ int32_t TVelmoPDF::ImportEMFFromFile(const std::u16string& FileName, int32_t Fon
     }
 }
 
-int32_t TVelmoPDF::ImportEMFFromStream(TStream& InStream, int32_t FontOptions,
+int32_t TVelmoPDFImpl::ImportEMFFromStream(TStream& InStream, int32_t FontOptions,
                                        int32_t GeneralOptions) {
     try {
         if (GeneralOptions == 1 && FGDIPlusSettings)

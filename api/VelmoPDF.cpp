@@ -1,4 +1,4 @@
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 
 #include <cmath>
 #include <exception>
@@ -13,6 +13,7 @@
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
+#include "forms/FormsServices.h"
 #include "platform/text/AnsiCodePage.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
@@ -32,7 +33,11 @@ bool EndsWithSeparator(const std::u16string& S) {
 // ---------------------------------------------------------------------------
 // Life cycle
 
-TVelmoPDF::TVelmoPDF() {
+TVelmoPDF::TVelmoPDF() : FImpl(std::make_unique<TVelmoPDFImpl>()) {}
+
+TVelmoPDF::~TVelmoPDF() = default;
+
+TVelmoPDFImpl::TVelmoPDFImpl() {
     FSubProgressPiece = 1;
     FSubProgressCount = 1;
     FLastErrorCode = 0;
@@ -47,13 +52,14 @@ TVelmoPDF::TVelmoPDF() {
         InstallFontServices();
         InstallRendererServices();
         InstallCodecServices();
+        InstallFormsServices();
     });
     FGDIPlusSettings = std::make_unique<TGDIPlusSettings>();
     InitGDIPlusSettings(*FGDIPlusSettings);
     AddDocument(MakeBlankDocument());
 }
 
-TVelmoPDF::~TVelmoPDF() {
+TVelmoPDFImpl::~TVelmoPDFImpl() {
     try {
         FSelDoc = nullptr;
         // Kept renderers use their documents' font collections.
@@ -63,10 +69,27 @@ TVelmoPDF::~TVelmoPDF() {
     }
 }
 
+double TVelmoPDFImpl::GetRenderScale() const { return FRenderScale; }
+
+void TVelmoPDFImpl::SetOnProgress(TVelmoPDFProgressEvent Handler) {
+    FOnProgress = std::move(Handler);
+}
+
+void TVelmoPDFImpl::SetOnProgressMessage(TVelmoPDFProgressMessageEvent Handler) {
+    if (!Handler) {
+        FGDIPlusSettings->ProgressHandler.reset();
+        return;
+    }
+    FGDIPlusSettings->ProgressHandler = std::make_shared<const TWindowMessageEvent>(
+        [H = std::move(Handler)](HWND Window, uint32_t Message, uintptr_t W, intptr_t L) {
+            H(reinterpret_cast<intptr_t>(Window), Message, W, L);
+        });
+}
+
 // ---------------------------------------------------------------------------
 // ID table
 
-int32_t TVelmoPDF::ObjectToID(void* Obj, TVPLIDKind Kind, TPDFDocument* Owner) {
+int32_t TVelmoPDFImpl::ObjectToID(void* Obj, TVPLIDKind Kind, TPDFDocument* Owner) {
     if (Obj == nullptr) return 0;
     if (auto it = FSlotOf.find(Obj); it != FSlotOf.end()) {
         const TVPLIDSlot& s = FIntCasts[it->second];
@@ -83,7 +106,7 @@ int32_t TVelmoPDF::ObjectToID(void* Obj, TVPLIDKind Kind, TPDFDocument* Owner) {
     return IDBase + static_cast<int32_t>(index);
 }
 
-void* TVelmoPDF::IDToObject(int32_t ID, TVPLIDKind Kind) const {
+void* TVelmoPDFImpl::IDToObject(int32_t ID, TVPLIDKind Kind) const {
     if ((ID & IDBase) != IDBase) return nullptr;
     const uint32_t index = static_cast<uint32_t>(ID & IDIndexMask);
     // The bits outside the base and the index must be clear too, so that a
@@ -96,14 +119,14 @@ void* TVelmoPDF::IDToObject(int32_t ID, TVPLIDKind Kind) const {
     return s.Obj;
 }
 
-void TVelmoPDF::ForgetObject(const void* Obj) {
+void TVelmoPDFImpl::ForgetObject(const void* Obj) {
     auto it = FSlotOf.find(Obj);
     if (it == FSlotOf.end()) return;
     FIntCasts[it->second] = TVPLIDSlot{};
     FSlotOf.erase(it);
 }
 
-void TVelmoPDF::ForgetDocument(TPDFDocument* Doc) {
+void TVelmoPDFImpl::ForgetDocument(TPDFDocument* Doc) {
     FRenderers.erase(Doc);
     for (auto& s : FIntCasts) {
         if (s.Obj != nullptr && (s.Owner == Doc || s.Obj == Doc)) {
@@ -113,29 +136,29 @@ void TVelmoPDF::ForgetDocument(TPDFDocument* Doc) {
     }
 }
 
-int32_t TVelmoPDF::AddStringList(std::unique_ptr<TVelmoPDFStringList> List) {
+int32_t TVelmoPDFImpl::AddStringList(std::unique_ptr<TVelmoPDFStringList> List) {
     if (!List) return 0;
     TVelmoPDFStringList* p = List.get();
     FStringLists.push_back(std::move(List));
     return ObjectToID(p, TVPLIDKind::idStringList);
 }
 
-TPDFDocument* TVelmoPDF::FindDocument(int32_t ID) const {
+TPDFDocument* TVelmoPDFImpl::FindDocument(int32_t ID) const {
     return static_cast<TPDFDocument*>(IDToObject(ID, TVPLIDKind::idDocument));
 }
 
-TPDFImageBase* TVelmoPDF::FindImage(int32_t ID) const {
+TPDFImageBase* TVelmoPDFImpl::FindImage(int32_t ID) const {
     return static_cast<TPDFImageBase*>(IDToObject(ID, TVPLIDKind::idImage));
 }
 
-TPDFImageBase* TVelmoPDF::FindDocImage(int32_t ID) const {
+TPDFImageBase* TVelmoPDFImpl::FindDocImage(int32_t ID) const {
     TPDFImageBase* img = FindImage(ID);
     return img != nullptr && FSelDoc->IsImage(img) ? img : nullptr;
 }
 
-TPDFImage* TVelmoPDF::SelImage() const { return dynamic_cast<TPDFImage*>(FSelImage); }
+TPDFImage* TVelmoPDFImpl::SelImage() const { return dynamic_cast<TPDFImage*>(FSelImage); }
 
-TPDFPainter* TVelmoPDF::Painter() const {
+TPDFPainter* TVelmoPDFImpl::Painter() const {
     TPDFPageTree* tree = FSelDoc->PageTree();
     return tree ? dynamic_cast<TPDFPainter*>(tree->Painter()) : nullptr;
 }
@@ -143,15 +166,15 @@ TPDFPainter* TVelmoPDF::Painter() const {
 // ---------------------------------------------------------------------------
 // Units and origin
 
-double TVelmoPDF::UnitsToPoints(double V) const { return V / FSelDoc->FScale; }
+double TVelmoPDFImpl::UnitsToPoints(double V) const { return V / FSelDoc->FScale; }
 
-double TVelmoPDF::XToPoints(double X) {
+double TVelmoPDFImpl::XToPoints(double X) {
     double r = X / FSelDoc->FScale;
     if (FSelDoc->FOrigin == 2 || FSelDoc->FOrigin == 3) r = PageWidth() / FSelDoc->FScale - r;
     return r;
 }
 
-double TVelmoPDF::YToPoints(double Y) {
+double TVelmoPDFImpl::YToPoints(double Y) {
     double r = Y / FSelDoc->FScale;
     if (FSelDoc->FOrigin == 1 || FSelDoc->FOrigin == 2) r = PageHeight() / FSelDoc->FScale - r;
     return r;
@@ -160,7 +183,7 @@ double TVelmoPDF::YToPoints(double Y) {
 // ---------------------------------------------------------------------------
 // Progress
 
-void TVelmoPDF::SubProgress(int32_t Percent) {
+void TVelmoPDFImpl::SubProgress(int32_t Percent) {
     if (!FOnProgress) return;
     const int32_t count = FSubProgressCount > 0 ? FSubProgressCount : 1;
     const double scaled = std::nearbyint(Percent * FSubProgressScale + FSubProgressOffset);
@@ -172,39 +195,39 @@ void TVelmoPDF::SubProgress(int32_t Percent) {
     }
 }
 
-void TVelmoPDF::ProgressDone() {
+void TVelmoPDFImpl::ProgressDone() {
     if (FOnProgress) FOnProgress(100);
 }
 
 // ---------------------------------------------------------------------------
 // General methods
 
-int32_t TVelmoPDF::LastErrorCode() {
+int32_t TVelmoPDFImpl::LastErrorCode() {
     const int32_t r = FLastErrorCode;
     FLastErrorCode = 0;
     return r;
 }
 
-std::u16string TVelmoPDF::LibraryVersion() {
+std::u16string TVelmoPDFImpl::LibraryVersion() {
     FLastErrorCode = 0;
     return u"11.14";
 }
 
-std::u16string TVelmoPDF::LibraryVersionEx() {
+std::u16string TVelmoPDFImpl::LibraryVersionEx() {
     FLastErrorCode = 0;
     return u"11.14.1.0";
 }
 
-int32_t TVelmoPDF::DocumentCount() { return static_cast<int32_t>(FDocs.size()); }
+int32_t TVelmoPDFImpl::DocumentCount() { return static_cast<int32_t>(FDocs.size()); }
 
-int32_t TVelmoPDF::GetDocumentID(int32_t Index) {
+int32_t TVelmoPDFImpl::GetDocumentID(int32_t Index) {
     if (Index < 1 || Index > DocumentCount()) return 0;
     return ObjectToID(FDocs[static_cast<size_t>(Index - 1)].get(), TVPLIDKind::idDocument);
 }
 
-int32_t TVelmoPDF::SelectedDocument() { return ObjectToID(FSelDoc, TVPLIDKind::idDocument); }
+int32_t TVelmoPDFImpl::SelectedDocument() { return ObjectToID(FSelDoc, TVPLIDKind::idDocument); }
 
-int32_t TVelmoPDF::SetMeasurementUnits(int32_t MeasurementUnits) {
+int32_t TVelmoPDFImpl::SetMeasurementUnits(int32_t MeasurementUnits) {
     switch (MeasurementUnits) {
         case 1:
             FSelDoc->FScale = 25.4 / 72;
@@ -221,7 +244,7 @@ int32_t TVelmoPDF::SetMeasurementUnits(int32_t MeasurementUnits) {
 
 // A scale that would make lengths infinite or meaningless is refused: the
 // conversions divide by it on every call.
-int32_t TVelmoPDF::SetScale(double NewScale) {
+int32_t TVelmoPDFImpl::SetScale(double NewScale) {
     if (!std::isfinite(NewScale) || NewScale == 0) return 0;
     const double s = 1.0 / NewScale;
     if (!std::isfinite(s) || s == 0) return 0;
@@ -229,7 +252,7 @@ int32_t TVelmoPDF::SetScale(double NewScale) {
     return 1;
 }
 
-int32_t TVelmoPDF::MultiplyScale(double MultScaleBy) {
+int32_t TVelmoPDFImpl::MultiplyScale(double MultScaleBy) {
     if (!std::isfinite(MultScaleBy) || MultScaleBy == 0) return 0;
     const double s = FSelDoc->FScale / MultScaleBy;
     if (!std::isfinite(s) || s == 0) return 0;
@@ -237,14 +260,14 @@ int32_t TVelmoPDF::MultiplyScale(double MultScaleBy) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetOrigin(int32_t Origin) {
+int32_t TVelmoPDFImpl::SetOrigin(int32_t Origin) {
     FSelDoc->FOrigin = (Origin < 0 || Origin > 3) ? 0 : Origin;
     return 1;
 }
 
-int32_t TVelmoPDF::GetOrigin() { return FSelDoc->FOrigin; }
+int32_t TVelmoPDFImpl::GetOrigin() { return FSelDoc->FOrigin; }
 
-int32_t TVelmoPDF::SetPrecision(int32_t NewPrecision) {
+int32_t TVelmoPDFImpl::SetPrecision(int32_t NewPrecision) {
     if (NewPrecision < 2 || NewPrecision > 8) return 0;
     TPDFStructure* st = FSelDoc->Structure();
     st->PDFPrecision = std::string("0.00000000").substr(0, static_cast<size_t>(NewPrecision) + 2);
@@ -255,13 +278,13 @@ int32_t TVelmoPDF::SetPrecision(int32_t NewPrecision) {
     return 1;
 }
 
-int32_t TVelmoPDF::SetDecodeMode(int32_t NewDecodeMode) {
+int32_t TVelmoPDFImpl::SetDecodeMode(int32_t NewDecodeMode) {
     if (NewDecodeMode < 1 || NewDecodeMode > 3) return 0;
     FDefaultDecodeMode = NewDecodeMode;
     return 1;
 }
 
-int32_t TVelmoPDF::SetTempPath(const std::u16string& NewPath) {
+int32_t TVelmoPDFImpl::SetTempPath(const std::u16string& NewPath) {
     const std::u16string old = FTempPath;
     FTempPath = NewPath;
     if (!EndsWithSeparator(FTempPath)) FTempPath += u'/';
@@ -270,9 +293,9 @@ int32_t TVelmoPDF::SetTempPath(const std::u16string& NewPath) {
     return r;
 }
 
-std::u16string TVelmoPDF::GetTempPath() { return FTempPath; }
+std::u16string TVelmoPDFImpl::GetTempPath() { return FTempPath; }
 
-int32_t TVelmoPDF::TestTempPath() {
+int32_t TVelmoPDFImpl::TestTempPath() {
     if (!DirectoryExistsWide(FTempPath)) return 0;
     const std::u16string name = FTempPath + AnsiBytesToWide(NewUniqueID()) + u".dat";
     int32_t result = 0;
@@ -298,47 +321,47 @@ int32_t TVelmoPDF::TestTempPath() {
     return result;
 }
 
-int32_t TVelmoPDF::SetTempFile(const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::SetTempFile(const std::u16string& FileName) {
     return FSelDoc->SetTempFileName(FileName) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetObjectCount() { return FSelDoc->GetObjCount(); }
+int32_t TVelmoPDFImpl::GetObjectCount() { return FSelDoc->GetObjCount(); }
 
-int32_t TVelmoPDF::GetMaxObjectNumber() { return FSelDoc->MaxObjNum(); }
+int32_t TVelmoPDFImpl::GetMaxObjectNumber() { return FSelDoc->MaxObjNum(); }
 
-std::string TVelmoPDF::GetObjectToString(int32_t ObjectNumber) {
+std::string TVelmoPDFImpl::GetObjectToString(int32_t ObjectNumber) {
     return FSelDoc->GetObjectSource(ObjectNumber);
 }
 
-int32_t TVelmoPDF::SetObjectFromString(int32_t ObjectNumber, const std::string& Source) {
+int32_t TVelmoPDFImpl::SetObjectFromString(int32_t ObjectNumber, const std::string& Source) {
     if (ObjectNumber < 1 || ObjectNumber > GetMaxObjectNumber()) return 0;
     FSelDoc->SetObjectSource(ObjectNumber, Source);
     return 1;
 }
 
-int32_t TVelmoPDF::CreateNewObject() { return FSelDoc->CreateNewObject(); }
+int32_t TVelmoPDFImpl::CreateNewObject() { return FSelDoc->CreateNewObject(); }
 
-int32_t TVelmoPDF::CheckObjects() {
+int32_t TVelmoPDFImpl::CheckObjects() {
     FSelDoc->CheckObjects();
     return 1;
 }
 
-int32_t TVelmoPDF::GetObjectDecodeError(int32_t ObjectNumber) {
+int32_t TVelmoPDFImpl::GetObjectDecodeError(int32_t ObjectNumber) {
     return FSelDoc->GetObjectDecodeError(ObjectNumber) ? 1 : 0;
 }
 
-int32_t TVelmoPDF::GetStringListCount(int32_t StringListID) {
+int32_t TVelmoPDFImpl::GetStringListCount(int32_t StringListID) {
     auto* l = static_cast<TVelmoPDFStringList*>(IDToObject(StringListID, TVPLIDKind::idStringList));
     return l ? l->Count() : 0;
 }
 
-std::u16string TVelmoPDF::GetStringListItem(int32_t StringListID, int32_t ItemIndex) {
+std::u16string TVelmoPDFImpl::GetStringListItem(int32_t StringListID, int32_t ItemIndex) {
     auto* l = static_cast<TVelmoPDFStringList*>(IDToObject(StringListID, TVPLIDKind::idStringList));
     if (l == nullptr || ItemIndex < 1 || ItemIndex > l->Count()) return {};
     return AnsiToWide(l->Get(ItemIndex - 1));
 }
 
-int32_t TVelmoPDF::ReleaseStringList(int32_t StringListID) {
+int32_t TVelmoPDFImpl::ReleaseStringList(int32_t StringListID) {
     auto* l = static_cast<TVelmoPDFStringList*>(IDToObject(StringListID, TVPLIDKind::idStringList));
     if (l == nullptr) return 0;
     ForgetObject(l);

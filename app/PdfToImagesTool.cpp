@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "app/MainWindow.h"
 #include "app/Utilities.h"
 #include "core/Unicode.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 int main(int argc, char** argv) {

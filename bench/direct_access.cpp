@@ -46,24 +46,24 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/LargePdf.h"
 
 namespace {
 
-using velmo::TVelmoPDF;
+using velmo::TVelmoPDFImpl;
 
 std::u16string Name(const char* File) { return velmo::FileSystemNameToWide(File); }
 
-int Fail(const char* What, TVelmoPDF& L) {
+int Fail(const char* What, TVelmoPDFImpl& L) {
     std::fprintf(stderr, "%s failed (error %d)\n", What, L.LastErrorCode());
     return 1;
 }
 
 int Count(const char* In) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     std::printf("%d pages\n", L.DAGetPageCount(H));
@@ -71,7 +71,7 @@ int Count(const char* In) {
 }
 
 int Pages(const char* In) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     const int32_t Count = L.DAGetPageCount(H);
@@ -89,7 +89,7 @@ int Pages(const char* In) {
 }
 
 int Save(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     const int32_t Count = L.DAGetPageCount(H);
@@ -99,7 +99,7 @@ int Save(const char* In, const char* Out) {
 }
 
 int Append(const char* In) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFile(Name(In), u"");
     if (H == 0) return Fail("open", L);
     for (int I = 0; I < 3; ++I)
@@ -115,7 +115,7 @@ int Append(const char* In) {
 }
 
 int Load(const char* In) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     if (L.LoadFromFile(Name(In), u"") != 1) return Fail("load", L);
     std::printf("%d pages\n", L.PageCount());
     return 0;
@@ -123,7 +123,7 @@ int Load(const char* In) {
 
 // The page count of a file written, read back; -1 when it does not open.
 int32_t WrittenPages(const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(Out), u"");
     return H ? L.DAGetPageCount(H) : -1;
 }
@@ -139,7 +139,7 @@ int Written(const char* What, const char* Out) {
 }
 
 int Linearize(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t R = L.LinearizeFile(Name(In), u"", Name(Out), 0);
     if (R != 1) {
         std::fprintf(stderr, "linearize answered %d\n", R);
@@ -149,7 +149,7 @@ int Linearize(const char* In, const char* Out) {
 }
 
 int Transform(const char* In, const char* Out, int32_t Type) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t R = L.TransformFile(Name(In), u"", Name(Out), Type, 0);
     if (R != 1) {
         std::fprintf(stderr, "transform answered %d\n", R);
@@ -159,7 +159,7 @@ int Transform(const char* In, const char* Out, int32_t Type) {
 }
 
 int Extract(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     int32_t Count = 0;
     {
         const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
@@ -177,7 +177,7 @@ int Extract(const char* In, const char* Out) {
 }
 
 int Merge(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     L.AddToFileList(u"bench", Name(In));
     L.AddToFileList(u"bench", Name(In));
     const int32_t R = L.MergeFileListFast(u"bench", Name(Out));
@@ -189,7 +189,7 @@ int Merge(const char* In, const char* Out) {
 }
 
 int Capture(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     const int32_t Count = L.DAGetPageCount(H);
@@ -212,7 +212,7 @@ int Capture(const char* In, const char* Out) {
 }
 
 int Render(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     const int32_t Count = L.DAGetPageCount(H);
@@ -231,7 +231,7 @@ int Render(const char* In, const char* Out) {
 }
 
 int Text(const char* In) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t H = L.DAOpenFileReadOnly(Name(In), u"");
     if (H == 0) return Fail("open", L);
     const int32_t Count = L.DAGetPageCount(H);
@@ -249,7 +249,7 @@ int Text(const char* In) {
 }
 
 int Encrypt(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t Permissions = L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1);
     if (L.EncryptFile(Name(In), Name(Out), u"owner", u"", 3, Permissions) != 1)
         return Fail("encrypt", L);
@@ -257,13 +257,13 @@ int Encrypt(const char* In, const char* Out) {
 }
 
 int Decrypt(const char* In, const char* Out) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     if (L.DecryptFile(Name(In), Name(Out), u"") != 1) return Fail("decrypt", L);
     return Written("decrypt", Out);
 }
 
 int Sign(const char* In, const char* Out, const char* Pfx, const char* Password) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t R = L.SignFile(Name(In), u"", u"Signature", Name(Out), Name(Pfx),
                                  velmo::UTF8ToWide(Password), u"", u"", u"");
     if (R != 1) {

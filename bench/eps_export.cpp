@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Unicode.h"
 #include "document/Document.h"
 #include "document/FormBase.h"
@@ -21,14 +21,14 @@ namespace {
 
 std::u16string Name(const char* File) { return velmo::FileSystemNameToWide(File); }
 
-velmo::TPDFFormBase* LoadForm(velmo::TVelmoPDF& L, const char* File) {
+velmo::TPDFFormBase* LoadForm(velmo::TVelmoPDFImpl& L, const char* File) {
     if (L.LoadFromFile(Name(File), u"") != 1) return nullptr;
     if (!L.FSelDoc->HasFormData()) return nullptr;
     return L.FSelDoc->AcroForm();
 }
 
 int List(const char* File) {
-    velmo::TVelmoPDF L;
+    velmo::TVelmoPDFImpl L;
     velmo::TPDFFormBase* Form = LoadForm(L, File);
     if (!Form) return 1;
     std::string Out;
@@ -46,7 +46,7 @@ int List(const char* File) {
 }
 
 int Appear(const char* File, const char* Out) {
-    velmo::TVelmoPDF L;
+    velmo::TVelmoPDFImpl L;
     velmo::TPDFFormBase* Form = LoadForm(L, File);
     if (!Form) return 1;
     for (int32_t I = 0; I < Form->GetCount(); ++I) Form->GetField(I)->UpdateAppearanceStream(false);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 namespace {

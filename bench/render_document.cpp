@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 int main(int argc, char** argv) {

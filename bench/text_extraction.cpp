@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 
 namespace {

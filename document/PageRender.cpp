@@ -12,7 +12,7 @@
 #include "core/PNG.h"
 #include "core/StringHelpers.h"
 #include "document/PageTree.h"
-#include "platform/ui/Messages.h"
+#include "platform/gdi/WindowMessages.h"
 
 namespace velmo {
 
@@ -158,9 +158,9 @@ void FillInitialClip(TPDFRendererBase& R, std::string_view Clip) {
 }
 
 void SendProgress(const TPDFProgressTarget& T, int32_t Value) {
-    if (!T.Window) return;
-    SendMessageW(T.Window, static_cast<UINT>(T.Message),
-                 static_cast<WPARAM>(static_cast<intptr_t>(T.Data)), static_cast<LPARAM>(Value));
+    SendWindowMessage(T.Handler.get(), T.Window, static_cast<uint32_t>(T.Message),
+                      static_cast<uintptr_t>(static_cast<intptr_t>(T.Data)),
+                      static_cast<intptr_t>(Value));
 }
 
 // The largest page list a print call builds (as the range-list parser).

@@ -18,6 +18,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/gdi/WindowMessages.h"
 
 namespace velmo {
 
@@ -340,6 +341,7 @@ struct TPDFProgressTarget {
     HWND Window = nullptr;
     int32_t Message = 0;
     int32_t Data = 0;
+    std::shared_ptr<const TWindowMessageEvent> Handler;
 };
 
 // The page renderer as the page tree drives it: the fields set before

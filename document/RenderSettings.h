@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-namespace velmo {
+#include "platform/gdi/WindowMessages.h"
 
-using HWND = struct HWND__*;
+namespace velmo {
 
 enum TKPLPathCombineMode : uint8_t { cmNormalPaths, cmCombinePaths };
 enum TGDIPlusDLLStartup : uint8_t { dsNever, dsNotIfPiggyback, dsAlways };
@@ -40,6 +41,9 @@ struct TGDIPlusSettings {
     HWND ProgressWindow = nullptr;
     int32_t ProgressMessage = 0;
     int32_t ProgressData = 0;
+    // Receives the progress messages instead of the window layer when set
+    // (a program that uses the engine without one).
+    std::shared_ptr<const TWindowMessageEvent> ProgressHandler;
     int32_t PrintMode = 0;
 };
 

@@ -1,7 +1,9 @@
-// Installs what this library offers the layers below it, at start-up. The
-// library interface lies below the forms library and cannot call into it; it
-// links this library whole instead, so this unit is part of every program
-// that uses the library interface and runs before main.
+// Installs what this library offers the layers below it. The library
+// interface calls it when its first object is made; programs and tests that
+// use these layers without that class call it themselves.
+#include "forms/FormsServices.h"
+
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,7 @@ namespace {
 
 std::string StampPicture(std::string_view Name) { return GetStampAppearanceContent(Name); }
 
-void InstallFormsServices() {
+void InstallAll() {
     // Text extraction collects into the funnel of this library.
     InstallTextFunnel();
     // Page text without rendering (options 0 to 2), and the split of a
@@ -40,8 +42,11 @@ void InstallFormsServices() {
     InstallForms();
 }
 
-[[maybe_unused]] const bool kFormsServicesInstalled = (InstallFormsServices(), true);
-
 }  // namespace
+
+void InstallFormsServices() {
+    static std::once_flag Once;
+    std::call_once(Once, InstallAll);
+}
 
 }  // namespace velmo

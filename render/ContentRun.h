@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/StringHelpers.h"
-#include "platform/ui/Messages.h"
+#include "platform/gdi/WindowMessages.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -1389,9 +1389,8 @@ struct TPDFRenderer::TContentRun {
         if (P <= Last) return;
         Last = P;
         const TGDIPlusSettings& S = R.FGDIPlusSettings;
-        if (S.ProgressWindow != nullptr)
-            SendMessageW(S.ProgressWindow, UINT(S.ProgressMessage), WPARAM(S.ProgressData),
-                         LPARAM(P + 2000));
+        SendWindowMessage(S.ProgressHandler.get(), S.ProgressWindow, uint32_t(S.ProgressMessage),
+                          uintptr_t(intptr_t(S.ProgressData)), intptr_t(P + 2000));
     }
 
     void Loop() {

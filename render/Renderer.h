@@ -241,7 +241,7 @@ public:
     }
     TPDFProgressTarget ProgressTarget() const override {
         return {FGDIPlusSettings.ProgressWindow, FGDIPlusSettings.ProgressMessage,
-                FGDIPlusSettings.ProgressData};
+                FGDIPlusSettings.ProgressData, FGDIPlusSettings.ProgressHandler};
     }
     TPDFFindObjectEvent OnFindObject;
     TPDFCryptStreamEvent OnDecrypt;

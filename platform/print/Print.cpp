@@ -2,8 +2,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <cups/cups.h>
-#include <cups/ppd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +15,8 @@
 #include <unordered_map>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/print/CupsLibrary.h"
 #include "platform/text/Utf8.h"
-
-// The PPD interface is marked deprecated but is still how a queue's driver
-// options are read.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace velmo {
 
@@ -126,54 +121,59 @@ bool FindLocal(std::string_view Name, TLocalPrinterInfo& Out) {
 }
 
 // ---- Server queries ----
+//
+// Everything below that reaches the server goes through the client library's
+// table (CupsLibrary.h); without it the server has no printers and no jobs.
 
 // The queue's PPD, opened; null for a queue without one.
 struct TPPD {
+    const TCupsApi& Cups;
     ppd_file_t* File = nullptr;
     std::string Path;
+    explicit TPPD(const TCupsApi& C) : Cups(C) {}
     ~TPPD() {
-        if (File) ppdClose(File);
+        if (File) Cups.ppdClose(File);
         if (!Path.empty()) unlink(Path.c_str());
     }
 };
-std::unique_ptr<TPPD> OpenPPD(std::string_view Name) {
+std::unique_ptr<TPPD> OpenPPD(const TCupsApi& Cups, std::string_view Name) {
     const std::string Queue = QueueOf(Name);
-    const char* Path = cupsGetPPD2(CUPS_HTTP_DEFAULT, Queue.c_str());
+    const char* Path = Cups.cupsGetPPD2(CUPS_HTTP_DEFAULT, Queue.c_str());
     if (Path == nullptr) return nullptr;
-    auto P = std::make_unique<TPPD>();
+    auto P = std::make_unique<TPPD>(Cups);
     P->Path = Path;
-    P->File = ppdOpenFile(Path);
+    P->File = Cups.ppdOpenFile(Path);
     if (P->File == nullptr) return nullptr;
-    ppdMarkDefaults(P->File);
+    Cups.ppdMarkDefaults(P->File);
     return P;
 }
 
 // Get-Printer-Attributes of a queue; null when the server does not answer.
-ipp_t* PrinterAttributes(std::string_view Name) {
+ipp_t* PrinterAttributes(const TCupsApi& Cups, std::string_view Name) {
     const std::string Queue = QueueOf(Name);
     char Uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, Uri, sizeof(Uri), "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", Queue.c_str());
-    ipp_t* Req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri);
+    Cups.httpAssembleURIf(HTTP_URI_CODING_ALL, Uri, sizeof(Uri), "ipp", nullptr, "localhost", 0,
+                          "/printers/%s", Queue.c_str());
+    ipp_t* Req = Cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri);
     static const char* const kWanted[] = {
         "media-col-default", "printer-resolution-default", "media-source-supported",
         "media-type-supported", "printer-name"};
-    ippAddStrings(Req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(kWanted)), nullptr, kWanted);
-    ipp_t* Resp = cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/");
-    if (Resp != nullptr && ippGetStatusCode(Resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ippDelete(Resp);
+    Cups.ippAddStrings(Req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       int(std::size(kWanted)), nullptr, kWanted);
+    ipp_t* Resp = Cups.cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/");
+    if (Resp != nullptr && Cups.ippGetStatusCode(Resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        Cups.ippDelete(Resp);
         return nullptr;
     }
     return Resp;
 }
 
-bool CupsDestExists(std::string_view Name) {
+bool CupsDestExists(const TCupsApi& Cups, std::string_view Name) {
     const std::string Queue = QueueOf(Name);
-    cups_dest_t* D = cupsGetNamedDest(CUPS_HTTP_DEFAULT, Queue.c_str(), nullptr);
+    cups_dest_t* D = Cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, Queue.c_str(), nullptr);
     if (D == nullptr) return false;
-    cupsFreeDests(1, D);
+    Cups.cupsFreeDests(1, D);
     return true;
 }
 
@@ -285,26 +285,30 @@ std::vector<std::string> ListPrinters() {
         std::lock_guard<std::mutex> G(LocalMutex());
         for (const TLocalPrinterInfo& P : LocalPrinters()) R.push_back(P.Name);
     }
+    const TCupsApi* Cups = CupsApi();
+    if (Cups == nullptr) return R;
     cups_dest_t* Dests = nullptr;
-    const int N = cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
+    const int N = Cups->cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
     for (int I = 0; I < N; ++I) {
         std::string Name = Dests[I].name ? Dests[I].name : "";
         if (Dests[I].instance) Name += std::string("/") + Dests[I].instance;
         if (!Name.empty()) R.push_back(Name);
     }
-    cupsFreeDests(N, Dests);
+    Cups->cupsFreeDests(N, Dests);
     return R;
 }
 
 std::string DefaultPrinterName() {
+    const TCupsApi* Cups = CupsApi();
+    if (Cups == nullptr) return std::string();
     cups_dest_t* Dests = nullptr;
-    const int N = cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
+    const int N = Cups->cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
     std::string R;
-    if (cups_dest_t* D = cupsGetDest(nullptr, nullptr, N, Dests)) {
+    if (cups_dest_t* D = Cups->cupsGetDest(nullptr, nullptr, N, Dests)) {
         R = D->name ? D->name : "";
         if (D->instance) R += std::string("/") + D->instance;
     }
-    cupsFreeDests(N, Dests);
+    Cups->cupsFreeDests(N, Dests);
     return R;
 }
 
@@ -312,7 +316,8 @@ bool PrinterExists(std::string_view Name) {
     if (Name.empty()) return false;
     TLocalPrinterInfo L;
     if (FindLocal(Name, L)) return true;
-    return CupsDestExists(Name);
+    const TCupsApi* Cups = CupsApi();
+    return Cups != nullptr && CupsDestExists(*Cups, Name);
 }
 
 bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps& Caps) {
@@ -323,18 +328,19 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
     if (FindLocal(Name, Local)) {
         Caps = Local.Caps;
     } else {
-        if (!CupsDestExists(Name)) return false;
+        const TCupsApi* Cups = CupsApi();
+        if (Cups == nullptr || !CupsDestExists(*Cups, Name)) return false;
         double W = 612, H = 792, Left = 0, Bottom = 0, Right = 612, Top = 792;
         int32_t DPI = 0;
         bool Sized = false;
-        if (auto P = OpenPPD(Name)) {
+        if (auto P = OpenPPD(*Cups, Name)) {
             const char* SizeName = nullptr;
             if (Fields & DM_PAPERSIZE) {
                 if (const TPaper* Pp = PaperByCode(DevMode->Get16(TDevMode::oPaperSize)))
                     SizeName = Pp->Keyword;
             }
-            ppd_size_t* S = SizeName ? ppdPageSize(P->File, SizeName) : nullptr;
-            if (S == nullptr) S = ppdPageSize(P->File, nullptr);
+            ppd_size_t* S = SizeName ? Cups->ppdPageSize(P->File, SizeName) : nullptr;
+            if (S == nullptr) S = Cups->ppdPageSize(P->File, nullptr);
             if (S != nullptr && S->width > 0 && S->length > 0) {
                 W = S->width;
                 H = S->length;
@@ -344,29 +350,29 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
                 Top = S->top > S->bottom ? S->top : H;
                 Sized = true;
             }
-            if (ppd_choice_t* C = ppdFindMarkedChoice(P->File, "Resolution"))
+            if (ppd_choice_t* C = Cups->ppdFindMarkedChoice(P->File, "Resolution"))
                 DPI = ParseResolution(C->choice);
             if (DPI == 0)
-                if (ppd_attr_t* A = ppdFindAttr(P->File, "DefaultResolution", nullptr))
+                if (ppd_attr_t* A = Cups->ppdFindAttr(P->File, "DefaultResolution", nullptr))
                     DPI = ParseResolution(A->value);
-        } else if (ipp_t* Resp = PrinterAttributes(Name)) {
-            if (ipp_attribute_t* A = ippFindAttribute(Resp, "media-col-default",
-                                                      IPP_TAG_BEGIN_COLLECTION)) {
-                ipp_t* Col = ippGetCollection(A, 0);
+        } else if (ipp_t* Resp = PrinterAttributes(*Cups, Name)) {
+            if (ipp_attribute_t* A =
+                    Cups->ippFindAttribute(Resp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+                ipp_t* Col = Cups->ippGetCollection(A, 0);
                 ipp_attribute_t* SizeA =
-                    ippFindAttribute(Col, "media-size", IPP_TAG_BEGIN_COLLECTION);
-                ipp_t* Size = SizeA ? ippGetCollection(SizeA, 0) : nullptr;
-                ipp_attribute_t* X = Size ? ippFindAttribute(Size, "x-dimension", IPP_TAG_INTEGER)
-                                          : nullptr;
-                ipp_attribute_t* Y = Size ? ippFindAttribute(Size, "y-dimension", IPP_TAG_INTEGER)
-                                          : nullptr;
-                if (X && Y && ippGetInteger(X, 0) > 0 && ippGetInteger(Y, 0) > 0) {
+                    Cups->ippFindAttribute(Col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+                ipp_t* Size = SizeA ? Cups->ippGetCollection(SizeA, 0) : nullptr;
+                ipp_attribute_t* X =
+                    Size ? Cups->ippFindAttribute(Size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+                ipp_attribute_t* Y =
+                    Size ? Cups->ippFindAttribute(Size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+                if (X && Y && Cups->ippGetInteger(X, 0) > 0 && Cups->ippGetInteger(Y, 0) > 0) {
                     // Hundredths of a millimetre.
-                    W = ippGetInteger(X, 0) * 72.0 / 2540.0;
-                    H = ippGetInteger(Y, 0) * 72.0 / 2540.0;
+                    W = Cups->ippGetInteger(X, 0) * 72.0 / 2540.0;
+                    H = Cups->ippGetInteger(Y, 0) * 72.0 / 2540.0;
                     auto Margin = [&](const char* Key) {
-                        ipp_attribute_t* M = ippFindAttribute(Col, Key, IPP_TAG_INTEGER);
-                        const int V = M ? ippGetInteger(M, 0) : 0;
+                        ipp_attribute_t* M = Cups->ippFindAttribute(Col, Key, IPP_TAG_INTEGER);
+                        const int V = M ? Cups->ippGetInteger(M, 0) : 0;
                         return V > 0 ? V * 72.0 / 2540.0 : 0.0;
                     };
                     Left = Margin("media-left-margin");
@@ -376,15 +382,15 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
                     Sized = true;
                 }
             }
-            if (ipp_attribute_t* R = ippFindAttribute(Resp, "printer-resolution-default",
-                                                      IPP_TAG_RESOLUTION)) {
+            if (ipp_attribute_t* R = Cups->ippFindAttribute(Resp, "printer-resolution-default",
+                                                            IPP_TAG_RESOLUTION)) {
                 int YRes = 0;
                 ipp_res_t Units = IPP_RES_PER_INCH;
-                int XRes = ippGetResolution(R, 0, &YRes, &Units);
+                int XRes = Cups->ippGetResolution(R, 0, &YRes, &Units);
                 if (Units == IPP_RES_PER_CM) XRes = int(std::lround(XRes * 2.54));
                 if (XRes > 0) DPI = XRes;
             }
-            ippDelete(Resp);
+            Cups->ippDelete(Resp);
         }
         if (!Sized || Right <= Left || Top <= Bottom) {
             W = 612;
@@ -436,17 +442,18 @@ std::vector<TPrinterChoice> PrinterChoices(std::string_view Name, const char* PP
                                            const char* IPPAttribute, bool Bins) {
     TLocalPrinterInfo Local;
     if (FindLocal(Name, Local)) return Bins ? Local.Bins : Local.MediaTypes;
-    if (!CupsDestExists(Name)) return {};
+    const TCupsApi* Cups = CupsApi();
+    if (Cups == nullptr || !CupsDestExists(*Cups, Name)) return {};
     std::vector<std::pair<std::string, std::string>> Items;
-    if (auto P = OpenPPD(Name)) {
-        if (ppd_option_t* O = ppdFindOption(P->File, PPDOption))
+    if (auto P = OpenPPD(*Cups, Name)) {
+        if (ppd_option_t* O = Cups->ppdFindOption(P->File, PPDOption))
             for (int I = 0; I < O->num_choices; ++I)
                 Items.emplace_back(O->choices[I].choice, O->choices[I].text);
-    } else if (ipp_t* Resp = PrinterAttributes(Name)) {
-        if (ipp_attribute_t* A = ippFindAttribute(Resp, IPPAttribute, IPP_TAG_ZERO))
-            for (int I = 0; I < ippGetCount(A); ++I)
-                if (const char* S = ippGetString(A, I, nullptr)) Items.emplace_back(S, S);
-        ippDelete(Resp);
+    } else if (ipp_t* Resp = PrinterAttributes(*Cups, Name)) {
+        if (ipp_attribute_t* A = Cups->ippFindAttribute(Resp, IPPAttribute, IPP_TAG_ZERO))
+            for (int I = 0; I < Cups->ippGetCount(A); ++I)
+                if (const char* S = Cups->ippGetString(A, I, nullptr)) Items.emplace_back(S, S);
+        Cups->ippDelete(Resp);
     }
     return Bins ? Coded(Items, kBinNames) : Coded(Items, kMediaTypeNames);
 }
@@ -538,15 +545,16 @@ std::vector<std::pair<std::string, std::string>> DevModeJobOptions(std::string_v
 
 namespace {
 
-bool JobRequest(ipp_op_t Op, int32_t JobID) {
+bool JobRequest(const TCupsApi& Cups, ipp_op_t Op, int32_t JobID) {
     char Uri[256];
     std::snprintf(Uri, sizeof(Uri), "ipp://localhost/jobs/%d", JobID);
-    ipp_t* Req = ippNewRequest(Op);
-    ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
-    ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* Resp = cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/jobs/");
-    const bool Ok = Resp != nullptr && ippGetStatusCode(Resp) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    ippDelete(Resp);
+    ipp_t* Req = Cups.ippNewRequest(Op);
+    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
+    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      Cups.cupsUser());
+    ipp_t* Resp = Cups.cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/jobs/");
+    const bool Ok = Resp != nullptr && Cups.ippGetStatusCode(Resp) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    Cups.ippDelete(Resp);
     return Ok;
 }
 
@@ -571,10 +579,12 @@ bool Unfinished(ipp_jstate_t S) {
 
 bool GetPrintJob(std::string_view Printer, int32_t JobID, TPrintJobInfo& Info) {
     Info = TPrintJobInfo();
-    if (JobID <= 0 || !CupsDestExists(Printer)) return false;
+    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
+    if (Cups == nullptr || !CupsDestExists(*Cups, Printer)) return false;
     const std::string Queue = QueueOf(Printer);
     cups_job_t* Jobs = nullptr;
-    const int N = cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, Queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    const int N =
+        Cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, Queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     bool Found = false;
     int32_t Position = 0;
     std::vector<int32_t> Open;
@@ -593,36 +603,41 @@ bool GetPrintJob(std::string_view Printer, int32_t JobID, TPrintJobInfo& Info) {
         if (It != Open.end()) Position = int32_t(It - Open.begin()) + 1;
         Info.Position = Position;
     }
-    cupsFreeJobs(N, Jobs);
+    Cups->cupsFreeJobs(N, Jobs);
     if (!Found) return false;
     // Page counts come with the job's own attributes.
     char Uri[256];
     std::snprintf(Uri, sizeof(Uri), "ipp://localhost/jobs/%d", JobID);
-    ipp_t* Req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
-    if (ipp_t* Resp = cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/")) {
-        if (ipp_attribute_t* A = ippFindAttribute(Resp, "job-impressions", IPP_TAG_INTEGER))
-            Info.TotalPages = ippGetInteger(A, 0);
+    ipp_t* Req = Cups->ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    Cups->ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
+    if (ipp_t* Resp = Cups->cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/")) {
+        if (ipp_attribute_t* A = Cups->ippFindAttribute(Resp, "job-impressions", IPP_TAG_INTEGER))
+            Info.TotalPages = Cups->ippGetInteger(A, 0);
         if (ipp_attribute_t* A =
-                ippFindAttribute(Resp, "job-impressions-completed", IPP_TAG_INTEGER))
-            Info.PagesPrinted = ippGetInteger(A, 0);
-        ippDelete(Resp);
+                Cups->ippFindAttribute(Resp, "job-impressions-completed", IPP_TAG_INTEGER))
+            Info.PagesPrinted = Cups->ippGetInteger(A, 0);
+        Cups->ippDelete(Resp);
     }
     return true;
 }
 
 bool HoldPrintJob(std::string_view Printer, int32_t JobID) {
-    return JobID > 0 && CupsDestExists(Printer) && JobRequest(IPP_OP_HOLD_JOB, JobID);
+    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
+    return Cups != nullptr && CupsDestExists(*Cups, Printer) &&
+           JobRequest(*Cups, IPP_OP_HOLD_JOB, JobID);
 }
 
 bool ReleasePrintJob(std::string_view Printer, int32_t JobID) {
-    return JobID > 0 && CupsDestExists(Printer) && JobRequest(IPP_OP_RELEASE_JOB, JobID);
+    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
+    return Cups != nullptr && CupsDestExists(*Cups, Printer) &&
+           JobRequest(*Cups, IPP_OP_RELEASE_JOB, JobID);
 }
 
 bool CancelPrintJob(std::string_view Printer, int32_t JobID) {
-    if (JobID <= 0 || !CupsDestExists(Printer)) return false;
+    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
+    if (Cups == nullptr || !CupsDestExists(*Cups, Printer)) return false;
     const std::string Queue = QueueOf(Printer);
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue.c_str(), JobID, 0) <=
+    return Cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue.c_str(), JobID, 0) <=
            IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
@@ -745,20 +760,30 @@ void CloseSurface(TPrinterDevice& D) {
 }
 
 bool SendJob(TPrinterDevice& D) {
+    const TCupsApi* Cups = CupsApi();
+    if (Cups == nullptr) return false;
     const std::string Queue = QueueOf(D.Printer);
     const std::string Doc = D.Title.empty() ? "Document" : D.Title;
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.c_str(), D.Job, Doc.c_str(), CUPS_FORMAT_PDF,
-                          1) != HTTP_STATUS_CONTINUE)
+    if (Cups->cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.c_str(), D.Job, Doc.c_str(),
+                                CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
         return false;
     size_t Pos = 0;
     bool Ok = true;
     while (Pos < D.Pdf.size() && Ok) {
         const size_t N = std::min<size_t>(65536, D.Pdf.size() - Pos);
-        Ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, D.Pdf.data() + Pos, N) == HTTP_STATUS_CONTINUE;
+        Ok = Cups->cupsWriteRequestData(CUPS_HTTP_DEFAULT, D.Pdf.data() + Pos, N) ==
+             HTTP_STATUS_CONTINUE;
         Pos += N;
     }
-    const ipp_status_t S = cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.c_str());
+    const ipp_status_t S = Cups->cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.c_str());
     return Ok && S <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// Cancels the document's job, if it has one on the server.
+void CancelJob(const TPrinterDevice& D) {
+    if (D.Job <= 0) return;
+    if (const TCupsApi* Cups = CupsApi())
+        Cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D.Printer).c_str(), D.Job, 0);
 }
 
 }  // namespace
@@ -837,13 +862,18 @@ int StartDocW(HDC Dc, const DOCINFOW& Info) {
         if (D->Local) {
             D->Job = 0;
         } else {
+            // A queue of the server: without the client library it is as
+            // unreachable as a server that does not answer.
+            const TCupsApi* Cups = CupsApi();
+            if (Cups == nullptr) return 0;
             cups_option_t* Opts = nullptr;
             int N = 0;
-            for (const auto& [K, V] : D->Options) N = cupsAddOption(K.c_str(), V.c_str(), N, &Opts);
+            for (const auto& [K, V] : D->Options)
+                N = Cups->cupsAddOption(K.c_str(), V.c_str(), N, &Opts);
             const std::string Queue = QueueOf(D->Printer);
             const std::string Title = D->Title.empty() ? "Document" : D->Title;
-            D->Job = cupsCreateJob(CUPS_HTTP_DEFAULT, Queue.c_str(), Title.c_str(), N, Opts);
-            cupsFreeOptions(N, Opts);
+            D->Job = Cups->cupsCreateJob(CUPS_HTTP_DEFAULT, Queue.c_str(), Title.c_str(), N, Opts);
+            Cups->cupsFreeOptions(N, Opts);
             if (D->Job <= 0) return 0;
         }
     }
@@ -853,7 +883,7 @@ int StartDocW(HDC Dc, const DOCINFOW& Info) {
     if (cairo_surface_status(D->Surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(D->Surface);
         D->Surface = nullptr;
-        if (D->Job > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D->Printer).c_str(), D->Job, 0);
+        CancelJob(*D);
         return 0;
     }
     if (!D->Title.empty()) cairo_pdf_surface_set_metadata(D->Surface, CAIRO_PDF_METADATA_TITLE,
@@ -891,7 +921,7 @@ int EndDoc(HDC Dc) {
         Ok = bool(F);
     } else if (D->Job > 0) {
         Ok = SendJob(*D);
-        if (!Ok) cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D->Printer).c_str(), D->Job, 0);
+        if (!Ok) CancelJob(*D);
     }
     D->Pdf.clear();
     D->Pdf.shrink_to_fit();
@@ -904,7 +934,7 @@ int AbortDoc(HDC Dc) {
     CloseSurface(*D);
     D->InDoc = D->InPage = false;
     D->Pdf.clear();
-    if (D->Job > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D->Printer).c_str(), D->Job, 0);
+    CancelJob(*D);
     return 1;
 }
 

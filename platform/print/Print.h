@@ -2,7 +2,10 @@
 //
 // Printers are the CUPS destinations of the server the client library is
 // pointed at (CUPS_SERVER), plus printers registered inside the program
-// (tests register them; their jobs go only to files). A printer device
+// (tests register them; their jobs go only to files). The client library is
+// opened the first time the server is asked (CupsLibrary.h); without it the
+// server has no printers and no jobs, as when it does not answer, and the
+// program's printers work as before. A printer device
 // context is a device context (DC.h) drawing into a page raster at the
 // printer's resolution; each page bracket becomes one page of a PDF document
 // (a cairo PDF surface in device pixels), which the end of the document sends

@@ -1,5 +1,7 @@
 #include "platform/ui/Messages.h"
 
+#include "platform/gdi/WindowMessages.h"
+
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -20,7 +22,17 @@ THandlerTable& HandlerTable() {
 
 }  // namespace
 
+void InstallWindowMessageSink() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        SetWindowMessageSink([](HWND Wnd, uint32_t Msg, uintptr_t W, intptr_t L) {
+            SendMessageW(Wnd, Msg, W, L);
+        });
+    });
+}
+
 void RegisterWindowMessageHandler(HWND Wnd, TWindowMessageHandler Handler) {
+    InstallWindowMessageSink();
     THandlerTable& T = HandlerTable();
     std::lock_guard<std::mutex> G(T.Lock);
     if (Handler)

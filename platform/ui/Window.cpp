@@ -274,6 +274,7 @@ TState& State() {
         auto* N = new TState;
         N->Host = std::make_shared<TNullHost>();
         N->Slots.emplace_back();  // slot 0 is never used
+        InstallWindowMessageSink();
         return N;
     }();
     return *S;

@@ -8,11 +8,100 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
+#include <string>
+
+#include "platform/modules/Modules.h"
 
 namespace velmo {
 
 namespace {
+
+// libxml2 is opened the first time a document is made, not when the program
+// starts: most programs never read XMP or XFA, and the library brings a
+// dozen others with it. Every call goes through this table; the library's
+// own declarations give the types, so a signature cannot drift from it.
+#define VPL_LIBXML2_FUNCTIONS(X) \
+    X(xmlInitParser)             \
+    X(xmlReadMemory)             \
+    X(xmlNewDoc)                 \
+    X(xmlFreeDoc)                \
+    X(xmlFreeNode)               \
+    X(xmlFreeNs)                 \
+    X(xmlUnlinkNode)             \
+    X(xmlAddChild)               \
+    X(xmlDocGetRootElement)      \
+    X(xmlDocSetRootElement)      \
+    X(xmlNewDocNode)             \
+    X(xmlNewDocText)             \
+    X(xmlNewDocTextLen)          \
+    X(xmlNewDocPI)               \
+    X(xmlNewNs)                  \
+    X(xmlSetNs)                  \
+    X(xmlSearchNs)               \
+    X(xmlSetProp)                \
+    X(xmlNodeSetLang)            \
+    X(xmlNodeSetContent)         \
+    X(xmlNodeSetContentLen)      \
+    X(xmlNodeGetContent)         \
+    X(xmlNodeGetSpacePreserve)   \
+    X(xmlValidateQName)          \
+    X(xmlStrdup)                 \
+    X(xmlStrEqual)               \
+    X(xmlBufferCreate)           \
+    X(xmlBufferContent)          \
+    X(xmlBufferLength)           \
+    X(xmlBufferFree)             \
+    X(xmlSaveToBuffer)           \
+    X(xmlSaveDoc)                \
+    X(xmlSaveClose)              \
+    X(xmlXPathNewContext)        \
+    X(xmlXPathFreeContext)       \
+    X(xmlXPathRegisterNs)        \
+    X(xmlXPathEvalExpression)    \
+    X(xmlXPathFreeObject)
+
+struct TLibXml2 {
+    // False when the library could not be loaded or lacks one of the entry
+    // points; the fields are then all null.
+    bool Ok = false;
+#define VPL_LIBXML2_FIELD(Name) decltype(&::Name) Name = nullptr;
+    VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_FIELD)
+#undef VPL_LIBXML2_FIELD
+    // xmlFree is a variable of the library holding its release function
+    // (xmlMemSetup may change it), not a function: this is its address, read
+    // at each call.
+    decltype(&::xmlFree) xmlFree = nullptr;
+};
+
+TLibXml2 LoadLibXml2(const std::u16string& Module) {
+    HMODULE Handle = LoadLibraryW(Module);
+    if (Handle == nullptr) return {};
+    TLibXml2 L;
+    bool Complete = true;
+#define VPL_LIBXML2_BIND(Name)                                                  \
+    L.Name = reinterpret_cast<decltype(L.Name)>(GetProcAddress(Handle, #Name)); \
+    Complete = Complete && L.Name != nullptr;
+    VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_BIND)
+    VPL_LIBXML2_BIND(xmlFree)
+#undef VPL_LIBXML2_BIND
+    if (!Complete) {
+        FreeLibrary(Handle);
+        return {};
+    }
+    // The library stays loaded for the life of the process: documents and
+    // nodes may be alive anywhere.
+    L.xmlInitParser();
+    L.Ok = true;
+    return L;
+}
+
+#undef VPL_LIBXML2_FUNCTIONS
+
+// Loaded once, on first use, from any thread.
+const TLibXml2& Xml() {
+    static const TLibXml2 L = LoadLibXml2(u"libxml2.so.2");
+    return L;
+}
 
 const xmlChar* X(const std::string& S) { return reinterpret_cast<const xmlChar*>(S.c_str()); }
 
@@ -21,13 +110,8 @@ std::string Str(const xmlChar* S) { return S ? std::string(reinterpret_cast<cons
 // Takes a string libxml2 allocated.
 std::string Take(xmlChar* S) {
     std::string r = Str(S);
-    if (S) xmlFree(S);
+    if (S) (*Xml().xmlFree)(S);
     return r;
-}
-
-void InitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
 }
 
 void SplitQName(std::string_view QName, std::string& Prefix, std::string& Local) {
@@ -91,6 +175,7 @@ std::string TXMLNode::namespaceURI() const {
 
 void TXMLNode::setNodeValue(std::string_view Value) {
     if (!FNode) return;
+    const TLibXml2& L = Xml();
     switch (FNode->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
@@ -100,10 +185,10 @@ void TXMLNode::setNodeValue(std::string_view Value) {
             // Stored as it is: the text is not read as markup.
             const std::string v(Value);
             if (FNode->type == XML_ATTRIBUTE_NODE) {
-                xmlNodeSetContent(FNode, nullptr);
-                xmlAddChild(FNode, xmlNewDocText(FNode->doc, X(v)));
+                L.xmlNodeSetContent(FNode, nullptr);
+                L.xmlAddChild(FNode, L.xmlNewDocText(FNode->doc, X(v)));
             } else {
-                xmlNodeSetContentLen(FNode, X(v), int(std::min<size_t>(v.size(), INT_MAX)));
+                L.xmlNodeSetContentLen(FNode, X(v), int(std::min<size_t>(v.size(), INT_MAX)));
             }
             break;
         }
@@ -113,12 +198,13 @@ void TXMLNode::setNodeValue(std::string_view Value) {
 
 void TXMLNode::setText(std::string_view Text) {
     if (!FNode) return;
-    xmlNodeSetContent(FNode, nullptr);
+    const TLibXml2& L = Xml();
+    L.xmlNodeSetContent(FNode, nullptr);
     const std::string t(Text);
-    xmlAddChild(FNode, xmlNewDocText(FNode->doc, X(t)));
+    L.xmlAddChild(FNode, L.xmlNewDocText(FNode->doc, X(t)));
 }
 
-std::string TXMLNode::text() const { return FNode ? Take(xmlNodeGetContent(FNode)) : ""; }
+std::string TXMLNode::text() const { return FNode ? Take(Xml().xmlNodeGetContent(FNode)) : ""; }
 
 TXMLNode TXMLNode::firstChild() const { return TXMLNode(FNode ? FNode->children : nullptr); }
 
@@ -126,77 +212,85 @@ TXMLNode TXMLNode::nextSibling() const { return TXMLNode(FNode ? FNode->next : n
 
 std::string TXMLNode::nodeValue() const {
     if (!FNode || FNode->type == XML_ELEMENT_NODE || FNode->type == XML_DOCUMENT_NODE) return "";
-    return Take(xmlNodeGetContent(FNode));
+    const TLibXml2& L = Xml();
+    return Take(L.xmlNodeGetContent(FNode));
 }
 
 std::vector<std::pair<std::string, std::string>> TXMLNode::attributes() const {
     std::vector<std::pair<std::string, std::string>> r;
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return r;
+    const TLibXml2& L = Xml();
     for (xmlNs* ns = FNode->nsDef; ns; ns = ns->next)
         r.emplace_back(ns->prefix ? "xmlns:" + Str(ns->prefix) : "xmlns", Str(ns->href));
     for (xmlAttr* a = FNode->properties; a; a = a->next) {
         std::string name = Str(a->name);
         if (a->ns && a->ns->prefix) name = Str(a->ns->prefix) + ":" + name;
-        r.emplace_back(name, Take(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))));
+        r.emplace_back(name, Take(L.xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))));
     }
     return r;
 }
 
 std::optional<std::string> TXMLNode::getAttribute(std::string_view Name) const {
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return std::nullopt;
+    const TLibXml2& L = Xml();
     for (xmlAttr* a = FNode->properties; a; a = a->next) {
         const std::string local = Str(a->name);
         const bool match = a->ns && a->ns->prefix
                                ? Name == Str(a->ns->prefix) + ":" + local
                                : Name == local;
-        if (match) return Take(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+        if (match) return Take(L.xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
     }
     return std::nullopt;
 }
 
 void TXMLNode::setAttribute(std::string_view Name, std::string_view Value) {
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return;
+    const TLibXml2& L = Xml();
     const std::string value(Value);
     if (Name == "xmlns" || Name.substr(0, 6) == "xmlns:") {
         const std::string prefix(Name.size() > 6 ? Name.substr(6) : std::string_view());
         for (xmlNs* ns = FNode->nsDef; ns; ns = ns->next) {
             if (Str(ns->prefix) == prefix) {
-                if (ns->href) xmlFree(const_cast<xmlChar*>(ns->href));
-                ns->href = xmlStrdup(X(value));
+                if (ns->href) (*L.xmlFree)(const_cast<xmlChar*>(ns->href));
+                ns->href = L.xmlStrdup(X(value));
                 return;
             }
         }
-        xmlNewNs(FNode, X(value), prefix.empty() ? nullptr : X(prefix));
+        L.xmlNewNs(FNode, X(value), prefix.empty() ? nullptr : X(prefix));
         return;
     }
     const std::string name(Name);
     // A name that is no XML name would make the document unreadable once
     // written.
-    if (xmlValidateQName(X(name), 0) != 0) return;
-    xmlSetProp(FNode, X(name), X(value));
+    if (L.xmlValidateQName(X(name), 0) != 0) return;
+    L.xmlSetProp(FNode, X(name), X(value));
 }
 
 void TXMLNode::setLang(std::string_view Lang) {
     if (!FNode) return;
+    const TLibXml2& L = Xml();
     const std::string l(Lang);
-    xmlNodeSetLang(FNode, X(l));
+    L.xmlNodeSetLang(FNode, X(l));
 }
 
 // ---- TXMLDocument ---------------------------------------------------------------------
 
 TXMLDocument::TXMLDocument(TXMLLayout Layout) : FLayout(Layout) {
-    InitOnce();
-    FDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    // Without the library no document can be made: this one is not Valid
+    // and parses nothing, which its users already meet as a failure.
+    const TLibXml2& L = Xml();
+    if (L.Ok) FDoc = L.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
 TXMLDocument::~TXMLDocument() {
     FreeLoose();
-    if (FDoc) xmlFreeDoc(FDoc);
+    if (FDoc) Xml().xmlFreeDoc(FDoc);
 }
 
 void TXMLDocument::FreeLoose() {
+    const TLibXml2& L = Xml();
     for (xmlNode* n : FLoose)
-        if (!n->parent) xmlFreeNode(n);
+        if (!n->parent) L.xmlFreeNode(n);
     FLoose.clear();
 }
 
@@ -209,58 +303,63 @@ TXMLNode TXMLDocument::documentNode() const { return TXMLNode(reinterpret_cast<x
 
 bool TXMLDocument::loadXML(std::string_view Text) {
     FreeLoose();
-    if (FDoc) xmlFreeDoc(FDoc);
+    const TLibXml2& L = Xml();
+    if (FDoc) L.xmlFreeDoc(FDoc);
     FDoc = nullptr;
+    if (!L.Ok) return false;
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
     if (!Text.empty() && Text.size() < size_t(INT_MAX)) {
         int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
         if (FLayout == TXMLLayout::Indented) options |= XML_PARSE_NOBLANKS;
-        FDoc = xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8", options);
+        FDoc = L.xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8", options);
     }
     if (FDoc) {
         if (FLayout == TXMLLayout::Compact) DropBlankText();
         return true;
     }
-    FDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    FDoc = L.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     return false;
 }
 
 std::string TXMLDocument::xml() const {
     if (!FDoc || !FDoc->children) return "";
-    xmlBufferPtr buf = xmlBufferCreate();
+    const TLibXml2& L = Xml();
+    xmlBufferPtr buf = L.xmlBufferCreate();
     if (!buf) return "";
     std::string out;
     int options = XML_SAVE_NO_DECL;
     if (FLayout == TXMLLayout::Indented) options |= XML_SAVE_FORMAT;
-    if (xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", options)) {
-        xmlSaveDoc(ctx, FDoc);
-        xmlSaveClose(ctx);
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)),
-                   size_t(xmlBufferLength(buf)));
+    if (xmlSaveCtxtPtr ctx = L.xmlSaveToBuffer(buf, "UTF-8", options)) {
+        L.xmlSaveDoc(ctx, FDoc);
+        L.xmlSaveClose(ctx);
+        out.assign(reinterpret_cast<const char*>(L.xmlBufferContent(buf)),
+                   size_t(L.xmlBufferLength(buf)));
     }
-    xmlBufferFree(buf);
+    L.xmlBufferFree(buf);
     return out;
 }
 
 TXMLNode TXMLDocument::createProcessingInstruction(std::string_view Target,
                                                    std::string_view Data) {
     if (!FDoc) return {};
+    const TLibXml2& L = Xml();
     const std::string t(Target), d(Data);
-    return TXMLNode(Made(xmlNewDocPI(FDoc, X(t), X(d))));
+    return TXMLNode(Made(L.xmlNewDocPI(FDoc, X(t), X(d))));
 }
 
 TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view NamespaceURI) {
     if (!FDoc) return {};
+    const TLibXml2& L = Xml();
     const std::string qname(QName);
-    if (xmlValidateQName(X(qname), 0) != 0) return {};
+    if (L.xmlValidateQName(X(qname), 0) != 0) return {};
     std::string prefix, local;
     SplitQName(QName, prefix, local);
-    xmlNode* n = Made(xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
+    xmlNode* n = Made(L.xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
     if (!n) return {};
     if (!NamespaceURI.empty()) {
         const std::string uri(NamespaceURI);
-        xmlNs* ns = xmlNewNs(n, X(uri), prefix.empty() ? nullptr : X(prefix));
-        xmlSetNs(n, ns);
+        xmlNs* ns = L.xmlNewNs(n, X(uri), prefix.empty() ? nullptr : X(prefix));
+        L.xmlSetNs(n, ns);
     }
     return TXMLNode(n);
 }
@@ -274,12 +373,14 @@ TXMLNode TXMLDocument::createNode(int NodeType, std::string_view Name,
 
 TXMLNode TXMLDocument::createTextNode(std::string_view Text) {
     if (!FDoc) return {};
+    const TLibXml2& L = Xml();
     const std::string t(Text);
     return TXMLNode(
-        Made(xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
+        Made(L.xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
 }
 
 void TXMLDocument::DropBlankText() {
+    const TLibXml2& L = Xml();
     // Iterative walk in document order; a blank text node is unlinked and
     // freed after its next sibling has been taken.
     xmlNode* n = FDoc ? FDoc->children : nullptr;
@@ -294,9 +395,9 @@ void TXMLDocument::DropBlankText() {
                 }
             xmlNode* after = n->next;
             xmlNode* up = n->parent;
-            if (blank && xmlNodeGetSpacePreserve(n->parent) != 1) {
-                xmlUnlinkNode(n);
-                xmlFreeNode(n);
+            if (blank && L.xmlNodeGetSpacePreserve(n->parent) != 1) {
+                L.xmlUnlinkNode(n);
+                L.xmlFreeNode(n);
             }
             n = after;
             if (!n) {
@@ -319,6 +420,7 @@ void TXMLDocument::DropBlankText() {
 
 void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
     if (!FDoc || !Child) return;
+    const TLibXml2& L = Xml();
     xmlNode* parent = Parent ? Parent.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     xmlNode* child = Child.Raw();
     if (child->parent || child->doc != FDoc) return;
@@ -327,8 +429,8 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
         if (up == child) return;
     FLoose.erase(child);
     if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE &&
-        !xmlDocGetRootElement(FDoc)) {
-        xmlDocSetRootElement(FDoc, child);
+        !L.xmlDocGetRootElement(FDoc)) {
+        L.xmlDocSetRootElement(FDoc, child);
     } else if (child->type == XML_TEXT_NODE && parent->type == XML_ELEMENT_NODE) {
         // Linked by hand: libxml2 would merge it into a text node before it
         // and free it, leaving the caller's handle dangling.
@@ -341,7 +443,7 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
             parent->children = child;
         parent->last = child;
     } else {
-        xmlAddChild(parent, child);
+        L.xmlAddChild(parent, child);
     }
     // A fresh element whose namespace is already in scope with the same
     // prefix drops its own declaration of it.
@@ -351,12 +453,12 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
         while (*link && *link != child->ns) link = &(*link)->next;
         if (*link) {
             xmlNs* own = *link;
-            xmlNs* inScope = xmlSearchNs(FDoc, parent, own->prefix);
-            if (inScope && xmlStrEqual(inScope->href, own->href)) {
+            xmlNs* inScope = L.xmlSearchNs(FDoc, parent, own->prefix);
+            if (inScope && L.xmlStrEqual(inScope->href, own->href)) {
                 *link = own->next;
                 own->next = nullptr;
                 child->ns = inScope;
-                xmlFreeNs(own);
+                L.xmlFreeNs(own);
             }
         }
     }
@@ -365,8 +467,9 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
 void TXMLDocument::removeChild(TXMLNode Parent, TXMLNode Child) {
     if (!Child || Child.Raw()->parent != (Parent ? Parent.Raw() : reinterpret_cast<xmlNode*>(FDoc)))
         return;
-    xmlUnlinkNode(Child.Raw());
-    xmlFreeNode(Child.Raw());
+    const TLibXml2& L = Xml();
+    L.xmlUnlinkNode(Child.Raw());
+    L.xmlFreeNode(Child.Raw());
 }
 
 void TXMLDocument::setSelectionNamespaces(
@@ -377,20 +480,21 @@ void TXMLDocument::setSelectionNamespaces(
 std::vector<TXMLNode> TXMLDocument::selectNodes(std::string_view XPath, TXMLNode Context) const {
     std::vector<TXMLNode> r;
     if (!FDoc) return r;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(FDoc);
+    const TLibXml2& L = Xml();
+    xmlXPathContextPtr ctx = L.xmlXPathNewContext(FDoc);
     if (!ctx) return r;
     // A path that does not compile selects nothing, without a message.
     ctx->error = [](void*, xmlErrorPtr) {};
-    for (const auto& [prefix, uri] : FNamespaces) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
+    for (const auto& [prefix, uri] : FNamespaces) L.xmlXPathRegisterNs(ctx, X(prefix), X(uri));
     ctx->node = Context ? Context.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     const std::string path(XPath);
-    if (xmlXPathObjectPtr obj = xmlXPathEvalExpression(X(path), ctx)) {
+    if (xmlXPathObjectPtr obj = L.xmlXPathEvalExpression(X(path), ctx)) {
         if (obj->type == XPATH_NODESET && obj->nodesetval)
             for (int i = 0; i < obj->nodesetval->nodeNr; ++i)
                 r.emplace_back(obj->nodesetval->nodeTab[i]);
-        xmlXPathFreeObject(obj);
+        L.xmlXPathFreeObject(obj);
     }
-    xmlXPathFreeContext(ctx);
+    L.xmlXPathFreeContext(ctx);
     return r;
 }
 

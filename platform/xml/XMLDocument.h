@@ -3,6 +3,10 @@
 // qualified name and a namespace, processing instructions, attributes
 // (namespace declarations included, as "xmlns:" attributes), text, and node
 // selection by XPath with namespaces registered per document.
+//
+// libxml2 is loaded the first time a document is made, not when the program
+// starts. When it cannot be loaded, no document can be made: every document
+// is not Valid and parses nothing.
 #pragma once
 
 #include <memory>
@@ -79,7 +83,8 @@ public:
     TXMLDocument(const TXMLDocument&) = delete;
     TXMLDocument& operator=(const TXMLDocument&) = delete;
 
-    // False when the document could not be made.
+    // False when the document could not be made: libxml2 could not be
+    // loaded, or memory ran out.
     bool Valid() const { return FDoc != nullptr; }
     // The node standing for the document itself (parent of the root).
     TXMLNode documentNode() const;

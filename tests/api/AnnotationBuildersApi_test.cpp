@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/api/ApiTestHelpers.h"
@@ -16,18 +16,18 @@ namespace {
 using vpltest::Wide;
 
 // The selected page's annotations; nil when it has none.
-TPDFArray* Annots(TVelmoPDF& L) {
+TPDFArray* Annots(TVelmoPDFImpl& L) {
     return ObjAs<TPDFArray>(
         L.FSelDoc->PageTree()->ThisPage()->FindValueByKeyName("Annots", true));
 }
 
-int32_t AnnotCount(TVelmoPDF& L) {
+int32_t AnnotCount(TVelmoPDFImpl& L) {
     TPDFArray* A = Annots(L);
     return A ? A->Count() : 0;
 }
 
 // The dictionary of annotation Index (0-based).
-TPDFDictionary* Annot(TVelmoPDF& L, int32_t Index) {
+TPDFDictionary* Annot(TVelmoPDFImpl& L, int32_t Index) {
     TPDFArray* A = Annots(L);
     auto* R = A ? ObjAs<TPDFIndRef>(A->GetItem(Index)) : nullptr;
     return R ? ObjAs<TPDFDictionary>(R->Obj()) : nullptr;
@@ -39,7 +39,7 @@ std::string Entry(TPDFDictionary* D, std::string_view Key) {
 }
 
 TEST(AnnotationBuildersApi, RefusalsAddNothing) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t Objects = L.FSelDoc->ObjCount();
     EXPECT_EQ(L.AddLinkToFile(10, 700, 100, 20, u"b.pdf", 0, 0, 0, 0), 0);
     EXPECT_EQ(L.AddRelativeLinkToFile(10, 700, 100, 20, u"b.pdf", -1, 0, 0, 0), 0);
@@ -65,7 +65,7 @@ TEST(AnnotationBuildersApi, RefusalsAddNothing) {
 }
 
 TEST(AnnotationBuildersApi, LinksInTheCallersUnits) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_EQ(L.SetOrigin(1), 1);  // top left
     ASSERT_EQ(L.AddLinkToFile(10, 92, 100, 20, u"C:\\docs\\b.pdf", 3, 42, 1, 1), 1);
     TPDFDictionary* A = Annot(L, 0);
@@ -102,7 +102,7 @@ TEST(AnnotationBuildersApi, LinksInTheCallersUnits) {
 }
 
 TEST(AnnotationBuildersApi, MarkupAndFreeText) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_EQ(L.AddTextMarkupAnnotation(1, 10, 700, 100, 20), 1);
     EXPECT_EQ(Entry(Annot(L, 0), "Subtype"), "/Highlight");
     ASSERT_EQ(L.AddNoteAnnotation(10, 700, 0, 50, 650, 200, 100, u"T", u"C", 1, 1, 0, 1), 1);
@@ -130,7 +130,7 @@ TEST(AnnotationBuildersApi, MarkupAndFreeText) {
 
 TEST(AnnotationBuildersApi, FilesReadForStampsAndMedia) {
     vpltest::TempDir Dir;
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     // A file that holds no image adds nothing.
     vpltest::WriteFile(Dir / "not-an-image.png", "not an image at all");
     EXPECT_EQ(L.AddStampAnnotationFromImage(10, 700, 100, 20, Wide(Dir / "not-an-image.png"),

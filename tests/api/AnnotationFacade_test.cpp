@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/PageTree.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/document/PdfBuilder.h"
@@ -36,12 +36,12 @@ std::string AnnotDocument(const std::vector<std::string>& Annots,
     return B.data;
 }
 
-void Open(TVelmoPDF& Lib, const std::string& Data) {
+void Open(TVelmoPDFImpl& Lib, const std::string& Data) {
     ASSERT_EQ(Lib.LoadFromString(Data, u""), 1);
     ASSERT_EQ(Lib.SelectPage(1), 1);
 }
 
-TPDFDictionary* AnnotDict(TVelmoPDF& Lib, int32_t Index) {
+TPDFDictionary* AnnotDict(TVelmoPDFImpl& Lib, int32_t Index) {
     return Lib.FSelDoc->PageTree()->Annots()->GetAnnotDict(Index - 1);
 }
 
@@ -58,7 +58,7 @@ TEST(AnnotationFacade, RectangleTagsInMillimetresUnderEachOrigin) {
     };
     const Case Cases[] = {{0, 25.4, 254}, {1, 25.4, 25.4}, {2, 190.5, 25.4}, {3, 190.5, 254}};
     for (const Case& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Open(Lib, AnnotDocument({"<< /Subtype /Square /Rect [144 720 72 648] /BS << /W 2 >> >>"}));
         Lib.SetMeasurementUnits(1);
         Lib.SetOrigin(C.Origin);
@@ -80,7 +80,7 @@ TEST(AnnotationFacade, RectangleTagsInMillimetresUnderEachOrigin) {
 }
 
 TEST(AnnotationFacade, SettersAndTheirResults) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Open(Lib, AnnotDocument({"<< /Subtype /Highlight /Rect [0 0 10 10] /C [1 1 0.22] /CA 0.8 >>",
                              "<< /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (u) >> >>"}));
     EXPECT_EQ(Lib.SetAnnotDblProperty(1, 132, 3), 0);
@@ -116,7 +116,7 @@ TEST(AnnotationFacade, SettersAndTheirResults) {
 }
 
 TEST(AnnotationFacade, DeletingOutOfRangeRemovesNothing) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Open(Lib, AnnotDocument({"<< /Subtype /Text /Rect [0 0 1 1] >>"}));
     EXPECT_EQ(Lib.DeleteAnnotation(0), 0);
     EXPECT_EQ(Lib.DeleteAnnotation(2), 0);
@@ -124,7 +124,7 @@ TEST(AnnotationFacade, DeletingOutOfRangeRemovesNothing) {
     EXPECT_EQ(Lib.DeleteAnnotation(1), 1);
     EXPECT_EQ(Lib.AnnotationCount(), 0);
 
-    TVelmoPDF Checked;
+    TVelmoPDFImpl Checked;
     Open(Checked, AnnotDocument({"<< /Subtype /Text /Rect [0 0 1 1] >>", "<< /Subtype /Text >>"}));
     EXPECT_EQ(Checked.CheckPageAnnots(), 1);
     EXPECT_EQ(Checked.AnnotationCount(), 1);
@@ -133,7 +133,7 @@ TEST(AnnotationFacade, DeletingOutOfRangeRemovesNothing) {
 
 TEST(AnnotationFacade, SoundAndAttachedFilesGoToFiles) {
     const std::string Bytes("\x01\x02\x03", 3);
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Open(Lib, AnnotDocument({"<< /Subtype /Sound /Sound 20 0 R >>",
                              "<< /Subtype /FileAttachment /FS << /F (a.txt) /EF << /F 21 0 R >> >> >>"},
                             {{20, vpltest::StreamObject("/R 8000 /B 16 /E /Signed", Bytes)},
@@ -161,7 +161,7 @@ TEST(AnnotationFacade, FlattenPlacesTheBoxThroughTheMatrixOnTheRectangle) {
     const std::string Form = vpltest::StreamObject("/BBox [10 10 30 20]", "0 0 1 rg 10 10 20 10 re f");
     const std::string Turned =
         vpltest::StreamObject("/BBox [0 0 20 10] /Matrix [0 1 -1 0 0 0]", "0 g 0 0 20 10 re f");
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Open(Lib, AnnotDocument({"<< /Subtype /Square /Rect [100 100 140 120] /AP << /N 20 0 R >> >>",
                              "<< /Subtype /Square /Rect [200 100 210 120] /AP << /N 21 0 R >> >>"},
                             {{20, Form}, {21, Turned}}));
@@ -183,7 +183,7 @@ TEST(AnnotationFacade, FlattenPlacesTheBoxThroughTheMatrixOnTheRectangle) {
 
 TEST(AnnotationFacade, FlattenKeepsWhatItCannotDraw) {
     const std::string Form = vpltest::StreamObject("/BBox [0 0 10 10]", "0 g 0 0 10 10 re f");
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Open(Lib,
          AnnotDocument({"<< /Subtype /Widget /FT /Tx /T (f) /Rect [0 0 10 10] /AP << /N 20 0 R >> >>",
                         "<< /Subtype /Widget /AS /Off /Rect [0 0 10 10] /AP << /N << /Off 20 0 R >> >> "

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "document/StampHook.h"
@@ -201,7 +201,7 @@ const char* const kWebLink = "https://example.org/annotations/index.html";
 const char* const kScript = "app.alert('annotation page');";
 
 // Builds the page into Lib (a new document, points, origin bottom left).
-void BuildPage(velmo::TVelmoPDF& Lib, const fs::path& Dir, TAnnotPage& Page) {
+void BuildPage(velmo::TVelmoPDFImpl& Lib, const fs::path& Dir, TAnnotPage& Page) {
     ASSERT_GT(Lib.NewDocument(), 0);
     ASSERT_EQ(Lib.SetPageDimensions(612, 792), 1);
     std::vector<TExpected>& E = Page.annots;
@@ -463,7 +463,7 @@ TEST(oracle, annotation_pages) {
     const fs::path File = Dir / "annotations.pdf";
     TAnnotPage Page;
     {
-        velmo::TVelmoPDF Lib;
+        velmo::TVelmoPDFImpl Lib;
         BuildPage(Lib, Dir.path(), Page);
         if (HasFatalFailure()) return;
         ASSERT_EQ(Lib.SaveToFile(Wide(File)), 1);
@@ -552,7 +552,7 @@ TEST(oracle, annotation_pages) {
     // its colour, inside its rectangle and nowhere around it.
     int R = 0, G = 0, B = 0;
     ASSERT_TRUE(StampColour(Page.stampApartName, R, G, B));
-    velmo::TVelmoPDF Lib;
+    velmo::TVelmoPDFImpl Lib;
     ASSERT_GT(Lib.LoadFromFile(Wide(File), u""), 0);
     ASSERT_EQ(Lib.SelectPage(1), 1);
     auto* List = velmo::ObjAs<velmo::TPDFArray>(

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"

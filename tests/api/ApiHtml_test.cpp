@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 
 namespace velmo {
 namespace {
 
-TPDFPainter& HtmlPainterOf(TVelmoPDF& Lib) {
+TPDFPainter& HtmlPainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
-const std::string& HtmlContentOf(TVelmoPDF& Lib) { return HtmlPainterOf(Lib).FSourceStream; }
+const std::string& HtmlContentOf(TVelmoPDFImpl& Lib) { return HtmlPainterOf(Lib).FSourceStream; }
 
 // The content with each font resource name replaced by F1, F2, ... in
 // order of first use: two documents name the same fonts differently.
@@ -46,7 +46,7 @@ std::string WithFontsNumbered(const std::string& S) {
 
 // A plain-text state far from the painter's defaults in every field the
 // bracket resets.
-void SetHostTextStateForHtml(TVelmoPDF& Lib) {
+void SetHostTextStateForHtml(TVelmoPDFImpl& Lib) {
     Lib.SelectFont(Lib.AddStandardFont(0));  // Courier
     Lib.SetTextSize(17);
     Lib.SetTextColor(1, 0, 0);
@@ -75,37 +75,37 @@ struct THtmlMethod {
     bool Draws;
     // Calls the method with Width and Text; gives whether its result is the
     // neutral one (0, 0.0 or an empty string).
-    std::function<bool(TVelmoPDF&, double, const std::u16string&)> Call;
+    std::function<bool(TVelmoPDFImpl&, double, const std::u16string&)> Call;
 };
 
 const std::vector<THtmlMethod>& SevenHtmlMethods() {
     static const std::vector<THtmlMethod> M = {
         {"DrawHTMLText", true,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.DrawHTMLText(20, 700, W, T) == 0;
          }},
         {"DrawHTMLTextBox", true,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.DrawHTMLTextBox(20, 700, W, 300, T).empty();
          }},
         {"DrawHTMLTextMatrix", true,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.DrawHTMLTextMatrix(W, T, 1, 0, 0, 1, 20, 700) == 0;
          }},
         {"DrawHTMLTextBoxMatrix", true,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.DrawHTMLTextBoxMatrix(W, 300, T, W, 0, 0, 300, 20, 400).empty();
          }},
         {"GetHTMLTextHeight", false,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.GetHTMLTextHeight(W, T) == 0.0;
          }},
         {"GetHTMLTextWidth", false,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.GetHTMLTextWidth(W, T) == 0.0;
          }},
         {"GetHTMLTextLineCount", false,
-         [](TVelmoPDF& L, double W, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, double W, const std::u16string& T) {
              return L.GetHTMLTextLineCount(W, T) == 0;
          }},
     };
@@ -119,7 +119,7 @@ TEST(ApiHtml, EveryMethodLeavesThePainterStateAsItWas) {
     for (const THtmlMethod& M : SevenHtmlMethods()) {
         for (const std::u16string& Text : {kHtmlMarkup, std::u16string()}) {
             SCOPED_TRACE(std::string(M.Name) + (Text.empty() ? " (empty text)" : ""));
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             SetHostTextStateForHtml(Lib);
             const std::string Before = HtmlPainterOf(Lib).GetState();
             const std::string ContentBefore = HtmlContentOf(Lib);
@@ -135,7 +135,7 @@ TEST(ApiHtml, EveryMethodLeavesThePainterStateAsItWas) {
 }
 
 TEST(ApiHtml, DrawnHtmlStartsFromTheDefaultsAndPlainTextGetsItsOwnStateBack) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     SetHostTextStateForHtml(Lib);
     Lib.DrawText(10, 10, u"host");
     const size_t Start = HtmlContentOf(Lib).size();
@@ -162,7 +162,7 @@ TEST(ApiHtml, DrawnHtmlStartsFromTheDefaultsAndPlainTextGetsItsOwnStateBack) {
 TEST(ApiHtml, HostTextStateDoesNotReachHtmlMeasures) {
     // Spacing, scaling, size and alignment set for plain text leave HTML
     // lines as the markup alone lays them out.
-    TVelmoPDF Plain, Host;
+    TVelmoPDFImpl Plain, Host;
     SetHostTextStateForHtml(Host);
     const std::u16string Text = LongHtmlMarkup();
     ASSERT_GT(Plain.GetHTMLTextLineCount(120, Text), 3);
@@ -180,7 +180,7 @@ TEST(ApiHtml, WidthsThatHoldNothingLeaveThePainterAlone) {
     for (const THtmlMethod& M : SevenHtmlMethods()) {
         for (double W : {0.0, -5.0, kNaN, kInf}) {
             SCOPED_TRACE(std::string(M.Name) + " width " + std::to_string(W));
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             const std::string Before = HtmlPainterOf(Lib).GetState();
             EXPECT_TRUE(M.Call(Lib, W, kHtmlMarkup));
             // No font ensured, no HTML fonts made, nothing written.
@@ -193,7 +193,7 @@ TEST(ApiHtml, WidthsThatHoldNothingLeaveThePainterAlone) {
 }
 
 TEST(ApiHtml, ResultsOfAcceptedCalls) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.DrawHTMLText(10, 700, 200, u""), 1);
     EXPECT_EQ(Lib.DrawHTMLTextMatrix(200, u"", 1, 0, 0, 1, 0, 0), 1);
     EXPECT_EQ(Lib.DrawHTMLText(10, 700, 200, kHtmlMarkup), 1);
@@ -207,18 +207,18 @@ TEST(ApiHtml, ResultsOfAcceptedCalls) {
 }
 
 TEST(ApiHtml, NoMethodWritesTheLastErrorCode) {
-    const std::vector<std::pair<const char*, std::function<void(TVelmoPDF&)>>> Calls = {
-        {"SetHTMLNormalFont refused", [](TVelmoPDF& L) { L.SetHTMLNormalFont(u"", 0); }},
-        {"SetHTMLBoldFont", [](TVelmoPDF& L) { L.SetHTMLBoldFont(u"", L.AddStandardFont(5)); }},
-        {"DrawHTMLText", [](TVelmoPDF& L) { L.DrawHTMLText(1, 700, 100, kHtmlMarkup); }},
-        {"DrawHTMLText refused", [](TVelmoPDF& L) { L.DrawHTMLText(1, 700, 0, kHtmlMarkup); }},
-        {"DrawHTMLTextBox", [](TVelmoPDF& L) { L.DrawHTMLTextBox(1, 700, 100, 5, kHtmlMarkup); }},
-        {"GetHTMLTextHeight", [](TVelmoPDF& L) { L.GetHTMLTextHeight(100, kHtmlMarkup); }},
-        {"GetHTMLTextWidth", [](TVelmoPDF& L) { L.GetHTMLTextWidth(100, kHtmlMarkup); }},
-        {"GetHTMLTextLineCount", [](TVelmoPDF& L) { L.GetHTMLTextLineCount(100, kHtmlMarkup); }},
+    const std::vector<std::pair<const char*, std::function<void(TVelmoPDFImpl&)>>> Calls = {
+        {"SetHTMLNormalFont refused", [](TVelmoPDFImpl& L) { L.SetHTMLNormalFont(u"", 0); }},
+        {"SetHTMLBoldFont", [](TVelmoPDFImpl& L) { L.SetHTMLBoldFont(u"", L.AddStandardFont(5)); }},
+        {"DrawHTMLText", [](TVelmoPDFImpl& L) { L.DrawHTMLText(1, 700, 100, kHtmlMarkup); }},
+        {"DrawHTMLText refused", [](TVelmoPDFImpl& L) { L.DrawHTMLText(1, 700, 0, kHtmlMarkup); }},
+        {"DrawHTMLTextBox", [](TVelmoPDFImpl& L) { L.DrawHTMLTextBox(1, 700, 100, 5, kHtmlMarkup); }},
+        {"GetHTMLTextHeight", [](TVelmoPDFImpl& L) { L.GetHTMLTextHeight(100, kHtmlMarkup); }},
+        {"GetHTMLTextWidth", [](TVelmoPDFImpl& L) { L.GetHTMLTextWidth(100, kHtmlMarkup); }},
+        {"GetHTMLTextLineCount", [](TVelmoPDFImpl& L) { L.GetHTMLTextLineCount(100, kHtmlMarkup); }},
     };
     for (const auto& [Name, Call] : Calls) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.FLastErrorCode = 404;
         Call(Lib);
         EXPECT_EQ(Lib.LastErrorCode(), 404) << Name;
@@ -229,12 +229,12 @@ TEST(ApiHtml, NoMethodWritesTheLastErrorCode) {
 // The four fonts
 
 TEST(ApiHtml, FirstChosenFontFillsAllFourSlotsLaterOnesOnlyTheirOwn) {
-    using TSetter = int32_t (TVelmoPDF::*)(const std::u16string&, int32_t);
-    const TSetter Setters[4] = {&TVelmoPDF::SetHTMLNormalFont, &TVelmoPDF::SetHTMLBoldFont,
-                                &TVelmoPDF::SetHTMLItalicFont, &TVelmoPDF::SetHTMLBoldItalicFont};
+    using TSetter = int32_t (TVelmoPDFImpl::*)(const std::u16string&, int32_t);
+    const TSetter Setters[4] = {&TVelmoPDFImpl::SetHTMLNormalFont, &TVelmoPDFImpl::SetHTMLBoldFont,
+                                &TVelmoPDFImpl::SetHTMLItalicFont, &TVelmoPDFImpl::SetHTMLBoldItalicFont};
     for (int First = 0; First < 4; ++First) {
         SCOPED_TRACE("first slot " + std::to_string(First + 1));
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t Times = Lib.AddStandardFont(8);
         auto* TimesFont = static_cast<TObject*>(Lib.IDToObject(Times, TVPLIDKind::idFont));
         ASSERT_EQ((Lib.*Setters[First])(u"ignored", Times), 1);
@@ -253,7 +253,7 @@ TEST(ApiHtml, FirstChosenFontFillsAllFourSlotsLaterOnesOnlyTheirOwn) {
 }
 
 TEST(ApiHtml, FontsThatAreNotTheSelectedDocumentsAreRefused) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t FirstDoc = Lib.SelectedDocument();
     const int32_t ForeignFont = Lib.AddStandardFont(4);
     Lib.NewDocument();
@@ -271,7 +271,7 @@ TEST(ApiHtml, FontsThatAreNotTheSelectedDocumentsAreRefused) {
 }
 
 TEST(ApiHtml, DefaultHelveticaFamilyIsMadeOnceAndNamedByThePage) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.DrawHTMLText(20, 700, 300, kHtmlMarkup), 1);
     // Helvetica ensured for plain text, then the four HTML fonts.
     EXPECT_EQ(Lib.FontCount(), 5);
@@ -292,7 +292,7 @@ TEST(ApiHtml, DefaultHelveticaFamilyIsMadeOnceAndNamedByThePage) {
     EXPECT_EQ(Lib.FontCount(), 5);
 
     // An empty text stops before the fonts: none are made.
-    TVelmoPDF Empty;
+    TVelmoPDFImpl Empty;
     Empty.DrawHTMLText(20, 700, 300, u"");
     EXPECT_EQ(Empty.FontCount(), 1);
     EXPECT_EQ(Empty.FSelDoc->GetHTMLFont(1), nullptr);
@@ -303,7 +303,7 @@ TEST(ApiHtml, DefaultHelveticaFamilyIsMadeOnceAndNamedByThePage) {
 
 TEST(ApiHtml, MeasuresFollowTheUnits) {
     const std::u16string Text = LongHtmlMarkup();
-    TVelmoPDF Points, MM;
+    TVelmoPDFImpl Points, MM;
     MM.SetMeasurementUnits(1);
     const double Scale = MM.FSelDoc->FScale;
     struct TCase {
@@ -324,34 +324,34 @@ TEST(ApiHtml, PositionsFollowUnitsAndOriginMatricesDoNot) {
     // 25.4 mm is 72 points; the page is 792 points high.
     struct TCase {
         const char* Name;
-        std::function<void(TVelmoPDF&, bool Millimetres)> Draw;
+        std::function<void(TVelmoPDFImpl&, bool Millimetres)> Draw;
     } Cases[] = {
         {"DrawHTMLText",
-         [](TVelmoPDF& L, bool MM) {
+         [](TVelmoPDFImpl& L, bool MM) {
              if (MM)
                  L.DrawHTMLText(25.4, 50.8, 127, kHtmlMarkup);
              else
                  L.DrawHTMLText(72, 792 - 144, 360, kHtmlMarkup);
          }},
         {"DrawHTMLTextBox",
-         [](TVelmoPDF& L, bool MM) {
+         [](TVelmoPDFImpl& L, bool MM) {
              if (MM)
                  L.DrawHTMLTextBox(25.4, 50.8, 127, 25.4, kHtmlMarkup);
              else
                  L.DrawHTMLTextBox(72, 792 - 144, 360, 72, kHtmlMarkup);
          }},
         {"DrawHTMLTextMatrix",
-         [](TVelmoPDF& L, bool MM) {
+         [](TVelmoPDFImpl& L, bool MM) {
              L.DrawHTMLTextMatrix(MM ? 127 : 360, kHtmlMarkup, 1, 0, 0, 1, 72, 600);
          }},
         {"DrawHTMLTextBoxMatrix",
-         [](TVelmoPDF& L, bool MM) {
+         [](TVelmoPDFImpl& L, bool MM) {
              L.DrawHTMLTextBoxMatrix(MM ? 127 : 360, MM ? 25.4 : 72, kHtmlMarkup, 360, 0, 0, 72, 72,
                                      600);
          }},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Points, MM;
+        TVelmoPDFImpl Points, MM;
         MM.SetMeasurementUnits(1);
         MM.SetOrigin(1);
         C.Draw(Points, false);
@@ -363,18 +363,18 @@ TEST(ApiHtml, PositionsFollowUnitsAndOriginMatricesDoNot) {
 }
 
 TEST(ApiHtml, BoxRemainderContinuesInTheNextBox) {
-    using TBox = std::function<std::u16string(TVelmoPDF&, const std::u16string&)>;
+    using TBox = std::function<std::u16string(TVelmoPDFImpl&, const std::u16string&)>;
     const std::pair<const char*, TBox> Boxes[] = {
         {"DrawHTMLTextBox",
-         [](TVelmoPDF& L, const std::u16string& T) { return L.DrawHTMLTextBox(20, 700, 120, 40, T); }},
+         [](TVelmoPDFImpl& L, const std::u16string& T) { return L.DrawHTMLTextBox(20, 700, 120, 40, T); }},
         {"DrawHTMLTextBoxMatrix",
-         [](TVelmoPDF& L, const std::u16string& T) {
+         [](TVelmoPDFImpl& L, const std::u16string& T) {
              return L.DrawHTMLTextBoxMatrix(120, 40, T, 120, 0, 0, 40, 20, 660);
          }},
     };
     for (const auto& [Name, Box] : Boxes) {
         SCOPED_TRACE(Name);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const std::u16string Text = LongHtmlMarkup();
         const int32_t Lines = Lib.GetHTMLTextLineCount(120, Text);
         std::u16string Rest = Box(Lib, Text);
@@ -393,7 +393,7 @@ TEST(ApiHtml, BoxRemainderContinuesInTheNextBox) {
 
 TEST(ApiHtml, MatrixBoxWithoutHeightDrawsNothingAndKeepsAllTheText) {
     for (double H : {0.0, 1e-320}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.DrawHTMLTextBoxMatrix(100, H, kHtmlMarkup, 1, 0, 0, 1, 0, 0), kHtmlMarkup) << H;
         EXPECT_EQ(HtmlContentOf(Lib), "") << H;
     }
@@ -402,9 +402,9 @@ TEST(ApiHtml, MatrixBoxWithoutHeightDrawsNothingAndKeepsAllTheText) {
 // ---------------------------------------------------------------------------
 // Compatibility items
 
-class TCompatibilityProbe : public TVelmoPDF {
+class TCompatibilityProbe : public TVelmoPDFImpl {
 public:
-    using TVelmoPDF::HasCompatibility;
+    using TVelmoPDFImpl::HasCompatibility;
 };
 
 TEST(ApiHtml, CompatibilityItemsAreWholeTokens) {

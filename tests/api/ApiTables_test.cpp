@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 
@@ -20,13 +20,13 @@ namespace {
 
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 
-TPDFPainter& TablePainterOf(TVelmoPDF& Lib) {
+TPDFPainter& TablePainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
-class TTableProbe : public TVelmoPDF {
+class TTableProbe : public TVelmoPDFImpl {
 public:
-    using TVelmoPDF::FindTable;
+    using TVelmoPDFImpl::FindTable;
 };
 
 // ---------------------------------------------------------------------------
@@ -41,11 +41,11 @@ TEST(ApiTables, CreationRefusesCountsOutOfRange) {
         {5000, 5000}, {16'000'001, 1}, {4001, 4000}, {-kMaxInt - 1, -1},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.CreateTable(C.Rows, C.Columns), 0) << C.Rows << " x " << C.Columns;
         EXPECT_TRUE(Lib.FSelDoc->FTables.empty()) << C.Rows << " x " << C.Columns;
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t ID = Lib.CreateTable(3, 4);
     ASSERT_NE(ID, 0);
     EXPECT_EQ(Lib.GetTableRowCount(ID), 3);
@@ -58,29 +58,29 @@ TEST(ApiTables, InsertingChecksPositionAndCount) {
     // clang-format off
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&, int32_t)> Call;
+        std::function<int32_t(TVelmoPDFImpl&, int32_t)> Call;
         int32_t Result, Rows, Columns;  // on a table of 3 rows and 2 columns
     } Cases[] = {
-        {"rows at the top", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 1, 2); }, 5, 5, 2},
-        {"rows at count + 1", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 4, 1); }, 4, 4, 2},
-        {"rows at count + 2", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 5, 1); }, 0, 3, 2},
-        {"rows at 0", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 0, 1); }, 0, 3, 2},
-        {"no rows", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 1, 0); }, 0, 3, 2},
-        {"fewer rows", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 1, -4); }, 0, 3, 2},
-        {"rows past the cap", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 2, kMaxInt); }, 0, 3, 2},
-        {"rows to the cap", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 2, 8'000'000); }, 0, 3, 2},
-        {"columns at count + 1", [](TVelmoPDF& L, int32_t T) { return L.InsertTableColumns(T, 3, 2); }, 4, 3, 4},
-        {"columns at count + 2", [](TVelmoPDF& L, int32_t T) { return L.InsertTableColumns(T, 4, 1); }, 0, 3, 2},
-        {"no columns", [](TVelmoPDF& L, int32_t T) { return L.InsertTableColumns(T, 1, 0); }, 0, 3, 2},
-        {"columns past the cap", [](TVelmoPDF& L, int32_t T) { return L.InsertTableColumns(T, 1, kMaxInt); }, 0, 3, 2},
-        {"appended rows", [](TVelmoPDF& L, int32_t T) { return L.AppendTableRows(T, 3); }, 6, 6, 2},
-        {"no appended rows", [](TVelmoPDF& L, int32_t T) { return L.AppendTableRows(T, 0); }, 0, 3, 2},
-        {"appended columns", [](TVelmoPDF& L, int32_t T) { return L.AppendTableColumns(T, 1); }, 3, 3, 3},
-        {"appended columns past the cap", [](TVelmoPDF& L, int32_t T) { return L.AppendTableColumns(T, kMaxInt); }, 0, 3, 2},
+        {"rows at the top", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 1, 2); }, 5, 5, 2},
+        {"rows at count + 1", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 4, 1); }, 4, 4, 2},
+        {"rows at count + 2", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 5, 1); }, 0, 3, 2},
+        {"rows at 0", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 0, 1); }, 0, 3, 2},
+        {"no rows", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 1, 0); }, 0, 3, 2},
+        {"fewer rows", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 1, -4); }, 0, 3, 2},
+        {"rows past the cap", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 2, kMaxInt); }, 0, 3, 2},
+        {"rows to the cap", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 2, 8'000'000); }, 0, 3, 2},
+        {"columns at count + 1", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableColumns(T, 3, 2); }, 4, 3, 4},
+        {"columns at count + 2", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableColumns(T, 4, 1); }, 0, 3, 2},
+        {"no columns", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableColumns(T, 1, 0); }, 0, 3, 2},
+        {"columns past the cap", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableColumns(T, 1, kMaxInt); }, 0, 3, 2},
+        {"appended rows", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableRows(T, 3); }, 6, 6, 2},
+        {"no appended rows", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableRows(T, 0); }, 0, 3, 2},
+        {"appended columns", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableColumns(T, 1); }, 3, 3, 3},
+        {"appended columns past the cap", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableColumns(T, kMaxInt); }, 0, 3, 2},
     };
     // clang-format on
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t ID = Lib.CreateTable(3, 2);
         ASSERT_NE(ID, 0);
         Lib.SetTableCellContent(ID, 3, 2, u"last");
@@ -89,7 +89,7 @@ TEST(ApiTables, InsertingChecksPositionAndCount) {
         EXPECT_EQ(Lib.GetTableColumnCount(ID), C.Columns) << C.Name;
     }
     // Rows inserted above move the cells down with their content.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t ID = Lib.CreateTable(3, 2);
     Lib.SetTableCellContent(ID, 3, 2, u"last");
     ASSERT_EQ(Lib.InsertTableRows(ID, 2, 2), 5);
@@ -102,46 +102,46 @@ TEST(ApiTables, InsertingChecksPositionAndCount) {
 
 // Every table method, called with ID; true when its result is the refusal
 // (0, 0.0 or an empty string).
-std::vector<std::pair<const char*, std::function<bool(TVelmoPDF&, int32_t)>>> AllTableMethods() {
+std::vector<std::pair<const char*, std::function<bool(TVelmoPDFImpl&, int32_t)>>> AllTableMethods() {
     // clang-format off
     return {
-        {"GetTableRowCount", [](TVelmoPDF& L, int32_t T) { return L.GetTableRowCount(T) == 0; }},
-        {"GetTableColumnCount", [](TVelmoPDF& L, int32_t T) { return L.GetTableColumnCount(T) == 0; }},
-        {"InsertTableRows", [](TVelmoPDF& L, int32_t T) { return L.InsertTableRows(T, 1, 1) == 0; }},
-        {"InsertTableColumns", [](TVelmoPDF& L, int32_t T) { return L.InsertTableColumns(T, 1, 1) == 0; }},
-        {"AppendTableRows", [](TVelmoPDF& L, int32_t T) { return L.AppendTableRows(T, 1) == 0; }},
-        {"AppendTableColumns", [](TVelmoPDF& L, int32_t T) { return L.AppendTableColumns(T, 1) == 0; }},
-        {"SetTableCellContent", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellContent(T, 1, 1, u"x") == 0; }},
-        {"MergeTableCells", [](TVelmoPDF& L, int32_t T) { return L.MergeTableCells(T, 1, 1, 2, 2) == 0; }},
-        {"SetTableCellAlignment", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 1, 1, 4) == 0; }},
-        {"SetTableCellBackgroundColor", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 1, 1, 1, 0, 0) == 0; }},
-        {"SetTableCellBackgroundColorCMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 1, 1, 1, 1, 1, 0, 0, 0) == 0; }},
-        {"SetTableCellTextColor", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextColor(T, 1, 1, 1, 1, 1, 0, 0) == 0; }},
-        {"SetTableCellTextColorCMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextColorCMYK(T, 1, 1, 1, 1, 1, 0, 0, 0) == 0; }},
-        {"SetTableCellTextSize", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9) == 0; }},
-        {"SetTableCellBorderColor", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 0, 1, 0, 0) == 0; }},
-        {"SetTableCellBorderColorCMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 0, 1, 0, 0, 0) == 0; }},
-        {"SetTableCellBorderWidth", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, 0, 2) == 0; }},
-        {"SetTableCellPadding", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellPadding(T, 1, 1, 1, 1, 0, 2) == 0; }},
-        {"SetTableColumnWidth", [](TVelmoPDF& L, int32_t T) { return L.SetTableColumnWidth(T, 1, 2, 50) == 0; }},
-        {"SetTableRowHeight", [](TVelmoPDF& L, int32_t T) { return L.SetTableRowHeight(T, 1, 2, 20) == 0; }},
-        {"SetTableBorderColor", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderColor(T, 0, 1, 0, 0) == 0; }},
-        {"SetTableBorderColorCMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderColorCMYK(T, 0, 1, 0, 0, 0) == 0; }},
-        {"SetTableBorderWidth", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderWidth(T, 0, 2) == 0; }},
-        {"SetTableThinBorders", [](TVelmoPDF& L, int32_t T) { return L.SetTableThinBorders(T, 1, 1, 0, 0) == 0; }},
-        {"SetTableThinBordersCMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableThinBordersCMYK(T, 1, 1, 0, 0, 0) == 0; }},
-        {"DrawTableRows", [](TVelmoPDF& L, int32_t T) { return L.DrawTableRows(T, 50, 700, 500, 1, 0) == 0; }},
-        {"GetTableLastDrawnRow", [](TVelmoPDF& L, int32_t T) { return L.GetTableLastDrawnRow(T) == 0; }},
-        {"GetTableCellDblProperty", [](TVelmoPDF& L, int32_t T) { return L.GetTableCellDblProperty(T, 1, 1, 134) == 0; }},
-        {"GetTableCellIntProperty", [](TVelmoPDF& L, int32_t T) { return L.GetTableCellIntProperty(T, 1, 1, 202) == 0; }},
-        {"GetTableCellStrProperty", [](TVelmoPDF& L, int32_t T) { return L.GetTableCellStrProperty(T, 1, 1, 301).empty(); }},
+        {"GetTableRowCount", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableRowCount(T) == 0; }},
+        {"GetTableColumnCount", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableColumnCount(T) == 0; }},
+        {"InsertTableRows", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableRows(T, 1, 1) == 0; }},
+        {"InsertTableColumns", [](TVelmoPDFImpl& L, int32_t T) { return L.InsertTableColumns(T, 1, 1) == 0; }},
+        {"AppendTableRows", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableRows(T, 1) == 0; }},
+        {"AppendTableColumns", [](TVelmoPDFImpl& L, int32_t T) { return L.AppendTableColumns(T, 1) == 0; }},
+        {"SetTableCellContent", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellContent(T, 1, 1, u"x") == 0; }},
+        {"MergeTableCells", [](TVelmoPDFImpl& L, int32_t T) { return L.MergeTableCells(T, 1, 1, 2, 2) == 0; }},
+        {"SetTableCellAlignment", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 1, 1, 4) == 0; }},
+        {"SetTableCellBackgroundColor", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 1, 1, 1, 0, 0) == 0; }},
+        {"SetTableCellBackgroundColorCMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 1, 1, 1, 1, 1, 0, 0, 0) == 0; }},
+        {"SetTableCellTextColor", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextColor(T, 1, 1, 1, 1, 1, 0, 0) == 0; }},
+        {"SetTableCellTextColorCMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextColorCMYK(T, 1, 1, 1, 1, 1, 0, 0, 0) == 0; }},
+        {"SetTableCellTextSize", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9) == 0; }},
+        {"SetTableCellBorderColor", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 0, 1, 0, 0) == 0; }},
+        {"SetTableCellBorderColorCMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 0, 1, 0, 0, 0) == 0; }},
+        {"SetTableCellBorderWidth", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, 0, 2) == 0; }},
+        {"SetTableCellPadding", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellPadding(T, 1, 1, 1, 1, 0, 2) == 0; }},
+        {"SetTableColumnWidth", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableColumnWidth(T, 1, 2, 50) == 0; }},
+        {"SetTableRowHeight", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableRowHeight(T, 1, 2, 20) == 0; }},
+        {"SetTableBorderColor", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderColor(T, 0, 1, 0, 0) == 0; }},
+        {"SetTableBorderColorCMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderColorCMYK(T, 0, 1, 0, 0, 0) == 0; }},
+        {"SetTableBorderWidth", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderWidth(T, 0, 2) == 0; }},
+        {"SetTableThinBorders", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableThinBorders(T, 1, 1, 0, 0) == 0; }},
+        {"SetTableThinBordersCMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableThinBordersCMYK(T, 1, 1, 0, 0, 0) == 0; }},
+        {"DrawTableRows", [](TVelmoPDFImpl& L, int32_t T) { return L.DrawTableRows(T, 50, 700, 500, 1, 0) == 0; }},
+        {"GetTableLastDrawnRow", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableLastDrawnRow(T) == 0; }},
+        {"GetTableCellDblProperty", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableCellDblProperty(T, 1, 1, 134) == 0; }},
+        {"GetTableCellIntProperty", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableCellIntProperty(T, 1, 1, 202) == 0; }},
+        {"GetTableCellStrProperty", [](TVelmoPDFImpl& L, int32_t T) { return L.GetTableCellStrProperty(T, 1, 1, 301).empty(); }},
     };
     // clang-format on
 }
 
 // A 2 x 2 table with a width, content and one drawing, so that every
 // method has something to answer when its ID is accepted.
-int32_t MakeUsedTable(TVelmoPDF& Lib) {
+int32_t MakeUsedTable(TVelmoPDFImpl& Lib) {
     const int32_t ID = Lib.CreateTable(2, 2);
     Lib.SetTableColumnWidth(ID, 1, 2, 100);
     Lib.SetTableCellContent(ID, 1, 1, u"cell");
@@ -182,54 +182,54 @@ TEST(ApiTables, SettersReadBackThroughCellProperties) {
     // clang-format off
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&, int32_t)> Set;
+        std::function<int32_t(TVelmoPDFImpl&, int32_t)> Set;
         int32_t Result;
         int32_t Row, Column, Tag;
         TKind Kind;
         double Expected;
     } Cases[] = {
-        {"background RGB", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 2, 2, 0.2, 0.4, 0.6); }, 1, 2, 2, 107, kDbl, 0.4},
-        {"background RGB count", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 2, 2, 0.2, 0.4, 0.6); }, 1, 2, 2, 204, kInt, 3},
-        {"background CMYK", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 2, 1, 2, 1, 0.1, 0.2, 0.3, 0.9); }, 1, 2, 1, 109, kDbl, 0.9},
-        {"background CMYK count", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 2, 1, 2, 1, 0.1, 0.2, 0.3, 0.9); }, 1, 2, 1, 204, kInt, 4},
-        {"background outside the range", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 2, 2, 2, 2, 1, 0, 0); }, 1, 1, 1, 204, kInt, 0},
-        {"background past the table", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 4, 2, 1, 0, 0); }, 0, 1, 1, 204, kInt, 0},
-        {"text RGB", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextColor(T, 1, 2, 1, 2, 0, 0.5, 1); }, 1, 1, 2, 111, kDbl, 0.5},
-        {"text CMYK count", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextColorCMYK(T, 1, 2, 1, 2, 0, 0.5, 1, 0); }, 1, 1, 2, 205, kInt, 4},
-        {"text size in points", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 3, 2, 14.5); }, 1, 3, 2, 105, kDbl, 14.5},
-        {"text size NaN", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 3, 2, std::nan("")); }, 0, 3, 2, 105, kDbl, 0},
-        {"border 2 colour", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 2, 0.25, 0.5, 0.75); }, 1, 1, 1, 114 + 4 * 2 + 1, kDbl, 0.75},
-        {"border 4 CMYK K", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 114 + 4 * 3 + 3, kDbl, 0.6},
-        {"border 4 CMYK count", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 209, kInt, 4},
-        {"border 4 CMYK leaves border 1", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 206, kInt, 3},
-        {"all borders' colours", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 0, 0, 0, 0, 1); }, 1, 1, 1, 207, kInt, 4},
-        {"border 5 refused", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 5, 1, 0, 0); }, 0, 1, 1, 114 + 4 * 1 + 0, kDbl, 0.5},
-        {"border -1 refused", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, -1, 4); }, 0, 1, 1, 134, kDbl, 1},
-        {"border 3 width", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 3, 2, 3, 2.5); }, 1, 3, 2, 136, kDbl, 2.5},
-        {"border 3 width leaves border 1", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 3, 2, 3, 2.5); }, 1, 3, 2, 134, kDbl, 1},
-        {"infinite border width", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, 0, INFINITY); }, 0, 1, 1, 134, kDbl, 1},
-        {"all paddings", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellPadding(T, 2, 2, 2, 2, 0, 6); }, 1, 2, 2, 133, kDbl, 6},
-        {"padding 1", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellPadding(T, 2, 2, 2, 2, 1, 6); }, 1, 2, 2, 131, kDbl, 2},
-        {"alignment", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 3, 2, 8); }, 1, 2, 1, 201, kInt, 8},
-        {"alignment 9 refused", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 3, 2, 9); }, 0, 2, 1, 201, kInt, 0},
-        {"merged rows", [](TVelmoPDF& L, int32_t T) { return L.MergeTableCells(T, 1, 1, 2, 1); }, 1, 1, 1, 202, kInt, 2},
-        {"merged columns", [](TVelmoPDF& L, int32_t T) { return L.MergeTableCells(T, 2, 1, 3, 2); }, 1, 2, 1, 203, kInt, 2},
-        {"merge reversed", [](TVelmoPDF& L, int32_t T) { return L.MergeTableCells(T, 2, 2, 1, 1); }, 0, 1, 1, 202, kInt, 1},
-        {"unknown tag", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 1, 1, 138, kDbl, 0},
-        {"cell outside the table", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 4, 1, 134, kDbl, 0},
-        {"column 0", [](TVelmoPDF& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 1, 0, 202, kInt, 0},
-        {"thin borders off", [](TVelmoPDF& L, int32_t T) { return L.SetTableThinBorders(T, 0, 1, 0, 0); }, 1, 1, 1, 201, kInt, 0},
-        {"thin borders 2 refused", [](TVelmoPDF& L, int32_t T) { return L.SetTableThinBordersCMYK(T, 2, 1, 0, 0, 0); }, 0, 1, 1, 201, kInt, 0},
-        {"table border 4", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderColor(T, 4, 1, 0, 0); }, 1, 1, 1, 201, kInt, 0},
-        {"table border 5 refused", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderColorCMYK(T, 5, 1, 0, 0, 0); }, 0, 1, 1, 201, kInt, 0},
-        {"table border width", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderWidth(T, 0, 3); }, 1, 1, 1, 201, kInt, 0},
-        {"table border width NaN", [](TVelmoPDF& L, int32_t T) { return L.SetTableBorderWidth(T, 0, std::nan("")); }, 0, 1, 1, 201, kInt, 0},
-        {"column width past the table", [](TVelmoPDF& L, int32_t T) { return L.SetTableColumnWidth(T, 1, 3, 10); }, 0, 1, 1, 201, kInt, 0},
-        {"row height past the table", [](TVelmoPDF& L, int32_t T) { return L.SetTableRowHeight(T, 0, 2, 10); }, 0, 1, 1, 201, kInt, 0},
+        {"background RGB", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 2, 2, 0.2, 0.4, 0.6); }, 1, 2, 2, 107, kDbl, 0.4},
+        {"background RGB count", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 2, 2, 0.2, 0.4, 0.6); }, 1, 2, 2, 204, kInt, 3},
+        {"background CMYK", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 2, 1, 2, 1, 0.1, 0.2, 0.3, 0.9); }, 1, 2, 1, 109, kDbl, 0.9},
+        {"background CMYK count", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColorCMYK(T, 2, 1, 2, 1, 0.1, 0.2, 0.3, 0.9); }, 1, 2, 1, 204, kInt, 4},
+        {"background outside the range", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 2, 2, 2, 2, 1, 0, 0); }, 1, 1, 1, 204, kInt, 0},
+        {"background past the table", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBackgroundColor(T, 1, 1, 4, 2, 1, 0, 0); }, 0, 1, 1, 204, kInt, 0},
+        {"text RGB", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextColor(T, 1, 2, 1, 2, 0, 0.5, 1); }, 1, 1, 2, 111, kDbl, 0.5},
+        {"text CMYK count", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextColorCMYK(T, 1, 2, 1, 2, 0, 0.5, 1, 0); }, 1, 1, 2, 205, kInt, 4},
+        {"text size in points", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 3, 2, 14.5); }, 1, 3, 2, 105, kDbl, 14.5},
+        {"text size NaN", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 3, 2, std::nan("")); }, 0, 3, 2, 105, kDbl, 0},
+        {"border 2 colour", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 2, 0.25, 0.5, 0.75); }, 1, 1, 1, 114 + 4 * 2 + 1, kDbl, 0.75},
+        {"border 4 CMYK K", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 114 + 4 * 3 + 3, kDbl, 0.6},
+        {"border 4 CMYK count", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 209, kInt, 4},
+        {"border 4 CMYK leaves border 1", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 4, 0, 0, 0, 0.6); }, 1, 1, 1, 206, kInt, 3},
+        {"all borders' colours", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColorCMYK(T, 1, 1, 1, 1, 0, 0, 0, 0, 1); }, 1, 1, 1, 207, kInt, 4},
+        {"border 5 refused", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderColor(T, 1, 1, 1, 1, 5, 1, 0, 0); }, 0, 1, 1, 114 + 4 * 1 + 0, kDbl, 0.5},
+        {"border -1 refused", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, -1, 4); }, 0, 1, 1, 134, kDbl, 1},
+        {"border 3 width", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 3, 2, 3, 2.5); }, 1, 3, 2, 136, kDbl, 2.5},
+        {"border 3 width leaves border 1", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 3, 2, 3, 2.5); }, 1, 3, 2, 134, kDbl, 1},
+        {"infinite border width", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellBorderWidth(T, 1, 1, 1, 1, 0, INFINITY); }, 0, 1, 1, 134, kDbl, 1},
+        {"all paddings", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellPadding(T, 2, 2, 2, 2, 0, 6); }, 1, 2, 2, 133, kDbl, 6},
+        {"padding 1", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellPadding(T, 2, 2, 2, 2, 1, 6); }, 1, 2, 2, 131, kDbl, 2},
+        {"alignment", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 3, 2, 8); }, 1, 2, 1, 201, kInt, 8},
+        {"alignment 9 refused", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellAlignment(T, 1, 1, 3, 2, 9); }, 0, 2, 1, 201, kInt, 0},
+        {"merged rows", [](TVelmoPDFImpl& L, int32_t T) { return L.MergeTableCells(T, 1, 1, 2, 1); }, 1, 1, 1, 202, kInt, 2},
+        {"merged columns", [](TVelmoPDFImpl& L, int32_t T) { return L.MergeTableCells(T, 2, 1, 3, 2); }, 1, 2, 1, 203, kInt, 2},
+        {"merge reversed", [](TVelmoPDFImpl& L, int32_t T) { return L.MergeTableCells(T, 2, 2, 1, 1); }, 0, 1, 1, 202, kInt, 1},
+        {"unknown tag", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 1, 1, 138, kDbl, 0},
+        {"cell outside the table", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 4, 1, 134, kDbl, 0},
+        {"column 0", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableCellTextSize(T, 1, 1, 1, 1, 9); }, 1, 1, 0, 202, kInt, 0},
+        {"thin borders off", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableThinBorders(T, 0, 1, 0, 0); }, 1, 1, 1, 201, kInt, 0},
+        {"thin borders 2 refused", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableThinBordersCMYK(T, 2, 1, 0, 0, 0); }, 0, 1, 1, 201, kInt, 0},
+        {"table border 4", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderColor(T, 4, 1, 0, 0); }, 1, 1, 1, 201, kInt, 0},
+        {"table border 5 refused", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderColorCMYK(T, 5, 1, 0, 0, 0); }, 0, 1, 1, 201, kInt, 0},
+        {"table border width", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderWidth(T, 0, 3); }, 1, 1, 1, 201, kInt, 0},
+        {"table border width NaN", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableBorderWidth(T, 0, std::nan("")); }, 0, 1, 1, 201, kInt, 0},
+        {"column width past the table", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableColumnWidth(T, 1, 3, 10); }, 0, 1, 1, 201, kInt, 0},
+        {"row height past the table", [](TVelmoPDFImpl& L, int32_t T) { return L.SetTableRowHeight(T, 0, 2, 10); }, 0, 1, 1, 201, kInt, 0},
     };
     // clang-format on
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t ID = Lib.CreateTable(3, 2);
         ASSERT_NE(ID, 0);
         EXPECT_EQ(C.Set(Lib, ID), C.Result) << C.Name;
@@ -244,7 +244,7 @@ TEST(ApiTables, SettersReadBackThroughCellProperties) {
 }
 
 TEST(ApiTables, CellTextReadBack) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t ID = Lib.CreateTable(2, 2);
     const std::u16string Markup = u"<b>bold</b> \u00e9t\u00e9";
     EXPECT_EQ(Lib.SetTableCellContent(ID, 2, 1, Markup), 1);
@@ -260,7 +260,7 @@ TEST(ApiTables, CellTextReadBack) {
 
 // Rows 1 to Filled hold a line of text; the rows after them are empty and
 // without padding, so they measure 0.
-int32_t MakePaginatedTable(TVelmoPDF& Lib, int32_t Filled, int32_t Empty) {
+int32_t MakePaginatedTable(TVelmoPDFImpl& Lib, int32_t Filled, int32_t Empty) {
     const int32_t ID = Lib.CreateTable(Filled + Empty, 2);
     Lib.SetTableColumnWidth(ID, 1, 2, 200);
     for (int32_t R = 1; R <= Filled; ++R)
@@ -275,7 +275,7 @@ TEST(ApiTables, PaginationComesToTheEnd) {
     } Cases[] = {{60, 0}, {60, 5}, {1, 3}, {0, 4}, {45, 1}};
     constexpr double kTop = 800, kHeight = 700;
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t ID = MakePaginatedTable(Lib, C.Filled, C.Empty);
         const int32_t Rows = C.Filled + C.Empty;
         int32_t Row = 1, Pages = 0, Drawn = 0;
@@ -307,7 +307,7 @@ TEST(ApiTables, PaginationComesToTheEnd) {
 }
 
 TEST(ApiTables, RowTallerThanTheSpaceGivesZero) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t ID = MakePaginatedTable(Lib, 3, 0);
     ASSERT_EQ(Lib.SetTableRowHeight(ID, 2, 2, 900), 1);
     const double First = Lib.DrawTableRows(ID, 50, 800, 700, 1, 0);
@@ -331,7 +331,7 @@ TEST(ApiTables, RowTallerThanTheSpaceGivesZero) {
 }
 
 TEST(ApiTables, DrawingLeavesThePlainTextStateAlone) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SelectFont(Lib.AddStandardFont(0));
     Lib.SetTextSize(17);
     Lib.SetTextColor(1, 0, 0);
@@ -365,7 +365,7 @@ TEST(ApiTables, UnitsAndOrigin) {
         {1, 1, "[1000]", 30, 30, 70, 40},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.FCompatibility = C.Compatibility;
         ASSERT_EQ(Lib.SetMeasurementUnits(C.Units), 1);
         ASSERT_EQ(Lib.SetOrigin(C.Origin), 1);

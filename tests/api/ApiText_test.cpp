@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 
 namespace velmo {
 namespace {
 
-TPDFPainter& TextPainterOf(TVelmoPDF& Lib) {
+TPDFPainter& TextPainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
-const std::string& TextContentOf(TVelmoPDF& Lib) { return TextPainterOf(Lib).FSourceStream; }
+const std::string& TextContentOf(TVelmoPDFImpl& Lib) { return TextPainterOf(Lib).FSourceStream; }
 
 // The lines of the content that show text ("Tj", "TJ" or "'").
 size_t ShownTextLines(const std::string& S) {
@@ -44,35 +44,35 @@ constexpr double kHelvW = 944, kHelvA = 667, kHelvB = 667, kHelva = 556, kHelvb 
 TEST(ApiText, MethodsThatNeedAFontAddHelveticaAt12) {
     struct TCase {
         const char* Name;
-        std::function<void(TVelmoPDF&)> Call;
+        std::function<void(TVelmoPDFImpl&)> Call;
         bool AddsFont;
     };
     const TCase Cases[] = {
-        {"GetTextWidth", [](TVelmoPDF& L) { L.GetTextWidth(u"abc"); }, true},
-        {"GetTextHeight", [](TVelmoPDF& L) { L.GetTextHeight(); }, true},
-        {"GetTextBound", [](TVelmoPDF& L) { L.GetTextBound(1); }, true},
-        {"DrawText", [](TVelmoPDF& L) { L.DrawText(10, 10, u"a"); }, true},
-        {"DrawSpacedText empty", [](TVelmoPDF& L) { L.DrawSpacedText(10, 10, 5, u""); }, true},
-        {"DrawWrappedText empty", [](TVelmoPDF& L) { L.DrawWrappedText(10, 10, 100, u""); }, true},
-        {"DrawMultiLineText", [](TVelmoPDF& L) { L.DrawMultiLineText(10, 10, u"|", u"a|b"); },
+        {"GetTextWidth", [](TVelmoPDFImpl& L) { L.GetTextWidth(u"abc"); }, true},
+        {"GetTextHeight", [](TVelmoPDFImpl& L) { L.GetTextHeight(); }, true},
+        {"GetTextBound", [](TVelmoPDFImpl& L) { L.GetTextBound(1); }, true},
+        {"DrawText", [](TVelmoPDFImpl& L) { L.DrawText(10, 10, u"a"); }, true},
+        {"DrawSpacedText empty", [](TVelmoPDFImpl& L) { L.DrawSpacedText(10, 10, 5, u""); }, true},
+        {"DrawWrappedText empty", [](TVelmoPDFImpl& L) { L.DrawWrappedText(10, 10, 100, u""); }, true},
+        {"DrawMultiLineText", [](TVelmoPDFImpl& L) { L.DrawMultiLineText(10, 10, u"|", u"a|b"); },
          true},
-        {"AppendText", [](TVelmoPDF& L) { L.AppendText(u"a"); }, true},
-        {"AppendSpace", [](TVelmoPDF& L) { L.AppendSpace(1); }, true},
-        {"SetTextSize", [](TVelmoPDF& L) { L.SetTextSize(12); }, true},
-        {"SaveStyle", [](TVelmoPDF& L) { L.SaveStyle(u"S"); }, true},
-        {"GetWrappedTextLineCount", [](TVelmoPDF& L) { L.GetWrappedTextLineCount(100, u"a b"); },
+        {"AppendText", [](TVelmoPDFImpl& L) { L.AppendText(u"a"); }, true},
+        {"AppendSpace", [](TVelmoPDFImpl& L) { L.AppendSpace(1); }, true},
+        {"SetTextSize", [](TVelmoPDFImpl& L) { L.SetTextSize(12); }, true},
+        {"SaveStyle", [](TVelmoPDFImpl& L) { L.SaveStyle(u"S"); }, true},
+        {"GetWrappedTextLineCount", [](TVelmoPDFImpl& L) { L.GetWrappedTextLineCount(100, u"a b"); },
          true},
         // Empty texts return before a font is needed; setters need none.
-        {"DrawText empty", [](TVelmoPDF& L) { L.DrawText(10, 10, u""); }, false},
-        {"DrawMultiLineText empty", [](TVelmoPDF& L) { L.DrawMultiLineText(1, 1, u"|", u""); },
+        {"DrawText empty", [](TVelmoPDFImpl& L) { L.DrawText(10, 10, u""); }, false},
+        {"DrawMultiLineText empty", [](TVelmoPDFImpl& L) { L.DrawMultiLineText(1, 1, u"|", u""); },
          false},
-        {"AppendText empty", [](TVelmoPDF& L) { L.AppendText(u""); }, false},
-        {"GetTextSize", [](TVelmoPDF& L) { L.GetTextSize(); }, false},
-        {"SetTextColor", [](TVelmoPDF& L) { L.SetTextColor(1, 0, 0); }, false},
-        {"ApplyStyle", [](TVelmoPDF& L) { L.ApplyStyle(u"S"); }, false},
+        {"AppendText empty", [](TVelmoPDFImpl& L) { L.AppendText(u""); }, false},
+        {"GetTextSize", [](TVelmoPDFImpl& L) { L.GetTextSize(); }, false},
+        {"SetTextColor", [](TVelmoPDFImpl& L) { L.SetTextColor(1, 0, 0); }, false},
+        {"ApplyStyle", [](TVelmoPDFImpl& L) { L.ApplyStyle(u"S"); }, false},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.FontCount(), 0) << C.Name;
         C.Call(Lib);
         if (!C.AddsFont) {
@@ -95,7 +95,7 @@ TEST(ApiText, MethodsThatNeedAFontAddHelveticaAt12) {
 }
 
 TEST(ApiText, NewDocumentMeasuresInHelvetica) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_DOUBLE_EQ(Lib.GetTextWidth(u"abc"), (kHelva + kHelvb + kHelvc) * 12 / 1000);
     EXPECT_EQ(Lib.GetTextSize(), 12);
     // Measuring twice adds no second font.
@@ -119,7 +119,7 @@ TEST(ApiText, PositionsAndLengthsAreConvertedFromTheCallersUnits) {
         {1, 0, 25.4, 50.8, "1 0 0 1 72 144 Tm"},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(C.Units);
         Lib.SetOrigin(C.Origin);
         ASSERT_EQ(Lib.DrawText(C.X, C.Y, u"a"), 1);
@@ -155,7 +155,7 @@ TEST(ApiText, SpacedTextStepsInTheCallersUnits) {
         {2, 1, 2, 0.5, {"1 0 0 1 72 144 Tm", "1 0 0 1 108 144 Tm"}},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(C.Units);
         ASSERT_EQ(Lib.DrawSpacedText(C.X, C.Y, C.Spacing, u"AB"), 1);
         const std::string& S = TextContentOf(Lib);
@@ -168,7 +168,7 @@ TEST(ApiText, SpacedTextStepsInTheCallersUnits) {
     }
     // A character the font lacks keeps its cell; a surrogate pair is one
     // character.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.DrawSpacedText(10, 20, 5, u"A\u4E2D\U0001F600B");
     EXPECT_NE(TextContentOf(Lib).find("1 0 0 1 25 20 Tm\n(B)Tj"), std::string::npos)
         << TextContentOf(Lib);
@@ -180,61 +180,61 @@ TEST(ApiText, SpacedTextStepsInTheCallersUnits) {
 TEST(ApiText, SettersStoreWhatTheyAccept) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
         std::function<bool(const TPDFPainter&)> Holds;
     };
     const TCase Cases[] = {
-        {"align 9", [](TVelmoPDF& L) { return L.SetTextAlign(9); },
+        {"align 9", [](TVelmoPDFImpl& L) { return L.SetTextAlign(9); },
          [](const TPDFPainter& P) { return P.FTextAlign == paLeft; }},
-        {"align -1", [](TVelmoPDF& L) { return L.SetTextAlign(-1); },
+        {"align -1", [](TVelmoPDFImpl& L) { return L.SetTextAlign(-1); },
          [](const TPDFPainter& P) { return P.FTextAlign == paLeft; }},
-        {"align 5", [](TVelmoPDF& L) { return L.SetTextAlign(5); },
+        {"align 5", [](TVelmoPDFImpl& L) { return L.SetTextAlign(5); },
          [](const TPDFPainter& P) { return P.FTextAlign == paLastJustified; }},
-        {"align 2", [](TVelmoPDF& L) { return L.SetTextAlign(2); },
+        {"align 2", [](TVelmoPDFImpl& L) { return L.SetTextAlign(2); },
          [](const TPDFPainter& P) { return P.FTextAlign == paRight; }},
-        {"underline -1", [](TVelmoPDF& L) { return L.SetTextUnderline(-1); },
+        {"underline -1", [](TVelmoPDFImpl& L) { return L.SetTextUnderline(-1); },
          [](const TPDFPainter& P) { return P.FTextUnderline == usNone; }},
-        {"underline 4", [](TVelmoPDF& L) { return L.SetTextUnderline(4); },
+        {"underline 4", [](TVelmoPDFImpl& L) { return L.SetTextUnderline(4); },
          [](const TPDFPainter& P) { return P.FTextUnderline == usOver; }},
-        {"underline 5", [](TVelmoPDF& L) { return L.SetTextUnderline(5); },
+        {"underline 5", [](TVelmoPDFImpl& L) { return L.SetTextUnderline(5); },
          [](const TPDFPainter& P) { return P.FTextUnderline == usNone; }},
-        {"highlight 2", [](TVelmoPDF& L) { return L.SetTextHighlight(2); },
+        {"highlight 2", [](TVelmoPDFImpl& L) { return L.SetTextHighlight(2); },
          [](const TPDFPainter& P) { return P.FTextHighlight == hsRounded; }},
-        {"highlight 3", [](TVelmoPDF& L) { return L.SetTextHighlight(3); },
+        {"highlight 3", [](TVelmoPDFImpl& L) { return L.SetTextHighlight(3); },
          [](const TPDFPainter& P) { return P.FTextHighlight == hsNone; }},
-        {"mode 9", [](TVelmoPDF& L) { return L.SetTextMode(9); },
+        {"mode 9", [](TVelmoPDFImpl& L) { return L.SetTextMode(9); },
          [](const TPDFPainter& P) { return P.TextMode == 0; }},
-        {"mode 7", [](TVelmoPDF& L) { return L.SetTextMode(7); },
+        {"mode 7", [](TVelmoPDFImpl& L) { return L.SetTextMode(7); },
          [](const TPDFPainter& P) { return P.TextMode == 7; }},
-        {"size 0", [](TVelmoPDF& L) { return L.SetTextSize(0); },
+        {"size 0", [](TVelmoPDFImpl& L) { return L.SetTextSize(0); },
          [](const TPDFPainter& P) { return P.FTextSize == 1; }},
-        {"size -5", [](TVelmoPDF& L) { return L.SetTextSize(-5); },
+        {"size -5", [](TVelmoPDFImpl& L) { return L.SetTextSize(-5); },
          [](const TPDFPainter& P) { return P.FTextSize == 1; }},
-        {"size 14.5", [](TVelmoPDF& L) { return L.SetTextSize(14.5); },
+        {"size 14.5", [](TVelmoPDFImpl& L) { return L.SetTextSize(14.5); },
          [](const TPDFPainter& P) { return P.FTextSize == 14.5; }},
-        {"colour", [](TVelmoPDF& L) { return L.SetTextColor(1, 0, 0.5); },
+        {"colour", [](TVelmoPDFImpl& L) { return L.SetTextColor(1, 0, 0.5); },
          [](const TPDFPainter& P) {
              return P.FontColorLine == "1 0 0.5 rg" && P.UnderlineColorLine == "1 0 0.5 RG";
          }},
-        {"cmyk", [](TVelmoPDF& L) { return L.SetTextColorCMYK(0, 1, 0, 0.5); },
+        {"cmyk", [](TVelmoPDFImpl& L) { return L.SetTextColorCMYK(0, 1, 0, 0.5); },
          [](const TPDFPainter& P) { return P.FontColorLine == "0 1 0 0.5 k"; }},
-        {"underline colour", [](TVelmoPDF& L) { return L.SetTextUnderlineColor(0, 0, 1); },
+        {"underline colour", [](TVelmoPDFImpl& L) { return L.SetTextUnderlineColor(0, 0, 1); },
          [](const TPDFPainter& P) { return P.UnderlineColorLine == "0 0 1 RG"; }},
-        {"highlight cmyk", [](TVelmoPDF& L) { return L.SetTextHighlightColorCMYK(1, 0, 0, 0); },
+        {"highlight cmyk", [](TVelmoPDFImpl& L) { return L.SetTextHighlightColorCMYK(1, 0, 0, 0); },
          [](const TPDFPainter& P) { return P.HighlightColorLine == "1 0 0 0 k"; }},
-        {"underline dash", [](TVelmoPDF& L) { return L.SetTextUnderlineDash(3, 2); },
+        {"underline dash", [](TVelmoPDFImpl& L) { return L.SetTextUnderlineDash(3, 2); },
          [](const TPDFPainter& P) {
              return P.UnderlineDashOn == 3 && P.UnderlineDashOff == 2 &&
                     P.UnderlineCustomDash.empty();
          }},
-        {"custom dash", [](TVelmoPDF& L) { return L.SetTextUnderlineCustomDash(u"4 1", 2); },
+        {"custom dash", [](TVelmoPDFImpl& L) { return L.SetTextUnderlineCustomDash(u"4 1", 2); },
          [](const TPDFPainter& P) { return P.UnderlineCustomDash == "[ 4 1 ] 2 d"; }},
-        {"underline width", [](TVelmoPDF& L) { return L.SetTextUnderlineWidth(2.5); },
+        {"underline width", [](TVelmoPDFImpl& L) { return L.SetTextUnderlineWidth(2.5); },
          [](const TPDFPainter& P) { return P.FUnderlineWidth == 2.5; }},
-        {"underline distance", [](TVelmoPDF& L) { return L.SetTextUnderlineDistance(1.5); },
+        {"underline distance", [](TVelmoPDFImpl& L) { return L.SetTextUnderlineDistance(1.5); },
          [](const TPDFPainter& P) { return P.FUnderlineDistance == 1.5; }},
         {"clear",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              L.SetTextColor(1, 0, 0);
              L.SetTextAlign(2);
              return L.ClearTextFormatting();
@@ -244,7 +244,7 @@ TEST(ApiText, SettersStoreWhatTheyAccept) {
          }},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetTextAlign(1);
         Lib.SetTextUnderline(1);
         Lib.SetTextHighlight(1);
@@ -257,29 +257,29 @@ TEST(ApiText, SettersStoreWhatTheyAccept) {
 TEST(ApiText, EmptyTextsAndRefusalsDrawNothing) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
         int32_t Result;
     };
     const TCase Cases[] = {
-        {"DrawText empty", [](TVelmoPDF& L) { return L.DrawText(10, 10, u""); }, 1},
-        {"DrawSpacedText empty", [](TVelmoPDF& L) { return L.DrawSpacedText(1, 1, 5, u""); }, 1},
+        {"DrawText empty", [](TVelmoPDFImpl& L) { return L.DrawText(10, 10, u""); }, 1},
+        {"DrawSpacedText empty", [](TVelmoPDFImpl& L) { return L.DrawSpacedText(1, 1, 5, u""); }, 1},
         {"DrawMultiLineText empty",
-         [](TVelmoPDF& L) { return L.DrawMultiLineText(1, 1, u"|", u""); }, 1},
-        {"DrawWrappedText empty", [](TVelmoPDF& L) { return L.DrawWrappedText(1, 1, 99, u""); }, 1},
-        {"AppendText empty", [](TVelmoPDF& L) { return L.AppendText(u""); }, 1},
-        {"DrawWrappedText narrow", [](TVelmoPDF& L) { return L.DrawWrappedText(1, 1, 5, u"a"); },
+         [](TVelmoPDFImpl& L) { return L.DrawMultiLineText(1, 1, u"|", u""); }, 1},
+        {"DrawWrappedText empty", [](TVelmoPDFImpl& L) { return L.DrawWrappedText(1, 1, 99, u""); }, 1},
+        {"AppendText empty", [](TVelmoPDFImpl& L) { return L.AppendText(u""); }, 1},
+        {"DrawWrappedText narrow", [](TVelmoPDFImpl& L) { return L.DrawWrappedText(1, 1, 5, u"a"); },
          0},
         {"DrawWrappedText NaN",
-         [](TVelmoPDF& L) { return L.DrawWrappedText(1, 1, std::nan(""), u"a"); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawWrappedText(1, 1, std::nan(""), u"a"); }, 0},
         {"DrawWrappedText infinite",
-         [](TVelmoPDF& L) { return L.DrawWrappedText(1, 1, HUGE_VAL, u"a"); }, 0},
-        {"ApplyStyle unknown", [](TVelmoPDF& L) { return L.ApplyStyle(u"none"); }, 0},
-        {"RemoveStyle unknown", [](TVelmoPDF& L) { return L.RemoveStyle(u"none"); }, 0},
-        {"SetTextShader unknown", [](TVelmoPDF& L) { return L.SetTextShader(u"none"); }, 0},
-        {"SetTextColorSep unknown", [](TVelmoPDF& L) { return L.SetTextColorSep(u"none", 1); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawWrappedText(1, 1, HUGE_VAL, u"a"); }, 0},
+        {"ApplyStyle unknown", [](TVelmoPDFImpl& L) { return L.ApplyStyle(u"none"); }, 0},
+        {"RemoveStyle unknown", [](TVelmoPDFImpl& L) { return L.RemoveStyle(u"none"); }, 0},
+        {"SetTextShader unknown", [](TVelmoPDFImpl& L) { return L.SetTextShader(u"none"); }, 0},
+        {"SetTextColorSep unknown", [](TVelmoPDFImpl& L) { return L.SetTextColorSep(u"none", 1); }, 0},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.AddStandardFont(4);
         TextPainterOf(Lib).FSourceStream.clear();
         const std::string Colours =
@@ -292,7 +292,7 @@ TEST(ApiText, EmptyTextsAndRefusalsDrawNothing) {
 }
 
 TEST(ApiText, MeasurementsOfTheSelectedFont) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetMeasurementUnits(2);  // inches
     const TPDFPainter& P = TextPainterOf(Lib);
     EXPECT_DOUBLE_EQ(Lib.GetTextWidth(u"AB"), (kHelvA + kHelvB) * 12 / 1000 / 72);
@@ -311,7 +311,7 @@ TEST(ApiText, MeasurementsOfTheSelectedFont) {
 }
 
 TEST(ApiText, MultiLineTextKeepsDelimitersAndDropsMissingCharacters) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.DrawMultiLineText(10, 700, u"|", u"a\u4E2D|b|\u4E2Dc"), 1);
     const std::string& S = TextContentOf(Lib);
     EXPECT_EQ(ShownTextLines(S), 3u) << S;
@@ -319,13 +319,13 @@ TEST(ApiText, MultiLineTextKeepsDelimitersAndDropsMissingCharacters) {
     EXPECT_NE(S.find("(b)"), std::string::npos) << S;
     EXPECT_NE(S.find("(c)"), std::string::npos) << S;
     // A delimiter of two characters stays whole too.
-    TVelmoPDF Two;
+    TVelmoPDFImpl Two;
     ASSERT_EQ(Two.DrawMultiLineText(10, 700, u"\r\n", u"x\r\n\u4E2D\r\ny"), 1);
     EXPECT_EQ(ShownTextLines(TextContentOf(Two)), 3u) << TextContentOf(Two);
 }
 
 TEST(ApiText, AppendTextContinuesWhereTheRunEnded) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetTextAlign(2);  // appending is always left-aligned
     Lib.DrawText(100, 700, u"a");
     ASSERT_EQ(Lib.AppendText(u"b"), 1);
@@ -346,7 +346,7 @@ TEST(ApiText, AppendTextContinuesWhereTheRunEnded) {
 
 TEST(ApiText, MinimalWidthComparisonsAtTheWidthOfW) {
     for (int32_t Units : {0, 1, 2}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(Units);
         const double W = Lib.GetTextWidth(u"W");
         ASSERT_DOUBLE_EQ(W, kHelvW * 12 / 1000 * Lib.FSelDoc->FScale);
@@ -377,7 +377,7 @@ TEST(ApiText, WrappedLineCountMatchesTheLinesDrawn) {
     };
     for (const std::u16string& T : Texts)
         for (double Width : {40.0, 90.0, 300.0}) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             const int32_t Count = Lib.GetWrappedTextLineCount(Width, T);
             ASSERT_EQ(Lib.DrawWrappedText(10, 700, Width, T), 1);
             EXPECT_EQ(size_t(Count), ShownTextLines(TextContentOf(Lib))) << Width << "\n"
@@ -386,7 +386,7 @@ TEST(ApiText, WrappedLineCountMatchesTheLinesDrawn) {
 }
 
 TEST(ApiText, BreakStringSeparatesWrappedLines) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.GetWrappedText(500, u"|", u"a\r\nb"), u"a|b|");
     ASSERT_EQ(Lib.SetBreakString(u"#"), 1);
     EXPECT_EQ(Lib.FSelDoc->BreakString, u"#");
@@ -401,22 +401,22 @@ TEST(ApiText, BreakStringSeparatesWrappedLines) {
 // Error codes
 
 TEST(ApiText, MeasuringClearsTheErrorCodeDrawingLeavesIt) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.FSelDoc->SetPDFAMode(2);
     struct TCase {
         const char* Name;
-        std::function<void(TVelmoPDF&)> Call;
+        std::function<void(TVelmoPDFImpl&)> Call;
         int32_t Code;
     };
     const TCase Cases[] = {
-        {"GetTextWidth", [](TVelmoPDF& L) { L.GetTextWidth(u"a"); }, 0},
-        {"GetTextHeight", [](TVelmoPDF& L) { L.GetTextHeight(); }, 0},
-        {"GetTextAscent", [](TVelmoPDF& L) { L.GetTextAscent(); }, 0},
-        {"GetTextDescent", [](TVelmoPDF& L) { L.GetTextDescent(); }, 0},
-        {"GetTextBound", [](TVelmoPDF& L) { L.GetTextBound(1); }, 0},
-        {"DrawWrappedText", [](TVelmoPDF& L) { L.DrawWrappedText(1, 700, 99, u"a"); }, 601},
-        {"GetWrappedTextLineCount", [](TVelmoPDF& L) { L.GetWrappedTextLineCount(99, u"a"); }, 601},
-        {"DrawText", [](TVelmoPDF& L) { L.DrawText(1, 700, u"a"); }, 601},
+        {"GetTextWidth", [](TVelmoPDFImpl& L) { L.GetTextWidth(u"a"); }, 0},
+        {"GetTextHeight", [](TVelmoPDFImpl& L) { L.GetTextHeight(); }, 0},
+        {"GetTextAscent", [](TVelmoPDFImpl& L) { L.GetTextAscent(); }, 0},
+        {"GetTextDescent", [](TVelmoPDFImpl& L) { L.GetTextDescent(); }, 0},
+        {"GetTextBound", [](TVelmoPDFImpl& L) { L.GetTextBound(1); }, 0},
+        {"DrawWrappedText", [](TVelmoPDFImpl& L) { L.DrawWrappedText(1, 700, 99, u"a"); }, 601},
+        {"GetWrappedTextLineCount", [](TVelmoPDFImpl& L) { L.GetWrappedTextLineCount(99, u"a"); }, 601},
+        {"DrawText", [](TVelmoPDFImpl& L) { L.DrawText(1, 700, u"a"); }, 601},
     };
     for (const TCase& C : Cases) {
         ASSERT_EQ(Lib.SetTextColorCMYK(0, 0, 0, 1), 0);
@@ -431,24 +431,24 @@ TEST(ApiText, MeasuringClearsTheErrorCodeDrawingLeavesIt) {
 TEST(ApiText, PDFAModesRefuseDeviceCMYKSeparationsAndShaders) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
     };
     const TCase Cases[] = {
-        {"SetTextColorCMYK", [](TVelmoPDF& L) { return L.SetTextColorCMYK(0, 0, 0, 1); }},
+        {"SetTextColorCMYK", [](TVelmoPDFImpl& L) { return L.SetTextColorCMYK(0, 0, 0, 1); }},
         {"SetTextUnderlineColorCMYK",
-         [](TVelmoPDF& L) { return L.SetTextUnderlineColorCMYK(0, 0, 0, 1); }},
+         [](TVelmoPDFImpl& L) { return L.SetTextUnderlineColorCMYK(0, 0, 0, 1); }},
         {"SetTextHighlightColorCMYK",
-         [](TVelmoPDF& L) { return L.SetTextHighlightColorCMYK(0, 0, 0, 1); }},
-        {"SetTextColorSep", [](TVelmoPDF& L) { return L.SetTextColorSep(u"Spot", 1); }},
+         [](TVelmoPDFImpl& L) { return L.SetTextHighlightColorCMYK(0, 0, 0, 1); }},
+        {"SetTextColorSep", [](TVelmoPDFImpl& L) { return L.SetTextColorSep(u"Spot", 1); }},
         {"SetTextUnderlineColorSep",
-         [](TVelmoPDF& L) { return L.SetTextUnderlineColorSep(u"Spot", 1); }},
+         [](TVelmoPDFImpl& L) { return L.SetTextUnderlineColorSep(u"Spot", 1); }},
         {"SetTextHighlightColorSep",
-         [](TVelmoPDF& L) { return L.SetTextHighlightColorSep(u"Spot", 1); }},
-        {"SetTextShader", [](TVelmoPDF& L) { return L.SetTextShader(u"Sh"); }},
+         [](TVelmoPDFImpl& L) { return L.SetTextHighlightColorSep(u"Spot", 1); }},
+        {"SetTextShader", [](TVelmoPDFImpl& L) { return L.SetTextShader(u"Sh"); }},
     };
     for (int32_t Mode : {1, 2}) {
         for (const TCase& C : Cases) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             TPDFDocument& Doc = *Lib.FSelDoc;
             // The records exist: only the mode refuses them.
             const int32_t Num = Doc.CreateNewObject();
@@ -510,12 +510,12 @@ struct TColourDoc {
             Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName(Category, true));
         return Cat ? Cat->FindValueByKeyName(Name, false) : nullptr;
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
 };
 
 TEST(ApiText, MissingSeparationsChangeNothing) {
     TColourDoc D;
-    TVelmoPDF& Lib = D.Lib;
+    TVelmoPDFImpl& Lib = D.Lib;
     for (const std::u16string& Name :
          {std::u16string(u"Spot"), std::u16string(u"spot blue"), std::u16string(u"Spot Blue "),
           std::u16string(u"\u0141"), std::u16string(u"")}) {
@@ -534,20 +534,20 @@ TEST(ApiText, MissingSeparationsChangeNothing) {
 TEST(ApiText, SeparationEntersThePageAndTheRunPaintsWithIt) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Set;
+        std::function<int32_t(TVelmoPDFImpl&)> Set;
         const char* Line;  // what the drawn run writes
     };
     const TCase Cases[] = {
-        {"text", [](TVelmoPDF& L) { return L.SetTextColorSep(u"Spot Blue", 0.5); },
+        {"text", [](TVelmoPDFImpl& L) { return L.SetTextColorSep(u"Spot Blue", 0.5); },
          "/VelmoPDFCS7 cs 0.5 scn\n"},
         {"underline",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              L.SetTextUnderline(1);
              return L.SetTextUnderlineColorSep(u"Spot Blue", 0.25);
          },
          "/VelmoPDFCS7 CS 0.25 SCN\n"},
         {"highlight",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              L.SetTextHighlight(1);
              return L.SetTextHighlightColorSep(u"Spot Blue", 0.75);
          },
@@ -555,7 +555,7 @@ TEST(ApiText, SeparationEntersThePageAndTheRunPaintsWithIt) {
     };
     for (const TCase& C : Cases) {
         TColourDoc D;
-        TVelmoPDF& Lib = D.Lib;
+        TVelmoPDFImpl& Lib = D.Lib;
         ASSERT_EQ(C.Set(Lib), 1) << C.Name;
         auto* Ref = ObjAs<TPDFIndRef>(D.PageResource("ColorSpace", "VelmoPDFCS7"));
         ASSERT_NE(Ref, nullptr) << C.Name;
@@ -568,7 +568,7 @@ TEST(ApiText, SeparationEntersThePageAndTheRunPaintsWithIt) {
 
 TEST(ApiText, ShaderFillsTheTextWithItsPattern) {
     TColourDoc D;
-    TVelmoPDF& Lib = D.Lib;
+    TVelmoPDFImpl& Lib = D.Lib;
     auto Sh = std::make_unique<TPDFShader>();
     Sh->ShaderName = "Sunset";
     Sh->CSName = "VelmoPDFSh3";
@@ -589,39 +589,39 @@ TEST(ApiText, ShaderFillsTheTextWithItsPattern) {
 TEST(ApiText, RotatedTextAndArcRefusals) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
         int32_t Result;
         bool Draws;
     };
     const TCase Cases[] = {
-        {"rotated empty", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 45, u""); }, 0,
+        {"rotated empty", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, 45, u""); }, 0,
          false},
-        {"rotated 360", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 360, u"a"); }, 1, true},
-        {"rotated 0", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 0, u"a"); }, 1, true},
-        {"rotated -1", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, -1, u"a"); }, 0, false},
-        {"rotated 360.5", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, 360.5, u"a"); }, 0,
+        {"rotated 360", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, 360, u"a"); }, 1, true},
+        {"rotated 0", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, 0, u"a"); }, 1, true},
+        {"rotated -1", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, -1, u"a"); }, 0, false},
+        {"rotated 360.5", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, 360.5, u"a"); }, 0,
          false},
-        {"rotated NaN", [](TVelmoPDF& L) { return L.DrawRotatedText(10, 10, std::nan(""), u"a"); },
+        {"rotated NaN", [](TVelmoPDFImpl& L) { return L.DrawRotatedText(10, 10, std::nan(""), u"a"); },
          0, false},
         {"rotated lines empty",
-         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u""); }, 0, false},
+         [](TVelmoPDFImpl& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u""); }, 0, false},
         {"rotated lines 400",
-         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 400, u"|", u"a|b"); }, 0,
+         [](TVelmoPDFImpl& L) { return L.DrawRotatedMultiLineText(10, 10, 400, u"|", u"a|b"); }, 0,
          false},
         {"rotated lines",
-         [](TVelmoPDF& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u"a|b"); }, 1,
+         [](TVelmoPDFImpl& L) { return L.DrawRotatedMultiLineText(10, 10, 90, u"|", u"a|b"); }, 1,
          true},
-        {"arc empty", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"", 0); }, 0,
+        {"arc empty", [](TVelmoPDFImpl& L) { return L.DrawTextArc(100, 100, 50, 0, u"", 0); }, 0,
          false},
-        {"arc options 2", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 2); }, 0,
+        {"arc options 2", [](TVelmoPDFImpl& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 2); }, 0,
          false},
-        {"arc options -1", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", -1); },
+        {"arc options -1", [](TVelmoPDFImpl& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", -1); },
          0, false},
-        {"arc options 1", [](TVelmoPDF& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 1); }, 1,
+        {"arc options 1", [](TVelmoPDFImpl& L) { return L.DrawTextArc(100, 100, 50, 0, u"ab", 1); }, 1,
          true},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.AddStandardFont(4);
         TextPainterOf(Lib).FSourceStream.clear();
         EXPECT_EQ(C.Call(Lib), C.Result) << C.Name;
@@ -641,7 +641,7 @@ TEST(ApiText, RotatedTextTurnsAboutTheConvertedPoint) {
         {2, 1, "0 1 -1 0  72 648 cm"},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(C.Units);
         Lib.SetOrigin(C.Origin);
         const double X = C.Units == 2 ? 1 : 72, Y = C.Units == 2 ? 2 : 144;
@@ -658,59 +658,59 @@ TEST(ApiText, RotatedTextTurnsAboutTheConvertedPoint) {
 TEST(ApiText, BoxOptionsAndTheNarrowestBox) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&, double W)> Call;
+        std::function<int32_t(TVelmoPDFImpl&, double W)> Call;
         int32_t Result;  // -1: the number of lines the box holds
     };
     // Five short lines; the box is three lines high.
     const std::u16string Five = u"one\r\ntwo\r\nthree\r\nfour\r\nfive";
     const TCase Cases[] = {
-        {"box 0", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 0); },
+        {"box 0", [&](TVelmoPDFImpl& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 0); },
          3},
-        {"box 6", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 6); },
+        {"box 6", [&](TVelmoPDFImpl& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 6); },
          0},
-        {"box -1", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, -1); },
+        {"box -1", [&](TVelmoPDFImpl& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, -1); },
          0},
-        {"box 4", [&](TVelmoPDF& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 4); },
+        {"box 4", [&](TVelmoPDFImpl& L, double W) { return L.DrawTextBox(10, 700, 100, W, Five, 4); },
          1},
         {"box narrow",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawTextBox(10, 700, L.GetTextWidth(u"W") * 0.99, W, Five, 0);
          },
          0},
         {"box at W",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawTextBox(10, 700, L.GetTextWidth(u"W"), W, u"W", 0);
          },
          1},
         {"rotated box 7",
-         [&](TVelmoPDF& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 7); },
+         [&](TVelmoPDFImpl& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 7); },
          0},
         {"rotated box 1",
-         [&](TVelmoPDF& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 1); },
+         [&](TVelmoPDFImpl& L, double W) { return L.DrawRotatedTextBox(10, 700, 100, W, 30, Five, 1); },
          3},
         {"rotated box ex 2",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawRotatedTextBoxEx(10, 700, 100, W, 30, Five, 2, 2, 5, 2);
          },
          3},
         {"rotated box ex 9",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawRotatedTextBoxEx(10, 700, 100, W, 30, Five, 9, 1, 0, 0);
          },
          0},
         {"matrix box",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawTextBoxMatrix(100, W, Five, 1, 1, 0, 0, 1, 10, 600);
          },
          3},
         {"matrix box narrow",
-         [&](TVelmoPDF& L, double W) {
+         [&](TVelmoPDFImpl& L, double W) {
              return L.DrawTextBoxMatrix(1, W, Five, 1, 1, 0, 0, 1, 10, 600);
          },
          0},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.AddStandardFont(4);
         const double ThreeLines = 3 * Lib.GetTextHeight() + 0.5;
         TextPainterOf(Lib).FSourceStream.clear();
@@ -723,14 +723,14 @@ TEST(ApiText, BoxOptionsAndTheNarrowestBox) {
 
 TEST(ApiText, FitTextBoxOptions) {
     for (int32_t Options : {0, 1, 2, 100, 101, 102, 1000, 1001, 1002}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.FitTextBox(10, 700, 200, 100, u"fit me", Options), 1) << Options;
         EXPECT_GT(ShownTextLines(TextContentOf(Lib)), 0u) << Options;
         EXPECT_EQ(Lib.GetTextSize(), 12) << "the size is restored";
         EXPECT_EQ(Lib.FitRotatedTextBox(10, 700, 200, 100, 15, u"fit me", Options), 1) << Options;
     }
     for (int32_t Options : {-1, 3, 5, 99, 103, 199, 999, 1003, 1100, 1101, 2000}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.AddStandardFont(4);
         TextPainterOf(Lib).FSourceStream.clear();
         EXPECT_EQ(Lib.FitTextBox(10, 700, 200, 100, u"fit me", Options), 0) << Options;

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 
 namespace velmo {
 namespace {
 
-TPDFPainter& BarcodePainterOf(TVelmoPDF& Lib) {
+TPDFPainter& BarcodePainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
-const std::string& ContentOf(TVelmoPDF& Lib) { return BarcodePainterOf(Lib).FSourceStream; }
+const std::string& ContentOf(TVelmoPDFImpl& Lib) { return BarcodePainterOf(Lib).FSourceStream; }
 
 size_t Count(const std::string& S, const std::string& What) {
     size_t N = 0;
@@ -53,7 +53,7 @@ TEST(BarcodeApi, LinearTextChecksAndErrorCodes) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.FLastErrorCode = 77;
         const size_t Before = ContentOf(Lib).size();
         EXPECT_EQ(Lib.DrawBarcode(10, 500, 200, 50, C.Text, C.Barcode, C.Options), C.Result);
@@ -64,12 +64,12 @@ TEST(BarcodeApi, LinearTextChecksAndErrorCodes) {
 
 TEST(BarcodeApi, CheckDigitAndReductionReachThePainter) {
     // 123 becomes 1236 (3 x (1 + 3) + 2 = 14, check 6): the same bars as 1236.
-    TVelmoPDF A, B;
+    TVelmoPDFImpl A, B;
     ASSERT_EQ(A.DrawBarcode(10, 500, 200, 50, u"123", 5, 1), 1);
     ASSERT_EQ(B.DrawBarcode(10, 500, 200, 50, u"1236", 5, 0), 1);
     EXPECT_EQ(ContentOf(A), ContentOf(B));
 
-    TVelmoPDF Plain, Reduced;
+    TVelmoPDFImpl Plain, Reduced;
     ASSERT_EQ(Plain.DrawBarcode(0, 500, 325, 50, u"abc", 1, 0), 1);
     ASSERT_EQ(Reduced.DrawBarcode(0, 500, 325, 50, u"abc", 1, 10), 1);
     EXPECT_NE(ContentOf(Plain).find("\n0 50 4 -50 re\n"), std::string::npos);
@@ -77,7 +77,7 @@ TEST(BarcodeApi, CheckDigitAndReductionReachThePainter) {
 }
 
 TEST(BarcodeApi, RotationSuffixIsCaseSensitive) {
-    TVelmoPDF Upper, Lower, Plain;
+    TVelmoPDFImpl Upper, Lower, Plain;
     ASSERT_EQ(Upper.DrawBarcode(10, 500, 200, 50, u"ABC/RU", 3, 0), 1);
     ASSERT_EQ(Lower.DrawBarcode(10, 500, 200, 50, u"ABC/ru", 3, 0), 1);
     ASSERT_EQ(Plain.DrawBarcode(10, 500, 200, 50, u"ABC", 3, 0), 1);
@@ -92,49 +92,49 @@ TEST(BarcodeApi, RotationSuffixIsCaseSensitive) {
 TEST(BarcodeApi, TwoDimensionalOptionRefusals) {
     struct TCase {
         const char* Name;
-        int32_t (*Call)(TVelmoPDF&);
+        int32_t (*Call)(TVelmoPDFImpl&);
         int32_t Result;
     };
     const TCase Cases[] = {
         {"PDF417 Ex options 4",
-         [](TVelmoPDF& L) { return L.DrawPDF417SymbolEx(10, 500, u"ABC", 4, 0, 0, -1, 1, 3); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawPDF417SymbolEx(10, 500, u"ABC", 4, 0, 0, -1, 1, 3); }, 0},
         {"PDF417 Ex options 3",
-         [](TVelmoPDF& L) { return L.DrawPDF417SymbolEx(10, 500, u"ABC", 3, 0, 0, -1, 1, 3); }, 1},
-        {"PDF417 options -1", [](TVelmoPDF& L) { return L.DrawPDF417Symbol(10, 500, u"A", -1); },
+         [](TVelmoPDFImpl& L) { return L.DrawPDF417SymbolEx(10, 500, u"ABC", 3, 0, 0, -1, 1, 3); }, 1},
+        {"PDF417 options -1", [](TVelmoPDFImpl& L) { return L.DrawPDF417Symbol(10, 500, u"A", -1); },
          0},
-        {"QR draw options 4", [](TVelmoPDF& L) { return L.DrawQRCode(10, 500, 50, u"A", 0, 4); },
+        {"QR draw options 4", [](TVelmoPDFImpl& L) { return L.DrawQRCode(10, 500, 50, u"A", 0, 4); },
          0},
-        {"QR encode options 6", [](TVelmoPDF& L) { return L.DrawQRCode(10, 500, 50, u"A", 6, 0); },
+        {"QR encode options 6", [](TVelmoPDFImpl& L) { return L.DrawQRCode(10, 500, 50, u"A", 6, 0); },
          0},
-        {"QR drawn", [](TVelmoPDF& L) { return L.DrawQRCode(10, 500, 50, u"A", 0, 3); }, 1},
+        {"QR drawn", [](TVelmoPDFImpl& L) { return L.DrawQRCode(10, 500, 50, u"A", 0, 3); }, 1},
         {"Data Matrix encoding 2",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 2, 0, 0); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 2, 0, 0); }, 0},
         {"Data Matrix size 30",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 30, 0); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 30, 0); }, 0},
         {"Data Matrix options 4",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 4); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 4); }, 0},
         {"Data Matrix options 1003",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 1003); }, 0},
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 1003); }, 0},
         {"Data Matrix drawn",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 903); }, 1},
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"AB", 1, 0, 903); }, 1},
         {"Data Matrix over the size",
-         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"1234567890", 1, 1, 0); },
+         [](TVelmoPDFImpl& L) { return L.DrawDataMatrixSymbol(10, 500, 2, u"1234567890", 1, 1, 0); },
          0},
         {"Intelligent Mail drawn",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              return L.DrawIntelligentMailBarcode(10, 500, 1.44, 9, 3, 1.4,
                                                  u"01234567094987654321/RC", 10);
          },
          1},
         {"Intelligent Mail refused",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              return L.DrawIntelligentMailBarcode(10, 500, 1.44, 9, 3, 1.4, u"0123", 0);
          },
          0},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const size_t Before = ContentOf(Lib).size();
         EXPECT_EQ(C.Call(Lib), C.Result);
         if (C.Result == 0) EXPECT_EQ(ContentOf(Lib).size(), Before);
@@ -159,14 +159,14 @@ TEST(BarcodeApi, WidthsInTheCallersUnits) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(::testing::Message() << C.Units << " " << C.Barcode);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(C.Units);
         EXPECT_NEAR(Lib.GetBarcodeWidth(C.Nominal, C.Text, C.Barcode), C.Expected, 1e-9);
     }
 }
 
 TEST(BarcodeApi, WidthRefusals) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.FLastErrorCode = 5;
     EXPECT_EQ(Lib.GetBarcodeWidth(1, u"ABC", 6), 0.0);
     EXPECT_EQ(Lib.LastErrorCode(), 5);  // not cleared on entry
@@ -177,7 +177,7 @@ TEST(BarcodeApi, WidthRefusals) {
 }
 
 TEST(BarcodeApi, DefaultFillFontAndStatePutBack) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.FSelFont = nullptr;
     TPDFPainter& P = BarcodePainterOf(Lib);
     P.SetFillColor(0.0, 0.0, 1.0);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "content/barcodes/DataMatrix.h"
 #include "content/barcodes/LinearBarcodes.h"
@@ -106,7 +106,7 @@ public:
         return int(Images.size()) == Pages;
     }
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     bool Mm;
     int Pages = 0;
 };
@@ -588,7 +588,7 @@ TEST(oracle, barcode_readback_width) {
         {u"123", "1234", bkInterleaved2of5, 2},
     };
     for (int32_t Units : {1, 2}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(Units);
         for (const auto& C : Cases) {
             TBarArray Bars;
@@ -601,7 +601,7 @@ TEST(oracle, barcode_readback_width) {
             }
         }
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetMeasurementUnits(1);
     EXPECT_NEAR(Lib.GetBarcodeWidth(1, u"abc", bkCode39), 81.25, 1e-9);
 }

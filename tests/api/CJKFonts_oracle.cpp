@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -41,7 +41,7 @@ TEST(oracle, cjk_fonts) {
     vpltest::TempDir Dir;
     const auto File = Dir / "cjk.pdf";
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::vector<TCJKLine> Lines;
     std::string Content;
     for (int32_t K = 0; K < 24; ++K) {

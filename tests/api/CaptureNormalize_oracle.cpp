@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/CorpusDriver.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/Digests.h"
 #include "core/Structure.h"
@@ -19,18 +19,18 @@
 namespace velmo {
 namespace {
 
-TPDFPainter& ColorResPainterOf(TVelmoPDF& Lib) {
+TPDFPainter& ColorResPainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
 // The page's resource Name of Category; nil when absent.
-TPDFObject* ColorResPageResource(TVelmoPDF& Lib, std::string_view Category, std::string_view Name) {
+TPDFObject* ColorResPageResource(TVelmoPDFImpl& Lib, std::string_view Category, std::string_view Name) {
     auto* Cat = ObjAs<TPDFDictionary>(
         Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName(Category, true));
     return Cat ? Cat->FindValueByKeyName(Name, false) : nullptr;
 }
 
-int32_t ColorResPageResourceCount(TVelmoPDF& Lib, std::string_view Category) {
+int32_t ColorResPageResourceCount(TVelmoPDFImpl& Lib, std::string_view Category) {
     auto* Cat = ObjAs<TPDFDictionary>(
         Lib.FSelDoc->PageTree()->Resources()->FindValueByKeyName(Category, true));
     return Cat ? Cat->Count() : 0;
@@ -39,35 +39,35 @@ int32_t ColorResPageResourceCount(TVelmoPDF& Lib, std::string_view Category) {
 TEST(ColorResources, GraphicsStateArgumentsOutsideTheirRangesChangeNothing) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
         int32_t Result;
         const char* State;  // the state's dictionary when accepted
     };
     const TCase Cases[] = {
-        {"transparency -1", [](TVelmoPDF& L) { return L.SetTransparency(-1); }, 0, nullptr},
-        {"transparency 101", [](TVelmoPDF& L) { return L.SetTransparency(101); }, 0, nullptr},
-        {"transparency 0", [](TVelmoPDF& L) { return L.SetTransparency(0); }, 1,
+        {"transparency -1", [](TVelmoPDFImpl& L) { return L.SetTransparency(-1); }, 0, nullptr},
+        {"transparency 101", [](TVelmoPDFImpl& L) { return L.SetTransparency(101); }, 0, nullptr},
+        {"transparency 0", [](TVelmoPDFImpl& L) { return L.SetTransparency(0); }, 1,
          "<< /Type /ExtGState /SMask /None /ca 1 /CA 1 >>"},
-        {"transparency 30", [](TVelmoPDF& L) { return L.SetTransparency(30); }, 1,
+        {"transparency 30", [](TVelmoPDFImpl& L) { return L.SetTransparency(30); }, 1,
          "<< /Type /ExtGState /SMask /None /ca 0.7 /CA 0.7 >>"},
-        {"transparency 100", [](TVelmoPDF& L) { return L.SetTransparency(100); }, 1,
+        {"transparency 100", [](TVelmoPDFImpl& L) { return L.SetTransparency(100); }, 1,
          "<< /Type /ExtGState /SMask /None /ca 0 /CA 0 >>"},
-        {"blend -1", [](TVelmoPDF& L) { return L.SetBlendMode(-1); }, 0, nullptr},
-        {"blend 16", [](TVelmoPDF& L) { return L.SetBlendMode(16); }, 0, nullptr},
-        {"blend 0", [](TVelmoPDF& L) { return L.SetBlendMode(0); }, 1,
+        {"blend -1", [](TVelmoPDFImpl& L) { return L.SetBlendMode(-1); }, 0, nullptr},
+        {"blend 16", [](TVelmoPDFImpl& L) { return L.SetBlendMode(16); }, 0, nullptr},
+        {"blend 0", [](TVelmoPDFImpl& L) { return L.SetBlendMode(0); }, 1,
          "<< /Type /ExtGState /BM /Normal >>"},
-        {"blend 15", [](TVelmoPDF& L) { return L.SetBlendMode(15); }, 1,
+        {"blend 15", [](TVelmoPDFImpl& L) { return L.SetBlendMode(15); }, 1,
          "<< /Type /ExtGState /BM /Luminosity >>"},
-        {"overprint stroking 2", [](TVelmoPDF& L) { return L.SetOverprint(2, 0, 0); }, 0, nullptr},
-        {"overprint other -1", [](TVelmoPDF& L) { return L.SetOverprint(0, -1, 0); }, 0, nullptr},
-        {"overprint mode 2", [](TVelmoPDF& L) { return L.SetOverprint(1, 1, 2); }, 0, nullptr},
-        {"overprint 1 0 1", [](TVelmoPDF& L) { return L.SetOverprint(1, 0, 1); }, 1,
+        {"overprint stroking 2", [](TVelmoPDFImpl& L) { return L.SetOverprint(2, 0, 0); }, 0, nullptr},
+        {"overprint other -1", [](TVelmoPDFImpl& L) { return L.SetOverprint(0, -1, 0); }, 0, nullptr},
+        {"overprint mode 2", [](TVelmoPDFImpl& L) { return L.SetOverprint(1, 1, 2); }, 0, nullptr},
+        {"overprint 1 0 1", [](TVelmoPDFImpl& L) { return L.SetOverprint(1, 0, 1); }, 1,
          "<< /Type /ExtGState /OP true /op false /OPM 1 >>"},
-        {"overprint 0 1 0", [](TVelmoPDF& L) { return L.SetOverprint(0, 1, 0); }, 1,
+        {"overprint 0 1 0", [](TVelmoPDFImpl& L) { return L.SetOverprint(0, 1, 0); }, 1,
          "<< /Type /ExtGState /OP false /op true /OPM 0 >>"},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         TPDFPainter& P = ColorResPainterOf(Lib);
         P.FSourceStream.clear();
         EXPECT_EQ(C.Call(Lib), C.Result) << C.Name;
@@ -93,7 +93,7 @@ TEST(ColorResources, GraphicsStateArgumentsOutsideTheirRangesChangeNothing) {
 }
 
 TEST(ColorResources, TheSameTransparencyTwiceIsOneStateSetTwice) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TPDFPainter& P = ColorResPainterOf(Lib);
     P.FSourceStream.clear();
     ASSERT_EQ(Lib.SetTransparency(50), 1);
@@ -114,26 +114,26 @@ TEST(ColorResources, TheSameTransparencyTwiceIsOneStateSetTwice) {
 TEST(ColorResources, PDFAModesRefuseSeparationsButNotShaders) {
     struct TCase {
         const char* Name;
-        std::function<int32_t(TVelmoPDF&)> Call;
+        std::function<int32_t(TVelmoPDFImpl&)> Call;
         bool Refused;
     };
     const TCase Cases[] = {
         {"AddSeparationColor",
-         [](TVelmoPDF& L) { return L.AddSeparationColor(u"Other", 0, 1, 0, 0, 0); }, true},
-        {"SetFillColorSep", [](TVelmoPDF& L) { return L.SetFillColorSep(u"Spot", 1); }, true},
-        {"SetLineColorSep", [](TVelmoPDF& L) { return L.SetLineColorSep(u"Spot", 1); }, true},
+         [](TVelmoPDFImpl& L) { return L.AddSeparationColor(u"Other", 0, 1, 0, 0, 0); }, true},
+        {"SetFillColorSep", [](TVelmoPDFImpl& L) { return L.SetFillColorSep(u"Spot", 1); }, true},
+        {"SetLineColorSep", [](TVelmoPDFImpl& L) { return L.SetLineColorSep(u"Spot", 1); }, true},
         {"NewRGBAxialShader",
-         [](TVelmoPDF& L) {
+         [](TVelmoPDFImpl& L) {
              return L.NewRGBAxialShader(u"New", 0, 0, 1, 1, 1, 10, 10, 0, 0, 0, 1);
          },
          false},
-        {"SetFillShader", [](TVelmoPDF& L) { return L.SetFillShader(u"Sky"); }, false},
-        {"SetLineShader", [](TVelmoPDF& L) { return L.SetLineShader(u"Sky"); }, false},
-        {"SetTransparency", [](TVelmoPDF& L) { return L.SetTransparency(10); }, false},
+        {"SetFillShader", [](TVelmoPDFImpl& L) { return L.SetFillShader(u"Sky"); }, false},
+        {"SetLineShader", [](TVelmoPDFImpl& L) { return L.SetLineShader(u"Sky"); }, false},
+        {"SetTransparency", [](TVelmoPDFImpl& L) { return L.SetTransparency(10); }, false},
     };
     for (int32_t Mode : {1, 2}) {
         for (const TCase& C : Cases) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             ASSERT_EQ(Lib.AddSeparationColor(u"Spot", 0, 0, 1, 0, 0), 1);
             ASSERT_EQ(Lib.NewRGBAxialShader(u"Sky", 0, 0, 0, 0, 1, 100, 0, 1, 1, 1, 0), 1);
             if (Mode == 2)
@@ -159,7 +159,7 @@ TEST(ColorResources, PDFAModesRefuseSeparationsButNotShaders) {
 }
 
 TEST(ColorResources, SeparationColoursForFillAndStroke) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.AddSeparationColor(u"Spot Green", 1, 0, 1, 0, 7), 1);
     EXPECT_EQ(Lib.AddSeparationColor(u"Spot Green", 0, 0, 0, 1, 0), 0);
     ASSERT_EQ(Lib.FSelDoc->FSeparationColors.size(), 1u);
@@ -192,7 +192,7 @@ TEST(ColorResources, SeparationColoursForFillAndStroke) {
 }
 
 TEST(ColorResources, AxialShaderPointsAreConvertedAndItsPatternIsUsed) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetMeasurementUnits(1), 1);  // millimetres
     ASSERT_EQ(Lib.SetOrigin(1), 1);            // top left
     ASSERT_EQ(Lib.NewRGBAxialShader(u"Sky", 10, 20, 1, 0.5, 0, 110, 20, 0, 0.5, 1, 1), 1);
@@ -227,7 +227,7 @@ TEST(ColorResources, AxialShaderPointsAreConvertedAndItsPatternIsUsed) {
 
 // A form XObject with the given box, entered as a captured page of the
 // selected document; its ID.
-int32_t ColorResCapture(TVelmoPDF& Lib, const std::string& BBox) {
+int32_t ColorResCapture(TVelmoPDFImpl& Lib, const std::string& BBox) {
     TPDFDocument& Doc = *Lib.FSelDoc;
     TPDFStream* Form = Doc.Structure()->NewStream(std::string("0 0 1 rg 0 0 5 5 re f"), false);
     TPDFDictionary* D = Form->Dictionary();
@@ -243,7 +243,7 @@ int32_t ColorResCapture(TVelmoPDF& Lib, const std::string& BBox) {
 }
 
 TEST(ColorResources, TilingPatternFromACapturedPage) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t Capture = ColorResCapture(Lib, "[0 0 20 10]");
     ASSERT_NE(Capture, 0);
     EXPECT_EQ(Lib.SetFillTilingPattern(u"Tiles"), 0);
@@ -276,7 +276,7 @@ TEST(ColorResources, TilingPatternRefusals) {
     // A capture without a usable box keeps its pattern name without a
     // pattern object: the name can neither be made again nor painted with.
     {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t Flat = ColorResCapture(Lib, "[0 0 20 0]");
         const int32_t Good = ColorResCapture(Lib, "[0 0 20 10]");
         EXPECT_EQ(Lib.NewTilingPatternFromCapturedPage(u"Tiles", Flat), 0);
@@ -290,7 +290,7 @@ TEST(ColorResources, TilingPatternRefusals) {
     }
     // IDs that name no capture of the selected document.
     {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const int32_t Other = ColorResCapture(Lib, "[0 0 20 10]");
         const int32_t FirstDoc = Lib.SelectedDocument();
         ASSERT_NE(Lib.NewDocument(), 0);
@@ -310,7 +310,7 @@ TEST(ColorResources, TilingPatternRefusals) {
 }
 
 TEST(ColorResources, PostScriptXObjects) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t ID = Lib.NewPostScriptXObject(u" \t\r\n0 0 moveto 72 72 lineto stroke \r\n");
     ASSERT_NE(ID, 0);
     auto* Ref = static_cast<TPDFIndRef*>(Lib.IDToObject(ID, TVPLIDKind::idReference));

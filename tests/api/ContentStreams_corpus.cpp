@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/MiniJson.h"

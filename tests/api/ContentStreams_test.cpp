@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Objects.h"
 #include "document/Document.h"
 #include "document/PageServices.h"
@@ -36,27 +36,27 @@ Nums NumbersOf(TPDFObject* O) {
     return R;
 }
 
-TPDFDictionary* SelectedPageDict(TVelmoPDF& Lib) { return Lib.FSelDoc->PageTree()->ThisPage(); }
+TPDFDictionary* SelectedPageDict(TVelmoPDFImpl& Lib) { return Lib.FSelDoc->PageTree()->ThisPage(); }
 
-Nums PageEntry(TVelmoPDF& Lib, const char* Key) {
+Nums PageEntry(TVelmoPDFImpl& Lib, const char* Key) {
     return NumbersOf(SelectedPageDict(Lib)->FindValueByKeyName(Key, true));
 }
 
 // Object Num of the selected document.
-TPDFDictionary* Dict(TVelmoPDF& Lib, int32_t Num) {
+TPDFDictionary* Dict(TVelmoPDFImpl& Lib, int32_t Num) {
     TPDFObject* O = Lib.FSelDoc->Structure()->NewIndirectRef(Num, 0)->Obj();
     if (auto* S = ObjAs<TPDFStream>(O)) return S->FDictionary;
     return ObjAs<TPDFDictionary>(O);
 }
 
-Nums Entry(TVelmoPDF& Lib, int32_t Num, const char* Key) {
+Nums Entry(TVelmoPDFImpl& Lib, int32_t Num, const char* Key) {
     TPDFDictionary* D = Dict(Lib, Num);
     return D ? NumbersOf(D->FindValueByKeyName(Key, true)) : Nums{};
 }
 
 // The reference to annotation Num's normal appearance (State of a
 // dictionary of states when given).
-TPDFIndRef* AppearanceRef(TVelmoPDF& Lib, int32_t Num, const char* State = nullptr) {
+TPDFIndRef* AppearanceRef(TVelmoPDFImpl& Lib, int32_t Num, const char* State = nullptr) {
     TPDFDictionary* A = Dict(Lib, Num);
     auto* AP = A ? ObjAs<TPDFDictionary>(A->FindValueByKeyName("AP", true)) : nullptr;
     TPDFObject* N = AP ? AP->FindValueByKeyName("N", false) : nullptr;
@@ -65,18 +65,18 @@ TPDFIndRef* AppearanceRef(TVelmoPDF& Lib, int32_t Num, const char* State = nullp
     return ObjAs<TPDFIndRef>(N);
 }
 
-Nums AppearanceMatrix(TVelmoPDF& Lib, int32_t Num, const char* State = nullptr) {
+Nums AppearanceMatrix(TVelmoPDFImpl& Lib, int32_t Num, const char* State = nullptr) {
     TPDFIndRef* R = AppearanceRef(Lib, Num, State);
     return R ? Entry(Lib, R->ObjNum, "Matrix") : Nums{};
 }
 
-std::string StreamText(TVelmoPDF& Lib, int32_t Index) {
+std::string StreamText(TVelmoPDFImpl& Lib, int32_t Index) {
     EXPECT_EQ(Lib.SelectContentStream(Index), 1);
     return Lib.GetContentStreamToString();
 }
 
-std::string FirstStream(TVelmoPDF& Lib) { return StreamText(Lib, 1); }
-std::string LastStream(TVelmoPDF& Lib) { return StreamText(Lib, Lib.ContentStreamCount()); }
+std::string FirstStream(TVelmoPDFImpl& Lib) { return StreamText(Lib, 1); }
+std::string LastStream(TVelmoPDFImpl& Lib) { return StreamText(Lib, Lib.ContentStreamCount()); }
 
 // Page 1 (crop box [10 20 610 820] inside a larger media box, /Rotate
 // Rotation, content Content) holds a square annotation (5) and a widget
@@ -109,13 +109,13 @@ std::string TwoPageFile(int32_t Rotation, const std::string& Content) {
     return B.data;
 }
 
-void LoadTwoPages(TVelmoPDF& Lib, int32_t Rotation, const std::string& Content = "0 0 m") {
+void LoadTwoPages(TVelmoPDFImpl& Lib, int32_t Rotation, const std::string& Content = "0 0 m") {
     ASSERT_EQ(Lib.LoadFromString(TwoPageFile(Rotation, Content), u""), 1);
     ASSERT_EQ(Lib.SelectPage(1), 1);
 }
 
 TEST(ContentStreams, PageContentJoinsStreamsAndKeepsTheCurrentOne) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetContentStreamFromString("a");
     ASSERT_GT(Lib.NewContentStream(), 0);
     Lib.SetContentStreamFromString("b");
@@ -127,7 +127,7 @@ TEST(ContentStreams, PageContentJoinsStreamsAndKeepsTheCurrentOne) {
 }
 
 TEST(ContentStreams, CompressingKeepsContentAndSelection) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.NewPages(2), 3);
     ASSERT_EQ(Lib.SelectPage(2), 1);
     Lib.SetContentStreamFromString("0 0 m 10 10 l S");
@@ -144,21 +144,21 @@ TEST(ContentStreams, WrappingTheCurrentStream) {
     struct Case {
         const char* name;
         const char* content;
-        int32_t (TVelmoPDF::*wrap)();
+        int32_t (TVelmoPDFImpl::*wrap)();
         const char* result;
     };
     const Case cases[] = {
-        {"encapsulate", "a", &TVelmoPDF::EncapsulateContentStream, "q a Q "},
-        {"balance open", "q q Q", &TVelmoPDF::BalanceContentStream, "q q q Q Q  Q"},
+        {"encapsulate", "a", &TVelmoPDFImpl::EncapsulateContentStream, "q a Q "},
+        {"balance open", "q q Q", &TVelmoPDFImpl::BalanceContentStream, "q q q Q Q  Q"},
         // A restore without a save gets a save of its own before the
         // content; the wrapping save stays.
-        {"balance restores", "Q q q", &TVelmoPDF::BalanceContentStream, "q q Q q q Q  Q Q"},
+        {"balance restores", "Q q q", &TVelmoPDFImpl::BalanceContentStream, "q q Q q q Q  Q Q"},
         // The final restore right after a string counts: no restore too many.
-        {"balance final", "q (a)Q", &TVelmoPDF::BalanceContentStream, "q q (a)Q Q "},
-        {"balance nothing", "", &TVelmoPDF::BalanceContentStream, "q  Q "},
+        {"balance final", "q (a)Q", &TVelmoPDFImpl::BalanceContentStream, "q q (a)Q Q "},
+        {"balance nothing", "", &TVelmoPDFImpl::BalanceContentStream, "q  Q "},
     };
     for (const Case& c : cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetContentStreamFromString(c.content);
         EXPECT_EQ((Lib.*c.wrap)(), 1) << c.name;
         EXPECT_EQ(Lib.GetContentStreamToString(), c.result) << c.name;
@@ -166,7 +166,7 @@ TEST(ContentStreams, WrappingTheCurrentStream) {
 }
 
 TEST(ContentStreams, OptionalContentNeedsAGroup) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetContentStreamFromString("a");
     EXPECT_EQ(Lib.SetContentStreamOptional(0), 0);
     EXPECT_EQ(Lib.SetContentStreamOptional(Lib.GetDocumentID(1)), 0);  // an ID of another kind
@@ -174,7 +174,7 @@ TEST(ContentStreams, OptionalContentNeedsAGroup) {
 }
 
 TEST(ContentStreams, OptionalContentWrapsTheStream) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetContentStreamFromString("0 0 m");
     TPDFIndRef* Group = Lib.FSelDoc->NewOCG(u"Layer");
     ASSERT_NE(Group, nullptr);
@@ -206,7 +206,7 @@ TEST(ContentStreams, ReplaceTag) {
         {u"\u00e9", u"e", 0, "xAB yABz"},
     };
     for (const Case& c : cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetContentStreamFromString("xAB");
         ASSERT_GT(Lib.NewContentStream(), 0);
         Lib.SetContentStreamFromString("yABz");
@@ -216,7 +216,7 @@ TEST(ContentStreams, ReplaceTag) {
         EXPECT_EQ(Lib.GetPageContentToString(), c.result);
         EXPECT_EQ(Lib.DeleteContentStream(), 0);
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetContentStreamFromString("caf\xe9");
     EXPECT_EQ(Lib.ReplaceTag(u"\u00e9", u"e"), 1);
     EXPECT_EQ(Lib.GetPageContentToString(), "cafe");
@@ -251,7 +251,7 @@ TEST(ContentStreams, AddPageMatrixWritesPlainDecimals) {
         {-0.0, 1e15, 2.5e-10, 1234567.8, "0 0 0 1000000000000000 0.00000000025 1234567.8 cm "},
     };
     for (const Case& c : cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetContentStreamFromString("1 0 0 RG");
         EXPECT_EQ(Lib.AddPageMatrix(c.xs, c.ys, c.xo, c.yo), 1);
         EXPECT_EQ(FirstStream(Lib), c.first);
@@ -262,7 +262,7 @@ TEST(ContentStreams, AddPageMatrixWritesPlainDecimals) {
 }
 
 TEST(ContentStreams, NormalizeRotatedPage) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadTwoPages(Lib, 90);
     Lib.SetMeasurementUnits(1);
     Lib.SetOrigin(1);
@@ -335,7 +335,7 @@ TEST(ContentStreams, NormalizeEachRotation) {
     };
     for (const Case& c : cases) {
         for (int32_t Options = 0; Options <= 3; ++Options) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             LoadTwoPages(Lib, c.rotation);
             ASSERT_EQ(Lib.NormalizePage(Options), 1);
             EXPECT_EQ(FirstStream(Lib), c.first) << c.rotation;
@@ -351,7 +351,7 @@ TEST(ContentStreams, NormalizeEachRotation) {
 
 TEST(ContentStreams, NormalizeRefusesUnknownOptions) {
     for (int32_t Options : {4, -1}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         LoadTwoPages(Lib, 90);
         const int32_t Streams = Lib.ContentStreamCount();
         EXPECT_EQ(Lib.NormalizePage(Options), 0);
@@ -373,7 +373,7 @@ TEST(ContentStreams, NormalizeLeavesSharedBoxesOfOtherPages) {
     // An empty box: nothing to normalize to.
     B.Obj(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Rotate 90 /Contents 6 0 R >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.LoadFromString(B.data, u""), 1);
     ASSERT_EQ(Lib.SelectPage(1), 1);
     ASSERT_EQ(Lib.NormalizePage(1), 1);
@@ -408,7 +408,7 @@ TEST(ContentStreams, NormalizeBalancesRestoresWithoutSaves) {
         {"q q 0 0 m", 2, "", " Q "},
     };
     for (const Case& c : cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         LoadTwoPages(Lib, 90, c.content);
         ASSERT_EQ(Lib.NormalizePage(c.options), 1);
         EXPECT_EQ(FirstStream(Lib), std::string(M) + c.first) << c.content;

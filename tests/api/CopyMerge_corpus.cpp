@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/CorpusDriver.h"

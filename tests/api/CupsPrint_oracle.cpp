@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/support/PrivateCups.h"
 #include "tests/support/TestSupport.h"
 

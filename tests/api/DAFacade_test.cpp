@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
@@ -29,7 +29,7 @@ const std::string kTwo = "BT /F1 12 Tf 72 720 Td (page two) Tj ET";
 const std::string kThree = "BT /F1 12 Tf 72 720 Td (page three) Tj ET";
 
 // The decoded contents of every page of an open file, in page order.
-std::vector<std::string> Contents(TVelmoPDF& Lib, int32_t H) {
+std::vector<std::string> Contents(TVelmoPDFImpl& Lib, int32_t H) {
     std::vector<std::string> out;
     for (int32_t p = 1; p <= Lib.DAGetPageCount(H); ++p)
         out.push_back(Lib.DAGetPageContentToString(H, Lib.DAFindPage(H, p)));
@@ -67,7 +67,7 @@ TEST(DAFacade, OpenCodes) {
     };
     for (const auto& c : cases) {
         for (bool readOnly : {false, true}) {
-            TVelmoPDF lib;
+            TVelmoPDFImpl lib;
             const std::u16string name = Wide(dir / c.File);
             const int32_t h = readOnly ? lib.DAOpenFileReadOnly(name, c.Password)
                                        : lib.DAOpenFile(name, c.Password);
@@ -78,7 +78,7 @@ TEST(DAFacade, OpenCodes) {
             EXPECT_EQ(lib.LastErrorCode(), c.Code) << c.File << " " << readOnly;
         }
     }
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     TStringStream junk("no header");
     EXPECT_EQ(lib.DAOpenFromStream(junk, u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 409);
@@ -101,7 +101,7 @@ TEST(DAFacade, OpenCodes) {
 TEST(DAFacade, HandlesAndPageIDs) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "a.pdf", datest::PlainThreePages());
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t a = lib.DAOpenFile(Wide(dir / "a.pdf"), u"");
     const int32_t b = lib.DAOpenFileReadOnly(Wide(dir / "a.pdf"), u"");
     ASSERT_NE(a, 0);
@@ -140,7 +140,7 @@ TEST(DAFacade, HandlesAndPageIDs) {
 
 // The extraction settings and the rotation check answer as documented.
 TEST(DAFacade, SettingResults) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.DASetTextExtractionOptions(4, 2), 0);
     EXPECT_EQ(lib.DASetTextExtractionOptions(16, 1), 0);
     EXPECT_EQ(lib.DASetTextExtractionOptions(0, 1), 0);
@@ -189,7 +189,7 @@ TEST(DAFacade, InformationDates) {
         ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
                      "<< /Title <FEFF004400E9006A00E0> /ModDate (D:2020) /Author (D:2020) >>"},
                     {.TrailerExtra = " /Info 3 0 R"}));
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t h = lib.DAOpenFile(Wide(dir / "a.pdf"), u"");
     ASSERT_NE(h, 0);
     EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"D\u00e9j\u00e0");
@@ -199,7 +199,7 @@ TEST(DAFacade, InformationDates) {
     EXPECT_EQ(lib.LastErrorCode(), 0);
     EXPECT_EQ(lib.DAGetInformation(h, u"CreationDate"), u"");
     EXPECT_EQ(lib.LastErrorCode(), 999);
-    TVelmoPDF other;
+    TVelmoPDFImpl other;
     EXPECT_EQ(other.DAGetInformation(0, u"ModDate"), u"");
     EXPECT_EQ(other.LastErrorCode(), 999);
     EXPECT_EQ(other.DAGetInformation(0, u"moddate"), u"");  // keys compare exactly
@@ -213,7 +213,7 @@ TEST(DAFacade, AppendRoundTrip) {
     const auto path = dir / "a.pdf";
     const std::string old = datest::PlainThreePages();
     vpltest::WriteFile(path, old);
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t h = lib.DAOpenFile(Wide(path), u"");
     ASSERT_NE(h, 0);
     const int32_t one = lib.DAFindPage(h, 1), two = lib.DAFindPage(h, 2),
@@ -253,7 +253,7 @@ TEST(DAFacade, InformationOfAFileWithoutOne) {
         vpltest::TempDir dir;
         const auto path = dir / "a.pdf", out = dir / "b.pdf";
         vpltest::WriteFile(path, ClassicFile(datest::ThreePageBodies()));
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         const int32_t h = lib.DAOpenFile(Wide(path), u"");
         ASSERT_NE(h, 0);
         EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"");
@@ -280,7 +280,7 @@ TEST(DAFacade, AppendRefusals) {
         datest::ThreePageBodies(), {.Junk = std::string(100, 'j'), .TrailerExtra = " /Info 3 0 R"});
     vpltest::WriteFile(dir / "plain.pdf", plain);
     vpltest::WriteFile(dir / "shifted.pdf", shifted);
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t ro = lib.DAOpenFileReadOnly(Wide(dir / "plain.pdf"), u"");
     ASSERT_NE(ro, 0);
     lib.DASetInformation(ro, u"Title", u"x");
@@ -305,7 +305,7 @@ TEST(DAFacade, SaveAsRoundTrip) {
     const auto path = dir / "a.pdf";
     vpltest::WriteFile(path, datest::PlainThreePages());
     std::filesystem::create_directories(dir / "taken.pdf" / "inside");
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     int32_t h = lib.DAOpenFile(Wide(path), u"");
     ASSERT_NE(h, 0);
     EXPECT_EQ(lib.DASaveAsFile(h, Wide(dir / "taken.pdf")), 0);
@@ -350,7 +350,7 @@ TEST(DAFacade, SaveAsRoundTrip) {
 // leaves the handle open. Progress climbs to 100 once per save; a
 // modification date the caller set is kept.
 TEST(DAFacade, StreamSaves) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     std::vector<int32_t> progress;
     lib.SetOnProgress([&](int32_t P) { progress.push_back(P); });
     TStringStream in(datest::PlainThreePages());
@@ -390,7 +390,7 @@ public:
 // A file opened from a stream takes its update at the stream's end; an
 // update that cannot be written whole is taken back, and the handle stays.
 TEST(DAFacade, AppendToStream) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const std::string old = datest::PlainThreePages();
     TShortStream in(old);
     const int32_t h = lib.DAOpenFromStream(in, u"");
@@ -421,7 +421,7 @@ TEST(DAFacade, DocumentLevel) {
                    "/Rect [10 10 100 30] /P 3 0 R >>",
                    "<< /FT /Tx /T (city) /Type /Annot /Subtype /Widget /Rect [10 40 100 60] "
                    "/P 3 0 R >>"}));
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     int32_t h = lib.DAOpenFile(Wide(path), u"");
     ASSERT_NE(h, 0);
     EXPECT_GE(lib.DAGetObjectCount(h), 5);
@@ -465,7 +465,7 @@ TEST(DAFacade, NormalizePage) {
                            StreamBody("", content),
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Contents 6 0 R >>",
                            StreamBody("", content)}));
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     int32_t h = lib.DAOpenFile(Wide(path), u"");
     ASSERT_NE(h, 0);
     int32_t p = lib.DAFindPage(h, 1);
@@ -529,7 +529,7 @@ TEST(DAFacade, EncryptedSaves) {
         EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.out << r.err;
         return vpltest::CheckProblems(r, File);
     };
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     int32_t h = lib.DAOpenFile(Wide(noID), u"user");
     ASSERT_NE(h, 0);
     EXPECT_EQ(lib.DASetInformation(h, u"Title", u"Still Secret"), 1);

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/print/Printer.h"
 #include "render/Printing.h"
 #include "tests/direct/DAPageFiles.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"

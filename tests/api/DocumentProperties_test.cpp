@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Unicode.h"
 #include "resources/Resources.h"
 #include "tests/api/ApiTestHelpers.h"
@@ -25,7 +25,7 @@ std::string PropertiesFile(const std::string& CatalogExtra, const std::string& I
 }
 
 TEST(DocumentProperties, RefusedKeys) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetInformation(1, u"Ann"), 1);
     ASSERT_EQ(Lib.SetInformation(8, u"D:20240102030405+01'00'"), 1);
     struct Case {
@@ -78,7 +78,7 @@ TEST(DocumentProperties, RefusedKeys) {
 }
 
 TEST(DocumentProperties, CustomDataStorageModes) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.StoreCustomDataFromString("Blob", std::string("a\0b", 3), 2, 2), 1);
     const std::string Saved = Lib.SaveToString();
     ASSERT_EQ(Lib.LoadFromString(Saved, u""), 1);
@@ -93,7 +93,7 @@ TEST(DocumentProperties, CustomDataFiles) {
     const auto OutFile = Dir.path() / "out.bin";
     vpltest::WriteFile(In, std::string("\x01\x02\xff", 3));
     vpltest::WriteFile(OutFile, "old");
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.StoreCustomDataFromFile(u"Data", vpltest::Wide(In), 2, 1), 1);
     EXPECT_EQ(Lib.StoreCustomDataFromFile(u"Data", vpltest::Wide(Dir.path() / "none"), 2, 1), 0);
     EXPECT_EQ(Lib.RetrieveCustomDataToFile(u"Data", vpltest::Wide(OutFile), 2), 1);
@@ -108,7 +108,7 @@ TEST(DocumentProperties, CustomDataFiles) {
 }
 
 TEST(DocumentProperties, Information) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.GetInformation(0), u"1.4");
     EXPECT_EQ(Lib.SetInformation(0, u"2.0"), 0);
     EXPECT_EQ(Lib.GetInformation(0), u"1.4");
@@ -167,12 +167,12 @@ TEST(DocumentProperties, ViewerPreferences) {
         {16, 0, 0, 0}, {16, 3, 1, 3}, {16, -1, 0, 0}, {0, 1, 0, 0},  {17, 1, 0, 0},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.SetViewerPreferences(C.Option, C.Value), C.Result) << C.Option;
         EXPECT_EQ(Lib.GetViewerPreferences(C.Option), C.Read) << C.Option;
     }
     // Stored names read back through a file.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetViewerPreferences(8, 1), 1);
     ASSERT_EQ(Lib.SetViewerPreferences(16, 7), 1);
     ASSERT_EQ(Lib.LoadFromString(Lib.SaveToString(), u""), 1);
@@ -192,13 +192,13 @@ TEST(DocumentProperties, LayoutAndMode) {
         {"1.4", 6, 6, u"1.4"}, {"1.4", 7, 0, u"1.4"}, {"1.4", -1, 0, u"1.4"},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.LoadFromString(PropertiesFile("", "", C.Version), u""), 1);
         EXPECT_EQ(Lib.SetPageLayout(C.Layout), 1);
         EXPECT_EQ(Lib.GetPageLayout(), C.ReadLayout) << C.Layout;
         EXPECT_EQ(Lib.GetInformation(0), C.After) << C.Version << " " << C.Layout;
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.GetPageMode(), 0);
     EXPECT_EQ(Lib.SetPageMode(5), 1);
     EXPECT_EQ(Lib.GetPageMode(), 5);
@@ -206,8 +206,8 @@ TEST(DocumentProperties, LayoutAndMode) {
     EXPECT_EQ(Lib.GetPageMode(), 0);
 }
 
-struct TPropertiesLib : TVelmoPDF {
-    using TVelmoPDF::HasCompatibility;
+struct TPropertiesLib : TVelmoPDFImpl {
+    using TVelmoPDFImpl::HasCompatibility;
 };
 
 TEST(DocumentProperties, Compatibility) {
@@ -234,7 +234,7 @@ struct IntentInfo {
     std::string Profile;
     std::string N;
 };
-IntentInfo OutputIntentsOf(TVelmoPDF& Lib) {
+IntentInfo OutputIntentsOf(TVelmoPDFImpl& Lib) {
     IntentInfo I;
     auto* A =
         ObjAs<TPDFArray>(Lib.FSelDoc->GetRootDict()->FindValueByKeyName("OutputIntents", true));
@@ -251,7 +251,7 @@ IntentInfo OutputIntentsOf(TVelmoPDF& Lib) {
 
 TEST(DocumentProperties, PDFAMode) {
     {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const std::string Before = Lib.FSelDoc->GetRootDict()->Output();
         EXPECT_EQ(Lib.SetPDFAMode(1), 0);
         EXPECT_EQ(Lib.FSelDoc->GetRootDict()->Output(), Before);
@@ -260,7 +260,7 @@ TEST(DocumentProperties, PDFAMode) {
         EXPECT_EQ(Lib.SetPDFAMode(3), 0);
         EXPECT_EQ(Lib.FSelDoc->PDFAMode(), 0);
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetPDFAMode(2), 1);
     EXPECT_EQ(Lib.FSelDoc->PDFAMode(), 2);
     IntentInfo I = OutputIntentsOf(Lib);
@@ -284,7 +284,7 @@ TEST(DocumentProperties, PDFAMode) {
 }
 
 TEST(DocumentProperties, LoadedFacts) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::string File = PropertiesFile("/MarkInfo << /Marked true >> /PageMode /UseOutlines",
                                   "/Author (A) /Company (C)");
     // The identifier goes into the trailer of this file.
@@ -315,7 +315,7 @@ TEST(DocumentProperties, LoadedFacts) {
 }
 
 TEST(DocumentProperties, Metadata) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetInformation(2, u"Caf\u00e9"), 1);
     const std::u16string Packet = Lib.GetDocumentMetadata();
     EXPECT_NE(Packet.find(u"Caf\u00e9"), std::u16string::npos);

@@ -1,7 +1,7 @@
 // Passwords through the public class, on files encrypted by qpdf.
 #include <gtest/gtest.h>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "tests/document/PdfBuilder.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Digests.h"
 #include "core/Unicode.h"
 #include "tests/api/ApiTestHelpers.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/support/TestSupport.h"

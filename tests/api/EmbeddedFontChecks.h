@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "api/VelmoPDF.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "tests/fonts/FreeTypeOutlines.h"
@@ -82,7 +81,7 @@ inline std::string TextLine(const std::string& Resource, int Y, std::string_view
 // Puts Content on the selected page of Lib as it stands and saves the
 // document to File. Raw content tells nobody: the page learns of it as of
 // any drawing.
-inline bool SaveWithPageContent(TVelmoPDF& Lib, const std::string& Content,
+inline bool SaveWithPageContent(TVelmoPDFImpl& Lib, const std::string& Content,
                                 const std::filesystem::path& File) {
     auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
     if (P == nullptr) return false;

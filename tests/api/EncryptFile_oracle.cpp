@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/direct/DAFiles.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
 #include "core/Unicode.h"
 #include "platform/files/Stream.h"
@@ -61,7 +61,7 @@ const std::vector<std::string> kThree = {PageText("page one"), PageText("page tw
 // The decoded contents of every page of a file, in page order; empty when
 // it does not open.
 std::vector<std::string> Contents(const fs::path& File, const std::u16string& Password = u"") {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t h = lib.DAOpenFileReadOnly(Wide(File), Password);
     std::vector<std::string> out;
     for (int32_t p = 1; h && p <= lib.DAGetPageCount(h); ++p)
@@ -89,14 +89,14 @@ int RefOf(const std::string& Text, const std::string& Key) {
 }
 
 // The number of the catalog of an open file; 0 when it has none.
-int32_t CatalogNum(TVelmoPDF& Lib, int32_t H) {
+int32_t CatalogNum(TVelmoPDFImpl& Lib, int32_t H) {
     for (int32_t n = 1; n <= Lib.DAGetObjectCount(H); ++n)
         if (Lib.DAGetObjectToString(H, n).find("/Type /Catalog") != std::string::npos) return n;
     return 0;
 }
 
 // Titles of the top-level outline items of an open file, following /Next.
-std::vector<std::string> TopOutlineTitles(TVelmoPDF& Lib, int32_t H) {
+std::vector<std::string> TopOutlineTitles(TVelmoPDFImpl& Lib, int32_t H) {
     std::vector<std::string> out;
     const std::string catalog = Lib.DAGetObjectToString(H, CatalogNum(Lib, H));
     int item = RefOf(Lib.DAGetObjectToString(H, RefOf(catalog, "Outlines")), "First");
@@ -117,7 +117,7 @@ std::vector<std::string> TopOutlineTitles(TVelmoPDF& Lib, int32_t H) {
 // dictionary): its page tree root hangs under the first's, and progress
 // runs to 75 over the first file and on to 100 over the second.
 TEST(FileTools, MergeStreamsRenumbersAndReportsProgress) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     std::vector<int32_t> progress;
     lib.SetOnProgress([&](int32_t P) { progress.push_back(P); });
     TStringStream a(datest::PlainThreePages()), b(datest::PlainThreePages());
@@ -162,7 +162,7 @@ TEST(FileTools, MergeStreamsRefusesEncryptedAndDamagedInputs) {
                  {junk, plain, 409},
                  {plain, junk, 409}};
     for (const auto& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         TStringStream a(c.A), b(c.B);
         TMemoryStream out;
         EXPECT_EQ(lib.MergeStreams(a, b, out), 0);
@@ -177,7 +177,7 @@ TEST(FileTools, MergeFilesJoinsFieldsAndOutlines) {
     for (bool firstHasOutline : {true, false}) {
         vpltest::WriteFile(dir / "a.pdf", LabelledFile("A", true, firstHasOutline));
         vpltest::WriteFile(dir / "b.pdf", LabelledFile("B", true, true));
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         ASSERT_EQ(lib.MergeFiles(Wide(dir / "a.pdf"), Wide(dir / "b.pdf"), Wide(dir / "out.pdf")),
                   1);
         const int32_t h = lib.DAOpenFileReadOnly(Wide(dir / "out.pdf"), u"");
@@ -210,14 +210,14 @@ TEST(FileTools, MergeFilesFailuresLeaveNoFile) {
     };
     const std::set<std::string> before = Names(dir.path());
     for (const auto& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         EXPECT_EQ(lib.MergeFiles(Wide(dir / c.A), Wide(dir / c.B), Wide(dir / c.Out)), 0) << c.Out;
         EXPECT_EQ(lib.LastErrorCode(), c.Code) << c.A << " " << c.B << " " << c.Out;
         EXPECT_EQ(Names(dir.path()), before) << c.Out;
         EXPECT_EQ(vpltest::ReadFile(dir / "old.pdf"), "old output");
     }
     // The output may be one of the inputs.
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     vpltest::WriteFile(dir / "b.pdf", datest::PlainThreePages());
     EXPECT_EQ(lib.MergeFiles(Wide(dir / "a.pdf"), Wide(dir / "b.pdf"), Wide(dir / "a.pdf")), 1);
     EXPECT_EQ(Contents(dir / "a.pdf"), Concat(kThree, kThree));
@@ -227,7 +227,7 @@ TEST(FileTools, MergeFilesFailuresLeaveNoFile) {
 // Lists
 
 TEST(FileTools, FileListsMatchNamesWithoutCase) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.AddToFileList(u"Mine", u"a.pdf"), 1);
     EXPECT_EQ(lib.AddToFileList(u"MINE", u"b\u00e9.pdf"), 1);
     EXPECT_EQ(lib.AddToFileList(u"other", u"c.pdf"), 1);
@@ -252,7 +252,7 @@ TEST(FileTools, MergeFileListByPairs) {
         vpltest::WriteFile(dir / n, datest::PlainThreePages());
     vpltest::WriteFile(dir / "junk.pdf", "junk\n");
     vpltest::WriteFile(dir / "out.pdf", "old output");
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.SetTempPath(Wide(dir / "tmp")), 1);
     std::vector<int32_t> progress;
     lib.SetOnProgress([&](int32_t P) { progress.push_back(P); });
@@ -291,7 +291,7 @@ TEST(FileTools, MergeFileListFastSkipsWhatItCannotMerge) {
     vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(ss128Bit, true));
     vpltest::WriteFile(dir / "c.pdf", LabelledFile("C", false, false));
     vpltest::WriteFile(dir / "junk.pdf", "junk\n");
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     for (const char* n : {"a.pdf", "enc.pdf", "c.pdf"}) lib.AddToFileList(u"Fast", Wide(dir / n));
     EXPECT_EQ(lib.MergeFileListFast(u"fast", Wide(dir / "out.pdf")), 2);
     EXPECT_EQ(lib.FileListCount(u"FASTRESULT"), 3);
@@ -346,7 +346,7 @@ TEST(FileTools, MergeFileListFastJoinsFormsAndOutlines) {
         {{"A:f", "B:", "C:o"}, 1, {"C a", "C b"}},
     };
     for (const auto& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         for (const std::string& f : c.Files) {
             const std::string label = f.substr(0, 1);
             vpltest::WriteFile(dir / (label + ".pdf"),
@@ -371,7 +371,7 @@ TEST(FileTools, ExtractFilePagesWritesAFlatTreeInRangeOrder) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "in.pdf", datest::PlainThreePages());
     for (int32_t options : {0, 1}) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         const fs::path out = dir / ("out" + std::to_string(options) + ".pdf");
         ASSERT_EQ(lib.ExtractFilePagesEx(Wide(dir / "in.pdf"), u"", Wide(out), u"3-1", options), 1);
         EXPECT_EQ(Contents(out), (std::vector<std::string>{kThree[2], kThree[1], kThree[0]}));
@@ -404,7 +404,7 @@ TEST(FileTools, ExtractFilePagesWritesAFlatTreeInRangeOrder) {
         EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"Linked Title");
     }
     // A range of one page twice.
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.ExtractFilePages(Wide(dir / "in.pdf"), u"", Wide(dir / "two.pdf"), u"2,2"), 1);
     EXPECT_EQ(Contents(dir / "two.pdf"), (std::vector<std::string>{kThree[1], kThree[1]}));
 }
@@ -423,7 +423,7 @@ TEST(FileTools, ExtractFilePagesLeavesNoDanglingReferences) {
                      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
                      StreamBody("", PageText("page two")),
                      "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [5 0 R /Fit] >>"}));
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.ExtractFilePages(Wide(dir / "in.pdf"), u"", Wide(dir / "out.pdf"), u"1"), 1);
     EXPECT_EQ(Contents(dir / "out.pdf"), std::vector<std::string>{PageText("page one")});
     const std::string bytes = vpltest::ReadFile(dir / "out.pdf");
@@ -448,7 +448,7 @@ TEST(FileTools, ExtractFilePagesOfEncryptedFiles) {
         vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(strengths[i], true));
         if (i == 0) {
             for (const std::u16string pw : {u"", u"wrong"}) {
-                TVelmoPDF lib;
+                TVelmoPDFImpl lib;
                 EXPECT_EQ(lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), pw, Wide(dir / "out.pdf"),
                                                  u"1", 0),
                           0);
@@ -457,7 +457,7 @@ TEST(FileTools, ExtractFilePagesOfEncryptedFiles) {
             }
         }
         // The user and the owner password take turns.
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         ASSERT_EQ(lib.ExtractFilePagesEx(Wide(dir / "enc.pdf"), i % 2 ? u"0wner" : u"user",
                                          Wide(dir / "out.pdf"), u"3,1", 0),
                   1);
@@ -494,7 +494,7 @@ TEST(FileTools, ExtractFilePagesCodesLeaveNoFile) {
     };
     const std::set<std::string> before = Names(dir.path());
     for (const auto& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         EXPECT_EQ(lib.ExtractFilePagesEx(Wide(dir / c.In), u"", Wide(dir / c.Out),
                                          AnsiToWide(c.Range), 0),
                   0);
@@ -513,7 +513,7 @@ TEST(FileTools, AnalyseFile) {
     vpltest::WriteFile(dir / "in.pdf", plain);
     vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(ssAES128Bit, true));
     vpltest::WriteFile(dir / "junk.pdf", "junk\n");
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t id = lib.AnalyseFile(Wide(dir / "in.pdf"), u"");
     ASSERT_NE(id, 0);
     EXPECT_EQ(lib.GetAnalysisInfo(id, 0), Wide(fs::absolute(dir / "in.pdf")));
@@ -560,7 +560,7 @@ TEST(FileTools, PageContentTextAndMetadata) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "in.pdf", datest::PlainThreePages());
     vpltest::WriteFile(dir / "enc.pdf", datest::EncryptedThreePages(ss128Bit, true));
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.ExtractFilePageContentToString(Wide(dir / "in.pdf"), u"", 2), kThree[1]);
     EXPECT_EQ(lib.ExtractFilePageContentToString(Wide(dir / "enc.pdf"), u"user", 3), kThree[2]);
     EXPECT_EQ(lib.ExtractFilePageContentToString(Wide(dir / "in.pdf"), u"", 4), "");
@@ -603,7 +603,7 @@ TEST(FileTools, TransformAndLinearizeResults) {
                  {"enc.pdf", u"bad", 4}};
     for (const auto& c : cases) {
         for (int32_t type : {1, 2}) {
-            TVelmoPDF lib;
+            TVelmoPDFImpl lib;
             const fs::path out = dir / "t.pdf";
             EXPECT_EQ(lib.TransformFile(Wide(dir / c.In), c.Password, Wide(out), type, 0), c.Result)
                 << c.In << " " << type;
@@ -611,7 +611,7 @@ TEST(FileTools, TransformAndLinearizeResults) {
             if (c.Result == 1) EXPECT_EQ(Contents(out, c.Password), kThree);
             fs::remove(out);
         }
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         const fs::path out = dir / "l.pdf";
         EXPECT_EQ(lib.LinearizeFile(Wide(dir / c.In), c.Password, Wide(out), 0), c.Result) << c.In;
         EXPECT_EQ(lib.LastErrorCode(), 0);
@@ -619,7 +619,7 @@ TEST(FileTools, TransformAndLinearizeResults) {
         if (c.Result == 1) EXPECT_EQ(Contents(out, c.Password), kThree);
         fs::remove(out);
     }
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.TransformFile(Wide(dir / "in.pdf"), u"", Wide(dir / "t.pdf"), 3, 0), 0);
     EXPECT_EQ(lib.LinearizeFile(Wide(dir / "in.pdf"), u"", Wide(dir / "nofolder/l.pdf"), 0), 5);
     EXPECT_EQ(lib.TransformFile(Wide(dir / "in.pdf"), u"", Wide(dir / "nofolder/t.pdf"), 1, 0), 5);
@@ -629,7 +629,7 @@ TEST(FileTools, TransformAndLinearizeResults) {
 TEST(FileTools, CheckFileCompliance) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "in.pdf", datest::PlainThreePages());
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     // A 1.7 file without a PDF/A mark.
     const int32_t id = lib.CheckFileCompliance(Wide(dir / "in.pdf"), u"", 1, 0);
     ASSERT_NE(id, 0);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/RenderSupport.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -175,7 +175,7 @@ TEST(oracle, fonts_from_streams) {
         EXPECT_EQ(FontFileHasCFF(S), Cff) << Data->size() << " bytes";
     }
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TPDFDocument* Doc = Lib.FSelDoc;
     {
         // A TrueType file has no CFF program to make a font of.

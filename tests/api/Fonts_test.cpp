@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -18,12 +18,12 @@
 namespace velmo {
 namespace {
 
-TPDFPainter* PainterOf(TVelmoPDF& Lib) {
+TPDFPainter* PainterOf(TVelmoPDFImpl& Lib) {
     return dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
 TEST(ApiFonts, StandardFontIsAddedAndSelected) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     for (int32_t Id : {-1, 14, 99}) EXPECT_EQ(Lib.AddStandardFont(Id), 0) << Id;
     EXPECT_EQ(Lib.FontName(), u"");
     EXPECT_EQ(Lib.FontType(), 0);
@@ -58,7 +58,7 @@ TEST(ApiFonts, StandardFontIsAddedAndSelected) {
 }
 
 TEST(ApiFonts, FontIDsAndSelection) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t A = Lib.AddStandardFont(0);
     const int32_t B = Lib.AddStandardFont(12);
     EXPECT_EQ(Lib.FontCount(), 2);
@@ -117,7 +117,7 @@ TEST(ApiFonts, FontFileWinsOverAnInstalledFamilyOfItsName) {
     const auto Path = Dir / "own.ttf";
     vpltest::WriteFile(Path, Data);
     const std::string P = Path.string();
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const std::string Folder = Dir.path().string() + "/";
     Lib.FTempPath = std::u16string(Folder.begin(), Folder.end());
     const int32_t Id = Lib.AddTrueTypeFontFromFile(std::u16string(P.begin(), P.end()));
@@ -143,7 +143,7 @@ TEST(ApiFonts, FontFileWinsOverAnInstalledFamilyOfItsName) {
 }
 
 TEST(ApiFonts, Encodings) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetFontEncoding(1), 0);  // no font
     EXPECT_EQ(Lib.GetFontEncoding(), 0);
     Lib.AddStandardFont(4);
@@ -168,7 +168,7 @@ TEST(ApiFonts, Encodings) {
 }
 
 TEST(ApiFonts, WidthsAndKerning) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetKerning(u"AV", -50), 0);  // no font
     Lib.AddStandardFont(4);
     EXPECT_EQ(Lib.SetCharWidth(300, 5), 0);
@@ -210,7 +210,7 @@ TEST(ApiFonts, InstalledFamilyLists) {
     };
     for (const TCase& C : Cases) EXPECT_EQ(JoinInstalledFontNames(C.Names, C.Options), C.Joined);
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.GetInstalledFontsByCharset(0, 0), u"");
     EXPECT_EQ(Lib.GetInstalledFontsByCharset(20, 0), u"");
     EXPECT_EQ(Lib.GetInstalledFontsByCodePage(12345, 0), u"");
@@ -248,7 +248,7 @@ std::string FontFile() {
 }
 
 // The IDs of the document's fonts by their font names.
-std::map<std::u16string, int32_t> FontsByName(TVelmoPDF& Lib) {
+std::map<std::u16string, int32_t> FontsByName(TVelmoPDFImpl& Lib) {
     std::map<std::u16string, int32_t> Ids;
     for (int32_t I = 1; I <= Lib.FontCount(); ++I) {
         const int32_t Id = Lib.GetFontID(I);
@@ -259,7 +259,7 @@ std::map<std::u16string, int32_t> FontsByName(TVelmoPDF& Lib) {
 }
 
 TEST(ApiFonts, FindFontsOfALoadedFile) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.LoadFromString(FontFile(), u""), 1);
     EXPECT_EQ(Lib.FontCount(), 0);
     // 5, 9 and 10 are kept; the composite font 6 is counted only.
@@ -297,13 +297,13 @@ TEST(ApiFonts, FindFontsOfALoadedFile) {
     Lib.AddStandardFont(4);
     EXPECT_EQ(Lib.FontFamily(), u"");
     // A document without fonts finds none.
-    TVelmoPDF Empty;
+    TVelmoPDFImpl Empty;
     EXPECT_EQ(Empty.FindFonts(), 0);
     EXPECT_EQ(Empty.FontFamily(), u"");
 }
 
 TEST(ApiFonts, SetFontFlagsWritesTheDescriptor) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetFontFlags(1, 1, 1, 1, 1, 1, 1, 1), 0);  // no font
     ASSERT_EQ(Lib.LoadFromString(FontFile(), u""), 1);
     Lib.FindFonts();
@@ -317,7 +317,7 @@ TEST(ApiFonts, SetFontFlagsWritesTheDescriptor) {
     EXPECT_EQ(Lib.GetFontFlags(9), 0);
 
     // The descriptor keeps the value through a save.
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     ASSERT_EQ(Again.LoadFromString(Lib.SaveToString(), u""), 1);
     Again.FindFonts();
     const auto Saved = FontsByName(Again);
@@ -346,10 +346,10 @@ TEST(ApiFonts, ReplaceFontsBySaving) {
         {11, u"ArialMT", 3, 1},   // no such option: nothing changes
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.LoadFromString(FontFile(), u""), 1);
         EXPECT_EQ(Lib.ReplaceFonts(C.Options), 1) << C.Options;
-        TVelmoPDF Again;
+        TVelmoPDFImpl Again;
         ASSERT_EQ(Again.LoadFromString(Lib.SaveToString(), u""), 1) << C.Options;
         EXPECT_EQ(Again.FindFonts(), 4) << C.Options;
         const auto Ids = FontsByName(Again);
@@ -364,12 +364,12 @@ TEST(ApiFonts, ReplaceFontsBySaving) {
         ASSERT_EQ(Again.SelectFont(Ids.at(u"Foo")), 1);
         EXPECT_EQ(Again.FontType(), 10) << C.Options;  // CID TrueType
     }
-    TVelmoPDF Blank;
+    TVelmoPDFImpl Blank;
     EXPECT_EQ(Blank.ReplaceFonts(0), 1);
 }
 
 TEST(ApiFonts, FontResourcesOfPages) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.LoadFromString(FontFile(), u""), 1);
     EXPECT_EQ(Lib.HasFontResources(), 1);
     EXPECT_EQ(Lib.PageHasFontResources(1), 1);
@@ -378,7 +378,7 @@ TEST(ApiFonts, FontResourcesOfPages) {
 
     // A new document gains font resources on the page a font is selected on,
     // and on each new page, where the selected font is selected again.
-    TVelmoPDF New;
+    TVelmoPDFImpl New;
     EXPECT_EQ(New.HasFontResources(), 0);
     ASSERT_EQ(New.NewPage(), 2);
     EXPECT_EQ(New.PageHasFontResources(2), 0);
@@ -414,7 +414,7 @@ private:
 };
 
 TEST(ApiFonts, SubsetCharactersAreDistinctAndAtMost255) {
-    TVelmoPDF Lib;  // installs the engine's services first
+    TVelmoPDFImpl Lib;  // installs the engine's services first
     std::vector<TSubsetCall> Calls;
     SetFontFactory([&Calls](TPDFStructure* S, std::string_view Name) {
         return std::unique_ptr<TPDFFontBase>(std::make_unique<TSubsetRecorder>(S, Name, &Calls));
@@ -458,7 +458,7 @@ TEST(ApiFonts, SubsetCharactersAreDistinctAndAtMost255) {
 }
 
 TEST(ApiFonts, NoEmbedList) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.NoEmbedFontListAdd(u"Arial"), 1);
     EXPECT_EQ(Lib.NoEmbedFontListAdd(u"ARIAL"), 0);
     EXPECT_EQ(Lib.NoEmbedFontListAdd(u"Times"), 1);

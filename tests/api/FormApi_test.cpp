@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Objects.h"
 #include "document/Document.h"
 #include "document/FormBase.h"
@@ -91,12 +91,12 @@ std::string PdfWithGenerations(const std::vector<std::tuple<int, int, std::strin
     return Out;
 }
 
-void Load(TVelmoPDF& Lib, const std::string& Pdf) {
+void Load(TVelmoPDFImpl& Lib, const std::string& Pdf) {
     ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);
 }
 
 // The data of the field XObjects the selected page's resources hold.
-std::vector<std::string> FieldXObjects(TVelmoPDF& Lib) {
+std::vector<std::string> FieldXObjects(TVelmoPDFImpl& Lib) {
     std::vector<std::string> Out;
     TPDFPageTree* Tree = Lib.FSelDoc->PageTree();
     TPDFDictionary* Res = Tree ? Tree->Resources() : nullptr;
@@ -112,7 +112,7 @@ std::vector<std::string> FieldXObjects(TVelmoPDF& Lib) {
 }
 
 // The /MK dictionary of a field object as text (followed when indirect).
-std::string MKText(TVelmoPDF& Lib, int32_t ObjNum) {
+std::string MKText(TVelmoPDFImpl& Lib, int32_t ObjNum) {
     const std::string Field = Lib.GetObjectToString(ObjNum);
     const size_t P = Field.find("/MK ");
     if (P == std::string::npos) return {};
@@ -128,7 +128,7 @@ size_t Count(const std::string& Text, const std::string& Part) {
 }
 
 TEST(FormApi, WithoutAFormEveryMethodIsNeutral) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.FormFieldCount(), 0);
     EXPECT_EQ(Lib.SetFormFieldValue(1, u"x"), 0);
     EXPECT_EQ(Lib.GetFormFieldTitle(KidBase + 256 + 1), u"");
@@ -142,7 +142,7 @@ TEST(FormApi, WithoutAFormEveryMethodIsNeutral) {
 }
 
 TEST(FormApi, KidIndexesNameWidgetsOfTheirField) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     ASSERT_EQ(Lib.FormFieldCount(), 7);
     ASSERT_EQ(Lib.GetFormFieldTitle(1), u"name");
@@ -184,7 +184,7 @@ TEST(FormApi, KidIndexesNameWidgetsOfTheirField) {
 }
 
 TEST(FormApi, TitlesValuesAndFlags) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     EXPECT_EQ(Lib.FindFormFieldByTitle(u"name"), 1);
     EXPECT_EQ(Lib.FindFormFieldByTitle(u"Name"), 0);
@@ -235,7 +235,7 @@ TEST(FormApi, TitlesValuesAndFlags) {
 }
 
 TEST(FormApi, PagesAreFoundAndTheSelectedPageStays) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     ASSERT_EQ(Lib.SelectPage(2), 1);
     // Listed on page 3 without /P.
@@ -265,7 +265,7 @@ TEST(FormApi, PagesAreFoundAndTheSelectedPageStays) {
 }
 
 TEST(FormApi, TabOrderCountsFieldsOrWidgets) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     EXPECT_EQ(Lib.GetFormFieldTabOrder(2), 1);
     EXPECT_EQ(Lib.GetFormFieldTabOrder(3), 2);
@@ -289,7 +289,7 @@ TEST(FormApi, TabOrderCountsFieldsOrWidgets) {
 TEST(FormApi, TabOrderTellsReferencesApartByBothNumbers) {
     // Widget 7 0 R comes first on the page, field 6 1 R second: the sums of
     // their numbers are equal, the references are not.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, PdfWithGenerations({
                   {1, 0, "<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>"},
                   {2, 0, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
@@ -310,13 +310,13 @@ TEST(FormApi, TabOrderTellsReferencesApartByBothNumbers) {
 
 TEST(FormApi, NewFormFieldMakesTheFormEvenForAWrongType) {
     for (int32_t Wrong : {0, 8}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.NewFormField(u"x", Wrong), 0);
         EXPECT_TRUE(Lib.FSelDoc->HasFormData());
         EXPECT_EQ(Lib.GetFormFontCount(), 1);
         EXPECT_EQ(Lib.FormFieldCount(), 0);
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.NewFormField(u"first", 1), 1);
     EXPECT_EQ(Lib.NewFormField(u"second", 1), 2);
     EXPECT_EQ(Lib.GetFormFontCount(), 1);
@@ -326,7 +326,7 @@ TEST(FormApi, NewFormFieldMakesTheFormEvenForAWrongType) {
 }
 
 TEST(FormApi, RadioGroupGetsItsWidgetsOnTheSelectedPage) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.NewPages(1), 2);
     ASSERT_EQ(Lib.SelectPage(2), 1);
     const int32_t Group = Lib.NewFormField(u"group", 4);
@@ -350,7 +350,7 @@ TEST(FormApi, RadioGroupGetsItsWidgetsOnTheSelectedPage) {
 }
 
 TEST(FormApi, StyleSettersCheckTheirRanges) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t F = Lib.NewFormField(u"t", 1);
     ASSERT_EQ(F, 1);
     const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -414,7 +414,7 @@ TEST(FormApi, StyleSettersCheckTheirRanges) {
 }
 
 TEST(FormApi, ActionsAndTheirIDs) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t F = Lib.NewFormField(u"t", 1);
     EXPECT_EQ(Lib.FormFieldJavaScriptAction(F + 1, u"K", u"x();"), 0);
     EXPECT_EQ(Lib.FormFieldJavaScriptAction(F, u"K", u"x();"), 1);
@@ -429,7 +429,7 @@ TEST(FormApi, ActionsAndTheirIDs) {
 }
 
 TEST(FormApi, ChildFieldsAndDeletion) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     // A kid used as parent stays alive with the form.
     const int32_t Kid = Lib.GetFormFieldKidTempIndex(1, 1);
@@ -456,7 +456,7 @@ TEST(FormApi, ChildFieldsAndDeletion) {
 TEST(FormApi, FlatteningDrawsTheValueAndKeepsTheSelectedPage) {
     for (bool Update : {false, true}) {
         SCOPED_TRACE(Update);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.NewPages(1), 2);
         ASSERT_EQ(Lib.SelectPage(1), 1);
         const int32_t F = Lib.NewFormField(u"t", 1);
@@ -481,7 +481,7 @@ TEST(FormApi, FlatteningDrawsTheValueAndKeepsTheSelectedPage) {
 }
 
 TEST(FormApi, FieldsWithNothingToDrawAreRemoved) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t Sig = Lib.NewFormField(u"sig", 6);
     ASSERT_EQ(Lib.SetFormFieldBounds(Sig, 10, 100, 120, 40), 1);
     const int32_t Empty = Lib.NewFormField(u"empty", 1);
@@ -496,7 +496,7 @@ TEST(FormApi, FieldsWithNothingToDrawAreRemoved) {
 }
 
 TEST(FormApi, RadioGroupIsFlattenedKidByKid) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, FormFixture());
     ASSERT_EQ(Lib.SelectPage(3), 1);
     EXPECT_EQ(Lib.FlattenFormField(1), 0);  // a parent is not flattened
@@ -516,7 +516,7 @@ TEST(FormApi, RadioGroupIsFlattenedKidByKid) {
 TEST(FormApi, TurnedAppearanceIsFittedToItsRectangle) {
     // The appearance's matrix turns its 100 x 20 box upright into the
     // 20 x 100 rectangle: placed without scaling at the rectangle's corner.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Load(Lib, vpltest::PdfFromObjects({
                   "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

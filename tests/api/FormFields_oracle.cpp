@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/support/MiniJson.h"

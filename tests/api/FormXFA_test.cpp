@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "tests/api/XFAFixtures.h"
 

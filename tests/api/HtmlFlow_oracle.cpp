@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/ImageFileFixtures.h"
 #include "tests/support/RenderSupport.h"

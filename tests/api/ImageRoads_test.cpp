@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "codecs/CodecServices.h"
 #include "codecs/TIFFReader.h"
 #include "content/Image.h"
@@ -706,11 +706,11 @@ TEST(TiffRoads, ReaderDecodesColourPlusAlphaAsBGRA) {
 
 namespace {
 
-class TImageLibrary : public TVelmoPDF {
+class TImageLibrary : public TVelmoPDFImpl {
 public:
-    using TVelmoPDF::FGDIPlusSettings;
-    using TVelmoPDF::FindDocImage;
-    using TVelmoPDF::FSelDoc;
+    using TVelmoPDFImpl::FGDIPlusSettings;
+    using TVelmoPDFImpl::FindDocImage;
+    using TVelmoPDFImpl::FSelDoc;
 };
 
 }  // namespace

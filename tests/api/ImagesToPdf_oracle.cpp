@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/support/TestSupport.h"

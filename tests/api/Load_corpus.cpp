@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
@@ -52,7 +52,7 @@ TEST(corpus, api_load) {
         return q;
     };
     steps.ours = [](const fs::path& file, const vpltest::QpdfPageList&, std::string& report) {
-        velmo::TVelmoPDF lib;
+        velmo::TVelmoPDFImpl lib;
         const int32_t r = lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"");
         const int32_t code = lib.LastErrorCode();
         report = std::to_string(r) + " " + std::to_string(code) + " " +

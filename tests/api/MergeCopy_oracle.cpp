@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/document/PdfBuilder.h"

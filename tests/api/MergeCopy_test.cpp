@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Flate.h"
 #include "core/Structure.h"
 #include "document/Document.h"
@@ -850,7 +850,7 @@ TEST(MergeCopy, FailedCaptureLeavesThePage) {
 // The public class
 
 // Pages 1..Pages of the selected document, page n Width 100 + n wide.
-void MakePages(TVelmoPDF& Lib, int32_t Pages) {
+void MakePages(TVelmoPDFImpl& Lib, int32_t Pages) {
     if (Pages > 1) ASSERT_EQ(Lib.NewPages(Pages - 1), Pages);
     for (int32_t p = 1; p <= Pages; ++p) {
         ASSERT_EQ(Lib.SelectPage(p), 1);
@@ -858,7 +858,7 @@ void MakePages(TVelmoPDF& Lib, int32_t Pages) {
     }
 }
 
-std::vector<int> Widths(TVelmoPDF& Lib) {
+std::vector<int> Widths(TVelmoPDFImpl& Lib) {
     std::vector<int> w;
     for (int32_t p = 1; p <= Lib.PageCount(); ++p) {
         Lib.SelectPage(p);
@@ -868,8 +868,8 @@ std::vector<int> Widths(TVelmoPDF& Lib) {
 }
 
 // The selected document saved and loaded again by the public class.
-std::vector<int> WidthsAfterReload(TVelmoPDF& Lib) {
-    TVelmoPDF other;
+std::vector<int> WidthsAfterReload(TVelmoPDFImpl& Lib) {
+    TVelmoPDFImpl other;
     EXPECT_EQ(other.LoadFromString(Lib.SaveToString(), u""), 1);
     return Widths(other);
 }
@@ -887,7 +887,7 @@ TEST(MergeCopy, ExtractPages) {
         {3, -2, 0, {101, 102, 103}},
     };
     for (const Case& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         MakePages(lib, 3);
         const int32_t source = lib.SelectedDocument();
         EXPECT_EQ(lib.ExtractPages(c.Start, c.Count), c.Result) << c.Start << "," << c.Count;
@@ -902,7 +902,7 @@ TEST(MergeCopy, ExtractPages) {
 
 TEST(MergeCopy, ExtractAndCopyPageRanges) {
     {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         MakePages(lib, 3);
         const int32_t source = lib.SelectedDocument();
         EXPECT_EQ(lib.ExtractPageRanges(u"3,1,1"), 1);
@@ -930,7 +930,7 @@ TEST(MergeCopy, ExtractAndCopyPageRanges) {
         {u"4,5", 0, 0, {612}},
     };
     for (const Case& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         MakePages(lib, 3);
         const int32_t source = lib.SelectedDocument();
         const int32_t target = lib.NewDocument();
@@ -947,7 +947,7 @@ TEST(MergeCopy, ExtractAndCopyPageRanges) {
 }
 
 TEST(MergeCopy, MergeDocument) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     MakePages(lib, 2);
     const int32_t first = lib.SelectedDocument();
     const int32_t second = lib.NewDocument();
@@ -968,7 +968,7 @@ TEST(MergeCopy, MergeDocument) {
 }
 
 TEST(MergeCopy, CapturedPagesThroughThePublicClass) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     // One page: nothing to capture.
     EXPECT_EQ(lib.CapturePage(1), 0);
     EXPECT_EQ(lib.PageCount(), 1);
@@ -1021,7 +1021,7 @@ TEST(MergeCopy, CapturedPagesThroughThePublicClass) {
     EXPECT_EQ(lib.DrawCapturedPage(group, 0, 0, 10, 10), 0);
 
     {
-        TVelmoPDF other;
+        TVelmoPDFImpl other;
         ASSERT_EQ(other.LoadFromString(lib.SaveToString(), u""), 1);
         EXPECT_EQ(other.PageCount(), 1);
         EXPECT_NE(other.GetPageContentToString().find("/" + cp->XObjectName + " Do"),
@@ -1052,7 +1052,7 @@ TEST(MergeCopy, CapturedPageLeavesTheTreeCounted) {
                              " 200] /Contents " + std::to_string(2 * n + 2) + " 0 R >>");
         b.Stream(2 * n + 2, "/LC /uZTN", "BT (P" + std::to_string(n) + ") Tj ET");
     }
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.LoadFromString(Finish(b), u""), 1);
     ASSERT_NE(lib.CapturePage(2), 0);
     EXPECT_EQ(lib.PageCount(), 2);
@@ -1064,7 +1064,7 @@ TEST(MergeCopy, CapturedPageLeavesTheTreeCounted) {
 
 TEST(MergeCopy, CaptureOfAFlatBoxIsNotDrawn) {
     // A capture whose box has no height cannot be scaled to any size.
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.NewPage(), 2);
     ASSERT_EQ(lib.SelectPage(1), 1);
     lib.FSelDoc->PageTree()->ThisPage()->Add("MediaBox",

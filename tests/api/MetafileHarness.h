@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/MetafileContentChecks.h"
 #include "tests/support/TestSupport.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "content/Image.h"
 #include "document/Document.h"
 #include "platform/files/Stream.h"

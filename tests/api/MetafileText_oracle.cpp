@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/EmbeddedFontChecks.h"
@@ -225,7 +225,7 @@ std::string WithoutSpace(const std::string& S) {
 // picture pixel through Scale.
 bool SavePicture(const std::filesystem::path& Emf, int32_t FontOptions,
                  const std::filesystem::path& Out, double& Scale) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.NewDocument();
     // The document's list is the one image conversions get.
     Lib.FSelDoc->SetNoEmbedFontList({"Times New Roman"});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "tests/api/ImageFileFixtures.h"
 #include "tests/document/PdfBuilder.h"
 
@@ -18,7 +18,7 @@ namespace optional_content_api_test {
 
 // The source text of the first object of the selected document whose text
 // holds Needle; empty when none does.
-std::string ObjectHolding(TVelmoPDF& L, const std::string& Needle) {
+std::string ObjectHolding(TVelmoPDFImpl& L, const std::string& Needle) {
     for (int32_t N = 1; N <= L.GetMaxObjectNumber(); ++N) {
         std::string Text = L.GetObjectToString(N);
         if (Text.find(Needle) != std::string::npos) return Text;
@@ -45,7 +45,7 @@ std::string ViewportDocument() {
 }
 
 TEST(OptionalContentApi, NewGroupRaisesTheVersionAndKeepsOneIDPerGroup) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     L.FSelDoc->SetVersion("1.4");
     const int32_t G1 = L.NewOptionalContentGroup(u"Roads");
     ASSERT_NE(G1, 0);
@@ -73,7 +73,7 @@ TEST(OptionalContentApi, NewGroupRaisesTheVersionAndKeepsOneIDPerGroup) {
 }
 
 TEST(OptionalContentApi, GroupNameVisibilityPrintingAndDeletion) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t G = L.NewOptionalContentGroup(u"Roads");
     ASSERT_NE(G, 0);
     EXPECT_EQ(L.GetOptionalContentGroupName(G), u"Roads");
@@ -107,7 +107,7 @@ TEST(OptionalContentApi, GroupNameVisibilityPrintingAndDeletion) {
 }
 
 TEST(OptionalContentApi, ConfigurationStateAndLockedTakeOnlyTheirValues) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t G = L.NewOptionalContentGroup(u"Roads");
     ASSERT_NE(G, 0);
     EXPECT_EQ(L.GetOptionalContentConfigState(1, G), 1);
@@ -148,7 +148,7 @@ TEST(OptionalContentApi, ConfigurationStateAndLockedTakeOnlyTheirValues) {
 }
 
 TEST(OptionalContentApi, ImageDictionariesNeedASelectedImage) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     EXPECT_EQ(L.GetImageMeasureDict(), 0);
     EXPECT_EQ(L.GetImagePtDataDict(), 0);
 
@@ -192,7 +192,7 @@ TEST(OptionalContentApi, ImageDictionariesNeedASelectedImage) {
 }
 
 TEST(OptionalContentApi, ViewportsAndTheirMeasureDictionaries) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_EQ(L.LoadFromString(ViewportDocument(), u""), 1);
     ASSERT_EQ(L.SelectPage(1), 1);
     ASSERT_EQ(L.GetPageViewPortCount(), 2);
@@ -243,7 +243,7 @@ TEST(OptionalContentApi, ViewportsAndTheirMeasureDictionaries) {
     ASSERT_EQ(L.SetMeasureDictCoordinateSystem(M, 1), 1);
     const std::string Saved = L.SaveToString();
 
-    TVelmoPDF R;
+    TVelmoPDFImpl R;
     ASSERT_EQ(R.LoadFromString(Saved, u""), 1);
     ASSERT_EQ(R.SelectPage(1), 1);
     const int32_t M2 = R.GetViewPortMeasureDict(R.GetPageViewPortID(1));
@@ -263,7 +263,7 @@ TEST(OptionalContentApi, ViewportsAndTheirMeasureDictionaries) {
 // A count above 65,536 would append that many zeros: refused, nothing
 // changes.
 TEST(OptionalContentApi, PointCountsOutsideTheirRangeAreRefused) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_EQ(L.LoadFromString(ViewportDocument(), u""), 1);
     ASSERT_EQ(L.SelectPage(1), 1);
     const int32_t M = L.GetViewPortMeasureDict(L.GetPageViewPortID(1));
@@ -281,7 +281,7 @@ TEST(OptionalContentApi, PointCountsOutsideTheirRangeAreRefused) {
 }
 
 TEST(OptionalContentApi, IDsThatDoNotResolveChangeNothing) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     const int32_t DocA = L.SelectedDocument();
     const int32_t G = L.NewOptionalContentGroup(u"Roads");
     ASSERT_NE(G, 0);
@@ -322,7 +322,7 @@ TEST(OptionalContentApi, IDsThatDoNotResolveChangeNothing) {
 }
 
 TEST(OptionalContentApi, LGIDictionariesOfTheSelectedPage) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     EXPECT_EQ(L.GetPageLGIDictCount(), 0);
     EXPECT_EQ(L.AddLGIDictToPage(u"not a dictionary"), 0);
     EXPECT_EQ(L.AddLGIDictToPage(u"[1 2]"), 0);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -14,7 +14,7 @@ namespace {
 constexpr double kEps = 1e-6;
 
 // A library whose selected document has three 612 x 792 pages.
-void ThreePages(TVelmoPDF& L) {
+void ThreePages(TVelmoPDFImpl& L) {
     ASSERT_EQ(L.NewPages(2), 3);
     for (int32_t P = 1; P <= 3; ++P) {
         ASSERT_EQ(L.SelectPage(P), 1);
@@ -29,7 +29,7 @@ TPDFObject* Followed(TPDFObject* O) {
 }
 
 // The array a destination ID names (a reference followed); nil else.
-TPDFArray* DestArray(TVelmoPDF& L, int32_t DestID) {
+TPDFArray* DestArray(TVelmoPDFImpl& L, int32_t DestID) {
     auto* O = static_cast<TPDFObject*>(L.IDToObject(DestID, TVPLIDKind::idDestination));
     return ObjAs<TPDFArray>(Followed(O));
 }
@@ -51,16 +51,16 @@ std::string DestText(TPDFArray* A) {
     return S;
 }
 
-std::string OutlineDestText(TVelmoPDF& L, int32_t Item) {
+std::string OutlineDestText(TVelmoPDFImpl& L, int32_t Item) {
     return DestText(DestArray(L, L.GetOutlineDest(Item)));
 }
 
-std::string OpenDestText(TVelmoPDF& L) {
+std::string OpenDestText(TVelmoPDFImpl& L) {
     return DestText(DestArray(L, L.GetOpenActionDestination()));
 }
 
 TEST(OutlinesApi, TreeBuiltWalkedAndMoved) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     const int32_t A = L.NewOutline(0, u"A", 1, 10);
     ASSERT_NE(A, 0);
@@ -115,7 +115,7 @@ TEST(OutlinesApi, TreeBuiltWalkedAndMoved) {
 }
 
 TEST(OutlinesApi, RemovedItemsAndClosedDocumentsResolveToNothing) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     const int32_t A = L.NewOutline(0, u"A", 1, 0);
     const int32_t A1 = L.NewOutline(A, u"A1", 2, 0);
@@ -168,7 +168,7 @@ TEST(OutlinesApi, OutlineZoomsAndTheirViews) {
         {2000, 1, "XYZ 0 692 20"},   {6400, 1, "XYZ 0 692 64"},   {6401, 0, "XYZ 0 692 1"},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF L;
+        TVelmoPDFImpl L;
         ThreePages(L);
         ASSERT_EQ(L.SetOrigin(1), 1);  // positions from the top
         const int32_t Item = L.NewStaticOutline(0, u"T");
@@ -190,12 +190,12 @@ TEST(OutlinesApi, OpenActionZoomsAndTheirViews) {
         {6400, 1, "XYZ 0 792 64"}, {6401, 0, "<none>"},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF L;
+        TVelmoPDFImpl L;
         ThreePages(L);
         EXPECT_EQ(L.SetOpenActionDestination(3, C.Zoom), C.Result) << C.Zoom;
         EXPECT_EQ(OpenDestText(L), C.View) << C.Zoom;
     }
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     EXPECT_EQ(L.SetOpenActionDestination(4, 100), 0);
     EXPECT_EQ(L.SetOpenActionDestination(0, 100), 0);
@@ -203,7 +203,7 @@ TEST(OutlinesApi, OpenActionZoomsAndTheirViews) {
 }
 
 TEST(OutlinesApi, DestTypeAndZoomOutsideTheirRangesChangeNothing) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     const int32_t Item = L.NewOutline(0, u"T", 2, 100);
     const std::string Before = OutlineDestText(L, Item);
@@ -239,7 +239,7 @@ TEST(OutlinesApi, DestTypeAndZoomOutsideTheirRangesChangeNothing) {
 }
 
 TEST(OutlinesApi, DestinationToAMissingPageLeavesTheItemUnchanged) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     ASSERT_EQ(L.SetOrigin(1), 1);
     const int32_t Item = L.NewOutline(0, u"T", 2, 100);
@@ -256,7 +256,7 @@ TEST(OutlinesApi, DestinationToAMissingPageLeavesTheItemUnchanged) {
 }
 
 TEST(OutlinesApi, DestinationValuesInTheCallersUnitsAndOrigin) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     ASSERT_EQ(L.SetMeasurementUnits(1), 1);  // millimetres
     ASSERT_EQ(L.SetOrigin(1), 1);            // top left
@@ -301,7 +301,7 @@ TEST(OutlinesApi, NamedDestinationKeysInUtf16) {
         "<< /Names [ (plain) [4 0 R /Fit] <FEFF00690064> [3 0 R /Fit] "
         "<FEFF0413043B04300432> [4 0 R /FitH 10] ] >>",
     });
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_EQ(L.LoadFromString(Pdf, u""), 1);
     const std::vector<std::pair<std::u16string, int32_t>> Cases = {
         {u"id", 1}, {u"\u0413\u043B\u0430\u0432", 2}, {u"plain", 2}, {u"other", 0}};
@@ -312,7 +312,7 @@ TEST(OutlinesApi, NamedDestinationKeysInUtf16) {
 }
 
 TEST(OutlinesApi, NamedDestinations) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     const int32_t D = L.NewDestination(3, 0, 2, 0, 0, 0, 0);
     EXPECT_EQ(L.NewNamedDestination(u"Chapter", D), 1);
@@ -334,7 +334,7 @@ TEST(OutlinesApi, NamedDestinations) {
 }
 
 TEST(OutlinesApi, ActionsOfItems) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     const int32_t Item = L.NewStaticOutline(0, u"T");
     EXPECT_EQ(L.GetOutlineActionID(Item), 0);
@@ -383,7 +383,7 @@ TEST(OutlinesApi, ActionsOfItems) {
 TEST(OutlinesApi, SavedAndLoadedBack) {
     std::string Saved;
     {
-        TVelmoPDF L;
+        TVelmoPDFImpl L;
         ThreePages(L);
         const int32_t A = L.NewOutline(0, u"A", 2, 300);
         const int32_t A1 = L.NewStaticOutline(A, u"A1");
@@ -402,7 +402,7 @@ TEST(OutlinesApi, SavedAndLoadedBack) {
     ASSERT_FALSE(Saved.empty());
     ASSERT_NE(Saved.find("/FullScreen"), std::string::npos);  // objects written plainly
     EXPECT_EQ(Saved.find("/Fit"), std::string::npos);
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_NE(L.LoadFromString(Saved, u""), 0);
     ASSERT_EQ(L.OutlineCount(), 3);
     const int32_t A = L.GetOutlineID(1), A1 = L.GetOutlineID(2), B = L.GetOutlineID(3);
@@ -432,7 +432,7 @@ std::string LinkFile() {
 }
 
 TEST(OutlinesApi, LoadedDestinationsAndAnnotations) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ASSERT_NE(L.LoadFromString(LinkFile(), u""), 0);
     const int32_t Item = L.GetFirstOutline();
     ASSERT_NE(Item, 0);
@@ -457,7 +457,7 @@ TEST(OutlinesApi, LoadedDestinationsAndAnnotations) {
 }
 
 TEST(OutlinesApi, OpenActionKeepsTheSelectedPageAndFont) {
-    TVelmoPDF L;
+    TVelmoPDFImpl L;
     ThreePages(L);
     ASSERT_NE(L.AddStandardFont(4), 0);
     ASSERT_EQ(L.SelectPage(2), 1);

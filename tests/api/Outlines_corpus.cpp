@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"

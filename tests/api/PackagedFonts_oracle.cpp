@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -90,7 +90,7 @@ TEST(oracle, packaged_fonts) {
 
     const auto File = Dir / "packaged.pdf";
     const std::u16string Text = u"Packaged Liberation Sans: \u00C4pfel \u20AC 12,50 \u00E9t\u00E9";
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TPDFFont Font(Lib.FSelDoc->Structure(), "VelmoPack1");
     Font.FCompress = true;
     ASSERT_TRUE(Font.NewPackagedFont(PackFile.u16string()));

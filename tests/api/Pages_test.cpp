@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/FontBase.h"
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
@@ -20,7 +20,7 @@ namespace {
 
 // A library object whose selected document has Pages pages, each marked by
 // its width (100 + page number) so that order can be read back.
-void MakePages(TVelmoPDF& Lib, int32_t Pages) {
+void MakePages(TVelmoPDFImpl& Lib, int32_t Pages) {
     if (Pages > 1) ASSERT_EQ(Lib.NewPages(Pages - 1), Pages);
     for (int32_t p = 1; p <= Pages; ++p) {
         ASSERT_EQ(Lib.SelectPage(p), 1);
@@ -28,7 +28,7 @@ void MakePages(TVelmoPDF& Lib, int32_t Pages) {
     }
 }
 
-std::vector<int> PageMarks(TVelmoPDF& Lib) {
+std::vector<int> PageMarks(TVelmoPDFImpl& Lib) {
     std::vector<int> marks;
     for (int32_t p = 1; p <= Lib.PageCount(); ++p) {
         Lib.SelectPage(p);
@@ -53,7 +53,7 @@ TEST(VelmoPDFPages, DeletePages) {
         {5, 1, 0, 0, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
-        TVelmoPDF lib;
+        TVelmoPDFImpl lib;
         MakePages(lib, c.pages);
         EXPECT_EQ(lib.DeletePages(c.start, c.count), c.result) << c.start << "," << c.count;
         EXPECT_EQ(PageMarks(lib), c.left) << c.start << "," << c.count;
@@ -61,7 +61,7 @@ TEST(VelmoPDFPages, DeletePages) {
 }
 
 // The document behind the public class, for looking at its outline.
-struct OutlineProbe : TVelmoPDF {
+struct OutlineProbe : TVelmoPDFImpl {
     TPDFDocument* Doc() { return FSelDoc; }
 };
 
@@ -92,7 +92,7 @@ TEST(VelmoPDFPages, DeletePagesUnlinksOutlineTargets) {
 }
 
 TEST(VelmoPDFPages, AddingPages) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.NewPages(0), 0);
     EXPECT_EQ(lib.NewPages(100000), 0);
     EXPECT_EQ(lib.InsertPages(1, 0), 0);
@@ -110,7 +110,7 @@ TEST(VelmoPDFPages, AddingPages) {
 }
 
 TEST(VelmoPDFPages, MoveHideAndClone) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     MakePages(lib, 3);
     lib.SelectPage(1);
     EXPECT_EQ(lib.MovePage(1), 0);  // its own number
@@ -123,12 +123,12 @@ TEST(VelmoPDFPages, MoveHideAndClone) {
     EXPECT_EQ(PageMarks(lib), (std::vector<int>{2, 3}));
     EXPECT_EQ(lib.ClonePages(2, 1, 1), 0);
     EXPECT_EQ(lib.ClonePages(1, 3, 1), 0);
-    TVelmoPDF single;
+    TVelmoPDFImpl single;
     EXPECT_EQ(single.HidePage(), 0);
 }
 
 TEST(VelmoPDFPages, SizesAndUnits) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.SetMeasurementUnits(1), 1);
     EXPECT_EQ(lib.SetPageDimensions(210, 297), 1);
     EXPECT_NEAR(lib.PageWidth(), 210, 1e-9);
@@ -151,7 +151,7 @@ TEST(VelmoPDFPages, SizesAndUnits) {
 }
 
 TEST(VelmoPDFPages, BoxesFollowTheOrigin) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.SetPageDimensions(500, 700), 1);
     EXPECT_EQ(lib.SetPageBox(6, 0, 0, 1, 1), 0);
     EXPECT_EQ(lib.SetPageBox(2, 50, 650, 400, 600), 1);  // top 650 from the bottom
@@ -175,7 +175,7 @@ TEST(VelmoPDFPages, BoxesFollowTheOrigin) {
 }
 
 TEST(VelmoPDFSave, SaveAndReload) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.SetPageDimensions(300, 400), 1);
     ASSERT_EQ(lib.NewPage(), 2);
     const std::string bytes = lib.SaveToString();
@@ -194,7 +194,7 @@ TEST(VelmoPDFSave, SaveAndReload) {
 }
 
 TEST(VelmoPDFSave, ModificationDate) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     lib.FSelDoc->SetRawInfo("ModDate", "D:20000101000000Z", smString);
     lib.SaveToString();
     EXPECT_NE(lib.FSelDoc->GetRawInfo("ModDate"), "D:20000101000000Z");  // dated now
@@ -206,7 +206,7 @@ TEST(VelmoPDFSave, ModificationDate) {
 
 TEST(VelmoPDFSave, FailedSaveKeepsTheOldFile) {
     vpltest::TempDir dir;
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const auto target = dir / "out.pdf";
     ASSERT_EQ(lib.SaveToFile(vpltest::Wide(target)), 1);
     EXPECT_EQ(lib.LastErrorCode(), 0);
@@ -233,7 +233,7 @@ namespace velmo {
 namespace {
 
 TEST(VelmoPDFPages, SelectFontNeedsAFontOfTheSelectedDocument) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     auto font = std::make_unique<TPDFFontBase>();
     font->FName = "F1";
     TPDFFontBase* f = font.get();
@@ -255,7 +255,7 @@ TEST(VelmoPDFPages, SelectFontNeedsAFontOfTheSelectedDocument) {
 // The text size set on one page carries over to the page selected or added
 // next, whichever way the page changes.
 TEST(VelmoPDFPages, TextSizeCarriesOverToTheNextPage) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     ASSERT_EQ(lib.SelectFont(lib.AddStandardFont(0)), 1);
     ASSERT_EQ(lib.NewPages(2), 3);
     const std::pair<const char*, std::function<int32_t()>> Changes[] = {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/print/Print.h"
@@ -118,7 +118,7 @@ TEST(Printing, CustomPrinterSettingsReachTheDeviceMode) {
 }
 
 TEST(Printing, OptionsWordStatusAndPrintMode) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.PrintOptions(1, -1, u"First"), (450 << 8) + 49);
     EXPECT_EQ(Lib.PrintOptions(2, 0, u"Second"), (451 << 8) + 2);
     EXPECT_EQ(Lib.PrintOptions(0x13, 1, u"Third"), (452 << 8) + 3 + 16);
@@ -156,7 +156,7 @@ TEST(Printing, AnnotationsPrintWhenPrintIsSetAndHiddenIsClear) {
             vpltest::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
                                   "0 0 100 100 re f"),
         });
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);
         const std::string Bmp = Lib.GetPrintPreviewBitmapToString(u"vpl-small-72", 1, 0, 200, 0);
         ASSERT_FALSE(Bmp.empty()) << Flags;
@@ -172,7 +172,7 @@ TEST(Printing, AnnotationsPrintWhenPrintIsSetAndHiddenIsClear) {
 
 TEST(Printing, BinsMediaTypesAndDeviceModeBytes) {
     RegisterPrinters();
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.GetPrinterBins(u"vpl-letter-600"),
               u"7,\"Automatic\"\r\n4,\"Manual Feed\"\r\n258,\"Tray 9 with a name longe\"\r\n");
     EXPECT_EQ(Lib.GetPrinterMediaTypes(u"vpl-letter-600"),
@@ -206,7 +206,7 @@ TEST(Printing, JobToAFileHoldsEveryPrintedPage) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
         vpltest::StreamObject("", Content),
     });
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);
     vpltest::TempDir Dir;
     const std::string Out = (Dir / "job.pdf").string();

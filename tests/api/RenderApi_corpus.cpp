@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/PageKinds.h"

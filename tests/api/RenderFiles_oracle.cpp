@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "platform/gdi/Bitmap.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "codecs/TIFFReader.h"
 #include "document/PageServices.h"
 #include "platform/files/WideFile.h"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A document of Pages pages, each 20 × 10 points, loaded and selected;
 // with BrokenLast the last page draws a form that draws itself, which the
 // renderer reports.
-void LoadPages(TVelmoPDF& Lib, int Pages, bool BrokenLast = false) {
+void LoadPages(TVelmoPDFImpl& Lib, int Pages, bool BrokenLast = false) {
     std::vector<std::string> Objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string Kids;
     const int Form = 3 + 2 * Pages;
@@ -75,7 +75,7 @@ TEST(RenderOperations, DocumentPageRangesAndNames) {
         SCOPED_TRACE(C.Name);
         vpltest::TempDir Dir;
         fs::create_directories(Dir.path() / "x.jpg");
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         LoadPages(Lib, 6);
         Lib.SelectPage(4);
         EXPECT_EQ(Lib.RenderDocumentToFile(72, C.Start, C.End, 0, vpltest::Wide(Dir / C.FileName)),
@@ -87,7 +87,7 @@ TEST(RenderOperations, DocumentPageRangesAndNames) {
 
 TEST(RenderOperations, DocumentFileThatCannotBeCreatedRaises) {
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 2);
     Lib.SelectPage(2);
     EXPECT_THROW(Lib.RenderDocumentToFile(72, 1, 2, 5, vpltest::Wide(Dir / "missing" / "p.png")),
@@ -97,7 +97,7 @@ TEST(RenderOperations, DocumentFileThatCannotBeCreatedRaises) {
 
 TEST(RenderOperations, UnknownFormatLeavesEmptyFiles) {
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 2);
     EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 11, vpltest::Wide(Dir / "p.x")), 1);
     ASSERT_EQ(Listing(Dir.path()), (std::vector<std::string>{"p0001.x", "p0002.x"}));
@@ -108,7 +108,7 @@ TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
     // A page writer that refuses its page (an encoder error, a size the
     // format cannot hold) must not leave a result of success behind.
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;  // installs the real writers first
+    TVelmoPDFImpl Lib;  // installs the real writers first
     LoadPages(Lib, 3);
     TPDFPageWriterHooks& Hooks = PageWriterHooks();
     const auto Saved = Hooks.WriteGIF;
@@ -127,7 +127,7 @@ TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
 
 TEST(RenderOperations, SinglePages) {
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 3, true);
     Lib.SelectPage(2);
     // Page 0 renders page 1; a folder that does not exist gives 2.
@@ -155,7 +155,7 @@ TEST(RenderOperations, SinglePages) {
 // change, save); a render in between still shows it.
 TEST(RenderOperations, DrawingNotStoredYetIsRendered) {
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetPageDimensions(100, 100);
     Lib.SetFillColor(1, 0, 0);
     Lib.DrawBox(0, 100, 100, 100, 1);
@@ -188,7 +188,7 @@ TEST(RenderOperations, MultipageTIFF) {
     // Pages 3, 1, 1 of pages marked by their widths; each page of the file
     // is the page the single-page road writes.
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 3);
     for (const int32_t Mode : {0, 1}) {
         SCOPED_TRACE(Mode);
@@ -208,7 +208,7 @@ TEST(RenderOperations, MultipageTIFF) {
 }
 
 TEST(RenderOperations, MemoryNeedsTheRendererLibrary) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 1);
     std::vector<uint8_t> Buffer(20 * 10 * 4, 0xAB);
     EXPECT_EQ(Lib.RenderPageToMemory(72, 1, Buffer.data(), 20, 10, 8), 0);
@@ -217,7 +217,7 @@ TEST(RenderOperations, MemoryNeedsTheRendererLibrary) {
 }
 
 TEST(RenderOperations, Settings) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetJPEGQuality(0), 1);
     EXPECT_EQ(Lib.FJPEGQuality, 1);
     EXPECT_EQ(Lib.SetJPEGQuality(250), 1);
@@ -262,7 +262,7 @@ TEST(RenderOperations, OptionTables) {
         {true, 8, -5, 0},    {true, 9, 1, 1},     {true, 9, 2, 0},    {true, 10, 1, 1},
         {true, 11, 1, 0},    {true, 0, 1, 0},
     };
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::Message() << (C.Render ? "render " : "drawing ") << C.ID << "="
                                         << C.Value);
@@ -299,7 +299,7 @@ TEST(RenderOperations, HTML5PageDrawsMaskedContentAsPlainPaths) {
         "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency"
         " /CS /DeviceRGB >> /Length " +
             std::to_string(Mask.size()) + " >>\nstream\n" + Mask + "\nendstream"};
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_NE(Lib.LoadFromString(vpltest::PdfFromObjects(Objects), u""), 0);
     const std::string Page = Lib.RenderPageToString(72, 1, 9);
     EXPECT_EQ(Lib.LastRenderError(), u"");
@@ -332,7 +332,7 @@ TEST(RenderOperations, HTML5PageDrawsMaskedContentAsPlainPaths) {
 }
 
 TEST(RenderOperations, KeptRenderer) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadPages(Lib, 1);
     EXPECT_EQ(Lib.CreateRenderer(), 1);
     EXPECT_EQ(Lib.CreateRenderer(), 1);  // the first is freed
@@ -355,7 +355,7 @@ TEST(RenderOperations, PageImageList) {
             "\nendstream",
         Image,
     });
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_NE(Lib.LoadFromString(Pdf, u""), 0);
     const int32_t List = Lib.GetPageImageList(0);
     ASSERT_NE(List, 0);

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 
 namespace velmo {
 namespace {
 
 TEST(OutlinesApi, PageScriptTriggersAreExact) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     struct Case {
         const char16_t* Trigger;
         int32_t Result;
@@ -28,7 +28,7 @@ TEST(OutlinesApi, PageScriptTriggersAreExact) {
 }
 
 TEST(OutlinesApi, DocumentScriptTriggersAreExact) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     for (const char16_t* T : {u"WC", u"WS", u"DS", u"WP", u"DP"}) {
         const std::u16string Js = u"doc(" + std::u16string(T) + u");";
         EXPECT_EQ(Lib.DocJavaScriptAction(T, Js), 1);
@@ -44,7 +44,7 @@ TEST(OutlinesApi, DocumentScriptTriggersAreExact) {
 }
 
 TEST(OutlinesApi, JavaScriptModeAndPackages) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     struct Case {
         int32_t Mode;
         TPDFStorageMode Stored;
@@ -72,7 +72,7 @@ TEST(OutlinesApi, JavaScriptModeAndPackages) {
 }
 
 TEST(OutlinesApi, ScriptsSurviveSaveAndLoad) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetJavaScriptMode(2);
     const std::u16string Cyrillic = u"\u043f\u0430\u043a\u0435\u0442";
     ASSERT_EQ(Lib.SetOpenActionJavaScript(u"open();"), 1);
@@ -91,7 +91,7 @@ TEST(OutlinesApi, ScriptsSurviveSaveAndLoad) {
 }
 
 TEST(DocumentProperties, PageLabelStyles) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.AddPageLabels(1, 6, 0, u""), 0);
     EXPECT_EQ(Lib.AddPageLabels(1, -1, 0, u""), 0);
     EXPECT_EQ(Lib.GetPageLabel(1), u"1");  // nothing was written

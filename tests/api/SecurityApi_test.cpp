@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/direct/DAFiles.h"

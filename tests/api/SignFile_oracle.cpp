@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/FileHelpers.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/direct/DALinkFiles.h"

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "core/FontConst.h"
 #include "document/PageTree.h"
@@ -43,7 +43,7 @@ TEST(oracle, standard_fonts) {
     vpltest::TempDir Dir;
     const auto File = Dir / "standard14.pdf";
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::vector<TPDFFont*> Fonts;
     std::vector<double> LineWidths;
     std::string Content;

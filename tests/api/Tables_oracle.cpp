@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "tests/support/RenderSupport.h"
@@ -72,11 +72,11 @@ std::map<int, std::vector<TWordBox>> BboxWords(const std::filesystem::path& File
     return Pages;
 }
 
-TPDFPainter& PainterOf(TVelmoPDF& Lib) {
+TPDFPainter& PainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
-void UseHelvetica(TVelmoPDF& Lib) {
+void UseHelvetica(TVelmoPDFImpl& Lib) {
     ASSERT_EQ(Lib.SetHTMLNormalFont(u"", Lib.AddStandardFont(4)), 1);
     ASSERT_EQ(Lib.SetHTMLBoldFont(u"", Lib.AddStandardFont(5)), 1);
     ASSERT_EQ(Lib.SetHTMLItalicFont(u"", Lib.AddStandardFont(6)), 1);
@@ -201,7 +201,7 @@ TEST(oracle, tables_paginated) {
     const auto File = Dir / "tables_paginated.pdf";
 
     const auto Source = TTableGenerator().Make();
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetPageSize(u"A4"), 1);
     const double PageHeight = Lib.PageHeight();
     UseHelvetica(Lib);
@@ -409,7 +409,7 @@ TEST(oracle, tables_row_taller_than_the_page) {
     VPL_REQUIRE_TOOL("pdftotext");
     vpltest::TempDir Dir;
     const auto File = Dir / "tables_tall_rows.pdf";
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetPageSize(u"A4"), 1);
     UseHelvetica(Lib);
     const double PageHeight = Lib.PageHeight();
@@ -531,7 +531,7 @@ TEST(oracle, tables_colours_and_borders) {
     for (const char* Tool : {"pdftoppm", "pdftotext"}) VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     const auto File = Dir / "tables_colours.pdf";
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetPageSize(u"A4"), 1);
     UseHelvetica(Lib);
     const double PageHeight = Lib.PageHeight();

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Objects.h"
 #include "core/StringHelpers.h"
 #include "document/Document.h"
@@ -32,7 +32,7 @@ std::string HelloPdf(const std::string& Content =
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
 }
 
-int32_t LoadHello(TVelmoPDF& Lib, const std::string& Pdf = HelloPdf()) {
+int32_t LoadHello(TVelmoPDFImpl& Lib, const std::string& Pdf = HelloPdf()) {
     const int32_t ID = Lib.LoadFromString(Pdf, u"");
     EXPECT_NE(ID, 0);
     EXPECT_EQ(Lib.SelectPage(1), 1);
@@ -127,7 +127,7 @@ struct TLayer {
     std::string Data;    // decoded
 };
 
-std::vector<TLayer> PageLayers(TVelmoPDF& Lib) {
+std::vector<TLayer> PageLayers(TVelmoPDFImpl& Lib) {
     TPDFPageTree* Tree = Lib.FSelDoc->PageTree();
     Tree->FlushPainter();
     std::vector<TLayer> Out;
@@ -198,7 +198,7 @@ std::multiset<std::string> OnlyOf(const std::vector<std::string>& Ops,
 // ---------------------------------------------------------------------------
 
 TEST(TextApi, OptionsOutsideTheirRangesGiveNothing) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib);
     for (int32_t Option : {9, -1, 100}) {
         Lib.FLastErrorCode = 7;
@@ -221,7 +221,7 @@ TEST(TextApi, OptionsOutsideTheirRangesGiveNothing) {
 }
 
 TEST(TextApi, ExtractionOptionsOfTheSelectedDocument) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib);
     TVPLExtractionOptions& O = Lib.FSelDoc->TextExtractOptions;
     const std::pair<int32_t, bool TVPLExtractionOptions::*> Flags[] = {
@@ -288,7 +288,7 @@ TEST(TextApi, ExtractionOptionsOfTheSelectedDocument) {
 
 TEST(TextApi, FunnelGetsTheSettingsBeforeThePageIsRendered) {
     TScopedRecordingFunnel Scope;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib);
     Lib.SetMeasurementUnits(1);
     Lib.SetOrigin(2);
@@ -357,7 +357,7 @@ TEST(TextApi, FunnelGetsTheSettingsBeforeThePageIsRendered) {
 
 TEST(TextApi, TextBlocksInTheCallersUnitsAndOrigin) {
     TScopedRecordingFunnel Scope;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib);
     const int32_t ID = Lib.ExtractPageTextBlocks(3);
     ASSERT_NE(ID, 0);
@@ -414,7 +414,7 @@ TEST(TextApi, TextBlocksInTheCallersUnitsAndOrigin) {
 TEST(TextApi, ProgramLinkingTheLibraryInterfaceGetsRealText) {
     // This program reaches the extraction classes only through the library
     // interface: what they install at start-up is all it has.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib);
     const vpltest::TTextWords Expected = vpltest::TextWords("Hello World Second line");
     for (int32_t Option : {0, 1, 7, 8}) {
@@ -455,7 +455,7 @@ std::vector<double> Doubles(const std::string& Bytes) {
 }
 
 TEST(TextApi, PageMetricsAsDoublesAndAsLines) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     // Page 1 has its own media box; page 2 inherits the media box and the
     // rotation and has a crop box of its own; page 3's media box has three
     // entries and a non-number.
@@ -487,7 +487,7 @@ TEST(TextApi, PageMetricsAsDoublesAndAsLines) {
 TEST(TextApi, PageMetricsClimbEndsWhereTheParentsComeBack) {
     // The page's /Parent chain runs 2 -> 5 -> 2 ... and never holds the
     // entries: the climb stops at the repeat with the defaults.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const std::string Pdf = vpltest::PdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 5 0 R >>",
@@ -514,7 +514,7 @@ const std::set<std::string> kTextShowing = {"Tj", "TJ", "'", "\""};
 const std::set<std::string> kPainting = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "sh"};
 
 TEST(TextApi, SplitPageTextGivesGraphicsThenText) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib, HelloPdf(kMixedContent));
     EXPECT_EQ(Lib.SplitPageText(0), 1);
     const std::vector<TLayer> Layers = PageLayers(Lib);
@@ -536,7 +536,7 @@ TEST(TextApi, SplitPageTextGivesGraphicsThenText) {
 }
 
 TEST(TextApi, DrawingAfterTheSplitAppendsToTheTextStream) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib, HelloPdf(kMixedContent));
     ASSERT_EQ(Lib.SplitPageText(0), 1);
     const std::vector<TLayer> Before = PageLayers(Lib);
@@ -553,7 +553,7 @@ TEST(TextApi, DrawingAfterTheSplitAppendsToTheTextStream) {
         << After[1].Data;
     EXPECT_EQ(OnlyOf(Operators(After[1].Data), kTextShowing).size(), 5u);
     // Saved and read again, the page gives every word once.
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     ASSERT_NE(Again.LoadFromString(Lib.SaveToString(), u""), 0);
     Again.SelectPage(1);
     const vpltest::TTextWords Words = vpltest::TextWords(Again.GetPageText(8));
@@ -568,7 +568,7 @@ TEST(TextApi, SplitPageReadsLikeTheOriginal) {
     vpltest::TempDir Tmp;
     const std::string Original = HelloPdf(kMixedContent);
     vpltest::WriteFile(Tmp / "original.pdf", Original);
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     LoadHello(Lib, Original);
     ASSERT_EQ(Lib.SplitPageText(0), 1);
     ASSERT_EQ(Lib.SaveToFile(vpltest::Wide(Tmp / "split.pdf")), 1);

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextAgreement.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextAgreement.h"
 

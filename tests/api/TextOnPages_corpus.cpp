@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/Document.h"
 #include "core/Rectangle.h"
@@ -177,7 +177,7 @@ TEST(corpus, text_on_pages) {
     const auto Children = vpltest::RunIsolatedBatch(
         Files.size(),
         [&](size_t I, std::string& Report) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             if (Lib.LoadFromFile(Files[I].u16string(), u"") != 1 || Lib.PageCount() < 1) {
                 Report += "skip\n";
                 return 0;

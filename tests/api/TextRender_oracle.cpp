@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "tests/support/RenderSupport.h"
@@ -145,7 +145,7 @@ TEST(oracle, text_render) {
     // Everything is drawn inside the library's default page of 612 x 792.
     for (const auto& [Name, Words, Write] : Pages()) {
         SCOPED_TRACE(Name);
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_NE(Lib.AddTrueTypeSubsettedFont(u"Arial", AllCharacters(), 0), 0);
         auto* P = dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
         ASSERT_NE(P, nullptr);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "platform/text/AnsiCodePage.h"
@@ -15,7 +15,7 @@
 namespace velmo {
 namespace {
 
-TPDFPainter& StylePainterOf(TVelmoPDF& Lib) {
+TPDFPainter& StylePainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
@@ -33,7 +33,7 @@ std::string StyleSettings(const TPDFPainter& P) {
 }
 
 // Times at 17 points and a value other than the default in every setting.
-void SetEveryStyleField(TVelmoPDF& Lib, int32_t Mode) {
+void SetEveryStyleField(TVelmoPDFImpl& Lib, int32_t Mode) {
     TPDFPainter& P = StylePainterOf(Lib);
     Lib.AddStandardFont(8);
     Lib.SetTextSize(17);
@@ -59,7 +59,7 @@ void SetEveryStyleField(TVelmoPDF& Lib, int32_t Mode) {
 }
 
 // Helvetica at 9 points and the defaults elsewhere, other line settings.
-void SetOtherStyleFields(TVelmoPDF& Lib) {
+void SetOtherStyleFields(TVelmoPDFImpl& Lib) {
     TPDFPainter& P = StylePainterOf(Lib);
     Lib.AddStandardFont(4);
     Lib.SetTextSize(9);
@@ -71,7 +71,7 @@ void SetOtherStyleFields(TVelmoPDF& Lib) {
 }
 
 TEST(TextStyles, EveryFieldComesBack) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     SetEveryStyleField(Lib, 5);
     const std::string Saved = StyleSettings(StylePainterOf(Lib));
     const int32_t Times = Lib.SelectedFont();
@@ -88,7 +88,7 @@ TEST(TextStyles, EveryFieldComesBack) {
 }
 
 TEST(TextStyles, AppliedOnAnotherPageTheFontEntersItsResources) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     SetEveryStyleField(Lib, 0);
     const std::u16string Ref = Lib.FontReference();
     Lib.SaveStyle(u"Body");
@@ -108,7 +108,7 @@ TEST(TextStyles, AppliedOnAnotherPageTheFontEntersItsResources) {
 
 TEST(TextStyles, LineSettingsOnlyForModesThatStrokeGlyphs) {
     for (int32_t Mode = 0; Mode <= 7; ++Mode) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         SetEveryStyleField(Lib, Mode);
         const TPDFPainter& P = StylePainterOf(Lib);
         const std::string StyleLines = P.LineColorLine + P.LineWidthLine + P.LineDashLine;
@@ -127,7 +127,7 @@ TEST(TextStyles, LineSettingsOnlyForModesThatStrokeGlyphs) {
 }
 
 TEST(TextStyles, SavedTwiceKeepsOneInItsPlace) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TPDFDocument& Doc = *Lib.FSelDoc;
     Lib.SetTextSize(10);
     Lib.SaveStyle(u"A");
@@ -164,7 +164,7 @@ TEST(TextStyles, NamesAreCaseSensitive) {
                            {u"Heading ", 0}, {u"Headin", 0},  {u"", 0}};
     for (size_t I = 0; I < std::size(Cases); ++I) {
         const TCase& C = Cases[I];
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetTextSize(30);
         Lib.SaveStyle(u"Heading");
         Lib.SetTextSize(8);
@@ -180,7 +180,7 @@ TEST(TextStyles, NamesAreCaseSensitive) {
 // A style saved while the painter had no font leaves the painter's font and
 // size when applied, and gives back everything else.
 TEST(TextStyles, StyleWithoutAFontKeepsThePaintersFont) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TPDFPainter& P = StylePainterOf(Lib);
     ASSERT_EQ(P.FSelFont, nullptr);
     P.SetTextColor(0, 1, 0);
@@ -204,7 +204,7 @@ TEST(TextStyles, StyleWithoutAFontKeepsThePaintersFont) {
     ASSERT_EQ(Lib.DrawText(10, 700, u"x"), 1);
     EXPECT_NE(P.FSourceStream.find(" 15 Tf"), std::string::npos) << P.FSourceStream;
     // Applied before any font exists, it selects none.
-    TVelmoPDF Fresh;
+    TVelmoPDFImpl Fresh;
     Fresh.FSelDoc->SaveStyle("Bare");
     EXPECT_EQ(Fresh.ApplyStyle(u"Bare"), 1);
     EXPECT_EQ(StylePainterOf(Fresh).FSelFont, nullptr);
@@ -226,7 +226,7 @@ TEST(TextStyles, UnderlineDashesComeBackAsSaved) {
         {"custom", 0, 0, u"5 2", "[ 5 2 ] 1 d\n"},
     };
     for (const TCase& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         TPDFPainter& P = StylePainterOf(Lib);
         Lib.AddStandardFont(4);  // selecting a font resets the underline width
         Lib.SetTextUnderline(1);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "tests/api/EmbeddedFontChecks.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,7 +52,7 @@ struct TBlock {
     TTextFont Font;
     double Size;
     double Left, Bottom, Right, Top;
-    std::function<TDrawn(TVelmoPDF&, const TBlock&)> Draw;
+    std::function<TDrawn(TVelmoPDFImpl&, const TBlock&)> Draw;
 };
 
 struct TPage {
@@ -93,7 +93,7 @@ std::vector<std::u16string> Split(const std::u16string& S, std::u16string_view D
 }
 
 // The lines the library wraps Text into at Width in the selected font.
-std::vector<std::u16string> WrappedLines(TVelmoPDF& Lib, double Width, const std::u16string& Text) {
+std::vector<std::u16string> WrappedLines(TVelmoPDFImpl& Lib, double Width, const std::u16string& Text) {
     auto Lines = Split(Lib.GetWrappedText(Width, u"\n", Text), u"\n");
     if (!Lines.empty() && Lines.back().empty()) Lines.pop_back();
     return Lines;
@@ -228,7 +228,7 @@ TBlock Wrapped(const char* Name, TTextFont Font, double Size, double Top, double
             Bottom,
             Left + Width + 10,
             Top,
-            [=](TVelmoPDF& Lib, const TBlock& B) {
+            [=](TVelmoPDFImpl& Lib, const TBlock& B) {
                 Lib.SetTextAlign(Align);
                 TDrawn D;
                 const auto Lines = WrappedLines(Lib, Width, Text);
@@ -262,7 +262,7 @@ TBlock Boxed(const char* Name, TTextFont Font, double Size, double Top, double B
             Bottom,
             Left + Width + 10,
             Top,
-            [=](TVelmoPDF& Lib, const TBlock& B) {
+            [=](TVelmoPDFImpl& Lib, const TBlock& B) {
                 Lib.SetTextAlign(Align);
                 TDrawn D;
                 const auto Lines = WrappedLines(Lib, Width, Text);
@@ -283,8 +283,8 @@ TBlock Boxed(const char* Name, TTextFont Font, double Size, double Top, double B
 
 // Single runs set one under another, each with its own settings.
 TBlock Runs(const char* Name, TTextFont Font, double Size, double Top, double Bottom,
-            std::vector<std::pair<std::u16string, std::function<void(TVelmoPDF&)>>> Lines) {
-    return {Name, Font, Size, 40, Bottom, 580, Top, [=](TVelmoPDF& Lib, const TBlock& B) {
+            std::vector<std::pair<std::u16string, std::function<void(TVelmoPDFImpl&)>>> Lines) {
+    return {Name, Font, Size, 40, Bottom, 580, Top, [=](TVelmoPDFImpl& Lib, const TBlock& B) {
                 TDrawn D;
                 double Y = B.Top - 15;
                 for (const auto& [Text, Set] : Lines) {
@@ -300,7 +300,7 @@ TBlock Runs(const char* Name, TTextFont Font, double Size, double Top, double Bo
 }
 
 TBlock Custom(const char* Name, TTextFont Font, double Size, double Left, double Bottom,
-              double Right, double Top, std::function<TDrawn(TVelmoPDF&, const TBlock&)> Draw) {
+              double Right, double Top, std::function<TDrawn(TVelmoPDFImpl&, const TBlock&)> Draw) {
     return {Name, Font, Size, Left, Bottom, Right, Top, std::move(Draw)};
 }
 
@@ -331,7 +331,7 @@ std::vector<TPage> BuildPages() {
     // Runs: alignments, modes, decorations, spacing, appended text,
     // multi-line and spaced text.
     {
-        std::vector<std::pair<std::u16string, std::function<void(TVelmoPDF&)>>> Modes;
+        std::vector<std::pair<std::u16string, std::function<void(TVelmoPDFImpl&)>>> Modes;
         static const char16_t* const ModeText[8] = {u"Mode zero fills",
                                                     u"Mode one strokes",
                                                     u"Mode two does both",
@@ -341,15 +341,15 @@ std::vector<TPage> BuildPages() {
                                                     u"Mode six does both and clips",
                                                     u"Mode seven only clips"};
         for (int32_t M = 0; M < 8; ++M)
-            Modes.push_back({ModeText[M], [M](TVelmoPDF& L) { L.SetTextMode(M); }});
+            Modes.push_back({ModeText[M], [M](TVelmoPDFImpl& L) { L.SetTextMode(M); }});
         P[2].Blocks.push_back(Runs("text modes", tfHelvetica, 10, 780, 610, Modes));
-        std::vector<std::pair<std::u16string, std::function<void(TVelmoPDF&)>>> Styles = {
-            {u"Underlined once", [](TVelmoPDF& L) { L.SetTextUnderline(1); }},
-            {u"Underlined twice", [](TVelmoPDF& L) { L.SetTextUnderline(2); }},
-            {u"Struck out text", [](TVelmoPDF& L) { L.SetTextUnderline(3); }},
-            {u"Overlined text", [](TVelmoPDF& L) { L.SetTextUnderline(4); }},
+        std::vector<std::pair<std::u16string, std::function<void(TVelmoPDFImpl&)>>> Styles = {
+            {u"Underlined once", [](TVelmoPDFImpl& L) { L.SetTextUnderline(1); }},
+            {u"Underlined twice", [](TVelmoPDFImpl& L) { L.SetTextUnderline(2); }},
+            {u"Struck out text", [](TVelmoPDFImpl& L) { L.SetTextUnderline(3); }},
+            {u"Overlined text", [](TVelmoPDFImpl& L) { L.SetTextUnderline(4); }},
             {u"Dashed underline in red",
-             [](TVelmoPDF& L) {
+             [](TVelmoPDFImpl& L) {
                  L.SetTextUnderline(1);
                  L.SetTextUnderlineColor(1, 0, 0);
                  L.SetTextUnderlineDash(2, 1);
@@ -357,27 +357,27 @@ std::vector<TPage> BuildPages() {
                  L.SetTextUnderlineDistance(1);
              }},
             {u"Square highlight",
-             [](TVelmoPDF& L) {
+             [](TVelmoPDFImpl& L) {
                  L.SetTextHighlight(1);
                  L.SetTextHighlightColor(1, 1, 0);
              }},
             {u"Rounded highlight",
-             [](TVelmoPDF& L) {
+             [](TVelmoPDFImpl& L) {
                  L.SetTextHighlight(2);
                  L.SetTextHighlightColor(0.6, 1, 0.6);
              }},
             {u"Coloured and scaled",
-             [](TVelmoPDF& L) {
+             [](TVelmoPDFImpl& L) {
                  L.SetTextColor(0.1, 0.3, 0.8);
                  L.SetTextScaling(80);
              }},
-            {u"Words set wider apart", [](TVelmoPDF& L) { L.SetTextWordSpacing(3); }},
-            {u"Characters a little apart", [](TVelmoPDF& L) { L.SetTextCharSpacing(0.4); }},
-            {u"Raised text", [](TVelmoPDF& L) { L.SetTextRise(3); }},
+            {u"Words set wider apart", [](TVelmoPDFImpl& L) { L.SetTextWordSpacing(3); }},
+            {u"Characters a little apart", [](TVelmoPDFImpl& L) { L.SetTextCharSpacing(0.4); }},
+            {u"Raised text", [](TVelmoPDFImpl& L) { L.SetTextRise(3); }},
         };
         P[2].Blocks.push_back(Runs("styles", tfTimes, 11, 595, 340, Styles));
         P[2].Blocks.push_back(Custom("run and appended text", tfHelvetica, 12, 40, 295, 580, 325,
-                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                     [](TVelmoPDFImpl& Lib, const TBlock& B) {
                                          Lib.SetTextAlign(0);
                                          Lib.DrawText(60, B.Top - 20, u"Started here");
                                          Lib.AppendText(u" and appended");
@@ -391,7 +391,7 @@ std::vector<TPage> BuildPages() {
                                          return D;
                                      }));
         P[2].Blocks.push_back(Custom("centred run", tfTimes, 12, 40, 262, 580, 292,
-                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                     [](TVelmoPDFImpl& Lib, const TBlock& B) {
                                          Lib.SetTextAlign(1);
                                          Lib.DrawText(306, B.Top - 20, u"Centred on the page");
                                          Lib.SetTextAlign(0);
@@ -405,7 +405,7 @@ std::vector<TPage> BuildPages() {
                                          return D;
                                      }));
         P[2].Blocks.push_back(Custom("right-aligned run", tfHelvetica, 12, 40, 230, 580, 260,
-                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                     [](TVelmoPDFImpl& Lib, const TBlock& B) {
                                          Lib.SetTextAlign(2);
                                          Lib.DrawText(550, B.Top - 20, u"Ending at the right");
                                          Lib.SetTextAlign(0);
@@ -419,7 +419,7 @@ std::vector<TPage> BuildPages() {
                                          return D;
                                      }));
         P[2].Blocks.push_back(Custom("multi-line left", tfHelvetica, 12, 40, 150, 300, 220,
-                                     [](TVelmoPDF& Lib, const TBlock& B) {
+                                     [](TVelmoPDFImpl& Lib, const TBlock& B) {
                                          Lib.SetTextAlign(0);
                                          EXPECT_EQ(
                                              Lib.DrawMultiLineText(60, B.Top - 15, u"|",
@@ -435,7 +435,7 @@ std::vector<TPage> BuildPages() {
                                      }));
         P[2].Blocks.push_back(Custom(
             "multi-line right", tfTimes, 12, 320, 150, 580, 220,
-            [](TVelmoPDF& Lib, const TBlock& B) {
+            [](TVelmoPDFImpl& Lib, const TBlock& B) {
                 Lib.SetTextAlign(2);
                 EXPECT_EQ(Lib.DrawMultiLineText(560, B.Top - 15, u"\r\n",
                                                 u"Right aligned\r\nlines end\r\nat one edge"),
@@ -452,7 +452,7 @@ std::vector<TPage> BuildPages() {
             }));
         P[2].Blocks.push_back(Custom(
             "multi-line centred", tfHelvetica, 12, 40, 60, 580, 140,
-            [](TVelmoPDF& Lib, const TBlock& B) {
+            [](TVelmoPDFImpl& Lib, const TBlock& B) {
                 Lib.SetTextAlign(1);
                 EXPECT_EQ(Lib.DrawMultiLineText(306, B.Top - 15, u"\r\n",
                                                 u"Centred\r\nmulti-line text\r\nabout one point"),
@@ -468,7 +468,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         P[2].Blocks.push_back(Custom(
-            "spaced text", tfTimes, 12, 40, 10, 580, 50, [](TVelmoPDF& Lib, const TBlock& B) {
+            "spaced text", tfTimes, 12, 40, 10, 580, 50, [](TVelmoPDFImpl& Lib, const TBlock& B) {
                 EXPECT_EQ(Lib.DrawSpacedText(60, B.Top - 25, 15, u"Spaced"), 1);
                 TDrawn D;
                 D.Text = u"Spaced";
@@ -480,14 +480,14 @@ std::vector<TPage> BuildPages() {
     {
         auto& B = P[3].Blocks;
         B.push_back(Custom("turned run", tfHelvetica, 12, 20, 560, 60, 780,
-                           [](TVelmoPDF& Lib, const TBlock&) {
+                           [](TVelmoPDFImpl& Lib, const TBlock&) {
                                EXPECT_EQ(Lib.DrawRotatedText(45, 580, 90, u"Turned upright"), 1);
                                TDrawn D;
                                D.Text = u"Turned upright";
                                return D;
                            }));
         B.push_back(Custom(
-            "turned lines", tfTimes, 12, 70, 560, 140, 780, [](TVelmoPDF& Lib, const TBlock&) {
+            "turned lines", tfTimes, 12, 70, 560, 140, 780, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 EXPECT_EQ(
                     Lib.DrawRotatedMultiLineText(110, 580, 90, u"|", u"Turned first|turned second"),
                     1);
@@ -496,7 +496,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(Custom(
-            "turned box", tfHelvetica, 10, 150, 560, 260, 780, [](TVelmoPDF& Lib, const TBlock&) {
+            "turned box", tfHelvetica, 10, 150, 560, 260, 780, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 // Turned about its top left corner by 90 degrees:
                 // the box runs up from (250, 570).
                 const int32_t Kept = Lib.DrawRotatedTextBox(
@@ -508,7 +508,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(Custom(
-            "framed box", tfTimes, 12, 290, 680, 580, 780, [](TVelmoPDF& Lib, const TBlock&) {
+            "framed box", tfTimes, 12, 290, 680, 580, 780, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 Lib.SetTextAlign(2);
                 const int32_t Kept =
                     Lib.DrawRotatedTextBoxEx(320, 770, 240, 80, 0, kShort, 1, 2, 6, 2);
@@ -524,7 +524,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(Custom(
-            "matrix box", tfHelvetica, 11, 290, 570, 580, 670, [](TVelmoPDF& Lib, const TBlock&) {
+            "matrix box", tfHelvetica, 11, 290, 570, 580, 670, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 // The matrix maps the box onto 300, 580 .. 550, 660.
                 // The box's inverse size goes into the content at the
                 // painter's four decimals: 1 / 250 and 1 / 80 are
@@ -554,14 +554,14 @@ std::vector<TPage> BuildPages() {
         for (const auto& F : Fits)
             B.push_back(
                 Custom(F.Name, tfHelvetica, 12, 40, F.Top - 70, 400, F.Top,
-                       [F](TVelmoPDF& Lib, const TBlock& Bl) {
+                       [F](TVelmoPDFImpl& Lib, const TBlock& Bl) {
                            EXPECT_EQ(Lib.FitTextBox(60, Bl.Top - 5, 320, 60, kShort, F.Options), 1);
                            TDrawn D;
                            D.Text = kShort;
                            return D;
                        }));
         B.push_back(Custom(
-            "turned fit", tfTimes, 12, 440, 250, 580, 545, [](TVelmoPDF& Lib, const TBlock&) {
+            "turned fit", tfTimes, 12, 440, 250, 580, 545, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 EXPECT_EQ(
                     Lib.FitRotatedTextBox(470, 260, 270, 80, 90, u"Fitted and turned upright", 100),
                     1);
@@ -570,7 +570,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(
-            Custom("arc", tfHelvetica, 12, 40, 20, 290, 235, [](TVelmoPDF& Lib, const TBlock&) {
+            Custom("arc", tfHelvetica, 12, 40, 20, 290, 235, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 Lib.SetTextAlign(1);
                 EXPECT_EQ(Lib.DrawTextArc(165, 110, 90, 0, u"Letters along a circle", 0), 1);
                 Lib.SetTextAlign(0);
@@ -580,7 +580,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(
-            Custom("arc inside", tfTimes, 12, 320, 20, 580, 235, [](TVelmoPDF& Lib, const TBlock&) {
+            Custom("arc inside", tfTimes, 12, 320, 20, 580, 235, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 EXPECT_EQ(Lib.DrawTextArc(450, 130, 90, 200, u"Read from inside", 1), 1);
                 TDrawn D;
                 D.Text = u"Read from inside";
@@ -599,7 +599,7 @@ std::vector<TPage> BuildPages() {
         }
         B.push_back(Boxed("subset box", tfSubset, 12, 375, 295, 0, 1, kAccented));
         B.push_back(Custom(
-            "subset runs", tfSubset, 12, 40, 190, 580, 285, [](TVelmoPDF& Lib, const TBlock& Bl) {
+            "subset runs", tfSubset, 12, 40, 190, 580, 285, [](TVelmoPDFImpl& Lib, const TBlock& Bl) {
                 Lib.SetTextUnderline(1);
                 Lib.DrawText(60, Bl.Top - 20, u"\u00C5ngstr\u00F6m underlined");
                 Lib.SetTextUnderline(0);
@@ -617,14 +617,14 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(Custom("subset turned", tfSubset, 12, 20, 10, 80, 180,
-                           [](TVelmoPDF& Lib, const TBlock&) {
+                           [](TVelmoPDFImpl& Lib, const TBlock&) {
                                Lib.DrawRotatedText(50, 20, 90, u"\u00E9t\u00E9 upright");
                                TDrawn D;
                                D.Text = u"\u00E9t\u00E9 upright";
                                return D;
                            }));
         B.push_back(Custom("subset arc", tfSubset, 12, 120, 10, 400, 180,
-                           [](TVelmoPDF& Lib, const TBlock&) {
+                           [](TVelmoPDFImpl& Lib, const TBlock&) {
                                Lib.DrawTextArc(250, 60, 80, 300, u"\u00C5ngstr\u00F6m arc", 0);
                                TDrawn D;
                                D.Text = u"\u00C5ngstr\u00F6m arc";
@@ -632,7 +632,7 @@ std::vector<TPage> BuildPages() {
                                return D;
                            }));
         B.push_back(Custom("subset spaced", tfSubset, 12, 420, 10, 600, 180,
-                           [](TVelmoPDF& Lib, const TBlock&) {
+                           [](TVelmoPDFImpl& Lib, const TBlock&) {
                                Lib.DrawSpacedText(440, 90, 16, u"\u0141\u00F3d\u017A");
                                TDrawn D;
                                D.Text = u"\u0141\u00F3d\u017A";
@@ -644,7 +644,7 @@ std::vector<TPage> BuildPages() {
     {
         auto& B = P[5].Blocks;
         B.push_back(
-            Custom("cjk run", tfCJK, 14, 40, 720, 580, 780, [](TVelmoPDF& Lib, const TBlock& Bl) {
+            Custom("cjk run", tfCJK, 14, 40, 720, 580, 780, [](TVelmoPDFImpl& Lib, const TBlock& Bl) {
                 Lib.DrawText(60, Bl.Top - 30, kJapanese.substr(0, 7));
                 Lib.AppendText(kJapanese.substr(7, 7));
                 TDrawn D;
@@ -654,7 +654,7 @@ std::vector<TPage> BuildPages() {
         B.push_back(Wrapped("cjk wrapped", tfCJK, 14, 700, 600, 0, kJapanese, 60, 150));
         B.push_back(Boxed("cjk box", tfCJK, 14, 580, 500, 0, 2, kJapanese));
         B.push_back(
-            Custom("cjk lines", tfCJK, 14, 40, 380, 580, 480, [](TVelmoPDF& Lib, const TBlock& Bl) {
+            Custom("cjk lines", tfCJK, 14, 40, 380, 580, 480, [](TVelmoPDFImpl& Lib, const TBlock& Bl) {
                 Lib.DrawMultiLineText(60, Bl.Top - 25, u"|",
                                       kJapanese.substr(0, 5) + u"|" + kJapanese.substr(5, 5));
                 TDrawn D;
@@ -662,7 +662,7 @@ std::vector<TPage> BuildPages() {
                 return D;
             }));
         B.push_back(
-            Custom("cjk turned", tfCJK, 14, 40, 60, 120, 360, [](TVelmoPDF& Lib, const TBlock&) {
+            Custom("cjk turned", tfCJK, 14, 40, 60, 120, 360, [](TVelmoPDFImpl& Lib, const TBlock&) {
                 Lib.DrawRotatedText(80, 80, 90, kJapanese.substr(0, 9));
                 TDrawn D;
                 D.Text = kJapanese.substr(0, 9);
@@ -678,7 +678,7 @@ TEST(oracle, text_writing) {
     vpltest::TempDir Dir;
     const auto File = Dir / "text_writing.pdf";
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const double PageW = Lib.PageWidth(), PageH = Lib.PageHeight();
     ASSERT_EQ(PageW, 612);
     ASSERT_EQ(PageH, 792);

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -346,7 +346,7 @@ TEST(oracle, truetype_fonts) {
 
     // ---- Writing ----
     const fs::path File = Dir / "truetype.pdf";
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::vector<TWritten> Written;
     std::vector<int32_t> Ids;
     std::string Content;

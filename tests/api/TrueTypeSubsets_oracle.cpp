@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -96,7 +96,7 @@ TEST(oracle, truetype_subsets) {
         EXPECT_GE(Composites, 10) << Family;
     }
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::vector<TPDFFont*> Fonts;
     std::vector<std::string> Expected;  // pdftotext's lines
     std::string Content;

@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -142,7 +142,7 @@ void ExpectNimbusSansDrawnAsHelvetica() {
     vpltest::WriteFile(Pfm, test::WritePfm(test::PfmMetricsFromAfm(Afm, test::pfm::kSwiss)));
     fs::create_symlink(kPfbFolder / "NimbusSans-Regular.pfb", Dir / "NimbusSans-Regular.pfb");
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const std::u16string Text = u"Sphinx of black quartz, judge my vow \u00C4\u00DF\u20AC";
     std::string Content;
     // Nimbus Sans on top, Helvetica and Times below.
@@ -213,7 +213,7 @@ TEST(oracle, type1_pfb_fonts) {
     ASSERT_EQ(Cases.size(), 35u);
 
     vpltest::TempDir Dir;
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     std::string Content;
     int Y = 770;
     int Symbolic = 0;

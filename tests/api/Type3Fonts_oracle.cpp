@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
 #include "fonts/Font.h"
@@ -67,7 +67,7 @@ TEST(oracle, type3_subset_fonts) {
     vpltest::TempDir Dir;
     const auto File = Dir / "type3.pdf";
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_NE(Lib.AddSubsettedFont(u"Arial", 1, kLine), 0);
     auto* Type3 = dynamic_cast<TPDFFont*>(Lib.FSelDoc->Font(Lib.FSelDoc->FontCount() - 1));
     ASSERT_NE(Type3, nullptr);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "content/Image.h"
 #include "content/Painter.h"
 #include "document/PageTree.h"
@@ -22,19 +22,19 @@
 namespace velmo {
 namespace {
 
-TPDFPainter& VectorPainterOf(TVelmoPDF& Lib) {
+TPDFPainter& VectorPainterOf(TVelmoPDFImpl& Lib) {
     return *dynamic_cast<TPDFPainter*>(Lib.FSelDoc->PageTree()->Painter());
 }
 
 // The content written on the selected page so far.
-std::string VectorContent(TVelmoPDF& Lib) { return VectorPainterOf(Lib).FSourceStream; }
+std::string VectorContent(TVelmoPDFImpl& Lib) { return VectorPainterOf(Lib).FSourceStream; }
 
 bool VectorHas(const std::string& Content, const std::string& Part) {
     return Content.find(Part) != std::string::npos;
 }
 
 TEST(VectorDrawing, PathsWriteTheirOperatorsOnlyWhenPainted) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.StartPath(10, 20), 1);
     ASSERT_EQ(Lib.AddLineToPath(30, 20), 1);
     ASSERT_EQ(Lib.AddCurveToPath(40, 20, 50, 30, 50, 40), 1);
@@ -71,7 +71,7 @@ TEST(VectorDrawing, DrawOptionsChooseThePaintOperator) {
     };
     for (const Case& C : std::vector<Case>{{0, "re\nS\n"}, {1, "re\nf\n"}, {2, "re\nB\n"},
                                            {3, "re\nn\n"}, {-1, "re\nn\n"}}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.DrawBox(10, 100, 50, 20, C.Options), 1);
         EXPECT_TRUE(VectorHas(VectorContent(Lib), std::string("10 80 50 20 ") + C.Op))
             << C.Options << "\n"
@@ -80,7 +80,7 @@ TEST(VectorDrawing, DrawOptionsChooseThePaintOperator) {
     }
     for (const Case& C : std::vector<Case>{{0, "S\n"}, {1, "f\n"}, {2, "B\n"}, {3, "h\nB\n"},
                                            {4, "n\n"}}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         ASSERT_EQ(Lib.DrawArc(100, 100, 50, 0, 90, 0, C.Options), 1);
         const std::string Content = VectorContent(Lib);
         // An open arc from the top of the circle: no line from the centre.
@@ -88,7 +88,7 @@ TEST(VectorDrawing, DrawOptionsChooseThePaintOperator) {
         EXPECT_FALSE(VectorHas(Content, "100 100 m\n")) << Content;
         EXPECT_TRUE(VectorHas(Content, std::string(" c\n") + C.Op)) << C.Options << "\n" << Content;
     }
-    TVelmoPDF Pie;
+    TVelmoPDFImpl Pie;
     ASSERT_EQ(Pie.DrawArc(100, 100, 50, 0, 90, 1, 0), 1);
     EXPECT_TRUE(VectorHas(VectorContent(Pie), "100 100 m\n100 150 l\n"));
     EXPECT_TRUE(VectorHas(VectorContent(Pie), " c\nh\nS\n"));
@@ -104,7 +104,7 @@ TEST(VectorDrawing, ArcsRefuseMoreThanAFullTurn) {
                                            {0, 360, 1, 1},
                                            {-200, 160, 1, 1},
                                            {-200, 161, 0, 0}}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         const std::string Before = VectorContent(Lib);
         EXPECT_EQ(Lib.DrawArc(100, 100, 50, C.Start, C.End, 0, 0), C.Arc) << C.Start << " " << C.End;
         EXPECT_EQ(Lib.DrawEllipticArc(100, 100, 80, 40, C.Start, C.End, 0, 0), C.Elliptic)
@@ -116,7 +116,7 @@ TEST(VectorDrawing, ArcsRefuseMoreThanAFullTurn) {
 TEST(VectorDrawing, EllipticArcAnglesRunFromTheTop) {
     // 0 to 90 is the content writer's 90 to 180: from the top of the
     // ellipse to its left end.
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.DrawEllipticArc(100, 100, 80, 40, 0, 90, 0, 0), 1);
     const std::string Content = VectorContent(Lib);
     EXPECT_TRUE(VectorHas(Content, "100 120 m\n")) << Content;
@@ -124,7 +124,7 @@ TEST(VectorDrawing, EllipticArcAnglesRunFromTheTop) {
 }
 
 TEST(VectorDrawing, PositionsFollowTheUnitsAndOrigin) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.SetPageDimensions(600, 800), 1);
     Lib.SetMeasurementUnits(1);  // millimetres
     Lib.SetOrigin(1);            // top left
@@ -143,7 +143,7 @@ TEST(VectorDrawing, PositionsFollowTheUnitsAndOrigin) {
 }
 
 TEST(VectorDrawing, FillColoursMarkTheDocumentAndLineColoursDoNot) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     ASSERT_FALSE(Lib.FSelDoc->FillSet);
     ASSERT_EQ(Lib.SetLineColor(1, 0, 0), 1);
     ASSERT_EQ(Lib.SetLineColorCMYK(0, 1, 0, 0), 1);
@@ -153,7 +153,7 @@ TEST(VectorDrawing, FillColoursMarkTheDocumentAndLineColoursDoNot) {
     Lib.DrawBox(0, 100, 10, 10, 2);
     EXPECT_TRUE(VectorHas(VectorContent(Lib), "0 1 0 0 K\n0 0.5 1 rg\n")) << VectorContent(Lib);
 
-    TVelmoPDF Cmyk;
+    TVelmoPDFImpl Cmyk;
     ASSERT_EQ(Cmyk.SetFillColorCMYK(0.1, 0.2, 0.3, 0.4), 1);
     EXPECT_TRUE(Cmyk.FSelDoc->FillSet);
     Cmyk.DrawBox(0, 100, 10, 10, 1);
@@ -165,7 +165,7 @@ TEST(VectorDrawing, FillColoursMarkTheDocumentAndLineColoursDoNot) {
 TEST(VectorDrawing, PdfaRefusesCmykFillAndLineColours) {
     for (int32_t Mode : {1, 2}) {
         for (bool Line : {false, true}) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             Lib.FSelDoc->FPDFAMode = Mode;
             const int32_t R = Line ? Lib.SetLineColorCMYK(0, 1, 0, 0)
                                    : Lib.SetFillColorCMYK(0, 1, 0, 0);
@@ -179,7 +179,7 @@ TEST(VectorDrawing, PdfaRefusesCmykFillAndLineColours) {
             EXPECT_EQ(Line ? Lib.SetLineColor(1, 0, 0) : Lib.SetFillColor(1, 0, 0), 1);
         }
     }
-    TVelmoPDF Api;
+    TVelmoPDFImpl Api;
     ASSERT_EQ(Api.SetPDFAMode(2), 1);
     EXPECT_EQ(Api.SetLineColorCMYK(0, 0, 0, 1), 0);
     EXPECT_EQ(Api.LastErrorCode(), 601);
@@ -190,7 +190,7 @@ TEST(VectorDrawing, LineCapAndJoinTakeZeroToThree) {
         int32_t Value, Result;
     };
     for (const Case& C : std::vector<Case>{{0, 1}, {3, 1}, {4, 0}, {-1, 0}}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         EXPECT_EQ(Lib.SetLineCap(C.Value), C.Result) << C.Value;
         EXPECT_EQ(Lib.SetLineJoin(C.Value), C.Result) << C.Value;
         Lib.DrawLine(0, 0, 10, 10);
@@ -203,27 +203,27 @@ TEST(VectorDrawing, LineCapAndJoinTakeZeroToThree) {
 TEST(VectorDrawing, LineWidthAndDashesWriteTheirLines) {
     struct Case {
         const char* Name;
-        void (*Set)(TVelmoPDF&);
+        void (*Set)(TVelmoPDFImpl&);
         const char* Want;
     };
     const std::vector<Case> Cases = {
-        {"width in mm", [](TVelmoPDF& L) { L.SetMeasurementUnits(1), L.SetLineWidth(1); },
+        {"width in mm", [](TVelmoPDFImpl& L) { L.SetMeasurementUnits(1), L.SetLineWidth(1); },
          "10 M 2.8346 w 0 J 0 j\n"},
-        {"dash", [](TVelmoPDF& L) { L.SetLineDash(3, 2); }, "[ 3 2 ] 0 d\n"},
-        {"dash in mm", [](TVelmoPDF& L) { L.SetMeasurementUnits(1), L.SetLineDash(2, 1); },
+        {"dash", [](TVelmoPDFImpl& L) { L.SetLineDash(3, 2); }, "[ 3 2 ] 0 d\n"},
+        {"dash in mm", [](TVelmoPDFImpl& L) { L.SetMeasurementUnits(1), L.SetLineDash(2, 1); },
          "[ 5.6693 2.8346 ] 0 d\n"},
         // Either length below 0.1 point gives a solid line.
-        {"short dash", [](TVelmoPDF& L) { L.SetLineDash(3, 0.05); }, "[] 0 d\n"},
-        {"dash values", [](TVelmoPDF& L) { L.SetLineDashEx(u"4 1 2"); }, "[ 4 1 2] 0 d\n"},
+        {"short dash", [](TVelmoPDFImpl& L) { L.SetLineDash(3, 0.05); }, "[] 0 d\n"},
+        {"dash values", [](TVelmoPDFImpl& L) { L.SetLineDashEx(u"4 1 2"); }, "[ 4 1 2] 0 d\n"},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         C.Set(Lib);
         Lib.DrawLine(0, 0, 10, 10);
         EXPECT_TRUE(VectorHas(VectorContent(Lib), C.Want)) << C.Name << "\n"
                                                            << VectorContent(Lib);
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.SetLineDashEx(u"3 ] 0 d 1 0 0 RG ["), 0);
     EXPECT_EQ(Lib.SetLineDashEx(u"3 x"), 0);
     EXPECT_EQ(Lib.SetLineDashEx(u"3 1"), 1);
@@ -252,7 +252,7 @@ TEST(VectorDrawing, CustomLineDashTakesLengthsUpToTheFirstNonPositive) {
         {u"abc", 0, 0, 0, nullptr},
     };
     for (const Case& C : Cases) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         Lib.SetMeasurementUnits(C.Units);
         Lib.SetLineDash(6, 6);
         EXPECT_EQ(Lib.SetCustomLineDash(C.Pattern, C.Phase), C.Result);
@@ -265,7 +265,7 @@ TEST(VectorDrawing, CustomLineDashTakesLengthsUpToTheFirstNonPositive) {
 }
 
 TEST(VectorDrawing, SaveAndLoadState) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     Lib.SetLineColor(1, 0, 0);
     ASSERT_EQ(Lib.SaveState(), 1);
     Lib.DrawLine(0, 0, 10, 10);
@@ -291,7 +291,7 @@ void PaintCanvasCorner(HDC DC, int32_t Width, int32_t Height) {
 }
 
 TEST(VectorDrawing, CanvasPageHoldsTheSquarePictureAtItsTop) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     HDC DC = Lib.GetCanvasDC(800, 600);
     ASSERT_NE(DC, nullptr);
     ASSERT_TRUE(Lib.FMetafile);
@@ -313,7 +313,7 @@ TEST(VectorDrawing, CanvasPageHoldsTheSquarePictureAtItsTop) {
 
     // The red quarter of the 800 x 600 canvas is the page's top-left
     // 300 x 225 points (rendered from the saved file).
-    TVelmoPDF Saved;
+    TVelmoPDFImpl Saved;
     ASSERT_NE(Saved.LoadFromString(Lib.SaveToString(), u""), 0);
     TStringStream Bmp(Saved.RenderPageToString(72, 1, 0));
     TBitmap Page;
@@ -333,7 +333,7 @@ TEST(VectorDrawing, CanvasPageHoldsTheSquarePictureAtItsTop) {
 }
 
 TEST(VectorDrawing, CanvasNewPageAndItsResolution) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     const int32_t Pages = Lib.PageCount();
     HDC DC = Lib.GetCanvasDC(200, 400);
     ASSERT_NE(DC, nullptr);
@@ -363,7 +363,7 @@ TEST(VectorDrawing, CanvasRefusesResolutionsNotAboveZero) {
     const double NaN = std::numeric_limits<double>::quiet_NaN();
     for (double DPI : {0.0, -96.0, NaN}) {
         for (bool NewDoc : {true, false}) {
-            TVelmoPDF Lib;
+            TVelmoPDFImpl Lib;
             ASSERT_NE(Lib.GetCanvasDC(800, 600), nullptr);
             const int32_t Docs = Lib.DocumentCount(), Pages = Lib.PageCount();
             EXPECT_EQ(NewDoc ? Lib.LoadFromCanvasDC(DPI, 1) : Lib.NewPageFromCanvasDC(DPI, 1), 0)
@@ -378,7 +378,7 @@ TEST(VectorDrawing, CanvasRefusesResolutionsNotAboveZero) {
 }
 
 TEST(VectorDrawing, CanvasNeedsARecording) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     EXPECT_EQ(Lib.LoadFromCanvasDC(96, 1), 0);
     EXPECT_EQ(Lib.NewPageFromCanvasDC(96, 1), 0);
     EXPECT_EQ(Lib.GetCanvasDC(0, 10), nullptr);
@@ -410,7 +410,7 @@ TEST(VectorDrawing, EmfImportSelectsTheNewImage) {
         TPDFImageType Type;
     };
     for (const Case& C : std::vector<Case>{{0, itEMF}, {1, itBMP}, {2, itEMF}}) {
-        TVelmoPDF Lib;
+        TVelmoPDFImpl Lib;
         TStringStream In(VectorTestEmf());
         const int32_t ID = Lib.ImportEMFFromStream(In, 0, C.General);
         ASSERT_NE(ID, 0) << C.General;
@@ -419,7 +419,7 @@ TEST(VectorDrawing, EmfImportSelectsTheNewImage) {
         ASSERT_EQ(Lib.DrawImage(0, 100, 120, 60), 1);
         EXPECT_TRUE(VectorHas(VectorContent(Lib), " Do\n")) << VectorContent(Lib);
     }
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     TStringStream Junk(std::string("not a picture at all, only text"));
     EXPECT_EQ(Lib.ImportEMFFromStream(Junk, 0, 0), 0);
     TStringStream Cut(VectorTestEmf().substr(0, 60));

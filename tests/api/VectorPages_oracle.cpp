@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/ImageFileFixtures.h"
 #include "tests/document/PdfBuilder.h"

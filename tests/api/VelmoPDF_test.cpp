@@ -1,4 +1,4 @@
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ namespace velmo {
 namespace {
 
 // Reaches the progress arithmetic, which only long operations call.
-class ProgressProbe : public TVelmoPDF {
+class ProgressProbe : public TVelmoPDFImpl {
 public:
-    using TVelmoPDF::ProgressDone;
-    using TVelmoPDF::SubProgress;
+    using TVelmoPDFImpl::ProgressDone;
+    using TVelmoPDFImpl::SubProgress;
 };
 
 std::string JpegBytes(uint16_t W, uint16_t H) {
@@ -30,7 +30,7 @@ std::string JpegBytes(uint16_t W, uint16_t H) {
 }
 
 TEST(VelmoPDF, FreshObjectHasOneSelectedBlankDocument) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.DocumentCount(), 1);
     const int32_t id = lib.SelectedDocument();
     EXPECT_NE(id, 0);
@@ -51,7 +51,7 @@ TEST(VelmoPDF, FreshObjectHasOneSelectedBlankDocument) {
 }
 
 TEST(VelmoPDF, LastErrorCodeIsReadAndCleared) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.LoadFromFile(u"/no/such/file.pdf", u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 401);
     EXPECT_EQ(lib.LastErrorCode(), 0);
@@ -67,7 +67,7 @@ TEST(VelmoPDF, LastErrorCodeIsReadAndCleared) {
 }
 
 TEST(VelmoPDF, IDLookUpsRefuseForeignAndForgedValues) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t doc = lib.SelectedDocument();
     const auto count = static_cast<int32_t>(lib.FIntCasts.size());
     TObject other;
@@ -87,7 +87,7 @@ TEST(VelmoPDF, IDLookUpsRefuseForeignAndForgedValues) {
 }
 
 TEST(VelmoPDF, RemovedDocumentsLeaveStaleIDs) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t first = lib.SelectedDocument();
     // Removing the only document makes a new blank one first.
     EXPECT_EQ(lib.RemoveDocument(first), 1);
@@ -110,7 +110,7 @@ TEST(VelmoPDF, RemovedDocumentsLeaveStaleIDs) {
 }
 
 TEST(VelmoPDF, RemovingTheSelectedDocumentSelectsANeighbour) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t a = lib.SelectedDocument();
     const int32_t b = lib.NewDocument();
     const int32_t c = lib.NewDocument();
@@ -130,7 +130,7 @@ TEST(VelmoPDF, RemovingTheSelectedDocumentSelectsANeighbour) {
 }
 
 TEST(VelmoPDF, LoadingAddsAndSelectsOrKeepsTheSelection) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t blank = lib.SelectedDocument();
     EXPECT_EQ(lib.LoadFromString("%PDF-1.4 garbage", u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 401);
@@ -159,7 +159,7 @@ TEST(VelmoPDF, LoadingAddsAndSelectsOrKeepsTheSelection) {
 }
 
 TEST(VelmoPDF, DecodeModeGoesToLaterDocuments) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.SetDecodeMode(0), 0);
     EXPECT_EQ(lib.SetDecodeMode(4), 0);
     EXPECT_EQ(lib.FDefaultDecodeMode, 2);
@@ -172,7 +172,7 @@ TEST(VelmoPDF, DecodeModeGoesToLaterDocuments) {
 }
 
 TEST(VelmoPDF, UnitsAndOriginBelongToTheDocument) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.SetMeasurementUnits(1), 1);
     EXPECT_NEAR(lib.PageWidth(), 215.9, 1e-9);
     EXPECT_NEAR(lib.UnitsToPoints(210), 595.2755905511812, 1e-9);
@@ -215,7 +215,7 @@ TEST(VelmoPDF, UnitsAndOriginBelongToTheDocument) {
 }
 
 TEST(VelmoPDF, PrecisionSetsTheSerialiser) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     TPDFStructure* st = lib.FSelDoc->Structure();
     const std::string before = st->PDFPrecision;
     EXPECT_EQ(lib.SetPrecision(1), 0);
@@ -229,7 +229,7 @@ TEST(VelmoPDF, PrecisionSetsTheSerialiser) {
 }
 
 TEST(VelmoPDF, TempPath) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const std::u16string original = lib.GetTempPath();
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(original.back(), u'/');
@@ -276,7 +276,7 @@ TEST(VelmoPDF, ProgressFiresOnChangeOnly) {
 }
 
 TEST(VelmoPDF, StringListsByID) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     auto list = std::make_unique<TVelmoPDFStringList>();
     list->Add("one");
     list->Add("two");
@@ -294,7 +294,7 @@ TEST(VelmoPDF, StringListsByID) {
 }
 
 TEST(VelmoPDF, ObjectMethodsOfTheSelectedDocument) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t count = lib.GetObjectCount();
     EXPECT_GT(count, 0);
     const int32_t n = lib.CreateNewObject();
@@ -337,7 +337,7 @@ TEST(VelmoPDF, PaperSizeNames) {
         EXPECT_NEAR(w, c.w, 1e-9);
         EXPECT_NEAR(h, c.h, 1e-9);
     }
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.SetPageSize(u"A11"), 0);
     EXPECT_DOUBLE_EQ(lib.PageWidth(), 612);
 }
@@ -383,7 +383,7 @@ TEST(VelmoPDF, FitImagePlacements) {
 }
 
 TEST(VelmoPDF, ImageSelectionAndStaleImageIDs) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.AddImageFromFile(u"/no/such/image.jpg", 1), 0);
     EXPECT_EQ(lib.ImageWidth(), 0);
     EXPECT_EQ(lib.ImageHeight(), 0);
@@ -452,7 +452,7 @@ TEST(VelmoPDF, AddingImagesFromFiles) {
     const std::string jpeg = JpegBytes(640, 480);
     vpltest::WriteFile(dir / "a.jpg", "0123456789" + jpeg + "tail");
     vpltest::WriteFile(dir / "b.jpg", jpeg);
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     const int32_t id = lib.AddImageFromFile(vpltest::Wide(dir / "b.jpg"), 1);
     ASSERT_NE(id, 0);
     EXPECT_EQ(lib.ImageWidth(), 640);
@@ -483,7 +483,7 @@ TEST(VelmoPDF, AddingImagesFromFiles) {
 }
 
 TEST(VelmoPDF, ImageSettings) {
-    TVelmoPDF lib;
+    TVelmoPDFImpl lib;
     EXPECT_EQ(lib.CompressImages(2), 0);
     EXPECT_EQ(lib.CompressImages(1), 1);
     EXPECT_EQ(lib.FSelDoc->FCompressImages, 1);

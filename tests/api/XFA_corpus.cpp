@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "tests/api/XFAFixtures.h"
 #include "tests/support/TestSupport.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "codecs/TIFFMaker.h"
 #include "core/Objects.h"
 #include "direct/SmartDocument.h"

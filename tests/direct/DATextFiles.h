@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "direct/SmartInfo.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "api/VelmoPDF.h"
+#include <velmopdf/VelmoPDF.h>
 #include "direct/SmartDocument.h"
 #include "direct/SmartReader.h"
 #include "render/TextFunnelBase.h"

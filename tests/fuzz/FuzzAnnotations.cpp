@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {
@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kMaxItems = 200;
 constexpr int32_t kFirstTag = 100, kLastTag = 140;
 
-void ReadAnnotations(TVelmoPDF& Lib) {
+void ReadAnnotations(TVelmoPDFImpl& Lib) {
     const int32_t Count = std::min(Lib.AnnotationCount(), kMaxItems);
     for (int32_t I = 1; I <= Count; ++I) {
         for (int32_t Tag = kFirstTag; Tag <= kLastTag; ++Tag) {
@@ -40,7 +40,7 @@ void ReadAnnotations(TVelmoPDF& Lib) {
     }
 }
 
-void ReadDocument(TVelmoPDF& Lib) {
+void ReadDocument(TVelmoPDFImpl& Lib) {
     const int32_t Pages = std::min(Lib.PageCount(), kMaxItems);
     for (int32_t P = 1; P <= Pages; ++P)
         if (Lib.SelectPage(P) == 1) ReadAnnotations(Lib);
@@ -57,7 +57,7 @@ void ReadDocument(TVelmoPDF& Lib) {
 }  // namespace
 
 void Annotations(std::string_view Data) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     if (Lib.LoadFromString(std::string(Data), u"") != 1) return;
     ReadDocument(Lib);
     // Flattening from the last annotation down keeps the earlier indexes.
@@ -71,7 +71,7 @@ void Annotations(std::string_view Data) {
     const bool Encrypted = Lib.FSelDoc->EncryptionStrength() != 0;
     const std::string Saved = Lib.SaveToString();
     if (Saved.empty()) return;
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     if (Again.LoadFromString(Saved, u"") != 1) {
         // A damaged security dictionary of an encrypted file can be written
         // back in a form that no longer opens: a fault of the save of

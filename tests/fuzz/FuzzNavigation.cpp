@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/NameTree.h"
 #include "document/Document.h"
 #include "document/LinkWalk.h"
@@ -23,7 +23,7 @@ namespace {
 // Reading more than this many items of a list proves nothing more.
 constexpr int32_t kMaxItems = 4000;
 
-void ReadDestination(TVelmoPDF& Lib, int32_t Dest) {
+void ReadDestination(TVelmoPDFImpl& Lib, int32_t Dest) {
     if (Dest == 0) return;
     Lib.GetDestPage(Dest);
     Lib.GetDestType(Dest);
@@ -31,14 +31,14 @@ void ReadDestination(TVelmoPDF& Lib, int32_t Dest) {
     Lib.GetDestName(Dest);
 }
 
-void ReadAction(TVelmoPDF& Lib, int32_t Action) {
+void ReadAction(TVelmoPDFImpl& Lib, int32_t Action) {
     if (Action == 0) return;
     Lib.GetActionType(Action);
     ReadDestination(Lib, Lib.GetActionDest(Action));
     Lib.GetActionURL(Action);
 }
 
-void ReadItem(TVelmoPDF& Lib, int32_t Item) {
+void ReadItem(TVelmoPDFImpl& Lib, int32_t Item) {
     Lib.OutlineTitle(Item);
     for (int32_t C = 1; C <= 3; ++C) Lib.GetOutlineColor(Item, C);
     Lib.GetOutlineStyle(Item);
@@ -53,7 +53,7 @@ void ReadItem(TVelmoPDF& Lib, int32_t Item) {
 
 // The walk a caller makes: children before the next sibling. A damaged file
 // may link items in a loop; a caller stops at an item met before.
-void WalkOutline(TVelmoPDF& Lib) {
+void WalkOutline(TVelmoPDFImpl& Lib) {
     std::unordered_set<int32_t> Seen;
     std::vector<int32_t> Stack;
     if (int32_t First = Lib.GetFirstOutline()) Stack.push_back(First);
@@ -86,7 +86,7 @@ std::vector<std::string> DestinationNames(TPDFDocument& Doc) {
     return Names;
 }
 
-void ReadEverything(TVelmoPDF& Lib) {
+void ReadEverything(TVelmoPDFImpl& Lib) {
     const int32_t Items = Lib.OutlineCount();
     for (int32_t I = 1; I <= std::min(Items, kMaxItems); ++I) ReadItem(Lib, Lib.GetOutlineID(I));
     // The links may name items that are no dictionaries, which the count
@@ -132,14 +132,14 @@ void ReadEverything(TVelmoPDF& Lib) {
 }  // namespace
 
 void Navigation(std::string_view Data) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     if (Lib.LoadFromString(std::string(Data), u"") != 1) return;
     ReadEverything(Lib);
     if (Lib.PageCount() > 1) Lib.DeletePages(1, 1);
     const bool Encrypted = Lib.FSelDoc->EncryptionStrength() != 0;
     const std::string Saved = Lib.SaveToString();
     if (Saved.empty()) return;
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     if (Again.LoadFromString(Saved, u"") != 1) {
         // A damaged security dictionary of an encrypted file can be written
         // back in a form that no longer opens: a fault of the save of

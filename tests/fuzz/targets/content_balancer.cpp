@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/PageServices.h"
+#include "forms/FormsServices.h"
 #include "forms/StackBalancer.h"
 #include "tests/fuzz/FuzzTargets.h"
 
@@ -14,6 +15,8 @@ namespace velmo::fuzz {
 namespace {
 
 void ContentBalancer(std::string_view Data) {
+    static const bool ServicesInstalled = (InstallFormsServices(), true);
+    (void)ServicesInstalled;
     TPDFContentStreamStackBalancer B(0);
     const char* Next = Data.data();
     const char* End = Data.data() + Data.size();

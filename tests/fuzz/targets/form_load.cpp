@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "document/FormBase.h"
 #include "tests/fuzz/FuzzTargets.h"
@@ -53,7 +53,7 @@ size_t ReadField(TPDFFieldBase& F) {
 volatile size_t Sink;
 
 void FormLoad(std::string_view Data) {
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     if (Lib.LoadFromString(std::string(Data), u"") != 1) return;
     TPDFDocument& Doc = *Lib.FSelDoc;
     if (!Doc.HasFormData() || !Doc.AcroForm()) return;
@@ -85,7 +85,7 @@ void FormLoad(std::string_view Data) {
     const bool Encrypted = Doc.EncryptionStrength() != 0;
     const std::string Saved = Lib.SaveToString();
     if (Saved.empty()) return;
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     // A damaged security dictionary can be written back in a form that no
     // longer opens: a fault of the save of encrypted files, not of forms.
     if (Again.LoadFromString(Saved, u"") != 1 && !Encrypted) std::abort();

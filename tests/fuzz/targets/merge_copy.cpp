@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "document/Document.h"
 #include "tests/fuzz/FuzzTargets.h"
 
@@ -42,13 +42,13 @@ std::u16string Ascii(const std::string& S) { return std::u16string(S.begin(), S.
 
 // Saves the selected document and loads the text again: it must load (but
 // see below) and hold as many pages.
-void SaveAndReload(TVelmoPDF& Lib) {
+void SaveAndReload(TVelmoPDFImpl& Lib) {
     if (HighestObjNum(*Lib.FSelDoc) > kMaxObjNumToSave) return;
     const int32_t Pages = Lib.PageCount();
     const bool Encrypted = Lib.FSelDoc->EncryptionStrength() != 0;
     const std::string Saved = Lib.SaveToString();
     if (Saved.empty()) return;
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     if (Again.LoadFromString(Saved, u"") != 1) {
         // A damaged security dictionary of an encrypted file can be written
         // back in a form that no longer opens: a fault of the save of
@@ -64,7 +64,7 @@ void MergeCopy(std::string_view Data) {
     const std::string_view First = Cut == std::string_view::npos ? Data : Data.substr(0, Cut);
     const std::string_view Second = Cut == std::string_view::npos ? Data : Data.substr(Cut);
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     // The document the class starts with stays, unused.
     if (Lib.LoadFromString(std::string(First), u"") != 1) return;
     const int32_t Target = Lib.SelectedDocument();

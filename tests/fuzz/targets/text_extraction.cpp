@@ -27,6 +27,7 @@
 #include "document/PageServices.h"
 #include "document/PageTree.h"
 #include "fonts/FontCollection.h"
+#include "forms/FormsServices.h"
 #include "forms/TextExtractor.h"
 #include "forms/TextSplitter.h"
 #include "render/TextFunnelBase.h"
@@ -287,6 +288,8 @@ void FunnelRuns(std::string_view Data) {
 }
 
 void TextExtraction(std::string_view Data) {
+    static const bool ServicesInstalled = (InstallFormsServices(), true);
+    (void)ServicesInstalled;
     Extract(Data);
     FunnelRuns(Data);
 }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/VelmoPDF.h"
+#include "api/VelmoPDFImpl.h"
 #include "core/Unicode.h"
 #include "document/Document.h"
 #include "forms/Form.h"
@@ -68,7 +68,7 @@ void XFAOperations(std::string_view Data) {
     const std::string XDP(Nul == std::string_view::npos ? Data : Data.substr(Nul + 1));
     const bool Packets = XDP.size() % 2 == 1;
 
-    TVelmoPDF Lib;
+    TVelmoPDFImpl Lib;
     if (Lib.LoadFromString(Document(XDP, Packets), u"") != 1) return;
 
     std::vector<std::string> Names;
@@ -121,7 +121,7 @@ void XFAOperations(std::string_view Data) {
     const std::u16string Before = LastName.empty() ? u"" : Lib.GetXFAFormFieldValue(LastName);
     const std::string Saved = Lib.SaveToString();
     if (Saved.empty()) return;
-    TVelmoPDF Again;
+    TVelmoPDFImpl Again;
     if (Again.LoadFromString(Saved, u"") != 1) std::abort();
     if (!LastName.empty() && Again.GetXFAFormFieldValue(LastName) != Before) std::abort();
 

@@ -1,100 +1,50 @@
-// The engine's one public class. It owns the open documents (one of them
-// selected), names every engine object it hands out by a plain integer ID,
-// converts the caller's units and origin to points, and records the code of
-// the last failure. Results are 1 for success and 0 for failure unless a
-// method says otherwise; indexes and page numbers are 1-based.
+// Velmo PDF: the engine's public class.
+//
+// One TVelmoPDF holds a list of open documents (one of them selected, with a
+// selected page, font and image), names every engine object it hands out by
+// a plain integer ID (0x58000000 + n; 0 is never an ID), converts the
+// caller's units and origin to points and records the code of the last
+// failure. Results are 1 for success and 0 for failure unless a method says
+// otherwise; indexes and page numbers are 1-based. A method that can fail
+// with a code clears the code on entry and sets it on failure; LastErrorCode
+// reads and clears it (the codes are listed in the README, "Using the
+// library").
+//
+// Text, file names and passwords are UTF-16 (std::u16string); byte strings
+// (PDF source, file contents) are std::string. One object is used by one
+// thread at a time; separate objects may be used on separate threads.
+//
+// This header needs nothing but the standard library and <velmopdf/Stream.h>.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "core/Objects.h"
-#include "core/StringList.h"
-#include "document/Document.h"
-#include "document/PageServices.h"
-#include "render/Printing.h"
+#include "velmopdf/Stream.h"
 
 namespace velmo {
 
-class TPDFImageBase;
-class TPDFImage;
-class TPDFPainter;
-class TPDFTable;
-class TPDFImageList;
-class TPDFTextFunnelBase;
-class TPDFTextListBase;
-class TStream;
-class TSmartPDFLink;
+// Opaque handles: a device context the library made (GetCanvasDC) or the
+// caller's window layer made, and a printer object of the printing layer.
+struct HDC__;
+using HDC = HDC__*;
+class TPrinter;
 
-// What an ID names. Look-ups compare the kind recorded with the slot, so an
-// ID of one kind never reaches code that expects another.
-enum class TVPLIDKind : uint8_t {
-    idNone,
-    idDocument,
-    idFont,
-    idImage,
-    idCapturedPage,
-    idStringList,
-    idImageList,
-    idTextBlocks,
-    idOCG,  // the reference of an optional content group
-    idTable,
-    idOutline,      // the reference of an outline item
-    idDestination,  // a destination array
-    idAction,       // an action dictionary
-    idEmbeddedFile,  // the reference of an embedded file's filespec
-    idDictionary,    // a viewport, measure, point-data or coordinate-system dictionary
-    idReference,     // a reference to an object of the document (PostScript XObjects)
-    idDAFile,        // a file open for direct access
-    idDAPage,        // the reference of a page of such a file
-    idDACapture,     // the reference of a page captured in such a file
-    idAnalysis,      // the facts gathered about a file on disk
-    idSignProcess,   // a sign process
-};
+// Progress of long file operations, 0 to 100.
+using TVelmoPDFProgressEvent = std::function<void(int32_t Percent)>;
+// A progress message of rendering or printing: the window value, message
+// and data set by SetRenderOptions 6, 7 and 8, and the progress value.
+using TVelmoPDFProgressMessageEvent =
+    std::function<void(intptr_t Window, uint32_t Message, uintptr_t WParam, intptr_t LParam)>;
 
-// One entry of the object-ID table. Slots are never reused; when the object
-// dies its slot is emptied, so an ID handed out earlier resolves to nothing
-// and a new object (even at the same address) gets a new slot.
-struct TVPLIDSlot {
-    void* Obj = nullptr;
-    TVPLIDKind Kind = TVPLIDKind::idNone;
-    TPDFDocument* Owner = nullptr;  // the document that owns the object, if any
-};
-
-// Where FitImage draws: the painter call (0 upright, else a rotated draw at
-// Angle degrees about Left, Bottom) and its box in points.
-struct TVPLImagePlacement {
-    bool Rotated = false;
-    double Left = 0, TopOrBottom = 0, Width = 0, Height = 0, Angle = 0;
-};
-
-// Placement of a W x H pixel image (resolutions HDPI, VDPI) fitted into the
-// box L, T, BoxW, BoxH (points, Y up) by FitImage's alignment and rotation.
-// False for an alignment outside 0..2, a rotation outside 0..3 or an empty
-// image.
-bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double L, double T,
-                       double BoxW, double BoxH, int32_t HAlign, int32_t VAlign, int32_t Rotate,
-                       TVPLImagePlacement& Out);
-
-// Paper size by name (upper-case, optional "LANDSCAPE"), in points; False
-// when the name is not known.
-bool PaperSizeByName(const std::u16string& PaperName, double& Width, double& Height);
-
-// Installed family names joined for the library interface: Options 0 gives
-// each name in double quotes (backslashes doubled, quotes escaped) separated
-// by commas, Options 1 each name followed by CR LF, anything else nothing.
-std::u16string JoinInstalledFontNames(const std::vector<std::u16string>& Names, int32_t Options);
+class TVelmoPDFImpl;
 
 class TVelmoPDF {
 public:
     static constexpr int32_t IDBase = 0x58000000;
     static constexpr int32_t IDIndexMask = 0x07FFFFFF;
-
     TVelmoPDF();
     ~TVelmoPDF();
     TVelmoPDF(const TVelmoPDF&) = delete;
@@ -146,7 +96,7 @@ public:
     int32_t ExtractPages(int32_t StartPage, int32_t PageCount);
     int32_t ExtractPageRanges(const std::u16string& RangeList);
 
-    // ---- Document properties (DocumentProperties.cpp) ----
+    // ---- Document properties ----
     // Information keys: 0 the version, 1 Author, 2 Title, 3 Subject, 4
     // Keywords, 5 Creator, 6 Producer, 7 CreationDate, 8 ModDate (both read
     // completed to the full date form; error 999 when that fails), 9 the XMP
@@ -241,7 +191,7 @@ public:
     int32_t SelectFont(int32_t FontID);
     int32_t SelectedFont();
 
-    // ---- Fonts (Fonts.cpp) ----
+    // ---- Fonts ----
     int32_t AddStandardFont(int32_t StandardFontID);
     int32_t AddTrueTypeFont(const std::u16string& FontName, int32_t Embed);
     int32_t AddType1Font(const std::u16string& FileName);
@@ -291,7 +241,7 @@ public:
     int32_t NoEmbedFontListRemoveName(const std::u16string& FontName);
     int32_t NoEmbedFontListRemoveAll();
 
-    // ---- Text state, drawing and measuring (Text.cpp) ----
+    // ---- Text state, drawing and measuring ----
     // Lengths and positions are in the caller's units and origin; sizes,
     // rise, scaling, dashes and underline settings in points.
     int32_t SetTextSize(double TextSize);
@@ -364,7 +314,7 @@ public:
     double GetWrappedTextHeight(double Width, const std::u16string& Text);
     int32_t GetWrappedTextLineCount(double Width, const std::u16string& Text);
 
-    // ---- HTML text (Html.cpp) ----
+    // ---- HTML text ----
     // The four fonts the markup switches between; the first one chosen in a
     // document fills all four. FontSet has no effect.
     int32_t SetHTMLNormalFont(const std::u16string& FontSet, int32_t FontID);
@@ -386,7 +336,7 @@ public:
     double GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText);
     int32_t GetHTMLTextLineCount(double Width, const std::u16string& HTMLText);
 
-    // ---- Barcodes (Barcodes.cpp) ----
+    // ---- Barcodes ----
     // Each draws on the selected page with the painter state put back
     // afterwards; the bars are black unless the host chose a fill colour.
     int32_t DrawBarcode(double Left, double Top, double Width, double Height,
@@ -489,7 +439,7 @@ public:
     int32_t CreateRenderer();
     int32_t DestroyRenderer();
     int32_t SetRenderScale(double NewScale);
-    double GetRenderScale() const { return FRenderScale; }
+    double GetRenderScale() const;
     int32_t SetJPEGQuality(int32_t Quality);
     int32_t SetPNGTransparencyColor(int32_t RedByte, int32_t GreenByte, int32_t BlueByte);
     int32_t SetRenderCropType(int32_t NewCropType);
@@ -539,7 +489,7 @@ public:
     // process's.
     TPrinter* CurrentPrinter();
 
-    // ---- Tables (Tables.cpp) ----
+    // ---- Tables ----
     // Tables of HTML cells in the selected document; an ID is accepted only
     // while that document is selected. Rows, columns and border numbers are
     // 1-based (border 0: all four); lengths in the caller's units except the
@@ -613,7 +563,7 @@ public:
     std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                            int32_t ColumnNumber, int32_t Tag);
 
-    // ---- Colour resources: separations, states, shaders, patterns (ColorResources.cpp) ----
+    // ---- Colour resources: separations, states, shaders, patterns ----
     // Separation colours: the name goes through 8-bit text; in PDF/A modes
     // 1 and 2 they are refused with error 601. Options is not used.
     int32_t AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
@@ -650,7 +600,7 @@ public:
     // Draws a PostScript XObject of the selected document; 0 for any other ID.
     int32_t DrawPostScriptXObject(int32_t PSRef);
 
-    // ---- Scripts and page labels (Scripts.cpp) ----
+    // ---- Scripts and page labels ----
     // Scripts are stored by the JavaScript mode (0 text strings, 1 streams,
     // 2 compressed streams); triggers are checked exactly: page scripts O
     // and C, document scripts WC, WS, DS, WP and DP. Refusals give 0.
@@ -675,7 +625,7 @@ public:
     std::u16string GetPageLabel(int32_t Page);
     int32_t ClearPageLabels();
 
-    // ---- Outlines, destinations and actions (Outlines.cpp) ----
+    // ---- Outlines, destinations and actions ----
     // Outline items, destinations and actions are named by IDs of their own
     // kinds. An item removed through this class, and everything of a closed
     // document, resolves to nothing; positions are in the caller's units and
@@ -761,41 +711,7 @@ public:
     int32_t SetPageActionMenu(const std::u16string& MenuItem);
     int32_t RemoveOpenAction();
 
-protected:
-    // What the navigation IDs of one document need: the objects handed out
-    // are held by Keeper (an array of the document's store that nothing
-    // else refers to), so none is freed while its ID may still be asked
-    // for; one reference per outline item, by object number.
-    struct TVPLNavObjects {
-        int32_t DocID = 0;
-        TPDFArray* Keeper = nullptr;
-        std::unordered_set<const TPDFObject*> Kept;
-        std::unordered_map<int32_t, TPDFIndRef*> OutlineRefs;
-    };
-    TVPLNavObjects& NavObjects();
-    void KeepNavObject(TPDFObject* Obj);
-    int32_t OutlineToID(TPDFIndRef* DocRef);
-    int32_t DestToID(TPDFObject* Dest);
-    int32_t ActionToID(TPDFDictionary* Action);
-    // The outline item an ID names in the selected document; nil else.
-    TPDFIndRef* FindOutlineRef(int32_t ID);
-    TPDFDictionary* FindActionDict(int32_t ID);
-    // The destination array an ID leads to (see NewDestination); nil else.
-    TPDFArray* FindDestArray(int32_t ID);
-    TPDFArray* DestArrayOf(TPDFObject* Obj);
-    int32_t DestPageOf(TPDFArray* Dest);
-    // Forgets the ID of Old when an operation put Now in its place.
-    void ForgetReplaced(TPDFObject* Old, TPDFObject* Now);
-    template <class TSet>
-    int32_t ReplaceOutlineTarget(int32_t OutlineID, TSet&& Set);
-    // Selects page Page again after the document moved through its pages,
-    // with the selected font registered there and at TextSize points.
-    void RestoreSelectedPage(int32_t Page, double TextSize);
-    std::unordered_map<const TPDFDocument*, TVPLNavObjects> FNavObjects;
-
-public:
-
-    // ---- Annotation builders (AnnotationBuilders.cpp) ----
+    // ---- Annotation builders ----
     // Each adds an annotation to the selected page over the area whose
     // top-left corner is Left, Top (caller's units and origin); results are
     // 1, or 0 when a check refuses. Link Options bit 0 draws a border. File
@@ -874,7 +790,7 @@ public:
     int32_t AddU3DAnnotationFromFile(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName, int32_t Options);
 
-    // ---- Embedded files (EmbeddedFiles.cpp) ----
+    // ---- Embedded files ----
     // Files of the selected document's /Names /EmbeddedFiles, 1-based. A
     // filespec made here is handed out as an ID; titles are stored as
     // PDF text strings. Refusals give 0 or an empty value and change nothing.
@@ -902,7 +818,8 @@ public:
                                   int32_t EmbeddedFileID, const std::u16string& Title,
                                   const std::u16string& Contents, int32_t IconType,
                                   int32_t Transparency);
-    // ---- XFA form data (FormXFA.cpp) ----
+
+    // ---- XFA form data ----
     // Names of XFA fields are dotted (form1[0].#subform[0].TextField1[0]) or
     // the "/"-joined names GetXFAFormFieldNames lists. Every method gives 0
     // or an empty string when the selected document has no form.
@@ -937,7 +854,7 @@ public:
     // /StructTreeRoot and /Extensions; 1.
     int32_t RemoveXFAEntries(int32_t Options);
 
-    // ---- Annotations of the selected page (AnnotationList.cpp) ----
+    // ---- Annotations of the selected page ----
     // Index is 1-based in the page's /Annots. Positions and lengths are in
     // the caller's units and origin except the quadrilateral points, which
     // read as stored.
@@ -978,7 +895,7 @@ public:
     // appearance stream other than a Link or Popup.
     int32_t FlattenAnnot(int32_t Index, int32_t Options);
 
-    // ---- Form fields (FormFields.cpp, FormFieldCreate.cpp, FormFlatten.cpp) ----
+    // ---- Form fields ----
     // Fields are named by their 1-based index in the form's field list, or
     // by a kid index: 0x55000000 + field index × 256 + kid number (1..255)
     // names a widget of that field's /Kids through a temporary field object.
@@ -1068,7 +985,6 @@ public:
     std::u16string GetFormFieldSubmitActionString(int32_t Index, const std::u16string& ActionType);
     int32_t SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType);
     int32_t GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent);
-
     // Creating and removing fields. FieldType 1 text, 2 push button, 3 check
     // box, 4 radio button, 5 choice, 6 signature, 7 parent.
     int32_t NewFormField(const std::u16string& Title, int32_t FieldType);
@@ -1081,7 +997,6 @@ public:
     int32_t RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName);
     int32_t DeleteFormField(int32_t Index);
     int32_t SetNeedAppearances(int32_t NewValue);
-
     // Fonts and text of fields.
     int32_t GetFormFontCount();
     std::u16string GetFormFontName(int32_t FontIndex);
@@ -1097,7 +1012,6 @@ public:
     int32_t SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName, double Tint);
     int32_t SetFormFieldAlignment(int32_t Index, int32_t Alignment);
     int32_t GetFormFieldAlignment(int32_t Index);
-
     // Colours and borders of widgets.
     int32_t SetFormFieldBackgroundColor(int32_t Index, double Red, double Green, double Blue);
     int32_t SetFormFieldBackgroundColorCMYK(int32_t Index, double C, double M, double Y, double K);
@@ -1122,7 +1036,6 @@ public:
     // PropKey 1 width, 2 dash on, 3 dash off.
     double GetFormFieldBorderProperty(int32_t Index, int32_t PropKey);
     int32_t SetFormFieldHighlightMode(int32_t Index, int32_t NewMode);
-
     // Captions, icons, check marks and appearance streams.
     int32_t SetFormFieldCaption(int32_t Index, const std::u16string& NewCaption);
     std::u16string GetFormFieldCaption(int32_t Index);
@@ -1140,43 +1053,13 @@ public:
     int32_t SetFormFieldOptional(int32_t Index, int32_t OptionalContentGroupID);
     int32_t UpdateAppearanceStream(int32_t Index);
     int32_t RemoveAppearanceStream(int32_t Index);
-
     // Flattening: the field's appearance drawn into its page's content and
     // the field removed. UpdateAndFlattenFormField first brings the
     // appearances of text, push-button and choice fields up to date.
     int32_t FlattenFormField(int32_t Index);
     int32_t UpdateAndFlattenFormField(int32_t Index);
 
-protected:
-    friend class TSelectedPageKeeper;
-    // The selected document's form; nil without one.
-    TPDFFormBase* SelForm();
-    // The field a field index or kid index names; a temporary kid field is
-    // handed over in Temp, whose owner frees it. Nil when none.
-    TPDFFieldBase* FindField(int32_t Index, std::unique_ptr<TPDFFieldBase>& Temp);
-    // The field of the form list at a field index (1..count) only.
-    TPDFFieldBase* FindListField(int32_t Index);
-    // Runs Set on the field a field index or kid index names; 1 when there
-    // is one, else 0.
-    template <class TSet>
-    int32_t WithFormField(int32_t Index, TSet&& Set);
-    // The field's page: its own (from /P), else the first page whose
-    // /Annots lists the field, which the field then keeps; 0 when none.
-    int32_t FieldPageNumber(TPDFFieldBase* F);
-    // The form, made when there is none (with the default font when
-    // WithFont); nil when no form can be made.
-    TPDFFormBase* MakeForm(bool WithFont);
-    void GiveFormDefaultFont(TPDFFormBase* Form);
-    // The separation colour named ColorName entered in the form's /DR; its
-    // resource name in CSName. False when the document has none.
-    bool UseFormSeparation(const std::u16string& ColorName, std::string& CSName);
-    // Removes the widgets of F (and of its kids) from their pages' /Annots.
-    void ReleaseFieldWidgets(TPDFFieldBase* F);
-    int32_t FlattenField(int32_t Index, bool UpdateFirst);
-    void StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef);
-
-public:
-    // ---- Vector drawing and the metafile canvas (VectorDrawing.cpp) ----
+    // ---- Vector drawing and the metafile canvas ----
     // Positions are in the caller's units and origin, lengths in the
     // caller's units, angles in degrees. Draw and path options: 0 outline,
     // 1 fill, 2 fill and outline, anything else builds the shape without
@@ -1242,25 +1125,7 @@ public:
                               int32_t GeneralOptions);
     int32_t ImportEMFFromStream(TStream& InStream, int32_t FontOptions, int32_t GeneralOptions);
 
-protected:
-    // Frees the recording canvas (which completes its metafile) and then
-    // the metafile.
-    void CloseMetafileCanvas();
-    // The recording canvas's pages: the recording ends and becomes an
-    // image drawn on a new document's first page or on a new page.
-    int32_t PlaceCanvasPicture(double DPI, int32_t Options, bool InNewDocument);
-
-public:
-    // The recorder of GetCanvasDC: the metafile and its recording canvas
-    // (the canvas is declared after the metafile, so it is freed first and
-    // completes the metafile it writes to), and the size asked for.
-    std::unique_ptr<TMetafile> FMetafile;
-    std::unique_ptr<TMetafileCanvas> FMetafileCanvas;
-    int32_t FMetafileWidth = 0;
-    int32_t FMetafileHeight = 0;
-
-
-    // ---- Optional content and geospatial dictionaries (OptionalContent.cpp) ----
+    // ---- Optional content and geospatial dictionaries ----
     // Groups of the selected document are named by group IDs (one per
     // group); configurations by their number, 1 the default. A group ID of
     // another document, or of a deleted group, resolves to nothing: the
@@ -1349,23 +1214,7 @@ public:
     std::u16string GetPageLGIDictContent(int32_t DictIndex);
     int32_t DeletePageLGIDict(int32_t DictIndex);
 
-protected:
-    // The ID of a group of the selected document: one reference of our own
-    // per group, kept alive with the navigation objects, so the ID stays
-    // the same whichever array the group was found in.
-    int32_t OCGToID(const TPDFIndRef* GroupRef);
-    // The group an ID names when it belongs to the selected document.
-    TPDFIndRef* FindSelOCG(int32_t ID);
-    // The ID of a dictionary of the selected document, which is kept alive
-    // while its ID may be asked for; 0 for nil.
-    int32_t DictToID(TPDFDictionary* Dict);
-    // The dictionary an ID names when it belongs to the selected document.
-    TPDFDictionary* FindGeoDict(int32_t ID);
-    // Our group references by document ID and object number.
-    std::unordered_map<uint64_t, TPDFIndRef*> FOCGRefs;
-
-public:
-    // ---- Content streams of the selected page (ContentStreams.cpp) ----
+    // ---- Content streams of the selected page ----
     // Streams are numbered 1..ContentStreamCount; the painter draws into the
     // current one. Content is read and written decoded, as byte strings.
     int32_t ContentStreamCount();
@@ -1405,7 +1254,7 @@ public:
     // turn with it.
     int32_t NormalizePage(int32_t NormalizeOptions);
 
-    // ---- Text extraction (TextExtraction.cpp) ----
+    // ---- Text extraction ----
     // The selected page's text: options 0 and 1 (the same here) and 2 read
     // the content streams; 3..8 render the page into a text funnel: CSV
     // records for 3..6 (4 and 6 split words, 5 and 6 add character widths),
@@ -1443,174 +1292,16 @@ public:
     // tab-separated numbers a page ending in CR LF; empty otherwise.
     std::string GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options);
 
-protected:
-    // The text-block list an ID names while an open document holds it.
-    TPDFTextListBase* FindTextBlocks(int32_t ID) const;
-    // A new text funnel with the selected document's origin and scale, the
-    // selected page's size and Options (the area when it has one).
-    std::unique_ptr<TPDFTextFunnelBase> NewPageTextFunnel(const TVPLExtractionOptions& Options,
-                                                          bool ForPageText);
-
-public:
     // ---- Progress ----
-    void SetOnProgress(TVelmoPDFProgressEvent Handler) { FOnProgress = std::move(Handler); }
+    void SetOnProgress(TVelmoPDFProgressEvent Handler);
+    // Rendering and printing send their progress as window messages to the
+    // window named by SetRenderOptions 6, and only when one is named. A
+    // program with the engine's window layer receives them in that window;
+    // this handler, when set, receives them instead (so a program without
+    // windows names any non-zero value and sets a handler).
+    void SetOnProgressMessage(TVelmoPDFProgressMessageEvent Handler);
 
-    // ---- Unit and origin conversion (the selected document's) ----
-    double UnitsToPoints(double V) const;
-    double XToPoints(double X);
-    double YToPoints(double Y);
-
-    // ---- ID table ----
-    // The ID of Obj, registering it on first sight; 0 for nil.
-    int32_t ObjectToID(void* Obj, TVPLIDKind Kind, TPDFDocument* Owner = nullptr);
-    // The live object of a valid ID of the given kind, else nil.
-    void* IDToObject(int32_t ID, TVPLIDKind Kind) const;
-    // Registers a runtime string list (owned from now on) and gives its ID.
-    int32_t AddStringList(std::unique_ptr<TVelmoPDFStringList> List);
-
-protected:
-    // Progress of the current step of a long operation (0..100).
-    void SubProgress(int32_t Percent);
-    void ProgressDone();
-
-    TPDFDocument* FindDocument(int32_t ID) const;
-    TPDFImageBase* FindImage(int32_t ID) const;
-    // The page image list of ID when the selected document holds it.
-    TPDFImageList* FindImageList(int32_t ID) const;
-    // The image of ID when the selected document holds it.
-    TPDFImageBase* FindDocImage(int32_t ID) const;
-    // The optional content group an ID names; nil for any other ID.
-    TPDFIndRef* FindOCGRef(int32_t ID) const;
-    TPDFImage* SelImage() const;
-    TPDFPainter* Painter() const;
-    // Enters a captured page's form in the selected page's resources and
-    // draws it with Draw; 1 when drawn, 0 for an unknown capture or a failure.
-    int32_t DrawCapture(int32_t CaptureID,
-                        const std::function<void(TPDFPainter&, TPDFCapturedPage&)>& Draw);
-    TPDFPainter* PrepareImageDraw();
-    // Empties the slots of an object that is about to be freed.
-    void ForgetObject(const void* Obj);
-    // Empties the slots of a document and of everything it owns.
-    void ForgetDocument(TPDFDocument* Doc);
-
-    // A new blank document with the library's information entries.
-    std::unique_ptr<TPDFDocument> MakeBlankDocument();
-    // Appends a document, selects it and gives its ID.
-    int32_t AddDocument(std::unique_ptr<TPDFDocument> Doc);
-    int32_t LoadDocument(TStream* InStream, const std::string* Source,
-                         const std::u16string& Password, TPDFDocument** Loaded);
-    double PainterTextSize();
-    void ReselectFont(double Size);
-    // Text methods: Helvetica at 12 points when no font is selected or the
-    // document has none; the text without what the selected font lacks
-    // (separators kept); the narrowest box that holds one character, in the
-    // caller's units (0 without a font).
-    void EnsureFont();
-    // Runs Draw on the selected page's painter with the painter state saved
-    // and put back (also when Draw raises) and the default black fill while
-    // the host has chosen no fill colour; 0 without a page.
-    template <class TDraw>
-    int32_t WithBarcodePainter(TDraw Draw);
-    std::u16string FixWideText(std::u16string_view Text);
-    std::u16string FixWideTextKeepBreaks(std::u16string_view Text, std::u16string_view Separator);
-    double MinTextBoxWidth();
-    // A box's options lie in 0..5 and its width holds one character.
-    bool BoxAccepted(int32_t Options, double Width);
-    // The painter's text width in the caller's units, without touching the
-    // error code.
-    double MeasureText(std::u16string_view Text);
-    // PDF/A modes 1 and 2 forbid CMYK, separation and shading colours:
-    // records error 601 and answers True there.
-    bool ColorForbiddenByPDFA();
-    // The separation colour named ColorName, entered in the page's colour
-    // spaces; False (nothing entered) when the document has none of that
-    // name.
-    bool UseSeparation(const std::u16string& ColorName, TPDFSeparationColor& Color);
-    // Gives a font just made its ID and selects it; 0 for a nil font.
-    int32_t RegisterNewFont(TPDFFontBase* Font);
-    void PrepareSave();
-    // The selected document's image import; nil when the data is not an
-    // image the engine reads.
-    TPDFImageBase* ImportImage(TStream& InStream, int32_t Options);
-    int32_t AddImage(TStream& InStream, int32_t Options);
-    // HTML text: slot 1..4 of the selected document's HTML fonts set to the
-    // font FontID names when the document holds it.
-    int32_t SetHTMLFontSlot(const std::u16string& FontSet, int32_t FontID, int32_t Slot);
-    // Runs Call(painter) inside the HTML bracket: a font ensured, the
-    // painter's state saved, reset (and for drawing its text formatting
-    // cleared), the HTML fonts installed, and the state put back on every
-    // way out. Empty text and a missing painter give Empty.
-    template <typename TResult, typename TCall>
-    TResult WithHTMLBracket(bool Drawing, const std::u16string& HTMLText, TResult Empty,
-                            TCall&& Call);
-    // True when compatibility item Item is switched on.
-    bool HasCompatibility(int32_t Item) const;
-    // Tables: the table TableID names when the selected document holds it.
-    TPDFTable* FindTable(int32_t TableID) const;
-
-public:
-    // ---- Fields ----
-    std::vector<std::unique_ptr<TPDFDocument>> FDocs;
-    TPDFDocument* FSelDoc = nullptr;
-    TPDFImageBase* FSelImage = nullptr;
-    TObject* FSelFont = nullptr;
-    // 0 load kerning pairs but do not use them, 1 load and use, 2 do not load.
-    int32_t FKernSupport = 0;
-    // Font names never embedded by the canvas import (ASCII case folded).
-    std::vector<std::string> FNoEmbedFontList;
-    int32_t FLastErrorCode = 0;
-    std::vector<std::unique_ptr<TVelmoPDFStringList>> FAnalysisInfo;
-    std::u16string FTempPath;
-    TVelmoPDFProgressEvent FOnProgress;
-    double FSubProgressScale = 1.0;
-    int32_t FSubProgressOffset = 0;
-    int32_t FSubProgressPiece = 1;
-    int32_t FSubProgressCount = 1;
-    int32_t FLastProgress = 0;
-    std::string FLastRenderError;
-    int32_t FJPEGQuality = 75;
-    std::string FCompatibility;
-    TVPLExtractionOptions FDATextExtractOptions;
-    int32_t FRenderDCOffsetX = 0;
-    int32_t FRenderDCOffsetY = 0;
-    bool FRenderDCErasePage = true;
-    double FRenderScale = 1.0;
-    int32_t FFindImagesMode = 1;
-    int32_t FRenderCropType = 2;
-    std::vector<std::unique_ptr<TVelmoPDFStringList>> FStringLists;
-    std::vector<TVPLIDSlot> FIntCasts;
-    std::string FAppendInput;
-    int32_t FDefaultDecodeMode = 2;
-    bool FNeedCoUninit = false;
-    std::u16string FCairoFileName;
-    bool FUseCairo = false;
-    std::u16string FKPLRFileName;
-    bool FUseKPLR = false;
-    uint32_t PNGTransparencyColor = 0xFFFFFF;
-    bool HasPNGTransparency = false;
-    // Drawing settings copied into every renderer.
-    std::unique_ptr<TGDIPlusSettings> FGDIPlusSettings;
-    // Printing state.
-    std::unique_ptr<TPrinter> FPrinter;
-    std::vector<std::pair<std::string, std::unique_ptr<TPDFCustomPrinter>>> FCustomPrinters;
-    std::vector<std::string> FPrintTitles;
-    std::string FPrinterDevMode;
-    std::u16string FPrintToFile;
-    bool FPrintPreview = false;
-    int32_t FPrintPreviewMaxDimension = 0;
-    std::string FPrintPreviewBitmapData;
-    bool FPrinterStatusNeeded = false, FPrinterStartPaused = false;
-    int32_t FPrinterJobID = 0;
-    std::string FPrinterJobPrinterName;
-    // The persistent renderers CreateRenderer made, by document.
-    std::unordered_map<const TPDFDocument*, std::unique_ptr<TPDFRendererBase>> FRenderers;
-
-private:
-    // Live objects to their slot: ObjectToID in constant time.
-    std::unordered_map<const void*, uint32_t> FSlotOf;
-
-public:
-    // ---- Direct-access files (DirectAccess.cpp) ----
+    // ---- Direct-access files ----
     // Files read object by object and left on disk: a file handle names an
     // open file, a page reference ID one of its pages. Sizes and coordinates
     // are in points with the origin at the bottom left, whatever the selected
@@ -1730,29 +1421,7 @@ public:
     std::u16string DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
     int32_t DAReleaseTextBlocks(int32_t TextBlockListID);
 
-protected:
-    // The open files and their text-block lists; made on first use.
-    struct TVPLDAState;
-    struct TVPLDAFile;
-    struct TVPLDAStateFree {
-        void operator()(TVPLDAState* State) const;
-    };
-    TVPLDAState& DA();
-    TVPLDAFile* FindDAFile(int32_t FileHandle);
-    // The page a page reference ID of this file names, when it is a page.
-    TPDFIndRef* FindDAPage(TVPLDAFile& File, int32_t PageRef);
-    // The ID of an object of the file; it resolves until the file closes.
-    int32_t DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind);
-    int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly);
-    void DAClose(TVPLDAFile* File);
-    // The whole file with the changes, object by object, onto Out.
-    void DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
-    TPDFTextListBase* FindDATextBlocks(int32_t ID);
-
-    std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;
-
-public:
-    // ---- Merging files (FileMerge.cpp) ----
+    // ---- Merging files ----
     // Files merged object by object without loading them: the objects of
     // each further file are numbered after those of the files before it.
     // Outputs are written through a temporary file in the output's folder
@@ -1776,7 +1445,7 @@ public:
     int32_t MergeFileListFast(const std::u16string& ListName,
                               const std::u16string& OutputFileName);
 
-    // ---- Extraction and inspection of files (FileTools.cpp) ----
+    // ---- Extraction and inspection of files ----
     // Pages of a file in a new file with a flat page tree in range order.
     // Options 1: header 1.7; any Options other than 0: a cross-reference
     // stream; Options 2: the form, extensions and permissions left out.
@@ -1817,30 +1486,6 @@ public:
                           int32_t Options);
     int32_t LinearizeFile(const std::u16string& InputFileName, const std::u16string& Password,
                           const std::u16string& OutputFileName, int32_t Options);
-
-protected:
-    struct TVPLFileList {
-        std::string Name;  // the ANSI code page
-        std::unique_ptr<TVelmoPDFStringList> Files;  // UTF-8
-    };
-    // The list of that name (ASCII case folded); nil when none.
-    TVelmoPDFStringList* FindFileList(std::string_view Name);
-    // Writes OutputFileName through a temporary file; the result is 1, or 0
-    // with FLastErrorCode set (Write's own code, else 402 or 403). Write
-    // returns false, with its code set, to leave no file.
-    int32_t WriteOutputFile(const std::u16string& OutputFileName,
-                            const std::function<bool(TStream&)>& Write);
-    // Copies a file to the output through a temporary file; true when the
-    // copy has the source's size.
-    bool CopyFileToOutput(const std::u16string& Source, const std::u16string& Output);
-    // Keeps a text-block list with those of the direct-access files and
-    // gives its ID; 0 for nil.
-    int32_t AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List);
-
-    std::vector<TVPLFileList> FFileLists;
-
-    // ---- Encryption and signatures (Security.cpp) ----
-public:
     // Bits 0..7: print, copy, change, add notes, fill fields, copy for
     // accessibility, assemble, print at full quality (an argument of 1
     // sets its bit); bits 16..23: the flag byte XOR $CD.
@@ -1906,19 +1551,8 @@ public:
     int32_t GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition);
     int32_t ReleaseSignProcess(int32_t SignProcessID);
 
-protected:
-    struct TVPLSignProcess;
-    struct TVPLSignState;
-    struct TVPLSignStateFree {
-        void operator()(TVPLSignState* State) const;
-    };
-    TVPLSignProcess* FindSignProcess(int32_t SignProcessID);
-    int32_t AddSignProcess(std::unique_ptr<TVPLSignProcess> Process);
-    std::unique_ptr<TVPLSignState, TVPLSignStateFree> FSignState;
-
+private:
+    std::unique_ptr<TVelmoPDFImpl> FImpl;
 };
-
-// The library banner written into new documents' Producer and Creator.
-extern const char* const VelmoPDFBanner;
 
 }  // namespace velmo

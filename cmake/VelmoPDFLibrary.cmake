@@ -1,0 +1,95 @@
+# The engine as one library, `velmopdf`: every engine folder (all but the
+# conversion tool and its skinning layer) in one static archive and one
+# shared object, installed with the public headers, a pkg-config file and a
+# CMake package.
+#
+# Inside the tree, `velmopdf` is the target programs and tests link: it
+# carries the engine's folders as their own archives, so a test that also
+# links a folder's internals never sees two copies of it.
+
+set(VPL_VERSION 11.14.1)
+set(VPL_SOVERSION 11)
+
+set(VPL_ENGINE_TARGETS
+    vpl_platform_files vpl_platform_text vpl_platform_com vpl_platform_modules vpl_platform_gdi
+    vpl_platform_gdiplus vpl_platform_metafile vpl_platform_fonts vpl_platform_crypto
+    vpl_platform_xml vpl_platform_print
+    vpl_resources vpl_core vpl_document vpl_content vpl_fonts vpl_render vpl_codecs vpl_direct
+    vpl_forms vpl_api)
+
+# The libraries the engine links, by their pkg-config names. A program that
+# links the static archive links these.
+set(VPL_ENGINE_PKG_REQUIRES zlib libcrypto cairo pixman-1 fontconfig freetype2 libjpeg lcms2
+    libopenjp2)
+set(VPL_ENGINE_LIBS_PRIVATE "-lstdc++ -lm -ldl -lpthread")
+
+add_library(velmopdf INTERFACE)
+target_link_libraries(velmopdf INTERFACE vpl_api)
+
+set(_objects)
+foreach(_t IN LISTS VPL_ENGINE_TARGETS)
+    list(APPEND _objects $<TARGET_OBJECTS:${_t}>)
+endforeach()
+
+add_library(velmopdf_static STATIC ${_objects})
+set_target_properties(velmopdf_static PROPERTIES OUTPUT_NAME velmopdf)
+
+# The shared object exports the public classes only: everything else is
+# bound inside it, which keeps its dynamic symbol table (and the loader's
+# work at start-up) small.
+add_library(velmopdf_shared SHARED ${_objects})
+set_target_properties(velmopdf_shared PROPERTIES
+    OUTPUT_NAME velmopdf VERSION ${VPL_VERSION} SOVERSION ${VPL_SOVERSION}
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/velmopdf.map)
+target_link_options(velmopdf_shared PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/velmopdf.map -Wl,--no-undefined)
+# The objects are already all there; the folders' archives bring the
+# libraries they link and nothing of their own.
+target_link_libraries(velmopdf_shared PRIVATE vpl_api)
+
+# Flags of the build that a program linking the library needs as well: a
+# library built with the sanitizers needs their run-time libraries.
+set(_user_link_flags "")
+if(VPL_SANITIZE)
+    set(_user_link_flags "-fsanitize=address,undefined,float-cast-overflow")
+endif()
+
+include(GNUInstallDirs)
+find_package(PkgConfig REQUIRED)
+execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --libs ${VPL_ENGINE_PKG_REQUIRES}
+                OUTPUT_VARIABLE _dep_libs OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(_dep_libs UNIX_COMMAND "${_dep_libs} ${VPL_ENGINE_LIBS_PRIVATE}")
+list(JOIN VPL_ENGINE_PKG_REQUIRES " " VPL_PC_REQUIRES_PRIVATE)
+set(VPL_PC_LIBS_PRIVATE "${VPL_ENGINE_LIBS_PRIVATE}")
+set(VPL_PC_USER_LINK_FLAGS "${_user_link_flags}")
+set(VPL_CMAKE_STATIC_DEPS "${_dep_libs}")
+if(_user_link_flags)
+    set(VPL_CMAKE_LINK_OPTIONS "${_user_link_flags}")
+else()
+    set(VPL_CMAKE_LINK_OPTIONS "")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velmopdf.pc.in ${CMAKE_CURRENT_BINARY_DIR}/velmopdf.pc
+               @ONLY)
+include(CMakePackageConfigHelpers)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/VelmoPDFConfig.cmake.in
+               ${CMAKE_CURRENT_BINARY_DIR}/VelmoPDFConfig.cmake @ONLY)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/VelmoPDFConfigVersion.cmake
+                                 VERSION ${VPL_VERSION} COMPATIBILITY SameMajorVersion)
+
+# Components: "shared" (the shared object), "static" (the archive) and
+# "development" (headers, pkg-config file, CMake package); a plain install
+# puts all three.
+install(TARGETS velmopdf_shared
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT shared
+                NAMELINK_COMPONENT development)
+install(TARGETS velmopdf_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT static)
+install(FILES ${PROJECT_SOURCE_DIR}/include/velmopdf/VelmoPDF.h
+              ${PROJECT_SOURCE_DIR}/include/velmopdf/Stream.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmopdf COMPONENT development)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmopdf.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VelmoPDFConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/VelmoPDFConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VelmoPDF COMPONENT development)

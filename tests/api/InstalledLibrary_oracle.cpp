@@ -1,0 +1,247 @@
+// The library as a program outside the tree meets it: installed into a
+// prefix of its own, found through pkg-config (shared and static) and
+// through its CMake package, with nothing but the installed public header.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <velmopdf/VelmoPDF.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vpltest::CommandResult;
+using vpltest::RunCommand;
+
+// The leak suppressions of the tests hold for the programs built here too:
+// they link the same libraries.
+const std::string kChildEnv = "LSAN_OPTIONS=suppressions=" VPL_LSAN_SUPPRESSIONS_FILE;
+
+std::string Quote(const fs::path& P) { return "'" + P.string() + "'"; }
+
+CommandResult Shell(const std::string& Command, double Timeout = 300) {
+    return RunCommand({"sh", "-c", Command}, Timeout);
+}
+
+std::string Describe(const CommandResult& R) {
+    return "exit " + std::to_string(R.exitCode) + (R.timedOut ? " (timed out)" : "") +
+           "\n--- out\n" + vpltest::OneLine(R.out, 2000) + "\n--- err\n" +
+           vpltest::OneLine(R.err, 4000);
+}
+
+// Width and height from a PNG file's header; 0, 0 when it is not one.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& File) {
+    const std::string B = vpltest::ReadFile(File);
+    if (B.size() < 24 || B.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto Be = [&](size_t At) {
+        return uint32_t(uint8_t(B[At])) << 24 | uint32_t(uint8_t(B[At + 1])) << 16 |
+               uint32_t(uint8_t(B[At + 2])) << 8 | uint32_t(uint8_t(B[At + 3]));
+    };
+    return {Be(16), Be(20)};
+}
+
+// Pixels of a binary PPM (P6, maxval 255) within a box of rows and columns
+// that are not white.
+int InkIn(const fs::path& Ppm, int Left, int Top, int Right, int Bottom) {
+    const std::string B = vpltest::ReadFile(Ppm);
+    std::istringstream In(B);
+    std::string Magic;
+    int W = 0, H = 0, Max = 0;
+    In >> Magic >> W >> H >> Max;
+    if (Magic != "P6" || Max != 255 || W <= 0 || H <= 0) return -1;
+    const size_t Data = size_t(In.tellg()) + 1;
+    if (B.size() < Data + size_t(W) * size_t(H) * 3) return -1;
+    int Ink = 0;
+    for (int Y = std::max(0, Top); Y < std::min(H, Bottom); ++Y)
+        for (int X = std::max(0, Left); X < std::min(W, Right); ++X) {
+            const size_t I = Data + (size_t(Y) * size_t(W) + size_t(X)) * 3;
+            if (uint8_t(B[I]) < 200 || uint8_t(B[I + 1]) < 200 || uint8_t(B[I + 2]) < 200) ++Ink;
+        }
+    return Ink;
+}
+
+// The include lines of a header: the names between <> or "".
+std::vector<std::string> Includes(const fs::path& Header) {
+    std::vector<std::string> Names;
+    std::istringstream In(vpltest::ReadFile(Header));
+    const std::regex Line(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    std::string L;
+    std::smatch M;
+    while (std::getline(In, L))
+        if (std::regex_search(L, M, Line)) Names.push_back(M[1]);
+    return Names;
+}
+
+// The value after "Key: " on its own line of Out.
+std::string Fact(const std::string& Out, const std::string& Key) {
+    const std::string Lead = Key + ": ";
+    std::istringstream In(Out);
+    std::string L;
+    while (std::getline(In, L))
+        if (L.rfind(Lead, 0) == 0) return L.substr(Lead.size());
+    return "<no " + Key + ">";
+}
+
+}  // namespace
+
+TEST(oracle, installed_library) {
+    for (const char* Tool : {"pkg-config", "cmake", "pdftoppm", "readelf"})
+        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+    vpltest::TempDir Tmp;
+    const fs::path Build = VPL_BUILD_DIR;
+    const fs::path Full = Tmp / "prefix";
+    const fs::path StaticOnly = Tmp / "static-prefix";
+
+    // A document made here: one line of text on page 1.
+    const fs::path Input = Tmp / "input.pdf";
+    {
+        velmo::TVelmoPDF Lib;
+        ASSERT_GT(Lib.SelectFont(Lib.AddStandardFont(4)), 0);
+        Lib.SetTextSize(20);
+        ASSERT_EQ(Lib.DrawText(72, 700, u"Installed library at work"), 1);
+        ASSERT_EQ(Lib.SaveToFile(Input.u16string()), 1);
+    }
+
+    // The whole installation, and a prefix that holds the static archive
+    // alone (with the headers and the package files): there a plain
+    // `pkg-config --static` link can only take the archive.
+    for (const auto& [Prefix, Components] :
+         std::vector<std::pair<fs::path, std::vector<std::string>>>{
+             {Full, {}}, {StaticOnly, {"static", "development"}}}) {
+        if (Components.empty()) {
+            const auto R = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
+                                       Prefix.string()},
+                                      600);
+            ASSERT_EQ(R.exitCode, 0) << Describe(R);
+        }
+        for (const std::string& C : Components) {
+            const auto R = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
+                                       Prefix.string(), "--component", C},
+                                      600);
+            ASSERT_EQ(R.exitCode, 0) << Describe(R);
+        }
+    }
+    const fs::path Include = Full / "include";
+    ASSERT_TRUE(fs::exists(Include / "velmopdf/VelmoPDF.h"));
+    ASSERT_TRUE(fs::exists(Full / "lib/libvelmopdf.a"));
+    ASSERT_TRUE(fs::exists(Full / "lib/libvelmopdf.so"));
+    ASSERT_TRUE(fs::exists(Full / "lib/pkgconfig/velmopdf.pc"));
+    ASSERT_TRUE(fs::exists(Full / "lib/cmake/VelmoPDF/VelmoPDFConfig.cmake"));
+    ASSERT_FALSE(fs::exists(StaticOnly / "lib/libvelmopdf.so"));
+
+    // The public headers name only the standard library and each other...
+    const std::set<std::string> Standard = {
+        "cstddef", "cstdint", "functional", "memory", "stdexcept", "string", "string_view"};
+    for (const auto& Entry : fs::directory_iterator(Include / "velmopdf"))
+        for (const std::string& Name : Includes(Entry.path()))
+            EXPECT_TRUE(Standard.count(Name) == 1 || Name.rfind("velmopdf/", 0) == 0)
+                << Entry.path().filename() << " includes " << Name;
+    // ... and compile on their own, with no include folder but the prefix's,
+    // reaching no header of the source tree or of the libraries below.
+    {
+        const fs::path Probe = Tmp / "header_only.cpp";
+        vpltest::WriteFile(Probe, "#include <velmopdf/VelmoPDF.h>\nint main() {}\n");
+        const auto R = RunCommand({VPL_CXX_COMPILER, "-std=c++20", "-I", Include.string(), "-M",
+                                   Probe.string()});
+        ASSERT_EQ(R.exitCode, 0) << Describe(R);
+        std::istringstream Deps(R.out);
+        std::string Dep;
+        while (Deps >> Dep) {
+            if (Dep == "\\" || Dep.back() == ':') continue;
+            const fs::path P = fs::path(Dep).lexically_normal();
+            EXPECT_EQ(P.string().find(VPL_SOURCE_DIR), std::string::npos)
+                << "the public header reaches into the source tree: " << P;
+            for (const char* Foreign : {"cairo", "SDL", "libxml", "freetype", "glib", "cups"})
+                EXPECT_EQ(P.string().find(Foreign), std::string::npos)
+                    << "the public header needs " << P;
+        }
+    }
+
+    // Two programs, each linked with pkg-config against the shared library
+    // and against the static archive.
+    const fs::path Example = fs::path(VPL_SOURCE_DIR) / "examples/render_and_text.cpp";
+    const fs::path Second = fs::path(VPL_SOURCE_DIR) / "tests/data/library/forms_and_stamps.cpp";
+    struct TLink {
+        std::string Name;
+        fs::path Prefix;
+        std::string PkgFlags;
+        bool Shared;
+    };
+    const std::vector<TLink> Links = {{"shared", Full, "--cflags --libs", true},
+                                      {"static", StaticOnly, "--cflags --libs --static", false}};
+    for (const TLink& L : Links) {
+        SCOPED_TRACE(L.Name);
+        const std::string Pkg = "PKG_CONFIG_PATH=" + Quote(L.Prefix / "lib/pkgconfig") +
+                                " pkg-config " + L.PkgFlags + " velmopdf";
+        const std::string Env = kChildEnv + " LD_LIBRARY_PATH=" + Quote(L.Prefix / "lib");
+        for (const fs::path& Source : {Example, Second}) {
+            const fs::path Program = Tmp / (Source.stem().string() + "_" + L.Name);
+            const auto Built = Shell(std::string(VPL_CXX_COMPILER) + " -std=c++20 " +
+                                     Quote(Source) + " -o " + Quote(Program) + " $(" + Pkg + ")");
+            ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
+            const auto Needed = RunCommand({"readelf", "-d", Program.string()});
+            EXPECT_EQ(Needed.out.find("libvelmopdf.so") != std::string::npos, L.Shared)
+                << Needed.out;
+            // Nothing of the window layer, whichever way it was linked.
+            for (const char* Lib : {"libSDL2", "libsystemd", "libcups", "libxml2", "libcurl"})
+                EXPECT_EQ(Needed.out.find(Lib), std::string::npos) << Program << " needs " << Lib;
+        }
+
+        const fs::path Png = Tmp / ("page1_" + L.Name + ".png");
+        const auto Ran = Shell(Env + " " + Quote(Tmp / ("render_and_text_" + L.Name)) + " " +
+                               Quote(Input) + " " + Quote(Png));
+        ASSERT_EQ(Ran.exitCode, 0) << Describe(Ran);
+        EXPECT_NE(Ran.out.find("Installed library at work"), std::string::npos) << Ran.out;
+        EXPECT_EQ(PngSize(Png), (std::pair<uint32_t, uint32_t>{612, 792}));
+
+        const fs::path Out = Tmp / ("stamped_" + L.Name + ".pdf");
+        const auto Forms = Shell(Env + " " + Quote(Tmp / ("forms_and_stamps_" + L.Name)) + " " +
+                                 Quote(Input) + " " + Quote(Out));
+        ASSERT_EQ(Forms.exitCode, 0) << Describe(Forms);
+        // The page's text comes first, before the annotation count.
+        EXPECT_LT(Forms.out.find("Installed library at work"), Forms.out.find("annotations: "))
+            << Forms.out;
+        EXPECT_EQ(Fact(Forms.out, "annotations"), "0") << Forms.out;
+        EXPECT_EQ(Fact(Forms.out, "field"), "Filled in") << Forms.out;
+        EXPECT_EQ(Fact(Forms.out, "stamp"), "1") << Forms.out;
+        EXPECT_EQ(Fact(Forms.out, "saved"), "1") << Forms.out;
+        // The field's widget and the stamp.
+        EXPECT_EQ(Fact(Forms.out, "reloaded annotations"), "2") << Forms.out;
+        EXPECT_EQ(Fact(Forms.out, "reloaded field"), "Filled in") << Forms.out;
+        // The stamp's picture is drawn: its box (300, 360 to 420, 400 from
+        // the bottom of a 792-point page) holds ink in another reader's
+        // render.
+        const auto Ppm = RunCommand({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+                                     Out.string(), (Tmp / ("stamped_" + L.Name)).string()});
+        ASSERT_EQ(Ppm.exitCode, 0) << Describe(Ppm);
+        EXPECT_GT(InkIn(Tmp / ("stamped_" + L.Name + ".ppm"), 300, 792 - 400, 420, 792 - 360), 200);
+    }
+
+    // The example built by its own CMake project through the CMake package.
+    {
+        const fs::path ExBuild = Tmp / "examples-build";
+        const auto Configured =
+            RunCommand({VPL_CMAKE_COMMAND, "-S", (fs::path(VPL_SOURCE_DIR) / "examples").string(),
+                        "-B", ExBuild.string(), "-DCMAKE_PREFIX_PATH=" + Full.string(),
+                        "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER)},
+                       600);
+        ASSERT_EQ(Configured.exitCode, 0) << Describe(Configured);
+        const auto Built = RunCommand({VPL_CMAKE_COMMAND, "--build", ExBuild.string()}, 600);
+        ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
+        const fs::path Png = Tmp / "page1_cmake.png";
+        const auto Ran = Shell(kChildEnv + " " + Quote(ExBuild / "render_and_text") + " " +
+                               Quote(Input) + " " + Quote(Png));
+        ASSERT_EQ(Ran.exitCode, 0) << Describe(Ran);
+        EXPECT_NE(Ran.out.find("Installed library at work"), std::string::npos) << Ran.out;
+        EXPECT_EQ(PngSize(Png), (std::pair<uint32_t, uint32_t>{612, 792}));
+    }
+}

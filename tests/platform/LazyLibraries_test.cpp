@@ -1,0 +1,276 @@
+// libcups and libtiff are opened the first time printing reaches the print
+// server or a TIFF is read or written, not when a program starts; and a
+// program without them gets the failures it already handles: a server with
+// no printers and no jobs, and TIFF files that fail as damaged ones do.
+//
+// Whether a library is mapped at start is shown by a small program of its
+// own (this one links libtiff for its image fixtures). The cases without a
+// library run in a new run of this program ("threadsafe" death-test style),
+// so that the library's table is first looked up there, after a stand-in
+// module has taken the library's name.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/WideFile.h"
+#include "platform/gdiplus/GdiPlusFlat.h"
+#include "platform/gdiplus/Internal.h"
+#include "platform/gdiplus/TiffLibrary.h"
+#include "platform/modules/Modules.h"
+#include "platform/print/CupsLibrary.h"
+#include "platform/print/Print.h"
+#include "tests/platform/GdiplusEncoders.h"
+#include "tests/support/TestSupport.h"
+
+namespace velmo::lazylibrariestest {
+namespace {
+
+namespace gp = velmo::gdiplus;
+
+// Whether a file named Soname, or Soname and more version numbers
+// ("libtiff.so.6.0.0"), is mapped into this process.
+bool IsMapped(std::string_view Soname) {
+    std::ifstream Maps("/proc/self/maps");
+    for (std::string Line; std::getline(Maps, Line);) {
+        const size_t Slash = Line.rfind('/');
+        if (Slash == std::string::npos) continue;
+        const std::string_view File = std::string_view(Line).substr(Slash + 1);
+        if (File.starts_with(Soname) &&
+            (File.size() == Soname.size() || File[Soname.size()] == '.'))
+            return true;
+    }
+    return false;
+}
+
+// Runs Check in a new run of this program; Check returns what went wrong,
+// which the child writes to its standard error for the report.
+void InNewProcess(const std::function<std::string()>& Check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string Failures = Check();
+            std::fputs(Failures.c_str(), stderr);
+            std::exit(Failures.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// ---- Start-up -------------------------------------------------------------
+
+TEST(LazyLibraries, AProcessMapsThemOnlyOnceItUsesThem) {
+    vpltest::TempDir Dir;
+    // No print server: asking about a queue finds nothing, at once.
+    vpltest::ScopedEnv Server("CUPS_SERVER", (Dir / "no-server.sock").string());
+    const vpltest::CommandResult R =
+        vpltest::RunCommand({VPL_LAZY_LIBRARIES_PROBE, Dir.path().string()}, 120);
+    ASSERT_EQ(R.exitCode, 0) << R.err;
+    std::map<std::string, std::string> Facts;
+    std::istringstream Lines(R.out);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (const size_t Eq = Line.find('='); Eq != std::string::npos)
+            Facts[Line.substr(0, Eq)] = Line.substr(Eq + 1);
+    const std::string Ok = std::to_string(gsOk), Damaged = std::to_string(gsGenericError);
+    const std::pair<std::string, std::string> Expected[] = {
+        {"start.cups", "0"},    {"start.tiff", "0"},  // neither at start
+        {"tiff.save", Ok},      {"tiff.load", Ok},    // a TIFF round trip works
+        {"tiff.width", "3"},    {"tiff.damaged", Damaged},
+        {"tiff.cups", "0"},     {"tiff.tiff", "1"},    // and maps libtiff alone
+        {"local.print", "1"},   {"local.cups", "0"},   // program printers need no server
+        {"server.exists", "0"}, {"server.cups", "1"},  // asking the server maps libcups
+    };
+    for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key << "\n" << R.out;
+}
+
+// ---- Binding --------------------------------------------------------------
+
+void NeverCalled() { ADD_FAILURE() << "a function of an incomplete module was called"; }
+
+// One library's loader: the library's soname, one of the functions its table
+// names, the number of entries of the table, and the loader, giving how many
+// entries it filled.
+struct TBinding {
+    const char* Library;
+    std::u16string Soname;
+    const char* OneExport;
+    int Entries;
+    std::function<bool(const std::u16string& Module, int& Filled)> Load;
+};
+
+std::vector<TBinding> Bindings() {
+#define VPL_ONE_MORE(Name) +1
+#define VPL_COUNT_FILLED(Name) Filled += Api.Name != nullptr;
+    return {
+        {"libcups", u"libcups.so.2", "cupsGetDests2", 0 VPL_CUPS_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TCupsApi Api;
+             const bool Ok = LoadCupsApi(Module, Api);
+             Filled = 0;
+             VPL_CUPS_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libtiff", u"libtiff.so.6", "TIFFClose", 0 VPL_TIFF_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             gp::TTiffApi Api;
+             const bool Ok = gp::LoadTiffApi(Module, Api);
+             Filled = 0;
+             VPL_TIFF_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+    };
+#undef VPL_COUNT_FILLED
+#undef VPL_ONE_MORE
+}
+
+TEST(LazyLibraries, TablesAreWholeOrEmpty) {
+    for (const TBinding& B : Bindings()) {
+        SCOPED_TRACE(B.Library);
+        int Filled = -1;
+        // The real library has every function the table names.
+        EXPECT_TRUE(B.Load(B.Soname, Filled));
+        EXPECT_EQ(Filled, B.Entries);
+        // No such library.
+        EXPECT_FALSE(B.Load(u"libvpl-no-such-library.so.0", Filled));
+        EXPECT_EQ(Filled, 0);
+        // A module with only one of the functions: refused as a whole, and
+        // released.
+        const std::u16string Partial = u"vpl-partial-" + B.Soname;
+        ASSERT_TRUE(RegisterModule(Partial, {{B.OneExport, &NeverCalled}}));
+        EXPECT_FALSE(B.Load(Partial, Filled));
+        EXPECT_EQ(Filled, 0);
+        EXPECT_EQ(GetModuleHandleW(Partial), nullptr);
+        EXPECT_TRUE(UnregisterModule(Partial));
+    }
+}
+
+// ---- Without the libraries ------------------------------------------------
+
+// A stand-in libcups with one of the functions that listing printers calls.
+int gFakeCupsCalls = 0;
+int FakeGetDests2(http_t*, cups_dest_t** Dests) {
+    ++gFakeCupsCalls;
+    *Dests = nullptr;
+    return 0;
+}
+
+TEST(LazyLibraries, WithoutLibCupsTheServerHasNoPrintersAndNoJobs) {
+    vpltest::TempDir Dir;
+    InNewProcess([&] {
+        std::string Failures;
+        if (!RegisterModule(u"libcups.so.2",
+                            {{"cupsGetDests2", reinterpret_cast<FARPROC>(&FakeGetDests2)}}))
+            return std::string("the stand-in module could not be registered\n");
+        TLocalPrinterInfo Local;
+        Local.Name = "Lazy Printer";
+        Local.Caps = {72, 72, 612, 792, 0, 0, 612, 792};
+        RegisterLocalPrinter(Local);
+
+        // What an unreachable server gives.
+        if (ListPrinters() != std::vector<std::string>{Local.Name})
+            Failures += "the list is not the program's printer alone\n";
+        if (!DefaultPrinterName().empty()) Failures += "there is a default printer\n";
+        if (PrinterExists("Office")) Failures += "a server queue exists\n";
+        TPrinterCaps Caps;
+        if (GetPrinterCaps("Office", nullptr, Caps)) Failures += "a server queue has caps\n";
+        if (!GetPrinterBins("Office").empty() || !GetPrinterMediaTypes("Office").empty())
+            Failures += "a server queue has bins or media types\n";
+        TPrintJobInfo Info;
+        if (GetPrintJob("Office", 7, Info) || HoldPrintJob("Office", 7) ||
+            ReleasePrintJob("Office", 7) || CancelPrintJob("Office", 7))
+            Failures += "a server job was found\n";
+        if (HDC Dc = CreatePrinterDC("Office", nullptr)) {
+            Failures += "a server queue has a device context\n";
+            DeletePrinterDC(Dc);
+        }
+
+        // The program's printers print as before.
+        if (!PrinterExists(Local.Name)) Failures += "the program's printer is missing\n";
+        const std::string File = (Dir / "page.pdf").string();
+        HDC Dc = CreatePrinterDC(Local.Name, nullptr);
+        if (Dc == nullptr || !(StartDocW(Dc, {u"page", FileSystemNameToWide(File)}) > 0 &&
+                               StartPage(Dc) > 0 && EndPage(Dc) > 0 && EndDoc(Dc) > 0))
+            Failures += "the program's printer does not print\n";
+        if (Dc != nullptr) DeletePrinterDC(Dc);
+        std::ifstream Pdf(File, std::ios::binary);
+        std::string Head(5, '\0');
+        Pdf.read(Head.data(), 5);
+        if (Head != "%PDF-") Failures += "the printed file is no PDF\n";
+
+        if (gFakeCupsCalls != 0) Failures += "the incomplete module was called\n";
+        if (GetModuleHandleW(u"libcups.so.2") != nullptr)
+            Failures += "the incomplete module stays loaded\n";
+        if (IsMapped("libcups.so.2")) Failures += "libcups itself is mapped\n";
+        return Failures;
+    });
+}
+
+// A 4 × 3 grey TIFF written by libtiff itself (linked into this program).
+bool WriteTiff(const std::string& File) {
+    TIFF* T = TIFFOpen(File.c_str(), "w");
+    if (T == nullptr) return false;
+    TIFFSetField(T, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(T, TIFFTAG_IMAGELENGTH, 3);
+    TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, 3);
+    uint8_t Row[4] = {0, 80, 160, 240};
+    bool Ok = true;
+    for (uint32_t Y = 0; Y < 3; ++Y) Ok = Ok && TIFFWriteScanline(T, Row, Y, 0) >= 0;
+    TIFFClose(T);
+    return Ok;
+}
+
+TEST(LazyLibraries, WithoutLibTiffTiffFilesFailAsDamagedOnes) {
+    vpltest::TempDir Dir;
+    InNewProcess([&] {
+        const std::string File = (Dir / "grey.tif").string();
+        if (!WriteTiff(File)) return std::string("the TIFF file could not be made\n");
+        if (!RegisterModule(u"libtiff.so.6", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        GpULONG_PTR Token = 0;
+        GdiplusStartupInput In;
+        if (gp::GdiplusStartup(&Token, &In, nullptr) != gsOk) return std::string("no start-up\n");
+
+        // Reading and writing give what a damaged file gives (a TIFF cut
+        // short, whose directory cannot be read; the probe above shows it).
+        GpImage* Image = nullptr;
+        const TGPStatus Load =
+            gp::GdipLoadImageFromFile(FileSystemNameToWide(File).c_str(), &Image);
+        if (Load != gsGenericError) Failures += "load: " + std::to_string(Load) + "\n";
+        if (Image != nullptr) {
+            Failures += "an image was loaded\n";
+            gp::GdipDisposeImage(Image);
+        }
+        uint8_t Pixels[16] = {};
+        GpBitmap* Bitmap = nullptr;
+        if (gp::GdipCreateBitmapFromScan0(2, 2, 8, PixelFormat24bppRGB, Pixels, &Bitmap) != gsOk)
+            return std::string("no bitmap\n");
+        const std::u16string Out = FileSystemNameToWide((Dir / "out.tif").string());
+        const TGPStatus Save =
+            gp::GdipSaveImageToFile(Bitmap, Out.c_str(), &vpltest::kTiff, nullptr);
+        if (Save != gsGenericError) Failures += "save: " + std::to_string(Save) + "\n";
+        // The other formats are untouched.
+        const std::u16string Png = FileSystemNameToWide((Dir / "out.png").string());
+        if (gp::GdipSaveImageToFile(Bitmap, Png.c_str(), &vpltest::kPng, nullptr) != gsOk)
+            Failures += "a PNG cannot be saved\n";
+        gp::GdipDisposeImage(Bitmap);
+        gp::GdiplusShutdown(Token);
+
+        if (GetModuleHandleW(u"libtiff.so.6") != nullptr)
+            Failures += "the incomplete module stays loaded\n";
+        return Failures;
+    });
+}
+
+}  // namespace
+}  // namespace velmo::lazylibrariestest

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Makes the two halves of the public class's forwarding from its header.
+
+Usage: apigen.py <public header> <methods.inc> <forward.cpp>
+
+The public header declares the methods of TVelmoPDF, one declaration per
+statement, comments in // form. methods.inc receives the same declarations
+for the implementation class's body; forward.cpp defines each public method
+as a call of the implementation's method of the same name. Constructors,
+the destructor, deleted members and constants are left to the hand-written
+code. Any declaration the script cannot read stops the build."""
+import re
+import sys
+
+
+def declarations(header):
+    text = open(header, encoding="utf-8").read()
+    start = text.index("class TVelmoPDF {")
+    end = text.index("\nprivate:", start)
+    body = text[text.index("\n", start) + 1:end]
+    body = re.sub(r"//[^\n]*", "", body)
+    body = body.replace("public:", "")
+    for stmt in body.split(";"):
+        d = " ".join(stmt.split())
+        if not d:
+            continue
+        if d.startswith("static constexpr") or "= delete" in d:
+            continue
+        if d.startswith("TVelmoPDF(") or d.startswith("~TVelmoPDF("):
+            continue
+        if "{" in d or "}" in d or "=" in d:
+            sys.exit("apigen: cannot forward '%s': declare it without a body or default" % d)
+        yield d
+
+
+def split_params(params):
+    out, depth, cur = [], 0, ""
+    for ch in params:
+        if ch in "<([":
+            depth += 1
+        elif ch in ">)]":
+            depth -= 1
+        if ch == "," and depth == 0:
+            out.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur.strip())
+    return out
+
+
+def forwarder(decl):
+    m = re.match(r"^(.*?)\b(\w+)\s*\((.*)\)\s*(const)?$", decl)
+    if not m:
+        sys.exit("apigen: cannot read '%s'" % decl)
+    result, name, params, const = m.group(1).strip(), m.group(2), m.group(3), m.group(4)
+    names = []
+    for p in split_params(params):
+        pm = re.search(r"(\w+)\s*$", p)
+        if not pm or pm.group(1) == p:
+            sys.exit("apigen: parameter without a name in '%s'" % decl)
+        names.append("std::forward<decltype(%s)>(%s)" % (pm.group(1), pm.group(1)))
+    qual = " const" if const else ""
+    return "%s TVelmoPDF::%s(%s)%s {\n    return FImpl->%s(%s);\n}\n" % (
+        result, name, params, qual, name, ", ".join(names))
+
+
+def write_if_changed(path, text):
+    try:
+        if open(path, encoding="utf-8").read() == text:
+            return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.exit(__doc__)
+    decls = list(declarations(argv[1]))
+    note = "// Made by tools/apigen.py from include/velmopdf/VelmoPDF.h; do not edit.\n"
+    write_if_changed(argv[2], note + "".join("    %s;\n" % d for d in decls))
+    cpp = [note, "#include <utility>\n\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
+    cpp += [forwarder(d) + "\n" for d in decls]
+    cpp.append("}  // namespace velmo\n")
+    write_if_changed(argv[3], "".join(cpp))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
