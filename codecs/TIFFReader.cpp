@@ -614,6 +614,11 @@ void TPDFTIFF::CompDecode(int32_t PageNo) {
                                                : int64_t(Spp) * W;
     const int32_t Channels = Format == pf1bit || Format == pf8bit ? 1 : Spp;
     if (int64_t(Pg.Width) * Pg.Height * BitsPerPixel(Format) / 8 > kMaxDecodedBytes) return;
+    // Every row is decoded whole, extra samples and all, before its pixels
+    // are taken: the decoded rows, not only the bitmap, must stay within
+    // the cap (a page of many extra samples per pixel would otherwise
+    // decode up to 85 times the bitmap's size).
+    if (int64_t(Pg.Height) * RowSize > kMaxDecodedBytes) return;
     FBitmap = std::make_unique<TBitmap>(Pg.Width, Pg.Height, Format);
     TBitmap& BM = *FBitmap;
     const int64_t Rows = RowsPerStripOf(Pg, Pg.Height);

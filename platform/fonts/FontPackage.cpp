@@ -49,22 +49,13 @@ struct THarfBuzzSubset {
 };
 
 THarfBuzzSubset LoadHarfBuzzSubset(const std::u16string& Module) {
-    HMODULE Handle = LoadLibraryW(Module);
-    if (Handle == nullptr) return {};
     THarfBuzzSubset H;
-    bool Complete = true;
-#define VPL_HARFBUZZ_SUBSET_BIND(Name)                                          \
-    H.Name = reinterpret_cast<decltype(H.Name)>(GetProcAddress(Handle, #Name)); \
-    Complete = Complete && H.Name != nullptr;
-    VPL_HARFBUZZ_SUBSET_FUNCTIONS(VPL_HARFBUZZ_SUBSET_BIND)
-#undef VPL_HARFBUZZ_SUBSET_BIND
-    if (!Complete) {
-        FreeLibrary(Handle);
-        return {};
-    }
+#define VPL_HARFBUZZ_SUBSET_IMPORT(Name) ModuleImport(#Name, H.Name),
     // Kept loaded for the life of the process: prepared faces may be alive
     // anywhere.
-    H.Ok = true;
+    H.Ok = LoadModuleImports(Module, {VPL_HARFBUZZ_SUBSET_FUNCTIONS(VPL_HARFBUZZ_SUBSET_IMPORT)}) !=
+           nullptr;
+#undef VPL_HARFBUZZ_SUBSET_IMPORT
     return H;
 }
 

@@ -7,22 +7,9 @@
 namespace velmo::gdiplus {
 
 bool LoadTiffApi(const std::u16string& Module, TTiffApi& Api) {
-    Api = TTiffApi();
-    HMODULE M = LoadLibraryW(Module);
-    if (M == nullptr) return false;
-    TTiffApi Found;
-    bool Complete = true;
-#define VPL_TIFF_RESOLVE(Name)                                                     \
-    Found.Name = reinterpret_cast<decltype(Found.Name)>(GetProcAddress(M, #Name)); \
-    Complete = Complete && Found.Name != nullptr;
-    VPL_TIFF_FUNCTIONS(VPL_TIFF_RESOLVE)
-#undef VPL_TIFF_RESOLVE
-    if (!Complete) {
-        FreeLibrary(M);
-        return false;
-    }
-    Api = Found;
-    return true;
+#define VPL_TIFF_IMPORT(Name) ModuleImport(#Name, Api.Name),
+    return LoadModuleImports(Module, {VPL_TIFF_FUNCTIONS(VPL_TIFF_IMPORT)}) != nullptr;
+#undef VPL_TIFF_IMPORT
 }
 
 const TTiffApi* TiffApi() {

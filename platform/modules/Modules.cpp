@@ -190,4 +190,19 @@ void RegisterBuiltInModule(std::u16string_view Name, const TModuleExports& Expor
     RegisterModule(Name, Exports);
 }
 
+HMODULE LoadModuleImports(const std::u16string& Module,
+                          std::initializer_list<TModuleImport> Imports) {
+    HMODULE M = LoadLibraryW(Module);
+    bool Complete = M != nullptr;
+    for (const TModuleImport& I : Imports) {
+        const FARPROC Proc = Complete ? GetProcAddress(M, I.Name) : nullptr;
+        I.Store(I.Slot, Proc);
+        Complete = Proc != nullptr;
+    }
+    if (Complete) return M;
+    for (const TModuleImport& I : Imports) I.Store(I.Slot, nullptr);
+    if (M != nullptr) FreeLibrary(M);
+    return nullptr;
+}
+
 }  // namespace velmo

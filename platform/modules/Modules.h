@@ -22,8 +22,10 @@
 // All functions may be called from any thread.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace velmo {
@@ -65,5 +67,31 @@ bool UnregisterModule(std::u16string_view Name);
 // harmless: a module already registered under that name is kept as it is,
 // so a test that put its own table in that place keeps it.
 void RegisterBuiltInModule(std::u16string_view Name, const TModuleExports& Exports);
+
+// One entry point that a binding takes from a module: its name, and the
+// pointer that receives its address. Store writes an address into the slot
+// as the slot's own type, so a table can stay typed by the library's
+// declarations.
+struct TModuleImport {
+    const char* Name = nullptr;
+    void* Slot = nullptr;
+    void (*Store)(void* Slot, FARPROC Proc) = nullptr;
+};
+
+// The import of the entry point Name into Slot: a pointer to a function, or
+// to a variable where the module exports one.
+template <typename T>
+TModuleImport ModuleImport(const char* Name, T& Slot) {
+    static_assert(std::is_pointer_v<T>, "an entry point is received by a pointer");
+    return {Name, &Slot,
+            [](void* S, FARPROC Proc) { *static_cast<T*>(S) = reinterpret_cast<T>(Proc); }};
+}
+
+// Loads Module (through LoadLibraryW) and fills every slot of Imports with
+// its entry point. The handle when every entry point was found; that load is
+// kept, since the slots point into the module. Otherwise nullptr, with every
+// slot null and the module released: a binding's table is whole or empty.
+HMODULE LoadModuleImports(const std::u16string& Module,
+                          std::initializer_list<TModuleImport> Imports);
 
 }  // namespace velmo

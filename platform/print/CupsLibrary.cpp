@@ -9,22 +9,9 @@
 namespace velmo {
 
 bool LoadCupsApi(const std::u16string& Module, TCupsApi& Api) {
-    Api = TCupsApi();
-    HMODULE M = LoadLibraryW(Module);
-    if (M == nullptr) return false;
-    TCupsApi Found;
-    bool Complete = true;
-#define VPL_CUPS_RESOLVE(Name)                                                     \
-    Found.Name = reinterpret_cast<decltype(Found.Name)>(GetProcAddress(M, #Name)); \
-    Complete = Complete && Found.Name != nullptr;
-    VPL_CUPS_FUNCTIONS(VPL_CUPS_RESOLVE)
-#undef VPL_CUPS_RESOLVE
-    if (!Complete) {
-        FreeLibrary(M);
-        return false;
-    }
-    Api = Found;
-    return true;
+#define VPL_CUPS_IMPORT(Name) ModuleImport(#Name, Api.Name),
+    return LoadModuleImports(Module, {VPL_CUPS_FUNCTIONS(VPL_CUPS_IMPORT)}) != nullptr;
+#undef VPL_CUPS_IMPORT
 }
 
 const TCupsApi* CupsApi() {

@@ -74,22 +74,14 @@ struct TLibXml2 {
 };
 
 TLibXml2 LoadLibXml2(const std::u16string& Module) {
-    HMODULE Handle = LoadLibraryW(Module);
-    if (Handle == nullptr) return {};
     TLibXml2 L;
-    bool Complete = true;
-#define VPL_LIBXML2_BIND(Name)                                                  \
-    L.Name = reinterpret_cast<decltype(L.Name)>(GetProcAddress(Handle, #Name)); \
-    Complete = Complete && L.Name != nullptr;
-    VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_BIND)
-    VPL_LIBXML2_BIND(xmlFree)
-#undef VPL_LIBXML2_BIND
-    if (!Complete) {
-        FreeLibrary(Handle);
-        return {};
-    }
+#define VPL_LIBXML2_IMPORT(Name) ModuleImport(#Name, L.Name),
     // The library stays loaded for the life of the process: documents and
     // nodes may be alive anywhere.
+    if (LoadModuleImports(Module, {VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_IMPORT)
+                                       VPL_LIBXML2_IMPORT(xmlFree)}) == nullptr)
+        return L;
+#undef VPL_LIBXML2_IMPORT
     L.xmlInitParser();
     L.Ok = true;
     return L;

@@ -111,18 +111,12 @@ TEST(oracle, installed_library) {
         ASSERT_EQ(Lib.SaveToFile(Input.u16string()), 1);
     }
 
-    // The whole installation, and a prefix that holds the static archive
-    // alone (with the headers and the package files): there a plain
+    // The whole library, and a prefix that holds the static archive alone
+    // (with the headers and the package files): there a plain
     // `pkg-config --static` link can only take the archive.
     for (const auto& [Prefix, Components] :
          std::vector<std::pair<fs::path, std::vector<std::string>>>{
-             {Full, {}}, {StaticOnly, {"static", "development"}}}) {
-        if (Components.empty()) {
-            const auto R = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
-                                       Prefix.string()},
-                                      600);
-            ASSERT_EQ(R.exitCode, 0) << Describe(R);
-        }
+             {Full, {"shared", "static", "development"}}, {StaticOnly, {"static", "development"}}}) {
         for (const std::string& C : Components) {
             const auto R = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
                                        Prefix.string(), "--component", C},

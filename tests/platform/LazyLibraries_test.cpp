@@ -11,14 +11,12 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/files/WideFile.h"
@@ -29,40 +27,15 @@
 #include "platform/print/CupsLibrary.h"
 #include "platform/print/Print.h"
 #include "tests/platform/GdiplusEncoders.h"
+#include "tests/platform/MappedLibraries.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo::lazylibrariestest {
 namespace {
 
 namespace gp = velmo::gdiplus;
-
-// Whether a file named Soname, or Soname and more version numbers
-// ("libtiff.so.6.0.0"), is mapped into this process.
-bool IsMapped(std::string_view Soname) {
-    std::ifstream Maps("/proc/self/maps");
-    for (std::string Line; std::getline(Maps, Line);) {
-        const size_t Slash = Line.rfind('/');
-        if (Slash == std::string::npos) continue;
-        const std::string_view File = std::string_view(Line).substr(Slash + 1);
-        if (File.starts_with(Soname) &&
-            (File.size() == Soname.size() || File[Soname.size()] == '.'))
-            return true;
-    }
-    return false;
-}
-
-// Runs Check in a new run of this program; Check returns what went wrong,
-// which the child writes to its standard error for the report.
-void InNewProcess(const std::function<std::string()>& Check) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string Failures = Check();
-            std::fputs(Failures.c_str(), stderr);
-            std::exit(Failures.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-}
+using vpltest::InNewProcess;
+using vpltest::IsMapped;
 
 // ---- Start-up -------------------------------------------------------------
 

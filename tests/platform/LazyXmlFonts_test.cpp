@@ -7,10 +7,8 @@
 // mapped is what the engine's own libraries make it map.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,40 +17,16 @@
 #include "platform/modules/Modules.h"
 #include "platform/xml/XMLDocument.h"
 #include "tests/fonts/SfntWriter.h"
+#include "tests/platform/MappedLibraries.h"
 
 namespace velmo::lazyxmlfontstest {
 namespace {
 
+using vpltest::InNewProcess;
+using vpltest::IsMapped;
+
 constexpr std::u16string_view kXmlModule = u"libxml2.so.2";
 constexpr std::u16string_view kSubsetModule = u"libharfbuzz-subset.so.0";
-
-// Whether a file whose name is Soname, or Soname and a version
-// ("libxml2.so.2.9.14"), is mapped into this process.
-bool Mapped(std::u16string_view Soname) {
-    const std::string Name(Soname.begin(), Soname.end());
-    std::ifstream Maps("/proc/self/maps");
-    for (std::string Line; std::getline(Maps, Line);) {
-        const size_t Slash = Line.rfind('/');
-        if (Slash == std::string::npos) continue;
-        const std::string_view File = std::string_view(Line).substr(Slash + 1);
-        if (File.starts_with(Name) && (File.size() == Name.size() || File[Name.size()] == '.'))
-            return true;
-    }
-    return false;
-}
-
-// Runs Check in a fresh run of this program; Check returns what went wrong,
-// which the child writes to its standard error for the report.
-void InFreshProcess(const std::function<std::string()>& Check) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string Failures = Check();
-            std::fputs(Failures.c_str(), stderr);
-            std::exit(Failures.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-}
 
 std::string TrueTypeFont() {
     test::TTestFont F;
@@ -96,22 +70,22 @@ TPackageResults PackageA(const std::string& Font) {
 }
 
 TEST(LazyXmlFonts, LibrariesAreMappedOnFirstUseNotAtStart) {
-    InFreshProcess([] {
+    InNewProcess([] {
         std::string Failures;
         for (std::u16string_view Module : {kXmlModule, kSubsetModule})
-            if (Mapped(Module))
+            if (IsMapped(Module))
                 Failures += std::string(Module.begin(), Module.end()) + " is mapped at start\n";
 
         TXMLDocument Doc;
         if (!Doc.loadXML("<r><e>t</e></r>") || Doc.selectSingleNode("/r/e").text() != "t")
             Failures += "a document does not parse\n";
-        if (!Mapped(kXmlModule)) Failures += "libxml2 is not mapped after a parse\n";
-        if (Mapped(kSubsetModule)) Failures += "a parse maps the subsetter\n";
+        if (!IsMapped(kXmlModule)) Failures += "libxml2 is not mapped after a parse\n";
+        if (IsMapped(kSubsetModule)) Failures += "a parse maps the subsetter\n";
 
         const TPackageResults R = PackageA(TrueTypeFont());
         if (R.FromBytes != platform::kFontPackageOk || R.FromSource != platform::kFontPackageOk)
             Failures += "a font does not subset\n";
-        if (!Mapped(kSubsetModule)) Failures += "the subsetter is not mapped after a subset\n";
+        if (!IsMapped(kSubsetModule)) Failures += "the subsetter is not mapped after a subset\n";
         return Failures;
     });
 }
@@ -126,7 +100,7 @@ _xmlDoc* FakeXmlNewDoc(const unsigned char*) {
 }
 
 TEST(LazyXmlFonts, WithoutLibXml2DocumentsAreNotMadeAndParseNothing) {
-    InFreshProcess([] {
+    InNewProcess([] {
         std::string Failures;
         if (!RegisterModule(kXmlModule,
                             {{"xmlInitParser", reinterpret_cast<FARPROC>(&FakeXmlInitParser)},
@@ -150,13 +124,13 @@ TEST(LazyXmlFonts, WithoutLibXml2DocumentsAreNotMadeAndParseNothing) {
         if (gFakeXmlCalls != 0) Failures += "the incomplete module was called\n";
         if (GetModuleHandleW(std::u16string(kXmlModule)) != nullptr)
             Failures += "the incomplete module stays loaded\n";
-        if (Mapped(kXmlModule)) Failures += "libxml2 itself is mapped\n";
+        if (IsMapped(kXmlModule)) Failures += "libxml2 itself is mapped\n";
         return Failures;
     });
 }
 
 TEST(LazyXmlFonts, WithoutTheSubsetterFontsFailAsFontsItRefuses) {
-    InFreshProcess([] {
+    InNewProcess([] {
         std::string Failures;
         if (!RegisterModule(kSubsetModule, {}))
             return std::string("the stand-in module could not be registered\n");
@@ -168,7 +142,7 @@ TEST(LazyXmlFonts, WithoutTheSubsetterFontsFailAsFontsItRefuses) {
         if (R.Packaged) Failures += "a failure handed out a package\n";
         if (GetModuleHandleW(std::u16string(kSubsetModule)) != nullptr)
             Failures += "the incomplete module stays loaded\n";
-        if (Mapped(kSubsetModule)) Failures += "the subsetter itself is mapped\n";
+        if (IsMapped(kSubsetModule)) Failures += "the subsetter itself is mapped\n";
         return Failures;
     });
 }

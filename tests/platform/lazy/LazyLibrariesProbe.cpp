@@ -16,29 +16,15 @@
 #include "platform/gdiplus/Internal.h"
 #include "platform/print/Print.h"
 #include "tests/platform/GdiplusEncoders.h"
+#include "tests/platform/MappedLibraries.h"
 
 namespace {
-
-// Whether a file named Soname, or Soname and more version numbers
-// ("libtiff.so.6.0.0"), is mapped into this process.
-bool Mapped(std::string_view Soname) {
-    std::ifstream Maps("/proc/self/maps");
-    for (std::string Line; std::getline(Maps, Line);) {
-        const size_t Slash = Line.rfind('/');
-        if (Slash == std::string::npos) continue;
-        const std::string_view File = std::string_view(Line).substr(Slash + 1);
-        if (File.starts_with(Soname) &&
-            (File.size() == Soname.size() || File[Soname.size()] == '.'))
-            return true;
-    }
-    return false;
-}
 
 void Report(const char* Key, long Value) { std::printf("%s=%ld\n", Key, Value); }
 
 void ReportMapped(const char* Stage) {
-    std::printf("%s.cups=%d\n", Stage, Mapped("libcups.so.2") ? 1 : 0);
-    std::printf("%s.tiff=%d\n", Stage, Mapped("libtiff.so.6") ? 1 : 0);
+    std::printf("%s.cups=%d\n", Stage, vpltest::IsMapped("libcups.so.2") ? 1 : 0);
+    std::printf("%s.tiff=%d\n", Stage, vpltest::IsMapped("libtiff.so.6") ? 1 : 0);
 }
 
 // A 3 × 2 picture written as TIFF and read back: the statuses of the save
