@@ -64,11 +64,7 @@ list(JOIN VPL_ENGINE_PKG_REQUIRES " " VPL_PC_REQUIRES_PRIVATE)
 set(VPL_PC_LIBS_PRIVATE "${VPL_ENGINE_LIBS_PRIVATE}")
 set(VPL_PC_USER_LINK_FLAGS "${_user_link_flags}")
 set(VPL_CMAKE_STATIC_DEPS "${_dep_libs}")
-if(_user_link_flags)
-    set(VPL_CMAKE_LINK_OPTIONS "${_user_link_flags}")
-else()
-    set(VPL_CMAKE_LINK_OPTIONS "")
-endif()
+set(VPL_CMAKE_LINK_OPTIONS "${_user_link_flags}")
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velmopdf.pc.in ${CMAKE_CURRENT_BINARY_DIR}/velmopdf.pc
                @ONLY)

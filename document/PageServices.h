@@ -33,7 +33,6 @@ struct TStringPair {
 // The render settings record; the renderer library defines it. The page tree
 // only hands it on (a nil record: the receiver's defaults).
 struct TGDIPlusSettings;
-using HWND = struct HWND__*;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 // Page number of a page reference; 0 when not found.
@@ -341,7 +340,7 @@ struct TPDFProgressTarget {
     HWND Window = nullptr;
     int32_t Message = 0;
     int32_t Data = 0;
-    std::shared_ptr<const TWindowMessageEvent> Handler;
+    std::shared_ptr<const TWindowMessageEvent> Handler = nullptr;
 };
 
 // The page renderer as the page tree drives it: the fields set before

@@ -1,8 +1,9 @@
 // Opens a PDF file, renders page 1 to a PNG file and prints the text of page 1.
 //   render_and_text <file.pdf> <page1.png>
+#include <velmopdf/VelmoPDF.h>
+
 #include <filesystem>
 #include <iostream>
-#include <velmopdf/VelmoPDF.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) return std::cerr << "usage: render_and_text <file.pdf> <page1.png>\n", 2;

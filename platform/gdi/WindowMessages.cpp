@@ -19,7 +19,8 @@ void SendWindowMessage(const TWindowMessageEvent* Handler, HWND Window, uint32_t
         (*Handler)(Window, Message, WParam, LParam);
         return;
     }
-    if (TWindowMessageSink Sink = GSink.load(std::memory_order_acquire)) Sink(Window, Message, WParam, LParam);
+    if (TWindowMessageSink Sink = GSink.load(std::memory_order_acquire))
+        Sink(Window, Message, WParam, LParam);
 }
 
 }  // namespace velmo

@@ -1,7 +1,5 @@
 #include "platform/gdiplus/TiffLibrary.h"
 
-#include <optional>
-
 #include "platform/modules/Modules.h"
 
 namespace velmo::gdiplus {
@@ -13,12 +11,9 @@ bool LoadTiffApi(const std::u16string& Module, TTiffApi& Api) {
 }
 
 const TTiffApi* TiffApi() {
-    static const std::optional<TTiffApi> Api = []() -> std::optional<TTiffApi> {
-        TTiffApi A;
-        if (!LoadTiffApi(u"libtiff.so.6", A)) return std::nullopt;
-        return A;
-    }();
-    return Api ? &*Api : nullptr;
+    static TTiffApi Api;
+    static const bool Loaded = LoadTiffApi(u"libtiff.so.6", Api);
+    return Loaded ? &Api : nullptr;
 }
 
 }  // namespace velmo::gdiplus

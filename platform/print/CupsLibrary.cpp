@@ -1,7 +1,5 @@
 #include "platform/print/CupsLibrary.h"
 
-#include <optional>
-
 #include "platform/modules/Modules.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -15,12 +13,9 @@ bool LoadCupsApi(const std::u16string& Module, TCupsApi& Api) {
 }
 
 const TCupsApi* CupsApi() {
-    static const std::optional<TCupsApi> Api = []() -> std::optional<TCupsApi> {
-        TCupsApi A;
-        if (!LoadCupsApi(u"libcups.so.2", A)) return std::nullopt;
-        return A;
-    }();
-    return Api ? &*Api : nullptr;
+    static TCupsApi Api;
+    static const bool Loaded = LoadCupsApi(u"libcups.so.2", Api);
+    return Loaded ? &Api : nullptr;
 }
 
 }  // namespace velmo

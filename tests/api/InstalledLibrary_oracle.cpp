@@ -2,17 +2,15 @@
 // prefix of its own, found through pkg-config (shared and static) and
 // through its CMake package, with nothing but the installed public header.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <velmopdf/VelmoPDF.h>
 
 #include "tests/support/TestSupport.h"
 
@@ -116,7 +114,8 @@ TEST(oracle, installed_library) {
     // `pkg-config --static` link can only take the archive.
     for (const auto& [Prefix, Components] :
          std::vector<std::pair<fs::path, std::vector<std::string>>>{
-             {Full, {"shared", "static", "development"}}, {StaticOnly, {"static", "development"}}}) {
+             {Full, {"shared", "static", "development"}},
+             {StaticOnly, {"static", "development"}}}) {
         for (const std::string& C : Components) {
             const auto R = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
                                        Prefix.string(), "--component", C},
@@ -133,8 +132,8 @@ TEST(oracle, installed_library) {
     ASSERT_FALSE(fs::exists(StaticOnly / "lib/libvelmopdf.so"));
 
     // The public headers name only the standard library and each other...
-    const std::set<std::string> Standard = {
-        "cstddef", "cstdint", "functional", "memory", "stdexcept", "string", "string_view"};
+    const std::set<std::string> Standard = {"cstddef",   "cstdint", "functional", "memory",
+                                            "stdexcept", "string",  "string_view"};
     for (const auto& Entry : fs::directory_iterator(Include / "velmopdf"))
         for (const std::string& Name : Includes(Entry.path()))
             EXPECT_TRUE(Standard.count(Name) == 1 || Name.rfind("velmopdf/", 0) == 0)
@@ -144,8 +143,8 @@ TEST(oracle, installed_library) {
     {
         const fs::path Probe = Tmp / "header_only.cpp";
         vpltest::WriteFile(Probe, "#include <velmopdf/VelmoPDF.h>\nint main() {}\n");
-        const auto R = RunCommand({VPL_CXX_COMPILER, "-std=c++20", "-I", Include.string(), "-M",
-                                   Probe.string()});
+        const auto R = RunCommand(
+            {VPL_CXX_COMPILER, "-std=c++20", "-I", Include.string(), "-M", Probe.string()});
         ASSERT_EQ(R.exitCode, 0) << Describe(R);
         std::istringstream Deps(R.out);
         std::string Dep;

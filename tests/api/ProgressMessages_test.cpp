@@ -2,11 +2,10 @@
 // through its handler: the window value, message and data it named, and
 // the progress values in order.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <cstdint>
 #include <vector>
-
-#include <velmopdf/VelmoPDF.h>
 
 namespace {
 

@@ -5,11 +5,11 @@
 //   forms_and_stamps <in.pdf> <out.pdf>
 // Prints one line per fact ("text: ...", "annotations: N", "field: ...",
 // "stamp: N", "saved: N", "reloaded annotations: N", "reloaded field: ...").
+#include <velmopdf/VelmoPDF.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
-
-#include <velmopdf/VelmoPDF.h>
 
 namespace {
 
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     Pdf.SetFormFieldBounds(Field, 72, 200, 200, 24);
     Pdf.SetFormFieldValue(Field, u"Filled in");
     std::cout << "field: " << Utf8(Pdf.GetFormFieldValue(Field)) << "\n";
-    std::cout << "stamp: " << Pdf.AddStampAnnotation(300, 400, 120, 40, 0, u"Stamp", u"", 1, 0, 0, 0)
-              << "\n";
+    std::cout << "stamp: "
+              << Pdf.AddStampAnnotation(300, 400, 120, 40, 0, u"Stamp", u"", 1, 0, 0, 0) << "\n";
     std::cout << "saved: " << Pdf.SaveToFile(Out) << "\n";
 
     velmo::TVelmoPDF Again;
