@@ -27,9 +27,12 @@ TAnnotArea AreaOf(TVelmoPDFImpl& P, double Left, double Top, double Width, doubl
 
 int32_t TVelmoPDFImpl::AddLinkToPage(double Left, double Top, double Width, double Height,
                                  int32_t Page, double Position, int32_t Options) {
+    // A link to a page the document lacks would add nothing: it is refused
+    // rather than reported as made.
+    TPDFPageTree* Tree = FSelDoc->PageTree();
+    if (Tree == nullptr || Tree->CreatePageRef(Page) == nullptr) return 0;
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
-    if (TPDFPageTree* Tree = FSelDoc->PageTree())
-        Tree->AddLinkToPage(A.X, A.Y, A.W, A.H, Page, YToPoints(Position), Options);
+    Tree->AddLinkToPage(A.X, A.Y, A.W, A.H, Page, YToPoints(Position), Options);
     return 1;
 }
 
@@ -37,9 +40,17 @@ int32_t TVelmoPDFImpl::AddLinkToDestination(double Left, double Top, double Widt
                                         int32_t DestID, int32_t Options) {
     TPDFArray* Dest = FindDestArray(DestID);
     if (!Dest) return 0;
+    // A link inside the document names its page by reference; a
+    // destination that names it by number (that of a link to another file)
+    // or names a page this document lacks would lead nowhere.
+    TPDFPageTree* Tree = FSelDoc->PageTree();
+    auto* PageRef = ObjAs<TPDFIndRef>(Dest->GetItem(0));
+    if (Tree == nullptr || PageRef == nullptr) return 0;
+    TPDFIndRef* Found = Tree->CreatePageRef(FSelDoc->GetPageFromRef(PageRef) + 1);
+    if (Found == nullptr || Found->ObjNum != PageRef->ObjNum || Found->GenNum != PageRef->GenNum)
+        return 0;
     const TAnnotArea A = AreaOf(*this, Left, Top, Width, Height);
-    if (TPDFPageTree* Tree = FSelDoc->PageTree())
-        Tree->AddLinkToDestination(A.X, A.Y, A.W, A.H, Dest, Options);
+    Tree->AddLinkToDestination(A.X, A.Y, A.W, A.H, Dest, Options);
     return 1;
 }
 

@@ -79,14 +79,14 @@ int32_t TVelmoPDFImpl::AnnotationCount() {
 int32_t TVelmoPDFImpl::GetAnnotIntProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
-    A->AnalyseAnnot(Index - 1);
+    A->AnalyseAnnot(ZeroBased(Index));
     return A->GetIntegerProp(Tag);
 }
 
 double TVelmoPDFImpl::GetAnnotDblProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
-    A->AnalyseAnnot(Index - 1);
+    A->AnalyseAnnot(ZeroBased(Index));
     double V = A->GetDoubleProp(Tag);
     if ((Tag >= 105 && Tag <= 108) || Tag == 132) V *= FSelDoc->FScale;
     const int32_t Origin = FSelDoc->FOrigin;
@@ -98,7 +98,7 @@ double TVelmoPDFImpl::GetAnnotDblProperty(int32_t Index, int32_t Tag) {
 std::u16string TVelmoPDFImpl::GetAnnotStrProperty(int32_t Index, int32_t Tag) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return {};
-    A->AnalyseAnnot(Index - 1);
+    A->AnalyseAnnot(ZeroBased(Index));
     return A->GetStringProp(Tag);
 }
 
@@ -107,9 +107,9 @@ int32_t TVelmoPDFImpl::SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t N
     if (!A) return 0;
     if (Tag == 131) {
         TPDFIndRef* Page = FSelDoc->PageTree()->GetPageRef(NewValue);
-        return A->SetIndRefProp(Index - 1, Tag, Page) ? 1 : 0;
+        return A->SetIndRefProp(ZeroBased(Index), Tag, Page) ? 1 : 0;
     }
-    return A->SetIntegerProp(Index - 1, Tag, NewValue) ? 1 : 0;
+    return A->SetIntegerProp(ZeroBased(Index), Tag, NewValue) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue) {
@@ -121,25 +121,25 @@ int32_t TVelmoPDFImpl::SetAnnotDblProperty(int32_t Index, int32_t Tag, double Ne
         NewValue = YToPoints(NewValue);
     else if (Tag == 107 || Tag == 108)
         NewValue = UnitsToPoints(NewValue);
-    return A->SetDoubleProp(Index - 1, Tag, NewValue) ? 1 : 0;
+    return A->SetDoubleProp(ZeroBased(Index), Tag, NewValue) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotStrProperty(int32_t Index, int32_t Tag,
                                        const std::u16string& NewValue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A && A->SetStringProp(Index - 1, Tag, NewValue) ? 1 : 0;
+    return A && A->SetStringProp(ZeroBased(Index), Tag, NewValue) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotContents(int32_t Index, const std::u16string& NewContents) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A && A->SetContents(Index - 1, WideToAnsi(NewContents)) ? 1 : 0;
+    return A && A->SetContents(ZeroBased(Index), WideToAnsi(NewContents)) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotRect(int32_t Index, double Left, double Top, double Width,
                                 double Height) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
-    return A->SetRect(Index - 1, XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
+    return A->SetRect(ZeroBased(Index), XToPoints(Left), YToPoints(Top), UnitsToPoints(Width),
                       UnitsToPoints(Height))
                ? 1
                : 0;
@@ -147,7 +147,7 @@ int32_t TVelmoPDFImpl::SetAnnotRect(int32_t Index, double Left, double Top, doub
 
 int32_t TVelmoPDFImpl::SetAnnotBorderColor(int32_t Index, double Red, double Green, double Blue) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A && A->SetBorderColor(Index - 1, Red, Green, Blue) ? 1 : 0;
+    return A && A->SetBorderColor(ZeroBased(Index), Red, Green, Blue) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotBorderStyle(int32_t Index, double Width, int32_t Style,
@@ -156,7 +156,7 @@ int32_t TVelmoPDFImpl::SetAnnotBorderStyle(int32_t Index, double Width, int32_t 
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A) return 0;
     if (Style < 0 || Style > 4) Style = 0;
-    return A->SetBorderStyle(Index - 1, UnitsToPoints(Width), kStyles[Style],
+    return A->SetBorderStyle(ZeroBased(Index), UnitsToPoints(Width), kStyles[Style],
                              UnitsToPoints(DashOn), UnitsToPoints(DashOff))
                ? 1
                : 0;
@@ -165,17 +165,17 @@ int32_t TVelmoPDFImpl::SetAnnotBorderStyle(int32_t Index, double Width, int32_t 
 int32_t TVelmoPDFImpl::SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
                                        double Transparency) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A && A->SetMarkupAnnotStyle(Index - 1, Red, Green, Blue, Transparency) ? 1 : 0;
+    return A && A->SetMarkupAnnotStyle(ZeroBased(Index), Red, Green, Blue, Transparency) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::GetAnnotQuadCount(int32_t Index) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A ? A->GetAnnotQuadCount(Index - 1) : 0;
+    return A ? A->GetAnnotQuadCount(ZeroBased(Index)) : 0;
 }
 
 double TVelmoPDFImpl::GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, int32_t PointNumber) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A ? A->GetAnnotQuadPoints(Index - 1, QuadNumber, PointNumber) : 0;
+    return A ? A->GetAnnotQuadPoints(ZeroBased(Index), QuadNumber, PointNumber) : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1,
@@ -183,7 +183,7 @@ int32_t TVelmoPDFImpl::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, dou
                                       double Y4) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     if (!A || QuadNumber < 1) return 0;
-    A->SetAnnotQuadPoints(Index - 1, QuadNumber, XToPoints(X1), YToPoints(Y1), XToPoints(X2),
+    A->SetAnnotQuadPoints(ZeroBased(Index), QuadNumber, XToPoints(X1), YToPoints(Y1), XToPoints(X2),
                           YToPoints(Y2), XToPoints(X3), YToPoints(Y3), XToPoints(X4),
                           YToPoints(Y4));
     return 1;
@@ -192,12 +192,12 @@ int32_t TVelmoPDFImpl::SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, dou
 int32_t TVelmoPDFImpl::SetAnnotOptional(int32_t Index, int32_t OptionalContentGroupID) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
     TPDFIndRef* OCG = FindOCGRef(OptionalContentGroupID);
-    return A && OCG && A->SetOCG(Index - 1, OCG) ? 1 : 0;
+    return A && OCG && A->SetOCG(ZeroBased(Index), OCG) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::DeleteAnnotation(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
-    return Tree && Tree->DeleteAnnotation(Index - 1) ? 1 : 0;
+    return Tree && Tree->DeleteAnnotation(ZeroBased(Index)) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::CheckPageAnnots() {
@@ -207,7 +207,7 @@ int32_t TVelmoPDFImpl::CheckPageAnnots() {
 
 std::string TVelmoPDFImpl::GetAnnotSoundToString(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A ? A->GetSound(Index - 1, Options) : std::string();
+    return A ? A->GetSound(ZeroBased(Index), Options) : std::string();
 }
 
 int32_t TVelmoPDFImpl::GetAnnotSoundToFile(int32_t Index, int32_t Options,
@@ -218,12 +218,12 @@ int32_t TVelmoPDFImpl::GetAnnotSoundToFile(int32_t Index, int32_t Options,
 
 std::u16string TVelmoPDFImpl::GetAnnotEmbeddedFileName(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A ? A->GetEmbeddedFileName(Index - 1) : std::u16string();
+    return A ? A->GetEmbeddedFileName(ZeroBased(Index)) : std::u16string();
 }
 
 std::string TVelmoPDFImpl::GetAnnotEmbeddedFileToString(int32_t Index, int32_t Options) {
     TPDFAnnotsBase* A = PageAnnots(FSelDoc);
-    return A ? A->GetFile(Index - 1) : std::string();
+    return A ? A->GetFile(ZeroBased(Index)) : std::string();
 }
 
 int32_t TVelmoPDFImpl::GetAnnotEmbeddedFileToFile(int32_t Index, int32_t Options,

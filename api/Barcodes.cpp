@@ -114,12 +114,11 @@ int32_t TVelmoPDFImpl::WithBarcodePainter(TDraw Draw) {
     if (P == nullptr) return 0;
     const std::string Saved = P->GetState();
     TAtExit Restore([P, &Saved] { P->SetState(Saved); });
-    if (!FSelDoc->FillSet) {
-        // The painter side of choosing black; the host still has chosen
-        // nothing.
-        P->SetFillColor(0.0, 0.0, 0.0);
-        FSelDoc->FillSet = false;
-    }
+    // The painter's own call: black for this symbol, while the host still
+    // has chosen nothing. The choice belongs to the page's painter, which
+    // starts afresh with a white fill on every page selected, so a colour
+    // chosen on another page never keeps the symbol from its black.
+    if (!P->FillSet) P->SetFillColor(0.0, 0.0, 0.0);
     return Draw(*P);
 }
 

@@ -283,7 +283,10 @@ int32_t TVelmoPDFImpl::DANewPage(int32_t FileHandle) {
 
 int32_t TVelmoPDFImpl::DANewPages(int32_t FileHandle, int32_t PageCount) {
     TVPLDAFile* F = FindDAFile(FileHandle);
-    if (F == nullptr) return 0;
+    // As many pages as NewPages adds at most in one call: a count near the
+    // integers' limit would fill the file's object numbers one page at a
+    // time.
+    if (F == nullptr || PageCount > 99999) return 0;
     F->Link->Doc()->NewPages(PageCount);
     return F->Link->Doc()->PageCount();
 }

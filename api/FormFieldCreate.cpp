@@ -176,7 +176,7 @@ int32_t TVelmoPDFImpl::SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex,
                                          const std::u16string& DisplayName) {
     return Guarded(0, [&] {
         TPDFFieldBase* F = FindListField(Index);
-        return F ? F->SetSubName(SubIndex - 1, SubName, DisplayName) : 0;
+        return F ? F->SetSubName(ZeroBased(SubIndex), SubName, DisplayName) : 0;
     });
 }
 

@@ -338,14 +338,14 @@ std::u16string TVelmoPDFImpl::GetFormFieldSubName(int32_t Index, int32_t SubInde
     return Guarded(std::u16string(), [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);
-        return F ? UTF8ToWide(F->GetSubName(SubIndex - 1)) : std::u16string();
+        return F ? UTF8ToWide(F->GetSubName(ZeroBased(SubIndex))) : std::u16string();
     });
 }
 
 std::u16string TVelmoPDFImpl::GetFormFieldSubDisplayName(int32_t Index, int32_t SubIndex) {
     return Guarded(std::u16string(), [&] {
         TPDFFieldBase* F = FindListField(Index);
-        return F ? UTF8ToWide(F->GetDisplayName(SubIndex - 1)) : std::u16string();
+        return F ? UTF8ToWide(F->GetDisplayName(ZeroBased(SubIndex))) : std::u16string();
     });
 }
 

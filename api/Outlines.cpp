@@ -184,6 +184,10 @@ int32_t TVelmoPDFImpl::NewOutline(int32_t Parent, const std::u16string& Title, i
                               double DestPosition) {
     TPDFIndRef* ParentRef = nullptr;
     if (Parent != 0 && (ParentRef = FindOutlineRef(Parent)) == nullptr) return 0;
+    // An item whose destination names a page the document lacks would
+    // lead nowhere: refused before anything is added.
+    TPDFPageTree* Tree = FSelDoc->PageTree();
+    if (Tree == nullptr || Tree->CreatePageRef(DestPage) == nullptr) return 0;
     return OutlineToID(FSelDoc->NewOutline(ParentRef, Title, DestPage, YToPoints(DestPosition)));
 }
 
@@ -582,7 +586,7 @@ int32_t TVelmoPDFImpl::SetDestProperties(int32_t DestID, int32_t Zoom, int32_t D
 int32_t TVelmoPDFImpl::GetAnnotDest(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFAnnotsBase* Annots = Tree ? Tree->Annots() : nullptr;
-    return Annots ? DestToID(Annots->GetAnnotDest(Index - 1)) : 0;
+    return Annots ? DestToID(Annots->GetAnnotDest(ZeroBased(Index))) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -621,7 +625,7 @@ int32_t TVelmoPDFImpl::SetActionURL(int32_t ActionID, const std::u16string& NewU
 int32_t TVelmoPDFImpl::GetAnnotActionID(int32_t Index) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     TPDFAnnotsBase* Annots = Tree ? Tree->Annots() : nullptr;
-    return Annots ? ActionToID(Annots->GetAnnotAction(Index - 1)) : 0;
+    return Annots ? ActionToID(Annots->GetAnnotAction(ZeroBased(Index))) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -319,6 +319,8 @@ int32_t TVelmoPDFImpl::ClonePages(int32_t StartPage, int32_t EndPage, int32_t Re
     TPDFPageTree* tree = FSelDoc->PageTree();
     if (tree == nullptr) return 0;
     if (StartPage < 1 || StartPage > EndPage || EndPage > tree->PageCount()) return 0;
+    // As many new pages as NewPages makes at most in one call.
+    if (int64_t(EndPage - StartPage + 1) * RepeatCount > 99999) return 0;
     tree->ClonePages(StartPage, EndPage, RepeatCount);
     return 1;
 }
@@ -328,7 +330,7 @@ int32_t TVelmoPDFImpl::DeletePages(int32_t StartPage, int32_t PageCount) {
     if (tree == nullptr) return 0;
     const int32_t n = tree->PageCount();
     if (PageCount <= 0 || StartPage < 1 || StartPage > n) return 0;
-    if (StartPage + PageCount - 1 > n) PageCount = n - StartPage + 1;
+    if (int64_t(StartPage) + PageCount - 1 > n) PageCount = n - StartPage + 1;
     if (StartPage == 1 && PageCount == n) PageCount = n - 1;  // the last page survives
     if (PageCount < 1) return 0;
     // The pages going, noted first so that no outline item is left pointing

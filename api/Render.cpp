@@ -4,6 +4,7 @@
 // crop box, drawing options, back-end choice).
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "api/VelmoPDFImpl.h"
 #include "codecs/TIFFWriters.h"
@@ -36,6 +37,16 @@ private:
     int32_t FPage;
 };
 
+// The external renderer library draws a page only when it can be loaded.
+// Selected without one (no file name given, or a file that no longer
+// loads), every page road takes the built-in renderer instead, so a page
+// is never reported written when nothing drew it.
+bool RendererLibraryLoads(const std::u16string& FileName) {
+    if (FileName.empty()) return false;
+    TKorbexPDFLibraryKPLR Probe;
+    return Probe.Attach(FileName);
+}
+
 // A 0/1 setting: stored and 1, or 0 with nothing changed.
 int32_t StoreFlag(bool& Field, int32_t Value) {
     if (Value != 0 && Value != 1) return 0;
@@ -66,7 +77,7 @@ int32_t TVelmoPDFImpl::RenderDocumentToFile(double DPI, int32_t StartPage, int32
         Done = Tree->RenderPageToCairoFile(Scaled, StartPage, EndPage, Options, FJPEGQuality,
                                            FCairoFileName, FileName, HasPNGTransparency,
                                            PNGTransparencyColor, FLastRenderError, States);
-    else if (FUseKPLR)
+    else if (FUseKPLR && RendererLibraryLoads(FKPLRFileName))
         Done = Tree->RenderPageToKPLRFile(Scaled, StartPage, EndPage, Options, FJPEGQuality,
                                           FKPLRFileName, FileName, FGDIPlusSettings.get(),
                                           HasPNGTransparency, PNGTransparencyColor,
@@ -107,7 +118,7 @@ int32_t TVelmoPDFImpl::RenderPageToStream(double DPI, int32_t Page, int32_t Opti
     if (FUseCairo)
         Done = Tree->RenderPageToCairoStream(Scaled, Page, Options, FJPEGQuality, FCairoFileName,
                                              Target, FLastRenderError, FRenderCropType, States);
-    else if (FUseKPLR && LibraryFormat)
+    else if (FUseKPLR && LibraryFormat && RendererLibraryLoads(FKPLRFileName))
         Done = Tree->RenderPageToKPLRStream(Scaled, Page, Options, FJPEGQuality,
                                             FGDIPlusSettings.get(), FKPLRFileName, Target,
                                             FLastRenderError, FRenderCropType, States);
@@ -142,20 +153,27 @@ int32_t TVelmoPDFImpl::RenderPageToDCClip(double DPI, int32_t Page, HDC DC, cons
     Page = std::clamp(Page, 1, std::max(Count, 1));
     const double Scaled = DPI * FRenderScale;
     const TVPLOCGStateList States = FSelDoc->GetViewOCGList();
-    bool Done;
-    if (FUseCairo)
-        Done = Tree->RenderPageToCairoDC(Scaled, Page, FJPEGQuality, FCairoFileName, DC,
-                                         FLastRenderError, FRenderCropType, FRenderDCOffsetX,
-                                         FRenderDCOffsetY, FRenderDCErasePage, States);
-    else if (FUseKPLR)
-        Done = Tree->RenderPageToKPLRDC(Scaled, Page, FJPEGQuality, FGDIPlusSettings.get(),
-                                        FKPLRFileName, DC, FLastRenderError, FRenderCropType,
-                                        FRenderDCOffsetX, FRenderDCOffsetY, FRenderDCErasePage,
-                                        States, Clip);
-    else
-        Done = Tree->RenderPageToDC(Scaled, Page, FJPEGQuality, FGDIPlusSettings.get(), DC,
-                                    FLastRenderError, FRenderCropType, FRenderDCOffsetX,
-                                    FRenderDCOffsetY, FRenderDCErasePage, States, Clip);
+    bool Done = false;
+    try {
+        if (FUseCairo)
+            Done = Tree->RenderPageToCairoDC(Scaled, Page, FJPEGQuality, FCairoFileName, DC,
+                                             FLastRenderError, FRenderCropType, FRenderDCOffsetX,
+                                             FRenderDCOffsetY, FRenderDCErasePage, States);
+        else if (FUseKPLR && RendererLibraryLoads(FKPLRFileName))
+            Done = Tree->RenderPageToKPLRDC(Scaled, Page, FJPEGQuality, FGDIPlusSettings.get(),
+                                            FKPLRFileName, DC, FLastRenderError, FRenderCropType,
+                                            FRenderDCOffsetX, FRenderDCOffsetY,
+                                            FRenderDCErasePage, States, Clip);
+        else
+            Done = Tree->RenderPageToDC(Scaled, Page, FJPEGQuality, FGDIPlusSettings.get(), DC,
+                                        FLastRenderError, FRenderCropType, FRenderDCOffsetX,
+                                        FRenderDCOffsetY, FRenderDCErasePage, States, Clip);
+    } catch (const std::invalid_argument& E) {
+        // A clip whose items are not whole numbers: nothing is drawn, and
+        // the render error says which item.
+        FLastRenderError = E.what();
+        Done = false;
+    }
     return Done ? 1 : 0;
 }
 
@@ -164,8 +182,8 @@ int32_t TVelmoPDFImpl::RenderPageToMemory(double DPI, int32_t Page, void* Target
     FLastRenderError.clear();
     if (BitsPerPixel != 24 && BitsPerPixel != 32) return 0;
     // Only the external renderer library draws into a caller's buffer; the
-    // buffer is left alone otherwise.
-    if (!FUseKPLR || FUseCairo) return 0;
+    // buffer is left alone otherwise, also when the library cannot be loaded.
+    if (!FUseKPLR || FUseCairo || !RendererLibraryLoads(FKPLRFileName)) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr || Target == nullptr || Width <= 0 || Height <= 0) return 0;
     TKeepSelectedPage Keep(Tree);

@@ -32,7 +32,31 @@ void TVelmoPDFImpl::EnsureFont() {
 
 std::u16string TVelmoPDFImpl::FixWideText(std::u16string_view Text) {
     auto* F = dynamic_cast<TPDFFontBase*>(FSelFont);
-    return F ? F->FixWideText(Text) : std::u16string(Text);
+    if (F == nullptr) return std::u16string(Text);
+    std::u16string Kept = F->FixWideText(Text);
+    if (Kept.size() == Text.size()) return Kept;
+    // The font keeps the characters it can draw, in order, and decides by
+    // the character alone. Each one it cannot draw is not left out without
+    // a word: it takes the place of the font's missing glyph, a space (a
+    // no-break one, which breaks no line and which every font draws and
+    // measures as its space), and the caller learns of it.
+    std::u16string Out;
+    Out.reserve(Text.size());
+    size_t K = 0;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (K < Kept.size() && Kept[K] == Text[I]) {
+            Out += Text[I];
+            ++K;
+            continue;
+        }
+        // A surrogate pair is one missing character.
+        if (IsHighSurrogate(Text[I]) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1]) &&
+            !(K < Kept.size() && Kept[K] == Text[I + 1]))
+            ++I;
+        Out += u'\u00A0';
+    }
+    FLastErrorCode = ErrorCharacterNotInFont;
+    return Out;
 }
 
 std::u16string TVelmoPDFImpl::FixWideTextKeepBreaks(std::u16string_view Text,
@@ -56,7 +80,7 @@ std::u16string TVelmoPDFImpl::FixWideTextKeepBreaks(std::u16string_view Text,
 
 double TVelmoPDFImpl::MeasureText(std::u16string_view Text) {
     TPDFPainter* P = Painter();
-    return P ? P->WideTextWidth(FixWideText(Text)) * FSelDoc->FScale : 0;
+    return P ? P->WideRunWidth(FixWideText(Text)) * FSelDoc->FScale : 0;
 }
 
 double TVelmoPDFImpl::MinTextBoxWidth() {

@@ -175,14 +175,15 @@ int32_t TVelmoPDFImpl::SplitPageText(int32_t Options) {
     // The tree leaves the text stream selected for drawing; the painter
     // is set up afresh there and gets the selected font back.
     const double Size = PainterTextSize();
+    bool Done = false;
     try {
-        Tree->SplitPageText(Options);
+        Done = Tree->SplitPageText(Options);
     } catch (...) {
         ReselectFont(Size);
         return 0;
     }
     ReselectFont(Size);
-    return 1;
+    return Done ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -229,7 +229,7 @@ int32_t TVelmoPDFImpl::SetFillColor(double Red, double Green, double Blue) {
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
     P->SetFillColor(Red, Green, Blue);
-    FSelDoc->FillSet = true;
+    P->FillSet = true;
     return 1;
 }
 
@@ -237,7 +237,7 @@ int32_t TVelmoPDFImpl::SetFillColorCMYK(double C, double M, double Y, double K) 
     if (ColorForbiddenByPDFA()) return 0;
     TPDFPainter* P = Painter();
     if (P == nullptr) return 0;
-    FSelDoc->FillSet = true;
+    P->FillSet = true;
     P->SetFillColor(C, M, Y, K);
     return 1;
 }

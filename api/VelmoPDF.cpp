@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <new>
 
 #include "codecs/CodecServices.h"
 #include "content/Image.h"
@@ -84,6 +85,18 @@ void TVelmoPDFImpl::SetOnProgressMessage(TVelmoPDFProgressMessageEvent Handler) 
         [H = std::move(Handler)](HWND Window, uint32_t Message, uintptr_t W, intptr_t L) {
             H(reinterpret_cast<intptr_t>(Window), Message, W, L);
         });
+}
+
+void TVelmoPDFImpl::NoteEscapedException() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        FLastErrorCode = ErrorOutOfMemory;
+    } catch (const EFCreateError&) {
+        FLastErrorCode = ErrorFileNotOpened;
+    } catch (...) {
+        FLastErrorCode = ErrorUnexpected;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +298,9 @@ int32_t TVelmoPDFImpl::SetDecodeMode(int32_t NewDecodeMode) {
 }
 
 int32_t TVelmoPDFImpl::SetTempPath(const std::u16string& NewPath) {
+    // An empty path names no folder; with the separator added it would name
+    // the root of the file system.
+    if (NewPath.empty()) return 0;
     const std::u16string old = FTempPath;
     FTempPath = NewPath;
     if (!EndsWithSeparator(FTempPath)) FTempPath += u'/';

@@ -105,6 +105,20 @@ public:
     TVelmoPDFImpl(const TVelmoPDFImpl&) = delete;
     TVelmoPDFImpl& operator=(const TVelmoPDFImpl&) = delete;
 
+    // Error codes of a failure that a method raises rather than reports by
+    // a code of its own, recorded where the exception reaches the public
+    // class's boundary: anything unforeseen, a failed allocation, a file
+    // the call names that cannot be opened or made.
+    static constexpr int32_t ErrorUnexpected = 901;
+    static constexpr int32_t ErrorOutOfMemory = 902;
+    static constexpr int32_t ErrorFileNotOpened = 903;
+    // Text held characters the selected font cannot draw; each was drawn
+    // (and measured) as a space in their place.
+    static constexpr int32_t ErrorCharacterNotInFont = 701;
+    // Called from within a catch block of the public class's forwarders:
+    // records the exception being handled by one of those codes.
+    void NoteEscapedException() noexcept;
+
 protected:
     // What the navigation IDs of one document need: the objects handed out
     // are held by Keeper (an array of the document's store that nothing
@@ -264,7 +278,7 @@ protected:
     void EnsureFont();
     // Runs Draw on the selected page's painter with the painter state saved
     // and put back (also when Draw raises) and the default black fill while
-    // the host has chosen no fill colour; 0 without a page.
+    // the host has chosen no fill colour for that painter; 0 without a page.
     template <class TDraw>
     int32_t WithBarcodePainter(TDraw Draw);
     std::u16string FixWideText(std::u16string_view Text);
@@ -420,6 +434,10 @@ protected:
     std::unique_ptr<TVPLSignState, TVPLSignStateFree> FSignState;
 
 };
+
+// A caller's 1-based index as a 0-based one; anything below 1 becomes -1,
+// which no list holds (and the lowest index does not overflow).
+inline int32_t ZeroBased(int32_t Index) { return Index < 1 ? -1 : Index - 1; }
 
 // The library banner written into new documents' Producer and Creator.
 extern const char* const VelmoPDFBanner;

@@ -30,16 +30,24 @@
 #     --scan       add a generated 300-dpi A4 scan: a JPEG page and a Flate page
 #     --features   only files that hold shadings, patterns, soft-mask dictionaries
 #                  or annotation appearances (by their uncompressed objects)
-#     --speed      instead of the per-file table: three sets, each drawn by all
+#     --speed      instead of the per-file table: six sets, each drawn by all
 #                  three to an uncompressed raster (PPM/PNM) and to PNG, with
-#                  the total seconds and the ratios per set and format:
+#                  the total seconds, the ratios and the peak MB (the largest
+#                  of any one process) per set and format:
 #                  (a) the corpus, pages 1..N (--limit K files at most);
 #                  (b) a 120-page book in two embedded TrueType faces from
 #                  the installed DejaVu fonts, made here;
 #                  (c) one page of 5,000 nested rectangular clips among
 #                  small filled paths, some 65,000 path operators, made here;
 #                  (d) the same kind of page with 2,000 nested clips that are
-#                  no device rectangles (ellipses and turned rectangles)
+#                  no device rectangles (ellipses and turned rectangles);
+#                  (e) a page of a few fills with tiling patterns of a 2-unit
+#                  cell over large areas, 400 small fills choosing their
+#                  pattern again; its text is also read by ours
+#                  (bench_text_extraction, option 8) and by pdftotext;
+#                  (f) a page of long paths: stroked polylines, filled
+#                  curves, and regions clipped by long paths holding many
+#                  small fills
 #
 # Ours is bench_render_pages, built here in Release:
 #   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
@@ -73,7 +81,7 @@ while [ $# -gt 0 ]; do
         --features) FEATURES=1; shift ;;
         --speed) SPEED=1; shift ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,49p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,57p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
@@ -172,7 +180,7 @@ pdftoppm_pages() {
 export -f pdftoppm_pages
 export DPI
 
-# The three sets of --speed, each to both formats.
+# The sets of --speed, each to both formats.
 if [ "$SPEED" -eq 1 ]; then
     font_dir=/usr/share/fonts/truetype/dejavu
     [ -f "$font_dir/DejaVuSerif.ttf" ] && [ -f "$font_dir/DejaVuSans-Bold.ttf" ] ||
@@ -181,8 +189,10 @@ if [ "$SPEED" -eq 1 ]; then
         "$font_dir/DejaVuSerif.ttf" "$font_dir/DejaVuSans-Bold.ttf"
     python3 "$ROOT/bench/render_pages_gen.py" clip "$WORK/clip.pdf"
     python3 "$ROOT/bench/render_pages_gen.py" clip-shapes "$WORK/clip-shapes.pdf"
-    # Seconds of one renderer on pages 1..last of a file in a format
-    # (raw or png), or "x" when it ran out of time or was killed.
+    python3 "$ROOT/bench/render_pages_gen.py" tiles "$WORK/tiles.pdf"
+    python3 "$ROOT/bench/render_pages_gen.py" paths "$WORK/paths.pdf"
+    # "<seconds> <peak kB>" of one renderer on pages 1..last of a file in a
+    # format (raw or png), or "x" when it ran out of time or was killed.
     draw() {
         local who="$1" fmt="$2" f="$3" last="$4" out="$WORK/out" t rc kb
         rm -rf "$out"
@@ -199,12 +209,14 @@ if [ "$SPEED" -eq 1 ]; then
             pdftoppm-png) read -r t rc kb < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" -png \
                 "$f" "$out/p") ;;
         esac
-        if [ "$rc" -ge 124 ]; then echo x; else echo "$t"; fi
+        if [ "$rc" -ge 124 ]; then echo x; else echo "$t $kb"; fi
     }
-    # Totals of a set: "<ours> <mutool> <pdftoppm> <files> <pages>" for a
-    # format, files that ran out of time in any of the three left out.
+    # Totals of a set: "<ours> <mutool> <pdftoppm> <files> <pages>" and the
+    # peak kB of each, for a format; files that ran out of time in any of
+    # the three left out.
     set_totals() {
-        local fmt="$1" o m p f n last to tm tp files=0 pages=0
+        local fmt="$1" o m p f n last to tm tp ko km kp files=0 pages=0
+        local po=0 pm=0 pp=0
         o=0 m=0 p=0
         shift
         for f in "$@"; do
@@ -212,33 +224,54 @@ if [ "$SPEED" -eq 1 ]; then
             [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] || continue
             last=$(( n < PAGES ? n : PAGES ))
             [ "$f" = "$WORK/book.pdf" ] && last=$n
-            to=$(draw ours "$fmt" "$f" "$last")
-            tm=$(draw mutool "$fmt" "$f" "$last")
-            tp=$(draw pdftoppm "$fmt" "$f" "$last")
+            read -r to ko < <(draw ours "$fmt" "$f" "$last")
+            read -r tm km < <(draw mutool "$fmt" "$f" "$last")
+            read -r tp kp < <(draw pdftoppm "$fmt" "$f" "$last")
             [ "$to" = x ] || [ "$tm" = x ] || [ "$tp" = x ] && continue
+            po=$(( ko > po ? ko : po )) pm=$(( km > pm ? km : pm )) pp=$(( kp > pp ? kp : pp ))
             o=$(awk -v a="$o" -v b="$to" 'BEGIN { printf "%.6f", a + b }')
             m=$(awk -v a="$m" -v b="$tm" 'BEGIN { printf "%.6f", a + b }')
             p=$(awk -v a="$p" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
             files=$((files + 1))
             pages=$((pages + last))
         done
-        echo "$o $m $p $files $pages"
+        echo "$o $m $p $files $pages $po $pm $pp"
     }
     report() {
-        local name="$1" fmt="$2" o m p files pages
+        local name="$1" fmt="$2" o m p files pages po pm pp
         shift 2
-        read -r o m p files pages < <(set_totals "$fmt" "$@")
+        read -r o m p files pages po pm pp < <(set_totals "$fmt" "$@")
         awk -v n="$name" -v f="$fmt" -v o="$o" -v m="$m" -v p="$p" -v fi="$files" -v pa="$pages" \
+            -v ko="$po" -v km="$pm" -v kp="$pp" \
             'BEGIN { printf "%-7s %-4s %4d files %5d pages: velmo %8.3f s, mutool %8.3f s, " \
-                     "pdftoppm %8.3f s; velmo/mutool %6.3f, velmo/pdftoppm %6.3f\n",
-                     n, f, fi, pa, o, m, p, (m > 0 ? o / m : 0), (p > 0 ? o / p : 0) }'
+                     "pdftoppm %8.3f s; velmo/mutool %6.3f, velmo/pdftoppm %6.3f; " \
+                     "peak MB %.1f, %.1f, %.1f\n",
+                     n, f, fi, pa, o, m, p, (m > 0 ? o / m : 0), (p > 0 ? o / p : 0),
+                     ko / 1024, km / 1024, kp / 1024 }'
     }
     for fmt in raw png; do
         report corpus "$fmt" "${FILES[@]}"
         report book "$fmt" "$WORK/book.pdf"
         report clips "$fmt" "$WORK/clip.pdf"
         report shapes "$fmt" "$WORK/clip-shapes.pdf"
+        report tiles "$fmt" "$WORK/tiles.pdf"
+        report paths "$fmt" "$WORK/paths.pdf"
     done
+    # The text of the tiling page: no text is on it, and reading it draws no
+    # pattern. Ours is bench_text_extraction beside bench_render_pages.
+    TEXT_EXE="${VPL_TEXT_EXTRACTION_EXE:-$(dirname "$OURS")/bench_text_extraction}"
+    if [ -z "${VPL_TEXT_EXTRACTION_EXE:-}" ] && [ -z "${VPL_RENDER_PAGES_EXE:-}" ]; then
+        cmake --build "$BUILD" --target bench_text_extraction >/dev/null 2>&1 || true
+    fi
+    if [ -x "$TEXT_EXE" ]; then
+        read -r to rc ko < <(timed "$TEXT_EXE" 8 "$WORK/tiles.pdf" 1 1)
+        read -r tp rc kp < <(timed pdftotext -q -raw -enc UTF-8 "$WORK/tiles.pdf" -)
+        awk -v o="$to" -v p="$tp" -v ko="$ko" -v kp="$kp" \
+            'BEGIN { printf "tiles   text: velmo %8.3f s, pdftotext %8.3f s; velmo/pdftotext %6.3f; " \
+                     "peak MB %.1f, %.1f\n", o, p, (p > 0 ? o / p : 0), ko / 1024, kp / 1024 }'
+    else
+        echo "tiles   text: bench_text_extraction not found ($TEXT_EXE)"
+    fi
     exit 0
 fi
 

@@ -9,6 +9,14 @@
 #     a page of 2,000 nested clips that are no rectangles on the device:
 #     ellipses of four curves and rectangles turned by a few degrees, in
 #     turn, with the same 50,000 path operators among them
+#   render_pages_gen.py tiles <out.pdf>
+#     a page of a few fills with coloured tiling patterns of a 2-unit cell
+#     (the whole page and four rectangles, one pattern turned), and 400
+#     small rectangles that each choose their pattern again
+#   render_pages_gen.py paths <out.pdf>
+#     a page of long paths: 40 polylines of 1,500 segments stroked, 20
+#     closed shapes of 400 curves filled, and six regions clipped by closed
+#     paths of 2,000 segments, each with 1,000 small fills inside
 import math, struct, sys, zlib
 
 # The font program and its advance widths of codes 32..126 in thousandths
@@ -159,10 +167,93 @@ def clip_doc(out, clips=5000, ops=50000, shapes=False):
             stream(b'', content)]
     pdf(objs, out)
 
+def tiles_doc(out):
+    # Three coloured tiling patterns of a 2 x 2 cell: a dot, a stripe and a
+    # dot turned by 30 degrees; the whole page and four rectangles filled
+    # with them, then 400 small rectangles each choosing a pattern anew.
+    cells = [b'0.1 0.2 0.6 rg 0 0 1 1 re f',
+             b'0.7 0.1 0.1 rg 0 0 2 0.6 re f',
+             b'0.1 0.5 0.1 rg 0.5 0.5 1 1 re f']
+    matrices = [b'[1 0 0 1 0 0]', b'[1 0 0 1 0 0]', b'[0.866 0.5 -0.5 0.866 0 0]']
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R '
+            b'/Resources << /Pattern << /P1 5 0 R /P2 6 0 R /P3 7 0 R >> >> >>']
+    lines = [b'/Pattern cs /P1 scn 0 0 612 792 re f',
+             b'/P2 scn 40 40 260 340 re f', b'/P3 scn 312 40 260 340 re f',
+             b'/P2 scn 40 420 260 330 re f', b'/P1 scn 312 420 260 330 re f']
+    for i in range(400):
+        x = 20 + (i * 37) % 560; y = 20 + (i * 53) % 740
+        lines.append(b'/P%d scn %d %d 24 18 re f' % (1 + i % 3, x, y))
+    objs.append(stream(b'', b'\n'.join(lines)))
+    for cell, m in zip(cells, matrices):
+        objs.append(stream(b'/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 '
+                           b'/BBox [0 0 2 2] /XStep 2 /YStep 2 /Matrix ' + m + b' /Resources << >>',
+                           cell, flate=False))
+    pdf(objs, out)
+
+def paths_doc(out, strokes=40, fills=20, regions=6):
+    # One page of long paths: polylines of 1,500 segments wandering across
+    # the page, stroked; closed shapes of 400 Bezier curves, filled; and
+    # regions clipped by wavy closed paths of 2,000 segments, each holding
+    # 1,000 small filled rectangles.
+    lines = [b'0.6 w 1 J 1 j']
+    k = 12345
+    for i in range(strokes):
+        x, y = 20 + (i * 29) % 570, 20 + (i * 43) % 750
+        seg = [b'%.3f %.3f %.3f RG %.2f %.2f m' % ((i % 7) / 7, (i % 5) / 5, (i % 3) / 3, x, y)]
+        for j in range(1500):
+            k = (k * 1103515245 + 12345) & 0x7FFFFFFF
+            x = min(600, max(10, x + ((k >> 8) % 21 - 10) * 0.7))
+            y = min(780, max(10, y + ((k >> 16) % 21 - 10) * 0.7))
+            seg.append(b'%.2f %.2f l' % (x, y))
+        seg.append(b'S')
+        lines.append(b' '.join(seg))
+    for i in range(fills):
+        cx, cy = 60 + (i * 71) % 490, 60 + (i * 97) % 670
+        r0 = 20 + i % 30
+        seg = [b'%.3f %.3f %.3f rg' % ((i % 3) / 3, (i % 7) / 7, (i % 5) / 5)]
+        n = 400
+        def pt(a, r):
+            return cx + r * math.cos(a), cy + r * math.sin(a)
+        x, y = pt(0, r0)
+        seg.append(b'%.2f %.2f m' % (x, y))
+        for j in range(1, n + 1):
+            a0, a1 = 2 * math.pi * (j - 1) / n, 2 * math.pi * j / n
+            r = r0 + 8 * math.sin(j * 0.37 + i)
+            c1 = pt(a0 + (a1 - a0) / 3, r + 6); c2 = pt(a0 + 2 * (a1 - a0) / 3, r - 6)
+            e = pt(a1 if j < n else 0, r if j < n else r0)
+            seg.append(b'%.2f %.2f %.2f %.2f %.2f %.2f c' % (c1 + c2 + e))
+        seg.append(b'h f')
+        lines.append(b' '.join(seg))
+    for i in range(regions):
+        cx, cy = 130 + (i % 3) * 175, 220 + (i // 3) * 350
+        n = 2000
+        ring = []
+        for j in range(n):
+            a = 2 * math.pi * j / n
+            r = 1 + 0.12 * math.sin(17 * a + i) + 0.05 * math.sin(53 * a)
+            ring.append(b'%.2f %.2f %s' % (cx + 80 * r * math.cos(a), cy + 150 * r * math.sin(a),
+                                          b'm' if j == 0 else b'l'))
+        body = [b'q', b' '.join(ring) + b' h W n']
+        for j in range(1000):
+            x = cx - 95 + (j * 37) % 190; y = cy - 170 + (j * 53) % 340
+            body.append(b'%.3f %.3f %.3f rg %d %d 7 5 re f'
+                        % ((j % 7) / 7, (i % 3) / 3, (j % 5) / 5, x, y))
+        body.append(b'Q')
+        lines.append(b'\n'.join(body))
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
+            stream(b'', b'\n'.join(lines))]
+    pdf(objs, out)
+
 if __name__ == '__main__':
     kind, out = sys.argv[1], sys.argv[2]
     if kind == 'text':
         text_doc(out, int(sys.argv[3]), [('DejaVuSerif', sys.argv[4]), ('DejaVuSans-Bold', sys.argv[5])])
+    elif kind == 'tiles':
+        tiles_doc(out)
+    elif kind == 'paths':
+        paths_doc(out)
     elif kind == 'clip-shapes':
         clip_doc(out, clips=2000, shapes=True)
     else:

@@ -450,6 +450,21 @@ bool ParseInlineImage(std::string_view Content, int64_t& Pos, TPDFInlineImage& I
     const int64_t Len = T.Len;
     if (Pos < 1) Pos = 1;
     TIndexedResource Indexed;
+    // A key given under both its names takes the value of the full name,
+    // wherever it stands, as other readers take it; a name given twice
+    // takes its last value. Each value is read past either way.
+    enum TField { fWidth, fHeight, fBPC, fMask, fSpace, fDecode, fParms, fFilter, fNone };
+    struct TKeyName {
+        std::string_view Short, Full;
+    };
+    static constexpr TKeyName KeyNames[fNone] = {
+        {"/W", "/Width"},         {"/H", "/Height"},      {"/BPC", "/BitsPerComponent"},
+        {"/IM", "/ImageMask"},    {"/CS", "/ColorSpace"}, {"/D", "/Decode"},
+        {"/DP", "/DecodeParms"}, {"/F", "/Filter"}};
+    bool FullGiven[fNone] = {};
+    // An image mask stands in for the colour space only while it is one: a
+    // mask taken back brings back the colour space given before.
+    std::string GivenColorSpace;
     bool SawID = false;
     for (;;) {
         const std::string Key = ReadInlineToken(T, Pos);
@@ -458,32 +473,57 @@ bool ParseInlineImage(std::string_view Content, int64_t& Pos, TPDFInlineImage& I
             SawID = true;
             break;
         }
-        if (Key == "/W" || Key == "/Width") {
-            Img.Width = InlineInteger(ReadInlineToken(T, Pos));
-        } else if (Key == "/H" || Key == "/Height") {
-            Img.Height = InlineInteger(ReadInlineToken(T, Pos));
-        } else if (Key == "/BPC" || Key == "/BitsPerComponent") {
-            Img.BitsPerComponent = InlineInteger(ReadInlineToken(T, Pos));
-        } else if (Key == "/IM" || Key == "/ImageMask") {
-            Img.ImageMask = ReadInlineToken(T, Pos) == "true";
-            if (Img.ImageMask) Img.ColorSpace = "/DeviceGray";
-        } else if (Key == "/CS" || Key == "/ColorSpace") {
-            const std::string V = ReadInlineToken(T, Pos);
-            Img.ColorSpace = V == "[" ? ReadArrayText(T, Pos, true) : ExpandInlineAbbreviation(V);
-            if (!Img.ColorSpace.empty() && Img.ColorSpace[0] == '/') {
-                Indexed = TIndexedResource{};
-                Img.ColorSpace =
-                    ResolveInlineColorSpace(Img.ColorSpace, OnFindObject, Resources, Indexed);
+        int F = 0;
+        while (F < fNone && Key != KeyNames[F].Short && Key != KeyNames[F].Full) ++F;
+        if (F == fNone) continue;
+        const bool Full = Key == KeyNames[F].Full;
+        const bool Take = Full || !FullGiven[F];
+        FullGiven[F] = FullGiven[F] || Full;
+        const std::string V = ReadInlineToken(T, Pos);
+        switch (F) {
+            case fWidth:
+                if (Take) Img.Width = InlineInteger(V);
+                break;
+            case fHeight:
+                if (Take) Img.Height = InlineInteger(V);
+                break;
+            case fBPC:
+                if (Take) Img.BitsPerComponent = InlineInteger(V);
+                break;
+            case fMask:
+                if (!Take) break;
+                Img.ImageMask = V == "true";
+                Img.ColorSpace = Img.ImageMask ? std::string("/DeviceGray") : GivenColorSpace;
+                break;
+            case fSpace: {
+                std::string Space =
+                    V == "[" ? ReadArrayText(T, Pos, true) : ExpandInlineAbbreviation(V);
+                if (!Take) break;
+                if (!Space.empty() && Space[0] == '/') {
+                    Indexed = TIndexedResource{};
+                    Space = ResolveInlineColorSpace(Space, OnFindObject, Resources, Indexed);
+                }
+                Img.ColorSpace = GivenColorSpace = std::move(Space);
+                break;
             }
-        } else if (Key == "/D" || Key == "/Decode") {
-            const std::string V = ReadInlineToken(T, Pos);
-            Img.Decode = V == "[" ? ReadArrayText(T, Pos, false) : V;
-        } else if (Key == "/DP" || Key == "/DecodeParms") {
-            const std::string V = ReadInlineToken(T, Pos);
-            Img.DecodeParms = V == "[" ? ReadArrayText(T, Pos, false) : "[ " + Trim(V) + " ]";
-        } else if (Key == "/F" || Key == "/Filter") {
-            const std::string V = ReadInlineToken(T, Pos);
-            Img.Filter = V == "[" ? ReadArrayText(T, Pos, true) : ExpandInlineAbbreviation(V);
+            case fDecode: {
+                std::string D = V == "[" ? ReadArrayText(T, Pos, false) : V;
+                if (Take) Img.Decode = std::move(D);
+                break;
+            }
+            case fParms: {
+                std::string D = V == "[" ? ReadArrayText(T, Pos, false) : "[ " + Trim(V) + " ]";
+                if (Take) Img.DecodeParms = std::move(D);
+                break;
+            }
+            case fFilter: {
+                std::string D =
+                    V == "[" ? ReadArrayText(T, Pos, true) : ExpandInlineAbbreviation(V);
+                if (Take) Img.Filter = std::move(D);
+                break;
+            }
+            default:
+                break;
         }
     }
     if (Img.BitsPerComponent == 0 && Img.ColorSpace == "/DeviceGray") Img.BitsPerComponent = 1;

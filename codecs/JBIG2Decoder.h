@@ -7,7 +7,7 @@
 // packed one bit per pixel. The input is untrusted: reads
 // past the end give zeros, every bitmap and the sum of all bitmaps of one
 // stream are capped in pixels, and a region or dictionary whose decoder runs
-// more than a few bytes past the end of its data stops. A stopped or capped
+// on far past the end of its data stops. A stopped or capped
 // stream ends as a truncated one does: the page keeps what was composed.
 #pragma once
 

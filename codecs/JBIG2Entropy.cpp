@@ -54,7 +54,7 @@ void TArithmeticDecoder::ByteIn() {
 }
 
 void TArithmeticDecoder::start(size_t Pos) {
-    FPos = Pos;
+    FPos = FStart = Pos;
     FPastEnd = 0;
     FCHigh = ByteAt(FPos);
     FCLow = 0;

@@ -207,6 +207,8 @@ public:
     }
     // Bytes of fill taken at a marker or beyond the end of the data.
     size_t PastEnd() const { return FPastEnd; }
+    // Bytes of coded data from where the decoder started to the end.
+    size_t CodedSize() const { return FSize > FStart ? FSize - FStart : 0; }
     // Position just after the bytes read so far.
     size_t Position() const { return FPos; }
 
@@ -222,6 +224,7 @@ private:
     const uint8_t* FData = nullptr;
     size_t FSize = 0;
     size_t FPos = 0;
+    size_t FStart = 0;
     size_t FPastEnd = 0;
     // The code register c in two 16-bit halves, which keep the carry out
     // of the low half cheap to test; the interval a; the bits left in the

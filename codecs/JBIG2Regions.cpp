@@ -54,6 +54,15 @@ bool RefRowsWhite(const TJBIG2Bitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
 // pixels as x, y pairs.
 namespace {
 
+// Whether a generic or refinement region has run on past its coded data
+// for longer than a code that lost its end could need: more fill bytes
+// than the data held (and than PastEndLimit). A region whose data lost its
+// last bytes is decoded to its end with the fill, as other readers decode
+// it; one whose data is mostly missing stops there.
+bool RanDry(const TArithmeticDecoder& AD) {
+    return AD.PastEnd() > std::max(PastEndLimit, AD.CodedSize());
+}
+
 void DecodeGeneric(TJBIG2Bitmap& B, int Template, bool TPGDON, const TJBIG2Bitmap* Skip,
                    const int8_t* AT, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats) {
     static constexpr uint32_t SLTPContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
@@ -73,7 +82,7 @@ void DecodeGeneric(TJBIG2Bitmap& B, int Template, bool TPGDON, const TJBIG2Bitma
     };
     bool LTP = false;
     for (int32_t Y = 0; Y < B.height; ++Y) {
-        if (AD.PastEnd() > PastEndLimit) return;
+        if (RanDry(AD)) return;
         uint8_t* Row0 = B.Row(Y);
         const uint8_t* Row1 = Y >= 1 ? B.Row(Y - 1) : nullptr;
         const uint8_t* Row2 = Y >= 2 ? B.Row(Y - 2) : nullptr;
@@ -91,7 +100,7 @@ void DecodeGeneric(TJBIG2Bitmap& B, int Template, bool TPGDON, const TJBIG2Bitma
         uint32_t V2 = ByteOf(Row2, 0) << 8 | ByteOf(Row2, 1);
         uint32_t W0 = 0;
         for (int64_t I = 0; I < Stride; ++I) {
-            if (AD.PastEnd() > PastEndLimit) return;
+            if (RanDry(AD)) return;
             const int Count = int(std::min<int64_t>(8, W - 8 * I));
             const uint8_t SkipByte = SkipRow ? SkipRow[I] : 0;
             uint32_t Out = 0;
@@ -159,7 +168,7 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
     // 2, 1, 0), moved on by one pixel per pixel.
     TBitmapPointer Above(B), RefAbove(Ref), RefRow(Ref), RefBelow(Ref);
     for (int32_t Y = 0; Y < B.height; ++Y) {
-        if (AD.PastEnd() > PastEndLimit) return;
+        if (RanDry(AD)) return;
         // The row's typical-prediction bit shares the statistics with the
         // pixels: its context is that of a pixel whose only set neighbour
         // is the reference pixel at its own place, (X, Y).
@@ -183,7 +192,7 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
         uint8_t* Row = B.Row(Y);
         uint32_t Prev = 0;  // the pixel left of X
         for (int32_t X = 0; X < B.width; ++X) {
-            if ((X & 255) == 255 && AD.PastEnd() > PastEndLimit) return;
+            if ((X & 255) == 255 && RanDry(AD)) return;
             W1 = (W1 << 1 | uint32_t(Above.NextPixel())) & 7;
             R0 = (R0 << 1 | uint32_t(RefAbove.NextPixel())) & 7;
             R1 = (R1 << 1 | uint32_t(RefRow.NextPixel())) & 7;

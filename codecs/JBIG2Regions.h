@@ -189,8 +189,10 @@ private:
 
 constexpr size_t GenericContexts = 65536;
 // Bytes of fill an arithmetic decoder may take past the end of its coded
-// data (a marker or the end of the segment) before its region or
-// dictionary stops: a finished code needs a few at most.
+// data (a marker or the end of the segment) before its dictionary or text
+// region stops: a finished code needs a few at most. Generic and refinement
+// regions go on while the fill stays within the size of their data, so a
+// code whose last bytes were stripped still decodes to its end.
 constexpr size_t PastEndLimit = 16;
 constexpr size_t RefinementContexts = 8192;
 constexpr int64_t MaxPatterns = int64_t(1) << 16;

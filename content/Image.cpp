@@ -81,7 +81,7 @@ bool TPDFImage::NewImageFromJPEG(TStream& InStream, bool SkipDPI) {
 bool TPDFImage::NewImageFromJPEGData(std::string Data, bool SkipDPI) {
     if (!FStructure || !FStructure->OnNewIndObj) return false;
     const TJPEGHeaderInfo info = velmo::ReadJPEGHeader(Data);
-    if (!JPEGCarriedAsDCT(info)) return false;
+    if (!JPEGCarriedAsDCT(info) || !JPEGStructureComplete(Data)) return false;
     if (FNeedData) FImageData = Data;
     FImageType = itJPEG;
     if (!SkipDPI) {

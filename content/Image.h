@@ -73,6 +73,14 @@ TJPEGHeaderInfo ReadJPEGHeader(std::string_view Data);
 // baseline, extended or progressive kind with 8-bit samples and 1, 3 or 4
 // components. Lossless frames and 12-bit samples are not.
 bool JPEGCarriedAsDCT(const TJPEGHeaderInfo& Info);
+// True when a JPEG file's markers make a whole image: segments that fit the
+// data, one frame header whose length matches its component count, at
+// least one scan whose header names the frame's components, and every scan's
+// coded data ended by a marker, the file by an end-of-image marker or right
+// after a scan and its following segments. One pass over the bytes, nothing
+// decoded: a file cut short is refused rather than carried unchanged into a
+// document where every reader would find it corrupt.
+bool JPEGStructureComplete(std::string_view Data);
 
 class TPDFImage : public TPDFImageBase {
 public:

@@ -2,7 +2,9 @@
 // Kept apart from the image objects so that it builds on its own (the fuzz
 // target links only this file and the Exif reader).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "content/ExifReader.h"
 #include "content/Image.h"
@@ -119,6 +121,71 @@ TJPEGHeaderInfo ReadJPEGHeader(std::string_view D) {
         }
     }
     return info;
+}
+
+bool JPEGStructureComplete(std::string_view D) {
+    const size_t n = D.size();
+    if (n < 4 || uint8_t(D[0]) != 0xFF || uint8_t(D[1]) != 0xD8) return false;
+    std::array<bool, 256> FrameIds{};
+    bool Frame = false, Hierarchical = false;
+    int32_t Scans = 0;
+    size_t p = 2;
+    // The next FF at or after p; n when there is none.
+    auto NextFF = [&](size_t From) {
+        const void* F = From < n ? std::memchr(D.data() + From, 0xFF, n - From) : nullptr;
+        return F ? size_t(static_cast<const char*>(F) - D.data()) : n;
+    };
+    for (;;) {
+        // Bytes between segments are skipped as decoders skip them.
+        p = NextFF(p);
+        while (p < n && uint8_t(D[p]) == 0xFF) ++p;
+        // The data may end after a scan and the segments that follow it.
+        if (p >= n) return Scans > 0;
+        const int Code = uint8_t(D[p++]);
+        if (Code == 0xD9) return Scans > 0;
+        if (Code == 0x00 || Code == 0xD8) return false;
+        if (Code == 0x01 || (Code >= 0xD0 && Code <= 0xD7)) continue;
+        if (p + 2 > n) return false;
+        const uint32_t Len = U16BE(D, p);
+        if (Len < 2 || Len > n - p) return false;
+        const std::string_view Seg = D.substr(p + 2, Len - 2);
+        p += Len;
+        const bool StartOfFrame = Code >= 0xC0 && Code <= 0xCF && Code != 0xC4 && Code != 0xC8 &&
+                                  Code != 0xCC;
+        if (Code == 0xDE) {
+            Hierarchical = true;
+        } else if (StartOfFrame) {
+            if (Frame && !Hierarchical) return false;
+            if (Seg.size() < 6) return false;
+            const size_t Components = uint8_t(Seg[5]);
+            if (Components == 0 || Seg.size() != 6 + 3 * Components) return false;
+            FrameIds.fill(false);
+            for (size_t I = 0; I < Components; ++I) FrameIds[uint8_t(Seg[6 + 3 * I])] = true;
+            Frame = true;
+        } else if (Code == 0xDA) {
+            if (!Frame || Seg.empty()) return false;
+            const size_t Components = uint8_t(Seg[0]);
+            if (Components < 1 || Components > 4 || Seg.size() != 4 + 2 * Components)
+                return false;
+            for (size_t I = 0; I < Components; ++I)
+                if (!FrameIds[uint8_t(Seg[1 + 2 * I])]) return false;
+            // The coded data runs to the first marker that is neither a
+            // stuffed zero nor a restart; data that ends first is cut short.
+            for (;;) {
+                p = NextFF(p);
+                size_t q = p + 1;
+                while (q < n && uint8_t(D[q]) == 0xFF) ++q;
+                if (q >= n) return false;
+                const int Next = uint8_t(D[q]);
+                if (Next == 0x00 || (Next >= 0xD0 && Next <= 0xD7)) {
+                    p = q + 1;
+                    continue;
+                }
+                break;
+            }
+            ++Scans;
+        }
+    }
 }
 
 bool JPEGCarriedAsDCT(const TJPEGHeaderInfo& Info) {

@@ -244,6 +244,10 @@ bool TPDFImage::NewImageFromTIFFData(const std::string& Data, int32_t Options) {
         TForceCompressionScope Force(FCompress);
         return NewImageFromBitmap(Bitmap, nullptr, false, false);
     }
+    // For a TIFF file the options number the page: the value 2 that asks
+    // other files to be recompressed asks here for the second page, which
+    // stays as lossless as every other page of the file.
+    FRecompressImage = false;
     const int32_t Page = std::min(std::max(Options, 1), Count);
     std::unique_ptr<TTIFFSource> T = Services.OpenTIFF(Data, Page - 1);
     if (!T || !T->Valid() || T->PageCount() < 1 || T->HasJPEGTags()) return false;
@@ -672,9 +676,13 @@ bool TPDFImage::NewImageFromTIFFJPEG(TTIFFPage& P) {
     TStripGeometry G;
     if (!StripGeometry(P, G)) return false;
     const int64_t W = P.Width, H = P.Height, N = G.Across * G.Down;
-    // Every strip must be a JPEG the DCT filter reads and whose size is known.
-    for (int64_t I = 0; I < N; ++I)
-        if (!JPEGCarriedAsDCT(velmo::ReadJPEGHeader(P.Strips[size_t(I)]))) return false;
+    // Every strip must be a whole JPEG the DCT filter reads and whose size
+    // is known.
+    for (int64_t I = 0; I < N; ++I) {
+        const std::string& Strip = P.Strips[size_t(I)];
+        if (!JPEGCarriedAsDCT(velmo::ReadJPEGHeader(Strip)) || !JPEGStructureComplete(Strip))
+            return false;
+    }
     const bool Inline = N > 4 && (G.StripWidth * G.StripHeight <= 4096 || FForceInline);
     TPDFStructure* S = FStructure;
     // CMYK samples are inverted only where the strip carries the Adobe

@@ -79,6 +79,7 @@ struct TEmfBrush {
 };
 struct TEmfFontEntry {
     std::string Name;  // the face with its style mark, as fonts are looked up
+    bool Embed = false;  // the font's program is embedded
     bool Underline = false, StrikeOut = false;
     int32_t Height = 0;   // lfHeight
     int32_t CharSet = 1;  // lfCharSet
@@ -144,6 +145,8 @@ public:
     bool Process(std::string_view Emf, int32_t Width, int32_t Height, TPDFStream* OutStream);
     // The content Process wrote, before compression.
     const std::string& Content() const { return FContent; }
+    // The fonts text was drawn with.
+    const std::unordered_set<const TPDFFontBase*>& DrawnFonts() const { return FDrawnFonts; }
 
     // ---- Properties ----
     bool FEnhanced = false;
@@ -182,6 +185,7 @@ public:
     // ---- The device-context model (read by tests) ----
     TPDFStructure* FStructure;
     std::vector<TObject*>* FIncludedFonts;                     // not owned
+    std::unordered_set<const TPDFFontBase*> FDrawnFonts;
     std::vector<std::unique_ptr<TObject>>* FIncludedBitmaps;   // not owned
     std::vector<std::unique_ptr<TObject>>* FIncludedGS;        // not owned
     std::vector<std::unique_ptr<TObject>>* FIncludedPatterns;  // not owned
@@ -310,6 +314,8 @@ private:
         size_t FaceCount = SIZE_MAX;
         std::unordered_set<std::string> LowerFaces;
         size_t FontCount = 0;
+        // Keyed by FontKey: a font is reused only by a picture that embeds
+        // its fonts as it does.
         std::unordered_map<std::string, size_t> FontByName;        // FFontName: first
         std::unordered_map<std::string, TFontSlots> FontByEither;  // FFontName or FFontFamily
     } FTextIndex;

@@ -96,6 +96,7 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
         D->Add("BBox", S->NewDoubleArray({0, 0, double(W) / H, 1}));
     D->Add("Matrix", S->NewIntArray({1, 0, 0, 1, 0, 0}));
 
+    const size_t FontsBefore = FIncludedFonts ? FIncludedFonts->size() : 0;
     TPDFMetafile Converter(S, FIncludedFonts, &FIncludedBitmaps, &FIncludedGS, &FIncludedPatterns);
     Converter.FEnhanced = Metafile.Enhanced();
     Converter.FEmbedFonts = FontOptions == 1;
@@ -106,6 +107,13 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
         S->RemoveObject(Stream);
         return nullptr;
     }
+    // A font record whose font no text used made a font all the same.
+    FUnusedFonts.clear();
+    if (FIncludedFonts)
+        for (size_t I = FontsBefore; I < FIncludedFonts->size(); ++I)
+            if (auto* F = dynamic_cast<TPDFFontBase*>((*FIncludedFonts)[I]);
+                F && !Converter.DrawnFonts().count(F))
+                FUnusedFonts.push_back(F);
     TPDFIndRef* Ref = Register(Stream);
     if (!Ref) {
         S->RemoveObject(Stream);

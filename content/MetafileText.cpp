@@ -77,6 +77,13 @@ std::string LowBytesOfUtf8(std::string_view S) {
 }
 
 // Rounds halves to the even neighbour; throws outside the 32-bit range.
+// The key of the text index: a font's name and whether its program is
+// embedded. A picture whose fonts are embedded never draws with a font that
+// an earlier picture only referenced, nor the other way round.
+std::string FontKey(bool Embedded, std::string_view Name) {
+    return (Embedded ? "E|" : "R|") + std::string(Name);
+}
+
 int64_t RoundHalfEven(double V) {
     const double R = std::nearbyint(V);
     if (!(R >= -2147483648.0 && R <= 2147483647.0)) throw EEmfRecord("a value is out of range");
@@ -147,9 +154,10 @@ void TPDFMetafile::IndexFonts() {
         const auto* F = dynamic_cast<const TPDFFontBase*>(L[X.FontCount]);
         if (!F) continue;
         const size_t I = X.FontCount;
-        X.FontByName.try_emplace(F->FFontName, I);
+        X.FontByName.try_emplace(FontKey(F->FIsEmbedded, F->FFontName), I);
         for (const std::string* N : {&F->FFontName, &F->FFontFamily}) {
-            auto [It, New] = X.FontByEither.try_emplace(*N, TFontSlots{I, I});
+            auto [It, New] =
+                X.FontByEither.try_emplace(FontKey(F->FIsEmbedded, *N), TFontSlots{I, I});
             if (!New) It->second.Last = I;
         }
     }
@@ -226,15 +234,18 @@ void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {
     else if (Italic)
         N += FEmbedFonts ? " [Italic]" : ",Italic";
 
-    // 7. The font of that name, made when the picture has none yet.
+    // 7. The font of that name and embedding, made when the picture has
+    // none yet.
+    const bool Embed = EmbedFace(N);
     TPDFFontBase* Font = nullptr;
     IndexFonts();
-    if (const auto It = FTextIndex.FontByEither.find(N); It != FTextIndex.FontByEither.end())
+    if (const auto It = FTextIndex.FontByEither.find(FontKey(Embed, N));
+        It != FTextIndex.FontByEither.end())
         Font = static_cast<TPDFFontBase*>((*FIncludedFonts)[It->second.First]);
     if (!Font && FIncludedFonts) {
         std::unique_ptr<TPDFFontBase> New = NewFontObject(FStructure, "VelmoPDFF" + NewUniqueID());
         New->FCompress = FCompressFonts;
-        if (New->NewSubsettedTrueTypeFont(N, u" ", 2, false, CharSet, EmbedFace(N))) {
+        if (New->NewSubsettedTrueTypeFont(N, u" ", 2, false, CharSet, Embed)) {
             Font = New.get();
             FIncludedFonts->push_back(New.release());
         }
@@ -256,6 +267,7 @@ void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {
     // 9. The entry; a new object under a live handle replaces the old one.
     TEmfFontEntry E;
     E.Name = std::move(N);
+    E.Embed = Embed;
     E.Underline = Underline;
     E.StrikeOut = StrikeOut;
     E.Height = Height;
@@ -277,7 +289,7 @@ void TPDFMetafile::SelectFontEntry(uint32_t Handle, const TEmfFontEntry& Entry) 
     // to the first font of the picture.
     IndexFonts();
     if (FIncludedFonts && !FIncludedFonts->empty()) {
-        const auto It = FTextIndex.FontByEither.find(Entry.Name);
+        const auto It = FTextIndex.FontByEither.find(FontKey(Entry.Embed, Entry.Name));
         const size_t I = It != FTextIndex.FontByEither.end() ? It->second.Last : 0;
         if (auto* F = dynamic_cast<TPDFFontBase*>((*FIncludedFonts)[I])) FSelFont = F;
     }
@@ -315,16 +327,19 @@ TPDFFontBase* TPDFMetafile::FindOrCreateFont(const std::string& Name, bool Bold,
                                   : Bold         ? " [Bold]"
                                   : Italic       ? " [Italic]"
                                                  : "");
+    // A standard font is never embedded, whatever the picture asks for.
+    const int32_t Std = StandardFontIndex(N);
+    const bool Embed = Std == 0 && EmbedFace(N);
     TPDFFontBase* Font = nullptr;
     IndexFonts();
-    if (const auto It = FTextIndex.FontByName.find(N); It != FTextIndex.FontByName.end())
+    if (const auto It = FTextIndex.FontByName.find(FontKey(Embed, N));
+        It != FTextIndex.FontByName.end())
         Font = static_cast<TPDFFontBase*>((*FIncludedFonts)[It->second]);
     if (!Font && FIncludedFonts) {
         std::unique_ptr<TPDFFontBase> New = NewFontObject(FStructure, "VelmoPDFF" + NewUniqueID());
         New->FCompress = FCompressFonts;
-        const bool Embed = EmbedFace(N);
         bool Made = true;
-        if (const int32_t Std = StandardFontIndex(N))
+        if (Std != 0)
             New->NewStandardFont(N, Std);
         else
             Made = New->NewTrueTypeFont(N, Embed, true, false);
@@ -588,6 +603,7 @@ void TPDFMetafile::DrawTextRun(int32_t X, int32_t Y, bool UseDeviceTransform,
     }
     P.SetTextScaling(FFntTextScaling);
     P.DrawSpacedText(PX, PY, FFntAngle, Text, Advances);
+    if (P.FSelFont) FDrawnFonts.insert(P.FSelFont);
     if (P.FSelFont && P.FSelFont->FCanUpdate) P.FSelFont->AddToSubset(Text, false);
 
     if (A & kTaUpdateCp) {

@@ -106,6 +106,7 @@ void TPDFPainter::Reset() {
 
 void TPDFPainter::Clear() {
     Reset();
+    FillSet = false;
     FSelFont = nullptr;
     FTextSize = 0;
     FSourceStream.clear();

@@ -84,6 +84,10 @@ public:
     std::string FontLine;
     std::string FontColorLine;
     std::string FillColorLine;
+    // The host chose the fill colour through the library interface since
+    // this painter last started afresh (Clear: a page or content stream
+    // selected), so symbols drawn now keep it instead of the black default.
+    bool FillSet = false;
     std::string LineColorLine;
     std::string LineWidthLine;
     std::string LineDashLine;
@@ -269,6 +273,10 @@ public:
     // first, for a CJK font), spacing included.
     double TextWidth(std::string_view Text) const;
     double WideTextWidth(std::u16string_view Text) const;
+    // The advance of a run as DrawText and DrawWideText write it: the width
+    // above less the kerning those runs apply when kerning is on.
+    double RunWidth(std::string_view Text) const;
+    double WideRunWidth(std::u16string_view Text) const;
     double TextAscent() const;
     double TextDescent() const;
     double TextAscentTM() const;
@@ -563,6 +571,28 @@ private:
     // The run's text operators for codes Codes of the characters Text (Text
     // empty for a byte run), kerned when the font and setting ask for it.
     void WriteRunText(std::string_view Codes, std::u16string_view Text, bool Wide);
+    // Wide text cut into runs of one font each: the selected font, or the
+    // font it hands the characters its own codes cannot reach (in a page's
+    // content only, where another font can be named in the resources). One
+    // run of the selected font when nothing is handed on.
+    struct TFontRun {
+        TPDFFontBase* Font;
+        std::u16string_view Text;
+    };
+    std::vector<TFontRun> FontRuns(std::u16string_view Text) const;
+    // Writes each run's codes with Suffix ("Tj"), selecting each run's font
+    // with Tf inside the text object and the selected font again after the
+    // last, and names the fonts in the page's resources.
+    void WriteFontRuns(const std::vector<TFontRun>& Runs, std::string_view Suffix);
+    // "Tf" of Font at the text size, within a text object.
+    void SwitchRunFont(TPDFFontBase* Font);
+    // Names the fonts of Runs other than the selected one in the page's
+    // resources (after their codes were written, which makes their objects).
+    void UseRunFonts(const std::vector<TFontRun>& Runs);
+    // The kerning (thousandths of the size) a wide run written by
+    // WriteRunText applies; 0 when it applies none.
+    int64_t WideRunKerning(std::u16string_view Text) const;
+    int64_t ByteRunKerning(std::string_view Codes) const;
     // A block of lines (UTF-16, or bytes of codes when Wide is False).
     struct TBlock;
     void DrawBlock(const TBlock& Block);

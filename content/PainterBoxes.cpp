@@ -615,12 +615,12 @@ void TPDFPainter::DrawSpacedText(double X, double Y, double Angle, std::u16strin
                 const size_t Len =
                     I + 1 < N && IsHighSurrogate(Text[I]) && IsLowSurrogate(Text[I + 1]) ? 2 : 1;
                 Add(NumberText(D) + NumberText(0) + "Td", '\n');
-                AddLiteral(FSelFont->GetCharacterCodes(Text.substr(I, Len)), "Tj");
+                WriteFontRuns(FontRuns(Text.substr(I, Len)), "Tj");
                 D = Step[I] + (Len == 2 ? Step[I + 1] : 0);
                 I += Len;
             }
         } else {
-            AddLiteral(FSelFont->GetCharacterCodes(Text), "Tj");
+            WriteFontRuns(FontRuns(Text), "Tj");
         }
         EndText();
         FLastX = X1 + W;

@@ -8,6 +8,7 @@
 #include "content/Painter.h"
 #include "content/ScopeGuards.h"
 #include "core/StringHelpers.h"
+#include "document/PageTree.h"
 
 namespace velmo {
 
@@ -224,6 +225,43 @@ double TPDFPainter::WideTextWidth(std::u16string_view Text) const {
     return (double(Glyphs) * FTextSize / 1000 + C + W) * FTextScaling / 100;
 }
 
+double TPDFPainter::RunWidth(std::string_view Text) const {
+    return TextWidth(Text) - double(ByteRunKerning(Text)) * FTextSize / 1000 * FTextScaling / 100;
+}
+
+double TPDFPainter::WideRunWidth(std::u16string_view Text) const {
+    return WideTextWidth(Text) -
+           double(WideRunKerning(Text)) * FTextSize / 1000 * FTextScaling / 100;
+}
+
+int64_t TPDFPainter::ByteRunKerning(std::string_view Codes) const {
+    if (FSelFont == nullptr || !FUseKerning || FSelFont->FFontType == ftCJK) return 0;
+    int64_t K = 0;
+    for (size_t I = 1; I < Codes.size(); ++I)
+        K += FSelFont->GetKernAmount(char16_t(uint8_t(Codes[I - 1])), char16_t(uint8_t(Codes[I])));
+    return K;
+}
+
+int64_t TPDFPainter::WideRunKerning(std::u16string_view Text) const {
+    if (FSelFont == nullptr || !FUseKerning || FSelFont->FFontType == ftCJK) return 0;
+    // As WriteRunText kerns: the runs of the selected font whose codes are
+    // all single bytes, pair by pair; the runs of another font are written
+    // in two-byte codes, which it does not kern.
+    int64_t K = 0;
+    for (const TFontRun& R : FontRuns(Text)) {
+        if (R.Font != FSelFont) continue;
+        std::string Bytes;
+        bool OneByte = true;
+        for (char16_t U : R.Text) {
+            const std::string Code = FSelFont->GetCharacterCodes(std::u16string_view(&U, 1));
+            if (Code.size() != 1) OneByte = false;
+            Bytes += Code;
+        }
+        if (OneByte) K += ByteRunKerning(Bytes);
+    }
+    return K;
+}
+
 double TPDFPainter::TextAscent() const {
     return FSelFont ? FSelFont->FAscent * FTextSize / 1000 : 0;
 }
@@ -383,7 +421,74 @@ void TPDFPainter::UnderlineStrokes(double X, double Y, double W) {
     LineDashChanged = LineColorChanged = true;
 }
 
+std::vector<TPDFPainter::TFontRun> TPDFPainter::FontRuns(std::u16string_view Text) const {
+    std::vector<TFontRun> Runs;
+    if (FSelFont == nullptr) return Runs;
+    TPDFFontBase* Current = FSelFont;
+    if (dynamic_cast<TPDFPageTree*>(FParent) != nullptr) {
+        size_t Start = 0;
+        for (size_t I = 0; I < Text.size(); ++I) {
+            TPDFFontBase* F = FSelFont->FontFor(Text[I]);
+            if (F == nullptr) F = FSelFont;
+            if (F == Current) continue;
+            if (I > Start) Runs.push_back({Current, Text.substr(Start, I - Start)});
+            Start = I;
+            Current = F;
+        }
+        Text = Text.substr(Start);
+    }
+    Runs.push_back({Current, Text});
+    return Runs;
+}
+
+void TPDFPainter::SwitchRunFont(TPDFFontBase* Font) {
+    Add("/" + Font->FName + " " + NumberText(FTextSize) + "Tf", '\n');
+}
+
+void TPDFPainter::UseRunFonts(const std::vector<TFontRun>& Runs) {
+    auto* Tree = dynamic_cast<TPDFPageTree*>(FParent);
+    if (Tree == nullptr) return;
+    TPDFFontBase* Named = nullptr;
+    for (const TFontRun& R : Runs)
+        if (R.Font != FSelFont && R.Font != Named && R.Font->FIndRef) {
+            Tree->UseFont(R.Font);
+            Named = R.Font;
+        }
+}
+
+void TPDFPainter::WriteFontRuns(const std::vector<TFontRun>& Runs, std::string_view Suffix) {
+    TPDFFontBase* Current = FSelFont;
+    for (const TFontRun& R : Runs) {
+        if (R.Font != Current) {
+            SwitchRunFont(R.Font);
+            Current = R.Font;
+        }
+        AddLiteral(R.Font->GetCharacterCodes(R.Text), Suffix);
+    }
+    if (Current != FSelFont) SwitchRunFont(FSelFont);
+    UseRunFonts(Runs);
+}
+
 void TPDFPainter::WriteRunText(std::string_view Codes, std::u16string_view Text, bool Wide) {
+    if (Wide) {
+        // Characters the selected font hands to another font are written in
+        // runs of their own, each after the Tf of its font.
+        const std::vector<TFontRun> Runs = FontRuns(Text);
+        if (Runs.size() > 1 || (Runs.size() == 1 && Runs[0].Font != FSelFont)) {
+            TPDFFontBase* const Selected = FSelFont;
+            {
+                TRestore<TPDFFontBase*> Keep(FSelFont);
+                for (const TFontRun& R : Runs) {
+                    if (R.Font != FSelFont) SwitchRunFont(R.Font);
+                    FSelFont = R.Font;
+                    WriteRunText({}, R.Text, true);
+                }
+                if (FSelFont != Selected) SwitchRunFont(Selected);
+            }
+            UseRunFonts(Runs);
+            return;
+        }
+    }
     const bool CJK = FSelFont->FFontType == ftCJK;
     // The code of each character, for wide text: kerning and word spacing
     // act on whole codes, never on bytes cut out of them.
@@ -471,14 +576,14 @@ void TPDFPainter::DrawText(double XPos, double YPos, std::string_view Text) {
     const bool Decorated = FTextHighlight != hsNone || FTextUnderline != usNone;
     double W = 0;
     if (Decorated || FTextAlign == paCenter || FTextAlign == paRight)
-        W = TextWidth(Text) - FTextScaling / 100 * FTextCharSpacing;
+        W = RunWidth(Text) - FTextScaling / 100 * FTextCharSpacing;
     const double X = FTextAlign == paCenter ? XPos - W / 2 : FTextAlign == paRight ? XPos - W : XPos;
     HighlightBox(X, YPos, W);
     TextPreamble(false);
     Add("1 0 0 1 " + NumberText(X) + NumberText(YPos) + "Tm", '\n');
     WriteRunText(Text, {}, false);
     EndText();
-    FLastX = X + TextWidth(Text);
+    FLastX = X + RunWidth(Text);
     FLastY = YPos;
     UnderlineStrokes(X, YPos, W);
     Changed();
@@ -489,14 +594,14 @@ void TPDFPainter::DrawWideText(double XPos, double YPos, std::u16string_view Tex
     const bool Decorated = FTextHighlight != hsNone || FTextUnderline != usNone;
     double W = 0;
     if (Decorated || FTextAlign == paCenter || FTextAlign == paRight)
-        W = WideTextWidth(Text) - FTextScaling / 100 * FTextCharSpacing;
+        W = WideRunWidth(Text) - FTextScaling / 100 * FTextCharSpacing;
     const double X = FTextAlign == paCenter ? XPos - W / 2 : FTextAlign == paRight ? XPos - W : XPos;
     HighlightBox(X, YPos, W);
     TextPreamble(false);
     Add("1 0 0 1 " + NumberText(X) + NumberText(YPos) + "Tm", '\n');
     WriteRunText({}, Text, true);
     EndText();
-    FLastX = X + WideTextWidth(Text);
+    FLastX = X + WideRunWidth(Text);
     FLastY = YPos;
     UnderlineStrokes(X, YPos, W);
     Changed();

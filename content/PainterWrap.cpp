@@ -399,7 +399,18 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
         // as an adjustment after their codes instead.
         std::vector<size_t> SpaceEnds;
         bool TwoByte = CJK;
+        // A line holding characters the font hands to another font is
+        // written in runs of one font each.
+        std::u16string LineText;
+        std::vector<TFontRun> Runs;
         if (B.Kind == TUnits::Wide) {
+            LineText.assign(Line.begin(), Line.end());
+            Runs = FontRuns(LineText);
+            if (Runs.size() == 1 && Runs[0].Font == FSelFont) Runs.clear();
+        }
+        // The spaces of such a line are the selected font's one-byte codes,
+        // which "Tw" spaces: it needs no adjustments.
+        if (B.Kind == TUnits::Wide && Runs.empty()) {
             for (uint16_t U : Line) {
                 const char16_t C = U;
                 const std::string Code = FSelFont->GetCharacterCodes(std::u16string_view(&C, 1));
@@ -407,7 +418,7 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                 Codes += Code;
                 if (U == 0x20 || U == 0xA0) SpaceEnds.push_back(Codes.size());
             }
-        } else {
+        } else if (B.Kind != TUnits::Wide) {
             Codes = BytesOf(Line, CJK);
             if (CJK)
                 for (size_t K = 0; K + 1 < Codes.size(); K += 2) {
@@ -419,7 +430,10 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
         if (!std::isfinite(Amount)) Amount = 0;
         if (A == paCenter || A == paRight) {
             Add("1 0 0 1 " + NumberText(DecoX[I]) + NumberText(Base[I]) + "Tm", '\n');
-            AddLiteral(Codes, "Tj");
+            if (Runs.empty())
+                AddLiteral(Codes, "Tj");
+            else
+                WriteFontRuns(Runs, "Tj");
         } else {
             if (WS != LastWS && !TwoByte) {
                 Add(NumberText(WS) + "Tw", '\n');
@@ -429,7 +443,10 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                 Add(NumberText(CS) + "Tc", '\n');
                 LastCS = CS;
             }
-            if (Amount != 0 && !SpaceEnds.empty()) {
+            if (!Runs.empty()) {
+                Add("T*", '\n');
+                WriteFontRuns(Runs, "Tj");
+            } else if (Amount != 0 && !SpaceEnds.empty()) {
                 // The next line, then the codes with each space's adjustment.
                 const std::string Adjust =
                     ")" + std::to_string(-int64_t(std::clamp(Amount, -1e15, 1e15))) + "(";

@@ -334,16 +334,19 @@ void TKorbexPDFLibraryCMap::AddBFRange(std::uint32_t StartCode, std::uint32_t En
 }
 
 void TKorbexPDFLibraryCMap::AddCIDRange(std::uint32_t StartCode, std::uint32_t EndCode,
-                                        std::uint16_t Ch) {
+                                        std::uint16_t Ch, int CodeSize) {
     TKorbexPDFLibraryCMapRange r;
     r.StartCode = StartCode;
     r.EndCode = EndCode;
     r.Value[0] = Ch;
+    r.CodeSize = CodeSize >= 1 && CodeSize <= 4 ? CodeSize : 0;
     FCIDRanges.push_back(r);
     FCIDIndex.Valid = false;
+    for (RangeIndex& index : FCIDSizeIndex) index.Valid = false;
+    if (r.CodeSize != 0) FSizedCIDRanges = true;
 }
 
-void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index) {
+void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size) {
     // Elementary intervals between all range boundaries; each is owned by the
     // earliest range that covers it. A sweep over the boundaries keeps the
     // open ranges ordered by their position in the list.
@@ -357,6 +360,7 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index)
     for (int i = 0; i < static_cast<int>(Ranges.size()); ++i) {
         const auto& r = Ranges[i];
         if (r.StartCode > r.EndCode) continue;
+        if (Size != 0 && r.CodeSize != 0 && r.CodeSize != Size) continue;
         events.push_back({r.StartCode, true, i});
         events.push_back({std::uint64_t(r.EndCode) + 1, false, i});
     }
@@ -392,13 +396,33 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index)
 void TKorbexPDFLibraryCMap::BuildIndexes() const {
     if (!FCIDIndex.Valid) BuildIndex(FCIDRanges, FCIDIndex);
     if (!FBFIndex.Valid) BuildIndex(FBFRanges, FBFIndex);
+    if (FSizedCIDRanges)
+        for (int size = 1; size <= 4; ++size)
+            if (!FCIDSizeIndex[size - 1].Valid)
+                BuildIndex(FCIDRanges, FCIDSizeIndex[size - 1], size);
 }
 
-int TKorbexPDFLibraryCMap::FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code) {
-    if (!Index.Valid) BuildIndex(Ranges, Index);
+int TKorbexPDFLibraryCMap::FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
+                                     int Size) {
+    if (!Index.Valid) BuildIndex(Ranges, Index, Size);
     auto it = std::upper_bound(Index.Starts.begin(), Index.Starts.end(), std::uint64_t(Code));
     if (it == Index.Starts.begin()) return -1;
     return Index.Owner[static_cast<std::size_t>(it - Index.Starts.begin()) - 1];
+}
+
+int TKorbexPDFLibraryCMap::GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units,
+                                    int CodeSize) const {
+    if (CodeSize >= 1 && CodeSize <= 4 && FSizedCIDRanges && !FIdentityMapping &&
+        FCMapType == cmapGIDToCID) {
+        const int i = FindRange(FCIDRanges, FCIDSizeIndex[CodeSize - 1], Code, CodeSize);
+        if (i >= 0) {
+            const auto& r = FCIDRanges[i];
+            Units = {0, 0, 0, 0};
+            Units[0] = static_cast<std::uint16_t>(r.Value[0] + (Code - r.StartCode));
+            return 1;
+        }
+    }
+    return GetValue(Code, Units);
 }
 
 int TKorbexPDFLibraryCMap::GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units) const {
@@ -464,6 +488,8 @@ bool TKorbexPDFLibraryCMap::LoadFromStream(TStream& InputStream) {
     FBFRanges.clear();
     FCIDIndex.Valid = false;
     FBFIndex.Valid = false;
+    for (RangeIndex& index : FCIDSizeIndex) index.Valid = false;
+    FSizedCIDRanges = false;
     std::uint32_t count = 0;
     if (!ReadUInt32(InputStream, count)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -566,7 +592,8 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
             !TokenNumber(cid, value))
             return;
         oneByte(start);
-        cmap.AddCIDRange(lo, hi, static_cast<std::uint16_t>(value));
+        cmap.AddCIDRange(lo, hi, static_cast<std::uint16_t>(value),
+                         IsHexToken(start) ? static_cast<int>((start.size() - 2 + 1) / 2) : 0);
     };
 
     bool inCMap = false;

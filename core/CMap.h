@@ -24,8 +24,8 @@ struct TKorbexPDFLibraryCMapRange {
     // units of the first destination, the rest 0; along a range the last
     // non-zero unit advances with the code.
     std::array<std::uint16_t, 4> Value{};
-    // Code-space ranges: the number of bytes of their codes (0 when the
-    // bounds were not written as hexadecimal strings).
+    // Code-space and CID ranges: the number of bytes of their codes (0 when
+    // the bounds were not written as hexadecimal strings).
     int CodeSize = 0;
 };
 
@@ -81,11 +81,17 @@ public:
 
     void AddCodespaceRange(std::uint32_t StartCode, std::uint32_t EndCode, int CodeSize);
     void AddBFRange(std::uint32_t StartCode, std::uint32_t EndCode, std::u16string_view S);
-    void AddCIDRange(std::uint32_t StartCode, std::uint32_t EndCode, std::uint16_t Ch);
+    void AddCIDRange(std::uint32_t StartCode, std::uint32_t EndCode, std::uint16_t Ch,
+                     int CodeSize = 0);
 
     // The value of Code: an identity CMap gives Code; otherwise the number of
     // UTF-16 units (or 1 for a CID) written to Units, -1 when Code is not mapped.
     int GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units) const;
+    // The same for a code of CodeSize bytes (1 to 4): a CID range written
+    // with codes of that length (or of no known length) that holds Code
+    // answers first, so that in a code space of mixed lengths the one-byte
+    // <20> and the two-byte <0020> map apart; without one, as above.
+    int GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units, int CodeSize) const;
 
     // Builds the look-up indexes now, so that a CMap shared between threads is
     // only read afterwards.
@@ -130,8 +136,11 @@ private:
         std::vector<std::uint64_t> Starts;
         std::vector<int> Owner;
     };
-    static void BuildIndex(const TRanges& Ranges, RangeIndex& Index);
-    static int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code);
+    // Size 0 indexes every range; 1 to 4 only the ranges of that code size
+    // or of none known.
+    static void BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size = 0);
+    static int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
+                         int Size = 0);
 
     std::vector<std::unique_ptr<TKorbexPDFLibraryCMapSection>> FSections;
     TRanges FCodespaceRanges;
@@ -139,6 +148,10 @@ private:
     TRanges FBFRanges;
     mutable RangeIndex FCIDIndex;
     mutable RangeIndex FBFIndex;
+    // CID ranges by the size of their codes, 1 to 4 bytes; used only when
+    // some CID range has a known size.
+    mutable std::array<RangeIndex, 4> FCIDSizeIndex;
+    bool FSizedCIDRanges = false;
 };
 
 class TKorbexPDFLibraryCMapParser {

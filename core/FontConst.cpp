@@ -868,7 +868,22 @@ const std::array<std::string, 4>& CJKWidthData()
             "556 556 556 556 333 500 278 556 500 722 500 500 500 334 260 334 584 750 750 881 963 "
             "]\r\n"
             "8094 8190 500 ]\r\n";
-        return std::array<std::string, 4>{std::string(), std::string(), std::string(),
+        // The proportional Latin of Adobe-Japan1 (CIDs 1 to 95, then the
+        // quotes, backslash, bar and tilde of 96 to 100) with the same
+        // sans-serif widths as the Korean fonts' Latin, and the half-width
+        // Latin and katakana of CIDs 231 to 389.
+        static const char kJapaneseW[] =
+            "[ 1 [ 278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 "
+            "556 556 556\r\n"
+            "556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 "
+            "667 556\r\n"
+            "833 722 778 667 778 722 667 611 722 667 944 667 667 611 278 556 278 469 556 333 556 "
+            "556 500\r\n"
+            "556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 "
+            "500 500\r\n"
+            "334 260 334 584 222 278 222 260 584 ]\r\n"
+            "231 389 500 ]\r\n";
+        return std::array<std::string, 4>{std::string(), FlateCompress(kJapaneseW), std::string(),
                                           FlateCompress(kKoreanW)};
     }();
     return data;

@@ -70,7 +70,6 @@ TPDFDocument::~TPDFDocument() {
 
 void TPDFDocument::Initialize() {
     CloseTempFile();
-    FillSet = false;
     IndexCount = 0;
     FChanged = false;
     FPassword.clear();

@@ -796,7 +796,6 @@ public:
     std::unique_ptr<TKorbexPDFLibraryXMP> XMP;  // nil until first needed
     bool FRepaired = false;
     TVelmoPDFProgressEvent FOnProgress;
-    bool FillSet = false;
     std::u16string BreakString = u"\r\n";
     // The form's XFA field names, one per item, as the library interface
     // first listed them; empty until then.
@@ -819,6 +818,11 @@ private:
     // Fonts an image conversion made pass to the document's own list, and
     // become the list the next image may reuse.
     void AdoptImageFonts();
+    // Takes the fonts a picture's conversion made and drew nothing with out
+    // of FIncludedFonts and frees them, with the objects they wrote (those
+    // numbered above HighestBefore, the highest number before the
+    // conversion): a font no text uses is not written.
+    void DropUnusedImageFonts(TPDFImageBase& Image, int32_t HighestBefore);
     // Loading steps.
     TVPLLoadResult LoadSequence(const std::u16string& Password);
     TVPLLoadResult LoadDocument(const std::u16string& Password);

@@ -94,11 +94,51 @@ TPDFImageBase* TPDFDocument::NewImageFromStream(TStream& InStream, int32_t Optio
                               FLastImageFontList.end());
     for (const std::string& name : FNoEmbedFontList)
         img->FNoEmbedFontList += "<VPLNoEmbedFont>" + name + "</VPLNoEmbedFont>";
+    const int32_t highest = FHighestObjNum;
     if (!img->NewImageFromStream(InStream, Options)) return nullptr;
+    DropUnusedImageFonts(*img, highest);
     TPDFImageBase* result = img.get();
     FImages.push_back(std::move(img));
     AdoptImageFonts();
     return result;
+}
+
+void TPDFDocument::DropUnusedImageFonts(TPDFImageBase& Image, int32_t HighestBefore) {
+    std::vector<TObject*> unused;
+    unused.swap(Image.FUnusedFonts);
+    if (unused.empty()) return;
+    std::unordered_set<const TObject*> held;
+    for (const auto& f : FFonts) held.insert(f.get());
+    std::unordered_set<int32_t> numbers;
+    std::vector<std::pair<int32_t, int32_t>> objects;
+    for (TObject* o : unused) {
+        auto* font = dynamic_cast<TPDFFontBase*>(o);
+        // Only a font of this conversion: one the document or an earlier
+        // picture holds stays.
+        if (!font || held.count(o)) continue;
+        const auto at = std::find(FIncludedFonts.begin(), FIncludedFonts.end(), o);
+        if (at == FIncludedFonts.end()) continue;
+        FIncludedFonts.erase(at);
+        // The font's objects: those its dictionary reaches that the
+        // conversion numbered.
+        std::vector<TPDFObject*> work;
+        auto enter = [&](int32_t n, int32_t g) {
+            if (n <= HighestBefore || !numbers.insert(n).second) return;
+            objects.emplace_back(n, g);
+            if (TPDFIndObj* io = FindObj(n, g); io && io->FObj) work.push_back(io->FObj);
+        };
+        if (font->FIndRef) enter(font->FIndRef->ObjNum, font->FIndRef->GenNum);
+        while (!work.empty()) {
+            TPDFObject* v = work.back();
+            work.pop_back();
+            if (auto* r = ObjAs<TPDFIndRef>(v))
+                enter(r->ObjNum, r->GenNum);
+            else
+                PushContainerChildren(v, work);
+        }
+        delete font;
+    }
+    for (const auto& [n, g] : objects) DeleteObj(n, g);
 }
 
 void TPDFDocument::AdoptImageFonts() {
@@ -122,7 +162,9 @@ TPDFImageBase* TPDFDocument::NewEMFFromStream(TStream& InStream, int32_t FontOpt
     if (FUseExistingFonts == 1)
         FIncludedFonts.insert(FIncludedFonts.end(), FLastImageFontList.begin(),
                               FLastImageFontList.end());
+    const int32_t highest = FHighestObjNum;
     if (!img->NewEMFFromStream(InStream, FontOptions, GeneralOptions)) return nullptr;
+    DropUnusedImageFonts(*img, highest);
     // A picture that could only be rasterised is a bitmap whatever was
     // asked for.
     const bool Bitmap = GeneralOptions == 1 || img->FImageType == itBMP;

@@ -30,6 +30,27 @@ std::string_view VersionRun(std::string_view Ten) {
     return Ten.substr(0, k);
 }
 
+// Whether the trailer's /Encrypt reference leads to a dictionary. An
+// object whose text is no dictionary where the table puts it (damaged
+// bytes, or another object there) is read where a raw scan of the file
+// finds its header, as any damaged object is read. Only parsed: the
+// dictionary that names the key is never enciphered.
+bool UsableEncryptObject(TPDFDocument& Doc, TPDFIndRef* Ref) {
+    TPDFIndObj* io = Doc.FindObj(Ref->ObjNum, Ref->GenNum);
+    if (!io) return false;
+    if (!io->FDecoded) io->Decode();
+    if (ObjAs<TPDFDictionary>(io->FObj)) return true;
+    const int64_t at = Doc.RawObjectPosition(io->FObjNum, io->FGenNum);
+    if (at <= 0 || io->FCompact || io->FRecoded || at == io->FPosition) return false;
+    io->FPosition = at;
+    io->FSpan = 0;
+    io->FLength = static_cast<int64_t>(Doc.Source().size()) - at;
+    // The file's own offset is wrong: saving writes the file anew.
+    Doc.FRepaired = true;
+    io->Decode();
+    return ObjAs<TPDFDictionary>(io->FObj) != nullptr;
+}
+
 }  // namespace
 
 TVPLLoadResult TPDFDocument::LoadFromFile(const std::u16string& FileName,
@@ -101,6 +122,16 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     // The encryption the trailer names must open with the password.
     auto openSecurity = [&] {
         TPDFObject* enc = FTrailer->FindValueByKeyName("Encrypt", false);
+        if (auto* ref = ObjAs<TPDFIndRef>(enc); ref && !UsableEncryptObject(*this, ref)) {
+            // No dictionary to be had from the entry, even where a raw
+            // scan finds the object: nothing names a key or asks for a
+            // password, and the file opens as other readers open it, as
+            // plain text (what was enciphered stays unreadable). Saving
+            // writes the file anew, without the entry.
+            FTrailer->DeleteEntryByKeyName("Encrypt");
+            FRepaired = true;
+            return true;
+        }
         if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
             if (!OpenEncrypted(Password)) return false;
             FPassword = Password;

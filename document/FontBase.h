@@ -118,6 +118,11 @@ public:
         return std::u16string(Source);
     }
     virtual int32_t GetKernAmount(char16_t C1, char16_t C2) const { return 0; }
+    // The font that draws C: this one, or, for a character this font's own
+    // codes cannot reach, a font over the same embedded program that can. A
+    // writer drawing with the other font names it in its page's resources
+    // once it has written the other font's codes.
+    virtual TPDFFontBase* FontFor(char16_t C) { return this; }
     virtual void AddToSubset(std::u16string_view S, bool UpdateWidths) {}
     // The character a glyph index stands for; 0xFFFF when there is none.
     virtual uint16_t GetGIDToCID(int32_t GID) const { return 0xFFFF; }

@@ -72,6 +72,9 @@ public:
     int32_t FDPIUnits = 0;  // 0 unknown, 1 aspect ratio only, 2 per inch, 3 per cm
     uint32_t FFillColor = 0xFFFFFF;
     std::vector<TObject*>* FIncludedFonts;  // the document's, not owned
+    // Fonts the last conversion of a picture added to FIncludedFonts and
+    // drew no text with: the document takes them out again, objects and all.
+    std::vector<TObject*> FUnusedFonts;
     std::vector<std::unique_ptr<TObject>> FIncludedBitmaps;
     std::vector<std::unique_ptr<TObject>> FIncludedGS;
     std::vector<std::unique_ptr<TObject>> FIncludedPatterns;

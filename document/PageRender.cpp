@@ -592,17 +592,20 @@ std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel
     return X->ExtractTextW(Text, ExtractOptions);
 }
 
-void TPDFPageTree::SplitPageText(int32_t Options) {
+bool TPDFPageTree::SplitPageText(int32_t Options) {
     std::unique_ptr<TPDFContentStreamTextSplitterBase> Splitter = NewPageTextSplitter(Options);
-    if (!CombineLayers()) return;
-    Splitter->Process(ExtractContent());
+    if (!CombineLayers()) return false;
+    const std::string Content = ExtractContent();
+    if (Content.size() > kMaxSplitContent) return false;
+    Splitter->Process(Content);
     SetContent(Splitter->FGraphicsStream);
-    if (NewLayer() == 0) return;
+    if (NewLayer() == 0) return false;
     SetContent(Splitter->FTextStream);
     Compress();
     // The content writer reads the text layer again, so that drawing on the
     // page appends to the text instead of replacing it.
     SetLayer(LayerCount());
+    return true;
 }
 
 TPDFImageListBase* TPDFPageTree::GetImageList() {

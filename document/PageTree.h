@@ -299,7 +299,13 @@ public:
     // when given, replaces the renderer's own and stays the caller's.
     TObject* GetTextList(int32_t ExtractOptions, TObject* Funnel);
     std::u16string ExtractText(int32_t ExtractOptions, TObject* Funnel);
-    void SplitPageText(int32_t Options);
+    // False when the layers cannot be combined or the combined content is
+    // larger than kMaxSplitContent bytes (the page then keeps it as one
+    // layer): each of the two layers is about as long as the content, so
+    // every split doubles the page, and a page split again and again would
+    // grow without bound.
+    static constexpr size_t kMaxSplitContent = size_t(8) << 20;
+    bool SplitPageText(int32_t Options);
     // The images of the selected page, in a list the document's image lists
     // own.
     TPDFImageListBase* GetImageList();

@@ -30,10 +30,10 @@ std::unique_ptr<TKorbexPDFLibraryCMap> EmptyCMap(std::string_view Name) {
 }
 
 // The first 16-bit target of Code in one CMap, -1 when not mapped.
-int FirstValue(const TKorbexPDFLibraryCMap& CMap, std::uint32_t Code) {
+int FirstValue(const TKorbexPDFLibraryCMap& CMap, std::uint32_t Code, int CodeSize) {
     if (CMap.IdentityMapping()) return Code > std::uint32_t(INT_MAX) ? -1 : int(Code);
     std::array<std::uint16_t, 4> units{};
-    return CMap.GetValue(Code, units) >= 1 ? units[0] : -1;
+    return CMap.GetValue(Code, units, CodeSize) >= 1 ? units[0] : -1;
 }
 
 struct CodespaceRange {
@@ -249,17 +249,18 @@ int TPDFCMapResources::UseCMap(int CMapId) const {
     return FSlots[static_cast<std::size_t>(CMapId)].UseCMap;
 }
 
-int TPDFCMapResources::ResourceCMapGetValue(int CMapId, std::uint32_t Code) const {
+int TPDFCMapResources::ResourceCMapGetValue(int CMapId, std::uint32_t Code, int CodeSize) const {
     const TKorbexPDFLibraryCMap* cmap = CMap(CMapId);
     if (!cmap) return -1;
-    const int value = FirstValue(*cmap, Code);
+    const int value = FirstValue(*cmap, Code, CodeSize);
     if (value >= 0) return value;
     const TKorbexPDFLibraryCMap* parent = CMap(UseCMap(CMapId));
-    return parent ? FirstValue(*parent, Code) : -1;
+    return parent ? FirstValue(*parent, Code, CodeSize) : -1;
 }
 
 bool TPDFCMapResources::ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view Text,
-                                              TCMapCodeList& CodeList) const {
+                                              TCMapCodeList& CodeList,
+                                              std::vector<std::uint8_t>* Sizes) const {
     const TKorbexPDFLibraryCMap* cmap = CMap(GIDToCIDMap);
     if (!cmap || Text.empty()) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(Text.data());
@@ -276,9 +277,13 @@ bool TPDFCMapResources::ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view 
     }
 
     TCMapCodeList codes;
+    std::vector<std::uint8_t> sizes;
+    auto finish = [&] {
+        CodeList = std::move(codes);
+        if (Sizes) *Sizes = std::move(sizes);
+        return !CodeList.empty();
+    };
     if (!codespace.empty()) {
-        int smallest = 4;
-        for (const auto& r : codespace) smallest = std::min(smallest, r.Size);
         std::size_t pos = 0;
         while (pos < length) {
             int size = 0;
@@ -289,22 +294,23 @@ bool TPDFCMapResources::ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view 
                         break;
                     }
             if (size == 0) {
-                // No range holds the bytes: take the length of the shortest
-                // range whose first byte fits, else of the shortest range.
+                // No range holds the bytes: the code takes the length of the
+                // shortest range whose first byte fits, else one byte, so
+                // that the codes after it keep their places.
                 size = 5;
                 for (const auto& r : codespace)
                     if (bytes[pos] >= r.Lo[0] && bytes[pos] <= r.Hi[0])
                         size = std::min(size, r.Size);
-                if (size == 5) size = smallest;
+                if (size == 5) size = 1;
                 if (pos + std::size_t(size) > length) break;  // an incomplete last code
             }
             std::uint32_t code = 0;
             for (int i = 0; i < size; ++i) code = code << 8 | bytes[pos + std::size_t(i)];
             codes.push_back(code);
+            sizes.push_back(std::uint8_t(size));
             pos += std::size_t(size);
         }
-        CodeList = std::move(codes);
-        return !CodeList.empty();
+        return finish();
     }
 
     if (cmap->SingleByteCMap()) {
@@ -316,19 +322,21 @@ bool TPDFCMapResources::ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view 
                 width == 1 || last ? bytes[pos] : std::uint32_t(bytes[pos]) << 8 | bytes[pos + 1];
             if (width == 2 || ResourceCMapGetValue(GIDToCIDMap, code) != -1) {
                 codes.push_back(code);
+                sizes.push_back(std::uint8_t(width == 1 || last ? 1 : 2));
                 pos += last ? 1 : std::size_t(width);
                 width = 1;
             } else {
                 width = 2;
             }
         }
-        CodeList = std::move(codes);
-        return !CodeList.empty();
+        return finish();
     }
 
-    for (std::size_t pos = 0; pos + 1 < length; pos += 2)
+    for (std::size_t pos = 0; pos + 1 < length; pos += 2) {
         codes.push_back(std::uint32_t(bytes[pos]) << 8 | bytes[pos + 1]);
-    CodeList = std::move(codes);
+        sizes.push_back(2);
+    }
+    finish();
     return true;
 }
 

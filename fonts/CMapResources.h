@@ -58,16 +58,21 @@ public:
 
     // The first 16-bit target of Code (a CID for CID CMaps), asking the
     // parent when the CMap itself does not map it (one level only); -1 when
-    // CMapId is out of range or the code is not mapped.
-    int ResourceCMapGetValue(int CMapId, std::uint32_t Code) const;
+    // CMapId is out of range or the code is not mapped. CodeSize, when
+    // known (1 to 4), is the number of bytes the code was shown with: a CID
+    // range of codes of that length answers first.
+    int ResourceCMapGetValue(int CMapId, std::uint32_t Code, int CodeSize = 0) const;
     // Splits the bytes of a string shown with a composite font into codes.
     // With code-space ranges (the CMap's own, else its nearest ancestor's) the bytes are
-    // matched against them, so codes of one to four bytes come out whole;
-    // without them a one-byte CMap takes one byte when it maps and two
-    // otherwise, and any other CMap takes byte pairs. False for CMapId -1 or
-    // empty Text (CodeList is then left as it was) and when no code results.
-    bool ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view Text,
-                               TCMapCodeList& CodeList) const;
+    // matched against them, so codes of one to four bytes come out whole
+    // (bytes that no range holds make a code of the shortest length whose
+    // ranges admit the first byte, else of one byte); without them a
+    // one-byte CMap takes one byte when it maps and two otherwise, and any
+    // other CMap takes byte pairs. False for CMapId -1 or empty Text
+    // (CodeList is then left as it was) and when no code results. Sizes,
+    // when given, receives the number of bytes of each code.
+    bool ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view Text, TCMapCodeList& CodeList,
+                               std::vector<std::uint8_t>* Sizes = nullptr) const;
 
     int CMapCount() const { return static_cast<int>(FSlots.size()); }
     // The CMap of an id; nullptr out of range.

@@ -38,6 +38,30 @@ namespace {
 // Longest chain of references followed to reach one value.
 constexpr int kMaxRefChain = 32;
 
+// The character the ZapfDingbats glyph of Code is; 0 for a code without a
+// glyph. Unicode's Dingbats block follows the font's code order (codes 33
+// to 126 at U+2701 on, 161 to 254 at U+2761 on, the brackets of 128 to 141
+// at U+2768 on); the glyphs that were characters elsewhere before the block
+// existed keep those characters, and their places in the block hold others.
+char16_t DingbatsCharacter(uint8_t Code) {
+    struct TElsewhere {
+        uint8_t Code;
+        char16_t Character;
+    };
+    static constexpr TElsewhere kElsewhere[] = {
+        {0x25, 0x260E}, {0x2A, 0x261B}, {0x2B, 0x261E}, {0x48, 0x2605}, {0x6C, 0x25CF},
+        {0x6E, 0x25A0}, {0x73, 0x25B2}, {0x74, 0x25BC}, {0x75, 0x25C6}, {0x77, 0x25D7},
+        {0xA8, 0x2663}, {0xA9, 0x2666}, {0xAA, 0x2665}, {0xAB, 0x2660}, {0xD5, 0x2192},
+        {0xD6, 0x2194}, {0xD7, 0x2195}};
+    for (const TElsewhere& E : kElsewhere)
+        if (E.Code == Code) return E.Character;
+    if (Code >= 0xAC && Code <= 0xB5) return char16_t(0x2460 + (Code - 0xAC));  // circled digits
+    if (Code >= 0x21 && Code <= 0x7E) return char16_t(0x2700 + (Code - 0x20));
+    if (Code >= 0x80 && Code <= 0x8D) return char16_t(0x2768 + (Code - 0x80));
+    if (Code >= 0xA1 && Code <= 0xFE && Code != 0xF0) return char16_t(0x2760 + (Code - 0xA0));
+    return 0;
+}
+
 // A number of a file as a 32-bit integer, rounded; false for a value that is
 // not finite or does not fit, which is then ignored.
 bool ToInt32(const TPDFObject* O, int32_t& Out) {
@@ -285,7 +309,9 @@ std::u16string TPDFFont::FixWideText(std::u16string_view Source) {
     std::u16string Out;
     Out.reserve(Source.size());
     for (char16_t C : Source)
-        if (FFontType == ftTrueTypeCID || C == 0x00A0 || CharacterExists(C)) Out.push_back(C);
+        if (FFontType == ftTrueTypeCID || C == 0x00A0 || CharacterExists(C) ||
+            (FWide && WideAdvance(C) >= 0))
+            Out.push_back(C);
     return Out;
 }
 
@@ -365,6 +391,10 @@ uint16_t TPDFFont::GetGIDToCID(int32_t GID) const {
 
 int32_t TPDFFont::CharWidth(int32_t AChar) {
     if (AChar == 160) AChar = 32;
+    // A character drawn through the composite font over the same program
+    // measures as that font draws it.
+    if (FWide && AChar >= 0 && AChar <= 0xFFFF)
+        if (const int32_t W = WideAdvance(char16_t(AChar)); W >= 0) return W;
     auto At = [this](int64_t I) {
         return I >= 0 && I < int64_t(Widths.size()) ? Widths[size_t(I)] : 0;
     };
@@ -534,6 +564,11 @@ void TPDFFont::NewStandardFont(std::string_view BaseFont, int32_t FontIndex) {
         auto CMap = std::make_unique<TKorbexPDFLibraryCMap>();
         CMap->AddCodespaceRange(32, 254, 1);
         for (uint32_t C = 32; C <= 254; ++C) CMap->AddMapping(2, C, {uint8_t(C)});
+        // The characters the glyphs are: text written in Unicode's dingbats
+        // reaches the font's own codes.
+        for (uint32_t C = 33; C <= 254; ++C)
+            if (const char16_t U = DingbatsCharacter(uint8_t(C)); U >= 0x2000)
+                CMap->AddMapping(2, U, {uint8_t(C)});
         FEncodingCMap = std::move(CMap);
     } else {
         FFontDict->Add("Encoding", FStructure->NewCommonName("WinAnsiEncoding"));

@@ -125,6 +125,10 @@ public:
     int32_t CharWidth(int32_t AChar) override;
     void SetCharWidth(int32_t AChar, int32_t NewWidth);
     int32_t GetKernAmount(char16_t C1, char16_t C2) const override;
+    // An embedded simple TrueType font hands the characters its one-byte
+    // encoding cannot reach, and its program draws, to a composite font
+    // over the same program; every other character stays with this font.
+    TPDFFontBase* FontFor(char16_t C) override;
     void SetKernAmount(char16_t C1, char16_t C2, int32_t Amount);
     bool HasKernData() const { return !KernPairs.empty(); }
     void SetFlags(bool Fixed, bool Serif, bool Symbolic, bool Script, bool Italic, bool AllCap,
@@ -138,7 +142,17 @@ public:
     int32_t GetFontIsEmbedded() const { return FIsEmbedded ? 1 : 0; }
 
 private:
+    friend class TWideCompanionFont;
     struct TSubsetState;
+    struct TWideFallback;
+    // What an embedded simple TrueType font keeps of its program to draw
+    // characters beyond its encoding; nullptr for every other font.
+    std::shared_ptr<TWideFallback> FWide;
+    // The advance (thousandths) of C drawn through FWide; -1 when the
+    // program has no glyph for it or C is one of this font's own codes.
+    int32_t WideAdvance(char16_t C) const;
+    void KeepWideFallback(std::string_view Program, int32_t DescriptorNum, int32_t DescriptorGen);
+    void UpdateWideFallback();
     // What a subset keeps of its platform font between builds.
     std::shared_ptr<TSubsetState> FSubsetState;
     bool NewFontFromStream(TStream& Source, bool CFF);

@@ -19,6 +19,7 @@
 #include "fonts/FontSubstitution.h"
 #include "fonts/PlatformOutlines.h"
 #include "fonts/TrueTypeRasterizer.h"
+#include "fonts/Type1Decoder.h"
 #include "fonts/Type3Rasterizer.h"
 
 namespace velmo {
@@ -76,7 +77,8 @@ void SymbolWidthsByUnicodeName(const TPDFCharsetNames& Names, std::array<double,
 
 TPDFProgramFormat SniffFontProgram(std::string_view Data) {
     auto Starts = [&](std::string_view P) { return Data.substr(0, P.size()) == P; };
-    if (Starts(std::string_view("\0\1\0\0", 4)) || Starts("true")) return TPDFProgramFormat::TrueType;
+    if (Starts(std::string_view("\0\1\0\0", 4)) || Starts("true") || Starts("ttcf"))
+        return TPDFProgramFormat::TrueType;
     if (Starts("OTTO")) return TPDFProgramFormat::OpenTypeCFF;
     if (Starts("%!") || Starts("\x80\x01") ||
         Data.substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos)
@@ -145,6 +147,14 @@ struct TAnalysis {
         return Data;
     }
 
+    // Item I of an array as a number, through a reference when it is one:
+    // every width and metric array of a font is read through here, so that
+    // /Widths, /W (and the lists inside it), /DW2 and the boxes take their
+    // numbers alike wherever a writer put them in objects of their own.
+    bool ItemNumber(TPDFArray* A, int32_t I, double& V) const {
+        return NumberOf(Resolve(A->GetItem(I)), V);
+    }
+
     // Bounds from an array of exactly four items; non-numbers keep theirs.
     void ReadBounds(TPDFObject* O) {
         auto* A = ObjAs<TPDFArray>(O);
@@ -152,7 +162,7 @@ struct TAnalysis {
         double* Into[4] = {&Left, &Bottom, &Right, &Top};
         for (int32_t I = 0; I < 4; ++I) {
             double V;
-            if (NumberOf(Resolve(A->GetItem(I)), V)) *Into[I] = V;
+            if (ItemNumber(A, I, V)) *Into[I] = V;
         }
     }
 
@@ -274,18 +284,30 @@ struct TAnalysis {
         if (FD == nullptr) return;
         ReadDescriptorMetrics(true);
         std::string Data;
-        TPDFObject* FF = FD->FindValueByKeyName("FontFile2", false);
-        if (auto* S = ObjAs<TPDFStream>(Resolve(FF)); S && C.FInstallFonts) {
+        // The program is read as what its bytes are, whatever the key: a
+        // font that names none under FontFile2 may still carry one under
+        // another key.
+        TPDFObject* FF = nullptr;
+        TPDFStream* S = nullptr;
+        bool TrueTypeKey = false;
+        for (const char* Key : {"FontFile2", "FontFile3", "FontFile"}) {
+            FF = FD->FindValueByKeyName(Key, false);
+            TrueTypeKey = Key[8] == '2';
+            if ((S = ObjAs<TPDFStream>(Resolve(FF))) != nullptr) break;
+        }
+        if (S && C.FInstallFonts) {
             Data = ReadStream(S, ObjAs<TPDFIndRef>(FF), true);
             Embedded = true;
         }
         if (!Data.empty() && C.FInstallFonts) {
-            // The program is read as what its bytes are, whatever the key.
             const TPDFProgramFormat Format = SniffFontProgram(Data);
             if (Format == TPDFProgramFormat::Type1) {
                 TPDFCharsetNames Own;
                 Program = TPDFFontCollectionData::fpType1;
-                Rasterizer = LoadProgram(TPDFProgramKind::Type1, Data, nullptr, Own);
+                // A Type 1 font stream's three lengths, when the program
+                // came under a Type 1 key.
+                TPDFDictionary* Lengths = TrueTypeKey ? nullptr : S->FDictionary;
+                Rasterizer = LoadProgram(TPDFProgramKind::Type1, Data, Lengths, Own);
                 if (Rasterizer && (EncName.empty() || (Flags & 4) != 0)) CharSet = Own;
             } else if (Format == TPDFProgramFormat::CFF) {
                 TPDFCharsetNames Unused;
@@ -294,6 +316,11 @@ struct TAnalysis {
             } else {
                 UseTrueTypeProgram(Data);
             }
+            // A CID-keyed TrueType font maps its CIDs to glyph indexes
+            // itself, whatever outlines its program holds.
+            if (auto* P = dynamic_cast<TPDFType1Decoder*>(Rasterizer.get());
+                P && SubType == "CIDFontType2")
+                P->FGlyphIdsAreIndexes = true;
         }
         if (Data.empty()) CompositeNonEmbeddedTrueType();
     }
@@ -325,15 +352,20 @@ struct TAnalysis {
     void AnalyseType1(TPDFDictionary* D) {
         if (FD != nullptr) {
             ReadDescriptorMetrics(false);
-            for (const char* Key : {"FontFile", "FontFile3"}) {
+            for (const char* Key : {"FontFile", "FontFile3", "FontFile2"}) {
+                // The TrueType key counts only for a font that names no
+                // program under the others.
+                const bool TrueTypeKey = Key[8] == '2';
+                if (TrueTypeKey && Embedded) break;
                 TPDFObject* FF = FD->FindValueByKeyName(Key, false);
                 auto* S = ObjAs<TPDFStream>(Resolve(FF));
                 if (S == nullptr) continue;
                 Embedded = true;
-                Program =
-                    Key[8] == '3' ? TPDFFontCollectionData::fpCFF : TPDFFontCollectionData::fpType1;
+                Program = Key[8] == '3' ? TPDFFontCollectionData::fpCFF
+                          : TrueTypeKey ? TPDFFontCollectionData::fpTrueType
+                                        : TPDFFontCollectionData::fpType1;
                 if (!C.FInstallFonts) continue;
-                const std::string Data = ReadStream(S, ObjAs<TPDFIndRef>(FF));
+                const std::string Data = ReadStream(S, ObjAs<TPDFIndRef>(FF), TrueTypeKey);
                 // The program is read as what its bytes are, whatever the
                 // key and the stream's Subtype say: a TrueType program goes
                 // to the TrueType rasterizer.
@@ -351,14 +383,23 @@ struct TAnalysis {
                         Kind = TPDFProgramKind::CFF;
                         break;
                     case TPDFProgramFormat::Unknown:
+                        if (TrueTypeKey) {
+                            UseTrueTypeProgram(Data);
+                            continue;
+                        }
                         break;
                 }
                 Program = Kind == TPDFProgramKind::CFF ? TPDFFontCollectionData::fpCFF
                                                        : TPDFFontCollectionData::fpType1;
                 TPDFCharsetNames Own;
-                auto P = LoadProgram(Kind, Data, S->FDictionary, Own);
+                auto P = LoadProgram(Kind, Data, TrueTypeKey ? nullptr : S->FDictionary, Own);
                 if (!P) continue;
                 if (EncName.empty()) CharSet = Own;
+                // A Type 1 program under a CID font: CIDs are its glyph
+                // indexes, as other readers count them.
+                if (auto* D = dynamic_cast<TPDFType1Decoder*>(P.get());
+                    D && Kind == TPDFProgramKind::Type1 && IsCID())
+                    D->FGlyphIdsAreIndexes = true;
                 Rasterizer = std::move(P);
             }
             if (!Rasterizer) CompositeNonEmbeddedType1();
@@ -506,7 +547,9 @@ struct TAnalysis {
         }
     }
 
-    // W: ranges of CIDs and their widths, never one item per CID.
+    // W: ranges of CIDs and their widths, never one item per CID. Any item,
+    // and any number of a list, may be a reference (followed one step, so a
+    // list that refers back to the array is read as a list, never walked).
     void ParseW(TPDFArray* W) {
         CIDWidths = std::make_unique<TPDFCIDWidths>();
         CIDWidths->AddDefault(DW);
@@ -515,14 +558,14 @@ struct TAnalysis {
         int32_t I = 0;
         while (I < Count - 1) {
             double FirstV;
-            if (!NumberOf(Resolve(W->GetItem(I)), FirstV)) break;
+            if (!ItemNumber(W, I, FirstV)) break;
             // CIDs outside 0 … 65535 do not exist: ranges are cut to them.
             const int64_t First = RoundHalfEven(FirstV);
             TPDFObject* Next = Resolve(W->GetItem(I + 1));
             double LastV;
             if (NumberOf(Next, LastV)) {
                 double WV;
-                if (I + 2 >= Count || !NumberOf(W->GetItem(I + 2), WV)) break;
+                if (I + 2 >= Count || !ItemNumber(W, I + 2, WV)) break;
                 const int64_t Lo = std::max<int64_t>(First, 0);
                 const int64_t Last = std::min<int64_t>(RoundHalfEven(LastV), 65535);
                 if (Lo <= 65535 && Last >= Lo)
@@ -533,7 +576,7 @@ struct TAnalysis {
                 const int32_t Skip = First < 0 ? int32_t(std::min<int64_t>(-First, N)) : 0;
                 for (int32_t K = Skip; K < N && First + K <= 65535; ++K) {
                     double V;
-                    if (NumberOf(A->GetItem(K), V))
+                    if (ItemNumber(A, K, V))
                         CIDWidths->AddRange(uint32_t(First + K), uint32_t(First + K),
                                             RoundHalfEven(V));
                 }
@@ -549,8 +592,7 @@ struct TAnalysis {
     void ReadDW2(TPDFDictionary* D) {
         auto* A = ObjAs<TPDFArray>(Value(D, "DW2"));
         double V, W1;
-        if (A && A->GetCount() == 2 && NumberOf(Resolve(A->GetItem(0)), V) &&
-            NumberOf(Resolve(A->GetItem(1)), W1)) {
+        if (A && A->GetCount() == 2 && ItemNumber(A, 0, V) && ItemNumber(A, 1, W1)) {
             DW2v = RoundHalfEven(V);
             DW2w1 = RoundHalfEven(W1);
         }
@@ -787,7 +829,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                             if (Code > A.LastChar) break;
                             if (Code < 0) continue;
                             double WV = 0;
-                            NumberOf(A.Resolve(W->GetItem(K)), WV);
+                            A.ItemNumber(W, K, WV);
                             A.Widths[size_t(Code)] = WV;
                         }
                     }

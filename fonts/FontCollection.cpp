@@ -80,18 +80,27 @@ void TPDFFontCollection::GetFontDataFromDict(TPDFDictionary* Dict) {
     if (!FFontData.empty()) FFoundFontData = FFontData.back().get();
 }
 
-void TPDFFontCollection::GetCodeList(std::string_view Text, TCMapCodeList& CodeList) const {
+void TPDFFontCollection::GetCodeList(std::string_view Text, TCMapCodeList& CodeList,
+                                     std::vector<std::uint8_t>* Sizes) const {
     CodeList.clear();
+    if (Sizes) Sizes->clear();
     if (Text.empty() || !FFoundFontData) return;
-    if (FFoundFontData->CIDSystemInfo.empty()) {
+    // A descendant font without /CIDSystemInfo still has the codes of the
+    // encoding CMap its parent names: byte pairs only when there is none.
+    if (FFoundFontData->CIDSystemInfo.empty() &&
+        FCMaps.CMap(FFoundFontData->GIDToCIDMap) == nullptr) {
         CodeList.reserve(Text.size() / 2);
-        for (std::size_t i = 0; i + 1 < Text.size(); i += 2)
+        for (std::size_t i = 0; i + 1 < Text.size(); i += 2) {
             CodeList.push_back(std::uint32_t(static_cast<unsigned char>(Text[i])) << 8 |
                                static_cast<unsigned char>(Text[i + 1]));
+            if (Sizes) Sizes->push_back(2);
+        }
         return;
     }
-    if (!FCMaps.ResourceCMapCodeSplit(FFoundFontData->GIDToCIDMap, Text, CodeList))
+    if (!FCMaps.ResourceCMapCodeSplit(FFoundFontData->GIDToCIDMap, Text, CodeList, Sizes)) {
         CodeList.clear();
+        if (Sizes) Sizes->clear();
+    }
 }
 
 std::u16string TPDFFontCollection::GetWideMap(std::int64_t CharCode) const {

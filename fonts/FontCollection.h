@@ -281,18 +281,20 @@ public:
     };
     const std::vector<TAnalysisError>& AnalysisErrors() const { return FAnalysisErrors; }
 
-    // The codes of a string shown with the current font: byte pairs, first
-    // byte high, for a font without a character collection; otherwise split
-    // by its encoding CMap (no CMap: no codes).
-    void GetCodeList(std::string_view Text, TCMapCodeList& CodeList) const;
+    // The codes of a string shown with the current font, split by its
+    // encoding CMap (no CMap: no codes); byte pairs, first byte high, for a
+    // font with neither a character collection nor a CMap. Sizes, when
+    // given, receives the number of bytes of each code.
+    void GetCodeList(std::string_view Text, TCMapCodeList& CodeList,
+                     std::vector<std::uint8_t>* Sizes = nullptr) const;
     // The Unicode text of a code of the current font.
     std::u16string GetWideMap(std::int64_t CharCode) const;
 
     // The CMap list of the collection.
     TPDFCMapResources& CMaps() { return FCMaps; }
     const TPDFCMapResources& CMaps() const { return FCMaps; }
-    int ResourceCMapGetValue(int CMapId, std::uint32_t Code) const {
-        return FCMaps.ResourceCMapGetValue(CMapId, Code);
+    int ResourceCMapGetValue(int CMapId, std::uint32_t Code, int CodeSize = 0) const {
+        return FCMaps.ResourceCMapGetValue(CMapId, Code, CodeSize);
     }
 
     std::size_t FontDataCount() const { return FFontData.size(); }

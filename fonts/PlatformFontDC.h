@@ -10,6 +10,7 @@
 
 #include "fonts/TrueTypeParser.h"
 #include "platform/fonts/PlatformFonts.h"
+#include "platform/fonts/SfntData.h"
 #include "platform/gdi/DC.h"
 
 namespace velmo {
@@ -48,21 +49,24 @@ public:
     TPlatformFontDC& operator=(const TPlatformFontDC&) = delete;
     HDC Dc() const { return FDc; }
 
-    // The face's data as a stand-alone font: a face of a collection gets
-    // table offsets that count from its own table directory. Empty when the
-    // platform gives none.
+    // The face's data as a stand-alone font. A face of a collection is
+    // taken out of it: its own tables behind a table directory of its own,
+    // not the collection's other faces (a collection of CJK faces is many
+    // megabytes, and its tables may lie before the face's directory). Empty
+    // when the platform gives none.
     std::string FontData() const {
         using platform::GDI_ERROR;
         const uint32_t C = platform::GetFontData(FDc, platform::TTCF_TAG, 0, nullptr, 0);
         const uint32_t S = platform::GetFontData(FDc, 0, 0, nullptr, 0);
         std::string Data;
         if (S == 0 || S == GDI_ERROR) return Data;
+        if (C != 0 && C != GDI_ERROR && C >= S) {
+            Data.resize(C);
+            if (platform::GetFontData(FDc, platform::TTCF_TAG, 0, Data.data(), C) != C) return {};
+            return platform::sfnt::StandaloneFace(Data, C - S);
+        }
         Data.resize(S);
         if (platform::GetFontData(FDc, 0, 0, Data.data(), S) != S) return {};
-        if (C != 0 && C != GDI_ERROR && C >= S) {
-            TPDFTrueTypeParser P;
-            P.ShiftTableOffsets(Data, C - S);
-        }
         return Data;
     }
 

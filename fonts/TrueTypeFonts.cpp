@@ -331,6 +331,198 @@ struct TPDFFont::TSubsetState {
 };
 
 // ---------------------------------------------------------------------------
+// Characters beyond a simple font's encoding
+
+// What an embedded simple TrueType font keeps of its program: the glyph of
+// every character and the glyphs' advances, and the composite font that
+// draws the characters the one-byte encoding cannot reach from the same
+// program (Identity-H, the characters as CIDs, a CIDToGIDMap into the whole
+// program, the simple font's descriptor and FontFile2 shared). The composite
+// font's objects are made when its codes are first written, and its W,
+// ToUnicode and CIDToGIDMap follow the characters written so far.
+struct TPDFFont::TWideFallback {
+    std::vector<uint16_t> GlyphOf;  // per character; 0: the program has none
+    std::vector<int32_t> Advance;   // per glyph, thousandths
+    int32_t DescriptorNum = 0, DescriptorGen = 0;
+    std::unique_ptr<TPDFFont> Font;
+    std::vector<uint8_t> Drawn;       // per character: its codes were written
+    std::vector<uint16_t> DrawnList;  // those characters
+    bool Dirty = false;
+    TPDFStream* ToUnicode = nullptr;
+    TPDFStream* Map = nullptr;
+    TPDFDictionary* Descendant = nullptr;
+
+    int32_t AdvanceOf(char16_t C) const {
+        const uint16_t G = GlyphOf[C];
+        if (G == 0) return -1;
+        return G < Advance.size() ? Advance[G] : (Advance.empty() ? 0 : Advance.back());
+    }
+};
+
+// The composite font of an embedded simple TrueType font's other
+// characters: text is written as the characters' 16-bit values.
+class TWideCompanionFont final : public TPDFFont {
+public:
+    TWideCompanionFont(TPDFFont& Owner, TPDFFont::TWideFallback& Wide, std::string BaseFont)
+        : TPDFFont(Owner.FStructure, Owner.FName + "U"),
+          FWideOf(Wide),
+          FBaseFont(std::move(BaseFont)) {
+        FFontType = ftTrueTypeCID;
+        FFontName = FFontFamily = FBaseFont;
+        FIsEmbedded = true;
+        FEncodingCMap->SetIdentityMapping();
+        FAscent = Owner.FAscent;
+        FDescent = Owner.FDescent;
+        FAscentTM = Owner.FAscentTM;
+        FDescentTM = Owner.FDescentTM;
+        FInternalLeading = Owner.FInternalLeading;
+        FExternalLeading = Owner.FExternalLeading;
+        FHeight = Owner.FHeight;
+        FAveCharWidth = Owner.FAveCharWidth;
+        FBound = Owner.FBound;
+    }
+
+    std::string GetCharacterCodes(std::u16string_view Text) override {
+        TPDFFont::TWideFallback& W = FWideOf;
+        for (char16_t C : Text)
+            if (!W.Drawn[C]) {
+                W.Drawn[C] = 1;
+                W.DrawnList.push_back(C);
+                W.Dirty = true;
+            }
+        if (!FIndRef) MakeObjects();
+        return TPDFFont::GetCharacterCodes(Text);
+    }
+    int32_t CharWidth(int32_t AChar) override {
+        if (AChar == 160) AChar = 32;
+        return AChar >= 0 && AChar <= 0xFFFF ? std::max(0, FWideOf.AdvanceOf(char16_t(AChar))) : 0;
+    }
+    std::u16string FixWideText(std::u16string_view Source) override {
+        return std::u16string(Source);
+    }
+
+    // W, ToUnicode and CIDToGIDMap of the characters written so far.
+    void Update();
+
+private:
+    TPDFFont::TWideFallback& FWideOf;
+    std::string FBaseFont;
+    void MakeObjects();
+};
+
+namespace {
+
+const char* const kCompanionToUnicodeHead =
+    "%!PS-Adobe-3.0 Resource-CMap\r/CIDInit /ProcSet findresource begin\n12 dict begin\n\n"
+    "begincmap\n/CIDSystemInfo 3 dict dup begin\n/Registry (Adobe) def\n/Ordering (Identity) "
+    "def\n/Supplement 0 def\nend def\n\n/CMapName /Identity-H def\n/CMapType 2 def\n\nWMode 0 "
+    "def\n\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+const char* const kCompanionToUnicodeTail =
+    "\nendcmap\nCMapName currentdict /CMap\ndefineresource pop\nend\nend";
+const char* const kCompanionCIDSystemInfo =
+    "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+
+}  // namespace
+
+void TWideCompanionFont::MakeObjects() {
+    TPDFStructure& S = *FStructure;
+    TPDFFont::TWideFallback& W = FWideOf;
+    W.ToUnicode = S.NewStream(std::string(), false);
+    W.ToUnicode->FDictionary->Add("Type", S.NewCommonName("CMap"));
+    W.ToUnicode->FDictionary->Add("CMapName", S.NewName("Adobe-Identity-0"));
+    W.ToUnicode->FDictionary->Add("CIDSystemInfo", S.Decode(kCompanionCIDSystemInfo));
+    W.ToUnicode->FDictionary->Add("WMode", S.NewNumeric(0));
+    TPDFIndRef* ToUniRef = Register(W.ToUnicode);
+    W.Map = S.NewStream(std::string(), true);
+    TPDFIndRef* MapRef = Register(W.Map);
+    W.Descendant = S.NewDictionary();
+    W.Descendant->Add("CIDToGIDMap", MapRef);
+    W.Descendant->Add("FontDescriptor", S.NewIndirectRef(W.DescriptorNum, W.DescriptorGen));
+    W.Descendant->Add("Type", S.NewCommonName("Font"));
+    W.Descendant->Add("Subtype", S.NewCommonName("CIDFontType2"));
+    W.Descendant->Add("BaseFont", S.NewName(FBaseFont));
+    W.Descendant->Add("CIDSystemInfo", S.Decode(kCompanionCIDSystemInfo));
+    W.Descendant->Add("DW", S.NewNumeric(1000));
+    TPDFIndRef* DescendantRef = Register(W.Descendant);
+    FFontDict = S.NewDictionary();
+    FFontDict->Add("ToUnicode", ToUniRef);
+    FFontDict->Add("DescendantFonts", S.NewArray({DescendantRef}));
+    FFontDict->Add("Type", S.NewCommonName("Font"));
+    FFontDict->Add("Subtype", S.NewCommonName("Type0"));
+    FFontDict->Add("Encoding", S.NewCommonName("Identity-H"));
+    FFontDict->Add("BaseFont", S.NewName(FBaseFont));
+    FIndRef = Register(FFontDict);
+    W.Dirty = true;
+    Update();
+}
+
+void TWideCompanionFont::Update() {
+    TPDFFont::TWideFallback& W = FWideOf;
+    if (!W.Dirty || !W.Descendant) return;
+    W.Dirty = false;
+    std::vector<uint16_t> Codes = W.DrawnList;
+    std::sort(Codes.begin(), Codes.end());
+    std::vector<int32_t> Advances;
+    std::vector<TBFRangeLine> Lines;
+    Advances.reserve(Codes.size());
+    Lines.reserve(Codes.size());
+    std::string Map(Codes.empty() ? 2 : 2 * size_t(Codes.back()) + 2, '\0');
+    for (uint16_t C : Codes) {
+        Advances.push_back(std::max(0, W.AdvanceOf(C)));
+        Lines.push_back({C, C, C});
+        const uint16_t G = W.GlyphOf[C];
+        Map[2 * size_t(C)] = char(G >> 8);
+        Map[2 * size_t(C) + 1] = char(G);
+    }
+    W.ToUnicode->SetTo(
+        kCompanionToUnicodeHead + BuildBFRangeBlocks(Lines) + kCompanionToUnicodeTail, false);
+    W.Map->SetTo(Map, true);
+    W.Descendant->Add("W", FStructure->Decode("[ " + BuildWidthArrayText(Codes, Advances) + "]"));
+}
+
+int32_t TPDFFont::WideAdvance(char16_t C) const {
+    if (!FWide || C == 0x00A0 || CharacterExists(C)) return -1;
+    return FWide->AdvanceOf(C);
+}
+
+TPDFFontBase* TPDFFont::FontFor(char16_t C) {
+    if (WideAdvance(C) < 0) return this;
+    if (!FWide->Font) {
+        std::string BaseFont;
+        if (auto* N = ObjAs<TPDFName>(Value(FFontDict, "BaseFont"))) BaseFont = N->Name();
+        if (BaseFont.empty()) BaseFont = "Font";
+        FWide->Font = std::make_unique<TWideCompanionFont>(*this, *FWide, std::move(BaseFont));
+    }
+    return FWide->Font.get();
+}
+
+void TPDFFont::KeepWideFallback(std::string_view Program, int32_t DescriptorNum,
+                                int32_t DescriptorGen) {
+    TPDFTrueTypeParser P;
+    P.LoadFromString(std::string(Program));
+    int32_t Sub = P.Findcmap(3, 1);
+    if (Sub < 0) Sub = P.Findcmap(0, 3);
+    if (Sub < 0) Sub = P.Findcmap(3, 10);
+    if (Sub < 0) Sub = P.FindUnicodecmap();
+    const int32_t Count = P.GlyphCount();
+    if (Sub < 0 || Count <= 1) return;
+    auto W = std::make_shared<TWideFallback>();
+    W->GlyphOf.assign(65536, 0);
+    for (const auto& [Code, Glyph] : P.Getcmap(Sub).ByCode)
+        if (Glyph > 0 && Glyph < Count) W->GlyphOf[Code] = Glyph;
+    W->Advance.resize(size_t(Count));
+    for (int32_t G = 0; G < Count; ++G) W->Advance[size_t(G)] = P.GetWidth(G);
+    W->Drawn.assign(65536, 0);
+    W->DescriptorNum = DescriptorNum;
+    W->DescriptorGen = DescriptorGen;
+    FWide = std::move(W);
+}
+
+void TPDFFont::UpdateWideFallback() {
+    if (FWide && FWide->Font) static_cast<TWideCompanionFont&>(*FWide->Font).Update();
+}
+
+// ---------------------------------------------------------------------------
 // Simple TrueType fonts of installed fonts
 
 bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*Force*/,
@@ -399,6 +591,7 @@ bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*For
     if (Embed) {
         FFontType = ftTrueTypeEmbed;
         FIsEmbedded = true;
+        if (M.tmCharSet != SYMBOL_CHARSET) KeepWideFallback(Data, 0, 0);
         const int32_t Length1 = int32_t(Data.size());
         Program = FStructure->NewStream(std::move(Data), FCompress);
         Program->FDictionary->Add("Length1", FStructure->NewNumeric(Length1));
@@ -412,6 +605,10 @@ bool TPDFFont::NewTrueTypeFont(std::string_view BaseFont, bool Embed, bool /*For
     AddDescriptorEntries(*FStructure, *Desc, PSName, M, M.tmAscent);
     if (ProgramRef) Desc->Add("FontFile2", ProgramRef);
     TPDFIndRef* DescRef = Register(Desc);
+    if (FWide) {
+        FWide->DescriptorNum = DescRef->ObjNum;
+        FWide->DescriptorGen = DescRef->GenNum;
+    }
 
     KeepMetrics(*this, M);
 
@@ -767,6 +964,7 @@ void TPDFFont::AddToSubset(std::u16string_view S, bool UpdateWidths) {
 }
 
 void TPDFFont::UpdateSubsettedFont(bool UpdateFontDescriptor) {
+    UpdateWideFallback();
     if (!FCanUpdate || !FNeedsUpdate) return;
     std::u16string S;
     for (size_t B = 0; B < FCharsUsed.size() && B < 8192; ++B) {

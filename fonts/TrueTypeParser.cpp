@@ -375,23 +375,32 @@ private:
     std::vector<uint8_t> FSeen;
 };
 
-void ReadFormat4(TReader& R, TPDFTTEncodingRecord& Rec, size_t SubtableStart, uint16_t Length) {
+void ReadFormat4(TReader& R, TPDFTTEncodingRecord& Rec) {
     const uint16_t SegCountX2 = R.U16();
     R.Skip(6);
     const uint32_t SegCount = SegCountX2 / 2u;
     const size_t ArraysStart = R.Pos();
-    // Four arrays of SegCount words and the pad word must be there.
-    if (R.Short() || R.Left() < size_t(SegCount) * 8 + 2) return;
-    const std::string_view Arrays = R.Bytes(size_t(SegCount) * 8 + 2);
-    // endCode, the pad word, startCode, idDelta, idRangeOffset.
+    if (R.Short()) return;
+    // endCode, the pad word, startCode, idDelta, idRangeOffset. Data that
+    // ends inside the arrays keeps the segments whose four words are there:
+    // those before the first idRangeOffset word that is missing.
+    const size_t ArraysSize = size_t(SegCount) * 8 + 2;
+    const std::string_view Arrays = R.Bytes(std::min(R.Left(), ArraysSize));
+    const size_t RangesAt = size_t(SegCount) * 6 + 2;
+    const uint32_t Segments =
+        Arrays.size() >= RangesAt + 2
+            ? static_cast<uint32_t>(std::min<size_t>(SegCount, (Arrays.size() - RangesAt) / 2))
+            : 0;
     auto Word = [&](size_t Array, uint32_t S) {
         const size_t At = Array * (size_t(SegCount) * 2) + (Array >= 1 ? 2 : 0) + size_t(S) * 2;
         return static_cast<uint16_t>(uint8_t(Arrays[At]) << 8 | uint8_t(Arrays[At + 1]));
     };
-    const size_t GlyphArrayStart = ArraysStart + size_t(SegCount) * 8 + 2;
-    // The glyph-index array runs to the end of the subtable (its length),
-    // never beyond the data.
-    size_t GlyphArrayEnd = std::min(SubtableStart + Length, R.Size());
+    const size_t GlyphArrayStart = ArraysStart + ArraysSize;
+    // The glyph-index array runs to the end of the data, whatever the
+    // subtable's length says: fonts whose subtables outgrew the 16-bit
+    // length field, or whose writers left the array out of it, still map
+    // their codes through it. An index beyond the data gives glyph 0.
+    const size_t GlyphArrayEnd = R.Size();
     const size_t GlyphWords =
         GlyphArrayEnd > GlyphArrayStart ? (GlyphArrayEnd - GlyphArrayStart) / 2 : 0;
     TReader G = R;
@@ -429,7 +438,7 @@ void ReadFormat4(TReader& R, TPDFTTEncodingRecord& Rec, size_t SubtableStart, ui
         }
         return Root;
     };
-    for (uint32_t S = 0; S < SegCount; ++S) {
+    for (uint32_t S = 0; S < Segments; ++S) {
         const uint32_t End = Word(0, S);
         const uint32_t Start = Word(1, S);
         const uint16_t Delta = Word(2, S);
@@ -558,7 +567,12 @@ void TPDFTrueTypeParser::Load(uint32_t FaceIndex) {
     }
     Table("loca", &TPDFTrueTypeParser::ReadLoca);
     Table("post", &TPDFTrueTypeParser::ReadPost);
-    Table("cmap", &TPDFTrueTypeParser::ReadCmap);
+    // The cmap subtables are read wherever they lie in the data: a table
+    // length in the directory that stops short of them does not hide them.
+    if (const int32_t I = FindTable("cmap"); I >= 0) {
+        const uint32_t At = FTableDirectory[static_cast<size_t>(I)].offset;
+        ReadCmap(At < All.size() ? All.substr(At) : std::string_view());
+    }
     Table("hhea", &TPDFTrueTypeParser::ReadHhea);
     Table("hmtx", &TPDFTrueTypeParser::ReadHmtx);
     for (size_t I = 0; I < FpostTable.GlyphNames.size(); ++I)
@@ -865,14 +879,21 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
         Rec.encodingID = R.U16();
         Rec.offset = R.U32();
     }
-    for (TPDFTTEncodingRecord& Rec : FcmapTable.encodingRecords) {
+    // A record whose subtable does not even begin inside the data is left
+    // out, as if the table never listed it: a font cut short in its cmap
+    // then counts as one without subtables.
+    std::vector<char> Outside(Count, 0);
+    for (size_t I = 0; I < Count; ++I) {
+        TPDFTTEncodingRecord& Rec = FcmapTable.encodingRecords[I];
         Rec.FirstByLowByte.fill(-1);
+        Outside[I] = 1;
         if (Rec.offset >= T.size()) continue;
         TReader S(T, Rec.offset);
         Rec.format = S.U16();
-        const uint16_t Length = S.U16();
+        S.U16();  // the length: the readers below stop at the end of the data
         Rec.language = S.U16();
         if (S.Short()) continue;
+        Outside[I] = 0;
         TSubtableBuilder B(Rec);
         switch (Rec.format) {
             case 0:
@@ -911,7 +932,7 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
                 break;
             }
             case 4:
-                ReadFormat4(S, Rec, Rec.offset, Length);
+                ReadFormat4(S, Rec);
                 break;
             case 6: {
                 const uint32_t First = S.U16();
@@ -948,6 +969,14 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
         }
         std::sort(Rec.ByCode.begin(), Rec.ByCode.end());
     }
+    size_t Kept = 0;
+    for (size_t I = 0; I < Count; ++I)
+        if (!Outside[I]) {
+            if (Kept != I)
+                FcmapTable.encodingRecords[Kept] = std::move(FcmapTable.encodingRecords[I]);
+            ++Kept;
+        }
+    FcmapTable.encodingRecords.resize(Kept);
 }
 
 void TPDFTrueTypeParser::ReadHhea(std::string_view T) {

@@ -5,7 +5,9 @@
 // table is read at load except glyf, whose glyphs are decoded through loca
 // when asked for; after the load nothing in the parser changes, so one parsed
 // font can serve several readers. Every read is bounded by its table and by
-// the data: a read past either end gives zeros and ends that table.
+// the data: a read past either end gives zeros and ends that table. The cmap
+// subtables are the exception: lengths that stop short of what a subtable
+// holds are common, so they are read to the end of the data.
 #pragma once
 
 #include <array>
@@ -128,6 +130,7 @@ struct TPDFTTEncodingRecord {
 struct TPDFTTcmapTable {
     uint16_t version = 0;
     uint16_t numTables = 0;
+    // The records whose subtables begin inside the data, in table order.
     std::vector<TPDFTTEncodingRecord> encodingRecords;
 };
 

@@ -106,8 +106,9 @@ public:
     int32_t GlyphIndexOf(std::string_view CharName);
     // A code whose name finds no glyph: the code in the (3,0) subtable (by
     // its low byte, so F0xx codes serve) or in the (1,0) subtable, else,
-    // in a program without any cmap subtable, the glyph numbered as the
-    // code. kNoGlyph when none of these lies in the font.
+    // in a program without any cmap subtable (or whose data ends before
+    // each of them begins), the glyph numbered as the code. kNoGlyph when
+    // none of these lies in the font.
     int32_t ResolveCode(uint8_t Code) override;
     // The outline of glyph Index in glyph space (1000 units per em), built
     // once and kept; nullptr for an index outside the font. Drawing walks

@@ -984,7 +984,7 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
             double V;
             if (ObjNumber(M->GetItem(0), V)) {
                 FFontMatrixScaling = V == 0 ? 1.0 : 1000 * V;
-                TopMatrix = true;
+                TopMatrix = V != 0;
                 if (V != 0) SetFontMatrix(M);
             }
         }
@@ -1105,7 +1105,13 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                 const std::vector<std::string_view> Fds = ReadIndex(D, P, Budget);
                 FCIDSubrs.resize(Fds.size());
                 FCIDScale.assign(Fds.size(), 1.0);
-                double First = 0;
+                // Each Font DICT's matrix applies after the Top DICT's (in
+                // place of it when the Top DICT has none); a Font DICT
+                // without one draws at the Top DICT's. Scales in thousandths
+                // of an em per glyph unit.
+                const double TopScale = TopMatrix ? FFontMatrixScaling : 1.0;
+                std::vector<double> Scales(Fds.size(), TopScale);
+                bool Own = false;
                 for (size_t K = 0; K < Fds.size(); ++K) {
                     TPDFDictionary* F = Dict(Fds[K], false);
                     if (!F) continue;
@@ -1113,16 +1119,17 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                     if (auto* M = ObjAs<TPDFArray>(F->FindValueByKeyName("FontMatrix", false));
                         M && M->Count() > 0) {
                         double V;
-                        if (ObjNumber(M->GetItem(0), V) && V != 0) {
-                            if (First == 0) First = V;
-                            FCIDScale[K] = V / First;
+                        if (ObjNumber(M->GetItem(0), V) && V != 0 && std::isfinite(V)) {
+                            Scales[K] = TopMatrix ? TopScale * V : 1000 * V;
+                            Own = true;
                         }
                     }
                 }
-                // The first Font DICT's matrix applies with the top one (in
-                // place of it when the top DICT has none).
-                if (First != 0) {
-                    FFontMatrixScaling = TopMatrix ? FFontMatrixScaling * First : 1000 * First;
+                // The first Font DICT's scale is the font's; the others draw
+                // relative to it.
+                if (Own && std::isfinite(Scales[0]) && Scales[0] != 0) {
+                    for (size_t K = 0; K < Fds.size(); ++K) FCIDScale[K] = Scales[K] / Scales[0];
+                    FFontMatrixScaling = Scales[0];
                     FGlyphMatrix = {FFontMatrixScaling, 0, 0, FFontMatrixScaling, 0, 0};
                 }
             }
@@ -1134,9 +1141,17 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
 
 void TPDFType1Decoder::SetFontMatrix(TPDFArray* M) {
     double V[6] = {0.001, 0, 0, 0.001, 0, 0};
-    for (int32_t K = 0; K < 6 && K < M->Count(); ++K)
-        if (!ObjNumber(M->GetItem(K), V[K])) return;
-    // Thousandths of an em: the matrix times 1000.
+    bool Whole = M->Count() >= 6;
+    for (int32_t K = 0; K < 6 && K < M->Count() && Whole; ++K)
+        Whole = ObjNumber(M->GetItem(K), V[K]);
+    // Thousandths of an em: the matrix times 1000. A matrix that is not six
+    // numbers scales by its first, as the font matrix scaling does, so that
+    // outlines and advances still agree.
+    if (!Whole) {
+        ObjNumber(M->GetItem(0), V[0]);
+        V[1] = V[2] = V[4] = V[5] = 0;
+        V[3] = V[0];
+    }
     FGlyphMatrix = {V[0] * 1000, V[1] * 1000, V[2] * 1000, V[3] * 1000, V[4] * 1000, V[5] * 1000};
 }
 
@@ -1166,14 +1181,33 @@ int32_t TPDFType1Decoder::GlyphIndexOf(const std::string& Name) {
         if (const auto C = FNameIndex.find(Cid); C != FNameIndex.end() && Name[0] == 'G') {
             Index = C->second;
         } else if (Name[0] == 'G' || !FIsCIDFont) {
-            // A glyph index (for a CID of a font that is not CID-keyed, the
-            // CID is the glyph index).
+            // A charstring by its place in the program (for a CID of a font
+            // that is not CID-keyed, the CID is that place).
             const int64_t V = TokenInt(std::string_view(Name).substr(4), -1);
             if (V >= 0 && uint64_t(V) < FCharStringValues.size()) Index = int32_t(V);
         }
     }
     FResolved.emplace(Name, Index);
     return Index;
+}
+
+int32_t TPDFType1Decoder::GlyphAtIndex(int64_t Glyph) {
+    ResolveNames();
+    const int64_t Count = int64_t(FCharStringValues.size());
+    if (Glyph < 0) return -1;
+    if (FCharStringType == 2) return Glyph < Count ? int32_t(Glyph) : -1;
+    // Type 1 glyphs are counted in the order of the CharStrings dictionary
+    // as other readers count them: .notdef trades places with glyph 0, and
+    // a program without one gets a blank .notdef at 0 while its first glyph
+    // moves to the end.
+    const auto Notdef = FNameIndex.find(".notdef");
+    if (Notdef != FNameIndex.end()) {
+        if (Glyph >= Count) return -1;
+        if (Glyph == 0) return Notdef->second;
+        return Glyph == Notdef->second ? 0 : int32_t(Glyph);
+    }
+    if (Glyph == 0 || Glyph > Count) return -1;
+    return Glyph == Count ? 0 : int32_t(Glyph);
 }
 
 std::string_view TPDFType1Decoder::CharStringOf(int32_t Index) const {
@@ -2075,11 +2109,14 @@ bool TPDFType1Decoder::DrawGlyph(int32_t Index, double RX, double RY, TPDFGeneri
         type1walk::TNullSink Sink;
         return Mark.Ok = Replay(Sink, Scale);
     }
-    // The whole font matrix applies, so that a slanted or condensed
-    // program draws as it is meant to.
+    // The origin comes in glyph units: thousandths of an em divided by the
+    // font matrix scaling, as the renderer divides the advances. The whole
+    // font matrix applies to the outline, so that a slanted or condensed
+    // program draws as it is meant to, while its glyphs stay where the
+    // advances put them.
     TPDFXForm M = Mat;
+    MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX * FFontMatrixScaling, RY * FFontMatrixScaling}, M);
     MultiplyXForm(M, FGlyphMatrix, M);
-    MultiplyXForm(M, TPDFXForm{1, 0, 0, 1, RX, RY}, M);
     // Every coordinate is a signed sum of distinct numbers of the list, so
     // their magnitudes bound it; only beyond that bound is the outline
     // walked once to check it before anything reaches the canvas.
@@ -2112,11 +2149,26 @@ int32_t TPDFType1Decoder::ResolveGlyph(const std::string& CharName) {
 }
 
 int32_t TPDFType1Decoder::ResolveGlyphId(uint32_t Glyph) {
+    if (FGlyphIdsAreIndexes) {
+        const int32_t Index = GlyphAtIndex(Glyph);
+        return Index >= 0 ? Index : kNoGlyph;
+    }
     // Without charstrings named by number, "GID:n" can only be glyph n.
     ResolveNames();
     if (!FHasNumberNames)
         return Glyph < FCharStringValues.size() ? int32_t(Glyph) : kNoGlyph;
     return ResolveGlyph("GID:" + std::to_string(Glyph));
+}
+
+bool TPDFType1Decoder::RenderGlyphToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas,
+                                           const TPDFXForm& Mat, uint32_t Glyph,
+                                           TPDFEncodingVector) {
+    const int32_t Index = ResolveGlyphId(Glyph);
+    if (Index < 0) return false;
+    const bool Seen = (size_t(Index) < FDecoded.size() && FDecoded[size_t(Index)] != 0) ||
+                      FGlyphs.count(Index) != 0;
+    const bool Ok = DrawGlyph(Index, RX, RY, Canvas, Mat);
+    return Seen || Ok;
 }
 
 void TPDFType1Decoder::RenderResolvedGlyph(double RX, double RY, TPDFGenericCanvas* Canvas,

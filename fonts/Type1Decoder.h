@@ -109,6 +109,9 @@ public:
                         const std::string& CharName, TPDFEncodingVector Enc) override;
     int32_t ResolveGlyph(const std::string& CharName) override;
     int32_t ResolveGlyphId(uint32_t Glyph) override;
+    // Draws the glyph ResolveGlyphId gives for Glyph.
+    bool RenderGlyphToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas,
+                             const TPDFXForm& Mat, uint32_t Glyph, TPDFEncodingVector Enc) override;
     void RenderResolvedGlyph(double RX, double RY, TPDFGenericCanvas* Canvas, const TPDFXForm& Mat,
                              int32_t Resolved) override;
     double FontMatrixScaling() override { return FFontMatrixScaling; }
@@ -125,6 +128,20 @@ public:
     const TPDFGenericShape* GlyphShape(const std::string& Name);
     // The glyph index Name resolves to, -1 when none. Resolved once.
     int32_t GlyphIndexOf(const std::string& Name);
+    // The charstring of glyph index Glyph, -1 when none: CFF glyphs in
+    // order; Type 1 glyphs in the order of the CharStrings dictionary with
+    // .notdef first, as other readers number them. ("GID:" names keep the
+    // plain order of the charstrings.)
+    int32_t GlyphAtIndex(int64_t Glyph);
+
+    // The glyph numbers of a composite font (ResolveGlyphId,
+    // RenderGlyphToCanvas) are glyph indexes as GlyphAtIndex counts them,
+    // never CIDs to look up in a CID-keyed program's charset: a
+    // CIDFontType2 font's CIDs reach its glyphs through the font's own
+    // CID-to-GID map, and a CIDFontType0 font over a Type 1 program takes
+    // its CIDs as glyph indexes. Otherwise a number finds what the name
+    // "GID:" and the number finds.
+    bool FGlyphIdsAreIndexes = false;
 
     // ---- What the load found ----
     const TPDFCharsetNames& GetEncoding() const { return FEncoding; }

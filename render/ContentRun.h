@@ -290,20 +290,26 @@ struct TPDFRenderer::TContentRun {
         B = *std::max_element(Ys, Ys + 4);
     }
     // Whether the inline image at Pos is a stencil mask (/IM or /ImageMask
-    // true before its data).
+    // true before its data), decided as the image's parser decides it: the
+    // full name wins over the abbreviation, and of one name given twice the
+    // last.
     bool InlineStencil() const {
         const size_t End = std::min(Text.size(), Pos + 4096);
         std::string_view Head = Text.substr(Pos, End - Pos);
         const size_t Id = Head.find("ID");
         if (Id != std::string_view::npos) Head = Head.substr(0, Id);
-        for (std::string_view Key : {std::string_view("/ImageMask"), std::string_view("/IM")}) {
-            const size_t K = Head.find(Key);
-            if (K == std::string_view::npos) continue;
-            size_t P = K + Key.size();
+        bool Stencil = false, FullGiven = false;
+        for (size_t K = Head.find('/'); K != std::string_view::npos; K = Head.find('/', K + 1)) {
+            size_t P = K + 1;
+            while (P < Head.size() && !EndsRegular(Head[P])) ++P;
+            const std::string_view Key = Head.substr(K, P - K);
+            const bool Full = Key == "/ImageMask";
+            if ((!Full && Key != "/IM") || (!Full && FullGiven)) continue;
+            FullGiven = FullGiven || Full;
             while (P < Head.size() && IsWhite(Head[P])) ++P;
-            if (Head.substr(P, 4) == "true") return true;
+            Stencil = Head.substr(P, 4) == "true";
         }
-        return false;
+        return Stencil;
     }
 
     // ---- Scanner -------------------------------------------------------
@@ -577,11 +583,23 @@ struct TPDFRenderer::TContentRun {
                R.FCanvasRecorder == nullptr;
     }
     // An opaque object of normal mode covers its shape the same way in a
-    // knock-out group as anywhere: it needs no layer.
-    bool BeginObjectBlend(double Alpha) {
-        return LayersAvailable() &&
-               (GS.BlendMode != bmNormal || (Alpha < 1 && R.Picasso->KnockoutActive())) &&
+    // knock-out group as anywhere: it needs no layer. Any other object of a
+    // knock-out group takes a layer drawn on only within its device box
+    // (L, T) … (Rt, B).
+    bool BeginObjectBlend(double Alpha, double L, double T, double Rt, double B) {
+        if (!LayersAvailable()) return false;
+        const bool Knockout = R.Picasso->KnockoutActive();
+        if (Knockout && (GS.BlendMode != bmNormal || Alpha < 1) &&
+            R.Picasso->BeginKnockoutObject(R.FMaxX, R.FMaxY, L, T, Rt, B))
+            return true;
+        return (GS.BlendMode != bmNormal || (Alpha < 1 && Knockout)) &&
                R.Picasso->BeginBlendLayer(R.FMaxX, R.FMaxY);
+    }
+    // Text and shadings take a layer only as objects of a knock-out group.
+    bool BeginKnockoutObjectBlend(double Alpha, double L, double T, double Rt, double B) {
+        return LayersAvailable() && R.Picasso->KnockoutActive() &&
+               (GS.BlendMode != bmNormal || Alpha < 1) &&
+               R.Picasso->BeginKnockoutObject(R.FMaxX, R.FMaxY, L, T, Rt, B);
     }
     // The object's own alpha is in the layer; only the device pixels
     // within the object's bounds (L, T) … (Rt, B) can have changed.
@@ -659,7 +677,16 @@ struct TPDFRenderer::TContentRun {
             const double Alpha = Fill && Stroke ? std::min(GS.FillAlpha, GS.StrokeAlpha)
                                  : Fill         ? GS.FillAlpha
                                                 : GS.StrokeAlpha;
-            const bool Layered = BeginObjectBlend(Alpha);
+            // A mitred corner reaches past half the width: the box of a
+            // knock-out object's layer holds the whole stroke.
+            const double Reach =
+                Stroke && GS.LineJoin == 0 && std::isfinite(GS.MiterLimit)
+                    ? Pad * std::clamp(GS.MiterLimit / 2, 1.0, 50.0)
+                    : Pad;
+            const bool Layered =
+                PathBoxEmpty ? BeginObjectBlend(Alpha, 0, 0, R.FMaxX, R.FMaxY)
+                             : BeginObjectBlend(Alpha, PathMinX - Reach, PathMinY - Reach,
+                                                PathMaxX + Reach, PathMaxY + Reach);
             if (Stroke) ApplyStrokeState();
             if (Fill) ApplyFillState(EvenOdd ? pfAlternate : pfWinding);
             if (Close) D->ClosePath();
@@ -1206,9 +1233,17 @@ struct TPDFRenderer::TContentRun {
                         R.Picasso->DrawShading();
                     }
                 } else {
+                    // The shading covers the visible clip.
+                    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+                    const bool Layered = R.Picasso && LayersAvailable() &&
+                                         R.Picasso->KnockoutActive() &&
+                                         R.Picasso->PaintBox(true, X0, Y0, W, H) &&
+                                         BeginKnockoutObjectBlend(GS.FillAlpha, X0, Y0, X0 + W,
+                                                                  Y0 + H);
                     Dev()->SetFillPattern(Pat, R.CanvasMat, true);
                     Dev()->FillClippingPath();
                     Dev()->SetFillColor(uint32_t(GS.FillColor));
+                    if (Layered) EndObjectBlend(X0, Y0, X0 + W, Y0 + H, GS.FillAlpha);
                 }
                 break;
             }

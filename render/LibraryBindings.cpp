@@ -223,6 +223,8 @@ void TCairoDLL::Clear() {
 #undef VPL_CAIRO_RESET
     cairo_pattern_destroy = nullptr;
     cairo_get_group_target = nullptr;
+    cairo_fill_extents = cairo_stroke_extents = nullptr;
+    cairo_surface_create_for_rectangle = nullptr;
     cairo_pattern_create_for_surface = nullptr;
     cairo_image_surface_create_for_data = nullptr;
     cairo_surface_set_user_data = nullptr;
@@ -242,6 +244,9 @@ bool TCairoDLL::Attach(const std::u16string& DLLFileName) {
 #undef VPL_CAIRO_BIND
     All = Bind(DLLHandle, "cairo_pattern_destroy", cairo_pattern_destroy) && All;
     Bind(DLLHandle, "cairo_get_group_target", cairo_get_group_target);
+    Bind(DLLHandle, "cairo_fill_extents", cairo_fill_extents);
+    Bind(DLLHandle, "cairo_stroke_extents", cairo_stroke_extents);
+    Bind(DLLHandle, "cairo_surface_create_for_rectangle", cairo_surface_create_for_rectangle);
     All = Bind(DLLHandle, "cairo_pattern_create_for_surface", cairo_pattern_create_for_surface) &&
           All;
     TSurfaceSlot Functions;

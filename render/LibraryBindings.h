@@ -123,6 +123,17 @@ public:
     // when the library lacks it).
     using Tcairo_get_group_target = cairo_surface_t* (*)(cairo_t* Cr);
     Tcairo_get_group_target cairo_get_group_target = nullptr;
+    // The boxes a fill and a stroke of the current path would cover, and a
+    // surface viewing part of another: a knock-out step works within the
+    // box of its object only. Optional (nil when the library lacks them).
+    using Tcairo_fill_extents = void (*)(cairo_t* Cr, double* X1, double* Y1, double* X2,
+                                         double* Y2);
+    Tcairo_fill_extents cairo_fill_extents = nullptr;
+    Tcairo_fill_extents cairo_stroke_extents = nullptr;
+    using Tcairo_surface_create_for_rectangle = cairo_surface_t* (*)(cairo_surface_t* Target,
+                                                                     double X, double Y,
+                                                                     double Width, double Height);
+    Tcairo_surface_create_for_rectangle cairo_surface_create_for_rectangle = nullptr;
     // A repeating image source (tiling patterns) is a pattern over a surface.
     using Tcairo_pattern_create_for_surface = cairo_pattern_t* (*)(cairo_surface_t* Surface);
     Tcairo_pattern_create_for_surface cairo_pattern_create_for_surface = nullptr;

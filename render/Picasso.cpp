@@ -980,8 +980,13 @@ GpBrush* TPDFPicasso::CreateGDIPlusBrush() {
 
 void TPDFPicasso::ApplyGDIPlusClip() {
     if (!FIsClippingPath) return;
-    if (FPath != nullptr && !FPathInvalid)
+    if (FPath != nullptr && !FPathInvalid) {
         FGDIPlus->GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+        // A knock-out object's layer is clipped to its box; the clip the
+        // content sets belongs to what lies beneath.
+        if (!FMaskLayers.empty() && FMaskLayers.back()->Boxed && !FMaskLayers.back()->Group)
+            FGDIPlus->GdipSetClipPath(FMaskLayers.back()->Saved, FPath, CombineModeIntersect);
+    }
     FLastClipRegion = nullptr;
     FIsClippingPath = false;
 }
@@ -1118,6 +1123,7 @@ void TPDFPicasso::StrokePath() {
                 FIsClippingPath = false;
                 break;
             }
+            CairoKnockOut(false, true);
             CairoSource(true);
             VPL_CAIRO(cairo_set_line_width, FCairoHandle, CairoLineWidth());
             if (FIsClippingPath) {
@@ -1192,6 +1198,7 @@ void TPDFPicasso::StrokeAndFillPath() {
                 FIsClippingPath = false;
                 break;
             }
+            CairoKnockOut(true, true);
             VPL_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(FBlendMode));
             CairoSource(false);
             VPL_CAIRO(cairo_fill_preserve, FCairoHandle);
@@ -1294,6 +1301,10 @@ void TPDFPicasso::FillClippingPath() {
         VPL_CAIRO(cairo_line_to, FCairoHandle, X2, Y2);
         VPL_CAIRO(cairo_line_to, FCairoHandle, X1, Y2);
         VPL_CAIRO(cairo_close_path, FCairoHandle);
+        if (FCairoHasBackdrop && FCairoPunchContext != nullptr) {
+            VPL_CAIRO(cairo_new_path, FCairoPunchContext);
+            VPL_CAIRO(cairo_rectangle, FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
+        }
         FPathInvalid = false;
     } else if (FModel == pmGDIPlus) {
         GpRectF R;

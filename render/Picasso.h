@@ -310,17 +310,33 @@ public:
     // stays where it was) outside the GDI+ model or when the layer cannot
     // be made.
     // ObjectAlpha is the alpha the layer's object was drawn with, by which
-    // a knock-out group tells the object's shape from its opacity.
+    // a knock-out group tells the object's shape from its opacity; below 0
+    // for a group drawn as one object of a knock-out group, whose opacity
+    // is taken to be the largest alpha it left.
     bool BeginBlendLayer(int32_t W, int32_t H);
     void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha = 1,
                        double L = 0, double T = 0, double Rt = INFINITY, double B = INFINITY);
     // GDI+ knock-out groups: until EndKnockout, a blend layer ended onto
-    // what is now the drawing target first puts back, under its object's
-    // shape, what the target held when the group began (Page when the
-    // target is the page), so the group's objects do not show through one
-    // another. False when the target cannot be kept.
-    bool BeginKnockout(TBitmap* Page);
+    // what is now the drawing target composes its object onto what the
+    // target held when the group began (Page when the target is the page),
+    // and puts the result in place of the target's pixels under the
+    // object's shape, so the group's objects do not show through one
+    // another. Only the pixels within the visible clip are kept: nothing of
+    // the group is drawn elsewhere. Transparent: the group draws on a layer
+    // of its own that was just made, whose transparency is the backdrop
+    // (nothing is kept). False when the target cannot be kept.
+    bool BeginKnockout(TBitmap* Page, bool Transparent = false);
     void EndKnockout();
+    // A blend layer for one object of a knock-out group, W × H like the
+    // layer beneath it but drawn on only within the object's device box
+    // (L, T) … (Rt, B): the layer's pixels are kept between objects and only
+    // the box is composed and cleared again, so each object costs its own
+    // area, not the page's. Ended by EndBlendLayer. Group: the object is a
+    // group drawn within its own saved state, whose clips stay on the layer
+    // (an object's own clip reaches what lies beneath). False when no
+    // knock-out group is being drawn or the layer cannot be made.
+    bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                             bool Group = false);
     // Whether objects drawn now fall in a knock-out group.
     bool KnockoutActive() const {
         return !FKnockouts.empty() && FKnockouts.back().Depth == FMaskLayers.size();
@@ -353,12 +369,20 @@ public:
                          cairo_t*& OldContext, cairo_t*& NewContext, bool OnlyAlpha);
     void SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
     void RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
-    // Knock-out mode: until CancelCairoBackdrop, every fill first puts the
-    // backdrop back under its shape, so objects of the group do not show
-    // through one another.
+    // Knock-out mode: until CancelCairoBackdrop, every fill, stroke and
+    // image first puts the backdrop back under its shape, so objects of the
+    // group do not show through one another. The backdrop is what the
+    // current surface holds now; Isolate: the group draws on a layer of its
+    // own, whose transparency is the backdrop (BackdropSurface is not used).
     void SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
                           cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate);
     void CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context);
+    // Knock-out mode over the box of the current clip, with layers of that
+    // box's size, until EndCairoKnockout; an outer group's mode comes back
+    // then. Transparent as Isolate above. False (and no mode) when the
+    // clip is empty or the layers cannot be made.
+    bool BeginCairoKnockout(bool Transparent);
+    void EndCairoKnockout();
     void CairoClearPunchSurface();
     // Where the punch surface has coverage the page becomes white and then
     // receives the layer.
@@ -441,8 +465,11 @@ private:
     bool GDIReady();
     void GDIFinish(bool Fill, bool Stroke);
     void KPLRPrepare();
-    // The knock-out step of a cairo fill while a backdrop is active.
-    void CairoKnockOut();
+    // The knock-out step of a cairo paint while a backdrop is active, for
+    // the current path filled, stroked or both.
+    void CairoKnockOut(bool Fill = true, bool Stroke = false);
+    // The same for an image: the unit square under the current transform.
+    void CairoKnockOutImage();
     // The stroke width in device pixels for cairo.
     double CairoLineWidth() const;
     // The cairo source of a fill or stroke: its pattern, else its colour.
@@ -497,14 +524,24 @@ private:
         std::vector<uint32_t> Pixels;  // premultiplied ARGB
         int32_t Width = 0, Height = 0;
         bool Cairo = false;  // a cairo group instead of a GDI+ bitmap
+        // A knock-out object's layer: Pixels are FObjectLayer's, transparent
+        // outside the box X0, Y0 … X1, Y1 (exclusive), which the layer's clip
+        // keeps drawing within; a clip set while it is current applies to
+        // Saved as well, unless the layer holds a group.
+        bool Boxed = false, Group = false;
+        int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     };
     std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;
     struct TKnockout {
         size_t Depth = 0;                 // the layer count when it began
-        std::vector<uint32_t> Backdrop;  // premultiplied ARGB
-        int32_t Width = 0, Height = 0;
+        std::vector<uint32_t> Backdrop;  // premultiplied ARGB, the box's rows
+        int32_t X0 = 0, Y0 = 0, Width = 0, Height = 0;  // the box kept
+        bool Transparent = false;        // the backdrop is transparent
     };
     std::vector<TKnockout> FKnockouts;
+    // The pixels of knock-out objects' layers, transparent while unused.
+    std::vector<uint32_t> FObjectLayer;
+    bool FObjectLayerBusy = false;
     RECT FLastMaskBox{};
     TPDFXForm FFillPatternSpace{};
     bool FHasFillPatternSpace = false;
@@ -542,6 +579,23 @@ private:
     cairo_t* FCairoBackdropContext = nullptr;
     cairo_surface_t* FCairoPunchSurface = nullptr;
     cairo_t* FCairoPunchContext = nullptr;
+    // Where the punch and backdrop surfaces' pixel (0, 0) lies on the page,
+    // and whether the backdrop is transparent.
+    int32_t FCairoKnockX = 0, FCairoKnockY = 0;
+    bool FCairoKnockClear = false;
+    // The knock-out modes begun by BeginCairoKnockout, with the mode each
+    // put aside; and, for every pushed group, whether knock-out mode was on
+    // when it was pushed (a nested group's objects do not knock out).
+    struct TCairoKnockout {
+        cairo_surface_t *Punch = nullptr, *Backdrop = nullptr;
+        cairo_t* PunchContext = nullptr;
+        bool OuterOn = false, OuterClear = false;
+        cairo_surface_t *OuterPunch = nullptr, *OuterBackdrop = nullptr;
+        cairo_t *OuterPunchContext = nullptr, *OuterBackdropContext = nullptr;
+        int32_t OuterX = 0, OuterY = 0;
+    };
+    std::vector<TCairoKnockout> FCairoKnockouts;
+    std::vector<bool> FCairoGroupKnockout;
     std::unique_ptr<TKorbexPDFLibraryKPLR> FRendererDLL;
     PKPLR_renderer_t FRendererHandle = nullptr;
     TPDFXForm FStartMatrix{};

@@ -359,6 +359,7 @@ void TPDFPicasso::DrawAnyImagePoints(double ULX, double ULY, double URX, double 
                     // The pixel grid (rows downward) onto the unit square (y
                     // upward).
                     const cairo_matrix_t Unit{1.0 / W, 0, 0, -1.0 / H, 0, 1};
+                    CairoKnockOutImage();
                     VPL_CAIRO(cairo_set_matrix, FCairoHandle, &Current);
                     VPL_CAIRO(cairo_transform, FCairoHandle, &Unit);
                     VPL_CAIRO(cairo_set_operator, FCairoHandle,

@@ -224,17 +224,19 @@ void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_
         PunchContext == nullptr || BackdropContext == nullptr)
         return;
     FCairoHasBackdrop = true;
-    if (Isolate)
-        FCairoDLL->cairo_set_source_rgba(BackdropContext, 1, 1, 1, 1);
-    else {
+    // An isolated group's backdrop is transparent: the knock-out step
+    // clears instead of copying.
+    FCairoKnockClear = Isolate;
+    FCairoKnockX = FCairoKnockY = 0;
+    if (!Isolate) {
         // Inside a pushed group (a page that blends, an isolated group) the
         // backdrop is what that group holds.
         cairo_surface_t* Target = FCairoSurface;
         if (FCairoDLL->cairo_get_group_target && FCairoHandle)
             if (cairo_surface_t* G = FCairoDLL->cairo_get_group_target(FCairoHandle)) Target = G;
         FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
+        FCairoDLL->cairo_paint(BackdropContext);
     }
-    FCairoDLL->cairo_paint(BackdropContext);
     FCairoPunchSurface = PunchSurface;
     FCairoBackdropSurface = BackdropSurface;
     FCairoPunchContext = PunchContext;
@@ -244,9 +246,98 @@ void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_
 
 void TPDFPicasso::CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context) {
     FCairoHasBackdrop = false;
+    FCairoKnockClear = false;
+    FCairoKnockX = FCairoKnockY = 0;
     FCairoPunchSurface = FCairoBackdropSurface = nullptr;
     FCairoPunchContext = FCairoBackdropContext = nullptr;
     SelectCairoSurface(Surface, Context);
+}
+
+bool TPDFPicasso::BeginCairoKnockout(bool Transparent) {
+    if (FModel != pmCairo || FCairoHandle == nullptr || FCairoSurface == nullptr || !FCairoDLL ||
+        FCairoKnockouts.size() >= 16)
+        return false;
+    TCairoDLL& C = *FCairoDLL;
+    // The group draws nowhere outside the clip: the layers cover its box.
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    C.cairo_clip_extents(FCairoHandle, &X1, &Y1, &X2, &Y2);
+    const int PW = C.cairo_image_surface_get_width(FCairoSurface);
+    const int PH = C.cairo_image_surface_get_height(FCairoSurface);
+    auto Bound = [](double V, int Limit) {
+        return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(std::max(Limit, 0))));
+    };
+    const int32_t BX0 = Bound(std::floor(X1), PW), BY0 = Bound(std::floor(Y1), PH);
+    const int32_t BX1 = Bound(std::ceil(X2), PW), BY1 = Bound(std::ceil(Y2), PH);
+    if (BX1 <= BX0 || BY1 <= BY0) return false;
+    const int W = BX1 - BX0, H = BY1 - BY0;
+    auto Made = [&C](cairo_surface_t* S) {
+        return S != nullptr && C.cairo_surface_status(S) == CAIRO_STATUS_SUCCESS;
+    };
+    TCairoKnockout K;
+    K.Punch = C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_ALPHA, W, H);
+    if (!Transparent)
+        K.Backdrop = C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_COLOR_ALPHA, W, H);
+    if (Made(K.Punch)) K.PunchContext = C.cairo_create(K.Punch);
+    if (!Made(K.Punch) || (!Transparent && !Made(K.Backdrop)) || K.PunchContext == nullptr ||
+        C.cairo_status(K.PunchContext) != CAIRO_STATUS_SUCCESS) {
+        if (K.PunchContext != nullptr) C.cairo_destroy(K.PunchContext);
+        if (K.Punch != nullptr) C.cairo_surface_destroy(K.Punch);
+        if (K.Backdrop != nullptr) C.cairo_surface_destroy(K.Backdrop);
+        return false;
+    }
+    // The punch context takes page coordinates.
+    const cairo_matrix_t Shift{1, 0, 0, 1, -double(BX0), -double(BY0)};
+    C.cairo_set_matrix(K.PunchContext, &Shift);
+    C.cairo_set_operator(K.PunchContext, CAIRO_OPERATOR_SOURCE);
+    if (!Transparent) {
+        // What the target holds within the box now; inside a pushed group
+        // (a page that blends) the target is that group.
+        cairo_surface_t* Target = FCairoSurface;
+        if (C.cairo_get_group_target)
+            if (cairo_surface_t* G = C.cairo_get_group_target(FCairoHandle)) Target = G;
+        if (cairo_t* BC = C.cairo_create(K.Backdrop)) {
+            C.cairo_set_operator(BC, CAIRO_OPERATOR_SOURCE);
+            C.cairo_set_source_surface(BC, Target, -double(BX0), -double(BY0));
+            C.cairo_paint(BC);
+            C.cairo_destroy(BC);
+        }
+    }
+    K.OuterOn = FCairoHasBackdrop;
+    K.OuterClear = FCairoKnockClear;
+    K.OuterPunch = FCairoPunchSurface;
+    K.OuterBackdrop = FCairoBackdropSurface;
+    K.OuterPunchContext = FCairoPunchContext;
+    K.OuterBackdropContext = FCairoBackdropContext;
+    K.OuterX = FCairoKnockX;
+    K.OuterY = FCairoKnockY;
+    FCairoHasBackdrop = true;
+    FCairoKnockClear = Transparent;
+    FCairoPunchSurface = K.Punch;
+    FCairoBackdropSurface = K.Backdrop;
+    FCairoPunchContext = K.PunchContext;
+    FCairoBackdropContext = nullptr;
+    FCairoKnockX = BX0;
+    FCairoKnockY = BY0;
+    FCairoKnockouts.push_back(K);
+    return true;
+}
+
+void TPDFPicasso::EndCairoKnockout() {
+    if (FCairoKnockouts.empty() || !FCairoDLL) return;
+    const TCairoKnockout K = FCairoKnockouts.back();
+    FCairoKnockouts.pop_back();
+    TCairoDLL& C = *FCairoDLL;
+    C.cairo_destroy(K.PunchContext);
+    C.cairo_surface_destroy(K.Punch);
+    if (K.Backdrop != nullptr) C.cairo_surface_destroy(K.Backdrop);
+    FCairoHasBackdrop = K.OuterOn;
+    FCairoKnockClear = K.OuterClear;
+    FCairoPunchSurface = K.OuterPunch;
+    FCairoBackdropSurface = K.OuterBackdrop;
+    FCairoPunchContext = K.OuterPunchContext;
+    FCairoBackdropContext = K.OuterBackdropContext;
+    FCairoKnockX = K.OuterX;
+    FCairoKnockY = K.OuterY;
 }
 
 void TPDFPicasso::CairoClearPunchSurface() {
@@ -256,17 +347,98 @@ void TPDFPicasso::CairoClearPunchSurface() {
     FCairoDLL->cairo_paint(FCairoPunchContext);
 }
 
-void TPDFPicasso::CairoKnockOut() {
-    if (!FCairoHasBackdrop || FCairoPunchContext == nullptr || FCairoHandle == nullptr) return;
-    FCairoDLL->cairo_set_source_rgba(FCairoPunchContext, 0, 0, 0, 1);
-    FCairoDLL->cairo_fill(FCairoPunchContext);
-    // Under the shape the backdrop replaces what is there, transparent
-    // parts of it included.
-    FCairoDLL->cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_SOURCE);
-    FCairoDLL->cairo_set_source_surface(FCairoHandle, FCairoBackdropSurface, 0, 0);
-    // The mask must not consume the path the fill is about to paint.
-    FCairoDLL->cairo_mask_surface(FCairoHandle, FCairoPunchSurface, 0, 0);
-    CairoClearPunchSurface();
+void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
+    if (!FCairoHasBackdrop || FCairoPunchContext == nullptr || FCairoHandle == nullptr ||
+        FCairoPunchSurface == nullptr || (!FCairoKnockClear && FCairoBackdropSurface == nullptr))
+        return;
+    TCairoDLL& C = *FCairoDLL;
+    cairo_t* PC = FCairoPunchContext;
+    C.cairo_set_fill_rule(PC, FFillMode == pfAlternate ? CAIRO_FILL_RULE_EVEN_ODD
+                                                       : CAIRO_FILL_RULE_WINDING);
+    if (Stroke) C.cairo_set_line_width(PC, CairoLineWidth());
+    // The box of the object's shape, within the clip and the punch surface:
+    // the step costs the object's area, not the page's.
+    const double SX0 = FCairoKnockX, SY0 = FCairoKnockY;
+    const double SX1 = SX0 + C.cairo_image_surface_get_width(FCairoPunchSurface);
+    const double SY1 = SY0 + C.cairo_image_surface_get_height(FCairoPunchSurface);
+    double X0 = SX0, Y0 = SY0, X1 = SX1, Y1 = SY1;
+    const bool Measured = (!Fill || C.cairo_fill_extents) && (!Stroke || C.cairo_stroke_extents);
+    if (Measured) {
+        double L = INFINITY, T = INFINITY, R = -INFINITY, B = -INFINITY;
+        auto Add = [&](void (*Extents)(cairo_t*, double*, double*, double*, double*)) {
+            double A = 0, Bt = 0, Cc = 0, D = 0;
+            Extents(PC, &A, &Bt, &Cc, &D);
+            if (Cc > A && D > Bt)
+                L = std::min(L, A), T = std::min(T, Bt), R = std::max(R, Cc), B = std::max(B, D);
+        };
+        if (Fill) Add(C.cairo_fill_extents);
+        if (Stroke) Add(C.cairo_stroke_extents);
+        double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
+        C.cairo_clip_extents(FCairoHandle, &CX0, &CY0, &CX1, &CY1);
+        X0 = std::max({std::floor(L) - 1, CX0, SX0}), Y0 = std::max({std::floor(T) - 1, CY0, SY0});
+        X1 = std::min({std::ceil(R) + 1, CX1, SX1}), Y1 = std::min({std::ceil(B) + 1, CY1, SY1});
+        X0 = std::floor(X0), Y0 = std::floor(Y0), X1 = std::ceil(X1), Y1 = std::ceil(Y1);
+    }
+    if (!(X1 > X0 && Y1 > Y0)) {
+        C.cairo_new_path(PC);
+        return;
+    }
+    // The shape on the punch surface.
+    C.cairo_set_operator(PC, CAIRO_OPERATOR_SOURCE);
+    C.cairo_set_source_rgba(PC, 0, 0, 0, 1);
+    if (Fill && Stroke) {
+        C.cairo_fill_preserve(PC);
+        C.cairo_stroke(PC);
+    } else if (Stroke) {
+        C.cairo_stroke(PC);
+    } else {
+        C.cairo_fill(PC);
+    }
+    // Under the shape the backdrop replaces what the group's earlier
+    // objects drew, transparent parts of it included. The mask must not
+    // consume the path the paint is about to use.
+    cairo_surface_t* Mask = FCairoPunchSurface;
+    double MX = SX0, MY = SY0;
+    cairo_surface_t* Part = nullptr;
+    if (C.cairo_surface_create_for_rectangle) {
+        Part = C.cairo_surface_create_for_rectangle(FCairoPunchSurface, X0 - SX0, Y0 - SY0,
+                                                    X1 - X0, Y1 - Y0);
+        if (Part != nullptr && C.cairo_surface_status(Part) == CAIRO_STATUS_SUCCESS) {
+            Mask = Part;
+            MX = X0, MY = Y0;
+        }
+    }
+    C.cairo_save(FCairoHandle);
+    C.cairo_identity_matrix(FCairoHandle);
+    if (FCairoKnockClear) {
+        C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_CLEAR);
+    } else {
+        C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_SOURCE);
+        C.cairo_set_source_surface(FCairoHandle, FCairoBackdropSurface, SX0, SY0);
+    }
+    C.cairo_mask_surface(FCairoHandle, Mask, MX, MY);
+    C.cairo_restore(FCairoHandle);
+    if (Part != nullptr) C.cairo_surface_destroy(Part);
+    // The punch surface is transparent again within the box.
+    C.cairo_set_source_rgba(PC, 0, 0, 0, 0);
+    C.cairo_rectangle(PC, X0, Y0, X1 - X0, Y1 - Y0);
+    C.cairo_fill(PC);
+}
+
+void TPDFPicasso::CairoKnockOutImage() {
+    if (!FCairoHasBackdrop || FCairoPunchContext == nullptr) return;
+    const TPDFXForm& T = FCurrentXForm;
+    TCairoDLL& C = *FCairoDLL;
+    C.cairo_new_path(FCairoPunchContext);
+    C.cairo_move_to(FCairoPunchContext, T.eDx, T.eDy);
+    C.cairo_line_to(FCairoPunchContext, T.eM11 + T.eDx, T.eM12 + T.eDy);
+    C.cairo_line_to(FCairoPunchContext, T.eM11 + T.eM21 + T.eDx, T.eM12 + T.eM22 + T.eDy);
+    C.cairo_line_to(FCairoPunchContext, T.eM21 + T.eDx, T.eM22 + T.eDy);
+    C.cairo_close_path(FCairoPunchContext);
+    const TPDFFillMode Mode = FFillMode;
+    FFillMode = pfWinding;
+    CairoKnockOut(true, false);
+    FFillMode = Mode;
 }
 
 void TPDFPicasso::DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface,
@@ -283,10 +455,18 @@ void TPDFPicasso::DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface,
 void TPDFPicasso::BeginGroup() {
     if (FModel != pmCairo) return;
     VPL_CAIRO(cairo_push_group, FCairoHandle);
+    // The objects of a group pushed inside a knock-out group do not knock
+    // out: they lie on the group's own layer.
+    FCairoGroupKnockout.push_back(FCairoHasBackdrop);
+    FCairoHasBackdrop = false;
 }
 
 void TPDFPicasso::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
     if (FModel != pmCairo) return;
+    if (!FCairoGroupKnockout.empty()) {
+        FCairoHasBackdrop = FCairoGroupKnockout.back();
+        FCairoGroupKnockout.pop_back();
+    }
     VPL_CAIRO(cairo_pop_group_to_source, FCairoHandle);
     VPL_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(BlendMode));
     VPL_CAIRO(cairo_paint_with_alpha, FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);

@@ -161,6 +161,97 @@ bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) {
     return FModel == pmGDIPlus && BeginMaskLayer(W, H);
 }
 
+namespace {
+
+// A device coordinate as a pixel index within 0 … Limit.
+int32_t PixelBound(double V, int32_t Limit) {
+    return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(Limit)));
+}
+
+}  // namespace
+
+bool TPDFPicasso::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
+                                      double B, bool Group) {
+    if (FModel != pmGDIPlus || FGraphics == nullptr || !FGDIPlus || !KnockoutActive() ||
+        FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
+        FMaskLayers.size() >= 16)
+        return false;
+    // Two pixels wider than the object on every side: antialiasing and a
+    // half-pixel offset stay inside, and the clip below lies a pixel within.
+    auto L2 = std::make_unique<TMaskLayer>();
+    TMaskLayer& Ly = *L2;
+    Ly.X0 = PixelBound(std::floor(L) - 2, W), Ly.X1 = PixelBound(std::ceil(Rt) + 2, W);
+    Ly.Y0 = PixelBound(std::floor(T) - 2, H), Ly.Y1 = PixelBound(std::ceil(B) + 2, H);
+    if (Ly.X1 - Ly.X0 < 3 || Ly.Y1 - Ly.Y0 < 3) return false;
+    const size_t N = size_t(W) * size_t(H);
+    try {
+        if (FObjectLayer.size() != N) {
+            FObjectLayer.clear();
+            FObjectLayer.shrink_to_fit();
+            FObjectLayer.assign(N, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Ly.Boxed = true;
+    Ly.Group = Group;
+    Ly.Width = W;
+    Ly.Height = H;
+    Ly.Pixels = std::move(FObjectLayer);
+    FObjectLayer.clear();
+    auto GiveBack = [this, &Ly] {
+        FObjectLayer = std::move(Ly.Pixels);
+        return false;
+    };
+    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+                                            reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
+                                            &Ly.Bitmap) != gsOk ||
+        Ly.Bitmap == nullptr)
+        return GiveBack();
+    GpGraphics* G = nullptr;
+    if (FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) != gsOk ||
+        G == nullptr) {
+        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        return GiveBack();
+    }
+    // The page's clip, within the box.
+    GpRegion* Clip = nullptr;
+    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (FGDIPlus->GdipGetClip(FGraphics, Clip) == gsOk)
+            FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        FGDIPlus->GdipDeleteRegion(Clip);
+    }
+    GpPath* Box = nullptr;
+    bool Clipped = false;
+    if (FGDIPlus->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
+        const GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
+        const GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
+        FGDIPlus->GdipStartPathFigure(Box);
+        FGDIPlus->GdipAddPathLine(Box, X0, Y0, X1, Y0);
+        FGDIPlus->GdipAddPathLine(Box, X1, Y0, X1, Y1);
+        FGDIPlus->GdipAddPathLine(Box, X1, Y1, X0, Y1);
+        FGDIPlus->GdipClosePathFigure(Box);
+        Clipped = FGDIPlus->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
+        FGDIPlus->GdipDeletePath(Box);
+    }
+    if (!Clipped) {
+        // Drawing outside the box would stay in the layer for later objects.
+        FGDIPlus->GdipDeleteGraphics(G);
+        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        return GiveBack();
+    }
+    Ly.Saved = FGraphics;
+    FGraphics = G;
+    SetGDIPlusTextMode();
+    FGDIPlus->GdipSetPageUnit(FGraphics, UnitPixel);
+    // Clip snapshots taken from now on are the layer's, box included.
+    FLastClipRegion = nullptr;
+    FNeedClipRegion = true;
+    FObjectLayerBusy = true;
+    FMaskLayers.push_back(std::move(L2));
+    return true;
+}
+
 void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
                                 double ObjectAlpha, double L, double T, double Rt, double B) {
     if (FModel != pmGDIPlus || FMaskLayers.empty() || FMaskLayers.back()->Cairo) return;
@@ -168,16 +259,38 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
     FMaskLayers.pop_back();
     GpGraphics* Layer = FGraphics;
     FGraphics = Top->Saved;
-    // The layer's clip is the state's clip: it goes back to what lies
-    // beneath.
-    GpRegion* Clip = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
-            FGDIPlus->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
-        FGDIPlus->GdipDeleteRegion(Clip);
+    if (!Top->Boxed) {
+        // The layer's clip is the state's clip: it goes back to what lies
+        // beneath. A boxed layer's clip is the box's; what lies beneath
+        // received every clip set meanwhile.
+        GpRegion* Clip = nullptr;
+        if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+            if (FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
+                FGDIPlus->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
+            FGDIPlus->GdipDeleteRegion(Clip);
+        }
     }
     FGDIPlus->GdipDeleteGraphics(Layer);
     FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+    if (Top->Boxed) {
+        // A snapshot of the layer's clip holds its box: none is kept.
+        FLastClipRegion = nullptr;
+        FNeedClipRegion = true;
+    }
+    // A boxed layer's pixels are transparent again when they go back.
+    struct TGiveBack {
+        TPDFPicasso& P;
+        TMaskLayer& Ly;
+        ~TGiveBack() {
+            if (!Ly.Boxed) return;
+            for (int32_t Y = Ly.Y0; Y < Ly.Y1; ++Y) {
+                uint32_t* Row = Ly.Pixels.data() + size_t(Y) * size_t(Ly.Width);
+                std::fill(Row + Ly.X0, Row + Ly.X1, 0u);
+            }
+            P.FObjectLayer = std::move(Ly.Pixels);
+            P.FObjectLayerBusy = false;
+        }
+    } GiveBack{*this, *Top};
 
     const double A = std::isfinite(Alpha) ? std::clamp(Alpha, 0.0, 1.0) : 1.0;
     if (A <= 0) return;
@@ -190,15 +303,27 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
     const int32_t W = std::min(Top->Width, Below ? Below->Width : Page->Width());
     const int32_t H = std::min(Top->Height, Below ? Below->Height : Page->Height());
     // The box, a pixel wider for antialiasing, within the layer.
-    auto Bound = [](double V, int32_t Limit) {
-        return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(Limit)));
-    };
-    const int32_t X0 = Bound(std::floor(L) - 1, W), X1 = Bound(std::ceil(Rt) + 1, W);
-    const int32_t Y0 = Bound(std::floor(T) - 1, H), Y1 = Bound(std::ceil(B) + 1, H);
+    int32_t X0 = PixelBound(std::floor(L) - 1, W), X1 = PixelBound(std::ceil(Rt) + 1, W);
+    int32_t Y0 = PixelBound(std::floor(T) - 1, H), Y1 = PixelBound(std::ceil(B) + 1, H);
+    if (Top->Boxed) {
+        // Nothing was drawn outside the layer's own box.
+        X0 = std::min(Top->X0, W), X1 = std::min(Top->X1, W);
+        Y0 = std::min(Top->Y0, H), Y1 = std::min(Top->Y1, H);
+    }
     const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
     constexpr double K = 1.0 / 255;
     const TKnockout* KO = KnockoutActive() ? &FKnockouts.back() : nullptr;
-    const double Shape = std::isfinite(ObjectAlpha) ? std::clamp(ObjectAlpha, 0.0, 1.0) : 1.0;
+    double Shape = std::isfinite(ObjectAlpha) ? std::clamp(ObjectAlpha, 0.0, 1.0) : 1.0;
+    if (KO != nullptr && ObjectAlpha < 0) {
+        // A group's opacity: the largest alpha it left.
+        uint32_t Most = 0;
+        for (int32_t Y = Y0; Y < Y1; ++Y) {
+            const uint32_t* Src = Top->Pixels.data() + size_t(Y) * size_t(Top->Width);
+            for (int32_t X = X0; X < X1; ++X) Most = std::max(Most, Src[X] >> 24);
+        }
+        Shape = Most * K * A;
+    }
+    auto Byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
     for (int32_t Y = Y0; Y < Y1; ++Y) {
         const uint32_t* Src = Top->Pixels.data() + size_t(Y) * size_t(Top->Width);
         uint32_t* Dst = Below ? Below->Pixels.data() + size_t(Y) * size_t(Below->Width) : nullptr;
@@ -207,9 +332,9 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
             const uint32_t S = Src[X];
             if (S == 0) continue;
             // Pixels are B, G, R, A from the lowest byte up.
-            const double As = (S >> 24 & 0xFF) * K * A;
-            const double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A,
-                                  (S & 0xFF) * K * A};
+            double As = (S >> 24 & 0xFF) * K * A;
+            double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A,
+                            (S & 0xFF) * K * A};
             double Cb[3], Ab = 1;
             if (Dst) {
                 const uint32_t U = Dst[X];
@@ -219,19 +344,36 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
                 const uint8_t* P = Row + size_t(X) * size_t(Step);
                 Cb[0] = P[2] * K, Cb[1] = P[1] * K, Cb[2] = P[0] * K;
             }
-            if (KO != nullptr && X < KO->Width && Y < KO->Height) {
-                // Under the object's shape the group's backdrop comes back.
-                const double Cover =
-                    Shape > 0 ? std::min(1.0, (S >> 24 & 0xFF) * K / Shape) : 1.0;
-                const uint32_t U = KO->Backdrop[size_t(Y) * size_t(KO->Width) + size_t(X)];
-                Ab = Cover * (U >> 24 & 0xFF) * K + (1 - Cover) * Ab;
-                Cb[0] = Cover * (U >> 16 & 0xFF) * K + (1 - Cover) * Cb[0];
-                Cb[1] = Cover * (U >> 8 & 0xFF) * K + (1 - Cover) * Cb[1];
-                Cb[2] = Cover * (U & 0xFF) * K + (1 - Cover) * Cb[2];
-            }
             double Out[3], OutAlpha;
-            BlendPremultiplied(Mode, Cb, Ab, Cs, As, Out, OutAlpha);
-            auto Byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+            const int32_t KX = KO ? X - KO->X0 : -1, KY = KO ? Y - KO->Y0 : -1;
+            if (KO != nullptr && KX >= 0 && KY >= 0 && KX < KO->Width && KY < KO->Height) {
+                // The object's shape is its coverage: its alpha without the
+                // opacity it was drawn with. Under the shape the object is
+                // composed onto the group's backdrop, and that replaces what
+                // the group's earlier objects left there.
+                const double Cover = Shape > 0 ? std::min(1.0, As / Shape) : 1.0;
+                double B0[3] = {0, 0, 0}, A0 = 0;
+                if (!KO->Transparent) {
+                    const uint32_t U = KO->Backdrop[size_t(KY) * size_t(KO->Width) + size_t(KX)];
+                    A0 = (U >> 24 & 0xFF) * K;
+                    B0[0] = (U >> 16 & 0xFF) * K, B0[1] = (U >> 8 & 0xFF) * K;
+                    B0[2] = (U & 0xFF) * K;
+                }
+                if (Cover > 0) {
+                    for (double& C : Cs) C /= Cover;
+                    As /= Cover;
+                }
+                double Over[3], OverAlpha;
+                BlendPremultiplied(Mode, B0, A0, Cs, As, Over, OverAlpha);
+                for (int I = 0; I < 3; ++I) Out[I] = Cb[I] + Cover * (Over[I] - Cb[I]);
+                OutAlpha = Ab + Cover * (OverAlpha - Ab);
+                // The page is opaque: a transparent backdrop's result lies
+                // on the paper.
+                if (Dst == nullptr && OutAlpha < 1)
+                    for (double& C : Out) C += 1 - OutAlpha;
+            } else {
+                BlendPremultiplied(Mode, Cb, Ab, Cs, As, Out, OutAlpha);
+            }
             if (Dst) {
                 Dst[X] = Byte(OutAlpha) << 24 | Byte(Out[0]) << 16 | Byte(Out[1]) << 8 | Byte(Out[2]);
             } else {
@@ -242,32 +384,45 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
     }
 }
 
-bool TPDFPicasso::BeginKnockout(TBitmap* Page) {
-    if (FModel != pmGDIPlus || FKnockouts.size() >= 16) return false;
+bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
+    if (FModel != pmGDIPlus || FGraphics == nullptr || !FGDIPlus || FKnockouts.size() >= 16)
+        return false;
     TKnockout KO;
     KO.Depth = FMaskLayers.size();
-    try {
-        if (!FMaskLayers.empty()) {
-            if (FMaskLayers.back()->Cairo) return false;
-            KO.Backdrop = FMaskLayers.back()->Pixels;
-            KO.Width = FMaskLayers.back()->Width;
-            KO.Height = FMaskLayers.back()->Height;
-        } else {
-            if (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit))
-                return false;
-            KO.Width = Page->Width();
-            KO.Height = Page->Height();
-            KO.Backdrop.resize(size_t(KO.Width) * size_t(KO.Height));
-            const size_t Step = Page->PixelFormat() == pf32bit ? 4 : 3;
-            for (int32_t Y = 0; Y < KO.Height; ++Y) {
-                const uint8_t* P = Page->ScanLine(Y);
-                uint32_t* Out = KO.Backdrop.data() + size_t(Y) * size_t(KO.Width);
-                for (int32_t X = 0; X < KO.Width; ++X, P += Step)
-                    Out[X] = 0xFF000000u | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
-            }
-        }
-    } catch (const std::bad_alloc&) {
+    KO.Transparent = Transparent;
+    TMaskLayer* Target = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
+    if (Target != nullptr && Target->Cairo) return false;
+    if (Target == nullptr &&
+        (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return false;
+    const int32_t W = Target ? Target->Width : Page->Width();
+    const int32_t H = Target ? Target->Height : Page->Height();
+    // Only what lies within the visible clip can be drawn on.
+    GpRectF CB{};
+    if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
+    KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
+    KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
+    KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
+    KO.Height = PixelBound(std::ceil(double(CB.Y) + CB.Height) + 1, H) - KO.Y0;
+    if (!Transparent) {
+        try {
+            KO.Backdrop.resize(size_t(KO.Width) * size_t(KO.Height));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const size_t Step = Target ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
+        for (int32_t Y = 0; Y < KO.Height; ++Y) {
+            uint32_t* Out = KO.Backdrop.data() + size_t(Y) * size_t(KO.Width);
+            if (Target) {
+                const uint32_t* In =
+                    Target->Pixels.data() + size_t(KO.Y0 + Y) * size_t(W) + size_t(KO.X0);
+                std::copy_n(In, KO.Width, Out);
+                continue;
+            }
+            const uint8_t* P = Page->ScanLine(KO.Y0 + Y) + size_t(KO.X0) * Step;
+            for (int32_t X = 0; X < KO.Width; ++X, P += Step)
+                Out[X] = 0xFF000000u | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
+        }
     }
     FKnockouts.push_back(std::move(KO));
     return true;

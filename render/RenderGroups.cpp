@@ -60,11 +60,12 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
     TPDFPicasso* P = Picasso.get();
     const TPDFBlendMode Blend = Run.GS.BlendMode;
     const bool Blended = Group.Transparency && Blend != bmNormal;
-    if (P == nullptr || P->Model() != pmCairo || !(Group.Knockout || Group.Isolated || Blended)) {
+    const bool Knockout = Group.Knockout && Group.Transparency;
+    if (P == nullptr || P->Model() != pmCairo || !(Knockout || Group.Isolated || Blended)) {
         RenderContent(Form, {}, ContainerIR);
         return;
     }
-    if (!Group.Knockout) {
+    if (!Knockout) {
         // An isolated or blended group starts from a transparent backdrop
         // of its own; its result is laid on by the caller's blend mode at
         // the caller's fill alpha.
@@ -86,37 +87,34 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
         RenderContent(Form, {}, ContainerIR);
         return;
     }
-    // Layers are removed however the interpretation ends.
-    struct TLayer {
+    // A knock-out group: each of its objects first puts the group's
+    // backdrop back under its shape. An isolated or blended group, and one
+    // laid on at an alpha below 1, draws on a layer of its own, whose
+    // transparency is then the backdrop; any other draws on what lies
+    // beneath, which is its backdrop.
+    const bool Own = Group.Isolated || Blended || Run.GS.FillAlpha < 1;
+    struct TEnd {
         TPDFPicasso* P;
-        cairo_surface_t* S = nullptr;
-        cairo_t* C = nullptr;
-        ~TLayer() { P->RemoveCairoSurface(S, C); }
-    };
-    cairo_surface_t* PageS = P->CairoSurface();
-    cairo_t* PageC = P->CairoHandle();
-    TPDFGraphicsState Start = FInitialState;
-    Start.Knockout = false;
-    TLayer Backdrop{P}, Punch{P};
-    P->NewCairoSurface(PageS, Backdrop.S, PageC, Backdrop.C, false);
-    P->SelectCairoSurface(PageS, PageC);
-    P->NewCairoSurface(PageS, Punch.S, PageC, Punch.C, true);
-    P->SelectCairoSurface(PageS, PageC);
-    if (Backdrop.S == nullptr || Punch.S == nullptr) {
-        RenderContent(Form, {}, ContainerIR);
-        return;
+        bool Own, Knockout = false;
+        double Alpha;
+        TPDFBlendMode Blend;
+        ~TEnd() {
+            if (Knockout) P->EndCairoKnockout();
+            if (!Own) return;
+            P->EndGroup(Alpha, Blend);
+            if (TCairoDLL* C = P->CairoDLL(); C && C->cairo_set_operator && P->CairoHandle())
+                C->cairo_set_operator(P->CairoHandle(), CAIRO_OPERATOR_OVER);
+        }
+    } End{P, Own, false, Run.GS.FillAlpha, Group.Transparency ? Blend : bmNormal};
+    if (Own) {
+        P->BeginGroup();
+        FInitialState = GroupStartState(FInitialState);
+    } else {
+        FInitialState.Knockout = false;
     }
-    struct TCancel {
-        TPDFPicasso* P;
-        cairo_surface_t* S;
-        cairo_t* C;
-        ~TCancel() { P->CancelCairoBackdrop(S, C); }
-    } Cancel{P, PageS, PageC};
-    P->SetCairoBackdrop(Punch.S, Backdrop.S, Punch.C, Backdrop.C, Group.Isolated);
-    FInitialState = Start;
+    End.Knockout = P->BeginCairoKnockout(Own);
     FUseInitialState = true;
     RenderContent(Form, {}, ContainerIR);
-    // The punch layer goes first.
 }
 
 bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
@@ -125,28 +123,41 @@ bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
     const TPDFBlendMode Blend = Run.GS.BlendMode;
     // A blended group is composed on a layer of its own, which starts
     // transparent, and so is an isolated one whose objects blend (only they
-    // could tell it from drawing on the page); a knock-out group that is
-    // neither draws on what lies beneath, each object over the group's
-    // backdrop.
+    // could tell it from drawing on the page), and a knock-out group laid
+    // on at an alpha below 1 (which applies to the group's result, not to
+    // each object); a knock-out group that is none of these draws on what
+    // lies beneath, each object over the group's backdrop.
     const bool Own =
-        Blend != bmNormal ||
+        Blend != bmNormal || (Group.Knockout && Run.GS.FillAlpha < 1) ||
         (Group.Isolated && Form->FDictionary != nullptr &&
          ResourcesBlend(ObjAs<TPDFDictionary>(Run.Resolve(
              Form->FDictionary->FindValueByKeyName("Resources", false)))));
-    if (!Own && !Group.Knockout) return false;
-    if (Own && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
+    // A group drawn as one object of a knock-out group is composed as such:
+    // under its shape it replaces what the enclosing group's earlier
+    // objects drew. Its layer covers the visible clip only.
+    const bool AsObject = Picasso->KnockoutActive();
+    if (!Own && !Group.Knockout && !AsObject) return false;
+    bool Layered = false;
+    if (AsObject) {
+        int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+        if (!Picasso->PaintBox(true, X0, Y0, W, H)) return true;  // nothing shows
+        Layered = Picasso->BeginKnockoutObject(FMaxX, FMaxY, X0, Y0, X0 + W, Y0 + H, true);
+    }
+    if ((Own || AsObject) && !Layered && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
     struct TEnd {
         TPDFRenderer& R;
         bool Own, Knockout;
         TPDFBlendMode Blend;
-        double Alpha;
+        double Alpha, Shape;
         ~TEnd() {
             if (Knockout) R.Picasso->EndKnockout();
-            if (Own) R.Picasso->EndBlendLayer(Blend, Alpha, &R.FBitmap);
+            if (Own) R.Picasso->EndBlendLayer(Blend, Alpha, &R.FBitmap, Shape);
         }
-    } End{*this, Own, false, Blend, Run.GS.FillAlpha};
-    if (Group.Knockout) End.Knockout = Picasso->BeginKnockout(&FBitmap);
-    if (Own) FInitialState = GroupStartState(FInitialState);
+    } End{*this, Own || AsObject, false, Blend, Run.GS.FillAlpha, AsObject ? -1.0 : 1.0};
+    // On a layer of its own the group's backdrop is that layer's
+    // transparency.
+    if (Group.Knockout) End.Knockout = Picasso->BeginKnockout(&FBitmap, Own || AsObject);
+    if (Own || AsObject) FInitialState = GroupStartState(FInitialState);
     FUseInitialState = true;
     RenderContent(Form, {}, ContainerIR);
     return true;

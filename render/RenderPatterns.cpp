@@ -102,6 +102,21 @@ void AverageCellDown(std::vector<uint32_t>& Cell, int32_t& PW, int32_t& PH, int3
     PH = OH;
 }
 
+// One row of a bitmap as colours (0x00BBGGRR), read from the scan line
+// of a 24- or 32-bit bitmap, pixel by pixel from a palette one.
+void ReadRow(const TBitmap& B, int32_t Y, std::vector<TColor>& Row) {
+    const int32_t W = B.Width();
+    Row.resize(size_t(std::max(W, 0)));
+    const TPixelFormat F = B.PixelFormat();
+    if (F == pf24bit || F == pf32bit) {
+        const uint8_t* In = B.ScanLine(Y);
+        const size_t Step = F == pf24bit ? 3 : 4;
+        for (int32_t X = 0; X < W; ++X, In += Step) Row[size_t(X)] = RGB(In[2], In[1], In[0]);
+        return;
+    }
+    for (int32_t X = 0; X < W; ++X) Row[size_t(X)] = B.GetPixel(X, Y);
+}
+
 }  // namespace
 
 const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view Name) {
@@ -147,8 +162,11 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         // A cell or step of no size, or not finite, paints nothing.
         New.Empty = !(New.W > 0) || !(New.H > 0) || !std::isfinite(New.W) ||
                     !std::isfinite(New.H) || !(Pattern->FXStep > 0) || !(Pattern->FYStep > 0);
+        // Text extraction and the image list have no device: their cells
+        // would be drawn for nothing.
+        const bool Device = FDestination != rdTextFunnel && FDestination != rdImageList;
         New.Drawn = Pattern->FPatternType == ptColorTile && Stream != nullptr && !Run.Library &&
-                    !Run.EPS;
+                    !Run.EPS && Device;
         New.Uncoloured = Pattern->FPaintType == 2 && !Run.Library;
         if (!New.Drawn && !New.Uncoloured) {
             TVPLPattern* Result = Pattern.get();
@@ -189,7 +207,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
     if (!Pattern) Pattern = Make();
     if (Cell.Uncoloured) Pattern->SetColorComponents(Base, Values);
     if (!Cell.Drawn) {
-        // Not drawn here (EPS): the digest keeps the colour only.
+        // Not drawn here (EPS, no device): the digest keeps the colour only.
     } else if (Cell.Empty) {
         Pattern->FPatternType = ptUnknown;
     } else {
@@ -216,18 +234,23 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         int32_t PW = OnWhite.Width(), PH = OnWhite.Height();
         if (PW > 0 && PH > 0 && OnBlack.Width() == PW && OnBlack.Height() == PH) {
             std::vector<uint32_t> Cell(size_t(PW) * size_t(PH));
-            for (int32_t Y = 0; Y < PH; ++Y)
+            std::vector<TColor> WhiteRow, BlackRow;
+            for (int32_t Y = 0; Y < PH; ++Y) {
+                ReadRow(OnWhite, Y, WhiteRow);
+                ReadRow(OnBlack, Y, BlackRow);
+                uint32_t* Out = Cell.data() + size_t(Y) * size_t(PW);
                 for (int32_t X = 0; X < PW; ++X) {
-                    const TColor B = OnBlack.GetPixel(X, Y);
-                    const int Alpha = AlphaOverBackdrops(OnWhite.GetPixel(X, Y), B);
+                    const TColor B = BlackRow[size_t(X)];
+                    const int Alpha = AlphaOverBackdrops(WhiteRow[size_t(X)], B);
                     uint32_t P = uint32_t(Alpha) << 24;
                     if (Alpha > 0)
                         for (int Shift = 0; Shift <= 16; Shift += 8) {
                             const int C = std::min(255, int((B >> Shift) & 0xFF) * 255 / Alpha);
                             P |= uint32_t(C) << (16 - Shift);
                         }
-                    Cell[size_t(Y) * size_t(PW) + size_t(X)] = P;
+                    Out[X] = P;
                 }
+            }
             const int32_t DW = int32_t(Pixels);
             const int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
             if (DW > 0 && PW >= 2 * DW && PH >= 2 * DH) AverageCellDown(Cell, PW, PH, DW, DH);

@@ -369,6 +369,9 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     }
     double M = Ras != nullptr ? Ras->FontMatrixScaling() : 1;
     if (!FiniteNumber(M)) M = 0;
+    // Glyph origins go to the rasterizer in its own units: thousandths of
+    // the text space unit divided by its font matrix scaling.
+    const double Div = M != 0 && M != 1 ? M : 1;
     if (OnDevice) {
         Run.ApplyFillState(pfUnknown);
         Run.ApplyStrokeState();
@@ -426,7 +429,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
         if (!MasksFit) return false;
         double OX, OY, PX, PY;
         const gdiplus::TGpXForm Glyph{Mat.eM11, Mat.eM12, Mat.eM21, Mat.eM22, Mat.eDx, Mat.eDy};
-        Glyph.Apply(GX, GY, OX, OY);
+        Glyph.Apply(GX * Div, GY * Div, OX, OY);
         ToDevice.Apply(OX, OY, PX, PY);
         if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 || std::fabs(PY) > 1e7)
             return false;
@@ -544,6 +547,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     const bool IsCIDFontType0 = F->SubType == "CIDFontType0";
     const bool IsCIDFont = IsCIDFontType0 || F->SubType == "CIDFontType2";
     TCMapCodeList Codes;
+    std::vector<std::uint8_t> CodeSizes;
     for (std::string_view Op : Ops) {
         if (!IsStringOperand(Op)) {
             double N = 0;
@@ -575,14 +579,19 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                     W = Tc * I / Tfs + W;
                     if (B == 32) W += I * Tw / Tfs;
                 }
-                DrawCode(B, X, Ts * I / Tfs);
+                DrawCode(B, X, Ts * I / Tfs / Div);
                 if (FiniteNumber(W)) X += W;
             }
             continue;
         }
         // Composite fonts: codes by the encoding CMap.
-        Col->GetCodeList(Bytes, Codes);
-        for (uint32_t C : Codes) {
+        Col->GetCodeList(Bytes, Codes, &CodeSizes);
+        for (size_t N = 0; N < Codes.size(); ++N) {
+            const uint32_t C = Codes[N];
+            const int Size = N < CodeSizes.size() ? CodeSizes[N] : 0;
+            // Word spacing belongs to the one-byte code 32 only, not to a
+            // two-byte code of that value.
+            const bool OneByteSpace = C == 32 && Size == 1;
             uint32_t Key = C;
             bool Mapped = false;
             uint32_t Unit = 0;
@@ -591,20 +600,31 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                 Mapped = true;
             }
             // An embedded encoding CMap turns codes into CIDs like a named
-            // one does; the font's own CID-to-GID map then takes the CIDs,
-            // never the codes.
-            if (!Mapped && (C != 32 || !F->SingleByteCMap) && F->GIDToCIDMap != -1) {
-                const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key);
-                if (V != -1) Key = uint32_t(V);
+            // one does, the one-byte space included; the font's own
+            // CID-to-GID map then takes the CIDs, never the codes. Only a
+            // one-byte space that the CMap leaves unmapped is glyph 32.
+            bool SpaceGlyph = !Mapped && OneByteSpace && F->SingleByteCMap;
+            if (!Mapped && F->GIDToCIDMap != -1) {
+                const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key, Size);
+                if (V != -1) {
+                    Key = uint32_t(V);
+                    SpaceGlyph = false;
+                }
             }
             uint32_t Glyph = Key;
             if (!F->ToUnicodeMap || F->Embedded) {
-                if (!Mapped && C == 32 && F->SingleByteCMap) {
+                if (SpaceGlyph) {
                     Glyph = 32;
                 } else if (F->CIDToGIDMap != nullptr) {
+                    // Glyph 0 in the font's own map says that the program
+                    // has no glyph for the CID: .notdef is drawn, as other
+                    // readers draw it, never the glyph that happens to bear
+                    // the CID's number. A CID past the end of the map keeps
+                    // its number, and so does one that the CID-to-Unicode
+                    // table of a substitute face lacks.
                     uint16_t G = 0;
-                    F->CIDToGIDMap->Lookup(uint16_t(Key), G);
-                    Glyph = Key <= 0xFFFF && G != 0 ? G : Key;
+                    const bool Listed = Key <= 0xFFFF && F->CIDToGIDMap->Lookup(uint16_t(Key), G);
+                    Glyph = G != 0 ? G : (Listed && F->HasOwnCIDToGIDMap ? 0 : Key);
                 } else if (!F->AdobeGIDType0 || F->Embedded) {
                     Glyph = Key;
                 } else {
@@ -625,27 +645,28 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                 const bool ByUnicode = F->ToUnicodeMap && !F->Embedded;
                 std::optional<int32_t> Found = F->CIDWidths->Width(ByUnicode ? C : Key);
                 if (!Found && ByUnicode && IsCIDFont && F->GIDToCIDMap != -1) {
-                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C);
+                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C, Size);
                     if (V >= 0) Found = F->CIDWidths->Width(uint32_t(V));
                 }
                 if (!Found) Found = F->CIDWidths->Default();
                 if (Found) {
                     S = Tc * I / Tfs;
-                    if (C == 32 && F->SingleByteCMap) S += I * Tw / Tfs;
+                    if (OneByteSpace) S += I * Tw / Tfs;
                     W = *Found + S;
                 }
             }
-            // The vertical origin sits half the glyph's own width across:
-            // the character spacing moves the next glyph down, never this
-            // one sideways.
+            // Widths and spacing are thousandths; positions go out in the
+            // rasterizer's units. The vertical origin sits half the glyph's
+            // own width across: the character spacing moves the next glyph
+            // down, never this one sideways.
             if (Vertical)
-                DrawGlyphId(Glyph, X - (W - S) / 2, Y - F->DW2_v);
+                DrawGlyphId(Glyph, X - (W - S) / 2 / Div, Y - F->DW2_v / Div);
             else
-                DrawGlyphId(Glyph, X, Ts * I / Tfs);
+                DrawGlyphId(Glyph, X, Ts * I / Tfs / Div);
             if (Vertical) {
-                if (FiniteNumber(S)) Y += F->DW2_w1 + S;
+                if (FiniteNumber(S)) Y += (F->DW2_w1 + S) / Div;
             } else if (FiniteNumber(W)) {
-                X += W;
+                X += W / Div;
             }
         }
     }
@@ -697,6 +718,39 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
             return;
         }
     }
+    // In a knock-out group the show is one object, on a layer of its own
+    // over the box of its outlines and masks.
+    bool Layered = false;
+    double BoxL = INFINITY, BoxT = INFINITY, BoxR = -INFINITY, BoxB = -INFINITY;
+    const double ShowAlpha = Fill && Stroke ? std::min(GS.FillAlpha, GS.StrokeAlpha)
+                             : Fill         ? GS.FillAlpha
+                                            : GS.StrokeAlpha;
+    if ((Fill || Stroke) && Run.LayersAvailable() && Picasso->KnockoutActive()) {
+        if (!DevCanvas.Empty) {
+            const TPDFXForm& M = CanvasMat;
+            const double Pad =
+                1 + (Stroke ? 5 * std::fabs(GS.LineWidth) *
+                                  std::sqrt(std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21))
+                            : 0);
+            BoxL = DevCanvas.MinX - Pad, BoxT = DevCanvas.MinY - Pad;
+            BoxR = DevCanvas.MaxX + Pad, BoxB = DevCanvas.MaxY + Pad;
+        }
+        for (const gdiplus::TGpPlacedCoverage& P : MaskRun.Placed) {
+            const double X = double(P.X) + P.Mask->X, Y = double(P.Y) + P.Mask->Y;
+            BoxL = std::min(BoxL, X), BoxT = std::min(BoxT, Y);
+            BoxR = std::max(BoxR, X + P.Mask->Width), BoxB = std::max(BoxB, Y + P.Mask->Height);
+        }
+        Layered = BoxR >= BoxL && BoxB >= BoxT &&
+                  Run.BeginKnockoutObjectBlend(ShowAlpha, BoxL, BoxT, BoxR, BoxB);
+    }
+    struct TEndLayer {
+        TContentRun& Run;
+        const bool& Layered;
+        double L, T, R, B, Alpha;
+        ~TEndLayer() {
+            if (Layered) Run.EndObjectBlend(L, T, R, B, Alpha);
+        }
+    } EndLayer{Run, Layered, BoxL, BoxT, BoxR, BoxB, ShowAlpha};
     if (Stroke) Run.ApplyStrokeState();
     if (Fill) Run.ApplyFillState(pfWinding);
     if (Clip) D->SetClippingPath(pfWinding);

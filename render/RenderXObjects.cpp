@@ -94,12 +94,11 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
             // A blended image goes to a layer of its own, above any mask
             // layers the drawing suspends.
             auto Blended = [&] {
-                const bool Layered = Run.BeginObjectBlend(Run.GS.FillAlpha);
-                Draw();
-                if (!Layered) return;
                 double L, T, Rt, B;
                 Run.UnitSquareBounds(L, T, Rt, B);
-                Run.EndObjectBlend(L, T, Rt, B, Run.GS.FillAlpha);
+                const bool Layered = Run.BeginObjectBlend(Run.GS.FillAlpha, L, T, Rt, B);
+                Draw();
+                if (Layered) Run.EndObjectBlend(L, T, Rt, B, Run.GS.FillAlpha);
             };
             if (ObjAs<TPDFStream>(Run.Resolve(Dict->FindValueByKeyName("SMask", false))))
                 Run.WithoutStateMasks(Blended);

@@ -6,9 +6,10 @@ Usage: apigen.py <public header> <methods.inc> <forward.cpp>
 The public header declares the methods of TVelmoPDF, one declaration per
 statement, comments in // form. methods.inc receives the same declarations
 for the implementation class's body; forward.cpp defines each public method
-as a call of the implementation's method of the same name. Constructors,
-the destructor, deleted members and constants are left to the hand-written
-code. Any declaration the script cannot read stops the build."""
+as a call of the implementation's method of the same name, which turns an
+exception that escapes it into an error code and the method's failure
+value. Constructors, the destructor, deleted members and constants are left
+to the hand-written code. Any declaration the script cannot read stops the build."""
 import re
 import sys
 
@@ -62,8 +63,17 @@ def forwarder(decl):
             sys.exit("apigen: parameter without a name in '%s'" % decl)
         names.append("std::forward<decltype(%s)>(%s)" % (pm.group(1), pm.group(1)))
     qual = " const" if const else ""
-    return "%s TVelmoPDF::%s(%s)%s {\n    return FImpl->%s(%s);\n}\n" % (
-        result, name, params, qual, name, ", ".join(names))
+    # No exception leaves the public class: one that gets this far is
+    # recorded as an error code and the method gives its failure value.
+    failed = "return;" if result == "void" else "return {};"
+    return ("%s TVelmoPDF::%s(%s)%s {\n"
+            "    try {\n"
+            "        return FImpl->%s(%s);\n"
+            "    } catch (...) {\n"
+            "        FImpl->NoteEscapedException();\n"
+            "        %s\n"
+            "    }\n"
+            "}\n") % (result, name, params, qual, name, ", ".join(names), failed)
 
 
 def write_if_changed(path, text):

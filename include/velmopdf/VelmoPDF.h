@@ -8,7 +8,10 @@
 // otherwise; indexes and page numbers are 1-based. A method that can fail
 // with a code clears the code on entry and sets it on failure; LastErrorCode
 // reads and clears it (the codes are listed in the README, "Using the
-// library").
+// library"). No exception leaves the class: a method that cannot go on
+// gives its failure value (0, 0.0, empty, null) with code 903 for a file
+// it names that cannot be opened or made, 902 for want of memory, and 901
+// for anything else.
 //
 // Text, file names and passwords are UTF-16 (std::u16string); byte strings
 // (PDF source, file contents) are std::string. One object is used by one
@@ -205,6 +208,12 @@ public:
     int32_t AddCJKFont(int32_t CJKFontID);
     int32_t FindFonts();
     int32_t ReplaceFonts(int32_t Options);
+    // Whether the font programs embedded from now on in the selected
+    // document are Flate-compressed: 1 compresses, 0 stores them as they
+    // are. Compression is off by default, so a whole TrueType font embedded
+    // without CompressFonts(1) keeps its full file size in the output.
+    // Fonts added before the call keep their form. 1, or 0 for any other
+    // value of Compress.
     int32_t CompressFonts(int32_t Compress);
     int32_t FontCount();
     int32_t GetFontID(int32_t Index);
@@ -243,7 +252,9 @@ public:
 
     // ---- Text state, drawing and measuring ----
     // Lengths and positions are in the caller's units and origin; sizes,
-    // rise, scaling, dashes and underline settings in points.
+    // rise, scaling, dashes and underline settings in points. A character
+    // the selected font cannot draw is drawn and measured as a space, and
+    // the drawing or measuring call sets error code 701.
     int32_t SetTextSize(double TextSize);
     double GetTextSize();
     int32_t SetTextColor(double Red, double Green, double Blue);
@@ -630,6 +641,8 @@ public:
     // kinds. An item removed through this class, and everything of a closed
     // document, resolves to nothing; positions are in the caller's units and
     // origin. Zooms are percentages; a DestType lies in 1 (XYZ) … 8 (FitBV).
+    // An item, destination or link to a page the document does not have is
+    // refused with 0 and adds nothing.
     int32_t NewOutline(int32_t Parent, const std::u16string& Title, int32_t DestPage,
                        double DestPosition);
     int32_t NewStaticOutline(int32_t Parent, const std::u16string& Title);
@@ -996,6 +1009,12 @@ public:
                                   const std::u16string& DisplayName);
     int32_t RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName);
     int32_t DeleteFormField(int32_t Index);
+    // A form that has no /NeedAppearances entry gets /NeedAppearances true
+    // at the first change of one of its fields: readers then build the
+    // fields' appearances themselves, and this class does not rebuild them.
+    // SetNeedAppearances(0) makes every later change of a field rebuild its
+    // appearance here (UpdateAppearanceStream builds one at once), and
+    // readers show what was built.
     int32_t SetNeedAppearances(int32_t NewValue);
     // Fonts and text of fields.
     int32_t GetFormFontCount();
@@ -1279,6 +1298,8 @@ public:
     int32_t ReleaseTextBlocks(int32_t TextBlockListID);
     // Divides the selected page's content into a graphics stream and a text
     // stream after it, both compressed; drawing goes on in the text stream.
+    // Each split about doubles the content: 0, with the page's streams
+    // joined into one, for content above 8 MiB.
     int32_t SplitPageText(int32_t Options);
     // The selected document's extraction options. Options 1..15 take 0 or 1;
     // an area of zero width or height switches the area off (result 2);
@@ -1331,7 +1352,7 @@ public:
     int32_t DAGetPageCount(int32_t FileHandle);
     int32_t DAFindPage(int32_t FileHandle, int32_t Page);
     int32_t DANewPage(int32_t FileHandle);
-    // The new page count.
+    // The new page count; 0, adding none, for more than 99999 pages.
     int32_t DANewPages(int32_t FileHandle, int32_t PageCount);
     int32_t DAHidePage(int32_t FileHandle, int32_t PageRef);
     // Options 0 puts the page before the target, any other value after it.
@@ -1474,7 +1495,8 @@ public:
     std::u16string GetFileMetadata(const std::u16string& InputFileName,
                                    const std::u16string& Password);
     // ComplianceTest 1: the PDF/A-1b check; a string list of its findings,
-    // 0 when there are none. An input that cannot be opened raises.
+    // 0 when there are none. An input that cannot be opened gives 0 and
+    // error 903.
     int32_t CheckFileCompliance(const std::u16string& InputFileName,
                                 const std::u16string& Password, int32_t ComplianceTest,
                                 int32_t Options);

@@ -77,6 +77,7 @@ void GpRegion::Add(std::shared_ptr<const gdiplus::TDevicePath> P) {
     I.Rect = !I.Void && gdiplus::IsAxisRectangle(*I.Path, RL, RT, RR, RB);
     I.Shape = I.Rect ? (Before ? Before->Shape : nullptr) : Item.get();
     I.ShapeCount = (Before ? Before->ShapeCount : 0) + (I.Rect ? 0 : 1);
+    I.ShapePoints = (Before ? Before->ShapePoints : 0) + (I.Rect ? 0 : I.Path->Types.size());
     if (Before) {
         I.Void = I.Void || Before->Void;
         if (!I.Void) {

@@ -89,6 +89,7 @@ struct TClipItem : std::enable_shared_from_this<TClipItem> {
     mutable std::shared_ptr<const TClipItem> Prev;
     size_t Count = 1;  // items in the chain up to this one
     size_t ShapeCount = 0;  // of them, the items that are not rectangles
+    size_t ShapePoints = 0;  // the points of those items' paths
     // Whether Path is one axis-aligned rectangle, (RL, RT) - (RR, RB).
     bool Rect = false;
     // The bounds of the chain: the intersection of its items' point
@@ -126,6 +127,10 @@ struct TClipMasks {
     // Shapes in a chain below which a paint clips by the paths themselves,
     // as cairo intersects them (the few clips of an ordinary page).
     static constexpr size_t MinShapes = 4;
+    // Points of a chain's shapes from which a paint takes their kept
+    // coverage however few they are: a long clip path is not laid again
+    // for every paint under it.
+    static constexpr size_t MinShapePoints = 1024;
     static constexpr size_t MaxEntries = 8;
     static constexpr int64_t MaxBytes = int64_t(96) << 20;
 };

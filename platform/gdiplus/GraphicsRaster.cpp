@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
@@ -258,9 +260,104 @@ struct TImageRef {
     }
 };
 
+// A tiled texture's sample positions over the device pixels of Area, in
+// texture pixels (pixman's transform Back, taken at the pixel centres):
+// the least and greatest of each coordinate.
+void TextureRange(const TGpXForm& Back, const TRect& Area, double& U0, double& U1, double& V0,
+                  double& V1) {
+    U0 = V0 = INFINITY, U1 = V1 = -INFINITY;
+    for (int K = 0; K < 4; ++K) {
+        double U, V;
+        Back.Apply((K & 1 ? Area.X1 : Area.X0) + 0.5, (K & 2 ? Area.Y1 : Area.Y0) + 0.5, U, V);
+        U0 = std::min(U0, U), U1 = std::max(U1, U), V0 = std::min(V0, V), V1 = std::max(V1, V);
+    }
+}
+
+// Texture pixels a tiled texture is widened to, per side, before a paint
+// samples it; and the most a widened texture may hold.
+constexpr int TileSpan = 256;
+constexpr int64_t MaxWidenedPixels = int64_t(512) * 512;
+
+// A tiled texture as pixman samples it over Area: pixman finds the place of
+// a sample in a repeating image by stepping one image width at a time, so
+// a small tile far from the origin costs a step per repetition for every
+// pixel. The transform is moved by whole periods to put Area's samples
+// next to the origin, and a tile smaller than the area it covers is
+// repeated into a wider one; either leaves every sample where it was.
+pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, double Shift,
+                                 const TRect& Area, pixman_filter_t Filter) {
+    const int TW = B.TextureWidth, TH = B.TextureHeight;
+    if (!ToDevice.Invertible()) return nullptr;
+    TGpXForm Back = Multiply(TGpXForm{1, 0, 0, 1, -Shift, -Shift}, ToDevice.Inverse());
+    double U0, U1, V0, V1;
+    TextureRange(Back, Area, U0, U1, V0, V1);
+    int KX = 1, KY = 1;
+    if (std::isfinite(U0) && std::isfinite(U1) && std::isfinite(V0) && std::isfinite(V1)) {
+        const double DU = std::floor(U0 / TW) * TW, DV = std::floor(V0 / TH) * TH;
+        if (std::fabs(DU) < 1e15 && std::fabs(DV) < 1e15) {
+            // Whole periods: pixman's sample grid is unchanged.
+            Back.Dx -= DU, Back.Dy -= DV;
+            U1 -= DU, V1 -= DV;
+        }
+        if (TW < TileSpan)
+            KX = int(
+                std::clamp(std::ceil(std::min(U1, double(TileSpan)) / TW), 1.0, double(TileSpan)));
+        if (TH < TileSpan)
+            KY = int(
+                std::clamp(std::ceil(std::min(V1, double(TileSpan)) / TH), 1.0, double(TileSpan)));
+        if (int64_t(TW) * KX * int64_t(TH) * KY > MaxWidenedPixels) KX = KY = 1;
+    }
+    pixman_image_t* I = nullptr;
+    if (KX > 1 || KY > 1) {
+        const int WW = TW * KX, WH = TH * KY;
+        auto* Wide = new (std::nothrow) std::vector<uint32_t>();
+        try {
+            if (Wide) Wide->resize(size_t(WW) * size_t(WH));
+        } catch (const std::bad_alloc&) {
+            delete Wide;
+            Wide = nullptr;
+        }
+        if (Wide) {
+            for (int Y = 0; Y < WH; ++Y) {
+                const uint32_t* From = B.Texture.data() + size_t(Y % TH) * size_t(TW);
+                uint32_t* To = Wide->data() + size_t(Y) * size_t(WW);
+                for (int K = 0; K < KX; ++K) std::memcpy(To + size_t(K) * TW, From, size_t(TW) * 4);
+            }
+            I = pixman_image_create_bits(PIXMAN_a8r8g8b8, WW, WH, Wide->data(), WW * 4);
+            if (I)
+                pixman_image_set_destroy_function(
+                    I,
+                    [](pixman_image_t*, void* Data) {
+                        delete static_cast<std::vector<uint32_t>*>(Data);
+                    },
+                    Wide);
+            else
+                delete Wide;
+        }
+    }
+    if (!I)
+        I = pixman_image_create_bits(PIXMAN_a8r8g8b8, TW, TH,
+                                     const_cast<uint32_t*>(B.Texture.data()), TW * 4);
+    if (!I) return nullptr;
+    pixman_image_set_repeat(I, PIXMAN_REPEAT_NORMAL);
+    pixman_image_set_filter(I, Filter, nullptr, 0);
+    pixman_f_transform F;
+    F.m[0][0] = Back.M11, F.m[0][1] = Back.M21, F.m[0][2] = Back.Dx;
+    F.m[1][0] = Back.M12, F.m[1][1] = Back.M22, F.m[1][2] = Back.Dy;
+    F.m[2][0] = 0, F.m[2][1] = 0, F.m[2][2] = 1;
+    pixman_transform T;
+    if (!pixman_transform_from_pixman_f_transform(&T, &F) || !pixman_image_set_transform(I, &T)) {
+        pixman_image_unref(I);
+        return nullptr;
+    }
+    return I;
+}
+
 // The source as a pixman image in target pixel space; null when there is
-// nothing to draw (a mapping out of range).
-pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double Shift) {
+// nothing to draw (a mapping out of range). Area: the target pixels the
+// paint reaches (null: not known).
+pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double Shift,
+                           const TRect* Area = nullptr) {
     if (S.Image) {
         const pixman_format_code_t Format = S.ImageBits == TGpImageBits::BGR24    ? PIXMAN_r8g8b8
                                             : S.ImageBits == TGpImageBits::XRGB32 ? PIXMAN_x8r8g8b8
@@ -297,6 +394,10 @@ pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double
         pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
                                    : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_PAD
                                                              : PIXMAN_REPEAT_REFLECT);
+    } else if (B.Wrap == WrapModeTile && Area && !Area->Empty() && B.TextureWidth > 0 &&
+               B.TextureHeight > 0 &&
+               B.Texture.size() >= size_t(B.TextureWidth) * size_t(B.TextureHeight)) {
+        return MakeTiledTexture(B, ToDevice, Shift, *Area, FilterOf(State.Interpolation));
     } else {
         I = pixman_image_create_bits(PIXMAN_a8r8g8b8, B.TextureWidth, B.TextureHeight,
                                      const_cast<uint32_t*>(B.Texture.data()), B.TextureWidth * 4);
@@ -597,10 +698,13 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             S = &Own;
         }
     }
-    // Under a deep chain of shapes the paint takes their kept coverage.
+    // Under a deep chain of shapes, or shapes of long paths, the paint
+    // takes their kept coverage.
     const TClipMask* ClipMask = nullptr;
     if (State.Masks && State.Clip && !State.Clip->Infinite && State.Clip->Last &&
-        State.Clip->Last->Shape && State.Clip->Last->ShapeCount >= TClipMasks::MinShapes) {
+        State.Clip->Last->Shape &&
+        (State.Clip->Last->ShapeCount >= TClipMasks::MinShapes ||
+         State.Clip->Last->ShapePoints >= TClipMasks::MinShapePoints)) {
         ClipMask = ChainMask(*State.Masks, *State.Clip->Last->Shape, State.AntiAlias, Shift,
                              T.Width, T.Height);
         if (ClipMask) {
@@ -610,7 +714,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         }
     }
     TImageRef Src;
-    Src.P = MakeSource(*S, State, Shift);
+    Src.P = MakeSource(*S, State, Shift, &Area);
     if (!Src.P) return gsOk;
     TImageRef Kept;
     if (ClipMask) {
@@ -628,6 +732,18 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         int(std::clamp<int64_t>(BandPixels / std::max<int64_t>(1, RowWidth), 1, Area.Y1 - Area.Y0));
     TImageRef Dst;
     std::vector<uint32_t> Rows;
+    // pixman has few fast paths onto 24-bit pixels: a sampled source (an
+    // image, a texture or a gradient) is laid onto a 32-bit copy of the
+    // band's pixels, which go back afterwards. The pixels come out the same.
+    const bool Widen = Direct && T.Format == PIXMAN_r8g8b8 &&
+                       (S->Image || (S->Brush && S->Brush->Kind != TGpBrushKind::Solid));
+    if (Widen) {
+        try {
+            Rows.resize(size_t(W) * size_t(BandH));
+        } catch (const std::bad_alloc&) {
+            return gsOutOfMemory;
+        }
+    }
     if (Direct) {
         Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
                                          reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
@@ -655,7 +771,31 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         if (Kept.P)
             pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask, Area.X0 - ClipMask->X0,
                                      Y0 - ClipMask->Y0, 0, 0, 0, 0, W, H);
-        if (Direct) {
+        if (Widen) {
+            for (int Y = 0; Y < H; ++Y) {
+                const uint8_t* In =
+                    T.Bits + size_t(Y0 + Y) * size_t(T.Stride) + size_t(Area.X0) * 3;
+                uint32_t* Out = Rows.data() + size_t(Y) * size_t(W);
+                for (int X = 0; X < W; ++X, In += 3)
+                    Out[X] = 0xFF000000u | uint32_t(In[0]) | uint32_t(In[1]) << 8 |
+                             uint32_t(In[2]) << 16;
+            }
+            pixman_image_t* Band =
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Rows.data(), W * 4);
+            if (Band) {
+                Composite(Src.P, Mask, Band, Copy, Area.X0, Y0, 0, 0, W, H);
+                pixman_image_unref(Band);
+            }
+            for (int Y = 0; Y < H; ++Y) {
+                uint8_t* Out = T.Bits + size_t(Y0 + Y) * size_t(T.Stride) + size_t(Area.X0) * 3;
+                const uint32_t* In = Rows.data() + size_t(Y) * size_t(W);
+                for (int X = 0; X < W; ++X, Out += 3) {
+                    Out[0] = uint8_t(In[X]);
+                    Out[1] = uint8_t(In[X] >> 8);
+                    Out[2] = uint8_t(In[X] >> 16);
+                }
+            }
+        } else if (Direct) {
             Composite(Src.P, Mask, Dst.P, Copy, Area.X0, Y0, Area.X0, Y0, W, H);
         } else {
             for (int Y = 0; Y < H; ++Y) T.Read(Y0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));

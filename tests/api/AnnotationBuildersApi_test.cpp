@@ -89,8 +89,13 @@ TEST(AnnotationBuildersApi, LinksInTheCallersUnits) {
         ObjAs<TPDFDictionary>(Annot(L, 5)->FindValueByKeyName("A", false))->FindValueByKeyName("JS", false));
     ASSERT_NE(JS, nullptr);
     EXPECT_EQ(ObjAs<TPDFStream>(JS->Obj())->GetDecodedTextStream(), u"app.alert(1);");
-    // A link to a page the document does not have adds nothing, and says 1.
-    EXPECT_EQ(L.AddLinkToPage(10, 92, 100, 20, 7, 0, 0), 1);
+    // A link to a page the document does not have is refused and adds
+    // nothing; so is a link to a destination that names its page by
+    // number, as the link to another file above does.
+    EXPECT_EQ(L.AddLinkToPage(10, 92, 100, 20, 7, 0, 0), 0);
+    const int32_t Remote = L.GetActionDest(L.GetAnnotActionID(1));
+    ASSERT_NE(Remote, 0);
+    EXPECT_EQ(L.AddLinkToDestination(10, 92, 100, 20, Remote, 0), 0);
     EXPECT_EQ(AnnotCount(L), 6);
     const int32_t Dest = L.NewDestination(1, 0, 2, 0, 0, 0, 0);
     ASSERT_NE(Dest, 0);

@@ -305,19 +305,24 @@ TEST(ApiText, MeasurementsOfTheSelectedFont) {
     EXPECT_DOUBLE_EQ(Lib.GetTextAscent(), P.TextAscent() / 72);
     EXPECT_DOUBLE_EQ(Lib.GetTextDescent(), P.TextDescent() / 72);
     EXPECT_LT(Lib.GetTextDescent(), 0);
-    // Characters Helvetica lacks are not measured; "?" always is.
-    EXPECT_DOUBLE_EQ(Lib.GetTextWidth(u"A\u4E2DB"), Lib.GetTextWidth(u"AB"));
+    // A character Helvetica lacks is measured as the space drawn in its
+    // place, and the caller is told; "?" is measured as itself.
+    const double Missing = Lib.GetTextWidth(u"A\u4E2DB");
+    EXPECT_EQ(Lib.LastErrorCode(), 701);
+    EXPECT_DOUBLE_EQ(Missing, Lib.GetTextWidth(u"A B"));
+    EXPECT_EQ(Lib.LastErrorCode(), 0);
     EXPECT_GT(Lib.GetTextWidth(u"?"), 0);
 }
 
-TEST(ApiText, MultiLineTextKeepsDelimitersAndDropsMissingCharacters) {
+TEST(ApiText, MultiLineTextKeepsDelimitersAndDrawsMissingCharactersAsSpaces) {
     TVelmoPDFImpl Lib;
     ASSERT_EQ(Lib.DrawMultiLineText(10, 700, u"|", u"a\u4E2D|b|\u4E2Dc"), 1);
+    EXPECT_EQ(Lib.LastErrorCode(), 701);
     const std::string& S = TextContentOf(Lib);
     EXPECT_EQ(ShownTextLines(S), 3u) << S;
-    EXPECT_NE(S.find("(a)"), std::string::npos) << S;
+    EXPECT_NE(S.find("(a )"), std::string::npos) << S;
     EXPECT_NE(S.find("(b)"), std::string::npos) << S;
-    EXPECT_NE(S.find("(c)"), std::string::npos) << S;
+    EXPECT_NE(S.find("( c)"), std::string::npos) << S;
     // A delimiter of two characters stays whole too.
     TVelmoPDFImpl Two;
     ASSERT_EQ(Two.DrawMultiLineText(10, 700, u"\r\n", u"x\r\n\u4E2D\r\ny"), 1);
@@ -393,8 +398,8 @@ TEST(ApiText, BreakStringSeparatesWrappedLines) {
     EXPECT_EQ(Lib.GetWrappedText(500, u"|", u"a#b#c"), u"a|b|c|");
     EXPECT_EQ(Lib.GetWrappedTextLineCount(500, u"a#b#c"), 3);
     // Filtering keeps the break string, also when Helvetica lacks what it
-    // separates.
-    EXPECT_EQ(Lib.GetWrappedText(500, u"|", u"a#\u4E2D#c"), u"a||c|");
+    // separates (which stays as the no-break space drawn in its place).
+    EXPECT_EQ(Lib.GetWrappedText(500, u"|", u"a#\u4E2D#c"), u"a|\u00A0|c|");
 }
 
 // ---------------------------------------------------------------------------

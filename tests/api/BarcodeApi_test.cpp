@@ -186,11 +186,11 @@ TEST(BarcodeApi, DefaultFillFontAndStatePutBack) {
     const std::string& S = ContentOf(Lib);
     EXPECT_NE(S.find("q\n0 0 0 rg\n"), std::string::npos);
     EXPECT_NE(S.find("(>)"), std::string::npos);
-    EXPECT_FALSE(Lib.FSelDoc->FillSet);
+    EXPECT_FALSE(P.FillSet);
     EXPECT_EQ(P.FillColor(), "0 0 1 rg");
 
     // A fill colour the host chose is kept.
-    Lib.FSelDoc->FillSet = true;
+    P.FillSet = true;
     const size_t At = S.size();
     const std::string Kept = P.GetState();
     ASSERT_EQ(Lib.DrawQRCode(10, 500, 50, u"A", 0, 0), 1);

@@ -617,12 +617,8 @@ TEST(oracle, barcode_readback_fill) {
     ASSERT_EQ(S.Lib.DrawBarcode(A, A, S.U(200), S.U(40), u"FILL", bkCode39, 0), 1);
     A = S.NewPage(100);
     ASSERT_EQ(S.Lib.DrawQRCode(A, A, S.U(100), u"FILL", 0, 0), 1);
-    // ...and the host's colour once it has chosen one.
-    // (Each page has a painter of its own, which starts with white.)
-    S.Lib.FSelDoc->FillSet = true;
-    const auto Red = [&S] {
-        dynamic_cast<TPDFPainter*>(S.Lib.FSelDoc->PageTree()->Painter())->SetFillColor(1.0, 0.0, 0.0);
-    };
+    // ...and the host's colour once it has chosen one on the page.
+    const auto Red = [&S] { S.Lib.SetFillColor(1.0, 0.0, 0.0); };
     A = S.NewPage(200);
     Red();
     ASSERT_EQ(S.Lib.DrawBarcode(A, A, S.U(200), S.U(40), u"FILL", bkCode39, 0), 1);
@@ -643,6 +639,127 @@ TEST(oracle, barcode_readback_fill) {
         EXPECT_NEAR(int(Ink), Expected[I], 2) << "page " << I + 1;
         EXPECT_GT(Histogram[size_t(Ink)], 2000u) << "page " << I + 1;
     }
+}
+
+// A fill colour chosen on one page, or before the page's content stream
+// changed, is no choice for the symbols drawn after that: each of them is
+// black and reads back. Written through the public class as a program does.
+TEST(oracle, barcode_readback_fill_chosen_elsewhere) {
+    VPL_REQUIRE_TOOL("pdftoppm");
+    VPL_REQUIRE_TOOL("zbarimg");
+    VPL_REQUIRE_TOOL("dmtxread");
+    VPL_REQUIRE_TOOL("ZXingReader");
+    enum TReader { Zbar, Dmtx, Zxing, InkOnly };
+    // Each symbol but the first and the one on a page selected again is
+    // drawn on a new page that follows red chosen on the page before it.
+    struct TPage {
+        const char* Name;
+        bool NewPage;
+        std::function<void(TVelmoPDF&)> Before;  // on the page, before the symbol
+        std::function<int32_t(TVelmoPDF&)> Draw;  // the symbol, about (150, 150)
+        TReader Reader;
+        std::string Expected;
+        int Ink;  // grey of the symbol's ink
+    };
+    const auto Red = [](TVelmoPDF& L) { L.SetFillColor(1, 0, 0); };
+    const auto Code128 = [](std::u16string T) {
+        return [T](TVelmoPDF& L) { return L.DrawBarcode(30, 180, 240, 60, T, bkCode128, 0); };
+    };
+    const std::vector<TPage> Pages = {
+        // The host's colour on its own page: kept (pure red is grey 76).
+        {"chosen here", false, Red, Code128(u"CHOSEN"), Zbar, "CHOSEN", 76},
+        {"code 128 on a new page", true, nullptr, Code128(u"NEW PAGE"), Zbar, "NEW PAGE", 0},
+        {"QR on a new page", true, nullptr,
+         [](TVelmoPDF& L) { return L.DrawQRCode(100, 200, 100, u"QR NEW PAGE", 0, 0); }, Zbar,
+         "QR NEW PAGE", 0},
+        {"Data Matrix on a new page", true, nullptr,
+         [](TVelmoPDF& L) { return L.DrawDataMatrixSymbol(100, 200, 4, u"DM NEW PAGE", 1, 0, 0); },
+         Dmtx, "DM NEW PAGE", 0},
+        {"PDF417 on a new page", true, nullptr,
+         [](TVelmoPDF& L) {
+             return L.DrawPDF417SymbolEx(40, 200, u"PDF417 NEW PAGE", 0, 0, 0, -1, 1, 3);
+         },
+         Zxing, "PDF417 NEW PAGE", 0},
+        {"Intelligent Mail on a new page", true, nullptr,
+         [](TVelmoPDF& L) {
+             return L.DrawIntelligentMailBarcode(20, 170, 1.5, 14, 4, 2.5,
+                                                 u"01234567094987654321", 0);
+         },
+         InkOnly, "", 0},
+        // Red chosen on the page after this one, then this one selected.
+        {"another page selected", true, nullptr,
+         [&](TVelmoPDF& L) {
+             L.NewPage();
+             L.SetPageDimensions(300, 300);
+             Red(L);
+             L.SelectPage(L.PageCount() - 1);
+             return L.DrawBarcode(30, 180, 240, 60, u"SELECTED", bkCode39, 0);
+         },
+         Zbar, "SELECTED", 0},
+        // That page, where red was chosen, selected again.
+        {"the same page selected again", false, nullptr,
+         [](TVelmoPDF& L) {
+             L.SelectPage(L.PageCount());
+             return L.DrawQRCode(100, 200, 100, u"QR SELECTED AGAIN", 0, 0);
+         },
+         Zbar, "QR SELECTED AGAIN", 0},
+        {"a new content stream", true, [&](TVelmoPDF& L) { Red(L), L.NewContentStream(); },
+         Code128(u"NEW STREAM"), Zbar, "NEW STREAM", 0},
+        // A restored state keeps the painter's colour, and so the choice
+        // (pure blue is grey 29).
+        {"saved and restored state", true,
+         [](TVelmoPDF& L) { L.SaveState(), L.SetFillColor(0, 0, 1), L.LoadState(); },
+         Code128(u"RESTORED"), Zbar, "RESTORED", 29},
+    };
+    TempDir Dir;
+    TVelmoPDF L;
+    std::vector<int> PageOf;
+    for (size_t I = 0; I < Pages.size(); ++I) {
+        if (Pages[I].NewPage) {
+            Red(L);
+            L.NewPage();
+        }
+        L.SetPageDimensions(300, 300);
+        if (Pages[I].Before) Pages[I].Before(L);
+        EXPECT_EQ(Pages[I].Draw(L), 1) << Pages[I].Name;
+        PageOf.push_back(L.SelectedPage());
+    }
+    const auto Pdf = Dir / "fill.pdf";
+    ASSERT_EQ(L.SaveToFile(AnsiToWide(Pdf.string())), 1);
+    const auto R = RunCommand(
+        {"pdftoppm", "-r", std::to_string(Dpi), "-gray", Pdf.string(), (Dir / "fill").string()},
+        300);
+    ASSERT_EQ(R.exitCode, 0) << OneLine(R.err);
+    std::vector<std::filesystem::path> Images;
+    for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
+        if (E.path().extension() == ".pgm") Images.push_back(E.path());
+    std::sort(Images.begin(), Images.end());
+    ASSERT_EQ(int(Images.size()), L.PageCount());
+    auto Failures = ReadAll(Pages.size(), [&](size_t I) -> std::string {
+        const TPage& P = Pages[I];
+        const auto& Image = Images[size_t(PageOf[I] - 1)];
+        TGrey G;
+        if (!ReadPgm(Image, G)) return std::string(P.Name) + ": no image";
+        std::vector<size_t> Histogram(256);
+        for (char C : G.Px) ++Histogram[uint8_t(C)];
+        const auto Ink =
+            std::max_element(Histogram.begin(), Histogram.begin() + 200) - Histogram.begin();
+        if (std::abs(int(Ink) - P.Ink) > 2 || Histogram[size_t(Ink)] < 2000)
+            return std::string(P.Name) + ": ink " + std::to_string(Ink) + " x " +
+                   std::to_string(Histogram[size_t(Ink)]);
+        CommandResult Read;
+        switch (P.Reader) {
+            case Zbar: Read = RunCommand({"zbarimg", "--nodbus", "--raw", "-q", Image.string()}, 60); break;
+            case Dmtx: Read = RunCommand({"dmtxread", "-N1", Image.string()}, 90); break;
+            case Zxing:
+                Read = RunCommand({"ZXingReader", "-format", "PDF417", "-bytes", Image.string()}, 90);
+                break;
+            case InkOnly: return {};
+        }
+        if (Chomp(Read.out) == P.Expected) return {};
+        return std::string(P.Name) + ": read \"" + OneLine(Read.out, 60) + "\" " + OneLine(Read.err);
+    });
+    for (const auto& F : Failures) ADD_FAILURE() << F;
 }
 
 }  // namespace barcode_readback

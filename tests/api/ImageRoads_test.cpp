@@ -630,6 +630,8 @@ TEST(TiffRoads, BrokenPagesAreRefused) {
         {"transparency mask", OneStripTiff(8, 1, 1, 1, 4, 1, "x")},
         {"PackBits YCbCr", OneStripTiff(1, 1, 8, 32773, 6, 3, "\x02xyz")},
         {"JPEG strip without size", OneStripTiff(4, 2, 8, 7, 2, 3, Tiny)},
+        {"JPEG strip cut short",
+         OneStripTiff(4, 2, 8, 7, 2, 3, Jpeg("", Frame(0xC0, 4, 2, 3)).substr(0, 31))},
         {"no strip data", TiffFile({NoStrips})},
         {"zero tile size", TiffFile({ZeroTile})},
         {"fewer tiles than the page needs", TiffFile({FewTiles})},
@@ -777,4 +779,54 @@ TEST(TiffRoads, SixteenBitPagesRaiseTheDocumentVersion) {
         ASSERT_NE(L.AddImageFromString(File, 0), 0);
         EXPECT_EQ(L.FSelDoc->Version(), C.Version);
     }
+}
+
+TEST(TiffRoads, EveryPageStaysLosslessWhateverItsNumber) {
+    // Three RGBA pages of many colours, each a little different. For a
+    // TIFF file the options number the page, so page 2 is no request for
+    // recompression; a BMP given the same options is.
+    const uint32_t Side = 70;
+    std::vector<TTiffPageSpec> Pages;
+    std::vector<std::string> RGB;
+    for (uint32_t Page = 1; Page <= 3; ++Page) {
+        std::string Samples, Colours;
+        for (uint32_t Y = 0; Y < Side; ++Y)
+            for (uint32_t X = 0; X < Side; ++X) {
+                const std::string Px = Bytes({int(X * 3 + Page), int(Y * 3), int((X * Y) & 0xFF)});
+                Colours += Px;
+                Samples += Px + Bytes({255});
+            }
+        TTiffPageSpec P;
+        P.Tags = TiffTags(Side, Side, 8, 1, 2, 4, Side);
+        P.Tags.push_back({338, 3, {2}});
+        P.Strips = {Samples};
+        Pages.push_back(P);
+        RGB.push_back(Colours);
+    }
+    const std::string File = TiffFile(Pages);
+    TImageLibrary L;
+    for (int32_t Page = 1; Page <= 3; ++Page) {
+        SCOPED_TRACE(Page);
+        const int32_t Id = L.AddImageFromString(File, Page);
+        ASSERT_NE(Id, 0);
+        TPDFImageBase* Image = L.FindDocImage(Id);
+        const std::string Dict = Image->FImageDictionary->Output();
+        EXPECT_EQ(Dict.find("DCTDecode"), std::string::npos) << Dict;
+        auto* Stream = ObjAs<TPDFStream>(Image->FIndRef->Obj());
+        ASSERT_NE(Stream, nullptr);
+        EXPECT_TRUE(Stream->GetDecodedStream() == RGB[size_t(Page - 1)]);
+    }
+    std::string BmpRows;
+    for (size_t Y = Side; Y-- > 0;) {
+        std::string Row;
+        for (size_t X = 0; X < Side; ++X) {
+            const char* Px = RGB[0].data() + 3 * (Y * Side + X);
+            Row += std::string{Px[2], Px[1], Px[0]};
+        }
+        BmpRows += PadRows({Row});
+    }
+    const int32_t Bmp = L.AddImageFromString(BmpFile(Side, Side, 24, {}, BmpRows), 2);
+    ASSERT_NE(Bmp, 0);
+    EXPECT_NE(L.FindDocImage(Bmp)->FImageDictionary->Output().find("DCTDecode"),
+              std::string::npos);
 }

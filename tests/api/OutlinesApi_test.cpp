@@ -253,6 +253,13 @@ TEST(OutlinesApi, DestinationToAMissingPageLeavesTheItemUnchanged) {
     EXPECT_EQ(L.SetOutlineDestination(Item, 3, 50), 1);
     EXPECT_EQ(OutlineDestText(L, Item), "XYZ 0 742 0");
     EXPECT_EQ(L.GetOutlinePage(Item), 3);
+    // A new item to a page the document lacks is refused and adds nothing:
+    // its destination would name the page by a bare number.
+    for (const int32_t Page : {4, 99, 0, -1}) {
+        EXPECT_EQ(L.NewOutline(0, u"X", Page, 50), 0) << Page;
+        EXPECT_EQ(L.NewOutline(Item, u"X", Page, 50), 0) << Page;
+    }
+    EXPECT_EQ(L.OutlineCount(), 1);
 }
 
 TEST(OutlinesApi, DestinationValuesInTheCallersUnitsAndOrigin) {

@@ -12,6 +12,7 @@
 #include "platform/files/WideFile.h"
 #include "render/Picasso.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/render/KPLRRecorder.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,6 +215,53 @@ TEST(RenderOperations, MemoryNeedsTheRendererLibrary) {
     EXPECT_EQ(Lib.RenderPageToMemory(72, 1, Buffer.data(), 20, 10, 8), 0);
     EXPECT_EQ(Lib.RenderPageToMemory(72, 1, Buffer.data(), 20, 10, 32), 0);
     EXPECT_EQ(Buffer, std::vector<uint8_t>(20 * 10 * 4, 0xAB));
+}
+
+// The external renderer library selected but not to be had (no file name
+// given, or a library that loaded once and is gone): the page file, the
+// page string and the document files all come from the built-in renderer,
+// each the page it draws; only the caller's buffer, which that renderer
+// cannot fill, is refused. With the library there, its road is taken.
+TEST(RenderOperations, MissingRendererLibraryFallsBackToTheBuiltInRenderer) {
+    vpltest::TempDir Dir;
+    TVelmoPDFImpl Lib;
+    LoadPages(Lib, 2);
+    auto Raster = [&](const fs::path& File) {
+        vpltest::TRgbRaster R;
+        EXPECT_TRUE(vpltest::ReadPngRaster(File, R)) << File;
+        return R;
+    };
+    const fs::path BuiltIn = Dir / "builtin.png";
+    ASSERT_EQ(Lib.RenderPageToFile(72, 1, 5, vpltest::Wide(BuiltIn)), 1);
+    const vpltest::TRgbRaster Expected = Raster(BuiltIn);
+    ASSERT_EQ(Expected.width, 20);
+    ASSERT_EQ(Expected.height, 10);
+    const char16_t* const Module = u"kplr-render-operations.dll";
+    ASSERT_TRUE(RegisterModule(Module, KPLRExports()));
+    for (const bool LoadedOnce : {false, true}) {
+        SCOPED_TRACE(LoadedOnce ? "library gone" : "no library");
+        if (LoadedOnce) {
+            ASSERT_EQ(Lib.SetKPLRFileName(Module), 1);
+            KLog.Calls.clear();
+            ASSERT_EQ(Lib.SelectRenderer(3), 3);
+            Lib.RenderPageToString(72, 1, 5);
+            EXPECT_FALSE(KLog.Calls.empty());
+            ASSERT_TRUE(UnregisterModule(Module));
+        }
+        ASSERT_EQ(Lib.SelectRenderer(3), 3);
+        const std::string Tag = LoadedOnce ? "gone" : "none";
+        const fs::path File = Dir / (Tag + "-file.png"), Text = Dir / (Tag + "-string.png");
+        EXPECT_EQ(Lib.RenderPageToFile(72, 1, 5, vpltest::Wide(File)), 1);
+        EXPECT_EQ(Raster(File).rgb, Expected.rgb);
+        vpltest::WriteFile(Text, Lib.RenderPageToString(72, 1, 5));
+        EXPECT_EQ(Raster(Text).rgb, Expected.rgb);
+        EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 5, vpltest::Wide(Dir / (Tag + "-%p.png"))), 1);
+        EXPECT_EQ(Raster(Dir / (Tag + "-0001.png")).rgb, Expected.rgb);
+        EXPECT_TRUE(fs::exists(Dir / (Tag + "-0002.png")));
+        std::vector<uint8_t> Buffer(20 * 10 * 4, 0xAB);
+        EXPECT_EQ(Lib.RenderPageToMemory(72, 1, Buffer.data(), 20, 10, 32), 0);
+        EXPECT_EQ(Buffer, std::vector<uint8_t>(20 * 10 * 4, 0xAB));
+    }
 }
 
 TEST(RenderOperations, Settings) {

@@ -142,20 +142,20 @@ TEST(VectorDrawing, PositionsFollowTheUnitsAndOrigin) {
     EXPECT_TRUE(VectorHas(Content, "0 728 m\n-36 728 l\n")) << Content;
 }
 
-TEST(VectorDrawing, FillColoursMarkTheDocumentAndLineColoursDoNot) {
+TEST(VectorDrawing, FillColoursMarkThePageAndLineColoursDoNot) {
     TVelmoPDFImpl Lib;
-    ASSERT_FALSE(Lib.FSelDoc->FillSet);
+    ASSERT_FALSE(VectorPainterOf(Lib).FillSet);
     ASSERT_EQ(Lib.SetLineColor(1, 0, 0), 1);
     ASSERT_EQ(Lib.SetLineColorCMYK(0, 1, 0, 0), 1);
-    EXPECT_FALSE(Lib.FSelDoc->FillSet);
+    EXPECT_FALSE(VectorPainterOf(Lib).FillSet);
     ASSERT_EQ(Lib.SetFillColor(0, 0.5, 1), 1);
-    EXPECT_TRUE(Lib.FSelDoc->FillSet);
+    EXPECT_TRUE(VectorPainterOf(Lib).FillSet);
     Lib.DrawBox(0, 100, 10, 10, 2);
     EXPECT_TRUE(VectorHas(VectorContent(Lib), "0 1 0 0 K\n0 0.5 1 rg\n")) << VectorContent(Lib);
 
     TVelmoPDFImpl Cmyk;
     ASSERT_EQ(Cmyk.SetFillColorCMYK(0.1, 0.2, 0.3, 0.4), 1);
-    EXPECT_TRUE(Cmyk.FSelDoc->FillSet);
+    EXPECT_TRUE(VectorPainterOf(Cmyk).FillSet);
     Cmyk.DrawBox(0, 100, 10, 10, 1);
     EXPECT_TRUE(VectorHas(VectorContent(Cmyk), "0.1 0.2 0.3 0.4 k\n"));
 }
@@ -171,7 +171,7 @@ TEST(VectorDrawing, PdfaRefusesCmykFillAndLineColours) {
                                    : Lib.SetFillColorCMYK(0, 1, 0, 0);
             EXPECT_EQ(R, 0) << Mode << " " << Line;
             EXPECT_EQ(Lib.LastErrorCode(), 601) << Mode << " " << Line;
-            EXPECT_FALSE(Lib.FSelDoc->FillSet);
+            EXPECT_FALSE(VectorPainterOf(Lib).FillSet);
             Lib.DrawBox(0, 100, 10, 10, 2);
             EXPECT_FALSE(VectorHas(VectorContent(Lib), " K\n")) << VectorContent(Lib);
             EXPECT_FALSE(VectorHas(VectorContent(Lib), " k\n")) << VectorContent(Lib);

@@ -95,6 +95,26 @@ TEST(InlineImage, DictionaryForms) {
          false},
         {"array colour space", "BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <00FF00FF00FF>] ID \x01 EI", 1,
          1, 8, "[ /Indexed /DeviceRGB 1 <00FF00FF00FF> ]", "", "", "", false},
+        // A key under both its names takes the full name's value wherever
+        // it stands; one name given twice takes the last.
+        {"full names after abbreviations",
+         "BI /W 9 /Width 3 /H 5 /Height 1 /BPC 1 /BitsPerComponent 8 /CS /G /ColorSpace /RGB "
+         "ID abcdefghi EI",
+         3, 1, 8, "DeviceRGB", "", "", "", false},
+        {"full names before abbreviations",
+         "BI /Width 3 /W 9 /Height 1 /H 5 /BitsPerComponent 8 /BPC 1 /ColorSpace /RGB /CS /G "
+         "ID abcdefghi EI",
+         3, 1, 8, "DeviceRGB", "", "", "", false},
+        {"filter, parameters and decode under both names",
+         "BI /W 1 /H 1 /Filter /AHx /F /A85 /DP null /DecodeParms << /K -1 >> /Decode [0 1] "
+         "/D [1 0] ID 00> EI",
+         1, 1, 0, "", "/ASCIIHexDecode", "[ << /K -1 >> ]", "[ 0 1 ]", false},
+        {"one name twice", "BI /W 9 /W 3 /H 1 /BPC 8 /F /AHx /F /A85 ID abc~> EI", 3, 1, 8, "",
+         "/ASCII85Decode", "", "", false},
+        {"mask under both names", "BI /W 8 /H 1 /ImageMask true /IM false ID \xAA EI", 8, 1, 1,
+         "/DeviceGray", "", "", "", true},
+        {"mask taken back", "BI /W 1 /H 1 /BPC 8 /CS /RGB /IM true /IM false ID abc EI", 1, 1, 8,
+         "DeviceRGB", "", "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

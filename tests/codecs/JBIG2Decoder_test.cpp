@@ -521,6 +521,40 @@ TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
     EXPECT_TRUE(Page(D).Px == A.Px);
 }
 
+// Arithmetic data that lost its end (the marker, or more): the decoder
+// takes 0xFF bytes past its segment's data, as if they were there, and
+// never the bytes of the segment after it, whatever those hold.
+TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
+    const TPicture A = RandomPicture(48, 32, 81), Below = RandomPicture(48, 32, 82);
+    TPicture Refined = A;
+    for (int K = 0; K < 30; ++K) Refined.Set(K % 48, K, 1 - A.Get(K % 48, K));
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    const std::string Head = Segment(0, 48, {}, PageInfo(48, 64));
+    const std::vector<std::string> Next = {
+        "", Segment(3, 38, {}, GenericRegionData(Below, 0, 32, 0, false, NominalAT[0])),
+        Segment(3, 62, {}, std::string(24, '\0'))};
+    for (const bool Refinement : {false, true})
+        for (const size_t Cut : {2u, 3u, 7u}) {
+            SCOPED_TRACE(std::string(Refinement ? "refinement" : "generic") + " cut " +
+                         std::to_string(Cut));
+            std::string Coded = Refinement ? RefinementRegionData(Refined, A, 0, 0, 0, false, RAT)
+                                           : GenericRegionData(A, 0, 0, 0, false, NominalAT[0]);
+            Coded.resize(Coded.size() - Cut);
+            const int Type = Refinement ? 42 : 38;
+            const std::string Base =
+                Head + (Refinement ? Segment(1, 38, {}, GenericRegionData(A, 0, 0, 0, false, NominalAT[0]))
+                                   : std::string());
+            TVPLJBIG2Decoder D;
+            ASSERT_TRUE(Decode(Base + Segment(2, Type, {}, Coded + std::string(Cut + 8, '\xFF')), D));
+            const TPicture Filled = Page(D);
+            for (const std::string& After : Next) {
+                ASSERT_TRUE(Decode(Base + Segment(2, Type, {}, Coded) + After, D));
+                const TPicture Got = Page(D);
+                EXPECT_TRUE(std::equal(Got.Px.begin(), Got.Px.begin() + 48 * 32, Filled.Px.begin()));
+            }
+        }
+}
+
 TEST(JBIG2Flags, FieldsSplitFromTheFlagsValue) {
     jbig2::TTextRegionFlags Text;
     jbig2::THalftoneRegionFlags Halftone;

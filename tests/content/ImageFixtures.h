@@ -52,9 +52,14 @@ inline std::string Frame(uint8_t Code, uint16_t W, uint16_t H, uint8_t Comps,
 inline std::string SOI() { return std::string{char(0xFF), char(0xD8)}; }
 inline std::string EOI() { return std::string{char(0xFF), char(0xD9)}; }
 
+// A scan of the frame's first component, a few bytes of coded data and EOI.
+inline std::string ScanAndEnd() {
+    return Segment(0xDA, std::string{1, 1, 0, 0, 63, 0}) + "scan" + EOI();
+}
+
 // SOI, the segments, a frame, a short scan and EOI.
 inline std::string Jpeg(const std::string& Before, const std::string& FrameSeg) {
-    return SOI() + Before + FrameSeg + Segment(0xDA, std::string(8, '\1')) + "scan" + EOI();
+    return SOI() + Before + FrameSeg + ScanAndEnd();
 }
 
 inline std::string PngChunk(const std::string& Type, const std::string& Data) {

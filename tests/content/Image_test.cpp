@@ -100,11 +100,11 @@ TEST(JPEGHeader, Scan) {
         {"Exif segment cut short", SOI() + JFIF(0, 1, 1) + Exif(180).substr(0, 20), 0, 0, 3, 1, 1,
          0, false},
         {"fill bytes and a restart marker",
-         SOI() + ffRun + std::string("\xFF\xD0", 2) + Frame(0xC0, 3, 5, 4), 3, 5, 4, 0, 0, -1,
-         true},
+         SOI() + ffRun + std::string("\xFF\xD0", 2) + Frame(0xC0, 3, 5, 4) + ScanAndEnd(), 3,
+         5, 4, 0, 0, -1, true},
         {"other segments skipped",
          SOI() + Segment(0xDB, std::string(65, '\0')) + Segment(0xFE, "comment") +
-             Frame(0xC0, 7, 7, 3),
+             Frame(0xC0, 7, 7, 3) + ScanAndEnd(),
          7, 7, 3, 0, 0, -1, true},
         {"arithmetic frame has no size", Jpeg("", Frame(0xC9, 640, 480, 3)), 0, 0, 3, 0, 0, -1,
          false},
@@ -186,6 +186,63 @@ TEST(JPEGImage, StreamHoldsTheFileUnchanged) {
     EXPECT_EQ(out.DataString(), file);
     TStringStream none;
     EXPECT_FALSE(b->Image->SaveToStream(none));
+}
+
+TEST(JPEGImage, OnlyWholeFilesAreCarried) {
+    const std::string frame = Frame(0xC0, 16, 8, 3);
+    const std::string tables = Segment(0xDB, std::string(65, '\0')) + Segment(0xC4, "huff");
+    auto scan = [](std::string Header, const std::string& Coded) {
+        return Segment(0xDA, Header) + Coded;
+    };
+    const std::string scan1 = scan({1, 1, 0, 0, 63, 0}, "ab");
+    const std::string whole = SOI() + tables + frame + scan1 + EOI();
+    std::string frameOfTwo = Frame(0xC0, 16, 8, 2);
+    frameOfTwo[4 + 5] = 3;  // says three components, holds two
+    // A stuffed zero, a restart marker and fill bytes before the end.
+    const std::string stuffed("a\xFF\x00" "b\xFF\xD3" "c\xFF\xFF", 9);
+    const struct {
+        const char* Name;
+        std::string Data;
+        bool Whole;
+    } cases[] = {
+        {"baseline", whole, true},
+        {"stuffed zeros, restarts and fill bytes in the coded data",
+         SOI() + frame + scan({1, 1, 0, 0, 63, 0}, stuffed) + EOI(), true},
+        {"bytes between segments skipped", SOI() + frame + std::string(2, '\0') + scan1 + EOI(),
+         true},
+        {"bytes after the end ignored", whole + "trailing", true},
+        {"progressive scans, cut after a whole scan and its tables",
+         SOI() + Frame(0xC2, 16, 8, 3) + scan({3, 1, 0, 2, 0, 3, 0, 0, 0, 1}, "dc") +
+             Segment(0xC4, "huff"),
+         true},
+        {"cut inside the coded data", whole.substr(0, whole.size() - 3), false},
+        {"cut between the coded data's FF and its marker", whole.substr(0, whole.size() - 1),
+         false},
+        {"cut inside a table", whole.substr(0, 40), false},
+        {"cut inside a length", SOI() + std::string("\xFF\xDB\x00", 3), false},
+        {"no scan", SOI() + frame + EOI(), false},
+        {"no scan, no end", SOI() + frame, false},
+        {"scan before the frame", SOI() + scan1 + frame + EOI(), false},
+        {"frame length against its component count", SOI() + frameOfTwo + scan1 + EOI(), false},
+        {"two frames", SOI() + frame + frame + scan1 + EOI(), false},
+        {"scan header longer than its components",
+         SOI() + frame + scan(std::string(8, '\1'), "x") + EOI(), false},
+        {"scan of no component", SOI() + frame + scan({0, 0, 63, 0}, "x") + EOI(), false},
+        {"scan of a component the frame lacks",
+         SOI() + frame + scan({1, 9, 0, 0, 63, 0}, "x") + EOI(), false},
+        {"segment length below two",
+         SOI() + frame + std::string("\xFF\xDB\x00\x01", 4) + scan1 + EOI(), false},
+        {"segment past the end",
+         SOI() + frame + std::string("\xFF\xDB\x40\x00", 4) + scan1 + EOI(), false},
+        {"second start of image", SOI() + frame + SOI() + scan1 + EOI(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(JPEGStructureComplete(c.Data), c.Whole);
+        auto b = Build(c.Data);
+        EXPECT_EQ(b->Ok, c.Whole);
+        EXPECT_TRUE(b->R.Objects.empty() || c.Whole);
+    }
 }
 
 TEST(ImageCount, Pages) {

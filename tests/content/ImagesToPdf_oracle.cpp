@@ -141,7 +141,6 @@ TEST(oracle, images_to_pdf) {
     files.push_back({"units2.jpg", magick("units2.jpg", {"-units", "PixelsPerCentimeter", "-density", "118"}), true});
     files.push_back({"exif.jpg", ReplaceJFIF(base, Exif(300)), true});
     files.push_back({"badexif.jpg", ReplaceJFIF(base, JFIF(0, 1, 1) + Exif(300, true)), true});
-    files.push_back({"truncated.jpg", base.substr(0, base.size() * 7 / 10), true});
     for (uint8_t type : {0, 2, 3, 4, 6})
         for (uint8_t depth : {8, 16}) {
             if (type == 3 && depth == 16) continue;  // palettes have at most 8 bits
@@ -165,19 +164,12 @@ TEST(oracle, images_to_pdf) {
     EXPECT_EQ(images[6]->FDPIUnits, 3);
     EXPECT_EQ(images[7]->FDPIUnits, 0);
     EXPECT_EQ(images[8]->FDPIUnits, 1);
+    // A JPEG cut short is refused rather than carried into the file as
+    // data every reader reports corrupt.
+    EXPECT_EQ(pdf.AddImagePage(base.substr(0, base.size() * 7 / 10)), nullptr);
     const auto pdfPath = dir / "images.pdf";
     ASSERT_TRUE(pdf.Doc->SaveToFile(pdfPath.u16string()));
-    CheckPdf(pdfPath, files.size(), true);
-    // Without the damaged file qpdf has nothing at all to complain about.
-    {
-        TImagePages clean;
-        for (const TFile& f : files) {
-            if (f.Name == "truncated.jpg") continue;
-            ASSERT_NE(clean.AddImagePage(f.Bytes), nullptr) << f.Name;
-        }
-        WriteFile(dir / "clean.pdf", clean.Doc->SaveToString());
-        CheckPdf(dir / "clean.pdf", files.size() - 1);
-    }
+    CheckPdf(pdfPath, files.size());
 
     // Page size, image size and colour agree with identify.
     const auto rows = ListImages(pdfPath);
@@ -191,8 +183,7 @@ TEST(oracle, images_to_pdf) {
         EXPECT_EQ(imageRows[i].Height, h) << files[i].Name;
         EXPECT_EQ(images[i]->FWidth, w);
         EXPECT_EQ(imageRows[i].Page, int(i + 1));
-        if (files[i].Name != "truncated.jpg")
-            EXPECT_EQ(imageRows[i].Color, IdentifyColor(dir / files[i].Name)) << files[i].Name;
+        EXPECT_EQ(imageRows[i].Color, IdentifyColor(dir / files[i].Name)) << files[i].Name;
         EXPECT_EQ(imageRows[i].Enc, files[i].Jpeg ? "jpeg" : "image") << files[i].Name;
     }
     // Each JPEG stream holds the file's bytes.

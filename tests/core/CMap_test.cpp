@@ -193,6 +193,43 @@ TEST(CMapRanges, FirstRangeAddedWins) {
     EXPECT_EQ(r[2].StartCode, 9u);
 }
 
+// In a code space of mixed lengths the one-byte <20> and the two-byte <0020>
+// are different codes, whichever range was listed first.
+TEST(CMapRanges, CodesOfAKnownLengthFindRangesOfThatLength) {
+    auto m = ParseCMapString(
+        "/CMapType 1 def begincmap 2 begincodespacerange <20> <20> <0000> <19FF> "
+        "endcodespacerange 1 begincidrange <0000> <19FF> 0 endcidrange "
+        "2 begincidchar <20> 3 66 7 endcidchar endcmap");
+    ASSERT_TRUE(m);
+    const struct {
+        std::uint32_t Code;
+        int Size;
+        int Cid;  // -1: not mapped
+    } Cases[] = {
+        {0x20, 1, 3},
+        {0x20, 2, 0x20},
+        {0x41, 2, 0x41},
+        // Of no known length: the first range added that holds it.
+        {0x20, 0, 0x20},
+        // No range of its length holds it: any range that does.
+        {0x41, 1, 0x41},
+        // A decimal code has no length of its own and answers for any.
+        {66, 1, 7},
+        {0x2000, 2, -1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Code) + "/" + std::to_string(C.Size));
+        Units u;
+        const int n = m->GetValue(C.Code, u, C.Size);
+        EXPECT_EQ(n >= 1 ? int(u[0]) : -1, C.Cid);
+    }
+    // Indexes built up front answer the same.
+    m->BuildIndexes();
+    Units u;
+    EXPECT_EQ(m->GetValue(0x20, u, 1), 1);
+    EXPECT_EQ(u[0], 3);
+}
+
 TEST(CMapSections, MappingLookups) {
     TKorbexPDFLibraryCMap m;
     std::vector<std::uint8_t> t;

@@ -54,6 +54,21 @@ TEST(Flate, TruncatedStreamGivesPrefix) {
     EXPECT_FALSE(FlateDecompress(damaged).empty());
 }
 
+// Font programs and images are met whose streams end in a wrong Adler-32
+// check value, or stop before it: everything before the check is the data.
+TEST(Flate, WrongOrMissingCheckValueKeepsEveryByte) {
+    const std::string text = RandomBytes(5000, 7) + std::string(20000, 'x');
+    for (int level = 0; level <= 3; ++level) {
+        const std::string z = FlateCompressLevel(text, level);
+        std::string wrong = z;
+        wrong[wrong.size() - 2] ^= 0x21;
+        EXPECT_EQ(FlateDecompress(wrong), text) << "wrong check value, level " << level;
+        for (size_t cut = 1; cut <= 4; ++cut)
+            EXPECT_EQ(FlateDecompress(z.substr(0, z.size() - cut)), text)
+                << cut << " bytes of the check value missing, level " << level;
+    }
+}
+
 TEST(Flate, LargeExpansionIsLinear) {
     // About 200 KB that inflate to 200 MB: the output doubles as it grows.
     const std::string zeros(200u << 20, '\0');

@@ -363,7 +363,10 @@ TEST(FontConst, CIDUnicodeTableAndCJKWidths) {
     EXPECT_EQ(CIDUnicodeTable[95], 0x7E);
     const auto& cjk = CJKWidthData();
     EXPECT_EQ(FlateDecompress(cjk[0]), "");
-    EXPECT_EQ(FlateDecompress(cjk[1]), "");
+    // Japanese: proportional Latin, then half-width Latin and katakana.
+    const std::string j = FlateDecompress(cjk[1]);
+    EXPECT_EQ(j.substr(0, 12), "[ 1 [ 278 27");
+    EXPECT_EQ(j.substr(j.size() - 15), "231 389 500 ]\r\n");
     EXPECT_EQ(FlateDecompress(cjk[2]), "");
     std::string w = FlateDecompress(cjk[3]);
     EXPECT_EQ(w.size(), 429u);

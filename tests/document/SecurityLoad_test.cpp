@@ -165,5 +165,74 @@ TEST(SecurityLoad, UndecryptableContentStillOpens) {
     EXPECT_GE(Doc.Security().FDecryptFailures, 1);
 }
 
+// An AES-256 file (user password "view") whose encryption dictionary is
+// damaged or missing. A dictionary that cannot be had even where a raw scan
+// finds the object is no encryption: the file opens as plain text, as
+// other readers open it, and its enciphered content stays unreadable. A
+// damaged copy where the table points gives way to an intact one further
+// on. Dictionaries that parse keep their answers: a wrong password and an
+// unknown handler still refuse the file.
+TEST(SecurityLoad, DamagedEncryptionDictionaryOpensAsPlainText) {
+    testing_security::FakeDoc D;
+    D.SecurityNewObjRef(D.S.Decode("<< /Type /Catalog /Pages 2 0 R >>"));
+    D.SecurityNewObjRef(D.S.Decode("<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"));
+    D.SecurityNewObjRef(
+        D.S.Decode("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 9 9 ] /Contents 4 0 R >>"));
+    D.SecurityNewObjRef(testing_security::MakeStream(D.S, "0 0 m 9 9 l S\n"));
+    D.Trailer->Add("Root", D.S.NewIndirectRef(1, 0));
+    D.H.EncryptDocument("owner", "view", esAES256BitAcroX, TPDFPermissions::All(),
+                        TPDFExtraPermissions::All());
+    const std::string File = D.Save();
+    const size_t Obj = File.find("5 0 obj\n");
+    ASSERT_NE(Obj, std::string::npos);
+    const size_t Open = File.find("<<", Obj), Close = File.find("endobj", Obj);
+    const std::string Dict = File.substr(Open, Close - Open);
+    auto Replaced = [&](const std::string& With) {
+        return File.substr(0, Open) + With + File.substr(Close);
+    };
+    // The damaged text where the table points and the intact object after
+    // the end of the file (the table's offsets stay right).
+    const std::string Later = Replaced("E<" + Dict.substr(2)) + "5 0 obj\n" + Dict + "endobj\n";
+    std::string Missing = File;
+    Missing.replace(Missing.find("/Encrypt 5 0 R"), 14, "/Encrypt 9 0 R");
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        const char16_t* Password;
+        TVPLLoadResult Result;
+        TPDFEncrypted State;
+    } Cases[] = {
+        {"damaged opening", Replaced("E<" + Dict.substr(2)), u"", lrOkay, peDecrypted},
+        {"damaged, with a password", Replaced("E<" + Dict.substr(2)), u"view", lrOkay,
+         peDecrypted},
+        {"not a dictionary", Replaced("(" + std::string(40, 'x') + ")\n"), u"", lrOkay,
+         peDecrypted},
+        {"missing object", Missing, u"", lrOkay, peDecrypted},
+        {"intact copy further on", Later, u"view", lrOkay, peEncrypted},
+        {"intact copy further on, wrong password", Later, u"", lrWrongPassword, peDecrypted},
+        {"intact, wrong password", File, u"", lrWrongPassword, peDecrypted},
+        {"unknown handler", Replaced("<< /Filter /Other /V 5 /R 6 >>\n"), u"view",
+         lrWrongPassword, peDecrypted},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPDFDocument Doc;
+        ASSERT_EQ(Doc.LoadFromString(C.Text, C.Password), C.Result);
+        if (C.Result != lrOkay) continue;
+        EXPECT_EQ(Doc.PageCount(), 1);
+        EXPECT_EQ(Doc.Encrypted(), C.State);
+        auto* Content = ObjAs<TPDFStream>(Doc.FindObj(4, 0)->GetObj());
+        ASSERT_NE(Content, nullptr);
+        if (C.State == peEncrypted) {
+            EXPECT_EQ(Content->GetDecodedStream(), "0 0 m 9 9 l S\n");
+        } else {
+            // Read as plain text: the cipher text stays as it is, and
+            // nothing claims an encryption that a save would not apply.
+            EXPECT_NE(Content->Stream(), "0 0 m 9 9 l S\n");
+            EXPECT_EQ(Doc.Trailer()->FindIndexByKeyName("Encrypt"), -1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -137,6 +137,13 @@ const char* const kKoreanW =
     "833 722 778 667 778 722 667 611 722 667 944 667 667 611 278 278 278 469 556 333 556 556 500 "
     "556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500 "
     "334 260 334 584 750 750 881 963] 8094 8190 500]";
+// The proportional Latin of CIDs 1 … 100 and the half-width CIDs 231 … 389.
+const char* const kJapaneseW =
+    "[1 [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 556 556 556 "
+    "556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 "
+    "833 722 778 667 778 722 667 611 722 667 944 667 667 611 278 556 278 469 556 333 556 556 500 "
+    "556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500 "
+    "334 260 334 584 222 278 222 260 584] 231 389 500]";
 
 TEST(CJKFonts, EveryIDWritesItsTableRowInOrder) {
     for (const TCJKCase& C : kCJKCases) {
@@ -165,8 +172,7 @@ TEST(CJKFonts, EveryIDWritesItsTableRowInOrder) {
         auto* CIDFont = ObjAs<TPDFDictionary>(St.Object(2));
         ASSERT_NE(CIDFont, nullptr);
         std::vector<std::string> CIDKeys{"Type",           "DW",       "CIDSystemInfo",
-                                         "FontDescriptor", "BaseFont", "Subtype"};
-        if (Korean) CIDKeys.push_back("W");
+                                         "FontDescriptor", "BaseFont", "Subtype", "W"};
         EXPECT_EQ(TCJKStore::Keys(CIDFont), CIDKeys);
         EXPECT_EQ(St.Entry(CIDFont, "Type"), "/Font");
         EXPECT_EQ(St.Entry(CIDFont, "DW"), "1000");
@@ -174,9 +180,7 @@ TEST(CJKFonts, EveryIDWritesItsTableRowInOrder) {
         EXPECT_EQ(TCJKStore::Text(CIDFont->FindValueByKeyName("FontDescriptor", false)), "3 0 R");
         EXPECT_EQ(St.Entry(CIDFont, "BaseFont"), std::string("/") + C.BaseFont);
         EXPECT_EQ(St.Entry(CIDFont, "Subtype"), "/CIDFontType0");
-        if (Korean) {
-            EXPECT_EQ(St.Entry(CIDFont, "W"), kKoreanW);
-        }
+        EXPECT_EQ(St.Entry(CIDFont, "W"), Korean ? kKoreanW : kJapaneseW);
 
         auto* Desc = ObjAs<TPDFDictionary>(St.Object(3));
         ASSERT_NE(Desc, nullptr);
@@ -277,20 +281,35 @@ TEST(CJKFonts, KoreanFontsMeasureTheWidthsViewersDraw) {
     EXPECT_EQ(CJKCodeWidthTable("HYGoThic-Medium"), CJKCodeWidthTable("HYSMyeongJoStd-Medium"));
 }
 
-TEST(CJKFonts, HeiseiKakuGoMeasuresEveryCharacterAsAnEm) {
+// Widths the Japanese font's W array gives the characters UniJIS-UCS2-H
+// sends to its CIDs: proportional Latin (U+0020 … U+005B are CIDs 1 … 60,
+// U+005D … U+007E are 62 … 95, the backslash is 97, the yen sign 61),
+// half-width katakana (CIDs 327 … 389) half an em, the rest an em.
+TEST(CJKFonts, HeiseiKakuGoMeasuresTheWidthsViewersDraw) {
+    struct TCase {
+        char16_t Ch;
+        int32_t Width;
+    };
+    const TCase Cases[] = {
+        {u' ', 278},       {u'\u00A0', 278},  {u'"', 355},       {u'@', 1015},
+        {u'A', 667},       {u'W', 944},       {u'[', 278},       {u'\\', 278},
+        {u'\u00A5', 556},  {u'i', 222},       {u'|', 260},       {u'~', 584},
+        {u'\uFF71', 500},  {u'\uFF9F', 500},  {u'\u3042', 1000}, {u'\u4E2D', 1000},
+        {u'\uFF21', 1000}, {u'\u001F', 1000},
+    };
     for (int32_t ID : {1, 2, 3, 4}) {
         TCJKStore St;
         auto F = St.NewFont();
         ASSERT_TRUE(F->NewCJKFont(ID));
-        EXPECT_EQ(F->FCIDWidths, "");
-        for (int32_t C = 0; C <= 0xFFFF; ++C)
-            if (F->CharWidth(C) != 1000) {
-                ADD_FAILURE() << "font " << ID << ": U+" << std::hex << C << " measures "
-                              << std::dec << F->CharWidth(C);
-                break;
-            }
+        // Five blocks: the characters below U+0100, the few of U+01xx,
+        // U+03xx and U+20xx the CMap sends to the same CIDs, and the
+        // half-width forms.
+        EXPECT_EQ(F->FCIDWidths.size(), 5 * 513u) << ID;
+        for (const TCase& C : Cases)
+            EXPECT_EQ(F->CharWidth(C.Ch), C.Width)
+                << "font " << ID << ", U+" << std::hex << int(C.Ch);
     }
-    // Read back from a file, the font is measured with the same (empty) table.
+    // Read back from a file, the font is measured with the same table.
     TCJKStore St;
     auto F = St.NewFont();
     ASSERT_TRUE(F->NewCJKFont(1));
@@ -298,12 +317,12 @@ TEST(CJKFonts, HeiseiKakuGoMeasuresEveryCharacterAsAnEm) {
     Read->PopulateFromIndRef(F->FIndRef);
     EXPECT_EQ(Read->FFontType, ftCJK);
     EXPECT_EQ(Read->FFontName, "HeiseiKakuGo-W5");
-    EXPECT_EQ(Read->CharWidth('A'), 1000);
+    EXPECT_EQ(Read->CharWidth('A'), 667);
     EXPECT_EQ(Read->CharWidth(0x3042), 1000);
 }
 
 TEST(CJKFonts, TablesExistOnlyForBuiltInFonts) {
-    EXPECT_EQ(CJKCodeWidthTable("HeiseiKakuGo-W5"), "");
+    EXPECT_EQ(CJKCodeWidthTable("HeiseiKakuGo-W5").size(), 5 * 513u);
     EXPECT_EQ(CJKCodeWidthTable("HYGoThic-Medium,Bold"), "");
     EXPECT_EQ(CJKCodeWidthTable(""), "");
     EXPECT_EQ(CJKCodeWidthTable("HYSMyeongJo-Medium").size(), 513u);

@@ -181,6 +181,51 @@ TEST(CMapResources, UnicodeCMapsSplitByTheirCodeSpace) {
     EXPECT_EQ(Split(r, utf32, vpltest::Bytes({0, 0, 0x4E})), TCMapCodeList{});
 }
 
+// A one-byte range beside two-byte ones: codes split byte by byte as the
+// code space says, each with its length, and look up their CIDs by it.
+TEST(CMapResources, MixedCodeSpaceSplitsAndMapsByLength) {
+    TPDFCMapResources r;
+    const int mixed = r.ResourcesAddCMapFromString(
+        "mixed",
+        "/CMapType 1 def begincmap 3 begincodespacerange <20> <20> <0000> <19FF> <8140> <9FFC> "
+        "endcodespacerange 2 begincidrange <0000> <19FF> 0 <8140> <9FFC> 8000 endcidrange "
+        "1 begincidchar <20> 3 endcidchar endcmap");
+    const int wide = r.ResourcesAddCMapFromString(
+        "wide",
+        "/CMapType 1 def begincmap 1 begincodespacerange <8140> <9FFC> endcodespacerange "
+        "1 begincidrange <8140> <9FFC> 1 endcidrange endcmap");
+    const struct {
+        int Id;
+        std::string Text;
+        TCMapCodeList Codes;
+        std::vector<std::uint8_t> Sizes;
+    } Cases[] = {
+        {mixed,
+         vpltest::Bytes({0x00, 0x01, 0x20, 0x00, 0x02, 0x20, 0x20, 0x19, 0xFF}),
+         {0x0001, 0x20, 0x0002, 0x20, 0x20, 0x19FF},
+         {2, 1, 2, 1, 1, 2}},
+        // Bytes that no range holds: the length of the shortest range whose
+        // first byte admits them, else one byte, so the next code keeps its
+        // place; an incomplete last code is dropped.
+        {mixed,
+         vpltest::Bytes({0x1A, 0x00, 0x41, 0x81, 0x20, 0x81, 0x40, 0x90}),
+         {0x1A, 0x0041, 0x8120, 0x8140},
+         {1, 2, 2, 2}},
+        {wide, vpltest::Bytes({0x20, 0x81, 0x40, 0x41}), {0x20, 0x8140, 0x41}, {1, 2, 1}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(r.CMapName(C.Id));
+        TCMapCodeList codes;
+        std::vector<std::uint8_t> sizes{9};
+        EXPECT_TRUE(r.ResourceCMapCodeSplit(C.Id, C.Text, codes, &sizes));
+        EXPECT_EQ(codes, C.Codes);
+        EXPECT_EQ(sizes, C.Sizes);
+    }
+    EXPECT_EQ(r.ResourceCMapGetValue(mixed, 0x20, 1), 3);
+    EXPECT_EQ(r.ResourceCMapGetValue(mixed, 0x20, 2), 0x20);
+    EXPECT_EQ(r.ResourceCMapGetValue(mixed, 0x8141, 2), 8001);
+}
+
 // A stream that fails in the middle of reading.
 class FailingStream : public TStream {
 public:

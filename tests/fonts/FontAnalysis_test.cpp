@@ -3,6 +3,7 @@
 // (hostile width arrays, composite fonts that nest, programs that fail).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type1Decoder.h"
 #include "fonts/Type3Rasterizer.h"
+#include "tests/fonts/CffWriter.h"
 #include "tests/fonts/FamilyLists.h"
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/fonts/SfntWriter.h"
@@ -303,6 +305,60 @@ TEST(FontAnalysis, WidthArraysCutToTheCIDRangeAndStopAtAStrayItem) {
     EXPECT_EQ(H.CIDWidths->Default(), 800);
 }
 
+// Writers put widths in objects of their own anywhere in /W: the numbers of
+// both forms, the lists, the array itself. Objects 10 to 13 hold 226, 500,
+// a list [10 0 R 300] and an array that refers back to itself.
+TEST(FontAnalysis, WidthsThroughReferences) {
+    struct TCase {
+        const char* Keys;
+        std::vector<std::pair<uint32_t, std::optional<int32_t>>> Widths;
+        std::optional<int32_t> Default = 1000;
+    };
+    const TCase Cases[] = {
+        {"/W [0 [506 10 0 R 306]]", {{0, 506}, {1, 226}, {2, 306}}},
+        {"/W [1 3 10 0 R 7 8 500]", {{1, 226}, {3, 226}, {7, 500}, {8, 500}}},
+        {"/W [10 0 R [1 2] 11 0 R 11 0 R 10 0 R]", {{226, 1}, {227, 2}, {500, 226}}},
+        {"/W [4 12 0 R]", {{4, 226}, {5, 300}, {6, std::nullopt}}},
+        // A list that is the array itself is read once as a list.
+        {"/W 13 0 R", {{1, 700}, {2, 1}, {3, std::nullopt}, {4, 2}}},
+        {"/DW 10 0 R /W [1 [11 0 R]]", {{1, 500}, {2, std::nullopt}}, 226},
+    };
+    for (const TCase& C : Cases) {
+        TFonts F;
+        F.Add(1,
+              "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [2 0 R] >>");
+        F.Add(2, std::string("<< /Type /Font /Subtype /CIDFontType2 ") + C.Keys + " >>");
+        F.Add(10, "226");
+        F.Add(11, "500");
+        F.Add(12, "[10 0 R 300]");
+        F.Add(13, "[1 [700] 2 13 0 R]");
+        TPDFFontCollectionData& E = F.Analyse(1);
+        ASSERT_NE(E.CIDWidths, nullptr);
+        for (auto [CID, Width] : C.Widths)
+            EXPECT_EQ(E.CIDWidths->Width(CID), Width) << C.Keys << " " << CID;
+        EXPECT_EQ(E.CIDWidths->Default(), C.Default) << C.Keys;
+    }
+
+    // The simple font's widths and the vertical metrics the same way.
+    TFonts F;
+    F.Add(1, "<< /Type /Font /Subtype /Type3 /FirstChar 65 /LastChar 67 /Widths 3 0 R >>");
+    F.Add(3, "[10 0 R 11 0 R 12 0 R]");
+    F.Add(10, "226");
+    F.Add(11, "500");
+    F.Add(12, "[300]");
+    TPDFFontCollectionData& S = F.Analyse(1);
+    EXPECT_EQ(S.Widths[65], 226);
+    EXPECT_EQ(S.Widths[66], 500);
+    EXPECT_EQ(S.Widths[67], 0) << "a list is no width";
+    F.Add(4,
+          "<< /Type /Font /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [<< /Type /Font "
+          "/Subtype /CIDFontType2 /DW2 [10 0 R 5 0 R] >>] >>");
+    F.Add(5, "-900");
+    TPDFFontCollectionData& V = F.Analyse(4);
+    EXPECT_EQ(V.DW2_v, 226);
+    EXPECT_EQ(V.DW2_w1, -900);
+}
+
 TEST(FontAnalysis, AFailingProgramLoaderGivesTheInstalledFaceAndOneEntry) {
     struct TLoaderGuard {
         TPDFProgramLoader Saved = Type1ProgramLoader();
@@ -445,8 +501,10 @@ TEST(FontAnalysis, ProgramFormatByItsBytes) {
     } Cases[] = {
         {std::string("\0\1\0\0\0\x0b", 6), TPDFProgramFormat::TrueType},
         {"true\0\x0b", TPDFProgramFormat::TrueType},
+        {"ttcf\0\1", TPDFProgramFormat::TrueType},
         {"OTTO\0\x0b", TPDFProgramFormat::OpenTypeCFF},
         {"%!PS-AdobeFont-1.0: X", TPDFProgramFormat::Type1},
+        {"%!FontType1-1.0: X", TPDFProgramFormat::Type1},
         {"\x80\x01\x10\0\0\0%!", TPDFProgramFormat::Type1},
         {std::string("\1\0\4\1", 4), TPDFProgramFormat::CFF},
         {std::string("\1\0\4\7", 4), TPDFProgramFormat::Unknown},
@@ -512,6 +570,112 @@ TEST(FontAnalysis, MislabelledTrueTypeProgramGoesToTheTrueTypeRasterizer) {
     TPDFFontCollectionData& E = F.Analyse(1);
     EXPECT_EQ(E.Program, TPDFFontCollectionData::fpCFF);
     EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(E.Rasterizer.get()), nullptr);
+    Type1ProgramLoader() = nullptr;
+}
+
+// A font whose descriptor holds its program under another font type's key
+// still draws with it, read by what its bytes are.
+TEST(FontAnalysis, ProgramsUnderAnotherKey) {
+    using namespace velmo::test;
+    InstallType1ProgramLoader();
+    TTestFont TrueType;
+    TrueType.Glyphs = {SimpleGlyph({}),
+                       SimpleGlyph({{{0, 0, true}, {100, 0, true}, {100, 100, true}}})};
+    TrueType.Advances = {500, 600};
+    TrueType.Cmaps = {{3, 1, CmapFormat4({{0x41, 1}})}};
+    TCffProgram Cff;
+    Cff.CharStrings = {"endchar", "0 0 rmoveto 10 0 rlineto endchar"};
+    Cff.Names = {"A"};
+    const std::vector<std::pair<std::string, std::string>> Glyphs = {
+        {".notdef", "0 500 hsbw endchar"}, {"A", "0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar"}};
+    const TFontFileStream Type1 =
+        MakeFontFileStream(MakeType1Program(Glyphs, StandardSubrs()), false);
+    const struct {
+        const char* Subtype;
+        const char* Key;
+        std::string Program;
+        std::string StreamKeys;
+        TPDFFontCollectionData::TProgram Kind;
+    } Cases[] = {
+        {"Type1", "FontFile2", TrueType.Build(), "<< >>", TPDFFontCollectionData::fpTrueType},
+        {"TrueType", "FontFile3", Cff.Build(), "<< /Subtype /Type1C >>",
+         TPDFFontCollectionData::fpCFF},
+        {"TrueType", "FontFile", Type1.Data,
+         "<< /Length1 " + std::to_string(Type1.Length1) + " /Length2 " +
+             std::to_string(Type1.Length2) + " /Length3 " + std::to_string(Type1.Length3) + " >>",
+         TPDFFontCollectionData::fpType1},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Subtype) + " " + Case.Key);
+        TFonts F;
+        F.Add(1, std::string("<< /Type /Font /Subtype /") + Case.Subtype +
+                     " /BaseFont /F0 /FirstChar 65 /LastChar 65 /Widths [500] "
+                     "/FontDescriptor 2 0 R >>");
+        F.Add(2, std::string("<< /Type /FontDescriptor /FontName /F0 /Flags 32 /") + Case.Key +
+                     " 3 0 R >>");
+        F.AddStream(3, Case.Program, Case.StreamKeys);
+        TPDFFontCollectionData& E = F.Analyse(1);
+        EXPECT_TRUE(E.Embedded);
+        EXPECT_EQ(E.Program, Case.Kind);
+        ASSERT_NE(E.Rasterizer, nullptr);
+        EXPECT_NE(E.Rasterizer->ResolveGlyph("A"), TPDFFontRasterizer::kNoGlyph);
+        EXPECT_EQ(dynamic_cast<TPDFTrueTypeRasterizer2*>(E.Rasterizer.get()) != nullptr,
+                  Case.Kind == TPDFFontCollectionData::fpTrueType);
+    }
+    Type1ProgramLoader() = nullptr;
+}
+
+// CID fonts take their programs by what the bytes are under any key: a
+// Type 1 program under /FontFile of a CIDFontType0 font is drawn by CID as
+// glyph index (.notdef counted first), and CFF outlines in an OpenType
+// font under /FontFile2 of a CIDFontType2 font take the numbers its
+// CID-to-GID map gives as glyph indexes.
+TEST(FontAnalysis, CIDFontsTakeTheirProgramsByTheirBytes) {
+    using namespace velmo::test;
+    InstallType1ProgramLoader();
+    const std::string Glyph = "0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar";
+    const TType1Portions T1 = MakeType1Program(
+        {{"A", Glyph}, {"B", Glyph}, {".notdef", Glyph}, {"C", Glyph}}, StandardSubrs());
+    TCffProgram Cff;
+    Cff.CharStrings = {"endchar", "0 0 rmoveto 10 0 rlineto endchar",
+                       "0 0 rmoveto 20 0 rlineto endchar"};
+    Cff.Cid = true;
+    Cff.Cids = {2, 1};
+    Cff.FDMatrices = {""};
+    const char* Font =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /F0 /Encoding /Identity-H "
+        "/DescendantFonts [<< /Type /Font /Subtype /%s /BaseFont /F0 /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 2 0 R >>] >>";
+    const struct {
+        const char* Subtype;
+        const char* Key;
+        std::string Program;
+        TPDFFontCollectionData::TProgram Kind;
+        bool ByIndex;
+    } Cases[] = {
+        {"CIDFontType0", "FontFile", MakePfb(T1), TPDFFontCollectionData::fpType1, true},
+        {"CIDFontType2", "FontFile2", OpenTypeCff(Cff.Build(), 1000, {0, 500, 500}),
+         TPDFFontCollectionData::fpCFF, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Subtype);
+        TFonts F;
+        char Text[512];
+        std::snprintf(Text, sizeof Text, Font, Case.Subtype);
+        F.Add(1, Text);
+        F.Add(2, std::string("<< /Type /FontDescriptor /FontName /F0 /Flags 4 /") + Case.Key +
+                     " 3 0 R >>");
+        F.AddStream(3, Case.Program);
+        TPDFFontCollectionData& E = F.Analyse(1);
+        EXPECT_EQ(E.Program, Case.Kind);
+        auto* D = dynamic_cast<TPDFType1Decoder*>(E.Rasterizer.get());
+        ASSERT_NE(D, nullptr);
+        EXPECT_EQ(D->FGlyphIdsAreIndexes, Case.ByIndex);
+        if (Case.Kind == TPDFFontCollectionData::fpType1)
+            EXPECT_EQ(D->GetCharStringName(D->ResolveGlyphId(2)), "A");
+        else
+            EXPECT_EQ(D->ResolveGlyphId(1), 1);
+    }
     Type1ProgramLoader() = nullptr;
 }
 

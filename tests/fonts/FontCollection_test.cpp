@@ -152,9 +152,19 @@ TEST(FontCollection, CodeLists) {
     c.Col.GetCodeList(vpltest::Bytes({0x41, 0x81, 0x40}), codes);
     EXPECT_EQ(codes, (TCMapCodeList{0x41, 0x8140}));
     EXPECT_EQ(c.Col.ResourceCMapGetValue(c.Font->GIDToCIDMap, 0x8140), 9);
+    const int Mixed = c.Font->GIDToCIDMap;
     c.Font->GIDToCIDMap = c.Col.CMaps().GetCMAP("Identity-H");
     c.Col.GetCodeList(vpltest::Bytes({0x12, 0x34, 0x00, 0x41}), codes);
     EXPECT_EQ(codes, (TCMapCodeList{0x1234, 0x41}));
+
+    // A descendant without a character collection still splits by the CMap
+    // its parent names, and the lengths of the codes come along.
+    c.Font->CIDSystemInfo.clear();
+    c.Font->GIDToCIDMap = Mixed;
+    std::vector<std::uint8_t> sizes;
+    c.Col.GetCodeList(vpltest::Bytes({0x41, 0x81, 0x40}), codes, &sizes);
+    EXPECT_EQ(codes, (TCMapCodeList{0x41, 0x8140}));
+    EXPECT_EQ(sizes, (std::vector<std::uint8_t>{1, 2}));
 }
 
 TEST(FontCollection, WideMapOfCompositeFonts) {

@@ -149,6 +149,37 @@ inline std::string CmapFormat4(const std::map<uint16_t, uint16_t>& Map) {
     return S;
 }
 
+// A format 4 subtable whose segments (one per run of consecutive codes)
+// take their glyphs from the glyph-index array, plus the closing FFFF
+// segment.
+inline std::string CmapFormat4Ranged(const std::map<uint16_t, uint16_t>& Map) {
+    std::vector<std::pair<uint16_t, uint16_t>> Seg;  // start, end
+    for (const auto& [Code, Glyph] : Map) {
+        if (!Seg.empty() && Seg.back().second + 1 == Code)
+            Seg.back().second = Code;
+        else
+            Seg.emplace_back(Code, Code);
+    }
+    Seg.emplace_back(0xFFFF, 0xFFFF);
+    const auto N = static_cast<uint32_t>(Seg.size());
+    std::string S = BE16(4) + BE16(static_cast<uint32_t>(16 + 8 * N + 2 * Map.size())) + BE16(0) +
+                    BE16(2 * N) + BE16(0) + BE16(0) + BE16(0);
+    for (auto& G : Seg) S += BE16(G.second);
+    S += BE16(0);
+    for (auto& G : Seg) S += BE16(G.first);
+    for (uint32_t I = 0; I < N; ++I) S += BE16(I + 1 < N ? 0 : 1);
+    // Each range offset counts from its own word to the segment's first
+    // glyph in the array.
+    uint32_t Glyphs = 0;
+    for (uint32_t I = 0; I < N; ++I) {
+        const bool Last = I + 1 == N;
+        S += BE16(Last ? 0 : 2 * (N - I) + 2 * Glyphs);
+        if (!Last) Glyphs += Seg[I].second - Seg[I].first + 1u;
+    }
+    for (const auto& [Code, Glyph] : Map) S += BE16(Glyph);
+    return S;
+}
+
 inline std::string CmapFormat0(const std::map<uint16_t, uint16_t>& Map) {
     std::string Glyphs(256, '\0');
     for (auto [C, G] : Map)

@@ -453,6 +453,65 @@ TEST(TrueTypeParserFaults, LengthsAreBoundedByTheirTableAndTheData) {
     EXPECT_LT(vpltest::ThreadSeconds() - Start, 5);
 }
 
+// cmap data that stops short, or whose lengths say less than it holds:
+// every entry that lies inside the data is read. Each case is a cmap table
+// (the last table of the font), the bytes of it that the file keeps, and
+// the lengths written into its directory entry and its first subtable.
+TEST(TrueTypeParserFaults, DamagedCmapsKeepWhatTheDataHolds) {
+    const std::map<uint16_t, uint16_t> Map = {{0x41, 1}, {0x42, 2}, {0x43, 3}};
+    const std::string Ranged = CmapFormat4Ranged(Map);  // 2 segments, glyphs in the array
+    const std::string Delta = CmapFormat4(Map);         // 2 segments, glyphs by delta
+    const size_t Head = 4 + 8;                          // cmap header and one record
+    struct TCase {
+        const char* Name;
+        std::string Subtable;
+        size_t Kept = std::string::npos;  // bytes of the table in the file
+        uint32_t DirectoryLength = 0;     // 0: the table's own
+        uint32_t SubtableLength = 0;      // 0: the subtable's own; written mod 65536
+        size_t Records;                   // records left
+        std::vector<std::pair<uint16_t, int32_t>> Glyphs;
+    };
+    // clang-format off
+    const TCase Cases[] = {
+        {"subtable length leaves the glyph array out", Ranged, std::string::npos, 0, 16 + 8 * 2, 1,
+         {{0x41, 1}, {0x42, 2}, {0x43, 3}}},
+        {"subtable length of 0", Ranged, std::string::npos, 0, 0x10000, 1,
+         {{0x41, 1}, {0x42, 2}, {0x43, 3}}},
+        {"directory length stops in the segment arrays", Ranged, std::string::npos, Head + 20, 0,
+         1, {{0x41, 1}, {0x42, 2}, {0x43, 3}}},
+        {"data ends inside the glyph array", Ranged, Head + 32 + 2, 0, 0, 1,
+         {{0x41, 1}, {0x42, 0}, {0x43, 0}}},
+        {"data ends in the closing segment's range offset", Delta, Head + 14 + 4 + 2 + 4 + 4 + 3,
+         0, 0, 1, {{0x41, 1}, {0x42, 2}, {0x43, 3}}},
+        {"data ends before the first segment's range offset", Delta, Head + 14 + 4 + 2 + 4 + 4 + 1,
+         0, 0, 1, {{0x41, -1}}},
+        {"data ends inside the subtable's header", Delta, Head + 3, 0, 0, 0, {}},
+        {"data ends inside the records", Delta, 4 + 6, 0, 0, 0, {}},
+    };
+    // clang-format on
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Subtable = C.Subtable;
+        if (C.SubtableLength) Subtable.replace(2, 2, BE16(C.SubtableLength & 0xFFFF));
+        const std::string Table = CmapTable({{3, 1, Subtable}});
+        TTestFont F;
+        F.Glyphs = {"", Square(0, 0, 10), Square(0, 0, 20), Square(0, 0, 30)};
+        F.Advances = {500};
+        TSfntWriter W = F.Writer();
+        W.AddTable("cmap", Table);  // after the font's own tables: last
+        std::string Font = W.Build();
+        const size_t Start = Font.size() - (Table.size() + 3) / 4 * 4;
+        if (C.DirectoryLength) Font.replace(Font.rfind("cmap") + 12, 4, BE32(C.DirectoryLength));
+        if (C.Kept < Table.size()) Font.resize(Start + C.Kept);
+        TPDFTrueTypeParser P;
+        P.LoadFromString(Font);
+        ASSERT_EQ(P.cmapTable().encodingRecords.size(), C.Records);
+        for (auto [Code, Glyph] : C.Glyphs)
+            EXPECT_EQ(P.Getcmap(0).GlyphOfCode(Code), Glyph) << Code;
+        EXPECT_EQ(P.GlyphCount(), 4) << "the other tables stay whole";
+    }
+}
+
 TEST(TrueTypeParserFaults, MoreThan32767MetricsKeepTheirWidths) {
     // numberOfHMetrics is unsigned: large CJK fonts have 40000 and more.
     std::vector<uint16_t> Advances(40000, 1000);

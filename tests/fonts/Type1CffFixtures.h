@@ -250,15 +250,16 @@ inline std::string Type1Charstring(std::string_view Text) {
 }
 
 // A Type 1 program made in the test: glyphs (name, charstring text) and
-// Subrs, standard encoding, FontMatrix 0.001.
+// Subrs, standard encoding, FontMatrix 0.001 unless another is given.
 inline TType1Portions MakeType1Program(
     const std::vector<std::pair<std::string, std::string>>& Glyphs,
-    const std::vector<std::string>& Subrs) {
+    const std::vector<std::string>& Subrs,
+    const std::string& FontMatrix = "[0.001 0 0 0.001 0 0]") {
     TType1Portions P;
     P.Clear =
         "%!PS-AdobeFont-1.0: BuiltTest 001.000\n11 dict begin\n/FontName /BuiltTest def\n"
         "/Encoding StandardEncoding def\n/PaintType 0 def\n/FontType 1 def\n"
-        "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 -100 1000 900} readonly "
+        "/FontMatrix " + FontMatrix + " readonly def\n/FontBBox {0 -100 1000 900} readonly "
         "def\ncurrentdict end\ncurrentfile eexec\n";
     std::string Private =
         "dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly "

@@ -12,6 +12,7 @@
 
 #include "fonts/CffTables.h"
 #include "fonts/Type1Decoder.h"
+#include "tests/fonts/CffWriter.h"
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/fonts/SfntWriter.h"
 #include "tests/fonts/Type1CffFixtures.h"
@@ -757,6 +758,120 @@ TEST(CffDecoder, FontMatrix) {
     ASSERT_TRUE(D.LoadCFFFromString(BuildCff({F})));
     EXPECT_EQ(D.FontMatrixScaling(), 0.5);
     EXPECT_EQ(Draw(D, "GID:1"), "M 0 0 L 1000 0 Z");
+}
+
+// The origin comes in units of the font matrix scaling (the renderer
+// divides the advances by it), while the whole matrix shapes the outline:
+// a condensed program's glyph still sits where the advances put it.
+TEST(Type1Decoder, OriginInUnitsOfTheFontMatrixScaling) {
+    TType1Recipe S{kSquare};
+    S.FontMatrix = "[0.0005 0 0 0.001 0 0]";
+    TPDFType1Decoder D;
+    ASSERT_TRUE(LoadType1(D, MakePfb(MakeProgram(S))));
+    ASSERT_EQ(D.FontMatrixScaling(), 0.5);
+    EXPECT_EQ(Draw(D, "A", 1000, 100), "M 550 50 L 750 50 L 750 450 L 550 450 Z");
+    // A matrix with an entry that is no number scales by its first, as the
+    // advances do, never by a thousandth.
+    S.FontMatrix = "[0.0005 0 0 0.0005 0 /x]";
+    TPDFType1Decoder E;
+    ASSERT_TRUE(LoadType1(E, MakePfb(MakeProgram(S))));
+    EXPECT_EQ(Draw(E, "A", 1000, 0), "M 550 0 L 750 0 L 750 200 L 550 200 Z");
+    TCffProgram P;
+    P.CharStrings = {"endchar", "0 0 rmoveto 400 0 rlineto 0 400 rlineto endchar"};
+    P.FontMatrix = "0.0005 0 0 0.001 0 0";
+    TPDFType1Decoder C;
+    ASSERT_TRUE(C.LoadCFFFromString(P.Build()));
+    EXPECT_EQ(Draw(C, "GID:1", 1000, 100), "M 500 50 L 700 50 L 700 450 Z");
+}
+
+// Glyph numbers taken as glyph indexes count a Type 1 program's glyphs in
+// the order of its CharStrings with .notdef first, as other readers do:
+// .notdef trades places with glyph 0, and a program without one has a
+// blank glyph 0 and its first glyph last. Otherwise numbers find what the
+// "GID:" names find, the charstrings in their order.
+TEST(Type1Decoder, GlyphIndexesCountNotdefFirst) {
+    const std::string Box = "0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar";
+    const struct {
+        std::vector<std::string> Order;
+        std::vector<std::string> ByIndex;  // "" for none
+    } Cases[] = {
+        {{".notdef", "A", "B"}, {".notdef", "A", "B", ""}},
+        {{"A", "B", ".notdef", "C"}, {".notdef", "B", "A", "C", ""}},
+        {{"A", "B"}, {"", "B", "A", ""}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Join(Case.Order));
+        TType1Recipe S;
+        for (const std::string& N : Case.Order) S.Glyphs.push_back({N, Box});
+        TPDFType1Decoder D;
+        ASSERT_TRUE(LoadType1(D, MakePfb(MakeProgram(S))));
+        EXPECT_EQ(D.ResolveGlyphId(0), 0);
+        D.FGlyphIdsAreIndexes = true;
+        for (size_t G = 0; G < Case.ByIndex.size(); ++G) {
+            SCOPED_TRACE(G);
+            const int32_t Index = D.ResolveGlyphId(uint32_t(G));
+            EXPECT_EQ(Index < 0 ? "" : D.GetCharStringName(Index), Case.ByIndex[G]);
+            TRecordingCanvas C;
+            double X = 0, Y = 0;
+            EXPECT_EQ(D.RenderGlyphToCanvas(X, Y, &C, IdentityXForm, uint32_t(G), peStandard),
+                      !Case.ByIndex[G].empty());
+        }
+        // Glyph names still find their own charstrings.
+        EXPECT_EQ(D.GetCharStringName(D.GlyphIndexOf("GID:0")), Case.Order[0]);
+    }
+}
+
+// A CID-keyed program's Font DICT matrices apply after the Top DICT's
+// (alone when the Top DICT has none), and a Font DICT without one draws at
+// the Top DICT's: each glyph a line of 100 units, glyph 1 in Font DICT 0
+// and glyph 2 in Font DICT 1.
+TEST(CffDecoder, FontDictMatricesApplyAfterTheTopDicts) {
+    const struct {
+        std::string Top, FD0, FD1;
+        double Scaling;
+        std::string Glyph1, Glyph2;
+    } Cases[] = {
+        {"", "0.0005 0 0 0.0005 0 0", "", 0.5, "M 0 0 L 50 0 Z", "M 0 0 L 100 0 Z"},
+        {"0.5 0 0 0.5 0 0", "0.001 0 0 0.001 0 0", "0.002 0 0 0.002 0 0", 0.5, "M 0 0 L 50 0 Z",
+         "M 0 0 L 100 0 Z"},
+        {"0.001 0 0 0.001 0 0", "1 0 0 1 0 0", "", 1, "M 0 0 L 100 0 Z", "M 0 0 L 100 0 Z"},
+        {"0.0005 0 0 0.0005 0 0", "", "2 0 0 2 0 0", 0.5, "M 0 0 L 50 0 Z", "M 0 0 L 100 0 Z"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Top + " / " + Case.FD0 + " / " + Case.FD1);
+        TCffProgram P;
+        P.CharStrings = {"endchar", "0 0 rmoveto 100 0 rlineto endchar",
+                         "0 0 rmoveto 100 0 rlineto endchar"};
+        P.FontMatrix = Case.Top;
+        P.Cid = true;
+        P.Cids = {1, 2};
+        P.FDMatrices = {Case.FD0, Case.FD1};
+        P.FDSelect = {0, 0, 1};
+        TPDFType1Decoder D;
+        ASSERT_TRUE(D.LoadCFFFromString(P.Build()));
+        EXPECT_EQ(D.FontMatrixScaling(), Case.Scaling);
+        EXPECT_EQ(Draw(D, "CID:1"), Case.Glyph1);
+        EXPECT_EQ(Draw(D, "CID:2"), Case.Glyph2);
+    }
+}
+
+// A CIDFontType2 font reaches its glyphs through its own CID-to-GID map:
+// the numbers it gives a CID-keyed program are glyph indexes, not CIDs.
+TEST(CffDecoder, GlyphNumbersAsIndexesOrCIDs) {
+    TCffProgram P;
+    P.CharStrings = {"endchar", "0 0 rmoveto 10 0 rlineto endchar",
+                     "0 0 rmoveto 20 0 rlineto endchar"};
+    P.Cid = true;
+    P.Cids = {2, 1};
+    P.FDMatrices = {""};
+    TPDFType1Decoder D;
+    ASSERT_TRUE(D.LoadCFFFromString(P.Build()));
+    EXPECT_EQ(D.ResolveGlyphId(1), 2);
+    TPDFType1Decoder E;
+    E.FGlyphIdsAreIndexes = true;
+    ASSERT_TRUE(E.LoadCFFFromString(P.Build()));
+    EXPECT_EQ(E.ResolveGlyphId(1), 1);
+    EXPECT_EQ(E.ResolveGlyphId(3), TPDFFontRasterizer::kNoGlyph);
 }
 
 }  // namespace

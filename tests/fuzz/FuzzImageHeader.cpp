@@ -9,7 +9,7 @@ namespace velmo::fuzz {
 void ImageHeader(std::string_view Data) {
     volatile int Sink = DetectImageType(Data);
     const TJPEGHeaderInfo Info = ReadJPEGHeader(Data);
-    Sink = Sink + Info.Width + Info.Height + JPEGCarriedAsDCT(Info);
+    Sink = Sink + Info.Width + Info.Height + JPEGCarriedAsDCT(Info) + JPEGStructureComplete(Data);
     TExifResolution Res;
     Sink = Sink + ReadTIFFResolution(Data, Res);
     (void)Sink;

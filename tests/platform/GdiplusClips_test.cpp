@@ -12,6 +12,7 @@
 
 #include "platform/gdiplus/GraphicsCore.h"
 #include "tests/platform/GdiplusFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace velmo;
 namespace gp = velmo::gdiplus;
@@ -245,6 +246,99 @@ TEST_F(Gdiplus, ThousandsOfNestedShapeClipsPaintInLinearTime) {
         FillAll(T, I % 2 ? 0xFF000000 : 0xFF0000FF);
     }
     EXPECT_EQ(T.At(32, 32), 0x000000u);
+    EXPECT_EQ(T.At(1, 1), 0xFFFFFFu);
+}
+
+namespace gdiplus_clips {
+
+// A wavy ring of N corners about (60, 50), each edge given in Split equal
+// pieces: the same shape however it is split.
+GpPath* RingPath(int N, int Split) {
+    GpPath* P = nullptr;
+    EXPECT_EQ(gp::GdipCreatePath(FillModeAlternate, &P), gsOk);
+    auto Corner = [N](int I, double& X, double& Y) {
+        const double A = 2 * M_PI * I / N, R = 1 + 0.15 * std::sin(9 * A);
+        // On a grid of 1/128 pixel, so that the pieces' ends lie on it too.
+        X = std::round((60 + 52 * R * std::cos(A)) * 128) / 128;
+        Y = std::round((50 + 42 * R * std::sin(A)) * 128) / 128;
+    };
+    for (int I = 0; I < N; ++I) {
+        double X0, Y0, X1, Y1;
+        Corner(I, X0, Y0);
+        Corner(I + 1, X1, Y1);
+        for (int K = 0; K < Split; ++K)
+            gp::GdipAddPathLine(
+                P, GpREAL(X0 + (X1 - X0) * K / Split), GpREAL(Y0 + (Y1 - Y0) * K / Split),
+                GpREAL(X0 + (X1 - X0) * (K + 1) / Split), GpREAL(Y0 + (Y1 - Y0) * (K + 1) / Split));
+    }
+    gp::GdipClosePathFigure(P);
+    return P;
+}
+
+}  // namespace gdiplus_clips
+
+// A clip by a long path is rasterised once and its coverage kept for the
+// paints under it, rather than laid again for each: it paints as the same
+// shape given by few points, every paint inside it, none outside.
+TEST_F(Gdiplus, LongClipPathsPaintAsShortOnes) {
+    using namespace gdiplus_clips;
+    for (bool AntiAlias : {true, false}) {
+        SCOPED_TRACE(AntiAlias ? "smooth" : "aliased");
+        TClipTarget Long(120, 100), Short(120, 100);
+        for (TClipTarget* T : {&Long, &Short}) {
+            gp::GdipSetSmoothingMode(T->G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+            // 400 corners, each edge a line of two points: 1,600 points
+            // with the edges split in halves, 800 with them whole.
+            GpPath* P = RingPath(400, T == &Long ? 2 : 1);
+            ASSERT_EQ(gp::GdipSetClipPath(T->G, P, CombineModeIntersect), gsOk);
+            gp::GdipDeletePath(P);
+            FillAll(*T, 0xFF808080);
+            // Small squares on whole pixels, over the edge and beyond it.
+            for (int I = 0; I < 300; ++I) {
+                GpSolidFill* Brush = nullptr;
+                gp::GdipCreateSolidFill(0xC0000000u | uint32_t(I * 0x050311), &Brush);
+                GpPath* Square =
+                    RectPath({float(I * 37 % 116) - 0.5f, float(I * 53 % 96) - 0.5f, 4, 4}, false);
+                EXPECT_EQ(gp::GdipFillPath(T->G, reinterpret_cast<GpBrush*>(Brush), Square), gsOk);
+                gp::GdipDeletePath(Square);
+                gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+            }
+        }
+        // Smoothed edges may round by a level or two. Aliased, a pixel
+        // whose centre the edge meets within the rasteriser's rounding may
+        // fall either way: a few of the ring's 600 or so edge pixels.
+        int Worst = 0, Pixels = 0;
+        for (int Y = 0; Y < 100; ++Y)
+            for (int X = 0; X < 120; ++X) {
+                const uint32_t A = Long.At(X, Y), B = Short.At(X, Y);
+                int D = 0;
+                for (int Shift = 0; Shift <= 16; Shift += 8)
+                    D = std::max(D, std::abs(int(A >> Shift & 0xFF) - int(B >> Shift & 0xFF)));
+                Worst = std::max(Worst, D);
+                Pixels += D > 0;
+            }
+        if (AntiAlias)
+            EXPECT_LE(Worst, 2);
+        else
+            EXPECT_LE(Pixels, 10);
+        EXPECT_EQ(Long.At(1, 1), 0xFFFFFFu);
+        EXPECT_NE(Long.At(60, 50), 0xFFFFFFu);
+    }
+}
+
+// Thousands of paints under one clip of thousands of points take time
+// linear in the two, not their product.
+TEST_F(Gdiplus, ManyPaintsUnderALongClipPathAreQuick) {
+    using namespace gdiplus_clips;
+    TClipTarget T(120, 100);
+    gp::GdipSetSmoothingMode(T.G, SmoothingModeAntiAlias);
+    GpPath* P = RingPath(10000, 1);
+    ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeIntersect), gsOk);
+    gp::GdipDeletePath(P);
+    const double Start = vpltest::ThreadSeconds();
+    for (int I = 0; I < 4000; ++I) FillAll(T, I % 2 ? 0xFF000000 : 0xFF0000FF);
+    EXPECT_LT(vpltest::ThreadSeconds() - Start, 3.0);
+    EXPECT_EQ(T.At(60, 50), 0x000000u);
     EXPECT_EQ(T.At(1, 1), 0xFFFFFFu);
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fonts/SfntData.h"
+
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -124,6 +128,96 @@ TEST(PlatformFonts, FontDataOfCollectionsFacesAndTables) {
     EXPECT_EQ(Data.get(), GetFaceData(WqyFile, 1).get());
     EXPECT_EQ(GetFaceData(WqyFile, 3), nullptr);
     EXPECT_EQ(GetFaceData(SansFile, 1), nullptr);
+}
+
+// A collection of one face: the header, then Body (tables at the offsets
+// the entries give, counted from the file's start), then the face's table
+// directory listing Entries (tag, offset, length), Count of them claimed.
+struct TEntry {
+    const char* Tag;
+    uint32_t Offset, Length;
+};
+std::string CollectionOf(const std::string& Body, const std::vector<TEntry>& Entries,
+                         int Count = -1) {
+    auto Put = [](std::string& S, uint32_t V, int Bytes) {
+        for (int K = Bytes - 1; K >= 0; --K) S += char(V >> (8 * K) & 0xFF);
+    };
+    std::string F = "ttcf";
+    Put(F, 0x00010000, 4);
+    Put(F, 1, 4);
+    const uint32_t Dir = uint32_t(16 + Body.size());
+    Put(F, Dir, 4);
+    F += Body;
+    Put(F, 0x00010000, 4);
+    Put(F, uint32_t(Count < 0 ? Entries.size() : size_t(Count)), 2);
+    Put(F, 0, 6);
+    for (const TEntry& E : Entries) {
+        F += std::string(E.Tag, 4);
+        Put(F, 0x12345678, 4);
+        Put(F, E.Offset, 4);
+        Put(F, E.Length, 4);
+    }
+    return F;
+}
+
+TEST(PlatformFonts, CollectionFaceStandsAlone) {
+    // Tables from offset 16: "glyf" 10 bytes, "head" 4, "cmap" 7.
+    const std::string Body = "GGGGGGGGGGHHHHCCCCCCC";
+    const std::string Glyf = Body.substr(0, 10), Head = Body.substr(10, 4), Cmap = Body.substr(14, 7);
+    using TTables = std::map<std::string, std::string>;
+    struct TCase {
+        const char* What;
+        std::vector<TEntry> Entries;
+        int Count;
+        TTables Expected;  // empty: no font
+    };
+    const uint32_t Size = uint32_t(16 + Body.size());
+    const TCase Cases[] = {
+        {"tables before the directory, listed out of order",
+         {{"head", 26, 4}, {"glyf", 16, 10}, {"cmap", 30, 7}}, -1,
+         {{"cmap", Cmap}, {"glyf", Glyf}, {"head", Head}}},
+        {"a table past the end is left out", {{"glyf", 16, 10}, {"head", 1u << 20, 4}}, -1,
+         {{"glyf", Glyf}}},
+        {"a tag given twice keeps its first table", {{"head", 26, 4}, {"head", 16, 10}}, -1,
+         {{"head", Head}}},
+        {"a directory claiming more entries than it holds", {{"glyf", 16, 10}}, 40,
+         {{"glyf", Glyf}}},
+        {"one table named over and over", std::vector<TEntry>(400, {"glyf", 0, Size}), -1, {}},
+        {"no entries", {}, -1, {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const std::string File = CollectionOf(Body, C.Entries, C.Count);
+        const std::string Face = sfnt::StandaloneFace(File, BE32(File, 12));
+        if (C.Expected.empty()) {
+            EXPECT_EQ(Face, "");
+            continue;
+        }
+        ASSERT_GE(Face.size(), 12u);
+        EXPECT_EQ(BE32(Face, 0), 0x00010000u);
+        const size_t N = C.Expected.size();
+        EXPECT_EQ(sfnt::U16(Face, 4), N);
+        // searchRange, entrySelector and rangeShift of N entries.
+        size_t Selector = 0;
+        while ((size_t(2) << Selector) <= N) ++Selector;
+        EXPECT_EQ(sfnt::U16(Face, 6), 16u << Selector);
+        EXPECT_EQ(sfnt::U16(Face, 8), Selector);
+        EXPECT_EQ(sfnt::U16(Face, 10), N * 16 - (16u << Selector));
+        TTables Got;
+        std::string Previous;
+        for (size_t I = 0; I < N; ++I) {
+            const std::string Tag = Face.substr(12 + 16 * I, 4);
+            EXPECT_LT(Previous, Tag);
+            Previous = Tag;
+            EXPECT_EQ(sfnt::U32(Face, 12 + 16 * I + 4), 0x12345678u);  // the checksum kept
+            EXPECT_EQ(sfnt::U32(Face, 12 + 16 * I + 8) % 4, 0u);
+            const char T[5] = {Tag[0], Tag[1], Tag[2], Tag[3], 0};
+            Got[Tag] = std::string(sfnt::FaceTable(Face, 0, reinterpret_cast<const char(&)[5]>(T)));
+        }
+        EXPECT_EQ(Got, C.Expected);
+        EXPECT_EQ(Face.size() % 4, 0u);
+    }
+    EXPECT_EQ(sfnt::StandaloneFace("ttcf", 100), "");
 }
 
 TEST(PlatformFonts, GlyphOutlineCallSizesCopiesAndMeasures) {

@@ -448,6 +448,54 @@ TEST(EmbeddedTrueType, GlyphsLandWhereTheDocumentPlacesThem) {
              {"triangle of code 2", 42, 146, true},
              {"bar of code 3", 76, 150, true},
          }},
+        // Inside the hollow .notdef box of these programs each point is
+        // white: a glyph drawn as .notdef fails its point.
+        {"TrueType programs with damaged tables",
+         vpltest::faultclass::EmbeddedTrueTypeDamagedTablesPdf(),
+         380,
+         {
+             {"square by a glyph array the length leaves out", 18, 328, true},
+             {"triangle by a glyph array the length leaves out", 42, 326, true},
+             {"bar by a glyph array the length leaves out", 76, 330, true},
+             {"square of A, the same in (3,1)", 18, 268, true},
+             {"bar of C, the same in (3,1)", 76, 270, true},
+             {"square of A, Flate check value wrong", 18, 208, true},
+             {"triangle of B, Flate check value wrong", 42, 206, true},
+             {"square of A, Flate stream without check value", 18, 148, true},
+             {"bar of C, Flate stream without check value", 76, 150, true},
+             {"square by the segment kept before the cut", 18, 88, true},
+             {"bar by the segment kept before the cut", 76, 90, true},
+             {"square of code 1, the subtable cut", 18, 28, true},
+             {"triangle of code 2, the subtable cut", 42, 26, true},
+             {"gap after the square", 30, 28, false},
+         }},
+        // Widths 1000: the square at 10, .notdef boxes (500 x 700, borders
+        // of 50) at 50, 90 and 130, the bar at 170.
+        {"CID-to-GID map with glyph 0",
+         vpltest::faultclass::CidToGidMapGlyphZeroPdf(),
+         80,
+         {
+             {"square of CID 1", 18, 28, true},
+             {"left border of the first .notdef box", 51, 30, true},
+             {"inside that box, where glyph 2 (the triangle) would be", 58, 30, false},
+             {"inside the third box", 138, 30, false},
+             {"bar of CID 3, past the map", 172, 30, true},
+         }},
+        // Widths 450, 450 and 150 at size 30: the triples start at 10, 41.5
+        // and 73, the bars at 37, 68.5 and 100 (3 wide); a width lost to
+        // its reference moves the glyphs after it.
+        {"widths through references",
+         vpltest::faultclass::IndirectWidthsPdf(),
+         140,
+         {
+             {"second bar, /W list", 70, 105, true},
+             {"third square, /W list", 79, 104, true},
+             {"after the third bar, /W list", 106, 105, false},
+             {"second bar, /W ranges", 70, 60, true},
+             {"after the third bar, /W ranges", 106, 60, false},
+             {"second bar, /Widths", 70, 15, true},
+             {"after the third bar, /Widths", 106, 15, false},
+         }},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -652,6 +700,63 @@ TEST(BlendModes, PageWithUnbalancedSavesShows) {
             << Text({Centre[0], Centre[1], Centre[2]});
         EXPECT_TRUE(Near({Corner[0], Corner[1], Corner[2]}, {51, 102, 204}))
             << Text({Corner[0], Corner[1], Corner[2]});
+    }
+}
+
+// The knock-out page drawn by the default model and by cairo: in every
+// group the later half-transparent object (a fill, a stroke, text, a
+// shading) shows over the group's backdrop inside its shape, not over the
+// earlier object; an isolated group's backdrop is transparent, so the
+// cell shows through and a mode meets nothing; a group laid on at an
+// alpha is one object at that alpha, also inside a plain group.
+TEST(KnockoutGroups, LaterObjectsCoverEarlierOnesInBothModels) {
+    const std::string Pdf = vpltest::faultclass::KnockoutGroupsPdf();
+    const std::array<int, 3> Red{255, 0, 0}, BlueOverGreen{26, 77, 166},
+        BlueOverWhite{128, 128, 255}, QuarterBlueOverGreen{38, 115, 121},
+        QuarterBlueOverWhite{191, 191, 255}, HalfRedOverGreen{153, 77, 38};
+    struct TCase {
+        const char* Name;
+        int Cell, X, Y;
+        std::array<int, 3> Want;
+    } const Cases[] = {
+        {"squares: the red alone", 0, 15, 15, Red},
+        {"squares: blue over the bar, not over the red", 0, 40, 50, BlueOverGreen},
+        {"squares: blue over the paper, not over the red", 0, 60, 50, BlueOverWhite},
+        {"squares: blue alone", 0, 85, 85, BlueOverWhite},
+        {"isolated: blue over the bar shows the bar", 1, 40, 50, BlueOverGreen},
+        {"isolated: blue over the paper", 1, 60, 50, BlueOverWhite},
+        {"isolated: the red alone", 1, 15, 15, Red},
+        {"strokes: blue over the bar where they cross", 2, 35, 50, BlueOverGreen},
+        {"strokes: half red over the bar", 2, 10, 50, HalfRedOverGreen},
+        {"strokes: half red over the paper", 2, 70, 50, {255, 128, 128}},
+        {"text: the square over the red and the bar", 3, 35, 40, BlueOverGreen},
+        {"text: the square over the red and the paper", 3, 65, 40, BlueOverWhite},
+        {"text: the red beside the square", 3, 10, 40, Red},
+        {"shading: over the red and the bar", 4, 40, 50, {26, 105, 166}},
+        {"shading: over the red and the paper", 4, 60, 50, {128, 192, 255}},
+        {"group alpha: the red at half", 5, 15, 15, HalfRedOverGreen},
+        {"group alpha: blue at a quarter over the bar", 5, 40, 50, QuarterBlueOverGreen},
+        {"group alpha: blue at a quarter over the paper", 5, 60, 50, QuarterBlueOverWhite},
+        {"nested: the red at half", 6, 15, 15, HalfRedOverGreen},
+        {"nested: blue at a quarter over the bar", 6, 40, 50, QuarterBlueOverGreen},
+        {"isolated multiply meets nothing", 7, 40, 50, {0, 255, 255}},
+        {"isolated multiply: the yellow alone", 7, 15, 15, {255, 255, 0}},
+    };
+    vpltest::TRgbRaster Cairo;
+    std::string CairoError;
+    ASSERT_TRUE(DrawThroughCairo(Pdf, Cairo, CairoError)) << CairoError;
+    const TDrawn Default = Draw(Pdf);
+    for (const vpltest::TRgbRaster* R :
+         {&Default.Raster, static_cast<const vpltest::TRgbRaster*>(&Cairo)}) {
+        SCOPED_TRACE(R == &Cairo ? "cairo" : "default");
+        ASSERT_EQ(R->width, 400);
+        ASSERT_EQ(R->height, 200);
+        for (const TCase& C : Cases) {
+            const int X = 100 * (C.Cell % 4) + C.X, Y = (C.Cell < 4 ? 100 : 200) - C.Y;
+            const uint8_t* P = R->Pixel(X, Y);
+            const std::array<int, 3> Got{P[0], P[1], P[2]};
+            EXPECT_TRUE(Near(Got, C.Want)) << C.Name << ": " << Text(Got);
+        }
     }
 }
 

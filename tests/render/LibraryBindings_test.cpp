@@ -221,6 +221,62 @@ TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
     EXPECT_TRUE(Near(Page.At(80, 20), 127, 127, 255)) << std::hex << Page.At(80, 20);
 }
 
+// Knock-out mode over the clip's box: strokes and images knock out as
+// fills do; on a layer of its own the group's backdrop is transparent, so
+// what lies beneath the layer shows through; a nested mode gives the outer
+// one back.
+TEST(CairoBinding, KnockOutModeCoversStrokesImagesAndOwnLayers) {
+    auto Near = [](uint32_t C, int R, int G, int B) {
+        return std::abs(int(C & 0xFF) - R) <= 2 && std::abs(int((C >> 8) & 0xFF) - G) <= 2 &&
+               std::abs(int((C >> 16) & 0xFF) - B) <= 2;
+    };
+    for (const bool OwnLayer : {false, true}) {
+        SCOPED_TRACE(OwnLayer ? "on a layer of its own" : "on the page");
+        TDevicePage Page(120, 40);
+        {
+            TPDFPicasso P;
+            P.SetCurrentXForm(IdentityXForm);
+            P.UseCairoModel(Page.Dc(), kCairo, true);
+            ASSERT_EQ(P.Model(), pmCairo);
+            P.SetFillMode(pfWinding);
+            P.SetFillColor(0x4C9933);  // green 51 153 76 under x 0..60
+            vpltest::RectPath(P, 0, 0, 60, 40);
+            P.FillPath();
+            if (OwnLayer) P.BeginGroup();
+            ASSERT_TRUE(P.BeginCairoKnockout(OwnLayer));
+            P.SetFillColor(255, 0, 0);
+            vpltest::RectPath(P, 0, 0, 120, 20);
+            P.FillPath();
+            // A stroke 10 wide down x 30 and x 90 at half alpha.
+            P.SetStrokeColor(0, 0, 255);
+            P.SetStrokeAlpha(0.5);
+            P.SetLineWidth(10);
+            for (double X : {30.0, 90.0}) {
+                P.BeginPath();
+                P.MoveTo(X, 0);
+                P.AddLineToPath(X, 40);
+                P.StrokePath();
+            }
+            // A nested mode ends and gives this one back.
+            ASSERT_TRUE(P.BeginCairoKnockout(false));
+            P.EndCairoKnockout();
+            P.SetFillColor(0, 0, 255);
+            P.SetFillAlpha(0.5);
+            vpltest::RectPath(P, 100, 0, 110, 40);
+            P.FillPath();
+            P.EndCairoKnockout();
+            if (OwnLayer) P.EndGroup(1, bmNormal);
+        }
+        EXPECT_TRUE(Near(Page.At(10, 10), 255, 0, 0));
+        // Where the strokes cross the red: half blue over the green, over
+        // the paper.
+        EXPECT_TRUE(Near(Page.At(30, 10), 26, 77, 166)) << std::hex << Page.At(30, 10);
+        EXPECT_TRUE(Near(Page.At(90, 10), 128, 128, 255)) << std::hex << Page.At(90, 10);
+        EXPECT_TRUE(Near(Page.At(105, 10), 128, 128, 255)) << std::hex << Page.At(105, 10);
+        EXPECT_TRUE(Near(Page.At(30, 30), 26, 77, 166)) << std::hex << Page.At(30, 30);
+    }
+}
+
 TEST(CairoBinding, AxialPatternPadsOnlyTheEndsThatExtend) {
     const bool Extends[][2] = {{false, false}, {true, true}, {true, false}, {false, true}};
     for (const auto& E : Extends) {

@@ -510,6 +510,33 @@ TEST(PatternCache, CellDrawnOncePerPatternColourAndScale) {
     }
 }
 
+// Text extraction and the image list read a page without a device: a
+// tiling pattern is looked up for them but its cell is never drawn, however
+// many fills choose it.
+TEST(PatternCache, NoCellDrawnWithoutADevice) {
+    struct TCase {
+        TPDFRenderDest Dest;
+        int64_t Draws;
+    } Cases[] = {{rdBitmap, 2}, {rdTextFunnel, 0}, {rdImageList, 0}};
+    std::string Content;
+    for (int I = 0; I < 200; ++I)
+        Content += "/Pattern cs /P" + std::to_string(I % 2) + " scn " + std::to_string(I % 50 * 2) +
+                   " " + std::to_string(I / 50 * 20) + " 2 20 re f ";
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Dest));
+        TObjectPage P(Content);
+        P.Resource("Pattern", "<< /P0 5 0 R /P1 6 0 R >>");
+        const char* Dict =
+            "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 /YStep 2 >>";
+        P.StreamObject(5, Dict, "1 0 0 rg 0 0 1 1 re f");
+        P.StreamObject(6, Dict, "0 0 1 rg 0 0 2 1 re f");
+        TPDFRenderer& R = P.Draw([&](TPDFRenderer& Fresh) { Fresh.SetDestination(C.Dest); });
+        EXPECT_EQ(R.ErrorDesc(), "");
+        EXPECT_EQ(R.FPatternCellRenders, C.Draws);
+        EXPECT_EQ(R.FPatterns.size(), 2u);
+    }
+}
+
 // A cell measured in units far smaller than points (a cell a million units
 // wide scaled down to a few points) is drawn at its few device pixels, not
 // as a bitmap thousands of pixels wide.

@@ -939,6 +939,69 @@ TEST(Picasso, ClipSnapshots) {
     }
 }
 
+// Objects of a knock-out group on layers of their own box: each replaces,
+// under its shape, what earlier objects drew with itself over the group's
+// backdrop; nothing is drawn outside its box, nothing of it stays for the
+// next object, and a clip set while it is drawn reaches the page.
+TEST(Picasso, KnockoutObjectLayers) {
+    RegisterTestModules();
+    auto Near = [](uint32_t C, int R, int G, int B) {
+        return std::abs(int(C & 0xFF) - R) <= 2 && std::abs(int(C >> 8 & 0xFF) - G) <= 2 &&
+               std::abs(int(C >> 16 & 0xFF) - B) <= 2;
+    };
+    TBitmapPage Page;
+    TPDFPicasso P;
+    P.SetCurrentXForm(IdentityXForm);
+    P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u"gdiplus.dll", true));
+    ASSERT_EQ(P.Model(), pmGDIPlus);
+    auto Fill = [&P](uint32_t Colour, double Alpha, double X0, double Y0, double X1, double Y1) {
+        P.SetFillColor(Colour);
+        P.SetFillAlpha(Alpha);
+        P.SetFillMode(pfWinding);
+        vpltest::RectPath(P, X0, Y0, X1, Y1);
+        P.FillPath();
+    };
+    Fill(0x4C9933, 1, 0, 0, 100, 200);  // the green backdrop, 51 153 76
+    EXPECT_FALSE(P.BeginKnockoutObject(200, 200, 0, 0, 10, 10)) << "no knock-out group yet";
+    ASSERT_TRUE(P.BeginKnockout(&Page.BM));
+    EXPECT_TRUE(P.KnockoutActive());
+    // An opaque object needs no layer.
+    Fill(kRed, 1, 20, 20, 120, 120);
+    ASSERT_TRUE(P.BeginKnockoutObject(200, 200, 60, 60, 180, 180));
+    EXPECT_FALSE(P.KnockoutActive()) << "objects on the layer are not the group's";
+    EXPECT_FALSE(P.BeginKnockoutObject(200, 200, 0, 0, 10, 10)) << "one object at a time";
+    Fill(kBlue, 0.5, 60, 60, 180, 180);
+    P.EndBlendLayer(bmNormal, 1, &Page.BM, 0.5, 60, 60, 180, 180);
+    EXPECT_TRUE(Near(Page.At(40, 40), 255, 0, 0));
+    EXPECT_TRUE(Near(Page.At(80, 80), 26, 77, 166)) << std::hex << Page.At(80, 80);
+    EXPECT_TRUE(Near(Page.At(110, 80), 128, 128, 255)) << std::hex << Page.At(110, 80);
+    EXPECT_TRUE(Near(Page.At(150, 150), 128, 128, 255)) << std::hex << Page.At(150, 150);
+    // A box narrower than the path: only the box is drawn.
+    ASSERT_TRUE(P.BeginKnockoutObject(200, 200, 150, 5, 190, 40));
+    Fill(kGreen, 0.5, 100, 5, 190, 40);
+    P.EndBlendLayer(bmNormal, 1, &Page.BM, 0.5, 150, 5, 190, 40);
+    EXPECT_TRUE(Near(Page.At(170, 20), 128, 255, 128)) << std::hex << Page.At(170, 20);
+    EXPECT_EQ(Page.At(130, 20), kWhite);
+    // A later object whose box takes in that area finds nothing left there.
+    ASSERT_TRUE(P.BeginKnockoutObject(200, 200, 100, 0, 200, 50));
+    Fill(kRed, 0.5, 195, 45, 198, 48);
+    P.EndBlendLayer(bmNormal, 1, &Page.BM, 0.5, 195, 45, 198, 48);
+    EXPECT_EQ(Page.At(130, 20), kWhite);
+    // A fill that also clips: the clip holds after the layer.
+    ASSERT_TRUE(P.BeginKnockoutObject(200, 200, 130, 130, 170, 170));
+    P.SetFillColor(kBlue);
+    P.SetFillAlpha(0.5);
+    vpltest::RectPath(P, 130, 130, 170, 170);
+    P.SetClippingPath(pfWinding);
+    P.FillPath();
+    P.EndBlendLayer(bmNormal, 1, &Page.BM, 0.5, 130, 130, 170, 170);
+    P.EndKnockout();
+    EXPECT_FALSE(P.KnockoutActive());
+    Fill(0, 1, 0, 0, 200, 200);
+    EXPECT_EQ(Page.At(150, 150), 0u);
+    EXPECT_NE(Page.At(125, 150), 0u) << "outside the clip";
+}
+
 // Faults of the painting rules that the canvas mends.
 TEST(Picasso, PaintingFaultsMended) {
     RegisterTestModules();

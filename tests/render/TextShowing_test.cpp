@@ -191,10 +191,12 @@ TEST(TextShowing, CompositeGlyphsAndVerticalText) {
         TTextPage P("BT /F1 10 Tf 10 20 Td <00410020> Tj 3 Tw <00200041> Tj ET", true);
         P.Run();
         EXPECT_EQ(P.Glyphs, std::vector<std::string>({"GID:65", "GID:32", "GID:32", "GID:65"}));
-        // Word spacing after code 32 only with a one-byte CMap.
+        // Word spacing after the one-byte code 32 only: never after a
+        // two-byte code of that value, whatever the font's CMap holds
+        // (TextShowing.CompositeCodesOfMixedLengths has one-byte spaces).
         EXPECT_EQ(Moves(P.Run()), std::vector<std::string>({"10,80", "15,80", "20,80", "25,80"}));
         P.Font->SingleByteCMap = true;
-        EXPECT_EQ(Moves(P.Run()), std::vector<std::string>({"10,80", "15,80", "20,80", "28,80"}));
+        EXPECT_EQ(Moves(P.Run()), std::vector<std::string>({"10,80", "15,80", "20,80", "25,80"}));
     }
     {
         // Non-embedded Adobe-ordered fonts take the collection's glyph:
@@ -220,6 +222,53 @@ TEST(TextShowing, CompositeGlyphsAndVerticalText) {
         TTextPage P("BT /F1 10 Tf 50 50 Td <00410042> Tj ET", true);
         P.Font->CIDEncoding = "Identity-V";
         EXPECT_EQ(Moves(P.Run()), std::vector<std::string>({"47.5,58.8", "47.5,68.8"}));
+    }
+}
+
+// An encoding CMap whose code space mixes the one-byte <20> with two-byte
+// codes: the one-byte space maps through the CMap like any code (to CID 3
+// here, though a two-byte range listed first holds 0x0020), and only it
+// takes the word spacing.
+TEST(TextShowing, CompositeCodesOfMixedLengths) {
+    TTextPage P("BT /F1 10 Tf 3 Tw 10 20 Td <0041200042202000200041> Tj ET", true);
+    P.Font->CIDSystemInfo = "Adobe-Identity-0";
+    P.Font->SingleByteCMap = true;
+    P.Font->GIDToCIDMap = P.Fonts.CMaps().ResourcesAddCMapFromString(
+        "mixed",
+        "/CMapType 1 def begincmap 2 begincodespacerange <20> <20> <0000> <19FF> "
+        "endcodespacerange 1 begincidrange <0000> <19FF> 0 endcidrange "
+        "1 begincidchar <20> 3 endcidchar endcmap");
+    EXPECT_EQ(Moves(P.Run()), std::vector<std::string>(
+                                  {"10,80", "15,80", "23,80", "28,80", "36,80", "44,80", "49,80"}));
+    EXPECT_EQ(P.Glyphs, std::vector<std::string>(
+                            {"GID:65", "GID:3", "GID:66", "GID:3", "GID:3", "GID:32", "GID:65"}));
+}
+
+// Marks glyph origins like TMarkRasterizer for a font whose glyph units are
+// half thousandths: the renderer passes origins divided by the scaling.
+class THalfUnitsRasterizer : public TMarkRasterizer {
+public:
+    using TMarkRasterizer::TMarkRasterizer;
+    bool RenderToCanvas(double& RX, double& RY, TPDFGenericCanvas* Canvas, const TPDFXForm& Mat,
+                        const std::string& CharName, TPDFEncodingVector Enc) override {
+        double X = RX * 0.5, Y = RY * 0.5;
+        return TMarkRasterizer::RenderToCanvas(X, Y, Canvas, Mat, CharName, Enc);
+    }
+    double FontMatrixScaling() override { return 0.5; }
+};
+
+// A program whose font matrix is not a thousandth per unit advances simple
+// and composite text alike, by the widths in thousandths, and rises by the
+// text rise in text space.
+TEST(TextShowing, AdvancesWithAFontMatrixScaling) {
+    for (const bool Composite : {false, true}) {
+        SCOPED_TRACE(Composite);
+        TTextPage P(Composite
+                        ? "BT /F1 10 Tf 10 20 Td 2 Ts <00410042> Tj [<0041> -500 <0042>] TJ ET"
+                        : "BT /F1 10 Tf 10 20 Td 2 Ts (AB) Tj [(A) -500 (B)] TJ ET",
+                    Composite);
+        P.Font->Rasterizer = std::make_unique<THalfUnitsRasterizer>(&P.Glyphs);
+        EXPECT_EQ(Moves(P.Run()), std::vector<std::string>({"10,78", "15,78", "20,78", "30,78"}));
     }
 }
 
