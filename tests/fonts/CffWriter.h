@@ -16,12 +16,22 @@
 
 namespace velmo::test {
 
-// A Type 2 charstring from text: integers and operator names.
+// A Type 2 charstring from text: integers, operator names and raw bytes
+// written "0x..".
 inline std::string CffCharstring(std::string_view Text) {
-    static const std::map<std::string, std::string, std::less<>> Ops = {
-        {"hstem", "\x01"},   {"vstem", "\x03"},   {"vmoveto", "\x04"},   {"rlineto", "\x05"},
-        {"hlineto", "\x06"}, {"vlineto", "\x07"}, {"rrcurveto", "\x08"}, {"endchar", "\x0e"},
-        {"rmoveto", "\x15"}, {"hmoveto", "\x16"},
+    static const std::map<std::string, std::vector<uint8_t>, std::less<>> Ops = {
+        {"hstem", {1}},        {"vstem", {3}},        {"vmoveto", {4}},     {"rlineto", {5}},
+        {"hlineto", {6}},      {"vlineto", {7}},      {"rrcurveto", {8}},   {"callsubr", {10}},
+        {"return", {11}},      {"endchar", {14}},     {"hstemhm", {18}},    {"hintmask", {19}},
+        {"cntrmask", {20}},    {"rmoveto", {21}},     {"hmoveto", {22}},    {"vstemhm", {23}},
+        {"rcurveline", {24}},  {"rlinecurve", {25}}, {"vvcurveto", {26}},  {"hhcurveto", {27}},
+        {"callgsubr", {29}},   {"vhcurveto", {30}},   {"hvcurveto", {31}},  {"and", {12, 3}},
+        {"or", {12, 4}},       {"not", {12, 5}},      {"abs", {12, 9}},     {"add", {12, 10}},
+        {"sub", {12, 11}},     {"div", {12, 12}},     {"neg", {12, 14}},    {"eq", {12, 15}},
+        {"drop", {12, 18}},    {"put", {12, 20}},     {"get", {12, 21}},    {"ifelse", {12, 22}},
+        {"mul", {12, 24}},     {"sqrt", {12, 26}},    {"dup", {12, 27}},    {"exch", {12, 28}},
+        {"index", {12, 29}},   {"roll", {12, 30}},    {"hflex", {12, 34}},  {"flex", {12, 35}},
+        {"hflex1", {12, 36}},  {"flex1", {12, 37}},
     };
     std::string Out;
     size_t At = 0;
@@ -29,25 +39,27 @@ inline std::string CffCharstring(std::string_view Text) {
         while (At < Text.size() && Text[At] == ' ') ++At;
         size_t End = Text.find(' ', At);
         if (End == std::string_view::npos) End = Text.size();
-        const std::string_view Token = Text.substr(At, End - At);
+        const std::string Token(Text.substr(At, End - At));
         At = End;
         if (Token.empty()) continue;
         if (const auto It = Ops.find(Token); It != Ops.end()) {
-            Out += It->second;
-            continue;
-        }
-        const int V = std::stoi(std::string(Token));
-        if (V >= -107 && V <= 107) {
-            Out.push_back(char(V + 139));
-        } else if (V >= 108 && V <= 1131) {
-            Out.push_back(char(247 + ((V - 108) >> 8)));
-            Out.push_back(char((V - 108) & 255));
-        } else if (V <= -108 && V >= -1131) {
-            Out.push_back(char(251 + ((-V - 108) >> 8)));
-            Out.push_back(char((-V - 108) & 255));
+            Out.append(It->second.begin(), It->second.end());
+        } else if (Token.rfind("0x", 0) == 0) {
+            Out.push_back(char(std::stoi(Token.substr(2), nullptr, 16)));
         } else {
-            Out.push_back(char(28));
-            Out += BE16(uint32_t(V) & 0xFFFF);
+            const int V = std::stoi(Token);
+            if (V >= -107 && V <= 107) {
+                Out.push_back(char(V + 139));
+            } else if (V >= 108 && V <= 1131) {
+                Out.push_back(char(247 + ((V - 108) >> 8)));
+                Out.push_back(char((V - 108) & 255));
+            } else if (V <= -108 && V >= -1131) {
+                Out.push_back(char(251 + ((-V - 108) >> 8)));
+                Out.push_back(char((-V - 108) & 255));
+            } else {
+                Out.push_back(char(28));
+                Out += BE16(uint32_t(V) & 0xFFFF);
+            }
         }
     }
     return Out;

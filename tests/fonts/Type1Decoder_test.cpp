@@ -300,67 +300,6 @@ TEST(Type1Decoder, GlyphCache) {
 
 // ---- CFF programs ----
 
-std::string Type2(std::string_view Text) {
-    static const std::map<std::string, std::vector<uint8_t>> Ops = {
-        {"hstem", {1}},        {"vstem", {3}},        {"vmoveto", {4}},     {"rlineto", {5}},
-        {"hlineto", {6}},      {"vlineto", {7}},      {"rrcurveto", {8}},   {"callsubr", {10}},
-        {"return", {11}},      {"endchar", {14}},     {"hstemhm", {18}},    {"hintmask", {19}},
-        {"cntrmask", {20}},    {"rmoveto", {21}},     {"hmoveto", {22}},    {"vstemhm", {23}},
-        {"rcurveline", {24}},  {"rlinecurve", {25}}, {"vvcurveto", {26}},  {"hhcurveto", {27}},
-        {"callgsubr", {29}},   {"vhcurveto", {30}},   {"hvcurveto", {31}},  {"and", {12, 3}},
-        {"or", {12, 4}},       {"not", {12, 5}},      {"abs", {12, 9}},     {"add", {12, 10}},
-        {"sub", {12, 11}},     {"div", {12, 12}},     {"neg", {12, 14}},    {"eq", {12, 15}},
-        {"drop", {12, 18}},    {"put", {12, 20}},     {"get", {12, 21}},    {"ifelse", {12, 22}},
-        {"mul", {12, 24}},     {"sqrt", {12, 26}},    {"dup", {12, 27}},    {"exch", {12, 28}},
-        {"index", {12, 29}},   {"roll", {12, 30}},    {"hflex", {12, 34}},  {"flex", {12, 35}},
-        {"hflex1", {12, 36}},  {"flex1", {12, 37}},
-    };
-    std::string Out;
-    size_t At = 0;
-    while (At < Text.size()) {
-        while (At < Text.size() && Text[At] == ' ') ++At;
-        size_t End = Text.find(' ', At);
-        if (End == std::string_view::npos) End = Text.size();
-        const std::string Token(Text.substr(At, End - At));
-        At = End;
-        if (Token.empty()) continue;
-        if (const auto It = Ops.find(Token); It != Ops.end()) {
-            Out.append(It->second.begin(), It->second.end());
-        } else if (Token.rfind("0x", 0) == 0) {
-            Out.push_back(char(std::stoi(Token.substr(2), nullptr, 16)));
-        } else {
-            const int V = std::stoi(Token);
-            if (V >= -107 && V <= 107) {
-                Out.push_back(char(V + 139));
-            } else if (V >= 108 && V <= 1131) {
-                Out.push_back(char(247 + ((V - 108) >> 8)));
-                Out.push_back(char((V - 108) & 255));
-            } else if (V <= -108 && V >= -1131) {
-                Out.push_back(char(251 + ((-V - 108) >> 8)));
-                Out.push_back(char((-V - 108) & 255));
-            } else {
-                Out.push_back(char(28));
-                Out += BE16(uint32_t(V) & 0xFFFF);
-            }
-        }
-    }
-    return Out;
-}
-
-std::string Index(const std::vector<std::string>& Items) {
-    if (Items.empty()) return BE16(0);
-    std::string S = BE16(uint32_t(Items.size())) + char(4);
-    uint32_t Off = 1;
-    std::string Data;
-    for (const auto& I : Items) {
-        S += BE32(Off);
-        Off += uint32_t(I.size());
-        Data += I;
-    }
-    return S + BE32(Off) + Data;
-}
-
-std::string Int(int32_t V) { return char(29) + BE32(uint32_t(V)); }
 
 struct TCffFont {
     std::vector<std::string> CharStrings;  // Type 2 text
@@ -381,24 +320,24 @@ std::string BuildCff(const std::vector<TCffFont>& Fonts, const std::vector<std::
                      const std::vector<std::string>& GSubrs = {}, int HdrSize = 4) {
     auto TopDict = [&](const TCffFont& F, const std::vector<int32_t>& O) {
         std::string T;
-        if (F.Cid) T += Int(391) + Int(392) + Int(0) + "\x0c\x1e";
+        if (F.Cid) T += CffInt5(391) + CffInt5(392) + CffInt5(0) + "\x0c\x1e";
         T += F.ExtraTop;
-        T += (F.Charset.empty() ? Int(F.CharsetNumber) : Int(O[0])) + "\x0f";
-        T += (F.Encoding.empty() ? Int(F.EncodingNumber) : Int(O[1])) + "\x10";
-        T += Int(O[2]) + "\x11";
-        T += Int(6) + Int(O[3]) + "\x12";
-        if (F.Cid) T += Int(O[4]) + "\x0c\x25" + Int(O[5]) + "\x0c\x24";
+        T += (F.Charset.empty() ? CffInt5(F.CharsetNumber) : CffInt5(O[0])) + "\x0f";
+        T += (F.Encoding.empty() ? CffInt5(F.EncodingNumber) : CffInt5(O[1])) + "\x10";
+        T += CffInt5(O[2]) + "\x11";
+        T += CffInt5(6) + CffInt5(O[3]) + "\x12";
+        if (F.Cid) T += CffInt5(O[4]) + "\x0c\x25" + CffInt5(O[5]) + "\x0c\x24";
         return T;
     };
     std::vector<std::string> Tops(Fonts.size());
     for (size_t K = 0; K < Fonts.size(); ++K) Tops[K] = TopDict(Fonts[K], {0, 0, 0, 0, 0, 0});
     std::string Head = std::string("\x01\x00", 2) + char(HdrSize) + char(4) +
                        std::string(size_t(HdrSize - 4), '\0');
-    std::string Front = Head + Index(std::vector<std::string>(Fonts.size(), "Test")) +
-                        Index(Tops) + Index(Strings);
+    std::string Front = Head + CffIndex(std::vector<std::string>(Fonts.size(), "Test")) +
+                        CffIndex(Tops) + CffIndex(Strings);
     std::vector<std::string> G;
-    for (const auto& S : GSubrs) G.push_back(Type2(S));
-    Front += Index(G);
+    for (const auto& S : GSubrs) G.push_back(CffCharstring(S));
+    Front += CffIndex(G);
     std::string Body;
     for (size_t K = 0; K < Fonts.size(); ++K) {
         const TCffFont& F = Fonts[K];
@@ -410,36 +349,36 @@ std::string BuildCff(const std::vector<TCffFont>& Fonts, const std::vector<std::
         Body += F.Encoding;
         O[2] = At();
         std::vector<std::string> C;
-        for (const auto& S : F.CharStrings) C.push_back(Type2(S));
-        Body += Index(C);
+        for (const auto& S : F.CharStrings) C.push_back(CffCharstring(S));
+        Body += CffIndex(C);
         // Private: Subrs right after its 6 bytes.
         O[3] = At();
         std::vector<std::string> L;
-        for (const auto& S : F.Subrs) L.push_back(Type2(S));
-        Body += Int(6) + "\x13" + Index(L);
+        for (const auto& S : F.Subrs) L.push_back(CffCharstring(S));
+        Body += CffInt5(6) + "\x13" + CffIndex(L);
         if (F.Cid) {
             O[4] = At();
             Body += F.FDSelect;
             // Font DICTs with Privates after the FDArray.
             std::vector<std::string> Fds;
-            for (size_t J = 0; J < F.FDSubrs.size(); ++J) Fds.push_back(Int(6) + Int(0) + "\x12");
+            for (size_t J = 0; J < F.FDSubrs.size(); ++J) Fds.push_back(CffInt5(6) + CffInt5(0) + "\x12");
             const int32_t FdArray = At();
-            const size_t FdSize = Index(Fds).size();
+            const size_t FdSize = CffIndex(Fds).size();
             int32_t Next = FdArray + int32_t(FdSize);
             std::string Privates;
             for (size_t J = 0; J < F.FDSubrs.size(); ++J) {
-                Fds[J] = Int(6) + Int(Next + int32_t(Privates.size())) + "\x12";
+                Fds[J] = CffInt5(6) + CffInt5(Next + int32_t(Privates.size())) + "\x12";
                 std::vector<std::string> LS;
-                for (const auto& S : F.FDSubrs[J]) LS.push_back(Type2(S));
-                Privates += Int(6) + "\x13" + Index(LS);
+                for (const auto& S : F.FDSubrs[J]) LS.push_back(CffCharstring(S));
+                Privates += CffInt5(6) + "\x13" + CffIndex(LS);
             }
             O[5] = FdArray;
-            Body += Index(Fds) + Privates;
+            Body += CffIndex(Fds) + Privates;
         }
         Tops[K] = TopDict(F, O);
     }
-    return Head + Index(std::vector<std::string>(Fonts.size(), "Test")) + Index(Tops) +
-           Index(Strings) + Index(G) + Body;
+    return Head + CffIndex(std::vector<std::string>(Fonts.size(), "Test")) + CffIndex(Tops) +
+           CffIndex(Strings) + CffIndex(G) + Body;
 }
 
 TEST(CffDecoder, DictNumbers) {
