@@ -133,7 +133,7 @@ int32_t TVelmoPDFImpl::DACloseFile(int32_t FileHandle) {
 // ---------------------------------------------------------------------------
 // Saving
 
-void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
+bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
     TSmartPDFDocument& Doc = *File.Link->Doc();
     TSmartPDFReader& Reader = *File.Link->Reader();
     TSmartPDFInfo& Info = *File.Link->Info();
@@ -160,6 +160,11 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
         const int32_t Gen = Doc.GetGenNum(I);
         TPDFObject* O = Doc.GetObject(I, Scratch.get());
         if (O == nullptr) {
+            // A null in place of an object the file holds would lose it.
+            if (!Doc.IsChanged(I) && Reader.Lost(I)) {
+                FLastErrorCode = 409;
+                return false;
+            }
             Writer.AddObject(I, Gen, "null");
             continue;
         }
@@ -170,6 +175,7 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     ProgressDone();
     Reader.FixTrailer();
     Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+    return true;
 }
 
 int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName) {
@@ -182,10 +188,9 @@ int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& Ou
     // The output may be the file itself: it is read through its open
     // descriptor until the new file takes the name.
     const std::string Version = F->Link->Reader()->Version();
-    const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
-        DAWriteWholeFile(*F, Out, Version);
-        return true;
-    });
+    // Nothing is written when an object cannot be read.
+    const int32_t Written = WriteOutputFile(
+        OutputFileName, [&](TStream& Out) { return DAWriteWholeFile(*F, Out, Version); });
     if (Written != 1) return 0;
     DAClose(F);
     return 1;
@@ -205,7 +210,7 @@ int32_t TVelmoPDFImpl::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream
         return 0;
     }
     try {
-        DAWriteWholeFile(*F, OutStream, "1.4");
+        if (!DAWriteWholeFile(*F, OutStream, "1.4")) return 0;
     } catch (...) {
         FLastErrorCode = 403;
         return 0;

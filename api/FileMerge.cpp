@@ -30,6 +30,8 @@
 
 namespace velmo {
 
+using filetools::ObjectText;
+using filetools::TLostObject;
 using filetools::TOpenedFile;
 using filetools::TScratch;
 
@@ -177,7 +179,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t I = 1; I <= N1; ++I) {
             SubProgress(Percent(I, N1));
             TPDFObject* O = DocA.GetObject(I, Scratch.Next());
-            Writer.AddObject(I, DocA.GetGenNum(I), O ? O->Output() : std::string("null"));
+            Writer.AddObject(I, DocA.GetGenNum(I), ObjectText(O, *A.Reader, I));
         }
         SubProgress(100);
         const int32_t N2 = DocB.ObjectCount();
@@ -189,12 +191,15 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
             SubProgress(Percent(J, N2));
             TPDFObject* O = DocB.GetObject(J, Scratch.Next());
             if (O) O->ShiftIndRef(N1);
-            Writer.AddObject(J + N1, DocB.GetGenNum(J), O ? O->Output() : std::string("null"));
+            Writer.AddObject(J + N1, DocB.GetGenNum(J), ObjectText(O, *B.Reader, J));
         }
         SubProgress(100);
         TPDFDictionary* Trailer = A.Reader->TrailerDict();
         Trailer->Add("Size", Trailer->Owner()->NewNumeric(static_cast<double>(N1) + N2 + 1));
         Writer.AddTrailer(Trailer, 0, false, 0);
+    } catch (const TLostObject&) {
+        FLastErrorCode = 409;
+        return 0;
     } catch (...) {
         FLastErrorCode = 403;
         return 0;
@@ -406,6 +411,13 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
     }
     const int32_t Accepted = static_cast<int32_t>(Data.size());
     if (Accepted < 2) return 0;
+    // Files whose trees hold no page make no merged file.
+    int64_t AllPages = 0;
+    for (const TMergeData& D : Data) AllPages += std::max(D.PageCount, 0);
+    if (AllPages == 0) {
+        FLastErrorCode = 409;
+        return 0;
+    }
     FLastErrorCode = 0;
     struct TPieces {
         TVelmoPDFImpl& Lib;
@@ -491,7 +503,10 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         TScratch Scratch;
         for (int32_t I = 1; I <= BaseCount; ++I) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
-            if (O == nullptr) continue;
+            if (O == nullptr) {
+                if (!BaseDoc.IsChanged(I) && Base.Reader->Lost(I)) throw TLostObject{};
+                continue;
+            }
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");
             ApplyPatches(Patches, I, O);
             Writer.AddObject(I, BaseDoc.GetGenNum(I), O->Output());
@@ -525,6 +540,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 TPDFObject* O = Doc.GetObject(J, Scratch.Next());
                 const bool Dropped = ObjAs<TPDFDictionary>(O) &&
                                      (TypeIs(O, "StructTreeRoot") || TypeIs(O, "StructElem"));
+                if (O == nullptr && !Doc.IsChanged(J) && F.Reader->Lost(J)) throw TLostObject{};
                 if (O == nullptr || Dropped) {
                     Writer.AddObject(J + N, Doc.GetGenNum(J), "null");
                     continue;
@@ -543,6 +559,9 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
     const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
         try {
             WriteFastMerge(Data, Item, Out);
+        } catch (const TLostObject&) {
+            FLastErrorCode = 409;
+            return false;
         } catch (...) {
             FLastErrorCode = 403;
             return false;

@@ -315,6 +315,11 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
             const int32_t Old = Doc.GetExtractObjectNumber(K);
             TPDFObject* O = Doc.GetObject(Old, Scratch.Next());
             if (O == nullptr) {
+                // No null where the file holds an object: no file at all.
+                if (!Doc.IsChanged(Old) && Reader.Lost(Old)) {
+                    FLastErrorCode = 409;
+                    return false;
+                }
                 Writer.AddObject(K, 0, "null");
                 continue;
             }

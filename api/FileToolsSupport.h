@@ -72,6 +72,18 @@ private:
     int32_t FCount = 0;
 };
 
+// Raised by a tool that meets an object the file holds but that cannot be
+// read: the output is dropped rather than written with a null in its place.
+struct TLostObject {};
+
+// The text of object Num as read (O), "null" for a number that holds
+// nothing; raises TLostObject for one that cannot be read.
+inline std::string ObjectText(TPDFObject* O, TSmartPDFReader& Reader, int32_t Num) {
+    if (O) return O->Output();
+    if (Reader.Lost(Num)) throw TLostObject{};
+    return "null";
+}
+
 // How writing a file through a temporary file ended.
 enum class TWriteOutcome {
     Written,      // the new file took the name

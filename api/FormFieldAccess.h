@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "api/VelmoPDFImpl.h"
 
@@ -25,6 +26,12 @@ inline int32_t MakeKidIndex(int64_t ParentIndex, int64_t KidNum) {
     if (ParentIndex < 1 || ParentIndex > 0xFFFF || KidNum < 1 || KidNum > 0xFF) return 0;
     return int32_t(TVelmoPDFImpl::KidIndexBase + ParentIndex * 256 + KidNum);
 }
+
+// The pages (1-based, in order) whose /Annots lists any of Refs. The pages
+// are read, not selected: the selected page stays as it is.
+std::vector<int32_t> PagesListing(TPDFPageTree* Tree, const std::vector<const TPDFIndRef*>& Refs);
+// Takes every entry naming one of Refs out of the /Annots of every page.
+void ReleaseFromPages(TPDFPageTree* Tree, const std::vector<const TPDFIndRef*>& Refs);
 
 // Body's result, or Neutral when it raises: no exception leaves a method.
 template <class TResult, class TBody>

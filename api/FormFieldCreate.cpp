@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "api/FormFieldAccess.h"
 #include "core/StringHelpers.h"
@@ -64,28 +65,28 @@ bool TVelmoPDFImpl::UseFormSeparation(const std::u16string& ColorName, std::stri
 void TVelmoPDFImpl::ReleaseFieldWidgets(TPDFFieldBase* F) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (!F || !Tree) return;
-    // The page a widget sits on: its /P, else the page whose /Annots lists
-    // it, so that a widget without /P does not stay behind on its page.
-    auto PageRefOf = [&](TPDFFieldBase* X) -> TPDFIndRef* {
-        if (TPDFIndRef* P = X->GetPageRef()) return P;
-        const int32_t N = FieldPageNumber(X);
-        if (N < 1) return nullptr;
-        TPDFIndRef* Made = Tree->CreatePageRef(N);
-        if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
-        return Made;
-    };
-    TPDFIndRef* PageRef = PageRefOf(F);
-    Tree->ReleaseFieldFromPage(F->FieldRef(), F->SourceDict(), PageRef);
-    // Widget kids on pages of their own.
-    const int32_t Kids = F->KidCount();
-    for (int32_t K = 1; K <= Kids; ++K) {
-        std::unique_ptr<TPDFFieldBase> Kid = F->MakeTempChild(K);
-        if (!Kid) continue;
-        TPDFIndRef* KidPage = PageRefOf(Kid.get());
-        if (KidPage && !(PageRef && KidPage->ObjNum == PageRef->ObjNum &&
-                         KidPage->GenNum == PageRef->GenNum))
-            Tree->ReleaseFieldFromPage(Kid->FieldRef(), nullptr, KidPage);
+    // The field and every widget below it, each dictionary once: a radio
+    // kid may hold its widget as a kid of its own.
+    constexpr int32_t kMaxDepth = 32;
+    std::vector<const TPDFIndRef*> Refs{F->FieldRef()};
+    std::unordered_set<const TPDFDictionary*> Seen;
+    std::vector<std::pair<TPDFDictionary*, int32_t>> Todo{{F->SourceDict(), 0}};
+    while (!Todo.empty()) {
+        const auto [D, Depth] = Todo.back();
+        Todo.pop_back();
+        if (!D || Depth >= kMaxDepth || !Seen.insert(D).second) continue;
+        auto* Kids = ObjAs<TPDFArray>(D->FindValueByKeyName("Kids", true));
+        if (!Kids) continue;
+        for (TPDFObject* Item : Kids->LiveItems())
+            if (auto* R = ObjAs<TPDFIndRef>(Item)) {
+                Refs.push_back(R);
+                Todo.push_back({ObjAs<TPDFDictionary>(R->Obj()), Depth + 1});
+            }
     }
+    // Every page lets them go, whatever /P says: a widget that two pages
+    // list, or that names no page, would otherwise stay behind pointing at
+    // a field that is gone.
+    ReleaseFromPages(Tree, Refs);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "api/FormFieldAccess.h"
 #include "content/Painter.h"
@@ -45,6 +46,42 @@ uint64_t RefKey(const TPDFIndRef* Ref) {
 }
 
 }  // namespace
+
+std::vector<int32_t> PagesListing(TPDFPageTree* Tree, const std::vector<const TPDFIndRef*>& Refs) {
+    std::vector<int32_t> Out;
+    std::unordered_set<uint64_t> Keys;
+    for (const TPDFIndRef* R : Refs)
+        if (R) Keys.insert(RefKey(R));
+    if (!Tree || Keys.empty()) return Out;
+    const int32_t Count = Tree->PageCount();
+    for (int32_t N = 1; N <= Count; ++N) {
+        TPDFArray* Annots = AnnotsOf(Tree->GetPage(N));
+        if (!Annots) continue;
+        for (TPDFObject* Item : Annots->LiveItems())
+            if (auto* R = ObjAs<TPDFIndRef>(Item); R && Keys.count(RefKey(R))) {
+                Out.push_back(N);
+                break;
+            }
+    }
+    if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
+    return Out;
+}
+
+void ReleaseFromPages(TPDFPageTree* Tree, const std::vector<const TPDFIndRef*>& Refs) {
+    std::unordered_set<uint64_t> Keys;
+    for (const TPDFIndRef* R : Refs)
+        if (R) Keys.insert(RefKey(R));
+    if (!Tree || Keys.empty()) return;
+    const int32_t Count = Tree->PageCount();
+    for (int32_t N = 1; N <= Count; ++N) {
+        TPDFArray* Annots = AnnotsOf(Tree->GetPage(N));
+        if (!Annots) continue;
+        for (int32_t I = Annots->Count() - 1; I >= 0; --I)
+            if (auto* R = ObjAs<TPDFIndRef>(Annots->GetItem(I)); R && Keys.count(RefKey(R)))
+                Annots->Delete(I);
+    }
+    if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
+}
 
 // ---------------------------------------------------------------------------
 // Look-ups

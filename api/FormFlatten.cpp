@@ -2,7 +2,10 @@
 // appearance is drawn into its page's content as a form XObject, and the
 // field is removed from the form and the page.
 #include <cmath>
+#include <functional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "api/FormFieldAccess.h"
 #include "content/Painter.h"
@@ -16,6 +19,9 @@
 namespace velmo {
 
 namespace {
+
+// Deepest kid of a field whose widgets are drawn.
+constexpr int32_t kMaxFlattenDepth = 32;
 
 // The first Count numbers of an array; False when it has fewer or another
 // item, or a number that is not finite.
@@ -76,9 +82,11 @@ void TVelmoPDFImpl::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef)
     SD->Add("Subtype", S->NewName("Form"));
 
     // A signature is drawn where its widget is listed by name; another
-    // field on its page.
-    int32_t Target = Page;
+    // field on every page that lists its widget (a widget that two pages
+    // share shows on both), else on its page.
+    std::vector<int32_t> Targets;
     if (F->GetFieldType() == TPDFFieldType::ftSignature) {
+        int32_t Target = Page;
         const std::u16string Title = F->GetTitle();
         const int32_t Count = Tree->PageCount();
         for (int32_t N = 1; N <= Count; ++N) {
@@ -96,10 +104,11 @@ void TVelmoPDFImpl::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef)
             }
         }
         if (Tree->Page() > 0) Tree->GetPage(Tree->Page());
+        Targets.push_back(Target);
+    } else {
+        Targets = PagesListing(Tree, {F->FieldRef()});
+        if (Targets.empty()) Targets.push_back(Page);
     }
-    if (SelectPage(Target) != 1) return;
-    TPDFPainter* P = Painter();
-    if (!P) return;
 
     double Box[4] = {0, 0, F->Width(), F->Height()};
     const bool HasBox = ReadNumbers(SD->FindValueByKeyName("BBox", true), 4, Box);
@@ -107,37 +116,39 @@ void TVelmoPDFImpl::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef)
     ReadNumbers(SD->FindValueByKeyName("Matrix", true), 6, M);
     const bool Plain = M[0] == 1 && M[1] == 0 && M[2] == 0 && M[3] == 1 && M[4] == 0 &&
                        M[5] == 0 && Box[0] == 0 && Box[1] == 0;
+    const double OriginalWidth = HasBox ? Box[2] - Box[0] : F->Width();
+    const double OriginalHeight = HasBox ? Box[3] - Box[1] : F->Height();
+    // The box scales onto the widget's rectangle; a box without size
+    // cannot be scaled.
+    if (Plain && (!std::isfinite(OriginalWidth) || !std::isfinite(OriginalHeight) ||
+                  OriginalWidth == 0 || OriginalHeight == 0))
+        return;
+    // A turned or shifted appearance (a rotated widget's, for one) is
+    // placed as viewers place it: its box mapped through its matrix, fitted
+    // to the rectangle.
+    TPDFXForm Fit;
+    const double Rect[4] = {F->Left(), F->Top() - F->Height(), F->Left() + F->Width(), F->Top()};
+    if (!Plain && !AppearanceFit(Rect, Box, {M[0], M[1], M[2], M[3], M[4], M[5]}, Fit)) return;
 
-    TPDFCapturedPage Capture;
-    Capture.XObject = AppearanceRef;
-    Capture.XObjectName = "VelmoPDFField" + NewUniqueID();
-    Capture.OriginalWidth = HasBox ? Box[2] - Box[0] : F->Width();
-    Capture.OriginalHeight = HasBox ? Box[3] - Box[1] : F->Height();
-    Capture.XOffset = Capture.YOffset = 0;
-
-    if (Plain) {
-        // The box scales onto the widget's rectangle; a box without size
-        // cannot be scaled.
-        if (!std::isfinite(Capture.OriginalWidth) || !std::isfinite(Capture.OriginalHeight) ||
-            Capture.OriginalWidth == 0 || Capture.OriginalHeight == 0)
-            return;
+    for (const int32_t Target : Targets) {
+        if (SelectPage(Target) != 1) continue;
+        TPDFPainter* P = Painter();
+        if (!P) return;
+        TPDFCapturedPage Capture;
+        Capture.XObject = AppearanceRef;
+        Capture.XObjectName = "VelmoPDFField" + NewUniqueID();
+        Capture.OriginalWidth = OriginalWidth;
+        Capture.OriginalHeight = OriginalHeight;
+        Capture.XOffset = Capture.YOffset = 0;
         Tree->UseXObject(Capture.XObjectName,
                          S->NewIndirectRef(AppearanceRef->ObjNum, AppearanceRef->GenNum));
-        P->DrawXObject(&Capture, F->Left(), F->Top(), F->Width(), F->Height());
-    } else {
-        // A turned or shifted appearance (a rotated widget's, for one) is
-        // placed as viewers place it: its box mapped through its matrix,
-        // fitted to the rectangle.
-        const double Rect[4] = {F->Left(), F->Top() - F->Height(), F->Left() + F->Width(),
-                                F->Top()};
-        TPDFXForm Fit;
-        if (!AppearanceFit(Rect, Box, {M[0], M[1], M[2], M[3], M[4], M[5]}, Fit)) return;
-        Tree->UseXObject(Capture.XObjectName,
-                         S->NewIndirectRef(AppearanceRef->ObjNum, AppearanceRef->GenNum));
-        P->DrawXObjectMatrix(Capture.XObjectName, Fit.eM11, Fit.eM12, Fit.eM21, Fit.eM22, Fit.eDx,
-                             Fit.eDy, 1, 1);
+        if (Plain)
+            P->DrawXObject(&Capture, F->Left(), F->Top(), F->Width(), F->Height());
+        else
+            P->DrawXObjectMatrix(Capture.XObjectName, Fit.eM11, Fit.eM12, Fit.eM21, Fit.eM22,
+                                 Fit.eDx, Fit.eDy, 1, 1);
+        Tree->FlushPainter();
     }
-    Tree->FlushPainter();
 }
 
 int32_t TVelmoPDFImpl::FlattenField(int32_t Index, bool UpdateFirst) {
@@ -149,16 +160,27 @@ int32_t TVelmoPDFImpl::FlattenField(int32_t Index, bool UpdateFirst) {
             if (!F) return 0;
             const TPDFFieldType Type = F->GetFieldType();
             if (Type < TPDFFieldType::ftText || Type > TPDFFieldType::ftSignature) return 0;
-            const int32_t Kids = F->KidCount();
-            if (Kids == 0) {
+            if (F->KidCount() == 0) {
                 StampAppearance(F, CurrentAppearance(*F, UpdateFirst));
             } else {
-                for (int32_t K = 1; K <= Kids; ++K) {
-                    std::unique_ptr<TPDFFieldBase> Kid = F->MakeTempChild(K);
-                    if (!Kid) continue;
-                    if (TPDFIndRef* Ref = CurrentAppearance(*Kid, UpdateFirst))
-                        StampAppearance(Kid.get(), Ref);
-                }
+                // Each widget below the field is drawn: a kid that groups
+                // widgets of its own (a radio kid whose widget is its kid)
+                // is walked down too, each dictionary once.
+                std::unordered_set<const TPDFDictionary*> Seen{F->SourceDict()};
+                std::function<void(TPDFFieldBase*, int32_t)> StampKids = [&](TPDFFieldBase* Node,
+                                                                             int32_t Depth) {
+                    const int32_t Kids = Node->KidCount();
+                    for (int32_t K = 1; K <= Kids; ++K) {
+                        std::unique_ptr<TPDFFieldBase> Kid = Node->MakeTempChild(K);
+                        if (!Kid || !Seen.insert(Kid->SourceDict()).second) continue;
+                        if (Kid->KidCount() > 0) {
+                            if (Depth + 1 < kMaxFlattenDepth) StampKids(Kid.get(), Depth + 1);
+                        } else if (TPDFIndRef* Ref = CurrentAppearance(*Kid, UpdateFirst)) {
+                            StampAppearance(Kid.get(), Ref);
+                        }
+                    }
+                };
+                StampKids(F, 0);
             }
         }
         // What could not be drawn (no appearance, no page, an empty

@@ -253,12 +253,12 @@ std::u16string TVelmoPDFImpl::GetEncryptionFingerprint() {
 namespace security_ops {
 
 // Every object of the reader written onto the writer under its own number,
-// enciphered or deciphered by Info; objects that cannot be read become
+// enciphered or deciphered by Info; numbers that hold nothing become
 // "null". Objects read from object streams are already plain: they are
 // deciphered no further, but enciphered like all others since they are
 // written as top-level objects. SkipNum (the old encryption dictionary) is
-// never deciphered.
-void WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter& Writer,
+// never deciphered. False when an object the file holds cannot be read.
+bool WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter& Writer,
                   bool Encrypting, int32_t SkipNum, const std::function<void(int32_t)>& Progress) {
     const int32_t Count = Reader.ObjectCount();
     auto Scratch = std::make_unique<TPDFStructure>();
@@ -272,6 +272,7 @@ void WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter&
         const int32_t Gen = Reader.GetGenNum(I);
         TPDFObject* O = Reader.GetObject(I, Scratch.get());
         if (O == nullptr) {
+            if (Reader.Lost(I)) return false;
             Writer.AddObject(I, Gen, "null");
             continue;
         }
@@ -282,6 +283,7 @@ void WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter&
         Writer.AddObject(I, Gen, O->Output());
     }
     Progress(100);
+    return true;
 }
 
 }  // namespace security_ops
@@ -320,7 +322,11 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
             Writer.New(Strength == 2 ? "1.6" : Strength >= 3 ? "1.7" : "1.4");
             FSubProgressScale = 1.0;
             FSubProgressOffset = 0;
-            WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
+            if (!WriteObjects(Reader, Info, Writer, true, 0,
+                              [this](int32_t P) { SubProgress(P); })) {
+                FLastErrorCode = 409;
+                return false;
+            }
             Writer.AddObject(N + 1, 0, EncryptDict->Output());
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
             return true;
@@ -358,8 +364,11 @@ int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
             Writer.New("1.4");
             FSubProgressScale = 1.0;
             FSubProgressOffset = 0;
-            WriteObjects(Reader, Info, Writer, false, EncryptNum,
-                         [this](int32_t P) { SubProgress(P); });
+            if (!WriteObjects(Reader, Info, Writer, false, EncryptNum,
+                              [this](int32_t P) { SubProgress(P); })) {
+                FLastErrorCode = 409;
+                return false;
+            }
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
             return true;
         });

@@ -64,7 +64,8 @@ std::u16string TVelmoPDFImpl::GetPageText(int32_t ExtractOptions) {
         std::unique_ptr<TPDFTextFunnelBase> Funnel = NewPageTextFunnel(Options, true);
         Funnel->SetSplitWords(ExtractOptions == 4 || ExtractOptions == 6);
         Funnel->SetOutputWidths(ExtractOptions == 5 || ExtractOptions == 6);
-        return Tree->ExtractText(ExtractOptions, Funnel.get());
+        Funnel->SetWordsAcrossStyles(ExtractOptions == 8);
+        return Tree->ExtractText(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
     } catch (...) {
         return {};
     }
@@ -80,7 +81,7 @@ int32_t TVelmoPDFImpl::ExtractPageTextBlocks(int32_t ExtractOptions) {
         std::unique_ptr<TPDFTextFunnelBase> Funnel =
             NewPageTextFunnel(FSelDoc->TextExtractOptions, false);
         Funnel->SetSplitWords(ExtractOptions == 4);
-        List = Tree->GetTextList(ExtractOptions, Funnel.get());
+        List = Tree->GetTextList(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
     } catch (...) {
         return 0;
     }

@@ -395,7 +395,8 @@ protected:
     int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly);
     void DAClose(TVPLDAFile* File);
     // The whole file with the changes, object by object, onto Out.
-    void DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
+    // False, with 409, when an object the file holds cannot be read.
+    bool DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
     TPDFTextListBase* FindDATextBlocks(int32_t ID);
 
     std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;

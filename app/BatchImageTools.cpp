@@ -31,7 +31,7 @@ namespace {
 
 const std::u16string ImageFilter = u"*.bmp;*.jpg;*.png;*.gif;*.jpeg";
 const std::u16string JPEGFilter = u"*.jpg;*.jpeg";
-const std::u16string WorkingText = u"进度：正在转换";
+const std::u16string IncompleteJPEGText = u"JPG图片不完整，文件被截断或已损坏";
 
 // A file step that failed, with the reason the user is told.
 class EStepError : public std::runtime_error {
@@ -120,10 +120,21 @@ TImagingImage LoadSource(const std::u16string& FileName) {
     TImagingImage image;
     try {
         image.LoadFromBytes(std::move(bytes));
+    } catch (const EIncompleteJPEG&) {
+        StepFailed(IncompleteJPEGText);
     } catch (const std::exception&) {
         StepFailed(u"不是能读取的图片，或图片已损坏");
     }
     return image;
+}
+
+// An animated picture keeps its frames: a file of several is never
+// replaced or deleted for a result that holds one. Why says what the
+// result would have been.
+void KeepFrames(const TImagingImage& Image, const std::u16string& Why) {
+    if (Image.FrameCount() > 1)
+        StepFailed(u"这是有" + Num(Image.FrameCount()) + u"帧的动画图片，" + Why +
+                   u"，已保留原文件");
 }
 
 std::string EncodeOrFail(const TImagingImage& Image) {
@@ -134,25 +145,16 @@ std::string EncodeOrFail(const TImagingImage& Image) {
     }
 }
 
-// Writes Bytes into the stream and reads them back: they must decode as a
-// picture of the format and size expected, so a file that would not show
-// the picture never takes a name.
+// Writes Bytes into the stream and reads them back: they must come back as
+// written and hold a picture of the format and size expected, so a file
+// that would not show the picture never takes a name.
 void WriteChecked(TStream& S, const std::string& Bytes, TImageFormat Format, int Width,
                   int Height) {
     S.WriteBuffer(Bytes);
     std::string back(Bytes.size(), '\0');
     S.Seek(0, soBeginning);
-    bool same = S.Read(back.data(), int64_t(back.size())) == int64_t(back.size());
-    if (same) {
-        TImagingImage check;
-        try {
-            check.LoadFromBytes(std::move(back));
-            same = check.LoadedFormat() == Format && check.Width() == Width &&
-                   check.Height() == Height;
-        } catch (const std::exception&) {
-            same = false;
-        }
-    }
+    const bool same = S.Read(back.data(), int64_t(back.size())) == int64_t(back.size()) &&
+                      back == Bytes && BytesHoldPicture(std::move(back), Format, Width, Height);
     if (!same) StepFailed(u"写入的文件读回后与原图不符");
 }
 
@@ -222,7 +224,8 @@ bool TForm_main::StartRun(vcl::TLabel* Progress, const std::u16string& FolderTex
         Run.Taken.insert(LowerAscii(data.cFileName));
     } while (FindNextFileW(h, data));
     FindClose(h);
-    if (ForEachFile(folder, Filter, nullptr) == 0)
+    Run.Total = ForEachFile(folder, Filter, nullptr);
+    if (Run.Total == 0)
         return refuse(u"文件夹中没有" +
                       std::u16string(Filter == JPEGFilter ? u"JPG图片文件：" : u"图片文件：") +
                       FolderText);
@@ -260,13 +263,15 @@ void TForm_main::btn8Click(TObject*) {
 void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
                                 bool&) {
     if (IsFolder) return;
-    lbl11->SetCaption(WorkingText + NameOf(FileName));
-    LetMessagesRun();
+    ShowFileProgress(lbl11, Run, FileName);
     const size_t dot = ExtensionDot(FileName);
     const std::u16string stem = dot == std::u16string::npos ? FileName : FileName.substr(0, dot);
     const bool jpgName = dot != std::u16string::npos && LowerAscii(FileName.substr(dot)) == u".jpg";
     TImagingImage image = LoadSource(FileName);
     const int w = image.Width(), h = image.Height();
+    // Without deleting, the JPEG of an animation is its first frame, the
+    // picture viewers show; the animation itself stays.
+    if (Run.DeleteSources) KeepFrames(image, u"JPG只能存下其中一帧，未转换");
 
     // A ".jpg" file that holds a JPEG is done as it is (file names here
     // tell letter case apart, and a copy beside it under ".jpg" would only
@@ -341,11 +346,11 @@ void TForm_main::btn10Click(TObject*) {
 void TForm_main::ResizeOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
                                bool&) {
     if (IsFolder) return;
-    lbl13->SetCaption(WorkingText + NameOf(FileName));
-    LetMessagesRun();
+    ShowFileProgress(lbl13, Run, FileName);
     // The image is decoded once: its size and its pixels come from the same
     // load.
     TImagingImage image = LoadSource(FileName);
+    KeepFrames(image, u"缩放后只能存下其中一帧，未修改");
     const int w = image.Width(), h = image.Height();
     const int W = Run.Width;
     const int64_t H = RoundHalfUp(h * (double(W) / w));
@@ -382,14 +387,15 @@ void TForm_main::btn12Click(TObject*) {
 void TForm_main::RecompressOneFile(TBatchRun& Run, const std::u16string& FileName, bool IsFolder,
                                    bool&) {
     if (IsFolder) return;
-    lbl15->SetCaption(WorkingText + NameOf(FileName));
-    LetMessagesRun();
+    ShowFileProgress(lbl15, Run, FileName);
     const std::string source = ReadSource(FileName);
     if (DetectImageFormat(source) != TImageFormat::JPEG) StepFailed(u"不是JPG图片");
     std::string bytes;
     int w = 0, h = 0;
     try {
         bytes = RecompressJPEGBytes(source, Run.Quality, &w, &h);
+    } catch (const EIncompleteJPEG&) {
+        StepFailed(IncompleteJPEGText);
     } catch (const std::exception&) {
         StepFailed(u"不是能读取的图片，或图片已损坏");
     }

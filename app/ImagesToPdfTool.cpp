@@ -6,6 +6,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "app/MainWindow.h"
 #include "app/Utilities.h"
+#include "app/imaging/Imaging.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 
@@ -97,6 +98,8 @@ void TForm_main::btn17Click(TObject*) {
     const int Count = lst1->ItemCount();
     for (int I = 0; I < Count; ++I) {
         const std::u16string Path = lst1->Item(I);
+        lbl19->SetCaption(u"进度：正在生成PDF，" + CountText(I + 1, Count, u"张图片"));
+        LetMessagesRun();
         int W = 0, H = 0;
         // A pipe or device named like a picture is passed over, never read
         // (a pipe could keep the build waiting for ever).
@@ -105,7 +108,12 @@ void TForm_main::btn17Click(TObject*) {
             H = Pdf->ImageHeight();
         }
         if (W <= 0 || H <= 0) {
-            if (Skipped++ == 0) FirstSkipped = Path;
+            // The library refuses a JPEG cut short (every reader would find
+            // the page corrupt); that reason is worth saying.
+            if (Skipped++ == 0)
+                FirstSkipped = Path + (IsOrdinaryFile(Path) && IsIncompleteJPEGFile(Path)
+                                           ? u"（JPG图片不完整，文件被截断或已损坏）"
+                                           : u"");
             continue;
         }
         // The new document's first page takes the first image; every

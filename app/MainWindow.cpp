@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string_view>
 
 #include "app/Utilities.h"
+#include "platform/ui/Dialogs.h"
 #include "core/Unicode.h"
 #include "resources/Resources.h"
 
@@ -80,8 +83,8 @@ void TAIFileDropPan::WithDropFIles(TMessage& Message) {
 
 namespace {
 
-// Room kept free between a progress line and its parent's right and bottom
-// edges (a group box draws its frame there).
+// Room kept free between a progress line and its parent's right edge (a
+// group box draws its frame there).
 constexpr int LineMargin = 8;
 
 // The text's extent in Font under Flags within Width (0: unbounded), with
@@ -117,23 +120,46 @@ void TStatusLine::Loaded() {
 void TStatusLine::WndProc(TMessage& Message) {
     TLabel::WndProc(Message);
     if (Message.Msg == CM_TEXTCHANGED) ShowsResult = false;
+    // A font the line is given (not one Fit chose) is its own from now on.
+    if (Message.Msg == CM_FONTCHANGED && !FFitting) FDesignHeight = Font()->Height();
     if (Message.Msg == CM_TEXTCHANGED || Message.Msg == CM_FONTCHANGED) Fit();
 }
 
 void TStatusLine::Fit() {
-    if (Loading() || !Parent()) return;
+    if (Loading() || !Parent() || FFitting) return;
+    struct TGuard {
+        bool& B;
+        ~TGuard() { B = false; }
+    } Guard{FFitting = true};
+    if (FDesignHeight == 0) FDesignHeight = Font()->Height();
+    if (Font()->Height() != FDesignHeight) Font()->SetHeight(FDesignHeight);
     const int RoomW = std::max(1, Parent()->ClientWidth() - Left() - LineMargin);
-    const int RoomH = Parent()->ClientHeight() - Top() - LineMargin / 2;
+    const int RoomH = Parent()->ClientHeight() - Top();
     const std::u16string Text = FText.empty() ? std::u16string(u" ") : FText;
     const UINT Base = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
     const RECT One = MeasureText(Font(), Text, 0, Base | DT_SINGLELINE);
     int W = One.right, H = One.bottom;
     FMode = TMode::Whole;
     if (W > RoomW) {
-        const RECT Wrap = MeasureText(Font(), Text, RoomW, Base | DT_WORDBREAK);
-        FMode = Wrap.bottom <= RoomH ? TMode::Wrapped : TMode::Shortened;
         W = RoomW;
-        if (FMode == TMode::Wrapped) H = Wrap.bottom;
+        FMode = TMode::Shortened;
+        // The designed size first, then smaller ones: a whole line in a
+        // smaller font says more than a cut one.
+        constexpr int SmallestReadable = 11;
+        const int Designed = std::abs(FDesignHeight);
+        for (int Size = Designed; Size >= std::min(Designed, SmallestReadable); --Size) {
+            if (Size != Designed) Font()->SetHeight(FDesignHeight < 0 ? -Size : Size);
+            const RECT Wrap = MeasureText(Font(), Text, RoomW, Base | DT_WORDBREAK);
+            if (Wrap.bottom <= RoomH) {
+                FMode = TMode::Wrapped;
+                H = Wrap.bottom;
+                break;
+            }
+        }
+        if (FMode == TMode::Shortened) {
+            Font()->SetHeight(FDesignHeight);
+            H = MeasureText(Font(), Text, 0, Base | DT_SINGLELINE).bottom;
+        }
     }
     // The whole text as a tool tip only where it is not all shown.
     SetHint(FMode == TMode::Shortened ? FText : std::u16string());
@@ -283,7 +309,10 @@ std::vector<TStoredComponent> FormTable() {
     std::vector<TStoredComponent> T;
     TStoredComponent Root;
     Root.Name = u"Form_main";
+    // The controls stand at fixed places: the window has one size, which
+    // the frame keeps (no sizing border, no maximise).
     Root.Properties = {{"Caption", u"OrvekanPDF图片转换工具"},
+                       {"BorderStyle", u"bsSingle"},
                        {"ClientWidth", u"713"},
                        {"ClientHeight", u"474"},
                        {"Color", Num(int(clBtnFace))},
@@ -458,18 +487,18 @@ TForm_main::TForm_main(TComponent* AOwner) : TForm(AOwner) {
     lbl5->OnClick = [this](TObject* S) { lbl5Click(S); };
 
     btn4->OnClick = [this](TObject* S) { btn4Click(S); };
-    btn5->OnClick = [this](TObject* S) { btn5Click(S); };
+    btn5->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn5Click, S); };
     btn6->OnClick = [this](TObject* S) { btn6Click(S); };
     dp1->OnDragFile = [this](TObject* S, const std::vector<std::u16string>& L) {
         dp1DragFile(S, L);
     };
 
     btn7->OnClick = [this](TObject* S) { btn7Click(S); };
-    btn8->OnClick = [this](TObject* S) { btn8Click(S); };
+    btn8->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn8Click, S); };
     btn9->OnClick = [this](TObject* S) { btn9Click(S); };
-    btn10->OnClick = [this](TObject* S) { btn10Click(S); };
+    btn10->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn10Click, S); };
     btn11->OnClick = [this](TObject* S) { btn11Click(S); };
-    btn12->OnClick = [this](TObject* S) { btn12Click(S); };
+    btn12->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn12Click, S); };
     edt7->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         edt7MouseDown(S, B, Sh, X, Y);
     };
@@ -485,16 +514,94 @@ TForm_main::TForm_main(TComponent* AOwner) : TForm(AOwner) {
     edt5->OnChange = edt7->OnChange = Clears(lbl15);
     edt8->OnChange = Clears(lbl19);
 
-    btn13->OnClick = [this](TObject* S) { btn13Click(S); };
+    btn13->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn13Click, S); };
     btn14->OnClick = [this](TObject* S) { btn14Click(S); };
     btn15->OnClick = [this](TObject* S) { btn15Click(S); };
     btn16->OnClick = [this](TObject* S) { btn16Click(S); };
-    btn17->OnClick = [this](TObject* S) { btn17Click(S); };
+    btn17->OnClick = [this](TObject* S) { RunJob(&TForm_main::btn17Click, S); };
 }
 
 TForm_main::~TForm_main() = default;
 
-void TForm_main::LetMessagesRun() { Application()->ProcessMessages(); }
+// ---- jobs --------------------------------------------------------------------
+
+void TForm_main::RunJob(void (TForm_main::*Job)(TObject*), TObject* Sender) {
+    // Input aimed at the window is dropped while a job runs; a click that
+    // still reaches a start button (sent, not clicked) starts nothing.
+    if (FBusy) return;
+    FBusy = true;
+    FLastPump = GetTickCount();
+    struct TEnd {
+        TForm_main& F;
+        ~TEnd() {
+            F.FBusy = false;
+            // A close asked for during the job is done now.
+            if (F.FCloseAsked && F.HandleAllocated()) PostMessageW(F.Handle(), WM_CLOSE, 0, 0);
+            F.FCloseAsked = false;
+        }
+    } End{*this};
+    (this->*Job)(Sender);
+    // Input that came during the last step is dropped too.
+    LetMessagesRun();
+}
+
+bool TForm_main::DroppedDuringJob(MSG& Msg) {
+    if (!Msg.hwnd || !HandleAllocated()) return false;
+    const HWND Own = Handle();
+    const bool Frame = Msg.hwnd == Own;
+    if (!Frame && !IsChild(Own, Msg.hwnd) && GetAncestor(Msg.hwnd, GA_ROOTOWNER) != Own)
+        return false;
+    const UINT M = Msg.message;
+    if ((M >= WM_KEYFIRST && M <= WM_KEYLAST) || (M >= WM_MOUSEFIRST && M <= WM_MOUSELAST))
+        return true;
+    // The frame's own buttons keep working (the window can be moved or
+    // minimised during a long job); the controls' borders take nothing.
+    if (M >= WM_NCMOUSEMOVE && M <= WM_NCMBUTTONDBLCLK) return !Frame;
+    if (M == WM_DROPFILES) {
+        DragFinish(reinterpret_cast<HDROP>(Msg.wParam));
+        return true;
+    }
+    if (Frame && (M == WM_CLOSE || (M == WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == SC_CLOSE))) {
+        FCloseAsked = true;
+        return true;
+    }
+    return false;
+}
+
+void TForm_main::LetMessagesRun() {
+    FLastPump = GetTickCount();
+    if (!FBusy) {
+        Application()->ProcessMessages();
+        return;
+    }
+    MSG Msg;
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (Msg.message == WM_QUIT) {
+            PostQuitMessage(int(Msg.wParam));  // the outer loop ends too
+            return;
+        }
+        if (DroppedDuringJob(Msg)) continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+}
+
+void TForm_main::LetMessagesRunNow() {
+    if (GetTickCount() - FLastPump >= 40) LetMessagesRun();
+}
+
+std::u16string TForm_main::CountText(int N, int Of, const std::u16string& Unit) {
+    return u"第" + UTF8ToWide(std::to_string(N)) + Unit + u"，共" +
+           UTF8ToWide(std::to_string(std::max(N, Of))) + Unit;
+}
+
+void TForm_main::ShowFileProgress(TLabel* Line, TBatchRun& Run, const std::u16string& FileName) {
+    ++Run.Index;
+    const size_t Slash = FileName.find_last_of(u'/');
+    Line->SetCaption(u"进度：正在转换" + CountText(Run.Index, Run.Total, u"个") + u"：" +
+                     (Slash == std::u16string::npos ? FileName : FileName.substr(Slash + 1)));
+    LetMessagesRun();
+}
 
 // ---- page switching, welcome page and credit --------------------------------
 
@@ -503,33 +610,129 @@ void TForm_main::btn1Click(TObject*) { pgc1->SetActivePageIndex(1); }
 void TForm_main::btn2Click(TObject*) { pgc1->SetActivePageIndex(2); }
 void TForm_main::btn3Click(TObject*) { pgc1->SetActivePageIndex(3); }
 
-void TForm_main::lbl21Click(TObject*) { OpenWithShell(ProjectPageAddress(), u"", 1); }
-void TForm_main::lbl21MouseEnter(TObject*) { lbl21->Font()->SetColor(clYellow); }
-void TForm_main::lbl21MouseLeave(TObject*) { lbl21->Font()->SetColor(clGreen); }
-void TForm_main::lbl4Click(TObject*) { OpenWithShell(ProjectPageAddress(), u"", 1); }
-void TForm_main::lbl5Click(TObject*) { OpenWithShell(ProjectPageAddress(), u"", 1); }
+void TForm_main::lbl21Click(TObject*) { OpenProjectPage(); }
+double ContrastRatio(COLORREF A, COLORREF B) {
+    // Relative luminance of sRGB colours, and the ratio of the lighter to
+    // the darker (1 to 21).
+    const auto Lum = [](COLORREF C) {
+        const auto Lin = [](int V) {
+            const double S = V / 255.0;
+            return S <= 0.04045 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * Lin(GetRValue(C)) + 0.7152 * Lin(GetGValue(C)) + 0.0722 * Lin(GetBValue(C));
+    };
+    const double La = Lum(A), Lb = Lum(B);
+    return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+}
 
-std::u16string ProjectPageAddress() {
-    namespace fs = std::filesystem;
-    std::error_code Ec;
-    const fs::path Exe = fs::read_symlink("/proc/self/exe", Ec);
-    if (!Ec) {
-        // Installed: <prefix>/bin/velmo-convert with the README in
-        // <prefix>/share/doc/velmo-convert; in the build tree the source
-        // tree's README is found by walking up.
-        const fs::path Doc = Exe.parent_path().parent_path() / "share/doc/velmo-convert/README.md";
-        if (fs::exists(Doc, Ec)) return UTF8ToWide(Doc.string());
-        for (fs::path P = Exe.parent_path(); !P.empty() && P != P.root_path();
-             P = P.parent_path()) {
-            if (fs::exists(P / "README.md", Ec) && fs::exists(P / "app/MainWindow.h", Ec))
-                return UTF8ToWide((P / "README.md").string());
+COLORREF TForm_main::CreditFace() {
+    // What is painted beside the credit line (the strip's face, the skin's
+    // when the window is skinned), between the last strip button and it.
+    if (HandleAllocated() && pnl1->HandleAllocated() && IsWindowVisible(Handle())) {
+        if (const TBitmap* Frame = GetWindowFramebuffer(Handle())) {
+            POINT At = pnl1->ClientToScreen(
+                POINT{(btn3->Left() + btn3->Width() + lbl21->Left()) / 2, lbl21->Top() + 2});
+            RECT Wr;
+            GetWindowRect(Handle(), &Wr);
+            const TColor C = Frame->GetPixel(At.x - Wr.left, At.y - Wr.top);
+            if (C != -1) return COLORREF(C);
         }
     }
+    return COLORREF(ColorToRGB(pnl1->Color()));
+}
+
+TColor TForm_main::ReadableCreditColor(TColor Wanted, std::initializer_list<TColor> Instead) {
+    // Wanted where it reads well on the face; else the first of Instead
+    // that does, else whichever reads best.
+    const COLORREF Face = CreditFace();
+    const auto Reads = [&](TColor C) { return ContrastRatio(COLORREF(ColorToRGB(C)), Face); };
+    TColor Best = Wanted;
+    if (Reads(Wanted) >= MinCreditContrast) return Wanted;
+    for (TColor C : Instead) {
+        if (Reads(C) >= MinCreditContrast) return C;
+        if (Reads(C) > Reads(Best)) Best = C;
+    }
+    return Best;
+}
+
+// The hot colours the credit line takes where yellow does not read: the
+// desktop's colour of hot text, else a link blue; never the navy the line
+// shows at rest, so the change is seen.
+void TForm_main::lbl21MouseEnter(TObject*) {
+    const TColor LinkBlue = TColor(0xB45000);  // RGB 0, 80, 180
+    const TColor Hot = ColorToRGB(clHotLight) == ColorToRGB(clNavy) ? LinkBlue : clHotLight;
+    lbl21->Font()->SetColor(ReadableCreditColor(clYellow, {Hot, LinkBlue}));
+}
+void TForm_main::lbl21MouseLeave(TObject*) { lbl21->Font()->SetColor(clGreen); }
+void TForm_main::lbl4Click(TObject*) { OpenProjectPage(); }
+void TForm_main::lbl5Click(TObject*) { OpenProjectPage(); }
+
+std::u16string FindReadme(const std::u16string& Program, const std::u16string& SourceDir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> Places;
+    if (!Program.empty()) {
+        const fs::path Exe(WideToUTF8(Program));
+        const fs::path Bin = Exe.parent_path();
+        // Installed: <prefix>/bin/velmo-convert beside
+        // <prefix>/share/doc/velmo-convert; or shipped next to the program
+        // (a build tree has a copy there).
+        Places.push_back(Bin.parent_path() / "share/doc/velmo-convert");
+        Places.push_back(Bin);
+        Places.push_back(Bin.parent_path());
+    }
+    // The system's data folders, where a package puts its documents.
+    const char* DataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string Dirs = DataDirs && *DataDirs ? DataDirs : "/usr/local/share:/usr/share";
+    for (size_t From = 0; From <= Dirs.size();) {
+        size_t To = Dirs.find(':', From);
+        if (To == std::string::npos) To = Dirs.size();
+        if (To > From) Places.push_back(fs::path(Dirs.substr(From, To - From)) / "doc/velmo-convert");
+        From = To + 1;
+    }
+    // A build tree inside the sources: the source tree above the program.
+    if (!Program.empty()) {
+        std::error_code Ec;
+        fs::path P = fs::path(WideToUTF8(Program)).parent_path();
+        for (int Depth = 0; Depth < 64 && !P.empty() && P != P.root_path();
+             ++Depth, P = P.parent_path())
+            if (fs::exists(P / "app/MainWindow.h", Ec)) {
+                Places.push_back(P);
+                break;
+            }
+    }
+    if (!SourceDir.empty()) Places.push_back(fs::path(WideToUTF8(SourceDir)));
+    for (const fs::path& P : Places) {
+        std::error_code Ec;
+        const fs::path Readme = P / "README.md";
+        if (fs::is_regular_file(Readme, Ec)) {
+            const fs::path Whole = fs::absolute(Readme, Ec);
+            return UTF8ToWide((Ec ? Readme : Whole).lexically_normal().string());
+        }
+    }
+    return {};
+}
+
+std::u16string ProjectPageAddress() {
+    std::error_code Ec;
+    const std::filesystem::path Exe = std::filesystem::read_symlink("/proc/self/exe", Ec);
 #ifdef VPL_SOURCE_DIR
-    return UTF8ToWide(std::string(VPL_SOURCE_DIR) + "/README.md");
+    const std::u16string Source = UTF8ToWide(VPL_SOURCE_DIR);
 #else
-    return u"README.md";
+    const std::u16string Source;
 #endif
+    return FindReadme(Ec ? std::u16string() : UTF8ToWide(Exe.string()), Source);
+}
+
+void TForm_main::OpenProjectPage() {
+    const std::u16string Readme = ProjectPageAddress();
+    if (Readme.empty()) {
+        MessageBoxW(Handle(),
+                    u"找不到使用说明文件README.md：程序所在的文件夹、安装目录"
+                    u"（share/doc/velmo-convert）和源代码目录中都没有。",
+                    u"OrvekanPDF图片转换工具", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    OpenWithShell(Readme, u"", 1);
 }
 
 }  // namespace velmo::app

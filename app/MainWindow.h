@@ -6,12 +6,13 @@
 // each tool live in a file of their own (PdfToImagesTool.cpp,
 // BatchImageTools.cpp, ImagesToPdfTool.cpp). Every handler runs on the
 // user-interface thread; before long steps it lets pending messages run, so
-// a progress line repaints and a click may start another action nested in
-// the running one.
+// the window repaints and shows how far the job is, while clicks and keys
+// aimed at it are dropped: a job never starts inside another.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ private:
 };
 
 // A progress line. Its text wraps within the room its parent leaves below
-// and beside it; when even that is not enough it shows as one line cut with
-// "..." and whole as a tool tip. A text that fits on one line shows as it
+// and beside it, in a smaller font where its own takes too much room; when
+// even that is not enough it shows as one line cut with "..." and whole as
+// a tool tip. A text that fits on one line shows as it
 // is. The line remembers whether it shows the result of an action, which
 // goes when that action's inputs change.
 class TStatusLine : public vcl::TLabel {
@@ -76,9 +78,13 @@ protected:
 
 private:
     enum class TMode { Whole, Wrapped, Shortened };
-    // Sizes the line to its text within the room and sets its tool tip.
+    // Sizes the line to its text within the room and sets its tool tip. A
+    // text that does not fit wrapped in the line's own font is tried in
+    // smaller ones, down to the smallest that reads well, before it is cut.
     void Fit();
     TMode FMode = TMode::Whole;
+    int FDesignHeight = 0;  // the font height the form gave the line
+    bool FFitting = false;
 };
 
 // One run of a batch tool: the folder, the width or quality it uses, what
@@ -87,6 +93,10 @@ private:
 // made.
 struct TBatchRun {
     std::u16string Folder;
+    // Files the run will take and the number of the one in hand (from 1),
+    // for the progress line.
+    int Total = 0;
+    int Index = 0;
     bool DeleteSources = false;
     int Width = 0;
     int Quality = 0;
@@ -178,6 +188,16 @@ public:
     void btn16Click(TObject* Sender);
     void btn17Click(TObject* Sender);
 
+    // Whether a job (a conversion, a batch edit, a PDF build, filling the
+    // list) runs now. While one runs, a click or key aimed at the window is
+    // dropped, not kept for later, and no second job starts.
+    bool Busy() const { return FBusy; }
+
+    // The colour painted behind the credit line, and Wanted where it reads
+    // well there (else the first of Instead that does).
+    COLORREF CreditFace();
+    TColor ReadableCreditColor(TColor Wanted, std::initializer_list<TColor> Instead);
+
     // Shows the result of an action on its progress line; the result goes
     // when the action's inputs change (ClearResult sets the line back to
     // "进度：").
@@ -185,8 +205,27 @@ public:
     void ClearResult(vcl::TLabel* Line);
 
 private:
-    // Lets the messages pending now run (progress lines repaint).
+    // Opens the README, or says that it is nowhere to be found.
+    void OpenProjectPage();
+    // Lets the messages pending now run: the window repaints and the
+    // system's requests are answered. During a job, pointer and key input
+    // aimed at the window is dropped, and a request to close waits for the
+    // job's end.
     void LetMessagesRun();
+    // The same, at most every few hundredths of a second: for the steps
+    // inside one page or file.
+    void LetMessagesRunNow();
+    // Runs Job as the window's one job; nothing when a job runs already.
+    void RunJob(void (TForm_main::*Job)(TObject*), TObject* Sender);
+    // Whether Msg is input aimed at this window that a job drops.
+    bool DroppedDuringJob(MSG& Msg);
+    // "第N<Unit>，共M<Unit>": how far a job is.
+    static std::u16string CountText(int N, int Of, const std::u16string& Unit);
+    // Shows the file a batch step takes, and how far the run is.
+    void ShowFileProgress(vcl::TLabel* Line, TBatchRun& Run, const std::u16string& FileName);
+    bool FBusy = false;
+    bool FCloseAsked = false;
+    uint32_t FLastPump = 0;
     // Checks a batch tool's folder (named, there, a folder, readable,
     // holding files that pass Filter, taking new files) and starts Run over
     // it; false, with the reason on Progress, when the tool cannot work.
@@ -201,9 +240,19 @@ private:
                            bool& Stop);
 };
 
-// The project's page that the credit lines open: the README shipped next
-// to the program (or in the source tree when run from the build tree).
+// The contrast of two colours as readers of text see it: 1 (alike) to 21
+// (black on white). Text of MinCreditContrast or more reads well.
+double ContrastRatio(COLORREF A, COLORREF B);
+inline constexpr double MinCreditContrast = 4.5;
+
+// The project's page that the credit lines open: the README where the
+// program is installed (share/doc/velmo-convert), next to the program, in
+// the system's data folders or in the source tree; empty when it is
+// nowhere.
 std::u16string ProjectPageAddress();
+// The same for a program at Program (a full name) and a source tree at
+// SourceDir (empty: none).
+std::u16string FindReadme(const std::u16string& Program, const std::u16string& SourceDir);
 
 // The program's icon (32 x 32, drawn in code); the caller owns it.
 HICON MakeProgramIcon();

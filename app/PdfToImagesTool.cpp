@@ -1,6 +1,8 @@
 // Page 1 of the main window: every page of one PDF written as image files.
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <velmopdf/VelmoPDF.h>
@@ -53,6 +55,28 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) 
         PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开" : u"文件已损坏，或不是PDF文件";
     return false;
 }
+
+// A page file's stream that keeps the system's reason for the first write
+// that fell short (a full disk, a file size limit), so the failure says why
+// rather than only that the page could not be written.
+class TPageFileStream : public TStream {
+public:
+    explicit TPageFileStream(TStream& File) : FFile(File) {}
+    int64_t Read(void* Buffer, int64_t Count) override { return FFile.Read(Buffer, Count); }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        SetLastError(0);
+        const int64_t Done = FFile.Write(Buffer, Count);
+        if (Done < Count && WriteError == 0) WriteError = GetLastError();
+        return Done;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FFile.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FFile.Size(); }
+    void SetSize(int64_t NewSize) override { FFile.SetSize(NewSize); }
+    int WriteError = 0;
+
+private:
+    TStream& FFile;
+};
 
 }  // namespace
 
@@ -152,23 +176,51 @@ void TForm_main::btn5Click(TObject*) {
         return;
     }
 
-    const std::u16string Name = Folder + u"/ORVK_" + LowerAscii(u"." + cbb1->Text());
+    // Each page is written under a temporary name in the folder and takes
+    // its own name only once whole, so a full disk or a lost permission
+    // never leaves a cut or empty picture. The first page that cannot be
+    // written ends the run: the pages before it stay, none after it is
+    // begun.
+    const std::u16string Ext = LowerAscii(u"." + cbb1->Text());
+    const int32_t Format = cbb1->ItemIndex();
     std::u16string Failure;
-    SetLastError(0);
-    try {
-        // A page the image writer refused is reported, not passed over.
-        if (PDF.RenderDocumentToFile(72, 1, Pages, cbb1->ItemIndex(), Name) == 0) {
-            Failure = u"无法生成图片";
-            if (!PDF.LastRenderError().empty()) Failure += u"：" + PDF.LastRenderError();
+    // The window says how far the run is and repaints between pages; inside
+    // a long page the renderer's progress lets it repaint.
+    PDF.SetRenderOptions(6, 1);
+    PDF.SetOnProgressMessage([this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    for (int32_t Page = 1; Page <= Pages && Failure.empty(); ++Page) {
+        lbl8->SetCaption(u"进度：正在生成图片，" + CountText(Page, Pages, u"页"));
+        LetMessagesRun();
+        char Digits[16];
+        std::snprintf(Digits, sizeof Digits, "%.4d", int(Page));
+        const std::u16string PageName = Folder + u"/ORVK_" + UTF8ToWide(Digits) + Ext;
+        const std::u16string PageText = u"第" + UTF8ToWide(std::to_string(Page)) + u"页";
+        int Code = 0;
+        bool Refused = false;
+        SetLastError(0);
+        try {
+            WriteFileReplacing(PageName, [&](TStream& File) {
+                TPageFileStream Out(File);
+                if (PDF.RenderPageToStream(72, Page, Format, Out) == 0) {
+                    Code = Out.WriteError;
+                    Refused = true;
+                    throw std::runtime_error("page not written");
+                }
+            });
+        } catch (const std::exception&) {
+            // Not refused by the writer: the temporary file could not be
+            // made or take its name.
+            if (!Refused) Code = GetLastError();
+            if (Code != 0)
+                Failure = PageText + u"无法写入（" + SystemErrorText(Code) + u"）";
+            else if (!PDF.LastRenderError().empty())
+                Failure = PageText + u"无法生成图片（" + PDF.LastRenderError() + u"）";
+            else
+                Failure = PageText + u"无法生成图片";
         }
-    } catch (const std::exception& E) {
-        // A page file that cannot be created raises out of the call.
-        const int Code = GetLastError();
-        Failure =
-            u"无法写入图片文件（" + (Code ? SystemErrorText(Code) : UTF8ToWide(E.what())) + u"）";
     }
     if (!Failure.empty()) {
-        // Removes only folders left empty.
+        // Removes only folders left empty: pages written before stay.
         RemoveMade();
         ShowResult(lbl8, u"进度：转换失败：" + Failure);
         return;

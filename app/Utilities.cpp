@@ -185,6 +185,8 @@ std::u16string SystemErrorText(int Error) {
             return u"磁盘是只读的";
         case ENOSPC:
         case EDQUOT:
+        // A file larger than the process may write stops like a full disk.
+        case EFBIG:
             return u"磁盘空间不足";
         case ENAMETOOLONG:
             return u"文件名太长";

@@ -12,6 +12,7 @@
 #include "app/UsageCounter.h"
 #include "app/Utilities.h"
 #include "core/Engine.h"
+#include "platform/files/WideFile.h"
 #include "platform/net/Http.h"
 #include "platform/ui/FileChoosers.h"
 #include "platform/ui/host/NullHost.h"
@@ -77,6 +78,23 @@ int main() {
         return NoDisplay(Error);
     }
     SetFolderPicker(&ChooseFolder);
+    // Our own chooser (where the desktop has none) speaks the tool's
+    // language, and every chooser starts among the user's pictures (or
+    // documents) rather than wherever the program was started.
+    TFileChooserWords Words;
+    Words.Open = u"打开";
+    Words.Save = u"保存";
+    Words.ChooseFolder = u"选择文件夹";
+    Words.Choose = u"选择";
+    Words.Cancel = u"取消";
+    Words.Name = u"文件名：";
+    Words.Folder = u"文件夹：";
+    Words.Type = u"类型：";
+    SetFileChooserWords(Words);
+    std::u16string Start = XdgUserFolder("XDG_PICTURES_DIR");
+    if (Start.empty()) Start = XdgUserFolder("XDG_DOCUMENTS_DIR");
+    if (Start.empty() && Set("HOME")) Start = FileSystemNameToWide(std::getenv("HOME"));
+    SetDefaultChooserFolder(Start);
 
     vcl::TApplication* App = vcl::Application();
     App->Initialize();

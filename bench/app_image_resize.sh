@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 COUNT="${1:-40}"
 SIZE="${2:-2000x1500}"
 WIDTH="${3:-800}"
-BUILD="$ROOT/build/bench"
+BUILD="${VPL_BENCH_BUILD:-$ROOT/build/bench}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON -DVPL_TESTS=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null

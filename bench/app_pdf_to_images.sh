@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORPUS="${CORPUS_DIR:-$ROOT/../shared/corpus}"
 PDF="${1:-$CORPUS/pdfjs/tracemonkey.pdf}"
-BUILD="$ROOT/build/bench"
+BUILD="${VPL_BENCH_BUILD:-$ROOT/build/bench}"
 [ -f "$PDF" ] || { echo "no PDF at $PDF (give one, or set CORPUS_DIR)" >&2; exit 2; }
 for t in pdftoppm pdfinfo hyperfine; do
     command -v "$t" >/dev/null || { echo "$t missing (tools/deps)" >&2; exit 2; }

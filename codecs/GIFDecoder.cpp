@@ -145,14 +145,16 @@ TColor TPDFGIFDecoder::BackgroundColor() const {
     return TColor(C.Red + C.Green * 256 + C.Blue * 65536);
 }
 
-void TPDFGIFDecoder::SaveToBitmap(TBitmap& Target) const {
+void TPDFGIFDecoder::SaveToBitmap(TBitmap& Target, size_t MaxFrames) const {
     const int SW = FLogicalScreen.Width, SH = FLogicalScreen.Height;
     Target = TBitmap();
     Target.SetPixelFormat(pf24bit);
     if (int64_t(SW) * SH > kMaxScreenPixels) return;
     Target.SetSize(SW, SH);
     int64_t Budget = kMaxPaintedPixels;
+    size_t Painted = 0;
     for (const TPDFGIFImageBlock& B : FImageBlocks) {
+        if (Painted++ >= MaxFrames) break;
         const int64_t W = B.Width, H = B.Height;
         if (W == 0 || H == 0 || W * H > kMaxScreenPixels) continue;
         // The part of the frame on the screen.

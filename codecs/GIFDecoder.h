@@ -56,8 +56,9 @@ public:
     void LoadFromString(std::string_view Source);
     // Paints every image onto Target (made pf24bit of the screen's size).
     // A screen above 2^26 pixels leaves Target empty; frames paint at most
-    // 2^26 pixels in all (later frames are skipped).
-    void SaveToBitmap(TBitmap& Target) const;
+    // 2^26 pixels in all (later frames are skipped). With MaxFrames only
+    // the first that many images are painted (1: the still a viewer shows).
+    void SaveToBitmap(TBitmap& Target, size_t MaxFrames = SIZE_MAX) const;
 
     const std::string& Version() const { return FVersion; }
     bool ValidVersion() const { return FValidVersion; }

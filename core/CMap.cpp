@@ -324,13 +324,16 @@ void TKorbexPDFLibraryCMap::AddCodespaceRange(std::uint32_t StartCode, std::uint
 }
 
 void TKorbexPDFLibraryCMap::AddBFRange(std::uint32_t StartCode, std::uint32_t EndCode,
-                                       std::u16string_view S) {
+                                       std::u16string_view S, int CodeSize) {
     TKorbexPDFLibraryCMapRange r;
     r.StartCode = StartCode;
     r.EndCode = EndCode;
     for (std::size_t i = 0; i < S.size() && i < 4; ++i) r.Value[i] = S[i];
+    r.CodeSize = CodeSize >= 1 && CodeSize <= 4 ? CodeSize : 0;
     FBFRanges.push_back(r);
     FBFIndex.Valid = false;
+    for (RangeIndex& index : FBFSizeIndex) index.Valid = false;
+    if (r.CodeSize != 0) FSizedBFRanges = true;
 }
 
 void TKorbexPDFLibraryCMap::AddCIDRange(std::uint32_t StartCode, std::uint32_t EndCode,
@@ -400,6 +403,9 @@ void TKorbexPDFLibraryCMap::BuildIndexes() const {
         for (int size = 1; size <= 4; ++size)
             if (!FCIDSizeIndex[size - 1].Valid)
                 BuildIndex(FCIDRanges, FCIDSizeIndex[size - 1], size);
+    if (FSizedBFRanges)
+        for (int size = 1; size <= 4; ++size)
+            if (!FBFSizeIndex[size - 1].Valid) BuildIndex(FBFRanges, FBFSizeIndex[size - 1], size);
 }
 
 int TKorbexPDFLibraryCMap::FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
@@ -422,6 +428,14 @@ int TKorbexPDFLibraryCMap::GetValue(std::uint32_t Code, std::array<std::uint16_t
             return 1;
         }
     }
+    if (CodeSize >= 1 && CodeSize <= 4 && FSizedBFRanges && !FIdentityMapping &&
+        (FCMapType != cmapGIDToCID || FCIDRanges.empty())) {
+        const int i = FindRange(FBFRanges, FBFSizeIndex[CodeSize - 1], Code, CodeSize);
+        if (i >= 0) {
+            const int n = BFValue(FBFRanges[i], Code, Units);
+            if (n >= 0) return n;
+        }
+    }
     return GetValue(Code, Units);
 }
 
@@ -437,7 +451,11 @@ int TKorbexPDFLibraryCMap::GetValue(std::uint32_t Code, std::array<std::uint16_t
     }
     int i = FindRange(FBFRanges, FBFIndex, Code);
     if (i < 0) return -1;
-    const auto& r = FBFRanges[i];
+    return BFValue(FBFRanges[i], Code, Units);
+}
+
+int TKorbexPDFLibraryCMap::BFValue(const TKorbexPDFLibraryCMapRange& r, std::uint32_t Code,
+                                   std::array<std::uint16_t, 4>& Units) {
     Units = r.Value;
     int last = -1;
     for (int j = 0; j < 4; ++j)
@@ -490,6 +508,8 @@ bool TKorbexPDFLibraryCMap::LoadFromStream(TStream& InputStream) {
     FBFIndex.Valid = false;
     for (RangeIndex& index : FCIDSizeIndex) index.Valid = false;
     FSizedCIDRanges = false;
+    for (RangeIndex& index : FBFSizeIndex) index.Valid = false;
+    FSizedBFRanges = false;
     std::uint32_t count = 0;
     if (!ReadUInt32(InputStream, count)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -564,7 +584,9 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
         if (!cmap.FSingleByteCMap && IsHexToken(start) && start.size() == 4)
             cmap.FSingleByteCMap = true;
     };
-    auto addBf = [&](std::string_view start, std::string_view end, std::string_view dst) {
+    // Size: the bytes of the codes when start no longer shows them.
+    auto addBf = [&](std::string_view start, std::string_view end, std::string_view dst,
+                     int size = 0) {
         std::uint32_t lo = 0;
         std::uint32_t hi = 0;
         if (start.size() != end.size() || !TokenNumber(start, lo) || !TokenNumber(end, hi)) return;
@@ -582,7 +604,8 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
             units += static_cast<char16_t>(v);
         }
         oneByte(start);
-        cmap.AddBFRange(lo, hi, units);
+        if (size == 0 && IsHexToken(start)) size = static_cast<int>((start.size() - 2 + 1) / 2);
+        cmap.AddBFRange(lo, hi, units, size);
     };
     auto addCid = [&](std::string_view start, std::string_view end, std::string_view cid) {
         std::uint32_t lo = 0;
@@ -672,7 +695,9 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
                     push(t);
                     if (t.empty() || t == "]") break;
                     std::string code = HexCode4(c);
-                    addBf(code, code, t);
+                    addBf(
+                        code, code, t,
+                        IsHexToken(entry[0]) ? static_cast<int>((entry[0].size() - 2 + 1) / 2) : 0);
                 }
             }
             while (!t.empty() && t != "]") {

@@ -80,17 +80,20 @@ public:
     void SetIdentityMapping() { FIdentityMapping = true; }
 
     void AddCodespaceRange(std::uint32_t StartCode, std::uint32_t EndCode, int CodeSize);
-    void AddBFRange(std::uint32_t StartCode, std::uint32_t EndCode, std::u16string_view S);
+    // CodeSize: the number of bytes of the range's codes, 0 when not known.
+    void AddBFRange(std::uint32_t StartCode, std::uint32_t EndCode, std::u16string_view S,
+                    int CodeSize = 0);
     void AddCIDRange(std::uint32_t StartCode, std::uint32_t EndCode, std::uint16_t Ch,
                      int CodeSize = 0);
 
     // The value of Code: an identity CMap gives Code; otherwise the number of
     // UTF-16 units (or 1 for a CID) written to Units, -1 when Code is not mapped.
     int GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units) const;
-    // The same for a code of CodeSize bytes (1 to 4): a CID range written
-    // with codes of that length (or of no known length) that holds Code
-    // answers first, so that in a code space of mixed lengths the one-byte
-    // <20> and the two-byte <0020> map apart; without one, as above.
+    // The same for a code of CodeSize bytes (1 to 4): a CID or bf range
+    // written with codes of that length (or of no known length) that holds
+    // Code answers first, so that in a code space of mixed lengths the
+    // one-byte <20> and the two-byte <0020> map apart; without one, as
+    // above.
     int GetValue(std::uint32_t Code, std::array<std::uint16_t, 4>& Units, int CodeSize) const;
 
     // Builds the look-up indexes now, so that a CMap shared between threads is
@@ -141,6 +144,10 @@ private:
     static void BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size = 0);
     static int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
                          int Size = 0);
+    // The units of a bf range's destination for Code (in the range); -1 when
+    // the destination is empty.
+    static int BFValue(const TKorbexPDFLibraryCMapRange& Range, std::uint32_t Code,
+                       std::array<std::uint16_t, 4>& Units);
 
     std::vector<std::unique_ptr<TKorbexPDFLibraryCMapSection>> FSections;
     TRanges FCodespaceRanges;
@@ -152,6 +159,9 @@ private:
     // some CID range has a known size.
     mutable std::array<RangeIndex, 4> FCIDSizeIndex;
     bool FSizedCIDRanges = false;
+    // The same for the bf ranges of a ToUnicode map.
+    mutable std::array<RangeIndex, 4> FBFSizeIndex;
+    bool FSizedBFRanges = false;
 };
 
 class TKorbexPDFLibraryCMapParser {

@@ -161,6 +161,16 @@ void TPDFNumeric::OutputTo(std::string& Out) const {
         Out.append(Buf, R.ptr);
         return;
     }
+    if (FFromFile && std::isfinite(V)) {
+        // The shortest fixed-point digits that read back as this value (the
+        // text the file had, less redundant zeros).
+        char Buf[400];
+        auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed);
+        if (R.ec == std::errc()) {
+            Out.append(Buf, R.ptr);
+            return;
+        }
+    }
     Out.append(FormatNumber(V, Decimals));
 }
 

@@ -156,6 +156,10 @@ public:
     static constexpr char Tag = 'n';
     explicit TPDFNumeric(TPDFStructure* AOwner) : TPDFObject(AOwner, Tag) {}
 
+    // The value was read from a file: it is written back with the shortest
+    // digits that read as the same value, not rounded to the writing
+    // precision (a pattern step or a matrix must not move on a save).
+    bool FFromFile = false;
     double FValue = 0;
 
     double AsDouble() const { return FValue; }
@@ -164,6 +168,7 @@ public:
     int32_t AsInteger() const;
     void SetTo(double Value) {
         FValue = Value;
+        FFromFile = false;
         FChanged = true;
     }
     void OutputTo(std::string& Out) const override;

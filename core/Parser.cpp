@@ -311,6 +311,7 @@ public:
             P = After;
         }
         TPDFNumeric* Num = S.NewNumeric(Value);
+        Num->FFromFile = true;
         Num->SetChanged(false);
         return Num;
     }
@@ -388,8 +389,11 @@ public:
             for (size_t K = 0; K < Text.size(); ++K) {
                 if (Text[K] == '#' && K + 2 < Text.size() && IsHexDigit(Text[K + 1]) &&
                     IsHexDigit(Text[K + 2])) {
-                    Value.push_back(
-                        static_cast<char>(HexValue(Text[K + 1]) * 16 + HexValue(Text[K + 2])));
+                    // A name cannot hold the null character; an escaped one
+                    // is left out, so that the name written back is valid.
+                    const char C =
+                        static_cast<char>(HexValue(Text[K + 1]) * 16 + HexValue(Text[K + 2]));
+                    if (C != '\0') Value.push_back(C);
                     K += 2;
                 } else {
                     Value.push_back(Text[K]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Flate.h"
@@ -236,6 +237,11 @@ void TKPLLinearizer::ClearAnalysis() {
     FEncryptIndex = -1;
     FStamp = 0;
     FPasses = 0;
+    FKidCopies.clear();
+    FCopyParent.clear();
+    FDirectKids.clear();
+    FDirectKidsOf.clear();
+    FPagesRoot = -1;
 }
 
 TKPLLinearizeResult TKPLLinearizer::OpenPDF(TStream* InputStream, const std::u16string& Password) {
@@ -307,6 +313,7 @@ void TKPLLinearizer::ListObjects() {
             o = nullptr;
         }
         use.Parsed(o);
+        if (!o && FReader->Lost(num)) FLostObject = true;
         if (!o || ObjAs<TPDFNull>(o)) continue;
         TObjInfo info;
         info.Num = num;
@@ -362,29 +369,70 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
     if (RootIndex < 0 || !(FObjs[RootIndex].Flags & fHasKids)) return;
     struct Frame {
         int32_t Node;
-        std::vector<int32_t> Kids;
+        // Each kid and the object holding the /Kids array it stands in.
+        std::vector<std::pair<int32_t, int32_t>> Kids;
         size_t Next = 0;
         std::array<int32_t, 4> Inh;
     };
-    // The kids of a node: the references of its /Kids array, which may
-    // stand in an object of its own.
-    auto kidsOf = [this](int32_t Node) {
-        std::vector<int32_t> kids;
-        const TObjInfo& n = FObjs[Node];
-        for (uint32_t i = n.RefStart; i < n.RefEnd; ++i) {
-            if (FRefKeys[i] != kKids) continue;
-            const TObjInfo& k = FObjs[FRefs[i]];
-            if (k.Flags & fArray)
-                for (uint32_t j = k.RefStart; j < k.RefEnd; ++j) kids.push_back(FRefs[j]);
-            else
-                kids.push_back(FRefs[i]);
+    // The kids of a node: the items of its /Kids array, which may stand in
+    // an object of its own. A page written into the array itself becomes an
+    // entry of its own with the references it holds.
+    TPDFStructure scratch;
+    auto kidsOf = [&](int32_t Node) {
+        std::vector<std::pair<int32_t, int32_t>> kids;
+        scratch.Clear();
+        auto* node = FObjs[Node].Num > 0
+                         ? ObjAs<TPDFDictionary>(FReader->GetObject(FObjs[Node].Num, &scratch))
+                         : nullptr;
+        TPDFObject* value = node ? node->FindValueByKeyName("Kids", false) : nullptr;
+        int32_t holder = Node;
+        if (auto* r = ObjAs<TPDFIndRef>(value)) {
+            holder = IndexOf(r->ObjNum);
+            value = holder >= 0 ? FReader->GetObject(r->ObjNum, &scratch) : nullptr;
+        }
+        auto* array = ObjAs<TPDFArray>(value);
+        if (!array) return kids;
+        std::vector<std::pair<int32_t, uint8_t>> refs;
+        for (int32_t i = 0; i < array->Count(); ++i) {
+            TPDFObject* item = array->GetItem(i);
+            if (auto* r = ObjAs<TPDFIndRef>(item)) {
+                if (const int32_t k = IndexOf(r->ObjNum); k >= 0) kids.emplace_back(k, holder);
+                continue;
+            }
+            auto* d = ObjAs<TPDFDictionary>(item);
+            if (!d || d->FindIndexByKeyName("Kids") >= 0) continue;
+            TObjInfo info;
+            info.Flags = fDict;
+            if (d->DictType() == "Page") info.Flags |= fTypePage;
+            for (int k = 0; k < 4; ++k) {
+                TPDFObject* v = d->FindValueByKeyName(kInheritable[k], false);
+                if (v && !ObjAs<TPDFNull>(v)) info.Flags |= static_cast<uint16_t>(fHasInherit << k);
+            }
+            refs.clear();
+            CollectRefs(d, refs);
+            info.RefStart = static_cast<uint32_t>(FRefs.size());
+            for (const auto& [num, key] : refs)
+                if (const int32_t k = IndexOf(num); k >= 0) {
+                    FRefs.push_back(k);
+                    FRefKeys.push_back(key);
+                }
+            info.RefEnd = static_cast<uint32_t>(FRefs.size());
+            const int32_t made = static_cast<int32_t>(FObjs.size());
+            FObjs.push_back(info);
+            FDirectKids.emplace(made, std::make_pair(holder, i));
+            FDirectKidsOf[holder].emplace_back(i, made);
+            FCopyParent.emplace(made, Node);
+            kids.emplace_back(made, holder);
         }
         return kids;
     };
+    // Occurrences of each kid per holder of a /Kids array, for the copies.
+    std::unordered_map<int64_t, int32_t> seen;
     auto enter = [&](std::vector<Frame>& Stack, int32_t Node, const std::array<int32_t, 4>& Above) {
+        // The kids first: pages written into the array add entries.
+        Frame f{Node, kidsOf(Node), 0, Above};
         TObjInfo& n = FObjs[Node];
         n.Flags |= fTreeNode;
-        Frame f{Node, kidsOf(Node), 0, Above};
         for (int k = 0; k < 4; ++k)
             if (n.Flags & (fHasInherit << k)) f.Inh[k] = Node;
         if (n.Flags & (fHasInherit * 15)) {
@@ -402,17 +450,33 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
             stack.pop_back();
             continue;
         }
-        const int32_t kid = f.Kids[f.Next++];
-        TObjInfo& k = FObjs[kid];
-        if (!(k.Flags & fDict)) continue;
-        if (k.Flags & fHasKids) {
+        const auto [listed, holder] = f.Kids[f.Next++];
+        const int32_t occurrence =
+            seen[int64_t{holder} << 32 | static_cast<uint32_t>(FObjs[listed].Num)]++;
+        int32_t kid = listed;
+        if (!(FObjs[kid].Flags & fDict)) continue;
+        if (FObjs[kid].Flags & fHasKids) {
             // A node met again would loop; a tree too deep is cut.
-            if ((k.Flags & (fTreeNode | fTreePage)) || stack.size() >= kMaxTreeDepth) continue;
+            if ((FObjs[kid].Flags & (fTreeNode | fTreePage)) || stack.size() >= kMaxTreeDepth)
+                continue;
             const std::array<int32_t, 4> above = f.Inh;
             enter(stack, kid, above);
             continue;
         }
-        if (k.Flags & (fTreePage | fTreeNode)) continue;  // listed twice
+        if (FObjs[kid].Flags & fTreeNode) continue;
+        if (FObjs[kid].Flags & fTreePage) {
+            // Listed again: a copy of the page, with its references.
+            TObjInfo copy;
+            copy.Num = FObjs[kid].Num;
+            copy.RefStart = FObjs[kid].RefStart;
+            copy.RefEnd = FObjs[kid].RefEnd;
+            copy.Flags = FObjs[kid].Flags;
+            kid = static_cast<int32_t>(FObjs.size());
+            FObjs.push_back(copy);
+            FKidCopies[holder].push_back({copy.Num, occurrence, kid});
+            FCopyParent.emplace(kid, f.Node);
+        }
+        TObjInfo& k = FObjs[kid];
         k.Flags |= fTreePage;
         k.Page = static_cast<int32_t>(FPages.size());
         std::array<int32_t, 4> inh = f.Inh;
@@ -493,6 +557,23 @@ void TKPLLinearizer::Analyse() {
         }
         auto* mode = ObjAs<TPDFName>(catalog->FindValueByKeyName("PageMode", true));
         useOutlines = mode && mode->Name() == "UseOutlines";
+    }
+    if (pagesRoot >= 0 && !(FObjs[pagesRoot].Flags & fHasKids)) {
+        // The catalog names a page, not the root of its tree: the root is
+        // found up the page's parents, as other readers do, and the
+        // catalog written names it.
+        std::unordered_set<int32_t> above{pagesRoot};
+        int32_t at = pagesRoot;
+        for (;;) {
+            int32_t parent = -1;
+            for (uint32_t r = FObjs[at].RefStart; r < FObjs[at].RefEnd && parent < 0; ++r)
+                if (FRefKeys[r] == kParent) parent = FRefs[r];
+            if (parent < 0 || static_cast<int>(above.size()) > kMaxTreeDepth ||
+                !above.insert(parent).second)
+                break;
+            at = parent;
+        }
+        if (at != pagesRoot && (FObjs[at].Flags & fHasKids)) pagesRoot = FPagesRoot = at;
     }
     ReadPageTree(pagesRoot);
 
@@ -735,9 +816,14 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
 void TKPLLinearizer::CopyObject(int32_t Index) {
     TObjInfo& o = FObjs[Index];
     FScratchUse->Next();
-    // Outlines the catalog holds are read from there.
+    // Outlines the catalog holds are read from there, and a page written
+    // into a /Kids array from the array's holder.
     const bool fromCatalog = Index == FOutlineDict && FCatalog >= 0;
-    const int32_t num = fromCatalog ? FObjs[FCatalog].Num : o.Num;
+    const auto direct = FDirectKids.find(Index);
+    const bool fromKids = direct != FDirectKids.end();
+    const int32_t num = fromCatalog ? FObjs[FCatalog].Num
+                        : fromKids  ? FObjs[direct->second.first].Num
+                                    : o.Num;
     TPDFObject* obj = nullptr;
     try {
         obj = FReader->GetObject(num, FScratch.get());
@@ -749,12 +835,21 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
         auto* catalog = ObjAs<TPDFDictionary>(obj);
         obj = catalog ? ObjAs<TPDFDictionary>(catalog->FindValueByKeyName("Outlines", false)) : nullptr;
     }
+    if (fromKids) {
+        TPDFObject* kids = obj;
+        if (auto* d = ObjAs<TPDFDictionary>(obj)) kids = d->FindValueByKeyName("Kids", false);
+        auto* a = ObjAs<TPDFArray>(kids);
+        obj = a ? ObjAs<TPDFDictionary>(a->GetItem(direct->second.second)) : nullptr;
+    }
     if (!obj) obj = FScratch->NewNull();
     const bool crypt = FEncrypted && Index != FEncryptIndex;
     if (crypt && !FReader->IsCompact(num)) FInfo->DecryptObject(obj, num, FReader->GetGenNum(num));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && (o.Flags & (fTreePage | fTreeNode)))
         PushDownInherited(Index, d);
     Renumber(obj);
+    RenumberCopies(Index, obj);
+    if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FPagesRoot >= 0)
+        d->Add("Pages", FScratch->NewIndirectRef(FObjs[FPagesRoot].NewNum, 0));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FOutlineDict >= 0)
         d->Add("Outlines", FScratch->NewIndirectRef(FObjs[FOutlineDict].NewNum, 0));
     if (crypt) FInfo->CryptObject(obj, o.NewNum, 0);
@@ -764,6 +859,38 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
     }
     o.Position = FOutStream->Position();
     FWriter->AddObject(o.NewNum, 0, obj->Output());
+}
+
+void TKPLLinearizer::RenumberCopies(int32_t Index, TPDFObject* Obj) const {
+    // A copied page names the node that lists it as its parent.
+    if (const auto parent = FCopyParent.find(Index); parent != FCopyParent.end())
+        if (auto* d = ObjAs<TPDFDictionary>(Obj))
+            d->Add("Parent", FScratch->NewIndirectRef(FObjs[parent->second].NewNum, 0));
+    // The repeats of a /Kids array name their copies, and the pages
+    // written into it the objects they became.
+    const auto it = FKidCopies.find(Index);
+    const auto direct = FDirectKidsOf.find(Index);
+    if (it == FKidCopies.end() && direct == FDirectKidsOf.end()) return;
+    TPDFArray* kids = ObjAs<TPDFArray>(Obj);
+    if (auto* d = ObjAs<TPDFDictionary>(Obj))
+        kids = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", false));
+    if (!kids) return;
+    if (direct != FDirectKidsOf.end())
+        for (const auto& [at, made] : direct->second)
+            if (at < kids->Count() && FObjs[made].NewNum > 0)
+                kids->ReplaceNoKill(at, FScratch->NewIndirectRef(FObjs[made].NewNum, 0));
+    if (it == FKidCopies.end()) return;
+    std::unordered_map<int32_t, int32_t> seen;  // new number -> occurrences so far
+    for (TPDFObject* item : kids->LiveItems()) {
+        auto* r = ObjAs<TPDFIndRef>(item);
+        if (!r || r->ObjNum == 0) continue;
+        const int32_t occurrence = seen[r->ObjNum]++;
+        for (const TKidCopy& c : it->second) {
+            if (c.Occurrence != occurrence || NewNumber(c.SourceNum) != r->ObjNum) continue;
+            r->ObjNum = FObjs[c.Copy].NewNum;
+            break;
+        }
+    }
 }
 
 void TKPLLinearizer::CopyObjects(const std::vector<int32_t>& Indexes) {
@@ -1071,6 +1198,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     if (!hadID) trailer->DeleteEntryByKeyName("ID");
     FEncrypted = FInfo->Encrypted() == spEncrypted && trailer->FindIndexByKeyName("Encrypt") >= 0;
     Analyse();
+    if (FLostObject) return false;
 
     FLinDictPosition = FOutStream->Position();
     // Room for the first-page table: its entries and the trailer with the

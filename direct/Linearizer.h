@@ -121,6 +121,9 @@ private:
     // lose them.
     void PushDownInherited(int32_t Index, TPDFDictionary* Dict);
     void Renumber(TPDFObject* Obj) const;
+    // After Renumber: the repeats of a page tree's /Kids name their copies,
+    // and a copy names its node as parent.
+    void RenumberCopies(int32_t Index, TPDFObject* Obj) const;
     void SetLengths();
     void FillPageInfo();
     std::string BuildHintData(bool Estimate, int64_t& SharedOffset, int64_t& OutlineOffset);
@@ -183,6 +186,8 @@ private:
     int64_t FSharedObjectsPosition = 0;
     int32_t FPasses = 0;
     bool FSaved = false;
+    // An object the file holds could not be read: nothing is written.
+    bool FLostObject = false;
 
     // Every listed object, by ascending source number, and its references
     // (indexes into FObjs) with the key they stand under.
@@ -205,6 +210,27 @@ private:
     int32_t FOutlineDict = -1;
     int32_t FEncryptIndex = -1;
     uint32_t FStamp = 0;
+    // A page listed again in the tree is written as a copy of its own (an
+    // entry of FObjs after the listed objects, with the page's source
+    // number): a page object stands once in a page tree. Per holder of a
+    // /Kids array (the node or the array object), each repeat: the source
+    // number, its occurrence in that array (0 the first) and the copy.
+    struct TKidCopy {
+        int32_t SourceNum = 0;
+        int32_t Occurrence = 0;
+        int32_t Copy = 0;
+    };
+    std::unordered_map<int32_t, std::vector<TKidCopy>> FKidCopies;
+    // Copy index -> the tree node holding it, its /Parent.
+    std::unordered_map<int32_t, int32_t> FCopyParent;
+    // Pages written directly into a /Kids array become objects of their
+    // own: per such page (an entry of FObjs after the listed objects), the
+    // holder of the array and its place there; per holder, those places.
+    std::unordered_map<int32_t, std::pair<int32_t, int32_t>> FDirectKids;
+    std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>> FDirectKidsOf;
+    // The root of the page tree when the catalog's /Pages names a page
+    // below it (index into FObjs), -1 otherwise.
+    int32_t FPagesRoot = -1;
 };
 
 }  // namespace velmo

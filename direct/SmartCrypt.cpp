@@ -68,10 +68,40 @@ void TSmartPDFCrypt::LoadCore(TSmartPDFEncryptionStrength Strength) {
     FCore.FEncryptionStrength = CoreStrength(Strength);
 }
 
+void TSmartPDFCrypt::ReadDictionary(TPDFDictionary* Dict) {
+    if (!Dict || FEncrypted != spEncrypted) return;
+    TPDFEncryption& e = FCore.FEncryption;
+    e = TPDFEncryption{};
+    e.Extracted = true;
+    e.DictionaryPresent = true;
+    FCore.ReadEncryptDictionary(Dict);
+    // The callers never pass the dictionary itself through the ciphers, and
+    // objects renumbered on writing may take its number.
+    e.DictionaryObjNum = -1;
+    FFromDictionary = e.V != 0;
+    if (FFromDictionary) SyncRecord();
+}
+
+void TSmartPDFCrypt::SyncRecord() {
+    const TPDFEncryption& e = FCore.FEncryption;
+    FEncryption.R = e.R;
+    FEncryption.V = e.V;
+    FEncryption.O = e.O;
+    FEncryption.U = e.U;
+    FEncryption.OE = e.OE;
+    FEncryption.UE = e.UE;
+    FEncryption.Perms = e.Perms;
+    FEncryption.P = e.P;
+    FEncryption.EncryptMetadata = e.EncryptMetadata;
+    FEncryption.Algorithm = e.Algorithm == eaRC4 ? TSmartPDFEncryptionAlgorithm::eaRC4
+                                                 : TSmartPDFEncryptionAlgorithm::eaAES;
+    FEncryption.Length = e.Algorithm == eaAES256 ? 32 : e.Algorithm == eaAES128 ? 128 : e.Length;
+}
+
 bool TSmartPDFCrypt::Check(const std::u16string& Password, bool Owner) {
     if (FEncrypted == spDecrypted) return Password.empty();
     FEncryptionStrength = StrengthFromRecord();
-    LoadCore(FEncryptionStrength);
+    if (!FFromDictionary) LoadCore(FEncryptionStrength);
     const uint32_t perm = FCore.PermKey;
     const bool malformed = FCore.MalformedPermKey;
     std::string pw = IsAES256() ? seccrypto::WideToUTF8Bytes(Password)
@@ -94,10 +124,33 @@ bool TSmartPDFCrypt::IsOwnerPassword(const std::u16string& Password) {
     return Check(Password, true);
 }
 
+bool TSmartPDFCrypt::TryPassword(const std::u16string& Password, bool& User, bool& Owner) {
+    User = IsUserPassword(Password);
+    Owner = !User && IsOwnerPassword(Password);
+    return User || Owner;
+}
+
 void TSmartPDFCrypt::SetPassword(const std::u16string& NewPassword) {
-    if (IsUserPassword(NewPassword) || IsOwnerPassword(NewPassword)) {
+    bool user = false, owner = false;
+    bool ok = TryPassword(NewPassword, user, owner);
+    TPDFEncryption& e = FCore.FEncryption;
+    if (!ok && FFromDictionary && e.AltLength > 0 && e.AltLength != e.Length) {
+        // The other key length the dictionary may mean; kept when it opens.
+        std::swap(e.Length, e.AltLength);
+        SyncRecord();
+        ok = TryPassword(NewPassword, user, owner);
+        if (!ok) {
+            std::swap(e.Length, e.AltLength);
+            SyncRecord();
+        }
+    }
+    if (ok) {
         FPassword = u"!" + NewPassword;
         FCore.IndObjEncKey = FCore.EncryptionKey;
+        FCore.FIsUserPassword = user;
+        FCore.FIsOwnerPassword = owner;
+        FCore.FPassword = NewPassword;
+        FEncryptionStrength = StrengthFromRecord();
     } else {
         FPassword.clear();
     }
@@ -136,6 +189,7 @@ void TSmartPDFCrypt::SetupEncryption(const std::string& OwnerPassword,
 }
 
 TPDFCryptMethod TSmartPDFCrypt::Method() const {
+    if (FFromDictionary && FCore.FEncryption.CryptFilters) return FCore.StreamMethod();
     if (IsAES256Strength(FEncryptionStrength)) return cmAESV3;
     return FEncryption.Algorithm == TSmartPDFEncryptionAlgorithm::eaAES ? cmAESV2 : cmRC4;
 }
@@ -172,6 +226,25 @@ void TSmartPDFCrypt::Crypt(const std::string& Key, TPDFObject* Obj, bool Encrypt
             for (TPDFObject* item : a->LiveItems()) stack.push_back(item);
         }
     }
+}
+
+void TSmartPDFCrypt::EncryptObject(int32_t ObjNum, int32_t GenNum, TPDFObject* Obj) {
+    FCore.EncryptObject(ObjNum, GenNum, Obj);
+}
+
+void TSmartPDFCrypt::DecryptObject(int32_t ObjNum, int32_t GenNum, TPDFObject* Obj) {
+    if (FEncrypted != spEncrypted || FPassword.empty()) return;
+    FCore.DecryptObject(ObjNum, GenNum, Obj);
+}
+
+bool TSmartPDFCrypt::SameKeys(int32_t NumA, int32_t GenA, int32_t NumB, int32_t GenB) const {
+    for (TPDFCryptMethod m :
+         {FCore.StringMethod(), FCore.StreamMethod(), FCore.EmbeddedFileMethod()})
+        if (FCore.GetObjectKey(NumA, GenA, m) != FCore.GetObjectKey(NumB, GenB, m)) return false;
+    // Streams that name their own filter.
+    for (const auto& [name, m] : FCore.FEncryption.Filters)
+        if (FCore.GetObjectKey(NumA, GenA, m) != FCore.GetObjectKey(NumB, GenB, m)) return false;
+    return true;
 }
 
 void TSmartPDFCrypt::EncryptObj(const std::string& Key, TPDFObject* Obj) { Crypt(Key, Obj, true); }

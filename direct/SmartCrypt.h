@@ -14,6 +14,7 @@
 namespace velmo {
 
 class TPDFObject;
+class TPDFDictionary;
 
 enum TSmartPDFEncrypted : uint8_t { spDecrypted, spEncrypted, spUnknownEncryption };
 
@@ -68,10 +69,24 @@ public:
                          TSmartPDFEncryptionStrength Strength, TSmartPDFPermissions Perm,
                          TSmartPDFExtraPermissions ExtraPerm);
 
+    // Takes the file's encryption dictionary as the document's handler
+    // reads it: crypt filters per class of data (strings, streams, embedded
+    // files, streams naming their own filter), /Identity, every key length
+    // the dictionary may mean. Called before the first password.
+    void ReadDictionary(TPDFDictionary* Dict);
+
     std::string ObjectKey(int32_t ObjNum, int32_t GenNum) const;
-    // Every string and stream inside Obj, in place.
+    // Every string and stream inside Obj, in place, under one key.
     void EncryptObj(const std::string& Key, TPDFObject* Obj);
     void DecryptObj(const std::string& Key, TPDFObject* Obj);
+    // Every string and stream inside object ObjNum GenNum, in place, each
+    // under the method of its crypt filter and the object's key for it.
+    // Decrypting needs an accepted password.
+    void EncryptObject(int32_t ObjNum, int32_t GenNum, TPDFObject* Obj);
+    void DecryptObject(int32_t ObjNum, int32_t GenNum, TPDFObject* Obj);
+    // True when objects A and B are enciphered under the same keys (AES-256,
+    // or the same numbers): moving one needs no new cipher text.
+    bool SameKeys(int32_t NumA, int32_t GenA, int32_t NumB, int32_t GenB) const;
 
     int SecurityInfo(int SecurityItem);
 
@@ -92,6 +107,9 @@ public:
 
 private:
     bool IsAES256() const;
+    // The record's values from the handler's dictionary reading.
+    void SyncRecord();
+    bool TryPassword(const std::u16string& Password, bool& User, bool& Owner);
     TSmartPDFEncryptionStrength StrengthFromRecord() const;
     // Hands the record and the strength to the document's handler.
     void LoadCore(TSmartPDFEncryptionStrength Strength);
@@ -104,6 +122,9 @@ private:
     TSmartPDFEncryptionStrength FEncryptionStrength = ssStd;
     std::u16string FPassword;
     std::string FFileID;
+    // The handler's record was read from the dictionary (ReadDictionary),
+    // not made from the values given to the constructor.
+    bool FFromDictionary = false;
     // Key state: file keys, /O, /U, /OE, /UE, /Perms, P and the passwords
     // in bytes during a check.
     TPDFSecurityHandler FCore;

@@ -215,6 +215,18 @@ void TSmartPDFDocument::LoadCatalog() {
         FPagesRef = pages;
         FPagesDict = ObjAs<TPDFDictionary>(GetObject(pages->ObjNum, nullptr));
     }
+    if (FPagesDict) return;
+    // The catalog's entry was lost to damage: a page tree of the file
+    // becomes the catalog's, as the in-memory loader mends it, and the
+    // catalog is written with it.
+    if (const int32_t node = FReader.FindPagesNode()) {
+        if (auto* d = ObjAs<TPDFDictionary>(GetObject(node, nullptr))) {
+            FPagesRef = FLocalStructure->NewIndirectRef(node, FReader.GetGenNum(node));
+            FPagesDict = d;
+            FRootDict->Add("Pages", FRootDict->Owner()->NewIndirectRef(node, FPagesRef->GenNum));
+            RecordCatalog();
+        }
+    }
 }
 
 void TSmartPDFDocument::LoadAcroForm() {
@@ -341,7 +353,71 @@ void TSmartPDFDocument::RecordHolder(TPDFDictionary* Holder, int32_t HolderNum,
 int32_t TSmartPDFDocument::PageCount() {
     if (!FPagesDict) return 1;
     auto* n = ObjAs<TPDFNumeric>(Resolve(FPagesDict->FindValueByKeyName("Count", false)));
-    return n ? IntOf(n) : 1;
+    // The pages are those found in the tree, whatever /Count claims (or
+    // when it claims nothing): the tree is walked once. The page operations
+    // write the count they leave from this one, so a /Count changed since
+    // then is theirs and stands.
+    const int32_t stated = n ? IntOf(n) : INT32_MIN;
+    if (FWalkedPages >= 0 && FWalkedRoot == FPagesDict && FWalkedStated != stated)
+        return std::clamp(stated, 0, ObjectCount());
+    if (FWalkedPages < 0 || FWalkedRoot != FPagesDict) {
+        FWalkedPages = static_cast<int32_t>(std::min<int64_t>(CountTreePages(), INT32_MAX));
+        FWalkedRoot = FPagesDict;
+        FWalkedStated = stated;
+    }
+    return FWalkedPages;
+}
+
+int64_t TSmartPDFDocument::CountTreePages() {
+    if (!FPagesDict || !FPagesRef) return 0;
+    // A root that is itself a page (the catalog names a page).
+    if (FPagesDict->FindIndexByKeyName("Kids") < 0 &&
+        !NameIs(FPagesDict->FindValueByKeyName("Type", false), "Pages"))
+        return 1;
+    // Depth first with an explicit stack; a node met again (a cycle, or a
+    // node listed twice) is not entered again, nor one deeper than the cap.
+    // Every kid listed is at least a reference's bytes of the file, so the
+    // count stays within what the file's size allows.
+    TPDFStructure arrays;  // the kids arrays on the stack
+    auto kidScratch = std::make_unique<TPDFStructure>();
+    int kidsSeen = 0;
+    std::unordered_set<int32_t> entered{FPagesRef->ObjNum};
+    std::vector<std::pair<TPDFArray*, int32_t>> stack;
+    if (auto* k =
+            ObjAs<TPDFArray>(ResolveInto(FPagesDict->FindValueByKeyName("Kids", false), arrays)))
+        stack.emplace_back(k, 0);
+    int64_t pages = 0;
+    while (!stack.empty()) {
+        auto& [kids, next] = stack.back();
+        if (next >= kids->Count()) {
+            stack.pop_back();
+            continue;
+        }
+        TPDFObject* item = kids->GetItem(next++);
+        auto* ref = ObjAs<TPDFIndRef>(item);
+        // A kid written in place counts as the in-memory loader counts it.
+        auto* direct = ObjAs<TPDFDictionary>(item);
+        if (!ref && !direct) continue;
+        if (++kidsSeen % kKidsPerScratch == 0) kidScratch = std::make_unique<TPDFStructure>();
+        auto* kid =
+            direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
+        if (!kid) continue;
+        const bool node = NameIs(kid->FindValueByKeyName("Type", false), "Pages") ||
+                          kid->FindIndexByKeyName("Kids") >= 0;
+        if (!node) {
+            ++pages;
+            continue;
+        }
+        if (static_cast<int>(stack.size()) >= kMaxTreeDepth ||
+            (ref && !entered.insert(ref->ObjNum).second))
+            continue;
+        auto* again = direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, &arrays));
+        if (auto* k = again ? ObjAs<TPDFArray>(
+                                  ResolveInto(again->FindValueByKeyName("Kids", false), arrays))
+                            : nullptr)
+            stack.emplace_back(k, 0);
+    }
+    return pages;
 }
 
 TPDFArray* TSmartPDFDocument::PageKids() {

@@ -395,6 +395,8 @@ private:
     // Page count of a kid of a Pages node (fetched into Scratch) and
     // whether it is a single page.
     int32_t KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch, bool& Leaf);
+    // Pages found by walking the tree from its root.
+    int64_t CountTreePages();
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);
@@ -490,6 +492,10 @@ private:
     // Where the last page found sits among the kids of node FHintNode.
     int32_t FHintNode = 0;
     int32_t FHintIndex = -1;
+    // The pages the walk found, and the root and its /Count when it ran.
+    int32_t FWalkedPages = -1;
+    TPDFDictionary* FWalkedRoot = nullptr;
+    int32_t FWalkedStated = 0;
     // The node and kids array of the last step, and the changed-table
     // entries of their numbers when they were taken.
     TPDFDictionary* FStepNode = nullptr;

@@ -28,6 +28,18 @@ TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& Reader, const std::u16string& Init
     FReader.OnObjStreamDecrypt = [this](int32_t N, TPDFStream* S) { ReaderObjStreamDecrypt(N, S); };
     ReadEncryption();
     FCrypt = std::make_unique<TSmartPDFCrypt>(FEncryption, FEncrypted, GetFileID());
+    if (FEncryptDict) {
+        // The document's handler reads the dictionary; references inside it
+        // resolve through the reader while it does.
+        TPDFStructure* store = FReader.ReaderStructure();
+        TIndObjLookupEvent saved = store->OnIndObjLookup;
+        store->OnIndObjLookup = [this](TObject*, int32_t Num, int32_t, TPDFObject*& Obj) {
+            Obj = FReader.GetObject(Num, nullptr);
+        };
+        FCrypt->ReadDictionary(FEncryptDict);
+        store->OnIndObjLookup = std::move(saved);
+        FEncryption = FCrypt->Encryption();
+    }
     FCrypt->SetPassword(InitialPassword);
 }
 
@@ -175,11 +187,11 @@ std::string TSmartPDFInfo::SecurityInfo(int Item) {
 }
 
 void TSmartPDFInfo::CryptObject(TPDFObject* Obj, int32_t ObjNum, int32_t GenNum) {
-    FCrypt->EncryptObj(FCrypt->ObjectKey(ObjNum, GenNum), Obj);
+    FCrypt->EncryptObject(ObjNum, GenNum, Obj);
 }
 
 void TSmartPDFInfo::DecryptObject(TPDFObject* Obj, int32_t ObjNum, int32_t GenNum) {
-    FCrypt->DecryptObj(FCrypt->ObjectKey(ObjNum, GenNum), Obj);
+    FCrypt->DecryptObject(ObjNum, GenNum, Obj);
 }
 
 std::u16string TSmartPDFInfo::TextOf(TPDFObject* Value, int32_t ObjNum, int32_t GenNum) {

@@ -128,7 +128,7 @@ void StoreData(TSmartPDFDocument& D, int32_t ObjNum, TPDFStream* Stream, std::st
     // Only the data is enciphered: the dictionary keeps its stored form.
     TPDFStructure scratch;
     TPDFStream* plain = scratch.NewStream(Stream->Stream(), false);
-    info->Crypt().EncryptObj(info->Crypt().ObjectKey(ObjNum, D.GetGenNum(ObjNum)), plain);
+    info->Crypt().EncryptObject(ObjNum, D.GetGenNum(ObjNum), plain);
     Stream->SetStream(plain->Stream());
 }
 
@@ -554,16 +554,12 @@ std::string ReadContents(TSmartPDFDocument& D, TPDFIndRef* PageRef, TPDFStructur
     bool first = true;
     auto take = [&](TPDFIndRef* R, TPDFStream* St) {
         const bool decrypt = crypt && !reader.IsCompact(R->ObjNum);
-        std::string key;
-        if (decrypt) {
-            key = crypt->ObjectKey(R->ObjNum, R->GenNum);
-            crypt->DecryptObj(key, St);
-        }
+        if (decrypt) crypt->DecryptObject(R->ObjNum, R->GenNum, St);
         if (!first) out += Glue;
         first = false;
         out += Decoded ? St->GetDecodedStream() : St->Stream();
         // A stream left in the caller's structure keeps its stored form.
-        if (decrypt && Structure) crypt->EncryptObj(key, St);
+        if (decrypt && Structure) crypt->EncryptObject(R->ObjNum, R->GenNum, St);
     };
     TPDFObject* c = page->FindValueByKeyName("Contents", false);
     if (auto* r = ObjAs<TPDFIndRef>(c)) {

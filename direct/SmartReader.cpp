@@ -8,6 +8,8 @@
 #include "core/Structure.h"
 #include "document/ByteSource.h"
 #include "document/Document.h"
+#include "document/IndObj.h"
+#include "document/RawAnalyser.h"
 #include "document/SecurityCrypto.h"
 #include "document/XRefReader.h"
 
@@ -42,8 +44,6 @@ int64_t Clamped(double V, int64_t Lo, int64_t Hi) {
     return static_cast<int64_t>(std::nearbyint(V));
 }
 
-bool IsBlank(char C) { return C == '\0' || C == '\t' || C == '\f' || C == ' '; }
-
 }  // namespace
 
 TSmartPDFReader::TSmartPDFReader(const TPDFByteSource& Source)
@@ -60,14 +60,23 @@ std::string TSmartPDFReader::ReadExtent(int64_t Pos, int64_t Count) const {
 }
 
 void TSmartPDFReader::LoadStructure() {
-    if (!CheckHeader()) {
-        FErrorCode = ecBadHeader;
-        return;
-    }
-    if (LoadXRef() && !PreviousTrailers.empty())
+    // A file without a usable header is read as a damaged one, as the
+    // in-memory loader reads it: it opens when its objects and a trailer
+    // or catalog are found.
+    const bool header = CheckHeader();
+    if (!header) FVersion = "1.4";
+    const bool read = LoadXRef();
+    // Cross-reference data that cannot be read, rows out of step, a table
+    // of zeros or one that leads to no page tree: the file is read as the
+    // in-memory loader reads it, from a scan for its object headers.
+    if (!read || PreviousTrailers.empty() || NeedsRepair())
+        Repair();
+    else
+        AddUnlisted();
+    if (!PreviousTrailers.empty())
         FTrailerDict = PreviousTrailers.front();
     else
-        FErrorCode = ecBadTrailer;
+        FErrorCode = header ? ecBadTrailer : ecBadHeader;
     FIsEncrypted = FTrailerDict && FTrailerDict->FindIndexByKeyName("Encrypt") >= 0;
 }
 
@@ -173,6 +182,7 @@ bool TSmartPDFReader::ReadXRefAt(int64_t Offset, int64_t Start) {
     xr.OnXRefTrailer = [this](const std::string& T) { XRefTrailer(T); };
     const bool ok = xr.ReadXRef(Start);
     FHasXRefStream = xr.HasXRefStream();
+    FDamagedRows = xr.DamagedRows();
     return ok;
 }
 
@@ -214,32 +224,334 @@ void TSmartPDFReader::XRefTrailer(const std::string& Trailer) {
     if (auto* d = ObjAs<TPDFDictionary>(FStructure->Decode(Trailer))) PreviousTrailers.push_back(d);
 }
 
-std::string TSmartPDFReader::GetObjectSource(int32_t ObjectNumber) {
-    if (ObjectNumber < 1 || ObjectNumber >= static_cast<int32_t>(XRefEntries.size())) return {};
-    const TPDFXRefEntry e = XRefEntries[static_cast<size_t>(ObjectNumber)];
-    if (e.T == 'c') {
-        if (e.N > INT32_MAX) return {};
-        return GetObjectSourceFromStream(static_cast<int32_t>(e.N), ObjectNumber, e.G);
-    }
-    if (e.T == 'f' || e.N < 0) return {};
-    const auto next = std::upper_bound(ObjectPosList.begin(), ObjectPosList.end(), e.N);
-    const int64_t shift = FShiftedHeader ? FHeaderPosition : 0;
-    const int64_t end = next == ObjectPosList.end() ? FSource.Size() - shift : *next;
-    std::string text = ReadExtent(e.N + shift, end - e.N);
-
-    // The first "obj" that is not the end of "endobj".
-    auto standaloneObj = [&]() {
-        for (size_t p = text.find("obj"); p != npos; p = text.find("obj", p + 3))
-            if (p < 3 || text.compare(p - 3, 3, "end") != 0) return p;
-        return npos;
+int TSmartPDFReader::TextAt(int64_t Pos, int64_t End, int32_t Num, int32_t Gen, std::string& Out) {
+    Out.clear();
+    if (Pos < 0 || End <= Pos) return 0;
+    // Offsets written a few bytes off are common: the header is looked for
+    // from the byte before the offset, then from 7 bytes before it to 4
+    // after it, as the in-memory loader does.
+    const int64_t from = Pos >= 7 ? Pos - 7 : 0;
+    std::string text = ReadExtent(from, End - from);
+    const int64_t at = Pos - from;
+    auto tryAt = [&](int64_t Start, bool Exact) -> size_t {
+        if (Start < 0 || Start >= static_cast<int64_t>(text.size())) return npos;
+        const TPDFObjHeader h = ReadObjHeader(text, static_cast<size_t>(Start));
+        if (h.ObjNum != Num || h.Keyword != "obj" || (Exact && h.GenNum != Gen)) return npos;
+        return static_cast<size_t>(h.Keyword.data() - text.data()) + 3;
     };
-    const size_t endObj = text.find("endobj");
-    const size_t obj = standaloneObj();
-    if (endObj != npos && (obj == npos || endObj < obj)) text.erase(0, endObj + 6);
-    const size_t o = text.find("obj");
-    if (o == npos) return {};
-    text.erase(0, o + 3);
+    for (const bool exact : {true, false}) {
+        size_t body = tryAt(at - 1, exact);
+        for (int64_t k = at - 7; body == npos && k <= at + 4; ++k) body = tryAt(k, exact);
+        if (body != npos) {
+            Out = text.substr(body);
+            return exact ? 2 : 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<TSmartPDFReader::RawHeader> TSmartPDFReader::ScanFile() {
+    std::vector<RawHeader> found;
+    TVPLRawAnalyser::ScanHeaders(FSource, [&](int32_t Num, int32_t Gen, int64_t Pos) {
+        // Numbers beyond what a table can hold are noise, not objects.
+        if (Num >= 1 && Num < TPDFDocument::kMaxXRefRows && Gen >= 0)
+            found.push_back({Num, Gen, Pos});
+    });
+    return found;
+}
+
+void TSmartPDFReader::BuildRawIndex() {
+    if (FRawBuilt) return;
+    FRawBuilt = true;
+    const std::vector<RawHeader> found = ScanFile();
+    FRawIndex.reserve(found.size());
+    FRawPositions.reserve(found.size());
+    for (const RawHeader& h : found) {
+        FRawIndex.emplace_back(
+            (uint64_t{static_cast<uint32_t>(h.Num)} << 32) | static_cast<uint32_t>(h.Gen), h.Pos);
+        FRawPositions.push_back(h.Pos);
+    }
+    // Later headers replace earlier ones: the newest version of an object
+    // is the last one written. A stable sort keeps file order per key.
+    std::stable_sort(FRawIndex.begin(), FRawIndex.end(),
+                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < FRawIndex.size(); ++i) {
+        if (i + 1 < FRawIndex.size() && FRawIndex[i + 1].first == FRawIndex[i].first) continue;
+        FRawIndex[kept++] = FRawIndex[i];
+    }
+    FRawIndex.resize(kept);
+    std::sort(FRawPositions.begin(), FRawPositions.end());
+}
+
+int64_t TSmartPDFReader::RawPosition(int32_t ObjNum, int32_t GenNum) {
+    BuildRawIndex();
+    const uint64_t key =
+        (uint64_t{static_cast<uint32_t>(ObjNum)} << 32) | static_cast<uint32_t>(GenNum);
+    const auto it = std::lower_bound(FRawIndex.begin(), FRawIndex.end(), key,
+                                     [](const auto& E, uint64_t K) { return E.first < K; });
+    return it != FRawIndex.end() && it->first == key ? it->second : -1;
+}
+
+std::string TSmartPDFReader::SourceFromScan(int32_t ObjNum, int32_t GenNum) {
+    const int64_t at = RawPosition(ObjNum, GenNum);
+    if (at < 0) return {};
+    // The object runs to the next header the scan found.
+    const auto next = std::upper_bound(FRawPositions.begin(), FRawPositions.end(), at);
+    const int64_t end = next == FRawPositions.end() ? FSource.Size() : *next;
+    std::string text;
+    if (TextAt(at, end, ObjNum, GenNum, text) != 2) return {};
+    if (!FRepaired) FOffsetsRepaired = true;
     return text;
+}
+
+std::string TSmartPDFReader::GetObjectSource(int32_t ObjectNumber) {
+    if (ObjectNumber < 1) return {};
+    const TPDFXRefEntry e = ObjectNumber < static_cast<int32_t>(XRefEntries.size())
+                                ? XRefEntries[static_cast<size_t>(ObjectNumber)]
+                                : TPDFXRefEntry{};
+    if (e.T == 'f') return {};
+    if (e.T == 'c') {
+        if (e.N <= INT32_MAX) {
+            std::string text =
+                GetObjectSourceFromStream(static_cast<int32_t>(e.N), ObjectNumber, e.G);
+            if (!text.empty()) return text;
+        }
+        // The object stream is missing or lacks it: where the scan finds
+        // the object, if anywhere.
+        return SourceFromScan(ObjectNumber, 0);
+    }
+    // A number no section lists: where the scan finds it, if anywhere.
+    if (e.O != ObjectNumber) return SourceFromScan(ObjectNumber, 0);
+    std::string text;
+    int matched = 0;
+    if (e.N >= 0) {
+        const auto next = std::upper_bound(ObjectPosList.begin(), ObjectPosList.end(), e.N);
+        const int64_t shift = FShiftedHeader ? FHeaderPosition : 0;
+        const int64_t end = next == ObjectPosList.end() ? FSource.Size() : *next + shift;
+        matched = TextAt(e.N + shift, end, ObjectNumber, e.G, text);
+    }
+    if (matched == 2) return text;
+    // The entry does not point at the object's header: the file's offsets
+    // are wrong, and the object is read where a scan of the file finds it.
+    std::string scanned = SourceFromScan(ObjectNumber, e.G);
+    if (!scanned.empty()) return scanned;
+    // A header of the object under another generation stands at the offset.
+    return matched == 1 ? text : std::string();
+}
+
+bool TSmartPDFReader::Lost(int32_t ObjNum) {
+    const TPDFXRefEntry* e = ObjNum >= 1 ? Entry(ObjNum) : nullptr;
+    if (!e || e->O != ObjNum) return false;
+    if (e->T == 'c') return true;
+    // An entry that names no object anywhere in the file held nothing.
+    if (e->T != 'n' || e->N <= 0) return false;
+    return RawPosition(ObjNum, e->G) >= 0;
+}
+
+void TSmartPDFReader::AddUnlisted() {
+    // A trailer that counts more objects than the table lists: the table
+    // lost rows (a damaged subsection), and the objects it misses are taken
+    // where the scan finds them, so that a rewrite carries them and new
+    // objects take numbers of their own.
+    const TPDFDictionary* t = PreviousTrailers.empty() ? nullptr : PreviousTrailers.front();
+    auto* size = t ? ObjAs<TPDFNumeric>(t->FindValueByKeyName("Size", false)) : nullptr;
+    if (!size || !(size->AsDouble() > static_cast<double>(XRefEntries.size()))) return;
+    BuildRawIndex();
+    bool added = false;
+    for (const auto& [key, pos] : FRawIndex) {
+        const int32_t num = static_cast<int32_t>(key >> 32);
+        const int32_t gen = static_cast<int32_t>(key & 0xFFFFFFFF);
+        if (static_cast<size_t>(num) >= XRefEntries.size())
+            XRefEntries.resize(static_cast<size_t>(num) + 1);
+        TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(num)];
+        if (e.O == num) continue;  // listed (the first generation found wins)
+        e = {num, pos - (FShiftedHeader ? FHeaderPosition : 0), gen, 'n'};
+        ObjectPosList.push_back(e.N);
+        added = true;
+    }
+    if (!added) return;
+    FOffsetsRepaired = true;
+    std::sort(ObjectPosList.begin(), ObjectPosList.end());
+    ObjectPosList.erase(std::unique(ObjectPosList.begin(), ObjectPosList.end()),
+                        ObjectPosList.end());
+}
+
+bool TSmartPDFReader::NeedsRepair() {
+    if (FDamagedRows) return true;
+    // A table of zeros: every row in use at offset 0.
+    size_t rows = 0;
+    bool zeros = true;
+    for (const TPDFXRefEntry& e : XRefEntries) {
+        if (e.O == 0 || e.T == 'f') continue;
+        ++rows;
+        if (e.T != 'n' || e.N != 0) {
+            zeros = false;
+            break;
+        }
+    }
+    if (rows > 5 && zeros) return true;
+    // In an encrypted file the catalog may lie in an object stream that no
+    // key deciphers yet: its page tree is not asked for here.
+    const TPDFDictionary* newest = PreviousTrailers.empty() ? nullptr : PreviousTrailers.front();
+    if (newest && newest->FindIndexByKeyName("Encrypt") >= 0) return false;
+    return !LeadsToPages();
+}
+
+bool TSmartPDFReader::LeadsToPages() {
+    TPDFDictionary* root = FindDict("Root");
+    TPDFObject* pages = root ? root->FindValueByKeyName("Pages", false) : nullptr;
+    if (auto* r = ObjAs<TPDFIndRef>(pages)) pages = GetCachedObject(r->ObjNum);
+    return ObjAs<TPDFDictionary>(pages) != nullptr;
+}
+
+void TSmartPDFReader::Repair() {
+    const std::vector<RawHeader> found = ScanFile();
+    if (found.empty()) return;  // nothing to rebuild from: the table stands
+    FRepaired = true;
+    const int64_t oldShift = FShiftedHeader ? FHeaderPosition : 0;
+    FShiftedHeader = false;  // the scan's positions count from byte 0
+    FObjectCache.clear();
+    FObjStms.clear();
+    FObjStmIndex.clear();
+    FObjStmBytes = 0;
+    const std::vector<TPDFXRefEntry> table = std::move(XRefEntries);
+    XRefEntries.clear();
+    ObjectPosList.clear();
+    FPositionsFull = false;
+    int32_t highest = 0;
+    for (const RawHeader& h : found) highest = std::max(highest, h.Num);
+    XRefEntries.resize(static_cast<size_t>(highest) + 1);
+    // One row per number; a number met again later in the file is its newer
+    // version.
+    for (const RawHeader& h : found) {
+        XRefEntries[static_cast<size_t>(h.Num)] = {h.Num, h.Pos, h.Gen, 'n'};
+        ObjectPosList.push_back(h.Pos);
+    }
+    // Rows of the table the scan does not replace stay where they still
+    // hold: an object stream's objects, and objects whose header stands at
+    // the row's offset (a header glued to other bytes escapes the scan).
+    std::vector<TPDFXRefEntry> kept;
+    for (size_t num = 1; num < table.size(); ++num) {
+        const TPDFXRefEntry& e = table[num];
+        if (e.O != static_cast<int32_t>(num) ||
+            (num < XRefEntries.size() && XRefEntries[num].O == e.O))
+            continue;
+        if (e.T == 'c') {
+            kept.push_back(e);
+        } else if (e.T == 'n' && e.N > 0) {
+            std::string text;
+            const int64_t at = e.N + oldShift;
+            if (TextAt(at, std::min(at + 64, FSource.Size()), e.O, e.G, text) == 2)
+                kept.push_back({e.O, at, e.G, 'n'});
+        }
+    }
+    for (const TPDFXRefEntry& e : kept) {
+        if (static_cast<size_t>(e.O) >= XRefEntries.size())
+            XRefEntries.resize(static_cast<size_t>(e.O) + 1);
+        XRefEntries[static_cast<size_t>(e.O)] = e;
+        if (e.T == 'n') ObjectPosList.push_back(e.N);
+    }
+    std::sort(ObjectPosList.begin(), ObjectPosList.end());
+    ObjectPosList.erase(std::unique(ObjectPosList.begin(), ObjectPosList.end()),
+                        ObjectPosList.end());
+    // The scan also serves as the index of headers for later look-ups.
+    if (!FRawBuilt) BuildRawIndex();
+    // The last trailer of the file, else the one the failed reading found,
+    // else the last cross-reference stream's dictionary.
+    const std::string trailer = TVPLRawAnalyser::LastTrailer(FSource);
+    if (auto* d = trailer.empty() ? nullptr : ObjAs<TPDFDictionary>(FStructure->Decode(trailer)))
+        PreviousTrailers.insert(PreviousTrailers.begin(), d);
+    IndexRepairedObjectStreams();
+    if (!LeadsToPages()) FindRepairedCatalog();
+}
+
+void TSmartPDFReader::IndexRepairedObjectStreams() {
+    // Objects inside the object streams the scan found, for numbers that no
+    // plain object carries. Writers leave /Type out or misspell it: any
+    // stream with /N and /First may hold objects.
+    const int32_t plain = static_cast<int32_t>(XRefEntries.size());
+    std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> add;  // number, stream, index
+    for (int32_t num = 1; num < plain; ++num) {
+        if (XRefEntries[static_cast<size_t>(num)].T != 'n') continue;
+        const std::string text = GetObjectSource(num);
+        if (text.find("/First") == npos) continue;
+        TPDFStructure scratch;
+        auto* st = ObjAs<TPDFStream>(GetRawObject(num, &scratch));
+        TPDFDictionary* d = st ? st->Dictionary() : nullptr;
+        if (!d) continue;
+        auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
+        if (type && type->Name() == "XRef") continue;
+        auto* n = ObjAs<TPDFNumeric>(d->FindValueByKeyName("N", false));
+        auto* first = ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false));
+        if (!n || !first || n->AsDouble() <= 0 || first->AsDouble() <= 0) continue;
+        const std::string data = st->GetDecodedStream();
+        const size_t firstLen =
+            static_cast<size_t>(Clamped(first->AsDouble(), 0, static_cast<int64_t>(data.size())));
+        TPDFStructure hs;
+        auto* idx = ObjAs<TPDFArray>(hs.Decode("[ " + data.substr(0, firstLen) + " ]"));
+        if (!idx) continue;
+        const int64_t count =
+            std::min<int64_t>(Clamped(n->AsDouble(), 0, INT32_MAX), idx->Count() / 2);
+        for (int32_t k = 0; k < count; ++k) {
+            auto* v = ObjAs<TPDFNumeric>(idx->GetItem(2 * k));
+            const int64_t o = v ? Clamped(v->AsDouble(), 0, TPDFDocument::kMaxXRefRows - 1) : 0;
+            if (o >= 1) add.push_back({static_cast<int32_t>(o), {num, k}});
+        }
+    }
+    for (const auto& [o, where] : add) {
+        if (static_cast<size_t>(o) >= XRefEntries.size())
+            XRefEntries.resize(static_cast<size_t>(o) + 1);
+        TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(o)];
+        if (e.O == o) continue;  // a plain object, or an earlier stream, carries it
+        e = {o, where.first, where.second, 'c'};
+    }
+}
+
+int32_t TSmartPDFReader::FindPagesNode() {
+    // The last root of a page tree (a Pages node without /Parent), else the
+    // last inner node. Only objects whose text names the type are parsed.
+    int32_t root = 0, inner = 0;
+    for (int32_t num = static_cast<int32_t>(XRefEntries.size()) - 1; num >= 1 && !root; --num) {
+        const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(num)];
+        if (e.O != num || e.T == 'f') continue;
+        const std::string text = GetObjectSource(num);
+        if (text.find("/Pages") == npos) continue;
+        TPDFStructure scratch;
+        auto* d = ObjAs<TPDFDictionary>(GetRawObject(num, &scratch));
+        auto* type = d ? ObjAs<TPDFName>(d->FindValueByKeyName("Type", false)) : nullptr;
+        if (!type || type->Name() != "Pages") continue;
+        if (d->FindIndexByKeyName("Parent") < 0)
+            root = num;
+        else if (!inner)
+            inner = num;
+    }
+    return root ? root : inner;
+}
+
+void TSmartPDFReader::FindRepairedCatalog() {
+    // No trailer names a catalog: the last catalog of the file that leads
+    // to a page tree, else the last dictionary whose /Pages does. Only
+    // objects whose text names the key are parsed.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t num = static_cast<int32_t>(XRefEntries.size()) - 1; num >= 1; --num) {
+            if (XRefEntries[static_cast<size_t>(num)].O != num) continue;
+            const std::string text = GetObjectSource(num);
+            if (text.find("/Pages") == npos) continue;
+            TPDFStructure scratch;
+            auto* d = ObjAs<TPDFDictionary>(GetRawObject(num, &scratch));
+            if (!d) continue;
+            auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
+            if (pass == 0 && (!type || type->Name() != "Catalog")) continue;
+            auto* pages = ObjAs<TPDFIndRef>(d->FindValueByKeyName("Pages", false));
+            if (!pages || !ObjAs<TPDFDictionary>(GetRawObject(pages->ObjNum, &scratch))) continue;
+            if (PreviousTrailers.empty()) PreviousTrailers.push_back(FStructure->NewDictionary());
+            TPDFDictionary* t = PreviousTrailers.front();
+            t->Add("Root",
+                   FStructure->NewIndirectRef(num, XRefEntries[static_cast<size_t>(num)].G));
+            return;
+        }
+    }
 }
 
 const TSmartPDFReader::ObjStm* TSmartPDFReader::ObjectStream(int32_t Num) {
@@ -260,7 +572,9 @@ const TSmartPDFReader::ObjStm* TSmartPDFReader::ObjectStream(int32_t Num) {
         auto* first = d ? ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false)) : nullptr;
         ++FObjStmDecodes;
         s.Data = stream->GetDecodedStream();
-        if (type && type->Name() == "ObjStm" && n && first) {
+        // Writers leave the /Type out: /N and /First are what the data is
+        // read by.
+        if ((!type || type->Name() == "ObjStm") && n && first) {
             // /N and /First never reach beyond the data.
             const int64_t count = Clamped(n->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));
             s.First = Clamped(first->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));
@@ -336,22 +650,9 @@ bool TSmartPDFReader::StreamAfterDict(std::string_view Content, int64_t Consumed
     // Positions here are 0-based; SStart is handed out 1-based.
     SStart = 0;
     SLen = 0;
-    const int64_t len = static_cast<int64_t>(Content.size());
-    if (!Dict || len - (Consumed + 1) < 13) return false;
-    const size_t kw = Content.find("stream", static_cast<size_t>(Consumed));
-    if (kw == npos) return false;
-    size_t p = kw + 6;
-    while (p < Content.size() && IsBlank(Content[p])) ++p;
-    if (p < Content.size() && Content[p] == '\r') {
-        ++p;
-        if (p < Content.size() && Content[p] == '\n') ++p;
-    } else if (p < Content.size() && Content[p] == '\n') {
-        ++p;
-    } else {
-        return false;
-    }
-    const int64_t start = static_cast<int64_t>(p);
-
+    if (!Dict || Consumed < 0) return false;
+    // /Length, one reference followed; a length that is missing, not a
+    // number or refers to nothing leaves the data to its "endstream".
     TPDFObject* lenObj = Dict->FindValueByKeyName("Length", false);
     if (auto* ref = ObjAs<TPDFIndRef>(lenObj)) {
         if (FDepth >= kMaxDepth) return false;
@@ -359,36 +660,23 @@ bool TSmartPDFReader::StreamAfterDict(std::string_view Content, int64_t Consumed
         lenObj = GetCachedObject(ref->ObjNum);
         --FDepth;
     }
-    auto* lenNum = ObjAs<TPDFNumeric>(lenObj);
-    if (!lenNum) return false;
-    // A negative /Length counts as none and one past the text as the rest of
-    // it: the data never reaches outside the text either way.
-    int64_t sl = Clamped(lenNum->AsDouble(), 0, len);
-    int64_t e = start + sl;
-    if (e >= len) {
-        const int64_t from = len - 20 < 0 ? 0 : len - 20;
-        const size_t r = Content.substr(static_cast<size_t>(from)).rfind("endstream");
-        e = r != npos ? from + static_cast<int64_t>(r) : std::max<int64_t>(len - 21, start);
+    int64_t length = 0;
+    bool haveLen = false;
+    if (auto* n = ObjAs<TPDFNumeric>(lenObj)) {
+        const double d = std::nearbyint(n->AsDouble());
+        if (std::isfinite(d) && d >= 0 && d <= 9.0e18) {
+            length = static_cast<int64_t>(d);
+            haveLen = true;
+        }
     }
-    if (e < len && IsBlank(Content[static_cast<size_t>(e)])) ++e;
-    if (e < len && Content[static_cast<size_t>(e)] == 'n' && e > start) --e;
-    if (e < len && Content[static_cast<size_t>(e)] == '\r') ++e;
-    if (e < len && Content[static_cast<size_t>(e)] == '\n') ++e;
-    int64_t h = 0;
-    const size_t es = e < len ? Content.find("endstream", static_cast<size_t>(e)) : npos;
-    if (es != npos) {
-        h = static_cast<int64_t>(es) - e + 1;
-    } else {
-        for (int64_t q = e - 1; q >= e - 21 && q >= 0; --q)
-            if (Content.compare(static_cast<size_t>(q), 9, "endstream") == 0) {
-                h = 1;
-                break;
-            }
-    }
-    if (h == 0) return false;
-    if (h > 1) sl += h - 1;
-    SStart = start + 1;
-    SLen = sl;
+    // The same rule as the in-memory loader: the keyword after the declared
+    // length, else the data runs to "endstream".
+    size_t ds = 0, dl = 0;
+    if (!LocateStreamData(Content, static_cast<size_t>(Consumed), Content.size(),
+                          haveLen ? &length : nullptr, ds, dl))
+        return false;
+    SStart = static_cast<int64_t>(ds) + 1;
+    SLen = static_cast<int64_t>(dl);
     return true;
 }
 

@@ -82,6 +82,20 @@ public:
     int32_t HeaderPosition() const { return FHeaderPosition; }
     bool ShiftedHeader() const { return FShiftedHeader; }
     bool IsEncrypted() const { return FIsEncrypted; }
+    // The table was rebuilt from a scan of the file for object headers (its
+    // cross-reference data was unreadable or led nowhere).
+    bool Repaired() const { return FRepaired; }
+    // An object the file holds that cannot be read: listed in an object
+    // stream that does not give it, or whose header stands in the file while
+    // its text does not parse. A writer that meets one must not put a null
+    // in its place. Asked after a read gave nothing.
+    bool Lost(int32_t ObjNum);
+    // A catalog that leads to no page tree: the number of the file's page
+    // tree root found among its objects, 0 when there is none.
+    int32_t FindPagesNode();
+    // Some object was read where the scan found it, not where the table
+    // said: the table's offsets are wrong.
+    bool OffsetsRepaired() const { return FOffsetsRepaired; }
     const TPDFXRefEntry* Entry(int32_t ObjNum) const {
         return ObjNum >= 0 && ObjNum < static_cast<int32_t>(XRefEntries.size())
                    ? &XRefEntries[static_cast<size_t>(ObjNum)]
@@ -114,7 +128,27 @@ private:
         mutable std::unordered_map<int64_t, size_t> Where;
     };
 
+    // One object header found by the scan.
+    struct RawHeader {
+        int32_t Num;
+        int32_t Gen;
+        int64_t Pos;
+    };
     void LoadStructure();
+    std::vector<RawHeader> ScanFile();
+    void BuildRawIndex();
+    int64_t RawPosition(int32_t ObjNum, int32_t GenNum);
+    bool NeedsRepair();
+    void AddUnlisted();
+    bool LeadsToPages();
+    void Repair();
+    void IndexRepairedObjectStreams();
+    void FindRepairedCatalog();
+    // The text after the "obj" of object Num at Pos (a few bytes either side
+    // tolerated); 2 when the header there names Num and Gen, 1 when only
+    // Num, 0 when neither.
+    int TextAt(int64_t Pos, int64_t End, int32_t Num, int32_t Gen, std::string& Out);
+    std::string SourceFromScan(int32_t ObjNum, int32_t GenNum);
     bool CheckHeader();
     bool LoadXRef();
     bool XRefStartsAt(int64_t Position, bool Exact);
@@ -148,6 +182,15 @@ private:
     int64_t FObjStmBytes = 0;
     int64_t FObjStmDecodes = 0;
     int FDepth = 0;  // nested parses (object streams, /Length references)
+
+    bool FRepaired = false;
+    bool FOffsetsRepaired = false;
+    bool FDamagedRows = false;
+    bool FRawBuilt = false;
+    // (number << 32 | generation) and where the last such header stands,
+    // sorted by key; and every header position found, sorted.
+    std::vector<std::pair<uint64_t, int64_t>> FRawIndex;
+    std::vector<int64_t> FRawPositions;
 };
 
 }  // namespace velmo

@@ -109,13 +109,13 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::NewCallRenderer(TPDFFontCollect
 void TSmartPDFDocument::RendererDecrypt(TPDFStream* Source, TPDFIndRef* Ref) {
     if (!Source || !Ref || !FSmartInfo || FReader.IsCompact(Ref->ObjNum)) return;
     TSmartPDFCrypt& C = FSmartInfo->Crypt();
-    C.DecryptObj(C.ObjectKey(Ref->ObjNum, Ref->GenNum), Source);
+    C.DecryptObject(Ref->ObjNum, Ref->GenNum, Source);
 }
 
 void TSmartPDFDocument::RendererEncrypt(TPDFStream* Source, TPDFIndRef* Ref) {
     if (!Source || !Ref || !FSmartInfo || FReader.IsCompact(Ref->ObjNum)) return;
     TSmartPDFCrypt& C = FSmartInfo->Crypt();
-    C.EncryptObj(C.ObjectKey(Ref->ObjNum, Ref->GenNum), Source);
+    C.EncryptObject(Ref->ObjNum, Ref->GenNum, Source);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,6 +133,7 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::RenderTextPass(
     Funnel->SetPageSize(GetPageWidth(PageRef), GetPageHeight(PageRef));
     Funnel->SetSplitWords(Options == 4 || Options == 6);
     Funnel->SetOutputWidths(Options == 5 || Options == 6);
+    Funnel->SetWordsAcrossStyles(Options == 8);
     TVPLExtractionOptions O = ExtractOptions;
     // Underscore lines are kept in this mode.
     O.RemoveUnderscoreLines = false;

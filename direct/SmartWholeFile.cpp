@@ -114,29 +114,72 @@ void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList, boo
         if (ObjAs<TPDFArray>(kids)) {
             // found[i]: page PageList[i], nil when the tree does not hold it.
             std::vector<TPDFIndRef*> found(PageList.size(), nullptr);
+            // A list that runs in order steps from page to page; any other
+            // list is served from the pages indexed once, in one step-wise
+            // walk up to the highest page asked: a search from the root per
+            // page reads every page before it each time.
+            bool inOrder = true;
+            int32_t highest = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                if (i > 0 && PageList[i] != PageList[i - 1] + 1) inOrder = false;
+                highest = std::max(highest, PageList[i]);
+            }
+            std::vector<TPDFIndRef*> index;
+            if (!inOrder) {
+                // Every page is an object of the file: no more can be found.
+                index.reserve(static_cast<size_t>(std::clamp(highest, 0, ObjectCount())));
+                TPDFIndRef* prev = nullptr;
+                for (int32_t p = 1; p <= highest; ++p) {
+                    prev = prev ? GetNextPageRef(p, prev) : LocatePage(p);
+                    if (!prev) break;  // the tree holds no more pages
+                    index.push_back(prev);
+                }
+            }
             for (int32_t i = 0; i < n; ++i) {
                 progress(static_cast<int32_t>(int64_t{i} * 33 / n));
-                TPDFIndRef* prev = i > 0 ? found[static_cast<size_t>(i) - 1] : nullptr;
-                found[static_cast<size_t>(i)] = prev && PageList[i] == PageList[i - 1] + 1
-                                                    ? GetNextPageRef(PageList[i], prev)
-                                                    : LocatePage(PageList[i]);
-                if (found[static_cast<size_t>(i)])
-                    listed.push_back(found[static_cast<size_t>(i)]->ObjNum);
+                TPDFIndRef*& here = found[static_cast<size_t>(i)];
+                if (!inOrder) {
+                    const int32_t p = PageList[i];
+                    here = p >= 1 && static_cast<size_t>(p) <= index.size()
+                               ? index[static_cast<size_t>(p) - 1]
+                               : nullptr;
+                } else {
+                    TPDFIndRef* prev = i > 0 ? found[static_cast<size_t>(i) - 1] : nullptr;
+                    here = prev ? GetNextPageRef(PageList[i], prev) : LocatePage(PageList[i]);
+                }
+                if (here) listed.push_back(here->ObjNum);
             }
-            std::sort(listed.begin(), listed.end());
             progress(33);
             TPDFArray* k = s->NewArray();
+            std::unordered_set<int32_t> placed;
             for (int32_t i = 0; i < n; ++i) {
                 progress(static_cast<int32_t>(int64_t{i} * 33 / n + 33));
                 TPDFIndRef* ref = found[static_cast<size_t>(i)];
                 if (!ref) continue;  // left out of the new tree
-                if (TPDFDictionary* page = GetRefDict(ref)) {
-                    page->Add("Parent",
-                              page->Owner()->NewIndirectRef(FPagesRef->ObjNum, FPagesRef->GenNum));
-                    UpdateObject(ref->ObjNum, page);
+                TPDFDictionary* page = GetRefDict(ref);
+                if (!page) {
+                    k->Add(s->NewIndirectRef(ref->ObjNum, ref->GenNum));
+                    continue;
                 }
-                k->Add(s->NewIndirectRef(ref->ObjNum, ref->GenNum));
+                page->Add("Parent",
+                          page->Owner()->NewIndirectRef(FPagesRef->ObjNum, FPagesRef->GenNum));
+                UpdateObject(ref->ObjNum, page);
+                if (placed.insert(ref->ObjNum).second) {
+                    k->Add(s->NewIndirectRef(ref->ObjNum, ref->GenNum));
+                    continue;
+                }
+                // A page listed again is written as a copy of its own: one
+                // page object may stand only once in a page tree. The copy
+                // shares the page's contents and resources.
+                const int32_t copyNum = ObjectCount() + 1;
+                TPDFObject* copy =
+                    CopyForObject(page, page->Owner(), ref->ObjNum, ref->GenNum, copyNum);
+                TPDFIndRef* copyRef = copy ? AddNewObject(copy) : nullptr;
+                if (!copyRef) continue;
+                listed.push_back(copyRef->ObjNum);
+                k->Add(s->NewIndirectRef(copyRef->ObjNum, copyRef->GenNum));
             }
+            std::sort(listed.begin(), listed.end());
             FPagesDict->Add("Kids", k);
             // The count agrees with the pages really listed.
             if (k->Count() != n) FPagesDict->Add("Count", s->NewNumeric(k->Count()));

@@ -108,6 +108,7 @@ bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
     TSmartPDFWriter writer(Target);
     writer.New(FOriginalVersion);
     BuildMapping();
+    if (FLostObject) return false;
     CopyObjects(writer);
 
     FReader->FixTrailer();
@@ -128,11 +129,14 @@ void TVelmoPDFTransformer::BuildMapping() {
     const int32_t count = FReader->ObjectCount();
     FObjNumMapping.assign(static_cast<size_t>(count > 0 ? count : 0) + 1, 0);
     FObjectsKept = 0;
+    FLostObject = false;
     TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
         TPDFObject* obj = FReader->GetObject(num, &scratch);
         if (obj && !transformer_helpers::IsLayoutStream(obj))
             FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
+        else if (!obj && FReader->Lost(num))
+            FLostObject = true;
         scratch.Clear();
     }
 }
@@ -193,15 +197,13 @@ void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
         Renumber(obj);
         if (encrypted && num != encryptNum) {
             const bool compact = FReader->IsCompact(num);
-            const std::string oldKey =
-                compact ? std::string() : crypt.ObjectKey(num, FReader->GetGenNum(num));
-            const std::string newKey = crypt.ObjectKey(newNum, 0);
+            const int32_t oldGen = FReader->GetGenNum(num);
             // Keys that do not depend on the numbers (or numbers kept) need
             // nothing done.
-            if (compact || oldKey != newKey) {
-                if (!compact) crypt.DecryptObj(oldKey, obj);
+            if (compact || !crypt.SameKeys(num, oldGen, newNum, 0)) {
+                if (!compact) crypt.DecryptObject(num, oldGen, obj);
                 if (!(clearMetadata && transformer_helpers::StreamTyped(obj, "Metadata")))
-                    crypt.EncryptObj(newKey, obj);
+                    crypt.EncryptObject(newNum, 0, obj);
             }
         }
         // The length written is that of the data read: a /Length that

@@ -78,6 +78,8 @@ private:
     std::string FOriginalVersion;
     std::vector<int32_t> FObjNumMapping;
     int32_t FObjectsKept = 0;
+    // An object the file holds could not be read: nothing is written.
+    bool FLostObject = false;
     int32_t FTransformType = 1;
     int32_t FTransformOptions = 0;
 };

@@ -397,7 +397,9 @@ void TPDFDocument::Repair() {
     for (int i = 0; i < analyser.ObjectCount(); ++i) {
         // Number 0 heads the free list and is never an object: a header that
         // names it is damage (saved, it would have no row and no reference).
-        if (analyser.GetObjNum(i) < 1) continue;
+        // Nor is a number beyond what a table can hold: such a header is
+        // noise, and an object under it could never be saved or merged.
+        if (analyser.GetObjNum(i) < 1 || analyser.GetObjNum(i) >= kMaxXRefRows) continue;
         const TPDFXRefEntry row{analyser.GetObjNum(i), analyser.GetGenNum(i), analyser.GetLocation(i),
                                 true, 0, 0, false};
         auto [it, isNew] = rowOf.emplace(row.ObjNum, XRefTable.size());

@@ -542,11 +542,13 @@ bool TPDFPageTree::RenderPageToPrinter(TVPLPrinterBase* VPLPrinter, std::u16stri
 
 // ---- Text and images ----
 
-TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel) {
+TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel,
+                                   const TVPLOCGStateList& OCGStates) {
     if (ExtractOptions != 3 && ExtractOptions != 4) return nullptr;
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
     R->FDestination = rdTextFunnel;
+    R->FOCGStateList = OCGStates;
     R->FPageDict = FPageDict;
     if (Funnel)
         R->SetTextFunnel(Funnel);
@@ -559,11 +561,13 @@ TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel) {
     return FTextLists->back().get();
 }
 
-std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel) {
+std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel,
+                                        const TVPLOCGStateList& OCGStates) {
     if (ExtractOptions >= 3 && ExtractOptions <= 8) {
         FlushPainter();
         std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
         R->FDestination = rdTextFunnel;
+        R->FOCGStateList = OCGStates;
         R->FPageDict = FPageDict;
         // A caller's funnel comes with its page size; the renderer's own
         // funnel takes the selected page's, which the layout and the

@@ -297,8 +297,12 @@ public:
     // document's text lists own it), the text in the form the options ask,
     // and the split of the page into a graphics and a text layer. Funnel,
     // when given, replaces the renderer's own and stays the caller's.
-    TObject* GetTextList(int32_t ExtractOptions, TObject* Funnel);
-    std::u16string ExtractText(int32_t ExtractOptions, TObject* Funnel);
+    // OCGStates says which optional content is shown (the document's view
+    // states, as for rendering): text in hidden content is left out.
+    TObject* GetTextList(int32_t ExtractOptions, TObject* Funnel,
+                         const TVPLOCGStateList& OCGStates = {});
+    std::u16string ExtractText(int32_t ExtractOptions, TObject* Funnel,
+                               const TVPLOCGStateList& OCGStates = {});
     // False when the layers cannot be combined or the combined content is
     // larger than kMaxSplitContent bytes (the page then keeps it as one
     // layer): each of the two layers is about as long as the content, so

@@ -1,8 +1,10 @@
 #include "document/RawAnalyser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/ByteScan.h"
+#include "document/ByteSource.h"
 
 namespace velmo {
 
@@ -74,24 +76,72 @@ void TVPLRawAnalyser::LoadFromStream(std::string_view D) {
                   std::to_string(nb) + "\r\n";
     }
 
-    // The last "trailer" of the file, then its dictionary up to the first ">>".
-    const size_t t = D.rfind("trailer");
-    if (t != std::string_view::npos) {
-        size_t q = t + 7;
-        size_t open = std::string_view::npos;
-        for (; q + 2 <= D.size(); ++q) {
-            if (D[q] == '<' && D[q + 1] == '<') {
-                open = q;
-                break;
-            }
-        }
-        if (open != std::string_view::npos) {
-            const std::string_view block = bytescan::Slice(D, static_cast<int64_t>(open), 2048);
-            const size_t close = block.find(">>");
-            if (close != std::string_view::npos) FTrailer.assign(block.substr(0, close + 2));
-        }
-    }
+    FTrailer = LastTrailer(TPDFMemorySource(D));
     FDebug += std::to_string(FObjectCount) + " \"obj\" tokens in the file\r\n";
+}
+
+namespace {
+
+// Bytes read at a time by the scans over a source.
+constexpr int64_t kScanBlock = int64_t{1} << 20;
+// A header's window reaches this far before its "o" and after it.
+constexpr int64_t kBefore = 47;
+constexpr int64_t kAfter = 3;
+
+}  // namespace
+
+void TVPLRawAnalyser::ScanHeaders(
+    const TPDFByteSource& Source,
+    const std::function<void(int32_t Num, int32_t Gen, int64_t Location)>& Found) {
+    const int64_t size = Source.Size();
+    std::string buf;
+    for (int64_t base = 0; base < size; base += kScanBlock) {
+        // Each block is read with the bytes a window needs on either side,
+        // so a header across a block boundary is tested as in one piece.
+        const int64_t from = base >= kBefore ? base - kBefore : 0;
+        Source.ReadAt(from, base - from + kScanBlock + kAfter, buf);
+        const std::string_view d(buf);
+        const size_t begin = static_cast<size_t>(base - from);
+        const size_t end = std::min(d.size(), begin + static_cast<size_t>(kScanBlock));
+        for (size_t p = begin; p < end;) {
+            const void* hit = std::memchr(d.data() + p, 'o', end - p);
+            if (!hit) break;
+            const size_t P = static_cast<size_t>(static_cast<const char*>(hit) - d.data());
+            p = P + 1;
+            size_t nb, ne, gb, ge;
+            if (!MatchHeader(d, P, nb, ne, gb, ge)) continue;
+            Found(bytescan::ToInt32Def(d.substr(nb, ne - nb), 0),
+                  bytescan::ToInt32Def(d.substr(gb, ge - gb), 0), from + static_cast<int64_t>(nb));
+        }
+        if (static_cast<int64_t>(buf.size()) < base - from + kScanBlock) break;
+    }
+}
+
+std::string TVPLRawAnalyser::LastTrailer(const TPDFByteSource& Source) {
+    // The last "trailer" of the file, then its dictionary up to the first
+    // ">>" within 2048 bytes of its "<<". Blocks are read from the end,
+    // overlapping by the keyword's length less one.
+    const int64_t size = Source.Size();
+    std::string buf;
+    int64_t at = -1;
+    for (int64_t end = size; end > 0 && at < 0;) {
+        const int64_t from = end > kScanBlock ? end - kScanBlock : 0;
+        Source.ReadAt(from, std::min<int64_t>(end + 6, size) - from, buf);
+        const size_t t = buf.rfind("trailer");
+        if (t != std::string::npos) at = from + static_cast<int64_t>(t);
+        end = from;
+    }
+    if (at < 0) return {};
+    // The "<<" may lie anywhere after the keyword.
+    for (int64_t q = at + 7; q + 2 <= size; q += kScanBlock) {
+        Source.ReadAt(q, kScanBlock + 1, buf);
+        const size_t open = buf.find("<<");
+        if (open == std::string::npos) continue;
+        Source.ReadAt(q + static_cast<int64_t>(open), 2048, buf);
+        const size_t close = buf.find(">>");
+        return close == std::string::npos ? std::string() : buf.substr(0, close + 2);
+    }
+    return {};
 }
 
 int32_t TVPLRawAnalyser::HeaderAt(std::string_view D, size_t P, bool& Matched) {

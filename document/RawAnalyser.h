@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmo {
+
+class TPDFByteSource;
 
 class TVPLRawAnalyser {
 public:
@@ -37,6 +40,16 @@ public:
         });
         return best;
     }
+
+    // The same scan over a file read in blocks, for readers that never hold
+    // the file whole: Found gets each header's number, generation and the
+    // offset of its number's first digit, in file order.
+    static void ScanHeaders(
+        const TPDFByteSource& Source,
+        const std::function<void(int32_t Num, int32_t Gen, int64_t Location)>& Found);
+    // The text of the file's last trailer dictionary, found as the scan
+    // finds it; empty when there is none.
+    static std::string LastTrailer(const TPDFByteSource& Source);
 
 private:
     template <class TFound>

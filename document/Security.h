@@ -265,6 +265,9 @@ public:
 
     // Reads the trailer's /Encrypt entry into FEncryption.
     void ExtractEncryption();
+    // Reads one encryption dictionary into FEncryption (reset by the caller);
+    // references inside it resolve through their store.
+    void ReadEncryptDictionary(TPDFDictionary* D);
     // The trailer's /ID array, made when missing.
     TPDFArray* GetID();
     // Load: tries the empty password, then Password; false when neither is

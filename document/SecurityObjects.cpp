@@ -199,7 +199,10 @@ void TPDFSecurityHandler::ExtractEncryption() {
         FEncryption.DictionaryObjNum = Ref->ObjNum;
         Entry = Ref->Obj();
     }
-    auto* D = ObjAs<TPDFDictionary>(Entry);
+    ReadEncryptDictionary(ObjAs<TPDFDictionary>(Entry));
+}
+
+void TPDFSecurityHandler::ReadEncryptDictionary(TPDFDictionary* D) {
     if (!D) return;
 
     const std::string Filter = NameValue(D, "Filter");

@@ -73,6 +73,40 @@ void SymbolWidthsByUnicodeName(const TPDFCharsetNames& Names, std::array<double,
     }
 }
 
+// What a composite font's codes stand for where its ToUnicode map says
+// nothing: under a predefined Unicode CMap the codes themselves, and the
+// CID-to-Unicode table of the character collection its CIDSystemInfo
+// names, else of the one its predefined CMap belongs to.
+void ChooseCollectionText(TPDFFontCollectionData& E, TPDFCMapResources& CMaps) {
+    const std::string& Enc = E.CIDEncoding;
+    const bool Predefined = PredefinedCMapIndex(Enc) > 0;
+    if (Predefined && Enc.compare(0, 3, "Uni") == 0) {
+        if (Enc.find("UCS2") != std::string::npos || Enc.find("UTF16") != std::string::npos)
+            E.UnicodeCodes = TPDFFontCollectionData::ucUTF16;
+        else if (Enc.find("UTF8") != std::string::npos)
+            E.UnicodeCodes = TPDFFontCollectionData::ucUTF8;
+        else if (Enc.find("UTF32") != std::string::npos)
+            E.UnicodeCodes = TPDFFontCollectionData::ucUTF32;
+    }
+    static constexpr struct {
+        std::string_view Collection;
+        int CodePage;
+    } kCollections[] = {
+        {"Adobe-Japan1-", 932}, {"Adobe-GB1-", 936}, {"Adobe-Korea1-", 949}, {"Adobe-CNS1-", 950}};
+    int CodePage = 0;
+    for (const auto& C : kCollections)
+        if (E.CIDSystemInfo.compare(0, C.Collection.size(), C.Collection) == 0)
+            CodePage = C.CodePage;
+    try {
+        if (CodePage != 0)
+            E.CIDToUnicode = GetCIDToUnicodeTable(CodePage);
+        else if (Predefined)
+            E.CIDToUnicode = SelectCIDToUnicodeTable(CMaps, Enc, E.CIDSystemInfo).Table;
+    } catch (const std::exception&) {
+        E.CIDToUnicode = nullptr;
+    }
+}
+
 }  // namespace
 
 TPDFProgramFormat SniffFontProgram(std::string_view Data) {
@@ -851,6 +885,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
         E->IsComposite = true;
         if (const TKorbexPDFLibraryCMap* M = FCMaps.CMap(E->GIDToCIDMap))
             E->SingleByteCMap = M->SingleByteCMap();
+        ChooseCollectionText(*E, FCMaps);
     }
 
     // Unicode.

@@ -197,6 +197,13 @@ public:
     std::int32_t GIDToCIDMap = -1;
     std::unique_ptr<TKorbexPDFLibraryCMap> ToUnicodeMap;
     bool SingleByteCMap = false;
+    // What a composite font's codes stand for where its ToUnicode map says
+    // nothing: the CID-to-Unicode table of its character collection
+    // (shared, never owned; nil for a collection without one), and under a
+    // predefined Unicode CMap the form in which the codes spell their
+    // characters themselves.
+    const TVPLWordPairList* CIDToUnicode = nullptr;
+    enum TUnicodeCodes : std::uint8_t { ucNone, ucUTF16, ucUTF8, ucUTF32 } UnicodeCodes = ucNone;
     std::string CIDEncoding;
     // Registry-Ordering-Supplement of a descendant font; empty for simple fonts.
     std::string CIDSystemInfo;
@@ -289,6 +296,16 @@ public:
                      std::vector<std::uint8_t>* Sizes = nullptr) const;
     // The Unicode text of a code of the current font.
     std::u16string GetWideMap(std::int64_t CharCode) const;
+    // The text a code of the current font gives extracted page text, code
+    // by code: the ToUnicode map's text where the map lists the code; else
+    // for a composite font its CID's character in the collection's table,
+    // or the code itself under a Unicode CMap; else for a simple font
+    // the character of its glyph name (also in the uniXXXX, uXXXX, suffixed
+    // and "_"-joined forms), or the code itself from 32 on. Ligatures come
+    // out as their letters. Empty when nothing gives the code a character
+    // (a composite font's caller may still ask GetWideMap). CodeSize is the
+    // number of bytes the code was shown with, 0 when not known.
+    std::u16string PageText(std::uint32_t Code, int CodeSize = 0) const;
 
     // The CMap list of the collection.
     TPDFCMapResources& CMaps() { return FCMaps; }

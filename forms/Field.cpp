@@ -100,6 +100,10 @@ void TPDFField::Load(TPDFIndRef* SourceRef) {
 TPDFObject* TPDFField::GetInheritableValue(std::string_view Key) {
     std::vector<TPDFDictionary*> Seen;
     TPDFDictionary* D = FSourceDict;
+    // The field object whose dictionary D is, while the walk follows the
+    // field tree: a kid that the file lists in its parent's /Kids but that
+    // names no /Parent still takes what its parent holds.
+    const TPDFFieldBase* Node = this;
     for (int32_t Depth = 0; D && Depth <= kMaxFieldDepth; ++Depth) {
         // A /Parent chain that comes back to a dictionary already read ends
         // there.
@@ -112,7 +116,12 @@ TPDFObject* TPDFField::GetInheritableValue(std::string_view Key) {
         }
         TPDFObject* P = D->FindValueByKeyName("Parent", false);
         if (auto* R = ObjAs<TPDFIndRef>(P)) P = FindObject(R);
-        D = ObjAs<TPDFDictionary>(P);
+        TPDFDictionary* Next = ObjAs<TPDFDictionary>(P);
+        const TPDFFieldBase* Up = Node ? Node->Parent : nullptr;
+        TPDFDictionary* UpDict = Up ? Up->SourceDict() : nullptr;
+        if (!Next && !P) Next = UpDict;
+        Node = Next && Next == UpDict ? Up : nullptr;
+        D = Next;
     }
     return nullptr;
 }

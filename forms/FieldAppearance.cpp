@@ -66,6 +66,47 @@ void ApplyColor(const std::vector<double>& C, const std::string& ColorSpace, TSe
     }
 }
 
+// Whether a reader would show Text differently in a Latin font's built-in
+// encoding than in WinAnsi, in which the appearance text is written: the
+// two agree on printable ASCII but for the two quote marks.
+bool ShowsDifferentlyWithoutWinAnsi(std::u16string_view Text) {
+    return std::any_of(Text.begin(), Text.end(),
+                       [](char16_t C) { return C < 0x20 || C > 0x7E || C == u'\'' || C == u'`'; });
+}
+
+// A simple font that names no /Encoding is read with its built-in one
+// (StandardEncoding for the Latin standard fonts), which has none of the
+// accented letters: "Grüße" written in WinAnsi would show as "Gre". Such a
+// font gets the encoding the text is written in. A font with a program of
+// its own, or a symbolic one, keeps what it has: its built-in encoding is
+// the only one its glyphs are reached by.
+void GiveWinAnsiEncoding(const TPDFField& Field, TPDFIndRef* FontRef, TPDFStructure& S) {
+    auto* Font = ObjAs<TPDFDictionary>(Field.FindObject(FontRef));
+    if (!Font || Font->FindValueByKeyName("Encoding", false)) return;
+    auto Followed = [&Field](TPDFDictionary* D, std::string_view Key) -> TPDFObject* {
+        TPDFObject* V = D ? D->FindValueByKeyName(Key, false) : nullptr;
+        if (auto* R = ObjAs<TPDFIndRef>(V)) return Field.FindObject(R);
+        return V;
+    };
+    auto* Subtype = ObjAs<TPDFName>(Followed(Font, "Subtype"));
+    if (!Subtype || (Subtype->Name() != "Type1" && Subtype->Name() != "TrueType" &&
+                     Subtype->Name() != "MMType1"))
+        return;
+    if (auto* Base = ObjAs<TPDFName>(Followed(Font, "BaseFont"))) {
+        const std::string& B = Base->Name();
+        if (B.find("Symbol") != std::string::npos || B.find("Dingbats") != std::string::npos ||
+            B.find("ZaDb") != std::string::npos)
+            return;
+    }
+    if (auto* FD = ObjAs<TPDFDictionary>(Followed(Font, "FontDescriptor"))) {
+        for (const char* Program : {"FontFile", "FontFile2", "FontFile3"})
+            if (FD->FindValueByKeyName(Program, false)) return;
+        auto* Flags = ObjAs<TPDFNumeric>(Followed(FD, "Flags"));
+        if (Flags && (uint32_t(Flags->AsInteger()) & 4u)) return;
+    }
+    Font->Add("Encoding", S.NewName("WinAnsiEncoding"));
+}
+
 }  // namespace
 
 TPDFObject* TPDFField::FollowedEntry(TPDFDictionary* Dict, std::string_view Key) const {
@@ -344,6 +385,7 @@ void TPDFField::UpdateAppearanceStream(bool /*OnlyIfNecessary*/) {
     }
     std::unique_ptr<TPDFFont> Font;
     if (FontRef) {
+        if (ShowsDifferentlyWithoutWinAnsi(Text)) GiveWinAnsiEncoding(*this, FontRef, S);
         Font = std::make_unique<TPDFFont>(FStructure, GetFontKeyFromDA());
         Font->OnFindObject = OnFindObject;
         Font->PopulateFromIndRef(FontRef);

@@ -77,8 +77,10 @@ void TPDFForm::Load(TPDFDictionary* AFormDict) {
         std::unique_ptr<TPDFField> New = MakeField(Item.Ref);
         New->Parent = Item.Parent;
         TPDFField* F = Append(std::move(New));
-        // A top-level field keeps no /Parent.
-        if (!Item.Parent) F->DeleteParentKey();
+        // A field /Fields lists may still name a /Parent: the widget of a
+        // radio group listed by its widgets does. Reading leaves it alone,
+        // since without it the widget leaves its group when the file is
+        // saved.
         const TPDFFieldType Type = F->GetFieldType();
         // The kids of check boxes and radio buttons are their widgets.
         if (Type == TPDFFieldType::ftCheckbox || Type == TPDFFieldType::ftRadioButton) continue;

@@ -90,6 +90,7 @@ private:
         } else if (C == '<') {
             Shown = TPDFStructure::DecodeHex(Tok);
         } else if (Tok == "[") {
+            JoinIfClose();
             ReadArray();
         } else if (Tok == "rg") {
             // Red, green, blue: the operands in the order written.
@@ -108,6 +109,7 @@ private:
             else
                 Record(ArrayX, ArrayText);
             ArrayText.clear();
+            Shows();
         } else if (Tok == "'") {
             NextLineAndShow();
         } else if (Tok == "\"") {
@@ -238,7 +240,7 @@ private:
 
     std::u16string CodeText(int64_t Code) const {
         if (!Composite() && Code == 255 && Space255) return u" ";
-        return FFonts ? FFonts->GetWideMap(Code) : std::u16string();
+        return FFonts ? FFonts->PageText(static_cast<uint32_t>(Code), 1) : std::u16string();
     }
 
     // The text of the code that shows a blank. A composite font's codes are
@@ -253,10 +255,12 @@ private:
         const std::u16string Space = Spaced ? SpaceText() : std::u16string();
         if (Composite()) {
             TCMapCodeList Codes;
-            FFonts->GetCodeList(Bytes, Codes);
+            std::vector<uint8_t> Sizes;
+            FFonts->GetCodeList(Bytes, Codes, &Sizes);
             for (size_t I = 0; I < Codes.size() && Out.size() <= kMaxText; ++I) {
                 if (I > 0) Out += Space;
-                Out += FFonts->GetWideMap(Codes[I]);
+                std::u16string T = FFonts->PageText(Codes[I], I < Sizes.size() ? Sizes[I] : 0);
+                Out += T.empty() ? FFonts->GetWideMap(Codes[I]) : T;
             }
         } else {
             for (size_t I = 0; I < Bytes.size() && Out.size() <= kMaxText; ++I) {
@@ -346,6 +350,10 @@ private:
                 SpaceWidth = IsBlankAt(SpaceCode) && (*Widths)[SpaceCode] != 750
                                  ? (*Widths)[SpaceCode]
                                  : 280;
+            // A blank without width (a subset font's widths often stop
+            // short of it) measures no word gap: every glyph placed on its
+            // own would come out as a word of its own ("0 . 2").
+            if (!(SpaceWidth > 0)) SpaceWidth = 280;
             Known->second = {SpaceCode, SpaceWidth, Space255};
         } else {
             SpaceCode = Known->second.Code;
@@ -378,12 +386,33 @@ private:
     }
 
     void Show() {
+        JoinIfClose();
         if (FOptions == 0)
             Result += Decode(Shown);
         else
             Record(X, Decode(Shown));
         X += Width(Shown);
         Shown.clear();
+        Shows();
+    }
+
+    // Where the last shown text ended.
+    void Shows() {
+        ShownEnd = Result.size();
+        ShownEndX = X;
+    }
+
+    // Text placed glyph by glyph (each in a text object or matrix of its
+    // own, "0", "." and "2" set one after the other) moves away from the
+    // shown text and back before the next glyph: the blanks those moves
+    // left go again when the text goes on closer to where the last text
+    // ended than the word-gap rule allows. A line break among them stays.
+    void JoinIfClose() {
+        if (FOptions != 0 || ShownEnd == 0 || ShownEnd >= Result.size()) return;
+        for (size_t I = ShownEnd; I < Result.size(); ++I)
+            if (Result[I] != u' ') return;
+        if (std::fabs(X - ShownEndX) < SpaceWidth / 2 * std::fabs(TmScale * FontSize) / 1000)
+            Result.resize(ShownEnd);
     }
 
     // "'" and the double-quote operator move to the next line as T* does,
@@ -422,6 +451,9 @@ private:
     TPDFContentScanner FScanner{TPDFTokenMode::tmText};
 
     double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, ArrayX = 0;
+    // The length of the result and the x after the last shown text.
+    size_t ShownEnd = 0;
+    double ShownEndX = 0;
     double TmScale = 1, FontSize = 12, Leading = 0, CharSpacing = 0, WordSpacing = 0;
     const std::array<double, 256>* Widths = &DefaultWidths();
     const std::array<std::u16string, 256>* Map = &StandardEncodingMap();

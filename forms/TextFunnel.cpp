@@ -97,6 +97,7 @@ void TPDFTextFunnel::Clear() {
     FImages.clear();
     FIndex.clear();
     FPlaces.clear();
+    FLastBlock = -1;
 }
 
 TPDFTextFunnelBlock TPDFTextFunnel::GetBlock(int32_t Index) const {
@@ -372,9 +373,24 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                 }
                 if (Kind != 0) Match = static_cast<int64_t>(FTextBlocks.size()) - 1;
             }
-        } else if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump));
-                   It != FIndex.end()) {
-            Match = FindMatch(*It->second, S, FontSize, Kind);
+        } else {
+            if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump));
+                It != FIndex.end())
+                Match = FindMatch(*It->second, S, FontSize, Kind);
+            // A run that goes on right where the last text ended, closer
+            // than a word gap, continues its word whatever its font or
+            // colour ("0" in one font, "." in another): for plain text it
+            // joins that text rather than an earlier block of its own style
+            // further away.
+            if (FWordsAcrossStyles && (Match < 0 || Kind == 2) && FLastBlock >= 0 &&
+                FLastBlock < static_cast<int64_t>(FTextBlocks.size()) && FLastBlock != Match) {
+                const TPDFTextFunnelBlock& L = FTextBlocks[static_cast<size_t>(FLastBlock)];
+                const double D = Distance(L.P2, S);
+                if (std::fabs(L.P2.Y - S.Y) < 2 && D < FontSize * FWordGap / 0.7 * 0.15) {
+                    Match = FLastBlock;
+                    Kind = D < FontSize / 10 ? 1 : 3;
+                }
+            }
         }
     }
 
@@ -413,6 +429,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             M.P2 = Q2;
             M.P3 = Q3;
             IndexBlock(static_cast<size_t>(Match));
+            FLastBlock = Match;
         }
     }
 
@@ -438,6 +455,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         const size_t Id = FTextBlocks.size() - 1;
         Slot->All.push_back(static_cast<uint32_t>(Id));
         IndexBlock(Id);
+        FLastBlock = static_cast<int64_t>(Id);
     }
 
     FMatch = true;

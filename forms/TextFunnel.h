@@ -77,6 +77,7 @@ public:
         FPageHeight = PageHeight;
     }
     void SetOrigin(int32_t Origin) override { FOrigin = Origin; }
+    void SetWordsAcrossStyles(bool Value) override { FWordsAcrossStyles = Value; }
     void SetScale(double Scale) override { FScale = Scale; }
     void SetSplitWords(bool Value) override { FSplitWords = Value; }
     void SetOutputWidths(bool Value) override { FOutputWidths = Value; }
@@ -117,6 +118,9 @@ private:
     std::vector<TBlockPlace> FPlaces;
     // The ignore flags the index was built with.
     int FIndexFlags = -1;
+    // The block the last run joined or began; -1 when none.
+    int64_t FLastBlock = -1;
+    bool FWordsAcrossStyles = false;
 
     std::string StyleKey(std::string_view FontName, std::string_view Color,
                          std::string_view MatDump) const;

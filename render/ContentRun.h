@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -666,7 +667,9 @@ struct TPDFRenderer::TContentRun {
             const TPDFXForm& M = R.CanvasMat;
             Pad = std::max(1.0, GS.LineWidth * std::sqrt(std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21)));
         }
-        if (!Visible || PathInvalid) {
+        // Text extraction reads the page's text: its paths are ended
+        // unpainted (clips still clip), whatever colour or pattern fills them.
+        if (!Visible || PathInvalid || R.FDestination == rdTextFunnel) {
             D->NullPath();
         } else if (RegionPass() && !PathBoxEmpty &&
                    R.PrinterPassSkips(PathMinX - Pad, PathMinY - Pad, PathMaxX + Pad,
@@ -961,7 +964,45 @@ struct TPDFRenderer::TContentRun {
         return V;
     }
 
+    // A visibility expression: [/And e1 e2 ...], [/Or ...] or [/Not e],
+    // each e a group or an expression. Nullopt when it is malformed or
+    // nested deeper than any real document needs (a cycle of arrays
+    // among them); Budget bounds the work on a wide one.
+    std::optional<bool> VisibilityExpression(TPDFObject* E, int Depth, int& Budget) {
+        if (Depth > 32 || --Budget < 0) return std::nullopt;
+        if (auto* Ref = ObjAs<TPDFIndRef>(E)) {
+            TPDFObject* Target = R.FindObject(Ref);
+            if (ObjAs<TPDFDictionary>(Target)) return ShowOf(Ref, true, false);
+            E = Target;
+        }
+        auto* A = ObjAs<TPDFArray>(E);
+        if (A == nullptr || A->GetCount() < 2) return std::nullopt;
+        auto* Op = ObjAs<TPDFName>(Resolve(A->GetItem(0)));
+        if (Op == nullptr) return std::nullopt;
+        const std::string& Name = Op->FValue;
+        if (Name == "Not") {
+            if (A->GetCount() != 2) return std::nullopt;
+            const std::optional<bool> V = VisibilityExpression(A->GetItem(1), Depth + 1, Budget);
+            if (!V) return std::nullopt;
+            return !*V;
+        }
+        if (Name != "And" && Name != "Or") return std::nullopt;
+        bool Result = Name == "And";
+        for (int32_t I = 1; I < A->GetCount(); ++I) {
+            const std::optional<bool> V = VisibilityExpression(A->GetItem(I), Depth + 1, Budget);
+            if (!V) return std::nullopt;
+            Result = Name == "And" ? Result && *V : Result || *V;
+        }
+        return Result;
+    }
+
     bool OCMDVisible(TPDFDictionary* OCMD) {
+        // A visibility expression decides where there is one that can be
+        // read; the groups and policy otherwise.
+        if (TPDFObject* VE = OCMD->FindValueByKeyName("VE", false)) {
+            int Budget = 10000;
+            if (const std::optional<bool> V = VisibilityExpression(VE, 0, Budget)) return *V;
+        }
         std::vector<TPDFIndRef*> Groups;
         TPDFObject* G = OCMD->FindValueByKeyName("OCGs", false);
         if (auto* Ref = ObjAs<TPDFIndRef>(G)) {
@@ -1213,7 +1254,7 @@ struct TPDFRenderer::TContentRun {
                 // The shading paints the clip in user space; the fill
                 // colour and pattern stay as they were.
                 const std::string_view Name = PopString();
-                if (EPS || GS.Degenerate || !Visible) break;
+                if (EPS || GS.Degenerate || !Visible || R.FDestination == rdTextFunnel) break;
                 const TVPLPattern* Pat = R.FindPattern(*this, Name);
                 if (Pat == nullptr) break;
                 if (RegionPass()) {

@@ -138,6 +138,10 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
 
     if (auto It = FPatternIndex.find(Source); It != FPatternIndex.end()) return It->second;
 
+    // Text extraction and the image list have no device: a cell would be
+    // drawn for nothing, so its content is not even read, and an uncoloured
+    // cell is one pattern whatever colour it is chosen with.
+    const bool Device = FDestination != rdTextFunnel && FDestination != rdImageList;
     auto Make = [&] {
         auto P = std::make_unique<TVPLPattern>(FColorManager.get());
         P->FOnFindObject = OnFindObject;
@@ -145,7 +149,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         P->FOnEncrypt = OnEncrypt;
         if (Run.Library) P->UseRendererModel();
         P->FShadingDigests = &FShadingDigests;
-        P->Populate(Source, Stream, Ref);
+        P->Populate(Source, Device ? Stream : nullptr, Ref);
         P->FShadingDigests = nullptr;
         return P;
     };
@@ -162,12 +166,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         // A cell or step of no size, or not finite, paints nothing.
         New.Empty = !(New.W > 0) || !(New.H > 0) || !std::isfinite(New.W) ||
                     !std::isfinite(New.H) || !(Pattern->FXStep > 0) || !(Pattern->FYStep > 0);
-        // Text extraction and the image list have no device: their cells
-        // would be drawn for nothing.
-        const bool Device = FDestination != rdTextFunnel && FDestination != rdImageList;
         New.Drawn = Pattern->FPatternType == ptColorTile && Stream != nullptr && !Run.Library &&
                     !Run.EPS && Device;
-        New.Uncoloured = Pattern->FPaintType == 2 && !Run.Library;
+        New.Uncoloured = Pattern->FPaintType == 2 && !Run.Library && Device;
         if (!New.Drawn && !New.Uncoloured) {
             TVPLPattern* Result = Pattern.get();
             FPatterns.push_back(std::move(Pattern));

@@ -228,19 +228,6 @@ std::vector<std::string_view> TakeShowOperands(TPDFRenderer::TContentRun& Run) {
     return Ops;
 }
 
-// The text a ToUnicode map gives for Code (an identity map gives the code
-// as one unit); empty when the map has nothing for it.
-std::u16string MappedText(const TKorbexPDFLibraryCMap& Map, uint32_t Code) {
-    std::array<uint16_t, 4> Units;
-    std::u16string T;
-    if (Map.GetValue(Code, Units) < 0) return T;
-    if (Units[0] == 0 && Units[1] == 0 && Units[2] == 0 && Units[3] == 0)
-        return std::u16string(1, char16_t(Code));
-    for (uint16_t U : Units)
-        if (U != 0) T.push_back(char16_t(U));
-    return T;
-}
-
 // The first UTF-16 unit a ToUnicode map gives for Code (an identity map
 // gives the code itself); false when the map has nothing for it.
 bool FirstUnit(const TKorbexPDFLibraryCMap& Map, uint32_t Code, uint32_t& Unit) {
@@ -855,10 +842,23 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
     const double I = Type3 ? 1 : 1000;
     const double Th = GS.TextScaling, Tc = GS.CharSpacing, Tw = GS.WordSpacing, Ts = GS.TextRise;
     const double T3M11 = Type3 ? Type3->FontMatrix.eM11 : 1;
+    // Advances are counted in glyph units: thousandths of the text space
+    // unit, or a Type 3 font's own units, which its font matrix scales into
+    // text space. Spacing and rise are text space lengths, so they are
+    // divided by the size and by that scale before they join an advance.
+    double UnitX = 1 / I, UnitY = 1 / I;
+    if (Type3) {
+        UnitX = Type3->FontMatrix.eM11;
+        UnitY = Type3->FontMatrix.eM22;
+        if (!FiniteNumber(UnitX) || std::fabs(UnitX) < 1e-9) UnitX = 0.001;
+        if (!FiniteNumber(UnitY) || std::fabs(UnitY) < 1e-9) UnitY = 0.001;
+    }
+    const double SpaceUnit = Tfs * UnitX;
 
     // The run matrix: scaled text space to page space.
-    TPDFXForm Mat;
+    TPDFXForm Mat, SizeMat;
     bool MatOk = TContentRun::SafeMul(GS.TM, CanvasMat, Mat);
+    if (MatOk) MatOk = TContentRun::SafeMul({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
     if (Type3 && MatOk) MatOk = TContentRun::SafeMul(Type3->FontMatrix, Mat, Mat);
     if (MatOk) MatOk = TContentRun::SafeMul({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
 
@@ -882,28 +882,109 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
         Descent *= K;
     }
     if (Ascent <= 20) FromBounds(false);
+    // A Type 3 font's em: its font matrix says how large a glyph unit is,
+    // not how many units its glyphs span (a matrix of 1 with glyphs forty
+    // units wide is common). The glyphs' widths tell: a typical glyph is
+    // taken as a little over half an em, so the word-gap rules measure this
+    // font as they measure any other. In text space units.
+    double Em = 1;
+    if (Type3) {
+        std::vector<double> W;
+        const int32_t First = std::clamp(F->FirstChar, 0, 255);
+        const int32_t Last = std::clamp(F->LastChar, First, 255);
+        for (int32_t C = First; C <= Last; ++C)
+            if (F->Widths[size_t(C)] > 0 && FiniteNumber(F->Widths[size_t(C)]))
+                W.push_back(F->Widths[size_t(C)]);
+        if (!W.empty()) {
+            std::nth_element(W.begin(), W.begin() + ptrdiff_t(W.size() / 2), W.end());
+            const double Typical = W[W.size() / 2] * std::fabs(UnitX) / 0.55;
+            if (FiniteNumber(Typical) && Typical > 0) Em = Typical;
+        }
+        // Its metrics are in glyph units too: taken as text space lengths
+        // (up being up after the font matrix), sane ones from the
+        // descriptor or the box, else four fifths of the em above the
+        // baseline and one below.
+        double Up = 0.8 * Em, Down = 0.2 * Em;
+        const double DA = std::fabs(F->Ascent * UnitY), DD = std::fabs(F->Descent * UnitY);
+        const double BT = std::max(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
+        const double BB = std::min(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
+        if (FiniteNumber(DA + DD) && DA > 0 && DA + DD <= 2 * Em) {
+            Up = DA;
+            Down = DD;
+        } else if (FiniteNumber(BT - BB) && BT > 0 && BT - std::min(BB, 0.0) <= 2 * Em) {
+            Up = BT;
+            Down = -std::min(BB, 0.0);
+        }
+        Ascent = Up / UnitY;
+        Descent = -Down / UnitY;
+    }
     if (Funnel.IgnoreDescenders()) Descent = 0;
     const double Height = Ascent - Descent;
-    const double Offset = Descent + Ts * I / std::fabs(Tfs);
-    double FontHeight = 0;
-    {
-        const double H = Type3 ? Height : I;
-        FontHeight = std::hypot(H * Mat.eM21, H * Mat.eM22);
-        if (!FiniteNumber(FontHeight)) FontHeight = 0;
-    }
+    const double Offset = Descent + Ts / (std::fabs(Tfs) * (Type3 ? UnitY : 1 / I));
+    // The font size on the page: the height of the em.
+    double FontHeight = std::hypot(SizeMat.eM21, SizeMat.eM22) * Em;
+    if (!FiniteNumber(FontHeight)) FontHeight = 0;
     const bool Usable = MatOk && FiniteNumber(Height) && FiniteNumber(Offset);
 
     double X = 0, Y = 0, S = 0, K = 0;
     std::u16string RunText;
     std::vector<double> Positions;
     TPDFTextColor Color;
+    // Text the default view hides is not read, as it is not drawn; the
+    // text matrix still moves past it, and the funnel's joining state is
+    // left as it was.
+    const bool Hidden = !Run.Visible;
+    const bool MatchBefore = Funnel.FMatch;
+    // Whether the stretch X0 .. X1 of a run (glyph units, full height)
+    // meets the page box: a glyph partly on the page is on it.
+    auto OnPage = [&](double X0, double X1) {
+        double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+        const double Xs[2] = {X0, X1}, Ys[2] = {Offset, Offset + Height};
+        for (int C = 0; C < 4; ++C) {
+            const double U = Xs[C & 1], V = Ys[C >> 1];
+            const double PX = U * Mat.eM11 + V * Mat.eM21 + Mat.eDx;
+            const double PY = U * Mat.eM12 + V * Mat.eM22 + Mat.eDy;
+            if (C == 0 || PX < MinX) MinX = PX;
+            if (C == 0 || PX > MaxX) MaxX = PX;
+            if (C == 0 || PY < MinY) MinY = PY;
+            if (C == 0 || PY > MaxY) MaxY = PY;
+        }
+        return MaxX >= FTextBox[0] && MinX <= FTextBox[2] && MaxY >= FTextBox[1] &&
+               MinY <= FTextBox[3];
+    };
     auto Emit = [&](std::u16string_view Text, double At, double Width,
                     const std::vector<double>& Pos) {
-        if (!Usable || Text.empty() || !FiniteNumber(At) || !FiniteNumber(Width)) return;
+        if (Hidden || !Usable || Text.empty() || !FiniteNumber(At) || !FiniteNumber(Width)) return;
         GetFunnelTextColor(GS, Color);
         std::vector<double> P = Pos;
         if (P.size() < Text.size()) P.resize(Text.size(), P.empty() ? At : P.back());
-        Funnel.AddText(Mat, Text, Color, F->FontName, FontHeight, At, Offset, Width, Height, P);
+        // Characters off the page go; a run with some on it is cut into
+        // the stretches that are (characters placed vertically share one
+        // place, so such a run stays or goes whole).
+        const size_t N = Text.size();
+        auto Start = [&](size_t J) { return J < N ? At + (P[J] - P[0]) : At + Width; };
+        std::vector<bool> Keep(N, true);
+        size_t Kept = 0;
+        for (size_t J = 0; J < N; ++J) {
+            Keep[J] = Vertical ? OnPage(At, At + Width) : OnPage(Start(J), Start(J + 1));
+            Kept += Keep[J] ? 1 : 0;
+        }
+        if (Kept == N) {
+            Funnel.AddText(Mat, Text, Color, F->FontName, FontHeight, At, Offset, Width, Height, P);
+            return;
+        }
+        for (size_t J = 0; J < N;) {
+            if (!Keep[J]) {
+                ++J;
+                continue;
+            }
+            size_t End = J;
+            while (End < N && Keep[End]) ++End;
+            const std::vector<double> Part(P.begin() + ptrdiff_t(J), P.begin() + ptrdiff_t(End));
+            Funnel.AddText(Mat, Text.substr(J, End - J), Color, F->FontName, FontHeight, Start(J),
+                           Offset, Start(End) - Start(J), Height, Part);
+            J = End;
+        }
     };
     auto EmitRun = [&](double Width) {
         Emit(RunText, S, Width, Positions);
@@ -927,8 +1008,7 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
                 EmitRun(X - S - K);
                 Funnel.SetNextMatch(true);
             }
-            double E = N * I / 1000;
-            if (Type3) E = T3M11 != 0 ? (N * I / 1000) / T3M11 : 0;
+            const double E = N / 1000 / UnitX;
             (Vertical ? Y : X) -= E;
             S = X;
             continue;
@@ -937,15 +1017,9 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
         if (!F->IsComposite) {
             for (unsigned char B : Bytes) {
                 const double L = F->Widths[B];
-                K = Tc * I / Tfs + (B == 32 ? Tw * I / Tfs : 0);
-                if (Type3) {
-                    K = (Tc - 1) * L * I / Tfs;
-                    if (B == 32) K = K * Tw * I / Tfs;
-                }
-                std::u16string T;
-                if (F->ToUnicodeMap) T = MappedText(*F->ToUnicodeMap, B);
-                if (T.empty()) T = Col->GetWideMap(B);
-                if (T == Space && B != 32) K += Tw * I / std::fabs(Tfs);
+                K = (Tc + (B == 32 ? Tw : 0)) / SpaceUnit;
+                std::u16string T = Col->PageText(B, 1);
+                if (T == Space && B != 32) K += Tw / std::fabs(SpaceUnit);
                 const bool IsSpace = T == Space;
                 bool Ruled = true;
                 if (Funnel.SplitOnDoubleSpace() && IsSpace && !RunText.empty() &&
@@ -985,18 +1059,20 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
             continue;
         }
         // Composite fonts.
-        Col->GetCodeList(Bytes, Codes);
-        for (uint32_t C : Codes) {
+        std::vector<std::uint8_t> TextCodeSizes;
+        Col->GetCodeList(Bytes, Codes, &TextCodeSizes);
+        for (size_t Ix = 0; Ix < Codes.size(); ++Ix) {
+            uint32_t C = Codes[Ix];
             const uint32_t Read = C;
-            std::u16string T;
-            if (F->ToUnicodeMap) {
-                T = MappedText(*F->ToUnicodeMap, C);
-            } else if (F->GIDToCIDMap != -1) {
+            // The font's ToUnicode map, then its character collection, say
+            // what a code is, code by code; the rest is guessed below.
+            std::u16string T = Col->PageText(C, Ix < TextCodeSizes.size() ? TextCodeSizes[Ix] : 0);
+            if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap != -1) {
                 const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C);
                 if (V != -1) C = uint32_t(V);
             }
-            if (!F->ToUnicodeMap && F->GIDToCIDMap == -1 && F->CIDToGIDMap != nullptr &&
-                C <= 0xFFFF) {
+            if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap == -1 &&
+                F->CIDToGIDMap != nullptr && C <= 0xFFFF) {
                 uint16_t V = 0;
                 if (F->CIDToGIDMap->Lookup(uint16_t(C), V) && V != 0) T = Col->GetWideMap(V);
             }
@@ -1077,7 +1153,8 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
     }
     if (!RunText.empty() && !(RunText == Space && Funnel.SplitWords())) EmitRun(X - S - K);
     RunText.clear();
-    const double TX = Th * (Tfs * X / I) / 100, TY = Y * Tfs / I * Th / 100;
+    if (Hidden) Funnel.SetNextMatch(MatchBefore);
+    const double TX = Th * (Tfs * X * UnitX) / 100, TY = Y * Tfs * UnitX * Th / 100;
     if (FiniteNumber(TX) && FiniteNumber(TY))
         TContentRun::SafeMul({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
 }

@@ -354,7 +354,8 @@ void TPDFRenderer::Render() {
     // nothing of the media box gives way to the media box. The page still
     // renders; the error text says which box was replaced.
     std::string BoxNote;
-    if (!(MR - ML > 0) || !(MT - MB > 0)) {
+    const bool MediaReplaced = !(MR - ML > 0) || !(MT - MB > 0);
+    if (MediaReplaced) {
         ML = 0, MB = 0, MR = 612, MT = 792;
         BoxNote = "Page media box has no area; 612 x 792 points used in its place";
     }
@@ -429,7 +430,13 @@ void TPDFRenderer::Render() {
             if (FDestination == rdKPLRPrinter) FPrinterBBoxArray.clear();
             break;
         case rdTextFunnel:
-            if (FFunnel) FFunnel->Clear();
+            if (FFunnel) {
+                FFunnel->Clear();
+                // A media box without area leaves the funnel a page of no
+                // size to lay its lines on: it gets the page drawn instead.
+                if (MediaReplaced) FFunnel->SetPageSize(MR - ML, MT - MB);
+            }
+            FTextBox[0] = L, FTextBox[1] = B, FTextBox[2] = R, FTextBox[3] = T;
             FDPI = 72;
             break;
         case rdEMFPlus:

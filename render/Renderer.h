@@ -559,6 +559,9 @@ private:
     TPDFTextFunnelBase* FFunnel = nullptr;
     std::unique_ptr<TPDFTextFunnelBase> FOwnedFunnel;
     bool FExternalFunnel = false;
+    // The page box of a text pass (left, bottom, right, top in user space):
+    // text wholly outside it is not on the page the reader sees.
+    double FTextBox[4] = {-1e300, -1e300, 1e300, 1e300};
     std::unique_ptr<TPDFColorManager> FColorManager;
     // Soft masks handed to the renderer library, which calls them back
     // until the page is finished; freed with the next page.

@@ -109,6 +109,10 @@ public:
     virtual void SetSplitWords(bool Value) { FSplitWords = Value; }
     // Adds a line of character widths after each CSV record.
     virtual void SetOutputWidths(bool Value) {}
+    // For plain text, where no block's style is written: a run that goes on
+    // where the last text ended, closer than a word gap, joins it whatever
+    // its font or colour.
+    virtual void SetWordsAcrossStyles(bool Value) {}
     // Takes the document's extraction options: the word gap, the joining,
     // dropping and sorting flags and the layout scale factors, and the area
     // when HasArea is set. SplitOnDoubleSpace and TrimCharsOutsideArea are

@@ -19,6 +19,9 @@ namespace Resources {
 constexpr int kCMapBase = 11000;  // 11001..11165: predefined CMap texts, zlib
 constexpr int kCMapCount = 165;
 constexpr int kCIDToUnicodeBase = 11000;  // + code page 932/936/949/950, zlib
+// + the same code pages: the CIDs whose values lie beyond U+FFFF, records of
+// the CID (16 bits) and the value (32 bits), little-endian, zlib
+constexpr int kCIDToUnicodeWideBase = 10900;
 constexpr int kSRGBProfile = 12101;       // ICC profile, stored as it stands
 constexpr int kGlyphList = 15902;         // indexed glyph list, zlib
 constexpr int kDingbatsFont = 15903;      // TrueType font, zlib

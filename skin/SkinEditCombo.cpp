@@ -68,8 +68,9 @@ int ComboCellStyle1(uint8_t state, bool focused, bool enabled) {
 }
 
 TComboParts ComboStyle0Parts(int W, int H, int f, bool LeftScrollBar) {
-    if (LeftScrollBar) return {{f + 4, 2, W - 2, H - 2}, {0, 0, f + 2, H}, {2, 0, f + 2, H}};
-    return {{2, 2, W - f - 4, H - 2}, {W - f - 2, 0, W, H}, {W - f - 2, 0, W - 2, H}};
+    // The button stands inside the border, which frames the whole box.
+    if (LeftScrollBar) return {{f + 4, 2, W - 2, H - 2}, {2, 2, f + 2, H - 2}, {2, 2, f + 2, H - 2}};
+    return {{2, 2, W - f - 4, H - 2}, {W - f - 2, 2, W - 2, H - 2}, {W - f - 2, 2, W - 2, H - 2}};
 }
 
 RECT ComboStyle1Image(int W, int H, int c, int cw, int ch, bool LeftScrollBar) {

@@ -471,7 +471,9 @@ void TSkinContent::MakeComboBorder() {
     TBitmap Cell, Strip;
     MakeFilled(Cell, CW, CH, SkinKeyColor);
     MakeFilled(Strip, CW * f, CH, SkinKeyColor);
-    const RECT Button{CW - s - 2, 0, CW, CH};
+    // The button stands inside the border, which frames the whole box as
+    // it frames the edit area.
+    const RECT Button{CW - s - 2, 2, CW - 2, CH - 2};
     for (int k = 1; k <= f; ++k) {
         HDC Dc = Cell.Canvas().Handle();
         DrawSkinRect(Dc, RECT{0, 0, CW, CH}, Comboxborder->Map, DrawMargins(Comboxborder->r), k,

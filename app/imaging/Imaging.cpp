@@ -1,14 +1,19 @@
 #include "app/imaging/Imaging.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <png.h>
 
 #include "app/Utilities.h"
 #include "codecs/GIFDecoder.h"
 #include "codecs/GIFWriter.h"
 #include "codecs/JPEGImage.h"
+#include "content/Image.h"
 #include "core/PNG.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
@@ -188,31 +193,279 @@ std::string ReadWholeFile(const std::u16string& FileName) {
     return bytes;
 }
 
-TBitmap Decode(const std::string& Bytes, TImageFormat Format) {
+uint32_t BigEndian32(std::string_view B, size_t At) {
+    return (uint32_t(uint8_t(B[At])) << 24) | (uint32_t(uint8_t(B[At + 1])) << 16) |
+           (uint32_t(uint8_t(B[At + 2])) << 8) | uint32_t(uint8_t(B[At + 3]));
+}
+
+// The frames of an animated PNG: its animation control chunk, which stands
+// before the image data, gives their number; the image data is the first
+// frame unless a frame control chunk is missing before it, when it is one
+// more picture of its own (shown by readers that do not animate).
+int PngFrameCount(std::string_view B) {
+    size_t Pos = 8;
+    int64_t Frames = 0;
+    bool ControlBeforeData = false;
+    while (B.size() >= 12 && B.size() - 12 >= Pos) {
+        const uint32_t Length = BigEndian32(B, Pos);
+        if (Length > B.size() - Pos - 12) break;
+        const std::string_view Type = B.substr(Pos + 4, 4);
+        if (Type == "acTL" && Length >= 4) Frames = BigEndian32(B, Pos + 8);
+        else if (Type == "fcTL") ControlBeforeData = true;
+        else if (Type == "IDAT" || Type == "IEND") break;
+        Pos += size_t(Length) + 12;
+    }
+    if (Frames == 0) return 1;
+    if (!ControlBeforeData) ++Frames;
+    return int(std::clamp<int64_t>(Frames, 1, INT32_MAX));
+}
+
+// ---- PNG through libpng, row by row ----
+//
+// The picture comes out as it is stored: no gamma or colour profile is
+// applied, 16-bit samples keep their high byte, grey of 1, 2 or 4 bits is
+// scaled to 8, palette indices beyond the palette are black, and only an
+// 8-bit palette image takes its transparency table as alpha (grey and
+// colour key transparency is not applied). Grey with alpha and colour with
+// alpha keep their alpha.
+
+struct TPngSource {
+    const uint8_t* Data = nullptr;
+    size_t Size = 0, Pos = 0;
+};
+
+void PngReadData(png_structp Png, png_bytep Out, size_t Length) {
+    auto* S = static_cast<TPngSource*>(png_get_io_ptr(Png));
+    if (S->Size - S->Pos < Length) png_error(Png, "Read beyond the data");
+    std::memcpy(Out, S->Data + S->Pos, Length);
+    S->Pos += Length;
+}
+
+void PngFatal(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+struct TPngDecode {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    TPngSource Source;
+    TBitmap* Target = nullptr;
+    // Unpacked 8-bit samples of one row (every row for an interlaced file).
+    std::vector<uint8_t> Rows;
+    std::vector<uint8_t> Palette;   // R, G, B entries
+    std::vector<uint8_t> AlphaOf;   // alpha of each palette index (256)
+    uint32_t Width = 0, Height = 0;
+    int Channels = 0, ColorType = 0;
+    bool Interlaced = false;
+    // Rows completely stored in Target.
+    uint32_t RowsDone = 0;
+    bool HeaderRead = false;
+};
+
+// One row of unpacked samples into row Y of the target.
+void StorePngRow(TPngDecode& D, const uint8_t* In, uint32_t Y) {
+    uint8_t* Out = D.Target->ScanLine(int(Y));
+    const uint32_t W = D.Width;
+    switch (D.ColorType == PNG_COLOR_TYPE_PALETTE ? 0 : D.Channels) {
+        case 1:
+            for (uint32_t X = 0; X < W; ++X, Out += 3) Out[0] = Out[1] = Out[2] = In[X];
+            break;
+        case 2:
+            for (uint32_t X = 0; X < W; ++X, Out += 4, In += 2) {
+                Out[0] = Out[1] = Out[2] = In[0];
+                Out[3] = In[1];
+            }
+            break;
+        case 3:
+            for (uint32_t X = 0; X < W; ++X, Out += 3, In += 3) {
+                Out[0] = In[2];
+                Out[1] = In[1];
+                Out[2] = In[0];
+            }
+            break;
+        case 4:
+            for (uint32_t X = 0; X < W; ++X, Out += 4, In += 4) {
+                Out[0] = In[2];
+                Out[1] = In[1];
+                Out[2] = In[0];
+                Out[3] = In[3];
+            }
+            break;
+        default: {  // palette
+            const size_t Entries = D.Palette.size() / 3;
+            const bool Alpha = !D.AlphaOf.empty();
+            const int N = Alpha ? 4 : 3;
+            for (uint32_t X = 0; X < W; ++X, Out += N) {
+                const size_t I = In[X];
+                if (I < Entries) {
+                    Out[0] = D.Palette[3 * I + 2];
+                    Out[1] = D.Palette[3 * I + 1];
+                    Out[2] = D.Palette[3 * I];
+                } else {
+                    Out[0] = Out[1] = Out[2] = 0;
+                }
+                if (Alpha) Out[3] = D.AlphaOf[I];
+            }
+        }
+    }
+}
+
+// Only trivially destructible locals: libpng leaves through longjmp.
+bool RunPngDecode(TPngDecode& D) {
+    if (setjmp(png_jmpbuf(D.Png))) return false;
+    png_set_read_fn(D.Png, &D.Source, PngReadData);
+    // Damaged check sums do not stop a picture whose data is there.
+    png_set_crc_action(D.Png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_user_limits(D.Png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(D.Png, D.Info);
+    png_uint_32 W = 0, H = 0;
+    int Depth = 0, Interlace = 0;
+    png_get_IHDR(D.Png, D.Info, &W, &H, &Depth, &D.ColorType, &Interlace, nullptr, nullptr);
+    D.Width = W;
+    D.Height = H;
+    D.Interlaced = Interlace != PNG_INTERLACE_NONE;
+    if (Depth == 16) png_set_strip_16(D.Png);
+    if (Depth < 8) {
+        if (D.ColorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(D.Png);
+        else png_set_packing(D.Png);
+    }
+    if (D.ColorType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp Entries = nullptr;
+        int Count = 0;
+        if (png_get_PLTE(D.Png, D.Info, &Entries, &Count) && Entries != nullptr)
+            for (int I = 0; I < Count; ++I) {
+                D.Palette.push_back(Entries[I].red);
+                D.Palette.push_back(Entries[I].green);
+                D.Palette.push_back(Entries[I].blue);
+            }
+        png_bytep Trans = nullptr;
+        int TransCount = 0;
+        if (Depth == 8 && png_get_tRNS(D.Png, D.Info, &Trans, &TransCount, nullptr) &&
+            Trans != nullptr && TransCount > 0) {
+            D.AlphaOf.assign(256, 255);
+            std::memcpy(D.AlphaOf.data(), Trans, size_t(std::min(TransCount, 256)));
+        }
+    }
+    const int Passes = D.Interlaced ? png_set_interlace_handling(D.Png) : 1;
+    png_read_update_info(D.Png, D.Info);
+    D.Channels = png_get_channels(D.Png, D.Info);
+    const size_t RowBytes = png_get_rowbytes(D.Png, D.Info);
+    if (RowBytes != size_t(W) * size_t(D.Channels)) return false;
+    if (D.Channels < 1 || D.Channels > 4 ||
+        (D.ColorType == PNG_COLOR_TYPE_PALETTE && D.Channels != 1))
+        return false;
+    const bool Alpha = D.Channels == 2 || D.Channels == 4 || !D.AlphaOf.empty();
+    *D.Target = TBitmap(int(W), int(H), Alpha ? pf32bit : pf24bit);
+    D.HeaderRead = true;
+    if (!D.Interlaced) {
+        D.Rows.resize(RowBytes);
+        for (uint32_t Y = 0; Y < H; ++Y) {
+            png_read_row(D.Png, D.Rows.data(), nullptr);
+            StorePngRow(D, D.Rows.data(), Y);
+            D.RowsDone = Y + 1;
+        }
+    } else {
+        // The passes fill every row in turn: the rows are kept whole
+        // until the last pass.
+        D.Rows.resize(RowBytes * H);
+        for (int Pass = 0; Pass < Passes; ++Pass)
+            for (uint32_t Y = 0; Y < H; ++Y)
+                png_read_row(D.Png, D.Rows.data() + RowBytes * Y, nullptr);
+        for (uint32_t Y = 0; Y < H; ++Y) StorePngRow(D, D.Rows.data() + RowBytes * Y, Y);
+        D.RowsDone = H;
+    }
+    return true;
+}
+
+// The compressed image data of a PNG (the lengths of its IDAT chunks
+// added), and its header's size and layout; false without a header.
+bool PngImageData(std::string_view B, uint32_t& W, uint32_t& H, uint64_t& RowBytes,
+                  uint64_t& Compressed) {
+    if (B.size() < 33 || B.substr(12, 4) != "IHDR") return false;
+    W = BigEndian32(B, 16);
+    H = BigEndian32(B, 20);
+    const int Depth = uint8_t(B[24]), Type = uint8_t(B[25]);
+    const int Channels = Type == 0 ? 1 : Type == 2 ? 3 : Type == 3 ? 1 : Type == 4 ? 2 : 4;
+    RowBytes = (uint64_t(W) * Channels * Depth + 7) / 8;
+    Compressed = 0;
+    size_t Pos = 8;
+    while (B.size() - Pos >= 12) {
+        const uint32_t Length = BigEndian32(B, Pos);
+        if (Length > B.size() - Pos - 12) {
+            // A cut last chunk still brings what it holds.
+            if (B.substr(Pos + 4, 4) == "IDAT") Compressed += B.size() - Pos - 8;
+            break;
+        }
+        const std::string_view Type4 = B.substr(Pos + 4, 4);
+        if (Type4 == "IDAT") Compressed += Length;
+        else if (Type4 == "IEND") break;
+        Pos += size_t(Length) + 12;
+    }
+    return true;
+}
+
+TBitmap DecodePng(const std::string& Bytes) {
+    uint32_t W = 0, H = 0;
+    uint64_t RowBytes = 0, Compressed = 0;
+    if (!PngImageData(Bytes, W, H, RowBytes, Compressed) || W == 0 || H == 0)
+        throw EImagingError("Unsupported or damaged PNG image");
+    if (int64_t(W) * H > TBitmap::MaxPixels) throw EImagingError("Image too large");
+    // zlib never inflates more than 1032 bytes per input byte. Rows beyond
+    // what the data holds come out black, but a header that claims far
+    // more than that (a few hundred bytes announcing gigabytes) is refused
+    // before anything is allocated.
+    constexpr uint64_t MaxInflateRatio = 1032, FillPixels = uint64_t(4) << 20;
+    const uint64_t Filtered = (RowBytes + 1) * H, Held = Compressed * MaxInflateRatio;
+    if (Filtered > Held && (Filtered - Held) * (uint64_t(W) * H) > Filtered * FillPixels)
+        throw EImagingError("Damaged PNG image");
+
+    TBitmap Result;
+    auto D = std::make_unique<TPngDecode>();
+    D->Source = {reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), 0};
+    D->Target = &Result;
+    D->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFatal, PngWarning);
+    if (D->Png == nullptr) throw EImagingError("Out of memory");
+    D->Info = png_create_info_struct(D->Png);
+    bool Ok = false;
+    if (D->Info != nullptr) {
+        try {
+            Ok = RunPngDecode(*D);
+        } catch (...) {
+            png_destroy_read_struct(&D->Png, &D->Info, nullptr);
+            throw;
+        }
+    }
+    png_destroy_read_struct(&D->Png, &D->Info, nullptr);
+    // Data that ends or breaks after the header gives the rows read, the
+    // rest black, as a cut file shows elsewhere.
+    if (!Ok && !(D->HeaderRead && D->RowsDone > 0))
+        throw EImagingError("Unsupported or damaged PNG image");
+    return Result;
+}
+
+TBitmap Decode(const std::string& Bytes, TImageFormat Format, int& Frames) {
     TBitmap bm;
+    Frames = 1;
     switch (Format) {
         case TImageFormat::JPEG: {
+            // libjpeg fills what a cut file lacks with grey and goes on.
+            if (!JPEGStructureComplete(Bytes)) throw EIncompleteJPEG();
             TPDFJPEGImage jpeg;
             jpeg.LoadFromBytes(Bytes);
             bm = std::move(jpeg.DecodedBitmap());  // the image dies here
             break;
         }
         case TImageFormat::PNG: {
-            TPNGReader reader;
-            reader.SetDownSampleImage(true);
-            reader.SetDownSampleAlpha(true);
-            TStringStream s(Bytes);
-            reader.LoadFromStream(s);
-            std::unique_ptr<TBitmap> decoded = reader.SaveToBitmap();
-            if (!decoded) throw EImagingError("Unsupported or damaged PNG image");
-            bm = std::move(*decoded);
+            bm = DecodePng(Bytes);
+            Frames = PngFrameCount(Bytes);
             break;
         }
         case TImageFormat::GIF: {
             TPDFGIFDecoder gif;
             gif.LoadFromString(Bytes);
             if (gif.ImageBlocks().empty()) throw EImagingError("Damaged GIF image");
-            gif.SaveToBitmap(bm);
+            // The first frame, as viewers show an animation standing still.
+            gif.SaveToBitmap(bm, 1);
+            Frames = int(std::min<size_t>(gif.ImageBlocks().size(), INT32_MAX));
             break;
         }
         case TImageFormat::BMP: {
@@ -257,8 +510,10 @@ TBitmap As24(const TBitmap& B) {
 
 void TImagingImage::LoadFromBytes(std::string Bytes) {
     const TImageFormat f = DetectImageFormat(Bytes);
-    TBitmap bm = Decode(Bytes, f);
+    int frames = 1;
+    TBitmap bm = Decode(Bytes, f, frames);
     FBitmap = std::move(bm);
+    FFrameCount = frames;
     FLoadedBytes = std::move(Bytes);
     FLoadedFormat = FSaveFormat = f;
     FModified = false;
@@ -306,13 +561,12 @@ std::string TImagingImage::Encode() const {
             break;
         }
         case TImageFormat::JPEG: {
-            TPDFJPEGImage jpeg;
+            // Straight from the bitmap's rows, at the JPEG class's density.
+            constexpr int DPI = 96;
             if (FBitmap.PixelFormat() == pf24bit)
-                jpeg.Assign(FBitmap);
+                TPDFJPEGImage::WriteBitmap(FBitmap, DefaultJPEGQuality, DPI, out);
             else
-                jpeg.Assign(As24(FBitmap));
-            jpeg.SetCompressionQuality(DefaultJPEGQuality);
-            jpeg.SaveToStream(out);
+                TPDFJPEGImage::WriteBitmap(As24(FBitmap), DefaultJPEGQuality, DPI, out);
             break;
         }
         case TImageFormat::GIF: {
@@ -373,19 +627,43 @@ void ConvertImageFile(const std::u16string& Source, const std::u16string& Dest) 
     image.SaveToFile(Dest);
 }
 
+bool BytesHoldPicture(std::string Bytes, TImageFormat Format, int Width, int Height) {
+    if (DetectImageFormat(Bytes) != Format) return false;
+    if (Format == TImageFormat::JPEG) {
+        // A whole file whose frame is of that size: decoding it again would
+        // cost as much as making it.
+        const TJPEGHeaderInfo info = ReadJPEGHeader(Bytes);
+        return JPEGStructureComplete(Bytes) && info.Width == Width && info.Height == Height;
+    }
+    try {
+        TImagingImage check;
+        check.LoadFromBytes(std::move(Bytes));
+        return check.Width() == Width && check.Height() == Height;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool IsIncompleteJPEGFile(const std::u16string& FileName) {
+    try {
+        const std::string bytes = ReadWholeFile(FileName);
+        return DetectImageFormat(bytes) == TImageFormat::JPEG && !JPEGStructureComplete(bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string RecompressJPEGBytes(const std::string& bytes, int Quality, int* Width, int* Height) {
+    if (!JPEGStructureComplete(bytes)) throw EIncompleteJPEG();
     TPDFJPEGImage source;
     source.LoadFromBytes(bytes);
-    TBitmap decoded;
-    decoded.Assign(source.DecodedBitmap());
+    const TBitmap& decoded = source.DecodedBitmap();
     if (Width) *Width = decoded.Width();
     if (Height) *Height = decoded.Height();
-    TPDFJPEGImage target;
-    target.Assign(decoded);
-    // The quality is taken as one byte; the codec keeps it within 1..100.
-    target.SetCompressionQuality(Quality & 0xFF);
+    // The quality is taken as one byte and kept within 1..100; the density
+    // is the JPEG class's.
     TMemoryStream out;
-    target.SaveToStream(out);
+    TPDFJPEGImage::WriteBitmap(decoded, std::clamp(Quality & 0xFF, 1, 100), 96, out);
     return out.Bytes();
 }
 

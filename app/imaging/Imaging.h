@@ -27,6 +27,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A JPEG file whose markers do not make a whole image (cut short, or its
+// scan data never ended): the decoder would fill the missing part with grey,
+// so such a file is refused rather than taken as a picture.
+class EIncompleteJPEG : public EImagingError {
+public:
+    EIncompleteJPEG() : EImagingError("Incomplete JPEG data") {}
+};
+
 enum class TImageFormat { Unknown, BMP, PNG, JPEG, GIF };
 
 // The format of the bytes by their signature.
@@ -46,7 +54,9 @@ TBitmap ScaleBitmap(const TBitmap& Source, int Width, int Height);
 class TImagingImage {
 public:
     // Decodes the file by its content. Raises EImagingError (or the file's
-    // error) when it cannot be read or decoded.
+    // error) when it cannot be read or decoded, EIncompleteJPEG for a JPEG
+    // file that is not whole. Of a picture of several frames (an animated
+    // GIF or PNG) the first is decoded, the still that viewers show.
     void LoadFromFile(const std::u16string& FileName);
     void LoadFromBytes(std::string Bytes);
 
@@ -56,6 +66,9 @@ public:
     const TBitmap& Bitmap() const { return FBitmap; }
     TImageFormat LoadedFormat() const { return FLoadedFormat; }
     bool Modified() const { return FModified; }
+    // The frames the loaded file holds (1 for a still picture). A file of
+    // more than one cannot be written again without losing the others.
+    int FrameCount() const { return FFrameCount; }
 
     // The format the next save writes; the loaded one after loading.
     TImageFormat SaveFormat() const { return FSaveFormat; }
@@ -76,6 +89,7 @@ private:
     TImageFormat FLoadedFormat = TImageFormat::Unknown;
     TImageFormat FSaveFormat = TImageFormat::Unknown;
     bool FModified = false;
+    int FFrameCount = 1;
 };
 
 // The image helpers of the batch tools.
@@ -93,9 +107,15 @@ void ResizeImageFile(const std::u16string& Source, const std::u16string& Dest, i
 // Loads Source and saves it to Dest in the format of Dest's extension
 // (".bmp", ".png", ".jpg", ".gif"; any other keeps the loaded format).
 void ConvertImageFile(const std::u16string& Source, const std::u16string& Dest);
+// True when Bytes are a picture of Format and of that size: a JPEG must be
+// whole with that frame size, other formats must decode to that size.
+bool BytesHoldPicture(std::string Bytes, TImageFormat Format, int Width, int Height);
+// True when the file holds JPEG data that does not make a whole image (a
+// file cut short): such a file is no picture to use.
+bool IsIncompleteJPEGFile(const std::u16string& FileName);
 // The JPEG image in Bytes decoded and encoded again at Quality (its low 8
 // bits, then kept within 1..100); Width and Height, when given, receive its
-// size in pixels.
+// size in pixels. A JPEG that is not whole raises EIncompleteJPEG.
 std::string RecompressJPEGBytes(const std::string& Bytes, int Quality, int* Width = nullptr,
                                 int* Height = nullptr);
 // Decodes a JPEG file and encodes it again at Quality (its low 8 bits, then

@@ -188,10 +188,11 @@ INT_PTR ChooserProc(HWND Dlg, UINT Msg, WPARAM W, LPARAM L) {
 TDialogTemplate Layout(const TChooser& C) {
     const TFileChooserRequest& Q = C.Q;
     TDialogTemplate T;
+    const TFileChooserWords& W = FileChooserWords();
     T.Title = !Q.Title.empty()                        ? Q.Title
-              : Q.Kind == TFileChooserKind::Save   ? u"Save"
-              : Q.Kind == TFileChooserKind::Folder ? u"Choose a folder"
-                                                   : u"Open";
+              : Q.Kind == TFileChooserKind::Save   ? W.Save
+              : Q.Kind == TFileChooserKind::Folder ? W.ChooseFolder
+                                                   : W.Open;
     T.Width = 460;
     T.Height = 300;
     auto Item = [&](const char16_t* Class, std::u16string Text, int Id, DWORD Style, RECT R) {
@@ -206,20 +207,20 @@ TDialogTemplate Layout(const TChooser& C) {
     bool Many = Q.Multiple && Q.Kind == TFileChooserKind::Open;
     bool Typed = !Q.Filters.empty() && Q.Kind != TFileChooserKind::Folder;
     // In tab order: the name first, where the focus starts.
-    Item(u"static", Q.Kind == TFileChooserKind::Folder ? u"Folder:" : u"Name:", -1, 0, {8, 211, 68, 227});
+    Item(u"static", Q.Kind == TFileChooserKind::Folder ? W.Folder : W.Name, -1, 0, {8, 211, 68, 227});
     Item(u"edit", Q.FileName, kIdName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {72, 208, 452, 230});
     Item(u"static", u"", kIdFolder, SS_LEFT, {8, 8, 452, 24});
     Item(u"listbox", u"", kIdList, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | (Many ? LBS_EXTENDEDSEL : 0),
          {8, 28, 452, 200});
     if (Typed) {
-        Item(u"static", u"Type:", -1, 0, {8, 241, 68, 257});
+        Item(u"static", W.Type, -1, 0, {8, 241, 68, 257});
         Item(u"combobox", u"", kIdFilter, WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, {72, 238, 452, 400});
     }
-    const char16_t* Ok = Q.Kind == TFileChooserKind::Save     ? u"Save"
-                         : Q.Kind == TFileChooserKind::Folder ? u"Choose"
-                                                              : u"Open";
+    const std::u16string& Ok = Q.Kind == TFileChooserKind::Save     ? W.Save
+                               : Q.Kind == TFileChooserKind::Folder ? W.Choose
+                                                                    : W.Open;
     Item(u"button", Ok, IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, {284, 268, 364, 292});
-    Item(u"button", u"Cancel", IDCANCEL, WS_TABSTOP, {372, 268, 452, 292});
+    Item(u"button", W.Cancel, IDCANCEL, WS_TABSTOP, {372, 268, 452, 292});
     return T;
 }
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <optional>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,23 @@ private:
     HWND FOwner;
     bool FDisabled = false;
 };
+
+TFileChooserWords& Words() {
+    static TFileChooserWords W;
+    return W;
+}
+
+std::u16string& DefaultFolder() {
+    static std::u16string F;
+    return F;
+}
+
+// The X window of the owner's top-level window, so a chooser run as
+// another program stands over it; 0 when there is none.
+uint64_t OwnerSystemId(HWND Owner) {
+    HWND Root = Owner && IsWindow(Owner) ? GetAncestor(Owner, GA_ROOT) : nullptr;
+    return Root ? ui::State().Host->TopLevelSystemId(Root) : 0;
+}
 
 std::u16string StartFolder(const TFileChooserRequest& Q) {
     std::u16string F = Q.InitialFolder.empty() ? GetFullPathNameW(u".") : GetFullPathNameW(Q.InitialFolder);
@@ -147,7 +165,11 @@ int AppendFilter(sd_bus_message* M, const TFileFilter& F) {
 int AppendRequest(sd_bus_message* M, const TFileChooserRequest& Q, const std::string& Token,
                   const std::u16string& Folder) {
     int R;
-    if ((R = sd_bus_message_append(M, "ss", "", Utf8(Q.Title).c_str())) < 0) return R;
+    // The portal's chooser stands over the owner's window.
+    char Parent[32] = "";
+    if (const uint64_t Id = OwnerSystemId(Q.Owner))
+        std::snprintf(Parent, sizeof Parent, "x11:%llx", static_cast<unsigned long long>(Id));
+    if ((R = sd_bus_message_append(M, "ss", Parent, Utf8(Q.Title).c_str())) < 0) return R;
     if ((R = sd_bus_message_open_container(M, 'a', "{sv}")) < 0) return R;
     if ((R = sd_bus_message_append(M, "{sv}", "handle_token", "s", Token.c_str())) < 0) return R;
     if ((R = sd_bus_message_append(M, "{sv}", "modal", "b", 1)) < 0) return R;
@@ -427,6 +449,8 @@ std::optional<TFileChooserResult> ViaZenity(const TFileChooserRequest& Q) {
     Args.push_back("--filename=" + WideToFileSystemName(Start));
     if (Q.Kind != TFileChooserKind::Folder)
         for (const TFileFilter* F : FiltersInOrder(Q)) Args.push_back("--file-filter=" + Utf8(F->Name) + " | " + JoinPatterns(*F));
+    // Transient for the owner, so it stays over the window that waits.
+    if (const uint64_t Id = OwnerSystemId(Q.Owner)) Args.push_back("--attach=" + std::to_string(Id));
     std::string Out;
     TFileChooserResult R;
     R.Road = TFileChooserRoad::Zenity;
@@ -458,6 +482,7 @@ std::optional<TFileChooserResult> ViaKdialog(const TFileChooserRequest& Q) {
     case TFileChooserKind::Folder: Args = {"--getexistingdirectory", WideToFileSystemName(Start)}; break;
     }
     if (!Q.Title.empty()) Args.insert(Args.end(), {"--title", Utf8(Q.Title)});
+    if (const uint64_t Id = OwnerSystemId(Q.Owner)) Args.insert(Args.end(), {"--attach", std::to_string(Id)});
     std::string Out;
     TFileChooserResult R;
     R.Road = TFileChooserRoad::Kdialog;
@@ -488,10 +513,48 @@ TFileChooserResult ShowFileChooser(const TFileChooserRequest& Request) {
 }
 
 TFileChooserResult ShowDesktopFileChooser(const TFileChooserRequest& Request) {
-    if (auto R = ViaPortal(Request)) return *R;
-    if (auto R = ViaZenity(Request)) return *R;
-    if (auto R = ViaKdialog(Request)) return *R;
-    return ShowOwnFileChooser(Request);
+    TFileChooserRequest Q = Request;
+    if (Q.InitialFolder.empty()) Q.InitialFolder = DefaultFolder();
+    if (auto R = ViaPortal(Q)) return *R;
+    if (auto R = ViaZenity(Q)) return *R;
+    if (auto R = ViaKdialog(Q)) return *R;
+    return ShowOwnFileChooser(Q);
+}
+
+void SetFileChooserWords(const TFileChooserWords& W) { Words() = W; }
+const TFileChooserWords& FileChooserWords() { return Words(); }
+void SetDefaultChooserFolder(const std::u16string& Folder) { DefaultFolder() = Folder; }
+const std::u16string& DefaultChooserFolder() { return DefaultFolder(); }
+
+std::u16string XdgUserFolder(std::string_view Name) {
+    const char* Home = getenv("HOME");
+    const std::string HomeDir = Home ? Home : "";
+    // "$HOME/Pictures" or "/abs/path", quoted, as the desktop writes it.
+    auto Expand = [&](std::string V) -> std::string {
+        if (V.size() >= 2 && V.front() == '"' && V.back() == '"') V = V.substr(1, V.size() - 2);
+        if (V.rfind("$HOME", 0) == 0) V = HomeDir + V.substr(5);
+        return V;
+    };
+    auto Folder = [](const std::string& P) {
+        struct stat St;
+        return !P.empty() && P[0] == '/' && stat(P.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+    };
+    const std::string Key(Name);
+    if (const char* Env = getenv(Key.c_str()); Env && Folder(Expand(Env)))
+        return FileSystemNameToWide(Expand(Env));
+    const char* Config = getenv("XDG_CONFIG_HOME");
+    const std::string Dirs = (Config && *Config ? std::string(Config) : HomeDir + "/.config") + "/user-dirs.dirs";
+    FILE* F = std::fopen(Dirs.c_str(), "r");
+    if (!F) return {};
+    char Line[4096];
+    std::string Found;
+    for (int N = 0; N < 1000 && std::fgets(Line, sizeof Line, F); ++N) {
+        std::string L(Line);
+        while (!L.empty() && (L.back() == '\n' || L.back() == '\r')) L.pop_back();
+        if (L.rfind(Key + "=", 0) == 0) Found = Expand(L.substr(Key.size() + 1));
+    }
+    std::fclose(F);
+    return Folder(Found) ? FileSystemNameToWide(Found) : std::u16string();
 }
 
 std::vector<TFileFilter> ParseFileFilter(std::u16string_view Filter) {

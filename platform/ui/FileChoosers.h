@@ -44,6 +44,32 @@ struct TFileChooserResult {
 
 TFileChooserResult ShowFileChooser(const TFileChooserRequest& Request);
 
+// The words of our own chooser (its title when a request names none, its
+// labels and buttons), in the program's language; English until a program
+// sets its own.
+struct TFileChooserWords {
+    std::u16string Open = u"Open";
+    std::u16string Save = u"Save";
+    std::u16string ChooseFolder = u"Choose a folder";
+    std::u16string Choose = u"Choose";
+    std::u16string Cancel = u"Cancel";
+    std::u16string Name = u"Name:";
+    std::u16string Folder = u"Folder:";
+    std::u16string Type = u"Type:";
+};
+void SetFileChooserWords(const TFileChooserWords& Words);
+const TFileChooserWords& FileChooserWords();
+
+// The folder every chooser starts in when its request names none; empty
+// (the default): the working folder.
+void SetDefaultChooserFolder(const std::u16string& Folder);
+const std::u16string& DefaultChooserFolder();
+
+// One of the user's folders as the desktop names it (XDG_PICTURES_DIR,
+// XDG_DOCUMENTS_DIR, ... in $XDG_CONFIG_HOME/user-dirs.dirs, or the same
+// variable in the environment), when it exists; else empty.
+std::u16string XdgUserFolder(std::string_view Name);
+
 // The one replaceable handler every file chooser goes through (the dialog
 // components too), so a test can script the answers: ShowFileChooser calls
 // it. Returns the previous one; null puts back the default, which tries the

@@ -311,6 +311,10 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         return 0;
     }
     case WM_NCHITTEST: return HitTest(*Win, {GET_X_LPARAM(L), GET_Y_LPARAM(L)});
+    case WM_MOUSEWHEEL:
+        // A child that does not scroll passes the wheel up to its parent.
+        if ((Win->Style & WS_CHILD) && Win->Parent) return SendMessageW(Win->Parent, Msg, W, L);
+        return 0;
     case WM_NCACTIVATE:
         Win->NcActive = W != FALSE;
         if (Visible(*Win) && FrameMetricsOf(Win->Style, Win->ExStyle, Win->Menu != nullptr).Border +

@@ -191,7 +191,9 @@ void MouseEvent(const THostEvent& E) {
     default: Base = WM_MOUSEWHEEL; break;
     }
     if (Base == WM_MOUSEWHEEL) {
-        HWND To = S.Focus ? S.Focus : Target;
+        // The wheel scrolls what the pointer is over (a window that has no
+        // use for it hands it to its parent), whatever has the focus.
+        HWND To = Target;
         PostInput(To, WM_MOUSEWHEEL, MAKEWPARAM(int(S.MouseButtons), E.WheelDelta), PointParam(P), P);
         return;
     }
@@ -307,6 +309,20 @@ void HostEvent(const THostEvent& E) {
         S.HostPlacing = E.Window;
         SetWindowPos(E.Window, nullptr, E.Screen.x, E.Screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         S.HostPlacing = nullptr;
+        break;
+    }
+    case THostEventKind::Minimized:
+    case THostEventKind::Restored: {
+        // The system minimised or gave back a window: the window hears it
+        // as its own command, so whoever follows its state (a skinned
+        // frame) stays in step.
+        TWindow* W = Find(E.Window);
+        if (!W || !IsTopLevel(*W) || !(W->Style & WS_VISIBLE)) break;
+        const bool Iconic = (W->Style & WS_MINIMIZE) != 0;
+        if (E.Kind == THostEventKind::Minimized && !Iconic)
+            Deliver(E.Window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        else if (E.Kind == THostEventKind::Restored && Iconic)
+            Deliver(E.Window, WM_SYSCOMMAND, SC_RESTORE, 0);
         break;
     }
     case THostEventKind::PointerLeft:

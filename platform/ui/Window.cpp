@@ -909,9 +909,56 @@ BOOL ShowWindow(HWND Wnd, int Cmd) {
     bool Minimize = Cmd == SW_MINIMIZE || Cmd == SW_SHOWMINIMIZED || Cmd == SW_SHOWMINNOACTIVE;
     bool Maximize = Cmd == SW_SHOWMAXIMIZED;
     bool Restore = Cmd == SW_RESTORE || Cmd == SW_SHOWNORMAL;
+    // A top-level window is minimised the system's way where the system
+    // has one (a window manager's iconify): it keeps its place, size and
+    // picture, and comes back from the system's task list as it was.
+    bool HooksAsked = false, ShownAlready = false;
+    if (Minimize && !(W->Style & WS_MINIMIZE) && IsTopLevel(*W) && State().Host->Iconifies()) {
+        if (CallHooks(WH_CBT, HCBT_MINMAX, WPARAM(Wnd), Cmd) != 0) return WasVisible;
+        HooksAsked = true;
+        if (!(W = Find(Wnd))) return WasVisible;
+        if (!WasVisible) {
+            ShownAlready = true;
+            Deliver(Wnd, WM_SHOWWINDOW, TRUE, 0);
+            if (!Find(Wnd)) return WasVisible;
+            SetWindowPos(Wnd, nullptr, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (!(W = Find(Wnd))) return WasVisible;
+        }
+        if (State().Host->TopLevelIconify(Wnd)) {
+            if (!(W = Find(Wnd))) return WasVisible;
+            if (!(W->Style & WS_MAXIMIZE)) W->Normal = W->Rect;
+            W->Style |= WS_MINIMIZE;
+            W->Iconified = true;
+            if (State().Capture == Wnd || IsChild(Wnd, State().Capture)) ReleaseCapture();
+            Deactivate(Wnd);
+            if ((W = Find(Wnd)))
+                Deliver(Wnd, WM_SIZE, SIZE_MINIMIZED,
+                        MAKELPARAM(W->Client.right - W->Client.left, W->Client.bottom - W->Client.top));
+            return WasVisible;
+        }
+        if (!(W = Find(Wnd))) return WasVisible;
+    }
+    if ((Restore || Maximize) && W->Iconified) {
+        // Back from the system's iconify: the same rectangle, shown again
+        // and painted whole (the system may have dropped its picture).
+        W->Iconified = false;
+        W->Style &= ~DWORD(WS_MINIMIZE);
+        State().Host->TopLevelDeiconify(Wnd);
+        if (!(W = Find(Wnd))) return WasVisible;
+        const bool Zoomed = (W->Style & WS_MAXIMIZE) != 0;
+        Deliver(Wnd, WM_SIZE, Zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                MAKELPARAM(W->Client.right - W->Client.left, W->Client.bottom - W->Client.top));
+        if (!NoActivate && Find(Wnd)) ActivateWindow(Wnd, false);
+        if (!Find(Wnd)) return WasVisible;
+        RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        // Maximising a window that was minimised from its normal size goes
+        // on below.
+        if (!(W = Find(Wnd)) || !Maximize || Zoomed) return WasVisible;
+    }
     if ((Minimize && !(W->Style & WS_MINIMIZE)) || (Maximize && !(W->Style & WS_MAXIMIZE)) ||
         (Restore && (W->Style & (WS_MINIMIZE | WS_MAXIMIZE)))) {
-        if (CallHooks(WH_CBT, HCBT_MINMAX, WPARAM(Wnd), Cmd) != 0) return WasVisible;
+        if (!HooksAsked && CallHooks(WH_CBT, HCBT_MINMAX, WPARAM(Wnd), Cmd) != 0) return WasVisible;
         if (!(W = Find(Wnd))) return WasVisible;
         if (!(W->Style & (WS_MINIMIZE | WS_MAXIMIZE))) W->Normal = W->Rect;
         RECT Target = W->Normal;
@@ -931,7 +978,7 @@ BOOL ShowWindow(HWND Wnd, int Cmd) {
                       Info.ptMaxPosition.y + Info.ptMaxSize.y};
             SizeKind = SIZE_MAXIMIZED;
         }
-        if (!WasVisible) Deliver(Wnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!WasVisible && !ShownAlready) Deliver(Wnd, WM_SHOWWINDOW, TRUE, 0);
         if (!Find(Wnd)) return WasVisible;
         SetWindowPos(Wnd, nullptr, Target.left, Target.top, Target.right - Target.left, Target.bottom - Target.top,
                      SWP_SHOWWINDOW | SWP_FRAMECHANGED | (NoActivate ? SWP_NOACTIVATE : 0) |

@@ -107,6 +107,9 @@ struct TWindow {
     HICON IconBig = nullptr;
     HICON IconSmall = nullptr;
     RECT Normal;  // rectangle to restore from minimized or maximized
+    // Minimised by the system that shows it (iconified in place): the
+    // rectangle stays, the system keeps the window off the screen.
+    bool Iconified = false;
     bool NcActive = false;
     // Painting: the update region in window coordinates, and what is due.
     TRgn Update;

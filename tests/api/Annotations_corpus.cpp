@@ -320,6 +320,8 @@ TEST(corpus, annotations) {
                         vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
         check.peerWarned = !v.clean;
+        check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         if (report == "load failed") {
             check.Skip("does not load");
             return;

@@ -236,7 +236,6 @@ protected:
 
 TEST_P(ApiMisuse, HostileArgumentsAreRefusedInsideTheMethod) {
     const TApiCall& C = ApiCalls[GetParam()];
-    if (Excluded.count(C.Name)) GTEST_SKIP() << "reaches the print service";
     for (const TFixture& F : Fixtures) {
         vpltest::WriteFile(Dir / "small.pdf", SmallPdf());
         THostile H;
@@ -254,10 +253,30 @@ TEST_P(ApiMisuse, HostileArgumentsAreRefusedInsideTheMethod) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ApiMisuse, testing::Range(size_t(0), std::size(ApiCalls)),
-                         [](const testing::TestParamInfo<size_t>& I) {
-                             return std::string(ApiCalls[I.param].Name);
-                         });
+// The calls of the table, those left out or the others.
+std::vector<size_t> CallIndices(bool LeftOut) {
+    std::vector<size_t> Out;
+    for (size_t I = 0; I < std::size(ApiCalls); ++I)
+        if (Excluded.count(ApiCalls[I].Name) == (LeftOut ? 1u : 0u)) Out.push_back(I);
+    return Out;
+}
+
+std::string CallName(const testing::TestParamInfo<size_t>& I) {
+    return std::string(ApiCalls[I.param].Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ApiMisuse, testing::ValuesIn(CallIndices(false)), CallName);
+
+// The calls left out are a suite of their own, so that the test run shows
+// them as skipped while the suite above shows as passed.
+class ApiMisuseLeftOut : public testing::TestWithParam<size_t> {};
+
+TEST_P(ApiMisuseLeftOut, ReachesThePrintService) {
+    GTEST_SKIP() << ApiCalls[GetParam()].Name << " reaches the print service";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ApiMisuseLeftOut, testing::ValuesIn(CallIndices(true)),
+                         CallName);
 
 // Every exclusion names a method that exists, so none outlives its method.
 TEST(ApiMisuseTable, ExclusionsNameMethods) {

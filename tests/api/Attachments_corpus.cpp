@@ -93,6 +93,8 @@ TEST(corpus, attachments) {
                         vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
         check.peerWarned = !e.q.clean;
+        check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         std::string line;
         if (report == "load failed") {
             if (!e.q.items.empty()) line = rel + ": does not load";

@@ -237,12 +237,6 @@ namespace {
 
 constexpr int kNormalizeDPI = 72;
 
-// Files pdftoppm cannot draw within its time limit: they would cost the
-// limit on every run and show nothing.
-const std::map<std::string, std::string> kNormalizeSkipped = {
-    {"qpdf/shared-unnamed-field.pdf", "pdftoppm runs out of time on it"},
-};
-
 // One normalized file: which of its first pages were normalized and which
 // of those carry annotations.
 struct NormalizeRun {
@@ -251,14 +245,29 @@ struct NormalizeRun {
     std::vector<bool> normalized, annotated;
 };
 
-// pdftoppm's renders of the crop boxes of pages 1..Last of File, by page
-// (an empty raster where it drew nothing): one process a file.
-std::vector<vpltest::TRgbRaster> CropBoxRenders(const fs::path& File, int Last, const fs::path& Dir) {
+// The peer that draws a file's pages: pdftoppm, or mutool for a file
+// pdftoppm cannot draw within its limit (a form whose field tree doubles at
+// every level keeps it walking); both draw the crop box.
+enum class Drawer { Pdftoppm, Mutool };
+
+// The peer's renders of the crop boxes of pages 1..Last of File, by page
+// (an empty raster where it drew nothing): one process a file. TimedOut
+// tells whether the peer ran out of time.
+std::vector<vpltest::TRgbRaster> CropBoxRenders(const fs::path& File, int Last, const fs::path& Dir,
+                                                Drawer By, bool* TimedOut = nullptr) {
     std::vector<vpltest::TRgbRaster> Out(static_cast<size_t>(Last));
     fs::create_directories(Dir);
-    vpltest::RunCommand({"pdftoppm", "-r", std::to_string(kNormalizeDPI), "-cropbox", "-png", "-f",
-                         "1", "-l", std::to_string(Last), File.string(), (Dir / "p").string()},
-                        20);
+    const std::string Dpi = std::to_string(kNormalizeDPI);
+    const vpltest::CommandResult Run =
+        By == Drawer::Pdftoppm
+            ? vpltest::RunCommand({"pdftoppm", "-r", Dpi, "-cropbox", "-png", "-f", "1", "-l",
+                                   std::to_string(Last), File.string(), (Dir / "p").string()},
+                                  20)
+            : vpltest::RunCommand({"mutool", "draw", "-q", "-r", Dpi, "-o",
+                                   (Dir / "p-%d.png").string(), File.string(),
+                                   "1-" + std::to_string(Last)},
+                                  20);
+    if (TimedOut) *TimedOut = Run.timedOut;
     std::error_code Ec;
     for (const auto& E : fs::directory_iterator(Dir, Ec)) {
         // p-1.png, p-01.png, ...: the page number after the dash.
@@ -293,6 +302,7 @@ int NormalizeFile(const NormalizeRun& Run, std::string& Report) {
 TEST(corpus, normalize) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("pdftoppm");
+    VPL_REQUIRE_TOOL("mutool");
     // Rendering every page twice does not fit the CI budget: every tenth
     // file, chosen by a hash of its path within the corpus, is normalized.
     std::vector<NormalizeRun> Runs;
@@ -300,10 +310,6 @@ TEST(corpus, normalize) {
     for (const fs::path& File : vpltest::CorpusPdfs()) {
         const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
         if (ContentHash(Rel) % 10 != 0) continue;
-        if (const auto Skip = kNormalizeSkipped.find(Rel); Skip != kNormalizeSkipped.end()) {
-            std::printf("  skipped: %s: %s\n", Rel.c_str(), Skip->second.c_str());
-            continue;
-        }
         NormalizeRun R;
         R.source = File;
         R.result = Dir / (std::to_string(Runs.size()) + ".pdf");
@@ -332,13 +338,21 @@ TEST(corpus, normalize) {
         const int Last = int(std::count(C.report.begin(), C.report.end(), '\n'));
         if (Last == 0) continue;
         const std::string Tag = std::to_string(i);
-        const std::vector<vpltest::TRgbRaster> Before = CropBoxRenders(R.source, Last, Dir / ("b" + Tag));
-        // Where pdftoppm draws none of the original pages, the result is
-        // not drawn either (one file makes it run out of time).
+        bool TimedOut = false;
+        Drawer By = Drawer::Pdftoppm;
+        std::vector<vpltest::TRgbRaster> Before =
+            CropBoxRenders(R.source, Last, Dir / ("b" + Tag), By, &TimedOut);
+        if (TimedOut) {
+            // Both sides go to the peer that draws the file in time.
+            By = Drawer::Mutool;
+            Before = CropBoxRenders(R.source, Last, Dir / ("m" + Tag), By);
+        }
+        // Where the peer draws none of the original pages, the result is
+        // not drawn either.
         const bool Drawn = std::any_of(Before.begin(), Before.end(),
                                        [](const vpltest::TRgbRaster& B) { return B.width > 0; });
         const std::vector<vpltest::TRgbRaster> After =
-            Drawn ? CropBoxRenders(R.result, Last, Dir / ("a" + Tag)) : Before;
+            Drawn ? CropBoxRenders(R.result, Last, Dir / ("a" + Tag), By) : Before;
         size_t At = 0;
         for (int P = 1; At < C.report.size(); ++P) {
             const size_t End = C.report.find('\n', At);
@@ -353,7 +367,7 @@ TEST(corpus, normalize) {
             const vpltest::TRgbRaster& B = Before[static_cast<size_t>(P - 1)];
             const vpltest::TRgbRaster& A = After[static_cast<size_t>(P - 1)];
             if (B.width == 0) {
-                Listed.push_back(Where + ": pdftoppm does not draw the original");
+                Listed.push_back(Where + ": the peer does not draw the original");
                 continue;
             }
             ++Pages;
@@ -363,7 +377,7 @@ TEST(corpus, normalize) {
                 ++Similar;
                 continue;
             }
-            const std::string Why = A.width == 0 ? std::string("pdftoppm does not draw the result")
+            const std::string Why = A.width == 0 ? std::string("the peer does not draw the result")
                                                  : vpltest::DescribeComparison(Cmp);
             if (Annots > 0)
                 Listed.push_back(Where + " (" + std::to_string(Annots) + " annotations): " + Why);

@@ -1,11 +1,14 @@
 // Every corpus file that loads, through the public class: all its pages
 // copied in reverse order into a new document, and the file merged with a
-// second copy of itself, both saved. Reloaded, the copy has the file's n
+// second copy of itself, both saved; and the file merged with itself by
+// the direct-access merge of files (which may refuse it, leaving no file). Reloaded, the copy has the file's n
 // pages and the merge 2n, and each page's decoded content is its source
 // page's. On a tenth of the files (chosen by a hash of the path) qpdf
 // checks both results: they show no problem that qpdf does not report for
-// the source, and qpdf reads the same page counts and contents.
+// the source, and qpdf reads the same page counts and contents. No result
+// writes more objects as null than qpdf reads as null in the source.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
+#include "tests/api/NullObjectChecks.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
@@ -33,12 +36,7 @@ namespace copymerge_corpus {
 
 // Files where our result differs from what the test asks for, with the
 // line as the test words it and why ours is right.
-const vpltest::KnownCorpusDifferences kKnown = {
-    {"pdfjs/bug1980958.pdf",
-     {"pdfjs/bug1980958.pdf: the merge of 1 pages failed (0 0, saved 0)",
-      "an object numbered 2147483647: the merged numbers would pass the file format's limit, "
-      "so the merge is refused before anything changes"}},
-};
+const vpltest::KnownCorpusDifferences kKnown = {};
 
 uint64_t PathHash(std::string_view S) {
     uint64_t H = 1469598103934665603ull;
@@ -55,6 +53,7 @@ struct Peer {
     int exitCode = -1;  // of qpdf's page list: 0 clean, 3 warnings, else refused
     bool sampled = false;
     bool merge = false;  // the merge half, else the copy half
+    bool fast = false;   // the merge made by the direct-access merge of files
     fs::path out;
 };
 
@@ -139,7 +138,21 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
     Report += "pages " + std::to_string(N) + "\n";
     if (N == 0) return 0;
     int32_t Done = 0, Saved = 0;
-    if (!P.merge) {
+    if (P.fast) {
+        // The file merged with itself in one pass: both files, or no file.
+        L.AddToFileList(u"fast", Name);
+        L.AddToFileList(u"fast", Name);
+        const std::u16string Out = velmo::FileSystemNameToWide(P.out.string());
+        const int32_t Merged = L.MergeFileListFast(u"fast", Out);
+        Done = Merged == 2 ? 1 : 0;
+        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        std::error_code Ec;
+        if (Merged == 2)
+            Saved = fs::exists(P.out, Ec) ? 1 : 0;
+        else
+            Report += "refused " + std::to_string(Merged) + " " +
+                      std::to_string(fs::exists(P.out, Ec) ? 1 : 0) + "\n";
+    } else if (!P.merge) {
         // Into a new document, whose blank first page then goes (the count
         // left is the result).
         L.NewDocument();
@@ -164,6 +177,28 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
     std::vector<std::string> Contents;
     for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(L, int32_t(K + 1)));
 
+    // Objects written as null: no more than qpdf reads as null in the
+    // source (twice that in the merge of the file with itself).
+    const std::vector<int> NullNums = vpltest::NullObjectNumbers(vpltest::ReadFile(P.out));
+    if (P.fast && !NullNums.empty()) {
+        // The first file keeps its numbers (the direct-access merge writes
+        // "null" for the numbers its table leaves free): none may be an
+        // object qpdf reads.
+        velmo::TVelmoPDF D;
+        const int32_t H = D.DAOpenFileReadOnly(Name, u"");
+        const int Kept = H ? D.DAGetObjectCount(H) : 0;
+        const std::map<int, bool> Read = vpltest::QpdfObjectsNull(File);
+        for (int Num : NullNums)
+            if (const auto It = Read.find(Num); Num <= Kept && It != Read.end() && !It->second) {
+                Report += "lost " + std::to_string(Num) + "\n";
+                break;
+            }
+    } else if (const size_t Nulls = NullNums.size()) {
+        size_t InSource = 0;
+        for (const auto& [Num, IsNull] : vpltest::QpdfObjectsNull(File)) InSource += IsNull;
+        if (Nulls > (P.merge ? 2 : 1) * InSource)
+            Report += "nulls " + std::to_string(Nulls) + " " + std::to_string(InSource) + "\n";
+    }
     velmo::TVelmoPDF R;
     if (R.LoadFromFile(velmo::FileSystemNameToWide(P.out.string()), u"") != 1) {
         Report += "count -1\n";
@@ -223,11 +258,14 @@ TEST(corpus, copy_merge) {
     vpltest::CorpusSteps<Peer> Steps;
     std::vector<Peer> Halves;
     for (size_t I = 0; I < Sources.size(); ++I)
-        for (bool Merge : {false, true}) {
+        for (int Kind : {0, 1, 2}) {
             Peer P = Asked[I];
             P.sampled = Sampled(vpltest::CorpusRelative(Sources[I]));
-            P.merge = Merge;
-            P.out = Dir / (std::to_string(I) + (Merge ? "-merge.pdf" : "-copy.pdf"));
+            P.merge = Kind > 0;
+            P.fast = Kind == 2;
+            P.out = Dir / (std::to_string(I) + (Kind == 2   ? "-fast.pdf"
+                                                : Kind == 1 ? "-merge.pdf"
+                                                            : "-copy.pdf"));
             Halves.push_back(P);
             Steps.files.push_back(Sources[I]);
         }
@@ -245,12 +283,14 @@ TEST(corpus, copy_merge) {
     Steps.ours = [](const fs::path& File, const Peer& P, std::string& Report) {
         return OurHalf(File, P, Report);
     };
-    int Loaded = 0, Copied = 0, Merged = 0, PagesCompared = 0, CheckedByQpdf = 0;
+    int Loaded = 0, Copied = 0, Merged = 0, FastMerged = 0, PagesCompared = 0, CheckedByQpdf = 0;
     Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
-        const char* What = P.merge ? "the merge" : "the reverse copy";
+        const char* What = P.fast ? "the fast merge" : P.merge ? "the merge" : "the reverse copy";
         Check.peerWarned = P.exitCode != 0;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                {vpltest::CorpusPeer::Mutool});
         const auto Lines = ReportLines(Report);
         // Said once, by the copy half.
         if (Lines.count("load")) {
@@ -263,6 +303,21 @@ TEST(corpus, copy_merge) {
             return;
         }
         if (!P.merge) ++Loaded;
+        if (const auto It = Lines.find("refused"); It != Lines.end()) {
+            // Refusing is allowed (an encrypted file, an object that cannot
+            // be read); a refusal that leaves a file, or reports a success
+            // other than both files, is not.
+            std::istringstream In(It->second);
+            int Result = 0, Left = 0;
+            In >> Result >> Left;
+            if (Result != 0 || Left != 0)
+                Check.Differ(Rel + ": " + What + " gave " + std::to_string(Result) +
+                             (Left ? " and left a file" : ""));
+            else
+                Check.List(Rel + ": " + What + " refused the file",
+                           "the direct-access merge takes no file it cannot read whole");
+            return;
+        }
         const auto Done = Lines.find("done");
         if (Number(Lines, "done") != 1 || Number(Lines, "saved") != 1) {
             Check.Differ(Rel + ": " + What + " of " + std::to_string(N) + " pages failed (" +
@@ -270,7 +325,7 @@ TEST(corpus, copy_merge) {
                          std::to_string(Number(Lines, "saved")) + ")");
             return;
         }
-        ++(P.merge ? Merged : Copied);
+        ++(P.fast ? FastMerged : P.merge ? Merged : Copied);
         const int Pages = P.merge ? 2 * N : N;
         const int Count = Number(Lines, "count");
         if (Count != Pages)
@@ -286,17 +341,29 @@ TEST(corpus, copy_merge) {
             Check.Differ(Rel + ": " + What + ": page " + std::to_string(K) +
                          ": content differs from source page " + std::to_string(J));
         }
+        if (const auto It = Lines.find("lost"); It != Lines.end())
+            Check.Differ(Rel + ": " + What + " writes object " + It->second +
+                         " as null where qpdf reads one");
+        if (const auto It = Lines.find("nulls"); It != Lines.end()) {
+            std::istringstream In(It->second);
+            int Written = 0, InSource = 0;
+            In >> Written >> InSource;
+            Check.Differ(Rel + ": " + What + " writes " + std::to_string(Written) +
+                         " objects as null where qpdf reads " + std::to_string(InSource) +
+                         " null in the file");
+        }
         const auto [QB, QE] = Lines.equal_range("qpdf");
         for (auto It = QB; It != QE; ++It) Check.Differ(Rel + ": " + What + ": " + It->second);
         if (P.sampled) ++CheckedByQpdf;
     };
     const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::printf(
-        "copy and merge: %zu files, %d loaded, %d copied in reverse, %d merged, %d pages "
-        "compared, %d results checked by qpdf\n%s",
-        Sources.size(), Loaded, Copied, Merged, PagesCompared, CheckedByQpdf,
+        "copy and merge: %zu files, %d loaded, %d copied in reverse, %d merged, %d merged in one "
+        "pass, %d pages compared, %d results checked by qpdf\n%s",
+        Sources.size(), Loaded, Copied, Merged, FastMerged, PagesCompared, CheckedByQpdf,
         Results.Listing().c_str());
     EXPECT_GT(Copied, 0);
     EXPECT_GT(Merged, 0);
+    EXPECT_GT(FastMerged, 0);
     Results.ExpectNoFailures();
 }

@@ -3,9 +3,12 @@
 // first three pages and every object qpdf lists in use read as qpdf reads
 // them; a whole rewrite passes qpdf's check with the same pages; a new page
 // appended as an update keeps the old bytes and adds exactly one page.
-// Files qpdf warns about are run too, for crashes and hangs, and listed
-// with the reason they do not open (this mode repairs nothing).
+// Files qpdf warns about are run too: they open as the in-memory loader
+// opens them (those that do not are listed with the reason), and a rewrite
+// that succeeds has every page qpdf finds in the file. No rewrite writes an
+// object as null where qpdf reads one in the file.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
+#include "tests/api/NullObjectChecks.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -96,6 +99,10 @@ Peer AskQpdf(const fs::path& File) {
     const std::string Name = File.string();
     P.check = vpltest::CachedToolRun({"qpdf", "--check", Name}, 300, {File}).exitCode;
     P.digest = vpltest::FileContentDigest(File);
+    if (P.check == 3) {
+        const auto N = vpltest::CachedToolRun({"qpdf", "--show-npages", Name}, 300, {File});
+        if (N.exitCode == 0 || N.exitCode == 3) P.pages = std::atoi(N.out.c_str());
+    }
     if (P.check != 0) return P;
     const auto Listing =
         vpltest::CachedToolRun({"qpdf", "--show-pages", "--show-xref", Name}, 300, {File});
@@ -164,6 +171,19 @@ const char* OpenProblem(int32_t Code) {
     }
 }
 
+// The objects of a rewrite (numbered as in the file) written as null where
+// qpdf reads an object in the file: "n1 n2 ...", empty when there is none.
+std::string NullsWritten(const fs::path& File, const fs::path& Out) {
+    const std::vector<int> Nulls = vpltest::NullObjectNumbers(vpltest::ReadFile(Out));
+    if (Nulls.empty()) return {};
+    const std::map<int, bool> Read = vpltest::QpdfObjectsNull(File);
+    std::string S;
+    for (int N : Nulls)
+        if (const auto It = Read.find(N); It != Read.end() && !It->second)
+            S += (S.empty() ? "" : " ") + std::to_string(N);
+    return S;
+}
+
 // `qpdf --check --show-npages` of one of our outputs: "status pages" and,
 // when it is not clean, its first lines.
 std::string CheckOutput(const fs::path& Out) {
@@ -189,6 +209,9 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     const int32_t H = L.DAOpenFileReadOnly(File.u16string(), u"");
     if (H == 0) {
         Report += "open 0 " + std::string(OpenProblem(L.LastErrorCode())) + "\n";
+        // Whether the in-memory loader opens it (and so should this mode).
+        TVelmoPDF M;
+        Report += "memory " + std::to_string(M.LoadFromFile(File.u16string(), u"") == 1) + "\n";
         return 0;
     }
     const int32_t Count = L.DAGetPageCount(H);
@@ -219,7 +242,6 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     const int32_t Saved = L.DASaveAsFile(H, P.saved.u16string());
     Report += "save " + std::to_string(Saved) + " " + std::to_string(L.LastErrorCode()) + "\n";
     std::error_code Ec;
-    if (!Clean) fs::remove(P.saved, Ec);
 
     // An update of one new page, on a copy.
     fs::copy_file(File, P.appended, fs::copy_options::overwrite_existing, Ec);
@@ -301,7 +323,8 @@ TEST(corpus, direct_access) {
     // qpdf's check of each output left, run on several threads before the
     // first compare (every child has finished then), each output removed
     // once read.
-    std::vector<std::string> SaveCheck(Files.size()), AppendCheck(Files.size());
+    std::vector<std::string> SaveCheck(Files.size()), AppendCheck(Files.size()),
+        SaveNulls(Files.size());
     bool Checked = false;
     auto CheckOutputs = [&] {
         Checked = true;
@@ -311,6 +334,7 @@ TEST(corpus, direct_access) {
                                      std::pair{Asked[I].appended, &AppendCheck[I]}})
                 if (fs::exists(Out, Ec)) {
                     *Into = CheckOutput(Out);
+                    if (Into == &SaveCheck[I]) SaveNulls[I] = NullsWritten(Files[I], Out);
                     fs::remove(Out, Ec);
                 }
         });
@@ -339,18 +363,29 @@ TEST(corpus, direct_access) {
         if (Lines.count("open")) {
             const std::string Problem = Get("open").substr(2);
             ++NotOpened[Problem];
-            if (IsClean)
-                Check.Differ(Rel + ": does not open (" + Problem + ")");
+            // A file qpdf opens with warnings opens here when the in-memory
+            // loader opens it.
+            if (IsClean || (P.check == 3 && Get("memory") == "1"))
+                Check.Differ(Rel + ": does not open (" + Problem + ")" +
+                             (IsClean ? "" : ", where the in-memory loader opens it"));
             else
-                Check.List(
-                    Rel + ": does not open (" + Problem + ")",
-                    "qpdf --check exit " + std::to_string(P.check) + "; this mode repairs nothing");
+                Check.List(Rel + ": does not open (" + Problem + ")",
+                           "qpdf --check exit " + std::to_string(P.check));
             return;
         }
         ++Opened;
+        const auto Save = Fields(Get("save"));
+        const bool SaveOk = !Save.empty() && Save[0] == "1";
+        if (SaveOk && !SaveNulls[I].empty())
+            Check.Differ(Rel + ": the rewrite writes null for objects " + SaveNulls[I] +
+                         " that qpdf reads in the file");
         if (!IsClean) {
-            // Opened although qpdf warns: nothing to compare, the child
-            // only had to finish.
+            // Opened although qpdf warns: a rewrite that succeeds keeps
+            // every page qpdf finds.
+            const auto C = Fields(SaveCheck[I]);
+            if (SaveOk && P.pages > 0 && (C.size() < 2 || std::atoi(C[1].c_str()) < P.pages))
+                Check.Differ(Rel + ": the rewrite succeeded with fewer pages than the file's " +
+                             std::to_string(P.pages) + " (qpdf --check " + SaveCheck[I] + ")");
             return;
         }
         const int Pages = std::atoi(Get("pages").c_str());
@@ -376,8 +411,7 @@ TEST(corpus, direct_access) {
         if (std::atoi(Get("unparsedcount").c_str()) > 5)
             Check.Differ(Rel + ": " + Get("unparsedcount") + " objects in use do not parse");
         Objects += int(P.inUse.size());
-        const auto Save = Fields(Get("save"));
-        if (Save.empty() || Save[0] != "1") {
+        if (!SaveOk) {
             Check.Differ(Rel + ": DASaveAsFile failed (" + Get("save") + ")");
         } else {
             ++Rewritten;

@@ -235,6 +235,8 @@ TEST(corpus, direct_pages) {
     Steps.compare = [&](const fs::path&, const Peer& P, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
         Check.peerWarned = P.check != 0;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool});
         std::istringstream In(Report);
         std::string Line;
         auto Starts = [&](const char* Word) { return Line.rfind(Word, 0) == 0; };

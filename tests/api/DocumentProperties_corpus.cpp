@@ -269,6 +269,8 @@ TEST(corpus, document_properties) {
         const bool Clean =
             vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 120, {File}).exitCode == 0;
         Check.peerWarned = !Clean;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                 {vpltest::CorpusPeer::Pdfinfo, vpltest::CorpusPeer::Mutool});
         std::string Line = Check.Rel() + (Clean ? "" : " (qpdf warns)") +
                            (Ours.at("Repaired") == "1" ? " (repaired)" : "") + ":";
         for (const auto& D : Diffs) Line += " " + D + ";";

@@ -110,7 +110,7 @@ std::string CheckProblems(const fs::path& File, const std::string& Password) {
 }
 
 TEST(oracle, encrypt_file) {
-    if (!vpltest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "in.pdf", InputFile());
     ASSERT_EQ(vpltest::RunCommand({"qpdf", "--object-streams=generate", "--min-version=1.5",

@@ -93,7 +93,7 @@ std::string Fact(const std::string& Out, const std::string& Key) {
 
 TEST(oracle, installed_library) {
     for (const char* Tool : {"pkg-config", "cmake", "pdftoppm", "readelf"})
-        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+        VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Tmp;
     const fs::path Build = VPL_BUILD_DIR;
     const fs::path Full = Tmp / "prefix";

@@ -238,6 +238,21 @@ TEST(MergeCopy, MergePastTheObjectNumberLimitIsRefused) {
     }
 }
 
+TEST(MergeCopy, StrayObjectsNumberedPastTheLimitDoNotStopAMerge) {
+    // A damaged file without a cross-reference table whose repair finds an
+    // object numbered past what a file can hold, merged with itself: the
+    // stray object cannot be written, the pages can.
+    PdfBuilder b = MarkedBody(1);
+    b.Obj(2147483647, "<< /Root 1 0 R >>");
+    auto target = LoadPdf(b.data);
+    auto next = LoadPdf(b.data);
+    ASSERT_EQ(target->PageCount(), 1);
+    ASSERT_TRUE(target->Merge(next.get()));
+    EXPECT_EQ(Marks(*target), (std::vector<std::string>{"P1", "P1"}));
+    auto again = Reloaded(*target);
+    EXPECT_EQ(Marks(*again), (std::vector<std::string>{"P1", "P1"}));
+}
+
 TEST(MergeCopy, MergeWithoutAJoinableTreeChangesNothing) {
     // A page tree root written in place in the catalog, in either document.
     PdfBuilder direct;

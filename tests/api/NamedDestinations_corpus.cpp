@@ -199,6 +199,8 @@ TEST(corpus, named_destinations_js) {
                         vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
         check.peerWarned = vpltest::QpdfPages(file).exitCode != 0;
+        check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / check.Rel(),
+                                                 {vpltest::CorpusPeer::Pdfinfo});
         if (report == "load failed") {
             check.Differ(rel + ": does not load");
             return;

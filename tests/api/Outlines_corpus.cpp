@@ -195,6 +195,8 @@ TEST(corpus, outlines) {
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
         Check.peerWarned = !P.clean;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         if (Report == "load failed\n") {
             Check.List(Rel + ": not loaded", "the load corpus test covers loading");
             return;

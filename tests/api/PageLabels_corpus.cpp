@@ -35,6 +35,13 @@ const vpltest::KnownCorpusDifferences kKnownDifferences = {
     {"qpdf/page-labels-num-tree-damaged.pdf",
      {"qpdf/page-labels-num-tree-damaged.pdf: page 12 \"3\", qpdf \"\"",
       "a range whose label is no dictionary is skipped"}},
+    // Two whole files joined, the second a rewrite enciphered with a user
+    // password, and no usable cross-reference: read from the last trailer
+    // (as mutool reads it too) the file asks for that password, while
+    // pdfinfo's repair takes the first file's trailer and no encryption.
+    {"pdfjs/issue15893_reduced.pdf",
+     {"pdfjs/issue15893_reduced.pdf: does not load",
+      "its last revision is enciphered with a user password"}},
 };
 
 using Json = vpltest::JsonValue;
@@ -126,6 +133,8 @@ TEST(corpus, page_labels) {
                         vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
         check.peerWarned = !view.clean;
+        check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         std::string line;
         if (report == "load failed") {
             line = rel + ": does not load";

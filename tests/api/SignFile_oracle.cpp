@@ -312,7 +312,7 @@ std::vector<TInput> CorpusSamples(size_t Want) {
 
 TEST(oracle, sign_pdfsig) {
     for (const char* Tool : {"pdfsig", "qpdf", "openssl"})
-        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+        VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir dir;
     TKeys keys;
     ASSERT_EQ(MakeKeys(dir.path(), keys), "");
@@ -369,7 +369,7 @@ TEST(oracle, sign_pdfsig) {
 // The failures of SignFile, first failing test first: each gives its code,
 // writes no output and leaves its input as it was.
 TEST(oracle, sign_pdfsig_codes) {
-    if (!vpltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is not installed";
+    VPL_REQUIRE_TOOL("openssl");
     vpltest::TempDir dir;
     TKeys keys;
     ASSERT_EQ(MakeKeys(dir.path(), keys), "");
@@ -431,7 +431,7 @@ TEST(oracle, sign_pdfsig_codes) {
 // over those bytes, patched in, is valid.
 TEST(oracle, sign_pdfsig_passthrough) {
     for (const char* Tool : {"pdfsig", "qpdf", "openssl"})
-        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+        VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir dir;
     TKeys keys;
     ASSERT_EQ(MakeKeys(dir.path(), keys), "");

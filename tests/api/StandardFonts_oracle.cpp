@@ -39,7 +39,7 @@ std::u16string Extracted(int I) {
 
 TEST(oracle, standard_fonts) {
     for (const char* Tool : {"qpdf", "pdffonts", "pdftotext"})
-        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+        VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     const auto File = Dir / "standard14.pdf";
 

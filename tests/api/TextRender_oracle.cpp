@@ -139,7 +139,7 @@ const std::vector<TPage>& Pages() {
 
 TEST(oracle, text_render) {
     for (const char* Tool : {"mutool", "pdftoppm"})
-        if (!vpltest::HaveTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+        VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     vpltest::TRenderCache Cache;
     // Everything is drawn inside the library's default page of 612 x 792.

@@ -122,7 +122,7 @@ TEST_F(BatchImageTools, ProgressLineNamesTheFileInHand) {
     Host->MouseDown(at.x, at.y);
     Host->MouseUp(at.x, at.y);
     Form->btn10Click(nullptr);
-    EXPECT_EQ(seen, std::vector<std::u16string>{u"进度：正在转换a.png"});
+    EXPECT_EQ(seen, std::vector<std::u16string>{u"进度：正在转换第1个，共2个：a.png"});
     EXPECT_EQ(Form->lbl13->Caption(), Final(2, FileSizeOf(vpltest::Wide(Dir / "a.png")) +
                                                    FileSizeOf(vpltest::Wide(Dir / "b.png"))));
 }

@@ -235,7 +235,7 @@ TEST(Controls, DropDownListScrolls) {
     ASSERT_EQ(FilesIn(Dir / "html"), Pages);
     const char* const Canvas[] = {"width=\"596\" height=\"842\"", "width=\"842\" height=\"596\"",
                                   "width=\"612\" height=\"792\""};
-    if (!vpltest::HaveTool("xmllint")) GTEST_SKIP() << "tool 'xmllint' is not installed";
+    VPL_REQUIRE_TOOL("xmllint");
     for (size_t I = 0; I < Pages.size(); ++I) {
         SCOPED_TRACE(Pages[I]);
         const fs::path Page = Dir / "html" / Pages[I];

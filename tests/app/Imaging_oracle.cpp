@@ -2,8 +2,11 @@
 // -resize, and every written file read back by identify.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/Utilities.h"
 #include "app/imaging/Imaging.h"
@@ -131,6 +134,69 @@ TEST(ImagingOracle, EncodersReadBack) {
         fs::copy_file(dir / "o.jpg", dir / "q.jpg", fs::copy_options::overwrite_existing);
         RecompressJPEGFile(vpltest::Wide(dir / "q.jpg"), int(given));
         EXPECT_EQ(Identify("%Q", dir / "q.jpg"), std::to_string(used)) << given;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// PNG files of every layout the reader takes apart row by row, written by
+// ImageMagick: our pixels (alpha too) match ImageMagick's own reading of
+// them, within one step where 16-bit samples are cut to 8 bits.
+TEST(ImagingOracle, PngLayoutsReadAsImageMagickReadsThem) {
+    vpltest::TempDir dir;
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Options;
+        std::string Output;
+        int Tolerance;
+    };
+    const std::vector<TCase> cases = {
+        {"rgb", {}, "PNG24:", 0},
+        {"interlaced", {"-interlace", "PNG"}, "PNG24:", 0},
+        {"rgb16", {"-depth", "16"}, "PNG48:", 1},
+        {"rgba", {"-alpha", "set", "-channel", "A", "-fx", "(i+j)/80", "+channel"}, "PNG32:", 0},
+        {"grey-alpha",
+         {"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-fx", "j/32", "+channel",
+          "-depth", "8"},
+         "PNG:",
+         0},
+        {"grey4", {"-colorspace", "Gray", "-depth", "4"}, "PNG:", 0},
+        {"palette-alpha",
+         {"-colors", "16", "-alpha", "set", "-channel", "A", "-fx", "i<20?0:1", "+channel"},
+         "PNG8:",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path file = dir / (std::string(c.Name) + ".png");
+        std::vector<std::string> make = {"convert", "-seed", "4", "-size", "48x32", "plasma:fractal"};
+        make.insert(make.end(), c.Options.begin(), c.Options.end());
+        make.push_back(c.Output + file.string());
+        auto made = vpltest::RunCommand(make);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        auto ref = vpltest::RunCommand({"convert", file.string(), "-depth", "8", "rgba:-"});
+        ASSERT_EQ(ref.exitCode, 0) << ref.err;
+        ASSERT_EQ(ref.out.size(), size_t(48 * 32 * 4));
+        const TBitmap ours = LoadPng(file);
+        ASSERT_EQ(ours.Width(), 48);
+        ASSERT_EQ(ours.Height(), 32);
+        const bool alpha = ours.PixelFormat() == pf32bit;
+        const int n = alpha ? 4 : 3;
+        int worst = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const uint8_t* p = ours.ScanLine(y) + x * n;
+                const auto* r = reinterpret_cast<const uint8_t*>(ref.out.data()) + (y * 48 + x) * 4;
+                const int a = alpha ? p[3] : 255;
+                worst = std::max(worst, std::abs(a - r[3]));
+                // Colour under full transparency is whatever was stored.
+                if (r[3] == 0) continue;
+                worst = std::max({worst, std::abs(p[2] - r[0]), std::abs(p[1] - r[1]),
+                                  std::abs(p[0] - r[2])});
+            }
+        EXPECT_LE(worst, c.Tolerance);
     }
 }
 

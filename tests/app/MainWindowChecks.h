@@ -113,11 +113,13 @@ inline void CheckLayoutPagesAndCredit(const TWindowLife& Life = {}) {
     ASSERT_TRUE(GetWindowRect(F.Handle(), &Wr));
     EXPECT_EQ(Wr.left, Shown.left);
     EXPECT_EQ(Wr.top, Shown.top);
-    // Sizeable frame with system menu, minimise and maximise.
+    // A frame of fixed size with system menu and minimise: the controls
+    // stand at fixed places, so nothing offers to size or maximise it.
     const auto Style = DWORD(GetWindowLongPtrW(F.Handle(), GWL_STYLE));
-    for (DWORD Bit : {DWORD(WS_THICKFRAME), DWORD(WS_MINIMIZEBOX), DWORD(WS_MAXIMIZEBOX),
-                      DWORD(WS_CAPTION)})
+    for (DWORD Bit : {DWORD(WS_MINIMIZEBOX), DWORD(WS_CAPTION)})
         EXPECT_EQ(Style & Bit, Bit) << std::hex << Bit;
+    for (DWORD Bit : {DWORD(WS_THICKFRAME), DWORD(WS_MAXIMIZEBOX)})
+        EXPECT_EQ(Style & Bit, 0u) << std::hex << Bit;
     EXPECT_EQ(Style & WS_SYSMENU, Life.FrameBySkin ? 0u : DWORD(WS_SYSMENU));
 
     // Aligned controls: the strip on top, the pages under it.
@@ -216,14 +218,22 @@ inline void CheckLayoutPagesAndCredit(const TWindowLife& Life = {}) {
         EXPECT_EQ(F.pgc1->ActivePageIndex(), Page);
     }
 
-    // The credit line: hand cursor; yellow while the pointer is over it,
-    // green once it leaves, the first time too.
+    // The credit line: hand cursor; a hot colour while the pointer is over
+    // it (yellow where that reads well on the face behind it, else one
+    // that does), green once it leaves, the first time too.
     EXPECT_EQ(F.lbl21->Cursor(), crHandPoint);
     EXPECT_EQ(F.lbl21->Font()->Color(), clNavy);
+    const COLORREF Face = F.CreditFace();
+    const auto Reads = [&](TColor C) { return ContrastRatio(COLORREF(ColorToRGB(C)), Face); };
     const POINT Credit = TShownForm::Middle(*F.lbl21);
     W.Host->MouseMove(Credit.x, Credit.y);
     W.Run();
-    EXPECT_EQ(F.lbl21->Font()->Color(), clYellow);
+    EXPECT_NE(F.lbl21->Font()->Color(), clNavy);
+    EXPECT_GE(Reads(F.lbl21->Font()->Color()), MinCreditContrast);
+    if (Reads(clYellow) >= MinCreditContrast) EXPECT_EQ(F.lbl21->Font()->Color(), clYellow);
+    // Yellow on the light faces of the system and of the program's skin
+    // does not read.
+    EXPECT_LT(Reads(clYellow), 2.0) << std::hex << Face;
     // To the strip between the buttons and the credit line.
     const POINT Away = F.pnl1->ClientToScreen(POINT{442, 60});
     W.Host->MouseMove(Away.x, Away.y);

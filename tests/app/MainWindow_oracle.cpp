@@ -37,10 +37,11 @@ using namespace velmo::vcl;
 
 constexpr int ScreenW = 1280, ScreenH = 1024;
 
-// The window layer's frame around the client area of a sizeable window.
+// The window layer's frame around the client area of the main window (a
+// window of fixed size).
 RECT FrameAround(int ClientW, int ClientH) {
     RECT R{0, 0, ClientW, ClientH};
-    AdjustWindowRectEx(&R, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    AdjustWindowRectEx(&R, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0);
     return R;
 }
 

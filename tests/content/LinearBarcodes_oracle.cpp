@@ -43,7 +43,7 @@ std::string RenderBars(const TBarArray& Bars, int Scale, int NarrowUnits) {
 class LinearBarcodesReadBack : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("zbarimg")) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+        VPL_REQUIRE_TOOL("zbarimg");
     }
     // What zbarimg reads in the symbol of Text, its output's line end cut.
     std::string Scan(int32_t Barcode, const std::string& Text,
@@ -128,7 +128,7 @@ TEST_F(LinearBarcodesReadBack, Interleaved2of5) {
 class LinearBarcodesPatterns : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("zint")) GTEST_SKIP() << "zint is not installed";
+        VPL_REQUIRE_TOOL("zint");
     }
 };
 

@@ -230,6 +230,35 @@ TEST(CMapRanges, CodesOfAKnownLengthFindRangesOfThatLength) {
     EXPECT_EQ(u[0], 3);
 }
 
+// The same for the bf entries of a ToUnicode map that mixes one-byte and
+// two-byte codes: <20> and <0020> are different codes.
+TEST(CMapRanges, ToUnicodeCodesOfAKnownLengthFindEntriesOfThatLength) {
+    auto m = ParseCMapString(
+        "begincmap 2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange "
+        "1 beginbfrange <0000> <00FF> <00FE> endbfrange "
+        "2 beginbfrange <20> <7E> <0020> <41> <42> [<0061> <0062>] endbfrange "
+        "1 beginbfchar <8140> <3000> endbfchar endcmap");
+    ASSERT_TRUE(m);
+    const struct {
+        std::uint32_t Code;
+        int Size;
+        int Unit;  // -1: not mapped
+    } Cases[] = {
+        {0x20, 1, 0x20},   {0x54, 1, 0x54},  {0x41, 1, 0x41},  // the first one-byte entry
+        {0x20, 2, 0xFE + 0x20}, {0x54, 2, 0xFE + 0x54},       // the two-byte entries
+        {0x20, 0, 0xFE + 0x20},                               // no length: the first entry
+        {0x8140, 2, 0x3000}, {0x8140, 1, 0x3000},             // none of that length: any
+        {0x7F, 1, 0xFE + 0x7F},
+        {0x9000, 2, -1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Code) + "/" + std::to_string(C.Size));
+        Units u;
+        const int n = m->GetValue(C.Code, u, C.Size);
+        EXPECT_EQ(n >= 1 ? int(u[0]) : -1, C.Unit);
+    }
+}
+
 TEST(CMapSections, MappingLookups) {
     TKorbexPDFLibraryCMap m;
     std::vector<std::uint8_t> t;

@@ -90,6 +90,41 @@ TEST(ObjectOutput, NumbersAtTheStorePrecision) {
     EXPECT_EQ(S.NewNumeric(3.5)->Output(), "4");
 }
 
+// Numbers read from a file go back out as they were read, whatever the
+// precision; a number the engine sets is written at the precision.
+TEST(ObjectOutput, NumbersReadFromAFileKeepTheirDigits) {
+    TPDFStructure S;
+    const struct {
+        const char* Text;
+        const char* Want;
+    } Cases[] = {
+        {"2.98883", "2.98883"},
+        {"-0.000012", "-0.000012"},
+        {"612.000", "612"},
+        {".5", "0.5"},
+        {"1.50", "1.5"},
+        {"123456.789012", "123456.789012"},
+        {"0.1234567890123", "0.1234567890123"},
+    };
+    for (const auto& C : Cases) {
+        for (int Prec : {2, 4, 8}) {
+            S.PDFPrecNum = Prec;
+            TPDFObject* O = S.Decode(C.Text);
+            ASSERT_NE(ObjAs<TPDFNumeric>(O), nullptr) << C.Text;
+            EXPECT_EQ(O->Output(), C.Want) << C.Text << " at " << Prec;
+        }
+    }
+    S.PDFPrecNum = 4;
+    auto* Arr = ObjAs<TPDFArray>(S.Decode("[0.333333 1.23456789]"));
+    ASSERT_NE(Arr, nullptr);
+    EXPECT_EQ(Arr->Output(), "[ 0.333333 1.23456789 ]");
+    auto* N = ObjAs<TPDFNumeric>(Arr->GetItem(0));
+    N->SetTo(N->AsDouble() * 2);
+    EXPECT_EQ(N->Output(), "0.6667");
+    S.PDFPrecNum = 8;
+    EXPECT_EQ(N->Output(), "0.666666");
+}
+
 TEST(ObjectOutput, DictionaryWithoutOldFormat) {
     TPDFStructure S;
     S.OldFormat = false;

@@ -67,6 +67,7 @@ TEST(Parser, EdgeCases) {
         {"<414", 's', "<41>", 4},  // no '>': to the end, last byte excluded
         {"/A#20B", 'N', "/A#20B", 6},
         {"/A#2", 'N', "/A#232", 4},
+        {"/Som#00ething", 'N', "/Something", 13},  // no null inside a name
         {"/A}", 'N', "/A#7D", 3},
         {"/A/B", 'N', "/A", 2},
         {"/", '-', "null", 0},

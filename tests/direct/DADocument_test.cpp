@@ -486,14 +486,16 @@ TEST(DADocument, DeepPageTree) {
     EXPECT_EQ((*d)->FindPage(1), nullptr);
     TPDFStructure refs;
     EXPECT_EQ((*d)->GetPageWidth(refs.NewIndirectRef(depth + 2, 0)), 0);
+    // The page lies beyond the deepest level walked: the tree holds none.
+    EXPECT_EQ((*d)->PageCount(), 0);
     TPDFPageInfoList info;
     (*d)->GetPageInfo(info);
-    ASSERT_EQ(info.size(), 1u);
-    EXPECT_EQ(info[0].Width, 0);
+    EXPECT_TRUE(info.empty());
 }
 
 // Numbers beyond what a table may hold: the reader drops such entries, the
-// table refuses them, and a huge /Count sizes nothing by itself.
+// table refuses them, and a huge /Count sizes nothing: the pages are those
+// the tree holds.
 TEST(DADocument, HugeNumbers) {
     std::string file = ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                     "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>",
@@ -502,7 +504,7 @@ TEST(DADocument, HugeNumbers) {
     file.insert(t, "2000000000 1\n" + Row(9, 0, 'n'));
     auto d = OpenDoc(file);
     EXPECT_EQ((*d)->ObjectCount(), 3);
-    EXPECT_EQ((*d)->PageCount(), 2000000000);
+    EXPECT_EQ((*d)->PageCount(), 1);
     TPDFStructure* s = (*d)->ReaderStructure();
     for (int32_t n : {2000000000, -5, 0}) (*d)->UpdateObject(n, s->NewNull());
     EXPECT_EQ((*d)->ChangedCount(), 0);
@@ -510,12 +512,12 @@ TEST(DADocument, HugeNumbers) {
     EXPECT_EQ(Num((*d)->AddNewObject(s->NewNull())), 4);
     TPDFPageInfoList info;
     (*d)->GetPageInfo(info);
-    EXPECT_EQ(info.size(), 4u);  // no more pages than objects
+    EXPECT_EQ(info.size(), 1u);
     EXPECT_EQ(Num((*d)->FindPage(1)), 3);
 
     auto big = OpenDoc(ClassicFile(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 1000000000000 >>"}));
-    EXPECT_EQ((*big)->PageCount(), INT32_MAX);
+    EXPECT_EQ((*big)->PageCount(), 0);
 }
 
 // Information of an encrypted file reads in the clear while the cached

@@ -109,9 +109,14 @@ TEST_P(DAReader, Headers) {
     const Case cases[] = {
         {"plain", body, ecNone, "1.7", 0},
         {"ps-adobe", ps, ecNone, "1.3", -1},
-        {"two dots", twoDots, ecBadHeader, "", 0},
-        {"no header", "hello world\n" + body.substr(9), ecBadHeader, "", -1},
-        {"no startxref", body.substr(0, body.find("startxref")), ecBadTrailer, "1.7", 0},
+        // A header that does not read: the file is read as a damaged one.
+        {"two dots", twoDots, ecNone, "1.4", 0},
+        {"no header", "hello world\n" + body.substr(9), ecNone, "1.4", -1},
+        {"no header, no objects", "hello world\n", ecBadHeader, "", -1},
+        // Read from a scan of the file for its objects and last trailer.
+        {"no startxref", body.substr(0, body.find("startxref")), ecNone, "1.7", 0},
+        {"no trailer", body.substr(0, body.find("xref")), ecNone, "1.7", 0},
+        {"no objects", "%PDF-1.7\n%%EOF\n", ecBadTrailer, "1.7", 0},
         {"empty", "", ecBadHeader, "", -1},
     };
     for (const Case& c : cases) {
@@ -159,25 +164,36 @@ TEST_P(DAReader, OffByOneNumberingMovesEntriesDown) {
 
 // /Length short, long, negative, absurd or a reference: the data is found by
 // "endstream" and never reaches outside the object's text.
+// /Length short, long, negative, absurd, missing, misspelt or a reference:
+// the data runs to its "endstream" (less the end of line before it), as
+// the in-memory loader reads it, and never reaches outside the object's
+// text; a /Length that meets "endstream" is taken as it stands.
 TEST_P(DAReader, StreamLengths) {
     struct Case {
-        std::string Name, Length, Data, Expected;
+        std::string Name, Dict, Expected;
     };
+    const std::string data = "0123456789";
     const Case cases[] = {
-        {"exact", "10", "0123456789", "0123456789"},
-        {"3 short", "7", "0123456789", "0123456789\n"},
-        {"long", "5000", "0123456789", "0123456789\nendstream\nendobj\n"},
-        {"negative", "-40", "0123456789", "0123456789\n"},
-        {"absurd", "1e300", "0123456789", "0123456789\n"},
-        {"huge integer", "99999999999999999999", "0123456789", "0123456789\nendstream\nendobj\n"},
-        {"reference", "4 0 R", "0123456789", "0123456789"},
-        {"self reference", "3 0 R", "0123456789", "<not a stream>"},
-        {"not a number", "/Ten", "0123456789", "<not a stream>"},
+        {"exact", "/Length 10", data},
+        {"3 short", "/Length 7", data},
+        {"long", "/Length 5000", data},
+        {"negative", "/Length -40", data},
+        {"absurd", "/Length 1e300", data},
+        {"huge integer", "/Length 99999999999999999999", data},
+        {"reference", "/Length 4 0 R", data},
+        {"self reference", "/Length 3 0 R", data},
+        {"not a number", "/Length /Ten", data},
+        {"missing", "", data},
+        {"misspelt", "/Lenght 10", data},
+        {"reference to nothing", "/Length 40 0 R", data},
+        {"ending in a line end", "/Length 11", data + "\n"},
     };
     for (const Case& c : cases) {
-        const std::string body =
-            "<< /Length " + c.Length + " >>\nstream\n" + c.Data + "\nendstream";
-        auto r = Open(ClassicFile({kThree[0], kThree[1], body, "10"}), GetParam());
+        const std::string body = "<< " + c.Dict + " >>\nstream\n" + data + "\n\nendstream";
+        const std::string plain = "<< " + c.Dict + " >>\nstream\n" + data + "\nendstream";
+        auto r = Open(ClassicFile({kThree[0], kThree[1],
+                                   c.Name == "ending in a line end" ? body : plain, "10"}),
+                      GetParam());
         ASSERT_EQ(r->ErrorCode(), ecNone) << c.Name;
         EXPECT_EQ(StreamData(r->GetCachedObject(3)), c.Expected) << c.Name;
     }
@@ -218,7 +234,9 @@ TEST_P(DAReader, HugeEntryNumbersAreIgnored) {
     auto s = Open(XRefStreamFile({{1, kThree[0]}, {2, kThree[1]}}, " /Index [0 3 2000000000 1]"),
                   GetParam());
     ASSERT_EQ(s->ErrorCode(), ecNone);
-    EXPECT_EQ(s->ObjectCount(), 2);
+    // The stream itself (3), which its /Index leaves out while /Size counts
+    // it, is taken where the scan of the file finds it.
+    EXPECT_EQ(s->ObjectCount(), 3);
 }
 
 TEST_P(DAReader, CacheKeepsTheLastHundredObjects) {
@@ -280,14 +298,16 @@ TEST_P(DAReader, ObjectStreamHeadsOutOfRange) {
 // Decoded object streams are kept within the budget and decoded again when
 // needed; two streams that point into each other end.
 TEST_P(DAReader, ObjectStreamBudgetAndLoops) {
+    // A page tree of its own (object 8): the file reads from its table.
     const std::vector<Item> items = {
-        {1, kThree[0]},
+        {1, "<< /Type /Catalog /Pages 8 0 R >>"},
         {2, "", 4, 0},
         {3, "", 5, 0},
         {4, ObjStmBody({{2, "(two)"}})},
         {5, ObjStmBody({{3, "(three)"}})},
         {6, "", 7, 0},
         {7, "", 6, 0},
+        {8, kThree[1]},
     };
     auto r = Open(XRefStreamFile(items), GetParam());
     ASSERT_EQ(r->ErrorCode(), ecNone);

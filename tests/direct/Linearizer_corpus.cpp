@@ -144,6 +144,8 @@ TEST(corpus, linearize) {
         // qpdf linearizes what it repaired; the direct-access reader reads
         // a damaged source as it is, so what differs there is listed.
         Check.peerWarned = !P.sourceClean;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool});
         if (!isOpen) {
             Check.Differ(Check.Rel() + ": not opened (" + vpltest::OneLine(Report, 80) + ")");
             return;

@@ -6,7 +6,9 @@
 // are linearized; each output passes qpdf's check and its linearization
 // check without a warning, states its own length in /L, and has the
 // input's pages with the same content. Encrypted outputs open in qpdf with
-// the input's passwords.
+// the input's passwords. Pages a tree lists more than once come out as
+// pages of their own, so do pages written into a /Kids array, and a
+// catalog naming a page gets the tree's root.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,8 +62,10 @@ std::vector<std::string> PageContents(const fs::path& File, const std::string& P
     std::vector<std::string> argv = {"qpdf", "--show-pages"};
     for (const auto& a : PasswordArgs(Password)) argv.push_back(a);
     argv.push_back(File.string());
+    // A source qpdf repairs (a page listed twice) lists with warnings; the
+    // outputs' checks below allow none.
     const auto listing = vpltest::RunCommand(argv, 120);
-    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_TRUE(listing.exitCode == 0 || listing.exitCode == 3) << listing.err;
     std::vector<std::vector<int>> streams;
     std::istringstream in(listing.out);
     std::string line;
@@ -77,7 +81,7 @@ std::vector<std::string> PageContents(const fs::path& File, const std::string& P
         for (int n : page) argv.push_back("--json-object=" + std::to_string(n));
     argv.push_back(File.string());
     const auto json = vpltest::RunCommand(argv, 120);
-    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_TRUE(json.exitCode == 0 || json.exitCode == 3) << json.err;
     std::map<int, std::string> data;
     size_t at = 0;
     const std::string& j = json.out;
@@ -127,11 +131,33 @@ struct Case {
     std::string data;
     std::string user = {}, owner = {};  // passwords of an encrypted input
     int passes = 0;                     // expected passes; 0: not checked
+    bool numbered = true;               // page i shows "(page i)"
+    int pages = 0;  // pages of the output; 0: as many as qpdf counts in the input
 };
+
+// Pages listed more than once in the tree, in one node and across nodes:
+// the nodes list 1 2 1 and 2 3, five pages in all.
+std::string RepeatedPagesFile() {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 /MediaBox [0 0 300 300] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 7 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 9 0 R] /Count 2 >>"};
+    for (int page = 1; page <= 3; ++page) {
+        const std::string data = "BT /F1 12 Tf 20 20 Td (page " + std::to_string(page) + ") Tj ET";
+        bodies.push_back("<< /Type /Page /Parent " + std::string(page == 3 ? "4" : "3") +
+                         " 0 R /Contents " + std::to_string(bodies.size() + 2) +
+                         " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                         "/BaseFont /Helvetica >> >> >> >>");
+        bodies.push_back("<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                         "\nendstream");
+    }
+    return vpltest::PdfFromObjects(bodies);
+}
 
 TEST(oracle, linearize) {
     for (const char* tool : {"qpdf"})
-        if (!vpltest::HaveTool(tool)) GTEST_SKIP() << tool << " is missing";
+        VPL_REQUIRE_TOOL(tool);
     const fs::path dir = fs::temp_directory_path() /
                          ("vpl-linearize-" + std::to_string(static_cast<long>(::getpid())));
     fs::create_directories(dir);
@@ -179,6 +205,41 @@ TEST(oracle, linearize) {
         s.PerPage = 40;
         s.Info = false;
         cases.push_back({"four-hundred", datest::LinFile(s), "", "", 2});
+    }
+    cases.push_back({"repeated-pages", RepeatedPagesFile(), "", "", 0, false});
+    {
+        // Pages written into the /Kids array itself.
+        const std::string data = "BT /F1 12 Tf 20 20 Td (page 1) Tj ET";
+        const std::string data2 = "BT /F1 12 Tf 20 20 Td (page 2) Tj ET";
+        const std::string font =
+            "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+            "/BaseFont /Helvetica >> >> >>";
+        cases.push_back(
+            {"direct-kids",
+             vpltest::PdfFromObjects(
+                 {"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [<< /Type /Page /Parent 2 0 R /Contents 3 0 R " + font +
+                      " >> << /Type /Page /Parent 2 0 R /Contents 4 0 R " + font +
+                      " >>] /Count 2 /MediaBox [0 0 300 300] >>",
+                  "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                      "\nendstream",
+                  "<< /Length " + std::to_string(data2.size()) + " >>\nstream\n" + data2 +
+                      "\nendstream"}),
+             "", "", 0});
+    }
+    {
+        // The catalog names the page instead of the root of its tree.
+        const std::string data = "BT /F1 12 Tf 20 20 Td (page 1) Tj ET";
+        cases.push_back(
+            {"catalog-names-a-page",
+             vpltest::PdfFromObjects(
+                 {"<< /Type /Catalog /Pages 3 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 << "
+                  "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+                  "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                      "\nendstream"}),
+             "", "", 0, true, 1});
     }
     // Inputs qpdf writes: object streams, and the two encryptions.
     {
@@ -241,12 +302,14 @@ TEST(oracle, linearize) {
                                             out.string()}, 120);
         const auto m = vpltest::RunCommand({"qpdf", "--show-npages", "--password=" + c.user,
                                             in.string()}, 120);
-        EXPECT_EQ(n.out, m.out);
-        const auto before = PageContents(in, c.user);
+        EXPECT_EQ(n.out, c.pages ? std::to_string(c.pages) + "\n" : m.out);
+        // A source qpdf reads no page of has its pages' contents checked in
+        // the output alone.
         const auto after = PageContents(out, c.user);
+        const auto before = c.pages ? after : PageContents(in, c.user);
         EXPECT_EQ(before.size(), after.size());
         EXPECT_TRUE(before == after);
-        for (size_t p = 0; p < before.size(); ++p)
+        for (size_t p = 0; c.numbered && p < before.size(); ++p)
             EXPECT_NE(before[p].find("(page " + std::to_string(p + 1) + ")"), std::string::npos);
     }
     std::error_code ec;

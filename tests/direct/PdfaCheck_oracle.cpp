@@ -147,7 +147,7 @@ using Codes = std::vector<std::string>;
 
 TEST(oracle, pdfa_check) {
     for (const char* tool : {"gs", "qpdf", "xmllint"})
-        if (!vpltest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        VPL_REQUIRE_TOOL(tool);
     vpltest::TempDir dir;
     const fs::path generated = dir / "generated.pdf";
     vpltest::WriteFile(generated, GeneratedSource());

@@ -117,7 +117,7 @@ struct Input {
 };
 
 TEST(oracle, transform) {
-    if (!vpltest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
     const fs::path source = dir / "source.pdf";
     vpltest::WriteFile(source, SourceFile());

@@ -51,9 +51,12 @@ std::string ContentDigests(TPDFDocument& d) {
     return out;
 }
 
-// Page object numbers as qpdf lists them; empty when qpdf fails.
-std::vector<int> QpdfPageObjects(const fs::path& file) {
-    const auto r = vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
+// Page object numbers as qpdf lists them; empty when qpdf fails. A corpus
+// file's listing comes from the tool cache (Cached), a written file's from
+// qpdf itself.
+std::vector<int> QpdfPageObjects(const fs::path& file, bool Cached = false) {
+    const auto r = Cached ? vpltest::CachedToolRun({"qpdf", "--show-pages", file.string()}, 60, {file})
+                          : vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
     std::vector<int> out;
     if (r.exitCode != 0 && r.exitCode != 3) return out;
     std::istringstream in(r.out);
@@ -189,7 +192,7 @@ TEST(corpus, page_editing) {
     fs::path file;
     for (const char* name : {"qpdf/unrotated.pdf", "qpdf/rotated.pdf", "qpdf/to-rotate.pdf"}) {
         const fs::path p = vpltest::CorpusDir() / name;
-        if (fs::exists(p) && QpdfPageObjects(p).size() == 20) {
+        if (fs::exists(p) && QpdfPageObjects(p, true).size() == 20) {
             file = p;
             break;
         }

@@ -243,7 +243,7 @@ TEST(Save, SparseObjectNumbers) {
     EXPECT_EQ(again->GetObjectSource(5), "(five)");
     EXPECT_EQ(again->PageCount(), 1);
 
-    if (!vpltest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
     const auto file = dir / "sparse.pdf";
     vpltest::WriteFile(file, s);

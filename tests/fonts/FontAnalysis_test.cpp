@@ -18,6 +18,7 @@
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type1Decoder.h"
 #include "fonts/Type3Rasterizer.h"
+#include "tests/core/CodecTestHelpers.h"
 #include "tests/fonts/CffWriter.h"
 #include "tests/fonts/FamilyLists.h"
 #include "tests/fonts/RecordingCanvas.h"
@@ -202,6 +203,73 @@ TEST(FontAnalysis, CompositeFontsWithoutProgramGetCJKFaces) {
     ASSERT_NE(CR, nullptr);
     EXPECT_EQ(CR->Font().Family, "Courier");
     EXPECT_EQ(CR->Font().CharSet, 0);
+}
+
+// A composite font's page text where no ToUnicode map says what a code is:
+// the character its CID has in the collection's table (named by
+// /CIDSystemInfo, else by the predefined CMap), else under a Unicode CMap
+// the code itself, and nothing for a collection without a table. A ToUnicode map
+// that leaves codes out gives way to the table for those codes only.
+TEST(FontAnalysis, CompositeCodesReadThroughTheirCharacterCollection) {
+    const struct {
+        const char* Encoding;
+        const char* Ordering;  // none: no /CIDSystemInfo
+        std::string Shown;
+        std::u16string Text;
+    } Cases[] = {
+        {"Identity-H", "Japan1", vpltest::Bytes({0x0C, 0xD4, 0x00, 0x22}), u"\u65E5A"},
+        {"90ms-RKSJ-H", "Japan1", vpltest::Bytes({0x8A, 0xBF, 0x41}), u"\u6F22A"},
+        {"UniJIS-UCS2-H", "Japan1", vpltest::Bytes({0x67, 0x71, 0x00, 0x41}), u"\u6771A"},
+        {"UniJIS-UTF16-H", "Japan1", vpltest::Bytes({0xD8, 0x40, 0xDC, 0x0B, 0x67, 0x71}),
+         u"\U0002000B\u6771"},
+        {"UniJIS-UTF8-H", "Japan1", vpltest::Bytes({0xE6, 0x9D, 0xB1, 0x41}), u"\u6771A"},
+        {"UniJIS-UTF32-H", "Japan1", vpltest::Bytes({0, 0, 0x67, 0x71}), u"\u6771"},
+        {"Identity-H", "GB1", vpltest::Bytes({0x11, 0xCF}), u"\u4E2D"},
+        {"GBK-EUC-H", nullptr, vpltest::Bytes({0xD6, 0xD0}), u"\u4E2D"},
+        {"Identity-H", "Korea1", vpltest::Bytes({0x0C, 0xE0}), u"\uD55C"},
+        {"ETen-B5-H", "CNS1", vpltest::Bytes({0xBB, 0x4F}), u"\u81FA"},
+        // A private-use code reads as its CID's character, here one beyond
+        // 16 bits.
+        {"UniCNS-UTF16-H", "CNS1", vpltest::Bytes({0xE6, 0x87}), u"\U0002555B"},
+        {"Identity-H", "Identity", vpltest::Bytes({0x0C, 0xD4}), u""},
+    };
+    int32_t Num = 1;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Encoding) + " " + (C.Ordering ? C.Ordering : "-"));
+        TFonts F;
+        F.Add(Num, std::string("<< /Type /Font /Subtype /Type0 /Encoding /") + C.Encoding +
+                       " /DescendantFonts [" + std::to_string(Num + 1) + " 0 R] >>");
+        std::string CSI;
+        if (C.Ordering)
+            CSI = std::string("/CIDSystemInfo << /Registry (Adobe) /Ordering (") + C.Ordering +
+                  ") /Supplement 4 >>";
+        F.Add(Num + 1, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MinchoPro " + CSI +
+                           " /FontDescriptor " + std::to_string(Num + 2) + " 0 R >>");
+        F.Add(Num + 2, "<< /Type /FontDescriptor /FontName /MinchoPro /Flags 4 >>");
+        F.Analyse(Num);
+        TCMapCodeList Codes;
+        std::vector<uint8_t> Sizes;
+        F.Col.GetCodeList(C.Shown, Codes, &Sizes);
+        std::u16string Text;
+        for (size_t I = 0; I < Codes.size(); ++I) Text += F.Col.PageText(Codes[I], Sizes[I]);
+        EXPECT_EQ(Text, C.Text);
+        Num += 3;
+    }
+
+    TFonts F;
+    F.Add(1,
+          "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [2 0 R] "
+          "/ToUnicode 4 0 R >>");
+    F.Add(2,
+          "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) "
+          "/Ordering (Japan1) /Supplement 4 >> /FontDescriptor 3 0 R >>");
+    F.Add(3, "<< /Type /FontDescriptor /FontName /GothicPro /Flags 4 >>");
+    F.AddStream(4,
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfchar <0CD4> <0058> endbfchar\n");
+    F.Analyse(1);
+    EXPECT_EQ(F.Col.PageText(0x0CD4, 2), u"X");
+    EXPECT_EQ(F.Col.PageText(0x0022, 2), u"A");
 }
 
 TEST(FontAnalysis, EmbeddedEncodingCMapIsShared) {

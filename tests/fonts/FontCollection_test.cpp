@@ -227,6 +227,52 @@ TEST(FontCollection, WideMapOfSimpleFonts) {
     EXPECT_TRUE(codes.empty());
 }
 
+// Page text of a simple font, code by code: the ToUnicode map where it
+// lists the code, else the glyph name by the naming rules, else the code
+// from the blank on; ligatures always spelt out.
+TEST(FontCollection, PageTextOfSimpleFonts) {
+    Current c;
+    c.Font->Encoding[2] = "uni0020";
+    c.Font->Encoding[3] = "f_f_i";
+    c.Font->Encoding[4] = "a.sc";
+    c.Font->Encoding[5] = "u1F600";
+    c.Font->Encoding[6] = "uni00660069";
+    c.Font->Encoding[7] = "g7";
+    c.Font->Encoding[8] = "uniD800";  // a lone surrogate is no character
+    c.Font->Encoding[0x42] = "not-a-glyph-name";
+    c.Font->Encoding[0x43] = "fi";
+    c.Font->Encoding[0x44] = "T.alt_h";
+    c.Font->DisplayCSW = GlyphNamesToUnicode(c.Font->Encoding);
+    c.Font->ToUnicodeMap = ParseCMapString(
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "3 beginbfchar <41> <0058> <45> <FB02> <46> <FB03> endbfchar endcmap\n");
+    const struct {
+        std::uint32_t Code;
+        std::u16string Text;
+    } cases[] = {
+        {0x41, u"X"},                      // listed by the ToUnicode map
+        {0x45, u"fl"},  {0x46, u"ffi"},    // a listed ligature, spelt out
+        {0x47, u"G"},                      // not listed: its glyph name
+        {0x43, u"fi"},                     // a ligature's glyph name
+        {2, u" "},                         // uniXXXX
+        {3, u"ffi"},                       // parts joined by "_"
+        {4, u"a"},                         // a suffix after "."
+        {5, u"\U0001F600"},                // uXXXXX beyond 16 bits
+        {6, u"fi"},                        // several groups after "uni"
+        {0x44, u"T"},                      // the suffix goes before the parts
+        {0x42, u"B"},                      // a name that says nothing: the code
+        {7, u""},  {8, u""},  {1, u""},    // below the blank: nothing
+        {256, u""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Code);
+        EXPECT_EQ(c.Col.PageText(k.Code, 1), k.Text);
+    }
+
+    TPDFFontCollection empty;
+    EXPECT_EQ(empty.PageText(65), u"");
+}
+
 // ---- Interval maps --------------------------------------------------------------
 
 TEST(IntervalMap, FirstDefinitionWinsWhateverTheOrder) {

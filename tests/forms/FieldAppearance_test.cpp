@@ -377,6 +377,46 @@ TEST(FieldAppearance, FontOfTheDefaultAppearance) {
     }
 }
 
+// A Latin font that names no encoding is read with its built-in one, which
+// lacks the accented letters the text is written with: such a font is given
+// WinAnsi when the text needs it. A font with an encoding, a program of its
+// own or symbols keeps what it has.
+TEST(FieldAppearance, BareLatinFontGetsTheEncodingOfTheText) {
+    struct TCase {
+        const char* Name;
+        std::string Font;
+        std::string Value;
+        std::string Encoding;  // /Encoding of the font afterwards
+    };
+    const std::string Helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const TCase Cases[] = {
+        {"accented letters", Helvetica + " >>", "(Gr\\374\\337e)", "/WinAnsiEncoding"},
+        {"a quote mark", Helvetica + " >>", "(it's)", "/WinAnsiEncoding"},
+        {"plain ASCII", Helvetica + " >>", "(plain text)", "(none)"},
+        {"an encoding of its own", Helvetica + " /Encoding /MacRomanEncoding >>", "(Gr\\374\\337e)",
+         "/MacRomanEncoding"},
+        {"a program of its own",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FontDescriptor 31 0 R >>",
+         "(Gr\\374\\337e)", "(none)"},
+        {"a symbolic font",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Ornaments /FontDescriptor 32 0 R >>",
+         "(Gr\\374\\337e)", "(none)"},
+        {"the standard symbol font", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+         "(Gr\\374\\337e)", "(none)"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        AppDoc D("/FT /Tx /Rect [0 0 100 20] /DA (/F1 10 Tf 0 g) /V " + C.Value,
+                 "/Fields [10 0 R] /NeedAppearances true /DR << /Font << /F1 30 0 R >> >>",
+                 {{30, C.Font},
+                  {31, "<< /Type /FontDescriptor /Flags 32 /FontFile2 33 0 R >>"},
+                  {32, "<< /Type /FontDescriptor /Flags 4 >>"},
+                  {33, "<< /Length 0 >>\nstream\n\nendstream"}});
+        EXPECT_FALSE(Named(D.Build(), "Tj").empty());
+        EXPECT_EQ(D.Entry(30, "Encoding"), C.Encoding);
+    }
+}
+
 TEST(FieldAppearance, TextColourOfTheDefaultAppearance) {
     struct TCase {
         std::string DA;

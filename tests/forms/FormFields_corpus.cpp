@@ -300,6 +300,8 @@ TEST(corpus, form_fields) {
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
         Check.peerWarned = View.exitCode != 0;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
+                                                 {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         ++Files;
         std::istringstream In(Report);
         std::string Line;

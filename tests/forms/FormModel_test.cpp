@@ -81,6 +81,12 @@ TEST(FormModel, FieldTreeLoadsInPreOrder) {
           {11, "<< " + Widget + " /Parent 10 0 R /T (a) >>"},
           {12, "<< " + Widget + " /Parent 10 0 R /T (b) >>"}},
          {"t:7:-1", "t.a:1:0", "t.b:1:0"}},
+        {"kids without /Parent take their type from the field listing them",
+         "[10 0 R]",
+         {{10, "<< /FT /Tx /T (t) /Kids [11 0 R 12 0 R] >>"},
+          {11, "<< " + Widget + " /T (a) >>"},
+          {12, "<< " + Widget + " /T (b) >>"}},
+         {"t:7:-1", "t.a:1:0", "t.b:1:0"}},
         {"check box whose first kid has the radio bit is a radio group",
          "[10 0 R]",
          {{10, "<< /FT /Btn /T (c) /Kids [11 0 R 12 0 R] >>"},
@@ -111,13 +117,16 @@ TEST(FormModel, FieldTreeLoadsInPreOrder) {
     }
 }
 
-TEST(FormModel, TopLevelFieldsLoseTheirParentKey) {
+// Loading changes nothing in the file: a top-level field that names a
+// /Parent keeps it (a radio widget listed in /Fields would otherwise leave
+// its group when the file is saved).
+TEST(FormModel, TopLevelFieldsKeepTheirParentKey) {
     FormDoc D("/Fields [10 0 R]", {{10, "<< /FT /Tx /T (a) /Parent 11 0 R /Kids [12 0 R] >>"},
                                    {11, "<< /FT /Ch >>"},
                                    {12, "<< /T (b) /Parent 10 0 R >>"}});
-    EXPECT_EQ(D.Entry(10, "Parent"), "(none)");
+    EXPECT_EQ(D.Entry(10, "Parent"), "11 0 R");
     EXPECT_EQ(D.Entry(12, "Parent"), "10 0 R");
-    // The type no longer comes from the dropped parent.
+    // The field's own type comes before its parent's.
     EXPECT_EQ(D.List(), (std::vector<std::string>{"a:7:-1", "a.b:1:0"}));
 }
 

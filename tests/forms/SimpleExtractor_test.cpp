@@ -26,7 +26,8 @@ namespace {
 // blank is 250 wide and every other code 500, F2 a composite Identity-H
 // font whose codes 1, 2 and 3 read "H", "i" and a blank and are 600, 500
 // and 200 wide, F3 a simple font whose code 32 reads "A" (it has no blank
-// code of its own), F4 the simple font of F1 given in place.
+// code of its own), F4 the simple font of F1 given in place, F5 a simple font
+// whose widths cover only the digits and the full stop (none for its blank).
 std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
     std::string Widths = "[250";
     for (int C = 33; C <= 126; ++C) Widths += " 500";
@@ -45,7 +46,7 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     B.Obj(3,
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 " +
+          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F5 15 0 R /F4 " +
               Simple + " >> >> >>");
     B.Stream(4, "", Content);
     B.Obj(10, Simple);
@@ -61,6 +62,9 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
           "<< /Type /Font /Subtype /Type1 /BaseFont /TestSymbols /FirstChar 32 /LastChar 126 "
           "/Widths " +
               Widths + " /Encoding << /Differences [32 /A] >> >>");
+    B.Obj(15,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 46 /LastChar 57 "
+          "/Widths [278 278 556 556 556 556 556 556 556 556 556 556] >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
     return vpltest::LoadText(B.data);
 }
@@ -119,6 +123,23 @@ TEST_F(SimpleExtractor, PlainText) {
         {"font in place", "BT /F4 12 Tf (Here) Tj ET", 0, u"Here"},
         // A font without a blank code shows its kerning blanks as blanks.
         {"no blank code", "BT /F3 12 Tf [(B) -300 (C)] TJ ET", 0, u"B C"},
+        // A blank without a width measures gaps as the default blank does:
+        // glyphs placed one by one at their advances stay one word, a gap
+        // wider than half a blank still shows one.
+        {"glyph by glyph",
+         "BT /F5 12 Tf 72 700 Td (0) Tj 6.672 0 Td (.) Tj 3.336 0 Td (2) Tj ET "
+         "BT /F5 12 Tf 1 0 0 1 72 680 Tm (1) Tj 1 0 0 1 78.672 680 Tm (5) Tj ET",
+         0, u"\r\n\r\n0.2 \r\n15"},
+        {"blank without width, kerned", "BT /F5 12 Tf [(4) -20 (2) -300 (7)] TJ ET", 0,
+         u"42 7"},
+        // Each glyph in a text object of its own, placed from the line's
+        // start: the moves there and back leave no blank where the glyph
+        // follows the last one closer than half a blank (1.5 points here).
+        {"glyphs in text objects of their own",
+         "BT /F1 12 Tf ET BT 1 0 0 1 0 12 Tm 72 0 Td (A) Tj ET "
+         "BT 1 0 0 1 0 12 Tm 78 0 Td (B) Tj ET BT 1 0 0 1 0 12 Tm 85 0 Td [(C)] TJ ET "
+         "BT 1 0 0 1 0 12 Tm 94 0 Td (D) Tj ET",
+         0, u"\r\nABC  D"},
         // Inline images are passed over, whatever their data holds; an ID
         // without EI ends the content.
         {"inline image",

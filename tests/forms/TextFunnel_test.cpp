@@ -134,6 +134,36 @@ TEST(TextFunnel, StyleDecidesWhichBlocksARunMayJoin) {
     }
 }
 
+TEST(TextFunnel, PlainTextWordsGoOnAcrossStyles) {
+    for (const bool Across : {false, true}) {
+        SCOPED_TRACE(Across);
+        // A number whose glyphs change font: each glyph starts where the
+        // last one ended.
+        TPDFTextFunnel F;
+        F.SetWordsAcrossStyles(Across);
+        Add(F, {u"Value", 100, 700, 12, "F1"});
+        Add(F, {u" 0", 130, 700, 12, "F2"});
+        Add(F, {u".", 142, 700, 12, "F1"});
+        Add(F, {u"2", 148, 700, 12, "F2"});
+        EXPECT_EQ(Texts(F), (Across ? Strings{u"Value 0.2"} : Strings{u"Value", u" 0 2", u"."}));
+        // The glyph right after the last text joins it, not an earlier
+        // block of its own style a word gap away.
+        TPDFTextFunnel G;
+        G.SetWordsAcrossStyles(Across);
+        Add(G, {u"ab", 100, 700, 12, "F1"});
+        G.SetNextMatch(false);
+        Add(G, {u"0", 116, 700, 12, "F2", "#FF0000"});
+        Add(G, {u".", 122, 700, 12, "F1"});
+        EXPECT_EQ(Texts(G), (Across ? Strings{u"ab", u"0."} : Strings{u"ab .", u"0"}));
+    }
+    // Across a gap wider than a glyph's spacing styles still part blocks.
+    TPDFTextFunnel F;
+    F.SetWordsAcrossStyles(true);
+    Add(F, {u"ab", 100, 700, 12, "F1"});
+    Add(F, {u"x", 115, 700, 12, "F2"});
+    EXPECT_EQ(Texts(F), (Strings{u"ab", u"x"}));
+}
+
 TEST(TextFunnel, OptionsChangedBetweenRunsApplyToEarlierBlocks) {
     TPDFTextFunnel F;
     Add(F, {u"ab", 100, 700, 12, "F1"});

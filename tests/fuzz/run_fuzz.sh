@@ -1,7 +1,9 @@
 #!/bin/sh
 # The libFuzzer targets of tests/fuzz: built with clang in a CMake tree of
 # their own (OUT_DIR/clang, so the gcc libraries are never linked in) and run.
-# Exit 77, a skip, when clang is not installed.
+# These are the long runs made before an issue is resolved (README); CTest
+# only replays each target's seeds and kept inputs in the ordinary build.
+# Exit 77 when clang is not installed.
 #
 # Usage:
 #   run_fuzz.sh build SOURCE_DIR OUT_DIR
@@ -12,11 +14,11 @@
 # inputs tests/data/fuzz/NAME; the PDF targets also start from the smallest
 # files of the PDF corpus, and the skin targets from our own skin as the
 # tree's build made it, copied into the working corpus.
-# Environment: FUZZ_SECONDS (run time, default 3), FUZZ_JOBS (build jobs,
-# default: all cores), FUZZ_OPT (optimization of the tree, default -O1; the
-# CTest runs, a few seconds each, build with -O0, which compiles a third
-# faster), FUZZ_KEEP_CORPUS, CORPUS_DIR (default: ../shared/corpus beside the
-# sources, else /work/shared/corpus).
+# Environment: FUZZ_SECONDS (run time, default 600), FUZZ_TIMEOUT (a single
+# input's limit, default 10 s), FUZZ_JOBS (build jobs, default: all cores),
+# FUZZ_OPT (optimization of the tree, default -O1; -O0 compiles a third
+# faster, for short runs), FUZZ_KEEP_CORPUS, CORPUS_DIR (default:
+# ../shared/corpus beside the sources, else /work/shared/corpus).
 set -eu
 MODE=$1
 SRC=$(cd "$2" && pwd)
@@ -173,14 +175,10 @@ skin_archive | skin_ini)
     ;;
 esac
 
-# CTest's runs are short: the seeds and kept inputs replayed and a
-# second of fuzzing, so that fifty targets fit CI's budget; the long runs
-# set FUZZ_SECONDS. The long runs take -timeout=10 (FUZZ_TIMEOUT); the short
-# CTest runs allow
-# slower machines more, so that a loaded CI machine reports only real hangs.
-# A crash exits 1: libFuzzer's own code for it, 77, is CTest's skip code.
-set -- -max_total_time="${FUZZ_SECONDS:-3}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-    -timeout="${FUZZ_TIMEOUT:-30}" -error_exitcode=1 \
+# Ten minutes a target by default, each input within 10 s. A crash exits 1
+# (libFuzzer's own code for it, 77, reads as a skip to a test runner).
+set -- -max_total_time="${FUZZ_SECONDS:-600}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -timeout="${FUZZ_TIMEOUT:-10}" -error_exitcode=1 \
     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/" "$@" "$WORK"
 for DIR in "$SRC/tests/fuzz/seeds/$NAME" "$SRC/tests/data/fuzz/$NAME"; do
     if [ -d "$DIR" ]; then set -- "$@" "$DIR"; fi

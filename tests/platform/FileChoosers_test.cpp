@@ -466,6 +466,62 @@ TEST_F(Dialogs, FileChooserRoads) {
     EXPECT_FALSE(R.Accepted);
 }
 
+// A host whose windows have ids of the system's.
+class TIdHost : public TNullHost {
+public:
+    uint64_t TopLevelSystemId(HWND) override { return 0x1234; }
+};
+
+// A chooser run as another program stands over its owner's window, and a
+// request that names no folder starts in the folder the program chose
+// (the user's pictures, as the desktop names that folder).
+TEST_F(Dialogs, FileChooserOwnerAndStartFolder) {
+    vpltest::TempDir Tmp;
+    SetWindowHost(std::make_shared<TIdHost>());
+    HWND Owner = CreateWindowExW(0, u"Traced", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Owner, nullptr);
+    fs::create_directories(Tmp.path() / "bin");
+    fs::create_directories(Tmp.path() / "empty-runtime");
+    fs::create_directories(Tmp.path() / "home/Bilder");
+    fs::create_directories(Tmp.path() / "config");
+    vpltest::WriteFile(Tmp.path() / "config/user-dirs.dirs",
+                       "# written by the desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    TEnv Runtime("XDG_RUNTIME_DIR", (Tmp.path() / "empty-runtime").string());
+    TEnv NoTools("PATH", (Tmp.path() / "bin").string());
+    TEnv NoSession("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    TEnv Home("HOME", (Tmp.path() / "home").string());
+    TEnv Config("XDG_CONFIG_HOME", (Tmp.path() / "config").string());
+    TEnv NoPictures("XDG_PICTURES_DIR", std::nullopt);
+    const std::u16string Pictures = FileSystemNameToWide((Tmp.path() / "home/Bilder").string());
+    EXPECT_EQ(XdgUserFolder("XDG_PICTURES_DIR"), Pictures);
+    // Named but not there: none.
+    EXPECT_EQ(XdgUserFolder("XDG_DOCUMENTS_DIR"), u"");
+    EXPECT_EQ(XdgUserFolder("XDG_MUSIC_DIR"), u"");
+
+    const fs::path ArgsFile = Tmp.path() / "zenity-args";
+    const fs::path Zenity = Tmp.path() / "bin" / "zenity";
+    vpltest::WriteFile(Zenity, "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + ArgsFile.string() + "'\n"
+                               "exit 1\n");
+    chmod(Zenity.c_str(), 0755);
+    SetDefaultChooserFolder(Pictures);
+    TFileChooserRequest Q;
+    Q.Kind = TFileChooserKind::Folder;
+    Q.Owner = Owner;
+    const TFileChooserResult R = ShowFileChooser(Q);
+    SetDefaultChooserFolder(u"");
+    EXPECT_EQ(R.Road, TFileChooserRoad::Zenity);
+    std::vector<std::string> Args;
+    const std::string Raw = vpltest::ReadFile(ArgsFile);
+    for (size_t S = 0, E; (E = Raw.find('\0', S)) != std::string::npos; S = E + 1) Args.push_back(Raw.substr(S, E - S));
+    EXPECT_EQ(Args, (std::vector<std::string>{"--file-selection", "--directory",
+                                              "--filename=" + (Tmp.path() / "home/Bilder").string() + "/",
+                                              "--attach=4660"}));
+    DestroyWindow(Owner);
+}
+
 TEST(FileChooserText, UrisAndFilters) {
     const std::pair<const char*, std::u16string> Uris[] = {
         {"file:///tmp/a%20b.pdf", u"/tmp/a b.pdf"},

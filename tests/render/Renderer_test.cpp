@@ -699,6 +699,7 @@ TEST(OptionalContent, MarkedContentAndMembershipDictionaries) {
         const char* Policy;       // OCMD /P (nullptr: none)
         bool EmptyOCGs;
         bool Drawn;
+        const char* VE = nullptr;  // OCMD /VE
     } Cases[] = {
         {"shown", "/OC /L1 BDC 0 0 m 1 0 l S EMC", {true, true}, nullptr, false, true},
         {"hidden", "/OC /L1 BDC 0 0 m 1 0 l S EMC", {false, true}, nullptr, false, false},
@@ -752,6 +753,17 @@ TEST(OptionalContent, MarkedContentAndMembershipDictionaries) {
         {"empty AllOff", "/OC /MD BDC 0 0 m 1 0 l S EMC", {}, "AllOff", true, true},
         {"empty AnyOn", "/OC /MD BDC 0 0 m 1 0 l S EMC", {}, "AnyOn", true, false},
         {"empty AnyOff", "/OC /MD BDC 0 0 m 1 0 l S EMC", {}, "AnyOff", true, false},
+        // A visibility expression decides over the groups and the policy.
+        {"VE And", "/OC /MD BDC 0 0 m 1 0 l S EMC", {true, false}, "AnyOn", false, false,
+         "[/And 11 0 R 12 0 R]"},
+        {"VE Or", "/OC /MD BDC 0 0 m 1 0 l S EMC", {true, false}, "AllOn", false, true,
+         "[/Or 11 0 R 12 0 R]"},
+        {"VE Not of a nested And", "/OC /MD BDC 0 0 m 1 0 l S EMC", {true, false}, nullptr,
+         false, true, "[/Not [/And 11 0 R 12 0 R]]"},
+        {"VE without groups", "/OC /MD BDC 0 0 m 1 0 l S EMC", {false, true}, nullptr, true,
+         true, "[/Or 11 0 R 12 0 R]"},
+        {"VE unreadable: the policy decides", "/OC /MD BDC 0 0 m 1 0 l S EMC", {false, true},
+         "AllOn", false, false, "[/Xor 11 0 R]"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -769,6 +781,7 @@ TEST(OptionalContent, MarkedContentAndMembershipDictionaries) {
         }
         MD->Add("OCGs", Groups);
         if (C.Policy) MD->Add("P", P.S.NewName(C.Policy));
+        if (C.VE) MD->Add("VE", P.S.Decode(C.VE));
         P.Objects = {{11, L1}, {12, L2}, {13, MD}};
         TPDFDictionary* Props = P.S.NewDictionary();
         Props->Add("L1", P.Ref(11));

@@ -390,13 +390,23 @@ public:
         bool Match;
         std::string Color;
         std::vector<double> Components;
+        // The run's start and end on its baseline, in page space.
+        double PageX = 0, PageY = 0, PageEndX = 0;
     };
     std::vector<TRun> Runs;
-    void AddText(const TPDFXForm&, std::u16string_view Text, const TPDFTextColor& Color,
+    void AddText(const TPDFXForm& M, std::u16string_view Text, const TPDFTextColor& Color,
                  std::string_view, double FontSize, double X, double, double Width, double Height,
                  std::span<const double>) override {
         Runs.push_back({std::u16string(Text), X, Width, Height, FontSize, FMatch, Color.HexColor,
                         Color.Color});
+        Runs.back().PageX = X * M.eM11 + M.eDx;
+        Runs.back().PageY = X * M.eM12 + M.eDy;
+        Runs.back().PageEndX = (X + Width) * M.eM11 + M.eDx;
+    }
+    double PageWidth = -1, PageHeight = -1;
+    void SetPageSize(double W, double H) override {
+        PageWidth = W;
+        PageHeight = H;
     }
 };
 
@@ -470,6 +480,134 @@ TEST(TextFunnelRuns, CompositeSpacesAndSingleCharacters) {
     TRecordingFunnel H;
     Extract(V, H);
     EXPECT_EQ(Texts(H), (std::vector<std::u16string>{u"Hi", u" ", u"W!"}));
+}
+
+// /F1 as a Type 3 font with the font matrix Matrix (a uniform scale) and
+// every glyph Width glyph units wide.
+void MakeType3(TTextPage& P, double Matrix, double Width) {
+    auto T3 = std::make_unique<TPDFType3Rasterizer>();
+    P.Objects[40] = P.S.NewStream("0 0 d0", false);
+    const std::string M = std::to_string(Matrix);
+    auto* FontDict = ObjAs<TPDFDictionary>(P.S.Decode(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [" + M + " 0 0 " + M + " 0 0]" +
+        " /CharProcs << /A 40 0 R /B 40 0 R /C 40 0 R /space 40 0 R >> >>"));
+    T3->FOnFindObject = [&P](TPDFIndRef* Ref) -> TPDFObject* { return P.Objects[Ref->ObjNum]; };
+    T3->LoadFromPDFDict(FontDict);
+    P.Font->Rasterizer = std::move(T3);
+    P.Font->Widths.fill(Width);
+    P.Font->FirstChar = 32;
+    P.Font->LastChar = 126;
+}
+
+TEST(TextFunnelRuns, Type3AdvancesInTheFontsOwnUnits) {
+    struct TCase {
+        const char* Name;
+        const char* Content;
+        std::vector<std::u16string> Texts;
+        std::vector<double> Starts;  // page x of each run
+    } Cases[] = {
+        // Each glyph is 0.55 of the text space unit, 5.5 points at size 10:
+        // the second show starts where the first ends.
+        {"shows in a row", "BT /F1 10 Tf 10 20 Td (AB) Tj (C) Tj ET", {u"AB", u"C"}, {10, 21}},
+        // A TJ adjustment of 1000 is one text space unit at size 10.
+        {"adjustment", "BT /F1 10 Tf 10 20 Td [(A) -1000 (B)] TJ ET", {u"A", u"B"}, {10, 25.5}},
+        // Word and character spacing are text space lengths.
+        {"word spacing", "BT /F1 10 Tf 10 20 Td 20 Tw (A B) Tj ET", {u"A", u"B"}, {10, 41}},
+        {"character spacing", "BT /F1 10 Tf 10 20 Td 1 Tc (AB) Tj (C) Tj ET", {u"AB", u"C"},
+         {10, 23}},
+    };
+    // The same glyphs in glyph spaces of 1000, 100 and 1 units to the text
+    // space unit.
+    for (const double Matrix : {0.001, 0.01, 1.0}) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + " in units of " + std::to_string(Matrix));
+            TTextPage P(C.Content);
+            MakeType3(P, Matrix, 0.55 / Matrix);
+            TRecordingFunnel F;
+            Extract(P, F);
+            ASSERT_EQ(Texts(F), C.Texts);
+            for (size_t I = 0; I < C.Starts.size(); ++I)
+                EXPECT_NEAR(F.Runs[I].PageX, C.Starts[I], 1e-6);
+            // Glyphs of a typical width: the em on the page is the font
+            // size, whatever the glyph units.
+            for (const auto& R : F.Runs) EXPECT_NEAR(R.FontSize, 10, 1e-6);
+        }
+        // A glyph run ends where its last glyph does.
+        TTextPage P("BT /F1 10 Tf 10 20 Td (AB) Tj ET");
+        MakeType3(P, Matrix, 0.55 / Matrix);
+        TRecordingFunnel F;
+        Extract(P, F);
+        ASSERT_EQ(F.Runs.size(), 1u);
+        EXPECT_NEAR(F.Runs[0].PageEndX, 21, 1e-6);
+    }
+    // Glyphs twice as wide as a typical glyph of a unit font make the em
+    // twice the font size.
+    TTextPage P("BT /F1 10 Tf 10 20 Td (AB) Tj ET");
+    MakeType3(P, 1, 1.1);
+    TRecordingFunnel F;
+    Extract(P, F);
+    ASSERT_EQ(F.Runs.size(), 1u);
+    EXPECT_NEAR(F.Runs[0].FontSize, 20, 1e-6);
+}
+
+TEST(TextFunnelRuns, HiddenAndOffPageTextIsLeftOut) {
+    // Optional content that is off: its text goes, the text after it keeps
+    // its place past the hidden advance.
+    TTextPage P("BT /F1 10 Tf 10 20 Td /OC /G BDC (AB) Tj EMC (C) Tj ET");
+    P.Objects[30] = P.S.Decode("<< /Type /OCG /Name (g) >>");
+    auto* Props = P.S.NewDictionary();
+    Props->Add("G", P.Ref(30));
+    P.Resources->Add("Properties", Props);
+    {
+        TRecordingFunnel F;
+        TPDFRenderer R(&P.Fonts);
+        P.Attach(R);
+        R.SetDestination(rdTextFunnel);
+        R.SetTextFunnel(&F);
+        R.OCGStateList().push_back({P.Ref(30), false});
+        R.Render();
+        ASSERT_EQ(Texts(F), std::vector<std::u16string>{u"C"});
+        EXPECT_NEAR(F.Runs[0].PageX, 20, 1e-6);
+    }
+    // The page box is 100 x 100 (500-unit glyphs, 5 points at size 10): a
+    // glyph partly on the page stays, glyphs wholly off it go, and a run
+    // with glyphs on both sides is cut to those on the page.
+    struct TCase {
+        const char* Name;
+        const char* Content;
+        std::vector<std::u16string> Texts;
+    } Cases[] = {
+        {"crossing the right edge", "BT /F1 10 Tf 92 50 Td (ABCD) Tj ET", {u"AB"}},
+        {"below the page", "BT /F1 10 Tf 10 -40 Td (AB) Tj ET", {}},
+        {"above the page", "BT /F1 10 Tf 10 140 Td (AB) Tj ET", {}},
+        {"from the left edge", "BT /F1 10 Tf -12 50 Td (ABCD) Tj ET", {u"CD"}},
+        {"off on both sides", "BT /F1 10 Tf -20 50 Td (AB) Tj 130 0 Td (CD) Tj ET", {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTextPage Q(C.Content);
+        TRecordingFunnel F;
+        Extract(Q, F);
+        EXPECT_EQ(Texts(F), C.Texts);
+    }
+    // The crop box, not the media box, is the page.
+    TTextPage Q("BT /F1 10 Tf 10 10 Td (AB) Tj 0 50 Td (CD) Tj ET");
+    Q.Page->Add("CropBox", Q.S.NewDoubleArray({0, 40, 100, 100}));
+    TRecordingFunnel F;
+    Extract(Q, F);
+    EXPECT_EQ(Texts(F), std::vector<std::u16string>{u"CD"});
+    EXPECT_EQ(F.PageWidth, -1);  // a page with a box keeps the caller's size
+    // A media box without area gives way to the default page, as it does
+    // when the page is drawn: its text is on that page, which the funnel
+    // lays its lines on.
+    TTextPage E("BT /F1 10 Tf 72 700 Td (AB) Tj ET");
+    E.Page->DeleteEntryByKeyName("MediaBox");
+    E.Page->Add("MediaBox", E.S.NewDoubleArray({0, 0, 0, 0}));
+    TRecordingFunnel G;
+    Extract(E, G);
+    EXPECT_EQ(Texts(G), std::vector<std::u16string>{u"AB"});
+    EXPECT_EQ(G.PageWidth, 612);
+    EXPECT_EQ(G.PageHeight, 792);
 }
 
 TEST(TextFunnelRuns, HeightAndColour) {

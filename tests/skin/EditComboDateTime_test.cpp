@@ -123,12 +123,14 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
         const TComboParts R = ComboStyle0Parts(160, 24, 17, false);
         EXPECT_EQ((std::vector<LONG>{R.Text.left, R.Text.top, R.Text.right, R.Text.bottom}),
                   (std::vector<LONG>{2, 2, 139, 22}));
-        EXPECT_EQ((std::vector<LONG>{R.Button.left, R.Button.right, R.Glyph.left, R.Glyph.right}),
-                  (std::vector<LONG>{141, 160, 141, 158}));
+        // The button inside the two-pixel border that frames the box.
+        EXPECT_EQ((std::vector<LONG>{R.Button.left, R.Button.top, R.Button.right, R.Button.bottom,
+                                     R.Glyph.left, R.Glyph.right}),
+                  (std::vector<LONG>{141, 2, 158, 22, 141, 158}));
         const TComboParts L = ComboStyle0Parts(160, 24, 17, true);
-        EXPECT_EQ((std::vector<LONG>{L.Text.left, L.Text.right, L.Button.left, L.Button.right,
-                                     L.Glyph.left, L.Glyph.right}),
-                  (std::vector<LONG>{21, 158, 0, 19, 2, 19}));
+        EXPECT_EQ((std::vector<LONG>{L.Text.left, L.Text.right, L.Button.left, L.Button.top,
+                                     L.Button.right, L.Button.bottom, L.Glyph.left, L.Glyph.right}),
+                  (std::vector<LONG>{21, 158, 2, 2, 19, 22, 2, 19}));
         const RECT I1 = ComboStyle1Image(160, 24, 17, 17, 21, false);
         EXPECT_EQ((std::vector<LONG>{I1.left, I1.top, I1.right, I1.bottom}),
                   (std::vector<LONG>{141, 2, 158, 22}));
@@ -247,7 +249,7 @@ TEST_F(EditComboDateTime, FramesCellsArrow) {
             const std::vector<uint32_t>* Strip;
         };
         const TStyle Styles[] = {
-            {0, false, {W - 1, Ht / 2}, &Cells},          {0, true, {0, Ht / 2}, &Mirrored},
+            {0, false, {W - 3, Ht / 2}, &Cells},          {0, true, {2, Ht / 2}, &Mirrored},
             {1, false, {W - 2 - 17 / 2, Ht / 2}, &Cells}, {1, true, {2 + 17 / 2, Ht / 2}, &Cells},
             {2, false, {W / 2, Ht / 2}, &Cells},          {2, true, {W / 2, Ht / 2}, &Borders},
         };

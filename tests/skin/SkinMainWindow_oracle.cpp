@@ -166,14 +166,20 @@ TEST(oracle, skin_main_window_xvfb) {
         RunMessagesFor(0.5);
     }
     {
+        // The window has one size: its maximise button, drawn greyed beside
+        // minimise, does nothing.
         SCOPED_TRACE("maximise");
         RECT Now{};
         GetWindowRect(Wnd, &Now);
         const POINT C = skinnedmain::Centre(ButtonOf(1));
         ASSERT_TRUE(ClickAt(X, POINT{Now.left + C.x, Now.top + C.y}));
-        EXPECT_TRUE(RunMessagesUntil(5, [&] { return IsZoomed(Wnd) != FALSE; }));
-        RunMessagesFor(0.5);
-        X.Grab("root", Artifacts / "maximised.png");
+        RunMessagesFor(1.0);
+        EXPECT_FALSE(IsZoomed(Wnd));
+        RECT After{};
+        GetWindowRect(Wnd, &After);
+        EXPECT_EQ(After.right - After.left, Now.right - Now.left);
+        EXPECT_EQ(After.bottom - After.top, Now.bottom - Now.top);
+        X.Grab("root", Artifacts / "maximise-clicked.png");
     }
 }
 

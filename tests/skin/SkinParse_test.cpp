@@ -361,9 +361,10 @@ TEST_F(SkinParse, SectionsAndDerivedImages) {
     TBitmap Strip = MakeImage(200, 21, [](int, int) { return Magenta; });
     for (int k = 1; k <= 4; ++k) {
         Put(Cell, 0, 0, NineGrid(Sunk, SunkMargins, 4, k, 50, 21), true);
-        Put(Cell, 50 - s - 2, 0, NineGrid(Combo, ComboMargins, 4, k, s + 2, 21), true);
+        // The button inside the border's two pixels.
+        Put(Cell, 50 - s - 2, 2, NineGrid(Combo, ComboMargins, 4, k, s, 17), true);
         // The glyph, unscaled, centred in the button area.
-        Put(Cell, 50 - s - 2 + (s + 2 - 5) / 2, (21 - 5) / 2, Cut(Glyph, 5 * (k - 1), 0, 5, 5),
+        Put(Cell, 50 - s - 2 + (s - 5) / 2, 2 + (17 - 5) / 2, Cut(Glyph, 5 * (k - 1), 0, 5, 5),
             true);
         for (int Y = 2; Y < 18; ++Y)
             for (int X = 2; X < 47 - s; ++X) Cell.SetPixel(X, Y, Magenta);

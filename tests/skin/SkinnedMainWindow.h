@@ -22,6 +22,7 @@ struct TSkinnedMainFrame {
     POINT ClientOrigin{};  // the client's top-left in the window
     // Caption buttons in window coordinates; empty when the skin has none.
     RECT Close{}, Maximise{}, Minimise{};
+    bool MaximiseEnabled = false;  // the maximise button takes clicks
     bool HasSysMenuStyle = true;  // WS_SYSMENU left on the window
 };
 
@@ -55,6 +56,7 @@ inline TSkinnedMainFrame MeasureSkinnedMainWindow() {
                         break;
                     case 1:
                         M.Maximise = B->bounds;
+                        M.MaximiseEnabled = B->enabled;
                         break;
                     case 2:
                         M.Minimise = B->bounds;

@@ -1,11 +1,76 @@
 #include "tests/support/CorpusDriver.h"
 
+#include <memory>
+
 namespace vpltest {
 
 namespace fs = std::filesystem;
 
 std::string CorpusRelative(const fs::path& file) {
     return fs::relative(file, CorpusDir()).string();
+}
+
+namespace {
+
+bool HasLineStarting(const std::string& text, const std::vector<std::string>& starts) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string_view line(text.data() + at, nl - at);
+        for (const std::string& s : starts)
+            if (line.substr(0, s.size()) == s) return true;
+        at = nl + 1;
+    }
+    return false;
+}
+
+const char* PeerName(CorpusPeer peer) {
+    switch (peer) {
+        case CorpusPeer::Pdfinfo: return "pdfinfo";
+        case CorpusPeer::Mutool: return "mutool";
+        case CorpusPeer::Pdftoppm: return "pdftoppm";
+    }
+    return "?";
+}
+
+}  // namespace
+
+bool PeerReadsCleanly(CorpusPeer peer, const fs::path& file) {
+    if (!HaveTool(PeerName(peer))) return false;
+    const std::string f = file.string();
+    CommandResult r;
+    switch (peer) {
+        case CorpusPeer::Pdfinfo:
+            r = CachedToolRun({"pdfinfo", f}, 60, {file});
+            // Poppler words its complaints "Syntax Error", "Syntax Warning",
+            // "Internal Error" ...
+            return r.exitCode == 0 && r.err.find("Error") == std::string::npos &&
+                   r.err.find("Warning") == std::string::npos;
+        case CorpusPeer::Mutool:
+            r = CachedToolRun({"mutool", "pages", f}, 60, {file});
+            return r.exitCode == 0 && !HasLineStarting(r.err, {"error", "warning"});
+        case CorpusPeer::Pdftoppm:
+            r = CachedToolRun({"pdftoppm", "-r", "9", "-gray", "-f", "1", "-l", "3", f}, 60, {file});
+            return r.exitCode == 0 && r.err.find("Error") == std::string::npos &&
+                   r.err.find("Warning") == std::string::npos;
+    }
+    return false;
+}
+
+std::function<std::string()> PeersReading(const fs::path& file, std::vector<CorpusPeer> peers) {
+    auto answer = std::make_shared<std::optional<std::string>>();
+    return [file, peers = std::move(peers), answer]() {
+        if (!*answer) {
+            *answer = std::string();
+            for (CorpusPeer p : peers)
+                if (PeerReadsCleanly(p, file)) {
+                    *answer = std::string(PeerName(p)) + " reads it cleanly";
+                    break;
+                }
+        }
+        return **answer;
+    };
 }
 
 std::string CorpusResults::Listing() const {
@@ -40,10 +105,12 @@ void CorpusResults::Take(const CorpusFileCheck& check, const KnownCorpusDifferen
             case CorpusFileCheck::Kind::Differ:
                 if (k != known.end() && (k->second.line.empty() || k->second.line == e.text))
                     differences.push_back(e.text + " [" + k->second.reason + "]");
-                else if (check.peerWarned)
-                    differences.push_back(e.text + " [qpdf warned about the file]");
-                else
+                else if (!check.peerWarned)
                     failures.push_back(e.text);
+                else if (const std::string by = e.otherPeer ? e.otherPeer() : ""; !by.empty())
+                    failures.push_back(e.text + " [qpdf warned about the file, but " + by + "]");
+                else
+                    differences.push_back(e.text + " [qpdf warned about the file]");
                 break;
         }
     }

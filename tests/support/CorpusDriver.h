@@ -35,19 +35,30 @@ public:
     // The file relative to the corpus folder; the lines below start with it.
     const std::string& Rel() const { return rel_; }
 
-    // A difference from the peer: listed when it is known or the peer
-    // warned about the file, else a failure.
-    void Differ(std::string line) { entries_.push_back({Kind::Differ, std::move(line)}); }
+    // A difference from the peer: listed when it is known, or when the peer
+    // warned about the file and no other peer handles the aspect (otherPeer
+    // in force at this call), else a failure.
+    void Differ(std::string line) {
+        entries_.push_back({Kind::Differ, std::move(line), otherPeer});
+    }
     // A difference listed with its reason, never a failure.
     void List(const std::string& line, const std::string& reason) {
-        entries_.push_back({Kind::Listed, line + " [" + reason + "]"});
+        entries_.push_back({Kind::Listed, line + " [" + reason + "]", {}});
     }
     // The file is not compared, for the reason given: "rel: why".
-    void Skip(const std::string& why) { entries_.push_back({Kind::Skipped, rel_ + ": " + why}); }
+    void Skip(const std::string& why) {
+        entries_.push_back({Kind::Skipped, rel_ + ": " + why, {}});
+    }
 
     // qpdf reads the file only with warnings: its differences are listed,
-    // not failed. May be set at any point of the compare step.
+    // not failed, unless another peer handles that aspect of the file. May
+    // be set at any point of the compare step.
     bool peerWarned = false;
+    // Another peer that handles the aspect of the file the next differences
+    // are about: its name and what it did ("pdfinfo reads it cleanly"), or
+    // empty when none does. Asked only for a difference in a file qpdf
+    // warned about; set by the compare step per aspect (PeersReading).
+    std::function<std::string()> otherPeer;
 
 private:
     friend struct CorpusResults;
@@ -55,6 +66,7 @@ private:
     struct Entry {
         Kind kind;
         std::string text;
+        std::function<std::string()> otherPeer;
     };
     std::string rel_;
     std::vector<Entry> entries_;
@@ -78,6 +90,21 @@ struct CorpusResults {
 
 // The file relative to the corpus folder.
 std::string CorpusRelative(const std::filesystem::path& file);
+
+// The peers besides qpdf whose reading of a file can show that a file qpdf
+// warns about is still one a reader handles.
+enum class CorpusPeer {
+    Pdfinfo,   // `pdfinfo`: the trailer, the information entries, the page count
+    Mutool,    // `mutool pages`: the cross-reference and every page's boxes
+    Pdftoppm,  // `pdftoppm` of the first pages at a low resolution: their content
+};
+// True when the peer reads the file without an error or warning (through
+// CachedToolRun: the corpus does not change).
+bool PeerReadsCleanly(CorpusPeer peer, const std::filesystem::path& file);
+// An otherPeer for the aspect those peers cover: the first of them that
+// reads the file cleanly, asked once, and only when asked.
+std::function<std::string()> PeersReading(const std::filesystem::path& file,
+                                          std::vector<CorpusPeer> peers);
 
 // The View of a test without a peer step: its compare step asks the peers
 // itself, only of the files our side reads.

@@ -25,7 +25,8 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
         "listed.pdf",       // a difference listed by the test with its reason
         "skip-ours.pdf",    // our side cannot read it: not compared
         "unread.pdf",       // the peer cannot read it: not compared
-        "warned.pdf",       // the peer warned about it: listed
+        "warned-peer.pdf",  // the peer warned, but another peer handles it: a failure
+        "warned.pdf",       // the peer warned about it and no other handles it: listed
         "whole.pdf",        // known for the whole file, with any line
     };
     CorpusSteps<std::string> steps;
@@ -56,24 +57,30 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
         return view == "fails.pdf" ? 1 : 0;
     };
     std::vector<std::string> compared;
+    int othersAsked = 0;
     steps.compare = [&](const fs::path&, const std::string& view, const std::string& report,
                         CorpusFileCheck& check) {
         EXPECT_EQ(report, "report of " + view);
         compared.push_back(check.Rel());
         const std::string& n = check.Rel();
-        if (n == "differs.pdf" || n == "warned.pdf" || n == "whole.pdf")
+        // Another peer is asked only about a warned file's differences.
+        check.otherPeer = [&othersAsked, n] {
+            ++othersAsked;
+            return n == "warned-peer.pdf" ? std::string("mutool reads it cleanly") : std::string();
+        };
+        if (n == "differs.pdf" || n == "warned.pdf" || n == "whole.pdf" || n == "warned-peer.pdf")
             check.Differ(n + ": pages 3, peer 1");
         if (n == "known.pdf") check.Differ("known.pdf: pages 2, peer 1");
         if (n == "known-other.pdf") check.Differ("known-other.pdf: pages 3, peer 1");
         if (n == "listed.pdf") check.List(n + ": not all compared", "a reason");
         if (n == "skip-ours.pdf") check.Skip("does not load");
-        check.peerWarned = n == "warned.pdf";  // set after the difference
+        check.peerWarned = n == "warned.pdf" || n == "warned-peer.pdf";  // set after the difference
     };
     const CorpusResults r = CheckCorpusFiles(steps);
 
     const std::vector<std::string> wantCompared = {
-        "differs.pdf",   "known.pdf",  "known-other.pdf", "listed.pdf",
-        "skip-ours.pdf", "warned.pdf", "whole.pdf"};
+        "differs.pdf",   "known.pdf",       "known-other.pdf", "listed.pdf",
+        "skip-ours.pdf", "warned-peer.pdf", "warned.pdf",      "whole.pdf"};
     EXPECT_EQ(compared, wantCompared);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"unread.pdf: the peer cannot read it",
                                                    "skip-ours.pdf: does not load"}));
@@ -82,12 +89,16 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
                                         "listed.pdf: not all compared [a reason]",
                                         "warned.pdf: pages 3, peer 1 [qpdf warned about the file]",
                                         "whole.pdf: pages 3, peer 1 [why whole]"}));
-    ASSERT_EQ(r.failures.size(), 5u);
+    EXPECT_EQ(othersAsked, 2);
+    ASSERT_EQ(r.failures.size(), 6u);
     EXPECT_EQ(r.failures[0].rfind("crash.pdf: crashed\n", 0), 0u) << r.failures[0];
     EXPECT_EQ(r.failures[1], "differs.pdf: pages 3, peer 1");
     EXPECT_EQ(r.failures[2], "fails.pdf: failed\nreport of fails.pdf");
     EXPECT_EQ(r.failures[3].rfind("hang.pdf: timed out\n", 0), 0u) << r.failures[3];
     EXPECT_EQ(r.failures[4], "known-other.pdf: pages 3, peer 1");
+    EXPECT_EQ(r.failures[5],
+              "warned-peer.pdf: pages 3, peer 1 [qpdf warned about the file, but mutool reads "
+              "it cleanly]");
     EXPECT_EQ(r.Listing(),
               "  not compared: unread.pdf: the peer cannot read it\n"
               "  not compared: skip-ours.pdf: does not load\n"
@@ -116,4 +127,30 @@ TEST(CorpusDriver, RunsEveryFileWithoutAPeer) {
     const CorpusResults r = CheckCorpusFiles(steps);
     EXPECT_EQ(seen, "a.pdf=a.pdf;b.pdf=b.pdf;");
     EXPECT_TRUE(r.skipped.empty() && r.differences.empty() && r.failures.empty());
+}
+
+// A peer's reading counts only when it reads the file without complaint.
+TEST(CorpusDriver, OtherPeersReadCleanlyOnlyFilesTheyHandle) {
+    for (const char* tool : {"pdfinfo", "mutool", "pdftoppm"}) VPL_REQUIRE_TOOL(tool);
+    TempDir dir;
+    const std::string clean = PdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+    // The cross-reference offset points into the middle of a line: mutool
+    // repairs the file and says so.
+    std::string moved = clean;
+    const size_t at = moved.rfind("startxref\n") + 10;
+    moved.replace(at, moved.find('\n', at) - at,
+                  std::to_string(std::stoul(moved.substr(at)) + 7));
+    WriteFile(dir / "clean.pdf", clean);
+    WriteFile(dir / "moved.pdf", moved);
+    WriteFile(dir / "text.pdf", "not a PDF file\n");
+    using P = CorpusPeer;
+    for (P peer : {P::Pdfinfo, P::Mutool, P::Pdftoppm}) {
+        EXPECT_TRUE(PeerReadsCleanly(peer, dir / "clean.pdf")) << int(peer);
+        EXPECT_FALSE(PeerReadsCleanly(peer, dir / "text.pdf")) << int(peer);
+    }
+    EXPECT_FALSE(PeerReadsCleanly(P::Mutool, dir / "moved.pdf"));
+    EXPECT_EQ(PeersReading(dir / "moved.pdf", {P::Mutool})(), "");
+    EXPECT_EQ(PeersReading(dir / "moved.pdf", {P::Mutool, P::Pdfinfo})(), "pdfinfo reads it cleanly");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -196,9 +197,24 @@ private:
             GTEST_SKIP() << "corpus folder not found (set CORPUS_DIR)"; \
     } while (0)
 
-// Skips the current test with a message when an oracle tool is missing.
-#define VPL_REQUIRE_TOOL(name)                                          \
-    do {                                                                \
-        if (!::vpltest::HaveTool(name))                                 \
-            GTEST_SKIP() << "tool '" << (name) << "' is not installed"; \
+namespace vpltest {
+// VPL_REQUIRE_ALL_TOOLS set (and not "0"): the run is one where tools/deps
+// installed every tool the tests name (tools/test, CI), so a missing one is
+// a fault of the set-up, not a reason to skip.
+inline bool RequireAllTools() {
+    const char* Env = std::getenv("VPL_REQUIRE_ALL_TOOLS");
+    return Env != nullptr && *Env != '\0' && std::string_view(Env) != "0";
+}
+}  // namespace vpltest
+
+// Skips the current test with a message when an oracle tool is missing; fails
+// it instead where every tool must be there (RequireAllTools).
+#define VPL_REQUIRE_TOOL(name)                                                           \
+    do {                                                                                 \
+        if (!::vpltest::HaveTool(name)) {                                                \
+            if (::vpltest::RequireAllTools())                                            \
+                FAIL() << "tool '" << (name) << "' is not installed, but tools/deps "    \
+                          "installs it (VPL_REQUIRE_ALL_TOOLS is set)";                  \
+            GTEST_SKIP() << "tool '" << (name) << "' is not installed";                  \
+        }                                                                                \
     } while (0)

@@ -33,7 +33,8 @@ TEST(TestSupport, RunCommandKillsOnTimeout) {
 }
 
 TEST(TestSupport, AddressSpaceLimitStopsALargeAllocationOnly) {
-    if (!HaveTool("prlimit") || !HaveTool("python3")) GTEST_SKIP() << "needs prlimit and python3";
+    VPL_REQUIRE_TOOL("prlimit");
+    VPL_REQUIRE_TOOL("python3");
     const std::vector<std::string> big = {"python3", "-c", "b = bytearray(1 << 31); print(len(b))"};
     const std::vector<std::string> small = {"python3", "-c", "print(len(bytearray(1 << 20)))"};
     const uint64_t limit = uint64_t(1) << 30;
@@ -267,7 +268,7 @@ TEST(TestSupport, MiniJsonReadsNestingEscapesAndRefusesDamage) {
 // The large files of the memory tests: what qpdf reads in them, in both
 // forms, over more pages than one object stream holds.
 TEST(TestSupport, LargePdfIsACleanFileOfDistinctImagePages) {
-    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    VPL_REQUIRE_TOOL("qpdf");
     TempDir Dir;
     for (bool ObjectStreams : {false, true}) {
         SCOPED_TRACE(ObjectStreams ? "object streams" : "table");

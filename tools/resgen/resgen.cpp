@@ -14,6 +14,9 @@
 //   cid   a CID-to-Unicode text (one hexadecimal value a line, line n = CID n)
 //         turned into 16-bit little-endian values, CID 0 = U+FFFD,
 //         zlib-compressed; values beyond U+FFFF do not fit and become 0
+//   cidwide  the CIDs of such a text whose values lie beyond U+FFFF: records
+//         of the CID (16 bits) and the value (32 bits), little-endian,
+//         zlib-compressed
 // BLOB receives every payload, 16-byte aligned; SOURCE is a C++ file that
 // embeds BLOB with .incbin and holds the index of ids, offsets and sizes.
 #include <zlib.h>
@@ -146,6 +149,22 @@ std::string CidTable(const std::string& text) {
     return out;
 }
 
+// The CIDs of a CID-to-Unicode text whose values lie beyond U+FFFF: records
+// of the CID (16 bits) and its value (32 bits), little-endian, by CID.
+std::string CidWideTable(const std::string& text) {
+    std::string out;
+    std::vector<std::string> lines = Lines(text);
+    for (std::size_t cid = 1; cid < lines.size() && cid <= 0xFFFF; ++cid) {
+        unsigned long value = lines[cid].empty() ? 0 : std::stoul(lines[cid], nullptr, 16);
+        if (value <= 0xFFFF || value > 0x10FFFF) continue;
+        out += static_cast<char>(cid & 0xFF);
+        out += static_cast<char>(cid >> 8);
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((value >> shift) & 0xFF);
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +203,8 @@ int main(int argc, char** argv) {
                 data = Compress(GlyphList(data));
             else if (mode == "cid")
                 data = Compress(CidTable(data));
+            else if (mode == "cidwide")
+                data = Compress(CidWideTable(data));
             else if (mode != "raw")
                 throw std::runtime_error("unknown mode " + mode);
             if (std::find(ids.begin(), ids.end(), id) != ids.end())

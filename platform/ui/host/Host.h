@@ -34,6 +34,8 @@ enum class THostEventKind {
                    // manager's click or keyboard switch)
     Moved,         // the system placed Window with its corner at Screen
     PointerLeft,   // the pointer left Window for no window of ours
+    Minimized,     // the system iconified Window (its minimise, a task list)
+    Restored,      // the system gave an iconified Window back
 };
 
 struct THostEvent {
@@ -76,6 +78,17 @@ public:
     virtual void TopLevelMoved(HWND Wnd, const RECT& Rect) { (void)Wnd, (void)Rect; }
     virtual void TopLevelTitle(HWND Wnd, const std::u16string& Title) { (void)Wnd, (void)Title; }
     virtual void TopLevelActivated(HWND Wnd) { (void)Wnd; }
+    // Whether the system minimises windows its own way (a window manager's
+    // iconify); else the layer keeps its own minimised state.
+    virtual bool Iconifies() { return false; }
+    // Iconifies a shown top-level window the system's way, leaving its
+    // place and size as they are; false when that could not be done.
+    virtual bool TopLevelIconify(HWND Wnd) { (void)Wnd; return false; }
+    // Gives back a window TopLevelIconify iconified.
+    virtual void TopLevelDeiconify(HWND Wnd) { (void)Wnd; }
+    // The system's own id of a top-level window (an X window), so another
+    // program's dialog can stand over it; 0 when there is none.
+    virtual uint64_t TopLevelSystemId(HWND Wnd) { (void)Wnd; return 0; }
     // A top-level window's shape changed (window coordinates; empty: its
     // whole rectangle again).
     virtual void TopLevelShape(HWND Wnd, const std::vector<RECT>& Shape) { (void)Wnd, (void)Shape; }

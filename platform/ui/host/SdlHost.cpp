@@ -199,7 +199,9 @@ public:
 
     void TopLevelActivated(HWND Wnd) override {
         auto It = Tops.find(Wnd);
-        if (It == Tops.end() || !It->second.Window || !It->second.Visible || It->second.Popup) return;
+        if (It == Tops.end() || !It->second.Window || !It->second.Visible || It->second.Popup ||
+            It->second.Iconic)
+            return;
         // The window the system already has active needs no raising (a
         // window manager answering our own raise would otherwise hear it
         // again).
@@ -222,6 +224,37 @@ public:
                 Above.push_back(O->second.Window);
         }
         for (auto R = Above.rbegin(); R != Above.rend(); ++R) SDL_RaiseWindow(*R);
+    }
+
+    bool Iconifies() override { return true; }
+
+    bool TopLevelIconify(HWND Wnd) override {
+        auto It = Tops.find(Wnd);
+        if (It == Tops.end() || !It->second.Window || It->second.Popup) return false;
+        TTop& T = It->second;
+        // Iconified by the system already: the layer is catching up.
+        if (T.Iconic) return true;
+        if (!SdlServerIconify(T.Window)) {
+            if (SdlServerConnection(T.Window) >= 0) return false;
+            SDL_MinimizeWindow(T.Window);
+        }
+        T.Iconic = true;
+        T.Exposed = false;
+        return true;
+    }
+
+    void TopLevelDeiconify(HWND Wnd) override {
+        auto It = Tops.find(Wnd);
+        if (It == Tops.end() || !It->second.Window || !It->second.Iconic) return;
+        TTop& T = It->second;
+        T.Iconic = false;
+        if (!SdlServerDeiconify(T.Window)) SDL_RestoreWindow(T.Window);
+    }
+
+    uint64_t TopLevelSystemId(HWND Wnd) override {
+        auto It = Tops.find(Wnd);
+        if (It == Tops.end() || !It->second.Window) return 0;
+        return SdlServerWindowId(It->second.Window);
     }
 
     void TopLevelShape(HWND Wnd, const std::vector<RECT>& Shape) override {
@@ -318,6 +351,7 @@ private:
         int SurfaceHeight = 0;
         std::deque<POINT> Asked;  // positions asked, not yet reported
         bool Exposed = false;     // shown on screen by the system since shown
+        bool Iconic = false;      // iconified, by us or by the system
     };
 
     // Positions asked of the system and not yet reported back: a report of
@@ -539,10 +573,33 @@ private:
         case SDL_WINDOWEVENT:
             switch (E.window.event) {
             case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                if (HWND Wnd = WndOf(E.window.windowID))
-                    if (auto It = Tops.find(Wnd); It != Tops.end()) It->second.Exposed = false;
-                return;
+            case SDL_WINDOWEVENT_MINIMIZED: {
+                HWND Wnd = WndOf(E.window.windowID);
+                auto It = Wnd ? Tops.find(Wnd) : Tops.end();
+                if (It == Tops.end()) return;
+                It->second.Exposed = false;
+                // Iconified by the window manager (its button, a task list,
+                // a key): the layer hears of it once.
+                if (E.window.event != SDL_WINDOWEVENT_MINIMIZED || It->second.Iconic ||
+                    !It->second.Visible || It->second.Popup)
+                    return;
+                It->second.Iconic = true;
+                H.Kind = THostEventKind::Minimized;
+                H.Window = Wnd;
+                return Push(H);
+            }
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: {
+                // Given back by the system (a task list, an activation, a
+                // map): the layer restores the window it had minimised.
+                HWND Wnd = WndOf(E.window.windowID);
+                auto It = Wnd ? Tops.find(Wnd) : Tops.end();
+                if (It == Tops.end() || !It->second.Iconic || !It->second.Visible) return;
+                It->second.Iconic = false;
+                H.Kind = THostEventKind::Restored;
+                H.Window = Wnd;
+                return Push(H);
+            }
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 if (E.window.event == SDL_WINDOWEVENT_EXPOSED)

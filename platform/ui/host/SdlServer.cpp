@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 
 #include <vector>
@@ -41,7 +42,80 @@ F ExtensionCall(const char* Name) {
     return Lib ? reinterpret_cast<F>(dlsym(Lib, Name)) : nullptr;
 }
 
+// Whether a window manager that follows the desktop conventions runs on
+// Server's default screen.
+bool WindowManagerRuns(Display* Server) {
+    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto GetProperty =
+        ServerCall<int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                           unsigned long*, unsigned long*, unsigned char**)>("XGetWindowProperty");
+    auto Free = ServerCall<int (*)(void*)>("XFree");
+    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
+    if (!Intern || !GetProperty || !Free || !Root) return false;
+    const Atom Check = Intern(Server, "_NET_SUPPORTING_WM_CHECK", True);
+    if (Check == None) return false;
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Data = nullptr;
+    const int Got = GetProperty(Server, Root(Server), Check, 0, 1, False, XA_WINDOW, &Type, &Format,
+                                &Count, &After, &Data);
+    const bool Runs = Got == Success && Type == XA_WINDOW && Count == 1 && Data;
+    if (Data) Free(Data);
+    return Runs;
+}
+
 }  // namespace
+
+unsigned long SdlServerWindowId(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    return ServerWindowOf(Window, Server, Id) ? static_cast<unsigned long>(Id) : 0;
+}
+
+bool SdlServerIconify(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id)) return false;
+    auto Iconify = ServerCall<Status (*)(Display*, ::Window, int)>("XIconifyWindow");
+    auto Unmap = ServerCall<int (*)(Display*, ::Window)>("XUnmapWindow");
+    auto Screen = ServerCall<int (*)(Display*)>("XDefaultScreen");
+    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    if (!Iconify || !Unmap || !Screen || !Flush) return false;
+    if (WindowManagerRuns(Server))
+        Iconify(Server, Id, Screen(Server));
+    else
+        Unmap(Server, Id);
+    Flush(Server);
+    return true;
+}
+
+bool SdlServerDeiconify(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id)) return false;
+    auto Map = ServerCall<int (*)(Display*, ::Window)>("XMapRaised");
+    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto Send = ServerCall<Status (*)(Display*, ::Window, Bool, long, XEvent*)>("XSendEvent");
+    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
+    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    if (!Map || !Intern || !Send || !Root || !Flush) return false;
+    // Mapping an iconic window makes it normal again; the activation
+    // request gives it the keyboard as a task list's click would.
+    Map(Server, Id);
+    if (WindowManagerRuns(Server)) {
+        XEvent E{};
+        E.xclient.type = ClientMessage;
+        E.xclient.window = Id;
+        E.xclient.message_type = Intern(Server, "_NET_ACTIVE_WINDOW", False);
+        E.xclient.format = 32;
+        E.xclient.data.l[0] = 1;  // from an application
+        E.xclient.data.l[1] = CurrentTime;
+        Send(Server, Root(Server), False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+    }
+    Flush(Server);
+    return true;
+}
 
 int SdlServerConnection(SDL_Window* Window) {
     Display* Server = nullptr;

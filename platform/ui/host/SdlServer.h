@@ -20,4 +20,17 @@ bool SdlServerFocusOn(SDL_Window* Window);
 // video system or a server without the shape extension.
 bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count);
 
+// The X window under Window; 0 on another video system.
+unsigned long SdlServerWindowId(SDL_Window* Window);
+
+// Iconifies Window as the window manager's minimise does (the ICCCM
+// change-state request); with no window manager running the window is
+// unmapped instead, so it leaves the screen all the same. False on another
+// video system.
+bool SdlServerIconify(SDL_Window* Window);
+
+// Maps an iconified Window again and asks the window manager to activate
+// it. False on another video system.
+bool SdlServerDeiconify(SDL_Window* Window);
+
 }  // namespace velmo
