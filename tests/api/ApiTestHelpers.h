@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files/WideFile.h"
 
@@ -17,6 +18,16 @@ inline std::u16string Wide(const std::filesystem::path& P) {
 inline std::string StreamObject(const std::string& Dict, const std::string& Data) {
     return "<< " + Dict + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
            "\nendstream";
+}
+
+// A command line for a tool that takes the file last and a password, when
+// there is one, as --password=.
+inline std::vector<std::string> WithPassword(std::vector<std::string> Argv,
+                                             const std::string& Password,
+                                             const std::filesystem::path& File) {
+    if (!Password.empty()) Argv.push_back("--password=" + Password);
+    Argv.push_back(File.string());
+    return Argv;
 }
 
 }  // namespace vpltest

@@ -50,13 +50,6 @@ std::string MarkedFile(int Count) {
     return file;
 }
 
-std::vector<std::string> WithPassword(std::vector<std::string> Argv, const std::string& Password,
-                                      const fs::path& File) {
-    if (!Password.empty()) Argv.push_back("--password=" + Password);
-    Argv.push_back(File.string());
-    return Argv;
-}
-
 // The text pdftotext reads from a file, one string for all pages.
 std::string TextOf(const fs::path& File, const std::string& Password = "") {
     std::vector<std::string> argv = {"pdftotext"};
@@ -76,7 +69,7 @@ std::string TextOf(const fs::path& File, const std::string& Password = "") {
 }
 
 int QpdfPageCount(const fs::path& File, const std::string& Password = "") {
-    const auto R = vpltest::RunCommand(WithPassword({"qpdf", "--show-npages"}, Password, File), 60);
+    const auto R = vpltest::RunCommand(vpltest::WithPassword({"qpdf", "--show-npages"}, Password, File), 60);
     return R.exitCode == 0 || R.exitCode == 3 ? std::atoi(R.out.c_str()) : -1;
 }
 
@@ -152,14 +145,14 @@ TEST(DirectRoads, CryptFilterFilesOpenOnEveryRoad) {
         const fs::path linear = dir / "linear.pdf";
         EXPECT_EQ(L.LinearizeFile(Wide(enc), u"user", Wide(linear), 0), 1);
         EXPECT_TRUE(QpdfClean(vpltest::RunCommand(
-            WithPassword({"qpdf", "--check-linearization"}, "user", linear), 60)));
+            vpltest::WithPassword({"qpdf", "--check-linearization"}, "user", linear), 60)));
         EXPECT_NE(TextOf(linear, "user").find("Mark 3"), std::string::npos);
 
         for (int type : {1, 2}) {
             const fs::path moved = dir / ("transformed" + std::to_string(type) + ".pdf");
             EXPECT_EQ(L.TransformFile(Wide(enc), u"user", Wide(moved), type, 0), 1) << type;
             EXPECT_TRUE(QpdfClean(
-                vpltest::RunCommand(WithPassword({"qpdf", "--check"}, "user", moved), 60)))
+                vpltest::RunCommand(vpltest::WithPassword({"qpdf", "--check"}, "user", moved), 60)))
                 << type;
             EXPECT_NE(TextOf(moved, "user").find("Mark 2"), std::string::npos) << type;
         }
@@ -279,7 +272,7 @@ TEST(DirectRoads, PagesListedTwiceAreCopies) {
             ASSERT_EQ(L.ExtractFilePages(Wide(source), pw, Wide(out), list), 1)
                 << L.LastErrorCode();
             EXPECT_TRUE(QpdfClean(
-                vpltest::RunCommand(WithPassword({"qpdf", "--check"}, password, out), 60)));
+                vpltest::RunCommand(vpltest::WithPassword({"qpdf", "--check"}, password, out), 60)));
             const auto pages = vpltest::QpdfPages(out, password);
             ASSERT_EQ(pages.pages, static_cast<int>(l.Marks.size()));
             std::vector<int> objects = pages.objects;

@@ -50,13 +50,6 @@ std::string MarkedFile(const std::string& Label, int Count) {
     return file;
 }
 
-std::vector<std::string> WithPassword(std::vector<std::string> Argv, const std::string& Password,
-                                      const fs::path& File) {
-    if (!Password.empty()) Argv.push_back("--password=" + Password);
-    Argv.push_back(File.string());
-    return Argv;
-}
-
 // What qpdf reads of a file: each page's mark "(Label i)" (or "?"), the
 // header version; error set when qpdf cannot read it.
 struct QpdfRead {
@@ -67,7 +60,7 @@ struct QpdfRead {
 
 QpdfRead ReadWithQpdf(const fs::path& File, const std::string& Password = "") {
     QpdfRead Q;
-    const auto J = vpltest::RunCommand(WithPassword(
+    const auto J = vpltest::RunCommand(vpltest::WithPassword(
         {"qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", "--json-stream-data=inline"},
         Password, File));
     JsonValue answer;
@@ -99,13 +92,13 @@ QpdfRead ReadWithQpdf(const fs::path& File, const std::string& Password = "") {
 // qpdf's findings on a file; empty when it has none.
 std::string QpdfCheck(const fs::path& File, const std::string& Password = "",
                       const std::string& What = "--check") {
-    const auto R = vpltest::RunCommand(WithPassword({"qpdf", What}, Password, File));
+    const auto R = vpltest::RunCommand(vpltest::WithPassword({"qpdf", What}, Password, File));
     if (R.exitCode == 0 && (What == "--check" || R.err.empty())) return {};
     return "exit " + std::to_string(R.exitCode) + ": " + vpltest::OneLine(R.out + R.err, 2000);
 }
 
 int QpdfPageCount(const fs::path& File, const std::string& Password = "", bool Cached = false) {
-    const std::vector<std::string> argv = WithPassword({"qpdf", "--show-npages"}, Password, File);
+    const std::vector<std::string> argv = vpltest::WithPassword({"qpdf", "--show-npages"}, Password, File);
     const auto R = Cached ? vpltest::CachedToolRun(argv, 120, {File}) : vpltest::RunCommand(argv);
     return R.exitCode == 0 ? std::atoi(R.out.c_str()) : -1;
 }
@@ -247,7 +240,7 @@ TEST(oracle, file_tools) {
             EXPECT_EQ(version, PdfinfoValue(pdfinfo.out, "PDF version:"));
             const bool encrypted = lib.GetAnalysisInfo(id, 13) != u"None";
             const auto shown =
-                vpltest::RunCommand(WithPassword({"qpdf", "--show-encryption"}, password, file));
+                vpltest::RunCommand(vpltest::WithPassword({"qpdf", "--show-encryption"}, password, file));
             EXPECT_EQ(encrypted, shown.out.find("File is not encrypted") == std::string::npos);
             EXPECT_EQ(encrypted, PdfinfoValue(pdfinfo.out, "Encrypted:").starts_with("yes"));
             if (encrypted)

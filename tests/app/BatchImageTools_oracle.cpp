@@ -14,6 +14,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
 #include "tests/app/AppTestHelpers.h"
+#include "tests/app/NullHostWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -70,20 +71,7 @@ double MeanDifference(const fs::path& a, const fs::path& b) {
     return sum / (double(p.Width()) * p.Height() * 3);
 }
 
-// The main window on a fresh null host, shown on the batch page.
-struct FormOnNullHost {
-    FormOnNullHost() {
-        SetWindowHost(std::make_shared<TNullHost>());
-        Form = std::make_unique<TForm_main>(nullptr);
-        Form->Show();
-        Form->btn2Click(nullptr);
-    }
-    ~FormOnNullHost() {
-        Form.reset();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
-    std::unique_ptr<TForm_main> Form;
-};
+using FormOnNullHost = TNullHostWindow;
 
 TEST(oracle, app_batch_image_tools) {
     VPL_REQUIRE_TOOL("convert");

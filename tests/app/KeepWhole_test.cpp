@@ -23,6 +23,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
 #include "tests/app/AppTestHelpers.h"
+#include "tests/app/NullHostWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -45,22 +46,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& Dir) {
     return R;
 }
 
-// The main window on a fresh null host, on the batch page.
-class TWindow {
-public:
-    TWindow() {
-        SetWindowHost(std::make_shared<TNullHost>());
-        Form = std::make_unique<TForm_main>(nullptr);
-        Form->Show();
-        Form->btn2Click(nullptr);
-        vcl::Application()->ProcessMessages();
-    }
-    ~TWindow() {
-        Form.reset();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
-    std::unique_ptr<TForm_main> Form;
-};
+using TWindow = TNullHostWindow;
 
 // The colour at the centre of a picture file as R, G, B.
 std::array<int, 3> CentreColour(const fs::path& P) {

@@ -34,6 +34,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
 #include "tests/app/AppTestHelpers.h"
+#include "tests/app/NullHostWindow.h"
 #include "tests/app/PdfToImagesFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,23 +120,7 @@ double Psnr(const fs::path& Image, const fs::path& Reference) {
     return End == R.err.c_str() ? 0 : V;
 }
 
-// The main window on a fresh null host.
-class TWindow {
-public:
-    TWindow() : Host(std::make_shared<TNullHost>()) {
-        SetWindowHost(Host);
-        Form = std::make_unique<TForm_main>(nullptr);
-        Form->Show();
-        Form->btn2Click(nullptr);
-        vcl::Application()->ProcessMessages();
-    }
-    ~TWindow() {
-        Form.reset();
-        SetWindowHost(std::make_shared<TNullHost>());
-    }
-    std::shared_ptr<TNullHost> Host;
-    std::unique_ptr<TForm_main> Form;
-};
+using TWindow = TNullHostWindow;
 
 TEST(App, BatchConvertNeverLosesAPicture) {
     VPL_REQUIRE_TOOL("convert");
