@@ -408,7 +408,8 @@ TBitmap DecodePng(const std::string& Bytes) {
     uint64_t RowBytes = 0, Compressed = 0;
     if (!PngImageData(Bytes, W, H, RowBytes, Compressed) || W == 0 || H == 0)
         throw EImagingError("Unsupported or damaged PNG image");
-    if (int64_t(W) * H > TBitmap::MaxPixels) throw EImagingError("Image too large");
+    // Both sides may be near 2^32: the product is taken unsigned.
+    if (uint64_t(W) * H > uint64_t(TBitmap::MaxPixels)) throw EImagingError("Image too large");
     // zlib never inflates more than 1032 bytes per input byte. Rows beyond
     // what the data holds come out black, but a header that claims far
     // more than that (a few hundred bytes announcing gigabytes) is refused
