@@ -53,18 +53,9 @@ std::u16string TVelmoPDFImpl::GetPageText(int32_t ExtractOptions) {
     if (Tree == nullptr) return {};
     try {
         if (ExtractOptions <= 2) return Tree->ExtractText(ExtractOptions, nullptr);
-        TVPLExtractionOptions Options = FSelDoc->TextExtractOptions;
-        if (ExtractOptions == 7) {
-            // Lines are laid out from the text alone.
-            Options.IgnoreFont = true;
-            Options.IgnoreColor = true;
-            Options.IgnoreBlocks = true;
-            Options.IgnoreDescenders = true;
-        }
-        std::unique_ptr<TPDFTextFunnelBase> Funnel = NewPageTextFunnel(Options, true);
-        Funnel->SetSplitWords(ExtractOptions == 4 || ExtractOptions == 6);
-        Funnel->SetOutputWidths(ExtractOptions == 5 || ExtractOptions == 6);
-        Funnel->SetWordsAcrossStyles(ExtractOptions == 8);
+        std::unique_ptr<TPDFTextFunnelBase> Funnel =
+            NewPageTextFunnel(PageTextOptions(FSelDoc->TextExtractOptions, ExtractOptions), true);
+        SetUpPageTextFunnel(*Funnel, ExtractOptions);
         return Tree->ExtractText(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
     } catch (...) {
         return {};

@@ -131,19 +131,10 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::RenderTextPass(
     TPDFTextFunnelBase* Funnel = R->TextFunnel();
     if (!Funnel) return nullptr;
     Funnel->SetPageSize(GetPageWidth(PageRef), GetPageHeight(PageRef));
-    Funnel->SetSplitWords(Options == 4 || Options == 6);
-    Funnel->SetOutputWidths(Options == 5 || Options == 6);
-    Funnel->SetWordsAcrossStyles(Options == 8);
-    TVPLExtractionOptions O = ExtractOptions;
+    SetUpPageTextFunnel(*Funnel, Options);
+    TVPLExtractionOptions O = PageTextOptions(ExtractOptions, Options);
     // Underscore lines are kept in this mode.
     O.RemoveUnderscoreLines = false;
-    if (Options == 7) {
-        // Lines are laid out from the text alone.
-        O.IgnoreFont = true;
-        O.IgnoreColor = true;
-        O.IgnoreBlocks = true;
-        O.IgnoreDescenders = true;
-    }
     Funnel->SetExtractionOptions(O, true);
     R->Render();
     return R;

@@ -155,6 +155,20 @@ public:
     }
 };
 
+// How page-text option Option (3 .. 8) sets a funnel up: the same on every
+// road that reads a page's text, in memory or in place.
+inline void SetUpPageTextFunnel(TPDFTextFunnelBase& Funnel, int32_t Option) {
+    Funnel.SetSplitWords(Option == 4 || Option == 6);
+    Funnel.SetOutputWidths(Option == 5 || Option == 6);
+    Funnel.SetWordsAcrossStyles(Option == 8);
+}
+// The extraction options of page-text option Option: text lines (7) are
+// laid out from the text alone.
+inline TVPLExtractionOptions PageTextOptions(TVPLExtractionOptions O, int32_t Option) {
+    if (Option == 7) O.IgnoreFont = O.IgnoreColor = O.IgnoreBlocks = O.IgnoreDescenders = true;
+    return O;
+}
+
 // Installed once at start-up by the forms library.
 using TPDFTextFunnelFactory = std::function<std::unique_ptr<TPDFTextFunnelBase>()>;
 TPDFTextFunnelFactory& TextFunnelFactory();
