@@ -316,6 +316,32 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     if (dir.empty() || argv.empty()) return RunCommand(argv, timeoutSeconds);
     std::string key = ToolIdentity(argv[0]);
     if (key.empty()) return RunCommand(argv, timeoutSeconds);
+    // Entries are found by the inputs' contents, not their paths, yet tools
+    // print the path they were given: an entry holds a mark where an input's
+    // path was and gets back the caller's own spelling, so a test matching
+    // its path in the output sees it whichever test ran the tool first.
+    key += "\npaths marked";
+    const auto Mark = [](size_t I) { return "\x01input" + std::to_string(I) + "\x01"; };
+    const auto Replace = [](std::string& Text, const std::string& From, const std::string& To) {
+        if (From.empty()) return;
+        for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+            Text.replace(At, From.size(), To);
+    };
+    // Longer paths first, so an input whose path starts another's is not
+    // cut into.
+    std::vector<size_t> ByLength(Inputs.size());
+    for (size_t I = 0; I < ByLength.size(); ++I) ByLength[I] = I;
+    std::sort(ByLength.begin(), ByLength.end(), [&](size_t A, size_t B) {
+        return Inputs[A].string().size() > Inputs[B].string().size();
+    });
+    const auto Marked = [&](std::string Text) {
+        for (size_t I : ByLength) Replace(Text, Inputs[I].string(), Mark(I));
+        return Text;
+    };
+    const auto Unmarked = [&](std::string Text) {
+        for (size_t I = 0; I < Inputs.size(); ++I) Replace(Text, Mark(I), Inputs[I].string());
+        return Text;
+    };
     for (const std::string& arg : argv) {
         key += '\n';
         const auto input = std::find_if(Inputs.begin(), Inputs.end(),
@@ -357,8 +383,8 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             rest << in.rdbuf();
             const std::string body = rest.str();
             if (body.size() >= outSize) {
-                kept.out = body.substr(0, outSize);
-                kept.err = body.substr(outSize);
+                kept.out = Unmarked(body.substr(0, outSize));
+                kept.err = Unmarked(body.substr(outSize));
                 return kept;
             }
         }
@@ -373,7 +399,10 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (run.timedOut) out << timeoutSeconds << "\n";
-        else out << run.exitCode << " " << run.out.size() << "\n" << run.out << run.err;
+        else {
+            const std::string Out = Marked(run.out);
+            out << run.exitCode << " " << Out.size() << "\n" << Out << Marked(run.err);
+        }
         if (!out) {
             out.close();
             fs::remove(tmp, ec);

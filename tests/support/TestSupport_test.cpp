@@ -57,7 +57,7 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
                     "[ \"$1\" = -v ] && { echo 'tool version 1'; exit 0; }\n"
                     "echo x >> '" + runs.string() + "'\n"
                     "grep -q slow \"$2\" && sleep 5\n"
-                    "cat \"$2\"; echo \"to err $1\" >&2\n"
+                    "cat \"$2\"; echo \"to err $1 $2\" >&2\n"
                     "grep -q bad \"$2\" && exit 3\nexit 0\n");
     fs::permissions(tool, fs::perms::owner_all);
     const fs::path a = dir / "a.pdf", b = dir / "b.pdf";
@@ -71,11 +71,13 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
     CommandResult r = run("--list", a);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "good");
-    EXPECT_EQ(r.err, "to err --list\n");
+    EXPECT_EQ(r.err, "to err --list " + a.string() + "\n");
     EXPECT_EQ(count(), 1);
-    const CommandResult again = run("--list", b);  // another path, the same bytes
+    // Another path, the same bytes: the kept answer, but naming the path
+    // this caller gave (tests find their file's lines by its path).
+    const CommandResult again = run("--list", b);
     EXPECT_EQ(again.out, r.out);
-    EXPECT_EQ(again.err, r.err);
+    EXPECT_EQ(again.err, "to err --list " + b.string() + "\n");
     EXPECT_EQ(count(), 1);
     run("--check", a);  // another argument
     EXPECT_EQ(count(), 2);
