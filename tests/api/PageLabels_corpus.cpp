@@ -41,7 +41,7 @@ const vpltest::KnownCorpusDifferences kKnownDifferences = {
     // pdfinfo's repair takes the first file's trailer and no encryption.
     {"pdfjs/issue15893_reduced.pdf",
      {"pdfjs/issue15893_reduced.pdf: does not load",
-      "its last revision is enciphered with a user password"}},
+      "the last revision is encrypted under a user password the file does not give; a reader that opens it without one draws the still-encrypted content as garbage"}},
 };
 
 using Json = vpltest::JsonValue;

@@ -30,7 +30,7 @@ const std::map<std::string, std::string> kKnownPageCountDifferences = {
     // open with the empty password (mutool refuses it too). qpdf and
     // poppler pair those objects with the first file's plain trailer and
     // show the encrypted bytes as page content.
-    {"pdfjs/issue15893_reduced.pdf", "the newest copy is encrypted and needs its password"},
+    {"pdfjs/issue15893_reduced.pdf", "the last revision is encrypted under a user password the file does not give; a reader that opens it without one draws the still-encrypted content as garbage"},
 };
 
 // The streams qpdf wrote for the file: object number, generation, data file.
