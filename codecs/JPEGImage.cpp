@@ -1,28 +1,18 @@
 #include "codecs/JPEGImage.h"
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "codecs/JpegBinding.h"
 #include "render/ColorManager.h"
 
 namespace velmo {
 
 namespace {
 
-// A hostile progressive file can hold an endless run of tiny scans; a real
-// one has a few dozen.
-constexpr int MaxScans = 1000;
 // libjpeg's whole-image buffers (the coefficients of a progressive file)
 // are refused above this.
 constexpr long MaxCodecMemory = 512L << 20;
@@ -31,141 +21,58 @@ constexpr int QuantizedColors = 236;
 // Distinct CMYK values remembered while converting one picture.
 constexpr size_t MaxCMYKMemo = size_t(1) << 20;
 
-struct TJpegError {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
-    // The data ran out (the codec goes on with empty blocks), and the
-    // output row it had reached then.
-    bool DataEnded;
-    JDIMENSION EndScanline;
-};
-
-void ErrorExit(j_common_ptr Info) {
-    auto* E = reinterpret_cast<TJpegError*>(Info->err);
-    Info->err->format_message(Info, E->Message);
-    std::longjmp(E->Jump, 1);
-}
-// Warnings are not shown; those that say the data ended (the file did, or
-// the scan met the end-of-image marker) are noted.
-void NoteMessage(j_common_ptr Info, int Level) {
-    auto* E = reinterpret_cast<TJpegError*>(Info->err);
-    if (Level >= 0 || !Info->is_decompressor || E->DataEnded) return;
-    const auto* D = reinterpret_cast<j_decompress_ptr>(Info);
-    const int Code = Info->err->msg_code;
-    // A marker inside the scan ends it for good unless restart markers let
-    // the decoder pick up again.
-    if (Code == JWRN_JPEG_EOF ||
-        (Code == JWRN_HIT_MARKER && (D->unread_marker == JPEG_EOI || D->restart_interval == 0))) {
-        E->DataEnded = true;
-        E->EndScanline = D->output_scanline;
-    }
-}
-void IgnoreOutput(j_common_ptr) {}
-void ResetError(j_common_ptr Info) {
-    Info->err->num_warnings = 0;
-    Info->err->msg_code = 0;
-}
-
-// One codec context of an operation; destroyed on every path out.
-struct TJpegSession {
-    jpeg_decompress_struct D{};
-    jpeg_compress_struct C{};
-    TJpegError Error{};
-    jpeg_progress_mgr Progress{};
-    bool DCreated = false;
-    bool CCreated = false;
-    unsigned char* OutBuffer = nullptr;
-    unsigned long OutSize = 0;
-    // Progress of the owner.
-    TPDFJPEGImage* Owner = nullptr;
+// The owner's progress events during one codec operation.
+struct TProgress {
     const TJPEGProgressEvent* Event = nullptr;
     std::chrono::steady_clock::time_point LastTick{};
     bool Ticked = false;
     int LastPercent = -1;
     int LastRow = 0;
-
-    TJpegSession() {
-        jpeg_std_error(&Error.Pub);
-        Error.Pub.error_exit = ErrorExit;
-        Error.Pub.emit_message = NoteMessage;
-        Error.Pub.output_message = IgnoreOutput;
-        Error.Pub.reset_error_mgr = ResetError;
-        Error.Message[0] = 0;
-        Error.DataEnded = false;
-        Error.EndScanline = 0;
-    }
-    ~TJpegSession() {
-        if (DCreated) jpeg_destroy_decompress(&D);
-        if (CCreated) jpeg_destroy_compress(&C);
-        std::free(OutBuffer);
-    }
-    TJpegSession(const TJpegSession&) = delete;
-    TJpegSession& operator=(const TJpegSession&) = delete;
-
-    [[noreturn]] void Raise() const {
-        throw EJPEGError(std::string("JPEG error: ") +
-                         (Error.Message[0] ? Error.Message : "codec failure"));
-    }
 };
 
-void ProgressMonitor(j_common_ptr Info) {
-    auto* S = static_cast<TJpegSession*>(Info->client_data);
-    if (Info->is_decompressor && S->D.input_scan_number > MaxScans) {
-        std::snprintf(S->Error.Message, sizeof S->Error.Message, "more than %d scans", MaxScans);
-        std::longjmp(S->Error.Jump, 1);
-    }
-    if (S->Event == nullptr || !*S->Event) return;
+void ReportProgress(jpeg::TSession& S, j_common_ptr Info) {
+    auto* P = static_cast<TProgress*>(S.Owner);
+    if (P == nullptr || P->Event == nullptr || !*P->Event) return;
     const auto Now = std::chrono::steady_clock::now();
-    if (!S->Ticked) {
-        S->Ticked = true;
-        S->LastTick = Now;
+    if (!P->Ticked) {
+        P->Ticked = true;
+        P->LastTick = Now;
         return;
     }
-    if (Now - S->LastTick < std::chrono::milliseconds(500)) return;
-    S->LastTick = Now;
-    const jpeg_progress_mgr* P = Info->progress;
-    if (P->pass_limit <= 0 || P->total_passes <= 0) return;
-    const int Percent = int((double(P->pass_counter) / P->pass_limit + P->completed_passes) * 100 /
-                            P->total_passes);
-    if (Percent == S->LastPercent) return;
-    S->LastPercent = Percent;
+    if (Now - P->LastTick < std::chrono::milliseconds(500)) return;
+    P->LastTick = Now;
+    const jpeg_progress_mgr* M = Info->progress;
+    if (M->pass_limit <= 0 || M->total_passes <= 0) return;
+    const int Percent = int((double(M->pass_counter) / M->pass_limit + M->completed_passes) * 100 /
+                            M->total_passes);
+    if (Percent == P->LastPercent) return;
+    P->LastPercent = Percent;
     RECT Band{};
     if (Info->is_decompressor) {
-        const int Row = int(S->D.output_scanline);
-        Band.right = int(S->D.output_width);
-        Band.top = Row < S->LastRow ? 0 : S->LastRow;
-        Band.bottom = Row < S->LastRow ? int(S->D.output_height) : Row;
-        S->LastRow = Row;
+        const int Row = int(S.D.output_scanline);
+        Band.right = int(S.D.output_width);
+        Band.top = Row < P->LastRow ? 0 : P->LastRow;
+        Band.bottom = Row < P->LastRow ? int(S.D.output_height) : Row;
+        P->LastRow = Row;
     }
     // The handler is the caller's code: an exception it raises must not
     // cross the C library, so it is dropped here.
     try {
-        (*S->Event)(psRunning, Percent, Band.bottom - Band.top > 3, Band);
+        (*P->Event)(psRunning, Percent, Band.bottom - Band.top > 3, Band);
     } catch (...) {
     }
 }
 
-// Runs Body under the codec's fatal-error jump. Body keeps only trivially
-// destructible locals: a fatal error leaves it through longjmp. Returns
-// false after a fatal error.
-template <class F>
-bool Guarded(TJpegSession& S, F& Body) {
-    if (setjmp(S.Error.Jump)) return false;
-    Body();
-    return true;
+// A session reporting to Event (none when null).
+void FollowProgress(jpeg::TSession& S, TProgress& P, const TJPEGProgressEvent* Event) {
+    P.Event = Event;
+    S.Owner = &P;
+    S.OnProgress = ReportProgress;
 }
 
-void CreateDecoder(TJpegSession& S, const std::string& Data) {
-    S.D.err = &S.Error.Pub;
-    jpeg_create_decompress(&S.D);
-    S.D.client_data = &S;
-    S.DCreated = true;
-    S.D.mem->max_memory_to_use = MaxCodecMemory;
-    S.Progress.progress_monitor = ProgressMonitor;
-    S.D.progress = &S.Progress;
-    jpeg_mem_src(&S.D, reinterpret_cast<const unsigned char*>(Data.data()),
-                 static_cast<unsigned long>(Data.size()));
+[[noreturn]] void Raise(const jpeg::TSession& S) {
+    throw EJPEGError(std::string("JPEG error: ") +
+                     (S.Message()[0] ? S.Message() : "codec failure"));
 }
 
 }  // namespace
@@ -271,19 +178,19 @@ void TPDFJPEGImage::LoadJPEGData(int64_t Size, TStream& Stream) {
     if (Size > 0) Stream.ReadBuffer(Data->Memory(), Size);
     FImage->FData = std::move(Data);
     if (Size > 0) {
-        TJpegSession S;
+        jpeg::TSession S;
         const std::string& Bytes = FImage->FData->Bytes();
         int W = 0, H = 0;
         bool Grey = false, Multi = false;
         auto Body = [&] {
-            CreateDecoder(S, Bytes);
+            S.OpenDecoder(Bytes.data(), Bytes.size(), MaxCodecMemory);
             jpeg_read_header(&S.D, TRUE);
             W = int(std::min<JDIMENSION>(S.D.image_width, INT32_MAX));
             H = int(std::min<JDIMENSION>(S.D.image_height, INT32_MAX));
             Grey = S.D.jpeg_color_space == JCS_GRAYSCALE;
             Multi = jpeg_has_multiple_scans(&S.D);
         };
-        if (!Guarded(S, Body)) S.Raise();
+        if (!jpeg::Run(S, Body)) Raise(S);
         FImage->FWidth = W;
         FImage->FHeight = H;
         FImage->FGrayscale = Grey;
@@ -303,9 +210,9 @@ void TPDFJPEGImage::Decode() {
     FBitmap = std::make_unique<TBitmap>();
     if (!FImage->FData || FImage->FData->Size() == 0) return;
     TBitmap& Bmp = *FBitmap;
-    TJpegSession S;
-    S.Owner = this;
-    S.Event = &OnProgress;
+    jpeg::TSession S;
+    TProgress Progress;
+    FollowProgress(S, Progress, &OnProgress);
     const std::string& Bytes = FImage->FData->Bytes();
     bool Cmyk = false;
     bool Quantized = false;
@@ -313,13 +220,12 @@ void TPDFJPEGImage::Decode() {
     bool PaletteGiven = false;
     // Rows of the CMYK output before conversion.
     std::vector<uint8_t> CmykRows;
-    std::vector<JSAMPROW> Rows;
     std::vector<TRGBQuad> Palette;
     auto Body = [&] {
-        CreateDecoder(S, Bytes);
+        S.OpenDecoder(Bytes.data(), Bytes.size(), MaxCodecMemory);
         jpeg_save_markers(&S.D, JPEG_APP0 + 14, 256);
         jpeg_read_header(&S.D, TRUE);
-        if (int64_t(S.D.image_width) * int64_t(S.D.image_height) > TBitmap::MaxPixels) {
+        if (!jpeg::SizeAcceptable(S.D, Bytes.size(), TBitmap::MaxPixels)) {
             TooLarge = true;
             return;
         }
@@ -385,47 +291,22 @@ void TPDFJPEGImage::Decode() {
             FPaletteModified = true;
         }
         if (!Palette.empty()) Bmp.SetPalette(Palette);
-        const int Band = std::max(1, S.D.rec_outbuf_height);
-        Rows.resize(size_t(Band));
+        const int Band = jpeg::BandHeight(S.D);
         if (Cmyk) CmykRows.resize(size_t(W) * 4 * size_t(Band));
-        // Once the data of a single-scan file has ended every later block
-        // is empty: a few block rows on (upsampling reaches into the next
-        // row of blocks) every row comes out the same, so the rest of a tall
-        // picture is that row again rather than seconds of decoding nothing.
-        // Dithered output differs from row to row and is decoded in full.
-        const bool CanRepeat = !jpeg_has_multiple_scans(&S.D) && !Quantized;
-        const JDIMENSION Settle = JDIMENSION(3 * S.D.max_v_samp_factor * DCTSIZE + Band);
-        bool Ended = false;
-        while (S.D.output_scanline < S.D.output_height) {
-            const int Y = int(S.D.output_scanline);
-            if (CanRepeat && S.Error.DataEnded && Y > 0 &&
-                S.D.output_scanline >= S.Error.EndScanline + Settle) {
-                const size_t RowBytes = Bmp.BytesPerScanLine();
-                for (int Rest = Y; Rest < H; ++Rest)
-                    std::memcpy(Bmp.ScanLine(Rest), Bmp.ScanLine(Y - 1), RowBytes);
-                Ended = true;
-                break;
-            }
-            const int N = std::min(Band, H - Y);
-            for (int I = 0; I < N; ++I)
-                Rows[size_t(I)] =
-                    Cmyk ? CmykRows.data() + size_t(I) * size_t(W) * 4 : Bmp.ScanLine(Y + I);
-            const JDIMENSION Got = jpeg_read_scanlines(&S.D, Rows.data(), JDIMENSION(N));
-            if (Got == 0) break;
-            if (Cmyk) {
-                ConvertCMYKRows(CmykRows.data(), int(Got), W, Y);
-            }
-        }
-        // Finishing checks that every row was read.
-        if (Ended)
-            jpeg_abort_decompress(&S.D);
-        else
-            jpeg_finish_decompress(&S.D);
+        jpeg::ReadRows(
+            S, !Quantized, Bmp.BytesPerScanLine(),
+            [&](int Y, int I) {
+                return Cmyk ? CmykRows.data() + size_t(I) * size_t(W) * 4 : Bmp.ScanLine(Y + I);
+            },
+            [&](int Y, int Got) {
+                if (Cmyk) ConvertCMYKRows(CmykRows.data(), Got, W, Y);
+            },
+            [&](int Y) { return Bmp.ScanLine(Y); });
     };
     std::exception_ptr Pending;
     bool Ok = false;
     try {
-        Ok = Guarded(S, Body);
+        Ok = jpeg::Run(S, Body);
     } catch (...) {
         Pending = std::current_exception();
     }
@@ -436,7 +317,7 @@ void TPDFJPEGImage::Decode() {
         FBitmap.reset();
         throw EJPEGError("JPEG error: image too large");
     }
-    if (!Ok) S.Raise();
+    if (!Ok) Raise(S);
     FScaledWidth = Bmp.Width();
     FScaledHeight = Bmp.Height();
     FNeedRecalc = false;
@@ -486,7 +367,8 @@ namespace {
 // Encodes Source into S's memory buffer: baseline JFIF at Quality, density
 // DPI dots per inch. 24- and 32-bit rows go to the codec as they are; only
 // palette formats are converted first. False after a codec error.
-bool EncodeBitmap(TJpegSession& S, const TBitmap& Source, int Quality, int DPI, bool Grey) {
+bool EncodeBitmap(jpeg::TSession& S, const TBitmap& Source, int Quality, int DPI, bool Grey,
+                  const TJPEGProgressEvent* Event) {
     const TBitmap* Rows = &Source;
     std::unique_ptr<TBitmap> Converted;
     const bool Direct = Source.PixelFormat() == pf24bit || Source.PixelFormat() == pf32bit;
@@ -498,13 +380,7 @@ bool EncodeBitmap(TJpegSession& S, const TBitmap& Source, int Quality, int DPI, 
     const J_COLOR_SPACE Space = Rows->PixelFormat() == pf32bit ? JCS_EXT_BGRX : JCS_EXT_BGR;
     const int W = Rows->Width(), H = Rows->Height();
     auto Body = [&] {
-        S.C.err = &S.Error.Pub;
-        jpeg_create_compress(&S.C);
-        S.C.client_data = &S;
-        S.CCreated = true;
-        S.Progress.progress_monitor = ProgressMonitor;
-        S.C.progress = &S.Progress;
-        jpeg_mem_dest(&S.C, &S.OutBuffer, &S.OutSize);
+        S.OpenEncoder();
         S.C.image_width = JDIMENSION(W);
         S.C.image_height = JDIMENSION(H);
         S.C.input_components = Space == JCS_EXT_BGRX ? 4 : 3;
@@ -515,7 +391,7 @@ bool EncodeBitmap(TJpegSession& S, const TBitmap& Source, int Quality, int DPI, 
         S.C.Y_density = uint16_t(DPI & 0xFFFF);
         jpeg_set_quality(&S.C, Quality, TRUE);
         if (Grey) jpeg_set_colorspace(&S.C, JCS_GRAYSCALE);
-        if (S.Event && *S.Event) (*S.Event)(psStarting, 0, false, RECT{});
+        if (Event && *Event) (*Event)(psStarting, 0, false, RECT{});
         jpeg_start_compress(&S.C, TRUE);
         while (S.C.next_scanline < S.C.image_height) {
             // The codec only reads the rows it is handed.
@@ -524,7 +400,7 @@ bool EncodeBitmap(TJpegSession& S, const TBitmap& Source, int Quality, int DPI, 
         }
         jpeg_finish_compress(&S.C);
     };
-    return Guarded(S, Body);
+    return jpeg::Run(S, Body);
 }
 
 }  // namespace
@@ -533,15 +409,15 @@ void TPDFJPEGImage::Compress() {
     if (FImage->FData) ResetJPEGData();
     FImage->FData = std::make_unique<TMemoryStream>();
     if (!FBitmap || FBitmap->Width() == 0 || FBitmap->Height() == 0) return;
-    TJpegSession S;
-    S.Owner = this;
-    S.Event = &OnProgress;
+    jpeg::TSession S;
+    TProgress Progress;
+    FollowProgress(S, Progress, &OnProgress);
     FImage->FWidth = FBitmap->Width();
     FImage->FHeight = FBitmap->Height();
     if (FGrayScale) FImage->FGrayscale = true;
-    if (!EncodeBitmap(S, *FBitmap, FQuality, FDPI, FGrayScale)) {
+    if (!EncodeBitmap(S, *FBitmap, FQuality, FDPI, FGrayScale, &OnProgress)) {
         ResetJPEGData();
-        S.Raise();
+        Raise(S);
     }
     if (OnProgress) OnProgress(psEnding, 100, false, RECT{});
     FImage->FData->WriteBuffer(S.OutBuffer, int64_t(S.OutSize));
@@ -550,8 +426,8 @@ void TPDFJPEGImage::Compress() {
 
 void TPDFJPEGImage::WriteBitmap(const TBitmap& Bitmap, int Quality, int DPI, TStream& Target) {
     if (Bitmap.Width() == 0 || Bitmap.Height() == 0) return;
-    TJpegSession S;
-    if (!EncodeBitmap(S, Bitmap, std::clamp(Quality, 1, 100), DPI, false)) S.Raise();
+    jpeg::TSession S;
+    if (!EncodeBitmap(S, Bitmap, std::clamp(Quality, 1, 100), DPI, false, nullptr)) Raise(S);
     Target.WriteBuffer(S.OutBuffer, int64_t(S.OutSize));
 }
 

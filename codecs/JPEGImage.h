@@ -6,7 +6,8 @@
 // The coded bytes are shared between images assigned from each other. A
 // fatal codec error (bad data, unsupported feature) raises EJPEGError after
 // the codec context is destroyed; warnings are ignored. A header whose pixel
-// count exceeds TBitmap::MaxPixels is refused before decoding.
+// count exceeds TBitmap::MaxPixels, or a large picture claiming far more
+// pixels than its bytes can hold, is refused before decoding.
 //
 // There is no clipboard on this platform, so the picture offers no clipboard
 // operations.

@@ -4,21 +4,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <csetjmp>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-// libjpeg needs size_t and FILE declared before it.
 #include <cairo.h>
-#include <jpeglib.h>
-// After jpeglib.h: the message codes.
-#include <jerror.h>
 #include <lcms2.h>
 #include <zlib.h>
 
+#include "codecs/JpegBinding.h"
 #include "platform/gdiplus/ImageCodecs.h"
 
 namespace velmo::gdiplus {
@@ -265,63 +260,12 @@ TGPStatus DecodePng(std::string_view Data, bool UseIcm, GpBitmap& Target) {
 
 namespace {
 
-struct TJpegError {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-    // The data ran out (libjpeg goes on with empty blocks), and the output
-    // row it had reached then.
-    bool DataEnded = false;
-    JDIMENSION EndScanline = 0;
-};
-
-void JpegErrorExit(j_common_ptr Info) {
-    std::longjmp(reinterpret_cast<TJpegError*>(Info->err)->Jump, 1);
-}
-
-// Warnings are not shown; those that say the data ended (the file did, or
-// the scan reached the end-of-image marker) are noted.
-void JpegMessage(j_common_ptr Info, int Level) {
-    auto* E = reinterpret_cast<TJpegError*>(Info->err);
-    if (Level >= 0 || !Info->is_decompressor || E->DataEnded) return;
-    // A marker met inside the scan data ends it for good unless restart
-    // markers let the decoder pick up again.
-    const auto* D = reinterpret_cast<j_decompress_ptr>(Info);
-    const int Code = Info->err->msg_code;
-    if (Code == JWRN_JPEG_EOF ||
-        (Code == JWRN_HIT_MARKER && (D->unread_marker == JPEG_EOI || D->restart_interval == 0))) {
-        E->DataEnded = true;
-        E->EndScanline = D->output_scanline;
-    }
-}
-
-void JpegNoOutput(j_common_ptr) {}
-
-// A hostile progressive file can hold an endless run of tiny scans; a real
-// one has a few dozen.
-constexpr int MaxJpegScans = 1000;
 // libjpeg's whole-image buffers (the coefficients of a progressive file) are
 // refused above this; a few hundred bytes can claim the largest picture.
 constexpr long MaxJpegMemory = 256L << 20;
-// Every 8 × 8 block of a complete scan takes at least two bits (a DC
-// difference and an end of block), so a picture holds at most 256 pixels per
-// byte of its file. Large pictures claiming over 16 times that are refused
-// before their pixels are allocated: a few hundred bytes would otherwise
-// fill most of a gigabyte with the repeat of one row. Cut files that keep a
-// sixteenth of their smallest possible data still load.
-constexpr int64_t MaxJpegPixelsPerByte = 256 * 16;
-constexpr int64_t JpegPlausibilityFloor = int64_t(4096) * 4096;
-
-void JpegProgress(j_common_ptr Info) {
-    if (Info->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxJpegScans)
-        Info->err->error_exit(Info);
-}
 
 struct TJpegDecode {
-    jpeg_decompress_struct Info{};
-    TJpegError Error{};
-    jpeg_progress_mgr Progress{};
-    volatile bool Created = false;
+    jpeg::TSession Session;
     GpBitmap* Target = nullptr;
     std::vector<uint8_t> Row;
     std::string Icc;
@@ -331,101 +275,76 @@ struct TJpegDecode {
 
 // Only trivially destructible locals live here: libjpeg leaves it through
 // longjmp on a fatal error.
-bool RunJpegDecode(TJpegDecode& D, const uint8_t* Data, size_t Size) {
-    D.Info.err = jpeg_std_error(&D.Error.Pub);
-    D.Error.Pub.error_exit = JpegErrorExit;
-    D.Error.Pub.emit_message = JpegMessage;
-    D.Error.Pub.output_message = JpegNoOutput;
-    if (setjmp(D.Error.Jump)) return false;
-    jpeg_create_decompress(&D.Info);
-    D.Created = true;
-    D.Info.mem->max_memory_to_use = MaxJpegMemory;
-    D.Progress.progress_monitor = JpegProgress;
-    D.Info.progress = &D.Progress;
-    jpeg_mem_src(&D.Info, Data, static_cast<unsigned long>(Size));
-    if (D.UseIcm) jpeg_save_markers(&D.Info, JPEG_APP0 + 2, 0xFFFF);
-    if (jpeg_read_header(&D.Info, TRUE) != JPEG_HEADER_OK) return false;
-    const J_COLOR_SPACE In = D.Info.jpeg_color_space;
-    if (D.Info.image_width == 0 || D.Info.image_height == 0 || D.Info.image_width > INT32_MAX ||
-        D.Info.image_height > INT32_MAX)
-        return false;
-    const int64_t Pixels = int64_t(D.Info.image_width) * D.Info.image_height;
-    if (Pixels > GpBitmap::MaxPixels ||
-        (Pixels > JpegPlausibilityFloor && Pixels / MaxJpegPixelsPerByte > int64_t(Size))) {
+void RunJpegDecode(TJpegDecode& D, const uint8_t* Data, size_t Size) {
+    jpeg_decompress_struct& Info = D.Session.D;
+    D.Session.OpenDecoder(Data, Size, MaxJpegMemory);
+    if (D.UseIcm) jpeg_save_markers(&Info, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK) return;
+    const J_COLOR_SPACE In = Info.jpeg_color_space;
+    if (Info.image_width == 0 || Info.image_height == 0 || Info.image_width > INT32_MAX ||
+        Info.image_height > INT32_MAX)
+        return;
+    if (!jpeg::SizeAcceptable(Info, Size, GpBitmap::MaxPixels)) {
         D.Status = gsOutOfMemory;
-        return false;
+        return;
     }
     const bool Cmyk = In == JCS_CMYK || In == JCS_YCCK;
     const bool Grey = In == JCS_GRAYSCALE;
-    D.Info.out_color_space = Cmyk ? JCS_CMYK : Grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    Info.out_color_space = Cmyk ? JCS_CMYK : Grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     if (D.UseIcm) {
         JOCTET* Profile = nullptr;
         unsigned int Length = 0;
-        if (jpeg_read_icc_profile(&D.Info, &Profile, &Length) && Profile != nullptr) {
+        if (jpeg_read_icc_profile(&Info, &Profile, &Length) && Profile != nullptr) {
             if (Length <= MaxProfileBytes) D.Icc.assign(reinterpret_cast<char*>(Profile), Length);
         }
         std::free(Profile);
     }
-    jpeg_start_decompress(&D.Info);
-    const int W = int(D.Info.output_width), H = int(D.Info.output_height);
-    D.Status = AllocatePixels(*D.Target, W, H, Grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB);
-    if (D.Status != gsOk) return false;
+    jpeg_start_decompress(&Info);
+    const int W = int(Info.output_width);
+    D.Status = AllocatePixels(*D.Target, W, int(Info.output_height),
+                              Grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB);
+    if (D.Status != gsOk) return;
     D.Status = gsGenericError;
-    if (Cmyk) D.Row.resize(size_t(W) * 4);
+    if (Cmyk) D.Row.resize(size_t(W) * 4 * size_t(jpeg::BandHeight(Info)));
     // Adobe's files store CMYK inverted (255 is no ink).
-    const bool Inverted = D.Info.saw_Adobe_marker;
-    // Once the data of a single-scan file has ended every later block is
-    // empty: a few block rows on (upsampling reaches into the next row of
-    // blocks), every row comes out the same, and the rest of a tall picture
-    // is that row again rather than seconds of decoding nothing.
-    const bool Sequential = !jpeg_has_multiple_scans(&D.Info);
-    const JDIMENSION Settle = JDIMENSION(3 * D.Info.max_v_samp_factor * DCTSIZE);
-    bool Ended = false;
-    while (D.Info.output_scanline < D.Info.output_height) {
-        const int Y = int(D.Info.output_scanline);
-        if (Sequential && D.Error.DataEnded && Y > 0 &&
-            D.Info.output_scanline >= D.Error.EndScanline + Settle) {
-            const size_t RowBytes = size_t((int64_t(W) * StoreBits(D.Target->Format) + 7) / 8);
-            for (int Rest = Y; Rest < H; ++Rest)
-                std::memcpy(D.Target->Row(Rest), D.Target->Row(Y - 1), RowBytes);
-            Ended = true;
-            break;
-        }
-        JSAMPROW Row = Cmyk ? D.Row.data() : D.Target->Row(Y);
-        if (jpeg_read_scanlines(&D.Info, &Row, 1) != 1) return false;
-        if (Cmyk) {
-            uint8_t* Out = D.Target->Row(Y);
-            for (int X = 0; X < W; ++X) {
-                uint32_t C = D.Row[size_t(X) * 4], M = D.Row[size_t(X) * 4 + 1],
-                         Ye = D.Row[size_t(X) * 4 + 2], K = D.Row[size_t(X) * 4 + 3];
-                if (!Inverted) {
-                    C = 255 - C;
-                    M = 255 - M;
-                    Ye = 255 - Ye;
-                    K = 255 - K;
+    const bool Inverted = Info.saw_Adobe_marker;
+    GpBitmap& Target = *D.Target;
+    jpeg::ReadRows(
+        D.Session, true, size_t((int64_t(W) * StoreBits(Target.Format) + 7) / 8),
+        [&](int Y, int I) {
+            return Cmyk ? D.Row.data() + size_t(I) * size_t(W) * 4 : Target.Row(Y + I);
+        },
+        [&](int Y, int Got) {
+            if (!Cmyk) return;
+            for (int R = 0; R < Got; ++R) {
+                const uint8_t* Px = D.Row.data() + size_t(R) * size_t(W) * 4;
+                uint8_t* Out = Target.Row(Y + R);
+                for (int X = 0; X < W; ++X) {
+                    uint32_t C = Px[size_t(X) * 4], M = Px[size_t(X) * 4 + 1],
+                             Ye = Px[size_t(X) * 4 + 2], K = Px[size_t(X) * 4 + 3];
+                    if (!Inverted) {
+                        C = 255 - C;
+                        M = 255 - M;
+                        Ye = 255 - Ye;
+                        K = 255 - K;
+                    }
+                    Out[X * 3] = uint8_t((Ye * K + 127) / 255);
+                    Out[X * 3 + 1] = uint8_t((M * K + 127) / 255);
+                    Out[X * 3 + 2] = uint8_t((C * K + 127) / 255);
                 }
-                Out[X * 3] = uint8_t((Ye * K + 127) / 255);
-                Out[X * 3 + 1] = uint8_t((M * K + 127) / 255);
-                Out[X * 3 + 2] = uint8_t((C * K + 127) / 255);
             }
-        }
-    }
-    // Finishing checks that every row was read.
-    if (Ended)
-        jpeg_abort_decompress(&D.Info);
-    else
-        jpeg_finish_decompress(&D.Info);
-    double Dx = D.Info.X_density, Dy = D.Info.Y_density;
-    if (D.Info.density_unit == 1 || D.Info.density_unit == 2) {
-        if (D.Info.density_unit == 2) {
+        },
+        [&](int Y) { return Target.Row(Y); });
+    double Dx = Info.X_density, Dy = Info.Y_density;
+    if (Info.density_unit == 1 || Info.density_unit == 2) {
+        if (Info.density_unit == 2) {
             Dx *= 2.54;
             Dy *= 2.54;
         }
-        D.Target->DpiX = SaneDpi(Dx);
-        D.Target->DpiY = SaneDpi(Dy);
+        Target.DpiX = SaneDpi(Dx);
+        Target.DpiY = SaneDpi(Dy);
     }
     D.Status = gsOk;
-    return true;
 }
 
 }  // namespace
@@ -435,15 +354,19 @@ TGPStatus DecodeJpeg(std::string_view Data, bool UseIcm, GpBitmap& Target) {
     D->Target = &Target;
     D->UseIcm = UseIcm;
     bool Ok = false;
+    auto Body = [&] { RunJpegDecode(*D, Bytes(Data), Data.size()); };
     try {
-        Ok = RunJpegDecode(*D, Bytes(Data), Data.size());
+        Ok = jpeg::Run(D->Session, Body) && D->Status == gsOk;
     } catch (const std::bad_alloc&) {
         D->Status = gsOutOfMemory;
     }
-    if (D->Created) jpeg_destroy_decompress(&D->Info);
-    if (!Ok) return D->Status == gsOk ? gsGenericError : D->Status;
+    const TGPStatus Status = D->Status;
+    const std::string Icc = std::move(D->Icc);
+    // The codec's buffers go before the profile is applied.
+    D.reset();
+    if (!Ok) return Status == gsOk ? gsGenericError : Status;
     Target.RawFormat = ImageFormatJPEG;
-    if (!D->Icc.empty()) ApplyProfile(Target, D->Icc);
+    if (!Icc.empty()) ApplyProfile(Target, Icc);
     return gsOk;
 }
 

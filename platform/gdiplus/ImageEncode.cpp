@@ -3,18 +3,16 @@
 // writers (TIFF lives with its reader).
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-// libjpeg needs size_t and FILE declared before it.
 #include <cairo.h>
-#include <jpeglib.h>
 #include <zlib.h>
 
+#include "codecs/JpegBinding.h"
 #include "platform/gdiplus/ImageCodecs.h"
 
 namespace velmo::gdiplus {
@@ -224,73 +222,50 @@ TGPStatus EncodePng(const GpBitmap& Source, std::string& Out) {
 
 // ---------------------------------------------------------------- JPEG
 
-struct TJpegEncodeError {
-    jpeg_error_mgr Pub;
-    std::jmp_buf Jump;
-};
-
-void JpegEncodeErrorExit(j_common_ptr Info) {
-    std::longjmp(reinterpret_cast<TJpegEncodeError*>(Info->err)->Jump, 1);
-}
-void JpegSilent(j_common_ptr, int) {}
-void JpegEncodeNoOutput(j_common_ptr) {}
-
 struct TJpegEncode {
-    jpeg_compress_struct Info{};
-    TJpegEncodeError Error{};
-    volatile bool Created = false;
-    unsigned char* Buffer = nullptr;
-    unsigned long Size = 0;
+    jpeg::TSession Session;
     std::vector<uint8_t> Bgra, Bgr;
 };
 
 // Only trivially destructible locals: libjpeg leaves through longjmp.
-bool RunJpegEncode(TJpegEncode& E, const GpBitmap& Source, int Quality) {
-    E.Info.err = jpeg_std_error(&E.Error.Pub);
-    E.Error.Pub.error_exit = JpegEncodeErrorExit;
-    E.Error.Pub.emit_message = JpegSilent;
-    E.Error.Pub.output_message = JpegEncodeNoOutput;
-    if (setjmp(E.Error.Jump)) return false;
-    jpeg_create_compress(&E.Info);
-    E.Created = true;
-    jpeg_mem_dest(&E.Info, &E.Buffer, &E.Size);
-    E.Info.image_width = JDIMENSION(Source.Width);
-    E.Info.image_height = JDIMENSION(Source.Height);
-    E.Info.input_components = 3;
-    E.Info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&E.Info);
-    jpeg_set_quality(&E.Info, Quality, TRUE);
-    E.Info.write_JFIF_header = TRUE;
-    E.Info.density_unit = 1;
-    E.Info.X_density = uint16_t(std::clamp(std::lround(Source.DpiX), 1L, 65535L));
-    E.Info.Y_density = uint16_t(std::clamp(std::lround(Source.DpiY), 1L, 65535L));
-    jpeg_start_compress(&E.Info, TRUE);
+void RunJpegEncode(TJpegEncode& E, const GpBitmap& Source, int Quality) {
+    jpeg_compress_struct& Info = E.Session.C;
+    E.Session.OpenEncoder();
+    Info.image_width = JDIMENSION(Source.Width);
+    Info.image_height = JDIMENSION(Source.Height);
+    Info.input_components = 3;
+    Info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&Info);
+    jpeg_set_quality(&Info, Quality, TRUE);
+    Info.write_JFIF_header = TRUE;
+    Info.density_unit = 1;
+    Info.X_density = uint16_t(std::clamp(std::lround(Source.DpiX), 1L, 65535L));
+    Info.Y_density = uint16_t(std::clamp(std::lround(Source.DpiY), 1L, 65535L));
+    jpeg_start_compress(&Info, TRUE);
     E.Bgra.resize(size_t(Source.Width) * 4);
     E.Bgr.resize(size_t(Source.Width) * 3);
-    while (E.Info.next_scanline < E.Info.image_height) {
-        ReadRowBGRA(Source, int(E.Info.next_scanline), E.Bgra.data());
+    while (Info.next_scanline < Info.image_height) {
+        ReadRowBGRA(Source, int(Info.next_scanline), E.Bgra.data());
         for (int X = 0; X < Source.Width; ++X)
             std::memcpy(&E.Bgr[size_t(X) * 3], &E.Bgra[size_t(X) * 4], 3);
         JSAMPROW Row = E.Bgr.data();
-        jpeg_write_scanlines(&E.Info, &Row, 1);
+        jpeg_write_scanlines(&Info, &Row, 1);
     }
-    jpeg_finish_compress(&E.Info);
-    return true;
+    jpeg_finish_compress(&Info);
 }
 
 TGPStatus EncodeJpeg(const GpBitmap& Source, int Quality, std::string& Out) {
     auto E = std::make_unique<TJpegEncode>();
     bool Ok = false;
     TGPStatus Status = gsGenericError;
+    auto Body = [&] { RunJpegEncode(*E, Source, Quality); };
     try {
-        Ok = RunJpegEncode(*E, Source, Quality);
-        if (Ok) Out.assign(reinterpret_cast<const char*>(E->Buffer), E->Size);
+        Ok = jpeg::Run(E->Session, Body);
+        if (Ok) Out.assign(reinterpret_cast<const char*>(E->Session.OutBuffer), E->Session.OutSize);
     } catch (const std::bad_alloc&) {
         Ok = false;
         Status = gsOutOfMemory;
     }
-    if (E->Created) jpeg_destroy_compress(&E->Info);
-    std::free(E->Buffer);
     return Ok ? gsOk : Status;
 }
 

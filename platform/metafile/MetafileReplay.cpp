@@ -13,6 +13,7 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
+#include "platform/metafile/EmfWalker.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecords.h"
 
@@ -173,12 +174,12 @@ HRGN RegionOfRects(const std::vector<RECT>& Rects) {
 }  // namespace
 
 bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
-    if (!ValidateEmf(Data, Error)) return false;
+    TEmfWalker Walker;
+    if (!Walker.Open(Data, Error)) return false;
     TReplayDc D(Target);
     if (!D.Ok()) return Fail(Error, "target cannot be drawn on");
     HDC Dc = D.Dc();
-    EnumerateEmf(Data, [&](const TEmfRecord& R) {
-        TByteReader P(R.Bytes, 8);
+    Walker.Walk([&](const TEmfRecord& R, TByteReader& P) {
         switch (R.Type) {
             case EMR_SETPOLYFILLMODE:
                 SetPolyFillMode(Dc, int(P.U32()));
@@ -201,35 +202,24 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                 break;
             }
             case EMR_CREATEPEN: {
-                const uint32_t H = P.U32(), Style = P.U32(), Width = P.U32();
-                P.U32();
-                const COLORREF C = P.U32() & 0xFFFFFF;
-                D.Put(H, SimplePen(Style, Width, C));
+                const TEmfPenRecord Pen = ReadEmfPen(R);
+                D.Put(Pen.Handle, SimplePen(Pen.Style, Pen.Width, Pen.Color & 0xFFFFFF));
                 break;
             }
             case EMR_EXTCREATEPEN: {
-                const uint32_t H = P.U32();
-                P.Skip(16);
-                const uint32_t Style = P.U32(), Width = P.U32(), BrushStyle = P.U32();
-                const COLORREF C = P.U32() & 0xFFFFFF;
-                P.U32();  // hatch: the pen is drawn in its colour
-                // The style entries, no more than the record holds.
-                const uint32_t Count = P.U32();
+                const TEmfPenRecord Pen = ReadEmfPen(R);
+                // The hatch is dropped: the pen is drawn in its colour.
                 std::vector<DWORD> Entries;
-                for (uint32_t I = 0; I < Count && I < 16 && !P.Failed(); ++I) {
-                    const uint32_t V = P.U32();
-                    if (!P.Failed()) Entries.push_back(V);
-                }
-                if ((Style & PS_STYLE_MASK) != PS_USERSTYLE) Entries.clear();
-                const LOGBRUSH Brush{BrushStyle == BS_NULL ? BS_NULL : BS_SOLID, C, 0};
-                D.Put(H, PenOf(Style, Width, Brush, Entries));
+                if ((Pen.Style & PS_STYLE_MASK) == PS_USERSTYLE)
+                    Entries.assign(Pen.Entries.begin(), Pen.Entries.end());
+                const LOGBRUSH Brush{Pen.BrushStyle == BS_NULL ? BS_NULL : BS_SOLID,
+                                     Pen.Color & 0xFFFFFF, 0};
+                D.Put(Pen.Handle, PenOf(Pen.Style, Pen.Width, Brush, Entries));
                 break;
             }
             case EMR_CREATEBRUSHINDIRECT: {
-                const uint32_t H = P.U32(), Style = P.U32();
-                const COLORREF C = P.U32();
-                const uint32_t Hatch = P.U32();
-                D.Put(H, BrushOf(Style, C, Hatch));
+                const TEmfBrushRecord Brush = ReadEmfBrush(R);
+                D.Put(Brush.Handle, BrushOf(Brush.Style, Brush.Color, Brush.Hatch));
                 break;
             }
             case EMR_CREATEMONOBRUSH:
@@ -301,18 +291,7 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
             case EMR_POLYBEZIERTO:
             case EMR_POLYLINETO16:
             case EMR_POLYBEZIERTO16: {
-                P.Skip(16);
-                const uint32_t N = P.U32();
-                const bool Short = R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO16;
-                const size_t Room = (R.Bytes.size() - std::min<size_t>(R.Bytes.size(), 28)) /
-                                    (R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO16 ? 4 : 8);
-                std::vector<POINT> Q(std::min<size_t>(N, Room));
-                for (POINT& Pt : Q) {
-                    if (Short)
-                        Pt.x = P.I16(), Pt.y = P.I16();
-                    else
-                        Pt.x = P.I32(), Pt.y = P.I32();
-                }
+                const std::vector<POINT> Q = ReadEmfPoints(R);
                 if (R.Type == EMR_POLYLINETO || R.Type == EMR_POLYLINETO16) {
                     // One figure, so that dashes run on along it.
                     if (!Q.empty()) PolylineTo(Dc, Q.data(), DWORD(Q.size()));
@@ -334,22 +313,13 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
                 SelectClipPath(Dc, int(P.U32()));
                 break;
             case EMR_EXTSELECTCLIPRGN: {
-                const uint32_t Cb = P.U32(), Mode = P.U32();
-                if (Cb == 0) {
+                const TEmfClipRegion Clip = ReadEmfClipRegion(R);
+                if (Clip.Reset) {
                     SelectClipRgn(Dc, nullptr);
                     break;
                 }
-                P.Skip(8);
-                const uint32_t N = std::min<uint32_t>(P.U32(), 1u << 20);
-                P.Skip(20);
-                std::vector<RECT> Rects;
-                for (uint32_t I = 0; I < N && !P.Failed(); ++I) {
-                    RECT Rc;
-                    Rc.left = P.I32(), Rc.top = P.I32(), Rc.right = P.I32(), Rc.bottom = P.I32();
-                    if (!P.Failed()) Rects.push_back(Rc);
-                }
-                HRGN Rg = RegionOfRects(Rects);
-                ExtSelectClipRgn(Dc, Rg, int(Mode));
+                HRGN Rg = RegionOfRects(Clip.Rects);
+                ExtSelectClipRgn(Dc, Rg, int(Clip.Mode));
                 DeleteObject(Rg);
                 break;
             }
@@ -364,7 +334,6 @@ bool ReplayEmf(std::string_view Data, TBitmap& Target, std::string* Error) {
             default:
                 break;
         }
-        return true;
     });
     D.FreeLater();
     return true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/metafile/EmfWalker.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecords.h"
 
@@ -261,7 +262,8 @@ struct TRegionHolder {
 }  // namespace
 
 std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
-    if (!ValidateEmf(Emf)) return {};
+    TEmfWalker Walker;
+    if (!Walker.Open(Emf)) return {};
     TWmfWriter W(Width, Height);
     {
         TByteWriter P;
@@ -385,8 +387,7 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
         Path.clear();
     };
 
-    EnumerateEmf(Emf, [&](const TEmfRecord& R) {
-        TByteReader P(R.Bytes, 8);
+    Walker.Walk([&](const TEmfRecord& R, TByteReader& P) {
         switch (R.Type) {
             case EMR_SETPOLYFILLMODE:
                 FillMode = P.U32() == WINDING ? WINDING : ALTERNATE;
@@ -409,23 +410,18 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
             }
             case EMR_CREATEPEN:
             case EMR_EXTCREATEPEN: {
-                const uint32_t H = P.U32();
-                uint32_t Style, Width;
-                COLORREF Color;
-                if (R.Type == EMR_CREATEPEN) {
-                    Style = P.U32(), Width = P.U32(), P.U32(), Color = P.U32();
-                } else {
-                    P.Skip(16);
-                    Style = P.U32(), Width = P.U32(), P.U32(), Color = P.U32();
-                }
+                const TEmfPenRecord Pen = ReadEmfPen(R);
+                const uint32_t H = Pen.Handle;
                 if (H >= 65536) break;
                 if (H >= Map.size()) Map.resize(size_t(H) + 1, -1), IsPen.resize(size_t(H) + 1);
-                Map[H] = W.Pen(uint16_t(Style & 0xFFFF), Clamp16(Width), Color);
+                Map[H] = W.Pen(uint16_t(Pen.Style & 0xFFFF), Clamp16(Pen.Width), Pen.Color);
                 IsPen[H] = true;
                 break;
             }
             case EMR_CREATEBRUSHINDIRECT: {
-                const uint32_t H = P.U32(), Style = P.U32(), Color = P.U32(), Hatch = P.U32();
+                const TEmfBrushRecord Brush = ReadEmfBrush(R);
+                const uint32_t H = Brush.Handle, Style = Brush.Style, Color = Brush.Color,
+                               Hatch = Brush.Hatch;
                 if (H >= 65536) break;
                 if (H >= Map.size()) Map.resize(size_t(H) + 1, -1), IsPen.resize(size_t(H) + 1);
                 // Solid, hollow or hatched; nothing else is written here.
@@ -508,16 +504,7 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
             case EMR_POLYBEZIERTO:
             case EMR_POLYLINETO16:
             case EMR_POLYBEZIERTO16: {
-                P.Skip(16);
-                const uint32_t N = P.U32();
-                const bool Short = R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO16;
-                std::vector<POINT> Q(N);
-                for (POINT& Pt : Q) {
-                    if (Short)
-                        Pt.x = P.I16(), Pt.y = P.I16();
-                    else
-                        Pt.x = P.I32(), Pt.y = P.I32();
-                }
+                const std::vector<POINT> Q = ReadEmfPoints(R);
                 if (!InPath || Q.empty()) {
                     if (!Q.empty()) Cur = Q.back();
                     break;
@@ -573,25 +560,21 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
                 break;
             }
             case EMR_EXTSELECTCLIPRGN: {
-                const uint32_t Cb = P.U32(), Mode = P.U32();
-                if (Cb == 0) {
+                const TEmfClipRegion Region = ReadEmfClipRegion(R);
+                if (Region.Reset) {
                     Clip.Has = false;
                     pixman_region32_clear(&Clip.R);
                     SelectClip();
                     break;
                 }
-                P.Skip(8);
-                const uint32_t N = P.U32();
-                P.Skip(20);
                 std::vector<pixman_box32_t> Boxes;
-                for (uint32_t I = 0; I < N && !P.Failed(); ++I) {
-                    const int32_t L = P.I32(), T = P.I32(), Rr = P.I32(), B = P.I32();
-                    if (Rr > L && B > T) Boxes.push_back({L, T, Rr, B});
-                }
+                for (const RECT& Rc : Region.Rects)
+                    if (Rc.right > Rc.left && Rc.bottom > Rc.top)
+                        Boxes.push_back({Rc.left, Rc.top, Rc.right, Rc.bottom});
                 TRegionHolder Shape;
                 pixman_region32_fini(&Shape.R);
                 pixman_region32_init_rects(&Shape.R, Boxes.data(), int(Boxes.size()));
-                CombineClip(Shape.R, Mode);
+                CombineClip(Shape.R, Region.Mode);
                 SelectClip();
                 break;
             }
@@ -658,7 +641,6 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
             default:
                 break;
         }
-        return true;
     });
     return W.Finish();
 }

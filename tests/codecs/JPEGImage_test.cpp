@@ -351,6 +351,34 @@ TEST(JPEGImage, DamagedDataRaises) {
     EXPECT_EQ(Cut.DecodedBitmap().Width(), 128);
 }
 
+TEST(JPEGImage, ShortFileClaimingAHugePictureIsRefused) {
+    // A few kilobytes whose header claims a picture within the pixel cap
+    // would fill most of a gigabyte with the repeat of one row. Up to 4096 ×
+    // 4096 pixels a cut file still decodes; above that, one claiming more
+    // than 4096 pixels per byte is refused before its pixels are allocated.
+    const std::string Good = Encode(MakePicture(64, 64), 80, 96);
+    const size_t Sof = FindMarker(Good, 0xC0);
+    ASSERT_NE(Sof, std::string::npos);
+    ASSERT_LT(Good.size(), size_t(4097));
+    auto Claim = [&](int W, int H) {
+        std::string J = Good;
+        J[Sof + 5] = char(H >> 8), J[Sof + 6] = char(H & 0xFF);
+        J[Sof + 7] = char(W >> 8), J[Sof + 8] = char(W & 0xFF);
+        return J;
+    };
+    TPDFJPEGImage Plausible;
+    Plausible.LoadFromBytes(Claim(4096, 4096));
+    EXPECT_EQ(Plausible.DecodedBitmap().Height(), 4096);
+    for (auto [W, H] : {std::pair{4097, 4096}, {16384, 16384}}) {
+        SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+        TPDFJPEGImage J;
+        J.LoadFromBytes(Claim(W, H));
+        EXPECT_EQ(J.Width(), W);
+        EXPECT_THROW(J.DecodedBitmap(), EJPEGError);
+        EXPECT_FALSE(J.HasBitmap());
+    }
+}
+
 TEST(JPEGImage, PageWriterInstalled) {
     const TPDFPageWriterHooks Saved = PageWriterHooks();
     InstallCodecServices();

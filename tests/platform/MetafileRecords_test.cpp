@@ -12,6 +12,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GraphicsCore.h"
+#include "platform/metafile/EmfWalker.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecorder.h"
 #include "platform/metafile/MetafileRecords.h"
@@ -319,6 +320,58 @@ TEST(MetafileRecords, DamagedFilesNeverCrashTheReader) {
             (void)ReplayEmfPlus(D, B);
         }
     }
+}
+
+// The field readers of the EMF walker take no more than a record holds,
+// whatever counts it claims, and keep to their caps.
+TEST(MetafileRecords, WalkerFieldReadersStayInsideTheirRecord) {
+    auto Record = [](uint32_t Type, std::vector<uint32_t> Words) {
+        TByteWriter W;
+        W.U32(Type);
+        W.U32(uint32_t(8 + 4 * Words.size()));
+        for (uint32_t V : Words) W.U32(V);
+        return W.Data();
+    };
+    auto Of = [](uint32_t Type, const std::string& Bytes) { return TEmfRecord{Type, 0, Bytes}; };
+
+    // Bounds, a count of 1000, and two points (two 16-bit ones per word in
+    // the short form).
+    const std::string Long = Record(EMR_POLYLINETO, {0, 0, 0, 0, 1000, 5, 6, 7, 8});
+    const std::vector<POINT> Q = ReadEmfPoints(Of(EMR_POLYLINETO, Long));
+    ASSERT_EQ(Q.size(), 2u);
+    EXPECT_EQ(Q[1].x, 7);
+    EXPECT_EQ(Q[1].y, 8);
+    const std::string Short = Record(EMR_POLYBEZIERTO16, {0, 0, 0, 0, 1000, 0x00020001, 0xFFFF0003});
+    const std::vector<POINT> S = ReadEmfPoints(Of(EMR_POLYBEZIERTO16, Short));
+    ASSERT_EQ(S.size(), 2u);
+    EXPECT_EQ(S[1].x, 3);
+    EXPECT_EQ(S[1].y, -1);
+
+    // A region header claiming 1000 rectangles before the one there is.
+    const std::string Region =
+        Record(EMR_EXTSELECTCLIPRGN, {48, 2, 32, 1, 1000, 16, 0, 0, 9, 9, 1, 2, 9, 9});
+    const TEmfClipRegion Clip = ReadEmfClipRegion(Of(EMR_EXTSELECTCLIPRGN, Region));
+    EXPECT_FALSE(Clip.Reset);
+    EXPECT_EQ(Clip.Mode, 2u);
+    ASSERT_EQ(Clip.Rects.size(), 1u);
+    EXPECT_EQ(Clip.Rects[0].top, 2);
+    EXPECT_EQ(Clip.Rects[0].bottom, 9);
+    EXPECT_TRUE(ReadEmfClipRegion(Of(EMR_EXTSELECTCLIPRGN, Record(EMR_EXTSELECTCLIPRGN, {0, 5})))
+                    .Reset);
+
+    // Style entries: those the record holds, 16 at most.
+    auto Pen = [&](uint32_t Count, uint32_t Given) {
+        std::vector<uint32_t> W = {3, 0, 0, 0, 0, PS_GEOMETRIC | PS_USERSTYLE, 4, 0, 0x123456, 0,
+                                   Count};
+        for (uint32_t I = 0; I < Given; ++I) W.push_back(I + 1);
+        return ReadEmfPen(Of(EMR_EXTCREATEPEN, Record(EMR_EXTCREATEPEN, W)));
+    };
+    const TEmfPenRecord Cut = Pen(1000, 2);
+    EXPECT_EQ(Cut.Handle, 3u);
+    EXPECT_EQ(Cut.Width, 4u);
+    EXPECT_EQ(Cut.Color, 0x123456u);
+    EXPECT_EQ(Cut.Entries, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(Pen(20, 20).Entries.size(), 16u);
 }
 
 bool SameBitmaps(const TBitmap& A, const TBitmap& B, int Tolerance, int* Differ = nullptr) {
