@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "core/Flate.h"
+#include "core/PdfLexer.h"
 
 namespace velmo {
 
 namespace {
 
-bool IsWhite(unsigned char C) {
-    return C == 0 || C == 9 || C == 10 || C == 12 || C == 13 || C == 32;
-}
+bool IsWhite(unsigned char C) { return IsPDFWhitespace(static_cast<char>(C)); }
 
 // Reads the content with 1-based positions; the byte after the end reads
 // as 0.
@@ -78,7 +77,7 @@ std::string ReadInlineToken(const TInlineText& T, int64_t& Pos) {
     ++Pos;
     while (Pos <= Len) {
         const unsigned char B = T.At(Pos);
-        if (IsWhite(B) || B == '(' || B == '/' || B == '<' || B == '[' || B == ']') break;
+        if (EndsContentWord(static_cast<char>(B))) break;
         ++Pos;
     }
     const std::string Token(T.Slice(Start, Pos - 1));

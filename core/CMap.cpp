@@ -8,6 +8,7 @@
 #include "core/ByteReader.h"
 #include "core/Flate.h"
 #include "core/NumberLists.h"
+#include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "resources/Resources.h"
 
@@ -80,9 +81,9 @@ bool TokenNumber(std::string_view t, std::uint32_t& value) {
     return true;
 }
 
-bool IsWhitespace(char c) { return c == 0 || c == 9 || c == 12 || c == 32 || c == 10 || c == 13; }
-
-bool IsNonCharacter(char c) { return IsWhitespace(c) || c == '%' || c == '[' || c == ']'; }
+// What ends a word of CMap text: white space, a comment or an array
+// bracket. "(", ")", "/", "{", "}" and ">" stay inside a word here.
+bool IsNonCharacter(char c) { return IsPDFWhitespace(c) || c == '%' || c == '[' || c == ']'; }
 
 enum class Section { None, Codespace, BfChar, BfRange, CidChar, CidRange };
 
@@ -525,7 +526,7 @@ bool TKorbexPDFLibraryCMap::LoadFromStream(TStream& InputStream) {
 std::string_view TKorbexPDFLibraryCMapParser::NextToken() {
     const std::size_t n = FText.size();
     std::size_t p = FPos;
-    while (p < n && IsWhitespace(FText[p])) ++p;
+    while (p < n && IsPDFWhitespace(FText[p])) ++p;
     if (p >= n) return {};  // only whitespace remains
     FPos = p;
     const char c = FText[p];

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/PdfLexer.h"
+
 namespace velmo::bytescan {
 
 inline constexpr size_t npos = std::string_view::npos;
 
 // Whitespace of PDF syntax: 00, 09, 0A, 0C, 0D, 20.
-inline bool IsWhite(unsigned char c) {
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsWhite(unsigned char c) { return IsPDFWhitespace(static_cast<char>(c)); }
+inline bool IsDigit(unsigned char c) { return IsDecimalDigit(static_cast<char>(c)); }
 
 // The bytes [Pos, Pos + Count) of Data, clipped to Data; a negative Pos
 // reads from 0.

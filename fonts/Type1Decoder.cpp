@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/Encodings.h"
+#include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "fonts/CffTables.h"
 #include "fonts/FontCollection.h"
@@ -21,14 +22,11 @@ namespace {
 
 double Finite(double V) { return std::isfinite(V) ? V : 0.0; }
 
-bool IsWhite(uint8_t C) { return C == 0 || C == 9 || C == 10 || C == 12 || C == 13 || C == 32; }
-bool IsDelim(uint8_t C) {
-    return C == '%' || C == '(' || C == ')' || C == '/' || C == '<' || C == '>' || C == '[' ||
-           C == ']' || C == '{' || C == '}';
-}
-bool IsHex(uint8_t C) {
-    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-}
+// A Type 1 font program is PostScript: white space as in PDF, and the
+// closing brace is a delimiter as well ("/a}" ends the name at the brace).
+bool IsWhite(uint8_t C) { return IsPDFWhitespace(static_cast<char>(C)); }
+bool IsDelim(uint8_t C) { return IsPSDelimiter(static_cast<char>(C)); }
+bool IsHex(uint8_t C) { return IsHexDigit(static_cast<char>(C)); }
 int HexDigit(uint8_t C) {
     if (C >= '0' && C <= '9') return C - '0';
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;

@@ -3,19 +3,12 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/ContentLexer.h"
 #include "core/StringHelpers.h"
 
 namespace velmo {
 
 namespace {
-
-constexpr bool IsWhite(char C) {
-    return C == 0 || C == 9 || C == 10 || C == 12 || C == 13 || C == 32;
-}
-
-constexpr bool EndsToken(char C) {
-    return IsWhite(C) || C == '(' || C == '/' || C == '<' || C == '[' || C == ']';
-}
 
 bool Singular(const TPDFXForm& M) {
     const double Det = M.eM11 * M.eM22 - M.eM12 * M.eM21;
@@ -27,49 +20,13 @@ bool Finite(const TPDFXForm& M) {
            std::isfinite(M.eM22) && std::isfinite(M.eDx) && std::isfinite(M.eDy);
 }
 
-// The next token of a procedure from Pos; false at the end of the text.
-// Strings run to their balancing parenthesis (a backslash escapes the next
-// byte), hexadecimal strings to the next '>', and "[", "]" and "'" stand
-// alone; any other token runs to white space or a delimiter.
-bool NextToken(std::string_view Text, size_t& Pos, std::string_view& Tok) {
-    const size_t Len = Text.size();
-    while (Pos < Len && IsWhite(Text[Pos])) ++Pos;
-    if (Pos >= Len) return false;
-    const size_t Start = Pos;
-    const char C = Text[Pos++];
-    if (C == '(') {
-        int Depth = 1;
-        while (Pos < Len && Depth > 0) {
-            const char D = Text[Pos++];
-            if (D == '\\') {
-                if (Pos < Len) ++Pos;
-            } else if (D == '(') {
-                ++Depth;
-            } else if (D == ')') {
-                --Depth;
-            }
-        }
-    } else if (C == '<') {
-        const size_t Close = Text.find('>', Pos);
-        Pos = Close == std::string_view::npos ? Len : Close + 1;
-    } else if (C != '[' && C != ']' && C != '\'') {
-        while (Pos < Len && !EndsToken(Text[Pos])) ++Pos;
-    }
-    Tok = Text.substr(Start, Pos - Start);
-    return true;
-}
-
 // Where reading goes on after an inline image that is not decoded: after the
 // first EI that stands between white space (or at the end of the text).
 size_t SkipInlineImage(std::string_view Text, size_t Pos) {
-    const size_t Len = Text.size();
-    while (Pos + 1 < Len) {
-        const size_t E = Text.find("EI", Pos);
-        if (E == std::string_view::npos) break;
-        if (E > 0 && IsWhite(Text[E - 1]) && (E + 2 >= Len || IsWhite(Text[E + 2]))) return E + 2;
-        Pos = E + 1;
-    }
-    return Len;
+    TPDFContentLexer Lexer(Text);
+    Lexer.Seek(Pos);
+    Lexer.SkipInlineImage();
+    return Lexer.Position();
 }
 
 const std::string kEmpty;
@@ -217,9 +174,11 @@ void TPDFType3Rasterizer::RunProcedure(const std::string& CharName, std::string_
         return P;
     };
 
-    size_t Pos = 0;
-    std::string_view Tok;
-    while (NextToken(Text, Pos, Tok)) {
+    // Glyph procedures are read as the page interpreter reads content.
+    TPDFContentLexer Lexer(Text, kRenderSyntax);
+    for (;;) {
+        const std::string_view Tok = Lexer.NextText();
+        if (Tok.empty()) break;
         if (Tok == "m" || Tok == "l") {
             const double Y = Pop();
             const double X = Pop();
@@ -254,8 +213,8 @@ void TPDFType3Rasterizer::RunProcedure(const std::string& CharName, std::string_
             MultiplyXForm(M, T, M);
             Degenerate = Singular(M);
         } else if (Tok == "BI") {
-            const TInlineImageEntry& Image = InlineImage(CharName, Text, Pos);
-            Pos = Image.End;
+            const TInlineImageEntry& Image = InlineImage(CharName, Text, Lexer.Position());
+            Lexer.Seek(Image.End);
             if (Canvas && !Degenerate && Image.Decoder) Image.Decoder->Draw(Canvas, M, FFillColor);
         } else {
             if (Stack.size() >= kMaxOperands)

@@ -1,39 +1,32 @@
 // Cuts a page's content stream into tokens and hands each one, in order, to
 // a virtual operation. Descendants count or rewrite what they are handed.
-// This is the forms library's own tokenizer: it keeps strings, hexadecimal
-// strings, dictionary brackets, array brackets and whole inline images
-// together, and every other run of characters up to the next delimiter.
+// The tokens are those of the shared content lexer (core/ContentLexer.h):
+// strings, hexadecimal strings, dictionary brackets, array brackets, and
+// every other run of characters up to the next delimiter; whole inline
+// images are this library's own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "core/ContentLexer.h"
 #include "core/Objects.h"
 
 namespace velmo {
 
-// How the scanner reads "<", ">" and "'".
-enum class TPDFTokenMode : uint8_t {
-    // The content-stream processors: "<<" and ">>" are tokens, "'" is a
-    // token of its own.
-    tmContent,
-    // The text extractor: "<" always opens a hexadecimal string, ">" and
-    // "'" are ordinary characters.
-    tmText
-};
-
-// The scanner under both: it works in place over the content, every token
-// is a slice of it, and the last byte is always handed over (a final Q
-// right after a closing parenthesis is a token of its own).
+// The scanner of the content-stream processors (kProcessorSyntax) and of
+// the text extractor (kTextSyntax). It works in place over the content,
+// every token is a slice of it, and the last byte is always handed over (a
+// final Q right after a closing parenthesis is a token of its own).
 class TPDFContentScanner {
 public:
-    explicit TPDFContentScanner(TPDFTokenMode Mode = TPDFTokenMode::tmContent) : FMode(Mode) {}
+    explicit TPDFContentScanner(TPDFContentSyntax Syntax = kProcessorSyntax) : FLexer({}, Syntax) {}
 
     // Starts over at the beginning of Source, which must outlive the scan.
-    void Reset(std::string_view Source);
+    void Reset(std::string_view Source) { FLexer.Reset(Source); }
     // The next token; empty at the end of the text.
-    std::string_view Next();
+    std::string_view Next() { return FLexer.NextText(); }
     // After a BI token: the inline image that follows (its dictionary, ID,
     // its data and EI), up to and including its EI; an image whose end
     // cannot be found runs to the end of the text.
@@ -41,13 +34,8 @@ public:
     // Steps past the next "EI", or to the end of the text when there is none.
     void SkipPastEI();
 
-    // 1-based position of the next character to read.
-    int64_t TokPos = 1;
-    int64_t MaxLen = 0;
-    std::string_view S;
-
 private:
-    TPDFTokenMode FMode;
+    TPDFContentLexer FLexer;
 };
 
 using TPDFProcessTokenEvent = std::function<void(std::string_view Tok)>;

@@ -448,7 +448,7 @@ private:
     TPDFExtractor& FOwner;
     TPDFFontCollection* FFonts;
     const int32_t FOptions;
-    TPDFContentScanner FScanner{TPDFTokenMode::tmText};
+    TPDFContentScanner FScanner{kTextSyntax};
 
     double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, ArrayX = 0;
     // The length of the result and the x after the last shown text.

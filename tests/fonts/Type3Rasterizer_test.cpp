@@ -206,6 +206,11 @@ TEST(Type3Rasterizer, ProcedureInterpreter) {
         // Tokens: strings, hexadecimal strings, arrays and delimiters.
         {"strings", "(a(b)c\\)) 4 5 m <0A>7 8 l[3]f", 0, 0, Id, "B M 4 5 L 7 8 F"},
         {"names end tokens", "1 2 m/x/y 3 4 l", 0, 0, Id, "B M 1 2 L 3 4"},
+        // Comments are passed over, operators in them too; an inline
+        // dictionary is one operand up to its balancing ">>".
+        {"comments", "1 2 m% 9 9 l f\r3 4 l%\n5 6 l", 0, 0, Id, "B M 1 2 L 3 4 L 5 6"},
+        {"dictionaries", "/P <</A <</B 1>> /C <41>>>BDC 1 2 m<</D 2>>f", 0, 0, Id,
+         "B M 1 2 F"},
         {"several paths", "0 0 m 1 0 l f 5 5 m 6 5 l h f", 0, 0, Id,
          "B M 0 0 L 1 0 F M 5 5 L 6 5 Z F"},
         {"empty procedure", "", 3, 4, Id, "B"},

@@ -248,7 +248,7 @@ TEST(SimpleExtractorTokens, TextModeOfTheScanner) {
         {"<41", {"<41"}},
     };
     for (const TokCase& c : cases) {
-        TPDFContentScanner Scanner(TPDFTokenMode::tmText);
+        TPDFContentScanner Scanner(kTextSyntax);
         Scanner.Reset(c.source);
         std::vector<std::string> Got;
         for (std::string_view Tok; !(Tok = Scanner.Next()).empty();) {
