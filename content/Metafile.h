@@ -29,6 +29,7 @@
 #include "content/Painter.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "core/XForm.h"
 #include "platform/gdi/Graphics.h"
 
 namespace velmo {
@@ -41,13 +42,12 @@ class TPDFPatternBase;
 
 // The platform's transform record: (x, y) maps to
 // (x·eM11 + y·eM21 + eDx, x·eM12 + y·eM22 + eDy). Stored and multiplied in
-// 32-bit floats, as metafile transforms are.
+// 32-bit floats, as metafile transforms are: XFormProduct (core/XForm.h)
+// multiplies two of them in float arithmetic.
 struct TEmfXForm {
     float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
     bool operator==(const TEmfXForm&) const = default;
 };
-// A, then B (a point goes through A first), in float arithmetic.
-TEmfXForm MultiplyEmfXForm(const TEmfXForm& A, const TEmfXForm& B);
 
 // The mapping state of the converter.
 struct TEmfTransform {

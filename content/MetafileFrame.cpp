@@ -54,17 +54,6 @@ std::string_view TEmfFields::Span(size_t At, uint64_t Count, size_t Width) const
 // ---------------------------------------------------------------------------
 // Transforms
 
-TEmfXForm MultiplyEmfXForm(const TEmfXForm& A, const TEmfXForm& B) {
-    TEmfXForm R;
-    R.eM11 = A.eM11 * B.eM11 + A.eM12 * B.eM21;
-    R.eM12 = A.eM11 * B.eM12 + A.eM12 * B.eM22;
-    R.eM21 = A.eM21 * B.eM11 + A.eM22 * B.eM21;
-    R.eM22 = A.eM21 * B.eM12 + A.eM22 * B.eM22;
-    R.eDx = A.eDx * B.eM11 + A.eDy * B.eM21 + B.eDx;
-    R.eDy = A.eDx * B.eM12 + A.eDy * B.eM22 + B.eDy;
-    return R;
-}
-
 namespace {
 
 bool Finite(const TEmfXForm& X) {
@@ -103,8 +92,8 @@ bool TPDFMetafile::UpdateTransform() {
     B.eM22 = d;
     B.eDx = float(T.PortOrgX) - c * float(T.WinOrgX);
     B.eDy = float(T.PortOrgY) - d * float(T.WinOrgY);
-    const TEmfXForm D = MultiplyEmfXForm(MultiplyEmfXForm(B, T.InitXform), T.PdfXForm);
-    const TEmfXForm Full = MultiplyEmfXForm(T.TransXForm, D);
+    const TEmfXForm D = XFormProduct(XFormProduct(B, T.InitXform), T.PdfXForm);
+    const TEmfXForm Full = XFormProduct(T.TransXForm, D);
     const float M11b = D.eM11 / c, M22b = D.eM22 / d;
     if (!Finite(Full) || !Finite(D) || !std::isfinite(M11b) || !std::isfinite(M22b)) return false;
     eM11 = Full.eM11, eM12 = Full.eM12, eM21 = Full.eM21, eM22 = Full.eM22;
@@ -375,8 +364,8 @@ void TPDFMetafile::DoTransformRecord(const TEmfFields& R) {
             const TEmfXForm X = ReadXForm(R, 8);
             switch (R.I32(32)) {
                 case 1: T.TransXForm = TEmfXForm{}; break;
-                case 2: T.TransXForm = MultiplyEmfXForm(X, T.TransXForm); break;
-                case 3: T.TransXForm = MultiplyEmfXForm(T.TransXForm, X); break;
+                case 2: T.TransXForm = XFormProduct(X, T.TransXForm); break;
+                case 3: T.TransXForm = XFormProduct(T.TransXForm, X); break;
                 case 4: T.TransXForm = X; break;
                 default: return;
             }

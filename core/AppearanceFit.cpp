@@ -9,17 +9,8 @@ bool AppearanceFit(const double Rect[4], const double Box[4], const TPDFXForm& F
                    TPDFXForm& Out) {
     const double Left = std::min(Rect[0], Rect[2]), Right = std::max(Rect[0], Rect[2]);
     const double Bottom = std::min(Rect[1], Rect[3]), Top = std::max(Rect[1], Rect[3]);
-    // The bounds of all four corners: a turned matrix moves every corner.
     double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
-    for (int32_t K = 0; K < 4; ++K) {
-        const double BX = Box[(K & 1) != 0 ? 2 : 0], BY = Box[(K & 2) != 0 ? 3 : 1];
-        const double X = BX * F.eM11 + BY * F.eM21 + F.eDx;
-        const double Y = BX * F.eM12 + BY * F.eM22 + F.eDy;
-        if (K == 0 || X < XMin) XMin = X;
-        if (K == 0 || X > XMax) XMax = X;
-        if (K == 0 || Y < YMin) YMin = Y;
-        if (K == 0 || Y > YMax) YMax = Y;
-    }
+    TransformedBounds(F, Box[0], Box[1], Box[2], Box[3], XMin, YMin, XMax, YMax);
     if (!(XMax - XMin > 0) || !(YMax - YMin > 0)) return false;
     const double SX = (Right - Left) / (XMax - XMin);
     const double SY = (Top - Bottom) / (YMax - YMin);

@@ -21,13 +21,7 @@ void CheckFinite(std::initializer_list<double> Values, const char* What) {
 }  // namespace
 
 void MultiplyXForm(TPDFXForm& Result, const TPDFXForm& A, const TPDFXForm& B) {
-    TPDFXForm T;
-    T.eM11 = A.eM11 * B.eM11 + A.eM12 * B.eM21;
-    T.eM12 = A.eM11 * B.eM12 + A.eM12 * B.eM22;
-    T.eM21 = A.eM21 * B.eM11 + A.eM22 * B.eM21;
-    T.eM22 = A.eM21 * B.eM12 + A.eM22 * B.eM22;
-    T.eDx = A.eDx * B.eM11 + A.eDy * B.eM21 + B.eDx;
-    T.eDy = A.eDx * B.eM12 + A.eDy * B.eM22 + B.eDy;
+    const TPDFXForm T = XFormProduct(A, B);
     CheckFinite({T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy}, "matrix product");
     Result = T;
 }

@@ -12,8 +12,7 @@
 namespace velmo {
 
 bool TPDFRenderer::ImagesSoftMasks() const {
-    if (FNoMaskImages || !Picasso ||
-        (Picasso->Model() != pmGDI && Picasso->Model() != pmGDIPlus))
+    if (FNoMaskImages || !Picasso || !Picasso->Device().DrawsOnDeviceContext())
         return false;
     switch (FDestination) {
         case rdWMF:
@@ -24,7 +23,7 @@ bool TPDFRenderer::ImagesSoftMasks() const {
             return true;
         case rdBitmap:
             // The bitmap model composes masks itself; plain GDI cannot.
-            return Picasso->Model() == pmGDI;
+            return !Picasso->Device().ComposesLayersOnBitmap();
         default:
             return false;
     }

@@ -113,7 +113,7 @@ void TVPLPattern::Populate(TPDFDictionary* Source, TPDFStream* Stream, TPDFIndRe
             auto* S = ObjAs<TPDFStream>(Sh);
             if (S != nullptr) D = S->FDictionary;
             if (D != nullptr) {
-                if (FModel == pmKPLRModel) {
+                if (ForRendererLibrary()) {
                     if (S != nullptr) FDecodeStream = Decode(S, ObjAs<TPDFIndRef>(Entry));
                     ReadRendererShading(D);
                 } else if (!SharedShading(D)) {
@@ -127,7 +127,7 @@ void TVPLPattern::Populate(TPDFDictionary* Source, TPDFStream* Stream, TPDFIndRe
         }
     } else if (ST != nullptr) {
         FPDFPatternType = ptShading;
-        if (FModel == pmKPLRModel) {
+        if (ForRendererLibrary()) {
             ReadRendererShading(Source);
         } else if (!SharedShading(Source)) {
             ReadShading(Source);

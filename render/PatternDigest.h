@@ -121,6 +121,9 @@ public:
         FShadingDigests = nullptr;
 
     void UseRendererModel() { FModel = pmKPLRModel; }
+    // Read for the renderer library, which takes the shading's raw data
+    // instead of a digest of its colours.
+    bool ForRendererLibrary() const { return FModel == pmKPLRModel; }
     // Reads a pattern dictionary, or a shading dictionary, with the stream
     // it belongs to (null for a dictionary object) and the reference it
     // was reached through (null when direct).

@@ -71,52 +71,12 @@ TPrintBitmapPassThroughProc SetPrintBitmapPassThroughHook(TPrintBitmapPassThroug
 // Construction, models, finishing
 
 TPDFPicasso::TPDFPicasso()
-    : FCustomColors(std::make_unique<TVelmoPDFStringList>()), FClipRegions(100, nullptr) {}
+    : FDevice(std::make_unique<TPicassoDevice>(*this)),
+      FCustomColors(std::make_unique<TVelmoPDFStringList>()),
+      FClipRegions(100, nullptr) {}
 
 TPDFPicasso::~TPDFPicasso() {
-    switch (FModel) {
-        case pmGDIPlus:
-            if (FGDIPlus && FGDIPlus->GDIPlusStatus == gpReady) {
-                while (!FMaskLayers.empty()) EndMaskLayer({});
-                if (FMetafileInfo.UseMetafile) {
-                    if (FMetafileInfo.MetafileHandle != nullptr)
-                        FGDIPlus->GdipDisposeImage(
-                            reinterpret_cast<GpImage*>(FMetafileInfo.MetafileHandle));
-                    FMetafileInfo.MetafileHandle = nullptr;
-                }
-                for (int32_t I = 0; I < FClipRegionCount; ++I)
-                    if (FClipRegions[size_t(I)] != nullptr)
-                        FGDIPlus->GdipDeleteRegion(FClipRegions[size_t(I)]);
-                FClipRegionCount = 0;
-                if (FPath != nullptr) FGDIPlus->GdipDeletePath(FPath);
-                FPath = nullptr;
-                if (FGraphics != nullptr) FGDIPlus->GdipDeleteGraphics(FGraphics);
-                if (FGDIPlusCallStartup) {
-                    if (FSettings.DLLSuppressBackgroundThread &&
-                        FGDIPlusStartupOutput.NotificationUnhook != nullptr)
-                        FGDIPlusStartupOutput.NotificationUnhook(FGDIPlusThreadToken);
-                    FGDIPlus->GdiplusShutdown(FToken);
-                }
-            }
-            FGraphics = nullptr;
-            FToken = 0;
-            FGDIPlus.reset();
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_destroy, FCairoHandle);
-            VPL_CAIRO(cairo_surface_destroy, FCairoSurface);
-            FCairoHandle = nullptr;
-            FCairoSurface = nullptr;
-            FCairoDLL.reset();
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_renderer_destroy, FRendererHandle);
-            FRendererHandle = nullptr;
-            FRendererDLL.reset();
-            break;
-        default:
-            break;
-    }
+    FDevice->Release();
     // A private binding of the image conversions, when one is still held.
     ReleasePrivateGDIPlus();
     if (FMetafileInfo.Adapter != nullptr) FMetafileInfo.Adapter->Release();
@@ -125,9 +85,32 @@ TPDFPicasso::~TPDFPicasso() {
     FMetafileInfo.MetafileDC = nullptr;
 }
 
+void TPDFPicasso::ChooseDevice(TPDFPicassoModel Model) {
+    switch (Model) {
+        case pmGDI:
+            FDevice = std::make_unique<TGDIPicassoDevice>(*this);
+            break;
+        case pmGDIPlus:
+            FDevice = std::make_unique<TGDIPlusPicassoDevice>(*this);
+            break;
+        case pmHTML5:
+            FDevice = std::make_unique<THTML5PicassoDevice>(*this);
+            break;
+        case pmCairo:
+            FDevice = std::make_unique<TCairoPicassoDevice>(*this);
+            break;
+        case pmKPLR:
+            FDevice = std::make_unique<TRendererPicassoDevice>(*this);
+            break;
+        default:
+            FDevice = std::make_unique<TPicassoDevice>(*this);
+            break;
+    }
+}
+
 void TPDFPicasso::UseGDIModel(TCanvas* Canvas) {
     FCanvas = Canvas;
-    FModel = pmGDI;
+    ChooseDevice(pmGDI);
 }
 
 void TPDFPicasso::UnloadGDIPlus() {
@@ -143,7 +126,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     UnloadGDIPlus();
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
     FCanvas = Canvas;
-    FModel = pmGDIPlus;
+    ChooseDevice(pmGDIPlus);
 
     const std::u16string Name = Settings.FileName.empty() ? u"gdiplus.dll" : Settings.FileName;
     if (FGDIPlus->GDIPlusStatus == gpUndefined)
@@ -248,12 +231,13 @@ void TPDFPicasso::FallBackToGDI() {
     FGDIPlusStartupOutput = TGdiplusStartupOutput{};
     FGraphics = nullptr;
     FToken = 0;
-    FModel = pmGDI;
+    ChooseDevice(pmGDI);
     UnloadGDIPlus();
 }
 
 bool TPDFPicasso::StartMetafileRecording(HDC ReferenceDC) {
-    if (FModel != pmGDIPlus || !FGDIPlus || FMetafileInfo.Adapter == nullptr) return false;
+    // Only the GDI+ set-up records, with its binding loaded.
+    if (!FGDIPlus || FMetafileInfo.Adapter == nullptr) return false;
     GpRectF Frame;
     Frame.X = 0;
     Frame.Y = 0;
@@ -287,7 +271,7 @@ void TPDFPicasso::UseCairoModel(HDC TargetDC, const std::u16string& CairoDLL,
     auto Binding = std::make_unique<TCairoDLL>();
     if (!Binding->Attach(CairoDLL)) return;
     FCairoDLL = std::move(Binding);
-    FModel = pmCairo;
+    ChooseDevice(pmCairo);
     if (FCairoDLL->cairo_win32_surface_create != nullptr)
         FCairoSurface = FCairoDLL->cairo_win32_surface_create(TargetDC);
     if (FCairoDLL->cairo_create != nullptr && FCairoSurface != nullptr)
@@ -302,7 +286,7 @@ void TPDFPicasso::UseRendererModel(HDC TargetDC, const std::u16string& RendererD
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
     FRendererDLL = std::move(Binding);
-    FModel = pmKPLR;
+    ChooseDevice(pmKPLR);
     if (FRendererDLL->KPLR_renderer_win32_create != nullptr)
         FRendererHandle = FRendererDLL->KPLR_renderer_win32_create(TargetDC);
 }
@@ -312,23 +296,16 @@ void TPDFPicasso::UseRendererModelMemory(int32_t Width, int32_t Height,
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
     FRendererDLL = std::move(Binding);
-    FModel = pmKPLR;
+    ChooseDevice(pmKPLR);
     if (FRendererDLL->KPLR_renderer_create != nullptr)
         FRendererHandle = FRendererDLL->KPLR_renderer_create(Width, Height);
 }
 
-void TPDFPicasso::FinishKPLR(HDC TargetDC) {
-    if (FModel != pmKPLR) return;
-    ReleasePrivateGDIPlus();
-    VPL_KPLR(KPLR_renderer_draw_to_DC, FRendererHandle, TargetDC, 0, 0, 32);
-}
+void TPDFPicasso::FinishKPLR(HDC TargetDC) { FDevice->FinishToDC(TargetDC); }
 
 void TPDFPicasso::FinishKPLRMemory(void* Target, int32_t Width, int32_t Height,
                                    int32_t BitsPerPixel) {
-    if (FModel != pmKPLR) return;
-    ReleasePrivateGDIPlus();
-    VPL_KPLR(KPLR_renderer_draw_to_memory, FRendererHandle, static_cast<uint8_t*>(Target), Width,
-             Height, BitsPerPixel);
+    FDevice->FinishToMemory(Target, Width, Height, BitsPerPixel);
 }
 
 void TPDFPicasso::SetupPrivateGDIPlus() {
@@ -353,7 +330,7 @@ void TPDFPicasso::SetupPrivateGDIPlus() {
 void TPDFPicasso::ReleasePrivateGDIPlus() {
     // Only the other models hold a private binding; the GDI+ model's own
     // binding is released with the canvas.
-    if (!FGDIPlus || FModel == pmGDIPlus) return;
+    if (!FGDIPlus || FDevice->OwnsGDIPlus()) return;
     if (FGDIPlus->GDIPlusStatus == gpReady) FGDIPlus->GdiplusShutdown(FToken);
     FToken = 0;
     FGDIPlus.reset();
@@ -409,11 +386,7 @@ void TPDFPicasso::SetLineCapStyle(int32_t Style) { FLineCapStyle = Style; }
 void TPDFPicasso::SetLineJoinStyle(int32_t Style) { FLineJoinStyle = Style; }
 void TPDFPicasso::SetMiterLimit(double Limit) { FMiterLimit = Limit; }
 
-void TPDFPicasso::SetLineWidth(double NewWidth) {
-    FLineWidth = NewWidth;
-    if (FModel == pmGDIPlus && FSettings.EnhanceThinLines != 0 && NewWidth <= 1.0)
-        FLineWidth = static_cast<double>(FSettings.EnhanceThinLines);
-}
+void TPDFPicasso::SetLineWidth(double NewWidth) { FLineWidth = FDevice->LineWidthFor(NewWidth); }
 
 void TPDFPicasso::SetLineDash(const TGPDashArray& DashArray, double Phase) {
     FLineDashArray = DashArray;
@@ -427,68 +400,27 @@ void TPDFPicasso::SetLineDashDouble(const std::vector<double>& DashArray, double
 
 void TPDFPicasso::SetFillMode(TPDFFillMode NewMode) {
     FFillMode = NewMode;
-    switch (FModel) {
-        case pmGDIPlus:
-            if (FPath != nullptr && NewMode != pfUnknown)
-                FGDIPlus->GdipSetPathFillMode(
-                    FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
-            break;
-        case pmCairo:
-            if (NewMode != pfUnknown)
-                VPL_CAIRO(
-                    cairo_set_fill_rule, FCairoHandle,
-                    NewMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            break;
-        case pmKPLR:
-            if (NewMode != pfUnknown)
-                VPL_KPLR(KPLR_set_fill_rule, FRendererHandle,
-                         NewMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
-            break;
-        default:
-            break;
-    }
+    FDevice->SetFillMode(NewMode);
 }
 
 GpARGB TPDFPicasso::FillARGB() const { return ToARGB(FFillColor, FFillAlpha); }
 
 bool TPDFPicasso::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
                                   bool& HalfPixelCentres) {
-    // Only our own facade takes masks.
-    if (FModel != pmGDIPlus || !FGDIPlus || FGraphics == nullptr || FFillPattern != nullptr ||
-        FSettings.IsPrinting || FGDIPlus->GdipFillPath != &gdiplus::GdipFillPath)
-        return false;
-    return gdiplus::CoverageClipPlain(FGraphics) &&
-           gdiplus::CoverageState(FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
+    return FDevice->GlyphMasksReady(WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
 bool TPDFPicasso::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
-    if (FModel != pmGDIPlus || FFillPattern != nullptr || FGraphics == nullptr) return false;
-    GpBrush* Brush = CreateGDIPlusBrush();
-    if (Brush == nullptr) return false;
-    const TGPStatus Status = gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size());
-    FGDIPlus->GdipDeleteBrush(Brush);
-    return Status != gsNotImplemented && Status != gsInvalidParameter;
+    return FDevice->FillGlyphMasks(Masks);
 }
 GpARGB TPDFPicasso::StrokeARGB() const { return ToARGB(FStrokeColor, FStrokeAlpha); }
 
 // ---------------------------------------------------------------------------
 // State stack, transform, clip snapshots
 
-void TPDFPicasso::SaveState() {
-    if (FModel == pmCairo) {
-        VPL_CAIRO(cairo_save, FCairoHandle);
-    } else if (FModel == pmKPLR) {
-        VPL_KPLR(KPLR_save, FRendererHandle);
-    }
-}
+void TPDFPicasso::SaveState() { FDevice->SaveState(); }
 
-void TPDFPicasso::RestoreState() {
-    if (FModel == pmCairo) {
-        VPL_CAIRO(cairo_restore, FCairoHandle);
-    } else if (FModel == pmKPLR) {
-        VPL_KPLR(KPLR_restore, FRendererHandle);
-    }
-}
+void TPDFPicasso::RestoreState() { FDevice->RestoreState(); }
 
 void TPDFPicasso::SetCurrentXForm(const TPDFXForm& NewCurrentXForm) {
     FCurrentXForm = NewCurrentXForm;
@@ -496,39 +428,11 @@ void TPDFPicasso::SetCurrentXForm(const TPDFXForm& NewCurrentXForm) {
 
 TPDFXForm TPDFPicasso::GetCurrentXForm() { return FCurrentXForm; }
 
-void TPDFPicasso::SetPageMatrix(const TPDFXForm& MR) {
-    if (FModel != pmKPLR) return;
-    VPL_KPLR(KPLR_set_page_matrix, FRendererHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22, MR.eDx,
-             MR.eDy);
-}
+void TPDFPicasso::SetPageMatrix(const TPDFXForm& MR) { FDevice->SetPageMatrix(MR); }
 
-GpRegion* TPDFPicasso::GetCurrentClipRegion() {
-    if (FModel != pmGDIPlus) return nullptr;
-    if (!FNeedClipRegion) return FLastClipRegion;
-    FNeedClipRegion = false;
-    GpRegion* Region = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
-        // Without a snapshot the next call tries again.
-        FNeedClipRegion = true;
-        return nullptr;
-    }
-    FGDIPlus->GdipGetClip(FGraphics, Region);
-    FLastClipRegion = Region;
-    if (size_t(FClipRegionCount) >= FClipRegions.size())
-        FClipRegions.resize(size_t(FClipRegionCount) + 100, nullptr);
-    FClipRegions[size_t(FClipRegionCount)] = Region;
-    ++FClipRegionCount;
-    // The array grows by 100 entries as soon as it is full.
-    if (size_t(FClipRegionCount) == FClipRegions.size())
-        FClipRegions.resize(FClipRegions.size() + 100, nullptr);
-    return Region;
-}
+GpRegion* TPDFPicasso::GetCurrentClipRegion() { return FDevice->CurrentClipRegion(); }
 
-void TPDFPicasso::SetClippingRegion(GpRegion* ClipRegion) {
-    if (FModel != pmGDIPlus || ClipRegion == FLastClipRegion) return;
-    FLastClipRegion = ClipRegion;
-    FGDIPlus->GdipSetClipRegion(FGraphics, ClipRegion, CombineModeReplace);
-}
+void TPDFPicasso::SetClippingRegion(GpRegion* ClipRegion) { FDevice->SetClipRegion(ClipRegion); }
 
 // ---------------------------------------------------------------------------
 // Quality modes
@@ -543,10 +447,7 @@ void TPDFPicasso::ForceQualitySettingsOn(GpGraphics* G) {
         FGDIPlus->GdipSetPixelOffsetMode(G, FSettings.PixelOffsetMode);
 }
 
-void TPDFPicasso::SetGDIPlusTextMode() {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    ApplyTextModeTo(FGraphics);
-}
+void TPDFPicasso::SetGDIPlusTextMode() { FDevice->SetTextMode(); }
 
 void TPDFPicasso::ApplyTextModeTo(GpGraphics* G) {
     if (FSettings.IsPrinting) {
@@ -567,32 +468,9 @@ void TPDFPicasso::ApplyTextModeTo(GpGraphics* G) {
     ForceQualitySettingsOn(G);
 }
 
-void TPDFPicasso::SetGDIPlusImageMode() {
-    if (FModel != pmGDIPlus || FGraphics == nullptr || FSettings.IsPrinting) return;
-    if (FSettings.SmoothImages) {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeHighQuality);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeHighQualityBilinear);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighQuality);
-    } else if (FSettings.Smoothing) {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
-    } else {
-        FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeHighQuality);
-        FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeBicubic);
-        FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighQuality);
-    }
-    ForceQualitySettings();
-}
+void TPDFPicasso::SetGDIPlusImageMode() { FDevice->SetImageMode(); }
 
-void TPDFPicasso::SetFastestMode() {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    FGDIPlus->GdipSetCompositingMode(FGraphics, CompositingModeSourceCopy);
-    FGDIPlus->GdipSetCompositingQuality(FGraphics, 1);
-    FGDIPlus->GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
-    FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeDefault);
-    FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighSpeed);
-}
+void TPDFPicasso::SetFastestMode() { FDevice->SetFastestMode(); }
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -628,40 +506,7 @@ void TPDFPicasso::AppendCombinedPoint(double X, double Y, uint8_t Type) {
 void TPDFPicasso::BeginPath() {
     FValidPath = true;
     FPathInvalid = false;
-    switch (FModel) {
-        case pmGDI:
-            if (GDIReady()) ::velmo::BeginPath(FCanvas->Handle());
-            break;
-        case pmGDIPlus:
-            if (FPathCombineMode == cmCombinePaths) {
-                DeleteGDIPlusPath();
-                FCombinedPathPoints.assign(32, GpPointF{});
-                FCombinedPathPointTypes.assign(32, 0);
-                FCombinedPathPointCount = 0;
-            } else {
-                // A path begun twice without painting is replaced, not kept.
-                DeleteGDIPlusPath();
-                FGDIPlus->GdipCreatePath(
-                    FFillMode == pfWinding ? FillModeWinding : FillModeAlternate, &FPath);
-            }
-            break;
-        case pmHTML5:
-            HTML5Write("ctx.beginPath();");
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_set_fill_rule, FCairoHandle,
-                      FFillMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            VPL_CAIRO(cairo_new_path, FCairoHandle);
-            if (FCairoHasBackdrop) VPL_CAIRO(cairo_new_path, FCairoPunchContext);
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_set_fill_rule, FRendererHandle,
-                     FFillMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
-            VPL_KPLR(KPLR_new_path, FRendererHandle);
-            break;
-        default:
-            break;
-    }
+    FDevice->BeginPath();
 }
 
 void TPDFPicasso::MoveTo(double NewX, double NewY) {
@@ -671,30 +516,7 @@ void TPDFPicasso::MoveTo(double NewX, double NewY) {
         FPathInvalid = true;
         return;
     }
-    switch (FModel) {
-        case pmGDI:
-            if (GDIReady())
-                MoveToEx(FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
-            break;
-        case pmGDIPlus:
-            if (FPathCombineMode == cmCombinePaths)
-                AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
-            else if (FPath != nullptr)
-                FGDIPlus->GdipStartPathFigure(FPath);
-            break;
-        case pmHTML5:
-            HTML5Write("ctx.moveTo(" + HTML5Number(NewX) + "," + HTML5Number(NewY) + ");");
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_move_to, FCairoHandle, NewX, NewY);
-            if (FCairoHasBackdrop) VPL_CAIRO(cairo_move_to, FCairoPunchContext, NewX, NewY);
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_move_to, FRendererHandle, NewX, NewY);
-            break;
-        default:
-            break;
-    }
+    FDevice->MoveTo(NewX, NewY);
 }
 
 void TPDFPicasso::AddLineToPath(double EndX, double EndY) {
@@ -704,30 +526,7 @@ void TPDFPicasso::AddLineToPath(double EndX, double EndY) {
         FY = EndY;
         return;
     }
-    switch (FModel) {
-        case pmGDI:
-            if (GDIReady()) LineTo(FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
-            break;
-        case pmGDIPlus:
-            if (FPathCombineMode == cmCombinePaths)
-                AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
-            else if (FPath != nullptr)
-                FGDIPlus->GdipAddPathLine(FPath, GpREAL(FX), GpREAL(FY), GpREAL(EndX),
-                                          GpREAL(EndY));
-            break;
-        case pmHTML5:
-            HTML5Write("ctx.lineTo(" + HTML5Number(EndX) + "," + HTML5Number(EndY) + ");");
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_line_to, FCairoHandle, EndX, EndY);
-            if (FCairoHasBackdrop) VPL_CAIRO(cairo_line_to, FCairoPunchContext, EndX, EndY);
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_line_to, FRendererHandle, EndX, EndY);
-            break;
-        default:
-            break;
-    }
+    FDevice->LineTo(EndX, EndY);
     FX = EndX;
     FY = EndY;
 }
@@ -741,54 +540,13 @@ void TPDFPicasso::AddBezierToPath(double CtAX, double CtAY, double CtBX, double 
         FY = EndY;
         return;
     }
-    switch (FModel) {
-        case pmGDI:
-            if (GDIReady()) {
-                const POINT Points[3] = {{RoundCoord(CtAX), RoundCoord(CtAY)},
-                                         {RoundCoord(CtBX), RoundCoord(CtBY)},
-                                         {RoundCoord(EndX), RoundCoord(EndY)}};
-                PolyBezierTo(FCanvas->Handle(), Points, 3);
-            }
-            break;
-        case pmGDIPlus:
-            if (FPathCombineMode == cmCombinePaths) {
-                AppendCombinedPoint(CtAX, CtAY, PathPointTypeBezier);
-                AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
-                AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
-            } else if (FPath != nullptr) {
-                FGDIPlus->GdipAddPathBezier(FPath, GpREAL(FX), GpREAL(FY), GpREAL(CtAX),
-                                            GpREAL(CtAY), GpREAL(CtBX), GpREAL(CtBY), GpREAL(EndX),
-                                            GpREAL(EndY));
-            }
-            break;
-        case pmHTML5:
-            HTML5Write("ctx.bezierCurveTo(" + HTML5Number(CtAX) + "," + HTML5Number(CtAY) + "," +
-                       HTML5Number(CtBX) + "," + HTML5Number(CtBY) + "," + HTML5Number(EndX) + "," +
-                       HTML5Number(EndY) + ");");
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_curve_to, FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
-            if (FCairoHasBackdrop)
-                VPL_CAIRO(cairo_curve_to, FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_curve_to, FRendererHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
-            break;
-        default:
-            break;
-    }
+    FDevice->CurveTo(CtAX, CtAY, CtBX, CtBY, EndX, EndY);
     FX = EndX;
     FY = EndY;
 }
 
 void TPDFPicasso::AddQBezierToPath(double QX, double QY, double EndX, double EndY) {
-    if (FModel == pmHTML5) {
-        if (!Finite(QX) || !Finite(QY) || !Finite(EndX) || !Finite(EndY)) {
-            FPathInvalid = true;
-        } else {
-            HTML5Write("ctx.quadraticCurveTo(" + HTML5Number(QX) + "," + HTML5Number(QY) + "," +
-                       HTML5Number(EndX) + "," + HTML5Number(EndY) + ");");
-        }
+    if (FDevice->QuadTo(QX, QY, EndX, EndY)) {
         FX = EndX;
         FY = EndY;
         return;
@@ -799,49 +557,11 @@ void TPDFPicasso::AddQBezierToPath(double QX, double QY, double EndX, double End
     TPDFPicasso::AddBezierToPath(C1X, C1Y, C2X, C2Y, EndX, EndY);
 }
 
-void TPDFPicasso::ClosePath() {
-    switch (FModel) {
-        case pmGDI:
-            if (GDIReady()) CloseFigure(FCanvas->Handle());
-            break;
-        case pmGDIPlus:
-            if (FPathCombineMode == cmCombinePaths) {
-                if (FCombinedPathPointCount > 0)
-                    FCombinedPathPointTypes[size_t(FCombinedPathPointCount - 1)] |=
-                        PathPointTypeCloseSubpath;
-            } else if (FPath != nullptr) {
-                FGDIPlus->GdipClosePathFigure(FPath);
-            }
-            break;
-        case pmHTML5:
-            HTML5Write("ctx.closePath();");
-            break;
-        case pmCairo:
-            VPL_CAIRO(cairo_close_path, FCairoHandle);
-            if (FCairoHasBackdrop) VPL_CAIRO(cairo_close_path, FCairoPunchContext);
-            break;
-        case pmKPLR:
-            VPL_KPLR(KPLR_close_path, FRendererHandle);
-            break;
-        default:
-            break;
-    }
-}
+void TPDFPicasso::ClosePath() { FDevice->ClosePath(); }
 
 void TPDFPicasso::SetClippingPath(TPDFFillMode FillMode) {
     SetFillMode(FillMode);
-    switch (FModel) {
-        case pmGDIPlus:
-            FIsClippingPath = true;
-            FNeedClipRegion = true;
-            break;
-        case pmCairo:
-        case pmKPLR:
-            FIsClippingPath = true;
-            break;
-        default:
-            break;
-    }
+    FDevice->MarkClip();
 }
 
 // ---------------------------------------------------------------------------
@@ -1030,307 +750,558 @@ void TPDFPicasso::KPLRPrepare() {
 // ---------------------------------------------------------------------------
 // Painting
 
-void TPDFPicasso::FillPath() {
-    switch (FModel) {
-        case pmGDI:
-            GDIFinish(true, false);
-            break;
-        case pmGDIPlus: {
-            PrepareGDIPlusPath();
-            GpBrush* Brush = nullptr;
-            if (FPath != nullptr && !FPathInvalid) {
-                Brush = CreateGDIPlusBrush();
-                if (Brush != nullptr) GDIPlusFillWith(Brush);
-            }
-            ApplyGDIPlusClip();
-            if (Brush != nullptr) FGDIPlus->GdipDeleteBrush(Brush);
-            DeleteGDIPlusPath();
-            break;
-        }
-        case pmHTML5:
-            if (!FPathInvalid) {
-                HTML5Write("ctx.fillStyle = \"#" + HTML5HexColor(int32_t(FFillColor)) + "\";");
-                HTML5Write("ctx.fill();");
-            }
-            break;
-        case pmCairo:
-            if (FPathInvalid) {
-                VPL_CAIRO(cairo_new_path, FCairoHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            CairoKnockOut();
-            VPL_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(FBlendMode));
-            CairoSource(false);
-            if (FIsClippingPath) {
-                VPL_CAIRO(cairo_fill_preserve, FCairoHandle);
-                VPL_CAIRO(cairo_clip, FCairoHandle);
-                FIsClippingPath = false;
-            } else if (FCairoDLL && FCairoDLL->cairo_status &&
-                       FCairoDLL->cairo_status(FCairoHandle) == CAIRO_STATUS_SUCCESS) {
-                VPL_CAIRO(cairo_fill, FCairoHandle);
-            }
-            break;
-        case pmKPLR:
-            if (FPathInvalid) {
-                VPL_KPLR(KPLR_clear_path, FRendererHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            KPLRPrepare();
-            VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-            VPL_KPLR(KPLR_set_operator, FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-            KPLRSource(false);
-            VPL_KPLR(KPLR_fill_path, FRendererHandle);
-            if (FIsClippingPath) {
-                VPL_KPLR(KPLR_set_clip, FRendererHandle);
-                FIsClippingPath = false;
-            }
-            VPL_KPLR(KPLR_clear_path, FRendererHandle);
-            break;
-        default:
-            break;
-    }
-}
+void TPDFPicasso::FillPath() { FDevice->PaintPath(true, false); }
 
-void TPDFPicasso::StrokePath() {
-    switch (FModel) {
-        case pmGDI:
-            GDIFinish(false, true);
-            break;
-        case pmGDIPlus: {
-            PrepareGDIPlusPath();
-            GpPen* Pen = nullptr;
-            if (FPath != nullptr && !FPathInvalid) {
-                Pen = CreateGDIPlusPen();
-                if (Pen != nullptr) FGDIPlus->GdipDrawPath(FGraphics, Pen, FPath);
-            }
-            ApplyGDIPlusClip();
-            if (Pen != nullptr) FGDIPlus->GdipDeletePen(Pen);
-            DeleteGDIPlusPath();
-            break;
-        }
-        case pmHTML5:
-            if (!FPathInvalid) {
-                HTML5Write("ctx.strokeStyle = \"#" + HTML5HexColor(int32_t(FStrokeColor)) + "\";");
-                HTML5Write("ctx.stroke();");
-            }
-            break;
-        case pmCairo:
-            if (FPathInvalid) {
-                VPL_CAIRO(cairo_new_path, FCairoHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            CairoKnockOut(false, true);
-            CairoSource(true);
-            VPL_CAIRO(cairo_set_line_width, FCairoHandle, CairoLineWidth());
-            if (FIsClippingPath) {
-                VPL_CAIRO(cairo_stroke_preserve, FCairoHandle);
-                VPL_CAIRO(cairo_clip, FCairoHandle);
-                FIsClippingPath = false;
-            } else {
-                VPL_CAIRO(cairo_stroke, FCairoHandle);
-            }
-            break;
-        case pmKPLR:
-            if (FPathInvalid) {
-                VPL_KPLR(KPLR_clear_path, FRendererHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            KPLRPrepare();
-            VPL_KPLR(KPLR_set_stroke_alpha, FRendererHandle, FStrokeAlpha);
-            VPL_KPLR(KPLR_set_operator, FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-            KPLRSource(true);
-            if (FLineCapStyle >= 0 && FLineCapStyle <= 2)
-                VPL_KPLR(KPLR_set_line_cap, FRendererHandle, KPLR_line_cap_t(FLineCapStyle));
-            if (FLineJoinStyle >= 0 && FLineJoinStyle <= 2)
-                VPL_KPLR(KPLR_set_line_join, FRendererHandle, KPLR_line_join_t(FLineJoinStyle));
-            VPL_KPLR(KPLR_set_line_width, FRendererHandle, FLineWidth);
-            VPL_KPLR(KPLR_set_miter_limit, FRendererHandle, FMiterLimit);
-            VPL_KPLR(KPLR_set_dash, FRendererHandle, FLineDashDoubleArray.data(),
-                     int32_t(FLineDashDoubleArray.size()), FLineDashDoublePhase);
-            VPL_KPLR(KPLR_stroke_path, FRendererHandle);
-            if (FIsClippingPath) {
-                VPL_KPLR(KPLR_set_clip, FRendererHandle);
-                FIsClippingPath = false;
-            }
-            VPL_KPLR(KPLR_clear_path, FRendererHandle);
-            break;
-        default:
-            break;
-    }
-}
+void TPDFPicasso::StrokePath() { FDevice->PaintPath(false, true); }
 
-void TPDFPicasso::StrokeAndFillPath() {
-    switch (FModel) {
-        case pmGDI:
-            GDIFinish(true, true);
-            break;
-        case pmGDIPlus: {
-            PrepareGDIPlusPath();
-            GpPen* Pen = nullptr;
-            GpBrush* Brush = nullptr;
-            if (FPath != nullptr && !FPathInvalid) {
-                Pen = CreateGDIPlusPen();
-                Brush = CreateGDIPlusBrush();
-                if (Brush != nullptr) GDIPlusFillWith(Brush);
-                if (Pen != nullptr) FGDIPlus->GdipDrawPath(FGraphics, Pen, FPath);
-            }
-            ApplyGDIPlusClip();
-            if (Pen != nullptr) FGDIPlus->GdipDeletePen(Pen);
-            if (Brush != nullptr) FGDIPlus->GdipDeleteBrush(Brush);
-            DeleteGDIPlusPath();
-            break;
-        }
-        case pmHTML5:
-            if (!FPathInvalid) {
-                HTML5Write("ctx.fillStyle = \"#" + HTML5HexColor(int32_t(FFillColor)) + "\";");
-                HTML5Write("ctx.fill();");
-            }
-            break;
-        case pmCairo:
-            if (FPathInvalid) {
-                VPL_CAIRO(cairo_new_path, FCairoHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            CairoKnockOut(true, true);
-            VPL_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(FBlendMode));
-            CairoSource(false);
-            VPL_CAIRO(cairo_fill_preserve, FCairoHandle);
-            CairoSource(true);
-            VPL_CAIRO(cairo_set_line_width, FCairoHandle, CairoLineWidth());
-            if (FIsClippingPath) {
-                VPL_CAIRO(cairo_stroke_preserve, FCairoHandle);
-                VPL_CAIRO(cairo_clip, FCairoHandle);
-                FIsClippingPath = false;
-            } else {
-                VPL_CAIRO(cairo_stroke, FCairoHandle);
-            }
-            break;
-        case pmKPLR:
-            if (FPathInvalid) {
-                VPL_KPLR(KPLR_clear_path, FRendererHandle);
-                FIsClippingPath = false;
-                break;
-            }
-            KPLRPrepare();
-            VPL_KPLR(KPLR_set_operator, FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-            KPLRSource(false);
-            VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-            KPLRSource(true);
-            VPL_KPLR(KPLR_set_stroke_alpha, FRendererHandle, FStrokeAlpha);
-            if (FLineCapStyle >= 0 && FLineCapStyle <= 2)
-                VPL_KPLR(KPLR_set_line_cap, FRendererHandle, KPLR_line_cap_t(FLineCapStyle));
-            if (FLineJoinStyle >= 0 && FLineJoinStyle <= 2)
-                VPL_KPLR(KPLR_set_line_join, FRendererHandle, KPLR_line_join_t(FLineJoinStyle));
-            VPL_KPLR(KPLR_set_line_width, FRendererHandle, FLineWidth);
-            VPL_KPLR(KPLR_set_miter_limit, FRendererHandle, FMiterLimit);
-            VPL_KPLR(KPLR_set_dash, FRendererHandle, FLineDashDoubleArray.data(),
-                     int32_t(FLineDashDoubleArray.size()), FLineDashDoublePhase);
-            VPL_KPLR(KPLR_stroke_and_fill_path, FRendererHandle);
-            if (FIsClippingPath) {
-                VPL_KPLR(KPLR_set_clip, FRendererHandle);
-                FIsClippingPath = false;
-            }
-            VPL_KPLR(KPLR_clear_path, FRendererHandle);
-            break;
-        default:
-            break;
-    }
-}
+void TPDFPicasso::StrokeAndFillPath() { FDevice->PaintPath(true, true); }
 
 void TPDFPicasso::NullPath() {
-    switch (FModel) {
-        case pmCairo:
-            if (FIsClippingPath && !FPathInvalid) {
-                VPL_CAIRO(cairo_clip, FCairoHandle);
-            } else {
-                VPL_CAIRO(cairo_new_path, FCairoHandle);
-            }
-            FIsClippingPath = false;
-            break;
-        case pmKPLR:
-            if (FIsClippingPath && !FPathInvalid) {
-                KPLRPrepare();
-                VPL_KPLR(KPLR_set_clip, FRendererHandle);
-                VPL_KPLR(KPLR_clear_path, FRendererHandle);
-            } else {
-                VPL_KPLR(KPLR_new_path, FRendererHandle);
-            }
-            FIsClippingPath = false;
-            break;
-        case pmGDIPlus:
-            // A combined path exists only as points until it is prepared.
-            if (FPath != nullptr ||
-                (FPathCombineMode == cmCombinePaths && FCombinedPathPointCount > 0)) {
-                PrepareGDIPlusPath();
-                if (FIsClippingPath) {
-                    if (FSettings.ProcessNullPath && FValidPath && FPath != nullptr &&
-                        !FPathInvalid)
-                        FGDIPlus->GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
-                    FLastClipRegion = nullptr;
-                }
-                DeleteGDIPlusPath();
-            }
-            // A clipping request without a path must not wait for the next
-            // path.
-            FIsClippingPath = false;
-            break;
-        case pmGDI:
-            if (GDIReady()) AbortPath(FCanvas->Handle());
-            break;
-        default:
-            break;
-    }
+    FDevice->NullPath();
     FPath = nullptr;
 }
 
 void TPDFPicasso::FillClippingPath() {
-    if (FModel == pmCairo) {
-        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-        VPL_CAIRO(cairo_clip_extents, FCairoHandle, &X1, &Y1, &X2, &Y2);
-        VPL_CAIRO(cairo_new_path, FCairoHandle);
-        VPL_CAIRO(cairo_move_to, FCairoHandle, X1, Y1);
-        VPL_CAIRO(cairo_line_to, FCairoHandle, X2, Y1);
-        VPL_CAIRO(cairo_line_to, FCairoHandle, X2, Y2);
-        VPL_CAIRO(cairo_line_to, FCairoHandle, X1, Y2);
-        VPL_CAIRO(cairo_close_path, FCairoHandle);
-        if (FCairoHasBackdrop && FCairoPunchContext != nullptr) {
-            VPL_CAIRO(cairo_new_path, FCairoPunchContext);
-            VPL_CAIRO(cairo_rectangle, FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
-        }
-        FPathInvalid = false;
-    } else if (FModel == pmGDIPlus) {
-        GpRectF R;
-        FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &R);
-        DeleteGDIPlusPath();
-        FCombinedPathPointCount = 0;
-        FPathInvalid = false;
-        FGDIPlus->GdipCreatePath(FillModeWinding, &FPath);
-        if (FPath != nullptr) {
-            FGDIPlus->GdipStartPathFigure(FPath);
-            FGDIPlus->GdipAddPathLine(FPath, R.X, R.Y, R.X + R.Width, R.Y);
-            FGDIPlus->GdipAddPathLine(FPath, R.X + R.Width, R.Y, R.X + R.Width, R.Y + R.Height);
-            FGDIPlus->GdipAddPathLine(FPath, R.X + R.Width, R.Y + R.Height, R.X, R.Y + R.Height);
-            FGDIPlus->GdipClosePathFigure(FPath);
-        }
-    }
+    FDevice->ClipAreaPath();
     FillPath();
 }
 
-void TPDFPicasso::GetPathBounds(GpRectF* Bounds) {
-    if (FModel != pmGDIPlus || FPath == nullptr || Bounds == nullptr) return;
-    FGDIPlus->GdipGetPathWorldBounds(FPath, Bounds, nullptr, nullptr);
-    Bounds->X -= GpREAL(FLineWidth);
-    Bounds->Y -= GpREAL(FLineWidth);
-    Bounds->Width += GpREAL(2 * FLineWidth);
-    Bounds->Height += GpREAL(2 * FLineWidth);
+void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds); }
+
+// ---------------------------------------------------------------------------
+// The models' set-up, state and paths
+
+// Calls of the optional libraries through the device's canvas.
+#define VPL_DEV_CAIRO(Name, ...) \
+    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+#define VPL_DEV_KPLR(Name, ...) \
+    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+
+bool TPicassoDevice::VisibleClipBounds(double&, double&, double&, double&) const { return false; }
+
+// GDI
+void TGDIPicassoDevice::BeginPath() {
+    if (Canvas.GDIReady()) ::velmo::BeginPath(Canvas.FCanvas->Handle());
+}
+
+void TGDIPicassoDevice::MoveTo(double NewX, double NewY) {
+    if (Canvas.GDIReady())
+        MoveToEx(Canvas.FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
+}
+
+void TGDIPicassoDevice::LineTo(double EndX, double EndY) {
+    if (Canvas.GDIReady())
+        ::velmo::LineTo(Canvas.FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
+}
+
+void TGDIPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                                double EndY) {
+    if (Canvas.GDIReady()) {
+        const POINT Points[3] = {{RoundCoord(CtAX), RoundCoord(CtAY)},
+                                 {RoundCoord(CtBX), RoundCoord(CtBY)},
+                                 {RoundCoord(EndX), RoundCoord(EndY)}};
+        PolyBezierTo(Canvas.FCanvas->Handle(), Points, 3);
+    }
+}
+
+void TGDIPicassoDevice::ClosePath() {
+    if (Canvas.GDIReady()) CloseFigure(Canvas.FCanvas->Handle());
+}
+
+void TGDIPicassoDevice::PaintPath(bool Fill, bool Stroke) { Canvas.GDIFinish(Fill, Stroke); }
+
+void TGDIPicassoDevice::NullPath() {
+    if (Canvas.GDIReady()) AbortPath(Canvas.FCanvas->Handle());
+}
+
+// GDI+
+TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.FGDIPlus.get(); }
+
+void TGDIPlusPicassoDevice::Release() {
+    if (Canvas.FGDIPlus && Canvas.FGDIPlus->GDIPlusStatus == gpReady) {
+        while (!Canvas.FMaskLayers.empty()) Canvas.EndMaskLayer({});
+        if (Canvas.FMetafileInfo.UseMetafile) {
+            if (Canvas.FMetafileInfo.MetafileHandle != nullptr)
+                Canvas.FGDIPlus->GdipDisposeImage(
+                    reinterpret_cast<GpImage*>(Canvas.FMetafileInfo.MetafileHandle));
+            Canvas.FMetafileInfo.MetafileHandle = nullptr;
+        }
+        for (int32_t I = 0; I < Canvas.FClipRegionCount; ++I)
+            if (Canvas.FClipRegions[size_t(I)] != nullptr)
+                Canvas.FGDIPlus->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
+        Canvas.FClipRegionCount = 0;
+        if (Canvas.FPath != nullptr) Canvas.FGDIPlus->GdipDeletePath(Canvas.FPath);
+        Canvas.FPath = nullptr;
+        if (Canvas.FGraphics != nullptr) Canvas.FGDIPlus->GdipDeleteGraphics(Canvas.FGraphics);
+        if (Canvas.FGDIPlusCallStartup) {
+            if (Canvas.FSettings.DLLSuppressBackgroundThread &&
+                Canvas.FGDIPlusStartupOutput.NotificationUnhook != nullptr)
+                Canvas.FGDIPlusStartupOutput.NotificationUnhook(Canvas.FGDIPlusThreadToken);
+            Canvas.FGDIPlus->GdiplusShutdown(Canvas.FToken);
+        }
+    }
+    Canvas.FGraphics = nullptr;
+    Canvas.FToken = 0;
+    Canvas.FGDIPlus.reset();
+}
+
+double TGDIPlusPicassoDevice::LineWidthFor(double Width) const {
+    if (Canvas.FSettings.EnhanceThinLines != 0 && Width <= 1.0)
+        return static_cast<double>(Canvas.FSettings.EnhanceThinLines);
+    return Width;
+}
+
+void TGDIPlusPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
+    if (Canvas.FPath != nullptr && NewMode != pfUnknown)
+        Canvas.FGDIPlus->GdipSetPathFillMode(
+            Canvas.FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
+}
+
+bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
+                                            bool& HalfPixelCentres) {
+    // Only our own facade takes masks.
+    if (!Canvas.FGDIPlus || Canvas.FGraphics == nullptr || Canvas.FFillPattern != nullptr ||
+        Canvas.FSettings.IsPrinting || Canvas.FGDIPlus->GdipFillPath != &gdiplus::GdipFillPath)
+        return false;
+    return gdiplus::CoverageClipPlain(Canvas.FGraphics) &&
+           gdiplus::CoverageState(Canvas.FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
+}
+
+bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
+    if (Canvas.FFillPattern != nullptr || Canvas.FGraphics == nullptr) return false;
+    GpBrush* Brush = Canvas.CreateGDIPlusBrush();
+    if (Brush == nullptr) return false;
+    const TGPStatus Status =
+        gdiplus::FillCoverages(Canvas.FGraphics, Brush, Masks.data(), Masks.size());
+    Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    return Status != gsNotImplemented && Status != gsInvalidParameter;
+}
+
+GpRegion* TGDIPlusPicassoDevice::CurrentClipRegion() {
+    if (!Canvas.FNeedClipRegion) return Canvas.FLastClipRegion;
+    Canvas.FNeedClipRegion = false;
+    GpRegion* Region = nullptr;
+    if (Canvas.FGDIPlus->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
+        // Without a snapshot the next call tries again.
+        Canvas.FNeedClipRegion = true;
+        return nullptr;
+    }
+    Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Region);
+    Canvas.FLastClipRegion = Region;
+    if (size_t(Canvas.FClipRegionCount) >= Canvas.FClipRegions.size())
+        Canvas.FClipRegions.resize(size_t(Canvas.FClipRegionCount) + 100, nullptr);
+    Canvas.FClipRegions[size_t(Canvas.FClipRegionCount)] = Region;
+    ++Canvas.FClipRegionCount;
+    // The array grows by 100 entries as soon as it is full.
+    if (size_t(Canvas.FClipRegionCount) == Canvas.FClipRegions.size())
+        Canvas.FClipRegions.resize(Canvas.FClipRegions.size() + 100, nullptr);
+    return Region;
+}
+
+void TGDIPlusPicassoDevice::SetClipRegion(GpRegion* ClipRegion) {
+    if (ClipRegion == Canvas.FLastClipRegion) return;
+    Canvas.FLastClipRegion = ClipRegion;
+    Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
+}
+
+void TGDIPlusPicassoDevice::SetTextMode() {
+    if (Canvas.FGraphics == nullptr) return;
+    Canvas.ApplyTextModeTo(Canvas.FGraphics);
+}
+
+void TGDIPlusPicassoDevice::SetImageMode() {
+    if (Canvas.FGraphics == nullptr || Canvas.FSettings.IsPrinting) return;
+    if (Canvas.FSettings.SmoothImages) {
+        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+                                                  InterpolationModeHighQualityBilinear);
+        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+    } else if (Canvas.FSettings.Smoothing) {
+        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+                                                  InterpolationModeNearestNeighbor);
+        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
+    } else {
+        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
+        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+    }
+    Canvas.ForceQualitySettings();
+}
+
+void TGDIPlusPicassoDevice::SetFastestMode() {
+    if (Canvas.FGraphics == nullptr) return;
+    Canvas.FGDIPlus->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
+    Canvas.FGDIPlus->GdipSetCompositingQuality(Canvas.FGraphics, 1);
+    Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+    Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
+    Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
+}
+
+void TGDIPlusPicassoDevice::BeginPath() {
+    if (Canvas.FPathCombineMode == cmCombinePaths) {
+        Canvas.DeleteGDIPlusPath();
+        Canvas.FCombinedPathPoints.assign(32, GpPointF{});
+        Canvas.FCombinedPathPointTypes.assign(32, 0);
+        Canvas.FCombinedPathPointCount = 0;
+    } else {
+        // A path begun twice without painting is replaced, not kept.
+        Canvas.DeleteGDIPlusPath();
+        Canvas.FGDIPlus->GdipCreatePath(
+            Canvas.FFillMode == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
+    }
+}
+
+void TGDIPlusPicassoDevice::MoveTo(double NewX, double NewY) {
+    if (Canvas.FPathCombineMode == cmCombinePaths)
+        Canvas.AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
+    else if (Canvas.FPath != nullptr)
+        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
+}
+
+void TGDIPlusPicassoDevice::LineTo(double EndX, double EndY) {
+    if (Canvas.FPathCombineMode == cmCombinePaths)
+        Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
+    else if (Canvas.FPath != nullptr)
+        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+                                         GpREAL(EndX), GpREAL(EndY));
+}
+
+void TGDIPlusPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                                    double EndY) {
+    if (Canvas.FPathCombineMode == cmCombinePaths) {
+        Canvas.AppendCombinedPoint(CtAX, CtAY, PathPointTypeBezier);
+        Canvas.AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
+        Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
+    } else if (Canvas.FPath != nullptr) {
+        Canvas.FGDIPlus->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+                                           GpREAL(CtAX), GpREAL(CtAY), GpREAL(CtBX), GpREAL(CtBY),
+                                           GpREAL(EndX), GpREAL(EndY));
+    }
+}
+
+void TGDIPlusPicassoDevice::ClosePath() {
+    if (Canvas.FPathCombineMode == cmCombinePaths) {
+        if (Canvas.FCombinedPathPointCount > 0)
+            Canvas.FCombinedPathPointTypes[size_t(Canvas.FCombinedPathPointCount - 1)] |=
+                PathPointTypeCloseSubpath;
+    } else if (Canvas.FPath != nullptr) {
+        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+    }
+}
+
+void TGDIPlusPicassoDevice::MarkClip() {
+    Canvas.FIsClippingPath = true;
+    Canvas.FNeedClipRegion = true;
+}
+
+void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
+    Canvas.PrepareGDIPlusPath();
+    GpPen* Pen = nullptr;
+    GpBrush* Brush = nullptr;
+    if (Canvas.FPath != nullptr && !Canvas.FPathInvalid) {
+        if (Stroke) Pen = Canvas.CreateGDIPlusPen();
+        if (Fill) {
+            Brush = Canvas.CreateGDIPlusBrush();
+            if (Brush != nullptr) Canvas.GDIPlusFillWith(Brush);
+        }
+        if (Pen != nullptr) Canvas.FGDIPlus->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
+    }
+    Canvas.ApplyGDIPlusClip();
+    if (Pen != nullptr) Canvas.FGDIPlus->GdipDeletePen(Pen);
+    if (Brush != nullptr) Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    Canvas.DeleteGDIPlusPath();
+}
+
+void TGDIPlusPicassoDevice::NullPath() {
+    // A combined path exists only as points until it is prepared.
+    if (Canvas.FPath != nullptr ||
+        (Canvas.FPathCombineMode == cmCombinePaths && Canvas.FCombinedPathPointCount > 0)) {
+        Canvas.PrepareGDIPlusPath();
+        if (Canvas.FIsClippingPath) {
+            if (Canvas.FSettings.ProcessNullPath && Canvas.FValidPath && Canvas.FPath != nullptr &&
+                !Canvas.FPathInvalid)
+                Canvas.FGDIPlus->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
+                                                 CombineModeIntersect);
+            Canvas.FLastClipRegion = nullptr;
+        }
+        Canvas.DeleteGDIPlusPath();
+    }
+    // A clipping request without a path must not wait for the next
+    // path.
+    Canvas.FIsClippingPath = false;
+}
+
+void TGDIPlusPicassoDevice::ClipAreaPath() {
+    GpRectF R;
+    Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
+    Canvas.DeleteGDIPlusPath();
+    Canvas.FCombinedPathPointCount = 0;
+    Canvas.FPathInvalid = false;
+    Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Canvas.FPath);
+    if (Canvas.FPath != nullptr) {
+        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
+        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
+        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
+                                         R.Y + R.Height);
+        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
+                                         R.Y + R.Height);
+        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+    }
+}
+
+void TGDIPlusPicassoDevice::GetPathBounds(GpRectF* Bounds) {
+    if (Canvas.FPath == nullptr || Bounds == nullptr) return;
+    Canvas.FGDIPlus->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
+    Bounds->X -= GpREAL(Canvas.FLineWidth);
+    Bounds->Y -= GpREAL(Canvas.FLineWidth);
+    Bounds->Width += GpREAL(2 * Canvas.FLineWidth);
+    Bounds->Height += GpREAL(2 * Canvas.FLineWidth);
+}
+
+// cairo
+void TCairoPicassoDevice::Release() {
+    VPL_DEV_CAIRO(cairo_destroy, Canvas.FCairoHandle);
+    VPL_DEV_CAIRO(cairo_surface_destroy, Canvas.FCairoSurface);
+    Canvas.FCairoHandle = nullptr;
+    Canvas.FCairoSurface = nullptr;
+    Canvas.FCairoDLL.reset();
+}
+
+void TCairoPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
+    if (NewMode != pfUnknown)
+        VPL_DEV_CAIRO(cairo_set_fill_rule, Canvas.FCairoHandle,
+                      NewMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void TCairoPicassoDevice::SaveState() { VPL_DEV_CAIRO(cairo_save, Canvas.FCairoHandle); }
+
+void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, Canvas.FCairoHandle); }
+
+void TCairoPicassoDevice::BeginPath() {
+    VPL_DEV_CAIRO(
+        cairo_set_fill_rule, Canvas.FCairoHandle,
+        Canvas.FFillMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
+}
+
+void TCairoPicassoDevice::MoveTo(double NewX, double NewY) {
+    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, NewX, NewY);
+    if (Canvas.FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoPunchContext, NewX, NewY);
+}
+
+void TCairoPicassoDevice::LineTo(double EndX, double EndY) {
+    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, EndX, EndY);
+    if (Canvas.FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoPunchContext, EndX, EndY);
+}
+
+void TCairoPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                                  double EndY) {
+    VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+    if (Canvas.FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX,
+                      EndY);
+}
+
+void TCairoPicassoDevice::ClosePath() {
+    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
+    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoPunchContext);
+}
+
+void TCairoPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+
+bool TCairoPicassoDevice::DropInvalidPath() {
+    if (!Canvas.FPathInvalid) return false;
+    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+    Canvas.FIsClippingPath = false;
+    return true;
+}
+
+void TCairoPicassoDevice::StrokeAndClip() {
+    Canvas.CairoSource(true);
+    VPL_DEV_CAIRO(cairo_set_line_width, Canvas.FCairoHandle, Canvas.CairoLineWidth());
+    if (Canvas.FIsClippingPath) {
+        VPL_DEV_CAIRO(cairo_stroke_preserve, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+        Canvas.FIsClippingPath = false;
+    } else {
+        VPL_DEV_CAIRO(cairo_stroke, Canvas.FCairoHandle);
+    }
+}
+
+void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
+    if (DropInvalidPath()) return;
+    Canvas.CairoKnockOut(Fill, Stroke);
+    if (!Stroke) {
+        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
+        Canvas.CairoSource(false);
+        if (Canvas.FIsClippingPath) {
+            VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
+            VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+            Canvas.FIsClippingPath = false;
+        } else if (Canvas.FCairoDLL && Canvas.FCairoDLL->cairo_status &&
+                   Canvas.FCairoDLL->cairo_status(Canvas.FCairoHandle) == CAIRO_STATUS_SUCCESS) {
+            VPL_DEV_CAIRO(cairo_fill, Canvas.FCairoHandle);
+        }
+        return;
+    }
+    if (Fill) {
+        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
+        Canvas.CairoSource(false);
+        VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
+    }
+    StrokeAndClip();
+}
+
+void TCairoPicassoDevice::NullPath() {
+    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
+        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+    } else {
+        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+    }
+    Canvas.FIsClippingPath = false;
+}
+
+void TCairoPicassoDevice::ClipAreaPath() {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    VPL_DEV_CAIRO(cairo_clip_extents, Canvas.FCairoHandle, &X1, &Y1, &X2, &Y2);
+    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, X1, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y2);
+    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X1, Y2);
+    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
+    if (Canvas.FCairoHasBackdrop && Canvas.FCairoPunchContext != nullptr) {
+        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
+        VPL_DEV_CAIRO(cairo_rectangle, Canvas.FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
+    }
+    Canvas.FPathInvalid = false;
+}
+
+// The renderer library
+void TRendererPicassoDevice::Release() {
+    VPL_DEV_KPLR(KPLR_renderer_destroy, Canvas.FRendererHandle);
+    Canvas.FRendererHandle = nullptr;
+    Canvas.FRendererDLL.reset();
+}
+
+void TRendererPicassoDevice::FinishToDC(HDC TargetDC) {
+    Canvas.ReleasePrivateGDIPlus();
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_DC, Canvas.FRendererHandle, TargetDC, 0, 0, 32);
+}
+
+void TRendererPicassoDevice::FinishToMemory(void* Target, int32_t Width, int32_t Height,
+                                            int32_t BitsPerPixel) {
+    Canvas.ReleasePrivateGDIPlus();
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_memory, Canvas.FRendererHandle,
+                 static_cast<uint8_t*>(Target), Width, Height, BitsPerPixel);
+}
+
+void TRendererPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
+    if (NewMode != pfUnknown)
+        VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
+                     NewMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
+}
+
+void TRendererPicassoDevice::SaveState() { VPL_DEV_KPLR(KPLR_save, Canvas.FRendererHandle); }
+
+void TRendererPicassoDevice::RestoreState() { VPL_DEV_KPLR(KPLR_restore, Canvas.FRendererHandle); }
+
+void TRendererPicassoDevice::SetPageMatrix(const TPDFXForm& MR) {
+    VPL_DEV_KPLR(KPLR_set_page_matrix, Canvas.FRendererHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22,
+                 MR.eDx, MR.eDy);
+}
+
+void TRendererPicassoDevice::BeginPath() {
+    VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
+                 Canvas.FFillMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
+    VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+}
+
+void TRendererPicassoDevice::MoveTo(double NewX, double NewY) {
+    VPL_DEV_KPLR(KPLR_move_to, Canvas.FRendererHandle, NewX, NewY);
+}
+
+void TRendererPicassoDevice::LineTo(double EndX, double EndY) {
+    VPL_DEV_KPLR(KPLR_line_to, Canvas.FRendererHandle, EndX, EndY);
+}
+
+void TRendererPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY,
+                                     double EndX, double EndY) {
+    VPL_DEV_KPLR(KPLR_curve_to, Canvas.FRendererHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+}
+
+void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, Canvas.FRendererHandle); }
+
+void TRendererPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+
+void TRendererPicassoDevice::SetupStroke() {
+    if (Canvas.FLineCapStyle >= 0 && Canvas.FLineCapStyle <= 2)
+        VPL_DEV_KPLR(KPLR_set_line_cap, Canvas.FRendererHandle,
+                     KPLR_line_cap_t(Canvas.FLineCapStyle));
+    if (Canvas.FLineJoinStyle >= 0 && Canvas.FLineJoinStyle <= 2)
+        VPL_DEV_KPLR(KPLR_set_line_join, Canvas.FRendererHandle,
+                     KPLR_line_join_t(Canvas.FLineJoinStyle));
+    VPL_DEV_KPLR(KPLR_set_line_width, Canvas.FRendererHandle, Canvas.FLineWidth);
+    VPL_DEV_KPLR(KPLR_set_miter_limit, Canvas.FRendererHandle, Canvas.FMiterLimit);
+    VPL_DEV_KPLR(KPLR_set_dash, Canvas.FRendererHandle, Canvas.FLineDashDoubleArray.data(),
+                 int32_t(Canvas.FLineDashDoubleArray.size()), Canvas.FLineDashDoublePhase);
+}
+
+void TRendererPicassoDevice::PaintPath(bool Fill, bool Stroke) {
+    if (Canvas.FPathInvalid) {
+        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+        Canvas.FIsClippingPath = false;
+        return;
+    }
+    Canvas.KPLRPrepare();
+    if (Fill && Stroke) {
+        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+        Canvas.KPLRSource(false);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+        Canvas.KPLRSource(true);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
+    } else if (Fill) {
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+        Canvas.KPLRSource(false);
+    } else {
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
+        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+        Canvas.KPLRSource(true);
+    }
+    if (Stroke) SetupStroke();
+    if (Fill && Stroke) {
+        VPL_DEV_KPLR(KPLR_stroke_and_fill_path, Canvas.FRendererHandle);
+    } else if (Fill) {
+        VPL_DEV_KPLR(KPLR_fill_path, Canvas.FRendererHandle);
+    } else {
+        VPL_DEV_KPLR(KPLR_stroke_path, Canvas.FRendererHandle);
+    }
+    if (Canvas.FIsClippingPath) {
+        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
+        Canvas.FIsClippingPath = false;
+    }
+    VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+}
+
+void TRendererPicassoDevice::NullPath() {
+    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
+        Canvas.KPLRPrepare();
+        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+    } else {
+        VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+    }
+    Canvas.FIsClippingPath = false;
 }
 
 }  // namespace velmo

@@ -12,6 +12,9 @@
 //
 // Coordinates of the path operations are device pixels for every model but
 // pmKPLR, which receives user space and the current transform.
+//
+// The canvas holds the state; what each model does with it lives in that
+// model's device (PicassoDevice.h), chosen with the model.
 #pragma once
 
 #include <array>
@@ -35,6 +38,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/LibraryBindings.h"
 #include "render/PatternDigest.h"
+#include "render/PicassoDevice.h"
 #include "render/ShadingRaster.h"
 
 namespace velmo::gdiplus {
@@ -46,10 +50,7 @@ namespace velmo {
 
 using HWND = struct HWND__*;
 
-enum TPDFPicassoModel : uint8_t { pmUnknown, pmGDI, pmGDIPlus, pmHTML5, pmCairo, pmKPLR };
-enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
 enum TKPLImagePrintMode : uint8_t { pmNormal, pmOptimizeImages };
-
 
 // The COM stream through which GDI+ reads and writes a caller's stream (held
 // by reference, never owned), with direct access to byte ranges.
@@ -264,9 +265,7 @@ public:
     void DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TextMatrix) override;
     // The GDI+ binding while the model is pmGDIPlus: installed-font glyphs
     // may then be drawn as text.
-    TKVPLGDIPlus* DirectFontGDIPlus() override {
-        return FModel == pmGDIPlus ? FGDIPlus.get() : nullptr;
-    }
+    TKVPLGDIPlus* DirectFontGDIPlus() override { return FDevice->DirectFontGDIPlus(); }
 
     // Conversions through the canvas's GDI+ binding.
     bool ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder);
@@ -395,7 +394,9 @@ public:
     const TVPLPattern* StrokePattern() const { return FStrokePattern; }
 
     // Properties.
-    TPDFPicassoModel Model() const { return FModel; }
+    TPDFPicassoModel Model() const { return FDevice->Model(); }
+    // The drawing model's device, for the questions callers ask of it.
+    const TPicassoDevice& Device() const { return *FDevice; }
     TKVPLGDIPlus* GDIPlus() const { return FGDIPlus.get(); }
     GpGraphics* Graphics() const { return FGraphics; }
     GpPath* Path() const { return FPath; }
@@ -433,6 +434,15 @@ public:
     TVelmoPDFStringList* CustomColors() const { return FCustomColors.get(); }
 
 private:
+    friend class TPicassoDevice;
+    friend class TGDIPicassoDevice;
+    friend class TGDIPlusPicassoDevice;
+    friend class THTML5PicassoDevice;
+    friend class TCairoPicassoDevice;
+    friend class TRendererPicassoDevice;
+
+    // The one place that maps a model onto its device.
+    void ChooseDevice(TPDFPicassoModel Model);
     bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
     void FallBackToGDI();
@@ -493,7 +503,7 @@ private:
     double FLineDashPhase = 0;
     std::vector<double> FLineDashDoubleArray;
     double FLineDashDoublePhase = 0;
-    TPDFPicassoModel FModel = pmUnknown;
+    std::unique_ptr<TPicassoDevice> FDevice;
     std::unique_ptr<TKVPLGDIPlus> FGDIPlus;
     TCanvas* FCanvas = nullptr;
     double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
@@ -533,10 +543,10 @@ private:
     };
     std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;
     struct TKnockout {
-        size_t Depth = 0;                 // the layer count when it began
-        std::vector<uint32_t> Backdrop;  // premultiplied ARGB, the box's rows
+        size_t Depth = 0;                               // the layer count when it began
+        std::vector<uint32_t> Backdrop;                 // premultiplied ARGB, the box's rows
         int32_t X0 = 0, Y0 = 0, Width = 0, Height = 0;  // the box kept
-        bool Transparent = false;        // the backdrop is transparent
+        bool Transparent = false;                       // the backdrop is transparent
     };
     std::vector<TKnockout> FKnockouts;
     // The pixels of knock-out objects' layers, transparent while unused.

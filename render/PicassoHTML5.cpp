@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/StringHelpers.h"
+#include "render/DeviceCoords.h"
 #include "render/Picasso.h"
 
 namespace velmo {
@@ -21,7 +22,7 @@ constexpr std::string_view kHTML5Head =
 
 void TPDFPicasso::UseHTML5Model(TStream* Target) {
     FHTML5Target = Target;
-    FModel = pmHTML5;
+    ChooseDevice(pmHTML5);
     HTML5Write(std::string(kHTML5Head));
 }
 
@@ -58,6 +59,55 @@ std::string TPDFPicasso::HTML5HexColor(int32_t Value) {
         Out[size_t(2 * I + 1)] = kHex[Byte & 0xFu];
     }
     return Out;
+}
+
+// ---------------------------------------------------------------------------
+// The page's paths as script
+
+void THTML5PicassoDevice::BeginPath() { Canvas.HTML5Write("ctx.beginPath();"); }
+
+void THTML5PicassoDevice::MoveTo(double NewX, double NewY) {
+    Canvas.HTML5Write("ctx.moveTo(" + Canvas.HTML5Number(NewX) + "," + Canvas.HTML5Number(NewY) +
+                      ");");
+}
+
+void THTML5PicassoDevice::LineTo(double EndX, double EndY) {
+    Canvas.HTML5Write("ctx.lineTo(" + Canvas.HTML5Number(EndX) + "," + Canvas.HTML5Number(EndY) +
+                      ");");
+}
+
+void THTML5PicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                                  double EndY) {
+    Canvas.HTML5Write("ctx.bezierCurveTo(" + Canvas.HTML5Number(CtAX) + "," +
+                      Canvas.HTML5Number(CtAY) + "," + Canvas.HTML5Number(CtBX) + "," +
+                      Canvas.HTML5Number(CtBY) + "," + Canvas.HTML5Number(EndX) + "," +
+                      Canvas.HTML5Number(EndY) + ");");
+}
+
+bool THTML5PicassoDevice::QuadTo(double QX, double QY, double EndX, double EndY) {
+    if (!Finite(QX) || !Finite(QY) || !Finite(EndX) || !Finite(EndY)) {
+        Canvas.FPathInvalid = true;
+    } else {
+        Canvas.HTML5Write("ctx.quadraticCurveTo(" + Canvas.HTML5Number(QX) + "," +
+                          Canvas.HTML5Number(QY) + "," + Canvas.HTML5Number(EndX) + "," +
+                          Canvas.HTML5Number(EndY) + ");");
+    }
+    return true;
+}
+
+void THTML5PicassoDevice::ClosePath() { Canvas.HTML5Write("ctx.closePath();"); }
+
+void THTML5PicassoDevice::PaintPath(bool Fill, bool Stroke) {
+    if (Canvas.FPathInvalid) return;
+    if (Fill) {
+        Canvas.HTML5Write("ctx.fillStyle = \"#" + Canvas.HTML5HexColor(int32_t(Canvas.FFillColor)) +
+                          "\";");
+        Canvas.HTML5Write("ctx.fill();");
+    } else if (Stroke) {
+        Canvas.HTML5Write("ctx.strokeStyle = \"#" +
+                          Canvas.HTML5HexColor(int32_t(Canvas.FStrokeColor)) + "\";");
+        Canvas.HTML5Write("ctx.stroke();");
+    }
 }
 
 }  // namespace velmo

@@ -22,13 +22,6 @@ namespace velmo {
 
 namespace {
 
-// Calls of the optional libraries: a missing export is skipped rather than
-// called.
-#define VPL_CAIRO(Name, ...) \
-    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
-#define VPL_KPLR(Name, ...) \
-    if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
-
 GpREAL Single(double V) { return static_cast<GpREAL>(V); }
 
 // An image loaded through the binding, disposed when the holder goes.
@@ -76,11 +69,9 @@ public:
             Bitmap.BytesPerScanLine() > size_t(INT32_MAX))
             return false;
         GpBitmap* B = nullptr;
-        if (FGDIPlus->GdipCreateBitmapFromScan0(Bitmap.Width(), Bitmap.Height(),
-                                                int32_t(Bitmap.BytesPerScanLine()),
-                                                PixelFormat24bppRGB,
-                                                const_cast<uint8_t*>(Bitmap.ScanLine(0)),
-                                                &B) != gsOk ||
+        if (FGDIPlus->GdipCreateBitmapFromScan0(
+                Bitmap.Width(), Bitmap.Height(), int32_t(Bitmap.BytesPerScanLine()),
+                PixelFormat24bppRGB, const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
             B == nullptr)
             return false;
         FImage = reinterpret_cast<GpImage*>(B);
@@ -167,7 +158,6 @@ std::unique_ptr<TMemoryStream> BitmapAsPNG(const TBitmap& BM) {
     return Out;
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -227,265 +217,49 @@ HRESULT TImageBytesStreamAdapter::UnlockBytes(void* pvBytes, uint32_t, uint64_t)
 
 void TPDFPicasso::DrawBitmap(TBitmap* BM, double& ULX, double& ULY, double& URX, double& URY,
                              double& LLX, double& LLY) {
-    if (FModel != pmGDIPlus || BM == nullptr) return;
+    if (BM == nullptr) return;
     DrawImagePoints(ULX, ULY, URX, URY, LLX, LLY, *BM);
 }
 
 void TPDFPicasso::DrawImage(double Left, double Top, double Width, double Height, TBitmap& BM) {
-    switch (FModel) {
-        case pmGDI: {
-            if (FCanvas == nullptr || BM.Empty()) return;
-            if (!Finite(Left) || !Finite(Top) || !Finite(Width) || !Finite(Height)) return;
-            const RECT Dest{RoundCoord(Left), RoundCoord(Top), RoundCoord(Left + Width),
-                            RoundCoord(Top + Height)};
-            const RECT Src{0, 0, BM.Width(), BM.Height()};
-            TCanvasLock Lock(*FCanvas);
-            FCanvas->CopyRect(Dest, BM.Canvas(), Src);
-            break;
-        }
-        case pmGDIPlus: {
-            if (FGraphics == nullptr) return;
-            TMemoryStream Bmp;
-            try {
-                BM.SaveToStream(Bmp);
-            } catch (const std::exception&) {
-                return;
-            }
-            Bmp.Seek(0, soBeginning);
-            TGdipImage Image(FGDIPlus.get());
-            if (!Image.Load(Bmp)) return;
-            FGDIPlus->GdipDrawImageRect(FGraphics, Image.Get(), Single(Left), Single(Top),
-                                        Single(Width), Single(Height));
-            break;
-        }
-        default:
-            break;
-    }
+    FDevice->DrawImage(Left, Top, Width, Height, BM);
 }
 
 void TPDFPicasso::DrawAnyImage(double Left, double Top, double Width, double Height,
                                TStream& Stream, int32_t Page, bool UseICM) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Stream, UseICM)) return;
-    // A page the image does not have draws nothing rather than the first.
-    if (Page >= 2 && FGDIPlus->SelectImagePage(Image.Get(), uint32_t(Page)) != gsOk) return;
-    FGDIPlus->GdipDrawImageRect(FGraphics, Image.Get(), Single(Left), Single(Top), Single(Width),
-                                Single(Height));
+    FDevice->DrawAnyImage(Left, Top, Width, Height, Stream, Page, UseICM);
 }
 
 void TPDFPicasso::DrawImagePoints(double ULX, double ULY, double URX, double URY, double LLX,
                                   double LLY, TBitmap& BM) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    const GpPointF Points[3] = {
-        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-    // Blue-green-red rows are GDI+'s 24-bit layout: the back end reads the
-    // bitmap's own rows. Other formats go through their BMP form.
-    if (BM.PixelFormat() == pf24bit && !BM.Empty() && FGDIPlus != nullptr) {
-        GpBitmap* Bitmap = nullptr;
-        if (FGDIPlus->GdipCreateBitmapFromScan0(BM.Width(), BM.Height(),
-                                                int32_t(BM.BytesPerScanLine()), PixelFormat24bppRGB,
-                                                BM.ScanLine(0), &Bitmap) != gsOk ||
-            Bitmap == nullptr)
-            return;
-        SetGDIPlusImageMode();
-        FGDIPlus->GdipDrawImagePoints(FGraphics, reinterpret_cast<GpImage*>(Bitmap), Points, 3);
-        SetGDIPlusTextMode();
-        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
-        return;
-    }
-    TMemoryStream Bmp;
-    try {
-        BM.SaveToStream(Bmp);
-    } catch (const std::exception&) {
-        return;
-    }
-    Bmp.Seek(0, soBeginning);
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Bmp)) return;
-    SetGDIPlusImageMode();
-    FGDIPlus->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
-    SetGDIPlusTextMode();
+    FDevice->DrawImagePoints(ULX, ULY, URX, URY, LLX, LLY, BM);
 }
 
 void TPDFPicasso::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
                                        double LLY, TBitmap& BM) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr || FGDIPlus == nullptr) return;
-    if (BM.Empty() || BM.PixelFormat() != pf32bit) return;
-    GpBitmap* Bitmap = nullptr;
-    // The rows are the bitmap's own, top first; GDI+ reads them in place.
-    if (FGDIPlus->GdipCreateBitmapFromScan0(BM.Width(), BM.Height(), int32_t(BM.BytesPerScanLine()),
-                                            PixelFormat32bppARGB, BM.ScanLine(0),
-                                            &Bitmap) != gsOk ||
-        Bitmap == nullptr)
-        return;
-    const GpPointF Points[3] = {
-        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-    SetGDIPlusImageMode();
-    FGDIPlus->GdipDrawImagePoints(FGraphics, reinterpret_cast<GpImage*>(Bitmap), Points, 3);
-    SetGDIPlusTextMode();
-    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
+    FDevice->DrawImagePointsAlpha(ULX, ULY, URX, URY, LLX, LLY, BM);
 }
 
 void TPDFPicasso::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX,
                                      double LLY, TStream& Stream) {
-    switch (FModel) {
-        case pmCairo: {
-            if (!FCairoDLL || FCairoHandle == nullptr ||
-                FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
-                return;
-            // A singular or non-finite transform would put the context into
-            // its error state, and the rest of the page would vanish.
-            const TPDFXForm& T = FCurrentXForm;
-            const double Det = T.eM11 * T.eM22 - T.eM12 * T.eM21;
-            if (!Finite(T.eM11) || !Finite(T.eM12) || !Finite(T.eM21) || !Finite(T.eM22) ||
-                !Finite(T.eDx) || !Finite(T.eDy) || !Finite(Det) || Det == 0)
-                return;
-            std::unique_ptr<TMemoryStream> Converted = CairoConvertImage(Stream);
-            TStream& Source = Converted ? static_cast<TStream&>(*Converted) : Stream;
-            cairo_surface_t* Surface =
-                FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
-            Converted.reset();
-            if (Surface == nullptr) return;
-            cairo_status_t Status = CAIRO_STATUS_READ_ERROR;
-            if (FCairoDLL->cairo_surface_status) Status = FCairoDLL->cairo_surface_status(Surface);
-            if (Status != CAIRO_STATUS_NO_MEMORY && Status != CAIRO_STATUS_READ_ERROR &&
-                FCairoDLL->cairo_image_surface_get_width &&
-                FCairoDLL->cairo_image_surface_get_height) {
-                const int W = FCairoDLL->cairo_image_surface_get_width(Surface);
-                const int H = FCairoDLL->cairo_image_surface_get_height(Surface);
-                if (W > 0 && H > 0) {
-                    const cairo_matrix_t Current{T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy};
-                    // The pixel grid (rows downward) onto the unit square (y
-                    // upward).
-                    const cairo_matrix_t Unit{1.0 / W, 0, 0, -1.0 / H, 0, 1};
-                    CairoKnockOutImage();
-                    VPL_CAIRO(cairo_set_matrix, FCairoHandle, &Current);
-                    VPL_CAIRO(cairo_transform, FCairoHandle, &Unit);
-                    VPL_CAIRO(cairo_set_operator, FCairoHandle,
-                              TCairoDLL::GetBlendMode(FBlendMode));
-                    VPL_CAIRO(cairo_set_source_surface, FCairoHandle, Surface, 0, 0);
-                    VPL_CAIRO(cairo_paint_with_alpha, FCairoHandle, FFillAlpha);
-                    VPL_CAIRO(cairo_identity_matrix, FCairoHandle);
-                }
-            }
-            VPL_CAIRO(cairo_surface_destroy, Surface);
-            break;
-        }
-        case pmKPLR: {
-            if (!FRendererDLL) return;
-            std::unique_ptr<TBitmap> BM = KPLRConvertImage(Stream);
-            if (!BM || BM->Empty()) return;
-            int32_t Format = -1, RowLength = 0;
-            KPLRImageLayout(*BM, Format, RowLength);
-            std::vector<uint8_t> Buffer;
-            if (RowLength > 0) {
-                Buffer.resize(size_t(RowLength) * size_t(BM->Height()));
-                for (int Y = 0; Y < BM->Height(); ++Y)
-                    std::memcpy(Buffer.data() + size_t(Y) * size_t(RowLength), BM->ScanLine(Y),
-                                size_t(RowLength));
-            }
-            KPLRPrepare();
-            VPL_KPLR(KPLR_set_operator, FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-            VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-            if (RowLength > 0) {
-                VPL_KPLR(KPLR_draw_image, FRendererHandle, Buffer.data(), BM->Width(), BM->Height(),
-                         RowLength, Format, 1, -1, -1);
-            }
-            break;
-        }
-        case pmGDIPlus: {
-            if (FGraphics == nullptr) return;
-            if (FImagePrintMode == pmOptimizeImages) {
-                // Axis-aligned JPEG and BMP images go to the printer as they
-                // are, when it takes them.
-                const bool Aligned = std::nearbyint(ULX * 10) == std::nearbyint(LLX * 10) &&
-                                     std::nearbyint(ULY * 10) == std::nearbyint(URY * 10);
-                uint8_t Head[2];
-                FirstTwoBytes(Stream, Head);
-                const bool Direct =
-                    (Head[0] == 0xFF && Head[1] == 0xD8) || (Head[0] == 'B' && Head[1] == 'M');
-                if (Aligned && Direct) {
-                    std::unique_ptr<TBitmap> BM = KPLRConvertImage(Stream);
-                    if (BM && BM->PixelFormat() == pf24bit) {
-                        HDC DC = GetDeviceContext();
-                        if (DC == nullptr && FCanvas != nullptr) DC = FCanvas->Handle();
-                        if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
-                                                   RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
-                                                   FSettings.PrintMode))
-                            return;
-                    }
-                }
-            }
-            // The image starts at the stream's start, wherever the tests
-            // above or the caller left the position.
-            Stream.Seek(0, soBeginning);
-            TGdipImage Image(FGDIPlus.get());
-            if (!Image.Load(Stream)) return;
-            const GpPointF Points[3] = {
-                {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-            SetGDIPlusImageMode();
-            FGDIPlus->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
-            SetGDIPlusTextMode();
-            break;
-        }
-        default:
-            break;
-    }
+    FDevice->DrawAnyImagePoints(ULX, ULY, URX, URY, LLX, LLY, Stream);
 }
 
 void TPDFPicasso::DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY,
                                            double LLX, double LLY, TStream& Stream, int32_t Width,
                                            int32_t Height, uint32_t Min, uint32_t Max) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Stream)) return;
-    TGdipAttributes Attributes(FGDIPlus.get());
-    if (Attributes.Get() == nullptr) return;
-    FGDIPlus->GdipSetImageAttributesColorKeys(Attributes.Get(), ColorAdjustTypeBitmap, 1, Min, Max);
-    const GpPointF Points[3] = {
-        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-    SetGDIPlusImageMode();
-    FGDIPlus->GdipDrawImagePointsRect(FGraphics, Image.Get(), Points, 3, 0, 0, GpREAL(Width),
-                                      GpREAL(Height), UnitPixel, Attributes.Get(), nullptr,
-                                      nullptr);
-    SetGDIPlusTextMode();
+    FDevice->DrawAnyImagePointsChroma(ULX, ULY, URX, URY, LLX, LLY, Stream, Width, Height, Min,
+                                      Max);
 }
 
 void TPDFPicasso::DrawTransparentImage(double ULX, double ULY, double URX, double URY, double LLX,
                                        double LLY, TStream& Stream, double Transparency) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Stream)) return;
-    uint32_t W = 0, H = 0;
-    if (FGDIPlus->GdipGetImageWidth(Image.Get(), &W) != gsOk ||
-        FGDIPlus->GdipGetImageHeight(Image.Get(), &H) != gsOk || W == 0 || H == 0)
-        return;
-    TGdipAttributes Attributes(FGDIPlus.get());
-    if (Attributes.Get() == nullptr) return;
-    // The alpha scale is an opacity: outside 0 … 1 it is clamped, NaN is 0.
-    if (!(Transparency >= 0)) Transparency = 0;
-    if (Transparency > 1) Transparency = 1;
-    GpColorMatrix Matrix;
-    for (int I = 0; I < 5; ++I) Matrix.m[I][I] = 1;
-    Matrix.m[3][3] = Single(Transparency);
-    FGDIPlus->GdipSetImageAttributesColorMatrix(Attributes.Get(), ColorAdjustTypeBitmap, 1, &Matrix,
-                                                nullptr, ColorMatrixFlagsDefault);
-    const GpPointF Points[3] = {
-        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-    SetGDIPlusImageMode();
-    FGDIPlus->GdipDrawImagePointsRect(FGraphics, Image.Get(), Points, 3, 0, 0, GpREAL(W), GpREAL(H),
-                                      UnitPixel, Attributes.Get(), nullptr, nullptr);
-    SetGDIPlusTextMode();
+    FDevice->DrawTransparentImage(ULX, ULY, URX, URY, LLX, LLY, Stream, Transparency);
 }
 
 void TPDFPicasso::DrawAnyImageFast(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
                                    TStream& Stream) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Stream)) return;
-    FGDIPlus->GdipDrawImageRectI(FGraphics, Image.Get(), Left, Top, Width, Height);
+    FDevice->DrawAnyImageFast(Left, Top, Width, Height, Stream);
 }
 
 std::array<TPDFDoublePoint, 4> TPDFPicasso::ComputeAlignedImagePoints(
@@ -530,91 +304,30 @@ std::array<TPDFDoublePoint, 4> TPDFPicasso::ComputeAlignedImagePoints(
 void TPDFPicasso::DrawAnyImageAlign(double Left, double Top, double Width, double Height,
                                     double HDPI, double VDPI,
                                     const TPDFPicassoImageAlign& Alignment, TStream& Stream) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr) return;
-    if (!(HDPI > 0) || !(VDPI > 0) || !Finite(HDPI) || !Finite(VDPI)) return;
-    TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(Stream)) return;
-    GpREAL PW = 0, PH = 0, XRes = 0, YRes = 0;
-    if (FGDIPlus->GdipGetImageDimension(Image.Get(), &PW, &PH) != gsOk ||
-        FGDIPlus->GdipGetImageHorizontalResolution(Image.Get(), &XRes) != gsOk ||
-        FGDIPlus->GdipGetImageVerticalResolution(Image.Get(), &YRes) != gsOk)
-        return;
-    if (!(PW > 0) || !(PH > 0) || !(XRes > 0) || !(YRes > 0)) return;
-    const std::array<TPDFDoublePoint, 4> C =
-        ComputeAlignedImagePoints(double(PW) / XRes, double(PH) / YRes, Left / HDPI, Top / VDPI,
-                                  Width / HDPI, Height / VDPI, Alignment);
-    const GpPointF Points[3] = {{Single(C[0].X * HDPI), Single(C[0].Y * VDPI)},
-                                {Single(C[1].X * HDPI), Single(C[1].Y * VDPI)},
-                                {Single(C[3].X * HDPI), Single(C[3].Y * VDPI)}};
-    FGDIPlus->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
+    FDevice->DrawAnyImageAlign(Left, Top, Width, Height, HDPI, VDPI, Alignment, Stream);
 }
 
 void TPDFPicasso::DrawDirectImage(const void* Source, int32_t RowLength, int32_t Width,
                                   int32_t Height, int32_t Format, bool Interpolate, int32_t Min,
                                   int32_t Max) {
-    if (FModel != pmKPLR || !FRendererDLL) return;
-    KPLRPrepare();
-    VPL_KPLR(KPLR_set_operator, FRendererHandle, TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-    VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-    if (RowLength > 0 && Source != nullptr) {
-        VPL_KPLR(KPLR_draw_image, FRendererHandle, static_cast<const uint8_t*>(Source), Width,
-                 Height, RowLength, Format, Interpolate ? 1 : 0, Min, Max);
-    }
+    FDevice->DrawDirectImage(Source, RowLength, Width, Height, Format, Interpolate, Min, Max);
 }
 
 void TPDFPicasso::DrawDirectImageWithPalette(const void* Source, int32_t RowLength, int32_t Width,
                                              int32_t Height, int32_t Format, const void* Palette,
                                              bool Interpolate, int32_t Min, int32_t Max) {
-    if (FModel != pmKPLR || !FRendererDLL) return;
-    KPLRPrepare();
-    VPL_KPLR(KPLR_set_operator, FRendererHandle, TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-    VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-    if (RowLength > 0 && Source != nullptr) {
-        VPL_KPLR(KPLR_draw_palette_image, FRendererHandle, static_cast<const uint8_t*>(Source),
-                 Width, Height, RowLength, Format, Interpolate ? 1 : 0,
-                 static_cast<const uint8_t*>(Palette), Min, Max);
-    }
+    FDevice->DrawDirectImageWithPalette(Source, RowLength, Width, Height, Format, Palette,
+                                        Interpolate, Min, Max);
 }
 
 void TPDFPicasso::DrawStencilImage(const void* Source, int32_t RowLength, int32_t Width,
-                                   int32_t Height, int32_t, const void* Palette, bool Interpolate) {
-    if (FModel != pmKPLR || !FRendererDLL) return;
-    KPLRPrepare();
-    if (RowLength < 1 || Source == nullptr) return;
-    SaveState();
-    // The mask becomes the clip, and the unit square is filled through it.
-    VPL_KPLR(KPLR_set_image_clip, FRendererHandle, static_cast<const uint8_t*>(Source), Width,
-             Height, RowLength, Interpolate ? 1 : 0, static_cast<const uint8_t*>(Palette));
-    BeginPath();
-    MoveTo(0, 0);
-    AddLineToPath(1, 0);
-    AddLineToPath(1, 1);
-    AddLineToPath(0, 1);
-    ClosePath();
-    FillPath();
-    RestoreState();
+                                   int32_t Height, int32_t Format, const void* Palette,
+                                   bool Interpolate) {
+    FDevice->DrawStencilImage(Source, RowLength, Width, Height, Format, Palette, Interpolate);
 }
 
 void TPDFPicasso::DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TM) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr || Font == nullptr) return;
-    // The font draws with y growing downwards from its baseline; the text
-    // matrix maps the glyph space, y growing upwards, onto the canvas.
-    const double M[6] = {TM.eM11, TM.eM12, -TM.eM21, -TM.eM22, TM.eDx, TM.eDy};
-    for (double V : M)
-        if (!std::isfinite(V) || std::fabs(V) > 3.0e38) return;
-    GpSolidFill* Brush = nullptr;
-    if (FGDIPlus->GdipCreateSolidFill(FillARGB(), &Brush) != gsOk || Brush == nullptr) return;
-    GpMatrix* Matrix = nullptr;
-    if (FGDIPlus->GdipCreateMatrix2(GpREAL(M[0]), GpREAL(M[1]), GpREAL(M[2]), GpREAL(M[3]),
-                                    GpREAL(M[4]), GpREAL(M[5]), &Matrix) == gsOk &&
-        Matrix != nullptr) {
-        const uint16_t Text = static_cast<uint16_t>(UnicodeChar);
-        const GpPointF Position{0, 0};
-        FGDIPlus->GdipDrawDriverString(FGraphics, &Text, 1, Font, reinterpret_cast<GpBrush*>(Brush),
-                                       &Position, 1, Matrix);
-        FGDIPlus->GdipDeleteMatrix(Matrix);
-    }
-    FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+    FDevice->DrawDirectString(Font, UnicodeChar, TM);
 }
 
 // ---------------------------------------------------------------------------
@@ -767,6 +480,370 @@ void TPDFPicasso::KPLRImageLayout(const TBitmap& BM, int32_t& Format, int32_t& R
             RowLength = 0;
             break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Images per model
+
+// Calls of the optional libraries: a missing export is skipped rather than
+// called.
+#define VPL_DEV_CAIRO(Name, ...) \
+    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+#define VPL_DEV_KPLR(Name, ...) \
+    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+
+void TGDIPlusPicassoDevice::DrawAnyImage(double Left, double Top, double Width, double Height,
+                                         TStream& Stream, int32_t Page, bool UseICM) {
+    if (Canvas.FGraphics == nullptr) return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream, UseICM)) return;
+    // A page the image does not have draws nothing rather than the first.
+    if (Page >= 2 && Canvas.FGDIPlus->SelectImagePage(Image.Get(), uint32_t(Page)) != gsOk) return;
+    Canvas.FGDIPlus->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
+                                       Single(Width), Single(Height));
+}
+
+void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, double URY,
+                                            double LLX, double LLY, TBitmap& BM) {
+    if (Canvas.FGraphics == nullptr) return;
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    // Blue-green-red rows are GDI+'s 24-bit layout: the back end reads the
+    // bitmap's own rows. Other formats go through their BMP form.
+    if (BM.PixelFormat() == pf24bit && !BM.Empty() && Canvas.FGDIPlus != nullptr) {
+        GpBitmap* Bitmap = nullptr;
+        if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(
+                BM.Width(), BM.Height(), int32_t(BM.BytesPerScanLine()), PixelFormat24bppRGB,
+                BM.ScanLine(0), &Bitmap) != gsOk ||
+            Bitmap == nullptr)
+            return;
+        Canvas.SetGDIPlusImageMode();
+        Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, reinterpret_cast<GpImage*>(Bitmap),
+                                             Points, 3);
+        Canvas.SetGDIPlusTextMode();
+        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
+        return;
+    }
+    TMemoryStream Bmp;
+    try {
+        BM.SaveToStream(Bmp);
+    } catch (const std::exception&) {
+        return;
+    }
+    Bmp.Seek(0, soBeginning);
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Bmp)) return;
+    Canvas.SetGDIPlusImageMode();
+    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.SetGDIPlusTextMode();
+}
+
+void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
+                                                 double LLX, double LLY, TBitmap& BM) {
+    if (Canvas.FGraphics == nullptr || Canvas.FGDIPlus == nullptr) return;
+    if (BM.Empty() || BM.PixelFormat() != pf32bit) return;
+    GpBitmap* Bitmap = nullptr;
+    // The rows are the bitmap's own, top first; GDI+ reads them in place.
+    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(
+            BM.Width(), BM.Height(), int32_t(BM.BytesPerScanLine()), PixelFormat32bppARGB,
+            BM.ScanLine(0), &Bitmap) != gsOk ||
+        Bitmap == nullptr)
+        return;
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    Canvas.SetGDIPlusImageMode();
+    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, reinterpret_cast<GpImage*>(Bitmap),
+                                         Points, 3);
+    Canvas.SetGDIPlusTextMode();
+    Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
+}
+
+void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY,
+                                                     double LLX, double LLY, TStream& Stream,
+                                                     int32_t Width, int32_t Height, uint32_t Min,
+                                                     uint32_t Max) {
+    if (Canvas.FGraphics == nullptr) return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream)) return;
+    TGdipAttributes Attributes(Canvas.FGDIPlus.get());
+    if (Attributes.Get() == nullptr) return;
+    Canvas.FGDIPlus->GdipSetImageAttributesColorKeys(Attributes.Get(), ColorAdjustTypeBitmap, 1,
+                                                     Min, Max);
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    Canvas.SetGDIPlusImageMode();
+    Canvas.FGDIPlus->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
+                                             GpREAL(Width), GpREAL(Height), UnitPixel,
+                                             Attributes.Get(), nullptr, nullptr);
+    Canvas.SetGDIPlusTextMode();
+}
+
+void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double URX, double URY,
+                                                 double LLX, double LLY, TStream& Stream,
+                                                 double Transparency) {
+    if (Canvas.FGraphics == nullptr) return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream)) return;
+    uint32_t W = 0, H = 0;
+    if (Canvas.FGDIPlus->GdipGetImageWidth(Image.Get(), &W) != gsOk ||
+        Canvas.FGDIPlus->GdipGetImageHeight(Image.Get(), &H) != gsOk || W == 0 || H == 0)
+        return;
+    TGdipAttributes Attributes(Canvas.FGDIPlus.get());
+    if (Attributes.Get() == nullptr) return;
+    // The alpha scale is an opacity: outside 0 … 1 it is clamped, NaN is 0.
+    if (!(Transparency >= 0)) Transparency = 0;
+    if (Transparency > 1) Transparency = 1;
+    GpColorMatrix Matrix;
+    for (int I = 0; I < 5; ++I) Matrix.m[I][I] = 1;
+    Matrix.m[3][3] = Single(Transparency);
+    Canvas.FGDIPlus->GdipSetImageAttributesColorMatrix(Attributes.Get(), ColorAdjustTypeBitmap, 1,
+                                                       &Matrix, nullptr, ColorMatrixFlagsDefault);
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    Canvas.SetGDIPlusImageMode();
+    Canvas.FGDIPlus->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
+                                             GpREAL(W), GpREAL(H), UnitPixel, Attributes.Get(),
+                                             nullptr, nullptr);
+    Canvas.SetGDIPlusTextMode();
+}
+
+void TGDIPlusPicassoDevice::DrawAnyImageFast(int32_t Left, int32_t Top, int32_t Width,
+                                             int32_t Height, TStream& Stream) {
+    if (Canvas.FGraphics == nullptr) return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream)) return;
+    Canvas.FGDIPlus->GdipDrawImageRectI(Canvas.FGraphics, Image.Get(), Left, Top, Width, Height);
+}
+
+void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Width, double Height,
+                                              double HDPI, double VDPI,
+                                              const TPDFPicassoImageAlign& Alignment,
+                                              TStream& Stream) {
+    if (Canvas.FGraphics == nullptr) return;
+    if (!(HDPI > 0) || !(VDPI > 0) || !Finite(HDPI) || !Finite(VDPI)) return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream)) return;
+    GpREAL PW = 0, PH = 0, XRes = 0, YRes = 0;
+    if (Canvas.FGDIPlus->GdipGetImageDimension(Image.Get(), &PW, &PH) != gsOk ||
+        Canvas.FGDIPlus->GdipGetImageHorizontalResolution(Image.Get(), &XRes) != gsOk ||
+        Canvas.FGDIPlus->GdipGetImageVerticalResolution(Image.Get(), &YRes) != gsOk)
+        return;
+    if (!(PW > 0) || !(PH > 0) || !(XRes > 0) || !(YRes > 0)) return;
+    const std::array<TPDFDoublePoint, 4> C =
+        Canvas.ComputeAlignedImagePoints(double(PW) / XRes, double(PH) / YRes, Left / HDPI,
+                                         Top / VDPI, Width / HDPI, Height / VDPI, Alignment);
+    const GpPointF Points[3] = {{Single(C[0].X * HDPI), Single(C[0].Y * VDPI)},
+                                {Single(C[1].X * HDPI), Single(C[1].Y * VDPI)},
+                                {Single(C[3].X * HDPI), Single(C[3].Y * VDPI)}};
+    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+}
+
+void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
+                                             const TPDFXForm& TM) {
+    if (Canvas.FGraphics == nullptr || Font == nullptr) return;
+    // The font draws with y growing downwards from its baseline; the text
+    // matrix maps the glyph space, y growing upwards, onto the canvas.
+    const double M[6] = {TM.eM11, TM.eM12, -TM.eM21, -TM.eM22, TM.eDx, TM.eDy};
+    for (double V : M)
+        if (!std::isfinite(V) || std::fabs(V) > 3.0e38) return;
+    GpSolidFill* Brush = nullptr;
+    if (Canvas.FGDIPlus->GdipCreateSolidFill(Canvas.FillARGB(), &Brush) != gsOk || Brush == nullptr)
+        return;
+    GpMatrix* Matrix = nullptr;
+    if (Canvas.FGDIPlus->GdipCreateMatrix2(GpREAL(M[0]), GpREAL(M[1]), GpREAL(M[2]), GpREAL(M[3]),
+                                           GpREAL(M[4]), GpREAL(M[5]), &Matrix) == gsOk &&
+        Matrix != nullptr) {
+        const uint16_t Text = static_cast<uint16_t>(UnicodeChar);
+        const GpPointF Position{0, 0};
+        Canvas.FGDIPlus->GdipDrawDriverString(Canvas.FGraphics, &Text, 1, Font,
+                                              reinterpret_cast<GpBrush*>(Brush), &Position, 1,
+                                              Matrix);
+        Canvas.FGDIPlus->GdipDeleteMatrix(Matrix);
+    }
+    Canvas.FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+}
+
+void TRendererPicassoDevice::DrawDirectImage(const void* Source, int32_t RowLength, int32_t Width,
+                                             int32_t Height, int32_t Format, bool Interpolate,
+                                             int32_t Min, int32_t Max) {
+    if (!Canvas.FRendererDLL) return;
+    Canvas.KPLRPrepare();
+    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    if (RowLength > 0 && Source != nullptr) {
+        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+                     Width, Height, RowLength, Format, Interpolate ? 1 : 0, Min, Max);
+    }
+}
+
+void TRendererPicassoDevice::DrawDirectImageWithPalette(const void* Source, int32_t RowLength,
+                                                        int32_t Width, int32_t Height,
+                                                        int32_t Format, const void* Palette,
+                                                        bool Interpolate, int32_t Min,
+                                                        int32_t Max) {
+    if (!Canvas.FRendererDLL) return;
+    Canvas.KPLRPrepare();
+    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    if (RowLength > 0 && Source != nullptr) {
+        VPL_DEV_KPLR(KPLR_draw_palette_image, Canvas.FRendererHandle,
+                     static_cast<const uint8_t*>(Source), Width, Height, RowLength, Format,
+                     Interpolate ? 1 : 0, static_cast<const uint8_t*>(Palette), Min, Max);
+    }
+}
+
+void TRendererPicassoDevice::DrawStencilImage(const void* Source, int32_t RowLength, int32_t Width,
+                                              int32_t Height, int32_t, const void* Palette,
+                                              bool Interpolate) {
+    if (!Canvas.FRendererDLL) return;
+    Canvas.KPLRPrepare();
+    if (RowLength < 1 || Source == nullptr) return;
+    Canvas.SaveState();
+    // The mask becomes the clip, and the unit square is filled through it.
+    VPL_DEV_KPLR(KPLR_set_image_clip, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+                 Width, Height, RowLength, Interpolate ? 1 : 0,
+                 static_cast<const uint8_t*>(Palette));
+    Canvas.BeginPath();
+    Canvas.MoveTo(0, 0);
+    Canvas.AddLineToPath(1, 0);
+    Canvas.AddLineToPath(1, 1);
+    Canvas.AddLineToPath(0, 1);
+    Canvas.ClosePath();
+    Canvas.FillPath();
+    Canvas.RestoreState();
+}
+
+void TGDIPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
+                                  TBitmap& BM) {
+    if (Canvas.FCanvas == nullptr || BM.Empty()) return;
+    if (!Finite(Left) || !Finite(Top) || !Finite(Width) || !Finite(Height)) return;
+    const RECT Dest{RoundCoord(Left), RoundCoord(Top), RoundCoord(Left + Width),
+                    RoundCoord(Top + Height)};
+    const RECT Src{0, 0, BM.Width(), BM.Height()};
+    TCanvasLock Lock(*Canvas.FCanvas);
+    Canvas.FCanvas->CopyRect(Dest, BM.Canvas(), Src);
+}
+
+void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
+                                      TBitmap& BM) {
+    if (Canvas.FGraphics == nullptr) return;
+    TMemoryStream Bmp;
+    try {
+        BM.SaveToStream(Bmp);
+    } catch (const std::exception&) {
+        return;
+    }
+    Bmp.Seek(0, soBeginning);
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Bmp)) return;
+    Canvas.FGDIPlus->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
+                                       Single(Width), Single(Height));
+}
+
+void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
+                                             double LLX, double LLY, TStream& Stream) {
+    if (!Canvas.FCairoDLL || Canvas.FCairoHandle == nullptr ||
+        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
+        return;
+    // A singular or non-finite transform would put the context into
+    // its error state, and the rest of the page would vanish.
+    const TPDFXForm& T = Canvas.FCurrentXForm;
+    const double Det = T.eM11 * T.eM22 - T.eM12 * T.eM21;
+    if (!Finite(T.eM11) || !Finite(T.eM12) || !Finite(T.eM21) || !Finite(T.eM22) ||
+        !Finite(T.eDx) || !Finite(T.eDy) || !Finite(Det) || Det == 0)
+        return;
+    std::unique_ptr<TMemoryStream> Converted = Canvas.CairoConvertImage(Stream);
+    TStream& Source = Converted ? static_cast<TStream&>(*Converted) : Stream;
+    cairo_surface_t* Surface =
+        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
+    Converted.reset();
+    if (Surface == nullptr) return;
+    cairo_status_t Status = CAIRO_STATUS_READ_ERROR;
+    if (Canvas.FCairoDLL->cairo_surface_status)
+        Status = Canvas.FCairoDLL->cairo_surface_status(Surface);
+    if (Status != CAIRO_STATUS_NO_MEMORY && Status != CAIRO_STATUS_READ_ERROR &&
+        Canvas.FCairoDLL->cairo_image_surface_get_width &&
+        Canvas.FCairoDLL->cairo_image_surface_get_height) {
+        const int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Surface);
+        const int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Surface);
+        if (W > 0 && H > 0) {
+            const cairo_matrix_t Current{T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy};
+            // The pixel grid (rows downward) onto the unit square (y
+            // upward).
+            const cairo_matrix_t Unit{1.0 / W, 0, 0, -1.0 / H, 0, 1};
+            Canvas.CairoKnockOutImage();
+            VPL_DEV_CAIRO(cairo_set_matrix, Canvas.FCairoHandle, &Current);
+            VPL_DEV_CAIRO(cairo_transform, Canvas.FCairoHandle, &Unit);
+            VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+                          TCairoDLL::GetBlendMode(Canvas.FBlendMode));
+            VPL_DEV_CAIRO(cairo_set_source_surface, Canvas.FCairoHandle, Surface, 0, 0);
+            VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, Canvas.FFillAlpha);
+            VPL_DEV_CAIRO(cairo_identity_matrix, Canvas.FCairoHandle);
+        }
+    }
+    VPL_DEV_CAIRO(cairo_surface_destroy, Surface);
+}
+
+void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
+                                                double LLX, double LLY, TStream& Stream) {
+    if (!Canvas.FRendererDLL) return;
+    std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
+    if (!BM || BM->Empty()) return;
+    int32_t Format = -1, RowLength = 0;
+    Canvas.KPLRImageLayout(*BM, Format, RowLength);
+    std::vector<uint8_t> Buffer;
+    if (RowLength > 0) {
+        Buffer.resize(size_t(RowLength) * size_t(BM->Height()));
+        for (int Y = 0; Y < BM->Height(); ++Y)
+            std::memcpy(Buffer.data() + size_t(Y) * size_t(RowLength), BM->ScanLine(Y),
+                        size_t(RowLength));
+    }
+    Canvas.KPLRPrepare();
+    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    if (RowLength > 0) {
+        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, Buffer.data(), BM->Width(),
+                     BM->Height(), RowLength, Format, 1, -1, -1);
+    }
+}
+
+void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
+                                               double LLX, double LLY, TStream& Stream) {
+    if (Canvas.FGraphics == nullptr) return;
+    if (Canvas.FImagePrintMode == pmOptimizeImages) {
+        // Axis-aligned JPEG and BMP images go to the printer as they
+        // are, when it takes them.
+        const bool Aligned = std::nearbyint(ULX * 10) == std::nearbyint(LLX * 10) &&
+                             std::nearbyint(ULY * 10) == std::nearbyint(URY * 10);
+        uint8_t Head[2];
+        FirstTwoBytes(Stream, Head);
+        const bool Direct =
+            (Head[0] == 0xFF && Head[1] == 0xD8) || (Head[0] == 'B' && Head[1] == 'M');
+        if (Aligned && Direct) {
+            std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
+            if (BM && BM->PixelFormat() == pf24bit) {
+                HDC DC = Canvas.GetDeviceContext();
+                if (DC == nullptr && Canvas.FCanvas != nullptr) DC = Canvas.FCanvas->Handle();
+                if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
+                                           RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
+                                           Canvas.FSettings.PrintMode))
+                    return;
+            }
+        }
+    }
+    // The image starts at the stream's start, wherever the tests
+    // above or the caller left the position.
+    Stream.Seek(0, soBeginning);
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.Load(Stream)) return;
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    Canvas.SetGDIPlusImageMode();
+    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.SetGDIPlusTextMode();
 }
 
 }  // namespace velmo

@@ -25,39 +25,7 @@ double Unit(uint32_t Color, int Shift) { return ((Color >> Shift) & 0xFF) / 255.
 // cairo pattern paint
 
 void TPDFPicasso::SetupCairoPattern(const TVPLPattern* Pattern, bool Stroke) {
-    if (FModel != pmCairo || Pattern == nullptr || FCairoHandle == nullptr) return;
-    const double Alpha = Stroke ? FStrokeAlpha : FFillAlpha;
-    const TPDFXForm M = PatternToDevice(Stroke);
-    if (Pattern->FShading) {
-        CairoImageSource(*Pattern->FShading, M, Alpha);
-        return;
-    }
-    const int32_t N = Pattern->GetRGBCount();
-    if ((Pattern->FPatternType == ptAxial || Pattern->FPatternType == ptRadial) && N > 0) {
-        // A ramp without its shading: the same rasteriser over its stops,
-        // which pads exactly the ends that extend (a cairo gradient pads
-        // both or neither).
-        TVPLShading Ramp;
-        Ramp.ShadingType = Pattern->FPatternType == ptAxial ? 2 : 3;
-        Ramp.Components = 3;
-        for (size_t I = 0; I < 6; ++I) Ramp.Coords[I] = Pattern->GetCoords(int32_t(I));
-        Ramp.Extend = {Pattern->GetExtend(0) != 0, Pattern->GetExtend(1) != 0};
-        for (int32_t I = 0; I < N; ++I)
-            Ramp.Ramp.push_back(
-                uint32_t(std::lround(std::clamp(Pattern->GetRGB(0, I), 0.0, 1.0) * 255)) << 16 |
-                uint32_t(std::lround(std::clamp(Pattern->GetRGB(1, I), 0.0, 1.0) * 255)) << 8 |
-                uint32_t(std::lround(std::clamp(Pattern->GetRGB(2, I), 0.0, 1.0) * 255)));
-        Ramp.ToRGB = [](const double*, int32_t) { return 0u; };
-        CairoImageSource(Ramp, M, Alpha);
-        return;
-    }
-    if (Pattern->FPatternType == ptColorTile) {
-        CairoTileSource(*Pattern, Stroke, Alpha);
-        return;
-    }
-    // Anything else paints nothing: keeping the previous source would fill
-    // the shape with whatever colour came before.
-    FCairoDLL->cairo_set_source_rgba(FCairoHandle, 0, 0, 0, 0);
+    FDevice->SetupPattern(Pattern, Stroke);
 }
 
 namespace {
@@ -143,12 +111,11 @@ void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, doubl
     for (uint32_t& P : *Pixels) {
         const double A = (P >> 24) * A0;
         auto Mul = [A](uint32_t V) { return uint32_t(std::lround(V * A / 255)); };
-        P = uint32_t(std::lround(A)) << 24 | Mul((P >> 16) & 0xFF) << 16 | Mul((P >> 8) & 0xFF) << 8 |
-            Mul(P & 0xFF);
+        P = uint32_t(std::lround(A)) << 24 | Mul((P >> 16) & 0xFF) << 16 |
+            Mul((P >> 8) & 0xFF) << 8 | Mul(P & 0xFF);
     }
-    cairo_surface_t* Surface =
-        C.cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels->data()),
-                                              CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_surface_t* Surface = C.cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(Pixels->data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
     if (Surface == nullptr) return;
     if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
         C.cairo_surface_set_user_data(Surface, &ShadingPixelsKey, Pixels.get(),
@@ -193,55 +160,20 @@ void TPDFPicasso::NewCairoSurface(cairo_surface_t*& OldSurface, cairo_surface_t*
     OldContext = FCairoHandle;
     NewSurface = nullptr;
     NewContext = nullptr;
-    if (FModel != pmCairo || FCairoSurface == nullptr) return;
-    // As large as the surface it is made for, so that nothing of a group is
-    // cut on a large page.
-    int W = FCairoDLL->cairo_image_surface_get_width(FCairoSurface);
-    int H = FCairoDLL->cairo_image_surface_get_height(FCairoSurface);
-    if (W <= 0 || H <= 0) W = H = 1;
-    NewSurface = FCairoDLL->cairo_surface_create_similar(
-        FCairoSurface, OnlyAlpha ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA, W, H);
-    if (NewSurface == nullptr) return;
-    NewContext = FCairoDLL->cairo_create(NewSurface);
-    SelectCairoSurface(NewSurface, NewContext);
+    FDevice->NewLayerSurface(NewSurface, NewContext, OnlyAlpha);
 }
 
 void TPDFPicasso::SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (FModel != pmCairo || Surface == nullptr || Context == nullptr) return;
-    FCairoSurface = Surface;
-    FCairoHandle = Context;
+    FDevice->SelectSurface(Surface, Context);
 }
 
 void TPDFPicasso::RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (FModel != pmCairo) return;
-    if (Context != nullptr) VPL_CAIRO(cairo_destroy, Context);
-    if (Surface != nullptr) VPL_CAIRO(cairo_surface_destroy, Surface);
+    FDevice->RemoveSurface(Surface, Context);
 }
 
 void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
                                    cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) {
-    if (FModel != pmCairo || PunchSurface == nullptr || BackdropSurface == nullptr ||
-        PunchContext == nullptr || BackdropContext == nullptr)
-        return;
-    FCairoHasBackdrop = true;
-    // An isolated group's backdrop is transparent: the knock-out step
-    // clears instead of copying.
-    FCairoKnockClear = Isolate;
-    FCairoKnockX = FCairoKnockY = 0;
-    if (!Isolate) {
-        // Inside a pushed group (a page that blends, an isolated group) the
-        // backdrop is what that group holds.
-        cairo_surface_t* Target = FCairoSurface;
-        if (FCairoDLL->cairo_get_group_target && FCairoHandle)
-            if (cairo_surface_t* G = FCairoDLL->cairo_get_group_target(FCairoHandle)) Target = G;
-        FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
-        FCairoDLL->cairo_paint(BackdropContext);
-    }
-    FCairoPunchSurface = PunchSurface;
-    FCairoBackdropSurface = BackdropSurface;
-    FCairoPunchContext = PunchContext;
-    FCairoBackdropContext = BackdropContext;
-    CairoClearPunchSurface();
+    FDevice->SetBackdrop(PunchSurface, BackdropSurface, PunchContext, BackdropContext, Isolate);
 }
 
 void TPDFPicasso::CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context) {
@@ -254,72 +186,7 @@ void TPDFPicasso::CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context
 }
 
 bool TPDFPicasso::BeginCairoKnockout(bool Transparent) {
-    if (FModel != pmCairo || FCairoHandle == nullptr || FCairoSurface == nullptr || !FCairoDLL ||
-        FCairoKnockouts.size() >= 16)
-        return false;
-    TCairoDLL& C = *FCairoDLL;
-    // The group draws nowhere outside the clip: the layers cover its box.
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    C.cairo_clip_extents(FCairoHandle, &X1, &Y1, &X2, &Y2);
-    const int PW = C.cairo_image_surface_get_width(FCairoSurface);
-    const int PH = C.cairo_image_surface_get_height(FCairoSurface);
-    auto Bound = [](double V, int Limit) {
-        return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(std::max(Limit, 0))));
-    };
-    const int32_t BX0 = Bound(std::floor(X1), PW), BY0 = Bound(std::floor(Y1), PH);
-    const int32_t BX1 = Bound(std::ceil(X2), PW), BY1 = Bound(std::ceil(Y2), PH);
-    if (BX1 <= BX0 || BY1 <= BY0) return false;
-    const int W = BX1 - BX0, H = BY1 - BY0;
-    auto Made = [&C](cairo_surface_t* S) {
-        return S != nullptr && C.cairo_surface_status(S) == CAIRO_STATUS_SUCCESS;
-    };
-    TCairoKnockout K;
-    K.Punch = C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_ALPHA, W, H);
-    if (!Transparent)
-        K.Backdrop = C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_COLOR_ALPHA, W, H);
-    if (Made(K.Punch)) K.PunchContext = C.cairo_create(K.Punch);
-    if (!Made(K.Punch) || (!Transparent && !Made(K.Backdrop)) || K.PunchContext == nullptr ||
-        C.cairo_status(K.PunchContext) != CAIRO_STATUS_SUCCESS) {
-        if (K.PunchContext != nullptr) C.cairo_destroy(K.PunchContext);
-        if (K.Punch != nullptr) C.cairo_surface_destroy(K.Punch);
-        if (K.Backdrop != nullptr) C.cairo_surface_destroy(K.Backdrop);
-        return false;
-    }
-    // The punch context takes page coordinates.
-    const cairo_matrix_t Shift{1, 0, 0, 1, -double(BX0), -double(BY0)};
-    C.cairo_set_matrix(K.PunchContext, &Shift);
-    C.cairo_set_operator(K.PunchContext, CAIRO_OPERATOR_SOURCE);
-    if (!Transparent) {
-        // What the target holds within the box now; inside a pushed group
-        // (a page that blends) the target is that group.
-        cairo_surface_t* Target = FCairoSurface;
-        if (C.cairo_get_group_target)
-            if (cairo_surface_t* G = C.cairo_get_group_target(FCairoHandle)) Target = G;
-        if (cairo_t* BC = C.cairo_create(K.Backdrop)) {
-            C.cairo_set_operator(BC, CAIRO_OPERATOR_SOURCE);
-            C.cairo_set_source_surface(BC, Target, -double(BX0), -double(BY0));
-            C.cairo_paint(BC);
-            C.cairo_destroy(BC);
-        }
-    }
-    K.OuterOn = FCairoHasBackdrop;
-    K.OuterClear = FCairoKnockClear;
-    K.OuterPunch = FCairoPunchSurface;
-    K.OuterBackdrop = FCairoBackdropSurface;
-    K.OuterPunchContext = FCairoPunchContext;
-    K.OuterBackdropContext = FCairoBackdropContext;
-    K.OuterX = FCairoKnockX;
-    K.OuterY = FCairoKnockY;
-    FCairoHasBackdrop = true;
-    FCairoKnockClear = Transparent;
-    FCairoPunchSurface = K.Punch;
-    FCairoBackdropSurface = K.Backdrop;
-    FCairoPunchContext = K.PunchContext;
-    FCairoBackdropContext = nullptr;
-    FCairoKnockX = BX0;
-    FCairoKnockY = BY0;
-    FCairoKnockouts.push_back(K);
-    return true;
+    return FDevice->BeginLayerKnockout(Transparent);
 }
 
 void TPDFPicasso::EndCairoKnockout() {
@@ -340,12 +207,7 @@ void TPDFPicasso::EndCairoKnockout() {
     FCairoKnockY = K.OuterY;
 }
 
-void TPDFPicasso::CairoClearPunchSurface() {
-    if (FModel != pmCairo || FCairoPunchContext == nullptr) return;
-    FCairoDLL->cairo_set_source_rgba(FCairoPunchContext, 0, 0, 0, 0);
-    FCairoDLL->cairo_set_operator(FCairoPunchContext, CAIRO_OPERATOR_SOURCE);
-    FCairoDLL->cairo_paint(FCairoPunchContext);
-}
+void TPDFPicasso::CairoClearPunchSurface() { FDevice->ClearPunchSurface(); }
 
 void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
     if (!FCairoHasBackdrop || FCairoPunchContext == nullptr || FCairoHandle == nullptr ||
@@ -353,8 +215,8 @@ void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
         return;
     TCairoDLL& C = *FCairoDLL;
     cairo_t* PC = FCairoPunchContext;
-    C.cairo_set_fill_rule(PC, FFillMode == pfAlternate ? CAIRO_FILL_RULE_EVEN_ODD
-                                                       : CAIRO_FILL_RULE_WINDING);
+    C.cairo_set_fill_rule(
+        PC, FFillMode == pfAlternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (Stroke) C.cairo_set_line_width(PC, CairoLineWidth());
     // The box of the object's shape, within the clip and the punch surface:
     // the step costs the object's area, not the page's.
@@ -401,8 +263,8 @@ void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
     double MX = SX0, MY = SY0;
     cairo_surface_t* Part = nullptr;
     if (C.cairo_surface_create_for_rectangle) {
-        Part = C.cairo_surface_create_for_rectangle(FCairoPunchSurface, X0 - SX0, Y0 - SY0,
-                                                    X1 - X0, Y1 - Y0);
+        Part = C.cairo_surface_create_for_rectangle(FCairoPunchSurface, X0 - SX0, Y0 - SY0, X1 - X0,
+                                                    Y1 - Y0);
         if (Part != nullptr && C.cairo_surface_status(Part) == CAIRO_STATUS_SUCCESS) {
             Mask = Part;
             MX = X0, MY = Y0;
@@ -443,44 +305,233 @@ void TPDFPicasso::CairoKnockOutImage() {
 
 void TPDFPicasso::DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface,
                                            cairo_surface_t* LayerSurface) {
-    if (FModel != pmCairo || FCairoHandle == nullptr || PunchSurface == nullptr ||
-        LayerSurface == nullptr)
-        return;
-    FCairoDLL->cairo_set_source_rgba(FCairoHandle, 1, 1, 1, 1);
-    FCairoDLL->cairo_mask_surface(FCairoHandle, PunchSurface, 0, 0);
-    FCairoDLL->cairo_set_source_surface(FCairoHandle, LayerSurface, 0, 0);
-    FCairoDLL->cairo_mask_surface(FCairoHandle, PunchSurface, 0, 0);
+    FDevice->DrawIsolatedSurface(PunchSurface, LayerSurface);
 }
 
-void TPDFPicasso::BeginGroup() {
-    if (FModel != pmCairo) return;
-    VPL_CAIRO(cairo_push_group, FCairoHandle);
-    // The objects of a group pushed inside a knock-out group do not knock
-    // out: they lie on the group's own layer.
-    FCairoGroupKnockout.push_back(FCairoHasBackdrop);
-    FCairoHasBackdrop = false;
-}
+void TPDFPicasso::BeginGroup() { FDevice->BeginGroup(); }
 
 void TPDFPicasso::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
-    if (FModel != pmCairo) return;
-    if (!FCairoGroupKnockout.empty()) {
-        FCairoHasBackdrop = FCairoGroupKnockout.back();
-        FCairoGroupKnockout.pop_back();
-    }
-    VPL_CAIRO(cairo_pop_group_to_source, FCairoHandle);
-    VPL_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(BlendMode));
-    VPL_CAIRO(cairo_paint_with_alpha, FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);
+    FDevice->EndGroup(Alpha, BlendMode);
 }
 
 // ---------------------------------------------------------------------------
 // Renderer-library pattern paint
 
 void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t Stroke) {
-    if (FModel != pmKPLR || PatternP == nullptr || *PatternP == nullptr) return;
+    FDevice->SetupLibraryPattern(PatternP, Stroke);
+}
+
+void TPDFPicasso::KPLRSource(bool Stroke) {
+    const TVPLPattern* Pattern = Stroke ? FStrokePattern : FFillPattern;
+    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
+        SetupKPLRPattern(Stroke ? &FStrokePattern : &FFillPattern, Stroke ? 1 : 0);
+        return;
+    }
+    const uint32_t C = Stroke ? FStrokeColor : FFillColor;
+    if (Stroke) {
+        VPL_KPLR(KPLR_set_stroke_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    } else {
+        VPL_KPLR(KPLR_set_fill_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    }
+}
+
+void TPDFPicasso::DrawShading() { FDevice->DrawShading(); }
+
+// ---------------------------------------------------------------------------
+// The libraries' devices
+
+#define VPL_DEV_CAIRO(Name, ...) \
+    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+#define VPL_DEV_KPLR(Name, ...) \
+    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+
+void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) {
+    if (Pattern == nullptr || Canvas.FCairoHandle == nullptr) return;
+    const double Alpha = Stroke ? Canvas.FStrokeAlpha : Canvas.FFillAlpha;
+    const TPDFXForm M = Canvas.PatternToDevice(Stroke);
+    if (Pattern->FShading) {
+        Canvas.CairoImageSource(*Pattern->FShading, M, Alpha);
+        return;
+    }
+    const int32_t N = Pattern->GetRGBCount();
+    if ((Pattern->FPatternType == ptAxial || Pattern->FPatternType == ptRadial) && N > 0) {
+        // A ramp without its shading: the same rasteriser over its stops,
+        // which pads exactly the ends that extend (a cairo gradient pads
+        // both or neither).
+        TVPLShading Ramp;
+        Ramp.ShadingType = Pattern->FPatternType == ptAxial ? 2 : 3;
+        Ramp.Components = 3;
+        for (size_t I = 0; I < 6; ++I) Ramp.Coords[I] = Pattern->GetCoords(int32_t(I));
+        Ramp.Extend = {Pattern->GetExtend(0) != 0, Pattern->GetExtend(1) != 0};
+        for (int32_t I = 0; I < N; ++I)
+            Ramp.Ramp.push_back(
+                uint32_t(std::lround(std::clamp(Pattern->GetRGB(0, I), 0.0, 1.0) * 255)) << 16 |
+                uint32_t(std::lround(std::clamp(Pattern->GetRGB(1, I), 0.0, 1.0) * 255)) << 8 |
+                uint32_t(std::lround(std::clamp(Pattern->GetRGB(2, I), 0.0, 1.0) * 255)));
+        Ramp.ToRGB = [](const double*, int32_t) { return 0u; };
+        Canvas.CairoImageSource(Ramp, M, Alpha);
+        return;
+    }
+    if (Pattern->FPatternType == ptColorTile) {
+        Canvas.CairoTileSource(*Pattern, Stroke, Alpha);
+        return;
+    }
+    // Anything else paints nothing: keeping the previous source would fill
+    // the shape with whatever colour came before.
+    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 0, 0, 0, 0);
+}
+
+void TCairoPicassoDevice::SelectSurface(cairo_surface_t* Surface, cairo_t* Context) {
+    if (Surface == nullptr || Context == nullptr) return;
+    Canvas.FCairoSurface = Surface;
+    Canvas.FCairoHandle = Context;
+}
+
+void TCairoPicassoDevice::RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) {
+    if (Context != nullptr) VPL_DEV_CAIRO(cairo_destroy, Context);
+    if (Surface != nullptr) VPL_DEV_CAIRO(cairo_surface_destroy, Surface);
+}
+
+void TCairoPicassoDevice::SetBackdrop(cairo_surface_t* PunchSurface,
+                                      cairo_surface_t* BackdropSurface, cairo_t* PunchContext,
+                                      cairo_t* BackdropContext, bool Isolate) {
+    if (PunchSurface == nullptr || BackdropSurface == nullptr || PunchContext == nullptr ||
+        BackdropContext == nullptr)
+        return;
+    Canvas.FCairoHasBackdrop = true;
+    // An isolated group's backdrop is transparent: the knock-out step
+    // clears instead of copying.
+    Canvas.FCairoKnockClear = Isolate;
+    Canvas.FCairoKnockX = Canvas.FCairoKnockY = 0;
+    if (!Isolate) {
+        // Inside a pushed group (a page that blends, an isolated group) the
+        // backdrop is what that group holds.
+        cairo_surface_t* Target = Canvas.FCairoSurface;
+        if (Canvas.FCairoDLL->cairo_get_group_target && Canvas.FCairoHandle)
+            if (cairo_surface_t* G = Canvas.FCairoDLL->cairo_get_group_target(Canvas.FCairoHandle))
+                Target = G;
+        Canvas.FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
+        Canvas.FCairoDLL->cairo_paint(BackdropContext);
+    }
+    Canvas.FCairoPunchSurface = PunchSurface;
+    Canvas.FCairoBackdropSurface = BackdropSurface;
+    Canvas.FCairoPunchContext = PunchContext;
+    Canvas.FCairoBackdropContext = BackdropContext;
+    Canvas.CairoClearPunchSurface();
+}
+
+bool TCairoPicassoDevice::BeginLayerKnockout(bool Transparent) {
+    if (Canvas.FCairoHandle == nullptr || Canvas.FCairoSurface == nullptr || !Canvas.FCairoDLL ||
+        Canvas.FCairoKnockouts.size() >= 16)
+        return false;
+    TCairoDLL& C = *Canvas.FCairoDLL;
+    // The group draws nowhere outside the clip: the layers cover its box.
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    C.cairo_clip_extents(Canvas.FCairoHandle, &X1, &Y1, &X2, &Y2);
+    const int PW = C.cairo_image_surface_get_width(Canvas.FCairoSurface);
+    const int PH = C.cairo_image_surface_get_height(Canvas.FCairoSurface);
+    auto Bound = [](double V, int Limit) {
+        return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(std::max(Limit, 0))));
+    };
+    const int32_t BX0 = Bound(std::floor(X1), PW), BY0 = Bound(std::floor(Y1), PH);
+    const int32_t BX1 = Bound(std::ceil(X2), PW), BY1 = Bound(std::ceil(Y2), PH);
+    if (BX1 <= BX0 || BY1 <= BY0) return false;
+    const int W = BX1 - BX0, H = BY1 - BY0;
+    auto Made = [&C](cairo_surface_t* S) {
+        return S != nullptr && C.cairo_surface_status(S) == CAIRO_STATUS_SUCCESS;
+    };
+    TPDFPicasso::TCairoKnockout K;
+    K.Punch = C.cairo_surface_create_similar(Canvas.FCairoSurface, CAIRO_CONTENT_ALPHA, W, H);
+    if (!Transparent)
+        K.Backdrop =
+            C.cairo_surface_create_similar(Canvas.FCairoSurface, CAIRO_CONTENT_COLOR_ALPHA, W, H);
+    if (Made(K.Punch)) K.PunchContext = C.cairo_create(K.Punch);
+    if (!Made(K.Punch) || (!Transparent && !Made(K.Backdrop)) || K.PunchContext == nullptr ||
+        C.cairo_status(K.PunchContext) != CAIRO_STATUS_SUCCESS) {
+        if (K.PunchContext != nullptr) C.cairo_destroy(K.PunchContext);
+        if (K.Punch != nullptr) C.cairo_surface_destroy(K.Punch);
+        if (K.Backdrop != nullptr) C.cairo_surface_destroy(K.Backdrop);
+        return false;
+    }
+    // The punch context takes page coordinates.
+    const cairo_matrix_t Shift{1, 0, 0, 1, -double(BX0), -double(BY0)};
+    C.cairo_set_matrix(K.PunchContext, &Shift);
+    C.cairo_set_operator(K.PunchContext, CAIRO_OPERATOR_SOURCE);
+    if (!Transparent) {
+        // What the target holds within the box now; inside a pushed group
+        // (a page that blends) the target is that group.
+        cairo_surface_t* Target = Canvas.FCairoSurface;
+        if (C.cairo_get_group_target)
+            if (cairo_surface_t* G = C.cairo_get_group_target(Canvas.FCairoHandle)) Target = G;
+        if (cairo_t* BC = C.cairo_create(K.Backdrop)) {
+            C.cairo_set_operator(BC, CAIRO_OPERATOR_SOURCE);
+            C.cairo_set_source_surface(BC, Target, -double(BX0), -double(BY0));
+            C.cairo_paint(BC);
+            C.cairo_destroy(BC);
+        }
+    }
+    K.OuterOn = Canvas.FCairoHasBackdrop;
+    K.OuterClear = Canvas.FCairoKnockClear;
+    K.OuterPunch = Canvas.FCairoPunchSurface;
+    K.OuterBackdrop = Canvas.FCairoBackdropSurface;
+    K.OuterPunchContext = Canvas.FCairoPunchContext;
+    K.OuterBackdropContext = Canvas.FCairoBackdropContext;
+    K.OuterX = Canvas.FCairoKnockX;
+    K.OuterY = Canvas.FCairoKnockY;
+    Canvas.FCairoHasBackdrop = true;
+    Canvas.FCairoKnockClear = Transparent;
+    Canvas.FCairoPunchSurface = K.Punch;
+    Canvas.FCairoBackdropSurface = K.Backdrop;
+    Canvas.FCairoPunchContext = K.PunchContext;
+    Canvas.FCairoBackdropContext = nullptr;
+    Canvas.FCairoKnockX = BX0;
+    Canvas.FCairoKnockY = BY0;
+    Canvas.FCairoKnockouts.push_back(K);
+    return true;
+}
+
+void TCairoPicassoDevice::ClearPunchSurface() {
+    if (Canvas.FCairoPunchContext == nullptr) return;
+    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoPunchContext, 0, 0, 0, 0);
+    Canvas.FCairoDLL->cairo_set_operator(Canvas.FCairoPunchContext, CAIRO_OPERATOR_SOURCE);
+    Canvas.FCairoDLL->cairo_paint(Canvas.FCairoPunchContext);
+}
+
+void TCairoPicassoDevice::DrawIsolatedSurface(cairo_surface_t* PunchSurface,
+                                              cairo_surface_t* LayerSurface) {
+    if (Canvas.FCairoHandle == nullptr || PunchSurface == nullptr || LayerSurface == nullptr)
+        return;
+    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 1, 1, 1, 1);
+    Canvas.FCairoDLL->cairo_mask_surface(Canvas.FCairoHandle, PunchSurface, 0, 0);
+    Canvas.FCairoDLL->cairo_set_source_surface(Canvas.FCairoHandle, LayerSurface, 0, 0);
+    Canvas.FCairoDLL->cairo_mask_surface(Canvas.FCairoHandle, PunchSurface, 0, 0);
+}
+
+void TCairoPicassoDevice::BeginGroup() {
+    VPL_DEV_CAIRO(cairo_push_group, Canvas.FCairoHandle);
+    // The objects of a group pushed inside a knock-out group do not knock
+    // out: they lie on the group's own layer.
+    Canvas.FCairoGroupKnockout.push_back(Canvas.FCairoHasBackdrop);
+    Canvas.FCairoHasBackdrop = false;
+}
+
+void TCairoPicassoDevice::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
+    if (!Canvas.FCairoGroupKnockout.empty()) {
+        Canvas.FCairoHasBackdrop = Canvas.FCairoGroupKnockout.back();
+        Canvas.FCairoGroupKnockout.pop_back();
+    }
+    VPL_DEV_CAIRO(cairo_pop_group_to_source, Canvas.FCairoHandle);
+    VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle, TCairoDLL::GetBlendMode(BlendMode));
+    VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);
+}
+
+void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* PatternP,
+                                                 int32_t Stroke) {
+    if (PatternP == nullptr || *PatternP == nullptr) return;
     const TVPLPattern& P = **PatternP;
-    PKPLR_renderer_t H = FRendererHandle;
+    PKPLR_renderer_t H = Canvas.FRendererHandle;
     const int32_t S = Stroke;
-    auto& L = *FRendererDLL;
+    auto& L = *Canvas.FRendererDLL;
     const bool ValidBox = P.GetBBox(2) > P.GetBBox(0) && P.GetBBox(3) > P.GetBBox(1);
     auto M = [&P](int I) { return P.GetMatrix(I); };
     switch (P.FPDFPatternType) {
@@ -495,8 +546,8 @@ void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t S
             L.KPLR_pattern_set_paintType(H, S, P.GetPaintType());
             // The library only reads the buffer.
             L.KPLR_pattern_set_tile_buffer(
-                H, S, const_cast<uint8_t*>(P.FTileRenderBuf.empty() ? nullptr
-                                                                    : P.FTileRenderBuf.data()));
+                H, S,
+                const_cast<uint8_t*>(P.FTileRenderBuf.empty() ? nullptr : P.FTileRenderBuf.data()));
             L.KPLR_pattern_set_tile_size(H, S, P.FTileWidth, P.FTileHeight);
             break;
         case ptShading: {
@@ -528,9 +579,9 @@ void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t S
                 L.KPLR_shading_set_verticesPerRow(H, S, P.FVerticesPerRow);
                 L.KPLR_shading_set_decode(H, S, P.GetDecodeArray(), P.GetDecodeLength());
                 const size_t Length = std::min<size_t>(P.FDecodeStream.size(), INT32_MAX);
-                L.KPLR_shading_set_stream(
-                    H, S, reinterpret_cast<const uint8_t*>(P.FDecodeStream.data()),
-                    int32_t(Length));
+                L.KPLR_shading_set_stream(H, S,
+                                          reinterpret_cast<const uint8_t*>(P.FDecodeStream.data()),
+                                          int32_t(Length));
             }
             break;
         }
@@ -539,28 +590,29 @@ void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t S
     }
 }
 
-void TPDFPicasso::KPLRSource(bool Stroke) {
-    const TVPLPattern* Pattern = Stroke ? FStrokePattern : FFillPattern;
-    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
-        SetupKPLRPattern(Stroke ? &FStrokePattern : &FFillPattern, Stroke ? 1 : 0);
-        return;
-    }
-    const uint32_t C = Stroke ? FStrokeColor : FFillColor;
-    if (Stroke) {
-        VPL_KPLR(KPLR_set_stroke_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    } else {
-        VPL_KPLR(KPLR_set_fill_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    }
+void TRendererPicassoDevice::DrawShading() {
+    if (Canvas.FFillPattern == nullptr || Canvas.FFillPattern->FPDFPatternType != ptShading) return;
+    Canvas.KPLRPrepare();
+    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    Canvas.SetupKPLRPattern(&Canvas.FFillPattern, 0);
+    VPL_DEV_KPLR(KPLR_draw_shading, Canvas.FRendererHandle);
 }
 
-void TPDFPicasso::DrawShading() {
-    if (FModel != pmKPLR || FFillPattern == nullptr || FFillPattern->FPDFPatternType != ptShading)
-        return;
-    KPLRPrepare();
-    VPL_KPLR(KPLR_set_operator, FRendererHandle, TKorbexPDFLibraryKPLR::GetBlendMode(FBlendMode));
-    VPL_KPLR(KPLR_set_fill_alpha, FRendererHandle, FFillAlpha);
-    SetupKPLRPattern(&FFillPattern, 0);
-    VPL_KPLR(KPLR_draw_shading, FRendererHandle);
+void TCairoPicassoDevice::NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
+                                          bool OnlyAlpha) {
+    if (Canvas.FCairoSurface == nullptr) return;
+    // As large as the surface it is made for, so that nothing of a group is
+    // cut on a large page.
+    int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Canvas.FCairoSurface);
+    int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Canvas.FCairoSurface);
+    if (W <= 0 || H <= 0) W = H = 1;
+    NewSurface = Canvas.FCairoDLL->cairo_surface_create_similar(
+        Canvas.FCairoSurface, OnlyAlpha ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA, W, H);
+    if (NewSurface == nullptr) return;
+    NewContext = Canvas.FCairoDLL->cairo_create(NewSurface);
+    Canvas.SelectCairoSurface(NewSurface, NewContext);
 }
 
 }  // namespace velmo

@@ -17,58 +17,7 @@ void FreeMaskBytes(void* P) { delete static_cast<std::vector<uint8_t>*>(P); }
 
 }  // namespace
 
-bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H) {
-    if (FModel == pmCairo) {
-        // A cairo group: it saves the context's state, which the mask's end
-        // gives back, so the mask must end before the state it was set in.
-        if (FCairoHandle == nullptr || !FCairoDLL || FCairoDLL->cairo_push_group == nullptr ||
-            FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
-            int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
-            return false;
-        auto L = std::make_unique<TMaskLayer>();
-        L->Width = W;
-        L->Height = H;
-        L->Cairo = true;
-        FCairoDLL->cairo_push_group(FCairoHandle);
-        FMaskLayers.push_back(std::move(L));
-        return true;
-    }
-    if (FModel != pmGDIPlus || FGraphics == nullptr || !FGDIPlus || W <= 0 || H <= 0 ||
-        int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
-        return false;
-    auto L = std::make_unique<TMaskLayer>();
-    try {
-        L->Pixels.assign(size_t(W) * size_t(H), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    L->Width = W;
-    L->Height = H;
-    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
-                                            reinterpret_cast<uint8_t*>(L->Pixels.data()),
-                                            &L->Bitmap) != gsOk ||
-        L->Bitmap == nullptr)
-        return false;
-    GpGraphics* G = nullptr;
-    if (FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) != gsOk ||
-        G == nullptr) {
-        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
-        return false;
-    }
-    // The layer starts with the page's clip.
-    GpRegion* Clip = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (FGDIPlus->GdipGetClip(FGraphics, Clip) == gsOk)
-            FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        FGDIPlus->GdipDeleteRegion(Clip);
-    }
-    L->Saved = FGraphics;
-    FGraphics = G;
-    SetGDIPlusTextMode();
-    FGDIPlus->GdipSetPageUnit(FGraphics, UnitPixel);
-    FMaskLayers.push_back(std::move(L));
-    return true;
-}
+bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H) { return FDevice->BeginMaskLayer(W, H); }
 
 void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     FLastMaskBox = RECT{};
@@ -88,8 +37,8 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
             std::copy_n(Mask.begin() + std::ptrdiff_t(From), N,
                         Bytes->begin() + std::ptrdiff_t(size_t(Y) * size_t(Stride)));
         }
-        cairo_surface_t* Surface = C.cairo_image_surface_create_for_data(
-            Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
+        cairo_surface_t* Surface =
+            C.cairo_image_surface_create_for_data(Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
         if (Surface == nullptr) return;
         if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
             C.cairo_surface_set_user_data(Surface, &MaskBytesKey, Bytes.get(), FreeMaskBytes) !=
@@ -157,9 +106,7 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
 }
 
-bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) {
-    return FModel == pmGDIPlus && BeginMaskLayer(W, H);
-}
+bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) { return FDevice->BeginBlendLayer(W, H); }
 
 namespace {
 
@@ -170,25 +117,174 @@ int32_t PixelBound(double V, int32_t Limit) {
 
 }  // namespace
 
-bool TPDFPicasso::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
-                                      double B, bool Group) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr || !FGDIPlus || !KnockoutActive() ||
-        FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
-        FMaskLayers.size() >= 16)
+bool TPDFPicasso::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                                      bool Group) {
+    return FDevice->BeginKnockoutObject(W, H, L, T, Rt, B, Group);
+}
+
+void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
+                                double L, double T, double Rt, double B) {
+    FDevice->EndBlendLayer(Mode, Alpha, Page, ObjectAlpha, L, T, Rt, B);
+}
+
+bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
+    return FDevice->BeginKnockout(Page, Transparent);
+}
+
+void TPDFPicasso::EndKnockout() {
+    if (!FKnockouts.empty()) FKnockouts.pop_back();
+}
+
+bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX, double URY,
+                                             double LLX, double LLY, const TBitmap& BM) {
+    if (FFillPattern == nullptr || BM.Empty() || BM.PixelFormat() != pf32bit) return false;
+    if (!FDevice->ComposesLayersOnBitmap() && !FDevice->ComposesLayersInLibrary()) return false;
+    const double LRX = URX + LLX - ULX, LRY = URY + LLY - ULY;
+    for (double V : {ULX, ULY, URX, URY, LLX, LLY, LRX, LRY})
+        if (!std::isfinite(V)) return true;
+    // The visible clip bounds what is drawn, so the layer never exceeds the
+    // page.
+    double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
+    if (!FDevice->VisibleClipBounds(CX0, CY0, CX1, CY1)) return false;
+    const double PX0 = std::min({ULX, URX, LLX, LRX}), PX1 = std::max({ULX, URX, LLX, LRX});
+    const double PY0 = std::min({ULY, URY, LLY, LRY}), PY1 = std::max({ULY, URY, LLY, LRY});
+    const double BX0 = std::max({PX0, CX0, 0.0}), BY0 = std::max({PY0, CY0, 0.0});
+    const double BX1 = std::min(PX1, CX1), BY1 = std::min(PY1, CY1);
+    if (!(BX1 > BX0 && BY1 > BY0)) return true;  // nothing of it is visible
+    const int32_t W = int32_t(std::ceil(BX1)), H = int32_t(std::ceil(BY1));
+    const int32_t X0 = int32_t(std::floor(BX0)), Y0 = int32_t(std::floor(BY0));
+    if (W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels) return false;
+
+    // The stencil's coverage of each device pixel: the image square's
+    // (u, v) of a device point through the inverse of its placement,
+    // sampled on a grid fine enough that no stencil pixel is skipped when
+    // the image is drawn smaller than it is.
+    const double AX = URX - ULX, AY = URY - ULY;    // along a row
+    const double BXv = LLX - ULX, BYv = LLY - ULY;  // down the rows
+    const double Det = AX * BYv - AY * BXv;
+    if (!std::isfinite(Det) || std::fabs(Det) < 1e-12) return true;
+    const int32_t IW = BM.Width(), IH = BM.Height();
+    const double PerPixelX = IW / std::max(std::hypot(AX, AY), 1e-9);
+    const double PerPixelY = IH / std::max(std::hypot(BXv, BYv), 1e-9);
+    const int32_t N = std::clamp(int32_t(std::ceil(std::max(PerPixelX, PerPixelY))), 1, 4);
+    std::vector<uint8_t> Coverage;
+    try {
+        Coverage.assign(size_t(W) * size_t(H), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t Y = Y0; Y < H; ++Y)
+        for (int32_t X = X0; X < W; ++X) {
+            int32_t Sum = 0;
+            for (int32_t SY = 0; SY < N; ++SY)
+                for (int32_t SX = 0; SX < N; ++SX) {
+                    const double DX = X + (SX + 0.5) / N - ULX, DY = Y + (SY + 0.5) / N - ULY;
+                    const double U = (DX * BYv - DY * BXv) / Det;
+                    const double V = (AX * DY - AY * DX) / Det;
+                    if (!(U >= 0 && U < 1 && V >= 0 && V < 1)) continue;
+                    const int32_t I = std::min(int32_t(U * IW), IW - 1);
+                    const int32_t J = std::min(int32_t(V * IH), IH - 1);
+                    Sum += BM.ScanLine(J)[4 * I + 3];
+                }
+            Coverage[size_t(Y) * size_t(W) + size_t(X)] = uint8_t((Sum + N * N / 2) / (N * N));
+        }
+
+    // The pattern fills the image's area on a layer laid on through the
+    // coverage; the path lies in device pixels.
+    if (!BeginMaskLayer(W, H)) return false;
+    BeginPath();
+    MoveTo(ULX, ULY);
+    AddLineToPath(URX, URY);
+    AddLineToPath(LRX, LRY);
+    AddLineToPath(LLX, LLY);
+    ClosePath();
+    FillPath();
+    EndMaskLayer(Coverage);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Layers per model
+
+bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
+    // A cairo group: it saves the context's state, which the mask's end
+    // gives back, so the mask must end before the state it was set in.
+    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
+        Canvas.FCairoDLL->cairo_push_group == nullptr ||
+        Canvas.FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
+        int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
+        return false;
+    auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
+    L->Width = W;
+    L->Height = H;
+    L->Cairo = true;
+    Canvas.FCairoDLL->cairo_push_group(Canvas.FCairoHandle);
+    Canvas.FMaskLayers.push_back(std::move(L));
+    return true;
+}
+
+bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
+    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || W <= 0 || H <= 0 ||
+        int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
+        return false;
+    auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
+    try {
+        L->Pixels.assign(size_t(W) * size_t(H), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    L->Width = W;
+    L->Height = H;
+    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+                                                   reinterpret_cast<uint8_t*>(L->Pixels.data()),
+                                                   &L->Bitmap) != gsOk ||
+        L->Bitmap == nullptr)
+        return false;
+    GpGraphics* G = nullptr;
+    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
+            gsOk ||
+        G == nullptr) {
+        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+        return false;
+    }
+    // The layer starts with the page's clip.
+    GpRegion* Clip = nullptr;
+    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+    }
+    L->Saved = Canvas.FGraphics;
+    Canvas.FGraphics = G;
+    Canvas.SetGDIPlusTextMode();
+    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Canvas.FMaskLayers.push_back(std::move(L));
+    return true;
+}
+
+bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) {
+    return Canvas.BeginMaskLayer(W, H);
+}
+
+bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
+                                                double B, bool Group) {
+    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || !Canvas.KnockoutActive() ||
+        Canvas.FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
+        Canvas.FMaskLayers.size() >= 16)
         return false;
     // Two pixels wider than the object on every side: antialiasing and a
     // half-pixel offset stay inside, and the clip below lies a pixel within.
-    auto L2 = std::make_unique<TMaskLayer>();
-    TMaskLayer& Ly = *L2;
+    auto L2 = std::make_unique<TPDFPicasso::TMaskLayer>();
+    TPDFPicasso::TMaskLayer& Ly = *L2;
     Ly.X0 = PixelBound(std::floor(L) - 2, W), Ly.X1 = PixelBound(std::ceil(Rt) + 2, W);
     Ly.Y0 = PixelBound(std::floor(T) - 2, H), Ly.Y1 = PixelBound(std::ceil(B) + 2, H);
     if (Ly.X1 - Ly.X0 < 3 || Ly.Y1 - Ly.Y0 < 3) return false;
     const size_t N = size_t(W) * size_t(H);
     try {
-        if (FObjectLayer.size() != N) {
-            FObjectLayer.clear();
-            FObjectLayer.shrink_to_fit();
-            FObjectLayer.assign(N, 0);
+        if (Canvas.FObjectLayer.size() != N) {
+            Canvas.FObjectLayer.clear();
+            Canvas.FObjectLayer.shrink_to_fit();
+            Canvas.FObjectLayer.assign(N, 0);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -197,90 +293,92 @@ bool TPDFPicasso::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, 
     Ly.Group = Group;
     Ly.Width = W;
     Ly.Height = H;
-    Ly.Pixels = std::move(FObjectLayer);
-    FObjectLayer.clear();
+    Ly.Pixels = std::move(Canvas.FObjectLayer);
+    Canvas.FObjectLayer.clear();
     auto GiveBack = [this, &Ly] {
-        FObjectLayer = std::move(Ly.Pixels);
+        Canvas.FObjectLayer = std::move(Ly.Pixels);
         return false;
     };
-    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
-                                            reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
-                                            &Ly.Bitmap) != gsOk ||
+    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+                                                   reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
+                                                   &Ly.Bitmap) != gsOk ||
         Ly.Bitmap == nullptr)
         return GiveBack();
     GpGraphics* G = nullptr;
-    if (FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) != gsOk ||
+    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) !=
+            gsOk ||
         G == nullptr) {
-        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
     // The page's clip, within the box.
     GpRegion* Clip = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (FGDIPlus->GdipGetClip(FGraphics, Clip) == gsOk)
-            FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        FGDIPlus->GdipDeleteRegion(Clip);
+    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
     }
     GpPath* Box = nullptr;
     bool Clipped = false;
-    if (FGDIPlus->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
+    if (Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
         const GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
         const GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
-        FGDIPlus->GdipStartPathFigure(Box);
-        FGDIPlus->GdipAddPathLine(Box, X0, Y0, X1, Y0);
-        FGDIPlus->GdipAddPathLine(Box, X1, Y0, X1, Y1);
-        FGDIPlus->GdipAddPathLine(Box, X1, Y1, X0, Y1);
-        FGDIPlus->GdipClosePathFigure(Box);
-        Clipped = FGDIPlus->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
-        FGDIPlus->GdipDeletePath(Box);
+        Canvas.FGDIPlus->GdipStartPathFigure(Box);
+        Canvas.FGDIPlus->GdipAddPathLine(Box, X0, Y0, X1, Y0);
+        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y0, X1, Y1);
+        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y1, X0, Y1);
+        Canvas.FGDIPlus->GdipClosePathFigure(Box);
+        Clipped = Canvas.FGDIPlus->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
+        Canvas.FGDIPlus->GdipDeletePath(Box);
     }
     if (!Clipped) {
         // Drawing outside the box would stay in the layer for later objects.
-        FGDIPlus->GdipDeleteGraphics(G);
-        FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.FGDIPlus->GdipDeleteGraphics(G);
+        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
-    Ly.Saved = FGraphics;
-    FGraphics = G;
-    SetGDIPlusTextMode();
-    FGDIPlus->GdipSetPageUnit(FGraphics, UnitPixel);
+    Ly.Saved = Canvas.FGraphics;
+    Canvas.FGraphics = G;
+    Canvas.SetGDIPlusTextMode();
+    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
     // Clip snapshots taken from now on are the layer's, box included.
-    FLastClipRegion = nullptr;
-    FNeedClipRegion = true;
-    FObjectLayerBusy = true;
-    FMaskLayers.push_back(std::move(L2));
+    Canvas.FLastClipRegion = nullptr;
+    Canvas.FNeedClipRegion = true;
+    Canvas.FObjectLayerBusy = true;
+    Canvas.FMaskLayers.push_back(std::move(L2));
     return true;
 }
 
-void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
-                                double ObjectAlpha, double L, double T, double Rt, double B) {
-    if (FModel != pmGDIPlus || FMaskLayers.empty() || FMaskLayers.back()->Cairo) return;
-    std::unique_ptr<TMaskLayer> Top = std::move(FMaskLayers.back());
-    FMaskLayers.pop_back();
-    GpGraphics* Layer = FGraphics;
-    FGraphics = Top->Saved;
+void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
+                                          double ObjectAlpha, double L, double T, double Rt,
+                                          double B) {
+    if (Canvas.FMaskLayers.empty() || Canvas.FMaskLayers.back()->Cairo) return;
+    std::unique_ptr<TPDFPicasso::TMaskLayer> Top = std::move(Canvas.FMaskLayers.back());
+    Canvas.FMaskLayers.pop_back();
+    GpGraphics* Layer = Canvas.FGraphics;
+    Canvas.FGraphics = Top->Saved;
     if (!Top->Boxed) {
         // The layer's clip is the state's clip: it goes back to what lies
         // beneath. A boxed layer's clip is the box's; what lies beneath
         // received every clip set meanwhile.
         GpRegion* Clip = nullptr;
-        if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-            if (FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
-                FGDIPlus->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
-            FGDIPlus->GdipDeleteRegion(Clip);
+        if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+            if (Canvas.FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
+                Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
+            Canvas.FGDIPlus->GdipDeleteRegion(Clip);
         }
     }
-    FGDIPlus->GdipDeleteGraphics(Layer);
-    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+    Canvas.FGDIPlus->GdipDeleteGraphics(Layer);
+    Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
     if (Top->Boxed) {
         // A snapshot of the layer's clip holds its box: none is kept.
-        FLastClipRegion = nullptr;
-        FNeedClipRegion = true;
+        Canvas.FLastClipRegion = nullptr;
+        Canvas.FNeedClipRegion = true;
     }
     // A boxed layer's pixels are transparent again when they go back.
     struct TGiveBack {
         TPDFPicasso& P;
-        TMaskLayer& Ly;
+        TPDFPicasso::TMaskLayer& Ly;
         ~TGiveBack() {
             if (!Ly.Boxed) return;
             for (int32_t Y = Ly.Y0; Y < Ly.Y1; ++Y) {
@@ -290,13 +388,14 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
             P.FObjectLayer = std::move(Ly.Pixels);
             P.FObjectLayerBusy = false;
         }
-    } GiveBack{*this, *Top};
+    } GiveBack{Canvas, *Top};
 
     const double A = std::isfinite(Alpha) ? std::clamp(Alpha, 0.0, 1.0) : 1.0;
     if (A <= 0) return;
     // Beneath lies the next layer down (premultiplied like this one) or
     // the page's opaque bitmap; the layer's pixels lie on it one to one.
-    TMaskLayer* Below = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
+    TPDFPicasso::TMaskLayer* Below =
+        Canvas.FMaskLayers.empty() ? nullptr : Canvas.FMaskLayers.back().get();
     if (Below == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return;
@@ -312,7 +411,8 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
     }
     const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
     constexpr double K = 1.0 / 255;
-    const TKnockout* KO = KnockoutActive() ? &FKnockouts.back() : nullptr;
+    const TPDFPicasso::TKnockout* KO =
+        Canvas.KnockoutActive() ? &Canvas.FKnockouts.back() : nullptr;
     double Shape = std::isfinite(ObjectAlpha) ? std::clamp(ObjectAlpha, 0.0, 1.0) : 1.0;
     if (KO != nullptr && ObjectAlpha < 0) {
         // A group's opacity: the largest alpha it left.
@@ -333,8 +433,7 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
             if (S == 0) continue;
             // Pixels are B, G, R, A from the lowest byte up.
             double As = (S >> 24 & 0xFF) * K * A;
-            double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A,
-                            (S & 0xFF) * K * A};
+            double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A, (S & 0xFF) * K * A};
             double Cb[3], Ab = 1;
             if (Dst) {
                 const uint32_t U = Dst[X];
@@ -375,22 +474,25 @@ void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
                 BlendPremultiplied(Mode, Cb, Ab, Cs, As, Out, OutAlpha);
             }
             if (Dst) {
-                Dst[X] = Byte(OutAlpha) << 24 | Byte(Out[0]) << 16 | Byte(Out[1]) << 8 | Byte(Out[2]);
+                Dst[X] =
+                    Byte(OutAlpha) << 24 | Byte(Out[0]) << 16 | Byte(Out[1]) << 8 | Byte(Out[2]);
             } else {
                 uint8_t* P = Row + size_t(X) * size_t(Step);
-                P[2] = uint8_t(Byte(Out[0])), P[1] = uint8_t(Byte(Out[1])), P[0] = uint8_t(Byte(Out[2]));
+                P[2] = uint8_t(Byte(Out[0])), P[1] = uint8_t(Byte(Out[1])),
+                P[0] = uint8_t(Byte(Out[2]));
             }
         }
     }
 }
 
-bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
-    if (FModel != pmGDIPlus || FGraphics == nullptr || !FGDIPlus || FKnockouts.size() >= 16)
+bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
+    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || Canvas.FKnockouts.size() >= 16)
         return false;
-    TKnockout KO;
-    KO.Depth = FMaskLayers.size();
+    TPDFPicasso::TKnockout KO;
+    KO.Depth = Canvas.FMaskLayers.size();
     KO.Transparent = Transparent;
-    TMaskLayer* Target = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
+    TPDFPicasso::TMaskLayer* Target =
+        Canvas.FMaskLayers.empty() ? nullptr : Canvas.FMaskLayers.back().get();
     if (Target != nullptr && Target->Cairo) return false;
     if (Target == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
@@ -399,7 +501,7 @@ bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
     const int32_t H = Target ? Target->Height : Page->Height();
     // Only what lies within the visible clip can be drawn on.
     GpRectF CB{};
-    if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
+    if (Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
     KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
     KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
     KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
@@ -424,93 +526,28 @@ bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
                 Out[X] = 0xFF000000u | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
         }
     }
-    FKnockouts.push_back(std::move(KO));
+    Canvas.FKnockouts.push_back(std::move(KO));
     return true;
 }
 
-void TPDFPicasso::EndKnockout() {
-    if (!FKnockouts.empty()) FKnockouts.pop_back();
+bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1,
+                                              double& Y1) const {
+    GpRectF CB{};
+    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus ||
+        Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
+        return false;
+    X0 = CB.X;
+    Y0 = CB.Y;
+    X1 = double(CB.X) + CB.Width;
+    Y1 = double(CB.Y) + CB.Height;
+    return true;
 }
 
-bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX, double URY,
-                                             double LLX, double LLY, const TBitmap& BM) {
-    if (FFillPattern == nullptr || BM.Empty() || BM.PixelFormat() != pf32bit) return false;
-    if (FModel != pmGDIPlus && FModel != pmCairo) return false;
-    const double LRX = URX + LLX - ULX, LRY = URY + LLY - ULY;
-    for (double V : {ULX, ULY, URX, URY, LLX, LLY, LRX, LRY})
-        if (!std::isfinite(V)) return true;
-    // The visible clip bounds what is drawn, so the layer never exceeds the
-    // page.
-    double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
-    if (FModel == pmGDIPlus) {
-        GpRectF CB{};
-        if (FGraphics == nullptr || !FGDIPlus ||
-            FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk)
-            return false;
-        CX0 = CB.X;
-        CY0 = CB.Y;
-        CX1 = double(CB.X) + CB.Width;
-        CY1 = double(CB.Y) + CB.Height;
-    } else {
-        if (FCairoHandle == nullptr || !FCairoDLL || FCairoDLL->cairo_clip_extents == nullptr)
-            return false;
-        FCairoDLL->cairo_clip_extents(FCairoHandle, &CX0, &CY0, &CX1, &CY1);
-    }
-    const double PX0 = std::min({ULX, URX, LLX, LRX}), PX1 = std::max({ULX, URX, LLX, LRX});
-    const double PY0 = std::min({ULY, URY, LLY, LRY}), PY1 = std::max({ULY, URY, LLY, LRY});
-    const double BX0 = std::max({PX0, CX0, 0.0}), BY0 = std::max({PY0, CY0, 0.0});
-    const double BX1 = std::min(PX1, CX1), BY1 = std::min(PY1, CY1);
-    if (!(BX1 > BX0 && BY1 > BY0)) return true;  // nothing of it is visible
-    const int32_t W = int32_t(std::ceil(BX1)), H = int32_t(std::ceil(BY1));
-    const int32_t X0 = int32_t(std::floor(BX0)), Y0 = int32_t(std::floor(BY0));
-    if (W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels) return false;
-
-    // The stencil's coverage of each device pixel: the image square's
-    // (u, v) of a device point through the inverse of its placement,
-    // sampled on a grid fine enough that no stencil pixel is skipped when
-    // the image is drawn smaller than it is.
-    const double AX = URX - ULX, AY = URY - ULY;  // along a row
-    const double BXv = LLX - ULX, BYv = LLY - ULY;  // down the rows
-    const double Det = AX * BYv - AY * BXv;
-    if (!std::isfinite(Det) || std::fabs(Det) < 1e-12) return true;
-    const int32_t IW = BM.Width(), IH = BM.Height();
-    const double PerPixelX = IW / std::max(std::hypot(AX, AY), 1e-9);
-    const double PerPixelY = IH / std::max(std::hypot(BXv, BYv), 1e-9);
-    const int32_t N =
-        std::clamp(int32_t(std::ceil(std::max(PerPixelX, PerPixelY))), 1, 4);
-    std::vector<uint8_t> Coverage;
-    try {
-        Coverage.assign(size_t(W) * size_t(H), 0);
-    } catch (const std::bad_alloc&) {
+bool TCairoPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const {
+    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
+        Canvas.FCairoDLL->cairo_clip_extents == nullptr)
         return false;
-    }
-    for (int32_t Y = Y0; Y < H; ++Y)
-        for (int32_t X = X0; X < W; ++X) {
-            int32_t Sum = 0;
-            for (int32_t SY = 0; SY < N; ++SY)
-                for (int32_t SX = 0; SX < N; ++SX) {
-                    const double DX = X + (SX + 0.5) / N - ULX, DY = Y + (SY + 0.5) / N - ULY;
-                    const double U = (DX * BYv - DY * BXv) / Det;
-                    const double V = (AX * DY - AY * DX) / Det;
-                    if (!(U >= 0 && U < 1 && V >= 0 && V < 1)) continue;
-                    const int32_t I = std::min(int32_t(U * IW), IW - 1);
-                    const int32_t J = std::min(int32_t(V * IH), IH - 1);
-                    Sum += BM.ScanLine(J)[4 * I + 3];
-                }
-            Coverage[size_t(Y) * size_t(W) + size_t(X)] = uint8_t((Sum + N * N / 2) / (N * N));
-        }
-
-    // The pattern fills the image's area on a layer laid on through the
-    // coverage; the path lies in device pixels.
-    if (!BeginMaskLayer(W, H)) return false;
-    BeginPath();
-    MoveTo(ULX, ULY);
-    AddLineToPath(URX, URY);
-    AddLineToPath(LRX, LRY);
-    AddLineToPath(LLX, LLY);
-    ClosePath();
-    FillPath();
-    EndMaskLayer(Coverage);
+    Canvas.FCairoDLL->cairo_clip_extents(Canvas.FCairoHandle, &X0, &Y0, &X1, &Y1);
     return true;
 }
 

@@ -132,15 +132,8 @@ void TPDFRenderer::PrinterAreaBounds(double& Left, double& Top, double& Right, d
     Top = 0;
     Right = FMaxX;
     Bottom = FMaxY;
-    if (Picasso && Picasso->Model() == pmGDIPlus && Picasso->Graphics() != nullptr) {
-        GpRectF R{};
-        if (Picasso->GDIPlus()->GdipGetVisibleClipBounds(Picasso->Graphics(), &R) == gsOk) {
-            Left = R.X;
-            Top = R.Y;
-            Right = double(R.X) + R.Width;
-            Bottom = double(R.Y) + R.Height;
-        }
-    }
+    if (Picasso && Picasso->Graphics() != nullptr)
+        Picasso->Device().VisibleClipBounds(Left, Top, Right, Bottom);
 }
 
 void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {

@@ -241,7 +241,7 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
         GS.FillColor = FColorManager->RGB2Color(FillRGB);
         GS.FillColorEPS = EPSColor(FillRGB);
     }
-    if (Run.EPS) {
+    if (Run.WritesEPS()) {
         if (Stroke) FEPS->PSSetLineWidth(Width);
     }
 
@@ -273,7 +273,7 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
     if (FPageDict == nullptr) return;
     auto* Annots = ObjAs<TPDFArray>(Run.Resolve(FPageDict->FindValueByKeyName("Annots", false)));
     if (Annots == nullptr) return;
-    const bool OnePass = Run.Library;
+    const bool OnePass = Run.DrawsThroughLibrary();
     const bool Printer = FDestination == rdPrinter || FDestination == rdKPLRPrinter;
     const TGDIPlusSettings& S = FGDIPlusSettings;
     for (TPDFObject* Item : Annots->LiveItems()) {
@@ -297,12 +297,12 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
         const bool Shown = Printer ? (Flags & kFlagHidden) == 0 && (Flags & kFlagPrint) != 0
                                    : (Flags & (kFlagHidden | kFlagNoView)) == 0;
         CanvasMat = StartMatrix;
-        if (!Run.EPS) {
+        if (!Run.WritesEPS()) {
             if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
         }
         if (Shown) DrawAnnotationAppearance(Run, Annot);
         CanvasMat = StartMatrix;
-        if (!Run.EPS) {
+        if (!Run.WritesEPS()) {
             if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
         }
     }
@@ -313,7 +313,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
     if (!ReadNumbers(Run, Annot->FindValueByKeyName("Rect", false), 4, Rect)) return;
     // A content without a device (text funnel, image list) has nothing to
     // draw a border or clip on.
-    if (!Run.EPS && Device() == nullptr) return;
+    if (!Run.WritesEPS() && Device() == nullptr) return;
 
     if (auto* AP = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("AP", false)))) {
         TPDFObject* N = AP->FindValueByKeyName("N", false);
@@ -346,10 +346,10 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         ReadNumbers(Run, AD->FindValueByKeyName("Matrix", false), 6, M);
         const TPDFXForm F = {M[0], M[1], M[2], M[3], M[4], M[5]};
         TPDFXForm Fit, A;
-        if (!AppearanceFit(Rect, Box, F, Fit) || !TContentRun::SafeMul(F, Fit, A)) return;
+        if (!AppearanceFit(Rect, Box, F, Fit) || !TryMultiplyXForm(F, Fit, A)) return;
         // An annotation flagged not to rotate stays upright when the page
         // turns, pinned at its upper-left corner.
-        if (!Run.EPS && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
+        if (!Run.WritesEPS() && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
             TPDFXForm Upright;
             if (UprightAbout(CanvasMat, Left, Top, Upright)) {
                 CanvasMat = Upright;
@@ -357,13 +357,13 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             }
         }
         TPDFXForm Placed;
-        if (!TContentRun::SafeMul(A, CanvasMat, Placed)) return;
+        if (!TryMultiplyXForm(A, CanvasMat, Placed)) return;
 
         Run.SaveGraphicsState();
         RectanglePath(Run, Left, Bottom, Right, Top);
         // EPS clips by the non-zero rule, the devices by the even-odd one;
         // for one rectangle both give the same area.
-        Run.Clip(!Run.EPS);
+        Run.Clip(!Run.WritesEPS());
         Run.EndPath();
 
         TPlacedContent Placing(*this, Placed, Run.Resources);
@@ -406,7 +406,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             GS.DashArray = Dash;
             GS.DashPhase = 0;
         }
-        if (Run.EPS) {
+        if (Run.WritesEPS()) {
             FEPS->PSSetColor(GS.StrokeColorEPS);
             RectanglePath(Run, Rect[0], Rect[1], Rect[2], Rect[3]);
             Run.Clip(false);
@@ -457,7 +457,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         const double Scale = std::min(W / kStampWidth, H / kStampHeight);
         if (!(Scale > 0) || !std::isfinite(Scale)) return;
         TPDFXForm Placed;
-        if (!TContentRun::SafeMul({Scale, 0, 0, Scale, Left, Bottom}, CanvasMat, Placed)) return;
+        if (!TryMultiplyXForm({Scale, 0, 0, Scale, Left, Bottom}, CanvasMat, Placed)) return;
         Run.SaveGraphicsState();
         TPlacedContent Placing(*this, Placed, Run.Resources);
         TPDFString Picture(FStructure);

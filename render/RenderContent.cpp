@@ -1,29 +1,10 @@
-// The content-stream interpreter: RenderContent and the operator table.
+// The content-stream interpreter: RenderContent (the operators are in
+// ContentRun*.cpp).
 #include <exception>
 
 #include "render/ContentRun.h"
 
 namespace velmo {
-
-const std::unordered_map<std::string_view, TPDFRenderer::TContentRun::TOp>&
-TPDFRenderer::TContentRun::OpTable() {
-    static const std::unordered_map<std::string_view, TOp> T = {
-        {"q", op_q},      {"Q", op_Q},       {"cm", op_cm},    {"w", op_w},      {"J", op_J},
-        {"j", op_j},      {"M", op_M},       {"d", op_d},      {"ri", op_ri},    {"gs", op_gs},
-        {"m", op_m},      {"l", op_l},       {"c", op_c},      {"v", op_v},      {"y", op_y},
-        {"re", op_re},    {"h", op_h},       {"S", op_S},      {"s", op_s},      {"f", op_f},
-        {"F", op_F},      {"f*", op_fstar},  {"B", op_B},      {"B*", op_Bstar}, {"b", op_b},
-        {"b*", op_bstar}, {"n", op_n},       {"W", op_W},      {"W*", op_Wstar}, {"sh", op_sh},
-        {"BT", op_BT},    {"ET", op_ET},     {"Tc", op_Tc},    {"Tw", op_Tw},    {"Tz", op_Tz},
-        {"TL", op_TL},    {"Ts", op_Ts},     {"Tr", op_Tr},    {"Tf", op_Tf},    {"Td", op_Td},
-        {"TD", op_TD},    {"Tm", op_Tm},     {"T*", op_Tstar}, {"Tj", op_Tj},    {"TJ", op_TJ},
-        {"'", op_quote},  {"\"", op_dquote}, {"d1", op_d1},    {"CS", op_CS},    {"cs", op_cs},
-        {"G", op_G},      {"RG", op_RG},     {"K", op_K},      {"g", op_g},      {"rg", op_rg},
-        {"k", op_k},      {"SC", op_SC},     {"sc", op_sc},    {"SCN", op_SCN},  {"scn", op_scn},
-        {"BI", op_BI},    {"Do", op_Do},     {"BMC", op_BMC},  {"BDC", op_BDC},  {"EMC", op_EMC},
-        {"[", op_array}};
-    return T;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -132,7 +113,7 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
     // A page draws its annotations too: highlights beneath the content
     // (the renderer library makes a single pass after it), the rest above.
     const bool Page = ObjAs<TPDFDictionary>(Source) != nullptr && ContentOverride.empty();
-    if (Page && !Run.Library) DrawAnnotationsGuarded(Run, true);
+    if (Page && !Run.DrawsThroughLibrary()) DrawAnnotationsGuarded(Run, true);
 
     if (!FGDIPlusSettings.RenderFormFieldsOnly || FDrawingAnnot) {
         try {
@@ -155,14 +136,14 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
         while (!Run.States.empty()) Run.RestoreGraphicsState(false);
     }
 
-    if (Page && (Run.Library || FErrorDesc.empty()) && FPageDict != nullptr &&
+    if (Page && (Run.DrawsThroughLibrary() || FErrorDesc.empty()) && FPageDict != nullptr &&
         FPageDict->FindValueByKeyName("Annots", false) != nullptr) {
         // The content's unbalanced saves end with it: annotations draw from
         // the page's own clip.
         Run.IgnoredSaves = 0;
         while (!Run.States.empty()) Run.RestoreGraphicsState(false);
         Run.Visible = true;
-        DrawAnnotationsGuarded(Run, Run.Library);
+        DrawAnnotationsGuarded(Run, Run.DrawsThroughLibrary());
     }
 }
 

@@ -59,21 +59,22 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
             P && std::isfinite(P->AsDouble()))
             GS.DashPhase = P->AsDouble();
         // The library keeps its dash in doubles, set at once.
-        if (Run.Library && Picasso) Picasso->SetLineDashDouble(GS.DashArray, GS.DashPhase);
+        if (Run.DrawsThroughLibrary() && Picasso)
+            Picasso->SetLineDashDouble(GS.DashArray, GS.DashPhase);
     }
 
     TPDFObject* Mask = Run.Resolve(D->FindValueByKeyName("SMask", false));
     if (ObjAs<TPDFName>(Mask)) {
         GS.Softmask = false;
-        if (Run.Library)
+        if (Run.DrawsThroughLibrary())
             ClearLibrarySoftmask(Run);
         else
             Run.LiftMasks();
     } else if (auto* MD = ObjAs<TPDFDictionary>(Mask)) {
         GS.Softmask = true;
-        if (Run.Library)
+        if (Run.DrawsThroughLibrary())
             RenderSoftMaskGroup(Run, MD);
-        else if (!Run.EPS)
+        else if (!Run.WritesEPS())
             ApplySoftMask(Run, MD);
     }
 
@@ -108,8 +109,8 @@ namespace velmo {
 void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // The default model on a bitmap and the cairo model draw through layers.
     const bool Layers =
-        Picasso && ((Picasso->Model() == pmGDIPlus && FDestination == rdBitmap) ||
-                    (Picasso->Model() == pmCairo &&
+        Picasso && ((Picasso->Device().ComposesLayersOnBitmap() && FDestination == rdBitmap) ||
+                    (Picasso->Device().ComposesLayersInLibrary() &&
                      (FDestination == rdCairo || FDestination == rdCairoBitmap)));
     // Elsewhere the masked drawing becomes an image (MaskImages.cpp).
     const bool Imaged = !Layers && ImagesSoftMasks();
@@ -131,7 +132,7 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     double M[6];
     if (auto* MA = ObjAs<TPDFArray>(Run.Resolve(GD->FindValueByKeyName("Matrix", false)));
         MA && MA->GetCount() == 6 && Run.Numbers(MA, 6, M)) {
-        if (!TContentRun::SafeMul({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, Mat)) return;
+        if (!TryMultiplyXForm({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, Mat)) return;
     }
     if (Imaged) {
         // The bitmap model's pass makes the mask and its image; a page it

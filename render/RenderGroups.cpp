@@ -61,7 +61,7 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
     const TPDFBlendMode Blend = Run.GS.BlendMode;
     const bool Blended = Group.Transparency && Blend != bmNormal;
     const bool Knockout = Group.Knockout && Group.Transparency;
-    if (P == nullptr || P->Model() != pmCairo || !(Knockout || Group.Isolated || Blended)) {
+    if (P == nullptr || !P->Device().ComposesLayersInLibrary() || !(Knockout || Group.Isolated || Blended)) {
         RenderContent(Form, {}, ContainerIR);
         return;
     }
@@ -429,7 +429,7 @@ void TPDFRenderer::RenderSoftMaskGroup(TContentRun& Run, TPDFDictionary* MaskDic
             if (Ok) M[I] = N->AsDouble();
         }
         TPDFXForm P;
-        if (Ok && TContentRun::SafeMul({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, P)) {
+        if (Ok && TryMultiplyXForm({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, P)) {
             CanvasMat = P;
             Picasso->SetCurrentXForm(CanvasMat);
         }

@@ -147,7 +147,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         P->FOnFindObject = OnFindObject;
         P->FOnDecrypt = OnDecrypt;
         P->FOnEncrypt = OnEncrypt;
-        if (Run.Library) P->UseRendererModel();
+        if (Run.DrawsThroughLibrary()) P->UseRendererModel();
         P->FShadingDigests = &FShadingDigests;
         P->Populate(Source, Device ? Stream : nullptr, Ref);
         P->FShadingDigests = nullptr;
@@ -166,9 +166,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         // A cell or step of no size, or not finite, paints nothing.
         New.Empty = !(New.W > 0) || !(New.H > 0) || !std::isfinite(New.W) ||
                     !std::isfinite(New.H) || !(Pattern->FXStep > 0) || !(Pattern->FYStep > 0);
-        New.Drawn = Pattern->FPatternType == ptColorTile && Stream != nullptr && !Run.Library &&
-                    !Run.EPS && Device;
-        New.Uncoloured = Pattern->FPaintType == 2 && !Run.Library && Device;
+        New.Drawn = Pattern->FPatternType == ptColorTile && Stream != nullptr &&
+                    !Run.DrawsThroughLibrary() && !Run.WritesEPS() && Device;
+        New.Uncoloured = Pattern->FPaintType == 2 && !Run.DrawsThroughLibrary() && Device;
         if (!New.Drawn && !New.Uncoloured) {
             TVPLPattern* Result = Pattern.get();
             FPatterns.push_back(std::move(Pattern));
@@ -184,7 +184,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
     // used again with all three alike is taken from the cache.
     const double W = Cell.W, H = Cell.H;
     TPDFXForm M = Cell.Matrix;
-    TContentRun::SafeMul(Cell.Matrix, Run.PatternBase, M);
+    TryMultiplyXForm(Cell.Matrix, Run.PatternBase, M);
     const double Det = std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21);
     // A whole number of pixels across the cell, so that a cell that meets
     // the pixel grid is not resampled.
@@ -304,7 +304,7 @@ void TPDFRenderer::TrimTileCache(size_t Incoming) {
 void TPDFRenderer::RenderPatternTile(TContentRun& Run, const TVPLPattern* Pattern,
                                      std::string_view Name) {
     // The other destinations drew their cell when the pattern was found.
-    if (Run.Library) RenderLibraryPatternTile(Run, Pattern, Name);
+    if (Run.DrawsThroughLibrary()) RenderLibraryPatternTile(Run, Pattern, Name);
 }
 
 }  // namespace velmo

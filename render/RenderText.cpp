@@ -306,7 +306,7 @@ void TPDFRenderer::ShowType3Glyph(TContentRun& Run, TPDFType3Rasterizer& Type3,
     ParentResources = Run.Resources;
     const TPDFXForm Saved = CanvasMat;
     TPDFXForm At;
-    if (TContentRun::SafeMul({1, 0, 0, 1, GX, GY}, CanvasMat, At)) {
+    if (TryMultiplyXForm({1, 0, 0, 1, GX, GY}, CanvasMat, At)) {
         CanvasMat = At;
         FInitialState = Run.GS;
         FUseInitialState = true;
@@ -342,7 +342,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                           F->CIDEncoding.compare(F->CIDEncoding.size() - 2, 2, "-V") == 0;
     auto* Type3 = dynamic_cast<TPDFType3Rasterizer*>(F->Rasterizer.get());
     TPDFFontRasterizer* Ras = F->Rasterizer.get();
-    const bool EPSOut = Run.EPS;
+    const bool EPSOut = Run.WritesEPS();
     // The renderer library receives the glyph outlines in device space too.
     const bool OnDevice = !EPSOut && Device() != nullptr;
     const bool Draw = Run.Visible && !GS.Degenerate && Ras != nullptr;
@@ -351,7 +351,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     if (EPSOut) FEPS->PSNewPath();
     if (Ras != nullptr) {
         Ras->RenderingMode = GS.TextRenderingMode;
-        if (FGDIPlusSettings.DirectFonts && Picasso && Picasso->Model() == pmGDIPlus)
+        if (FGDIPlusSettings.DirectFonts && Picasso && Picasso->DirectFontGDIPlus() != nullptr)
             Ras->SetupDirectFont(Picasso.get());
     }
     double M = Ras != nullptr ? Ras->FontMatrixScaling() : 1;
@@ -378,9 +378,9 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     } Restore{CanvasMat, SavedCanvas};
     TPDFXForm Mat = EPSOut ? GS.TM : IdentityXForm;
     bool MatOk = true;
-    if (!EPSOut) MatOk = TContentRun::SafeMul(GS.TM, CanvasMat, Mat);
-    if (Type3 && MatOk) MatOk = TContentRun::SafeMul(Type3->FontMatrix, Mat, Mat);
-    if (MatOk) MatOk = TContentRun::SafeMul({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
+    if (!EPSOut) MatOk = TryMultiplyXForm(GS.TM, CanvasMat, Mat);
+    if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
+    if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
     if (!EPSOut) CanvasMat = Mat;
 
     TGlyphDeviceCanvas DevCanvas(OnDevice ? Device() : nullptr);
@@ -662,7 +662,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     const double MF = M == 0 ? 1 : M;
     const double TX = Th * (MF * (Tfs * X) / I) / 100, TY = Th * (MF * (Y * Tfs) / I) / 100;
     if (FiniteNumber(TX) && FiniteNumber(TY))
-        TContentRun::SafeMul({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
+        TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
     CanvasMat = SavedCanvas;
 
     // One paint for the whole show.
@@ -687,7 +687,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
         D->NullPath();
         return;
     }
-    if (Run.Library) {
+    if (Run.DrawsThroughLibrary()) {
         PaintLibraryText(Run, Type3 != nullptr, CanvasMat);
         return;
     }
@@ -857,10 +857,10 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
 
     // The run matrix: scaled text space to page space.
     TPDFXForm Mat, SizeMat;
-    bool MatOk = TContentRun::SafeMul(GS.TM, CanvasMat, Mat);
-    if (MatOk) MatOk = TContentRun::SafeMul({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
-    if (Type3 && MatOk) MatOk = TContentRun::SafeMul(Type3->FontMatrix, Mat, Mat);
-    if (MatOk) MatOk = TContentRun::SafeMul({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
+    bool MatOk = TryMultiplyXForm(GS.TM, CanvasMat, Mat);
+    if (MatOk) MatOk = TryMultiplyXForm({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
+    if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
+    if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
 
     // Height and baseline offset of the runs, in text units.
     double Ascent = F->Ascent, Descent = -std::fabs(F->Descent);
@@ -939,16 +939,7 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
     // meets the page box: a glyph partly on the page is on it.
     auto OnPage = [&](double X0, double X1) {
         double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
-        const double Xs[2] = {X0, X1}, Ys[2] = {Offset, Offset + Height};
-        for (int C = 0; C < 4; ++C) {
-            const double U = Xs[C & 1], V = Ys[C >> 1];
-            const double PX = U * Mat.eM11 + V * Mat.eM21 + Mat.eDx;
-            const double PY = U * Mat.eM12 + V * Mat.eM22 + Mat.eDy;
-            if (C == 0 || PX < MinX) MinX = PX;
-            if (C == 0 || PX > MaxX) MaxX = PX;
-            if (C == 0 || PY < MinY) MinY = PY;
-            if (C == 0 || PY > MaxY) MaxY = PY;
-        }
+        TransformedBounds(Mat, X0, Offset, X1, Offset + Height, MinX, MinY, MaxX, MaxY);
         return MaxX >= FTextBox[0] && MinX <= FTextBox[2] && MaxY >= FTextBox[1] &&
                MinY <= FTextBox[3];
     };
@@ -1156,7 +1147,7 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
     if (Hidden) Funnel.SetNextMatch(MatchBefore);
     const double TX = Th * (Tfs * X * UnitX) / 100, TY = Y * Tfs * UnitX * Th / 100;
     if (FiniteNumber(TX) && FiniteNumber(TY))
-        TContentRun::SafeMul({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
+        TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
 }
 
 }  // namespace velmo

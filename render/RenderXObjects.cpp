@@ -80,7 +80,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     }
     if (Subtype != "Form") {
         // Images: drawn by the image library once it is installed.
-        if (Run.EPS) FImageFillColorEPS = Run.GS.FillColorEPS;
+        if (Run.WritesEPS()) FImageFillColorEPS = Run.GS.FillColorEPS;
         if (Subtype == "Image") {
             auto* Mask = ObjAs<TPDFBoolean>(Run.Resolve(Dict->FindValueByKeyName("ImageMask", false)));
             if (Mask != nullptr && Mask->FValue) Run.PrepareStencilPaint();
@@ -119,8 +119,8 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     TPDFXForm Product = CanvasMat;
     if (HasMatrix) {
         // A form whose matrix cannot be drawn through shows nothing.
-        if (!TContentRun::SafeMul({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, Product) ||
-            TContentRun::Singular(Product))
+        if (!TryMultiplyXForm({M[0], M[1], M[2], M[3], M[4], M[5]}, CanvasMat, Product) ||
+            SingularXForm(Product))
             return;
     }
 
@@ -131,9 +131,9 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     FUseInitialState = true;
     FInitialState = Run.GS;
     if (HasMatrix) {
-        if (Run.EPS) FEPS->PSConcat({M[0], M[1], M[2], M[3], M[4], M[5]});
+        if (Run.WritesEPS()) FEPS->PSConcat({M[0], M[1], M[2], M[3], M[4], M[5]});
         CanvasMat = Product;
-        if (!Run.EPS) {
+        if (!Run.WritesEPS()) {
             if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
         }
     }
@@ -147,7 +147,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
         Run.ClosePath();
         // The device clips by the even-odd rule, EPS by the non-zero one;
         // for one rectangle both give the same area.
-        Run.Clip(!Run.EPS);
+        Run.Clip(!Run.WritesEPS());
         Run.EndPath();
     }
 
@@ -156,7 +156,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     const TFormGroup Group = ReadFormGroup(Run, Dict);
     if ((FDestination == rdCairo || FDestination == rdCairoBitmap) && Group.Present)
         RenderCairoGroup(Run, Stream, ContainerIR, Group);
-    else if (Run.Library)
+    else if (Run.DrawsThroughLibrary())
         RenderLibraryForm(Run, Stream, ContainerIR, Group);
     else if (!RenderBlendLayerGroup(Run, Stream, ContainerIR, Group))
         RenderContent(Stream, {}, ContainerIR);

@@ -638,7 +638,7 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
         Picasso->SetCurrentXForm(IdentityXForm);
         Picasso->SetPageMatrix(IdentityXForm);
         TKorbexPDFLibraryKPLR* L = Picasso->RendererDLL();
-        if (!FClipBBoxArray.empty() && L != nullptr && Picasso->Model() == pmKPLR) {
+        if (!FClipBBoxArray.empty() && L != nullptr && Picasso->Device().TakesUserSpace()) {
             PKPLR_renderer_t H = Picasso->RendererHandle();
             L->KPLR_set_fill_rule(H, KPLR_FILL_RULE_WINDING);
             L->KPLR_new_path(H);
@@ -684,11 +684,13 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
             }
         } PageGroup{*this};
         const bool CairoPage = FDestination == rdCairo || FDestination == rdCairoBitmap;
-        if (((Picasso->Model() == pmGDIPlus && FDestination == rdBitmap &&
+        const TPicassoDevice& Device = Picasso->Device();
+        if (((Device.ComposesLayersOnBitmap() && FDestination == rdBitmap &&
               FCanvasRecorder == nullptr) ||
-             (Picasso->Model() == pmCairo && CairoPage && Picasso->CairoHandle() != nullptr)) &&
+             (Device.ComposesLayersInLibrary() && CairoPage &&
+              Picasso->CairoHandle() != nullptr)) &&
             ResourcesBlend(ObjAs<TPDFDictionary>(FindInheritedValue(FPageDict, "Resources")))) {
-            if (Picasso->Model() == pmCairo) {
+            if (Device.ComposesLayersInLibrary()) {
                 Picasso->BeginGroup();
                 PageGroup.Cairo = FCairoPageGroup = true;
             } else {

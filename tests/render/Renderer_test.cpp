@@ -404,6 +404,10 @@ TEST(ContentScanner, EveryTokenToTheLastByte) {
         {"[(x)]", {"[", "(x)", "]"}},
         {"<ab>]", {"<ab>", "]"}},
         {"<</A 1>>Q", {"<</A 1>>", "Q"}},
+        // A dictionary ends at its own ">>", not at a nested one's or at a
+        // hexadecimal string's '>': the operator after it is kept.
+        {"/OC<</A<</B 1>>>>BDC", {"/OC", "<</A<</B 1>>>>", "BDC"}},
+        {"/Span<</Alt <41>>>BDC", {"/Span", "<</Alt <41>>>", "BDC"}},
         {"/A/B", {"/A", "/B"}},
         {"q", {"q"}},
         {"% q\nQ", {"Q"}},

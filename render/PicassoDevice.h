@@ -1,0 +1,373 @@
+// The drawing models behind the device canvas: one class per model, chosen
+// once when the canvas's model is set, to which TPDFPicasso forwards every
+// operation that differs between models.
+//
+// The canvas keeps the state every model reads (colours, patterns, line
+// style, the path's validity, the transform) and each model's handles; a
+// device draws with that state. The base class answers every operation
+// with "nothing drawn", which is what a canvas without a working model
+// (pmUnknown) does; each model overrides what it draws, and its class
+// comment says what it leaves out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/GDIPlusBinding.h"
+#include "core/XForm.h"
+#include "document/RenderSettings.h"
+#include "platform/files/Stream.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdiplus/GdiPlusFlat.h"
+#include "render/LibraryBindings.h"
+#include "render/PatternDigest.h"
+
+namespace velmo::gdiplus {
+struct TGpXForm;
+struct TGpPlacedCoverage;
+}  // namespace velmo::gdiplus
+
+namespace velmo {
+
+enum TPDFPicassoModel : uint8_t { pmUnknown, pmGDI, pmGDIPlus, pmHTML5, pmCairo, pmKPLR };
+enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
+
+class TPDFPicasso;
+struct TPDFPicassoImageAlign;
+
+class TPicassoDevice {
+public:
+    explicit TPicassoDevice(TPDFPicasso& Canvas) : Canvas(Canvas) {}
+    virtual ~TPicassoDevice() = default;
+    TPicassoDevice(const TPicassoDevice&) = delete;
+    TPicassoDevice& operator=(const TPicassoDevice&) = delete;
+
+    virtual TPDFPicassoModel Model() const { return pmUnknown; }
+
+    // Questions the canvas's neighbours ask instead of naming a model.
+    // The GDI+ binding the canvas holds is the model's own (released with
+    // the canvas), not a private one made for image conversions.
+    virtual bool OwnsGDIPlus() const { return false; }
+    // The binding through which installed-font glyphs may be drawn as text.
+    virtual TKVPLGDIPlus* DirectFontGDIPlus() const { return nullptr; }
+    // The model draws on a GDI device context, so a soft mask the model
+    // cannot compose may be drawn as an image instead.
+    virtual bool DrawsOnDeviceContext() const { return false; }
+    // The model composes soft masks, blend modes and transparency groups
+    // itself, through layers, on the page bitmap of the plain bitmap
+    // destination (not recorded).
+    virtual bool ComposesLayersOnBitmap() const { return false; }
+    // The same through groups of its own library, on its own destination.
+    virtual bool ComposesLayersInLibrary() const { return false; }
+    // Paths reach the model in user space with the current transform
+    // (the others receive device pixels).
+    virtual bool TakesUserSpace() const { return false; }
+    // The device-space bounds of the visible clip; false when the model
+    // keeps none it can tell.
+    virtual bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const;
+
+    // Giving the model's handles back when the canvas goes.
+    virtual void Release() {}
+    // Handing the page drawn by the library to a device context or memory.
+    virtual void FinishToDC(HDC) {}
+    virtual void FinishToMemory(void*, int32_t, int32_t, int32_t) {}
+
+    // Graphics state.
+    virtual double LineWidthFor(double Width) const { return Width; }
+    virtual void SetFillMode(TPDFFillMode) {}
+    virtual void SaveState() {}
+    virtual void RestoreState() {}
+    virtual void SetPageMatrix(const TPDFXForm&) {}
+    virtual GpRegion* CurrentClipRegion() { return nullptr; }
+    virtual void SetClipRegion(GpRegion*) {}
+    virtual void SetTextMode() {}
+    virtual void SetImageMode() {}
+    virtual void SetFastestMode() {}
+    virtual bool GlyphMasksReady(gdiplus::TGpXForm&, bool&, bool&) { return false; }
+    virtual bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>&) { return false; }
+
+    // Paths. The canvas has checked the coordinates (finite) and keeps the
+    // current point, which still holds the start of a segment here.
+    virtual void BeginPath() {}
+    virtual void MoveTo(double, double) {}
+    virtual void LineTo(double, double) {}
+    virtual void CurveTo(double, double, double, double, double, double) {}
+    // A quadratic segment the model writes as it is; false: the canvas
+    // raises it to a cubic one.
+    virtual bool QuadTo(double, double, double, double) { return false; }
+    virtual void ClosePath() {}
+    // The next painting or no-paint operation also clips.
+    virtual void MarkClip() {}
+    // Fill, stroke or both, and the pending clip.
+    virtual void PaintPath(bool, bool) {}
+    virtual void NullPath() {}
+    // Makes the visible clip's box the current path, before it is filled.
+    virtual void ClipAreaPath() {}
+    virtual void GetPathBounds(GpRectF*) {}
+
+    // Images.
+    virtual void DrawImage(double, double, double, double, TBitmap&) {}
+    virtual void DrawAnyImage(double, double, double, double, TStream&, int32_t, bool) {}
+    virtual void DrawImagePoints(double, double, double, double, double, double, TBitmap&) {}
+    virtual void DrawImagePointsAlpha(double, double, double, double, double, double, TBitmap&) {}
+    virtual void DrawAnyImagePoints(double, double, double, double, double, double, TStream&) {}
+    virtual void DrawAnyImagePointsChroma(double, double, double, double, double, double, TStream&,
+                                          int32_t, int32_t, uint32_t, uint32_t) {}
+    virtual void DrawTransparentImage(double, double, double, double, double, double, TStream&,
+                                      double) {}
+    virtual void DrawAnyImageFast(int32_t, int32_t, int32_t, int32_t, TStream&) {}
+    virtual void DrawAnyImageAlign(double, double, double, double, double, double,
+                                   const TPDFPicassoImageAlign&, TStream&) {}
+    virtual void DrawDirectImage(const void*, int32_t, int32_t, int32_t, int32_t, bool, int32_t,
+                                 int32_t) {}
+    virtual void DrawDirectImageWithPalette(const void*, int32_t, int32_t, int32_t, int32_t,
+                                            const void*, bool, int32_t, int32_t) {}
+    virtual void DrawStencilImage(const void*, int32_t, int32_t, int32_t, int32_t, const void*,
+                                  bool) {}
+    virtual void DrawDirectString(GpFont*, char16_t, const TPDFXForm&) {}
+    // The fill pattern's shading painted over the clip (sh).
+    virtual void DrawShading() {}
+
+    // Soft masks, blend layers, knock-out and transparency groups.
+    virtual bool BeginMaskLayer(int32_t, int32_t) { return false; }
+    virtual bool BeginBlendLayer(int32_t, int32_t) { return false; }
+    virtual void EndBlendLayer(TPDFBlendMode, double, TBitmap*, double, double, double, double,
+                               double) {}
+    virtual bool BeginKnockout(TBitmap*, bool) { return false; }
+    virtual bool BeginKnockoutObject(int32_t, int32_t, double, double, double, double, bool) {
+        return false;
+    }
+    virtual void BeginGroup() {}
+    virtual void EndGroup(double, TPDFBlendMode) {}
+
+    // Layer surfaces and knock-out mode of a library that keeps them.
+    virtual void NewLayerSurface(cairo_surface_t*&, cairo_t*&, bool) {}
+    virtual void SelectSurface(cairo_surface_t*, cairo_t*) {}
+    virtual void RemoveSurface(cairo_surface_t*, cairo_t*) {}
+    virtual void SetBackdrop(cairo_surface_t*, cairo_surface_t*, cairo_t*, cairo_t*, bool) {}
+    virtual bool BeginLayerKnockout(bool) { return false; }
+    virtual void ClearPunchSurface() {}
+    virtual void DrawIsolatedSurface(cairo_surface_t*, cairo_surface_t*) {}
+    // The pattern paint of a fill or stroke set up in the library.
+    virtual void SetupPattern(const TVPLPattern*, bool) {}
+    virtual void SetupLibraryPattern(const TVPLPattern* const*, int32_t) {}
+
+protected:
+    TPDFPicasso& Canvas;
+};
+
+// Plain GDI on a platform canvas: device-context paths with a solid brush
+// and pen. It draws no patterns, alphas or blend modes; line caps, joins,
+// miter limits and dashes are ignored (the pen is a solid round one of the
+// line width); images are copied as bitmaps only (DrawImage); no layers.
+class TGDIPicassoDevice final : public TPicassoDevice {
+public:
+    using TPicassoDevice::TPicassoDevice;
+    TPDFPicassoModel Model() const override { return pmGDI; }
+    bool DrawsOnDeviceContext() const override { return true; }
+
+    void BeginPath() override;
+    void MoveTo(double X, double Y) override;
+    void LineTo(double X, double Y) override;
+    void CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                 double EndY) override;
+    void ClosePath() override;
+    void PaintPath(bool Fill, bool Stroke) override;
+    void NullPath() override;
+
+    void DrawImage(double Left, double Top, double Width, double Height, TBitmap& BM) override;
+};
+
+// GDI+ on a canvas, a caller's device context or an EMF+ recording: every
+// operation of the canvas but the library surfaces and the library's
+// direct images.
+class TGDIPlusPicassoDevice final : public TPicassoDevice {
+public:
+    using TPicassoDevice::TPicassoDevice;
+    TPDFPicassoModel Model() const override { return pmGDIPlus; }
+    bool OwnsGDIPlus() const override { return true; }
+    TKVPLGDIPlus* DirectFontGDIPlus() const override;
+    bool DrawsOnDeviceContext() const override { return true; }
+    bool ComposesLayersOnBitmap() const override { return true; }
+    bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
+
+    void Release() override;
+
+    double LineWidthFor(double Width) const override;
+    void SetFillMode(TPDFFillMode Mode) override;
+    GpRegion* CurrentClipRegion() override;
+    void SetClipRegion(GpRegion* ClipRegion) override;
+    void SetTextMode() override;
+    void SetImageMode() override;
+    void SetFastestMode() override;
+    bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
+                         bool& HalfPixelCentres) override;
+    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) override;
+
+    void BeginPath() override;
+    void MoveTo(double X, double Y) override;
+    void LineTo(double X, double Y) override;
+    void CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                 double EndY) override;
+    void ClosePath() override;
+    void MarkClip() override;
+    void PaintPath(bool Fill, bool Stroke) override;
+    void NullPath() override;
+    void ClipAreaPath() override;
+    void GetPathBounds(GpRectF* Bounds) override;
+
+    void DrawImage(double Left, double Top, double Width, double Height, TBitmap& BM) override;
+    void DrawAnyImage(double Left, double Top, double Width, double Height, TStream& Stream,
+                      int32_t Page, bool UseICM) override;
+    void DrawImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
+                         TBitmap& BM) override;
+    void DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
+                              double LLY, TBitmap& BM) override;
+    void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
+                            TStream& Stream) override;
+    void DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY, double LLX,
+                                  double LLY, TStream& Stream, int32_t Width, int32_t Height,
+                                  uint32_t Min, uint32_t Max) override;
+    void DrawTransparentImage(double ULX, double ULY, double URX, double URY, double LLX,
+                              double LLY, TStream& Stream, double Transparency) override;
+    void DrawAnyImageFast(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                          TStream& Stream) override;
+    void DrawAnyImageAlign(double Left, double Top, double Width, double Height, double HDPI,
+                           double VDPI, const TPDFPicassoImageAlign& Alignment,
+                           TStream& Stream) override;
+    void DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TM) override;
+
+    bool BeginMaskLayer(int32_t W, int32_t H) override;
+    bool BeginBlendLayer(int32_t W, int32_t H) override;
+    void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
+                       double L, double T, double Rt, double B) override;
+    bool BeginKnockout(TBitmap* Page, bool Transparent) override;
+    bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                             bool Group) override;
+
+private:
+    // Fill, stroke and the pending clip with the path prepared.
+    void PaintPrepared(bool Fill, bool Stroke);
+};
+
+// The HTML5 canvas page: the path operators are written as script. Only
+// solid colours are written; clipping, images, text as glyph runs, alphas,
+// line style and layers are not written, and a path both filled and
+// stroked is only filled.
+class THTML5PicassoDevice final : public TPicassoDevice {
+public:
+    using TPicassoDevice::TPicassoDevice;
+    TPDFPicassoModel Model() const override { return pmHTML5; }
+
+    void BeginPath() override;
+    void MoveTo(double X, double Y) override;
+    void LineTo(double X, double Y) override;
+    void CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                 double EndY) override;
+    bool QuadTo(double QX, double QY, double EndX, double EndY) override;
+    void ClosePath() override;
+    void PaintPath(bool Fill, bool Stroke) override;
+};
+
+// cairo, bound at run time: paths, clips, pattern sources, encoded images,
+// groups, soft masks and knock-out layers. Glyph masks, GDI+ clip
+// snapshots and the library's direct images are not drawn.
+class TCairoPicassoDevice final : public TPicassoDevice {
+public:
+    using TPicassoDevice::TPicassoDevice;
+    TPDFPicassoModel Model() const override { return pmCairo; }
+    bool ComposesLayersInLibrary() const override { return true; }
+    bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
+
+    void Release() override;
+
+    void SetFillMode(TPDFFillMode Mode) override;
+    void SaveState() override;
+    void RestoreState() override;
+
+    void BeginPath() override;
+    void MoveTo(double X, double Y) override;
+    void LineTo(double X, double Y) override;
+    void CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                 double EndY) override;
+    void ClosePath() override;
+    void MarkClip() override;
+    void PaintPath(bool Fill, bool Stroke) override;
+    void NullPath() override;
+    void ClipAreaPath() override;
+
+    void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
+                            TStream& Stream) override;
+
+    bool BeginMaskLayer(int32_t W, int32_t H) override;
+    void BeginGroup() override;
+    void EndGroup(double Alpha, TPDFBlendMode BlendMode) override;
+
+    void NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
+                         bool OnlyAlpha) override;
+    void SelectSurface(cairo_surface_t* Surface, cairo_t* Context) override;
+    void RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) override;
+    void SetBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
+                     cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) override;
+    bool BeginLayerKnockout(bool Transparent) override;
+    void ClearPunchSurface() override;
+    void DrawIsolatedSurface(cairo_surface_t* PunchSurface, cairo_surface_t* LayerSurface) override;
+    void SetupPattern(const TVPLPattern* Pattern, bool Stroke) override;
+
+private:
+    // A path with a coordinate that was not finite paints nothing and
+    // drops a pending clip; true when that was the case.
+    bool DropInvalidPath();
+    // The stroke of the current path in the stroke source and width, and
+    // the pending clip.
+    void StrokeAndClip();
+};
+
+// The external renderer library, bound at run time: paths in user space
+// with the current transform, patterns and shadings set up in the library,
+// and raw image rows. Encoded images are decoded first; GDI+ clip
+// snapshots, glyph masks and layers are not drawn.
+class TRendererPicassoDevice final : public TPicassoDevice {
+public:
+    using TPicassoDevice::TPicassoDevice;
+    TPDFPicassoModel Model() const override { return pmKPLR; }
+    bool TakesUserSpace() const override { return true; }
+
+    void Release() override;
+    void FinishToDC(HDC TargetDC) override;
+    void FinishToMemory(void* Target, int32_t Width, int32_t Height, int32_t BitsPerPixel) override;
+
+    void SetFillMode(TPDFFillMode Mode) override;
+    void SaveState() override;
+    void RestoreState() override;
+    void SetPageMatrix(const TPDFXForm& MR) override;
+
+    void BeginPath() override;
+    void MoveTo(double X, double Y) override;
+    void LineTo(double X, double Y) override;
+    void CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
+                 double EndY) override;
+    void ClosePath() override;
+    void MarkClip() override;
+    void PaintPath(bool Fill, bool Stroke) override;
+    void NullPath() override;
+
+    void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
+                            TStream& Stream) override;
+    void DrawDirectImage(const void* Source, int32_t RowLength, int32_t Width, int32_t Height,
+                         int32_t Format, bool Interpolate, int32_t Min, int32_t Max) override;
+    void DrawDirectImageWithPalette(const void* Source, int32_t RowLength, int32_t Width,
+                                    int32_t Height, int32_t Format, const void* Palette,
+                                    bool Interpolate, int32_t Min, int32_t Max) override;
+    void DrawStencilImage(const void* Source, int32_t RowLength, int32_t Width, int32_t Height,
+                          int32_t Format, const void* Palette, bool Interpolate) override;
+    void DrawShading() override;
+    void SetupLibraryPattern(const TVPLPattern* const* PatternP, int32_t Stroke) override;
+
+private:
+    // The line style of a stroke.
+    void SetupStroke();
+};
+
+}  // namespace velmo
