@@ -194,14 +194,38 @@ public:
                 SkipWhitespace();
                 Key = ParseObject();
             }
+            // So is a stray word ("/X 1 0 R 0 R /Pages 2 0 R"), and an entry
+            // whose value is a word is dropped: the dictionary goes on.
+            if (!Key) {
+                if (SkipStrayWord()) continue;
+                break;
+            }
             SkipWhitespace();
-            TPDFObject* Value = Key ? ParseObject() : nullptr;
-            if (Key && Value) D->SetEntry({static_cast<TPDFName*>(Key), Value});
-            if (!Value) break;
+            TPDFObject* Value = ParseObject();
+            if (!Value) {
+                if (SkipStrayWord()) continue;
+                break;
+            }
+            D->SetEntry({static_cast<TPDFName*>(Key), Value});
         }
         if (P + 1 < N && Src[P] == '>' && Src[P + 1] == '>') P += 2;
         D->SetChanged(false);
         return D;
+    }
+
+    // Passes over a run of regular characters that is no object, unless it
+    // is a word of the file's structure: a dictionary left open must end at
+    // "endobj" or "stream", not run on into the next object.
+    bool SkipStrayWord() {
+        size_t End = P;
+        while (End < N && !IsPDFWhitespace(Src[End]) && !IsPDFDelimiter(Src[End])) ++End;
+        if (End == P) return false;
+        const std::string_view Word = Src.substr(P, End - P);
+        for (std::string_view Structural :
+             {"obj", "endobj", "stream", "endstream", "xref", "trailer", "startxref"})
+            if (Word == Structural) return false;
+        P = End;
+        return true;
     }
 
     TPDFObject* ParseArray() {

@@ -30,6 +30,13 @@ TEST(Parser, EdgeCases) {
         // Stray values where keys belong lose nothing after them.
         {"<<<>/Encrypt 6 0 R>>", 'D', "<<\n/Encrypt 6 0 R\n>>\n", 20},
         {"<< /X 1 0 R 0 (s) [1] /Pages 2 0 R >>", 'D', "<<\n/X 1 0 R\n/Pages 2 0 R\n>>\n", 37},
+        // So are stray words; an entry whose value is a word is dropped.
+        {"<< /X 1 0 R 0 R /Pages 2 0 R >>", 'D', "<<\n/X 1 0 R\n/Pages 2 0 R\n>>\n", 31},
+        {"<< /A foo /B 1 >>", 'D', "<<\n/B 1\n>>\n", 17},
+        // A dictionary left open ends at the file's structure words.
+        {"<< /A 1 endobj", 'D', "<<\n/A 1\n>>\n", 8},
+        {"<< /A 1 /B endobj 2 0 obj", 'D', "<<\n/A 1\n>>\n", 11},
+        {"<< /A 1 stream", 'D', "<<\n/A 1\n>>\n", 8},
         {"<< /A 1", 'D', "<<\n/A 1\n>>\n", 7},  // unterminated: what was read
         {"[1 2", 'A', "[ 1 2 ]", 4},
         {"[1 R]", 'A', "[ 1 ]", 3},  // stops at R, no closing bracket taken
