@@ -206,6 +206,11 @@ public:
                 if (SkipStrayWord()) continue;
                 break;
             }
+            // A number run into letters ("/N 1e300") is one word and no
+            // number: the entry goes rather than reading the word as 1.
+            if (Value->SpyType == TPDFNumeric::Tag && P < N && !IsPDFWhitespace(Src[P]) &&
+                !IsPDFDelimiter(Src[P]) && SkipStrayWord())
+                continue;
             D->SetEntry({static_cast<TPDFName*>(Key), Value});
         }
         if (P + 1 < N && Src[P] == '>' && Src[P + 1] == '>') P += 2;

@@ -33,6 +33,7 @@ TEST(Parser, EdgeCases) {
         // So are stray words; an entry whose value is a word is dropped.
         {"<< /X 1 0 R 0 R /Pages 2 0 R >>", 'D', "<<\n/X 1 0 R\n/Pages 2 0 R\n>>\n", 31},
         {"<< /A foo /B 1 >>", 'D', "<<\n/B 1\n>>\n", 17},
+        {"<< /N 1e300 /First 2 >>", 'D', "<<\n/First 2\n>>\n", 23},
         // A dictionary left open ends at the file's structure words.
         {"<< /A 1 endobj", 'D', "<<\n/A 1\n>>\n", 8},
         {"<< /A 1 /B endobj 2 0 obj", 'D', "<<\n/A 1\n>>\n", 11},
