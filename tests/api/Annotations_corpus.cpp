@@ -17,6 +17,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -211,8 +212,8 @@ struct FileView {
 // when qpdf's answer cannot be used.
 std::optional<FileView> AskTools(const fs::path& File, std::string& Note) {
     FileView V;
-    const vpltest::CommandResult R = vpltest::CachedToolRun(
-        {"qpdf", "--json", "--json-key=pages", "--json-key=qpdf", File.string()}, 60, {File});
+    const vpltest::CommandResult R =
+        vpltest::RunCorpusPeer(vpltest::QpdfPagesObjectsJsonCommand(File), File);
     if (R.exitCode != 0 && R.exitCode != 3) {
         Note = "qpdf cannot read it";
         return std::nullopt;
@@ -249,7 +250,7 @@ std::optional<FileView> AskTools(const fs::path& File, std::string& Note) {
         V.notes.push_back(Note);
     }
     const vpltest::CommandResult U =
-        vpltest::CachedToolRun({"pdfinfo", "-url", File.string()}, 60, {File});
+        vpltest::RunCorpusPeer(vpltest::PdfinfoUrlsCommand(File), File);
     if (U.exitCode == 0) {
         V.haveUrls = true;
         size_t At = U.out.find('\n');

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Unicode.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,10 +34,9 @@ struct QpdfAttachments {
 
 inline QpdfAttachments AskQpdf(const std::filesystem::path& File, bool Cached) {
     QpdfAttachments Q;
-    const std::vector<std::string> Argv = {"qpdf", "--json", "--json-key=attachments",
-                                           File.string()};
-    const vpltest::CommandResult R =
-        Cached ? vpltest::CachedToolRun(Argv, 60, {File}) : vpltest::RunCommand(Argv, 60);
+    const vpltest::TPeerCommand Qpdf = vpltest::QpdfAttachmentsJsonCommand(File);
+    const vpltest::CommandResult R = Cached ? vpltest::RunCorpusPeer(Qpdf, File)
+                                            : vpltest::RunCommand(Qpdf.argv, Qpdf.timeoutSeconds);
     if (R.exitCode != 0 && R.exitCode != 3) {
         Q.note = "qpdf cannot read it";
         return Q;

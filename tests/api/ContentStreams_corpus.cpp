@@ -17,6 +17,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -60,8 +61,8 @@ struct QpdfFile {
 int RefNumber(const JValue& V) { return V.kind == JValue::String ? std::atoi(V.text.c_str()) : 0; }
 
 bool ReadQpdf(const fs::path& File, QpdfFile& Out, std::string& Why) {
-    const vpltest::CommandResult P = vpltest::CachedToolRun(
-        {"qpdf", "--json=2", "--json-key=pages", File.string()}, 60, {File.string()});
+    const vpltest::CommandResult P =
+        vpltest::RunCorpusPeer(vpltest::QpdfPagesJsonCommand(File), File);
     if (P.exitCode != 0 && P.exitCode != 3) {
         Why = "qpdf cannot read it";
         return false;

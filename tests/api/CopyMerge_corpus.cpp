@@ -28,6 +28,7 @@
 #include "tests/api/NullObjectChecks.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -61,9 +62,7 @@ struct Peer {
 // content-stream test caches too).
 Peer AskQpdf(const fs::path& File) {
     Peer P;
-    P.exitCode = vpltest::CachedToolRun({"qpdf", "--json=2", "--json-key=pages", File.string()},
-                                        60, {File.string()})
-                     .exitCode;
+    P.exitCode = vpltest::RunCorpusPeer(vpltest::QpdfPagesJsonCommand(File), File).exitCode;
     return P;
 }
 
@@ -90,7 +89,7 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
                                        size_t N) {
     std::vector<std::string> Lines;
     const vpltest::CommandResult Src =
-        vpltest::CachedToolRun({"qpdf", "--check", Source.string()}, 30, {Source});
+        vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(Source), Source);
     const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, Source);
     const vpltest::CommandResult Checked = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 30);
     for (const std::string& Problem : vpltest::CheckProblems(Checked, Out))

@@ -24,6 +24,7 @@
 
 #include "tests/api/NullObjectChecks.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -97,15 +98,14 @@ std::map<int, std::string> JsonStreams(const std::string& Json) {
 Peer AskQpdf(const fs::path& File) {
     Peer P;
     const std::string Name = File.string();
-    P.check = vpltest::CachedToolRun({"qpdf", "--check", Name}, 300, {File}).exitCode;
+    P.check = vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File).exitCode;
     P.digest = vpltest::FileContentDigest(File);
     if (P.check == 3) {
         const auto N = vpltest::CachedToolRun({"qpdf", "--show-npages", Name}, 300, {File});
         if (N.exitCode == 0 || N.exitCode == 3) P.pages = std::atoi(N.out.c_str());
     }
     if (P.check != 0) return P;
-    const auto Listing =
-        vpltest::CachedToolRun({"qpdf", "--show-pages", "--show-xref", Name}, 300, {File});
+    const auto Listing = vpltest::RunCorpusPeer(vpltest::QpdfShowPagesXrefCommand(File), File);
     if (Listing.exitCode != 0) return P;
     // "page 1: 6 0 R", then "    38 0 R" for each content stream; and
     // "12/0: uncompressed; ..." or "13/0: compressed; ..." of the table.

@@ -21,6 +21,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -211,7 +212,7 @@ TEST(corpus, direct_pages) {
     std::vector<Peer> Asked(Files.size());
     vpltest::ParallelFor(Files.size(), [&](size_t I) {
         Asked[I].check =
-            vpltest::CachedToolRun({"qpdf", "--check", Files[I].string()}, 300, {Files[I]}).exitCode;
+            vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(Files[I]), Files[I]).exitCode;
     });
     size_t Asks = 0;
     vpltest::CorpusSteps<Peer> Steps;

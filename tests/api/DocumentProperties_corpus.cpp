@@ -13,6 +13,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -116,9 +117,7 @@ std::string NameOf(const JValue* V) { return V && V->kind == JValue::String ? V-
 
 QpdfView ReadQpdf(const fs::path& File) {
     QpdfView Q;
-    const auto Trailer = vpltest::CachedToolRun(
-        {"qpdf", "--json=2", "--json-key=qpdf", "--json-object=trailer", File.string()}, 60,
-        {File});
+    const auto Trailer = vpltest::RunCorpusPeer(vpltest::QpdfTrailerJsonCommand(File), File);
     if (Trailer.exitCode != 0 && Trailer.exitCode != 3) return Q;
     JValue TJ;
     if (!vpltest::ParseJson(Trailer.out, TJ)) return Q;
@@ -218,8 +217,7 @@ TEST(corpus, document_properties) {
             return;
         }
         const QpdfView Q = ReadQpdf(File);
-        const auto Info =
-            vpltest::CachedToolRun({"pdfinfo", "-enc", "UTF-8", File.string()}, 60, {File});
+        const auto Info = vpltest::RunCorpusPeer(vpltest::PdfinfoCommand(File), File);
         // Each reader's part is compared where that reader opens the file.
         const bool InfoOk = Info.exitCode == 0;
         if (!Q.Ok && !InfoOk) {
@@ -267,7 +265,7 @@ TEST(corpus, document_properties) {
         if (Diffs.empty()) return;
         // Only a file with differences is checked whole.
         const bool Clean =
-            vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 120, {File}).exitCode == 0;
+            vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File).exitCode == 0;
         Check.peerWarned = !Clean;
         Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Check.Rel(),
                                                  {vpltest::CorpusPeer::Pdfinfo, vpltest::CorpusPeer::Mutool});

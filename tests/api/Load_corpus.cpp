@@ -47,7 +47,7 @@ TEST(corpus, api_load) {
     // qpdf's count is the pages it walks, not the root's /Count. A file qpdf
     // cannot open is left out without a note.
     steps.peer = [](const fs::path& file, std::string&) -> std::optional<vpltest::QpdfPageList> {
-        vpltest::QpdfPageList q = vpltest::QpdfPages(file);
+        vpltest::QpdfPageList q = vpltest::QpdfPages(file, "", true);
         if (q.pages < 0 && !q.needsPassword) return std::nullopt;
         return q;
     };

@@ -16,6 +16,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -107,9 +108,9 @@ std::vector<std::pair<std::string, std::string>> NameDictionaryScripts(const std
 std::optional<PeerView> AskPdfinfo(const fs::path& File, std::string& Note) {
     PeerView V;
     const vpltest::CommandResult D =
-        vpltest::CachedToolRun({"pdfinfo", "-dests", File.string()}, 30, {File});
+        vpltest::RunCorpusPeer(vpltest::PdfinfoDestsCommand(File), File);
     const vpltest::CommandResult J =
-        vpltest::CachedToolRun({"pdfinfo", "-js", File.string()}, 30, {File});
+        vpltest::RunCorpusPeer(vpltest::PdfinfoScriptsCommand(File), File);
     if (D.exitCode != 0 || J.exitCode != 0) {
         Note = "pdfinfo cannot read it";
         return std::nullopt;
@@ -198,7 +199,8 @@ TEST(corpus, named_destinations_js) {
     steps.compare = [&](const fs::path& file, const PeerView& view, const std::string& report,
                         vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
-        check.peerWarned = vpltest::QpdfPages(file).exitCode != 0;
+        check.peerWarned =
+            vpltest::RunCorpusPeer(vpltest::QpdfShowPagesCommand(file), file).exitCode != 0;
         check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / check.Rel(),
                                                  {vpltest::CorpusPeer::Pdfinfo});
         if (report == "load failed") {

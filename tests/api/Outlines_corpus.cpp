@@ -16,6 +16,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -176,8 +177,8 @@ TEST(corpus, outlines) {
     Steps.known = kKnownOutlineFaults;
     // A file qpdf cannot read is left out without a note.
     Steps.peer = [](const fs::path& File, std::string& Note) -> std::optional<Peer> {
-        const vpltest::CommandResult R = vpltest::CachedToolRun(
-            {"qpdf", "--json", "--json-key=outlines", File.string()}, 60, {File.string()});
+        const vpltest::CommandResult R =
+            vpltest::RunCorpusPeer(vpltest::QpdfOutlinesJsonCommand(File), File);
         if (R.exitCode != 0 && R.exitCode != 3) return std::nullopt;
         Peer P;
         P.clean = R.exitCode == 0;

@@ -17,6 +17,7 @@
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfPageLabels.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,8 +70,8 @@ struct QpdfLabels {
 // cannot be used.
 std::optional<QpdfLabels> AskQpdf(const fs::path& File, std::string& Note) {
     QpdfLabels Q;
-    const vpltest::CommandResult R = vpltest::CachedToolRun(
-        {"qpdf", "--json", "--json-key=pages", "--json-key=pagelabels", File.string()}, 60, {File});
+    const vpltest::CommandResult R =
+        vpltest::RunCorpusPeer(vpltest::QpdfPageLabelsJsonCommand(File), File);
     if (R.exitCode != 0 && R.exitCode != 3) {
         Note = "qpdf cannot read it";
         return std::nullopt;

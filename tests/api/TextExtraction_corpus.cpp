@@ -18,6 +18,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextAgreement.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPages = 3;         // pages 1 .. kPages of each file
+constexpr int kPages = vpltest::kCorpusPeerPages;  // pages 1 .. kPages of each file
 constexpr size_t kMinWords = 20;  // a peer's words that make a page measured
 constexpr int kOptions[] = {8, 7, 0};
 // Points an option's rate may lie below the reference rate.
@@ -74,7 +75,7 @@ struct TPeerView {
 // peer still at work after this is stuck on a hostile file (a page it
 // cannot finish, a bomb it unpacks), whose text does not count then. The
 // limit is what such a file costs a run with an empty cache.
-constexpr double kPeerSeconds = 10;
+constexpr double kPeerSeconds = vpltest::kCorpusTextPeerSeconds;
 
 TPeerView AskPeers(const fs::path& File) {
     TPeerView V;

@@ -18,6 +18,7 @@
 #include "core/Rectangle.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -161,7 +162,7 @@ std::string PageContent(TPDFDocument& D, int32_t N, bool& Undecodable) {
 }
 
 int QpdfErrors(const fs::path& File, bool Cached) {
-    const auto R = Cached ? vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 300, {File})
+    const auto R = Cached ? vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File)
                           : vpltest::RunCommand({"qpdf", "--check", File.string()}, 300);
     return R.exitCode;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/SharedRenderPass.h"
 #include "tests/support/TestSupport.h"
@@ -34,9 +35,8 @@ bool ImagePages(const fs::path& File, std::vector<int>& Out, std::set<int>& Code
     Out.clear();
     Codec.clear();
     // pdfimages lists any corpus file in about a second and hangs on two.
-    const auto R = vpltest::CachedToolRun(
-        {"pdfimages", "-f", "1", "-l", std::to_string(kPagesPerFile), "-list", File.string()}, 15,
-        {File});
+    const auto R =
+        vpltest::RunCorpusPeer(vpltest::PdfimagesListCommand(File, kPagesPerFile), File);
     if (R.timedOut) {
         Why = "pdfimages -list timed out";
         return false;

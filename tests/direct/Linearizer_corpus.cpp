@@ -17,6 +17,7 @@
 #include "direct/Linearizer.h"
 #include "core/FileHelpers.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -64,7 +65,8 @@ Peer AskQpdf(const fs::path& File) {
         300, {File});
     p.clean = CleanCheck(r);
     p.pages = PagesOf(r.out);
-    p.sourceClean = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 300, {File}).exitCode == 0;
+    p.sourceClean =
+        vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File).exitCode == 0;
     return p;
 }
 

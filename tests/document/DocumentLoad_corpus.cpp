@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -71,10 +72,10 @@ QpdfView AskQpdf(const fs::path& file, const fs::path& streamDir) {
     QpdfView q;
     // One run checks the file and lists its pages.
     vpltest::CommandResult pages =
-        vpltest::CachedToolRun({"qpdf", "--check", "--show-pages", file.string()}, 120, {file});
+        vpltest::RunCorpusPeer(vpltest::QpdfCheckShowPagesCommand(file), file);
     q.checkPassed = pages.exitCode == 0;
     if (pages.exitCode != 0 && pages.exitCode != 3)
-        pages = vpltest::CachedToolRun({"qpdf", "--show-pages", file.string()}, 60, {file});
+        pages = vpltest::RunCorpusPeer(vpltest::QpdfShowPagesCommand(file), file);
     q.npagesExit = pages.exitCode;
     if (pages.exitCode == 0 || pages.exitCode == 3) {
         std::istringstream in(pages.out);

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -55,7 +56,7 @@ std::string ContentDigests(TPDFDocument& d) {
 // file's listing comes from the tool cache (Cached), a written file's from
 // qpdf itself.
 std::vector<int> QpdfPageObjects(const fs::path& file, bool Cached = false) {
-    const auto r = Cached ? vpltest::CachedToolRun({"qpdf", "--show-pages", file.string()}, 60, {file})
+    const auto r = Cached ? vpltest::RunCorpusPeer(vpltest::QpdfShowPagesCommand(file), file)
                           : vpltest::RunCommand({"qpdf", "--show-pages", file.string()}, 60);
     std::vector<int> out;
     if (r.exitCode != 0 && r.exitCode != 3) return out;
@@ -82,8 +83,7 @@ TEST(corpus, save_roundtrip) {
     for (size_t from = 0; from < files.size(); from += kChunk) {
         std::vector<fs::path> chunk;
         for (size_t i = from; i < std::min(files.size(), from + kChunk); ++i)
-            if (vpltest::CachedToolRun({"qpdf", "--check", files[i].string()}, 300, {files[i]})
-                    .exitCode == 0)
+            if (vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(files[i]), files[i]).exitCode == 0)
                 chunk.push_back(files[i]);
         vpltest::TempDir tmp;
         const auto outPath = [&](size_t i) { return tmp / (std::to_string(i) + "-saved.pdf"); };

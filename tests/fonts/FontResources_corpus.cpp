@@ -18,6 +18,7 @@
 #include "document/PageTree.h"
 #include "fonts/Font.h"
 #include "tests/fonts/CorpusFontFiles.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -320,7 +321,7 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
         return 0;
     }
     std::string Notes;
-    const auto CheckOld = vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 60, {File});
+    const auto CheckOld = vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File);
     const auto CheckNew = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 60);
     if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld)) {
         // The same file saved without replacing tells a fault of the save

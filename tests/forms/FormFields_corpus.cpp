@@ -25,6 +25,7 @@
 #include "document/FormBase.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
+#include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/QpdfJson.h"
 #include "tests/support/TestSupport.h"
@@ -97,10 +98,9 @@ bool ValueText(const vpltest::JsonValue& V, std::string& Out) {
 
 // qpdf's field list of File; none when qpdf finds no form.
 std::optional<FormView> AskQpdf(const fs::path& File, bool Cached) {
-    const std::vector<std::string> Argv = {"qpdf", "--json=2", "--json-key=acroform",
-                                           File.string()};
-    const vpltest::CommandResult R =
-        Cached ? vpltest::CachedToolRun(Argv, 60, {File}) : vpltest::RunCommand(Argv, 60);
+    const vpltest::TPeerCommand Qpdf = vpltest::QpdfAcroformJsonCommand(File);
+    const vpltest::CommandResult R = Cached ? vpltest::RunCorpusPeer(Qpdf, File)
+                                            : vpltest::RunCommand(Qpdf.argv, Qpdf.timeoutSeconds);
     if (R.exitCode != 0 && R.exitCode != 3) return std::nullopt;
     vpltest::JsonValue J;
     const vpltest::JsonValue* A = nullptr;
@@ -256,7 +256,7 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
         if (Json.out.find("\"needappearances\": true") != std::string::npos) Report += "needapp\n";
     }
     const vpltest::CommandResult Src =
-        vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 30, {File});
+        vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File);
     const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, File);
     const vpltest::CommandResult Checked =
         vpltest::RunCommand({"qpdf", "--check", View.out.string()}, 30);

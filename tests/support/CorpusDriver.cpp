@@ -1,5 +1,7 @@
 #include "tests/support/CorpusDriver.h"
 
+#include "tests/support/CorpusPeerCommands.h"
+
 #include <memory>
 
 namespace vpltest {
@@ -42,7 +44,7 @@ bool PeerReadsCleanly(CorpusPeer peer, const fs::path& file) {
     CommandResult r;
     switch (peer) {
         case CorpusPeer::Pdfinfo:
-            r = CachedToolRun({"pdfinfo", f}, 60, {file});
+            r = RunCorpusPeer(PdfinfoCommand(file), file);
             // Poppler words its complaints "Syntax Error", "Syntax Warning",
             // "Internal Error" ...
             return r.exitCode == 0 && r.err.find("Error") == std::string::npos &&

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/CorpusPeerCommands.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <poll.h>
@@ -266,8 +268,9 @@ fs::path ToolOutputCacheDir() {
 std::map<int, PdffontsRow> PdffontsRows(const fs::path& File, bool Cached) {
     std::map<int, PdffontsRow> Rows;
     // pdffonts lists any corpus file in about a second and hangs on one.
-    const std::vector<std::string> Argv = {"pdffonts", File.string()};
-    const CommandResult Out = Cached ? CachedToolRun(Argv, 15, {File}) : RunCommand(Argv, 15);
+    const TPeerCommand Pdffonts = PdffontsCommand(File);
+    const CommandResult Out = Cached ? RunCorpusPeer(Pdffonts, File)
+                                     : RunCommand(Pdffonts.argv, Pdffonts.timeoutSeconds);
     std::istringstream In(Out.out);
     std::string Line;
     bool Body = false;
@@ -817,12 +820,14 @@ std::vector<ChildResult> RunIsolatedBatchParallel(
     return results;
 }
 
-QpdfPageList QpdfPages(const fs::path& file, const std::string& password) {
+QpdfPageList QpdfPages(const fs::path& file, const std::string& password, bool Cached) {
     QpdfPageList q;
     std::vector<std::string> argv{"qpdf", "--show-pages"};
     if (!password.empty()) argv.push_back("--password=" + password);
     argv.push_back(file.string());
-    const CommandResult r = RunCommand(argv, 120);
+    const CommandResult r = Cached && password.empty()
+                                ? RunCorpusPeer(QpdfShowPagesCommand(file), file)
+                                : RunCommand(argv, 120);
     q.exitCode = r.exitCode;
     q.needsPassword = r.exitCode == 2 && r.err.find("invalid password") != std::string::npos;
     if (r.exitCode != 0 && r.exitCode != 3) return q;

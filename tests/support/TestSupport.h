@@ -141,7 +141,10 @@ struct QpdfPageList {
     bool needsPassword = false;
     std::vector<int> objects;  // object number of each page
 };
-QpdfPageList QpdfPages(const std::filesystem::path& file, const std::string& password = "");
+// Cached: through the tool cache, for a corpus file opened without a
+// password (the command the peer pass runs).
+QpdfPageList QpdfPages(const std::filesystem::path& file, const std::string& password = "",
+                       bool Cached = false);
 
 // A PDF file of the given object bodies, numbered from 1, with a
 // cross-reference table; object 1 is the catalog.

@@ -1,0 +1,71 @@
+// The peer pass: runs every peer command the corpus tests share
+// (CorpusPeerCommands.h) and the text peers once on each corpus file,
+// spread over the cores, into the tool cache, which the corpus tests then
+// read. CTest runs it as corpus.peer_pass before any corpus test (a fixture
+// they require). It compares nothing: a tool that fails or hangs on a file
+// is kept as such for the tests to judge. It ends with 0 unless it cannot
+// keep anything at all.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextAgreement.h"
+
+namespace fs = std::filesystem;
+
+int main() {
+    const std::vector<fs::path> Files = vpltest::CorpusPdfs();
+    if (Files.empty()) {
+        std::printf("peer pass: no corpus folder (set CORPUS_DIR), nothing to do\n");
+        return 0;
+    }
+    if (vpltest::ToolOutputCacheDir().empty()) {
+        std::printf("peer pass: no user cache folder (XDG_CACHE_HOME or HOME), nothing kept\n");
+        return 0;
+    }
+    // One work item a command on a file; the text peers are two more. The
+    // items of one file are spread over the threads, so the runs of a file a
+    // tool hangs on end together instead of one after another.
+    const size_t PerFile = vpltest::PeerPassCommands(Files.front()).size() + 2;
+    std::mutex Lock;
+    std::map<std::string, int> TimedOut;  // by tool
+    size_t Ran = 0;
+    const auto Start = std::chrono::steady_clock::now();
+    vpltest::ParallelFor(Files.size() * PerFile, [&](size_t Item) {
+        const fs::path& File = Files[Item / PerFile];
+        const size_t Which = Item % PerFile;
+        std::string Tool;
+        bool Hung = false;
+        if (Which + 2 < PerFile) {
+            const vpltest::TPeerCommand Command = vpltest::PeerPassCommands(File)[Which];
+            if (!vpltest::HaveTool(Command.argv[0])) return;
+            Tool = Command.argv[0];
+            Hung = vpltest::RunCorpusPeer(Command, File).timedOut;
+        } else {
+            const auto Peer = Which + 2 == PerFile ? vpltest::TTextPeer::Pdftotext
+                                                   : vpltest::TTextPeer::Mutool;
+            Tool = vpltest::TextPeerName(Peer);
+            if (!vpltest::HaveTool(Tool)) return;
+            const vpltest::TPeerPageTexts Texts = vpltest::PeerPageTexts(
+                Peer, File, vpltest::kCorpusPeerPages, vpltest::kCorpusTextPeerSeconds);
+            Hung = Texts.error.find("timed out") != std::string::npos;
+        }
+        std::lock_guard<std::mutex> Guard(Lock);
+        ++Ran;
+        if (Hung) ++TimedOut[Tool];
+    });
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    std::string Hangs;
+    for (const auto& [Tool, Count] : TimedOut) Hangs += " " + Tool + " " + std::to_string(Count);
+    std::printf("peer pass: %zu files, %zu peer answers in %.1f s (from the cache or run), "
+                "timed out:%s\n",
+                Files.size(), Ran, Seconds, Hangs.empty() ? " none" : Hangs.c_str());
+    return 0;
+}
