@@ -77,6 +77,19 @@ public:
         FImage = reinterpret_cast<GpImage*>(B);
         return FGDIPlus->GdipBitmapSetResolution(B, Dpi, Dpi) == gsOk;
     }
+    // A bitmap as an image, through its BMP form, which the holder keeps
+    // as long as the image; false when it cannot be written or loaded.
+    bool LoadBitmap(TBitmap& BM) {
+        Reset();
+        try {
+            FSource.Clear();
+            BM.SaveToStream(FSource);
+        } catch (const std::exception&) {
+            return false;
+        }
+        FSource.Seek(0, soBeginning);
+        return Load(FSource);
+    }
     void Reset() {
         if (FImage != nullptr) FGDIPlus->GdipDisposeImage(FImage);
         FImage = nullptr;
@@ -86,6 +99,7 @@ public:
 private:
     TKVPLGDIPlus* FGDIPlus;
     GpImage* FImage = nullptr;
+    TMemoryStream FSource;
 };
 
 // Image attributes, disposed when the holder goes.
@@ -524,15 +538,8 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
         Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
         return;
     }
-    TMemoryStream Bmp;
-    try {
-        BM.SaveToStream(Bmp);
-    } catch (const std::exception&) {
-        return;
-    }
-    Bmp.Seek(0, soBeginning);
     TGdipImage Image(Canvas.FGDIPlus.get());
-    if (!Image.Load(Bmp)) return;
+    if (!Image.LoadBitmap(BM)) return;
     Canvas.SetGDIPlusImageMode();
     Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
@@ -729,15 +736,8 @@ void TGDIPicassoDevice::DrawImage(double Left, double Top, double Width, double 
 void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
                                       TBitmap& BM) {
     if (Canvas.FGraphics == nullptr) return;
-    TMemoryStream Bmp;
-    try {
-        BM.SaveToStream(Bmp);
-    } catch (const std::exception&) {
-        return;
-    }
-    Bmp.Seek(0, soBeginning);
     TGdipImage Image(Canvas.FGDIPlus.get());
-    if (!Image.Load(Bmp)) return;
+    if (!Image.LoadBitmap(BM)) return;
     Canvas.FGDIPlus->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
                                        Single(Width), Single(Height));
 }
