@@ -26,6 +26,10 @@ const vpltest::KnownCorpusDifferences kKnownLoadDifferences = {
     // The catalog's object is unreadable; the page tree node it named and
     // its page are intact, and the page is found (qpdf reports none).
     {"pdfjs/issue9418.pdf", {"", "the page under a lost catalog is found"}},
+    // The catalog's /Pages is a dictionary written in place whose keys are
+    // a page's (/MediaBox, /Annots, /Tabs) after stray words; qpdf and mutool
+    // find no page tree in it.
+    {"qpdf/inspect.pdf", {"", "the page tree root is a damaged dictionary that holds a page's own entries (a media box, four form fields) and no kids; it opens as the page it describes"}},
     // Two files back to back, the second an encrypted copy of the first:
     // its objects replace the first file's, and its encryption does not
     // open with the empty password (mutool refuses it too). qpdf and
