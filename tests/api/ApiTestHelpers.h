@@ -1,10 +1,13 @@
 // Small helpers shared by the library-interface tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "api/VelmoPDFImpl.h"
 #include "platform/files/WideFile.h"
 
 namespace vpltest {
@@ -28,6 +31,18 @@ inline std::vector<std::string> WithPassword(std::vector<std::string> Argv,
     if (!Password.empty()) Argv.push_back("--password=" + Password);
     Argv.push_back(File.string());
     return Argv;
+}
+
+// Gives the selected document Pages pages (adding blank ones), page n
+// 100 + n wide, so that their order can be read back from the widths.
+inline void MakePages(velmo::TVelmoPDFImpl& Lib, int32_t Pages) {
+    if (Pages > 1) {
+        ASSERT_EQ(Lib.NewPages(Pages - 1), Pages);
+    }
+    for (int32_t p = 1; p <= Pages; ++p) {
+        ASSERT_EQ(Lib.SelectPage(p), 1);
+        ASSERT_EQ(Lib.SetPageDimensions(100 + p, 200), 1);
+    }
 }
 
 }  // namespace vpltest

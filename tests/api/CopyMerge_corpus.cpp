@@ -273,7 +273,7 @@ TEST(corpus, copy_merge) {
     // Half the processors, at most four: the work is bound by the
     // sanitizers' allocator and memory, so more workers mostly slow each
     // other down (and the largest file must stay well inside its limit).
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
     // The driver asks in the order of the files.
     size_t Asks = 0;
     Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {

@@ -310,7 +310,7 @@ TEST(corpus, direct_access) {
     Steps.files = Files;
     Steps.known = kKnown;
     Steps.timeoutSeconds = 60;
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
     size_t Asks = 0;
     Steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> {
         return Asked[Asks++];

@@ -222,7 +222,7 @@ TEST(corpus, direct_pages) {
     Steps.files = Files;
     Steps.known = kKnown;
     Steps.timeoutSeconds = 60;
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
     Steps.ours = [&](const fs::path& File, const Peer&, std::string& Report) {
         // Each child works in a folder of its own.
         const fs::path Work = Dir.path() / std::to_string(std::hash<std::string>{}(File.string()));

@@ -383,7 +383,7 @@ TEST(oracle, form_roundtrip) {
         return 0;
     };
     Steps.timeoutSeconds = 60;
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
 
     int Files = 0, Same = 0, Entries = 0;
     Steps.compare = [&](const fs::path&, const View& V, const std::string& Report,

@@ -648,7 +648,7 @@ TEST(oracle, merge_copy) {
     // The engine stays on this thread; the peers run several at a time.
     std::atomic<size_t> Next{0};
     std::vector<std::thread> Pool;
-    const unsigned Threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const unsigned Threads = std::min(4u, vpltest::UsableCores());
     for (unsigned T = 0; T < Threads; ++T)
         Pool.emplace_back([&] {
             for (size_t I; (I = Next++) < Results.size();)

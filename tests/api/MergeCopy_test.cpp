@@ -14,6 +14,7 @@
 #include "core/Structure.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
 
@@ -864,14 +865,7 @@ TEST(MergeCopy, FailedCaptureLeavesThePage) {
 // ---------------------------------------------------------------------------
 // The public class
 
-// Pages 1..Pages of the selected document, page n Width 100 + n wide.
-void MakePages(TVelmoPDFImpl& Lib, int32_t Pages) {
-    if (Pages > 1) ASSERT_EQ(Lib.NewPages(Pages - 1), Pages);
-    for (int32_t p = 1; p <= Pages; ++p) {
-        ASSERT_EQ(Lib.SelectPage(p), 1);
-        ASSERT_EQ(Lib.SetPageDimensions(100 + p, 200), 1);
-    }
-}
+using vpltest::MakePages;
 
 std::vector<int> Widths(TVelmoPDFImpl& Lib) {
     std::vector<int> w;

@@ -18,15 +18,7 @@
 namespace velmo {
 namespace {
 
-// A library object whose selected document has Pages pages, each marked by
-// its width (100 + page number) so that order can be read back.
-void MakePages(TVelmoPDFImpl& Lib, int32_t Pages) {
-    if (Pages > 1) ASSERT_EQ(Lib.NewPages(Pages - 1), Pages);
-    for (int32_t p = 1; p <= Pages; ++p) {
-        ASSERT_EQ(Lib.SelectPage(p), 1);
-        ASSERT_EQ(Lib.SetPageDimensions(100 + p, 200), 1);
-    }
-}
+using vpltest::MakePages;
 
 std::vector<int> PageMarks(TVelmoPDFImpl& Lib) {
     std::vector<int> marks;

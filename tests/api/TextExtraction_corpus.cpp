@@ -175,7 +175,7 @@ TEST(corpus, text_extraction) {
     Steps.timeoutSeconds = 60;
     // Half the processors, at most four: the sanitizers' allocator bounds
     // the work, more workers mostly slow each other down.
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
     int Loaded = 0;
     int Agrees[std::size(kOptions)] = {};
     // Pages left out of an option's rate (option 0 on the files above).

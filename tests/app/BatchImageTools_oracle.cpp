@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 namespace velmo::app {
 namespace {
 
-void Magick(const std::vector<std::string>& argv) {
-    std::vector<std::string> a = {"convert"};
-    a.insert(a.end(), argv.begin(), argv.end());
-    const auto r = vpltest::RunCommand(a);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
+using vpltest::Magick;
 
 std::string Identify(const std::string& format, const fs::path& p) {
     const auto r = vpltest::RunCommand({"identify", "-format", format, p.string()});

@@ -31,12 +31,7 @@ namespace fs = std::filesystem;
 namespace velmo::app {
 namespace {
 
-void Magick(const std::vector<std::string>& Args) {
-    std::vector<std::string> A = {"convert"};
-    A.insert(A.end(), Args.begin(), Args.end());
-    const auto R = vpltest::RunCommand(A);
-    ASSERT_EQ(R.exitCode, 0) << R.err;
-}
+using vpltest::Magick;
 
 // Every file name of a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& Dir) {

@@ -85,12 +85,7 @@ std::map<std::string, std::string> Tree(const fs::path& Root) {
     return R;
 }
 
-void Magick(const std::vector<std::string>& Args) {
-    std::vector<std::string> A = {"convert"};
-    A.insert(A.end(), Args.begin(), Args.end());
-    const auto R = vpltest::RunCommand(A);
-    ASSERT_EQ(R.exitCode, 0) << R.err;
-}
+using vpltest::Magick;
 
 // A photo-like picture; the seed tells pictures apart. The format follows
 // the name's extension.

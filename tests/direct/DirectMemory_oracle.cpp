@@ -146,7 +146,7 @@ TEST(oracle, direct_memory) {
         for (const TOperation& Op : kOperations)
             if (Runs[I].Operation == Op.Name) Rounds[Op.Round].push_back(I);
     // A few processes at a time: each holds up to a few hundred MB.
-    const unsigned Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned Threads = std::min(4u, vpltest::UsableCores());
     for (const std::vector<size_t>* Batch : {&Rounds[0], &Rounds[1], &Rounds[2]}) {
         std::atomic<size_t> Next{0};
         std::vector<std::thread> Pool;

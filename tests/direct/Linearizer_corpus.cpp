@@ -109,7 +109,7 @@ TEST(corpus, linearize) {
     vpltest::CorpusSteps<Peer> steps;
     steps.files = files;
     steps.timeoutSeconds = 60;
-    steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    steps.workers = vpltest::CorpusWorkers();
     size_t asks = 0;
     steps.peer = [&](const fs::path&, std::string&) -> std::optional<Peer> { return asked[asks++]; };
     steps.ours = [](const fs::path& File, const Peer& P, std::string& Report) {

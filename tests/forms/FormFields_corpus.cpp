@@ -293,7 +293,7 @@ TEST(corpus, form_fields) {
     };
     Steps.known = kKnown;
     Steps.timeoutSeconds = 60;
-    Steps.workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+    Steps.workers = vpltest::CorpusWorkers();
 
     int Files = 0, OurFields = 0, QpdfFields = 0, Agreed = 0, Disagreed = 0, FilesFilled = 0, FieldsFilled = 0;
     Steps.compare = [&](const fs::path&, const FormView& View, const std::string& Report,

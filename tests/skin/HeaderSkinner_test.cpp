@@ -29,8 +29,8 @@ namespace headerskintest {
 using skindrawtest::Rgb;
 using skindrawtest::TPicture;
 
-constexpr uint32_t Cell[5] = {Rgb(40, 50, 60), Rgb(200, 210, 90), Rgb(3, 3, 3), Rgb(4, 4, 4),
-                              Rgb(5, 5, 5)};
+constexpr uint32_t HeaderCell[5] = {Rgb(40, 50, 60), Rgb(200, 210, 90), Rgb(3, 3, 3),
+                                    Rgb(4, 4, 4), Rgb(5, 5, 5)};
 constexpr uint32_t Lime = Rgb(0, 255, 0);
 
 struct THeading {
@@ -105,7 +105,7 @@ void Pump() {
 }
 
 // A list view component whose header is a stand-in header window.
-class TTestListView : public vcl::TCustomControl {
+class THeaderListView : public vcl::TCustomControl {
 public:
     using vcl::TCustomControl::TCustomControl;
     const char* ClassName() const override { return "TTestListView"; }
@@ -134,7 +134,7 @@ protected:
         TPicture P(50, 20);
         for (int I = 0; I < 5; ++I)
             for (int Y = 0; Y < 20; ++Y)
-                for (int X = 0; X < 10; ++X) P.At(I * 10 + X, Y) = Cell[I];
+                for (int X = 0; X < 10; ++X) P.At(I * 10 + X, Y) = HeaderCell[I];
         Data->Header->Map = skindrawtest::ToBitmap(P);
         Data->Header->frame = 5;
         Parent = Make(u"HeaderTestParent", &ParentProc, WS_OVERLAPPED, RECT{100, 100, 500, 300},
@@ -245,10 +245,10 @@ TEST_F(HeaderSkinner, HotItems) {
         ASSERT_EQ(Skinner->Items.size(), 3u);
         EXPECT_EQ(Skinner->Items[1].left, 103);
         EXPECT_EQ(Skinner->Items[1].right, 197);
-        for (int X : {0, 50, 99, 100, 199, 285, 299}) EXPECT_EQ(P.At(X, 10), Cell[0]) << X;
+        for (int X : {0, 50, 99, 100, 199, 285, 299}) EXPECT_EQ(P.At(X, 10), HeaderCell[0]) << X;
         // An empty text is drawn without its image.
         for (int X = 0; X < 100; ++X)
-            for (int Y = 0; Y < 20; ++Y) ASSERT_EQ(P.At(X, Y), Cell[0]) << X << "," << Y;
+            for (int Y = 0; Y < 20; ++Y) ASSERT_EQ(P.At(X, Y), HeaderCell[0]) << X << "," << Y;
     }
     {
         SCOPED_TRACE("one repaint per change of hot heading, none in the dead zones");
@@ -267,17 +267,17 @@ TEST_F(HeaderSkinner, HotItems) {
             EXPECT_EQ(Hdr.Paints - Before, M.Paints) << "x " << M.X;
         }
         const TPicture P = Painted();
-        EXPECT_EQ(P.At(50, 10), Cell[0]);
-        EXPECT_EQ(P.At(150, 10), Cell[1]);
-        EXPECT_EQ(P.At(101, 2), Cell[1]);
-        EXPECT_EQ(P.At(290, 10), Cell[0]);
+        EXPECT_EQ(P.At(50, 10), HeaderCell[0]);
+        EXPECT_EQ(P.At(150, 10), HeaderCell[1]);
+        EXPECT_EQ(P.At(101, 2), HeaderCell[1]);
+        EXPECT_EQ(P.At(290, 10), HeaderCell[0]);
 
         // Off the header onto its parent: one leave, everything cold.
         const int Before = Hdr.Paints;
         MoveTo(150, 60);
         EXPECT_EQ(Skinner->indexitem, -1);
         EXPECT_EQ(Hdr.Paints - Before, 1);
-        EXPECT_EQ(Painted().At(150, 10), Cell[0]);
+        EXPECT_EQ(Painted().At(150, 10), HeaderCell[0]);
         const int Away = Hdr.Paints;
         MoveTo(150, 80);
         EXPECT_EQ(Hdr.Paints, Away);
@@ -308,17 +308,17 @@ TEST_F(HeaderSkinner, HotItems) {
         bool Text = false;
         for (int X = ImageX + 16; X < 278; ++X)
             for (int Y = 0; Y < 20; ++Y)
-                if (P.At(X, Y) != Cell[0]) Text = true;
+                if (P.At(X, Y) != HeaderCell[0]) Text = true;
         EXPECT_TRUE(Text);
         for (int X = 278; X < 280; ++X)
-            for (int Y = 0; Y < 20; ++Y) EXPECT_EQ(P.At(X, Y), Cell[0]) << X << "," << Y;
+            for (int Y = 0; Y < 20; ++Y) EXPECT_EQ(P.At(X, Y), HeaderCell[0]) << X << "," << Y;
     }
     {
         SCOPED_TRACE("a header that claims a huge number of headings");
         // Only so many are asked for and tracked.
         Hdr.Count = 1 << 30;
         const TPicture P = Painted();
-        EXPECT_EQ(P.At(290, 10), Cell[0]);
+        EXPECT_EQ(P.At(290, 10), HeaderCell[0]);
         EXPECT_EQ(Skinner->Items.size(), 4096u);
         Hdr.Count = -1;
     }
@@ -338,7 +338,7 @@ TEST_F(HeaderSkinner, ListViewHeader) {
     Hdr.Items = {{100, u"Name", HDF_LEFT, -1}, {80, u"Size", HDF_RIGHT, -1}};
     vcl::TForm F(nullptr);
     F.SetBounds(50, 50, 400, 300);
-    auto* Lv = new TTestListView(&F);
+    auto* Lv = new THeaderListView(&F);
     Lv->SetParent(&F);
     Lv->SetBounds(10, 10, 300, 200);
     F.Show();

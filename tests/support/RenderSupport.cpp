@@ -99,6 +99,16 @@ bool RenderStatusFromWord(const std::string& Word, TRenderStatus& Status) {
     return false;
 }
 
+// The referee's pixel loops (the comparison of two rasters and the ink
+// masks) visit every pixel of every judged page several times, thousands of
+// pages a test run, over buffers they sized themselves from the rasters'
+// dimensions: checking each access with the sanitizers made them most of
+// the render tests' time. Only these loops go unchecked; the engine whose
+// pages they judge, and the readers that make the rasters, keep every check.
+// A checked function is not inlined into an unchecked one, so the loops
+// call no small helpers (std::max and the like) per pixel.
+#define VPL_REFEREE_LOOP __attribute__((no_sanitize("address", "undefined")))
+
 namespace {
 
 uint32_t PngBe32(const unsigned char* P) {
@@ -465,6 +475,7 @@ bool IsLosslessMatch(const TLosslessFigures& F) {
     return F.sameSize && F.mean <= 1 && F.farShare <= 0.001;
 }
 
+TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B) VPL_REFEREE_LOOP;
 TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B) {
     TRenderComparison c;
     c.widthDifference = std::abs(A.width - B.width);
@@ -484,9 +495,9 @@ TRenderComparison CompareRenders(const TRgbRaster& A, const TRgbRaster& B) {
         for (int x = 0; x < w; ++x, a += 3, b += 3) {
             int most = 0;
             for (int k = 0; k < 3; ++k) {
-                const int d = std::abs(int(a[k]) - int(b[k]));
+                const int d = a[k] > b[k] ? a[k] - b[k] : b[k] - a[k];
                 sum += unsigned(d);
-                most = std::max(most, d);
+                if (d > most) most = d;
             }
             if (most > kRenderFarChannelDifference) ++far;
         }
@@ -507,41 +518,53 @@ namespace {
 // The ink of a raster: 1 where a pixel is darker than kInkLuminance, then
 // grown by Radius pixels in each direction (a square of 2 Radius + 1), by
 // running counts along the rows and then the columns.
+std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) VPL_REFEREE_LOOP;
 std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
     const int w = R.width, h = R.height;
     std::vector<uint8_t> mask(size_t(w) * size_t(h));
+    uint8_t* const m = mask.data();
+    const uint8_t* const rgb = R.rgb.data();
     for (size_t i = 0, n = mask.size(); i < n; ++i) {
-        const uint8_t* p = R.rgb.data() + i * 3;
-        mask[i] = 299 * p[0] + 587 * p[1] + 114 * p[2] < kInkLuminance * 1000;
+        const uint8_t* p = rgb + i * 3;
+        m[i] = 299 * p[0] + 587 * p[1] + 114 * p[2] < kInkLuminance * 1000;
     }
     if (Radius <= 0 || mask.empty()) return mask;
+    // The rows grow first: a pixel is set when a set pixel lies within
+    // Radius of it along its row (a running count over the window).
     std::vector<uint8_t> line(static_cast<size_t>(w));
-    // Grows along one line of Count pixels Step apart, starting at First.
-    auto grow = [&](size_t First, size_t Step, int Count) {
-        for (int i = 0; i < Count; ++i) line[size_t(i)] = mask[First + size_t(i) * Step];
-        int inWindow = 0;  // set pixels in [i - Radius, i + Radius]
-        for (int i = 0; i < std::min(Radius, Count); ++i) inWindow += line[size_t(i)];
-        for (int i = 0; i < Count; ++i) {
-            if (i + Radius < Count) inWindow += line[size_t(i + Radius)];
-            if (i - Radius - 1 >= 0) inWindow -= line[size_t(i - Radius - 1)];
-            mask[First + size_t(i) * Step] = inWindow > 0;
+    uint8_t* const l = line.data();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = m + size_t(y) * size_t(w);
+        std::memcpy(l, row, size_t(w));
+        int inWindow = 0;  // set pixels in [x - Radius, x + Radius]
+        for (int x = 0; x < std::min(Radius, w); ++x) inWindow += l[x];
+        for (int x = 0; x < w; ++x) {
+            if (x + Radius < w) inWindow += l[x + Radius];
+            if (x - Radius - 1 >= 0) inWindow -= l[x - Radius - 1];
+            row[x] = inWindow > 0;
         }
-    };
-    for (int y = 0; y < h; ++y) grow(size_t(y) * size_t(w), 1, w);
+    }
     // The columns grow a row at a time, with a running count per column:
     // walking each column down would touch a new cache line per pixel.
     const std::vector<uint8_t> rows = mask;
-    std::vector<int> inWindow(size_t(w), 0);
-    auto addRow = [&](int Y, int Sign) {
-        const uint8_t* r = rows.data() + size_t(Y) * size_t(w);
-        for (int x = 0; x < w; ++x) inWindow[size_t(x)] += Sign * r[x];
-    };
-    for (int y = 0; y < std::min(Radius, h); ++y) addRow(y, 1);
+    const uint8_t* const grown = rows.data();
+    std::vector<int> counts(size_t(w), 0);
+    int* const c = counts.data();
+    for (int y = 0; y < std::min(Radius, h); ++y) {
+        const uint8_t* r = grown + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) c[x] += r[x];
+    }
     for (int y = 0; y < h; ++y) {
-        if (y + Radius < h) addRow(y + Radius, 1);
-        if (y - Radius - 1 >= 0) addRow(y - Radius - 1, -1);
-        uint8_t* m = mask.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) m[x] = inWindow[size_t(x)] > 0;
+        if (y + Radius < h) {
+            const uint8_t* r = grown + size_t(y + Radius) * size_t(w);
+            for (int x = 0; x < w; ++x) c[x] += r[x];
+        }
+        if (y - Radius - 1 >= 0) {
+            const uint8_t* r = grown + size_t(y - Radius - 1) * size_t(w);
+            for (int x = 0; x < w; ++x) c[x] -= r[x];
+        }
+        uint8_t* row = m + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) row[x] = c[x] > 0;
     }
     return mask;
 }
@@ -556,14 +579,19 @@ std::vector<int> GridIndex(int Length) {
 // Ink pixels of Mask (Width x Height) per region of the grid, over the
 // pixels the grid covers.
 std::vector<uint64_t> InkPerRegion(const std::vector<uint8_t>& Mask, int Width, int Height,
+                                   const std::vector<int>& Columns,
+                                   const std::vector<int>& Rows) VPL_REFEREE_LOOP;
+std::vector<uint64_t> InkPerRegion(const std::vector<uint8_t>& Mask, int Width, int Height,
                                    const std::vector<int>& Columns, const std::vector<int>& Rows) {
     std::vector<uint64_t> counts(size_t(kInkGrid) * kInkGrid);
     const int w = std::min(Width, int(Columns.size()));
     const int h = std::min(Height, int(Rows.size()));
+    const int* const columns = Columns.data();
+    const int* const rows = Rows.data();
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = Mask.data() + size_t(y) * size_t(Width);
-        uint64_t* row = counts.data() + size_t(Rows[size_t(y)]) * kInkGrid;
-        for (int x = 0; x < w; ++x) row[Columns[size_t(x)]] += m[x];
+        uint64_t* row = counts.data() + size_t(rows[y]) * kInkGrid;
+        for (int x = 0; x < w; ++x) row[columns[x]] += m[x];
     }
     return counts;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -47,8 +48,20 @@ fs::path CorpusDir() {
     return fs::weakly_canonical(dir, ec);
 }
 
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return unsigned(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned CorpusWorkers() { return std::clamp(UsableCores() / 2, 1u, 4u); }
+
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned Threads = std::min(8u, UsableCores());
     std::atomic<size_t> Next{0};
     std::vector<std::thread> Pool;
     for (unsigned T = 0; T < Threads; ++T)

@@ -27,8 +27,17 @@ std::filesystem::path CorpusDir();
 // Every *.pdf below the corpus folder (any case of the extension), sorted.
 std::vector<std::filesystem::path> CorpusPdfs();
 
-// Runs Fn(0) .. Fn(Count - 1) on up to eight threads (peer tools asked
-// for many files at once).
+// The processors this process may run on (its affinity, which a machine
+// shared by `taskset` or a container narrows), at least 1.
+unsigned UsableCores();
+
+// The worker processes a corpus test that spreads its files starts: half
+// the usable cores, 1 to 4, so that CTest can run another test beside it.
+// CTest is told the same count (the PROCESSORS of tests/CMakeLists.txt).
+unsigned CorpusWorkers();
+
+// Runs Fn(0) .. Fn(Count - 1) on one thread per usable core, at most eight
+// (peer tools asked for many files at once).
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn);
 
 // Processor time of the calling thread, in seconds. The limits that guard
