@@ -61,7 +61,7 @@ unsigned UsableCores() {
 unsigned CorpusWorkers() { return std::clamp(UsableCores() / 2, 1u, 4u); }
 
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads = std::min(8u, UsableCores());
+    const unsigned Threads = 8;
     std::atomic<size_t> Next{0};
     std::vector<std::thread> Pool;
     for (unsigned T = 0; T < Threads; ++T)

@@ -36,8 +36,9 @@ unsigned UsableCores();
 // CTest is told the same count (the PROCESSORS of tests/CMakeLists.txt).
 unsigned CorpusWorkers();
 
-// Runs Fn(0) .. Fn(Count - 1) on one thread per usable core, at most eight
-// (peer tools asked for many files at once).
+// Runs Fn(0) .. Fn(Count - 1) on eight threads: the work is peer tools
+// asked for many files at once, and a thread mostly waits for its tool (a
+// short run is mostly the tool's start), so even two cores keep eight busy.
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn);
 
 // Processor time of the calling thread, in seconds. The limits that guard
