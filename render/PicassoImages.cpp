@@ -60,22 +60,25 @@ public:
         FImage = Image;
         return FImage != nullptr;
     }
-    // The rows of a 24-bit bitmap as an image, read where they lie (the
-    // bitmap outlives this holder), at Dpi.
-    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi) {
+    // The rows of a 24-bit bitmap (blue-green-red, GDI+'s 24-bit layout)
+    // or of a 32-bit one (straight alpha) as an image, read where they lie
+    // (the bitmap outlives this holder); at Dpi when it is given.
+    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0) {
         Reset();
+        const TPixelFormat Format = Bitmap.PixelFormat();
         if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady ||
-            Bitmap.PixelFormat() != pf24bit || Bitmap.Empty() ||
+            (Format != pf24bit && Format != pf32bit) || Bitmap.Empty() ||
             Bitmap.BytesPerScanLine() > size_t(INT32_MAX))
             return false;
         GpBitmap* B = nullptr;
         if (FGDIPlus->GdipCreateBitmapFromScan0(
                 Bitmap.Width(), Bitmap.Height(), int32_t(Bitmap.BytesPerScanLine()),
-                PixelFormat24bppRGB, const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
+                Format == pf24bit ? PixelFormat24bppRGB : PixelFormat32bppARGB,
+                const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
             B == nullptr)
             return false;
         FImage = reinterpret_cast<GpImage*>(B);
-        return FGDIPlus->GdipBitmapSetResolution(B, Dpi, Dpi) == gsOk;
+        return Dpi <= 0 || FGDIPlus->GdipBitmapSetResolution(B, Dpi, Dpi) == gsOk;
     }
     // A bitmap as an image, through its BMP form, which the holder keeps
     // as long as the image; false when it cannot be written or loaded.
@@ -401,7 +404,8 @@ bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream)
 
 bool TPDFPicasso::ConvertBitmap(const TBitmap& Bitmap, double Dpi, TStream& OutputStream,
                                 const TGUID* Encoder) {
-    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
+    if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady || Bitmap.PixelFormat() != pf24bit)
+        return false;
     TGdipImage Image(FGDIPlus.get());
     if (!Image.WrapRows(Bitmap, GpREAL(Dpi))) return false;
     return Encoder != nullptr ? SaveImage(*FGDIPlus, Image.Get(), OutputStream, *Encoder)
@@ -522,24 +526,10 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
     if (Canvas.FGraphics == nullptr) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
-    // Blue-green-red rows are GDI+'s 24-bit layout: the back end reads the
-    // bitmap's own rows. Other formats go through their BMP form.
-    if (BM.PixelFormat() == pf24bit && !BM.Empty() && Canvas.FGDIPlus != nullptr) {
-        GpBitmap* Bitmap = nullptr;
-        if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(
-                BM.Width(), BM.Height(), int32_t(BM.BytesPerScanLine()), PixelFormat24bppRGB,
-                BM.ScanLine(0), &Bitmap) != gsOk ||
-            Bitmap == nullptr)
-            return;
-        Canvas.SetGDIPlusImageMode();
-        Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, reinterpret_cast<GpImage*>(Bitmap),
-                                             Points, 3);
-        Canvas.SetGDIPlusTextMode();
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
-        return;
-    }
+    // A 24-bit bitmap's rows are read in place; other formats go through
+    // their BMP form.
     TGdipImage Image(Canvas.FGDIPlus.get());
-    if (!Image.LoadBitmap(BM)) return;
+    if (!(BM.PixelFormat() == pf24bit ? Image.WrapRows(BM) : Image.LoadBitmap(BM))) return;
     Canvas.SetGDIPlusImageMode();
     Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
@@ -548,21 +538,15 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
 void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
                                                  double LLX, double LLY, TBitmap& BM) {
     if (Canvas.FGraphics == nullptr || Canvas.FGDIPlus == nullptr) return;
-    if (BM.Empty() || BM.PixelFormat() != pf32bit) return;
-    GpBitmap* Bitmap = nullptr;
+    if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
-    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(
-            BM.Width(), BM.Height(), int32_t(BM.BytesPerScanLine()), PixelFormat32bppARGB,
-            BM.ScanLine(0), &Bitmap) != gsOk ||
-        Bitmap == nullptr)
-        return;
+    TGdipImage Image(Canvas.FGDIPlus.get());
+    if (!Image.WrapRows(BM)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, reinterpret_cast<GpImage*>(Bitmap),
-                                         Points, 3);
+    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
-    Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Bitmap));
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY,
