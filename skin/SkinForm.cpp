@@ -69,6 +69,7 @@ TWndSkinForm::TWndSkinForm(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     fcanvas2 = new vcl::TCanvas;
     IconBmp = new TBitmap;
     CaptionBuf = new TBitmap;
+    CaptionBack = new TBitmap;
 }
 
 TWndSkinForm::~TWndSkinForm() {
@@ -80,6 +81,8 @@ TWndSkinForm::~TWndSkinForm() {
     DeleteSysbtn();
     delete CaptionBuf;
     CaptionBuf = nullptr;
+    delete CaptionBack;
+    CaptionBack = nullptr;
     delete timer;
     timer = nullptr;
     ReleaseMenuBar(false);

@@ -351,6 +351,10 @@ public:
     std::vector<TWinSysButton*> SysBtn;
     TBitmap* IconBmp = nullptr;
     TBitmap* CaptionBuf = nullptr;
+    // The caption strip as composed before its buttons were drawn: what a
+    // button's state is drawn over, so a state left behind (a hot face under
+    // a normal frame with transparent pixels) does not show through.
+    TBitmap* CaptionBack = nullptr;
     std::vector<TSkinControl*> Controllist;
     int fwidth = 0, fheight = 0;
     int crwidth = 0, crheight = 0;

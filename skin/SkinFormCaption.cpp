@@ -123,8 +123,20 @@ void TWndSkinForm::DrawSysButton(TWinSysButton* Button, int State) {
     if (Frame < 1 || Frame > N) Frame = 1;
     HDC Dc = GetWindowDC(Hwnd);
     if (!Dc) return;
+    // The new state goes over the caption as it was composed, not over the
+    // state drawn before: a frame with transparent pixels would otherwise
+    // keep showing the hot or pressed face it replaces.
+    if (CaptionBack && !CaptionBack->Empty()) {
+        const int L = std::max<int>(B.left, 0), T = std::max<int>(B.top, 0);
+        const int R = std::min<int>(B.right, CaptionBack->Width());
+        const int Bo = std::min<int>(B.bottom, CaptionBack->Height());
+        if (R > L && Bo > T)
+            BitBlt(Dc, L, T, R - L, Bo - T, CaptionBack->Canvas().Handle(), L, T, SRCCOPY);
+    }
+    // The icon's place shows the window's icon in every state, as the
+    // caption paints it.
     if (skincaption::IsIconAction(D.Action))
-        DrawSkinFrame(Dc, B, D.Map, true, N, 1);
+        DrawFormIcon(Dc, B);
     else
         DrawSkinFrame(Dc, B, D.Map, true, N, Frame);
     ReleaseDC(Hwnd, Dc);

@@ -142,6 +142,7 @@ void TWndSkinForm::PaintCaption(HDC Dc) {
     fCanvas->SetHandle(BufDc);
     for (int I = 0; I < int(SysBtn.size()); ++I) ButtonVisible(I);
     DrawTitle(*fCanvas, Area);
+    if (CaptionBack) *CaptionBack = *CaptionBuf;
     PlaceButtons();
     DrawButtons(*fCanvas);
     fCanvas->SetHandle(nullptr);

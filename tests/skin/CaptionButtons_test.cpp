@@ -16,6 +16,7 @@
 #include "platform/ui/components/Menus.h"
 #include "platform/ui/host/NullHost.h"
 #include "skin/SkinData.h"
+#include "skin/SkinDraw.h"
 #include "skin/SkinForm.h"
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
@@ -99,13 +100,13 @@ TPicture Shown(HWND Wnd, const RECT& R) {
     return P;
 }
 
-// Frame I (from 1) of a strip of 20-pixel frames over Under, key pixels
-// letting Under through.
-TPicture Expected(const TPicture& Strip, int I, const TPicture& Under) {
+// Frame I (from 1) of a strip of FrameW-pixel frames over Under, key
+// pixels letting Under through.
+TPicture Expected(const TPicture& Strip, int I, const TPicture& Under, int FrameW = 20) {
     TPicture Out = Under;
     for (int Y = 0; Y < Out.H; ++Y)
         for (int X = 0; X < Out.W; ++X) {
-            const uint32_t C = Strip.At((I - 1) * 20 + X, Y);
+            const uint32_t C = Strip.At((I - 1) * FrameW + X, Y);
             if (C != SkinKeyColor) Out.At(X, Y) = C;
         }
     return Out;
@@ -579,6 +580,121 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         EXPECT_FALSE(Data->IsHint());
         EXPECT_EQ(SF->ActiveBtn, Icon);
     }
+}
+
+// A window of fixed size (a single border: minimise but no maximise box)
+// with our own skin, placed and painted as the skin says: maximise shows
+// the skin's disabled frame at rest and keeps it under the pointer and a
+// press, and nothing asks the window to maximise. A button left for it
+// goes back to its rest look.
+TEST_F(CaptionButtons, FixedSizeWindowOffersNoMaximise) {
+    // The frame is painted from the skin, which needs the shared drawing
+    // bitmap.
+    StartSkinDraw();
+    struct TStop {
+        ~TStop() { StopSkinDraw(); }
+    } Stop;
+    Datas.push_back(LoadSkin(false));
+    Data = Datas.back().get();
+    auto F = std::make_unique<vcl::TForm>(nullptr);
+    F->SetBorderStyle(vcl::bsSingle);
+    F->SetBounds(100, 80, 400, 300);
+    F->Show();
+    auto* SF = new TWndSkinForm(F.get());
+    SF->Hwnd = F->Handle();
+    SF->formclass = u"TForm";
+    SF->InitTform(Data, F.get());
+    SendMessageW(F->Handle(), SM_SKINSTART, 0, 1000);
+    SF->timer->SetEnabled(false);
+    TakePosted(SF->Hwnd);
+    Forms.push_back(std::move(F));
+    ASSERT_TRUE(SF->FWindowActive);
+
+    auto Visible = [&](int Action) -> TWinSysButton* {
+        for (TWinSysButton* B : SF->SysBtn)
+            if (B->visible && B->data->Action == Action) return B;
+        return nullptr;
+    };
+    TWinSysButton* Max = Visible(1);
+    TWinSysButton* Min = Visible(2);
+    TWinSysButton* Close = Visible(0);
+    ASSERT_TRUE(Max && Min && Close);
+    EXPECT_FALSE(Max->enabled);
+    EXPECT_TRUE(Min->enabled);
+    ASSERT_GE(Max->data->Frames(), 4) << "our skin's caption buttons have a disabled frame";
+
+    // Whether What shows frame I of B's strip wherever that frame is not
+    // transparent.
+    auto ShowsFrame = [](const TPicture& What, TWinSysButton* B, int I) {
+        const TPicture Strip(B->data->Map);
+        const int W = Strip.W / B->data->Frames();
+        return Diff(What, Expected(Strip, I, What, W)).empty();
+    };
+    auto At = [&](TWinSysButton* B) { return Shown(SF->Hwnd, B->bounds); };
+    auto Move = [&](POINT P) {
+        vcl::TMessage M = Msg(SF, WM_NCMOUSEMOVE, HTCAPTION, P);
+        SF->WMNCMouseMove(M);
+    };
+
+    const TPicture MaxRest = At(Max), MinRest = At(Min), CloseRest = At(Close);
+    EXPECT_TRUE(ShowsFrame(MaxRest, Max, 4)) << "maximise is not drawn disabled";
+    EXPECT_FALSE(ShowsFrame(MaxRest, Max, 1)) << "maximise looks like a working button";
+    EXPECT_TRUE(ShowsFrame(MinRest, Min, 1));
+    EXPECT_TRUE(ShowsFrame(CloseRest, Close, 1));
+
+    // Under the pointer, pressed and released: the same picture, no command.
+    Move(Centre(Max->bounds));
+    EXPECT_EQ(Diff(At(Max), MaxRest), "") << "hover";
+    vcl::TMessage Down = Msg(SF, WM_NCLBUTTONDOWN, HTCAPTION, Centre(Max->bounds));
+    SF->WMNCLButtonDown(Down);
+    EXPECT_EQ(Diff(At(Max), MaxRest), "") << "pressed";
+    vcl::TMessage Up = Msg(SF, WM_NCLBUTTONUP, HTCAPTION, Centre(Max->bounds));
+    SF->WMNCLButtonUp(Up);
+    EXPECT_EQ(Diff(At(Max), MaxRest), "") << "released";
+    EXPECT_TRUE(TakePosted(SF->Hwnd).empty());
+    EXPECT_EQ(SF->Windowstate, swsNormal);
+
+    // From a hot or pressed neighbour onto maximise: the neighbour is drawn
+    // as at rest (its normal frame has transparent pixels, which must not
+    // keep the hot or pressed face).
+    for (TWinSysButton* B : {Min, Close}) {
+        const TPicture Rest = At(B);
+        Move(Centre(B->bounds));
+        EXPECT_TRUE(ShowsFrame(At(B), B, 3));
+        EXPECT_NE(Diff(At(B), Rest), "");
+        Move(Centre(Max->bounds));
+        EXPECT_EQ(Diff(At(B), Rest), "") << "hot look left behind";
+        EXPECT_EQ(Diff(At(Max), MaxRest), "");
+        vcl::TMessage Press = Msg(SF, WM_NCLBUTTONDOWN, HTCAPTION, Centre(B->bounds));
+        SF->WMNCLButtonDown(Press);
+        EXPECT_TRUE(ShowsFrame(At(B), B, 2));
+        Move(POINT{40, Centre(B->bounds).y});
+        EXPECT_EQ(Diff(At(B), Rest), "") << "pressed look left behind";
+        EXPECT_TRUE(TakePosted(SF->Hwnd).empty());
+    }
+
+    // The window's icon stays under the pointer and after it.
+    if (TWinSysButton* Icon = Visible(3)) {
+        const TPicture Rest = At(Icon);
+        Move(Centre(Icon->bounds));
+        EXPECT_EQ(Diff(At(Icon), Rest), "") << "icon under the pointer";
+        Move(POINT{40, Centre(Icon->bounds).y});
+        EXPECT_EQ(Diff(At(Icon), Rest), "") << "icon left";
+    } else {
+        ADD_FAILURE() << "our skin shows the window's icon";
+    }
+
+    // A double click on the caption does not maximise it either, and the
+    // skinned system menu offers no maximise.
+    vcl::TMessage Dbl = Msg(SF, WM_NCLBUTTONDBLCLK, HTCAPTION, POINT{40, 10});
+    SF->WMNCLButtonDblClk(Dbl);
+    EXPECT_FALSE(HasPosted(TakePosted(SF->Hwnd), WM_SYSCOMMAND, SC_MAXIMIZE));
+    std::vector<TSysItem> Items;
+    SF->PopupRunner = [&](vcl::TPopupMenu& M, int, int) { Items = ItemsOf(M); };
+    SF->PopupSysMenu(POINT{10, 10});
+    ASSERT_FALSE(Items.empty());
+    for (const TSysItem& I : Items)
+        if (I.Tag == SC_MAXIMIZE) EXPECT_FALSE(I.Enabled);
 }
 
 }  // namespace velmo
