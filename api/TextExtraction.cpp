@@ -52,7 +52,8 @@ std::u16string TVelmoPDFImpl::GetPageText(int32_t ExtractOptions) {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return {};
     try {
-        if (ExtractOptions <= 2) return Tree->ExtractText(ExtractOptions, nullptr);
+        if (ExtractOptions <= 2)
+            return Tree->ExtractText(ExtractOptions, nullptr, FSelDoc->GetViewOCGList());
         std::unique_ptr<TPDFTextFunnelBase> Funnel =
             NewPageTextFunnel(PageTextOptions(FSelDoc->TextExtractOptions, ExtractOptions), true);
         SetUpPageTextFunnel(*Funnel, ExtractOptions);

@@ -593,6 +593,7 @@ std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel
         if (ExtractOptions == 1) ExtractOptions = 0;
     }
     std::unique_ptr<TPDFExtractorBase> X = NewPageExtractor(Resources(), TextExtractFontCol.get());
+    X->FOCGStateList = OCGStates;
     return X->ExtractTextW(Text, ExtractOptions);
 }
 

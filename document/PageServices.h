@@ -435,6 +435,9 @@ public:
     // Resolves indirect references; when not set a reference resolves
     // itself. Direct access sets it.
     TPDFFindObjectEvent OnFindObject;
+    // Which optional content is shown (the document's view states, as for
+    // rendering): text in content it hides is left out. Empty: all shown.
+    TVPLOCGStateList FOCGStateList;
     virtual std::u16string ExtractTextW(std::string_view S, int32_t Options) { return {}; }
 };
 

@@ -12,6 +12,7 @@
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
 #include "forms/ContentTokenizer.h"
+#include "render/OptionalContentView.h"
 
 namespace velmo {
 
@@ -59,7 +60,10 @@ int64_t ColorByte(std::string_view Operand) {
 class TPDFExtraction {
 public:
     TPDFExtraction(TPDFExtractor& Owner, std::string_view Source, int32_t Options)
-        : FOwner(Owner), FFonts(Owner.FFontCol), FOptions(Options) {
+        : FOwner(Owner),
+          FFonts(Owner.FFontCol),
+          FOptions(Options),
+          FView(Owner.FOCGStateList, Owner.OnFindObject) {
         FScanner.Reset(Source);
     }
 
@@ -90,7 +94,7 @@ private:
         } else if (C == '<') {
             Shown = TPDFStructure::DecodeHex(Tok);
         } else if (Tok == "[") {
-            JoinIfClose();
+            if (FMarked.Visible) JoinIfClose();
             ReadArray();
         } else if (Tok == "rg") {
             // Red, green, blue: the operands in the order written.
@@ -104,12 +108,14 @@ private:
         } else if (Tok == "Tf") {
             SelectFont();
         } else if (Tok == "TJ") {
-            if (FOptions == 0)
-                Result += ArrayText;
-            else
-                Record(ArrayX, ArrayText);
+            if (FMarked.Visible) {
+                if (FOptions == 0)
+                    Result += ArrayText;
+                else
+                    Record(ArrayX, ArrayText);
+                Shows();
+            }
             ArrayText.clear();
-            Shows();
         } else if (Tok == "'") {
             NextLineAndShow();
         } else if (Tok == "\"") {
@@ -152,6 +158,14 @@ private:
             Y -= Leading;
             if (FOptions == 0) Result += kBreak;
             LineY = Y;
+        } else if (Tok == "BMC") {
+            FMarked.Begin(FView, A[0], {}, FOwner.FResourcesDict);
+        } else if (Tok == "BDC" || Tok == ">BDC") {
+            // ">BDC": a property list in place written right against the
+            // operator ("<</MCID 0>>BDC"), which this scanner cuts so.
+            FMarked.Begin(FView, A[1], A[0], FOwner.FResourcesDict);
+        } else if (Tok == "EMC") {
+            FMarked.End();
         } else if (Tok == "BI") {
             FScanner.InlineImage();
         } else if (Tok == "ID") {
@@ -385,15 +399,19 @@ private:
         LineY = Y;
     }
 
+    // Text in optional content that is off is not collected, but it still
+    // moves the text position, as it would on the page.
     void Show() {
-        JoinIfClose();
-        if (FOptions == 0)
-            Result += Decode(Shown);
-        else
-            Record(X, Decode(Shown));
+        if (FMarked.Visible) {
+            JoinIfClose();
+            if (FOptions == 0)
+                Result += Decode(Shown);
+            else
+                Record(X, Decode(Shown));
+        }
         X += Width(Shown);
         Shown.clear();
-        Shows();
+        if (FMarked.Visible) Shows();
     }
 
     // Where the last shown text ended.
@@ -449,6 +467,8 @@ private:
     TPDFFontCollection* FFonts;
     const int32_t FOptions;
     TPDFContentScanner FScanner{kTextSyntax};
+    TOptionalContentView FView;
+    TMarkedContentVisibility FMarked;
 
     double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, ArrayX = 0;
     // The length of the result and the x after the last shown text.

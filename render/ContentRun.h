@@ -21,6 +21,7 @@
 
 #include "core/StringHelpers.h"
 #include "core/XForm.h"
+#include "render/OptionalContentView.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -118,7 +119,9 @@ struct TPDFRenderer::TContentRun {
     bool PathInvalid = false;
     int32_t ArrayCount = 0;
     bool UncolouredGlyph = false;
-    std::vector<bool> Marked;  // visibility to restore at each EMC
+    // The marked-content sections open, with the visibility to restore at
+    // each EMC (Visible above is the one in force).
+    TMarkedContentVisibility Marked;
     // Soft masks of the default model in force, each with the state depth
     // it was set at (it ends when the state below that depth is restored).
     struct TMaskInForce {
@@ -364,13 +367,17 @@ struct TPDFRenderer::TContentRun {
 
     // ---- Optional content (ContentRunMarked.cpp) ----------------------------
 
+    // The renderer's states under the one visibility rule (the text
+    // extractor follows the same one).
+    TOptionalContentView OCView() const { return {R.FOCGStateList, R.OnFindObject}; }
     // Whether an XObject or soft-mask group with this stream dictionary is
     // drawn by its /OC entry (only an indirect reference to a group or
     // membership dictionary counts).
-    bool StreamVisible(TPDFDictionary* Dict);
-    bool ShowOf(const TPDFIndRef* Ref, bool Current, bool Last);
-    std::optional<bool> VisibilityExpression(TPDFObject* E, int Depth, int& Budget);
-    bool OCMDVisible(TPDFDictionary* OCMD);
+    bool StreamVisible(TPDFDictionary* Dict) { return OCView().StreamVisible(Dict, Visible); }
+    bool ShowOf(const TPDFIndRef* Ref, bool Current, bool Last) {
+        return OCView().ShowOf(Ref, Current, Last);
+    }
+    bool OCMDVisible(TPDFDictionary* OCMD) { return OCView().OCMDVisible(OCMD); }
     void BeginMarkedContent(std::string_view Tag, std::string_view Properties);
     void EndMarkedContent();
 

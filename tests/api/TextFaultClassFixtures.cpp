@@ -217,7 +217,7 @@ void AddLayoutClassPages(std::vector<TTextClassPage>& Pages) {
                             "/Resources << /Font << /F1 5 0 R >> >>",
                             "BT /F1 12 Tf 20 80 Td (another hidden paragraph) Tj ET")},
              OffGroups),
-         {8, 7}});
+         {8, 7, 0}});
     Pages.push_back(
         {"optional content, base state off",
          LayoutClassPage(
@@ -228,7 +228,7 @@ void AddLayoutClassPages(std::vector<TTextClassPage>& Pages) {
              "/OC /Vis BDC BT /F1 12 Tf 20 110 Td (listed as on) Tj ET EMC",
              {kHelvetica, "<< /Type /OCG /Name (A) >>", "<< /Type /OCG /Name (B) >>"},
              "/OCProperties << /OCGs [6 0 R 7 0 R] /D << /BaseState /OFF /ON [7 0 R] >> >> "),
-         {8, 7}});
+         {8, 7, 0}});
 
     // Text placed off the page: below it, right of it, and a line that
     // runs out of it (the glyph that crosses the edge stays).

@@ -228,6 +228,98 @@ TEST_F(SimpleExtractor, ColourMarkKeptAfterExtraction) {
     EXPECT_EQ(X.FontColor, "#000000");
 }
 
+// A page whose resources name optional content: Off and On two groups the
+// view hides and shows, OffMD and OnMD membership dictionaries over them,
+// NotOff a visibility expression that reads as shown.
+class HiddenTextExtractor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string Widths = "[250";
+        for (int C = 33; C <= 126; ++C) Widths += " 500";
+        Widths += "]";
+        vpltest::PdfBuilder B;
+        B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        B.Obj(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+              "/Font << /F1 10 0 R >> /Properties << /Off 20 0 R /On 21 0 R /OffMD 22 0 R "
+              "/OnMD 23 0 R /NotOff 24 0 R >> >> >>");
+        B.Obj(10,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+              "/Widths " +
+                  Widths + " /Encoding /WinAnsiEncoding >>");
+        B.Obj(20, "<< /Type /OCG /Name (Off) >>");
+        B.Obj(21, "<< /Type /OCG /Name (On) >>");
+        B.Obj(22, "<< /Type /OCMD /OCGs [20 0 R] >>");
+        B.Obj(23, "<< /Type /OCMD /OCGs [21 0 R] /P /AllOn >>");
+        B.Obj(24, "<< /Type /OCMD /OCGs [20 0 R] /VE [/Not 20 0 R] >>");
+        B.StartXRef(B.Table("/Root 1 0 R"));
+        Doc = vpltest::LoadText(B.data);
+        ASSERT_NE(Doc->PageTree(), nullptr);
+        Resources = Doc->PageTree()->Resources();
+        ASSERT_NE(Resources, nullptr);
+    }
+    std::u16string Extract(const std::string& Content, int32_t Options) {
+        TPDFFontCollection Fonts;
+        TPDFExtractor X(Resources, &Fonts);
+        X.FOCGStateList = {{Doc->Structure()->NewIndirectRef(20, 0), false},
+                           {Doc->Structure()->NewIndirectRef(21, 0), true}};
+        return X.ExtractTextW(Content, Options);
+    }
+    std::unique_ptr<TPDFDocument> Doc;
+    TPDFDictionary* Resources = nullptr;
+};
+
+TEST_F(HiddenTextExtractor, OptionalContentThatIsOffGivesNoText) {
+    auto Repeat = [](const std::string& S, int N) {
+        std::string Out;
+        for (int I = 0; I < N; ++I) Out += S;
+        return Out;
+    };
+    const int Deep = 70000;  // deeper than any section is weighed
+    const Case cases[] = {
+        {"group off", "BT /F1 12 Tf /OC /Off BDC (A) Tj [(B)] TJ EMC (C) Tj ET", 0, u"C"},
+        {"group on", "BT /F1 12 Tf /OC /On BDC (A) Tj EMC (C) Tj ET", 0, u"AC"},
+        {"membership off", "BT /F1 12 Tf /OC /OffMD BDC (A) Tj EMC /OC /OnMD BDC (B) Tj EMC ET", 0,
+         u"B"},
+        {"visibility expression", "BT /F1 12 Tf /OC /NotOff BDC (A) Tj EMC ET", 0, u"A"},
+        // Other tags, names the resources lack, and property lists in place
+        // hide nothing, but their EMC closes them and not the section
+        // around them.
+        {"other tag", "BT /F1 12 Tf /Span /Off BDC (A) Tj EMC ET", 0, u"A"},
+        {"unknown name", "BT /F1 12 Tf /OC /Nothing BDC (A) Tj EMC ET", 0, u"A"},
+        {"nested BMC", "BT /F1 12 Tf /OC /Off BDC /Span BMC (A) Tj EMC (B) Tj EMC (C) Tj ET", 0,
+         u"C"},
+        {"property list in place",
+         "BT /F1 12 Tf /OC /Off BDC /P <</MCID 0>>BDC (A) Tj EMC (B) Tj EMC (C) Tj "
+         "/P << /MCID 1 >> BDC (D) Tj EMC ET",
+         0, u"CD"},
+        // Inside a hidden section everything stays hidden, whatever the
+        // groups of the sections within it.
+        {"shown group within", "BT /F1 12 Tf /OC /Off BDC /OC /On BDC (A) Tj EMC EMC (C) Tj ET", 0,
+         u"C"},
+        {"shown membership within",
+         "BT /F1 12 Tf /OC /Off BDC /OC /OnMD BDC (A) Tj EMC /OC /NotOff BDC (B) Tj EMC EMC "
+         "(C) Tj ET",
+         0, u"C"},
+        // Unbalanced sections: an EMC with none open is passed over, a
+        // section never closed hides to the end.
+        {"EMC without BDC", "BT /F1 12 Tf EMC EMC /OC /Off BDC (A) Tj EMC (B) Tj ET", 0, u"B"},
+        {"BDC without EMC", "BT /F1 12 Tf (A) Tj /OC /Off BDC (B) Tj ET", 0, u"A"},
+        // Nesting deeper than is weighed still pairs every EMC with its
+        // section.
+        {"deep nesting",
+         "BT /F1 12 Tf /OC /Off BDC " + Repeat("/OC /On BDC ", Deep) + "(A) Tj " +
+             Repeat("EMC ", Deep) + "(B) Tj EMC (C) Tj ET",
+         0, u"C"},
+        // Hidden text still moves the text position: C stands where it
+        // would with A and B shown (each 5 wide at size 10).
+        {"position moves", "BT /F1 10 Tf 72 700 Td /OC /Off BDC (AB) Tj [(A)] TJ EMC (C) Tj ET", 2,
+         u"87,700,#000000,10,\"Helvetica\",\"C\"\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
+}
+
 TEST(SimpleExtractorTokens, TextModeOfTheScanner) {
     // "<" always opens a hexadecimal string, ">" and "'" are ordinary
     // characters, brackets are tokens of their own, and the last byte is
