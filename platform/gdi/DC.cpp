@@ -1350,6 +1350,71 @@ private:
 // Path coordinates are cut to this, within the range cairo holds exactly.
 constexpr double PathLimit = double(1 << 22);
 
+// The steps of a one-pixel line from (X0, Y0) to (X1, Y1), the end pixel
+// left out: step K moves K pixels along the longer axis and lands, on the
+// shorter one, on the pixel nearest the true line (a half rounded on). This
+// is where the error-term walk in TMask::Line stands after K steps, so a
+// walk can start at any step. Coordinates come from paths cut to PathLimit,
+// so every product here stays far inside 64 bits.
+struct TLineSteps {
+    TLineSteps(int64_t FromX, int64_t FromY, int64_t ToX, int64_t ToY)
+        : X0(FromX),
+          Y0(FromY),
+          A(ToX > FromX ? ToX - FromX : FromX - ToX),
+          B(ToY > FromY ? ToY - FromY : FromY - ToY),
+          Sx(FromX < ToX ? 1 : -1),
+          Sy(FromY < ToY ? 1 : -1),
+          Steps(std::max(A, B)) {}
+
+    // The pixel of step K and the walk's error term there.
+    void At(int64_t K, int64_t& X, int64_t& Y, int64_t& Err) const {
+        const int64_t I = A >= B ? K : Nearest(K, A, B);
+        const int64_t J = A >= B ? Nearest(K, B, A) : K;
+        X = X0 + Sx * I;
+        Y = Y0 + Sy * J;
+        Err = A * (J + 1) - B * (I + 1);
+    }
+
+    // The first and last steps whose pixel may lie in the box Left .. Right
+    // by Top .. Bottom (inclusive); First > Last when none can.
+    std::pair<int64_t, int64_t> StepsWithin(int64_t Left, int64_t Top, int64_t Right,
+                                            int64_t Bottom) const {
+        const std::pair<int64_t, int64_t> None{1, 0};
+        if (Steps == 0 || Left > Right || Top > Bottom) return None;
+        // The offsets from the start, counted in the line's direction, that
+        // fall in Lo .. Hi on one axis.
+        auto Offsets = [](int64_t P0, int S, int64_t Lo, int64_t Hi) {
+            return S > 0 ? std::pair{Lo - P0, Hi - P0} : std::pair{P0 - Hi, P0 - Lo};
+        };
+        const bool XMajor = A >= B;
+        const auto [MajorLo, MajorHi] =
+            XMajor ? Offsets(X0, Sx, Left, Right) : Offsets(Y0, Sy, Top, Bottom);
+        auto [MinorLo, MinorHi] =
+            XMajor ? Offsets(Y0, Sy, Top, Bottom) : Offsets(X0, Sx, Left, Right);
+        const int64_t Minor = XMajor ? B : A;
+        MinorLo = std::max<int64_t>(MinorLo, 0);
+        MinorHi = std::min(MinorHi, Minor);
+        int64_t First = std::max<int64_t>(MajorLo, 0), Last = std::min(MajorHi, Steps - 1);
+        if (MinorLo > MinorHi || First > Last) return None;
+        if (Minor > 0) {
+            // Step K's minor offset is within half a pixel of K * Minor /
+            // Steps; a whole pixel of slack keeps rounding on the safe side.
+            const double Scale = double(Steps) / double(Minor);
+            First = std::max(First, int64_t(std::floor(double(MinorLo - 1) * Scale)));
+            Last = std::min(Last, int64_t(std::ceil(double(MinorHi + 1) * Scale)));
+        }
+        return {First, Last};
+    }
+
+    static int64_t Nearest(int64_t K, int64_t Minor, int64_t Major) {
+        return (2 * Minor * K + Major) / (2 * Major);
+    }
+
+    int64_t X0, Y0, A, B;
+    int Sx, Sy;
+    int64_t Steps;
+};
+
 // An A8 coverage mask over the box Origin .. Origin + size of the device,
 // every byte 0 or 255.
 class TMask {
@@ -1639,34 +1704,46 @@ private:
 
     // Bresenham from (X0, Y0) towards (X1, Y1), leaving out the end pixel.
     // With Walk, each pixel takes the next pixel of the dash pattern: on
-    // pixels are covered here, off pixels in Gaps (when given).
+    // pixels are covered here, off pixels in Gaps (when given). Only the
+    // steps that can land in the mask are walked; the pattern moves on by
+    // the steps before and after them, so a line far longer than the mask
+    // costs what its visible part does and keeps its dash phase.
     void Line(double Ax, double Ay, double Bx, double By, TDashWalk* Walk, TMask* Gaps) {
-        int64_t X0 = std::llround(Ax), Y0 = std::llround(Ay);
+        const int64_t X0 = std::llround(Ax), Y0 = std::llround(Ay);
         const int64_t X1 = std::llround(Bx), Y1 = std::llround(By);
-        const int64_t Dx = X1 > X0 ? X1 - X0 : X0 - X1, Dy = Y1 > Y0 ? Y0 - Y1 : Y1 - Y0;
-        const int Sx = X0 < X1 ? 1 : -1, Sy = Y0 < Y1 ? 1 : -1;
-        int64_t Err = Dx + Dy;
-        while (X0 != X1 || Y0 != Y1) {
+        const TLineSteps L(X0, Y0, X1, Y1);
+        const auto [First, Last] =
+            L.StepsWithin(FX0, FY0, int64_t(FX0) + FW - 1, int64_t(FY0) + FH - 1);
+        if (First > Last) {
+            if (Walk && L.Steps > 0) Walk->Skip(double(L.Steps));
+            return;
+        }
+        if (Walk && First > 0) Walk->Skip(double(First));
+        int64_t X = 0, Y = 0, Err = 0;
+        L.At(First, X, Y, Err);
+        const int64_t Dx = L.A, Dy = -L.B;
+        for (int64_t K = First; K <= Last; ++K) {
             if (!Walk) {
-                Set(X0, Y0);
+                Set(X, Y);
             } else {
                 Walk->Left();
                 if (Walk->On())
-                    Set(X0, Y0);
+                    Set(X, Y);
                 else if (Gaps)
-                    Gaps->Set(X0, Y0);
+                    Gaps->Set(X, Y);
                 Walk->Use(1);
             }
             const int64_t E2 = 2 * Err;
             if (E2 >= Dy) {
                 Err += Dy;
-                X0 += Sx;
+                X += L.Sx;
             }
             if (E2 <= Dx) {
                 Err += Dx;
-                Y0 += Sy;
+                Y += L.Sy;
             }
         }
+        if (Walk && Last + 1 < L.Steps) Walk->Skip(double(L.Steps - 1 - Last));
     }
 
     int FX0, FY0, FW, FH;

@@ -111,15 +111,21 @@ BOOL DrawFocusRect(HDC Dc, const RECT* Rect) {
     if (R <= L || B <= T) return 1;
     // Every other pixel of the frame, on a checkerboard fixed to the logical
     // origin, so that the same rectangle drawn again inverts the same pixels.
-    // Each pixel is visited once, however thin the rectangle.
+    // Each pixel is visited once, however thin the rectangle, and only the
+    // part of each side within the clip box, so a huge rectangle costs what
+    // its visible part does.
     auto Dot = [&](LONG X, LONG Y) {
         if (((X + Y) & 1) == 0) PatBlt(Dc, X, Y, 1, 1, DSTINVERT);
     };
-    for (LONG X = L; X < R; ++X) {
+    RECT Clip{};
+    if (GetClipBox(Dc, &Clip) == ERROR) return 1;
+    const LONG X1 = std::max(L, Clip.left), X2 = std::min(R, Clip.right);
+    const LONG Y1 = std::max<LONG>(T + 1, Clip.top), Y2 = std::min<LONG>(B - 1, Clip.bottom);
+    for (LONG X = X1; X < X2; ++X) {
         Dot(X, T);
         if (B - 1 > T) Dot(X, B - 1);
     }
-    for (LONG Y = T + 1; Y < B - 1; ++Y) {
+    for (LONG Y = Y1; Y < Y2; ++Y) {
         Dot(L, Y);
         if (R - 1 > L) Dot(R - 1, Y);
     }

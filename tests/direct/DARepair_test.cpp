@@ -35,12 +35,13 @@ struct Damage {
     int64_t Shift = 0;                     // added to every offset of the table
     bool RowsRotated = false;              // each row names the next object's offset
     std::string RowFormat = "%010lld %05d n \n";
+    std::string CatalogStray;  // tokens before the catalog's /Pages
 };
 
 // Two pages with one content stream each, a font, and a classic table.
 std::string DamagedFile(const Damage& D) {
     std::vector<std::string> bodies = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Catalog" + D.CatalogStray + " /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + D.Count + " >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
         "/Resources << /Font << /F1 7 0 R >> >> >>",
@@ -137,6 +138,13 @@ const std::vector<Damage>& Damages() {
         v.push_back(d);
         d = {"/Count too small"};
         d.Count = "1";
+        v.push_back(d);
+        // The entries after such tokens are kept.
+        d = {"a reference followed by a stray 0 R in the catalog"};
+        d.CatalogStray = " /X 1 0 R 0 R";
+        v.push_back(d);
+        d = {"a stray word where a key belongs in the catalog"};
+        d.CatalogStray = " junk";
         v.push_back(d);
         return v;
     }();

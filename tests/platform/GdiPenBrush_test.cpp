@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
@@ -174,6 +175,132 @@ TEST(GdiPen, PatternRunsOnAlongAFigureAndRestartsWithTheNext) {
         SelectObject(T.Dc, Old);
         DeleteObject(Pen);
     }
+}
+
+// One-pixel lines walk only the steps that can land in the drawing area.
+// Each figure lies wholly inside a 120 x 120 target, so drawn without a
+// clip every step is walked; drawn again through a clip box that its
+// segments cross, the pixels inside the box must be the same ones, dash
+// phase and background gaps included, and nothing is drawn outside it.
+TEST(GdiPen, CosmeticLinesCutToTheClipKeepTheirPixels) {
+    const LOGBRUSH Solid{BS_SOLID, Ink, 0};
+    const std::vector<std::pair<const char*, std::function<HPEN()>>> Pens = {
+        {"solid", [] { return CreatePen(PS_SOLID, 1, Ink); }},
+        {"dash", [] { return CreatePen(PS_DASH, 1, Ink); }},
+        {"dot", [] { return CreatePen(PS_DOT, 1, Ink); }},
+        {"dash-dot-dot", [] { return CreatePen(PS_DASHDOTDOT, 0, Ink); }},
+        {"user 7,2,3",
+         [&] {
+             const DWORD E[] = {7, 2, 3};
+             return ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &Solid, 3, E);
+         }},
+        {"user 1,0,0,5",
+         [&] {
+             const DWORD E[] = {1, 0, 0, 5};
+             return ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &Solid, 4, E);
+         }},
+    };
+    struct TFigure {
+        const char* Name;
+        std::vector<POINT> Points;
+        bool Bezier;  // Points[0] then PolyBezierTo the rest
+    };
+    const std::vector<TFigure> Figures = {
+        {"shallow", {{6, 12}, {114, 42}}, false},
+        {"steep, upwards", {{90, 114}, {72, 3}}, false},
+        {"diagonal", {{3, 3}, {117, 117}}, false},
+        {"backwards", {{117, 100}, {2, 70}}, false},
+        {"horizontal", {{0, 59}, {119, 59}}, false},
+        {"vertical", {{60, 0}, {60, 119}}, false},
+        {"zigzag", {{3, 60}, {117, 36}, {12, 90}, {108, 114}, {60, 2}, {31, 118}}, false},
+        {"curve", {{5, 110}, {25, 0}, {95, 119}, {117, 6}}, true},
+    };
+    const std::vector<RECT> Clips = {{30, 25, 90, 80}, {0, 58, 120, 61}, {95, 0, 120, 22}};
+    auto Draw = [](TTarget& T, HPEN Pen, const TFigure& F, int Mode) {
+        SelectObject(T.Dc, Pen);
+        SetBkMode(T.Dc, Mode);
+        SetBkColor(T.Dc, Back);
+        if (F.Bezier) {
+            MoveToEx(T.Dc, F.Points[0].x, F.Points[0].y, nullptr);
+            PolyBezierTo(T.Dc, F.Points.data() + 1, DWORD(F.Points.size() - 1));
+        } else {
+            Polyline(T.Dc, F.Points.data(), int(F.Points.size()));
+        }
+        SelectObject(T.Dc, GetStockObject(BLACK_PEN));
+    };
+    for (const auto& [PenName, Make] : Pens) {
+        HPEN Pen = Make();
+        ASSERT_NE(Pen, nullptr) << PenName;
+        for (const TFigure& F : Figures)
+            for (int Mode : {TRANSPARENT, OPAQUE}) {
+                TTarget Whole(120, 120, pf24bit, Paper);
+                Draw(Whole, Pen, F, Mode);
+                for (const RECT& C : Clips) {
+                    SCOPED_TRACE(std::string(PenName) + ", " + F.Name +
+                                 (Mode == OPAQUE ? ", opaque" : ", transparent") + ", clip " +
+                                 std::to_string(C.left) + "," + std::to_string(C.top));
+                    TTarget Cut(120, 120, pf24bit, Paper);
+                    IntersectClipRect(Cut.Dc, C.left, C.top, C.right, C.bottom);
+                    Draw(Cut, Pen, F, Mode);
+                    for (int Y = 0; Y < 120; ++Y)
+                        for (int X = 0; X < 120; ++X) {
+                            const bool In =
+                                X >= C.left && X < C.right && Y >= C.top && Y < C.bottom;
+                            ASSERT_EQ(Cut.At(X, Y), In ? Whole.At(X, Y) : Paper) << X << "," << Y;
+                        }
+                }
+            }
+        DeleteObject(Pen);
+    }
+}
+
+// Lines millions of pixels long across a small target: the visible pixels
+// keep the phase the pattern has there, and the time is that of the
+// visible part, however many such segments a figure holds.
+TEST(GdiPen, HugeCosmeticLinesCostTheirVisiblePart) {
+    const std::vector<double> Dash{18, 6};
+    const int Far = 4000000;
+    HPEN Pen = CreatePen(PS_DASH, 1, Ink);
+    ASSERT_NE(Pen, nullptr);
+    struct TCase {
+        const char* Name;
+        POINT From, To;
+        POINT First, Step;  // the first visible pixel and the way on to the next
+        int Count;          // visible pixels checked
+        int Phase;          // the pattern position of the first visible pixel
+    };
+    const TCase Cases[] = {
+        {"across", {-Far, 4}, {Far, 4}, {0, 4}, {1, 0}, 100, Far},
+        {"down", {50, -Far}, {50, Far}, {50, 0}, {0, 1}, 40, Far},
+        {"diagonal", {-Far, -Far}, {Far, Far}, {0, 0}, {1, 1}, 40, Far},
+        {"leftwards", {Far, 30}, {-Far, 30}, {99, 30}, {-1, 0}, 100, Far - 99},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTarget T(100, 40, pf24bit, Paper);
+        SelectObject(T.Dc, Pen);
+        SetBkColor(T.Dc, Back);
+        SetBkMode(T.Dc, OPAQUE);
+        MoveToEx(T.Dc, C.From.x, C.From.y, nullptr);
+        ASSERT_EQ(LineTo(T.Dc, C.To.x, C.To.y), 1);
+        for (int K = 0; K < C.Count; ++K) {
+            const int X = C.First.x + K * C.Step.x, Y = C.First.y + K * C.Step.y;
+            ASSERT_EQ(T.At(X, Y), InDash(Dash, C.Phase + K) ? Ink : Back) << K;
+        }
+        SelectObject(T.Dc, GetStockObject(BLACK_PEN));
+    }
+    // Two hundred such segments, as a hostile metafile may hold: walked
+    // whole they would take billions of steps.
+    std::vector<POINT> Zigzag;
+    for (int I = 0; I < 200; ++I)
+        Zigzag.push_back(I % 2 ? POINT{Far, Far - I} : POINT{-Far, -Far + I});
+    TTarget T(100, 40, pf24bit, Paper);
+    SelectObject(T.Dc, Pen);
+    const auto Start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Polyline(T.Dc, Zigzag.data(), int(Zigzag.size())), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    SelectObject(T.Dc, GetStockObject(BLACK_PEN));
+    DeleteObject(Pen);
 }
 
 TEST(GdiPen, RefusesMalformedStylesAndBoundsHostileOnes) {

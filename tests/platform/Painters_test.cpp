@@ -2,6 +2,7 @@
 // and the smaller clip and region calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -144,6 +145,18 @@ TEST(GdiWindow, PaintersAndMasks) {
             for (int Y = 0; Y < 10; ++Y)
                 for (int X = 0; X < 16; ++X) ASSERT_EQ(T.At(X, Y), COLORREF(Before.GetPixel(X, Y))) << X << "," << Y;
         }
+        // A frame billions of pixels wide costs its visible part: only rows
+        // 2 and 7 show, dotted as any frame is.
+        const RECT Huge{-2000000000, 2, 2000000000, 8};
+        const auto Start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(DrawFocusRect(T.Dc, &Huge));
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+        for (int Y = 0; Y < 10; ++Y)
+            for (int X = 0; X < 16; ++X) {
+                const bool Dot = (Y == 2 || Y == 7) && (X + Y) % 2 == 0;
+                ASSERT_EQ(T.At(X, Y), COLORREF(Before.GetPixel(X, Y)) ^ (Dot ? 0xFFFFFFu : 0))
+                    << X << "," << Y;
+            }
     }
 
     // DrawEdge in the system colours against small goldens.
