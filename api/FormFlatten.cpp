@@ -25,7 +25,7 @@ constexpr int32_t kMaxFlattenDepth = 32;
 
 // The first Count numbers of an array; False when it has fewer or another
 // item, or a number that is not finite.
-bool ReadNumbers(TPDFObject* Obj, int32_t Count, double* Out) {
+bool ReadLeadingNumbers(TPDFObject* Obj, int32_t Count, double* Out) {
     auto* A = ObjAs<TPDFArray>(Obj);
     if (!A || A->Count() < Count) return false;
     for (int32_t I = 0; I < Count; ++I) {
@@ -111,9 +111,9 @@ void TVelmoPDFImpl::StampAppearance(TPDFFieldBase* F, TPDFIndRef* AppearanceRef)
     }
 
     double Box[4] = {0, 0, F->Width(), F->Height()};
-    const bool HasBox = ReadNumbers(SD->FindValueByKeyName("BBox", true), 4, Box);
+    const bool HasBox = ReadLeadingNumbers(SD->FindValueByKeyName("BBox", true), 4, Box);
     double M[6] = {1, 0, 0, 1, 0, 0};
-    ReadNumbers(SD->FindValueByKeyName("Matrix", true), 6, M);
+    ReadLeadingNumbers(SD->FindValueByKeyName("Matrix", true), 6, M);
     const bool Plain = M[0] == 1 && M[1] == 0 && M[2] == 0 && M[3] == 1 && M[4] == 0 &&
                        M[5] == 0 && Box[0] == 0 && Box[1] == 0;
     const double OriginalWidth = HasBox ? Box[2] - Box[0] : F->Width();

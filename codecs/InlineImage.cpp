@@ -96,7 +96,7 @@ std::string ExpandInlineAbbreviation(const std::string& Token) {
     return Token;
 }
 
-std::string Trim(std::string_view S) {
+std::string TrimWhite(std::string_view S) {
     size_t B = 0, E = S.size();
     while (B < E && IsWhite((unsigned char)S[B])) ++B;
     while (E > B && IsWhite((unsigned char)S[E - 1])) --E;
@@ -114,7 +114,7 @@ std::string ReadArrayText(const TInlineText& T, int64_t& Pos, bool Expand) {
         Text += ' ';
         if (Token == "]") break;
     }
-    return Trim(Text);
+    return TrimWhite(Text);
 }
 
 int32_t InlineInteger(const std::string& Token) {
@@ -511,7 +511,7 @@ bool ParseInlineImage(std::string_view Content, int64_t& Pos, TPDFInlineImage& I
                 break;
             }
             case fParms: {
-                std::string D = V == "[" ? ReadArrayText(T, Pos, false) : "[ " + Trim(V) + " ]";
+                std::string D = V == "[" ? ReadArrayText(T, Pos, false) : "[ " + TrimWhite(V) + " ]";
                 if (Take) Img.DecodeParms = std::move(D);
                 break;
             }

@@ -354,6 +354,12 @@ inline const T* ObjAs(const TPDFObject* O) {
     return (O && O->SpyType == T::Tag) ? static_cast<const T*>(O) : nullptr;
 }
 
+// True when O is the name Name.
+inline bool NameIs(const TPDFObject* O, std::string_view Name) {
+    const auto* N = ObjAs<TPDFName>(O);
+    return N && N->Name() == Name;
+}
+
 // Pushes the direct children of a dictionary or an array onto Work, for
 // iterative walks over object graphs; other kinds have none.
 inline void PushContainerChildren(TPDFObject* O, std::vector<TPDFObject*>& Work) {

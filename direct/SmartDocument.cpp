@@ -25,11 +25,6 @@ namespace velmo {
 
 namespace {
 
-bool NameIs(const TPDFObject* O, std::string_view Name) {
-    const auto* n = ObjAs<TPDFName>(O);
-    return n && n->Name() == Name;
-}
-
 // A number's value rounded into the 32-bit range (never wrapped); NaN is 0.
 int32_t IntOf(const TPDFNumeric* N) {
     const double v = N->AsDouble();

@@ -15,10 +15,6 @@ namespace {
 // Parents followed for a field's full name.
 constexpr int kMaxFieldDepth = 64;
 
-bool NameIs(TPDFObject* O, std::string_view Name) {
-    auto* n = ObjAs<TPDFName>(O);
-    return n && n->Name() == Name;
-}
 
 }  // namespace
 

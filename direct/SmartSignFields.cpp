@@ -17,15 +17,6 @@
 
 namespace velmo {
 
-namespace {
-
-bool NameIs(const TPDFObject* O, std::string_view Name) {
-    const auto* n = ObjAs<TPDFName>(O);
-    return n && n->Name() == Name;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Making fields
 

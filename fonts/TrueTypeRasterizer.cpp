@@ -61,7 +61,7 @@ const TDingbatsName kDingbatsNames[] = {
 // clang-format on
 
 // Hexadecimal text; 0 when empty or not hexadecimal (or beyond 32 bits).
-uint32_t HexValue(std::string_view S) {
+uint32_t HexOrZero(std::string_view S) {
     uint32_t V = 0;
     if (S.empty()) return 0;
     const auto R = std::from_chars(S.data(), S.data() + S.size(), V, 16);
@@ -127,7 +127,7 @@ int32_t TPDFTrueTypeRasterizer2::UnicodeGlyph(uint32_t Code, bool PostFallBack) 
 
 int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
     int32_t G = -1;
-    if (Name.starts_with("U+")) G = UnicodeGlyph(HexValue(Name.substr(2, 4)), true);
+    if (Name.starts_with("U+")) G = UnicodeGlyph(HexOrZero(Name.substr(2, 4)), true);
     if (Name.starts_with("PS:")) G = PostGlyph(Name.substr(3));
     if (Name.starts_with("GID:")) G = DecimalValue(Name.substr(4));
     // Only the code names of a symbolic font are codes: any other name of
@@ -165,7 +165,7 @@ int32_t TPDFTrueTypeRasterizer2::Lookup(std::string_view Name) const {
     if (G == -1) G = PostGlyph(Name);
     if (G == -1 && (Name.starts_with("uni") || Name.starts_with("a"))) {
         const uint32_t Code =
-            Name[0] == 'a' ? DingbatsNameToUnicode(Name) : HexValue(Name.substr(3));
+            Name[0] == 'a' ? DingbatsNameToUnicode(Name) : HexOrZero(Name.substr(3));
         if (Code != 0) G = UnicodeGlyph(Code, true);
     }
     return G;

@@ -242,13 +242,13 @@ HICON CaptionIcon(HWND Wnd) {
     return Icon;
 }
 
-enum class TGlyph { Close, Maximize, Minimize, Restore, Help };
+enum class TCaptionGlyph { Close, Maximize, Minimize, Restore, Help };
 
 // One caption button: a raised box (sunken while pressed) with its glyph
 // in the button-text colour, or embossed in the highlight and shadow
 // colours when greyed. The glyphs follow the box's height, so the small
 // buttons of tool windows get smaller ones.
-void PaintCaptionButton(HDC Dc, RECT Box, TGlyph Glyph, bool Enabled, bool Pushed) {
+void PaintCaptionButton(HDC Dc, RECT Box, TCaptionGlyph Glyph, bool Enabled, bool Pushed) {
     FillRect(Dc, &Box, GetSysColorBrush(COLOR_BTNFACE));
     RECT Edge = Box;
     DrawEdge(Dc, &Edge, Pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -269,7 +269,7 @@ void PaintCaptionButton(HDC Dc, RECT Box, TGlyph Glyph, bool Enabled, bool Pushe
             Px(X + W - 1, Y, 1, H);
         };
         switch (Glyph) {
-        case TGlyph::Close: {
+        case TCaptionGlyph::Close: {
             const int X0 = Cx - (G + 1) / 2, Y0 = Cy - G / 2;
             for (int I = 0; I < G; ++I) {
                 Px(X0 + I, Y0 + I, 2, 1);
@@ -277,9 +277,9 @@ void PaintCaptionButton(HDC Dc, RECT Box, TGlyph Glyph, bool Enabled, bool Pushe
             }
             break;
         }
-        case TGlyph::Minimize: Px(Cx - G / 2, Cy + G / 2 - 1, G - 1, 2); break;
-        case TGlyph::Maximize: Frame(Cx - (G + 2) / 2, Cy - (G + 1) / 2, G + 2, G + 1); break;
-        case TGlyph::Restore: {
+        case TCaptionGlyph::Minimize: Px(Cx - G / 2, Cy + G / 2 - 1, G - 1, 2); break;
+        case TCaptionGlyph::Maximize: Frame(Cx - (G + 2) / 2, Cy - (G + 1) / 2, G + 2, G + 1); break;
+        case TCaptionGlyph::Restore: {
             const int S = std::max(4, G - 1), X0 = Cx - (S + 3) / 2, Y0 = Cy - (S + 2) / 2;
             Frame(X0 + 3, Y0, S, S - 1);
             // The front window hides the back one where they overlap.
@@ -290,7 +290,7 @@ void PaintCaptionButton(HDC Dc, RECT Box, TGlyph Glyph, bool Enabled, bool Pushe
             Frame(X0, Y0 + 3, S, S - 1);
             break;
         }
-        case TGlyph::Help: {
+        case TCaptionGlyph::Help: {
             static const char* const Rows[] = {".###.", "##.##", "...##", "..##.", "..##.", ".....", "..##."};
             const int X0 = Cx - 3, Y0 = Cy - 4;
             for (int Y = 0; Y < 7; ++Y)
@@ -335,19 +335,19 @@ void PaintFrameInto(const TWindow* W, HDC Dc) {
             int Top = Row + 2, Right = Wd - B - 2;
             const HWND Wnd = W->Handle;
             const LRESULT Down = PressedCaptionButton(Wnd);
-            auto Button = [&](int Left, LRESULT Hit, TGlyph Glyph) {
+            auto Button = [&](int Left, LRESULT Hit, TCaptionGlyph Glyph) {
                 PaintCaptionButton(Dc, {Left, Top, Left + Bw, Top + Bh}, Glyph, CaptionButtonEnabled(*W, Hit),
                                    Down == Hit);
             };
             // Same places as the hit test gives them.
-            Button(Right - Bw, HTCLOSE, TGlyph::Close);
+            Button(Right - Bw, HTCLOSE, TCaptionGlyph::Close);
             Right -= Bw + 2;
             if (!Tool && (W->Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
-                Button(Right - Bw, HTMAXBUTTON, (W->Style & WS_MAXIMIZE) ? TGlyph::Restore : TGlyph::Maximize);
-                Button(Right - 2 * Bw, HTMINBUTTON, (W->Style & WS_MINIMIZE) ? TGlyph::Restore : TGlyph::Minimize);
+                Button(Right - Bw, HTMAXBUTTON, (W->Style & WS_MAXIMIZE) ? TCaptionGlyph::Restore : TCaptionGlyph::Maximize);
+                Button(Right - 2 * Bw, HTMINBUTTON, (W->Style & WS_MINIMIZE) ? TCaptionGlyph::Restore : TCaptionGlyph::Minimize);
                 Right -= 2 * Bw;
             } else if (!Tool && (W->ExStyle & WS_EX_CONTEXTHELP)) {
-                Button(Right - Bw, HTHELP, TGlyph::Help);
+                Button(Right - Bw, HTHELP, TCaptionGlyph::Help);
                 Right -= Bw;
             }
             TitleRight = Right - 2;
