@@ -6,9 +6,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// pdfinfo and pdffonts hang on one corpus file and read every other in
-// well under a second of processor time.
+// pdfinfo, pdffonts and pdfimages hang on a few corpus files, looping, and
+// read every other in well under a second of processor time (0.6 s at
+// most): they stop after five seconds of it, and on the clock after their
+// own limit.
 constexpr double kPopplerListingSeconds = 20;
+constexpr double kPopplerListingCpuSeconds = 5;
 
 }  // namespace
 
@@ -57,31 +60,36 @@ TPeerCommand QpdfTrailerJsonCommand(const fs::path& File) {
 }
 
 TPeerCommand PdfinfoCommand(const fs::path& File) {
-    return {{"pdfinfo", "-enc", "UTF-8", File.string()}, kPopplerListingSeconds};
+    return {{"pdfinfo", "-enc", "UTF-8", File.string()},
+            kPopplerListingSeconds,
+            kPopplerListingCpuSeconds};
 }
 
 TPeerCommand PdfinfoUrlsCommand(const fs::path& File) {
-    return {{"pdfinfo", "-url", File.string()}, kPopplerListingSeconds};
+    return {{"pdfinfo", "-url", File.string()}, kPopplerListingSeconds, kPopplerListingCpuSeconds};
 }
 
 TPeerCommand PdfinfoDestsCommand(const fs::path& File) {
-    return {{"pdfinfo", "-dests", File.string()}, kPopplerListingSeconds};
+    return {
+        {"pdfinfo", "-dests", File.string()}, kPopplerListingSeconds, kPopplerListingCpuSeconds};
 }
 
 TPeerCommand PdfinfoScriptsCommand(const fs::path& File) {
-    return {{"pdfinfo", "-js", File.string()}, kPopplerListingSeconds};
+    return {{"pdfinfo", "-js", File.string()}, kPopplerListingSeconds, kPopplerListingCpuSeconds};
 }
 
 TPeerCommand PdffontsCommand(const fs::path& File) {
-    return {{"pdffonts", File.string()}, 15};
+    return {{"pdffonts", File.string()}, 15, kPopplerListingCpuSeconds};
 }
 
 TPeerCommand PdfimagesListCommand(const fs::path& File, int LastPage) {
-    return {{"pdfimages", "-f", "1", "-l", std::to_string(LastPage), "-list", File.string()}, 15};
+    return {{"pdfimages", "-f", "1", "-l", std::to_string(LastPage), "-list", File.string()},
+            15,
+            kPopplerListingCpuSeconds};
 }
 
 CommandResult RunCorpusPeer(const TPeerCommand& Command, const fs::path& File) {
-    return CachedToolRun(Command.argv, Command.timeoutSeconds, {File});
+    return CachedToolRun(Command.argv, Command.timeoutSeconds, {File}, Command.cpuSeconds);
 }
 
 std::vector<TPeerCommand> PeerPassCommands(const fs::path& File) {

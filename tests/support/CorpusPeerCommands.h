@@ -19,6 +19,7 @@ namespace vpltest {
 struct TPeerCommand {
     std::vector<std::string> argv;
     double timeoutSeconds = 60;
+    double cpuSeconds = 0;  // processor time it may use; 0: the clock's limit alone
 };
 
 // qpdf's check of the whole file: exit 0 clean, 3 with warnings, 2 refused.
@@ -43,8 +44,8 @@ TPeerCommand QpdfAcroformJsonCommand(const std::filesystem::path& File);
 TPeerCommand QpdfTrailerJsonCommand(const std::filesystem::path& File);
 // pdfinfo's information listing (UTF-8), its link addresses, its named
 // destinations and its document scripts. pdfinfo reads any corpus file in
-// well under a second and hangs on one, where a run costs its whole limit:
-// the limit is 20 seconds, not a minute.
+// well under a second and loops on a few, where a run costs its whole
+// limit: the limit is 5 seconds of processor time (20 on the clock).
 TPeerCommand PdfinfoCommand(const std::filesystem::path& File);
 TPeerCommand PdfinfoUrlsCommand(const std::filesystem::path& File);
 TPeerCommand PdfinfoDestsCommand(const std::filesystem::path& File);

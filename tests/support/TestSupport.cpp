@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -280,10 +282,12 @@ fs::path ToolOutputCacheDir() {
 
 std::map<int, PdffontsRow> PdffontsRows(const fs::path& File, bool Cached) {
     std::map<int, PdffontsRow> Rows;
-    // pdffonts lists any corpus file in about a second and hangs on one.
+    // pdffonts lists any corpus file in well under a second and loops on a
+    // few.
     const TPeerCommand Pdffonts = PdffontsCommand(File);
-    const CommandResult Out = Cached ? RunCorpusPeer(Pdffonts, File)
-                                     : RunCommand(Pdffonts.argv, Pdffonts.timeoutSeconds);
+    const CommandResult Out =
+        Cached ? RunCorpusPeer(Pdffonts, File)
+               : RunCommand(Pdffonts.argv, Pdffonts.timeoutSeconds, {}, Pdffonts.cpuSeconds);
     std::istringstream In(Out.out);
     std::string Line;
     bool Body = false;
@@ -327,11 +331,12 @@ std::map<int, PdffontsRow> PdffontsRows(const fs::path& File, bool Cached) {
 }
 
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
-                            const std::vector<fs::path>& Inputs) {
+                            const std::vector<fs::path>& Inputs, double cpuSeconds) {
+    const auto Run = [&] { return RunCommand(argv, timeoutSeconds, {}, cpuSeconds); };
     const fs::path dir = ToolOutputCacheDir();
-    if (dir.empty() || argv.empty()) return RunCommand(argv, timeoutSeconds);
+    if (dir.empty() || argv.empty()) return Run();
     std::string key = ToolIdentity(argv[0]);
-    if (key.empty()) return RunCommand(argv, timeoutSeconds);
+    if (key.empty()) return Run();
     // Entries are found by the inputs' contents, not their paths, yet tools
     // print the path they were given: an entry holds a mark where an input's
     // path was and gets back the caller's own spelling, so a test matching
@@ -367,7 +372,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             continue;
         }
         const std::string digest = FileContentDigest(*input);
-        if (digest.empty()) return RunCommand(argv, timeoutSeconds);
+        if (digest.empty()) return Run();
         key += "@" + digest;
     }
     const fs::path entry =
@@ -405,7 +410,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             }
         }
     }
-    const CommandResult run = RunCommand(argv, timeoutSeconds);
+    const CommandResult run = Run();
     fs::create_directories(dir, ec);
     // Written beside the entry and renamed, so a test process running at
     // the same time reads a whole entry or none.
@@ -431,7 +436,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
 }
 
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds,
-                         const std::string& input) {
+                         const std::string& input, double cpuSeconds) {
     CommandResult result;
     if (argv.empty()) return result;
     int outPipe[2], errPipe[2], inPipe[2];
@@ -472,6 +477,15 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
         result.exitCode = 127;
         return result;
     }
+    if (cpuSeconds > 0) {
+        // Processor time counts from the start, so setting the limit just
+        // after the start loses nothing; the signal at the soft limit ends
+        // the tool, the hard limit a second later kills one that catches it.
+        rlimit Limit{};
+        Limit.rlim_cur = rlim_t(std::ceil(cpuSeconds));
+        Limit.rlim_max = Limit.rlim_cur + 1;
+        ::prlimit(pid, RLIMIT_CPU, &Limit, nullptr);
+    }
     ::signal(SIGPIPE, SIG_IGN);
     if (input.empty()) {
         ::close(inPipe[1]);
@@ -492,9 +506,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
         for (int fd : {outPipe[0], errPipe[0], inPipe[1]})
             if (fd >= 0) ::close(fd);
     }
-    // A tool started under a CPU limit (prlimit --cpu) that reaches it has
-    // run out of its time just as one the clock stopped.
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU)) result.timedOut = true;
+    // A tool under a processor limit (ours, or one set by prlimit --cpu)
+    // that reaches it has run out of its time just as one the clock stopped.
+    if (WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGXCPU || (cpuSeconds > 0 && WTERMSIG(status) == SIGKILL)))
+        result.timedOut = true;
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }

@@ -59,8 +59,12 @@ struct CommandResult {
 
 // Runs argv[0] (looked up on PATH) with the arguments; standard input is
 // `input` (empty: /dev/null). The child is killed after timeoutSeconds.
+// With cpuSeconds, it is also stopped once it has used that much processor
+// time (timed out too): a tool looping on a file then costs that, not the
+// whole limit of the clock, which stays for a tool that waits or crawls on
+// a loaded machine.
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds = 120,
-                         const std::string& input = std::string());
+                         const std::string& input = std::string(), double cpuSeconds = 0);
 
 // Hex SHA-256 of the bytes.
 std::string Sha256Hex(std::string_view Data);
@@ -79,7 +83,8 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // out is kept as timed out for that limit or a shorter one. The cache is
 // ToolOutputCacheDir(); without one the tool just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
-                            const std::vector<std::filesystem::path>& Inputs);
+                            const std::vector<std::filesystem::path>& Inputs,
+                            double cpuSeconds = 0);
 // The problems `qpdf --check File` reported in R, each with the file's name
 // taken out and every run of digits (numbers, offsets) made one "#", so the
 // problems of a written file and of its source compare.

@@ -32,6 +32,27 @@ TEST(TestSupport, RunCommandKillsOnTimeout) {
     EXPECT_EQ(r.exitCode, -1);
 }
 
+// A tool that loops is stopped by its processor time long before the
+// clock's limit; one that waits is stopped by the clock; one that finishes
+// is untouched by either.
+TEST(TestSupport, RunCommandStopsALoopingToolAtItsProcessorLimit) {
+    const auto Start = std::chrono::steady_clock::now();
+    const CommandResult Loop = RunCommand({"sh", "-c", "while :; do :; done"}, 60, {}, 1);
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    EXPECT_TRUE(Loop.timedOut);
+    EXPECT_EQ(Loop.exitCode, -1);
+    EXPECT_LT(Seconds, 30) << "the clock stopped it, not its processor time";
+
+    const CommandResult Wait = RunCommand({"sleep", "30"}, 0.5, {}, 1);
+    EXPECT_TRUE(Wait.timedOut);
+
+    const CommandResult Quick = RunCommand({"sh", "-c", "echo done; exit 4"}, 10, {}, 1);
+    EXPECT_FALSE(Quick.timedOut);
+    EXPECT_EQ(Quick.exitCode, 4);
+    EXPECT_EQ(Quick.out, "done\n");
+}
+
 TEST(TestSupport, AddressSpaceLimitStopsALargeAllocationOnly) {
     VPL_REQUIRE_TOOL("prlimit");
     VPL_REQUIRE_TOOL("python3");

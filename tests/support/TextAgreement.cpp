@@ -150,8 +150,11 @@ TPeerPageTexts PeerPageTexts(TTextPeer Peer, const std::filesystem::path& File, 
                                        "1",         "-l",   Last,   File.string(), "-"}
             : std::vector<std::string>{"mutool", "draw", "-F",          "txt",
                                        "-o",     "-",    File.string(), "1-" + Last};
-    const CommandResult R =
-        Cached ? CachedToolRun(Argv, TimeoutSeconds, {File}) : RunCommand(Argv, TimeoutSeconds);
+    // The clock's limit leaves room for a loaded machine; a peer looping on
+    // a file is stopped at half of it in processor time.
+    const double Cpu = TimeoutSeconds / 2;
+    const CommandResult R = Cached ? CachedToolRun(Argv, TimeoutSeconds, {File}, Cpu)
+                                   : RunCommand(Argv, TimeoutSeconds, {}, Cpu);
     if (R.timedOut) {
         Out.error = std::string(TextPeerName(Peer)) + " timed out";
         return Out;
