@@ -320,7 +320,22 @@ bool TSmartPDFDocument::SetPageLayout(TPDFDAPageLayout NewLayout) {
     return SetCatalogName("PageLayout", i < std::size(kLayouts) ? kLayouts[i] : "");
 }
 
-TVPLOCGStateList TSmartPDFDocument::GetViewOCGList() const { return {}; }
+TVPLOCGStateList TSmartPDFDocument::GetViewOCGList() const {
+    if (FViewOCGs) return *FViewOCGs;
+    // No call changes a file's optional content, so the states read first
+    // hold while the document lives.
+    auto* Props = FRootDict
+                      ? ObjAs<TPDFDictionary>(FRootDict->FindValueByKeyName("OCProperties", true))
+                      : nullptr;
+    TVPLOCGStateList List = DefaultViewOCGStates(Props);
+    // The read went through the reader's cache; the list keeps copies of
+    // its own.
+    for (TVPLOCGState& S : List)
+        if (S.OCGIndRef)
+            S.OCGIndRef = FLocalStructure->NewIndirectRef(S.OCGIndRef->ObjNum, S.OCGIndRef->GenNum);
+    FViewOCGs = std::move(List);
+    return *FViewOCGs;
+}
 
 // ---------------------------------------------------------------------------
 // Page tree

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -114,6 +115,9 @@ public:
     bool SetInformation(std::string_view Key, std::u16string_view NewValue);
     bool SetPageMode(TPDFDAPageMode NewMode);
     bool SetPageLayout(TPDFDAPageLayout NewLayout);
+    // The groups of optional content and whether the default view shows
+    // them, read once, as the in-memory document lists them. The list's
+    // references are the document's own and live as long as it does.
     TVPLOCGStateList GetViewOCGList() const;
 
     // ---- Page tree ----
@@ -472,6 +476,8 @@ private:
     std::unique_ptr<TPDFStructure> FLocalStructure;
     TPDFDictionary* FRootDict = nullptr;
     TPDFIndRef* FRootRef = nullptr;
+    // The default view's states, once they have been read.
+    mutable std::optional<TVPLOCGStateList> FViewOCGs;
     TPDFDictionary* FInfoDict = nullptr;
     TPDFIndRef* FInfoRef = nullptr;
     TPDFIndRef* FPagesRef = nullptr;

@@ -128,6 +128,8 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::RenderTextPass(
     if (!Page || GetPageContents(PageRef, FTempStruct).empty()) return nullptr;
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(Fonts, Page);
     R->FDestination = rdTextFunnel;
+    // Text leaves out what a render of the default view hides.
+    R->FOCGStateList = GetViewOCGList();
     TPDFTextFunnelBase* Funnel = R->TextFunnel();
     if (!Funnel) return nullptr;
     Funnel->SetPageSize(GetPageWidth(PageRef), GetPageHeight(PageRef));
@@ -165,6 +167,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t O
     std::unique_ptr<TPDFExtractorBase> X =
         NewPageExtractor(ObjAs<TPDFDictionary>(Res), Fonts.get());
     X->OnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
+    X->FOCGStateList = GetViewOCGList();
     return X->ExtractTextW(Content, Options);
 }
 
@@ -185,6 +188,7 @@ void TSmartPDFDocument::ExtractPageTextToFunnel(TPDFIndRef* PageRef, TPDFTextFun
     std::unique_ptr<TPDFFontCollection> Fonts = NewCallFonts(true);
     std::unique_ptr<TPDFRenderer> R = NewCallRenderer(*Fonts, Page);
     R->FDestination = rdTextFunnel;
+    R->FOCGStateList = GetViewOCGList();
     R->SetTextFunnel(Funnel);
     R->Render();
 }

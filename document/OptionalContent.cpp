@@ -1,6 +1,9 @@
 // Optional content groups of a document: creating and naming groups, their
 // view and print states, the default configuration's auto states, the
 // configurations' ON/OFF/Locked arrays and the flattened /Order array.
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "core/Structure.h"
@@ -58,6 +61,63 @@ bool IsName(TPDFObject* O, std::string_view Name) {
     auto* N = ObjAs<TPDFName>(O);
     return N && N->Name() == Name;
 }
+
+// The /Name of a group dictionary as stored; nil when there is none.
+const TPDFString* GroupName(TPDFDictionary* G) {
+    return G ? ObjAs<TPDFString>(G->FindValueByKeyName("Name", true)) : nullptr;
+}
+
+// What a configuration dictionary says of one event's states, read once so
+// that weighing every group of a document is linear in the arrays. Budget
+// counts the array elements read; what lies beyond it is not read.
+struct TConfigStates {
+    bool BaseOn = true;
+    std::unordered_set<uint64_t> On, Off;
+    // Names of the groups that the event's /AS applications list: auto
+    // states match groups by name, not by reference.
+    std::unordered_set<std::string> AutoNames;
+
+    static uint64_t Key(const TPDFIndRef* R) {
+        return (uint64_t(uint32_t(R->ObjNum)) << 32) | uint32_t(R->GenNum);
+    }
+
+    TConfigStates(TPDFDictionary* D, std::string_view Event, int64_t& Budget) {
+        BaseOn = !IsName(D->FindValueByKeyName("BaseState", true), "OFF");
+        auto Collect = [&](std::string_view ArrayKey, std::unordered_set<uint64_t>& Into) {
+            TPDFArray* A = FollowedArray(D, ArrayKey);
+            if (!A) return;
+            for (TPDFObject* E : A->LiveItems()) {
+                if (--Budget < 0) return;
+                if (auto* R = ObjAs<TPDFIndRef>(E)) Into.insert(Key(R));
+            }
+        };
+        // Only the array that can change a group from the base state counts.
+        Collect(BaseOn ? "OFF" : "ON", BaseOn ? Off : On);
+        auto* AS = ObjAs<TPDFArray>(D->FindValueByKeyName("AS", false));
+        if (!AS) return;
+        for (TPDFObject* Item : AS->LiveItems()) {
+            if (--Budget < 0) return;
+            auto* App = ObjAs<TPDFDictionary>(Item);
+            if (!App || !IsName(App->FindValueByKeyName("Event", true), Event)) continue;
+            auto* Groups = ObjAs<TPDFArray>(App->FindValueByKeyName("OCGs", false));
+            if (!Groups) continue;
+            for (TPDFObject* E : Groups->LiveItems()) {
+                if (--Budget < 0) return;
+                TPDFObject* T = E;
+                if (auto* R = ObjAs<TPDFIndRef>(E)) T = R->Obj();
+                if (const TPDFString* N = GroupName(ObjAs<TPDFDictionary>(T)))
+                    AutoNames.insert(N->AsString());
+            }
+        }
+    }
+
+    bool Shows(TPDFIndRef* Ref) const {
+        const bool Listed = BaseOn ? Off.count(Key(Ref)) == 0 : On.count(Key(Ref)) != 0;
+        if (Listed || AutoNames.empty()) return Listed;
+        const TPDFString* N = GroupName(GroupDict(Ref));
+        return N && AutoNames.count(N->AsString()) != 0;
+    }
+};
 
 // Walks shared or nested /Order arrays: arrays on the current path are not
 // entered again, nesting stops at kMaxObjectDepth, and the whole walk at a
@@ -204,35 +264,9 @@ bool TPDFDocument::GetOCGState(TPDFIndRef* OCGRef, std::string_view Key) {
     if (!OCProperties(*this)) return true;
     TPDFDictionary* D = DefaultConfig(*this);
     if (!D) return true;
-    bool BaseOn = !IsName(D->FindValueByKeyName("BaseState", true), "OFF");
-    bool Result =
-        BaseOn ? !HasRef(FollowedArray(D, "OFF"), OCGRef) : HasRef(FollowedArray(D, "ON"), OCGRef);
-
-    // Auto states match groups by name, not by reference.
-    TPDFObject* ASObj = D->FindValueByKeyName("AS", false);
-    if (!HasKey(D, "AS")) {
-        ASObj = FStructure->NewArray();
-        D->Add("AS", ASObj);
-    }
-    auto* AS = ObjAs<TPDFArray>(ASObj);
-    auto* GroupName = G ? ObjAs<TPDFString>(G->FindValueByKeyName("Name", true)) : nullptr;
-    if (AS && GroupName) {
-        for (TPDFObject* Item : AS->LiveItems()) {
-            auto* App = ObjAs<TPDFDictionary>(Item);
-            if (!App || !IsName(App->FindValueByKeyName("Event", true), Key)) continue;
-            auto* Groups = ObjAs<TPDFArray>(App->FindValueByKeyName("OCGs", false));
-            if (!Groups) continue;
-            for (TPDFObject* E : Groups->LiveItems()) {
-                TPDFObject* T = E;
-                if (auto* R = ObjAs<TPDFIndRef>(E)) T = R->Obj();
-                auto* Other = ObjAs<TPDFDictionary>(T);
-                auto* OtherName =
-                    Other ? ObjAs<TPDFString>(Other->FindValueByKeyName("Name", true)) : nullptr;
-                if (OtherName && OtherName->AsString() == GroupName->AsString()) Result = true;
-            }
-        }
-    }
-    return Result;
+    if (!HasKey(D, "AS")) D->Add("AS", FStructure->NewArray());
+    int64_t Budget = kMaxOCGViewElements;
+    return TConfigStates(D, Key, Budget).Shows(OCGRef);
 }
 
 bool TPDFDocument::SetOCGVisible(TPDFIndRef* OCGRef, bool Visible) {
@@ -329,14 +363,31 @@ bool TPDFDocument::SetOCGAutoState(TPDFIndRef* OCGRef, std::string_view Key, boo
     return true;
 }
 
-TVPLOCGStateList TPDFDocument::GetViewOCGList() {
+TVPLOCGStateList DefaultViewOCGStates(TPDFDictionary* OCProperties) {
     TVPLOCGStateList List;
-    int32_t N = OCGCount();
+    TPDFArray* OCGs = FollowedArray(OCProperties, "OCGs");
+    if (!OCGs) return List;
+    int64_t Budget = kMaxOCGViewElements;
+    auto* D = ObjAs<TPDFDictionary>(OCProperties->FindValueByKeyName("D", true));
+    std::optional<TConfigStates> States;
+    if (D) States.emplace(D, "View", Budget);
+    const int64_t N = std::min<int64_t>(OCGs->Count(), kMaxOCGViewElements);
     List.reserve(static_cast<size_t>(N));
-    for (int32_t I = 1; I <= N; ++I) {
-        TPDFIndRef* Ref = OCGRef(I);
-        List.push_back({Ref, Ref ? GetOCGVisible(Ref) : true});
+    for (int32_t I = 0; I < N; ++I) {
+        auto* Ref = ObjAs<TPDFIndRef>(OCGs->GetItem(I));
+        List.push_back({Ref, Ref && States ? States->Shows(Ref) : true});
     }
+    return List;
+}
+
+TVPLOCGStateList TPDFDocument::GetViewOCGList() {
+    TVPLOCGStateList List = DefaultViewOCGStates(OCProperties(*this));
+    // Reading a group's view state gives the default configuration an /AS
+    // array (GetOCGState); listing the groups' states does the same.
+    TPDFDictionary* D = DefaultConfig(*this);
+    if (D && !HasKey(D, "AS") &&
+        std::any_of(List.begin(), List.end(), [](const TVPLOCGState& S) { return S.OCGIndRef; }))
+        D->Add("AS", FStructure->NewArray());
     return List;
 }
 

@@ -29,6 +29,17 @@ struct TPDFOCGConfigOrderItem {
 };
 using TPDFOCGConfigOrderItems = std::vector<TPDFOCGConfigOrderItem>;
 
+// The view the default configuration (/OCProperties /D) gives: one entry
+// per element of /OCGs, in order, whose reference is that element (nil,
+// and shown, when it is no reference). A group is hidden when /OFF lists it
+// or, under /BaseState /OFF, when /ON does not; a group whose name a View
+// application of /AS lists is shown whatever the arrays say. Without /D
+// every group is shown. Nothing is changed. /OCGs is read up to
+// kMaxOCGViewElements elements, and the configuration's arrays up to as
+// many together, so a hostile file stays cheap.
+TVPLOCGStateList DefaultViewOCGStates(TPDFDictionary* OCProperties);
+inline constexpr int64_t kMaxOCGViewElements = int64_t{1} << 18;
+
 // True when List does not hide the group: every entry with the same object
 // and generation number must show it (a group without an entry is shown).
 bool OCGShown(const TPDFIndRef* OCGRef, const TVPLOCGStateList& List);

@@ -1,7 +1,9 @@
 // Text of pages of direct-access files: every extraction option against the
 // in-memory document's text of the same page, option 1 read as option 2,
 // text blocks, the caller's funnel, encrypted files, pages without content,
-// and the scratch structure of a call gone after it, also when it fails.
+// the scratch structure of a call gone after it, also when it fails, and
+// optional content the default view hides, left out of text and renders as
+// the in-memory document leaves it out, hostile layer arrays included.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -176,6 +178,106 @@ TEST(DAText, ScratchStructureGoneAfterEveryCall) {
     EXPECT_TRUE(Called);
     EXPECT_EQ(Scratch(), nullptr);
     EXPECT_FALSE(O->ExtractPageText(Page, 8, {}).empty());
+}
+
+// A page with text and a red square in group 6, text in group 5 and a
+// blue square drawn by a form XObject tied to group 6; D is the default
+// configuration of /OCProperties (object 7, with /OCGs [5 0 R 6 0 R]).
+// Object 10 is there for D to refer to.
+std::string LayeredPage(const std::string& D, const std::string& Ten = "[6 0 R]") {
+    using datest::StreamBody;
+    return datest::ClassicFile({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties 7 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 8 0 R >> "
+        "/Properties << /Seen 5 0 R /Unseen 6 0 R >> /XObject << /X 9 0 R >> >> >>",
+        StreamBody("",
+                   "/OC /Seen BDC BT /F1 12 Tf 20 170 Td (shown words) Tj ET EMC "
+                   "/OC /Unseen BDC 1 0 0 rg 20 20 60 60 re f "
+                   "BT /F1 12 Tf 20 120 Td (layered words) Tj ET EMC /X Do"),
+        "<< /Type /OCG /Name (Seen) >>",
+        "<< /Type /OCG /Name (Unseen) >>",
+        "<< /OCGs [5 0 R 6 0 R] /D " + D + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R",
+                   "0 0 1 rg 120 20 60 60 re f"),
+        Ten,
+    });
+}
+
+// Direct access shows what the in-memory document's default view shows:
+// text of every option and the rendered pixels agree, and a group that the
+// configuration turns off loses its text and its drawing in both.
+TEST(DAText, HiddenLayersAsTheInMemoryDocumentHidesThem) {
+    datest::InstallPageServices();
+    const struct {
+        const char* Name;
+        std::string D;
+        bool Hidden;
+    } Cases[] = {
+        {"off", "<< /OFF [6 0 R] >>", true},
+        {"off array by reference", "<< /OFF 10 0 R >>", true},
+        {"base state off", "<< /BaseState /OFF /ON [5 0 R] >>", true},
+        {"other generation off", "<< /OFF [6 1 R] >>", false},
+        {"view auto state shows it by name",
+         "<< /OFF [6 0 R] /AS [<< /Event /View /Category [/View] /OCGs [6 0 R] >>] >>", false},
+        {"no configuration", "null", false},
+    };
+    std::string HiddenRender, ShownRender;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        BothModes M(LayeredPage(C.D));
+        ASSERT_NE(M.Handle, 0);
+        ASSERT_EQ(M.Lib.SelectPage(1), 1);
+        for (int32_t Option : {0, 2, 3, 4, 5, 6, 7, 8}) {
+            SCOPED_TRACE("option " + std::to_string(Option));
+            const std::u16string Direct = M.Lib.DAExtractPageText(M.Handle, M.Page(1), Option);
+            EXPECT_EQ(Direct, M.Lib.GetPageText(Option));
+            // Options 4 and 6 give a word at a time.
+            EXPECT_TRUE(Has(Direct, u"shown"));
+            EXPECT_EQ(Has(Direct, u"layered"), !C.Hidden);
+        }
+        const int32_t Blocks = M.Lib.DAExtractPageTextBlocks(M.Handle, M.Page(1), 3);
+        ASSERT_NE(Blocks, 0);
+        EXPECT_EQ(M.Lib.DAGetTextBlockCount(Blocks), C.Hidden ? 1 : 2);
+        const std::string Png = M.Lib.DARenderPageToString(M.Handle, M.Page(1), 5, 36);
+        ASSERT_FALSE(Png.empty());
+        EXPECT_TRUE(Png == M.Lib.RenderPageToString(36, 1, 5)) << "the two renders differ";
+        (C.Hidden ? HiddenRender : ShownRender) = Png;
+    }
+    // The squares are what the two views draw differently.
+    EXPECT_FALSE(HiddenRender == ShownRender) << "the hidden squares are drawn";
+}
+
+// Hostile layer arrays cost a bounded amount of work: a configuration whose
+// arrays run to hundreds of thousands of entries, refer to themselves or
+// name groups that are no dictionaries gives a capped list, and the page
+// still reads as the in-memory document reads it.
+TEST(DAText, HostileLayerArraysStayCheap) {
+    datest::InstallPageServices();
+    std::string Many;
+    for (int I = 0; I < 400000; ++I) Many += "6 0 R ";
+    const struct {
+        const char* Name;
+        std::string D;
+        std::string Ten;
+    } Cases[] = {
+        {"huge off and auto state arrays",
+         "<< /OFF [" + Many + "] /AS [<< /Event /View /OCGs [" + Many + "] >>] >>", "[6 0 R]"},
+        {"arrays that hold themselves", "<< /OFF 10 0 R /ON 10 0 R /AS 10 0 R >>",
+         "[10 0 R 6 0 R << /Event /View /OCGs 10 0 R >>]"},
+        {"configuration is a reference loop", "10 0 R", "10 0 R"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string File = LayeredPage(C.D, C.Ten);
+        BothModes M(File);
+        ASSERT_NE(M.Handle, 0);
+        ASSERT_EQ(M.Lib.SelectPage(1), 1);
+        EXPECT_EQ(M.Lib.DAExtractPageText(M.Handle, M.Page(1), 8), M.Lib.GetPageText(8));
+        DAOpened O(File);
+        EXPECT_LE(O->GetViewOCGList().size(), size_t(kMaxOCGViewElements));
+    }
 }
 
 }  // namespace
