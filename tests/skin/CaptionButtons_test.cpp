@@ -175,12 +175,7 @@ protected:
         SetWindowLongW(
             F->Handle(), GWL_STYLE,
             LONG((GetWindowLongW(F->Handle(), GWL_STYLE) & ~LONG(0x00FF0000)) | LONG(Style)));
-        auto* SF = new TWndSkinForm(F.get());
-        SF->Hwnd = F->Handle();
-        SF->formclass = u"TForm";
-        SF->InitTform(Data, F.get());
-        SendMessageW(F->Handle(), SM_SKINSTART, 0, 1000);
-        SF->timer->SetEnabled(false);
+        TWndSkinForm* SF = Start(F.get());
         for (size_t I = 0; I < SF->SysBtn.size(); ++I) {
             TWinSysButton* B = SF->SysBtn[I];
             const int X = 200 - 24 * int(I);
@@ -190,6 +185,18 @@ protected:
         }
         TakePosted(SF->Hwnd);
         Forms.push_back(std::move(F));
+        return SF;
+    }
+
+    // The skin started on a shown form with Data, as the manager starts
+    // it; its timer is left to the test.
+    TWndSkinForm* Start(vcl::TForm* F) {
+        auto* SF = new TWndSkinForm(F);
+        SF->Hwnd = F->Handle();
+        SF->formclass = u"TForm";
+        SF->InitTform(Data, F);
+        SendMessageW(F->Handle(), SM_SKINSTART, 0, 1000);
+        SF->timer->SetEnabled(false);
         return SF;
     }
 
@@ -600,12 +607,7 @@ TEST_F(CaptionButtons, FixedSizeWindowOffersNoMaximise) {
     F->SetBorderStyle(vcl::bsSingle);
     F->SetBounds(100, 80, 400, 300);
     F->Show();
-    auto* SF = new TWndSkinForm(F.get());
-    SF->Hwnd = F->Handle();
-    SF->formclass = u"TForm";
-    SF->InitTform(Data, F.get());
-    SendMessageW(F->Handle(), SM_SKINSTART, 0, 1000);
-    SF->timer->SetEnabled(false);
+    TWndSkinForm* SF = Start(F.get());
     TakePosted(SF->Hwnd);
     Forms.push_back(std::move(F));
     ASSERT_TRUE(SF->FWindowActive);
