@@ -54,7 +54,8 @@ int64_t ParmFromByte(uint8_t B, int64_t Base) {
 
 std::string Num(int64_t V) { return std::to_string(V); }
 
-constexpr int32_t kMaxObjNumToSave = 1 << 20;
+// The document load target saves documents numbered up to this.
+constexpr int32_t kMaxObjNumLoadSaves = 1 << 20;
 
 }  // namespace
 
@@ -102,10 +103,7 @@ void DocumentLoad(std::string_view Data) {
         // reload of as many rows. That cost is bounded by the save's own
         // object-number limit; such documents are not saved here, so that the
         // time limit of a run catches faults rather than this.
-        int32_t Highest = D.MaxObjNum();
-        for (int32_t I = 0; I < D.ObjCount(); ++I)
-            Highest = std::max(Highest, D.IndObj(I)->ObjNum());
-        if (Highest > kMaxObjNumToSave) return;
+        if (HighestObjNum(D) > kMaxObjNumLoadSaves) return;
         // Saving may raise when the document cannot be prepared for it.
         try {
             Saved = D.SaveToString();
@@ -230,6 +228,12 @@ void XMPReader(std::string_view Data) {
 std::vector<TFuzzTarget>& RegisteredTargets() {
     static std::vector<TFuzzTarget> Targets;
     return Targets;
+}
+
+int32_t HighestObjNum(TPDFDocument& Doc) {
+    int32_t Highest = Doc.MaxObjNum();
+    for (int32_t I = 0; I < Doc.ObjCount(); ++I) Highest = std::max(Highest, Doc.IndObj(I)->ObjNum());
+    return Highest;
 }
 
 }  // namespace velmo::fuzz

@@ -12,10 +12,22 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+class TPDFDocument;
+}
+
 namespace velmo::fuzz {
 
 // Pixels an image decoder of a target decodes at most per image.
 inline constexpr int64_t MaxFuzzPixels = 1 << 16;
+
+// A full save writes a cross-reference row for every number up to the
+// highest, so a few bytes naming object 3,000,000 give a file of 60 MB:
+// targets that save skip documents numbered above this (the document load
+// target covers them).
+inline constexpr int32_t kMaxObjNumToSave = 1 << 16;
+// The highest object number a document holds or has given out.
+int32_t HighestObjNum(TPDFDocument& Doc);
 
 // One target: its name (the folder of its seeds and fixtures) and its work.
 using TFuzzFunction = void (*)(std::string_view Data);

@@ -21,15 +21,6 @@ namespace {
 // over a large form within the time limit.
 constexpr int32_t kMaxFields = 200;
 constexpr int32_t kMaxOptions = 64;
-// A full save writes a cross-reference row for every number up to the
-// highest; the document load target covers files naming huge numbers.
-constexpr int32_t kMaxObjNumToSave = 1 << 16;
-
-int32_t HighestObjNum(TPDFDocument& Doc) {
-    int32_t Highest = Doc.MaxObjNum();
-    for (int32_t I = 0; I < Doc.ObjCount(); ++I) Highest = std::max(Highest, Doc.IndObj(I)->ObjNum());
-    return Highest;
-}
 
 // Everything a reader of the field asks for; the results only have to be
 // there, so they are folded into one number the compiler cannot drop.

@@ -25,18 +25,9 @@ namespace {
 
 // Copying more pages in reverse shows nothing that 16 do not.
 constexpr int32_t kMaxCopied = 16;
-// A full save writes a cross-reference row for every number up to the
-// highest, so a few bytes naming object 3,000,000 give a file of 60 MB: the
-// document load target covers that. A merge adds the first document's
-// highest number to every number of the second; documents whose numbers
-// end up above this are merged and copied here, not saved.
-constexpr int32_t kMaxObjNumToSave = 1 << 16;
-
-int32_t HighestObjNum(TPDFDocument& Doc) {
-    int32_t Highest = Doc.MaxObjNum();
-    for (int32_t I = 0; I < Doc.ObjCount(); ++I) Highest = std::max(Highest, Doc.IndObj(I)->ObjNum());
-    return Highest;
-}
+// A merge adds the first document's highest number to every number of the
+// second; documents whose numbers end up above the save limit are merged
+// and copied here, not saved.
 
 std::u16string Ascii(const std::string& S) { return std::u16string(S.begin(), S.end()); }
 
