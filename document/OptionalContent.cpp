@@ -544,26 +544,30 @@ bool OCGShown(const TPDFIndRef* OCGRef, const TVPLOCGStateList& List) {
     return On;
 }
 
-bool OCMDVisible(TPDFDictionary* OCMD, const TVPLOCGStateList& List) {
+bool OCMDVisible(TPDFDictionary* OCMD, const TVPLOCGStateList& List,
+                 const TPDFFindObjectEvent& Find) {
     if (!OCMD) return false;
+    auto Resolve = [&](TPDFIndRef* R) { return Find ? Find(R) : R->Obj(); };
     int32_t OnCount = 0, OffCount = 0;
     auto Weigh = [&](TPDFObject* E) {
         auto* R = ObjAs<TPDFIndRef>(E);
-        if (!R || !ObjAs<TPDFDictionary>(R->Obj())) return;
+        if (!R || !ObjAs<TPDFDictionary>(Resolve(R))) return;
         if (OCGShown(R, List))
             ++OnCount;
         else
             ++OffCount;
     };
     TPDFObject* Groups = OCMD->FindValueByKeyName("OCGs", false);
-    if (auto* R = ObjAs<TPDFIndRef>(Groups); R && ObjAs<TPDFArray>(R->Obj())) Groups = R->Obj();
+    if (auto* R = ObjAs<TPDFIndRef>(Groups); R && ObjAs<TPDFArray>(Resolve(R))) Groups = Resolve(R);
     if (auto* A = ObjAs<TPDFArray>(Groups)) {
         for (TPDFObject* E : A->LiveItems()) Weigh(E);
     } else {
         Weigh(Groups);
     }
     std::string Policy = "AnyOn";
-    if (auto* P = ObjAs<TPDFName>(OCMD->FindValueByKeyName("P", true))) Policy = P->Name();
+    TPDFObject* PolicyObj = OCMD->FindValueByKeyName("P", false);
+    if (auto* R = ObjAs<TPDFIndRef>(PolicyObj)) PolicyObj = Resolve(R);
+    if (auto* P = ObjAs<TPDFName>(PolicyObj)) Policy = P->Name();
     if (Policy == "AllOn") return OffCount == 0;
     if (Policy == "AnyOn") return OnCount > 0;
     if (Policy == "AllOff") return OnCount == 0;

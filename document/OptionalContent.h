@@ -48,7 +48,10 @@ bool OCGShown(const TPDFIndRef* OCGRef, const TVPLOCGStateList& List);
 // List: its /OCGs (one reference or an array; references to dictionaries
 // count) weighed by its policy /P (AllOn, AnyOn, AllOff, AnyOff; AnyOn when
 // absent, hidden for any other name). AllOn and AllOff hold for no groups,
-// AnyOn and AnyOff do not. Visibility expressions are not read.
-bool OCMDVisible(TPDFDictionary* OCMD, const TVPLOCGStateList& List);
+// AnyOn and AnyOff do not. Visibility expressions are not read here (the
+// renderer's view reads them first). Find resolves references; empty: each
+// reference's own look-up.
+bool OCMDVisible(TPDFDictionary* OCMD, const TVPLOCGStateList& List,
+                 const TPDFFindObjectEvent& Find = {});
 
 }  // namespace velmo

@@ -36,11 +36,11 @@ bool TOptionalContentView::StreamVisible(TPDFDictionary* Dict, bool Current) con
 }
 
 bool TOptionalContentView::ShowOf(const TPDFIndRef* Ref, bool Current, bool Last) const {
+    if (!Last) return Current && OCGShown(Ref, FStates);
     bool V = Current;
     for (const TVPLOCGState& E : FStates) {
         if (E.OCGIndRef == nullptr) continue;
-        if (E.OCGIndRef->ObjNum == Ref->ObjNum && E.OCGIndRef->GenNum == Ref->GenNum)
-            V = Last ? E.Show : (V && E.Show);
+        if (E.OCGIndRef->ObjNum == Ref->ObjNum && E.OCGIndRef->GenNum == Ref->GenNum) V = E.Show;
     }
     return V;
 }
@@ -88,29 +88,8 @@ bool TOptionalContentView::OCMDVisible(TPDFDictionary* OCMD) const {
         int Budget = 10000;
         if (const std::optional<bool> V = VisibilityExpression(VE, 0, Budget)) return *V;
     }
-    auto Resolve = [this](TPDFObject* O) {
-        auto* Ref = ObjAs<TPDFIndRef>(O);
-        return Ref ? FindObject(Ref) : O;
-    };
-    std::vector<TPDFIndRef*> Groups;
-    TPDFObject* G = OCMD->FindValueByKeyName("OCGs", false);
-    if (auto* Ref = ObjAs<TPDFIndRef>(G)) {
-        if (ObjAs<TPDFDictionary>(FindObject(Ref))) Groups.push_back(Ref);
-    } else if (auto* A = ObjAs<TPDFArray>(Resolve(G))) {
-        for (TPDFObject* It : A->LiveItems())
-            if (auto* Ref = ObjAs<TPDFIndRef>(It); Ref && ObjAs<TPDFDictionary>(FindObject(Ref)))
-                Groups.push_back(Ref);
-    }
-    std::string Policy = "AnyOn";
-    if (auto* P = ObjAs<TPDFName>(Resolve(OCMD->FindValueByKeyName("P", false))))
-        Policy = P->FValue;
-    size_t On = 0, Off = 0;
-    for (TPDFIndRef* Ref : Groups) (ShowOf(Ref, true, false) ? On : Off)++;
-    if (Policy == "AllOn") return Off == 0;
-    if (Policy == "AnyOn") return On > 0;
-    if (Policy == "AllOff") return On == 0;
-    if (Policy == "AnyOff") return Off > 0;
-    return false;
+    // The groups weighed by the policy, by the document's one rule.
+    return velmo::OCMDVisible(OCMD, FStates, FFind);
 }
 
 void TMarkedContentVisibility::Begin(const TOptionalContentView& View, std::string_view Tag,
