@@ -140,6 +140,9 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     TSmartPDFWriter Writer(Out);
     Writer.New(Version);
     if (!Doc.UserModDate()) Doc.SetInformation("ModDate", AnsiToWide(NowAsPDFDate()));
+    // The file written counts the pages it holds, wherever the file read
+    // counted otherwise.
+    Doc.RepairPageTree();
     // Objects kept in object streams are read in clear; written on their
     // own into a file that stays encrypted they are enciphered like every
     // other object, else their strings would not read back.

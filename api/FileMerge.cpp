@@ -158,6 +158,9 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         TSmartPDFWriter Writer(OutputStream);
         Writer.New("1.4");
         DocA.AddAcroForm();
+        // Each tree counts the pages it holds, whatever its file claimed.
+        DocA.RepairPageTree();
+        DocB.RepairPageTree();
         const int32_t N1 = DocA.ObjectCount();
         const int32_t PagesA = DocA.PagesRef()->ObjNum, GenA = DocA.PagesRef()->GenNum;
         const int32_t PagesB = DocB.PagesRef()->ObjNum, GenB = DocB.PagesRef()->GenNum;
@@ -395,7 +398,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             D.ObjectCount = Doc.ObjectCount();
             D.PagesRefObjNum = Doc.PagesRef()->ObjNum;
             D.PagesRefGenNum = Doc.PagesRef()->GenNum;
-            D.PageCount = Doc.PageCount();
+            // The pages the tree holds, whatever its /Count claims.
+            D.PageCount = Doc.RepairPageTree();
             if (Doc.HasFields()) {
                 if (TPDFArray* A = Doc.GetFieldsArray()) D.FieldsArray = A->Output();
                 if (TPDFArray* A = Doc.GetCOArray()) D.FieldsCOArray = A->Output();
@@ -439,6 +443,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         if (!BaseDoc.RootDict() || !BaseDoc.PagesRef() || !Base.Reader->TrailerDict())
             throw EReadError("The file changed");
         BaseDoc.AddAcroForm();
+        BaseDoc.RepairPageTree();
         TSmartPDFWriter Writer(Out);
         Writer.New("1.4");
         const int32_t BaseCount = BaseDoc.ObjectCount();
@@ -526,6 +531,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 if (Doc.RootRef()) Doc.UpdateObject(Doc.RootRef()->ObjNum, Root);
             }
             Doc.FixPages();
+            // Its tree as written counts what the first reading found.
+            if (Doc.RepairPageTree() != Data[K].PageCount) throw EReadError("The file changed");
             Doc.SetPagesParent(BasePagesNum - N, BasePagesGen);
             if (const auto [PNum, PGen] = Parent[static_cast<size_t>(K)]; PNum != 0) {
                 std::vector<TPDFIndRef*> Top;

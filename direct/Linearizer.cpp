@@ -456,9 +456,8 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
         int32_t kid = listed;
         if (!(FObjs[kid].Flags & fDict)) continue;
         if (FObjs[kid].Flags & fHasKids) {
-            // A node met again would loop; a tree too deep is cut.
-            if ((FObjs[kid].Flags & (fTreeNode | fTreePage)) || stack.size() >= kMaxTreeDepth)
-                continue;
+            // A node met again would loop.
+            if (FObjs[kid].Flags & (fTreeNode | fTreePage)) continue;
             const std::array<int32_t, 4> above = f.Inh;
             enter(stack, kid, above);
             continue;
@@ -568,9 +567,7 @@ void TKPLLinearizer::Analyse() {
             int32_t parent = -1;
             for (uint32_t r = FObjs[at].RefStart; r < FObjs[at].RefEnd && parent < 0; ++r)
                 if (FRefKeys[r] == kParent) parent = FRefs[r];
-            if (parent < 0 || static_cast<int>(above.size()) > kMaxTreeDepth ||
-                !above.insert(parent).second)
-                break;
+            if (parent < 0 || !above.insert(parent).second) break;
             at = parent;
         }
         if (at != pagesRoot && (FObjs[at].Flags & fHasKids)) pagesRoot = FPagesRoot = at;

@@ -75,8 +75,6 @@ public:
 
     // The hint stream's reserve is never below this many bytes.
     static constexpr int64_t kMinHintReserve = 2048;
-    // Deepest object nesting and page tree followed.
-    static constexpr int kMaxTreeDepth = 1000;
 
 private:
     // What the walks found out about one listed object.

@@ -60,8 +60,7 @@ TPDFObject* TSmartPDFDocument::HeldInheritedValue(TPDFIndRef* Ref, std::string_v
     HolderGen = 0;
     std::unordered_set<int32_t> climbed;
     for (TPDFIndRef* r = Ref; r;) {
-        if (!climbed.insert(r->ObjNum).second || static_cast<int>(climbed.size()) > kMaxTreeDepth)
-            return nullptr;
+        if (!climbed.insert(r->ObjNum).second) return nullptr;
         TPDFDictionary* d = GetRefDict(r);
         if (!d) return nullptr;
         if (TPDFObject* v = d->FindValueByKeyName(Key, false)) {

@@ -371,39 +371,106 @@ int32_t TSmartPDFDocument::PageCount() {
     if (FWalkedPages >= 0 && FWalkedRoot == FPagesDict && FWalkedStated != stated)
         return std::clamp(stated, 0, ObjectCount());
     if (FWalkedPages < 0 || FWalkedRoot != FPagesDict) {
-        FWalkedPages = static_cast<int32_t>(std::min<int64_t>(CountTreePages(), INT32_MAX));
+        FWalkedPages = static_cast<int32_t>(std::min<int64_t>(CountTreePages(false), INT32_MAX));
         FWalkedRoot = FPagesDict;
         FWalkedStated = stated;
     }
     return FWalkedPages;
 }
 
-int64_t TSmartPDFDocument::CountTreePages() {
+TPDFArray* TSmartPDFDocument::NodeKids(TPDFDictionary* Node, int32_t NodeNum,
+                                       TPDFStructure& Scratch) {
+    TPDFObject* v = Node->FindValueByKeyName("Kids", false);
+    TPDFObject* kids = ResolveInto(v, Scratch);
+    if (auto* a = ObjAs<TPDFArray>(kids)) return a;
+    // A /Kids naming one page or node instead of listing it holds that one
+    // kid: the node takes the list in memory, so that every later walk, and
+    // a save, meets the kid in a /Kids array.
+    auto* one = ObjAs<TPDFIndRef>(v);
+    if (!one || !ObjAs<TPDFDictionary>(kids) || NodeNum <= 0) return nullptr;
+    TPDFDictionary* held = GetRefDict(FLocalStructure->NewIndirectRef(NodeNum, 0));
+    if (!held) return nullptr;
+    TPDFStructure* s = held->Owner();
+    held->Add("Kids", s->NewArray({s->NewIndirectRef(one->ObjNum, one->GenNum)}));
+    UpdateObject(NodeNum, held);
+    return ObjAs<TPDFArray>(ResolveInto(held->FindValueByKeyName("Kids", false), Scratch));
+}
+
+int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     if (!FPagesDict || !FPagesRef) return 0;
     // A root that is itself a page (the catalog names a page).
     if (FPagesDict->FindIndexByKeyName("Kids") < 0 &&
         !NameIs(FPagesDict->FindValueByKeyName("Type", false), "Pages"))
         return 1;
-    // Depth first with an explicit stack; a node met again (a cycle, or a
-    // node listed twice) is not entered again, nor one deeper than the cap.
-    // Every kid listed is at least a reference's bytes of the file, so the
-    // count stays within what the file's size allows.
+    // Depth first with an explicit stack, however deep the tree; a node met
+    // again (a cycle, or a node listed twice) is not entered again. Every
+    // kid listed is at least a reference's bytes of the file, so the count
+    // stays within what the file's size allows. Repairing, each node whose
+    // /Count is not the number of pages found below it gets that number,
+    // and a node listed again (a loop back up, or a second listing) leaves
+    // the kids where it is met again.
+    struct Frame {
+        TPDFArray* Kids;
+        int32_t Next;
+        int32_t NodeNum;  // 0 for a node written in place
+        int64_t Stated;   // its /Count, INT64_MIN when not a number
+        int64_t Pages;
+        int32_t Dropped;  // kids taken out of the node's own array
+    };
+    auto stated = [&](TPDFDictionary* Node, TPDFStructure& Scratch) -> int64_t {
+        auto* n = ObjAs<TPDFNumeric>(ResolveInto(Node->FindValueByKeyName("Count", false), Scratch));
+        return n ? IntOf(n) : INT64_MIN;
+    };
+    auto settle = [&](const Frame& F) {
+        if (!Repair || F.NodeNum <= 0 || F.Stated == F.Pages) return;
+        TPDFDictionary* node =
+            F.NodeNum == FPagesRef->ObjNum
+                ? FPagesDict
+                : GetRefDict(FLocalStructure->NewIndirectRef(F.NodeNum, 0));
+        if (!node) return;
+        node->Add("Count", node->Owner()->NewNumeric(static_cast<double>(
+                               std::min<int64_t>(F.Pages, INT32_MAX))));
+        UpdateObject(F.NodeNum, node);
+    };
     TPDFStructure arrays;  // the kids arrays on the stack
     auto kidScratch = std::make_unique<TPDFStructure>();
     int kidsSeen = 0;
     std::unordered_set<int32_t> entered{FPagesRef->ObjNum};
-    std::vector<std::pair<TPDFArray*, int32_t>> stack;
-    if (auto* k =
-            ObjAs<TPDFArray>(ResolveInto(FPagesDict->FindValueByKeyName("Kids", false), arrays)))
-        stack.emplace_back(k, 0);
+    std::vector<Frame> stack;
+    const int32_t rootNum = FPagesRef->ObjNum;
+    // Takes kid Index (of the walk's copy) out of the node's own array.
+    auto drop = [&](Frame& F, int32_t Index) {
+        if (!Repair || F.NodeNum <= 0) return;
+        TPDFDictionary* node =
+            F.NodeNum == FPagesRef->ObjNum
+                ? FPagesDict
+                : GetRefDict(FLocalStructure->NewIndirectRef(F.NodeNum, 0));
+        if (!node) return;
+        TPDFObject* v = node->FindValueByKeyName("Kids", false);
+        auto* r = ObjAs<TPDFIndRef>(v);
+        auto* own = ObjAs<TPDFArray>(r ? GetObject(r->ObjNum, nullptr) : v);
+        const int32_t at = Index - F.Dropped;
+        if (!own || at < 0 || at >= own->Count()) return;
+        own->Delete(at);
+        ++F.Dropped;
+        UpdateObject(r ? r->ObjNum : F.NodeNum, r ? static_cast<TPDFObject*>(own) : node);
+    };
+    if (TPDFArray* k = NodeKids(FPagesDict, rootNum, arrays))
+        stack.push_back({k, 0, rootNum, stated(FPagesDict, arrays), 0, 0});
+    else
+        settle({nullptr, 0, rootNum, stated(FPagesDict, arrays), 0, 0});
     int64_t pages = 0;
     while (!stack.empty()) {
-        auto& [kids, next] = stack.back();
-        if (next >= kids->Count()) {
+        Frame& f = stack.back();
+        if (f.Next >= f.Kids->Count()) {
+            const Frame done = f;
             stack.pop_back();
+            settle(done);
+            if (stack.empty()) pages = done.Pages;
+            else stack.back().Pages += done.Pages;
             continue;
         }
-        TPDFObject* item = kids->GetItem(next++);
+        TPDFObject* item = f.Kids->GetItem(f.Next++);
         auto* ref = ObjAs<TPDFIndRef>(item);
         // A kid written in place counts as the in-memory loader counts it.
         auto* direct = ObjAs<TPDFDictionary>(item);
@@ -415,17 +482,33 @@ int64_t TSmartPDFDocument::CountTreePages() {
         const bool node = NameIs(kid->FindValueByKeyName("Type", false), "Pages") ||
                           kid->FindIndexByKeyName("Kids") >= 0;
         if (!node) {
-            ++pages;
+            ++f.Pages;
             continue;
         }
-        if (static_cast<int>(stack.size()) >= kMaxTreeDepth ||
-            (ref && !entered.insert(ref->ObjNum).second))
+        if (ref && !entered.insert(ref->ObjNum).second) {
+            drop(f, f.Next - 1);
             continue;
+        }
         auto* again = direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, &arrays));
-        if (auto* k = again ? ObjAs<TPDFArray>(
-                                  ResolveInto(again->FindValueByKeyName("Kids", false), arrays))
-                            : nullptr)
-            stack.emplace_back(k, 0);
+        if (!again) continue;
+        const int32_t num = ref ? ref->ObjNum : 0;
+        const int64_t count = stated(again, arrays);
+        if (TPDFArray* k = NodeKids(again, num, arrays))
+            stack.push_back({k, 0, num, count, 0, 0});  // f is not used past here
+        else
+            settle({nullptr, 0, num, count, 0, 0});
+    }
+    return pages;
+}
+
+int32_t TSmartPDFDocument::RepairPageTree() {
+    const int64_t found = FPagesDict && FPagesRef ? CountTreePages(true) : 0;
+    const int32_t pages = static_cast<int32_t>(std::min<int64_t>(found, INT32_MAX));
+    if (FPagesDict) {
+        auto* n = ObjAs<TPDFNumeric>(Resolve(FPagesDict->FindValueByKeyName("Count", false)));
+        FWalkedPages = pages;
+        FWalkedRoot = FPagesDict;
+        FWalkedStated = n ? IntOf(n) : INT32_MIN;
     }
     return pages;
 }
@@ -557,7 +640,7 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
     int32_t i = 0;
     int32_t nodeNum = FPagesRef->ObjNum;
     while (node) {
-        kids = ObjAs<TPDFArray>(ResolveInto(node->FindValueByKeyName("Kids", false), scratch));
+        kids = NodeKids(node, nodeNum, scratch);
         if (!kids) break;
         i = 0;
         int64_t last = 0;
@@ -573,9 +656,7 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
         total -= last;
         auto* item = ObjAs<TPDFIndRef>(kids->GetItem(i - 1));
         if (!item || SameRef(item, FLastPageNodeRef)) break;
-        if (!entered.insert(item->ObjNum).second ||
-            static_cast<int>(entered.size()) > kMaxTreeDepth)
-            break;
+        if (!entered.insert(item->ObjNum).second) break;
         FNodeRef->ObjNum = item->ObjNum;
         FNodeRef->GenNum = item->GenNum;
         FLastPageNodeRef = FNodeRef;
@@ -653,9 +734,7 @@ void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
         auto* kid = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
         if (!kid) continue;
         if (NameIs(kid->FindValueByKeyName("Type", false), "Pages")) {
-            if (!walked.insert(ref->ObjNum).second ||
-                static_cast<int>(stack.size()) >= kMaxTreeDepth)
-                continue;
+            if (!walked.insert(ref->ObjNum).second) continue;
             // Parsed again where the stack's arrays live: the kid's own
             // structure is renewed while the walk goes on.
             auto* node = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, &arrays));
@@ -700,9 +779,7 @@ TPDFObject* TSmartPDFDocument::InheritedValue(TPDFDictionary* Dict, std::string_
     for (TPDFDictionary* d = Dict; d;) {
         if (TPDFObject* v = d->FindValueByKeyName(Key, false)) return v;
         auto* p = ObjAs<TPDFIndRef>(d->FindValueByKeyName("Parent", false));
-        if (!p || !climbed.insert(p->ObjNum).second ||
-            static_cast<int>(climbed.size()) > kMaxTreeDepth)
-            return nullptr;
+        if (!p || !climbed.insert(p->ObjNum).second) return nullptr;
         d = ObjAs<TPDFDictionary>(GetObject(p->ObjNum, nullptr));
         if (d && Record) UpdateObject(p->ObjNum, d);
     }
@@ -721,8 +798,7 @@ TPDFObject* TSmartPDFDocument::GetPageInheritedValue(TPDFIndRef* PageRef, std::s
     std::unordered_set<const TPDFDictionary*> climbed;
     for (TPDFDictionary* d = GetRefDict(PageRef); d;) {
         if (TPDFObject* v = d->FindValueByKeyName(Name, false)) return Resolve(v);
-        if (!climbed.insert(d).second || static_cast<int>(climbed.size()) > kMaxTreeDepth)
-            return nullptr;
+        if (!climbed.insert(d).second) return nullptr;
         d = ObjAs<TPDFDictionary>(Resolve(d->FindValueByKeyName("Parent", false)));
     }
     return nullptr;

@@ -122,6 +122,10 @@ public:
 
     // ---- Page tree ----
     int32_t PageCount();
+    // Sets the /Count of every Pages node to the pages found below it
+    // (recording the nodes it changes) and returns the pages found: a file
+    // written afterwards lists, wherever it counts, the pages it holds.
+    int32_t RepairPageTree();
     // The root's /Kids; its holder is recorded as changed.
     TPDFArray* PageKids();
     TPDFIndRef* FindPage(int32_t Page);
@@ -390,8 +394,6 @@ public:
     // Object numbers ExtractObjects collected, each once, in order reached.
     TVelmoPDFIntegerList2 ExtractList;
 
-    // Deepest page tree walked; deeper levels are not entered.
-    static constexpr int kMaxTreeDepth = 1000;
 
 private:
     void LoadCatalog();
@@ -399,8 +401,13 @@ private:
     // Page count of a kid of a Pages node (fetched into Scratch) and
     // whether it is a single page.
     int32_t KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch, bool& Leaf);
-    // Pages found by walking the tree from its root.
-    int64_t CountTreePages();
+    // Pages found by walking the tree from its root; Repair sets each
+    // node's /Count to the pages found below it.
+    int64_t CountTreePages(bool Repair);
+    // The kids array of a Pages node (object NodeNum, 0 when written in
+    // place), parsed into Scratch; a /Kids that names one kid instead of
+    // listing it becomes a list of that kid.
+    TPDFArray* NodeKids(TPDFDictionary* Node, int32_t NodeNum, TPDFStructure& Scratch);
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);

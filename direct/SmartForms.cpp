@@ -175,7 +175,7 @@ std::u16string TSmartPDFDocument::GetFieldName(TPDFIndRef* FieldRef) {
     std::vector<TPDFIndRef*> chain;
     std::unordered_set<int32_t> seen;
     for (TPDFIndRef* r = FieldRef;
-         r && seen.insert(r->ObjNum).second && static_cast<int>(chain.size()) < kMaxTreeDepth;) {
+         r && seen.insert(r->ObjNum).second;) {
         TPDFDictionary* d = GetRefDict(r);
         if (!d) break;
         chain.push_back(r);

@@ -169,9 +169,16 @@ void TSmartPDFDocument::AddPages(int32_t ObjNum, int32_t GenNum, int32_t Count) 
     TPDFArray* kids = PageKids();
     if (!kids) return;
     kids->Add(kids->Owner()->NewIndirectRef(ObjNum, GenNum));
-    const double total = static_cast<double>(Count) + PageCount();
+    const int32_t total = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{std::max(Count, 0)} + PageCount(), INT32_MAX));
     FPagesDict->Add("Count", FPagesDict->Owner()->NewNumeric(total));
     UpdateObject(FPagesRef->ObjNum, FPagesDict);
+    // The pages added are objects of another file, which no walk of this
+    // one reaches and no bound by this file's objects may cut: the count
+    // just written is what the tree holds, for the next call too.
+    FWalkedPages = total;
+    FWalkedRoot = FPagesDict;
+    FWalkedStated = total;
 }
 
 void TSmartPDFDocument::SetPagesParent(int32_t ObjNum, int32_t GenNum) {
@@ -199,7 +206,7 @@ bool TSmartPDFDocument::HidePage(TPDFIndRef* PageRef) {
 void TSmartPDFDocument::AdjustPageCount(TPDFIndRef* PageNodeRef, int32_t Change) {
     std::unordered_set<int32_t> seen;
     TPDFIndRef* ref = PageNodeRef;
-    for (int depth = 0; ref && depth < kMaxTreeDepth; ++depth) {
+    while (ref) {
         // A node met again closes a cycle: its count has moved already.
         if (!seen.insert(ref->ObjNum).second) break;
         TPDFDictionary* node = GetRefDict(ref);
@@ -232,8 +239,7 @@ bool TSmartPDFDocument::MovePage(TPDFIndRef* PageRef, TPDFIndRef* TargetPageRef,
     {
         std::unordered_set<int32_t> seen;
         TPDFIndRef* up = target.ParentRef;
-        for (int depth = 0; up && depth < kMaxTreeDepth && seen.insert(up->ObjNum).second;
-             ++depth) {
+        while (up && seen.insert(up->ObjNum).second) {
             if (up->ObjNum == PageRef->ObjNum) return false;
             TPDFDictionary* node = GetRefDict(up);
             up = node ? ObjAs<TPDFIndRef>(node->FindValueByKeyName("Parent", false)) : nullptr;

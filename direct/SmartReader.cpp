@@ -343,7 +343,20 @@ std::string TSmartPDFReader::GetObjectSource(int32_t ObjectNumber) {
 bool TSmartPDFReader::Lost(int32_t ObjNum) {
     const TPDFXRefEntry* e = ObjNum >= 1 ? Entry(ObjNum) : nullptr;
     if (!e || e->O != ObjNum) return false;
-    if (e->T == 'c') return true;
+    if (e->T == 'c') {
+        // Held only where its object stream lists it: a stream that is
+        // missing, is no stream or does not list the object held nothing
+        // of it (and no scan found it elsewhere), as every reader of PDF
+        // finds.
+        if (e->N <= 0 || e->N > INT32_MAX || FDepth >= kMaxDepth) return false;
+        ++FDepth;
+        const ObjStm* s = ObjectStream(static_cast<int32_t>(e->N));
+        --FDepth;
+        if (!s || !s->Valid) return false;
+        for (const auto& [num, offset] : s->Index)
+            if (num == ObjNum) return true;
+        return false;
+    }
     // An entry that names no object anywhere in the file held nothing.
     if (e->T != 'n' || e->N <= 0) return false;
     return RawPosition(ObjNum, e->G) >= 0;

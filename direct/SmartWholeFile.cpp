@@ -339,7 +339,7 @@ TPDFDictionary* TSmartPDFDocument::GetPageResources(TPDFIndRef* PageRef) {
     TPDFDictionary* node = GetRefDict(PageRef);
     std::unordered_set<int32_t> seen;
     if (PageRef) seen.insert(PageRef->ObjNum);
-    for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
+    while (node) {
         if (auto* res =
                 ObjAs<TPDFDictionary>(Resolve(node->FindValueByKeyName("Resources", false))))
             return res;

@@ -114,7 +114,7 @@ bool MergeIsPagesNode(TPDFDictionary* D) {
 }
 
 // The pages under Root in tree order, with their object numbers: one walk
-// with its own stack, each node once, at most MaxTreeDepth levels.
+// with its own stack, each node once, however deep the tree.
 std::vector<std::pair<TPDFDictionary*, int32_t>> MergePageLeaves(TPDFDictionary* Root) {
     std::vector<std::pair<TPDFDictionary*, int32_t>> leaves;
     struct Frame {
@@ -135,7 +135,7 @@ std::vector<std::pair<TPDFDictionary*, int32_t>> MergePageLeaves(TPDFDictionary*
         if (!d || !visited.insert(d).second) continue;
         if (MergeIsPagesNode(d)) {
             auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
-            if (sub && stack.size() < static_cast<size_t>(TPDFPageTree::MaxTreeDepth))
+            if (sub)
                 stack.push_back({sub, 0});
         } else {
             leaves.emplace_back(d, ref->ObjNum);

@@ -34,7 +34,6 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
     TPDFDictionary* levelNode = FPagesDict;
     std::unordered_set<const TPDFObject*> visited{FPagesDict};
     int32_t counter = 0;
-    int depth = 0;
     for (;;) {
         TPDFArray* descend = nullptr;
         TPDFDictionary* descendNode = nullptr;
@@ -55,7 +54,7 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
                 }
                 auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
                 if (!sub) continue;
-                if (!visited.insert(d).second || ++depth > MaxTreeDepth) return nullptr;
+                if (!visited.insert(d).second) return nullptr;
                 descend = sub;
                 descendNode = d;
             } else if (HasType(d, "Page")) {
@@ -164,7 +163,7 @@ void TPDFPageTree::DeletePages(int32_t StartPage, int32_t Count) {
             if (!d) continue;
             if (HasType(d, "Pages")) {
                 auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
-                if (sub && visited.insert(d).second && stack.size() < MaxTreeDepth)
+                if (sub && visited.insert(d).second)
                     stack.push_back({sub, d, 0});
             } else if (HasType(d, "Page")) {
                 records.push_back({ref, f.Node});

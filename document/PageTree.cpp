@@ -91,6 +91,11 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
         auto* kids = ObjAs<TPDFArray>(Node->FindValueByKeyName("Kids", true));
         if (!kids) {
             kids = S.NewArray();
+            // A /Kids naming one page or node instead of listing it holds
+            // that one kid.
+            if (auto* one = ObjAs<TPDFIndRef>(Node->FindValueByKeyName("Kids", false)))
+                if (ObjAs<TPDFDictionary>(one->Obj()))
+                    kids->Add(S.NewIndirectRef(one->ObjNum, one->GenNum));
             Node->Add("Kids", kids);
             changed = true;
         }
@@ -127,9 +132,8 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
         }
         const bool isNode = kid && IsPagesNode(kid);
         const bool repeat = kid && (isNode ? nodes.count(kid) : pages.count(kid));
-        if (!kid || (repeat && (isNode || copies >= kMaxPageCopies)) ||
-            (isNode && stack.size() >= static_cast<size_t>(TPDFPageTree::MaxTreeDepth))) {
-            // Not a page or a node, a node met before (a loop), or too deep.
+        if (!kid || (repeat && (isNode || copies >= kMaxPageCopies))) {
+            // Not a page or a node, or a node met before (a loop).
             f.Kids->Delete(i);
             changed = true;
             continue;
@@ -294,7 +298,6 @@ TPDFDictionary* TPDFPageTree::GetPage(int32_t n) {
         // node met twice ends it.
         std::unordered_set<const TPDFObject*> visited{FPagesDict};
         int32_t counter = 0;
-        int depth = 0;
         TPDFArray* level = kids;
         for (;;) {
             TPDFDictionary* provisional = nullptr;
@@ -336,7 +339,7 @@ TPDFDictionary* TPDFPageTree::GetPage(int32_t n) {
                     }
                     auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
                     if (!sub) continue;
-                    if (!visited.insert(d).second || ++depth > MaxTreeDepth) {
+                    if (!visited.insert(d).second) {
                         done = true;  // a cycle: no page
                         break;
                     }

@@ -314,9 +314,6 @@ public:
     // own.
     TPDFImageListBase* GetImageList();
 
-    // Longest chain of /Kids levels walked; deeper trees end the walk.
-    static constexpr int MaxTreeDepth = 1000;
-
     // ---- Page scripts (PageScripts.cpp) ----
     // The JavaScript action of the selected page's event ActionType (the
     // key under its /AA: O opened, C closed): a text string with AsString,

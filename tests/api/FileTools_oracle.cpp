@@ -270,6 +270,65 @@ FormsAndOutlines ReadFormsAndOutlines(const fs::path& File, bool Cached) {
     return out;
 }
 
+// Both merges of every ordered choice of three among a one-page file, a
+// thirty-page file and a damaged two-page file (its table's offsets off by
+// bytes inserted after the header, its /Count claiming seven): the merged
+// file holds every page in order, and its /Count, which pdfinfo and every
+// viewer that trusts it read, says so; each file's message counts its pages.
+TEST(oracle, fast_merge_counts) {
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdfinfo");
+    vpltest::TempDir dir;
+    std::string damaged = MarkedFile("Damaged", 2);
+    damaged.replace(damaged.find("/Count 2"), 8, "/Count 7");
+    damaged.insert(damaged.find('\n') + 1, "% bytes the table does not count\n");
+    const struct {
+        std::string Label;
+        int Pages;
+        std::string Data;
+    } inputs[] = {{"One", 1, MarkedFile("One", 1)},
+                  {"Thirty", 30, MarkedFile("Thirty", 30)},
+                  {"Damaged", 2, damaged}};
+    for (const auto& in : inputs) vpltest::WriteFile(dir / (in.Label + ".pdf"), in.Data);
+    for (int order = 0; order < 27; ++order) {
+        const int pick[3] = {order / 9, order / 3 % 3, order % 3};
+        std::string name;
+        int expected = 0;
+        std::vector<std::string> marks;
+        for (int i : pick) {
+            name += inputs[i].Label + " ";
+            expected += inputs[i].Pages;
+            std::vector<int> pages;
+            for (int p = 1; p <= inputs[i].Pages; ++p) pages.push_back(p);
+            marks = Concat(marks, Marks(inputs[i].Label, pages));
+        }
+        SCOPED_TRACE(name);
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(fast ? "MergeFileListFast" : "MergeFileList");
+            TVelmoPDF lib;
+            for (int i : pick) lib.AddToFileList(u"list", Wide(dir / (inputs[i].Label + ".pdf")));
+            const fs::path out = dir / "merged.pdf";
+            fs::remove(out);
+            const int32_t merged = fast ? lib.MergeFileListFast(u"list", Wide(out))
+                                        : lib.MergeFileList(u"list", Wide(out));
+            ASSERT_EQ(merged, 3) << lib.LastErrorCode();
+            if (fast)
+                for (int k = 0; k < 3; ++k) {
+                    const int n = inputs[pick[k]].Pages;
+                    const std::string message = "File merged successfully, " +
+                                                std::to_string(n) + (n == 1 ? " page" : " pages");
+                    EXPECT_EQ(lib.FileListItem(u"listResult", k + 1),
+                              std::u16string(message.begin(), message.end()));
+                }
+            EXPECT_EQ(QpdfPageCount(out), expected);
+            const auto info = vpltest::RunCommand({"pdfinfo", out.string()});
+            EXPECT_EQ(PdfinfoValue(info.out, "Pages:"), std::to_string(expected));
+            EXPECT_EQ(QpdfCheck(out), "");
+            EXPECT_EQ(ReadWithQpdf(out).marks, marks);
+        }
+    }
+}
+
 TEST(oracle, merge_forms_outlines) {
     VPL_REQUIRE_TOOL("qpdf");
     const fs::path corpus = vpltest::CorpusDir() / "pdfjs";

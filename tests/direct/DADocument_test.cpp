@@ -472,8 +472,8 @@ TEST(DADocument, CyclesInThePageTree) {
     }
 }
 
-// A chain of Pages nodes deeper than the walks go ends them without a
-// result, climbing up as well as searching down.
+// A chain of Pages nodes of any depth holds its page, found searching
+// down and its size found climbing up, as the other readers of PDF find it.
 TEST(DADocument, DeepPageTree) {
     const int depth = 1200;
     std::vector<std::string> objs{"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -483,14 +483,16 @@ TEST(DADocument, DeepPageTree) {
                        (n == 2 ? " /MediaBox [0 0 10 10]" : "") + " >>");
     objs.push_back("<< /Type /Page /Parent " + std::to_string(depth + 1) + " 0 R >>");
     auto d = OpenDoc(ClassicFile(objs));
-    EXPECT_EQ((*d)->FindPage(1), nullptr);
+    TPDFIndRef* page = (*d)->FindPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ObjNum, depth + 2);
     TPDFStructure refs;
-    EXPECT_EQ((*d)->GetPageWidth(refs.NewIndirectRef(depth + 2, 0)), 0);
-    // The page lies beyond the deepest level walked: the tree holds none.
-    EXPECT_EQ((*d)->PageCount(), 0);
+    EXPECT_EQ((*d)->GetPageWidth(refs.NewIndirectRef(depth + 2, 0)), 10);
+    EXPECT_EQ((*d)->PageCount(), 1);
     TPDFPageInfoList info;
     (*d)->GetPageInfo(info);
-    EXPECT_TRUE(info.empty());
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].Width, 10);
 }
 
 // Numbers beyond what a table may hold: the reader drops such entries, the

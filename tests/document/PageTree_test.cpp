@@ -322,8 +322,10 @@ TEST(PageTree, DeepTreesWithoutRecursion) {
     auto shallow = DeepTree(100);
     EXPECT_EQ(PageNum(*shallow, 1), 102);
     EXPECT_EQ(shallow->FirstPage()->IndObjNum(), 102);
-    auto deep = DeepTree(20000);  // deeper than any walk follows
-    EXPECT_EQ(PageNum(*deep, 1), -1);
+    // However deep, the page is found, as the other readers of PDF find it.
+    auto deep = DeepTree(20000);
+    EXPECT_EQ(PageNum(*deep, 1), 20002);
+    EXPECT_EQ(deep->PageCount(), 1);
 }
 
 }  // namespace
