@@ -1,9 +1,11 @@
 // Every corpus file that loads, through the public class: all its pages
 // copied in reverse order into a new document, and the file merged with a
 // second copy of itself, both saved; and the file merged with itself by
-// the direct-access merge of files (which may refuse it, leaving no file). Reloaded, the copy has the file's n
-// pages and the merge 2n, and each page's decoded content is its source
-// page's. On a tenth of the files (chosen by a hash of the path) qpdf
+// the direct-access merge of files (which refuses only an encrypted file or
+// one qpdf cannot read, leaving no file). Reloaded, the copy has the file's
+// n pages and the merges 2n, and each page's decoded content is its source
+// page's; the one-pass merge holds, by qpdf's walk of its leaves, twice the
+// pages it read in the file, and its root's /Count says as many. On a tenth of the files (chosen by a hash of the path) qpdf
 // checks both results: they show no problem that qpdf does not report for
 // the source, and qpdf reads the same page counts and contents. No result
 // writes more objects as null than qpdf reads as null in the source.
@@ -146,11 +148,28 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         Done = Merged == 2 ? 1 : 0;
         Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
         std::error_code Ec;
-        if (Merged == 2)
+        if (Merged == 2) {
             Saved = fs::exists(P.out, Ec) ? 1 : 0;
-        else
+            // What the merge wrote as qpdf's walk of the leaves finds it and
+            // as the root's /Count, which poppler and viewers trust, says it;
+            // and the pages the merge read in the file.
+            const auto Leaves = vpltest::RunCommand({"qpdf", "--show-npages", P.out.string()}, 60);
+            Report += "leaves " +
+                      (Leaves.exitCode == 0 || Leaves.exitCode == 3 ? Leaves.out : "-1\n");
+            const auto Info = vpltest::RunCommand({"pdfinfo", P.out.string()}, 60);
+            const size_t At = Info.out.find("\nPages:");
+            Report += "counted " +
+                      (At == std::string::npos ? std::string("-1")
+                                               : std::to_string(std::atoi(Info.out.c_str() + At + 7))) +
+                      "\n";
+            velmo::TVelmoPDF D;
+            const int32_t H = D.DAOpenFileReadOnly(Name, u"");
+            Report += "read " + std::to_string(H ? D.DAGetPageCount(H) : -1) + "\n";
+        } else {
             Report += "refused " + std::to_string(Merged) + " " +
-                      std::to_string(fs::exists(P.out, Ec) ? 1 : 0) + "\n";
+                      std::to_string(fs::exists(P.out, Ec) ? 1 : 0) + " " +
+                      std::to_string(L.EncryptionStatus() != 0 ? 1 : 0) + "\n";
+        }
     } else if (!P.merge) {
         // Into a new document, whose blank first page then goes (the count
         // left is the result).
@@ -246,6 +265,7 @@ TEST(corpus, copy_merge) {
     using namespace copymerge_corpus;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdfinfo");
     vpltest::TempDir Dir;
     const std::vector<fs::path> Sources = vpltest::CorpusPdfs();
     ASSERT_FALSE(Sources.empty());
@@ -307,14 +327,19 @@ TEST(corpus, copy_merge) {
             // be read); a refusal that leaves a file, or reports a success
             // other than both files, is not.
             std::istringstream In(It->second);
-            int Result = 0, Left = 0;
-            In >> Result >> Left;
+            int Result = 0, Left = 0, Encrypted = 0;
+            In >> Result >> Left >> Encrypted;
             if (Result != 0 || Left != 0)
                 Check.Differ(Rel + ": " + What + " gave " + std::to_string(Result) +
                              (Left ? " and left a file" : ""));
-            else
-                Check.List(Rel + ": " + What + " refused the file",
+            else if (Encrypted)
+                Check.List(Rel + ": " + What + " refused the encrypted file",
+                           "the direct-access merge takes no encrypted file");
+            else if (P.exitCode != 0 && P.exitCode != 3)
+                Check.List(Rel + ": " + What + " refused the file qpdf cannot read",
                            "the direct-access merge takes no file it cannot read whole");
+            else
+                Check.Differ(Rel + ": " + What + " refused a file qpdf reads");
             return;
         }
         const auto Done = Lines.find("done");
@@ -325,6 +350,16 @@ TEST(corpus, copy_merge) {
             return;
         }
         ++(P.fast ? FastMerged : P.merge ? Merged : Copied);
+        if (P.fast) {
+            // Every page the merge read is written, and the root's /Count
+            // says so, whatever the file claimed.
+            const int Read = Number(Lines, "read"), Leaves = Number(Lines, "leaves");
+            const int Counted = Number(Lines, "counted");
+            if (Leaves != 2 * Read || Counted != Leaves)
+                Check.Differ(Rel + ": " + What + " of a file of " + std::to_string(Read) +
+                             " pages holds " + std::to_string(Leaves) +
+                             " by qpdf's walk, and its /Count says " + std::to_string(Counted));
+        }
         const int Pages = P.merge ? 2 * N : N;
         const int Count = Number(Lines, "count");
         if (Count != Pages)
