@@ -344,15 +344,16 @@ bool TSmartPDFReader::Lost(int32_t ObjNum) {
     const TPDFXRefEntry* e = ObjNum >= 1 ? Entry(ObjNum) : nullptr;
     if (!e || e->O != ObjNum) return false;
     if (e->T == 'c') {
-        // Held only where its object stream lists it: a stream that is
-        // missing, is no stream or does not list the object held nothing
-        // of it (and no scan found it elsewhere), as every reader of PDF
-        // finds.
+        // An object stream that is missing, is no stream, or lists objects
+        // but not this one held nothing of it (nor did the scan find it
+        // elsewhere), as every reader of PDF finds; one of which nothing
+        // can be read may hold it.
         if (e->N <= 0 || e->N > INT32_MAX || FDepth >= kMaxDepth) return false;
         ++FDepth;
         const ObjStm* s = ObjectStream(static_cast<int32_t>(e->N));
         --FDepth;
-        if (!s || !s->Valid) return false;
+        if (!s) return false;
+        if (s->Index.empty()) return true;
         for (const auto& [num, offset] : s->Index)
             if (num == ObjNum) return true;
         return false;
