@@ -82,7 +82,9 @@ std::string TVelmoPDFPFXFile::SignContent(uint64_t ContentLength,
                                           const std::string& SubFilter) {
     if (ContentLength == 0 || !FContext) return {};
     const bool detached = SubFilter == "adbe.pkcs7.detached";
-    const char* oid = detached                         ? szOID_OIWSEC_sha1
+    // A detached signature carries its own digest algorithm, so it takes
+    // SHA-256; the sha1 sub-filter names its digest and keeps it.
+    const char* oid = detached                         ? szOID_NIST_sha256
                       : SubFilter == "adbe.pkcs7.sha1" ? szOID_RSA_SHA1RSA
                                                        : nullptr;
     if (!oid) return {};

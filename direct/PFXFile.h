@@ -32,10 +32,11 @@ public:
     // the import fails, srNoPrivateKey when no certificate has its key.
     TVelmoPDFSignerResult Open(const std::u16string& FileName, const std::string& Password,
                                bool UseMachineKeyset);
-    // The DER-encoded signed-data message over Data: SHA-1 with the content
-    // left out for "adbe.pkcs7.detached", sha1WithRSAEncryption with the
-    // content embedded for "adbe.pkcs7.sha1". Empty for empty Data, another
-    // sub-filter, no key or a failure.
+    // The DER-encoded signed-data message over Data: for
+    // "adbe.pkcs7.detached" SHA-256 with signed attributes and the content
+    // left out; for "adbe.pkcs7.sha1" SHA-1 (written as
+    // sha1WithRSAEncryption) with the content embedded. Empty for empty
+    // Data, another sub-filter, no key or a failure.
     std::string SignData(const std::string& Data, const std::string& SubFilter);
     // The same over content of ContentLength bytes handed over in order by
     // ReadContent, so that a large file is never held in memory.

@@ -63,7 +63,7 @@ TVelmoPDFSigner::TVelmoPDFSigner()
     : FPDFDoc(std::make_unique<TVelmoPDFSignDoc>()),
       FPFXFile(std::make_unique<TVelmoPDFPFXFile>()),
       FStructure(std::make_unique<TPDFStructure>()),
-      FSubFilter("adbe.pkcs7.sha1") {
+      FSubFilter(kDefaultSignSubFilter) {
     FSigValue = FStructure->NewDictionary();
 }
 
@@ -296,6 +296,8 @@ bool TVelmoPDFSigner::Patch() {
             signature =
                 FPFXFile->SignContent(static_cast<uint64_t>(a + (size - b)), read, FSubFilter);
         } else {
+            // The sha1 sub-filter embeds the SHA-1 digest of the ranges (any
+            // other gets no signature).
             const std::string digest = SHA1OfStreamRanges(*target, a, b, size - b);
             signature = FPFXFile->SignData(digest, FSubFilter);
         }

@@ -31,6 +31,12 @@ enum TVelmoPDFSignatureProperty : uint8_t {
 
 enum TVelmoPDFDataType : uint8_t { dtFile, dtStream, dtString };
 
+// The sub-filter a signature gets unless its caller names another: a
+// detached message with a SHA-256 digest. "adbe.pkcs7.sha1" embeds a SHA-1
+// digest of the byte ranges, which collisions have broken; it is written
+// only when a caller asks for it.
+inline constexpr const char* kDefaultSignSubFilter = "adbe.pkcs7.detached";
+
 class TVelmoPDFSigner {
 public:
     TVelmoPDFSigner();
@@ -41,7 +47,9 @@ public:
     // Sign into the source file itself; before OpenPDF.
     void SetInPlace();
     // No key: /Contents gets 2 x SignatureLength zeros and keeps them, for a
-    // signature made elsewhere over the byte range.
+    // signature made elsewhere over the byte range. The dictionary names the
+    // sub-filter set (the default one unless the caller chose another); the
+    // digest is the outside signer's choice.
     void SetPassthrough(int32_t SignatureLength);
 
     TVelmoPDFSignerResult OpenPDF(const std::u16string& FileName, const std::u16string& Password);
@@ -151,7 +159,7 @@ public:
     double FieldBoundsWidth = 0;
     double FieldBoundsHeight = 0;
     int32_t FieldPage = 1;
-    std::string SubFilter = "adbe.pkcs7.sha1";
+    std::string SubFilter = kDefaultSignSubFilter;
     int32_t SignResult = 0;
     bool Passthrough = false;
     int32_t PassthroughSignatureLength = 0;

@@ -1534,7 +1534,9 @@ public:
                         const std::u16string& Password);
     // 1 signed; 2-4 the input, 5-9 the PFX file, 10 equal names or the
     // update not written, 11 the signature not applied, 12 no field name.
-    // An empty OutputFileName signs the input in place.
+    // An empty OutputFileName signs the input in place. The signature is
+    // sub-filter "adbe.pkcs7.detached": a PKCS #7 message whose signed
+    // attributes hold the SHA-256 digest of the byte ranges.
     int32_t SignFile(const std::u16string& InputFileName, const std::u16string& OpenPassword,
                      const std::u16string& SignatureFieldName,
                      const std::u16string& OutputFileName, const std::u16string& PFXFileName,
@@ -1558,11 +1560,19 @@ public:
     int32_t SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top, double Width,
                                       double Height);
     int32_t SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage);
-    // 1 "adbe.pkcs7.sha1", 2 "adbe.pkcs7.detached"; other values change nothing.
+    // 2 "adbe.pkcs7.detached" (the default): a detached PKCS #7 message
+    // with signed attributes and a SHA-256 digest. 1 "adbe.pkcs7.sha1": the
+    // SHA-1 digest of the byte ranges embedded in the message and signed
+    // with SHA-1, only for readers that need it (SHA-1 is broken for
+    // collisions). Other values change nothing. With pass-through the
+    // dictionary names the sub-filter set here or by the custom setter, and
+    // the outside signer chooses the digest.
     int32_t SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter);
     int32_t SetSignProcessCustomSubFilter(int32_t SignProcessID, const std::u16string& SubFilterStr);
     // 1 the user's key set, 2 the machine's.
     int32_t SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID);
+    // No key: /Contents keeps room for SignatureLength bytes, all zeros, for
+    // a signature made outside over the byte range the process reports.
     int32_t SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength);
     int32_t EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile);
     int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);

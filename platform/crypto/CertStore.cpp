@@ -484,6 +484,10 @@ struct TSigner {
     const TCertEntry* signer = nullptr;
     std::vector<const TCertEntry*> certs;
     std::string oid;
+    const EVP_MD* md = nullptr;
+    // Signed attributes carry the digest and the key signs them (SHA-256);
+    // without, the key signs the content's digest (SHA-1).
+    bool attributes = false;
 };
 
 bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
@@ -494,8 +498,14 @@ bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
         P->cUnauthAttr || P->dwFlags || P->dwInnerContentType)
         return false;
     const std::string oid = P->HashAlgorithm.pszObjId;
-    if (oid != szOID_OIWSEC_sha1 && oid != szOID_RSA_SHA1RSA)
+    if (oid == szOID_NIST_sha256) {
+        S.md = EVP_sha256();
+        S.attributes = true;
+    } else if (oid == szOID_OIWSEC_sha1 || oid == szOID_RSA_SHA1RSA) {
+        S.md = EVP_sha1();
+    } else {
         return false;
+    }
     S.signer = EntryOf(P->pSigningCert);
     if (!S.signer->key || !S.signer->cert)
         return false;
@@ -512,32 +522,82 @@ bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
 
 using TPkcs7Ptr = std::unique_ptr<PKCS7, decltype(&PKCS7_free)>;
 
-// The signed-data message: SHA-1 signed directly, without attributes; the
-// digest identifiers then replaced by the one asked for. Content null leaves
-// it out (detached).
-TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const uint8_t* Signature,
-                       size_t SignatureLen) {
+TPkcs7Ptr NoMessage() {
+    return TPkcs7Ptr(nullptr, PKCS7_free);
+}
+
+// Hash (made with Md) signed with Key into Sig, which holds the key's
+// largest signature and is cut to the real one.
+bool SignHash(EVP_PKEY* Key, const EVP_MD* Md, const unsigned char* Hash, size_t HashLen,
+              std::vector<uint8_t>& Sig) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(EVP_PKEY_CTX_new(Key, nullptr),
+                                                                     EVP_PKEY_CTX_free);
+    size_t len = Sig.size();
+    if (!pctx || EVP_PKEY_sign_init(pctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(pctx.get(), Md) != 1 ||
+        EVP_PKEY_sign(pctx.get(), Sig.data(), &len, Hash, HashLen) != 1 || len > Sig.size())
+        return false;
+    Sig.resize(len);
+    return true;
+}
+
+// The signed-data message over content whose digest is Digest. Content null
+// leaves it out (detached). With attributes the key signs their encoding,
+// else the digest itself, and the digest identifiers are then replaced by
+// the one asked for. Sizing: a signature of zeros of the key's largest size
+// in place of a real one, for the size query.
+TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsigned char* Digest,
+                       unsigned int DigestLen, bool Sizing) {
     TPkcs7Ptr p7(PKCS7_new(), PKCS7_free);
     if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
         !PKCS7_content_new(p7.get(), NID_pkcs7_data))
-        return TPkcs7Ptr(nullptr, PKCS7_free);
-    PKCS7_SIGNER_INFO* si = PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key,
-                                                EVP_sha1());
+        return NoMessage();
+    PKCS7_SIGNER_INFO* si = PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key, S.md);
     if (!si)
-        return TPkcs7Ptr(nullptr, PKCS7_free);
+        return NoMessage();
     for (const TCertEntry* c : S.certs)
         if (!PKCS7_add_certificate(p7.get(), c->cert))
-            return TPkcs7Ptr(nullptr, PKCS7_free);
+            return NoMessage();
     if (Content) {
         ASN1_OCTET_STRING* os = p7->d.sign->contents->d.data;
         if (!os || !ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(Content->data()),
                                           int(Content->size())))
-            return TPkcs7Ptr(nullptr, PKCS7_free);
+            return NoMessage();
     } else if (!PKCS7_set_detached(p7.get(), 1)) {
-        return TPkcs7Ptr(nullptr, PKCS7_free);
+        return NoMessage();
     }
-    if (!ASN1_OCTET_STRING_set(si->enc_digest, Signature, int(SignatureLen)))
-        return TPkcs7Ptr(nullptr, PKCS7_free);
+
+    // What the key signs: the digest of the signed attributes' encoding as a
+    // SET OF, or the content's digest.
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned int hashLen = DigestLen;
+    if (DigestLen > sizeof hash)
+        return NoMessage();
+    std::memcpy(hash, Digest, DigestLen);
+    if (S.attributes) {
+        if (!PKCS7_add_attrib_content_type(si, nullptr) ||
+            !PKCS7_add1_attrib_digest(si, Digest, int(DigestLen)))
+            return NoMessage();
+        unsigned char* der = nullptr;
+        const int derLen = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der,
+                                         ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
+        const bool hashed = derLen > 0 && EVP_Digest(der, size_t(derLen), hash, &hashLen, S.md,
+                                                     nullptr) == 1;
+        OPENSSL_free(der);
+        if (!hashed)
+            return NoMessage();
+    }
+    const int sigMax = EVP_PKEY_get_size(S.signer->key);
+    if (sigMax <= 0)
+        return NoMessage();
+    std::vector<uint8_t> sig(size_t(sigMax), 0);
+    if (!Sizing && !SignHash(S.signer->key, S.md, hash, hashLen, sig))
+        return NoMessage();
+    if (!ASN1_OCTET_STRING_set(si->enc_digest, sig.data(), int(sig.size())))
+        return NoMessage();
+    if (S.attributes)
+        return p7;
+
     // The digest identifiers, in the signer info and in the digest set.
     auto setOid = [&](X509_ALGOR* alg) {
         ASN1_OBJECT* obj = OBJ_txt2obj(S.oid.c_str(), 1);
@@ -550,11 +610,11 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const uint8
         return true;
     };
     if (!setOid(si->digest_alg))
-        return TPkcs7Ptr(nullptr, PKCS7_free);
+        return NoMessage();
     STACK_OF(X509_ALGOR)* mds = p7->d.sign->md_algs;
     for (int i = 0; i < sk_X509_ALGOR_num(mds); ++i)
         if (!setOid(sk_X509_ALGOR_value(mds, i)))
-            return TPkcs7Ptr(nullptr, PKCS7_free);
+            return NoMessage();
     return p7;
 }
 
@@ -570,22 +630,20 @@ bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64
     LoadProviders();
     TErrorMark mark;
 
-    const size_t sigMax = size_t(EVP_PKEY_get_size(s.signer->key));
-    if (sigMax == 0)
-        return false;
-    std::vector<uint8_t> sig(sigMax, 0);
-    size_t sigLen = sigMax;
     std::string content;
+    unsigned char digest[EVP_MAX_MD_SIZE] = {};
+    unsigned int digestLen = unsigned(EVP_MD_get_size(s.md));
 
     if (!Out) {
-        // The size: the same message with a signature of the key's largest
-        // size and zeros for embedded content; nothing is read.
+        // The size: the same message with a digest of zeros, a signature of
+        // the key's largest size and zeros for embedded content; nothing is
+        // read.
         if (!Detached)
             content.assign(size_t(Length), '\0');
     } else {
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(),
                                                                     EVP_MD_CTX_free);
-        if (!md || EVP_DigestInit_ex(md.get(), EVP_sha1(), nullptr) != 1)
+        if (!md || EVP_DigestInit_ex(md.get(), s.md, nullptr) != 1)
             return false;
         uint8_t piece[CRYPT_SIGN_PIECE];
         for (uint64_t done = 0; done < Length;) {
@@ -596,19 +654,11 @@ bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64
                 content.append(reinterpret_cast<const char*>(piece), n);
             done += n;
         }
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int digestLen = 0;
         if (EVP_DigestFinal_ex(md.get(), digest, &digestLen) != 1)
-            return false;
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(
-            EVP_PKEY_CTX_new(s.signer->key, nullptr), EVP_PKEY_CTX_free);
-        if (!pctx || EVP_PKEY_sign_init(pctx.get()) != 1 ||
-            EVP_PKEY_CTX_set_signature_md(pctx.get(), EVP_sha1()) != 1 ||
-            EVP_PKEY_sign(pctx.get(), sig.data(), &sigLen, digest, digestLen) != 1)
             return false;
     }
 
-    TPkcs7Ptr p7 = BuildMessage(s, Detached ? nullptr : &content, sig.data(), sigLen);
+    TPkcs7Ptr p7 = BuildMessage(s, Detached ? nullptr : &content, digest, digestLen, !Out);
     if (!p7)
         return false;
     const int len = i2d_PKCS7(p7.get(), nullptr);

@@ -7,8 +7,11 @@
 // after the store has been closed.
 //
 // A signed message is a DER-encoded PKCS #7 signed-data message with the
-// content's SHA-1 digest signed directly (no signed or unsigned attributes),
-// the signer's certificate as the only certificate and no revocation lists.
+// signer's certificate as the only certificate and no revocation lists. With
+// SHA-256 the signer info carries signed attributes (the content type and
+// the content's digest) and the key signs those, as verifiers of current
+// signatures expect; with SHA-1 the content's digest is signed directly, no
+// attributes, the form older readers of embedded signatures know.
 #pragma once
 
 #include "platform/crypto/CryptoApi.h"
@@ -39,10 +42,12 @@ constexpr uint32_t AT_KEYEXCHANGE = 1;
 constexpr uint32_t CERT_CLOSE_STORE_FORCE_FLAG = 0x00000001u;
 constexpr uint32_t CERT_CLOSE_STORE_CHECK_FLAG = 0x00000002u;
 
-// Algorithm identifiers accepted as the signing hash algorithm. Both sign
-// with SHA-1; the identifier given is the one written into the message.
+// Algorithm identifiers accepted as the signing hash algorithm. The two
+// SHA-1 ones both sign with SHA-1 and no attributes; the identifier given is
+// the one written into the message. SHA-256 signs with signed attributes.
 inline constexpr const char* szOID_OIWSEC_sha1 = "1.3.14.3.2.26";
 inline constexpr const char* szOID_RSA_SHA1RSA = "1.2.840.113549.1.1.5";
+inline constexpr const char* szOID_NIST_sha256 = "2.16.840.1.101.3.4.2.1";
 
 struct CRYPT_DATA_BLOB {
     uint32_t cbData = 0;
@@ -128,8 +133,8 @@ bool CertCloseStore(HCERTSTORE hCertStore, uint32_t dwFlags);
 
 // Signs the content held in cToBeSigned blocks (joined in order) with the
 // private key of pSignPara->pSigningCert. The hash algorithm must be one of
-// the two identifiers above; the message holds the certificates of
-// rgpMsgCert; CRLs, attributes and flags are not supported (a non-zero count
+// the identifiers above; the message holds the certificates of rgpMsgCert;
+// CRLs, caller's attributes and flags are not supported (a non-zero count
 // fails). Detached: the content is left out of the message.
 // pbSignedBlob null asks for the size only (no signing); the size may be
 // larger than the message, whose real size the second call reports.

@@ -6,13 +6,17 @@
 // user password) and a few small corpus files are signed to a new file and
 // in place, by SignFile and by sign processes with either sub-filter, an
 // image, bounds and the field on page 2. Each signature is valid and covers
-// the whole file, its message holds one certificate, no signed attributes
-// and the digest identifier of its sub-filter; the old bytes are an
-// unchanged prefix and qpdf's check is clean; signing a signed file again
-// gives two valid signatures. The result codes of the failures come from a
-// table, and a pass-through signing leaves zeros that a signature made
-// outside, over the byte range it reports, fills in.
+// the whole file, its message holds one certificate and the digest of its
+// form: by default (adbe.pkcs7.detached) SHA-256 in signed attributes, for
+// sub-filter 1 (adbe.pkcs7.sha1) the SHA-1 digest embedded, no attributes;
+// the old bytes are an unchanged prefix and qpdf's check is clean; signing a
+// signed file again gives two valid signatures. The result codes of the
+// failures come from a table, and a pass-through signing leaves zeros that a
+// signature made outside, with the caller's sub-filter and digest, over the
+// byte range it reports, fills in.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "core/FileHelpers.h"
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/direct/DALinkFiles.h"
@@ -41,10 +44,47 @@ using vpltest::Wide;
 constexpr const char* kSha1 = "adbe.pkcs7.sha1";
 constexpr const char* kDetached = "adbe.pkcs7.detached";
 
+// The form of a signature: its sub-filter, the digest identifier of its
+// message as openssl names it, whether the signer info has signed
+// attributes, the hash pdfsig reports, and the digest itself.
+struct TForm {
+    const char* SubFilter;
+    const char* Digest;
+    bool Attributes;
+    const char* Hash;
+    const EVP_MD* (*Md)();
+};
+// What the library signs by default or for sub-filter 2, and for sub-filter 1.
+constexpr TForm kDefaultForm = {kDetached, "sha256", true, "SHA-256", EVP_sha256};
+constexpr TForm kSha1Form = {kSha1, "sha1WithRSAEncryption", false, "SHA1", EVP_sha1};
+
 size_t Count(const std::string& Text, const std::string& What) {
     size_t N = 0;
     for (size_t P = Text.find(What); P != std::string::npos; P = Text.find(What, P + 1)) ++N;
     return N;
+}
+
+// The bytes the newest signature of a file covers: all but its /Contents
+// string with the brackets.
+std::string NewestCovered(const std::string& Bytes) {
+    const size_t At = Bytes.rfind("/Contents <");
+    const size_t End = At == std::string::npos ? At : Bytes.find('>', At);
+    if (End == std::string::npos) return {};
+    return Bytes.substr(0, At + 10) + Bytes.substr(End + 1);
+}
+
+// Upper-case hexadecimal of Md's digest of Data.
+std::string DigestHex(const EVP_MD* Md, const std::string& Data) {
+    unsigned char D[EVP_MAX_MD_SIZE];
+    unsigned int N = 0;
+    if (EVP_Digest(Data.data(), Data.size(), D, &N, Md, nullptr) != 1) return "digest failed";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string Hex;
+    for (unsigned int I = 0; I < N; ++I) {
+        Hex += kDigits[D[I] >> 4];
+        Hex += kDigits[D[I] & 15];
+    }
+    return Hex;
 }
 
 // The DER message in the newest /Contents of a signed file, without the
@@ -99,11 +139,25 @@ std::vector<TAsn1Line> Asn1Lines(const std::string& Out) {
     return Lines;
 }
 
-// What is wrong with the signed-data message of a file signed with the
-// sub-filter: the certificates, the signed attributes, the content and the
-// digest identifiers, as openssl asn1parse shows them. Empty when all is
-// well.
-std::string MessageProblem(const std::string& Der, const std::string& SubFilter,
+// An octet string's bytes as asn1parse shows them, in upper-case
+// hexadecimal: a hex dump as it is, printable bytes as text.
+std::string OctetsHex(const TAsn1Line& A) {
+    if (A.Tag.find("[HEX DUMP]") != std::string::npos) return A.Value;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string Hex;
+    for (unsigned char C : A.Value) {
+        Hex += kDigits[C >> 4];
+        Hex += kDigits[C & 15];
+    }
+    return Hex;
+}
+
+// What is wrong with the signed-data message of a file signed in the form:
+// the certificates, the signed attributes, the content and the digest
+// identifiers, as openssl asn1parse shows them, and the digest of the
+// covered bytes where the message holds it (the messageDigest attribute, or
+// the embedded content of the sha1 sub-filter). Empty when all is well.
+std::string MessageProblem(const std::string& Der, const TForm& Form, const std::string& Covered,
                            const fs::path& Work) {
     if (Der.empty()) return "no DER message in /Contents";
     const fs::path File = Work / "message.der";
@@ -127,17 +181,41 @@ std::string MessageProblem(const std::string& Der, const std::string& SubFilter,
     // version, digest set, content, certificates, signer infos (no CRLs).
     if (Fields.size() != 6 || L[Fields[3]].Tag != "cont [ 0 ]" || L[Fields[4]].Tag != "SET")
         return "not a signed-data message with certificates and no CRLs:\n" + R.out;
-    const std::string Digest = SubFilter == kDetached ? "sha1" : "sha1WithRSAEncryption";
+    const std::string Digest = Form.Digest;
+    const std::string Covers = DigestHex(Form.Md(), Covered);
     const auto Set = Under(1, 5, "OBJECT");
     if (Set.size() != 1 || Set[0]->Value != Digest)
         return "digest set is not " + Digest + ":\n" + R.out;
     const bool Embedded = !Under(2, 4, "cont [ 0 ]").empty();
-    if (Embedded != (SubFilter != kDetached))
+    if (Embedded != (std::string(Form.SubFilter) != kDetached))
         return std::string("content ") + (Embedded ? "embedded" : "left out") + ":\n" + R.out;
+    if (Embedded) {
+        const auto Content = Under(2, 5);
+        if (Content.size() != 1 || OctetsHex(*Content[0]) != Covers)
+            return "embedded content is not the digest " + Covers + ":\n" + R.out;
+    }
     if (Under(3, 4).size() != 1) return "not one certificate:\n" + R.out;
     if (Under(4, 4).size() != 1) return "not one signer:\n" + R.out;
-    for (const TAsn1Line* A : Under(4, 5))
-        if (A->Tag.rfind("cont [", 0) == 0) return "signer info has attributes:\n" + R.out;
+    bool Attributes = false;
+    for (const TAsn1Line* A : Under(4, 5)) Attributes |= A->Tag.rfind("cont [ 0 ]", 0) == 0;
+    if (Attributes != Form.Attributes)
+        return std::string("signer info ") + (Attributes ? "has" : "lacks") +
+               " signed attributes:\n" + R.out;
+    if (Attributes) {
+        // The attributes' type identifiers, each followed by its value.
+        bool ContentType = false, MessageDigest = false;
+        for (size_t I = Fields[4] + 1; I + 2 < Fields[5]; ++I) {
+            if (L[I].Depth != 7 || L[I].Tag != "OBJECT") continue;
+            ContentType |= L[I].Value == "contentType" && L[I + 2].Value == "pkcs7-data";
+            if (L[I].Value == "messageDigest") {
+                if (OctetsHex(L[I + 2]) != Covers)
+                    return "messageDigest is not the digest " + Covers + ":\n" + R.out;
+                MessageDigest = true;
+            }
+        }
+        if (!ContentType || !MessageDigest)
+            return "no contentType or messageDigest attribute:\n" + R.out;
+    }
     const auto Objects = Under(4, 6, "OBJECT");
     if (Objects.empty() || Objects[0]->Value != Digest)
         return "signer's digest is not " + Digest + ":\n" + R.out;
@@ -148,7 +226,7 @@ std::string MessageProblem(const std::string& Der, const std::string& SubFilter,
 // signatures, the sub-filter and hash of the last, its message, the old
 // bytes as a prefix, and qpdf's check. Empty when all is well.
 std::string Judge(const fs::path& Signed, const std::string& Old, size_t Expected,
-                  const std::string& SubFilter, const std::string& Password) {
+                  const TForm& Form, const std::string& Password) {
     const std::string Bytes = vpltest::ReadFile(Signed);
     if (Bytes.size() <= Old.size() || Bytes.compare(0, Old.size(), Old) != 0)
         return "the old bytes are not a prefix";
@@ -161,10 +239,14 @@ std::string Judge(const fs::path& Signed, const std::string& Old, size_t Expecte
         return "pdfsig: " + vpltest::OneLine(Out, 2000);
     if (Count(Out, "Total document signed") != 1)  // the newest only covers all
         return "not all signed: " + vpltest::OneLine(Out, 2000);
-    if (Out.find("Signature Type: " + SubFilter) == std::string::npos ||
-        Out.find("Signing Hash Algorithm: SHA1") == std::string::npos)
+    // The newest signature's lines come last.
+    const std::string Newest = Out.substr(std::min(Out.rfind("Signature #"), Out.size()));
+    if (Newest.find(std::string("Signature Type: ") + Form.SubFilter + "\n") == std::string::npos ||
+        Newest.find(std::string("Signing Hash Algorithm: ") + Form.Hash + "\n") ==
+            std::string::npos)
         return "sub-filter or hash: " + vpltest::OneLine(Out, 2000);
-    if (std::string P = MessageProblem(NewestMessage(Bytes), SubFilter, Signed.parent_path());
+    if (std::string P =
+            MessageProblem(NewestMessage(Bytes), Form, NewestCovered(Bytes), Signed.parent_path());
         !P.empty())
         return P;
     std::vector<std::string> Check = {"qpdf", "--check"};
@@ -235,7 +317,7 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
     if (R != 1) {
         Note("SignFile", "result " + std::to_string(R));
     } else {
-        Note("SignFile", Judge(Once, Old, 1, kSha1, In.Password));
+        Note("SignFile", Judge(Once, Old, 1, kDefaultForm, In.Password));
         const std::string Update = vpltest::ReadFile(Once).substr(Old.size());
         const bool Stream = Update.find("/Type /XRef") != std::string::npos,
                    Table = Update.find("\nxref") != std::string::npos;
@@ -245,14 +327,15 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
         if (R != 1)
             Note("signed twice", "result " + std::to_string(R));
         else
-            Note("signed twice", Judge(Twice, vpltest::ReadFile(Once), 2, kSha1, In.Password));
+            Note("signed twice",
+                 Judge(Twice, vpltest::ReadFile(Once), 2, kDefaultForm, In.Password));
     }
     // In place, by SignFile.
     const fs::path InPlace = Path("inplace");
     fs::copy_file(In.File, InPlace);
     R = Lib.SignFile(Wide(InPlace), Pw, u"Signature1", u"", Pfx, u"secret", u"", u"", u"");
-    Note("in place",
-         R != 1 ? "result " + std::to_string(R) : Judge(InPlace, Old, 1, kSha1, In.Password));
+    Note("in place", R != 1 ? "result " + std::to_string(R)
+                            : Judge(InPlace, Old, 1, kDefaultForm, In.Password));
     // Sign processes with an image and bounds on the field page: detached
     // to a file, and the other sub-filter to a string.
     for (const int32_t SubFilter : {2, 1}) {
@@ -276,7 +359,7 @@ int SignEveryWay(const TInput& In, const TKeys& K, const fs::path& Image, const 
         R = Lib.GetSignProcessResult(Id);
         Note(Out.stem().string(),
              R != 1 ? "result " + std::to_string(R)
-                    : Judge(Out, Old, 1, SubFilter == 2 ? kDetached : kSha1, In.Password));
+                    : Judge(Out, Old, 1, SubFilter == 2 ? kDefaultForm : kSha1Form, In.Password));
         Lib.ReleaseSignProcess(Id);
     }
     return 0;
@@ -362,7 +445,7 @@ TEST(oracle, sign_pdfsig) {
                                k.Password, u"", u"", u""),
                   1)
             << k.Name;
-        EXPECT_EQ(Judge(out, old, 1, kSha1, ""), "") << k.Name;
+        EXPECT_EQ(Judge(out, old, 1, kDefaultForm, ""), "") << k.Name;
     }
 }
 
@@ -414,7 +497,9 @@ TEST(oracle, sign_pdfsig_codes) {
                   c.Result)
             << c.Name;
         EXPECT_FALSE(fs::exists(out)) << c.Name;
-        if (fs::exists(c.Input)) EXPECT_EQ(vpltest::ReadFile(c.Input), before) << c.Name;
+        if (fs::exists(c.Input)) {
+            EXPECT_EQ(vpltest::ReadFile(c.Input), before) << c.Name;
+        }
     }
     // A target that cannot be made: the append fails.
     TVelmoPDF lib;
@@ -426,59 +511,146 @@ TEST(oracle, sign_pdfsig_codes) {
     EXPECT_EQ(lib.GetSignProcessResult(id), 10);
 }
 
+// The default signature is adbe.pkcs7.detached with the SHA-256 digest of
+// the byte ranges in signed attributes, from SignFile and from a sign
+// process that names no sub-filter or names 2; sub-filter 1, by number or by
+// name, still gives adbe.pkcs7.sha1 with the ranges' SHA-1 digest embedded.
+// pdfsig verifies each, and Judge checks the digest in the message against
+// the covered bytes.
+TEST(oracle, sign_sha256) {
+    for (const char* Tool : {"pdfsig", "qpdf", "openssl"})
+        VPL_REQUIRE_TOOL(Tool);
+    vpltest::TempDir dir;
+    TKeys keys;
+    ASSERT_EQ(MakeKeys(dir.path(), keys), "");
+    const fs::path src = dir / "in.pdf";
+    vpltest::WriteFile(src, datest::PlainThreePages());
+    const std::string old = vpltest::ReadFile(src);
+    const struct {
+        const char* Name;
+        bool Process;            // a sign process, else SignFile
+        int32_t SubFilter;       // set by number; 0 leaves it alone
+        const char16_t* Custom;  // set by name when not null
+        const TForm& Form;
+    } cases[] = {
+        {"SignFile", false, 0, nullptr, kDefaultForm},
+        {"process, no sub-filter", true, 0, nullptr, kDefaultForm},
+        {"process, sub-filter 2", true, 2, nullptr, kDefaultForm},
+        {"process, sub-filter 1", true, 1, nullptr, kSha1Form},
+        {"process, sha1 by name", true, 0, u"adbe.pkcs7.sha1", kSha1Form},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = dir / (std::string(c.Name) + ".pdf");
+        TVelmoPDF lib;
+        int32_t r = 0;
+        if (!c.Process) {
+            r = lib.SignFile(Wide(src), u"", u"Signature1", Wide(out), Wide(keys.Pfx), u"secret",
+                             u"", u"", u"");
+        } else {
+            const int32_t id = lib.NewSignProcessFromFile(Wide(src), u"");
+            ASSERT_NE(id, 0) << c.Name;
+            lib.SetSignProcessField(id, u"Signature1");
+            lib.SetSignProcessPFXFromFile(id, Wide(keys.Pfx), u"secret");
+            if (c.SubFilter != 0) {
+                EXPECT_EQ(lib.SetSignProcessSubFilter(id, c.SubFilter), 1);
+            }
+            if (c.Custom) {
+                EXPECT_EQ(lib.SetSignProcessCustomSubFilter(id, c.Custom), 1);
+            }
+            lib.EndSignProcessToFile(id, Wide(out));
+            r = lib.GetSignProcessResult(id);
+        }
+        ASSERT_EQ(r, 1) << c.Name;
+        EXPECT_EQ(Judge(out, old, 1, c.Form, ""), "") << c.Name;
+    }
+}
+
 // Pass-through: the file keeps zeros where the signature goes and the
-// process reports the byte range; a detached signature that openssl makes
-// over those bytes, patched in, is valid.
+// process reports the byte range; a signature that openssl makes over those
+// bytes, in the form the caller chose, patched in, is valid. The dictionary
+// names the caller's sub-filter (detached when none was set), whatever
+// digest the caller signs with.
 TEST(oracle, sign_pdfsig_passthrough) {
     for (const char* Tool : {"pdfsig", "qpdf", "openssl"})
         VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir dir;
     TKeys keys;
     ASSERT_EQ(MakeKeys(dir.path(), keys), "");
-    const fs::path src = dir / "in.pdf", out = dir / "reserved.pdf";
+    const fs::path src = dir / "in.pdf";
     vpltest::WriteFile(src, datest::PlainThreePages());
-    TVelmoPDF lib;
-    const int32_t id = lib.NewSignProcessFromFile(Wide(src), u"");
-    ASSERT_NE(id, 0);
-    lib.SetSignProcessField(id, u"External");
-    lib.SetSignProcessSubFilter(id, 2);
-    lib.SetSignProcessPassthrough(id, 4096);
-    lib.EndSignProcessToFile(id, Wide(out));
-    ASSERT_EQ(lib.GetSignProcessResult(id), 1);
-    std::string bytes = vpltest::ReadFile(out);
-    int64_t range[4];
-    for (int32_t i = 0; i < 4; ++i) {
-        range[i] = lib.GetSignProcessByteRange(id, i + 1);
-        EXPECT_EQ(lib.GetSignProcessByteRange(id, i + 5), 0);
-    }
-    const size_t a = static_cast<size_t>(range[1]), b = static_cast<size_t>(range[2]);
-    EXPECT_EQ(range[0], 0);
-    ASSERT_EQ(b - a, 8194u);
-    ASSERT_EQ(static_cast<size_t>(range[2] + range[3]), bytes.size());
-    EXPECT_EQ(bytes.substr(a, b - a), "<" + std::string(8192, '0') + ">");
-    EXPECT_EQ(Count(bytes, "/ByteRange [ 0 " + std::to_string(a) + " " + std::to_string(b) + " " +
-                               std::to_string(range[3]) + " "),
-              1u);
-    EXPECT_EQ(bytes.compare(0, vpltest::ReadFile(src).size(), vpltest::ReadFile(src)), 0);
+    // The caller's SHA-1 digest embedded, as the sha1 sub-filter holds it.
+    constexpr TForm kOutsideSha1 = {kSha1, "sha1", false, "SHA1", EVP_sha1};
+    // A detached SHA-1 message without attributes.
+    constexpr TForm kOutsideDetachedSha1 = {kDetached, "sha1", false, "SHA1", EVP_sha1};
+    const struct {
+        const char* Name;
+        int32_t SubFilter;  // 0 leaves the default
+        std::vector<std::string> Openssl;
+        const TForm& Form;
+    } cases[] = {
+        {"default, SHA-256 outside", 0, {"-md", "sha256", "-nosmimecap"}, kDefaultForm},
+        {"detached, SHA-1 outside", 2, {"-md", "sha1", "-noattr"}, kOutsideDetachedSha1},
+        {"sha1, digest embedded", 1, {"-md", "sha1", "-noattr", "-nodetach"}, kOutsideSha1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path out = dir / "reserved.pdf";
+        TVelmoPDF lib;
+        const int32_t id = lib.NewSignProcessFromFile(Wide(src), u"");
+        ASSERT_NE(id, 0);
+        lib.SetSignProcessField(id, u"External");
+        if (c.SubFilter != 0) lib.SetSignProcessSubFilter(id, c.SubFilter);
+        lib.SetSignProcessPassthrough(id, 4096);
+        lib.EndSignProcessToFile(id, Wide(out));
+        ASSERT_EQ(lib.GetSignProcessResult(id), 1);
+        std::string bytes = vpltest::ReadFile(out);
+        int64_t range[4];
+        for (int32_t i = 0; i < 4; ++i) {
+            range[i] = lib.GetSignProcessByteRange(id, i + 1);
+            EXPECT_EQ(lib.GetSignProcessByteRange(id, i + 5), 0);
+        }
+        const size_t a = static_cast<size_t>(range[1]), b = static_cast<size_t>(range[2]);
+        EXPECT_EQ(range[0], 0);
+        ASSERT_EQ(b - a, 8194u);
+        ASSERT_EQ(static_cast<size_t>(range[2] + range[3]), bytes.size());
+        EXPECT_EQ(bytes.substr(a, b - a), "<" + std::string(8192, '0') + ">");
+        EXPECT_EQ(Count(bytes, "/ByteRange [ 0 " + std::to_string(a) + " " + std::to_string(b) +
+                                   " " + std::to_string(range[3]) + " "),
+                  1u);
+        EXPECT_EQ(Count(bytes, std::string("/SubFilter /") + c.Form.SubFilter), 1u);
+        EXPECT_EQ(bytes.compare(0, vpltest::ReadFile(src).size(), vpltest::ReadFile(src)), 0);
 
-    const fs::path data = dir / "covered.bin", der = dir / "external.der";
-    vpltest::WriteFile(data, bytes.substr(0, a) + bytes.substr(b));
-    ASSERT_EQ(vpltest::RunCommand({"openssl", "cms", "-sign", "-binary", "-noattr", "-md", "sha1",
-                                   "-outform", "DER", "-signer", keys.Cert.string(), "-inkey",
-                                   keys.Key.string(), "-in", data.string(), "-out", der.string()})
-                  .exitCode,
-              0);
-    std::string hex;
-    for (unsigned char ch : vpltest::ReadFile(der)) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        hex += kDigits[ch >> 4];
-        hex += kDigits[ch & 15];
+        // What the outside signer signs: the covered bytes, or for the sha1
+        // sub-filter their SHA-1 digest.
+        const std::string covered = bytes.substr(0, a) + bytes.substr(b);
+        std::string content = covered;
+        if (std::string(c.Form.SubFilter) == kSha1) {
+            unsigned char d[EVP_MAX_MD_SIZE];
+            unsigned int n = 0;
+            ASSERT_EQ(EVP_Digest(covered.data(), covered.size(), d, &n, EVP_sha1(), nullptr), 1);
+            content.assign(reinterpret_cast<char*>(d), n);
+        }
+        const fs::path data = dir / "covered.bin", der = dir / "external.der";
+        vpltest::WriteFile(data, content);
+        std::vector<std::string> command = {"openssl", "cms", "-sign", "-binary"};
+        command.insert(command.end(), c.Openssl.begin(), c.Openssl.end());
+        command.insert(command.end(),
+                       {"-outform", "DER", "-signer", keys.Cert.string(), "-inkey",
+                        keys.Key.string(), "-in", data.string(), "-out", der.string()});
+        const auto signedBy = vpltest::RunCommand(command);
+        ASSERT_EQ(signedBy.exitCode, 0) << signedBy.err;
+        std::string hex;
+        for (unsigned char ch : vpltest::ReadFile(der)) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            hex += kDigits[ch >> 4];
+            hex += kDigits[ch & 15];
+        }
+        ASSERT_LE(hex.size(), 8192u);
+        bytes.replace(a + 1, hex.size(), hex);
+        const fs::path signedFile = dir / "external.pdf";
+        vpltest::WriteFile(signedFile, bytes);
+        EXPECT_EQ(Judge(signedFile, vpltest::ReadFile(src), 1, c.Form, ""), "");
     }
-    ASSERT_LE(hex.size(), 8192u);
-    bytes.replace(a + 1, hex.size(), hex);
-    const fs::path signedFile = dir / "external.pdf";
-    vpltest::WriteFile(signedFile, bytes);
-    EXPECT_EQ(Judge(signedFile, vpltest::ReadFile(src), 1, kDetached, ""), "");
 }
 
 }  // namespace sign_file_oracle

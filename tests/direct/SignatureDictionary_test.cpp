@@ -80,8 +80,9 @@ std::string SignUnhex(std::string_view Hex) {
 }
 
 // Checks the PKCS #7 message of a signed file against the bytes it covers:
-// detached, the message verifies over them; embedded, its content is their
-// SHA-1 digest. The certificate is not checked (it signs itself).
+// detached, the message verifies over them and its signed attributes hold
+// their SHA-256 digest; embedded, its content is their SHA-1 digest. The
+// certificate is not checked (it signs itself).
 void ExpectValidSignature(const std::string& Bytes, bool Detached) {
     const SignPlaceholders p = FindPlaceholders(Bytes);
     ASSERT_GT(p.C2, p.C1);
@@ -93,6 +94,22 @@ void ExpectValidSignature(const std::string& Bytes, bool Detached) {
     PKCS7* msg = d2i_PKCS7(nullptr, &d, static_cast<long>(der.size()));
     ASSERT_NE(msg, nullptr);
     EXPECT_EQ(sk_X509_num(msg->d.sign->cert), 1);
+    ASSERT_EQ(sk_PKCS7_SIGNER_INFO_num(msg->d.sign->signer_info), 1);
+    PKCS7_SIGNER_INFO* si = sk_PKCS7_SIGNER_INFO_value(msg->d.sign->signer_info, 0);
+    if (Detached) {
+        EXPECT_EQ(OBJ_obj2nid(si->digest_alg->algorithm), NID_sha256);
+        const ASN1_TYPE* digest = PKCS7_get_signed_attribute(si, NID_pkcs9_messageDigest);
+        ASSERT_NE(digest, nullptr);
+        ASSERT_EQ(digest->type, V_ASN1_OCTET_STRING);
+        unsigned char md[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(covered.data()), covered.size(), md);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(digest->value.octet_string->data),
+                              static_cast<size_t>(digest->value.octet_string->length)),
+                  std::string(reinterpret_cast<char*>(md), sizeof md));
+    } else {
+        EXPECT_EQ(OBJ_obj2nid(si->digest_alg->algorithm), NID_sha1WithRSAEncryption);
+        EXPECT_EQ(PKCS7_get_signed_attributes(si), nullptr);
+    }
     std::string content = covered;
     if (!Detached) {
         unsigned char md[SHA_DIGEST_LENGTH];
@@ -251,6 +268,8 @@ TEST(SignatureDictionary, PassthroughLeavesZerosAndGivesTheRange) {
     EXPECT_EQ(p.ByteRange[2], static_cast<int64_t>(h.C2));
     EXPECT_EQ(p.ByteRange[3], static_cast<int64_t>(out.size() - h.C2));
     EXPECT_EQ(out.substr(0, p.SourceString.size()), p.SourceString);
+    // No sub-filter asked for: the dictionary names the default one.
+    EXPECT_NE(out.find("/SubFilter /adbe.pkcs7.detached"), std::string::npos);
 }
 
 TEST(SignatureDictionary, TargetAbove4GiBGetsFullNumbers) {
@@ -351,11 +370,12 @@ TEST(SignatureDictionary, SignResultCodes) {
         std::filesystem::path Pfx;
         std::u16string PfxPassword;
         std::u16string Field;
-        std::string SubFilter;
+        std::string SubFilter;  // empty: the process's default
         int32_t Want;
     };
     const Case cases[] = {
-        {"signed", src, keys.Pfx, u"secret", u"S", "adbe.pkcs7.sha1", 1},
+        {"signed", src, keys.Pfx, u"secret", u"S", "", 1},
+        {"signed sha1", src, keys.Pfx, u"secret", u"S", "adbe.pkcs7.sha1", 1},
         {"signed detached", src, keys.Pfx, u"secret", u"S", "adbe.pkcs7.detached", 1},
         {"no field name", src, keys.Pfx, u"secret", u"", "adbe.pkcs7.sha1", 12},
         {"no source", dir / "missing.pdf", keys.Pfx, u"secret", u"S", "adbe.pkcs7.sha1", 2},
@@ -376,13 +396,17 @@ TEST(SignatureDictionary, SignResultCodes) {
         p.PFXFileName = c.Pfx.u16string();
         p.PFXPassword = c.PfxPassword;
         p.SignatureFieldName = c.Field;
-        p.SubFilter = c.SubFilter;
+        if (!c.SubFilter.empty()) p.SubFilter = c.SubFilter;
         EXPECT_EQ(p.Sign(), c.Want) << c.Name;
         EXPECT_EQ(p.SignResult, c.Want) << c.Name;
-        if (c.Want == 1)
-            ExpectValidSignature(SignReadFile(out), c.SubFilter == "adbe.pkcs7.detached");
+        if (c.Want == 1) {
+            SCOPED_TRACE(c.Name);
+            ExpectValidSignature(SignReadFile(out), c.SubFilter != "adbe.pkcs7.sha1");
+        }
         // Nothing is written before the source and the key are in hand.
-        if (c.Want >= 2 && c.Want <= 9) EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
+        if (c.Want >= 2 && c.Want <= 9) {
+            EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
+        }
     }
 }
 

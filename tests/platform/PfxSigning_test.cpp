@@ -187,10 +187,12 @@ struct TImported {
         }
     }
     ~TImported() {
-        if (signer)
+        if (signer) {
             EXPECT_TRUE(CertFreeCertificateContext(signer));
-        if (store)
+        }
+        if (store) {
             EXPECT_TRUE(CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG));
+        }
     }
 };
 
@@ -231,6 +233,7 @@ struct TMessage {
     bool content = false;
     std::vector<std::string> digestSet;
     std::string signerDigest;
+    std::string messageDigest;  // the signed attribute's value, if any
 };
 
 std::string OidText(const ASN1_OBJECT* O) {
@@ -258,6 +261,10 @@ TMessage Layout(const std::string& Der) {
         m.signedAttributes = si->auth_attr ? sk_X509_ATTRIBUTE_num(si->auth_attr) : 0;
         m.unsignedAttributes = si->unauth_attr ? sk_X509_ATTRIBUTE_num(si->unauth_attr) : 0;
         m.signerDigest = OidText(si->digest_alg->algorithm);
+        const ASN1_TYPE* d = PKCS7_get_signed_attribute(si, NID_pkcs9_messageDigest);
+        if (d && d->type == V_ASN1_OCTET_STRING)
+            m.messageDigest.assign(reinterpret_cast<const char*>(d->value.octet_string->data),
+                                   size_t(d->value.octet_string->length));
     }
     PKCS7_free(p7);
     return m;
@@ -480,6 +487,52 @@ TEST_F(PfxSigning, DetachedMessageReadsContentInPieces) {
     changed[50000] ^= 1;
     WriteFile(Path("content.bin"), changed);
     EXPECT_NE(verify().exitCode, 0) << "a changed byte fails the signature";
+}
+
+// SHA-256: the signer info carries the content type and the content's
+// digest as signed attributes, and the key signs those; the message
+// verifies over its content, detached or embedded, and a changed byte fails
+// it.
+TEST_F(PfxSigning, Sha256MessageSignsItsAttributes) {
+    TImported got(ReadFile(Path("default.pfx")), u"secret");
+    ASSERT_NE(got.signer, nullptr);
+    PCCERT_CONTEXT cert = got.signer;
+    const CRYPT_SIGN_MESSAGE_PARA para = ParaFor(&cert, szOID_NIST_sha256);
+    const std::string data = RandomBytes(20000, 13);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLen = 0;
+    ASSERT_EQ(EVP_Digest(data.data(), data.size(), md, &mdLen, EVP_sha256(), nullptr), 1);
+    for (const bool detached : {true, false}) {
+        SCOPED_TRACE(detached ? "detached" : "embedded");
+        const auto der = Sign(para, detached, data);
+        ASSERT_TRUE(der.has_value());
+        const TMessage m = Layout(*der);
+        EXPECT_EQ(m.certificates, 1);
+        EXPECT_EQ(m.signedAttributes, 2);
+        EXPECT_EQ(m.unsignedAttributes, 0);
+        EXPECT_EQ(m.content, !detached);
+        EXPECT_EQ(m.digestSet, std::vector<std::string>{szOID_NIST_sha256});
+        EXPECT_EQ(m.signerDigest, szOID_NIST_sha256);
+        EXPECT_EQ(m.messageDigest, std::string(reinterpret_cast<char*>(md), mdLen));
+
+        WriteFile(Path("sha256.der"), *der);
+        WriteFile(Path("sha256.bin"), data);
+        std::vector<std::string> verify = {
+            "openssl", "cms", "-verify",          "-inform", "DER",      "-noverify",
+            "-binary", "-in", Path("sha256.der"), "-out",    "/dev/null"};
+        if (detached) {
+            verify.push_back("-content");
+            verify.push_back(Path("sha256.bin"));
+        }
+        const auto good = RunCommand(verify);
+        EXPECT_EQ(good.exitCode, 0) << good.err;
+        if (detached) {
+            std::string changed = data;
+            changed[12345] ^= 1;
+            WriteFile(Path("sha256.bin"), changed);
+            EXPECT_NE(RunCommand(verify).exitCode, 0) << "a changed byte fails the signature";
+        }
+    }
 }
 
 TEST_F(PfxSigning, SigningRefusesWhatItCannotWrite) {

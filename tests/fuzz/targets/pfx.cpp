@@ -2,8 +2,9 @@
 // password (a word, empty, none, or one with an accent), the rest is the
 // file. A blob the check refuses is still handed to the import, which must
 // refuse it too. Every certificate is enumerated; the first with a private
-// key signs a short text embedded and detached, and each message that comes
-// out decodes as PKCS #7 signed data no longer than its size query said.
+// key signs a short text embedded with SHA-1, detached with SHA-1 and
+// detached with SHA-256 (signed attributes), and each message that comes out
+// decodes as PKCS #7 signed data no longer than its size query said.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -18,13 +19,13 @@ namespace velmo::fuzz {
 
 namespace {
 
-void SignWith(PCCERT_CONTEXT Cert, bool Detached) {
+void SignWith(PCCERT_CONTEXT Cert, bool Detached, const char* Oid) {
     PCCERT_CONTEXT certs[] = {Cert};
     CRYPT_SIGN_MESSAGE_PARA para;
     para.cbSize = CRYPT_SIGN_MESSAGE_PARA_SIZE;
     para.dwMsgEncodingType = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
     para.pSigningCert = Cert;
-    para.HashAlgorithm.pszObjId = Detached ? szOID_OIWSEC_sha1 : szOID_RSA_SHA1RSA;
+    para.HashAlgorithm.pszObjId = Oid;
     para.cMsgCert = 1;
     para.rgpMsgCert = certs;
     static const char text[] = "12345678901234567890";
@@ -76,8 +77,9 @@ void Pfx(std::string_view Data) {
         std::abort();
     if (!signer)
         return;
-    SignWith(signer, false);
-    SignWith(signer, true);
+    SignWith(signer, false, szOID_RSA_SHA1RSA);
+    SignWith(signer, true, szOID_OIWSEC_sha1);
+    SignWith(signer, true, szOID_NIST_sha256);
     if (!CertFreeCertificateContext(signer))
         std::abort();
 }
