@@ -414,7 +414,9 @@ TEST(oracle, sign_pdfsig_codes) {
                   c.Result)
             << c.Name;
         EXPECT_FALSE(fs::exists(out)) << c.Name;
-        if (fs::exists(c.Input)) EXPECT_EQ(vpltest::ReadFile(c.Input), before) << c.Name;
+        if (fs::exists(c.Input)) {
+            EXPECT_EQ(vpltest::ReadFile(c.Input), before) << c.Name;
+        }
     }
     // A target that cannot be made: the append fails.
     TVelmoPDF lib;

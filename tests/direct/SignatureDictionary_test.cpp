@@ -382,7 +382,9 @@ TEST(SignatureDictionary, SignResultCodes) {
         if (c.Want == 1)
             ExpectValidSignature(SignReadFile(out), c.SubFilter == "adbe.pkcs7.detached");
         // Nothing is written before the source and the key are in hand.
-        if (c.Want >= 2 && c.Want <= 9) EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
+        if (c.Want >= 2 && c.Want <= 9) {
+            EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
+        }
     }
 }
 

@@ -187,10 +187,12 @@ struct TImported {
         }
     }
     ~TImported() {
-        if (signer)
+        if (signer) {
             EXPECT_TRUE(CertFreeCertificateContext(signer));
-        if (store)
+        }
+        if (store) {
             EXPECT_TRUE(CertCloseStore(store, CERT_CLOSE_STORE_CHECK_FLAG));
+        }
     }
 };
 
