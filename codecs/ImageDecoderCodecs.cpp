@@ -112,7 +112,8 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
     if (FDecodeMode == dmToNative) {
         // The TIFF is black where the samples are 0, unless BlackIs1, a
         // Decode of 1 0 or a stencil turns it.
-        const bool Reversed = P.BlackIs1 != (FDecode.rfind("[ 1 0", 0) == 0) != (FMaskType == mtStencil);
+        const bool Reversed =
+            (P.BlackIs1 != (FDecode.rfind("[ 1 0", 0) == 0)) != (FMaskType == mtStencil);
         std::string File = Aligned4 ? FaxWrapper(P, std::string(Raster.begin(), Raster.end()), ttNone, Reversed)
                                     : FaxWrapper(P, FImageData, FaxCompression(P.K), Reversed);
         FNativeType = nitTIFF;

@@ -244,14 +244,31 @@ bool Format4Subtable(const std::map<uint16_t, uint16_t>& Map, std::string& Out) 
     return true;
 }
 
+}  // namespace
+
+// Named rather than anonymous: the package source's face member holds one,
+// and a member of a class seen by other units must not have a type that
+// only this unit can name.
+namespace hbsubset {
+
 // Only objects the loaded library made get here.
 struct THbDeleter {
-    void operator()(hb_blob_t* B) const { HarfBuzz().hb_blob_destroy(B); }
-    void operator()(hb_face_t* F) const { HarfBuzz().hb_face_destroy(F); }
-    void operator()(hb_subset_input_t* I) const { HarfBuzz().hb_subset_input_destroy(I); }
+    void operator()(hb_blob_t* B) const;
+    void operator()(hb_face_t* F) const;
+    void operator()(hb_subset_input_t* I) const;
 };
 template <class T>
 using THb = std::unique_ptr<T, THbDeleter>;
+
+void THbDeleter::operator()(hb_blob_t* B) const { HarfBuzz().hb_blob_destroy(B); }
+void THbDeleter::operator()(hb_face_t* F) const { HarfBuzz().hb_face_destroy(F); }
+void THbDeleter::operator()(hb_subset_input_t* I) const { HarfBuzz().hb_subset_input_destroy(I); }
+
+}  // namespace hbsubset
+
+namespace {
+
+using hbsubset::THb;
 
 constexpr hb_tag_t Tag(const char (&T)[5]) { return HB_TAG(T[0], T[1], T[2], T[3]); }
 

@@ -302,7 +302,9 @@ TEST(ApiTables, PaginationComesToTheEnd) {
         EXPECT_EQ(Row, Rows + 1) << C.Filled << "+" << C.Empty;
         EXPECT_EQ(Drawn, C.Filled);
         for (int32_t R = 1; R <= Rows; ++R) EXPECT_EQ(Seen[R], 1) << "row " << R;
-        if (C.Filled == 60) EXPECT_GE(Pages, 2) << "the text needs more than one page";
+        if (C.Filled == 60) {
+            EXPECT_GE(Pages, 2) << "the text needs more than one page";
+        }
     }
 }
 

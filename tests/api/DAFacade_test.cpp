@@ -267,7 +267,9 @@ TEST(DAFacade, InformationOfAFileWithoutOne) {
         EXPECT_EQ(lib.DAGetInformation(back, u"ModDate").size(), 23u);
         EXPECT_EQ(lib.DAGetPageCount(back), 3);
         lib.DACloseFile(back);
-        if (vpltest::HaveTool("qpdf")) EXPECT_EQ(QpdfCheck(saved), "");
+        if (vpltest::HaveTool("qpdf")) {
+            EXPECT_EQ(QpdfCheck(saved), "");
+        }
     }
 }
 

@@ -88,7 +88,9 @@ void ExpectToolsAgree(velmo::TVelmoPDF& Lib, const fs::path& File, const fs::pat
         EXPECT_EQ(Content, BytesByName.at(Name));
         // qpdf reports a checksum only where the file carries one; its
         // own extraction gives the bytes.
-        if (!A->checksum.empty()) EXPECT_EQ(A->checksum, Md5(Content));
+        if (!A->checksum.empty()) {
+            EXPECT_EQ(A->checksum, Md5(Content));
+        }
         const vpltest::CommandResult Shown = vpltest::RunCommand(
             {"qpdf", "--show-attachment=" + Title, File.string()}, 60);
         EXPECT_EQ(Md5(Shown.out), Md5(Content));

@@ -256,7 +256,9 @@ TEST(oracle, encrypt_file) {
         ASSERT_EQ(lib.SaveToFile(Wide(out)), 1);
         auto m = ShowEncryption(out, "us");
         EXPECT_EQ(m["R"], d.R) << d.Strength;
-        if (*d.Method) EXPECT_EQ(m["stream encryption method"], d.Method) << d.Strength;
+        if (*d.Method) {
+            EXPECT_EQ(m["stream encryption method"], d.Method) << d.Strength;
+        }
         EXPECT_EQ(m["print low resolution"], "allowed") << d.Strength;
         EXPECT_EQ(m["modify other"], "not allowed") << d.Strength;
         EXPECT_EQ(CheckProblems(out, "ow"), "") << d.Strength;

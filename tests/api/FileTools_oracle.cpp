@@ -194,7 +194,9 @@ TEST(oracle, file_tools) {
                     EXPECT_EQ(q.marks, Marks("Delta", {3, 2, 1})) << p;
                     EXPECT_EQ(q.version, options ? "1.7" : "1.4");
                 }
-                if (!s.Args.empty()) EXPECT_NE(QpdfCheck(out, "wrong"), "");
+                if (!s.Args.empty()) {
+                    EXPECT_NE(QpdfCheck(out, "wrong"), "");
+                }
             }
         }
     }
@@ -243,8 +245,9 @@ TEST(oracle, file_tools) {
                 vpltest::RunCommand(vpltest::WithPassword({"qpdf", "--show-encryption"}, password, file));
             EXPECT_EQ(encrypted, shown.out.find("File is not encrypted") == std::string::npos);
             EXPECT_EQ(encrypted, PdfinfoValue(pdfinfo.out, "Encrypted:").starts_with("yes"));
-            if (encrypted)
+            if (encrypted) {
                 EXPECT_EQ(lib.GetAnalysisInfo(id, 13), password == "owner" ? u"Owner" : u"User");
+            }
         }
     }
 }

@@ -608,7 +608,9 @@ TEST(FileTools, TransformAndLinearizeResults) {
             EXPECT_EQ(lib.TransformFile(Wide(dir / c.In), c.Password, Wide(out), type, 0), c.Result)
                 << c.In << " " << type;
             EXPECT_EQ(fs::exists(out), c.Result == 1) << c.In;
-            if (c.Result == 1) EXPECT_EQ(Contents(out, c.Password), kThree);
+            if (c.Result == 1) {
+                EXPECT_EQ(Contents(out, c.Password), kThree);
+            }
             fs::remove(out);
         }
         TVelmoPDFImpl lib;
@@ -616,7 +618,9 @@ TEST(FileTools, TransformAndLinearizeResults) {
         EXPECT_EQ(lib.LinearizeFile(Wide(dir / c.In), c.Password, Wide(out), 0), c.Result) << c.In;
         EXPECT_EQ(lib.LastErrorCode(), 0);
         EXPECT_EQ(fs::exists(out), c.Result == 1) << c.In;
-        if (c.Result == 1) EXPECT_EQ(Contents(out, c.Password), kThree);
+        if (c.Result == 1) {
+            EXPECT_EQ(Contents(out, c.Password), kThree);
+        }
         fs::remove(out);
     }
     TVelmoPDFImpl lib;

@@ -357,7 +357,9 @@ TEST(ApiFonts, ReplaceFontsBySaving) {
         ASSERT_EQ(Again.SelectFont(Ids.at(C.Arial)), 1);
         EXPECT_EQ(Again.FontType(), C.ArialType) << C.Options;
         EXPECT_EQ(Again.GetFontIsEmbedded(), C.ArialEmbedded) << C.Options;
-        if (C.Options == 0) EXPECT_EQ(Again.CharWidth('A'), 667);
+        if (C.Options == 0) {
+            EXPECT_EQ(Again.CharWidth('A'), 667);
+        }
         // The standard font and the composite font stay as they were.
         ASSERT_TRUE(Ids.count(u"Times-Roman")) << C.Options;
         ASSERT_TRUE(Ids.count(u"Foo")) << C.Options;

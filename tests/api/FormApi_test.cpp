@@ -166,7 +166,9 @@ TEST(FormApi, KidIndexesNameWidgetsOfTheirField) {
         SCOPED_TRACE(std::to_string(C.Field) + "/" + std::to_string(C.Kid));
         const int32_t Index = Lib.GetFormFieldKidTempIndex(C.Field, C.Kid);
         EXPECT_EQ(Index, C.Index);
-        if (Index) EXPECT_EQ(Lib.GetFormFieldTitle(Index), C.Title);
+        if (Index) {
+            EXPECT_EQ(Lib.GetFormFieldTitle(Index), C.Title);
+        }
     }
     // A kid index is read by its bits; kids of kids have no index.
     const int32_t Kid = Lib.GetFormFieldKidTempIndex(1, 2);

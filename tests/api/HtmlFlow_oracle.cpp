@@ -374,7 +374,7 @@ std::vector<double> Numbers(const std::string& S) {
 
 struct TAnnot {
     double X0, Y0, X1, Y1;  // PDF coordinates
-    std::string Kind, Uri, F, UF, Dest;
+    std::string Kind{}, Uri{}, F{}, UF{}, Dest{};
     int Page = 0;      // page the annotation is on, 1-based
     int DestPage = 0;  // page a GoTo action names, 1-based, 0 for none
 };

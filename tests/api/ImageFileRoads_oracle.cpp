@@ -56,9 +56,9 @@ struct TFixture {
     std::string List;
     int32_t Options = 0;
     // The source of the reference pixels: the file itself or a page of it.
-    std::string Reference;
+    std::string Reference{};
     // CMYK pages: the CMYK file the reference PDF is made from.
-    std::string CMYKReference;
+    std::string CMYKReference{};
 };
 
 struct TBuiltPdf {
@@ -298,7 +298,9 @@ TEST(oracle, image_file_roads) {
         ASSERT_TRUE(ToRaster(RefSource, Dir / "reference.png", Reference));
         vpltest::TRgbRaster LibtiffReference;
         const bool HaveLibtiff = HasTiffReference(F);
-        if (HaveLibtiff) ASSERT_TRUE(TiffReference(F, Dir.path(), LibtiffReference));
+        if (HaveLibtiff) {
+            ASSERT_TRUE(TiffReference(F, Dir.path(), LibtiffReference));
+        }
         // Extracted or rendered pixels against libtiff's reading, by the
         // fixture's road.
         auto CheckLibtiff = [&](const vpltest::TRgbRaster& Got, const std::string& What) {

@@ -276,7 +276,7 @@ struct Case {
     std::u16string ranges;
     int start = 0, count = 0;  // ExtractPages
     std::vector<PageFrom> pages;  // the result, page by page; empty: see Expand
-    std::optional<bool> needAppearances;  // the result's form, when it must have one
+    std::optional<bool> needAppearances{};  // the result's form, when it must have one
 };
 
 std::vector<PageFrom> Range(int Source, std::initializer_list<int> Pages) {
@@ -501,10 +501,11 @@ private:
             // The form fonts of every document whose pages came along.
             const std::set<std::string> Fonts = FormFontNames(View);
             for (const PageFrom& From : Pages)
-                if (From.source != kBlank)
+                if (From.source != kBlank) {
                     for (const std::string& Name : FRefs[From.source].formFonts)
                         EXPECT_TRUE(Fonts.count(Name))
                             << "form font " << Name << " of " << kSources[From.source].name;
+                }
         }
     }
 

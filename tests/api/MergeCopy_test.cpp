@@ -948,7 +948,9 @@ TEST(MergeCopy, ExtractAndCopyPageRanges) {
                   c.Result);
         EXPECT_EQ(lib.LastErrorCode(), c.Result ? 0 : 412);
         EXPECT_EQ(lib.SelectedDocument(), target);
-        if (c.Result == 0) EXPECT_EQ(lib.SelectedPage(), 1);
+        if (c.Result == 0) {
+            EXPECT_EQ(lib.SelectedPage(), 1);
+        }
         EXPECT_EQ(Widths(lib), c.Pages);
         EXPECT_EQ(WidthsAfterReload(lib), c.Pages);
         EXPECT_EQ(lib.CopyPageRanges(target, u"1"), 0);  // its own ID

@@ -297,9 +297,10 @@ TEST(oracle, metafile_text) {
         ASSERT_EQ(Text.exitCode, 0) << Text.err;
         const std::string Flat = WithoutSpace(Text.out);
         for (const TExpectedRun& Run : Picture.Runs)
-            if (!Run.Text.empty())
+            if (!Run.Text.empty()) {
                 EXPECT_NE(Flat.find(Run.Text), std::string::npos) << Run.What << " in\n"
                                                                   << Text.out;
+            }
 
         // Every character where the advances put it.
         const std::vector<TWord> All = Words(Pdf);

@@ -347,7 +347,7 @@ struct TEmfFixture {
     std::string Reference;
     // When not empty, the reference raster itself, computed here: one
     // 0xRRGGBB a pixel of the frame at one unit a pixel, row by row.
-    std::vector<uint32_t> Raster;
+    std::vector<uint32_t> Raster{};
     int RasterWidth = 0, RasterHeight = 0;
 };
 

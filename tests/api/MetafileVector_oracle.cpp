@@ -82,10 +82,10 @@ struct TFixture {
     bool Text = false;
     // The file LibreOffice's reference raster comes from (see TEmfFixture);
     // empty: the fixture itself.
-    fs::path Reference;
+    fs::path Reference{};
     // A reference raster computed with the fixture, which stands in for
     // LibreOffice's (see TEmfFixture).
-    vpltest::TRgbRaster Computed;
+    vpltest::TRgbRaster Computed{};
 };
 
 // LibreOffice over every file in one run, in a profile of its own; its

@@ -293,7 +293,9 @@ TEST(oracle, navigation_roundtrip) {
             EXPECT_EQ(Items[I].depth, kOutline[I].depth);
             EXPECT_EQ(Items[I].title, U8(kOutline[I].title));
             EXPECT_EQ(Items[I].object, std::to_string(OutlineObjects[I]) + " 0 R");
-            if (Items[I].page != 0) EXPECT_EQ(Items[I].page, OutlinePages[I]);
+            if (Items[I].page != 0) {
+                EXPECT_EQ(Items[I].page, OutlinePages[I]);
+            }
         }
         // Every item with a target in this file has its page.
         for (size_t I : {0u, 1u, 2u, 3u, 4u, 10u}) EXPECT_NE(Items[I].page, 0) << Items[I].title;

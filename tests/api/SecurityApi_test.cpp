@@ -137,7 +137,9 @@ TEST(SecurityApi, EncryptDocumentRoundTrip) {
         EXPECT_EQ(again.CheckPassword(u"us\u00E9r"), 1) << c.Strength;
         EXPECT_EQ(again.CheckPassword(u"own\u00E9r"), 2) << c.Strength;
         EXPECT_EQ(again.CheckPassword(u"nope"), 0) << c.Strength;
-        if (c.Strength == 2) EXPECT_EQ(again.EncryptionAlgorithm(), 2);
+        if (c.Strength == 2) {
+            EXPECT_EQ(again.EncryptionAlgorithm(), 2);
+        }
         // Decrypted, the document saves in clear with its text.
         ASSERT_EQ(again.Decrypt(), 1);
         EXPECT_EQ(again.EncryptionStatus(), 0);

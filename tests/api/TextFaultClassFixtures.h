@@ -24,7 +24,7 @@ struct TTextClassPage {
     std::vector<int> Options = {8, 7, 0};
     // Where word agreement cannot show the fault (a ligature code point left
     // in, say): returns what is wrong with the text of Option, "" when right.
-    std::function<std::string(int Option, const std::u16string& Text)> Check;
+    std::function<std::string(int Option, const std::u16string& Text)> Check{};
 };
 
 // Every class page. Built once per call; the pages are small.

@@ -109,7 +109,9 @@ TEST(VectorDrawing, ArcsRefuseMoreThanAFullTurn) {
         EXPECT_EQ(Lib.DrawArc(100, 100, 50, C.Start, C.End, 0, 0), C.Arc) << C.Start << " " << C.End;
         EXPECT_EQ(Lib.DrawEllipticArc(100, 100, 80, 40, C.Start, C.End, 0, 0), C.Elliptic)
             << C.Start << " " << C.End;
-        if (C.Arc == 0) EXPECT_EQ(VectorContent(Lib), Before);
+        if (C.Arc == 0) {
+            EXPECT_EQ(VectorContent(Lib), Before);
+        }
     }
 }
 

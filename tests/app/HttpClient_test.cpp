@@ -215,7 +215,8 @@ TEST(HttpClient, TimeOutsAndFailures) {
     ASSERT_NE(head.find(u"Set-Cookie: k=v"), std::u16string::npos);
     ASSERT_EQ(http.getcookies(), u" k=v");
     vpltest::TempDir dir;
-    for (const std::string hostPort : {"127.0.0.1:" + std::to_string(refused), silent.hostPort()}) {
+    for (const std::string& hostPort :
+         {"127.0.0.1:" + std::to_string(refused), silent.hostPort()}) {
         const std::u16string url = FromUtf8("http://" + hostPort + "/x");
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(http.get(url), u"") << hostPort;

@@ -122,7 +122,7 @@ TEST(ImagingOracle, EncodersReadBack) {
         image.SetSaveFormat(c.format);
         ConvertImageFile(vpltest::Wide(dir / "src.png"), vpltest::Wide(dir / c.dest));
         image.SaveToFile(vpltest::Wide(dir / (std::string("scaled-") + c.dest)));
-        for (const fs::path p : {dir / c.dest, dir / (std::string("scaled-") + c.dest)}) {
+        for (const fs::path& p : {dir / c.dest, dir / (std::string("scaled-") + c.dest)}) {
             const std::string got = Identify("%m %w %h", p);
             EXPECT_TRUE(got.rfind(c.magick, 0) == 0 && got.ends_with(" 64 48")) << p << ": " << got;
         }

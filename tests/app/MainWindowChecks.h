@@ -230,7 +230,9 @@ inline void CheckLayoutPagesAndCredit(const TWindowLife& Life = {}) {
     W.Run();
     EXPECT_NE(F.lbl21->Font()->Color(), clNavy);
     EXPECT_GE(Reads(F.lbl21->Font()->Color()), MinCreditContrast);
-    if (Reads(clYellow) >= MinCreditContrast) EXPECT_EQ(F.lbl21->Font()->Color(), clYellow);
+    if (Reads(clYellow) >= MinCreditContrast) {
+        EXPECT_EQ(F.lbl21->Font()->Color(), clYellow);
+    }
     // Yellow on the light faces of the system and of the program's skin
     // does not read.
     EXPECT_LT(Reads(clYellow), 2.0) << std::hex << Face;

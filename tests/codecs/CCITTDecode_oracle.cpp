@@ -215,7 +215,9 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
             ASSERT_EQ(S.Compression, C.K < 0 ? 4u : 3u);
 
             bool Ok = false;
-            if (C.Align) ASSERT_NE(S.T4Options & 4, 0u);
+            if (C.Align) {
+                ASSERT_NE(S.T4Options & 4, 0u);
+            }
             EXPECT_EQ(DecodeOurs(Im, S, C.K, C.Align, Ok), Im.Bits);
             EXPECT_TRUE(Ok);
             ++Checked;

@@ -412,11 +412,16 @@ TEST(GIFEncoder, CodesBlocksAndClears) {
             EXPECT_LE(R.Codes[I].second, 12);
             if (R.Codes[I].first != Clear) continue;
             ++Clears;
-            if (I + 1 < R.Codes.size()) EXPECT_EQ(R.Codes[I + 1].second, C.MinimumCodeSize + 1);
+            if (I + 1 < R.Codes.size()) {
+                EXPECT_EQ(R.Codes[I + 1].second, C.MinimumCodeSize + 1);
+            }
         }
-        if (C.Colours) EXPECT_EQ(R.Codes.front().first, Clear);
-        if (std::string(C.Name) == "long noise")
+        if (C.Colours) {
+            EXPECT_EQ(R.Codes.front().first, Clear);
+        }
+        if (std::string(C.Name) == "long noise") {
             EXPECT_GE(Clears, 5);  // the table fills many times
+        }
     }
     // Without data: the end code alone, in 9 bits.
     TMemoryStream S;

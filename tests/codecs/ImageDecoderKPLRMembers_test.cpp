@@ -71,7 +71,9 @@ TEST(ImageDecoderKPLRMode, StreamsBecomeRasters) {
         EXPECT_EQ(D.KPLRMainImage()->Components(), c.Components);
         EXPECT_EQ(D.KPLRMainImage()->Width(), c.Width);
         EXPECT_EQ(D.KPLRMainImage()->BitsPerComponent(), c.Components == 1 && c.Width == 8 ? 1 : 8);
-        if (!c.Want.empty()) EXPECT_EQ(Bytes(D.KPLRMainImage()), c.Want);
+        if (!c.Want.empty()) {
+            EXPECT_EQ(Bytes(D.KPLRMainImage()), c.Want);
+        }
         EXPECT_EQ(D.KPLRDataSize(), D.KPLRMainImage()->DataSizeBytes());
         EXPECT_EQ(D.Bitmap() == nullptr || D.Bitmap()->Empty(), true);
         // A parent takes the raster as its mask.

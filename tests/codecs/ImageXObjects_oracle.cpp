@@ -231,7 +231,7 @@ struct TCase {
     std::string Data;
     std::function<TColor(int, int)> Expected;
     int Tolerance = 0;
-    std::vector<TExtra> Extra;  // objects the dictionary refers to
+    std::vector<TExtra> Extra{};  // objects the dictionary refers to
     TPDFMaskType Mask = mtNone;
     bool Stencil = false;
     bool InFile = true;

@@ -220,7 +220,9 @@ TEST(InlineImage, ExpectedSizeNeverWrapsOrMovesBack) {
         const TParsed R = Parse(c.Content);
         EXPECT_EQ(R.Ok, c.Ok);
         EXPECT_GE(R.Pos, Start);
-        if (c.Ok) EXPECT_EQ(R.Img.ImageData, "abcd ");
+        if (c.Ok) {
+            EXPECT_EQ(R.Img.ImageData, "abcd ");
+        }
     }
 }
 

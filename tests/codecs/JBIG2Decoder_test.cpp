@@ -675,7 +675,9 @@ TEST(JBIG2Huffman, StandardTableLines) {
         jbig2::THuffmanDecoder H(R);
         const jbig2::TDecodeIntResult Got = H.decodeInt(jbig2::StandardTable(C.Table));
         EXPECT_EQ(Got.booleanResult, C.InBand);
-        if (C.InBand) EXPECT_EQ(Got.intResult, C.Value);
+        if (C.InBand) {
+            EXPECT_EQ(Got.intResult, C.Value);
+        }
         // Every bit of the code and its range is taken, no more.
         const size_t Taken = R.bytePointer() * 8 + size_t(7 - R.bitPointer());
         EXPECT_EQ(Taken, size_t(std::count_if(C.Bits.begin(), C.Bits.end(),

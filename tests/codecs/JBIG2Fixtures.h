@@ -760,7 +760,7 @@ struct TAggInstance {
     uint32_t Symbol;
     int X, Y;
     bool Refined = false;
-    TPicture Target;
+    TPicture Target{};
     int RDX = 0, RDY = 0;
 };
 

@@ -142,7 +142,9 @@ TEST(JPEGCodecOracle, CjpegFilesDecodeLikeDjpeg) {
         EXPECT_EQ(J.Height(), c.H);
         EXPECT_EQ(J.Grayscale(), c.Channels == 1);
         EXPECT_EQ(J.ProgressiveEncoding(), std::string(c.Name) == "progressive");
-        if (c.Channels == 1) EXPECT_EQ(J.DecodedBitmap().PixelFormat(), pf8bit);
+        if (c.Channels == 1) {
+            EXPECT_EQ(J.DecodedBitmap().PixelFormat(), pf8bit);
+        }
         EXPECT_TRUE(OurSamples(J, c.Channels) == Want.Samples)
             << "decoded samples differ from djpeg";
         // An unchanged file re-saves byte for byte.

@@ -418,7 +418,9 @@ TEST(JPEGImage, PageWriterTakesEachPixelFormat) {
         TBitmap Back(B);
         Back.SetPixelFormat(pf24bit);
         EXPECT_EQ(Out.DataString(), Encode(Back, 60, 200)) << C.Name;
-        if (C.Format != pf8bit) EXPECT_EQ(Out.DataString(), Expected) << C.Name;
+        if (C.Format != pf8bit) {
+            EXPECT_EQ(Out.DataString(), Expected) << C.Name;
+        }
     }
     // An empty bitmap writes nothing; the quality is clamped as the
     // image's own setting clamps it.

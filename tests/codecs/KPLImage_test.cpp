@@ -241,10 +241,12 @@ TEST(KPLImage, GenerateBitmap) {
         EXPECT_EQ(Le32At(S, 14), c.Header);
         EXPECT_EQ(Le32At(S, 38), 2835u);
         const std::string Pixels = S.substr(c.Offset);
-        if (c.Format == bf24BitRGB)  // row of 9 bytes, channels swapped, 3 padding
+        if (c.Format == bf24BitRGB) {  // row of 9 bytes, channels swapped, 3 padding
             EXPECT_EQ(Pixels, std::string("\x03\x02\x01\x0D\x0C\x0B\x17\x16\x15\0\0\0", 12));
-        if (c.Format == bf24BitBGR)  // bottom-up rows
+        }
+        if (c.Format == bf24BitBGR) {  // bottom-up rows
             EXPECT_EQ(Pixels, std::string("\x65\x66\x67\0\x01\x02\x03\0", 8));
+        }
         if (c.Format == bf32BitRGBA) {
             EXPECT_EQ(Pixels, std::string("\x03\x02\x01\x04", 4));
             EXPECT_EQ(Le32At(S, 54 + 12), 0xFF000000u);

@@ -655,7 +655,9 @@ TEST(TIFFScissors, BrokenChainsEndAtTheLastSoundIFD) {
         // it.
         const std::string& After = S.Bytes();
         EXPECT_EQ(Get(After, At[0] + 2 + 12 * 9, 4, false), C.Count == 2 ? At[1] + 100 : 42);
-        if (C.Count == 2) EXPECT_EQ(Get(After, Last, 4, false), 42u);
+        if (C.Count == 2) {
+            EXPECT_EQ(Get(After, Last, 4, false), 42u);
+        }
     }
 }
 

@@ -79,7 +79,9 @@ TEST(TIFFJoinOracle, BothByteOrdersReadByLibtiff) {
             TMemoryStream P, Q;
             P.WriteBuffer(Pages[I]);
             Q.WriteBuffer(Pages[I]);
-            if (I > 0) ASSERT_TRUE(AppendTIFFStream(Appended, P));
+            if (I > 0) {
+                ASSERT_TRUE(AppendTIFFStream(Appended, P));
+            }
             ASSERT_TRUE(W.AddPage(Q));
         }
         ASSERT_EQ(Appended.Bytes(), Written.Bytes());

@@ -140,9 +140,12 @@ TEST(TIFFReaderOracle, PagesOfManyKindsMatchTiffinfo) {
         } else {
             EXPECT_EQ(Pg.RowsPerStrip, std::min(E.RowsPerStrip, E.Height));
         }
-        if (E.XRes > 0)
+        if (E.XRes > 0) {
             EXPECT_EQ(Pg.XRes, int(std::lround(E.XRes * (E.Centimetre ? 2.54 : 1.0))));
-        if (Parts[I] == "pal") EXPECT_EQ(Pg.PaletteValues.size(), 3u << E.Bits);
+        }
+        if (Parts[I] == "pal") {
+            EXPECT_EQ(Pg.PaletteValues.size(), 3u << E.Bits);
+        }
         if (Parts[I] == "jpeg") {
             // Each strip is a whole JPEG: the tables, then the strip's data.
             ASSERT_FALSE(Pg.Strips.empty());

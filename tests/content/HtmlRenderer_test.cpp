@@ -174,7 +174,9 @@ TEST(HtmlRenderer, ContinuationsComeToAnEnd) {
     while (!Text.empty() && Boxes < 10) {
         Text = F.Q.P.DrawHTMLTextBox(0, 700, 12, 5, Text);
         ++Boxes;
-        if (!Text.empty()) EXPECT_EQ(WideToUTF8(Text).substr(0, 19), "<stack><!--00000002");
+        if (!Text.empty()) {
+            EXPECT_EQ(WideToUTF8(Text).substr(0, 19), "<stack><!--00000002");
+        }
     }
     EXPECT_LE(Boxes, 5);  // at most one a markup element
     EXPECT_TRUE(Text.empty());

@@ -91,10 +91,11 @@ void CheckPdf(const std::filesystem::path& Pdf, size_t Pages, bool Damaged = fal
         EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.out << check.err;
         std::istringstream lines(check.out + check.err);
         for (std::string line; std::getline(lines, line);)
-            if (line.find("WARNING") != std::string::npos)
+            if (line.find("WARNING") != std::string::npos) {
                 EXPECT_TRUE(line.find("jpeg") != std::string::npos ||
                             line.find("without filtering") != std::string::npos)
                     << line;
+            }
     }
     auto n = RunCommand({"qpdf", "--show-npages", Pdf.string()});
     EXPECT_EQ(std::stoul("0" + n.out), Pages);

@@ -268,7 +268,9 @@ TEST(RotatedText, SpacedText) {
         EXPECT_EQ(Q.P.FSourceStream, C.Content) << C.Name;
         EXPECT_NEAR(Q.P.FLastX, C.LastX, 1e-6) << C.Name;
         EXPECT_NEAR(Q.P.FLastY, C.LastY, 1e-6) << C.Name;
-        if (!C.Content.empty()) EXPECT_FALSE(Q.P.FontChanged) << C.Name;
+        if (!C.Content.empty()) {
+            EXPECT_FALSE(Q.P.FontChanged) << C.Name;
+        }
         EXPECT_EQ(Q.P.PDFPrecNum, 4) << C.Name;
     }
     {

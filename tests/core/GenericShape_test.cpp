@@ -238,7 +238,9 @@ TEST(GenericShape, ReplayChecksWhatCanFail) {
                 EXPECT_THROW(R.DrawShape(S, C.Mat), EOverflow) << C.X;
                 break;
         }
-        if (C.Raises) EXPECT_TRUE(R.Calls.empty()) << C.X;
+        if (C.Raises) {
+            EXPECT_TRUE(R.Calls.empty()) << C.X;
+        }
     }
 }
 

@@ -191,7 +191,9 @@ TEST(oracle, png_reader_matches_imagemagick) {
                     std::unique_ptr<TBitmap> bm = r.SaveToBitmap();
                     ASSERT_TRUE(bm);
                     const bool a = !r.AlphaData().empty();
-                    if (r.ImageBitDepth() == 8) EXPECT_EQ(bm->PixelFormat(), a ? pf32bit : pf24bit);
+                    if (r.ImageBitDepth() == 8) {
+                        EXPECT_EQ(bm->PixelFormat(), a ? pf32bit : pf24bit);
+                    }
                     const bool wide = bm->PixelFormat() == pf32bit;
                     std::vector<uint16_t> im = MagickRGBA16(dir / name);
                     for (int y = 0; y < bm->Height(); ++y)

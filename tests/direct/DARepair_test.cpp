@@ -35,7 +35,7 @@ struct Damage {
     int64_t Shift = 0;                     // added to every offset of the table
     bool RowsRotated = false;              // each row names the next object's offset
     std::string RowFormat = "%010lld %05d n \n";
-    std::string CatalogStray;  // tokens before the catalog's /Pages
+    std::string CatalogStray{};  // tokens before the catalog's /Pages
 };
 
 // Two pages with one content stream each, a font, and a classic table.
@@ -85,7 +85,9 @@ void ExpectPages(const fs::path& File, const std::vector<std::string>& Contents,
                  const std::string& Road, bool Dangling = false) {
     SCOPED_TRACE(Road);
     ASSERT_TRUE(fs::exists(File));
-    if (!Dangling) EXPECT_FALSE(HasNullObject(vpltest::ReadFile(File)));
+    if (!Dangling) {
+        EXPECT_FALSE(HasNullObject(vpltest::ReadFile(File)));
+    }
     TVelmoPDF L;
     ASSERT_EQ(L.LoadFromFile(File.u16string(), u""), 1);
     ASSERT_EQ(L.PageCount(), static_cast<int32_t>(Contents.size()));

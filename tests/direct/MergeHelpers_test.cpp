@@ -405,7 +405,9 @@ TEST(MergeHelpers, RemoveUsageRights) {
     for (const Case& c : cases) {
         DAOpened o(FormFile(c.Catalog, c.Extra));
         EXPECT_EQ(o->RemoveUsageRights(), c.Result) << c.Name;
-        if (!c.Result) EXPECT_EQ(o.Doc->ChangedCount(), 0) << c.Name;
+        if (!c.Result) {
+            EXPECT_EQ(o.Doc->ChangedCount(), 0) << c.Name;
+        }
         DAOpened back(Appended(o));
         for (const auto& [num, text] : c.Saved) EXPECT_EQ(StoredText(back, num), text) << c.Name;
     }

@@ -167,7 +167,9 @@ TEST(oracle, pdfa_check) {
         if (i > 0) ++tried;
         SCOPED_TRACE(src.string());
         const std::string out = Convert(src, 1);
-        if (i == 0) ASSERT_FALSE(out.empty()) << "gs made no PDF/A-1 file of the generated one";
+        if (i == 0) {
+            ASSERT_FALSE(out.empty()) << "gs made no PDF/A-1 file of the generated one";
+        }
         if (out.empty()) continue;
         const fs::path pdf = dir / "a1.pdf", xml = dir / "a1.xml";
         vpltest::WriteFile(pdf, out);
@@ -265,7 +267,7 @@ TEST(oracle, pdfa_check) {
                       .exitCode,
                   0);
         const std::string file = vpltest::ReadFile(enc);
-        for (const std::u16string& p : {u"", u"wrong"}) {
+        for (const char16_t* p : {u"", u"wrong"}) {
             const Outcome o = Check(file, 0, p);
             EXPECT_EQ(o.Result, 0);
             EXPECT_EQ(o.Findings, Codes{});

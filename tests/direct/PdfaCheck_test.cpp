@@ -221,13 +221,13 @@ TEST(PdfaCheck, UnreadableAndEncryptedFiles) {
     };
     const std::string enc = EncryptedSection(objs, "/Size 6 /Root 1 0 R", ss128Bit, 5);
     // A password not accepted: nothing to report.
-    for (const std::u16string& p : {u"", u"wrong"}) {
+    for (const char16_t* p : {u"", u"wrong"}) {
         const Outcome o = Check(enc, 0, p);
         EXPECT_EQ(o.Result, 0);
         EXPECT_TRUE(o.Findings.empty());
     }
     // Enciphered metadata is read as stored: no mark is found in it.
-    for (const std::u16string& p : {u"user", u"0wner"}) {
+    for (const char16_t* p : {u"user", u"0wner"}) {
         const Outcome o = Check(enc, 0, p);
         EXPECT_EQ(o.Result, 0);
         EXPECT_EQ(o.Findings, std::vector<int>{5});

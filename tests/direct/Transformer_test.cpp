@@ -231,14 +231,13 @@ TEST(Transformer, EncryptedObjectsAreKeyedByTheirNewNumbers) {
             EncryptedSection(objs, "/Size 15 /Root 1 0 R /Info 3 0 R", c.Strength, 14);
         ASSERT_FALSE(input.empty());
         for (int32_t type : {1, 2}) {
-            for (const std::u16string& password : {u"user", u"0wner"}) {
+            for (const char16_t* password : {u"user", u"0wner"}) {
                 Reopened r(Transformed(input, type, password));
                 ASSERT_EQ(r.Reader.ErrorCode(), ecNone);
                 ASSERT_EQ(r.Reader.ObjectCount(), type == 1 ? 7 : 8);
                 TSmartPDFInfo info(r.Reader, u"");
                 ASSERT_EQ(info.Encrypted(), spEncrypted);
-                for (const std::u16string& p : {u"user", u"0wner"})
-                    EXPECT_TRUE(info.CheckPassword(p));
+                for (const char16_t* p : {u"user", u"0wner"}) EXPECT_TRUE(info.CheckPassword(p));
                 EXPECT_FALSE(info.CheckPassword(u"wrong"));
                 info.SetPassword(u"user");
                 info.GetBasic();
@@ -292,7 +291,9 @@ TEST(Transformer, OpenResults) {
         TVelmoPDFTransformer t;
         EXPECT_EQ(t.OpenPDF(Wide(dir / c.Name), c.Password), c.Want) << c.Name;
         // A failed open leaves nothing to save.
-        if (c.Want != ptOkay) EXPECT_FALSE(t.SaveToFile(Wide(dir / "out.pdf"))) << c.Name;
+        if (c.Want != ptOkay) {
+            EXPECT_FALSE(t.SaveToFile(Wide(dir / "out.pdf"))) << c.Name;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
     TVelmoPDFTransformer t;

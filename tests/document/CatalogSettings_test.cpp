@@ -226,10 +226,12 @@ TEST(CatalogSettings, RawCatalogInfoStorage) {
                                                         : "other";
         EXPECT_EQ(Kind, C.Entry);
         EXPECT_EQ(D->GetRawCatalogInfo("Lang"), C.Value);
-        if (auto* St = ObjAs<TPDFStream>(D->GetRootDict()->FindValueByKeyName("Lang", true)))
+        if (auto* St = ObjAs<TPDFStream>(D->GetRootDict()->FindValueByKeyName("Lang", true))) {
             EXPECT_EQ(St->Dictionary()->FindIndexByKeyName("Filter") >= 0, C.Compressed);
-        if (!C.Extra.empty() && Kind == "string")  // the stream left behind is emptied
+        }
+        if (!C.Extra.empty() && Kind == "string") {  // the stream left behind is emptied
             EXPECT_EQ(ObjAs<TPDFStream>(ObjectOf(*D, 5))->GetDecodedStream(), "");
+        }
     }
     // An indirect string changes where it is.
     auto D = CatalogDoc("/Lang 5 0 R", {"(en)"});
@@ -410,7 +412,9 @@ TEST(CatalogSettings, CompleteInfoDate) {
     for (const Case& C : Cases) {
         auto R = CompleteInfoDate(C.Value);
         ASSERT_EQ(R.has_value(), C.Completed != nullptr);
-        if (R) EXPECT_EQ(*R, C.Completed);
+        if (R) {
+            EXPECT_EQ(*R, C.Completed);
+        }
     }
 }
 

@@ -364,8 +364,12 @@ TEST(EmbeddedFiles, AttachmentAnnotations) {
         auto* GS = ObjAs<TPDFDictionary>(GSDict->FindValueByKeyName(GSName, true));
         EXPECT_EQ(EntryText(GS, "ca"), "0.75");
         EXPECT_EQ(EntryText(GS, "CA"), "0.75");
-        if (Icon == 6) EXPECT_EQ(Content, "q /" + GSName + " gs 1 1 1 rg 0 0 10 10 re f Q");
-        if (Icon == 2) EXPECT_EQ(Content, "");
+        if (Icon == 6) {
+            EXPECT_EQ(Content, "q /" + GSName + " gs 1 1 1 rg 0 0 10 10 re f Q");
+        }
+        if (Icon == 2) {
+            EXPECT_EQ(Content, "");
+        }
         if (Icon == 1) {
             const std::string Head = "q /" + GSName +
                                      " gs 10 0 0 10 0 0 cm BI /W 28 /H 28 /CS /RGB /BPC 8 /F [ /AHx /Fl ] ID ";

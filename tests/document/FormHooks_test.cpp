@@ -125,7 +125,9 @@ TEST_F(FormHooks, MiscasedKeyIsReadAndRenamed) {
         EXPECT_EQ(FormEntryText(Root, "AcroForm"), C.AcroForm);
         EXPECT_EQ(FormEntryText(Root, "Acroform"), C.Acroform);
         // The key is written back under its proper name.
-        if (C.Found) EXPECT_NE(D->SaveToString().find("/AcroForm"), std::string::npos);
+        if (C.Found) {
+            EXPECT_NE(D->SaveToString().find("/AcroForm"), std::string::npos);
+        }
     }
 }
 

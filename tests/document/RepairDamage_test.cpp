@@ -139,7 +139,9 @@ TEST(RepairDamage, EachDamageLoadsWithItsPages) {
             ASSERT_NE(tag, nullptr) << i;
             EXPECT_EQ(tag->AsString(), D.Tags[i]) << i;
         }
-        if (D.Info) EXPECT_EQ(d.GetRawInfo("Title"), "repaired");
+        if (D.Info) {
+            EXPECT_EQ(d.GetRawInfo("Title"), "repaired");
+        }
         // What was mended is saved whole and reads back the same.
         TPDFDocument again;
         ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);

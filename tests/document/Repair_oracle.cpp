@@ -167,7 +167,9 @@ TEST(oracle, damaged_files_open_with_their_pages) {
         const auto in = dir / "in.pdf", out = dir / "out.pdf";
         vpltest::WriteFile(in, c.Bytes);
         const int qpdf = QpdfPageCount(in);
-        if (!c.QpdfDiffers) EXPECT_EQ(qpdf, c.Pages);
+        if (!c.QpdfDiffers) {
+            EXPECT_EQ(qpdf, c.Pages);
+        }
 
         TPDFDocument d;
         ASSERT_EQ(d.LoadFromString(c.Bytes, u""), lrOkay);

@@ -351,7 +351,9 @@ TEST(oracle, encrypted_files_as_writers_make_them) {
             FakeDoc D;
             D.Load(Text);
             ASSERT_EQ(D.H.GetEncrypted(), peEncrypted);
-            if (!c.openWithoutPassword) EXPECT_FALSE(D.H.OpenWithPassword(u"wrong!"));
+            if (!c.openWithoutPassword) {
+                EXPECT_FALSE(D.H.OpenWithPassword(u"wrong!"));
+            }
             ASSERT_TRUE(D.H.OpenWithPassword(std::u16string(Pw.begin(), Pw.end())));
             EXPECT_FALSE(D.H.FOpenedWithoutKey);
             EXPECT_TRUE(D.H.FIsUserPassword || IsOwner);

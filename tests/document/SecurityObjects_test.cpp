@@ -255,7 +255,9 @@ TEST(SecurityObjects, EncryptSaveAndReopenEachStrength) {
         auto* RawTitle = Str(L.Objs[3].Value, "Title");
         ASSERT_NE(RawTitle, nullptr);
         EXPECT_NE(RawTitle->AsString(), "Plain title");
-        if (c.alg != eaRC4) EXPECT_EQ(RawTitle->AsString().size(), 32u);
+        if (c.alg != eaRC4) {
+            EXPECT_EQ(RawTitle->AsString().size(), 32u);
+        }
         EXPECT_FALSE(L.H.OpenWithPassword(u"wrong"));
         EXPECT_EQ(Str(L.Get(3), "Title")->AsString(), RawTitle->AsString());
         ASSERT_TRUE(L.H.OpenWithPassword(u"user"));

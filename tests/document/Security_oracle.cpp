@@ -95,7 +95,9 @@ TEST(oracle, encrypt_each_strength_opens_in_qpdf) {
             EXPECT_EQ(Field(Show.out, "R"), c.R);
             EXPECT_EQ(Field(Show.out, "P"), ExpectedP);
             EXPECT_EQ(Field(Show.out, "Encryption key").size(), size_t(c.keyHexLen));
-            if (*c.method) EXPECT_EQ(Field(Show.out, "stream encryption method"), c.method);
+            if (*c.method) {
+                EXPECT_EQ(Field(Show.out, "stream encryption method"), c.method);
+            }
             EXPECT_NE(Show.out.find(std::string("Supplied password is ") +
                                     (Pw == std::string("view") ? "user" : "owner")),
                       std::string::npos)

@@ -480,7 +480,9 @@ TEST(FontAnalysis, SymbolicTrueTypeWithDifferencesDrawsByCode) {
         EXPECT_EQ(E.Encoding['A'], Funnel ? "alpha" : "CID:65");
         EXPECT_EQ(E.Encoding['B'], "CID:66");
         EXPECT_EQ(T->GlyphIndexOf(E.Encoding['B']), 1);
-        if (!Funnel) EXPECT_EQ(T->GlyphIndexOf(E.Encoding['A']), 1);
+        if (!Funnel) {
+            EXPECT_EQ(T->GlyphIndexOf(E.Encoding['A']), 1);
+        }
         // Either way the text of code 65 is the difference's character.
         EXPECT_EQ(E.DisplayCSW['A'], u"\u03B1");
     }

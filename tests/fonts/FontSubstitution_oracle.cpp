@@ -74,7 +74,9 @@ TEST(oracle, font_substitution) {
         ASSERT_EQ(FT_New_Face(Lib, R.File.c_str(), R.FaceIndex, &Face), 0);
         const std::string Family = Face->family_name ? Face->family_name : "";
         EXPECT_TRUE(C.Expected.count(Family)) << "family " << Family;
-        if (C.Sample) EXPECT_NE(FT_Get_Char_Index(Face, FT_ULong(C.Sample)), 0u);
+        if (C.Sample) {
+            EXPECT_NE(FT_Get_Char_Index(Face, FT_ULong(C.Sample)), 0u);
+        }
         FT_Done_Face(Face);
     }
 
@@ -108,7 +110,9 @@ TEST(oracle, font_substitution) {
         Col.GetFontData(S.NewIndirectRef(Num, 0));
         TPDFFontCollectionData* E = Col.FoundFontData();
         ASSERT_NE(E, nullptr);
-        if (Num == 1) EXPECT_EQ(E->Encoding['a'], "U+03B1");
+        if (Num == 1) {
+            EXPECT_EQ(E->Encoding['a'], "U+03B1");
+        }
         auto* T = dynamic_cast<TPDFTrueTypeRasterizer2*>(E->Rasterizer.get());
         ASSERT_NE(T, nullptr);
         EXPECT_EQ(T->GlyphIndexOf(E->Encoding['a']), int32_t(Alpha)) << E->Encoding['a'];

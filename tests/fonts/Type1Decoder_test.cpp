@@ -45,7 +45,7 @@ struct TType1Recipe {
     int LenIV = 4;
     std::string Encoding = "/Encoding StandardEncoding def\n";
     std::string FontMatrix = "[0.001 0 0 0.001 0 0]";
-    std::string SubrsCount;  // the count written, when not the real one
+    std::string SubrsCount{};  // the count written, when not the real one
 };
 
 // A program whose Private dictionary defines its own procedure names and
@@ -130,7 +130,9 @@ TEST(Type1Decoder, LoadForms) {
         EXPECT_EQ(D.ClearTextPortion(), P.Clear);
         // A Length2 past the data takes the rest of it.
         EXPECT_EQ(D.EncryptedPortion().substr(0, P.Encrypted.size()), P.Encrypted);
-        if (C.L2 < (1 << 30)) EXPECT_EQ(D.EncryptedPortion(), P.Encrypted);
+        if (C.L2 < (1 << 30)) {
+            EXPECT_EQ(D.EncryptedPortion(), P.Encrypted);
+        }
         ASSERT_TRUE(D.DecodeFontDict());
         ASSERT_TRUE(D.DecodeEncryptedPortion());
         EXPECT_EQ(D.CharStringCount(), 2);
@@ -303,15 +305,15 @@ TEST(Type1Decoder, GlyphCache) {
 
 struct TCffFont {
     std::vector<std::string> CharStrings;  // Type 2 text
-    std::vector<std::string> Subrs;
+    std::vector<std::string> Subrs{};
     int CharsetNumber = 0;
-    std::string Charset;  // bytes of an own charset, used when not empty
+    std::string Charset{};  // bytes of an own charset, used when not empty
     int EncodingNumber = 0;
-    std::string Encoding;
-    std::string ExtraTop;  // more Top DICT bytes
+    std::string Encoding{};
+    std::string ExtraTop{};  // more Top DICT bytes
     bool Cid = false;
-    std::string FDSelect;
-    std::vector<std::vector<std::string>> FDSubrs;
+    std::string FDSelect{};
+    std::vector<std::vector<std::string>> FDSubrs{};
 };
 
 // A CFF program of the fonts given. Offsets are written as 5-byte integers
@@ -565,8 +567,12 @@ TEST(CffDecoder, Type2Charstrings) {
         TPDFType1Decoder D;
         ASSERT_TRUE(D.LoadCFFFromString(BuildCff({F})));
         ASSERT_TRUE(D.DecodeCharstring("GID:1"));
-        if (!C.Entries.empty()) EXPECT_EQ(Join(D.CharStack()), C.Entries);
-        if (!C.Outline.empty()) EXPECT_EQ(Draw(D, "GID:1"), C.Outline);
+        if (!C.Entries.empty()) {
+            EXPECT_EQ(Join(D.CharStack()), C.Entries);
+        }
+        if (!C.Outline.empty()) {
+            EXPECT_EQ(Draw(D, "GID:1"), C.Outline);
+        }
         // Every number that reaches the outline is finite.
         for (double V : D.Operations().Args) EXPECT_TRUE(std::isfinite(V));
     }

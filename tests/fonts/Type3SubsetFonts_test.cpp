@@ -284,7 +284,9 @@ TEST(Type3SubsetFonts, ProceduresStartWithAdvanceAndBox) {
         EXPECT_EQ(B, int32_t(std::floor(MinY)));
         EXPECT_EQ(R, int32_t(std::ceil(MaxX)));
         EXPECT_EQ(Top, int32_t(std::ceil(MaxY)));
-        if (C == u'g') EXPECT_LT(B, 0);
+        if (C == u'g') {
+            EXPECT_LT(B, 0);
+        }
     }
     // The space has an advance and nothing to fill.
     EXPECT_EQ(T.Procedure(*F, u' '), "278 0 0 0 0 0 d1\n\n");
@@ -373,8 +375,9 @@ TEST(Type3SubsetFonts, GlyphsWithoutOutlineHaveAnEmptyBox) {
         TType3Store T;
         auto F = T.Make(C.Text, true, "Velmo Bulge Face");
         EXPECT_EQ(T.Out(T.Get(F->FFontDict, "FontBBox")), C.FontBox);
-        if (C.Text.find(u' ') != std::u16string::npos)
+        if (C.Text.find(u' ') != std::u16string::npos) {
             EXPECT_EQ(T.Procedure(*F, u' '), "250 0 0 0 0 0 d1\n\n");
+        }
     }
 }
 

@@ -170,7 +170,9 @@ TEST(FieldAppearance, FrameColoursBorderAndInset) {
         const std::vector<TOp> Tm = Named(All, "Tm");
         ASSERT_EQ(Tm.size(), 1u);
         EXPECT_DOUBLE_EQ(Tm[0].Num(4), C.TextX);
-        if (C.Field.find("/BC") == std::string::npos) EXPECT_TRUE(Named(All, "S").empty());
+        if (C.Field.find("/BC") == std::string::npos) {
+            EXPECT_TRUE(Named(All, "S").empty());
+        }
     }
 }
 
@@ -371,7 +373,9 @@ TEST(FieldAppearance, FontOfTheDefaultAppearance) {
         EXPECT_EQ(D.Entry(10, "DA"), C.NewDA);
         EXPECT_TRUE(Has(All, "(Hi) Tj"));
         ASSERT_FALSE(Named(All, "Tf").empty());
-        if (!C.Tf.empty()) EXPECT_EQ(Named(All, "Tf")[0].Text(), C.Tf);
+        if (!C.Tf.empty()) {
+            EXPECT_EQ(Named(All, "Tf")[0].Text(), C.Tf);
+        }
         EXPECT_EQ(Named(All, "Tf")[0].Args[0], "/Helv");
         EXPECT_NE(D.Sub(D.Form->DRDict(), "Font")->FindValueByKeyName("Helv", false), nullptr);
     }

@@ -81,7 +81,9 @@ TEST(CodePages, KnownCharactersAndLeadBytes) {
         const char In[2] = {static_cast<char>(C.Byte), 0};
         char16_t Out = 0;
         EXPECT_EQ(MultiByteToWideChar(C.Page, 0, In, 1, &Out, 1), C.Char < 0 ? 0 : 1);
-        if (C.Char >= 0) EXPECT_EQ(Out, C.Char);
+        if (C.Char >= 0) {
+            EXPECT_EQ(Out, C.Char);
+        }
     }
 }
 

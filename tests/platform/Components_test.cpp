@@ -731,7 +731,9 @@ TEST_F(Components, ModalBoxOverFormGivesTheFocusBack) {
         for (const auto& C : Host->Calls()) {
             if (C.What != "activated") continue;
             if (C.Wnd == Box) RaisedAgain = true;
-            if (C.Wnd == Form.Handle()) EXPECT_FALSE(IsWindow(Box)) << "the form activated under its box";
+            if (C.Wnd == Form.Handle()) {
+                EXPECT_FALSE(IsWindow(Box)) << "the form activated under its box";
+            }
         }
         EXPECT_TRUE(RaisedAgain);
         EXPECT_EQ(GetActiveWindow(), Form.Handle());

@@ -334,7 +334,9 @@ TEST(FontPackage, DamagedFontsFailWithoutHarm) {
         for (int K = 0; K < 1 + Round % 8; ++K) Damaged[Rng() % Damaged.size()] = char(Rng());
         const TResult R =
             Subset(Damaged, Round % 2 ? 0 : 3, Round % 2 ? TTFCFP_DONT_CARE : 1, Keep);
-        if (R.Code == kFontPackageOk) EXPECT_GE(R.Font.size(), 12u);
+        if (R.Code == kFontPackageOk) {
+            EXPECT_GE(R.Font.size(), 12u);
+        }
     }
     EXPECT_EQ(gLiveBlocks, 0);
 }

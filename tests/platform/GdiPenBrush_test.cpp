@@ -345,7 +345,9 @@ TEST(GdiPen, RefusesMalformedStylesAndBoundsHostileOnes) {
         for (int X = 0; X < 100; ++X) {
             bool Edge = false;
             const bool On = InDash({3, 2}, X + 4000000.0, &Edge);
-            if (!Edge) ASSERT_EQ(T.At(X, 4), On ? Ink : Paper) << X;
+            if (!Edge) {
+                ASSERT_EQ(T.At(X, 4), On ? Ink : Paper) << X;
+            }
         }
         HPEN Huge = Ext(PS_GEOMETRIC | PS_USERSTYLE, 0xFFFFFFFF, {0xFFFFFFFF, 1});
         ASSERT_NE(Huge, nullptr);

@@ -755,7 +755,9 @@ TEST_F(Gdiplus, DriverStringsWithAFontFromADC) {
                     B[2] = std::max(B[2], X), B[3] = std::max(B[3], Y);
                     ++B[4];
                 }
-        if (B[4] > 0 && N == 1) EXPECT_EQ(T.At((B[0] + B[2]) / 2, (B[1] + B[3]) / 2), 0xFF0000u);
+        if (B[4] > 0 && N == 1) {
+            EXPECT_EQ(T.At((B[0] + B[2]) / 2, (B[1] + B[3]) / 2), 0xFF0000u);
+        }
         return B;
     };
     const uint16_t I[1] = {'I'};

@@ -120,7 +120,9 @@ std::u16string ReadComposition(HWND Wnd, DWORD Index) {
     HIMC Imc = ImmGetContext(Wnd);
     LONG Bytes = ImmGetCompositionStringW(Imc, Index, nullptr, 0);
     std::u16string S(size_t(std::max<LONG>(Bytes, 0)) / 2, u'\0');
-    if (Bytes > 0) EXPECT_EQ(ImmGetCompositionStringW(Imc, Index, S.data(), DWORD(Bytes)), Bytes);
+    if (Bytes > 0) {
+        EXPECT_EQ(ImmGetCompositionStringW(Imc, Index, S.data(), DWORD(Bytes)), Bytes);
+    }
     ImmReleaseContext(Wnd, Imc);
     return S;
 }

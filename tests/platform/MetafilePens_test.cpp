@@ -88,12 +88,16 @@ TEST(MetafilePens, EmfReplaysDashesHatchesAndPatterns) {
     for (int X = 11; X < 68; ++X) {
         bool Edge;
         const bool On = InDash(6, 2, X - 10, Edge);
-        if (!Edge) ASSERT_EQ(At(X, 10), On ? Red : 0xFFFFFF) << "x " << X;
+        if (!Edge) {
+            ASSERT_EQ(At(X, 10), On ? Red : 0xFFFFFF) << "x " << X;
+        }
     }
     for (int Y = 13; Y < 50; ++Y) {
         bool Edge;
         const bool On = InDash(6, 2, 60 + Y - 10, Edge);
-        if (!Edge) ASSERT_EQ(At(70, Y), On ? Red : 0xFFFFFF) << "y " << Y;
+        if (!Edge) {
+            ASSERT_EQ(At(70, Y), On ? Red : 0xFFFFFF) << "y " << Y;
+        }
     }
     EXPECT_EQ(At(5, 10), 0xFFFFFFu) << "flat cap";
     // The dotted line, gaps left white.

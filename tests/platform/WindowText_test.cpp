@@ -190,8 +190,11 @@ TEST(WindowText, CjkAndDrawTextRules) {
             std::u16string Buffer = Caption;
             RECT R{10, 10, 10 + Room, 80};
             DrawTextW(T.Dc, Buffer.data(), int(Buffer.size()), &R, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING);
-            if (Room >= W) EXPECT_EQ(Buffer, Caption);
-            else if (Kept + 3 <= Caption.size()) EXPECT_EQ(Drawn(Buffer), Caption.substr(0, Kept) + u"...");
+            if (Room >= W) {
+                EXPECT_EQ(Buffer, Caption);
+            } else if (Kept + 3 <= Caption.size()) {
+                EXPECT_EQ(Drawn(Buffer), Caption.substr(0, Kept) + u"...");
+            }
         }
 
         // "&" prefixes: the marked letter is underlined, "&&" is one "&".
@@ -213,9 +216,13 @@ TEST(WindowText, CjkAndDrawTextRules) {
         for (size_t I = 0; I < Plain.size(); ++I) {
             const bool P = (Plain[I] & 0xFFFFFF) != kWhite, M = (Marked[I] & 0xFFFFFF) != kWhite,
                        O = (Only[I] & 0xFFFFFF) != kWhite;
-            if (P) EXPECT_TRUE(M) << I;  // the prefix only adds
+            if (P) {
+                EXPECT_TRUE(M) << I;  // the prefix only adds
+            }
             if (M && !P) ++Extra;
-            if (O) EXPECT_TRUE(M) << I;
+            if (O) {
+                EXPECT_TRUE(M) << I;
+            }
         }
         EXPECT_GT(Extra, 0u);
         // The underline sits under the first letter only, below the letters.
@@ -309,8 +316,12 @@ TEST(WindowText, FontHeightsMetricsAndExtents) {
         TEXTMETRICW M;
         ASSERT_TRUE(GetTextMetricsW(T.Dc, &M));
         EXPECT_EQ(M.tmHeight, M.tmAscent + M.tmDescent);
-        if (C.Cell) EXPECT_EQ(M.tmHeight, C.Cell);
-        if (C.Char) EXPECT_EQ(M.tmHeight - M.tmInternalLeading, C.Char);
+        if (C.Cell) {
+            EXPECT_EQ(M.tmHeight, C.Cell);
+        }
+        if (C.Char) {
+            EXPECT_EQ(M.tmHeight - M.tmInternalLeading, C.Char);
+        }
         EXPECT_GT(M.tmAveCharWidth, 0);
         EXPECT_GE(M.tmMaxCharWidth, M.tmAveCharWidth);
         SIZE S, A, B;
@@ -432,7 +443,9 @@ TEST(WindowText, ExtTextOutOptionsAlignmentClipAndOrigin) {
     for (int Y = 0; Y < 120; ++Y)
         for (int X = 0; X < 300; ++X) {
             const TColor C = T.Pixels.GetPixel(X, Y);
-            if (T.Inked(X, Y)) EXPECT_EQ((C >> 8) & 0xFF, (C >> 16) & 0xFF);  // green = blue: a red tint
+            if (T.Inked(X, Y)) {
+                EXPECT_EQ((C >> 8) & 0xFF, (C >> 16) & 0xFF);  // green = blue: a red tint
+            }
             Red = Red || (C & 0xFFFFFF) == 0x0000FF;
         }
     EXPECT_TRUE(Red);

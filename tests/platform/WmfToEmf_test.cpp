@@ -472,7 +472,9 @@ TEST(WmfToEmf, DamagedFilesNeverCrashThePlayback) {
         for (int K = 0; K < Changes; ++K) Bad[22 + Rng() % (Bad.size() - 22)] = char(Rng());
         if (I % 7 == 0) Bad.resize(22 + Rng() % (Bad.size() - 22));
         const std::string Emf = PlayWmfToEmf(Bad);
-        if (!Emf.empty()) EXPECT_TRUE(EnumerateEmf(Emf, [](const TEmfRecord&) { return true; }));
+        if (!Emf.empty()) {
+            EXPECT_TRUE(EnumerateEmf(Emf, [](const TEmfRecord&) { return true; }));
+        }
         TMetafile M;
         M.LoadForConversion(Bad);
     }

@@ -486,7 +486,9 @@ TEST(AnnotationAppearances, SquaresAndCirclesWithoutAppearance) {
         } else {
             EXPECT_NE(Log.find(C.Expected), std::string::npos) << Log;
         }
-        if (C.Unexpected != nullptr) EXPECT_EQ(Log.find(C.Unexpected), std::string::npos) << Log;
+        if (C.Unexpected != nullptr) {
+            EXPECT_EQ(Log.find(C.Unexpected), std::string::npos) << Log;
+        }
     }
 }
 

@@ -448,9 +448,10 @@ inline std::string BrokenCrossReferencePdf(const std::string& Kind = "offsets") 
     for (size_t At = Pdf.find(" n", XRef); At < Trailer; At = Pdf.find(" n", At + 2)) {
         const size_t Row = At - 16;
         const long long Offset = std::stoll(Pdf.substr(Row, 10)) + 5;
-        char Digits[11];
+        // Room for any long long; the row keeps its ten digits.
+        char Digits[24];
         std::snprintf(Digits, sizeof Digits, "%010lld", Offset);
-        Pdf.replace(Row, 10, Digits);
+        Pdf.replace(Row, 10, Digits, 10);
     }
     return Pdf;
 }

@@ -142,7 +142,9 @@ TEST(SoftMask, Populate) {
         EXPECT_EQ(M.SoftmaskType(), C.Type);
         EXPECT_EQ(M.GetBCLength(), C.BCLength);
         EXPECT_EQ(M.GetBCArray(3), 0);
-        if (C.BCLength == 3) EXPECT_EQ(M.GetBCArray(2), 1);
+        if (C.BCLength == 3) {
+            EXPECT_EQ(M.GetBCArray(2), 1);
+        }
         const double X = C.In;
         EXPECT_NEAR(M.GetFunctionValue(std::span<const double>(&X, 1)), C.Out, 1e-9);
         // The renderer library's call-back gives the same.

@@ -855,7 +855,9 @@ TEST(Picasso, GdiPlusPathRules) {
             P.MoveTo(20, 100);
             P.AddLineToPath(180, 100);
             P.StrokePath();
-            if (C.Printing) EXPECT_DOUBLE_EQ(P.LineWidth(), C.Width == 0 ? 1 : C.Width * C.Scale);
+            if (C.Printing) {
+                EXPECT_DOUBLE_EQ(P.LineWidth(), C.Width == 0 ? 1 : C.Width * C.Scale);
+            }
         }
         EXPECT_NEAR(Page.InkInColumn(100, 80, 120), C.Ink, 0.15);
     }
@@ -925,8 +927,12 @@ TEST(Picasso, ClipSnapshots) {
             GpRegion* R = P.GetCurrentClipRegion();
             ASSERT_NE(R, nullptr) << I;
             Seen.push_back(R);
-            if (I == 98) EXPECT_EQ(P.ClipRegionCapacity(), 100u);
-            if (I == 99) EXPECT_EQ(P.ClipRegionCapacity(), 200u);
+            if (I == 98) {
+                EXPECT_EQ(P.ClipRegionCapacity(), 100u);
+            }
+            if (I == 99) {
+                EXPECT_EQ(P.ClipRegionCapacity(), 200u);
+            }
         }
         EXPECT_EQ(P.ClipRegionCount(), 250);
         EXPECT_EQ(P.ClipRegionCapacity(), 300u);

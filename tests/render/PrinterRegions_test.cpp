@@ -23,9 +23,6 @@ namespace {
 
 using rendertest::TPage;
 
-bool operator==(const TKPLRPrinterBBox& A, const TKPLRPrinterBBox& B) {
-    return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
-}
 std::string Show(const TPrinterBBoxArray& L) {
     std::string S;
     for (const auto& B : L)

@@ -660,7 +660,9 @@ TEST(ColorOperators, DeviceAndResourceSpaces) {
         CS->Add("Lab0", Lab);
         P.Resources->Add("ColorSpace", CS);
         TRun Out = RunPage(P);
-        if (C.Canvas) EXPECT_NE(Out.Canvas.find(C.Canvas), std::string::npos) << Out.Canvas;
+        if (C.Canvas) {
+            EXPECT_NE(Out.Canvas.find(C.Canvas), std::string::npos) << Out.Canvas;
+        }
         EXPECT_NE(Out.EPS.find(C.EPS), std::string::npos) << Out.EPS;
     }
 }
@@ -805,7 +807,9 @@ TEST(OptionalContent, MarkedContentAndMembershipDictionaries) {
         TRun Out = RunPage(P, States);
         const bool Stroked = Out.Canvas.find("S#") != std::string::npos;
         EXPECT_EQ(Stroked, C.Drawn) << Out.Canvas;
-        if (!C.Drawn) EXPECT_NE(Out.Canvas.find(" N"), std::string::npos) << Out.Canvas;
+        if (!C.Drawn) {
+            EXPECT_NE(Out.Canvas.find(" N"), std::string::npos) << Out.Canvas;
+        }
         // EPS gets the colour either way, the stroke only when shown.
         EXPECT_NE(Out.EPS.find("[0 setgray]"), std::string::npos);
         EXPECT_EQ(Out.EPS.find("stroke") != std::string::npos, C.Drawn) << Out.EPS;
@@ -1092,8 +1096,9 @@ TEST(FormXObjects, ResourcesNamesAndStartingState) {
         std::string Error;
         TBitmap B = P.Render(&Error);
         EXPECT_EQ(PixelAt(B, 5, 95), C.Want);
-        if (std::string(C.Name) == "self through parent resources")
+        if (std::string(C.Name) == "self through parent resources") {
             EXPECT_NE(Error.find("refers to itself"), std::string::npos);
+        }
     }
 }
 

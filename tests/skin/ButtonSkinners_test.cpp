@@ -434,7 +434,9 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
             B->Png.Bitmap = TBitmap(20, 10, pf24bit);
             B->Png.Bitmap.Canvas().Brush().Color = 0x3366CC;
             B->Png.Bitmap.Canvas().FillRect(RECT{0, 0, 20, 10});
-            if (Picture) EXPECT_TRUE(SetPropByName(S, "PicField", u"PngImage"));
+            if (Picture) {
+                EXPECT_TRUE(SetPropByName(S, "PicField", u"PngImage"));
+            }
             const TBitmap P = Painted(*S, 100, 30);
             // The picture button takes no default look; the glyph path
             // has no glyph here.

@@ -470,7 +470,9 @@ TEST_F(CaptionButtons, MouseActionsMenuHints) {
         vcl::TMessage R2 = Msg(Plain, WM_NCRBUTTONDOWN, HTCAPTION, P);
         Plain->WMNCRButtonDown(R2);
         for (const TSysItem& I : Got)
-            if (I.Tag == SC_MAXIMIZE) EXPECT_FALSE(I.Enabled);
+            if (I.Tag == SC_MAXIMIZE) {
+                EXPECT_FALSE(I.Enabled);
+            }
 
         // An MDI child, and a press off the caption, get no skinned menu.
         Got.clear();
@@ -696,7 +698,9 @@ TEST_F(CaptionButtons, FixedSizeWindowOffersNoMaximise) {
     SF->PopupSysMenu(POINT{10, 10});
     ASSERT_FALSE(Items.empty());
     for (const TSysItem& I : Items)
-        if (I.Tag == SC_MAXIMIZE) EXPECT_FALSE(I.Enabled);
+        if (I.Tag == SC_MAXIMIZE) {
+            EXPECT_FALSE(I.Enabled);
+        }
 }
 
 }  // namespace velmo

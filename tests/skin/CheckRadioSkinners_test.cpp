@@ -514,7 +514,9 @@ TEST_F(CheckRadioSkinners, MessagePath) {
         U->SetChecked(Checked);
         (new TSkinCheckBox(U))->Init(nullptr, Uncounted.get(), nullptr, false);
         const TBitmap Pic = Paint(U);
-        if (!Checked) EXPECT_EQ(CellShown(Pic), 1);
+        if (!Checked) {
+            EXPECT_EQ(CellShown(Pic), 1);
+        }
         auto* V = Add<TPropCheck>(120, 21, true, false, false);
         V->FChecked = Checked;
         (new TSkinRadioButton(V))->Init(nullptr, Uncounted.get(), nullptr, false);

@@ -360,7 +360,9 @@ TEST_F(ContainerSkinners, StatusGroupBox) {
         // in from the sides; the face inside it and above.
         EXPECT_EQ(At(Pic, 100, 5), Shadow);
         // A bare window keeps its own background above the frame.
-        if (G) EXPECT_EQ(At(Pic, 100, 4), Face);
+        if (G) {
+            EXPECT_EQ(At(Pic, 100, 4), Face);
+        }
         EXPECT_EQ(At(Pic, 100, 6), Face);
         EXPECT_EQ(At(Pic, 100, 98), Shadow);
         EXPECT_EQ(At(Pic, 1, 50), Shadow);

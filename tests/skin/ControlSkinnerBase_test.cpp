@@ -582,8 +582,9 @@ TEST_F(ControlSkinnerBase, AttachRouteDetach) {
             // Nothing lands outside the rectangle.
             for (int Y = 0; Y < 34; ++Y)
                 for (int X = 0; X < 64; ++X)
-                    if (X < Rc.left || X >= Rc.right || Y < Rc.top || Y >= Rc.bottom)
+                    if (X < Rc.left || X >= Rc.right || Y < Rc.top || Y >= Rc.bottom) {
                         ASSERT_EQ(D.Pixels.GetPixel(X, Y) & 0xFFFFFF, clWhite) << X << "," << Y;
+                    }
         }
     }
     {

@@ -545,9 +545,10 @@ TEST_F(FormSkinner, DiscoveryTables) {
         for (vcl::TWinControl* Box :
              std::vector<vcl::TWinControl*>{Form.grp1, Form.grp2, Form.grp3, Form.pnl1, Form.dp1})
             for (int I = 0; I < Box->ControlCount(); ++I)
-                if (At.count(Box->Controls(I)))
+                if (At.count(Box->Controls(I))) {
                     EXPECT_LT(At[Box->Controls(I)], At[Box])
                         << Narrow(Box->Controls(I)->Name()) << " in " << Narrow(Box->Name());
+                }
         // A second discovery finds every control served.
         SF->InitControls(&Form);
         EXPECT_EQ(Made.size(), Expected.size());
@@ -746,8 +747,9 @@ TEST_F(FormSkinner, SetUpFromStylesAndSkin) {
         EXPECT_EQ(SF->FormStyle, sfsNormal);
         EXPECT_EQ(SF->Skinstate, 0);
         EXPECT_NE(GetWindowLongW(W, GWL_WNDPROC), Own);
-        if (R.Border == sbsNone)
+        if (R.Border == sbsNone) {
             EXPECT_EQ(SF->bw.left + SF->bw.top + SF->bw.right + SF->bw.bottom, 0);
+        }
         EXPECT_EQ(SF->BtnCount, int(Data->SysBtn.size()));
         delete SF;
         EXPECT_EQ(GetWindowLongW(W, GWL_WNDPROC), Own);

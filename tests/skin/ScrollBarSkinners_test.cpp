@@ -593,7 +593,9 @@ TEST_F(ScrollBarSkinners, DroppedListThumbDrag) {
         const size_t N = Log.Codes.size();
         for (size_t I = 0; I + 2 < N; ++I) {
             EXPECT_EQ(Log.Codes[I].first, SB_THUMBTRACK);
-            if (I > 0) EXPECT_NE(Log.Codes[I].second, Log.Codes[I - 1].second);
+            if (I > 0) {
+                EXPECT_NE(Log.Codes[I].second, Log.Codes[I - 1].second);
+            }
         }
         EXPECT_EQ(Log.Codes[N - 2].first, SB_THUMBPOSITION);
         EXPECT_EQ(Log.Codes[N - 2].second, Log.Codes[N - 3].second);

@@ -199,9 +199,10 @@ TEST(SkinLzh, PartCasesRoundTripDamage) {
             EXPECT_FALSE(Short.Complete) << "cut at " << Cut;
             EXPECT_LT(Short.Data.size(), Data.size());
             // What the bits before the cut give is right.
-            if (Short.Data.size() > 4000)
+            if (Short.Data.size() > 4000) {
                 EXPECT_TRUE(Data.compare(0, Short.Data.size() - 4000, Short.Data, 0,
                                          Short.Data.size() - 4000) == 0);
+            }
         }
         // Without its last byte the stream may still give everything (the
         // missing bits may be zeros), but never more.

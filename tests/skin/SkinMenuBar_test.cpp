@@ -275,8 +275,9 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
             ASSERT_EQ(Seen().Commands.size(), C.Opened.size());
             for (size_t I = 0; I < C.Opened.size(); ++I)
                 EXPECT_EQ(Seen().Commands[I], SF->menu->Buttons[size_t(C.Opened[I])]->mid);
-            if (C.Mode == vcl::bdRightToLeft)
+            if (C.Mode == vcl::bdRightToLeft) {
                 EXPECT_GT(SF->menu->Buttons[0]->bounds.left, SF->menu->Buttons[1]->bounds.left);
+            }
         }
     }
     {

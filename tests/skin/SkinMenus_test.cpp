@@ -624,7 +624,9 @@ TEST(SkinMenus, RuntimeItemsThroughMessages) {
         vcl::TMessage D{WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&Di), 0};
         F.WMDrawItem(D);
         EXPECT_EQ(Forwarded().empty(), Skinned);
-        if (Skinned) EXPECT_EQ(S.TextColorOf(InkOf(Out.Pic(), S.ItemFrame(Iw, Ih, 4))), 11);
+        if (Skinned) {
+            EXPECT_EQ(S.TextColorOf(InkOf(Out.Pic(), S.ItemFrame(Iw, Ih, 4))), 11);
+        }
     }
     F.FForm = nullptr;
     Runtime.SetMenu(nullptr);

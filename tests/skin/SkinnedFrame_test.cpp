@@ -577,8 +577,9 @@ TEST_F(SkinnedFrame, PaintRegion) {
             const std::vector<bool> Want = ExpectedRegion(*SF, S.cx, S.cy);
             EXPECT_EQ(RegionDifferences(H, Want, S.cx, S.cy), "");
             EXPECT_EQ(std::count(Want.begin(), Want.end(), true) == S.cx * S.cy, R.Rectangle);
-            if (R.KeyBottom)
+            if (R.KeyBottom) {
                 EXPECT_FALSE(Want[size_t(S.cy - 1) * size_t(S.cx) + size_t(SF->bw.left)]);
+            }
         }
         for (int P = 1; P <= 4; ++P) Data->border[size_t(P)]->trans = Saved[size_t(P)];
         Data->border[4]->Map.Assign(SavedBottom);

@@ -966,7 +966,9 @@ TEST_F(TabSkinners, PositionsCloseFit) {
         CheckPicture(Adv->Back(), 1);
         // The control paints itself; the skinner only looks after the arrows.
         Painted(Adv->Handle());
-        if (StandIn) EXPECT_EQ(ArrowLog.Wnd, Arrows);
+        if (StandIn) {
+            EXPECT_EQ(ArrowLog.Wnd, Arrows);
+        }
         // Given back: no pictures, the control's own colour.
         S->Unsubclass();
         EXPECT_EQ(Adv->Back(), nullptr);

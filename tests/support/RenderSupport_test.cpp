@@ -482,9 +482,10 @@ TEST_F(RenderCacheTest, DefaultCacheKeepsPeerRendersOutsideTheBuildTree) {
                 << e.path();
         }
     EXPECT_EQ(InPeers, 1);
-    if (fs::exists(Ours))
+    if (fs::exists(Ours)) {
         for (const auto& e : fs::recursive_directory_iterator(Ours))
             EXPECT_NE(e.path().extension(), ".png") << e.path();
+    }
 
     // A clean clone: a new build-tree cache, the same user cache.
     fs::remove_all(Ours);

@@ -241,8 +241,9 @@ TEST(TestSupport, RunIsolatedBatchParallelKeepsTheItemsResults) {
     EXPECT_EQ(Parents.size(), 3u);
     const std::string Heavy = r[8].report.substr(r[8].report.find(' ') + 1);
     for (size_t i = 0; i < 8; ++i)
-        if (r[i].outcome == ChildOutcome::Ok)
+        if (r[i].outcome == ChildOutcome::Ok) {
             EXPECT_NE(r[i].report.substr(r[i].report.find(' ') + 1), Heavy) << "item " << i;
+        }
     EXPECT_TRUE(RunIsolatedBatchParallel(
                     0, [](size_t, std::string&) { return 0; }, 1, 4)
                     .empty());

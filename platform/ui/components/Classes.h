@@ -432,11 +432,11 @@ struct TStoredComponent {
     std::vector<std::pair<std::string, std::u16string>> Properties;
     std::vector<std::pair<std::string, std::span<const uint8_t>>> Binary;
     std::vector<std::pair<std::string, std::vector<TStoredItem>>> Collections;
-    std::function<void(TComponent*)> Assign;
+    std::function<void(TComponent*)> Assign{};
     // Without Create: the registered class that makes the component (see
     // RegisterClass). An entry naming a class nobody registered is skipped
     // and the rest of the table still loads.
-    std::string ClassName;
+    std::string ClassName{};
 };
 
 // --- Class registry ---------------------------------------------------------
