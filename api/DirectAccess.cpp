@@ -162,15 +162,17 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
         }
         const int32_t Gen = Doc.GetGenNum(I);
         TPDFObject* O = Doc.GetObject(I, Scratch.get());
-        if (O == nullptr) {
-            // A null in place of an object the file holds would lose it.
-            if (!Doc.IsChanged(I) && Reader.Lost(I)) {
-                FLastErrorCode = 409;
-                return false;
-            }
-            Writer.AddObject(I, Gen, "null");
-            continue;
+        // Not every number is copied: free numbers, nulls and the old
+        // cross-reference and object streams are left out (the objects of
+        // object streams are written on their own below, and the new table
+        // lists what is written). A null in place of an object the file
+        // holds would lose it: no file then.
+        const TSmartRewrite Use = Doc.RewriteOf(I, O);
+        if (Use == rwLost) {
+            FLastErrorCode = 409;
+            return false;
         }
+        if (Use == rwLeaveOut) continue;
         if (Encrypted && I != EncryptNum && Reader.IsCompact(I) && !ObjAs<TPDFStream>(O))
             Info.CryptObject(O, I, Gen);
         Writer.AddObject(I, Gen, O->Output());

@@ -30,7 +30,7 @@
 
 namespace velmo {
 
-using filetools::ObjectText;
+using filetools::CopiesObject;
 using filetools::TLostObject;
 using filetools::TOpenedFile;
 using filetools::TScratch;
@@ -182,7 +182,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t I = 1; I <= N1; ++I) {
             SubProgress(Percent(I, N1));
             TPDFObject* O = DocA.GetObject(I, Scratch.Next());
-            Writer.AddObject(I, DocA.GetGenNum(I), ObjectText(O, *A.Reader, I));
+            if (CopiesObject(DocA, I, O)) Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
         }
         SubProgress(100);
         const int32_t N2 = DocB.ObjectCount();
@@ -193,13 +193,14 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t J = 1; J <= N2; ++J) {
             SubProgress(Percent(J, N2));
             TPDFObject* O = DocB.GetObject(J, Scratch.Next());
-            if (O) O->ShiftIndRef(N1);
-            Writer.AddObject(J + N1, DocB.GetGenNum(J), ObjectText(O, *B.Reader, J));
+            if (!CopiesObject(DocB, J, O)) continue;
+            O->ShiftIndRef(N1);
+            Writer.AddObject(J + N1, DocB.GetGenNum(J), O->Output());
         }
         SubProgress(100);
-        TPDFDictionary* Trailer = A.Reader->TrailerDict();
-        Trailer->Add("Size", Trailer->Owner()->NewNumeric(static_cast<double>(N1) + N2 + 1));
-        Writer.AddTrailer(Trailer, 0, false, 0);
+        // One table from object 0, the numbers left out free in it, and
+        // /Size after the highest number written.
+        Writer.AddTrailer(A.Reader->TrailerDict(), 0, true, 0);
     } catch (const TLostObject&) {
         FLastErrorCode = 409;
         return 0;
@@ -508,10 +509,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         TScratch Scratch;
         for (int32_t I = 1; I <= BaseCount; ++I) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
-            if (O == nullptr) {
-                if (!BaseDoc.IsChanged(I) && Base.Reader->Lost(I)) throw TLostObject{};
-                continue;
-            }
+            if (!CopiesObject(BaseDoc, I, O)) continue;
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");
             ApplyPatches(Patches, I, O);
             Writer.AddObject(I, BaseDoc.GetGenNum(I), O->Output());
@@ -545,13 +543,12 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             for (int32_t J = 1; J <= Count; ++J) {
                 SubProgress(Percent(J, Count));
                 TPDFObject* O = Doc.GetObject(J, Scratch.Next());
-                const bool Dropped = ObjAs<TPDFDictionary>(O) &&
-                                     (TypeIs(O, "StructTreeRoot") || TypeIs(O, "StructElem"));
-                if (O == nullptr && !Doc.IsChanged(J) && F.Reader->Lost(J)) throw TLostObject{};
-                if (O == nullptr || Dropped) {
-                    Writer.AddObject(J + N, Doc.GetGenNum(J), "null");
+                // The structure tree goes with the catalog entry that held
+                // it: its objects are left free like empty numbers.
+                if (!CopiesObject(Doc, J, O) ||
+                    (ObjAs<TPDFDictionary>(O) &&
+                     (TypeIs(O, "StructTreeRoot") || TypeIs(O, "StructElem"))))
                     continue;
-                }
                 O->ShiftIndRef(N);
                 ApplyPatches(Patches, J + N, O);
                 Writer.AddObject(J + N, Doc.GetGenNum(J), O->Output());
@@ -559,9 +556,9 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             N += Count;
         }
         Base.Reader->FixTrailer();
-        TPDFDictionary* Trailer = Base.Reader->TrailerDict();
-        Trailer->Add("Size", Trailer->Owner()->NewNumeric(static_cast<double>(N) + 1));
-        Writer.AddTrailer(Trailer, 0, false, 0);
+        // One table from object 0, the numbers left out free in it, and
+        // /Size after the highest number written.
+        Writer.AddTrailer(Base.Reader->TrailerDict(), 0, true, 0);
     };
     const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
         try {

@@ -314,15 +314,14 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
             SubProgress(static_cast<int32_t>(int64_t{K} * 100 / E));
             const int32_t Old = Doc.GetExtractObjectNumber(K);
             TPDFObject* O = Doc.GetObject(Old, Scratch.Next());
-            if (O == nullptr) {
-                // No null where the file holds an object: no file at all.
-                if (!Doc.IsChanged(Old) && Reader.Lost(Old)) {
-                    FLastErrorCode = 409;
-                    return false;
-                }
-                Writer.AddObject(K, 0, "null");
-                continue;
+            // No null where the file holds an object: no file at all. A
+            // number that holds nothing stays a free entry of the new table.
+            const TSmartRewrite Use = Doc.RewriteOf(Old, O);
+            if (Use == rwLost) {
+                FLastErrorCode = 409;
+                return false;
             }
+            if (Use == rwLeaveOut) continue;
             // The key of an object depends on its number: deciphered under
             // the old one, enciphered under the new. Objects read from object
             // streams come in clear; the encryption dictionary is never

@@ -76,12 +76,15 @@ private:
 // read: the output is dropped rather than written with a null in its place.
 struct TLostObject {};
 
-// The text of object Num as read (O), "null" for a number that holds
-// nothing; raises TLostObject for one that cannot be read.
-inline std::string ObjectText(TPDFObject* O, TSmartPDFReader& Reader, int32_t Num) {
-    if (O) return O->Output();
-    if (Reader.Lost(Num)) throw TLostObject{};
-    return "null";
+// Whether a copy of Doc's objects writes object Num, read as O through
+// Doc: not a number that holds nothing (left a free entry of the new table
+// rather than a "null" object) nor one of the file's own cross-reference
+// or object streams, which describe the old file's layout. Raises
+// TLostObject for an object the file holds that cannot be read.
+inline bool CopiesObject(TSmartPDFDocument& Doc, int32_t Num, const TPDFObject* O) {
+    const TSmartRewrite Use = Doc.RewriteOf(Num, O);
+    if (Use == rwLost) throw TLostObject{};
+    return Use == rwWrite;
 }
 
 // How writing a file through a temporary file ended.

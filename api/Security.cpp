@@ -253,37 +253,49 @@ std::u16string TVelmoPDFImpl::GetEncryptionFingerprint() {
 namespace security_ops {
 
 // Every object of the reader written onto the writer under its own number,
-// enciphered or deciphered by Info; numbers that hold nothing become
-// "null". Objects read from object streams are already plain: they are
-// deciphered no further, but enciphered like all others since they are
-// written as top-level objects. SkipNum (the old encryption dictionary) is
-// never deciphered. False when an object the file holds cannot be read.
-bool WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter& Writer,
-                  bool Encrypting, int32_t SkipNum, const std::function<void(int32_t)>& Progress) {
+// enciphered or deciphered by Info. Objects read from object streams are
+// already plain: they are deciphered no further, but enciphered like all
+// others since they are written as top-level objects.
+//
+// Unlike a copy of every object number, what the reader's rewrite rule
+// leaves out is not written: free and unlisted numbers and nulls (a free
+// entry of the new table says as much), and the old cross-reference and
+// object streams. Those describe offsets of the old file, and a
+// cross-reference stream may hold the old /Encrypt with its password
+// hashes. SkipNum (the old encryption dictionary, when decrypting) is left
+// out too: nothing refers to it any more. Returns the highest number
+// written (0 when none), or -1 when an object the file holds cannot be
+// read.
+int32_t WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWriter& Writer,
+                     bool Encrypting, int32_t SkipNum,
+                     const std::function<void(int32_t)>& Progress) {
     const int32_t Count = Reader.ObjectCount();
     auto Scratch = std::make_unique<TPDFStructure>();
     int32_t InScratch = 0;
+    int32_t Highest = 0;
     for (int32_t I = 1; I <= Count; ++I) {
         Progress(static_cast<int32_t>(static_cast<int64_t>(I) * 100 / Count));
+        if (I == SkipNum) continue;
         if (++InScratch > kScratchObjects) {
             Scratch = std::make_unique<TPDFStructure>();
             InScratch = 1;
         }
         const int32_t Gen = Reader.GetGenNum(I);
         TPDFObject* O = Reader.GetObject(I, Scratch.get());
-        if (O == nullptr) {
-            if (Reader.Lost(I)) return false;
-            Writer.AddObject(I, Gen, "null");
-            continue;
+        switch (Reader.RewriteOf(I, O)) {
+            case rwLost: return -1;
+            case rwLeaveOut: continue;
+            case rwWrite: break;
         }
         if (Encrypting)
             Info.CryptObject(O, I, Gen);
-        else if (I != SkipNum && !Reader.IsCompact(I))
+        else if (!Reader.IsCompact(I))
             Info.DecryptObject(O, I, Gen);
         Writer.AddObject(I, Gen, O->Output());
+        Highest = I;
     }
     Progress(100);
-    return true;
+    return Highest;
 }
 
 }  // namespace security_ops
@@ -322,13 +334,20 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
             Writer.New(Strength == 2 ? "1.6" : Strength >= 3 ? "1.7" : "1.4");
             FSubProgressScale = 1.0;
             FSubProgressOffset = 0;
-            if (!WriteObjects(Reader, Info, Writer, true, 0,
-                              [this](int32_t P) { SubProgress(P); })) {
+            const int32_t Highest =
+                WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
+            if (Highest < 0) {
                 FLastErrorCode = 409;
                 return false;
             }
-            Writer.AddObject(N + 1, 0, EncryptDict->Output());
-            Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
+            // The dictionary takes the number after the last object written,
+            // so that free numbers above it (or the old cross-reference
+            // stream's) do not lengthen the table.
+            const int32_t EncryptNum = Highest + 1;
+            TPDFDictionary* Trailer = Reader.TrailerDict();
+            Trailer->Add("Encrypt", Trailer->Owner()->NewIndirectRef(EncryptNum, 0));
+            Writer.AddObject(EncryptNum, 0, EncryptDict->Output());
+            Writer.AddTrailer(Trailer, 0, true, 0);
             return true;
         });
         if (Written != 1) return 0;
@@ -364,8 +383,8 @@ int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
             Writer.New("1.4");
             FSubProgressScale = 1.0;
             FSubProgressOffset = 0;
-            if (!WriteObjects(Reader, Info, Writer, false, EncryptNum,
-                              [this](int32_t P) { SubProgress(P); })) {
+            if (WriteObjects(Reader, Info, Writer, false, EncryptNum,
+                             [this](int32_t P) { SubProgress(P); }) < 0) {
                 FLastErrorCode = 409;
                 return false;
             }

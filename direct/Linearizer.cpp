@@ -313,16 +313,15 @@ void TKPLLinearizer::ListObjects() {
             o = nullptr;
         }
         use.Parsed(o);
-        if (!o && FReader->Lost(num)) FLostObject = true;
-        if (!o || ObjAs<TPDFNull>(o)) continue;
+        // Nulls, and the cross-reference and object streams of the source's
+        // layout (not of its content), are left out.
+        const TSmartRewrite rewrite = FReader->RewriteOf(num, o);
+        if (rewrite == rwLost) FLostObject = true;
+        if (rewrite != rwWrite) continue;
         TObjInfo info;
         info.Num = num;
         TPDFDictionary* d = ObjAs<TPDFDictionary>(o);
-        if (auto* s = ObjAs<TPDFStream>(o)) {
-            // Cross-reference and object streams belong to the source's
-            // layout, not to its content.
-            const std::string type = s->Dictionary() ? s->Dictionary()->DictType() : std::string();
-            if (type == "XRef" || type == "ObjStm") continue;
+        if (ObjAs<TPDFStream>(o)) {
             info.Flags |= fStream;
         } else if (d) {
             info.Flags |= fDict;

@@ -99,7 +99,10 @@ int32_t TSmartPDFDocument::GetGenNum(int32_t ObjectNumber) const {
 }
 
 int32_t TSmartPDFDocument::ObjectCount() const {
-    return std::max(FReader.ObjectCount(), FMaxNewObjNum);
+    // New objects take the numbers after the last one in use: a file whose
+    // /Size runs far beyond its objects would otherwise give them numbers
+    // that a whole rewrite's table must reach with a free entry apiece.
+    return std::max(FReader.LastUsedNumber(), FMaxNewObjNum);
 }
 
 int32_t TSmartPDFDocument::LSObjectCount() const { return FLocalStructure->ObjectCount(); }
@@ -133,6 +136,13 @@ bool TSmartPDFDocument::IsChanged(int32_t ObjNum) const { return FNewObjIndex.co
 TPDFObject* TSmartPDFDocument::ChangedObject(int32_t ObjNum) const {
     auto it = FNewObjIndex.find(ObjNum);
     return it == FNewObjIndex.end() ? nullptr : FNewObjects[it->second];
+}
+
+TSmartRewrite TSmartPDFDocument::RewriteOf(int32_t ObjNum, const TPDFObject* Parsed) {
+    if (FDroppedEncryptNum != 0 && ObjNum == FDroppedEncryptNum && !IsChanged(ObjNum))
+        return rwLeaveOut;
+    const TSmartRewrite r = FReader.RewriteOf(ObjNum, Parsed);
+    return r == rwLost && IsChanged(ObjNum) ? rwLeaveOut : r;
 }
 
 TPDFObject* TSmartPDFDocument::FindObject(TPDFIndRef* Ref) {

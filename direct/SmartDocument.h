@@ -47,6 +47,7 @@ class TBitmap;
 class TVelmoPDFStringList;
 class TStream;
 class TSmartPDFReader;
+enum TSmartRewrite : uint8_t;
 class TSmartPDFInfo;
 class TSmartPDFWriter;
 struct TGDIPlusSettings;
@@ -79,7 +80,8 @@ public:
     // parse into Structure, or its cached object when Structure is nil.
     TPDFObject* GetObject(int32_t ObjectNumber, TPDFStructure* Structure);
     int32_t GetGenNum(int32_t ObjectNumber) const;
-    // The larger of the reader's count and the highest number changed.
+    // The larger of the highest number the file uses (free numbers at the
+    // top of its table not counted) and the highest number changed.
     int32_t ObjectCount() const;
     int32_t LSObjectCount() const;
     std::string Status() const;
@@ -94,6 +96,11 @@ public:
     bool IsChanged(int32_t ObjNum) const;
     TPDFObject* ChangedObject(int32_t ObjNum) const;
     int32_t ChangedCount() const { return static_cast<int32_t>(FNewObjNums.size()); }
+    // What a rewrite of the whole file does with number ObjNum, read as
+    // Parsed through GetObject: the reader's rule (TSmartPDFReader::
+    // RewriteOf), except that a changed object is never lost, and that the
+    // encryption dictionary PartialDecrypt took out of use is left out.
+    TSmartRewrite RewriteOf(int32_t ObjNum, const TPDFObject* Parsed);
     // The reader's cached object, changes ignored.
     TPDFObject* FindObject(TPDFIndRef* Ref);
     // GetObject(Ref's number, nil): changes seen. While a text, image or
@@ -498,6 +505,8 @@ private:
     std::vector<int32_t> FNewObjNums;
     std::unordered_map<int32_t, size_t> FNewObjIndex;
     int32_t FMaxNewObjNum = 0;
+    // The encryption dictionary of a file PartialDecrypt deciphered.
+    int32_t FDroppedEncryptNum = 0;
     TSmartPDFInfo* FSmartInfo = nullptr;
     TPDFDictionary* FLastPageNode = nullptr;
     TPDFIndRef* FLastPageNodeRef = nullptr;

@@ -78,6 +78,11 @@ void TSmartPDFReader::LoadStructure() {
     else
         FErrorCode = header ? ecBadTrailer : ecBadHeader;
     FIsEncrypted = FTrailerDict && FTrailerDict->FindIndexByKeyName("Encrypt") >= 0;
+    FLastUsed = ObjectCount();
+    for (; FLastUsed >= 1; --FLastUsed) {
+        const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(FLastUsed)];
+        if (e.O != FLastUsed || e.T != 'f' || e.G >= 65535) break;
+    }
 }
 
 bool TSmartPDFReader::CheckHeader() {
@@ -361,6 +366,35 @@ bool TSmartPDFReader::Lost(int32_t ObjNum) {
     // An entry that names no object anywhere in the file held nothing.
     if (e->T != 'n' || e->N <= 0) return false;
     return RawPosition(ObjNum, e->G) >= 0;
+}
+
+bool TSmartPDFReader::IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed) {
+    const auto* st = ObjAs<TPDFStream>(Parsed);
+    const TPDFDictionary* d = st ? st->Dictionary() : nullptr;
+    if (!d) return false;
+    const auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
+    if (type) return type->Name() == "XRef" || type->Name() == "ObjStm";
+    // Writers leave the type out of object streams; the reader reads such a
+    // stream by its /N and /First when a row sends it there, so the same
+    // test tells one apart from a content stream.
+    if (!ObjAs<TPDFNumeric>(d->FindValueByKeyName("N", false)) ||
+        !ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false)))
+        return false;
+    if (!FObjStmNumsBuilt) {
+        FObjStmNumsBuilt = true;
+        for (const TPDFXRefEntry& e : XRefEntries)
+            if (e.T == 'c' && e.N >= 1 && e.N <= INT32_MAX)
+                FObjStmNums.push_back(static_cast<int32_t>(e.N));
+        std::sort(FObjStmNums.begin(), FObjStmNums.end());
+        FObjStmNums.erase(std::unique(FObjStmNums.begin(), FObjStmNums.end()), FObjStmNums.end());
+    }
+    return std::binary_search(FObjStmNums.begin(), FObjStmNums.end(), ObjNum);
+}
+
+TSmartRewrite TSmartPDFReader::RewriteOf(int32_t ObjNum, const TPDFObject* Parsed) {
+    if (!Parsed) return Lost(ObjNum) ? rwLost : rwLeaveOut;
+    if (ObjAs<TPDFNull>(Parsed) || IsStructureObject(ObjNum, Parsed)) return rwLeaveOut;
+    return rwWrite;
 }
 
 void TSmartPDFReader::AddUnlisted() {

@@ -26,6 +26,10 @@ class TPDFStream;
 
 enum TSmartPDFErrorCode : uint8_t { ecNone, ecBadHeader, ecBadTrailer };
 
+// What a rewrite of a whole file does with one object number
+// (TSmartPDFReader::RewriteOf).
+enum TSmartRewrite : uint8_t { rwWrite, rwLeaveOut, rwLost };
+
 class TSmartPDFReader;
 using TObjStreamDecryptEvent = std::function<void(int32_t ObjNum, TPDFStream* Stream)>;
 using TSmartPDFReaderEvent = std::function<void(TSmartPDFReader* Sender)>;
@@ -69,6 +73,10 @@ public:
     void FixTrailer();
 
     int32_t ObjectCount() const { return static_cast<int32_t>(XRefEntries.size()) - 1; }
+    // The highest number the table does not list as free: a run of free
+    // rows at the top of the table (a /Size far beyond the objects) is not
+    // counted, unless a row's generation forbids reusing its number.
+    int32_t LastUsedNumber() const { return FLastUsed; }
     const std::string& Version() const { return FVersion; }
     TPDFDictionary* TrailerDict() const { return FTrailerDict; }
     TPDFDictionary* PreviousTrailer() const {
@@ -90,6 +98,27 @@ public:
     // its text does not parse. A writer that meets one must not put a null
     // in its place. Asked after a read gave nothing.
     bool Lost(int32_t ObjNum);
+    // What a rewrite of the whole file does with object number ObjNum,
+    // given what reading it gave (Parsed; nil when nothing):
+    //   rwWrite:    an object of the document, written under its number.
+    //   rwLeaveOut: nothing to write. A number listed as free or not listed
+    //               at all, an object that is null, or one of the file's own
+    //               structure objects (IsStructureObject). It becomes a free
+    //               entry of the new table; no "null" object takes its place,
+    //               which would grow a file of a large /Size with few objects
+    //               by a null per number.
+    //   rwLost:     the file holds an object there that cannot be read; the
+    //               rewrite fails rather than lose it.
+    TSmartRewrite RewriteOf(int32_t ObjNum, const TPDFObject* Parsed);
+    // One of the file's own structure objects that the cross-reference
+    // section of a rewrite replaces: a cross-reference stream, or an object
+    // stream (a stream typed /ObjStm, or one without a type that holds /N
+    // and /First and that a row of the table names as an object stream).
+    // A rewrite writes the objects of object streams on their own, so these
+    // describe offsets of the old file only; a cross-reference stream is
+    // never enciphered and may hold the old /Encrypt, so it must not be
+    // carried into a decrypted or newly encrypted file either.
+    bool IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed);
     // A catalog that leads to no page tree: the number of the file's page
     // tree root found among its objects, 0 when there is none.
     int32_t FindPagesNode();
@@ -187,6 +216,10 @@ private:
     bool FOffsetsRepaired = false;
     bool FDamagedRows = false;
     bool FRawBuilt = false;
+    int32_t FLastUsed = 0;  // LastUsedNumber, found once the table is read
+    // The object streams the table's rows name, sorted; made on first use.
+    std::vector<int32_t> FObjStmNums;
+    bool FObjStmNumsBuilt = false;
     // (number << 32 | generation) and where the last such header stands,
     // sorted by key; and every header position found, sorted.
     std::vector<std::pair<uint64_t, int64_t>> FRawIndex;

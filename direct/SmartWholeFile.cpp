@@ -309,18 +309,18 @@ void TSmartPDFDocument::PartialDecrypt() {
     for (int32_t num = 1; num <= count; ++num) {
         if (num == encryptNum) continue;  // its strings were never enciphered
         TPDFObject* o = FReader.GetCachedObject(num);
-        if (!o) continue;
-        // A cross-reference stream is never enciphered and belongs to the
-        // old file's structure: it is not written again.
-        if (auto* st = ObjAs<TPDFStream>(o);
-            st && st->Dictionary() &&
-            IsNamed(st->Dictionary()->FindValueByKeyName("Type", false), "XRef"))
-            continue;
+        // Cross-reference and object streams belong to the old file's
+        // structure: a whole rewrite leaves them out, and a cross-reference
+        // stream was never enciphered.
+        if (!o || FReader.IsStructureObject(num, o)) continue;
         // Objects of an object stream came deciphered with their stream.
         if (!FReader.IsCompact(num)) FSmartInfo->DecryptObject(o, num, FReader.GetGenNum(num));
         UpdateObject(num, o);
     }
     if (TPDFDictionary* t = FReader.TrailerDict()) t->DeleteEntryByKeyName("Encrypt");
+    // Nothing refers to the old encryption dictionary now, and it holds the
+    // password hashes: a rewrite leaves it out.
+    FDroppedEncryptNum = encryptNum;
 }
 
 void TSmartPDFDocument::SetFileID() {

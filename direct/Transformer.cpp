@@ -30,15 +30,6 @@ bool StreamTyped(TPDFObject* Obj, std::string_view Type) {
     return t && t->Name() == Type;
 }
 
-// Cross-reference and object streams describe where the input kept its
-// objects. The output lists every object in a table of its own and writes
-// the objects of object streams one by one, so these are not carried over:
-// copied, they would describe another file (and a cross-reference stream is
-// never enciphered, so it cannot be keyed again like the rest).
-bool IsLayoutStream(TPDFObject* Obj) {
-    return StreamTyped(Obj, "XRef") || StreamTyped(Obj, "ObjStm");
-}
-
 }  // namespace transformer_helpers
 
 TVelmoPDFTransformer::TVelmoPDFTransformer() = default;
@@ -132,11 +123,21 @@ void TVelmoPDFTransformer::BuildMapping() {
     FLostObject = false;
     TPDFStructure scratch;
     for (int32_t num = 1; num <= count; ++num) {
+        // Cross-reference and object streams describe where the input kept
+        // its objects; the output lists every object in a table of its own
+        // and writes the objects of object streams one by one, so they are
+        // not carried over (nor are free numbers and nulls).
         TPDFObject* obj = FReader->GetObject(num, &scratch);
-        if (obj && !transformer_helpers::IsLayoutStream(obj))
-            FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
-        else if (!obj && FReader->Lost(num))
-            FLostObject = true;
+        switch (FReader->RewriteOf(num, obj)) {
+            case rwWrite:
+                FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
+                break;
+            case rwLost:
+                FLostObject = true;
+                break;
+            case rwLeaveOut:
+                break;
+        }
         scratch.Clear();
     }
 }

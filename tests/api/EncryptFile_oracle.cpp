@@ -7,7 +7,17 @@
 // with each of its handlers decrypt into files qpdf reads as unencrypted
 // with the same pages and title; a wrong password leaves no output. A
 // document encrypted in memory and saved shows the strength chosen.
+//
+// Decrypted outputs of encrypted files with object streams (the encryption
+// dictionary referred to from, or written directly into, the cross-reference
+// stream's dictionary; an update appended after them) hold no /Encrypt and
+// none of the input's cross-reference or object streams, only its objects;
+// whole rewrites of an object-stream file do not copy its object streams;
+// and a small file whose /Size is 100000, nearly all of it free, stays small
+// through every rewrite.
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <filesystem>
 #include <map>
@@ -262,6 +272,292 @@ TEST(oracle, encrypt_file) {
         EXPECT_EQ(m["print low resolution"], "allowed") << d.Strength;
         EXPECT_EQ(m["modify other"], "not allowed") << d.Strength;
         EXPECT_EQ(CheckProblems(out, "ow"), "") << d.Strength;
+    }
+}
+
+// qpdf's view of every object a file lists.
+struct TObjectView {
+    std::string error;                // empty when qpdf read the file
+    int content = 0;                  // objects that are none of the below
+    int nulls = 0;                    // objects that are null
+    std::vector<std::string> layout;  // cross-reference and object streams
+    bool encryptKey = false;          // an /Encrypt key in an object or the trailer
+};
+
+TObjectView QpdfObjects(const fs::path& File, const std::string& Password) {
+    TObjectView V;
+    const auto R = Qpdf({"--json=2", "--json-key=qpdf", "--json-stream-data=none"}, Password, File);
+    vpltest::JsonValue J;
+    const vpltest::JsonValue* Q = nullptr;
+    if (R.exitCode != 0 || !vpltest::ParseJson(R.out, J) || !(Q = J.Get("qpdf")) || !Q->IsArray() ||
+        Q->items.size() < 2) {
+        V.error = "exit " + std::to_string(R.exitCode) + ": " + vpltest::OneLine(R.err, 300);
+        return V;
+    }
+    const vpltest::JsonValue& Objs = Q->items[1];
+    const vpltest::JsonValue* T = Objs.Get("trailer");
+    const vpltest::JsonValue* TV = T ? T->Get("value") : nullptr;
+    // The encryption dictionary, when it is an object of its own.
+    const std::string EncryptRef = TV ? TV->Text("/Encrypt") : std::string();
+    for (const auto& [Name, O] : Objs.members) {
+        if (Name.rfind("obj:", 0) != 0) continue;
+        const vpltest::JsonValue* Value = O.Get("value");
+        const vpltest::JsonValue* Stream = O.Get("stream");
+        const vpltest::JsonValue* Dict = Stream ? Stream->Get("dict") : Value;
+        const std::string Type = Dict ? Dict->Text("/Type") : std::string();
+        if (Type == "/ObjStm" || Type == "/XRef")
+            V.layout.push_back(Name + " " + Type);
+        else if (Value && Value->kind == vpltest::JsonValue::Null)
+            ++V.nulls;
+        else if (Name != "obj:" + EncryptRef)
+            ++V.content;
+    }
+    V.encryptKey = R.out.find("\"/Encrypt\"") != std::string::npos;
+    return V;
+}
+
+std::string PageText(const fs::path& File, const std::string& Password) {
+    std::vector<std::string> Args = {"pdftotext"};
+    if (!Password.empty()) Args.insert(Args.end(), {"-upw", Password});
+    Args.insert(Args.end(), {File.string(), "-"});
+    const auto R = vpltest::RunCommand(Args, 120);
+    return R.exitCode == 0 ? R.out : "pdftotext exit " + std::to_string(R.exitCode);
+}
+
+// Three pages of text in Helvetica with an information dictionary.
+std::string TextFile() {
+    std::vector<std::string> Bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 10 0 R >> >> >>",
+        "<< /Title " + kTitleHex + " /Producer (test) >>"};
+    const char* Texts[] = {"first page", "second (page)", "third page"};
+    for (int P = 0; P < 3; ++P) {
+        Bodies.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + 2 * P) +
+                         " 0 R >>");
+        Bodies.push_back(
+            datest::StreamBody("", std::string("BT /F1 24 Tf 72 700 Td (") + Texts[P] + ") Tj ET"));
+    }
+    Bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return datest::ClassicFile(Bodies, {.TrailerExtra = " /Info 3 0 R"});
+}
+
+// Takes the encryption dictionary of a file qpdf wrote with a cross-reference
+// stream out of its object and writes it directly into the stream's
+// dictionary; the object it leaves is null, padded to its old length.
+std::string EncryptDictInXRefStream(std::string Pdf) {
+    const size_t Key = Pdf.rfind("/Encrypt ");
+    if (Key == std::string::npos) return {};
+    const size_t RefEnd = Pdf.find(" R", Key);
+    const std::string Ref = Pdf.substr(Key + 9, RefEnd + 2 - (Key + 9));  // "8 0 R"
+    const std::string Head = "\n" + Ref.substr(0, Ref.size() - 1) + "obj\n";
+    const size_t Obj = Pdf.find(Head);
+    if (Obj == std::string::npos || Obj > Key) return {};
+    const size_t Body = Obj + Head.size();
+    const size_t End = Pdf.find("\nendobj", Body);
+    const std::string Dict = Pdf.substr(Body, End - Body);
+    Pdf.replace(Body, Dict.size(), "null" + std::string(Dict.size() - 4, ' '));
+    // The stream's dictionary is the last thing before startxref: what
+    // follows its data moves, the objects' offsets do not.
+    Pdf.replace(Key, RefEnd + 2 - Key, "/Encrypt " + Dict);
+    return Pdf;
+}
+
+// A small file whose /Size is 100000: five objects, then a compressed
+// cross-reference stream that lists every other number free (Stream), or a
+// classic table that lists only the five.
+std::string SparseFile(bool Stream) {
+    const std::string Content = "BT /F1 24 Tf 72 700 Td (sparse page) Tj ET";
+    const std::vector<std::string> Bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        datest::StreamBody("", Content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string S = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> Offsets;
+    for (size_t I = 0; I < Bodies.size(); ++I) {
+        Offsets.push_back(S.size());
+        S += datest::Obj(static_cast<int>(I + 1), Bodies[I]);
+    }
+    const size_t XRef = S.size();
+    constexpr int kSize = 100000;
+    if (!Stream) {
+        S += "xref\n0 6\n" + datest::Row(0, 65535, 'f');
+        for (size_t O : Offsets) S += datest::Row(static_cast<int64_t>(O), 0, 'n');
+        S += "trailer\n<< /Size " + std::to_string(kSize) + " /Root 1 0 R >>\nstartxref\n" +
+             std::to_string(XRef) + "\n%%EOF\n";
+        return S;
+    }
+    std::string Rows(static_cast<size_t>(kSize) * 7, '\0');
+    auto Row = [&](int Num, int Type, uint32_t Field, uint16_t Gen) {
+        char* R = &Rows[static_cast<size_t>(Num) * 7];
+        R[0] = static_cast<char>(Type);
+        for (int K = 0; K < 4; ++K) R[1 + K] = static_cast<char>((Field >> (24 - 8 * K)) & 0xFF);
+        R[5] = static_cast<char>(Gen >> 8);
+        R[6] = static_cast<char>(Gen & 0xFF);
+    };
+    Row(0, 0, 0, 65535);
+    for (size_t I = 0; I < Offsets.size(); ++I)
+        Row(static_cast<int>(I + 1), 1, static_cast<uint32_t>(Offsets[I]), 0);
+    Row(6, 1, static_cast<uint32_t>(XRef), 0);
+    uLongf Packed = compressBound(static_cast<uLong>(Rows.size()));
+    std::string Data(Packed, '\0');
+    compress2(reinterpret_cast<Bytef*>(Data.data()), &Packed,
+              reinterpret_cast<const Bytef*>(Rows.data()), static_cast<uLong>(Rows.size()), 9);
+    Data.resize(Packed);
+    S += datest::Obj(6, datest::StreamBody("/Type /XRef /Size " + std::to_string(kSize) +
+                                               " /W [1 4 2] /Filter /FlateDecode /Root 1 0 R",
+                                           Data));
+    S += "startxref\n" + std::to_string(XRef) + "\n%%EOF\n";
+    return S;
+}
+
+TEST(oracle, decrypted_outputs) {
+    for (const char* Tool : {"qpdf", "pdftotext"}) VPL_REQUIRE_TOOL(Tool);
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "plain.pdf", TextFile());
+    const std::string Text = PageText(dir / "plain.pdf", "");
+    ASSERT_NE(Text.find("second (page)"), std::string::npos) << Text;
+    ASSERT_EQ(vpltest::RunCommand({"qpdf", "--object-streams=generate", "--min-version=1.5",
+                                   (dir / "plain.pdf").string(), (dir / "objstm.pdf").string()})
+                  .exitCode,
+              0);
+
+    // Encrypted inputs with object streams and a cross-reference stream.
+    auto QpdfEncrypt = [&](const std::string& Name, std::vector<std::string> Args) {
+        std::vector<std::string> Argv = {"qpdf", "--object-streams=generate"};
+        Argv.insert(Argv.end(), Args.begin(), Args.end());
+        Argv.insert(Argv.end(), {(dir / "plain.pdf").string(), (dir / Name).string()});
+        return vpltest::RunCommand(Argv).exitCode;
+    };
+    ASSERT_EQ(QpdfEncrypt("aes256.pdf", {"--encrypt", "us", "ow", "256", "--"}), 0);
+    ASSERT_EQ(QpdfEncrypt("rc4.pdf", {"--allow-weak-crypto", "--encrypt", "us", "ow", "128",
+                                      "--use-aes=n", "--"}),
+              0);
+    const std::string Inline = EncryptDictInXRefStream(vpltest::ReadFile(dir / "aes256.pdf"));
+    ASSERT_FALSE(Inline.empty());
+    vpltest::WriteFile(dir / "inline.pdf", Inline);
+    // An update appended: the first revision's cross-reference stream, with
+    // its /Encrypt, stays listed as an object of the file.
+    fs::copy_file(dir / "aes256.pdf", dir / "updated.pdf");
+    {
+        TVelmoPDF lib;
+        const int32_t H = lib.DAOpenFile(Wide(dir / "updated.pdf"), u"us");
+        ASSERT_NE(H, 0);
+        ASSERT_EQ(lib.DASetInformation(H, u"Subject", u"appended"), 1);
+        ASSERT_EQ(lib.DAAppendFile(H), 1);
+    }
+    // Our own encryption of the object-stream file, with its structure.
+    {
+        TVelmoPDF lib;
+        ASSERT_EQ(lib.EncryptFile(Wide(dir / "objstm.pdf"), Wide(dir / "ours.pdf"), u"ow", u"us", 3,
+                                  lib.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)),
+                  1)
+            << lib.LastErrorCode();
+        const TObjectView V = QpdfObjects(dir / "ours.pdf", "us");
+        EXPECT_EQ(V.error, "");
+        EXPECT_EQ(V.layout, std::vector<std::string>{});
+        EXPECT_EQ(V.nulls, 0);
+        EXPECT_EQ(V.content, QpdfObjects(dir / "objstm.pdf", "").content);
+    }
+    const struct {
+        const char* Name;
+        bool Streams;  // the input has cross-reference and object streams
+    } inputs[] = {{"aes256.pdf", true},
+                  {"rc4.pdf", true},
+                  {"inline.pdf", true},
+                  {"updated.pdf", true},
+                  {"ours.pdf", false}};
+    for (const auto& [Name, Streams] : inputs) {
+        SCOPED_TRACE(Name);
+        const fs::path In = dir / Name;
+        ASSERT_EQ(CheckProblems(In, "us"), "");
+        const TObjectView Before = QpdfObjects(In, "us");
+        ASSERT_EQ(Before.error, "");
+        ASSERT_EQ(Before.layout.empty(), !Streams);
+        ASSERT_EQ(PageText(In, "us"), Text);
+        const fs::path Out = dir / (std::string("dec-") + Name);
+        TVelmoPDF lib;
+        ASSERT_EQ(lib.DecryptFile(Wide(In), Wide(Out), u"us"), 1) << lib.LastErrorCode();
+        EXPECT_EQ(CheckProblems(Out, ""), "");
+        EXPECT_TRUE(ShowEncryption(Out, "").contains("File is not encrypted"));
+        const TObjectView After = QpdfObjects(Out, "");
+        EXPECT_EQ(After.error, "");
+        EXPECT_FALSE(After.encryptKey);
+        EXPECT_EQ(vpltest::ReadFile(Out).find("/Encrypt"), std::string::npos);
+        EXPECT_EQ(After.layout, std::vector<std::string>{});
+        EXPECT_EQ(After.nulls, 0);
+        // The input's objects, without its encryption dictionary and the
+        // streams the new table replaces.
+        EXPECT_EQ(After.content, Before.content);
+        EXPECT_EQ(PageText(Out, ""), Text);
+    }
+
+    // Whole rewrites of files with object streams copy their objects, not
+    // the streams: a save of the plain file, of the encrypted one (which
+    // stays encrypted) and a merge of the plain file with itself.
+    const TObjectView Plain = QpdfObjects(dir / "objstm.pdf", "");
+    ASSERT_FALSE(Plain.layout.empty());
+    for (const char* Name : {"objstm.pdf", "aes256.pdf"}) {
+        SCOPED_TRACE(Name);
+        const bool Encrypted = std::string(Name) == "aes256.pdf";
+        const std::string Password = Encrypted ? "us" : "";
+        const fs::path Out = dir / (std::string("saved-") + Name);
+        TVelmoPDF lib;
+        const int32_t H = lib.DAOpenFile(Wide(dir / Name), Encrypted ? u"us" : u"");
+        ASSERT_NE(H, 0);
+        ASSERT_EQ(lib.DASaveAsFile(H, Wide(Out)), 1) << lib.LastErrorCode();
+        EXPECT_EQ(CheckProblems(Out, Password), "");
+        EXPECT_EQ(ShowEncryption(Out, Password)["R"], Encrypted ? "6" : "");
+        const TObjectView V = QpdfObjects(Out, Password);
+        EXPECT_EQ(V.error, "");
+        EXPECT_EQ(V.layout, std::vector<std::string>{});
+        EXPECT_EQ(V.nulls, 0);
+        EXPECT_EQ(V.content, Plain.content);
+        EXPECT_EQ(PageText(Out, Password), Text);
+    }
+    {
+        TVelmoPDF lib;
+        const fs::path Out = dir / "merged.pdf";
+        ASSERT_EQ(lib.MergeFiles(Wide(dir / "objstm.pdf"), Wide(dir / "objstm.pdf"), Wide(Out)), 1)
+            << lib.LastErrorCode();
+        EXPECT_EQ(CheckProblems(Out, ""), "");
+        const TObjectView V = QpdfObjects(Out, "");
+        EXPECT_EQ(V.layout, std::vector<std::string>{});
+        EXPECT_EQ(V.nulls, 0);
+        EXPECT_EQ(PageText(Out, ""), Text + Text);
+    }
+
+    // Free and unlisted numbers stay free entries: no null is written for
+    // each of the 100000 numbers, and the new table ends at the last object.
+    for (const bool Stream : {true, false}) {
+        SCOPED_TRACE(Stream ? "cross-reference stream" : "classic table");
+        const fs::path In = dir / "sparse.pdf";
+        const std::string Bytes = SparseFile(Stream);
+        ASSERT_LT(Bytes.size(), 3000u);
+        vpltest::WriteFile(In, Bytes);
+        const std::string SparseText = PageText(In, "");
+        ASSERT_NE(SparseText.find("sparse page"), std::string::npos);
+        auto Small = [&](const fs::path& File, const std::string& Password) {
+            SCOPED_TRACE(File.filename().string());
+            EXPECT_LT(fs::file_size(File), 8000u);
+            EXPECT_EQ(CheckProblems(File, Password), "");
+            EXPECT_EQ(PageText(File, Password), SparseText);
+        };
+        TVelmoPDF lib;
+        const int32_t H = lib.DAOpenFile(Wide(In), u"");
+        ASSERT_NE(H, 0);
+        ASSERT_EQ(lib.DASaveAsFile(H, Wide(dir / "sparse-saved.pdf")), 1) << lib.LastErrorCode();
+        Small(dir / "sparse-saved.pdf", "");
+        ASSERT_EQ(lib.EncryptFile(Wide(In), Wide(dir / "sparse-enc.pdf"), u"ow", u"us", 2,
+                                  lib.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)),
+                  1)
+            << lib.LastErrorCode();
+        Small(dir / "sparse-enc.pdf", "us");
+        ASSERT_EQ(
+            lib.DecryptFile(Wide(dir / "sparse-enc.pdf"), Wide(dir / "sparse-dec.pdf"), u"us"), 1)
+            << lib.LastErrorCode();
+        Small(dir / "sparse-dec.pdf", "");
     }
 }
 
