@@ -694,7 +694,8 @@ bool TSmartPDFReader::IsStream(std::string_view Content, int64_t& SStart, int64_
 }
 
 bool TSmartPDFReader::StreamAfterDict(std::string_view Content, int64_t Consumed,
-                                      TPDFDictionary* Dict, int64_t& SStart, int64_t& SLen) {
+                                      TPDFDictionary* Dict, int64_t& SStart, int64_t& SLen,
+                                      bool* LengthHolds) {
     // Positions here are 0-based; SStart is handed out 1-based.
     SStart = 0;
     SLen = 0;
@@ -725,6 +726,7 @@ bool TSmartPDFReader::StreamAfterDict(std::string_view Content, int64_t Consumed
         return false;
     SStart = static_cast<int64_t>(ds) + 1;
     SLen = static_cast<int64_t>(dl);
+    if (LengthHolds) *LengthHolds = haveLen && static_cast<uint64_t>(length) == dl;
     return true;
 }
 
@@ -739,9 +741,16 @@ TPDFObject* TSmartPDFReader::GetRawObject(int32_t ObjectNumber, TPDFStructure* S
     TPDFObject* obj = into->DecodeWithLength(text, consumed, 1);
     auto* dict = ObjAs<TPDFDictionary>(obj);
     int64_t start = 0, len = 0;
-    if (dict && text.find("stream") != npos && StreamAfterDict(text, consumed, dict, start, len)) {
+    bool lengthHolds = false;
+    if (dict && text.find("stream") != npos &&
+        StreamAfterDict(text, consumed, dict, start, len, &lengthHolds)) {
         const int64_t from = start - 1;
-        const int64_t n = std::min<int64_t>(len, static_cast<int64_t>(text.size()) - from);
+        const int64_t n = std::max<int64_t>(
+            0, std::min<int64_t>(len, static_cast<int64_t>(text.size()) - from));
+        // Data found by its "endstream" where /Length is wrong, missing or
+        // refers to nothing: every writer copies the object as read, so the
+        // length it carries is that of the data it holds.
+        if (!lengthHolds || n != len) dict->Add("Length", into->NewNumeric(static_cast<double>(n)));
         return into->NewStreamWithDict(
             n > 0 ? text.substr(static_cast<size_t>(from), static_cast<size_t>(n)) : std::string(),
             dict);

@@ -186,8 +186,9 @@ private:
     void XRefTrailer(const std::string& Trailer);
     std::string ReadExtent(int64_t Pos, int64_t Count) const;
     const ObjStm* ObjectStream(int32_t Num);
+    // LengthHolds, when given, tells whether /Length is the data's length.
     bool StreamAfterDict(std::string_view Content, int64_t Consumed, TPDFDictionary* Dict,
-                         int64_t& SStart, int64_t& SLen);
+                         int64_t& SStart, int64_t& SLen, bool* LengthHolds = nullptr);
 
     const TPDFByteSource& FSource;
     std::string FVersion;

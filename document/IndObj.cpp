@@ -77,16 +77,48 @@ TPDFObjHeader ReadObjHeader(std::string_view T, size_t From) {
 
 namespace {
 
+// White space and comments from At on, up to End.
+size_t SkipBlanks(std::string_view T, size_t At, size_t End) {
+    while (At < End) {
+        const auto c = static_cast<unsigned char>(T[At]);
+        if (bytescan::IsWhite(c)) {
+            ++At;
+        } else if (c == '%') {
+            while (At < End && T[At] != '\r' && T[At] != '\n') ++At;
+        } else {
+            break;
+        }
+    }
+    return At;
+}
+
 // Steps shared by both locators: the "stream" keyword after the dictionary
-// (before any "endobj") and its end of line. Gives the first data byte.
+// and its end of line. Gives the first data byte. A dictionary is a stream
+// only when the keyword is the next word after it: one followed by anything
+// else (a stray "endstream" of a damaged writer, another object) stays a
+// dictionary, as every careful reader keeps it. Only a dictionary the parser
+// could not close at its ">>" (an entry it gave up on) may have its real
+// end further on: the keyword then follows a later ">>", before "endobj".
 bool FindStreamKeyword(std::string_view T, size_t DictEnd, size_t SearchEnd, size_t& P) {
     if (DictEnd >= T.size() || T.size() - DictEnd <= 12) return false;
     if (SearchEnd <= DictEnd || SearchEnd > T.size()) SearchEnd = T.size();
     const std::string_view area = T.substr(0, SearchEnd);
-    const size_t s = area.find("stream", DictEnd);
-    if (s == npos) return false;
-    const size_t e = area.find("endobj", DictEnd);
-    if (e != npos && e < s) return false;
+    size_t s = SkipBlanks(area, DictEnd, SearchEnd);
+    if (!StartsAt(area, s, "stream")) {
+        const bool closed = DictEnd >= 2 && T[DictEnd - 1] == '>' && T[DictEnd - 2] == '>';
+        if (closed) return false;
+        size_t end = area.find("endobj", DictEnd);
+        if (end == npos) end = SearchEnd;
+        s = npos;
+        for (size_t q = area.find(">>", DictEnd); q != npos && q < end; q = area.find(">>", q + 1)) {
+            const size_t k = SkipBlanks(area, q + 2, end);
+            if (StartsAt(area, k, "stream")) {
+                s = k;
+                break;
+            }
+        }
+        if (s == npos) return false;
+    }
     size_t p = s + 6;
     while (p < T.size() && IsStreamSpace(static_cast<unsigned char>(T[p]))) ++p;
     if (p < T.size() && T[p] == '\r') {

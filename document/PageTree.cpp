@@ -26,8 +26,10 @@ bool IsPagesNode(TPDFDictionary* D) {
     return t && t->Name() == "Pages";
 }
 
-// Copies made of pages listed more than once, at most; further repeats are
-// dropped (a small file could otherwise list one page millions of times).
+// Copies made of pages and nodes listed more than once, at most; further
+// repeats are dropped (a small file could otherwise list one page millions
+// of times, or a node listed twice at each level double the pages with
+// every level).
 constexpr int32_t kMaxPageCopies = 100000;
 
 TPDFIndRef* RegisterObject(TPDFStructure& S, TPDFObject* Obj) {
@@ -77,13 +79,19 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
         return true;
     }
 
+    // Kids are read at Next and the ones kept written back at Write, so
+    // that dropping any number of them costs one pass over the array.
     struct Frame {
         TPDFDictionary* Node;
         TPDFArray* Kids;
         int32_t Next;
+        int32_t Write;
         int64_t Leaves;
     };
-    std::unordered_set<const TPDFObject*> nodes{Root}, pages;
+    // Nodes on the path from the root (a kid among them is a loop), every
+    // node and page met so far (a kid among them, off the path, is listed
+    // twice).
+    std::unordered_set<const TPDFObject*> path{Root}, nodes{Root}, pages;
     std::vector<Frame> stack;
     int32_t copies = 0;
     auto enter = [&](TPDFDictionary* Node) {
@@ -99,16 +107,19 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
             Node->Add("Kids", kids);
             changed = true;
         }
-        stack.push_back({Node, kids, 0, 0});
+        stack.push_back({Node, kids, 0, 0, 0});
     };
     enter(Root);
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.Next >= f.Kids->Count()) {
+            // The kids dropped leave the array from its end, one step each.
+            for (int32_t k = f.Kids->Count(); k > f.Write; --k) f.Kids->Delete(k - 1);
             // Every kid seen: the node's /Count is what lies below it.
             const int64_t leaves = f.Leaves;
             TPDFDictionary* node = f.Node;
             stack.pop_back();
+            path.erase(node);
             auto* count = ObjAs<TPDFNumeric>(node->FindValueByKeyName("Count", true));
             if (!count || count->AsDouble() != static_cast<double>(leaves)) {
                 node->Add("Count", S.NewNumeric(static_cast<double>(leaves)));
@@ -117,7 +128,7 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
             if (!stack.empty()) stack.back().Leaves += leaves;
             continue;
         }
-        const int32_t i = f.Next;
+        const int32_t i = f.Next++;
         TPDFObject* item = f.Kids->GetItem(i);
         TPDFDictionary* kid = nullptr;
         if (auto* ref = ObjAs<TPDFIndRef>(item)) {
@@ -131,27 +142,21 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
             }
         }
         const bool isNode = kid && IsPagesNode(kid);
-        const bool repeat = kid && (isNode ? nodes.count(kid) : pages.count(kid));
-        if (!kid || (repeat && (isNode || copies >= kMaxPageCopies))) {
-            // Not a page or a node, or a node met before (a loop).
-            f.Kids->Delete(i);
+        // Only the kid that closes a loop goes; the kids around it stay.
+        const bool loop = isNode && path.count(kid);
+        const bool repeat = kid && !loop && (isNode ? nodes.count(kid) : pages.count(kid));
+        if (!kid || loop || (repeat && copies >= kMaxPageCopies)) {
+            // Not a page or a node, a loop, or too many copies.
             changed = true;
             continue;
         }
-        f.Next = i + 1;
-        if (isNode) {
-            nodes.insert(kid);
-            enter(kid);
-            continue;
-        }
         if (repeat) {
-            // One page listed twice: the second place gets a copy, so that
-            // each page number has a page of its own.
+            // A page or a node listed twice: the second place gets a copy,
+            // so that each page number has a page of its own (the pages
+            // below a copied node are met again and copied in turn).
             TPDFIndRef* newRef = nullptr;
             TPDFDictionary* copy = RegisteredCopy(S, kid, newRef);
             if (!copy) {
-                f.Kids->Delete(i);
-                f.Next = i;
                 changed = true;
                 continue;
             }
@@ -159,8 +164,22 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
             f.Kids->Replace(i, newRef);
             if (f.Node->IsIndirect())
                 copy->Add("Parent", S.NewIndirectRef(f.Node->IndObjNum(), f.Node->IndGenNum()));
+            // A node's copy needs kids of its own to mend.
+            if (isNode)
+                if (auto* r = ObjAs<TPDFIndRef>(copy->FindValueByKeyName("Kids", false)))
+                    if (auto* shared = ObjAs<TPDFArray>(r->Obj()))
+                        copy->Add("Kids", S.Decode(shared->Output()));
             kid = copy;
             changed = true;
+        }
+        TPDFObject* kept = f.Kids->GetItem(i);
+        if (f.Write != i) f.Kids->ReplaceNoKill(f.Write, kept);
+        ++f.Write;
+        if (isNode) {
+            nodes.insert(kid);
+            path.insert(kid);
+            enter(kid);  // f is not used past this point
+            continue;
         }
         pages.insert(kid);
         SetName(S, kid, "Type", "Page", changed);

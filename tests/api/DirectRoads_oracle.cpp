@@ -2,9 +2,11 @@
 // crypt filters opened with their password by every road (the in-memory
 // load, direct access, decryption, linearization, transformation); real
 // numbers written back with the digits they were read with, so a save
-// renders as the source; and a page listed more than once in an extraction
-// written as pages of their own. qpdf makes the encrypted files and checks
-// what we write; pdftoppm renders.
+// renders as the source; a page listed more than once in an extraction
+// written as pages of their own; a dictionary followed by a stray
+// "endstream" saved as a dictionary, and a stream whose /Length is wrong
+// saved with the length of its data. qpdf makes the encrypted files and
+// checks what we write; pdftoppm renders, pdftotext reads.
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
@@ -285,6 +287,90 @@ TEST(DirectRoads, PagesListedTwiceAreCopies) {
                 EXPECT_NE(R.out.find("Mark " + std::to_string(l.Marks[i])), std::string::npos)
                     << "page " << i + 1;
             }
+        }
+    }
+}
+
+// A one-page file whose page shows Text in font object 5 (FontBody); its
+// content stream, object 4, has the dictionary entry LengthEntry, or a
+// right /Length when that is empty.
+std::string OnePageFile(const std::string& Text, const std::string& FontBody,
+                        const std::string& LengthEntry = "") {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (" + Text + ") Tj ET";
+    return vpltest::PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< " + (LengthEntry.empty() ? "/Length " + std::to_string(content.size()) : LengthEntry) +
+            " >>\nstream\n" + content + "\nendstream",
+        FontBody,
+    });
+}
+
+const char* const kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A font dictionary followed by a stray "endstream" (no "stream" keyword)
+// is a dictionary on both roads: each save writes it as one, so the page
+// keeps its font and its text.
+TEST(DirectRoads, DictionaryBeforeAStrayEndstreamStaysADictionary) {
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdftotext");
+    vpltest::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    vpltest::WriteFile(source, OnePageFile("Stray keyword", std::string(kFont) + " endstream"));
+    ASSERT_NE(TextOf(source).find("Stray keyword"), std::string::npos);
+    const fs::path inMemory = dir / "in-memory.pdf";
+    const fs::path direct = dir / "direct.pdf";
+    {
+        TVelmoPDF L;
+        ASSERT_EQ(L.LoadFromFile(Wide(source), u""), 1);
+        ASSERT_EQ(L.SaveToFile(Wide(inMemory)), 1);
+    }
+    {
+        TVelmoPDF L;
+        const int32_t h = L.DAOpenFile(Wide(source), u"");
+        ASSERT_NE(h, 0);
+        ASSERT_EQ(L.DASaveAsFile(h, Wide(direct)), 1);
+    }
+    for (const fs::path& saved : {inMemory, direct}) {
+        SCOPED_TRACE(saved.filename().string());
+        EXPECT_TRUE(QpdfClean(vpltest::RunCommand({"qpdf", "--check", saved.string()}, 60)));
+        const auto font = vpltest::RunCommand({"qpdf", "--show-object=5", saved.string()}, 60);
+        EXPECT_NE(font.out.find("/BaseFont /Helvetica"), std::string::npos) << font.out;
+        EXPECT_EQ(font.out.find("stream"), std::string::npos) << font.out;
+        EXPECT_NE(TextOf(saved).find("Stray keyword"), std::string::npos);
+    }
+}
+
+// A content stream whose /Length is wrong (the data read to its
+// "endstream") is written by the whole-file tools with the length of its
+// data: qpdf reads the output without a repair, and the text stays.
+TEST(DirectRoads, StreamsReadPastAWrongLengthAreWrittenWithTheirLength) {
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdftotext");
+    vpltest::TempDir dir;
+    const std::string text = "Length repaired";
+    const int n = static_cast<int>(std::string("BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET").size());
+    for (const std::string& entry : {"/Length " + std::to_string(n + 10),
+                                     "/Length " + std::to_string(n - 10), std::string("/Length 9 0 R")}) {
+        SCOPED_TRACE(entry);
+        const fs::path source = dir / "source.pdf";
+        vpltest::WriteFile(source, OnePageFile(text, kFont, entry));
+        const fs::path saved = dir / "saved.pdf";
+        const fs::path merged = dir / "merged.pdf";
+        TVelmoPDF L;
+        const int32_t h = L.DAOpenFile(Wide(source), u"");
+        ASSERT_NE(h, 0);
+        ASSERT_EQ(L.DASaveAsFile(h, Wide(saved)), 1);
+        L.ClearFileList(u"m");
+        L.AddToFileList(u"m", Wide(source));
+        L.AddToFileList(u"m", Wide(source));
+        ASSERT_EQ(L.MergeFileList(u"m", Wide(merged)), 2);
+        for (const fs::path& out : {saved, merged}) {
+            SCOPED_TRACE(out.filename().string());
+            EXPECT_TRUE(QpdfClean(vpltest::RunCommand({"qpdf", "--check", out.string()}, 60)));
+            EXPECT_NE(TextOf(out).find(text), std::string::npos);
         }
     }
 }

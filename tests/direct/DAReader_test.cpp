@@ -8,6 +8,7 @@
 #include "direct/SmartReader.h"
 #include "document/ByteSource.h"
 #include "tests/direct/DAFiles.h"
+#include "tests/document/StreamKeywordCases.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -168,9 +169,13 @@ TEST_P(DAReader, OffByOneNumberingMovesEntriesDown) {
 // the data runs to its "endstream" (less the end of line before it), as
 // the in-memory loader reads it, and never reaches outside the object's
 // text; a /Length that meets "endstream" is taken as it stands.
+// Data found by its "endstream" where /Length does not say where it ends:
+// the object as read (and so as every tool writes it) carries the length of
+// its data; a /Length that holds, a reference too, stays as it is.
 TEST_P(DAReader, StreamLengths) {
     struct Case {
         std::string Name, Dict, Expected;
+        std::string Written = "/Length10>>";
     };
     const std::string data = "0123456789";
     const Case cases[] = {
@@ -180,13 +185,13 @@ TEST_P(DAReader, StreamLengths) {
         {"negative", "/Length -40", data},
         {"absurd", "/Length 1e300", data},
         {"huge integer", "/Length 99999999999999999999", data},
-        {"reference", "/Length 4 0 R", data},
+        {"reference", "/Length 4 0 R", data, "/Length40R>>"},
         {"self reference", "/Length 3 0 R", data},
         {"not a number", "/Length /Ten", data},
         {"missing", "", data},
         {"misspelt", "/Lenght 10", data},
         {"reference to nothing", "/Length 40 0 R", data},
-        {"ending in a line end", "/Length 11", data + "\n"},
+        {"ending in a line end", "/Length 11", data + "\n", "/Length11>>"},
     };
     for (const Case& c : cases) {
         const std::string body = "<< " + c.Dict + " >>\nstream\n" + data + "\n\nendstream";
@@ -196,6 +201,27 @@ TEST_P(DAReader, StreamLengths) {
                       GetParam());
         ASSERT_EQ(r->ErrorCode(), ecNone) << c.Name;
         EXPECT_EQ(StreamData(r->GetCachedObject(3)), c.Expected) << c.Name;
+        EXPECT_NE(Text(r->GetCachedObject(3)).find(c.Written), std::string::npos)
+            << c.Name << ": " << Text(r->GetCachedObject(3));
+        // A fresh parse into another store reads the same.
+        TPDFStructure other;
+        EXPECT_NE(Text(r->GetObject(3, &other)).find(c.Written), std::string::npos) << c.Name;
+    }
+}
+
+TEST_P(DAReader, StreamOnlyWhereTheKeywordFollows) {
+    for (const auto& c : vpltest::StreamKeywordCases()) {
+        SCOPED_TRACE(c.Name);
+        auto r = Open(ClassicFile({kThree[0], kThree[1], c.Body, StreamBody("", "later")}),
+                      GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone);
+        TPDFObject* v = r->GetCachedObject(3);
+        if (c.Data) {
+            EXPECT_EQ(StreamData(v), c.Data);
+        } else {
+            EXPECT_NE(ObjAs<TPDFDictionary>(v), nullptr) << Text(v);
+        }
+        EXPECT_EQ(StreamData(r->GetCachedObject(4)), "later");
     }
 }
 

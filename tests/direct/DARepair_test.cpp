@@ -1,12 +1,14 @@
 // Damaged files through every direct-access road: a classic table whose
 // offsets or row widths are wrong, streams without a usable /Length and a
 // page tree whose /Count lies are read as the in-memory loader reads them,
-// and every tool writes their objects, never a null in their place. An
+// and every tool writes their objects, never a null in their place, and
+// streams with the length of the data they hold. An
 // object the file holds but that cannot be read makes a tool fail without
 // leaving a file.
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -79,8 +81,55 @@ bool HasNullObject(const std::string& Pdf) {
     return std::regex_search(Pdf, kNull);
 }
 
+// The streams of a written file without a /Length or whose /Length, a
+// number, is not where "endstream" follows: a reader that takes /Length at
+// its word (as qpdf does) finds no "endstream" there and repairs the file.
+// Given by the offset of each one's "stream" keyword.
+std::vector<size_t> WrongLengths(const std::string& Pdf) {
+    static const std::regex kLength(R"(/Length\s+(\d+)(\s+\d+\s+R)?)");
+    std::vector<size_t> wrong;
+    size_t at = 0;
+    while ((at = Pdf.find("stream", at)) != std::string::npos) {
+        const size_t keyword = at;
+        at += 6;
+        if (keyword >= 3 && Pdf.compare(keyword - 3, 3, "end") == 0) continue;
+        size_t data = at;
+        if (data < Pdf.size() && Pdf[data] == '\r') ++data;
+        if (data < Pdf.size() && Pdf[data] == '\n') ++data;
+        const size_t header = Pdf.rfind(" obj", keyword);
+        const std::string dict =
+            Pdf.substr(header == std::string::npos ? 0 : header, keyword - header);
+        std::smatch m, last;
+        for (auto it = dict.cbegin(); std::regex_search(it, dict.cend(), m, kLength);
+             it = m[0].second)
+            last = m;
+        if (last.empty()) {
+            wrong.push_back(keyword);
+            continue;
+        }
+        if (last[2].matched) continue;  // a reference
+        const std::string digits = last[1].str();
+        uint64_t length = 0;
+        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+        if (ec != std::errc() || data > Pdf.size() || length > Pdf.size() - data) {
+            wrong.push_back(keyword);
+            continue;
+        }
+        const size_t end = data + length;
+        size_t k = end;
+        while (k < Pdf.size() && k < end + 2 && (Pdf[k] == '\r' || Pdf[k] == '\n')) ++k;
+        if (Pdf.compare(k, 9, "endstream") == 0) {
+            at = k;
+        } else {
+            wrong.push_back(keyword);
+        }
+    }
+    return wrong;
+}
+
 // Pages and page contents of an output read by the in-memory loader; no
-// object written as null unless the file refers to one it lacks.
+// object written as null unless the file refers to one it lacks, and every
+// stream written with the length of its data.
 void ExpectPages(const fs::path& File, const std::vector<std::string>& Contents,
                  const std::string& Road, bool Dangling = false) {
     SCOPED_TRACE(Road);
@@ -88,6 +137,7 @@ void ExpectPages(const fs::path& File, const std::vector<std::string>& Contents,
     if (!Dangling) {
         EXPECT_FALSE(HasNullObject(vpltest::ReadFile(File)));
     }
+    EXPECT_EQ(WrongLengths(vpltest::ReadFile(File)), std::vector<size_t>{});
     TVelmoPDF L;
     ASSERT_EQ(L.LoadFromFile(File.u16string(), u""), 1);
     ASSERT_EQ(L.PageCount(), static_cast<int32_t>(Contents.size()));

@@ -4,6 +4,7 @@
 #include "document/PageTree.h"
 #include "core/Flate.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/document/StreamKeywordCases.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -450,6 +451,34 @@ TEST(IndObj, StreamDataLocation) {
     d.SetDecodeMode(3);
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_NE(ObjAs<TPDFDictionary>(d.FindObj(8, 0)->GetObj()), nullptr);
+}
+
+TEST(IndObj, StreamOnlyWhereTheKeywordFollows) {
+    for (const int mode : {0, 2}) {
+        for (const auto& c : vpltest::StreamKeywordCases()) {
+            SCOPED_TRACE(std::string(c.Name) + ", mode " + std::to_string(mode));
+            PdfBuilder b = vpltest::MinimalBody();
+            b.Obj(8, c.Body);
+            b.Obj(10, "<< /Length 5 >>\nstream\nlater\nendstream");
+            b.StartXRef(b.Table("/Root 1 0 R"));
+            TPDFDocument d;
+            d.SetDecodeMode(mode);
+            ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+            TPDFObject* v = d.FindObj(8, 0)->GetObj();
+            if (c.Data) {
+                auto* s = ObjAs<TPDFStream>(v);
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(s->Stream(), c.Data);
+            } else {
+                EXPECT_NE(ObjAs<TPDFDictionary>(v), nullptr) << (v ? v->Output() : "<nil>");
+                // Nothing of the next object is taken for data.
+                EXPECT_EQ(d.FindObj(8, 0)->Output().find("stream"), std::string::npos);
+            }
+            auto* later = ObjAs<TPDFStream>(d.FindObj(10, 0)->GetObj());
+            ASSERT_NE(later, nullptr);
+            EXPECT_EQ(later->Stream(), "later");
+        }
+    }
 }
 
 TEST(IndObj, HeaderReading) {

@@ -72,6 +72,34 @@ TEST(PageTree, FlatAndNestedTrees) {
     }
 }
 
+// A node listed twice at every level would double the pages with each
+// level: copies stop at a cap, and the pages kept are pages of their own.
+TEST(PageTree, NodesListedTwiceAtEveryLevelAreCapped) {
+    constexpr int kLevels = 40;
+    PdfBuilder b = TreeBody("10 0 R 10 0 R", "0");
+    for (int i = 0; i < kLevels; ++i) {
+        const int n = 10 + i, parent = i == 0 ? 2 : n - 1;
+        const std::string kids =
+            i + 1 < kLevels ? std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R"
+                            : "3 0 R";
+        b.Obj(n, "<< /Type /Pages /Parent " + std::to_string(parent) + " 0 R /Kids [" + kids +
+                     "] /Count 0 >>");
+    }
+    b.Obj(3, LetterPage(10 + kLevels - 1));
+    auto d = Load(b);
+    const int32_t count = d->PageCount();
+    EXPECT_GT(count, 1000);
+    EXPECT_LE(count, 200000);
+    EXPECT_EQ(PageNum(*d, 1), 3);
+    TPDFDictionary* second = d->PageTree()->GetPage(2);
+    TPDFDictionary* last = d->PageTree()->GetPage(count);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(second->IndObjNum(), 3);
+    EXPECT_NE(last->IndObjNum(), second->IndObjNum());
+    EXPECT_EQ(d->PageTree()->GetPage(count + 1), nullptr);
+}
+
 TEST(PageTree, DamagedTreesEndWalks) {
     // A /Kids cycle: node 6 lists itself. Loading drops the repeat and
     // counts the one page there is.

@@ -47,6 +47,8 @@ struct DamagedCase {
     int Pages;  // what a careful reader finds
     // Why qpdf finds another count, when it does (our count is the better one).
     const char* QpdfDiffers = nullptr;
+    // pdfinfo and mutool count these pages too.
+    bool PeersAgree = false;
 };
 
 std::vector<DamagedCase> DamagedCases() {
@@ -144,6 +146,55 @@ std::vector<DamagedCase> DamagedCases() {
                        "qpdf stops at the loop"});
     }
     {
+        // A node listing its page and then the root: only the repeat goes.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+        b.Obj(3, SquarePage(2));
+        b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R] /Count 1 >>");
+        b.Obj(4, SquarePage(5));
+        out.push_back({"a node that loops back after its page", Finish(b, "/Root 1 0 R"), 2,
+                       "qpdf stops at the loop", true});
+    }
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+        b.Obj(3, SquarePage(2));
+        b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 1 >>");
+        b.Obj(4, SquarePage(5));
+        out.push_back({"a node that lists itself", Finish(b, "/Root 1 0 R"), 2,
+                       "qpdf stops at the loop", true});
+    }
+    {
+        // No loop: the node's pages are pages twice over, as a page listed
+        // twice is.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 5 0 R] /Count 3 >>");
+        b.Obj(3, SquarePage(2));
+        b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>");
+        b.Obj(4, SquarePage(5));
+        out.push_back({"a node listed twice", Finish(b, "/Root 1 0 R"), 3,
+                       "qpdf stops at the node met again", true});
+    }
+    {
+        // The second listing of node 5 comes below node 6; its copy takes
+        // its own copies of the pages and of node 7 below it.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 5 >>");
+        b.Obj(5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 7 0 R] /Count 2 >>");
+        b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 3 >>");
+        b.Obj(7, "<< /Type /Pages /Parent 5 0 R /Kids 8 0 R /Count 1 >>");
+        b.Obj(8, "[9 0 R]");
+        b.Obj(3, SquarePage(5));
+        b.Obj(4, SquarePage(6));
+        b.Obj(9, SquarePage(7));
+        out.push_back({"a subtree listed twice at two depths", Finish(b, "/Root 1 0 R"), 5,
+                       "qpdf stops at the node met again", true});
+    }
+    {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
         b.Obj(3, SquarePage(1));
@@ -159,8 +210,18 @@ std::vector<DamagedCase> DamagedCases() {
     return out;
 }
 
+// The "Pages:" line of a tool's report on a file; -1 without one.
+int PeerPageCount(std::vector<std::string> Argv, const std::filesystem::path& File) {
+    Argv.push_back(File.string());
+    const std::string out = vpltest::RunCommand(Argv, 60).out;
+    const size_t at = out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
+}
+
 TEST(oracle, damaged_files_open_with_their_pages) {
     VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("pdfinfo");
+    VPL_REQUIRE_TOOL("mutool");
     vpltest::TempDir dir;
     for (const DamagedCase& c : DamagedCases()) {
         SCOPED_TRACE(c.Name);
@@ -169,6 +230,10 @@ TEST(oracle, damaged_files_open_with_their_pages) {
         const int qpdf = QpdfPageCount(in);
         if (!c.QpdfDiffers) {
             EXPECT_EQ(qpdf, c.Pages);
+        }
+        if (c.PeersAgree) {
+            EXPECT_EQ(PeerPageCount({"pdfinfo"}, in), c.Pages);
+            EXPECT_EQ(PeerPageCount({"mutool", "info"}, in), c.Pages);
         }
 
         TPDFDocument d;
