@@ -412,13 +412,13 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     if (FPagesDict->FindIndexByKeyName("Kids") < 0 &&
         !NameIs(FPagesDict->FindValueByKeyName("Type", false), "Pages"))
         return 1;
-    // Depth first with an explicit stack, however deep the tree; a node met
-    // again (a cycle, or a node listed twice) is not entered again. Every
-    // kid listed is at least a reference's bytes of the file, so the count
-    // stays within what the file's size allows. Repairing, each node whose
-    // /Count is not the number of pages found below it gets that number,
-    // and a node listed again (a loop back up, or a second listing) leaves
-    // the kids where it is met again.
+    // Depth first with an explicit stack, however deep the tree. A node on
+    // the path from the root closes a loop and is not entered; a node listed
+    // a second time elsewhere holds its pages there too, as every reader of
+    // PDF counts them, and adds the pages its first walk found (each node is
+    // walked once, the sum capped). Repairing, each node whose /Count is not
+    // the number of pages found below it gets that number, and a kid that
+    // closes a loop leaves its node's /Kids.
     struct Frame {
         TPDFArray* Kids;
         int32_t Next;
@@ -445,7 +445,9 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     TPDFStructure arrays;  // the kids arrays on the stack
     auto kidScratch = std::make_unique<TPDFStructure>();
     int kidsSeen = 0;
-    std::unordered_set<int32_t> entered{FPagesRef->ObjNum};
+    std::unordered_set<int32_t> path{FPagesRef->ObjNum};
+    std::unordered_map<int32_t, int64_t> walked;  // pages below each node walked
+    constexpr int64_t kMaxPages = INT32_MAX;
     std::vector<Frame> stack;
     const int32_t rootNum = FPagesRef->ObjNum;
     // Takes kid Index (of the walk's copy) out of the node's own array.
@@ -476,8 +478,12 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
             const Frame done = f;
             stack.pop_back();
             settle(done);
+            if (done.NodeNum > 0) {
+                path.erase(done.NodeNum);
+                walked.emplace(done.NodeNum, done.Pages);
+            }
             if (stack.empty()) pages = done.Pages;
-            else stack.back().Pages += done.Pages;
+            else stack.back().Pages = std::min(stack.back().Pages + done.Pages, kMaxPages);
             continue;
         }
         TPDFObject* item = f.Kids->GetItem(f.Next++);
@@ -492,21 +498,28 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         const bool node = NameIs(kid->FindValueByKeyName("Type", false), "Pages") ||
                           kid->FindIndexByKeyName("Kids") >= 0;
         if (!node) {
-            ++f.Pages;
+            f.Pages = std::min(f.Pages + 1, kMaxPages);
             continue;
         }
-        if (ref && !entered.insert(ref->ObjNum).second) {
+        if (ref && path.count(ref->ObjNum)) {
             drop(f, f.Next - 1);
+            continue;
+        }
+        if (const auto it = ref ? walked.find(ref->ObjNum) : walked.end(); it != walked.end()) {
+            f.Pages = std::min(f.Pages + it->second, kMaxPages);
             continue;
         }
         auto* again = direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, &arrays));
         if (!again) continue;
         const int32_t num = ref ? ref->ObjNum : 0;
         const int64_t count = stated(again, arrays);
-        if (TPDFArray* k = NodeKids(again, num, arrays))
+        if (TPDFArray* k = NodeKids(again, num, arrays)) {
+            if (num > 0) path.insert(num);
             stack.push_back({k, 0, num, count, 0, 0});  // f is not used past here
-        else
+        } else {
             settle({nullptr, 0, num, count, 0, 0});
+            if (num > 0) walked.emplace(num, 0);
+        }
     }
     return pages;
 }
