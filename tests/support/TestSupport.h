@@ -79,8 +79,10 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // tool's identity (its version line and its program file), so a later test
 // run, in any build tree, reads it instead of running the tool again. Only
 // for tools whose whole result is their exit status and output: an argument
-// equal to one of Inputs stands for that file's content. A run that timed
-// out is kept as timed out for that limit or a shorter one. The cache is
+// equal to one of Inputs stands for that file's content. A run that times
+// out runs once more with twice the limits (a loaded machine, not the file,
+// may have stretched it); only when that one times out too is it kept, as
+// timed out for that longer limit or a shorter one. The cache is
 // ToolOutputCacheDir(); without one the tool just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs,
