@@ -527,6 +527,18 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
     return result;
 }
 
+namespace {
+
+// The line a child adds to its report for an exception that left its work
+// (What: its message, null for one of another type), on a line of its own.
+std::string EscapedLine(const std::string& Report, const char* What) {
+    std::string Line = Report.empty() || Report.back() == '\n' ? "" : "\n";
+    Line += What ? std::string("exception escaped: ") + What : "unknown exception escaped";
+    return Line;
+}
+
+}  // namespace
+
 ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, double timeoutSeconds) {
     ChildResult result;
     int reportPipe[2];
@@ -541,10 +553,10 @@ ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, doubl
             code = fn(report);
             if (code == 1) code = 2;  // 1 is the sanitizers' exit status
         } catch (const std::exception& e) {
-            report += std::string("exception escaped: ") + e.what();
+            report += EscapedLine(report, e.what());
             code = 3;
         } catch (...) {
-            report += "unknown exception escaped";
+            report += EscapedLine(report, nullptr);
             code = 3;
         }
         size_t done = 0;
@@ -667,10 +679,10 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
                     code = fn(i, report);
                     if (code == 1) code = 2;  // 1 is the sanitizers' exit status
                 } catch (const std::exception& e) {
-                    report += std::string("exception escaped: ") + e.what();
+                    report += EscapedLine(report, e.what());
                     code = 3;
                 } catch (...) {
-                    report += "unknown exception escaped";
+                    report += EscapedLine(report, nullptr);
                     code = 3;
                 }
                 WriteFrame(reportPipe[1], 'E', i, code & 0xff, report);
