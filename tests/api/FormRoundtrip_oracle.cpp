@@ -391,7 +391,11 @@ TEST(oracle, form_roundtrip) {
     Steps.compare = [&](const fs::path&, const View& V, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
+        // A difference in a file qpdf warns about is excused only where the
+        // other peers find it damaged too, as in the form corpus test.
         Check.peerWarned = V.warned;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Rel,
+                                                {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         ++Files;
         if (Report.rfind("load", 0) == 0) {
             Check.List(Rel + ": not loaded", "the load corpus test covers loading");
