@@ -16,6 +16,7 @@
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
@@ -292,7 +293,7 @@ TEST(corpus, annotations) {
     // page's link addresses as "U address".
     steps.ours = [](const fs::path& file, const FileView&, std::string& report) {
         velmo::TVelmoPDF lib;
-        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+        if (!vpltest::LoadFile(lib, file).Loaded()) {
             report = "load failed";
             return 0;
         }
@@ -313,6 +314,8 @@ TEST(corpus, annotations) {
                 }
             }
             report += links;
+            vpltest::ErrorCodeAfter(lib, "reading page " + std::to_string(p) + "'s annotations",
+                                    file.string());
         }
         return 0;
     };

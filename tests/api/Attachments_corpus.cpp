@@ -14,6 +14,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/api/AttachmentChecks.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,16 +77,19 @@ TEST(corpus, attachments) {
     };
     steps.ours = [](const fs::path& file, const Expected&, std::string& report) {
         velmo::TVelmoPDF lib;
-        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+        if (!vpltest::LoadFile(lib, file).Loaded()) {
             report = "load failed";
             return 0;
         }
         const int32_t count = lib.EmbeddedFileCount();
         report = "files " + std::to_string(count) + "\n";
-        for (int32_t f = 1; f <= count; ++f)
+        for (int32_t f = 1; f <= count; ++f) {
             report += Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 5))) + "\t" +
                       Escape(velmo::WideToUTF8(lib.GetEmbeddedFileStrProperty(f, 1))) + "\t" +
                       Md5Hex(lib.GetEmbeddedFileContentToString(f)) + "\n";
+            vpltest::ErrorCodeAfter(lib, "reading attachment " + std::to_string(f),
+                                    file.string());
+        }
         return 0;
     };
     int compared = 0;

@@ -28,6 +28,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
@@ -499,7 +500,7 @@ void CaptureCorpusPages() {
             TVelmoPDF L;
             std::string Why;
             int32_t Drawn = 0;
-            if (L.LoadFromFile(FileSystemNameToWide(File.string()), u"") != 1)
+            if (!vpltest::LoadFile(L, File).Loaded())
                 Why = "does not load";
             else
                 Drawn = CaptureOntoNewPage(L, P.page, P.options, false, Why);

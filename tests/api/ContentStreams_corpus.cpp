@@ -17,6 +17,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfDocumentView.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
@@ -125,7 +126,7 @@ bool ReadQpdf(const fs::path& File, QpdfFile& Out, std::string& Why) {
 // "count length hash" for each of the first pages, one line each.
 int OurPages(const fs::path& File, std::string& Report) {
     velmo::TVelmoPDF L;
-    if (L.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+    if (!vpltest::LoadFile(L, File).Loaded()) {
         Report = "load failed\n";
         return 0;
     }
@@ -140,6 +141,8 @@ int OurPages(const fs::path& File, std::string& Report) {
         std::snprintf(Line, sizeof Line, "%d %zu %llu\n", L.ContentStreamCount(), C.size(),
                       static_cast<unsigned long long>(ContentHash(C)));
         Report += Line;
+        vpltest::ErrorCodeAfter(L, "reading page " + std::to_string(P) + "'s content",
+                                File.string());
     }
     return 0;
 }
@@ -284,17 +287,21 @@ std::vector<vpltest::TRgbRaster> CropBoxRenders(const fs::path& File, int Last, 
 
 int NormalizeFile(const NormalizeRun& Run, std::string& Report) {
     velmo::TVelmoPDF L;
-    if (L.LoadFromFile(velmo::FileSystemNameToWide(Run.source.string()), u"") != 1) {
+    if (!vpltest::LoadFile(L, Run.source).Loaded()) {
         Report = "load failed\n";
         return 0;
     }
+    const std::string Subject = Run.source.string();
     const int32_t Pages = std::min(L.PageCount(), kContentPages);
     for (int32_t P = 1; P <= Pages; ++P) {
         L.SelectPage(P);
         const int32_t Annots = L.AnnotationCount();
         Report += std::to_string(L.NormalizePage(1)) + " " + std::to_string(Annots) + "\n";
+        vpltest::ErrorCodeAfter(L, "NormalizePage of page " + std::to_string(P), Subject);
     }
-    if (L.SaveToFile(velmo::FileSystemNameToWide(Run.result.string())) != 1) Report = "save failed\n";
+    const int32_t Saved = L.SaveToFile(velmo::FileSystemNameToWide(Run.result.string()));
+    vpltest::ErrorCodeAfter(L, "SaveToFile", Subject);
+    if (Saved != 1) Report = "save failed\n";
     return 0;
 }
 

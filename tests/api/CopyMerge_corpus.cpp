@@ -29,6 +29,7 @@
 #include "platform/files/WideFile.h"
 #include "tests/api/NullObjectChecks.h"
 #include "tests/api/QpdfDocumentView.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
@@ -71,9 +72,10 @@ Peer AskQpdf(const fs::path& File) {
 // The page's content as the page comparison takes it: every stream
 // decoded, joined by one blank, without the blanks at the end (an empty
 // stream the engine adds to a page it selects for drawing).
-std::string PageContent(velmo::TVelmoPDF& L, int32_t Page) {
+std::string PageContent(velmo::TVelmoPDF& L, int32_t Page, const std::string& Subject) {
     L.SelectPage(Page);
     std::string C = L.GetPageContentToString();
+    vpltest::ErrorCodeAfter(L, "GetPageContentToString of page " + std::to_string(Page), Subject);
     while (!C.empty() && (C.back() == ' ' || C.back() == '\n' || C.back() == '\r' ||
                           C.back() == '\t' || C.back() == '\f' || C.back() == '\0'))
         C.pop_back();
@@ -129,8 +131,9 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
 // for a sampled file "qpdf <finding>" for each thing qpdf finds amiss.
 int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
     const std::u16string Name = velmo::FileSystemNameToWide(File.string());
+    const std::string Subject = File.string();
     velmo::TVelmoPDF L;
-    if (L.LoadFromFile(Name, u"") != 1) {
+    if (!vpltest::LoadFile(L, File).Loaded()) {
         Report = "load failed\n";
         return 0;
     }
@@ -146,7 +149,8 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         const std::u16string Out = velmo::FileSystemNameToWide(P.out.string());
         const int32_t Merged = L.MergeFileListFast(u"fast", Out);
         Done = Merged == 2 ? 1 : 0;
-        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        Report += "done " + std::to_string(Done) + " " +
+                  std::to_string(vpltest::ErrorCodeAfter(L, "MergeFileListFast", Subject)) + "\n";
         std::error_code Ec;
         if (Merged == 2) {
             Saved = fs::exists(P.out, Ec) ? 1 : 0;
@@ -176,15 +180,19 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         L.NewDocument();
         const std::string Range = std::to_string(N) + "-1";
         Done = L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1);
-        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        Report += "done " + std::to_string(Done) + " " +
+                  std::to_string(vpltest::ErrorCodeAfter(L, "CopyPageRangesEx", Subject)) + "\n";
         if (Done == 1 && L.DeletePages(1, 1) == int32_t(N))
             Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
-    } else if (L.LoadFromFile(Name, u"") == 1) {
+        vpltest::ErrorCodeAfter(L, "DeletePages and SaveToFile", Subject);
+    } else if (vpltest::LoadFile(L, File).Loaded()) {
         const int32_t Second = L.SelectedDocument();
         L.SelectDocument(Source);
         Done = L.MergeDocument(Second);
-        Report += "done " + std::to_string(Done) + " " + std::to_string(L.LastErrorCode()) + "\n";
+        Report += "done " + std::to_string(Done) + " " +
+                  std::to_string(vpltest::ErrorCodeAfter(L, "MergeDocument", Subject)) + "\n";
         if (Done == 1) Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+        vpltest::ErrorCodeAfter(L, "SaveToFile", Subject);
     } else {
         Report += "done 0 second load\n";
     }
@@ -193,7 +201,7 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
     // The source's own pages, unchanged in content by either operation.
     L.SelectDocument(Source);
     std::vector<std::string> Contents;
-    for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(L, int32_t(K + 1)));
+    for (size_t K = 0; K < N; ++K) Contents.push_back(PageContent(L, int32_t(K + 1), Subject));
 
     // Objects written as null: no more than qpdf reads as null in the
     // source (twice that in the merge of the file with itself).
@@ -205,6 +213,7 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         velmo::TVelmoPDF D;
         const int32_t H = D.DAOpenFileReadOnly(Name, u"");
         const int Kept = H ? D.DAGetObjectCount(H) : 0;
+        vpltest::ErrorCodeAfter(D, "DAOpenFileReadOnly and DAGetObjectCount", Subject);
         const std::map<int, bool> Read = vpltest::QpdfObjectsNull(File);
         for (int Num : NullNums)
             if (const auto It = Read.find(Num); Num <= Kept && It != Read.end() && !It->second) {
@@ -218,7 +227,7 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
             Report += "nulls " + std::to_string(Nulls) + " " + std::to_string(InSource) + "\n";
     }
     velmo::TVelmoPDF R;
-    if (R.LoadFromFile(velmo::FileSystemNameToWide(P.out.string()), u"") != 1) {
+    if (!vpltest::LoadFile(R, P.out).Loaded()) {
         Report += "count -1\n";
         return 0;
     }
@@ -227,7 +236,7 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
     Report += "count " + std::to_string(Count) + "\n";
     for (size_t K = 0, Shown = 0; size_t(Count) == Pages && K < Pages && Shown < 3; ++K) {
         const size_t J = SourceOf(P.merge, N, K);
-        if (PageContent(R, int32_t(K + 1)) == Contents[J]) continue;
+        if (PageContent(R, int32_t(K + 1), P.out.string()) == Contents[J]) continue;
         Report += "differs " + std::to_string(K + 1) + " " + std::to_string(J + 1) + "\n";
         ++Shown;
     }

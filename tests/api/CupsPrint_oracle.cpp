@@ -96,9 +96,9 @@ bool WaitFor(F Done, double Seconds) {
 }
 
 TEST(CupsPrintJob, PrivateSchedulerListsPrintsPausesResumesAndDeletes) {
-    if (!fs::exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd (cups-daemon) is not installed";
-    if (!fs::exists("/usr/sbin/lpadmin") || !fs::exists("/usr/bin/lpstat"))
-        GTEST_SKIP() << "lpadmin and lpstat (cups-client) are not installed";
+    VPL_REQUIRE_FILE("/usr/sbin/cupsd", "cups-daemon");
+    VPL_REQUIRE_FILE("/usr/sbin/lpadmin", "cups-client");
+    VPL_REQUIRE_FILE("/usr/bin/lpstat", "cups-client");
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdftoppm");
     vpltest::TempDir Temp;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/api/NullObjectChecks.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
@@ -205,13 +206,15 @@ std::string CheckOutput(const fs::path& Out) {
 // which reads them once every child has finished.
 int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     const bool Clean = P.check == 0;
+    const std::string Subject = File.string();
     TVelmoPDF L;
     const int32_t H = L.DAOpenFileReadOnly(File.u16string(), u"");
+    const int32_t OpenCode = vpltest::ErrorCodeAfter(L, "DAOpenFileReadOnly", Subject);
     if (H == 0) {
-        Report += "open 0 " + std::string(OpenProblem(L.LastErrorCode())) + "\n";
+        Report += "open 0 " + std::string(OpenProblem(OpenCode)) + "\n";
         // Whether the in-memory loader opens it (and so should this mode).
         TVelmoPDF M;
-        Report += "memory " + std::to_string(M.LoadFromFile(File.u16string(), u"") == 1) + "\n";
+        Report += "memory " + std::to_string(vpltest::LoadFile(M, File).Loaded()) + "\n";
         return 0;
     }
     const int32_t Count = L.DAGetPageCount(H);
@@ -225,6 +228,8 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
             const std::string C = L.DAGetPageContentToString(H, Ref);
             Report += "content " + std::to_string(N) + " " + vpltest::Sha256Hex(C) + " " +
                       std::to_string(C.size()) + "\n";
+            vpltest::ErrorCodeAfter(L, "DAGetPageContentToString of page " + std::to_string(N),
+                                    Subject);
         }
     }
     Report += "found " + std::to_string(Found) + "\n";
@@ -234,13 +239,16 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     if (!Clean)
         for (int32_t N = 1, Max = L.DAGetObjectCount(H); N <= Max; ++N) Objects.push_back(N);
     int Unparsed = 0;
-    for (int N : Objects)
+    for (int N : Objects) {
         if (L.DAGetObjectToString(H, N).empty() && Clean && ++Unparsed <= 5)
             Report += "unparsed " + std::to_string(N) + "\n";
+        vpltest::ErrorCodeAfter(L, "DAGetObjectToString of object " + std::to_string(N), Subject);
+    }
     Report += "unparsedcount " + std::to_string(Unparsed) + "\n";
 
     const int32_t Saved = L.DASaveAsFile(H, P.saved.u16string());
-    Report += "save " + std::to_string(Saved) + " " + std::to_string(L.LastErrorCode()) + "\n";
+    Report += "save " + std::to_string(Saved) + " " +
+              std::to_string(vpltest::ErrorCodeAfter(L, "DASaveAsFile", Subject)) + "\n";
     std::error_code Ec;
 
     // An update of one new page, on a copy.
@@ -248,11 +256,13 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     if (Ec) return 1;
     const uint64_t Size = fs::file_size(File);
     const int32_t A = L.DAOpenFile(P.appended.u16string(), u"");
+    const int32_t ReopenCode = vpltest::ErrorCodeAfter(L, "DAOpenFile of a copy", Subject);
     if (A == 0) {
-        Report += "reopen " + std::string(OpenProblem(L.LastErrorCode())) + "\n";
+        Report += "reopen " + std::string(OpenProblem(ReopenCode)) + "\n";
     } else {
         Report += "newpage " + std::to_string(L.DANewPage(A) != 0 ? 1 : 0) + "\n";
         const int32_t Appended = L.DAAppendFile(A);
+        vpltest::ErrorCodeAfter(L, "DANewPage and DAAppendFile", Subject);
         Report += "append " + std::to_string(Appended) + "\n";
         if (Appended == 1) {
             const std::string After = vpltest::ReadFile(P.appended);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <velmopdf/VelmoPDF.h>
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/RenderSupport.h"
@@ -72,13 +73,19 @@ int OurSide(const fs::path& File, const fs::path& Work, std::string& Report) {
                kBudgetSeconds;
     };
     TVelmoPDF L;
-    if (L.LoadFromFile(File.u16string(), u"") == 0) {
+    // Both modes give the same empty answer when an exception escapes
+    // them: each answer is checked for one before it is compared.
+    const auto Check = [&](const std::string& Method) {
+        return vpltest::ErrorCodeAfter(L, Method, File.string());
+    };
+    if (!vpltest::LoadFile(L, File).Loaded()) {
         Report += "load 0\n";
         return 0;
     }
     const int32_t H = L.DAOpenFile(File.u16string(), u"");
+    const int32_t OpenCode = Check("DAOpenFile");
     if (H == 0) {
-        Report += "open " + std::to_string(L.LastErrorCode()) + "\n";
+        Report += "open " + std::to_string(OpenCode) + "\n";
         return 0;
     }
     const int32_t Pages = std::min({3, L.PageCount(), L.DAGetPageCount(H)});
@@ -91,6 +98,7 @@ int OurSide(const fs::path& File, const fs::path& Work, std::string& Report) {
             continue;
         }
         const std::string DAContent = L.DAGetPageContentToString(H, Ref);
+        Check("DAGetPageContentToString of page " + P);
         const std::string Read = DAContent.empty()              ? " empty"
                                  : DAContent == TreeContent(L) ? " same"
                                                                : " differs";
@@ -102,7 +110,9 @@ int OurSide(const fs::path& File, const fs::path& Work, std::string& Report) {
                 goto Done;
             }
             const std::u16string Direct = L.DAExtractPageText(H, Ref, O);
+            Check("DAExtractPageText of page " + P + " option " + std::to_string(O));
             const std::u16string Tree = L.GetPageText(O);
+            Check("GetPageText of page " + P + " option " + std::to_string(O));
             ++Compared;
             if (Direct != Tree)
                 Report += "text " + P + " " + std::to_string(O) + " " +
@@ -119,7 +129,9 @@ int OurSide(const fs::path& File, const fs::path& Work, std::string& Report) {
             const fs::path TreePng = Work / ("tree" + P + ".png");
             const fs::path DirectPng = Work / ("direct" + P + ".png");
             L.RenderPageToFile(kDPI, N, 5, TreePng.u16string());
+            Check("RenderPageToFile of page " + P);
             vpltest::WriteFile(DirectPng, L.DARenderPageToString(H, Ref, 5, kDPI));
+            Check("DARenderPageToString of page " + P);
             vpltest::TRgbRaster A, B;
             const bool ReadA = vpltest::ReadPngRaster(DirectPng, A);
             const bool ReadB = vpltest::ReadPngRaster(TreePng, B);
@@ -162,12 +174,14 @@ int OurSide(const fs::path& File, const fs::path& Work, std::string& Report) {
                                       L.GetImageListItemIntProperty(TL, I, 402);
                 const std::string DD = L.DAGetImageDataToString(H, DL, I);
                 const std::string TD = L.GetImageListItemDataToString(TL, I, 0);
+                Check("the image lists of page " + P);
                 if (!Size || DD != TD)
                     Report += "images " + P + " item " + std::to_string(I) + " " +
                               (Size ? "data " + Hex(DD) + " " + Hex(TD) : std::string("size")) +
                               Read + "\n";
             }
         }
+        Check("the image lists of page " + P);
         L.DAReleaseImageList(H, DL);
         L.ReleaseImageList(TL);
     }

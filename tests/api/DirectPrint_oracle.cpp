@@ -37,8 +37,8 @@ std::string FourPages() {
 }  // namespace
 
 TEST(oracle, direct_print) {
-    if (!fs::exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd (cups-daemon) is not installed";
-    if (!fs::exists("/usr/sbin/lpadmin")) GTEST_SKIP() << "lpadmin (cups-client) is not installed";
+    VPL_REQUIRE_FILE("/usr/sbin/cupsd", "cups-daemon");
+    VPL_REQUIRE_FILE("/usr/sbin/lpadmin", "cups-client");
     VPL_REQUIRE_TOOL("pdfinfo");
     TVelmoPDF Lib;  // installs the renderer's services
     vpltest::TempDir Temp;

@@ -12,6 +12,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
@@ -195,18 +196,22 @@ TEST(corpus, document_properties) {
     Steps.known = docprops_corpus::kKnownDifferences;
     Steps.ours = [](const fs::path& File, const vpltest::NoCorpusPeer&, std::string& Report) {
         velmo::TVelmoPDF Lib;
-        if (Lib.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+        if (!vpltest::LoadFile(Lib, File).Loaded()) {
             Report = "unloaded\t\n";
             return 0;
         }
-        for (int32_t K = 1; K <= 6; ++K)
+        for (int32_t K = 1; K <= 6; ++K) {
             Report += Field(kInfoLabels[K - 1], velmo::WideToUTF8(Lib.GetInformation(K)));
+            vpltest::ErrorCodeAfter(Lib, "GetInformation(" + std::to_string(K) + ")",
+                                    File.string());
+        }
         Report += Field("Tagged", Lib.IsTaggedPDF() ? "yes" : "no");
         Report += Field("Mode", std::to_string(Lib.GetPageMode()));
         Report += Field("Layout", std::to_string(Lib.GetPageLayout()));
         Report += Field("Id0", velmo::WideToUTF8(Lib.GetDocumentIdentifier(0, 1)));
         Report += Field("Id1", velmo::WideToUTF8(Lib.GetDocumentIdentifier(1, 1)));
         Report += Field("Repaired", std::to_string(Lib.GetDocumentRepaired()));
+        vpltest::ErrorCodeAfter(Lib, "the catalog and trailer reads", File.string());
         return 0;
     };
     int Compared = 0, WithInfo = 0, WithID = 0, WithViewer = 0, Tagged = 0;

@@ -12,6 +12,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,16 +153,20 @@ TEST(oracle, flatten_annots_corpus_files) {
         const vpltest::ChildResult Child = vpltest::RunIsolated(
             [&](std::string& Report) {
                 velmo::TVelmoPDF Lib;
-                if (Lib.LoadFromFile(vpltest::Wide(Files[I]), u"") != 1) {
+                const std::string Subject = Files[I].string();
+                if (!vpltest::LoadFile(Lib, Files[I]).Loaded()) {
                     Report = "load failed";
                     return 0;
                 }
                 // The saved original is compared, so both renders read our writing.
-                if (Lib.SaveToFile(vpltest::Wide(Before)) != 1) {
+                const int32_t Saved = Lib.SaveToFile(vpltest::Wide(Before));
+                vpltest::ErrorCodeAfter(Lib, "SaveToFile", Subject);
+                if (Saved != 1) {
                     Report = "save failed";
                     return 0;
                 }
                 const int Done = FlattenAll(Lib);
+                vpltest::ErrorCodeAfter(Lib, "FlattenAnnot", Subject);
                 Report = std::to_string(std::min<int32_t>(Lib.PageCount(), 3)) + " " +
                          std::to_string(Done);
                 return Lib.SaveToFile(vpltest::Wide(After)) == 1 ? 0 : 1;

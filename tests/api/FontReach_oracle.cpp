@@ -39,14 +39,6 @@ using fontcheck::Utf8Of;
 
 const char* const kTools[] = {"pdffonts", "pdftotext", "qpdf", "pdftoppm"};
 
-bool MissingTool(std::string& Which) {
-    for (const char* T : kTools)
-        if (!vpltest::HaveTool(T)) {
-            Which = T;
-            return true;
-        }
-    return false;
-}
 
 // The collection fonts-wqy-zenhei installs; its first face is "WenQuanYi Zen Hei".
 const fs::path kCollection = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
@@ -124,9 +116,8 @@ int64_t InkIn(const fs::path& File, double PageHeight, double X0, double Y0, dou
 // Faces of a font collection
 
 TEST(oracle, font_collection_faces) {
-    std::string Tool;
-    if (MissingTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
-    if (!fs::exists(kCollection)) GTEST_SKIP() << "fonts-wqy-zenhei is not installed";
+    for (const char* Tool : kTools) VPL_REQUIRE_TOOL(Tool);
+    VPL_REQUIRE_FILE(kCollection, "fonts-wqy-zenhei");
     const std::string Collection = vpltest::ReadFile(kCollection);
     ASSERT_EQ(Collection.substr(0, 4), "ttcf");
     const std::set<std::string> FaceTags = TableTags(Collection, BE32(Collection, 12));
@@ -218,8 +209,7 @@ TEST(oracle, font_collection_faces) {
 // Characters beyond the font's codes
 
 TEST(oracle, undrawable_characters) {
-    std::string Tool;
-    if (MissingTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+    for (const char* Tool : kTools) VPL_REQUIRE_TOOL(Tool);
     struct TCase {
         const char* What;
         std::function<int32_t(TVelmoPDF&)> Add;
@@ -301,8 +291,7 @@ bool TextExtent(const fs::path& File, double& X0, double& X1, std::string& Error
 }
 
 TEST(oracle, drawn_text_widths) {
-    std::string Tool;
-    if (MissingTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+    for (const char* Tool : kTools) VPL_REQUIRE_TOOL(Tool);
     struct TCase {
         const char* What;
         std::function<int32_t(TVelmoPDF&)> Add;
@@ -427,8 +416,7 @@ std::string WmfWithUnusedFont() {
 }
 
 TEST(oracle, metafile_import_fonts) {
-    std::string Tool;
-    if (MissingTool(Tool)) GTEST_SKIP() << Tool << " is not installed";
+    for (const char* Tool : kTools) VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Dir;
     const fs::path Text = Dir / "text.emf", Plain = Dir / "plain.emf", PlainWmf = Dir / "plain.wmf";
     vpltest::WriteFile(Text, PictureOf(true));

@@ -21,6 +21,7 @@
 
 #include "core/Unicode.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
@@ -371,15 +372,16 @@ TEST(oracle, form_roundtrip) {
     // field count and "saved 0|1".
     Steps.ours = [](const fs::path& File, const View& V, std::string& Report) {
         TVelmoPDF Lib;
-        if (Lib.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+        if (!vpltest::LoadFile(Lib, File).Loaded()) {
             Report = "load\n";
             return 0;
         }
         ReadFields(Lib);
         Report = "count " + std::to_string(Lib.FormFieldCount()) + "\n";
-        Report += std::string("saved ") +
-                  (Lib.SaveToFile(velmo::FileSystemNameToWide(V.out.string())) == 1 ? "1" : "0") +
-                  "\n";
+        vpltest::ErrorCodeAfter(Lib, "reading the fields", File.string());
+        const int32_t Saved = Lib.SaveToFile(velmo::FileSystemNameToWide(V.out.string()));
+        vpltest::ErrorCodeAfter(Lib, "SaveToFile", File.string());
+        Report += std::string("saved ") + (Saved == 1 ? "1" : "0") + "\n";
         return 0;
     };
     Steps.timeoutSeconds = 60;
@@ -389,7 +391,11 @@ TEST(oracle, form_roundtrip) {
     Steps.compare = [&](const fs::path&, const View& V, const std::string& Report,
                         vpltest::CorpusFileCheck& Check) {
         const std::string& Rel = Check.Rel();
+        // A difference in a file qpdf warns about is excused only where the
+        // other peers find it damaged too, as in the form corpus test.
         Check.peerWarned = V.warned;
+        Check.otherPeer = vpltest::PeersReading(vpltest::CorpusDir() / Rel,
+                                                {vpltest::CorpusPeer::Mutool, vpltest::CorpusPeer::Pdfinfo});
         ++Files;
         if (Report.rfind("load", 0) == 0) {
             Check.List(Rel + ": not loaded", "the load corpus test covers loading");

@@ -233,7 +233,7 @@ TEST(oracle, image_file_roads) {
     VPL_REQUIRE_TOOL("tiffinfo");
     VPL_REQUIRE_TOOL("tiff2rgba");
     VPL_REQUIRE_TOOL("img2pdf");
-    if (!fs::exists(ConvertTool())) GTEST_SKIP() << "ImageMagick is not installed";
+    VPL_REQUIRE_FILE(ConvertTool(), "imagemagick");
     vpltest::TempDir Dir;
     const std::string C = ConvertTool();
     for (int I = 1; I <= 3; ++I)
@@ -418,7 +418,7 @@ TEST(oracle, image_file_roads) {
 
 TEST(oracle, image_page_counts) {
     VPL_REQUIRE_TOOL("tiffinfo");
-    if (!fs::exists(ConvertTool())) GTEST_SKIP() << "ImageMagick is not installed";
+    VPL_REQUIRE_FILE(ConvertTool(), "imagemagick");
     vpltest::TempDir Dir;
     const std::string C = ConvertTool();
     RunTool({C, "-size", "16x12", "gradient:red-blue", (Dir / "page.png").string()});

@@ -15,6 +15,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -215,7 +216,9 @@ int CheckFile(const fs::path& File, std::string& Report) {
         {
             TVelmoPDF Lib;
             Lib.NewDocument();
-            if (Lib.AddImageFromFile(vpltest::Wide(Out), 0) == 0) {
+            const int32_t Added = Lib.AddImageFromFile(vpltest::Wide(Out), 0);
+            vpltest::ErrorCodeAfter(Lib, "AddImageFromFile", Out.string());
+            if (Added == 0) {
                 Report += V.Name + ": refused: " +
                           (V.Tiffcp.empty()
                                ? BmpRefusalRule(Out)
@@ -228,6 +231,7 @@ int CheckFile(const fs::path& File, std::string& Report) {
             Lib.SetPageDimensions(W, H);
             Lib.DrawImage(0, H, W, H);
             Lib.SaveToFile(vpltest::Wide(Pdf));
+            vpltest::ErrorCodeAfter(Lib, "DrawImage and SaveToFile", Out.string());
         }
         auto Check = vpltest::RunCommand({"qpdf", "--check", Pdf.string()});
         if (Check.exitCode != 0) {

@@ -37,7 +37,7 @@ TEST(oracle, api_images_to_pdf) {
     VPL_REQUIRE_TOOL("pdfinfo");
     VPL_REQUIRE_TOOL("pdfimages");
     VPL_REQUIRE_TOOL("qpdf");
-    if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    VPL_REQUIRE_FILE("/usr/bin/convert", "imagemagick");
     vpltest::TempDir dir;
     const std::pair<int, int> sizes[] = {{800, 600}, {1024, 768}, {600, 800}};
     std::vector<fs::path> files;

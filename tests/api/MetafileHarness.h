@@ -12,6 +12,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/MetafileContentChecks.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace vpltest::mf {
@@ -31,7 +32,9 @@ inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesyst
                           const TMetafilePage* Onto = nullptr) {
     velmo::TVelmoPDF Lib;
     Lib.NewDocument();
-    if (Lib.AddImageFromFile(Wide(File), 0) == 0) {
+    const int32_t Added = Lib.AddImageFromFile(Wide(File), 0);
+    ErrorCodeAfter(Lib, "AddImageFromFile", File.string());
+    if (Added == 0) {
         Why = "AddImageFromFile refused it";
         return false;
     }
@@ -46,11 +49,15 @@ inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesyst
         return false;
     }
     Lib.SetPageDimensions(Page.Width, Page.Height);
-    if (Lib.DrawImage(0, Page.Height, Page.Width, Page.Height) == 0) {
+    const int32_t Drawn = Lib.DrawImage(0, Page.Height, Page.Width, Page.Height);
+    ErrorCodeAfter(Lib, "DrawImage", File.string());
+    if (Drawn == 0) {
         Why = "DrawImage failed";
         return false;
     }
-    if (Lib.SaveToFile(Wide(Out)) == 0) {
+    const int32_t Saved = Lib.SaveToFile(Wide(Out));
+    ErrorCodeAfter(Lib, "SaveToFile", File.string());
+    if (Saved == 0) {
         Why = "not saved";
         return false;
     }

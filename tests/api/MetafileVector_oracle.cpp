@@ -364,7 +364,8 @@ TEST(oracle, metafile_vector) {
     }
     std::cout << Fixtures.size() << " metafiles, " << Judged << " renders judged, " << Agreeing
               << " agree with the references\n";
-    if (!HaveZint) GTEST_SKIP() << "zint not installed (package zint): its symbols were left out";
+    if (!HaveZint)
+        VPL_SKIP_MISSING("tool 'zint' is not installed (package zint): its symbols were left out");
 }
 
 }  // namespace

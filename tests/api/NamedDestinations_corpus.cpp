@@ -15,6 +15,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
@@ -178,7 +179,7 @@ TEST(corpus, named_destinations_js) {
     // "package <hex name> <hex script>" for every package it lists.
     steps.ours = [](const fs::path& file, const PeerView& view, std::string& report) {
         velmo::TVelmoPDF lib;
-        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+        if (!vpltest::LoadFile(lib, file).Loaded()) {
             report = "load failed";
             return 0;
         }
@@ -186,12 +187,14 @@ TEST(corpus, named_destinations_js) {
             const int32_t id = lib.GetNamedDestination(ToWide(d.name));
             report +=
                 "dest " + Hex(d.name) + " " + std::to_string(id ? lib.GetDestPage(id) : -1) + "\n";
+            vpltest::ErrorCodeAfter(lib, "GetNamedDestination and GetDestPage", file.string());
         }
         const int32_t count = lib.GlobalJavaScriptCount();
         for (int32_t p = 1; p <= count; ++p) {
             const std::u16string name = lib.GlobalJavaScriptPackageName(p);
             report += "package " + Hex(velmo::WideToUTF8(name)) + " " +
                       Hex(velmo::WideToUTF8(lib.GetGlobalJavaScript(name))) + "\n";
+            vpltest::ErrorCodeAfter(lib, "GetGlobalJavaScript", file.string());
         }
         return 0;
     };

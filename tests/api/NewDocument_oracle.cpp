@@ -168,7 +168,7 @@ std::vector<TListedImage> ListedImages(const fs::path& File, int Page, std::stri
 
 TEST(oracle, new_document_roundtrip) {
     for (const char* Tool : kTools) VPL_REQUIRE_TOOL(Tool);
-    if (!fs::exists(kCollection)) GTEST_SKIP() << "fonts-wqy-zenhei is not installed";
+    VPL_REQUIRE_FILE(kCollection, "fonts-wqy-zenhei");
     vpltest::TempDir Dir;
     const fs::path Pdf = Dir / "new.pdf", Tiff = Dir / "pages.tif", Jpeg = Dir / "photo.jpg",
                    CutJpeg = Dir / "cut.jpg";

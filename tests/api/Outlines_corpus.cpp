@@ -15,6 +15,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
@@ -108,7 +109,7 @@ bool QpdfItems(const std::string& Json, std::vector<Item>& Out) {
 // "W depth obj title" (by the walk).
 int OurItems(const fs::path& File, std::string& Report) {
     velmo::TVelmoPDF L;
-    if (L.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
+    if (!vpltest::LoadFile(L, File).Loaded()) {
         Report = "load failed\n";
         return 0;
     }
@@ -118,6 +119,7 @@ int OurItems(const fs::path& File, std::string& Report) {
         Report += "I " + std::to_string(L.GetOutlineObjectNumber(ID)) + " " +
                   std::to_string(L.GetOutlinePage(ID)) + " " + Hex(ToUtf8(L.OutlineTitle(ID))) +
                   "\n";
+        vpltest::ErrorCodeAfter(L, "reading outline item " + std::to_string(i), File.string());
     }
     struct Level {
         int32_t id;
@@ -136,6 +138,7 @@ int OurItems(const fs::path& File, std::string& Report) {
         // Next sibling below the first child, so the child comes out first.
         if (int32_t Next = L.GetNextOutline(Top.id)) Stack.push_back({Next, Top.depth});
         if (int32_t Child = L.GetFirstChildOutline(Top.id)) Stack.push_back({Child, Top.depth + 1});
+        vpltest::ErrorCodeAfter(L, "walking the outline", File.string());
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "tests/api/QpdfPageLabels.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
@@ -119,14 +120,17 @@ TEST(corpus, page_labels) {
     steps.peer = AskQpdf;
     steps.ours = [](const fs::path& file, const QpdfLabels&, std::string& report) {
         velmo::TVelmoPDF lib;
-        if (lib.LoadFromFile(velmo::FileSystemNameToWide(file.string()), u"") != 1) {
+        if (!vpltest::LoadFile(lib, file).Loaded()) {
             report = "load failed";
             return 0;
         }
         const int32_t count = lib.PageCount();
         report = "pages " + std::to_string(count) + "\n";
-        for (int32_t p = 1; p <= count; ++p)
+        for (int32_t p = 1; p <= count; ++p) {
             report += Escape(velmo::WideToUTF8(lib.GetPageLabel(p))) + "\n";
+            vpltest::ErrorCodeAfter(lib, "GetPageLabel(" + std::to_string(p) + ")",
+                                    file.string());
+        }
         return 0;
     };
     int compared = 0, labelled = 0;

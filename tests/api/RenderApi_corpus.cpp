@@ -17,6 +17,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/WideFile.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/PageKinds.h"
 #include "tests/support/SharedRenderPass.h"
@@ -45,9 +46,9 @@ std::string Narrow(const std::u16string& S) {
 // load, else "pages <n> <result> <render error>".
 int RenderThroughTheClass(const fs::path& File, const fs::path& Folder, std::string& Report) {
     velmo::TVelmoPDF Lib;
-    const int32_t Loaded = Lib.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"");
-    if (Loaded != 1) {
-        Report = "load " + std::to_string(Loaded) + " " + std::to_string(Lib.LastErrorCode());
+    const vpltest::TLoadAnswer Loaded = vpltest::LoadFile(Lib, File);
+    if (!Loaded.Loaded()) {
+        Report = "load " + std::to_string(Loaded.result) + " " + std::to_string(Loaded.code);
         return 0;
     }
     const int Pages = std::min(Lib.PageCount(), kPagesPerFile);
@@ -55,6 +56,7 @@ int RenderThroughTheClass(const fs::path& File, const fs::path& Folder, std::str
     if (Pages >= 1)
         Result = Lib.RenderDocumentToFile(kDPI, 1, kPagesPerFile, 5,
                                           velmo::FileSystemNameToWide((Folder / "p.png").string()));
+    vpltest::ErrorCodeAfter(Lib, "RenderDocumentToFile", File.string());
     Report = "pages " + std::to_string(Pages) + " " + std::to_string(Result) + " " +
              OneLine(Narrow(Lib.LastRenderError()), 200);
     return 0;

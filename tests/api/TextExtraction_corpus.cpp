@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <velmopdf/VelmoPDF.h>
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
@@ -99,9 +100,9 @@ TPeerView AskPeers(const fs::path& File) {
 // <contained>", the last 1 when a peer finds kContained of our words.
 int OurSide(const fs::path& File, const TPeerView& V, std::string& Report) {
     TVelmoPDF Lib;
-    const int32_t Loaded = Lib.LoadFromFile(File.u16string(), u"");
-    if (Loaded == 0) {
-        Report += "load " + std::to_string(Lib.LastErrorCode()) + "\n";
+    const vpltest::TLoadAnswer Loaded = vpltest::LoadFile(Lib, File);
+    if (!Loaded.Loaded()) {
+        Report += "load " + std::to_string(Loaded.code) + "\n";
         return 0;
     }
     const int32_t Count = Lib.PageCount();
@@ -111,6 +112,9 @@ int OurSide(const fs::path& File, const TPeerView& V, std::string& Report) {
         for (int Option : kOptions) {
             // Every page is read, measured or not: none may crash or hang.
             const std::u16string Text = Lib.GetPageText(Option);
+            vpltest::ErrorCodeAfter(
+                Lib, "GetPageText(" + std::to_string(Option) + ") of page " + std::to_string(Page),
+                File.string());
             if (!V.Measured[Page - 1]) continue;
             const vpltest::TTextWords Words = vpltest::TextWords(Text);
             const auto& P = V.Pdftotext[Page - 1];

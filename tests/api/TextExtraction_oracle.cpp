@@ -113,7 +113,9 @@ TEST(oracle, text_extraction) {
     const fs::path FontFile = Dir / "subset.ttf";
     const auto Made = vpltest::RunCommand(
         {"/usr/bin/python3", Script.string(), kDejaVu, FontFile.string(), Chars});
-    if (Made.exitCode != 0) GTEST_SKIP() << "/usr/bin/python3 with fontTools: " << Made.err;
+    if (Made.exitCode != 0)
+        VPL_SKIP_MISSING("/usr/bin/python3 with fontTools (python3-fonttools) gives no answer: " +
+                         vpltest::OneLine(Made.err));
     std::map<int, TGlyph> Glyphs;  // by character code
     {
         std::istringstream In(Made.out);

@@ -329,7 +329,9 @@ TEST(oracle, truetype_fonts) {
     vpltest::WriteFile(Script, kFontToolsScript);
     const auto Pages = vpltest::RunCommand(
         {"/usr/bin/python3", Script.string(), "codepages", "1252", "1251", "1253"});
-    if (Pages.exitCode != 0) GTEST_SKIP() << "/usr/bin/python3 with fontTools: " << Pages.err;
+    if (Pages.exitCode != 0)
+        VPL_SKIP_MISSING("/usr/bin/python3 with fontTools (python3-fonttools) gives no answer: " +
+                         vpltest::OneLine(Pages.err));
     // Character of each byte code by code page; -1 where the page has none.
     std::map<int, std::vector<int>> CodeChar;
     {

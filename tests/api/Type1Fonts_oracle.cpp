@@ -200,7 +200,7 @@ struct TFontCase {
 TEST(oracle, type1_pfb_fonts) {
     for (const char* Tool : {"qpdf", "pdffonts", "pdftotext"}) VPL_REQUIRE_TOOL(Tool);
     if (!fs::is_directory(kPfbFolder) || !fs::is_directory(kAfmFolder))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+        VPL_SKIP_MISSING("the Type 1 fonts of fonts-urw-base35 are not installed");
     std::vector<TFontCase> Cases;
     for (const auto& E : fs::directory_iterator(kPfbFolder))
         if (E.path().extension() == ".pfb") {

@@ -62,7 +62,8 @@ TEST(oracle, type3_subset_fonts) {
         F.Family = "Arial";
         if (!platform::ResolvePlatformFont(F, R) ||
             R.File.find("LiberationSans") == std::string::npos)
-            GTEST_SKIP() << "Liberation Sans does not stand for Arial on this system";
+            VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2), which stands for Arial, is "
+                             "not installed");
     }
     vpltest::TempDir Dir;
     const auto File = Dir / "type3.pdf";

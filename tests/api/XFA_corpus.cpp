@@ -14,6 +14,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
+#include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -150,13 +151,19 @@ TEST(corpus, xfa) {
     };
     steps.ours = [&](const fs::path& file, const vpltest::NoCorpusPeer&, std::string& report) {
         velmo::TVelmoPDF Lib;
-        if (Lib.LoadFromFile(velmo::UTF8ToWide(file.string()), u"") != 1) {
+        const auto Check = [&](const std::string& Method) {
+            vpltest::ErrorCodeAfter(Lib, Method, file.string());
+        };
+        if (!vpltest::LoadFile(Lib, file).Loaded()) {
             report = "load failed";
             return 0;
         }
         const std::string Names = velmo::WideToUTF8(Lib.GetXFAFormFieldNames(u"\n"));
+        Check("GetXFAFormFieldNames");
         if (Names.empty()) {
-            report = Lib.GetXFAToString(0).empty() ? "no xfa" : "xfa unread";
+            const bool NoXFA = Lib.GetXFAToString(0).empty();
+            Check("GetXFAToString");
+            report = NoXFA ? "no xfa" : "xfa unread";
             return 0;
         }
         std::string Target;
@@ -165,6 +172,7 @@ TEST(corpus, xfa) {
             if (Name.empty() || Listed++ >= kMaxNames) continue;
             const std::string Value =
                 velmo::WideToUTF8(Lib.GetXFAFormFieldValue(velmo::UTF8ToWide(Name)));
+            Check("GetXFAFormFieldValue");
             report += "N\t" + Escape(Name) + "\t" + Escape(Value) + "\n";
             if (Target.empty() && Value.find('|') == std::string::npos) Target = Name;
         }
@@ -174,10 +182,14 @@ TEST(corpus, xfa) {
             Lib.SaveToFile(velmo::UTF8ToWide(SavedName(file).string())) == 1) {
             velmo::TVelmoPDF Again;
             std::string Back = "(does not load)";
-            if (Again.LoadFromFile(velmo::UTF8ToWide(SavedName(file).string()), u"") == 1)
+            if (vpltest::LoadFile(Again, SavedName(file)).Loaded()) {
                 Back = velmo::WideToUTF8(Again.GetXFAFormFieldValue(velmo::UTF8ToWide(Target)));
+                vpltest::ErrorCodeAfter(Again, "GetXFAFormFieldValue of the saved file",
+                                        file.string());
+            }
             report += "S\t" + Escape(Target) + "\t" + Escape(Back) + "\n";
         }
+        Check("SetXFAFormFieldValue and SaveToFile");
         return 0;
     };
     int WithXFA = 0, Names = 0, Saved = 0;

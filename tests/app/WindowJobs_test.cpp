@@ -131,7 +131,7 @@ LRESULT SpyProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 // The progress line of a batch run names the file in hand and counts the
 // files.
 TEST(App, BatchProgressCountsTheFiles) {
-    if (!vpltest::HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    VPL_REQUIRE_TOOL("convert");
     vpltest::TempDir Dir;
     MakePictures(Dir.path(), 3, "c");
     TJobWindow W;

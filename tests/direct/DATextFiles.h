@@ -15,6 +15,7 @@
 #include "document/ByteSource.h"
 #include "platform/files/Stream.h"
 #include "tests/direct/DAFiles.h"
+#include "tests/support/ApiFaults.h"
 
 namespace datest {
 
@@ -105,8 +106,9 @@ struct BothModes {
     int32_t Handle = 0;
     explicit BothModes(const std::string& Bytes, const std::u16string& Password = u"")
         : Stream(Bytes) {
-        Lib.LoadFromString(Bytes, Password);
+        vpltest::LoadString(Lib, Bytes, "the fixture", Password);
         Handle = Lib.DAOpenFromStream(Stream, Password);
+        vpltest::ErrorCodeAfter(Lib, "DAOpenFromStream", "the fixture");
     }
     int32_t Page(int32_t N) { return Lib.DAFindPage(Handle, N); }
 };

@@ -107,7 +107,7 @@ void Measure(TRun& Run, const fs::path& Work) {
 }
 
 TEST(oracle, direct_memory) {
-    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+    VPL_REQUIRE_FILE("/usr/bin/time", "time");
     vpltest::TempDir Work;
     struct TForm {
         const char* Name;

@@ -157,7 +157,7 @@ TEST(InstalledFaceCache, InstalledFontsShareOneParsedFace) {
     R2.SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
     R1.LoadFromFont();
     if (std::as_const(R1).Parser().GlyphCount() == 0)
-        GTEST_SKIP() << "Liberation Sans is not installed";
+        VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2) is not installed");
     R2.LoadFromFont();
     EXPECT_EQ(&std::as_const(R1).Parser(), &std::as_const(R2).Parser());
 }

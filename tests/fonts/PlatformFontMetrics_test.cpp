@@ -450,7 +450,7 @@ TEST(PlatformFontMetrics, CallsOnTheFontOfADeviceContext) {
     Font.CharSet = 204;
     TResolvedFont R;
     if (!ResolvePlatformFont(Font, R) || R.File.find("LiberationSans") == std::string::npos)
-        GTEST_SKIP() << "Liberation Sans is not installed";
+        VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2) is not installed");
     const auto M = TFaceMetrics::ForFile(R.File, R.FaceIndex);
     ASSERT_TRUE(M);
     EXPECT_EQ(M, TFaceMetrics::ForFile(R.File, R.FaceIndex)) << "made once per face";

@@ -259,7 +259,7 @@ TEST(PlatformOutlines, WithoutAGdiPlusFontOutlinesAreDrawn) {
         test::TRecordingCanvas C;
         double RX = 0, RY = 0;
         Probe.RenderToCanvas(RX, RY, &C, IdentityXForm, "CID:65", peStandard);
-        if (C.Calls.empty()) GTEST_SKIP() << "Liberation Sans is not installed";
+        if (C.Calls.empty()) VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2) is not installed");
     }
     TKVPLGDIPlus Binding;
     Binding.GdipCreateFontFromDC = &NotImplementedFontFromDC;

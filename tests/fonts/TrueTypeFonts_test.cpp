@@ -35,9 +35,10 @@ bool Installed(const char* Family, const char* FileStem) {
     return platform::ResolvePlatformFont(F, R) && R.File.find(FileStem) != std::string::npos;
 }
 
-#define REQUIRE_LIBERATION()                                                  \
-    if (!Installed("Arial", "LiberationSans"))                                \
-    GTEST_SKIP() << "Liberation Sans does not stand for Arial on this system"
+#define REQUIRE_LIBERATION()                                                            \
+    if (!Installed("Arial", "LiberationSans"))                                          \
+    VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2), which stands for Arial, is not " \
+                     "installed")
 
 // A face made in the test with known table values: 1000 units per em,
 // glyphs 1.. for the characters given, a (3,1) cmap unless told otherwise,

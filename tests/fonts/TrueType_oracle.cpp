@@ -94,7 +94,7 @@ void LoadCollectionFace(const std::string& File, long Index, FT_Face Face,
 
 TEST(oracle, truetype_tables) {
     const std::vector<std::string> Files = PackageFontFiles();
-    if (Files.empty()) GTEST_SKIP() << "none of the font packages is installed (tools/deps)";
+    if (Files.empty()) VPL_SKIP_MISSING("none of the font packages is installed");
     TFreeType FT;
     int Faces = 0, InstalledFaces = 0, Codes = 0, Names = 0;
     for (const std::string& File : Files) {
@@ -216,7 +216,7 @@ TEST(oracle, truetype_outlines) {
     for (const char* File : Fonts) {
         SCOPED_TRACE(File);
         const auto Data = ReadBytes(File);
-        if (!Data) GTEST_SKIP() << File << " is missing (tools/deps installs it)";
+        if (!Data) VPL_SKIP_MISSING(std::string(File) + " is not installed");
         TFace F(FT.Lib, *Data, 0);
         ASSERT_TRUE(F.Face);
         TPDFTrueTypeRasterizer2 R;

@@ -672,7 +672,7 @@ TEST(Type1Decoder, DrawingWalksWhatTheKeptOutlineHolds) {
             ++Checked;
         }
     }
-    if (Checked == 0) GTEST_SKIP() << "fonts-urw-base35 is not installed (tools/deps)";
+    if (Checked == 0) VPL_SKIP_MISSING("the Type 1 fonts of fonts-urw-base35 are not installed");
 }
 
 // A point the matrix takes out of the finite numbers raises before anything

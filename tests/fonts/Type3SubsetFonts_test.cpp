@@ -50,9 +50,10 @@ bool ArialIsLiberationSans() {
            R.File.find("LiberationSans") != std::string::npos;
 }
 
-#define REQUIRE_ARIAL_OUTLINES()  \
-    if (!ArialIsLiberationSans()) \
-    GTEST_SKIP() << "Liberation Sans does not stand for Arial on this system"
+#define REQUIRE_ARIAL_OUTLINES()                                                \
+    if (!ArialIsLiberationSans())                                               \
+    VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2), which stands for Arial, is not " \
+                     "installed")
 
 // The bfchar blocks of a ToUnicode CMap: the count each block announces and
 // the entries it holds.

@@ -9,7 +9,8 @@ namespace {
 // glibc's CP1252 table is the reference for every assigned byte.
 TEST(AnsiCodePage, AgreesWithIconvAndRoundTrips) {
     iconv_t Cd = iconv_open("UTF-16LE", "CP1252");
-    if (Cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP1252";
+    if (Cd == reinterpret_cast<iconv_t>(-1))
+        VPL_SKIP_MISSING("glibc's iconv has no CP1252 (its gconv modules are not installed)");
     int Compared = 0;
     for (int Byte = 0; Byte < 256; ++Byte) {
         char In = static_cast<char>(Byte);

@@ -402,10 +402,10 @@ TEST_F(Dialogs, FileChooserRoads) {
 
     // --- Neither: our own dialog; typed text and Enter give the name. ---
     WNDCLASSEXW Probe;
-    if (!GetClassInfoExW(nullptr, u"edit", &Probe) || !GetClassInfoExW(nullptr, u"listbox", &Probe) ||
-        !GetClassInfoExW(nullptr, u"button", &Probe)) {
-        GTEST_SKIP() << "the edit, list box and button controls are not built yet";
-    }
+    ASSERT_TRUE(GetClassInfoExW(nullptr, u"edit", &Probe) &&
+                GetClassInfoExW(nullptr, u"listbox", &Probe) &&
+                GetClassInfoExW(nullptr, u"button", &Probe))
+        << "the dialog's edit, list box and button classes are not all registered";
     fs::create_directories(Tmp.path() / "sub");
     for (const char* Name : {"a.pdf", "b.png", "c.jpg", "d.txt"}) vpltest::WriteFile(Tmp.path() / Name, "x");
     // What the dialog shows, seen from the modal loop's handler: a dialog

@@ -372,7 +372,7 @@ TEST(FontPackage, APreparedSourceMakesTheSamePackages) {
 TEST(FontPackage, LiberationSansSubset) {
     const std::filesystem::path File =
         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-    if (!std::filesystem::exists(File)) GTEST_SKIP() << "Liberation Sans is not installed";
+    VPL_REQUIRE_FILE(File, "fonts-liberation2");
     const std::string Font = vpltest::ReadFile(File);
     TFreeType Ft;
     TFace Source(Ft.Lib, Font);

@@ -153,7 +153,7 @@ std::string SystemZlibPath() {
 
 TEST(Modules, SharedObjectByBareNameAndByPath) {
     const std::string Path = SystemZlibPath();
-    if (Path.empty()) GTEST_SKIP() << "no libz.so.1 on this system";
+    if (Path.empty()) VPL_SKIP_MISSING("libz.so.1 (zlib1g) is not installed");
     const std::u16string WidePath = FileSystemNameToWide(Path);
 
     HMODULE Bare = LoadLibraryW(u"libz.so.1");
@@ -182,7 +182,7 @@ TEST(Modules, SharedObjectByBareNameAndByPath) {
 
 TEST(Modules, SharedObjectNameWithNonAsciiCharacters) {
     const std::string Path = SystemZlibPath();
-    if (Path.empty()) GTEST_SKIP() << "no libz.so.1 on this system";
+    if (Path.empty()) VPL_SKIP_MISSING("libz.so.1 (zlib1g) is not installed");
     namespace fs = std::filesystem;
     const fs::path Dir = fs::temp_directory_path() / ("vpl-modules-" + std::to_string(getpid()));
     fs::create_directories(Dir);

@@ -72,8 +72,8 @@ protected:
     static void TearDownTestSuite() { Dir.reset(); }
 
     void SetUp() override {
-        if (!Problem.empty())
-            GTEST_SKIP() << Problem;
+        // openssl makes the certificates and files these tests read.
+        if (!Problem.empty()) VPL_SKIP_MISSING(Problem);
     }
 
     static X509* ReadCert(const std::string& Name) {

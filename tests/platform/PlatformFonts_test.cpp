@@ -86,7 +86,8 @@ TEST(PlatformFonts, FontDataOfCollectionsFacesAndTables) {
     const auto [WqyFile, WqyIndex] = FcMatch("WenQuanYi Zen Hei Mono");
     const auto [SansFile, SansIndex] = FcMatch("Liberation Sans");
     if (WqyIndex != 1 || SansFile.find("LiberationSans") == std::string::npos)
-        GTEST_SKIP() << "WenQuanYi Zen Hei and Liberation Sans are not installed";
+        VPL_SKIP_MISSING("WenQuanYi Zen Hei (fonts-wqy-zenhei) and Liberation Sans "
+                         "(fonts-liberation2) are not installed");
     const std::string Wqy = ReadFile(WqyFile);
     const std::string Sans = ReadFile(SansFile);
     const uint32_t Face1 = BE32(Wqy, 16);  // second entry of the collection's offsets
@@ -222,7 +223,8 @@ TEST(PlatformFonts, CollectionFaceStandsAlone) {
 
 TEST(PlatformFonts, GlyphOutlineCallSizesCopiesAndMeasures) {
     TFontDC Sans(u"Liberation Sans");
-    if (GetFontData(Sans.Dc, 0, 0, nullptr, 0) == GDI_ERROR) GTEST_SKIP() << "no Liberation Sans";
+    if (GetFontData(Sans.Dc, 0, 0, nullptr, 0) == GDI_ERROR)
+        VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2) is not installed");
     GLYPHMETRICS M;
     const uint32_t Size = GetGlyphOutlineW(Sans.Dc, 'A', GGO_NATIVE, &M, 0, nullptr);
     ASSERT_NE(Size, GDI_ERROR);
@@ -246,12 +248,14 @@ TEST(PlatformFonts, SyntheticStylesAreKept) {
     TResolvedFont R;
     // Liberation Sans has a bold italic face; WenQuanYi Zen Hei has only a
     // regular one, which stands for both.
-    if (!ResolvePlatformFont({"Liberation Sans", true, true, 1, 16}, R)) GTEST_SKIP();
+    if (!ResolvePlatformFont({"Liberation Sans", true, true, 1, 16}, R))
+        VPL_SKIP_MISSING("Liberation Sans (fonts-liberation2) is not installed");
     EXPECT_FALSE(R.SyntheticBold);
     EXPECT_FALSE(R.SyntheticOblique);
     TResolvedFont W;
     ASSERT_TRUE(ResolvePlatformFont({"WenQuanYi Zen Hei", true, true, 1, 16}, W));
-    if (W.File.find("wqy") == std::string::npos) GTEST_SKIP();
+    if (W.File.find("wqy") == std::string::npos)
+        VPL_SKIP_MISSING("WenQuanYi Zen Hei (fonts-wqy-zenhei) is not installed");
     EXPECT_TRUE(W.SyntheticBold);
     EXPECT_TRUE(W.SyntheticOblique);
 }
@@ -260,8 +264,9 @@ TEST(PlatformFonts, FullNamesAskForTheirFace) {
     // "Family Style" names, as the catalogue lists them, find that face of
     // the family, whatever style the request carries besides.
     TResolvedFont Bold;
-    if (!ResolvePlatformFont({"Liberation Sans", true, false, 1, 16}, Bold)) GTEST_SKIP();
-    if (Bold.File.find("LiberationSans-Bold") == std::string::npos) GTEST_SKIP();
+    if (!ResolvePlatformFont({"Liberation Sans", true, false, 1, 16}, Bold) ||
+        Bold.File.find("LiberationSans-Bold") == std::string::npos)
+        VPL_SKIP_MISSING("Liberation Sans Bold (fonts-liberation2) is not installed");
     struct TCase {
         TPlatformFont Font;
         const char* File;

@@ -183,7 +183,7 @@ TEST(oracle, metafile_pages) {
 
     // The second reader.
     if (vpltest::RunCommand({"sh", "-c", "command -v soffice"}, 10).exitCode != 0)
-        GTEST_SKIP() << "soffice not installed (package libreoffice-draw-nogui)";
+        VPL_SKIP_MISSING("tool 'soffice' is not installed (package libreoffice-draw-nogui)");
     const fs::path OutDir = Dir.path() / "png";
     fs::create_directories(OutDir);
     const std::string Profile = "-env:UserInstallation=file://" + (Dir.path() / "profile").string();

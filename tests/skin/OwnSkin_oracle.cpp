@@ -30,8 +30,8 @@ struct TPicture {
 };
 
 TEST(oracle, skin_images_read_by_imagemagick) {
-    if (!vpltest::HaveTool("identify") || !vpltest::HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick (identify, convert) is not installed";
+    VPL_REQUIRE_TOOL("identify");
+    VPL_REQUIRE_TOOL("convert");
 
     std::vector<TPicture> Pictures;
     for (const auto& [Name, Body] : skintest::ArchiveMembers(OwnSkinArchive()))

@@ -28,8 +28,7 @@ std::string LhaMember(const std::string& Name, const std::string& Data) {
 }
 
 TEST(oracle, skin_lzh_decoded_by_lhasa) {
-    if (std::system("command -v lha >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "lha (lhasa) is not installed";
+    VPL_REQUIRE_TOOL("lha");
 
     std::vector<std::pair<std::string, std::string>> Inputs;
     Inputs.emplace_back("spaces", std::string(100, ' '));

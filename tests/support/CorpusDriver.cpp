@@ -60,16 +60,23 @@ bool PeerReadsCleanly(CorpusPeer peer, const fs::path& file) {
     return false;
 }
 
-std::function<std::string()> PeersReading(const fs::path& file, std::vector<CorpusPeer> peers) {
-    auto answer = std::make_shared<std::optional<std::string>>();
+std::function<OtherPeerAnswer()> PeersReading(const fs::path& file,
+                                              std::vector<CorpusPeer> peers) {
+    auto answer = std::make_shared<std::optional<OtherPeerAnswer>>();
     return [file, peers = std::move(peers), answer]() {
         if (!*answer) {
-            *answer = std::string();
-            for (CorpusPeer p : peers)
+            OtherPeerAnswer a;
+            for (CorpusPeer p : peers) {
+                if (!HaveTool(PeerName(p))) {
+                    a.missing += (a.missing.empty() ? "" : ", ") + std::string(PeerName(p));
+                    continue;
+                }
                 if (PeerReadsCleanly(p, file)) {
-                    *answer = std::string(PeerName(p)) + " reads it cleanly";
+                    a.reads = std::string(PeerName(p)) + " reads it cleanly";
                     break;
                 }
+            }
+            *answer = a;
         }
         return **answer;
     };
@@ -109,10 +116,24 @@ void CorpusResults::Take(const CorpusFileCheck& check, const KnownCorpusDifferen
                     differences.push_back(e.text + " [" + k->second.reason + "]");
                 else if (!check.peerWarned)
                     failures.push_back(e.text);
-                else if (const std::string by = e.otherPeer ? e.otherPeer() : ""; !by.empty())
-                    failures.push_back(e.text + " [qpdf warned about the file, but " + by + "]");
-                else
+                else if (!e.otherPeer)
+                    failures.push_back(e.text +
+                                       " [qpdf warned about the file, but no other peer was "
+                                       "named to tell whether a reader handles it]");
+                else if (const OtherPeerAnswer by = e.otherPeer(); !by.reads.empty())
+                    failures.push_back(e.text + " [qpdf warned about the file, but " + by.reads +
+                                       "]");
+                else if (by.missing.empty())
                     differences.push_back(e.text + " [qpdf warned about the file]");
+                else if (RequireAllTools())
+                    failures.push_back(e.text + " [qpdf warned about the file, and " + by.missing +
+                                       ", not installed, cannot tell whether a reader handles "
+                                       "it, but tools/deps installs it (VPL_REQUIRE_ALL_TOOLS "
+                                       "is set)]");
+                else
+                    differences.push_back(e.text + " [qpdf warned about the file; not asked, as "
+                                                   "not installed: " +
+                                          by.missing + "]");
                 break;
         }
     }

@@ -18,6 +18,16 @@
 
 namespace vpltest {
 
+// What the other peers said of a file qpdf warned about (see otherPeer).
+struct OtherPeerAnswer {
+    // "pdfinfo reads it cleanly": the first of them that does; empty when
+    // none does.
+    std::string reads;
+    // The peers that could not be asked because they are not installed,
+    // as "mutool, pdfinfo"; empty when every one was asked.
+    std::string missing;
+};
+
 // A difference from the peer that one corpus file is known to show: the
 // line exactly as the test words it (empty: every difference of the file)
 // and why ours is not wrong. Any other difference of that file still fails.
@@ -36,8 +46,11 @@ public:
     const std::string& Rel() const { return rel_; }
 
     // A difference from the peer: listed when it is known, or when the peer
-    // warned about the file and no other peer handles the aspect (otherPeer
-    // in force at this call), else a failure.
+    // warned about the file and the other peers that handle the aspect
+    // (otherPeer in force at this call) were all asked and none reads it
+    // cleanly, else a failure. A peer that could not be asked fails it where
+    // every tool must be there (RequireAllTools), and is named in the
+    // listing elsewhere.
     void Differ(std::string line) {
         entries_.push_back({Kind::Differ, std::move(line), otherPeer});
     }
@@ -52,13 +65,14 @@ public:
 
     // qpdf reads the file only with warnings: its differences are listed,
     // not failed, unless another peer handles that aspect of the file. May
-    // be set at any point of the compare step.
+    // be set at any point of the compare step; a test that sets it gives
+    // otherPeer too, else its differences fail.
     bool peerWarned = false;
-    // Another peer that handles the aspect of the file the next differences
-    // are about: its name and what it did ("pdfinfo reads it cleanly"), or
-    // empty when none does. Asked only for a difference in a file qpdf
-    // warned about; set by the compare step per aspect (PeersReading).
-    std::function<std::string()> otherPeer;
+    // The other peers that handle the aspect of the file the next
+    // differences are about, and what they did. Asked only for a difference
+    // in a file qpdf warned about; set by the compare step per aspect
+    // (PeersReading).
+    std::function<OtherPeerAnswer()> otherPeer;
 
 private:
     friend struct CorpusResults;
@@ -66,7 +80,7 @@ private:
     struct Entry {
         Kind kind;
         std::string text;
-        std::function<std::string()> otherPeer;
+        std::function<OtherPeerAnswer()> otherPeer;
     };
     std::string rel_;
     std::vector<Entry> entries_;
@@ -99,12 +113,14 @@ enum class CorpusPeer {
     Pdftoppm,  // `pdftoppm` of the first pages at a low resolution: their content
 };
 // True when the peer reads the file without an error or warning (through
-// CachedToolRun: the corpus does not change).
+// CachedToolRun: the corpus does not change); false when it is not
+// installed.
 bool PeerReadsCleanly(CorpusPeer peer, const std::filesystem::path& file);
 // An otherPeer for the aspect those peers cover: the first of them that
-// reads the file cleanly, asked once, and only when asked.
-std::function<std::string()> PeersReading(const std::filesystem::path& file,
-                                          std::vector<CorpusPeer> peers);
+// reads the file cleanly and those not installed, asked once, and only when
+// asked.
+std::function<OtherPeerAnswer()> PeersReading(const std::filesystem::path& file,
+                                              std::vector<CorpusPeer> peers);
 
 // The View of a test without a peer step: its compare step asks the peers
 // itself, only of the files our side reads.

@@ -66,7 +66,9 @@ TEST(CorpusDriver, SortsEveryFileByHowItEnds) {
         // Another peer is asked only about a warned file's differences.
         check.otherPeer = [&othersAsked, n] {
             ++othersAsked;
-            return n == "warned-peer.pdf" ? std::string("mutool reads it cleanly") : std::string();
+            return OtherPeerAnswer{
+                n == "warned-peer.pdf" ? std::string("mutool reads it cleanly") : std::string(),
+                ""};
         };
         if (n == "differs.pdf" || n == "warned.pdf" || n == "whole.pdf" || n == "warned-peer.pdf")
             check.Differ(n + ": pages 3, peer 1");
@@ -151,6 +153,53 @@ TEST(CorpusDriver, OtherPeersReadCleanlyOnlyFilesTheyHandle) {
         EXPECT_FALSE(PeerReadsCleanly(peer, dir / "text.pdf")) << int(peer);
     }
     EXPECT_FALSE(PeerReadsCleanly(P::Mutool, dir / "moved.pdf"));
-    EXPECT_EQ(PeersReading(dir / "moved.pdf", {P::Mutool})(), "");
-    EXPECT_EQ(PeersReading(dir / "moved.pdf", {P::Mutool, P::Pdfinfo})(), "pdfinfo reads it cleanly");
+    EXPECT_EQ(PeersReading(dir / "moved.pdf", {P::Mutool})().reads, "");
+    const OtherPeerAnswer both = PeersReading(dir / "moved.pdf", {P::Mutool, P::Pdfinfo})();
+    EXPECT_EQ(both.reads, "pdfinfo reads it cleanly");
+    EXPECT_EQ(both.missing, "");
+    // A peer that is not installed is named, not taken for one that finds
+    // the file damaged.
+    ScopedEnv path("PATH", (dir / "no-tools-here").string());
+    const OtherPeerAnswer none = PeersReading(dir / "moved.pdf", {P::Mutool, P::Pdfinfo})();
+    EXPECT_EQ(none.reads, "");
+    EXPECT_EQ(none.missing, "mutool, pdfinfo");
+}
+
+// A difference in a file qpdf warned about is excused only when the other
+// peers of that aspect were all asked and none reads the file cleanly.
+TEST(CorpusDriver, AWarnedFileIsExcusedOnlyWhenEveryOtherPeerWasAsked) {
+    struct Case {
+        const char* what;
+        std::optional<OtherPeerAnswer> others;  // none: the test named no other peer
+        bool requireAll;
+        bool fails;
+        const char* note;  // what follows the difference's line
+    };
+    const Case cases[] = {
+        {"none reads it", OtherPeerAnswer{"", ""}, true, false, " [qpdf warned about the file]"},
+        {"one reads it", OtherPeerAnswer{"mutool reads it cleanly", "pdfinfo"}, false, true,
+         " [qpdf warned about the file, but mutool reads it cleanly]"},
+        {"one missing, all required", OtherPeerAnswer{"", "pdfinfo"}, true, true,
+         " [qpdf warned about the file, and pdfinfo, not installed, cannot tell whether a reader "
+         "handles it, but tools/deps installs it (VPL_REQUIRE_ALL_TOOLS is set)]"},
+        {"one missing", OtherPeerAnswer{"", "pdfinfo"}, false, false,
+         " [qpdf warned about the file; not asked, as not installed: pdfinfo]"},
+        {"no other peer named", std::nullopt, false, true,
+         " [qpdf warned about the file, but no other peer was named to tell whether a reader "
+         "handles it]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv require("VPL_REQUIRE_ALL_TOOLS",
+                          c.requireAll ? std::optional<std::string>("1") : std::nullopt);
+        CorpusFileCheck check("w.pdf");
+        check.peerWarned = true;
+        if (c.others) check.otherPeer = [a = *c.others] { return a; };
+        check.Differ("w.pdf: pages 3, peer 1");
+        CorpusResults r;
+        r.Take(check, {});
+        const std::vector<std::string> line = {std::string("w.pdf: pages 3, peer 1") + c.note};
+        EXPECT_EQ(r.failures, c.fails ? line : std::vector<std::string>());
+        EXPECT_EQ(r.differences, c.fails ? std::vector<std::string>() : line);
+    }
 }

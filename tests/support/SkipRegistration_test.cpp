@@ -29,6 +29,9 @@ TEST(SkipProbe, Second) {
 TEST(SkipProbe, NeedsAMissingTool) {
     if (ProbeMode() == "tool") VPL_REQUIRE_TOOL("vpl-no-such-tool");
 }
+TEST(SkipProbe, NeedsAMissingPackageFile) {
+    if (ProbeMode() == "file") VPL_REQUIRE_FILE("/nonexistent/vpl-probe", "vpl-no-such-package");
+}
 
 // The lines of the build tree's CTest file that register the probe suite.
 std::string ProbeRegistration() {
@@ -77,8 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // A skip does not hide a failure beside it.
                     ProbeCase{"fail", nullptr, "***Failed"},
                     ProbeCase{"tool", nullptr, "***Skipped"},
-                    // Where every tool must be there, a missing one fails.
-                    ProbeCase{"tool", "1", "***Failed"}),
+                    // Where every tool must be there, a missing one fails,
+                    // and so does a missing file of a package.
+                    ProbeCase{"tool", "1", "***Failed"},
+                    ProbeCase{"file", nullptr, "***Skipped"},
+                    ProbeCase{"file", "1", "***Failed"}),
     [](const testing::TestParamInfo<ProbeCase>& I) {
         return std::string(*I.param.mode ? I.param.mode : "none") +
                (I.param.requireAll ? "_required" : "");

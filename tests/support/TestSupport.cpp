@@ -383,8 +383,10 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     // as the limit it ran into: a tool that loops on a corpus file loops on
     // it every time, and running it again would spend the whole limit of
     // one processor on every test run. A later, longer limit runs it again.
+    // Only a run that also ran out of twice its limits is kept so (see
+    // below); marks of the name before that rule are not read.
     std::error_code ec;
-    const fs::path hung = entry.string() + ".timed-out";
+    const fs::path hung = entry.string() + ".timed-out-twice";
     if (fs::is_regular_file(hung, ec)) {
         std::ifstream in(hung);
         double limit = 0;
@@ -410,7 +412,17 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             }
         }
     }
-    const CommandResult run = Run();
+    CommandResult run = Run();
+    double limit = timeoutSeconds;
+    if (run.timedOut) {
+        // A loaded machine stretches a run past the clock's limit as surely
+        // as a loop does, and a time-out kept would stand for every later
+        // run: the tool runs once more with twice the limits, and only a
+        // second time-out is kept (for that longer limit). A tool that
+        // finishes then is kept with its answer.
+        limit = 2 * timeoutSeconds;
+        run = RunCommand(argv, limit, {}, 2 * cpuSeconds);
+    }
     fs::create_directories(dir, ec);
     // Written beside the entry and renamed, so a test process running at
     // the same time reads a whole entry or none.
@@ -419,7 +431,7 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
                          std::to_string(std::random_device{}());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (run.timedOut) out << timeoutSeconds << "\n";
+        if (run.timedOut) out << limit << "\n";
         else {
             const std::string Out = Marked(run.out);
             out << run.exitCode << " " << Out.size() << "\n" << Out << Marked(run.err);
@@ -515,6 +527,18 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
     return result;
 }
 
+namespace {
+
+// The line a child adds to its report for an exception that left its work
+// (What: its message, null for one of another type), on a line of its own.
+std::string EscapedLine(const std::string& Report, const char* What) {
+    std::string Line = Report.empty() || Report.back() == '\n' ? "" : "\n";
+    Line += What ? std::string("exception escaped: ") + What : "unknown exception escaped";
+    return Line;
+}
+
+}  // namespace
+
 ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, double timeoutSeconds) {
     ChildResult result;
     int reportPipe[2];
@@ -529,10 +553,10 @@ ChildResult RunIsolated(const std::function<int(std::string& report)>& fn, doubl
             code = fn(report);
             if (code == 1) code = 2;  // 1 is the sanitizers' exit status
         } catch (const std::exception& e) {
-            report += std::string("exception escaped: ") + e.what();
+            report += EscapedLine(report, e.what());
             code = 3;
         } catch (...) {
-            report += "unknown exception escaped";
+            report += EscapedLine(report, nullptr);
             code = 3;
         }
         size_t done = 0;
@@ -655,10 +679,10 @@ std::vector<ChildResult> RunIsolatedBatch(size_t count,
                     code = fn(i, report);
                     if (code == 1) code = 2;  // 1 is the sanitizers' exit status
                 } catch (const std::exception& e) {
-                    report += std::string("exception escaped: ") + e.what();
+                    report += EscapedLine(report, e.what());
                     code = 3;
                 } catch (...) {
-                    report += "unknown exception escaped";
+                    report += EscapedLine(report, nullptr);
                     code = 3;
                 }
                 WriteFrame(reportPipe[1], 'E', i, code & 0xff, report);

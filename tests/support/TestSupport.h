@@ -79,8 +79,10 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // tool's identity (its version line and its program file), so a later test
 // run, in any build tree, reads it instead of running the tool again. Only
 // for tools whose whole result is their exit status and output: an argument
-// equal to one of Inputs stands for that file's content. A run that timed
-// out is kept as timed out for that limit or a shorter one. The cache is
+// equal to one of Inputs stands for that file's content. A run that times
+// out runs once more with twice the limits (a loaded machine, not the file,
+// may have stretched it); only when that one times out too is it kept, as
+// timed out for that longer limit or a shorter one. The cache is
 // ToolOutputCacheDir(); without one the tool just runs.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs,
@@ -225,14 +227,33 @@ inline bool RequireAllTools() {
 }
 }  // namespace vpltest
 
-// Skips the current test with a message when an oracle tool is missing; fails
-// it instead where every tool must be there (RequireAllTools).
-#define VPL_REQUIRE_TOOL(name)                                                           \
-    do {                                                                                 \
-        if (!::vpltest::HaveTool(name)) {                                                \
-            if (::vpltest::RequireAllTools())                                            \
-                FAIL() << "tool '" << (name) << "' is not installed, but tools/deps "    \
-                          "installs it (VPL_REQUIRE_ALL_TOOLS is set)";                  \
-            GTEST_SKIP() << "tool '" << (name) << "' is not installed";                  \
-        }                                                                                \
+// Skips the current test for something tools/deps installs that is missing
+// or gives no answer (an oracle tool, a font package, a peer's script), with
+// Why as the message; fails it instead where every tool must be there
+// (RequireAllTools). Every skip of that kind goes through here, so a run
+// that must have them all cannot pass without one.
+#define VPL_SKIP_MISSING(why)                                                             \
+    do {                                                                                  \
+        const std::string vplWhy_ = (why);                                                \
+        if (::vpltest::RequireAllTools())                                                 \
+            FAIL() << vplWhy_ << " (VPL_REQUIRE_ALL_TOOLS is set: tools/deps installs "   \
+                      "every tool and package the tests need)";                           \
+        GTEST_SKIP() << vplWhy_;                                                          \
+    } while (0)
+
+// VPL_SKIP_MISSING when an oracle tool is not on PATH.
+#define VPL_REQUIRE_TOOL(name)                                                            \
+    do {                                                                                  \
+        if (!::vpltest::HaveTool(name))                                                   \
+            VPL_SKIP_MISSING("tool '" + std::string(name) + "' is not installed");       \
+    } while (0)
+
+// VPL_SKIP_MISSING when a file a package installs (a font, a program outside
+// PATH) is not there; package names the package.
+#define VPL_REQUIRE_FILE(file, package)                                                   \
+    do {                                                                                  \
+        const std::filesystem::path vplFile_ = (file);                                    \
+        if (!std::filesystem::exists(vplFile_))                                           \
+            VPL_SKIP_MISSING(vplFile_.string() + " is not installed (package " +         \
+                             std::string(package) + ")");                                 \
     } while (0)

@@ -72,12 +72,15 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
     const fs::path cache = dir / "cache", runs = dir / "runs";
     ASSERT_EQ(::setenv("VPL_TOOL_CACHE", cache.c_str(), 1), 0);
     // A tool that counts its runs, prints its input and fails on "bad";
-    // it sleeps on "slow".
-    const fs::path tool = dir / "tool.sh";
+    // it sleeps on "slow", and on "once" the first time only (as a loaded
+    // machine stretches one run).
+    const fs::path tool = dir / "tool.sh", slowedOnce = dir / "slowed-once";
     WriteFile(tool, "#!/bin/sh\n"
                     "[ \"$1\" = -v ] && { echo 'tool version 1'; exit 0; }\n"
                     "echo x >> '" + runs.string() + "'\n"
                     "grep -q slow \"$2\" && sleep 5\n"
+                    "grep -q once \"$2\" && [ ! -e '" + slowedOnce.string() + "' ] && "
+                    "{ : > '" + slowedOnce.string() + "'; sleep 5; }\n"
                     "cat \"$2\"; echo \"to err $1 $2\" >&2\n"
                     "grep -q bad \"$2\" && exit 3\nexit 0\n");
     fs::permissions(tool, fs::perms::owner_all);
@@ -109,13 +112,25 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
         EXPECT_EQ(r.out, "bad\n");
     }
     EXPECT_EQ(count(), 3);
-    WriteFile(a, "slow");  // a time-out is kept for that limit or a shorter one
-    for (int round = 0; round < 2; ++round) EXPECT_TRUE(run("--list", a, 0.5).timedOut);
-    EXPECT_EQ(count(), 4);
-    EXPECT_TRUE(run("--list", a, 0.25).timedOut);
-    EXPECT_EQ(count(), 4);
-    EXPECT_TRUE(run("--list", a, 0.75).timedOut);  // a longer limit tries again
+    // A time-out is tried once more with twice the limit, and kept for that
+    // limit or a shorter one when it times out again.
+    WriteFile(a, "slow");
+    for (int round = 0; round < 2; ++round) EXPECT_TRUE(run("--list", a, 0.25).timedOut);
     EXPECT_EQ(count(), 5);
+    EXPECT_TRUE(run("--list", a, 0.1).timedOut);
+    EXPECT_TRUE(run("--list", a, 0.5).timedOut);
+    EXPECT_EQ(count(), 5);
+    EXPECT_TRUE(run("--list", a, 0.75).timedOut);  // a longer limit tries again
+    EXPECT_EQ(count(), 7);
+    // A run stretched past its limit once is not kept as a time-out: the
+    // second run's answer is.
+    WriteFile(a, "once");
+    for (int round = 0; round < 2; ++round) {
+        r = run("--list", a, 0.5);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.out, "once");
+    }
+    EXPECT_EQ(count(), 9);
     ::unsetenv("VPL_TOOL_CACHE");
 }
 

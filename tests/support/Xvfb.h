@@ -81,10 +81,9 @@ private:
 }  // namespace vpltest
 
 // Skips the current test with a message when a tool of the harness is
-// missing.
+// missing (fails it where every tool must be there, as VPL_REQUIRE_TOOL).
 #define VPL_REQUIRE_XVFB_TOOLS()                                                    \
     do {                                                                            \
-        std::string missing_ = ::vpltest::Xvfb::MissingTool();                      \
-        if (!missing_.empty())                                                      \
-            GTEST_SKIP() << "tool '" << missing_ << "' is not installed";           \
+        const std::string missing_ = ::vpltest::Xvfb::MissingTool();                \
+        if (!missing_.empty()) VPL_REQUIRE_TOOL(missing_);                          \
     } while (0)

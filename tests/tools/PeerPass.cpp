@@ -3,8 +3,9 @@
 // spread over the cores, into the tool cache, which the corpus tests then
 // read. CTest runs it as corpus.peer_pass before any corpus test (a fixture
 // they require). It compares nothing: a tool that fails or hangs on a file
-// is kept as such for the tests to judge. It ends with 0 unless it cannot
-// keep anything at all.
+// is kept as such for the tests to judge. It ends with 0 when it kept the
+// answers, and with CTest's skip code when there is no corpus or no cache to
+// keep them in, so that a run without them shows the pass as skipped.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,15 +20,20 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// CTest's code for a skipped test (SKIP_RETURN_CODE of corpus.peer_pass).
+constexpr int kSkippedExitCode = 77;
+}  // namespace
+
 int main() {
     const std::vector<fs::path> Files = vpltest::CorpusPdfs();
     if (Files.empty()) {
         std::printf("peer pass: no corpus folder (set CORPUS_DIR), nothing to do\n");
-        return 0;
+        return kSkippedExitCode;
     }
     if (vpltest::ToolOutputCacheDir().empty()) {
         std::printf("peer pass: no user cache folder (XDG_CACHE_HOME or HOME), nothing kept\n");
-        return 0;
+        return kSkippedExitCode;
     }
     // One work item a command on a file; the text peers are two more. The
     // items of one file are spread over the threads, so the runs of a file a
