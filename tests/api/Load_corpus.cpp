@@ -20,22 +20,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files whose page count differs from qpdf's, each because ours is the
-// better one (any difference of the file).
+// Files whose result differs from qpdf's, each because ours is the better
+// one: the line exactly as the test words it and the reason; any other
+// difference of the file fails.
 const vpltest::KnownCorpusDifferences kKnownLoadDifferences = {
     // The catalog's object is unreadable; the page tree node it named and
     // its page are intact, and the page is found (qpdf reports none).
-    {"pdfjs/issue9418.pdf", {"", "the page under a lost catalog is found"}},
+    {"pdfjs/issue9418.pdf",
+     {"pdfjs/issue9418.pdf: 1 pages, qpdf 0", "the page under a lost catalog is found"}},
     // The catalog's /Pages is a dictionary written in place whose keys are
     // a page's (/MediaBox, /Annots, /Tabs) after stray words; qpdf and mutool
-    // find no page tree in it.
-    {"qpdf/inspect.pdf", {"", "the page tree root is a damaged dictionary that holds a page's own entries (a media box, four form fields) and no kids; it opens as the page it describes"}},
+    // find no page tree in it. The page count alone differs: anything else
+    // about the file fails.
+    {"qpdf/inspect.pdf",
+     {"qpdf/inspect.pdf: 1 pages, qpdf 0",
+      "the page tree root is a damaged dictionary that holds a page's own entries (a media box, "
+      "four form fields) and no kids; it opens as the page it describes, where qpdf and mutool "
+      "find no page tree"}},
     // Two files back to back, the second an encrypted copy of the first:
     // its objects replace the first file's, and its encryption does not
     // open with the empty password (mutool refuses it too). qpdf and
     // poppler pair those objects with the first file's plain trailer and
     // show the encrypted bytes as page content.
-    {"pdfjs/issue15893_reduced.pdf", {"", "the last revision is encrypted under a user password the file does not give; a reader that opens it without one draws the still-encrypted content as garbage"}},
+    {"pdfjs/issue15893_reduced.pdf",
+     {"pdfjs/issue15893_reduced.pdf: load result 0 code 401",
+      "the last revision is encrypted under a user password the file does not give; a reader "
+      "that opens it without one draws the still-encrypted content as garbage"}},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,21 +22,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // Files whose page count differs from qpdf's because ours is the better
-// one; the reason is given for each.
-const std::map<std::string, std::string> kKnownPageCountDifferences = {
+// one: the page-count line exactly as the test words it and the reason. Any
+// other difference of the file still fails.
+const vpltest::KnownCorpusDifferences kKnownPageCountDifferences = {
     // The catalog's object is unreadable; the page tree node it named and
     // its page are intact, and the page is found (qpdf reports none).
-    {"pdfjs/issue9418.pdf", "the page under a lost catalog is found"},
+    {"pdfjs/issue9418.pdf",
+     {"pdfjs/issue9418.pdf: 1 pages (load result 0), qpdf 0 after repairing",
+      "the page under a lost catalog is found"}},
     // The catalog's /Pages is a dictionary written in place whose keys are
     // a page's (/MediaBox, /Annots, /Tabs) after stray words; qpdf and mutool
     // find no page tree in it.
-    {"qpdf/inspect.pdf", "the page tree root is a damaged dictionary that holds a page's own entries (a media box, four form fields) and no kids; it opens as the page it describes"},
+    {"qpdf/inspect.pdf",
+     {"qpdf/inspect.pdf: 1 pages (load result 0), qpdf 0 after repairing",
+      "the page tree root is a damaged dictionary that holds a page's own entries (a media box, "
+      "four form fields) and no kids; it opens as the page it describes, where qpdf and mutool "
+      "find no page tree"}},
     // Two files back to back, the second an encrypted copy of the first:
     // its objects replace the first file's, and its encryption does not
     // open with the empty password (mutool refuses it too). qpdf and
     // poppler pair those objects with the first file's plain trailer and
     // show the encrypted bytes as page content.
-    {"pdfjs/issue15893_reduced.pdf", "the last revision is encrypted under a user password the file does not give; a reader that opens it without one draws the still-encrypted content as garbage"},
+    {"pdfjs/issue15893_reduced.pdf",
+     {"pdfjs/issue15893_reduced.pdf: 0 pages (load result 1), qpdf 1 after repairing",
+      "the last revision is encrypted under a user password the file does not give; a reader "
+      "that opens it without one draws the still-encrypted content as garbage"}},
 };
 
 // The streams qpdf wrote for the file: object number, generation, data file.
@@ -189,8 +200,9 @@ TEST(corpus, document_load) {
                                              "), qpdf " + std::to_string(q.pageCount) +
                                              (q.npagesExit == 3 ? " after repairing" : "");
                     auto known = kKnownPageCountDifferences.find(rel);
-                    if (known != kKnownPageCountDifferences.end())
-                        differences.push_back(line + " [known: " + known->second + "]");
+                    if (known != kKnownPageCountDifferences.end() &&
+                        (known->second.line.empty() || known->second.line == line))
+                        differences.push_back(line + " [known: " + known->second.reason + "]");
                     else
                         failures.push_back(line);
                 }
