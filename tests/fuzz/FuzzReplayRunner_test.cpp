@@ -13,6 +13,15 @@
 
 #include "tests/support/TestSupport.h"
 
+// The sanitizers are on: GCC says so by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VPL_REPLAY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VPL_REPLAY_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 struct ReplayCase {
@@ -37,7 +46,7 @@ std::vector<ReplayCase> Cases() {
          {"OUT OF MEMORY: ", "/m raised the peak resident memory", "(limit 1024 MB)"}},
         {"none", {}, false, {"no inputs for replay_selftest"}},
     };
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VPL_REPLAY_SANITIZED
     C.push_back({"sanitizer", {{"o", "overflow"}}, false, {"heap-buffer-overflow"}});
     // One block of 1.5 GB, left almost untouched: no resident memory shows
     // it, the allocation does.
