@@ -42,16 +42,19 @@ set_target_properties(velmopdf_shared PROPERTIES
     OUTPUT_NAME velmopdf VERSION ${VPL_VERSION} SOVERSION ${VPL_SOVERSION}
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/velmopdf.map)
 target_link_options(velmopdf_shared PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/velmopdf.map -Wl,--no-undefined)
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/velmopdf.map -Wl,--no-undefined
+    ${VPL_SANITIZER_LINK_OPTIONS})
 # The objects are already all there; the folders' archives bring the
 # libraries they link and nothing of their own.
 target_link_libraries(velmopdf_shared PRIVATE vpl_api)
 
 # Flags of the build that a program linking the library needs as well: a
-# library built with the sanitizers needs their run-time libraries.
+# library built with the sanitizers needs their run-time libraries, the
+# shared one where the build links that (clang).
 set(_user_link_flags "")
 if(VPL_SANITIZE)
-    set(_user_link_flags "-fsanitize=address,undefined,float-cast-overflow")
+    set(_user_link_flags -fsanitize=address,undefined,float-cast-overflow
+                         ${VPL_SANITIZER_LINK_OPTIONS})
 endif()
 
 include(GNUInstallDirs)
@@ -62,7 +65,7 @@ execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --libs ${VPL_ENGINE_PKG_REQUIRE
 separate_arguments(_dep_libs UNIX_COMMAND "${_dep_libs} ${VPL_ENGINE_LIBS_PRIVATE}")
 list(JOIN VPL_ENGINE_PKG_REQUIRES " " VPL_PC_REQUIRES_PRIVATE)
 set(VPL_PC_LIBS_PRIVATE "${VPL_ENGINE_LIBS_PRIVATE}")
-set(VPL_PC_USER_LINK_FLAGS "${_user_link_flags}")
+list(JOIN _user_link_flags " " VPL_PC_USER_LINK_FLAGS)
 set(VPL_CMAKE_STATIC_DEPS "${_dep_libs}")
 set(VPL_CMAKE_LINK_OPTIONS "${_user_link_flags}")
 

@@ -113,7 +113,7 @@ public:
     void SetOnChange(TNotifyEvent Value) { OnChange = std::move(Value); }
     TObject* Parent() const { return FParent; }
     TPDFFontBase* SelFont() const override { return FSelFont; }
-    const std::string& FillColor() const { return FillColorLine; }
+    const std::string& FillColor() const override { return FillColorLine; }
     // For the free-text annotation builder.
     const std::string& LineWidthOperators() const override { return LineWidthLine; }
     const std::string& TextColorHex() const override { return HexColorLine; }
@@ -167,11 +167,11 @@ public:
     void Changed();
     void BeginUpdate();
     void EndUpdate();
-    void SaveState();
-    void LoadState();
-    void SetGS(std::string_view GSName);
+    void SaveState() override;
+    void LoadState() override;
+    void SetGS(std::string_view GSName) override;
     void Scale(double AScale);
-    void Rotate(double XOffset, double YOffset, double Angle);
+    void Rotate(double XOffset, double YOffset, double Angle) override;
 
     // ---- Paths ----
     void StartPath(double StartX, double StartY);
@@ -190,7 +190,8 @@ public:
 
     // ---- Shapes ----
     void DrawLine(double StartX, double StartY, double EndX, double EndY);
-    void Rectangle(double Left, double Top, double Width, double Height, bool Fill, bool Outline);
+    void Rectangle(double Left, double Top, double Width, double Height, bool Fill,
+                   bool Outline) override;
     void RotatedRectangle(double Left, double Bottom, double Width, double Height, double Angle,
                           bool Fill, bool Outline);
     void RoundedRectangle(double Left, double Top, double Width, double Height, double Radius,
@@ -277,8 +278,8 @@ public:
     // above less the kerning those runs apply when kerning is on.
     double RunWidth(std::string_view Text) const;
     double WideRunWidth(std::u16string_view Text) const;
-    double TextAscent() const;
-    double TextDescent() const;
+    double TextAscent() const override;
+    double TextDescent() const override;
     double TextAscentTM() const;
     double TextDescentTM() const;
     double TextHeight() const;
@@ -313,7 +314,7 @@ public:
                                      double eM21, double eM22, double eDx, double eDy);
     // Text wrapped to the column from XPos to XPos + Width.
     void DrawWrappedWideText(double XPos, double YPos, double Width, std::u16string_view Text,
-                             std::u16string_view BreakString);
+                             std::u16string_view BreakString) override;
     void DrawWrappedText(double XPos, double YPos, double Width, std::string_view Text,
                          std::string_view BreakString);
     std::u16string GetWrappedWideText(double Width, std::u16string_view Text,
@@ -425,10 +426,10 @@ public:
     // ---- State string ----
     // The text and graphics state as 28 tab-terminated fields; the font is
     // named by its serial in the registry of live fonts.
-    std::string GetState() const;
+    std::string GetState() const override;
     // Restores a state string; raises EConvertError, changing nothing, when
     // the font field is not hexadecimal or names no live font.
-    void SetState(std::string_view NewState);
+    void SetState(std::string_view NewState) override;
 
     // ---- HTML text settings: stored for the HTML text writer ----
     void SetHTMLNormalFont(TPDFFontBase* Font) override { FHTMLSettings.NormalFont = Font; }

@@ -77,7 +77,7 @@ void TPDFGenericShape::AppendCommands(std::span<const TPDFGenericShapeCommandTyp
     bool Fits = true, AnyNaN = false;
     double MaxAbs = FMaxAbs;
     for (const TPDFDoublePoint& Q : Points) {
-        Fits &= FitsFloat(Q.X) & FitsFloat(Q.Y);
+        Fits &= int(FitsFloat(Q.X)) & int(FitsFloat(Q.Y));
         AnyNaN |= (Q.X != Q.X) | (Q.Y != Q.Y);
         MaxAbs = std::max(MaxAbs, std::max(std::fabs(Q.X), std::fabs(Q.Y)));
     }

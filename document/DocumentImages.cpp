@@ -30,8 +30,6 @@ auto FindIn(List& L, const TObject* O) {
 // often and however circularly they are reached.
 class TImageSearch {
 public:
-    explicit TImageSearch(TPDFStructure* S) : FStructure(S) {}
-
     std::vector<TPDFIndRef*> Found;
 
     void SearchResources(TPDFObject* ResourcesValue, int Depth) {
@@ -74,7 +72,6 @@ private:
         if (auto* r = ObjAs<TPDFIndRef>(O)) return r->Obj();
         return O;
     }
-    TPDFStructure* FStructure;
     std::unordered_set<std::string> FSeenRefs;
     std::unordered_set<const TPDFObject*> FVisited;
 };
@@ -213,7 +210,7 @@ void TPDFDocument::AddImageFromStream(TPDFStream* ImageStream, int32_t ObjNum, i
 }
 
 int32_t TPDFDocument::FindImagesMode1(bool FullConvert) {
-    TImageSearch search(FStructure.get());
+    TImageSearch search;
     const int32_t pages = FPageTree ? FPageTree->PageCount() : 0;
     for (int32_t p = 1; p <= pages; ++p) {
         TPDFDictionary* page = FPageTree->GetPage(p);

@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -264,14 +268,23 @@ TEST(oracle, app_window_states_xvfb) {
     Pid = -1;
 }
 
-// A PDF of Pages pages, each with a few hundred small marks, so a page
-// takes a little while to draw.
+// A PDF of Pages pages, each filled with two hundred overlapping discs,
+// so that a page takes a while to draw in any build: the curves and the
+// large fills are work for the rasteriser as much as for the engine.
 std::string SlowPdf(int Pages) {
     std::string Ops;
-    for (int I = 0; I < 300; ++I)
-        Ops += "0." + std::to_string(I % 10) + " 0.3 0.6 rg " +
-               std::to_string(20 + (I * 37) % 540) + " " + std::to_string(20 + (I * 53) % 780) +
-               " 30 12 re f\n";
+    for (int I = 0; I < 200; ++I) {
+        const double X = 60 + (I * 37) % 480, Y = 60 + (I * 53) % 720, R = 40 + (I * 13) % 120;
+        const double K = 0.5523 * R;  // a quarter circle's control distance
+        char Disc[400];
+        std::snprintf(Disc, sizeof Disc,
+                      "0.%d 0.3 0.6 rg %g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c "
+                      "%g %g %g %g %g %g c %g %g %g %g %g %g c f\n",
+                      I % 10, X + R, Y, X + R, Y + K, X + K, Y + R, X, Y + R, X - K, Y + R,
+                      X - R, Y + K, X - R, Y, X - R, Y - K, X - K, Y - R, X, Y - R, X + K, Y - R,
+                      X + R, Y - K, X + R, Y);
+        Ops += Disc;
+    }
     std::string Kids;
     for (int P = 0; P < Pages; ++P) Kids += std::to_string(4 + P) + " 0 R ";
     std::vector<std::string> Objects = {
@@ -294,11 +307,26 @@ int FilesIn(const fs::path& Dir) {
     return N;
 }
 
-// A 300-page PDF to images in a window of this process, while a user
-// clicks its start button again, clicks another page's button, presses
-// keys and minimises and restores the window. None of it starts a second
-// job, switches the page or is replayed after the job; meanwhile the
-// window keeps its picture and its progress line counts the pages.
+// The pages the busy-input job needs to outlast the simulated user, from
+// the time a page took in a first short job: the pages the user waits for
+// by count (10 before acting, 15 after), and beside them enough for the
+// user's clicks, keys and window changes (1 to 4 s; each window change is
+// waited for up to 5 s) to fit in several times over. The cap keeps a very
+// fast build to a few thousand small files.
+int BusyJobPages(double PageSeconds) {
+    constexpr double kUserSeconds = 16;
+    constexpr int kCountedPages = 10 + 15, kLeast = 60, kMost = 4000;
+    const double ForUser = kUserSeconds / std::max(PageSeconds, 1e-4);
+    return int(std::clamp(kCountedPages + std::ceil(ForUser), double(kLeast), double(kMost)));
+}
+
+// A PDF to images in a window of this process, while a user clicks its
+// start button again, clicks another page's button, presses keys and
+// minimises and restores the window. None of it starts a second job,
+// switches the page or is replayed after the job; meanwhile the window
+// keeps its picture and its progress line counts the pages. The job is
+// sized from how fast this build converts a page, so that it is still
+// running when the user is done however fast the build is.
 TEST(oracle, app_busy_input_xvfb) {
     VPL_REQUIRE_XVFB_TOOLS();
     vpltest::Xvfb X;
@@ -309,9 +337,7 @@ TEST(oracle, app_busy_input_xvfb) {
     } Restore;
     ASSERT_EQ(StartSdlHost(), "") << "SDL video did not start";
     vpltest::TempDir Dir;
-    constexpr int Pages = 300;
     const fs::path Pdf = Dir.path() / "book.pdf";
-    { std::ofstream(Pdf, std::ios::binary) << SlowPdf(Pages); }
     const fs::path Out = Dir.path() / "pages";
 
     auto Form = std::make_unique<TForm_main>(nullptr);
@@ -323,6 +349,29 @@ TEST(oracle, app_busy_input_xvfb) {
     const std::string Id = Ids[0];
     X.Xdotool({"windowactivate", "--sync", Id});
     F.btn1->Click();
+
+    // A first job of a few pages of the same kind, in this window, times a
+    // page of this build on this machine: from the first page's file to
+    // the last's, so that what a first job pays once (loading, first
+    // use of the fonts and encoders) does not count.
+    constexpr int TrialPages = 10;
+    const fs::path TrialPdf = Dir.path() / "trial.pdf", TrialOut = Dir.path() / "trial";
+    { std::ofstream(TrialPdf, std::ios::binary) << SlowPdf(TrialPages); }
+    F.edt1->SetText(UTF8ToWide(TrialPdf.string()));
+    F.edt2->SetText(UTF8ToWide(TrialOut.string()));
+    const auto TrialStart = Clock::now();
+    F.btn5->Click();
+    const double TrialSeconds = std::chrono::duration<double>(Clock::now() - TrialStart).count();
+    ASSERT_EQ(FilesIn(TrialOut), TrialPages) << "the first job did not convert its pages";
+    std::error_code Ec;
+    const auto First = fs::last_write_time(TrialOut / "ORVK_0001.jpg", Ec);
+    const auto Last = fs::last_write_time(TrialOut / "ORVK_0010.jpg", Ec);
+    double PageSeconds = std::chrono::duration<double>(Last - First).count() / (TrialPages - 1);
+    // Times the file system could not tell apart: the job's own time.
+    if (Ec || !(PageSeconds > 0)) PageSeconds = TrialSeconds / TrialPages;
+    const int Pages = BusyJobPages(PageSeconds);
+    std::printf("a page took %.1f ms: the job has %d pages\n", PageSeconds * 1000, Pages);
+    { std::ofstream(Pdf, std::ios::binary) << SlowPdf(Pages); }
     F.edt1->SetText(UTF8ToWide(Pdf.string()));
     F.edt2->SetText(UTF8ToWide(Out.string()));
     RunMessagesFor(0.5);
@@ -349,6 +398,7 @@ TEST(oracle, app_busy_input_xvfb) {
     // The user, on another thread, while this one runs the job.
     std::atomic<bool> Stop{false};
     std::atomic<int> FilesWhenDone{-1};
+    std::atomic<double> ActingSeconds{0};
     std::optional<vpltest::RgbImage> Early, Late;
     std::string DriverFailure;
     std::thread User([&] {
@@ -357,6 +407,7 @@ TEST(oracle, app_busy_input_xvfb) {
             DriverFailure = "the job did not begin";
             return;
         }
+        const auto Acting = Clock::now();
         Early = X.Grab(Id, vpltest::ArtifactDir() / "early.png");
         Xdo({"mousemove", "--sync", StartAt[0], StartAt[1]});
         Xdo({"click", "--repeat", "2", "--delay", "150", "1"});
@@ -368,6 +419,7 @@ TEST(oracle, app_busy_input_xvfb) {
         WaitFor(5, [&] { return Iconic(Id); });
         Xdo({"windowactivate", Id});
         WaitFor(5, [&] { return ShownNormal(Id); });
+        ActingSeconds = std::chrono::duration<double>(Clock::now() - Acting).count();
         const int Now = FilesIn(Out);
         WaitFor(30, [&] { return Stop || FilesIn(Out) >= Now + 15; });
         Late = X.Grab(Id, vpltest::ArtifactDir() / "late.png");
@@ -386,8 +438,10 @@ TEST(oracle, app_busy_input_xvfb) {
     EXPECT_EQ(F.lbl8->Caption(), u"进度：转换完成！");
     EXPECT_EQ(FilesIn(Out), Pages);
     ASSERT_GT(FilesWhenDone.load(), 0);
-    ASSERT_LT(FilesWhenDone.load(), Pages) << "the job ended before the user was done: "
-                                              "the test shows nothing";
+    ASSERT_LT(FilesWhenDone.load(), Pages)
+        << "the job ended before the user was done: the test shows nothing (a page took "
+        << PageSeconds * 1000 << " ms, the user acted for " << ActingSeconds.load() << " s)";
+    std::printf("the user acted for %.1f s\n", ActingSeconds.load());
     // Two pictures during the job: both painted, alike but for the
     // progress line, which counts on.
     ASSERT_TRUE(Early && Late);

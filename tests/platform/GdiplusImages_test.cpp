@@ -121,8 +121,8 @@ TEST_F(Gdiplus, HostileInputs) {
                     M.resize(Rng() % M.size());
                     break;
                 case 2: {  // a length, count or offset field made extreme
-                    const uint32_t Values[] = {0,           1,        0xFFFFFFFFu,
-                                               0x7FFFFFFFu, 0x10000u, uint32_t(Rng())};
+                    const uint32_t Random = uint32_t(Rng());
+                    const uint32_t Values[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u, Random};
                     const uint32_t V = Values[Rng() % 6];
                     const size_t At = Rng() % std::min<size_t>(M.size() - 4, 96);
                     for (int I = 0; I < 4; ++I) M[At + size_t(I)] = char(V >> (8 * I));

@@ -131,7 +131,7 @@ TEST_F(ButtonSkinners, CellsClicksLayouts) {
         Host->MouseMove(In.x, In.y);
         DrainQueue();
         // What the window shows, at the button's top-left corner.
-        auto Shown = [&] {
+        auto Shown = [&, B = B] {
             RECT W{}, Bt{};
             GetWindowRect(Form->Handle(), &W);
             GetWindowRect(B->Handle(), &Bt);

@@ -126,7 +126,7 @@ TEST_F(SpeedMediaSkinners, CellsSlots) {
         B->SetBounds(10, 200, 100, 30);
         UpdateWindow(Form->Handle());
         DrainQueue();
-        auto Shown = [&] {
+        auto Shown = [&, B = B] {
             RECT W{};
             GetWindowRect(Form->Handle(), &W);
             POINT C{B->Left() + 2, B->Top() + 2};

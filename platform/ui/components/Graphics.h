@@ -92,6 +92,8 @@ public:
     const char* ClassName() const override { return "TFont"; }
     void ListProperties(TPropList& Out) const override;
 
+    // A font's own copy; the persistent-object form stays reachable.
+    using TPersistent::Assign;
     void Assign(const TFont& Source);
 
     std::u16string Name() const { return FName; }
