@@ -152,9 +152,16 @@ const Fixture kFixtures[] = {
     {"pages node listed twice", NodeListedTwice, 2, {"Twice listed"}, true},
 };
 
+int PdfinfoPages(const fs::path& File) {
+    const auto R = vpltest::RunCommand({"pdfinfo", File.string()});
+    const size_t At = R.out.find("\nPages:");
+    return R.exitCode == 0 && At != std::string::npos ? std::atoi(R.out.c_str() + At + 7) : -1;
+}
+
 TEST(oracle, damaged_saves) {
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdftotext");
+    VPL_REQUIRE_TOOL("pdfinfo");
     vpltest::TempDir dir;
     for (const Fixture& F : kFixtures) {
         SCOPED_TRACE(F.Name);
@@ -177,11 +184,14 @@ TEST(oracle, damaged_saves) {
                 ASSERT_EQ(L.SaveToFile(Wide(out)), 1) << "error " << L.LastErrorCode();
             }
             EXPECT_GE(read, F.PeerPages);
-            const vpltest::QpdfPageList written = vpltest::QpdfPages(out);
-            EXPECT_GE(written.pages, read);
-            EXPECT_GE(written.pages, F.PeerPages);
+            // qpdf lists no pages of a tree that lists a page twice, which
+            // poppler reads.
+            const bool shape = direct && F.DirectKeepsShape;
+            const int written = shape ? PdfinfoPages(out) : vpltest::QpdfPages(out).pages;
+            EXPECT_GE(written, read);
+            EXPECT_GE(written, F.PeerPages);
             const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()});
-            if (!(direct && F.DirectKeepsShape)) {
+            if (!shape) {
                 EXPECT_EQ(check.exitCode, 0) << vpltest::OneLine(check.out + check.err, 600);
             }
             const auto text = vpltest::RunCommand({"pdftotext", out.string(), "-"});
