@@ -77,6 +77,20 @@ int QpdfPageCount(const fs::path& File, const std::string& Password = "") {
 
 // Every road opens a file encrypted with crypt filters with its password
 // and reads the pages' text: the one security handler serves them all.
+// Source loaded into memory and saved to InMemory, and opened for direct
+// access and saved to Direct.
+void SaveBothRoads(const fs::path& Source, const fs::path& InMemory, const fs::path& Direct) {
+    {
+        TVelmoPDF L;
+        ASSERT_EQ(L.LoadFromFile(Wide(Source), u""), 1);
+        ASSERT_EQ(L.SaveToFile(Wide(InMemory)), 1);
+    }
+    TVelmoPDF L;
+    const int32_t h = L.DAOpenFile(Wide(Source), u"");
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(L.DASaveAsFile(h, Wide(Direct)), 1);
+}
+
 TEST(DirectRoads, CryptFilterFilesOpenOnEveryRoad) {
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdftotext");
@@ -190,17 +204,8 @@ TEST(DirectRoads, RealNumbersSavedAsRead) {
     vpltest::WriteFile(source, RealNumbersFile());
     const fs::path inMemory = dir / "in-memory.pdf";
     const fs::path direct = dir / "direct.pdf";
-    {
-        TVelmoPDF L;
-        ASSERT_EQ(L.LoadFromFile(Wide(source), u""), 1);
-        ASSERT_EQ(L.SaveToFile(Wide(inMemory)), 1);
-    }
-    {
-        TVelmoPDF L;
-        const int32_t h = L.DAOpenFile(Wide(source), u"");
-        ASSERT_NE(h, 0);
-        ASSERT_EQ(L.DASaveAsFile(h, Wide(direct)), 1);
-    }
+    SaveBothRoads(source, inMemory, direct);
+    if (HasFatalFailure()) return;
     auto render = [&](const fs::path& File, vpltest::TRgbRaster& Out) {
         const fs::path stem = dir / (File.stem().string() + "-r");
         const auto R = vpltest::RunCommand(
@@ -322,17 +327,8 @@ TEST(DirectRoads, DictionaryBeforeAStrayEndstreamStaysADictionary) {
     ASSERT_NE(TextOf(source).find("Stray keyword"), std::string::npos);
     const fs::path inMemory = dir / "in-memory.pdf";
     const fs::path direct = dir / "direct.pdf";
-    {
-        TVelmoPDF L;
-        ASSERT_EQ(L.LoadFromFile(Wide(source), u""), 1);
-        ASSERT_EQ(L.SaveToFile(Wide(inMemory)), 1);
-    }
-    {
-        TVelmoPDF L;
-        const int32_t h = L.DAOpenFile(Wide(source), u"");
-        ASSERT_NE(h, 0);
-        ASSERT_EQ(L.DASaveAsFile(h, Wide(direct)), 1);
-    }
+    SaveBothRoads(source, inMemory, direct);
+    if (HasFatalFailure()) return;
     for (const fs::path& saved : {inMemory, direct}) {
         SCOPED_TRACE(saved.filename().string());
         EXPECT_TRUE(QpdfClean(vpltest::RunCommand({"qpdf", "--check", saved.string()}, 60)));
