@@ -88,7 +88,10 @@ TEST(PageLayers, CombineMoveDeleteAndCompress) {
         EXPECT_EQ(t.LayerCount(), 2);
         EXPECT_EQ(t.Layer(), 2);
         EXPECT_EQ(t.Painter()->GetSource(), "A \n");
-        EXPECT_EQ(t.ExtractContent(), Draw(t, "A 0 g"));
+        // Drawn before the content is read: the order of a call's
+        // arguments is the compiler's to choose.
+        const std::string Drawn = Draw(t, "A 0 g");
+        EXPECT_EQ(t.ExtractContent(), Drawn);
     }
     {
         const std::string packed = FlateCompress("0 0 m");

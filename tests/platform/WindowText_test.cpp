@@ -467,7 +467,9 @@ TEST(WindowText, ExtTextOutOptionsAlignmentClipAndOrigin) {
     };
     for (const TAlign& A : Aligns) {
         SCOPED_TRACE(A.Align);
-        EXPECT_EQ(SetTextAlign(T.Dc, A.Align), GetTextAlign(T.Dc));
+        // Setting gives back what was set before.
+        const UINT Before = GetTextAlign(T.Dc);
+        EXPECT_EQ(SetTextAlign(T.Dc, A.Align), Before);
         EXPECT_EQ(GetTextAlign(T.Dc), A.Align);
         T.Clear();
         ExtTextOutW(T.Dc, A.X, A.Y, 0, nullptr, u"Text", 4, nullptr);
