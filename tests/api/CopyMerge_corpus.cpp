@@ -125,6 +125,26 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
     return Lines;
 }
 
+// The value of the page tree root's /Count as qpdf shows the objects, -1
+// when there is none. (pdfinfo would read it too, but poppler walks a form
+// whose fields list a kid twice once per path, which on a file that shares
+// thirty levels of kids does not end.)
+int RootCount(const fs::path& File) {
+    // The number after Key in qpdf's showing of object Object.
+    const auto Entry = [&File](const std::string& Object, std::string_view Key) -> long {
+        const auto R = vpltest::RunCommand({"qpdf", "--show-object=" + Object, File.string()}, 60);
+        if (R.exitCode != 0 && R.exitCode != 3) return -1;
+        const size_t At = R.out.find(Key);
+        if (At == std::string::npos) return -1;
+        char* End = nullptr;
+        const long N = std::strtol(R.out.c_str() + At + Key.size(), &End, 10);
+        return End == R.out.c_str() + At + Key.size() ? -1 : N;
+    };
+    const long Root = Entry("trailer", "/Root ");
+    const long Pages = Root > 0 ? Entry(std::to_string(Root), "/Pages ") : -1;
+    return Pages > 0 ? int(Entry(std::to_string(Pages), "/Count ")) : -1;
+}
+
 // One half, in a child. Lines: "pages n", "done R code" for the copy or
 // merge, "saved R", "count M" of the reloaded result, up to three
 // "differs k j" where result page k's content is not source page j's, and
@@ -160,12 +180,7 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
             const auto Leaves = vpltest::RunCommand({"qpdf", "--show-npages", P.out.string()}, 60);
             Report += "leaves " +
                       (Leaves.exitCode == 0 || Leaves.exitCode == 3 ? Leaves.out : "-1\n");
-            const auto Info = vpltest::RunCommand({"pdfinfo", P.out.string()}, 60);
-            const size_t At = Info.out.find("\nPages:");
-            Report += "counted " +
-                      (At == std::string::npos ? std::string("-1")
-                                               : std::to_string(std::atoi(Info.out.c_str() + At + 7))) +
-                      "\n";
+            Report += "counted " + std::to_string(RootCount(P.out)) + "\n";
             velmo::TVelmoPDF D;
             const int32_t H = D.DAOpenFileReadOnly(Name, u"");
             Report += "read " + std::to_string(H ? D.DAGetPageCount(H) : -1) + "\n";
@@ -274,7 +289,6 @@ TEST(corpus, copy_merge) {
     using namespace copymerge_corpus;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
-    VPL_REQUIRE_TOOL("pdfinfo");
     vpltest::TempDir Dir;
     const std::vector<fs::path> Sources = vpltest::CorpusPdfs();
     ASSERT_FALSE(Sources.empty());
