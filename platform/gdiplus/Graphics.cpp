@@ -1,4 +1,5 @@
-// Graphics, paths, pens, brushes, regions, matrices and image drawing.
+// Graphics, paths, pens, brushes, regions and matrices; image drawing is in
+// GraphicsImages.cpp, fonts and driver strings in GraphicsText.cpp.
 //
 // Every call checks its handles against the live objects of their kind and
 // refuses NaN, infinite values and singular matrices with InvalidParameter
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/PlatformFonts.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
+#include "platform/gdiplus/GraphicsInternal.h"
 
 namespace velmo::gdiplus {
+
+using namespace graphicsimpl;
 
 TClipItem::~TClipItem() {
     std::shared_ptr<const TClipItem> Next = std::move(Prev);
@@ -118,95 +121,9 @@ std::vector<const gdiplus::TDevicePath*> GpRegion::ShapeItems() const {
 
 }  // namespace velmo
 
-namespace velmo {
-
-// A font taken from a device context: the platform font it held and its
-// installed face, at the DC font's em height in pixels.
-struct GpFont {
-    platform::TPlatformFont Font;
-    std::unique_ptr<platform::TOutlineFace> Face;
-};
-
-struct GpGraphics {
-    std::unique_ptr<gdiplus::TGpDevice> Device;
-    GpSmoothingMode Smoothing = SmoothingModeDefault;
-    GpPixelOffsetMode PixelOffset = PixelOffsetModeDefault;
-    GpInterpolationMode Interpolation = InterpolationModeBilinear;
-    GpCompositingMode Compositing = CompositingModeSourceOver;
-    GpCompositingQuality Quality = 0;
-    GpUnit PageUnit = UnitDisplay;
-    gdiplus::TGpXForm World;
-    GpRegion Clip;
-    gdiplus::TClipMasks ClipMasks;
-};
-
-}  // namespace velmo
-
 namespace velmo::gdiplus {
 
 namespace {
-
-bool Finite(double V) { return std::isfinite(V); }
-template <class... T>
-bool Finite(double V, T... Rest) {
-    return std::isfinite(V) && Finite(Rest...);
-}
-
-bool LiveGraphics(GpGraphics* G) { return IsLive(G, TGpKind::Graphics); }
-bool LivePath(const GpPath* P) { return IsLive(P, TGpKind::Path); }
-bool LiveBrush(const GpBrush* B) { return IsLive(B, TGpKind::Brush); }
-bool LivePen(const GpPen* P) { return IsLive(P, TGpKind::Pen); }
-bool LiveMatrix(const GpMatrix* M) { return IsLive(M, TGpKind::Matrix); }
-bool LiveRegion(const GpRegion* R) { return IsLive(R, TGpKind::Region); }
-
-// Allocates an object and registers it; nullptr when memory or the table
-// runs out.
-template <class T, class Base = T>
-T* Register(TGpKind Kind) {
-    T* Object = new (std::nothrow) T;
-    if (!Object) return nullptr;
-    if (!AddLive(static_cast<Base*>(Object), Kind)) {
-        delete Object;
-        return nullptr;
-    }
-    return Object;
-}
-
-// Units per device pixel of a page unit at a resolution.
-double PixelsPerUnit(GpUnit Unit, double Dpi) {
-    switch (Unit) {
-        case UnitPoint:
-            return Dpi / 72;
-        case UnitInch:
-            return Dpi;
-        case UnitDocument:
-            return Dpi / 300;
-        case UnitMillimeter:
-            return Dpi / 25.4;
-        default:
-            return 1;
-    }
-}
-
-TGpXForm PageScale(GpGraphics& G) {
-    double Dx = 96, Dy = 96;
-    G.Device->Resolution(Dx, Dy);
-    if (!(Dx > 0) || !Finite(Dx)) Dx = 96;
-    if (!(Dy > 0) || !Finite(Dy)) Dy = 96;
-    return {PixelsPerUnit(G.PageUnit, Dx), 0, 0, PixelsPerUnit(G.PageUnit, Dy), 0, 0};
-}
-
-TGpXForm WorldToDevice(GpGraphics& G) { return Multiply(G.World, PageScale(G)); }
-
-TDevicePath ToDevice(const GpPath& P, const TGpXForm& M) {
-    TDevicePath D;
-    D.Fill = P.Fill;
-    D.Types = P.Types;
-    D.XY.resize(P.Points.size() * 2);
-    for (size_t I = 0; I < P.Points.size(); ++I)
-        M.Apply(P.Points[I].X, P.Points[I].Y, D.XY[2 * I], D.XY[2 * I + 1]);
-    return D;
-}
 
 // The path in device coordinates under M, transformed once for every
 // operation that asks for it under the same matrix.
@@ -218,19 +135,6 @@ std::shared_ptr<const TDevicePath> DeviceOf(const GpPath& P, const TGpXForm& M) 
     P.Device = std::make_shared<const TDevicePath>(ToDevice(P, M));
     P.DeviceFor = M;
     return P.Device;
-}
-
-TGpDrawState StateOf(GpGraphics& G) {
-    TGpDrawState S;
-    S.AntiAlias = G.Smoothing == SmoothingModeAntiAlias ||
-                  G.Smoothing == SmoothingModeHighQuality || G.Smoothing == 5;
-    S.HalfPixelCentres =
-        G.PixelOffset == PixelOffsetModeHalf || G.PixelOffset == PixelOffsetModeHighQuality;
-    S.Interpolation = G.Interpolation;
-    S.SourceCopy = G.Compositing == CompositingModeSourceCopy;
-    S.Clip = &G.Clip;
-    S.Masks = &G.ClipMasks;
-    return S;
 }
 
 TGPStatus AddPoint(GpPath* Path, GpREAL X, GpREAL Y, uint8_t Type) {
@@ -1086,267 +990,6 @@ TGPStatus GdipInvertMatrix(GpMatrix* Matrix) {
     return gsOk;
 }
 
-// ---- Image attributes and image drawing ----
-
-TGPStatus GdipCreateImageAttributes(GpImageAttributes** Attributes) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!Attributes) return gsInvalidParameter;
-    GpImageAttributes* A = Register<GpImageAttributes>(TGpKind::ImageAttributes);
-    if (!A) return gsOutOfMemory;
-    *Attributes = A;
-    return gsOk;
-}
-
-TGPStatus GdipDisposeImageAttributes(GpImageAttributes* Attributes) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!RemoveLive(Attributes, TGpKind::ImageAttributes)) return gsInvalidParameter;
-    delete Attributes;
-    return gsOk;
-}
-
-TGPStatus GdipSetImageAttributesColorKeys(GpImageAttributes* Attributes, GpColorAdjustType Type,
-                                          int32_t Enable, GpARGB Low, GpARGB High) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!IsLive(Attributes, TGpKind::ImageAttributes) || Type < ColorAdjustTypeDefault || Type > 4)
-        return gsInvalidParameter;
-    // Only images are drawn through attributes; other adjust types keep
-    // nothing.
-    if (Type > ColorAdjustTypeBitmap) return gsOk;
-    Attributes->KeyEnabled = Enable != 0;
-    Attributes->KeyLow = Low;
-    Attributes->KeyHigh = High;
-    return gsOk;
-}
-
-TGPStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* Attributes, GpColorAdjustType Type,
-                                            int32_t Enable, const GpColorMatrix* ColorMatrix,
-                                            const GpColorMatrix* GrayMatrix,
-                                            GpColorMatrixFlags Flags) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    (void)GrayMatrix;
-    if (!IsLive(Attributes, TGpKind::ImageAttributes) || Type < ColorAdjustTypeDefault || Type > 4)
-        return gsInvalidParameter;
-    if (Enable && !ColorMatrix) return gsInvalidParameter;
-    if (Flags != ColorMatrixFlagsDefault) return gsNotImplemented;
-    if (Enable)
-        for (const auto& Row : ColorMatrix->m)
-            for (GpREAL V : Row)
-                if (!Finite(V)) return gsInvalidParameter;
-    if (Type > ColorAdjustTypeBitmap) return gsOk;
-    Attributes->MatrixEnabled = Enable != 0;
-    if (Enable) Attributes->Matrix = *ColorMatrix;
-    return gsOk;
-}
-
-namespace {
-
-// Applies colour keys and the colour matrix to premultiplied pixels.
-void Adjust(std::vector<uint32_t>& Pixels, const GpImageAttributes& A) {
-    if (!A.KeyEnabled && !A.MatrixEnabled) return;
-    auto Ch = [](uint32_t C, int Shift) { return (C >> Shift) & 0xFF; };
-    for (uint32_t& P : Pixels) {
-        uint32_t Alpha = P >> 24;
-        double C[4] = {0, 0, 0, double(Alpha)};
-        if (Alpha != 0)
-            for (int I = 0; I < 3; ++I)
-                C[I] = std::min(255.0, std::nearbyint(Ch(P, 16 - 8 * I) * 255.0 / Alpha));
-        if (A.KeyEnabled) {
-            bool In = true;
-            for (int I = 0; I < 3; ++I)
-                In = In && C[I] >= Ch(A.KeyLow, 16 - 8 * I) && C[I] <= Ch(A.KeyHigh, 16 - 8 * I);
-            if (In) {
-                P = 0;
-                continue;
-            }
-        }
-        if (A.MatrixEnabled) {
-            double Out[4];
-            for (int J = 0; J < 4; ++J) {
-                double V = A.Matrix.m[4][J];
-                for (int I = 0; I < 4; ++I) V += C[I] / 255.0 * A.Matrix.m[I][J];
-                Out[J] = std::nearbyint(std::clamp(V, 0.0, 1.0) * 255);
-            }
-            std::copy(Out, Out + 4, C);
-        }
-        Alpha = uint32_t(C[3]);
-        auto Pre = [Alpha](double V) { return (uint32_t(V) * Alpha + 127) / 255; };
-        P = (Alpha << 24) | (Pre(C[0]) << 16) | (Pre(C[1]) << 8) | Pre(C[2]);
-    }
-}
-
-// Draws the source rectangle (in pixels) of Image onto the parallelogram
-// whose upper-left, upper-right and lower-left corners are Points (world).
-TGPStatus DrawImageCore(GpGraphics* Graphics, GpImage* Image, const GpPointF* Points, double SrcX,
-                        double SrcY, double SrcW, double SrcH,
-                        const GpImageAttributes* Attributes) {
-    if (!LiveGraphics(Graphics) || !IsLive(Image, TGpKind::Image) || !Points ||
-        (Attributes && !IsLive(Attributes, TGpKind::ImageAttributes)))
-        return gsInvalidParameter;
-    if (Image->IsMetafile) return gsNotImplemented;
-    auto* Bitmap = dynamic_cast<GpBitmap*>(Image);
-    if (!Bitmap) return gsInvalidParameter;
-    for (int I = 0; I < 3; ++I)
-        if (!Finite(Points[I].X, Points[I].Y)) return gsInvalidParameter;
-    if (!Finite(SrcX, SrcY, SrcW, SrcH) || SrcW == 0 || SrcH == 0) return gsInvalidParameter;
-
-    const TGpXForm W2D = WorldToDevice(*Graphics);
-    const TGpXForm Par{double(Points[1].X) - Points[0].X,
-                       double(Points[1].Y) - Points[0].Y,
-                       double(Points[2].X) - Points[0].X,
-                       double(Points[2].Y) - Points[0].Y,
-                       Points[0].X,
-                       Points[0].Y};
-    // Collinear corners cover nothing.
-    const TGpXForm ParToDevice = Multiply(Par, W2D);
-    if (!ParToDevice.Invertible() || std::fabs(ParToDevice.Det()) < 1e-9) return gsOk;
-
-    // The source pixels, transparent where the rectangle leaves the image.
-    const double IX0 = std::floor(std::min(SrcX, SrcX + SrcW));
-    const double IY0 = std::floor(std::min(SrcY, SrcY + SrcH));
-    const double IX1 = std::ceil(std::max(SrcX, SrcX + SrcW));
-    const double IY1 = std::ceil(std::max(SrcY, SrcY + SrcH));
-    // Each side is bounded too: a side of 0 would let the other be any size.
-    const double Cap = double(GpBitmap::MaxPixels);
-    if (!(IX1 - IX0 <= Cap) || !(IY1 - IY0 <= Cap) || (IX1 - IX0) * (IY1 - IY0) > Cap)
-        return gsOutOfMemory;
-    const int CW = int(IX1 - IX0), CH = int(IY1 - IY0);
-    TGpSource Source;
-    Source.ImageWidth = CW;
-    Source.ImageHeight = CH;
-    Source.WorldToDevice = W2D;
-    const TGpXForm CopyToUnit{1 / SrcW, 0, 0, 1 / SrcH, (IX0 - SrcX) / SrcW, (IY0 - SrcY) / SrcH};
-    Source.ImageToDevice = Multiply(CopyToUnit, ParToDevice);
-
-    GpPath Shape;
-    Shape.Points = {
-        Points[0],
-        Points[1],
-        {Points[1].X + Points[2].X - Points[0].X, Points[1].Y + Points[2].Y - Points[0].Y},
-        Points[2]};
-    Shape.Types = {PathPointTypeStart, PathPointTypeLine, PathPointTypeLine,
-                   PathPointTypeLine | PathPointTypeCloseSubpath};
-
-    // The whole of a bitmap stored the way the rasteriser reads, with
-    // nothing to adjust, is drawn from its own rows: a page-sized scan is
-    // not copied pixel by pixel for every draw.
-    const bool Adjusting = Attributes && (Attributes->KeyEnabled || Attributes->MatrixEnabled);
-    const bool Whole = IX0 == 0 && IY0 == 0 && CW == Bitmap->Width && CH == Bitmap->Height;
-    const bool InPlaceFormat = Bitmap->Format == PixelFormat24bppRGB ||
-                               Bitmap->Format == PixelFormat32bppRGB ||
-                               Bitmap->Format == PixelFormat32bppPARGB;
-    if (!Adjusting && Whole && InPlaceFormat && Bitmap->Stride > 0 && Bitmap->Stride % 4 == 0 &&
-        Bitmap->Stride <= INT32_MAX && reinterpret_cast<uintptr_t>(Bitmap->Scan0) % 4 == 0) {
-        Source.Image = Bitmap->Scan0;
-        Source.ImageStride = int(Bitmap->Stride);
-        Source.ImageBits = Bitmap->Format == PixelFormat24bppRGB   ? TGpImageBits::BGR24
-                           : Bitmap->Format == PixelFormat32bppRGB ? TGpImageBits::XRGB32
-                                                                   : TGpImageBits::PARGB32;
-        return Graphics->Device->Paint(StateOf(*Graphics), ToDevice(Shape, W2D), nullptr, Source);
-    }
-
-    std::vector<uint32_t> Copy, Row;
-    try {
-        Copy.assign(size_t(CW) * size_t(CH), 0);
-        Row.resize(size_t(Bitmap->Width));
-    } catch (const std::bad_alloc&) {
-        return gsOutOfMemory;
-    }
-    for (int Y = 0; Y < CH; ++Y) {
-        const double SY = IY0 + Y;
-        if (SY < 0 || SY >= Bitmap->Height) continue;
-        ReadRowPARGB(*Bitmap, int(SY), Row.data());
-        for (int X = 0; X < CW; ++X) {
-            const double SX = IX0 + X;
-            if (SX >= 0 && SX < Bitmap->Width)
-                Copy[size_t(Y) * size_t(CW) + size_t(X)] = Row[size_t(SX)];
-        }
-    }
-    if (Attributes) Adjust(Copy, *Attributes);
-
-    Source.Image = Copy.data();
-    return Graphics->Device->Paint(StateOf(*Graphics), ToDevice(Shape, W2D), nullptr, Source);
-}
-
-// The size of Width × Height image pixels in world units at the image's
-// resolution.
-void NaturalSize(GpGraphics* G, const GpBitmap& B, double Width, double Height, double& W,
-                 double& H) {
-    double Dx = 96, Dy = 96;
-    G->Device->Resolution(Dx, Dy);
-    const double IX = B.DpiX > 0 && Finite(B.DpiX) ? B.DpiX : 96;
-    const double IY = B.DpiY > 0 && Finite(B.DpiY) ? B.DpiY : 96;
-    const TGpXForm Page = PageScale(*G);
-    W = Width * Dx / IX / Page.M11;
-    H = Height * Dy / IY / Page.M22;
-}
-
-}  // namespace
-
-TGPStatus GdipDrawImageRect(GpGraphics* Graphics, GpImage* Image, GpREAL X, GpREAL Y, GpREAL Width,
-                            GpREAL Height) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!IsLive(Image, TGpKind::Image)) return gsInvalidParameter;
-    auto* B = dynamic_cast<GpBitmap*>(Image);
-    if (!B) return Image->IsMetafile ? gsNotImplemented : gsInvalidParameter;
-    const GpPointF P[3] = {{X, Y}, {X + Width, Y}, {X, Y + Height}};
-    if (!Finite(X, Y, Width, Height)) return gsInvalidParameter;
-    return DrawImageCore(Graphics, Image, P, 0, 0, B->Width, B->Height, nullptr);
-}
-
-TGPStatus GdipDrawImagePoints(GpGraphics* Graphics, GpImage* Image, const GpPointF* Points,
-                              int32_t Count) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (Count != 3 || !Points || !IsLive(Image, TGpKind::Image)) return gsInvalidParameter;
-    auto* B = dynamic_cast<GpBitmap*>(Image);
-    if (!B) return Image->IsMetafile ? gsNotImplemented : gsInvalidParameter;
-    return DrawImageCore(Graphics, Image, Points, 0, 0, B->Width, B->Height, nullptr);
-}
-
-TGPStatus GdipDrawImagePointsRect(GpGraphics* Graphics, GpImage* Image, const GpPointF* Points,
-                                  int32_t Count, GpREAL SrcX, GpREAL SrcY, GpREAL SrcWidth,
-                                  GpREAL SrcHeight, GpUnit SrcUnit,
-                                  const GpImageAttributes* Attributes, GpDrawImageAbort Callback,
-                                  void* CallbackData) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    (void)Callback, (void)CallbackData;
-    if (Count != 3 || !Points) return gsInvalidParameter;
-    if (SrcUnit != UnitPixel) return gsNotImplemented;
-    return DrawImageCore(Graphics, Image, Points, SrcX, SrcY, SrcWidth, SrcHeight, Attributes);
-}
-
-TGPStatus GdipDrawImageI(GpGraphics* Graphics, GpImage* Image, int32_t X, int32_t Y) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!LiveGraphics(Graphics) || !IsLive(Image, TGpKind::Image)) return gsInvalidParameter;
-    auto* B = dynamic_cast<GpBitmap*>(Image);
-    if (!B) return Image->IsMetafile ? gsNotImplemented : gsInvalidParameter;
-    double W, H;
-    NaturalSize(Graphics, *B, B->Width, B->Height, W, H);
-    const GpPointF P[3] = {
-        {GpREAL(X), GpREAL(Y)}, {GpREAL(X + W), GpREAL(Y)}, {GpREAL(X), GpREAL(Y + H)}};
-    return DrawImageCore(Graphics, Image, P, 0, 0, B->Width, B->Height, nullptr);
-}
-
-TGPStatus GdipDrawImageRectI(GpGraphics* Graphics, GpImage* Image, int32_t X, int32_t Y,
-                             int32_t Width, int32_t Height) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    return GdipDrawImageRect(Graphics, Image, GpREAL(X), GpREAL(Y), GpREAL(Width), GpREAL(Height));
-}
-
-TGPStatus GdipDrawImagePointRectI(GpGraphics* Graphics, GpImage* Image, int32_t X, int32_t Y,
-                                  int32_t SrcX, int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight,
-                                  GpUnit SrcUnit) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!LiveGraphics(Graphics) || !IsLive(Image, TGpKind::Image)) return gsInvalidParameter;
-    if (SrcUnit != UnitPixel) return gsNotImplemented;
-    auto* B = dynamic_cast<GpBitmap*>(Image);
-    if (!B) return Image->IsMetafile ? gsNotImplemented : gsInvalidParameter;
-    double W, H;
-    NaturalSize(Graphics, *B, SrcWidth, SrcHeight, W, H);
-    const GpPointF P[3] = {
-        {GpREAL(X), GpREAL(Y)}, {GpREAL(X + W), GpREAL(Y)}, {GpREAL(X), GpREAL(Y + H)}};
-    return DrawImageCore(Graphics, Image, P, SrcX, SrcY, SrcWidth, SrcHeight, nullptr);
-}
-
 // ---- Left for later ----
 
 TGPStatus GdipRecordMetafileFileName(const GpWCHAR* FileName, HDC ReferenceDc, GpEmfType Type,
@@ -1355,7 +998,6 @@ TGPStatus GdipRecordMetafileFileName(const GpWCHAR* FileName, HDC ReferenceDc, G
     if (!Started()) return gsGdiplusNotInitialized;
     return gsNotImplemented;
 }
-
 
 // Only EMF+-only recordings (type 4) of a frame in pixels are made: the
 // records are the published EMF+ format, written by the metafile layer.
@@ -1380,148 +1022,6 @@ TGPStatus GdipRecordMetafileStream(GpIStream* Stream, HDC ReferenceDc, GpEmfType
     M->Stream = Stream;
     *Metafile = reinterpret_cast<GpMetafile*>(static_cast<GpImage*>(M.release()));
     return gsOk;
-}
-
-// ---- Fonts and driver strings ----
-
-namespace {
-
-bool LiveFont(const GpFont* F) { return IsLive(F, TGpKind::Font); }
-
-int32_t ReadI32(const std::string& B, size_t At) {
-    int32_t V;
-    std::memcpy(&V, B.data() + At, 4);
-    return V;
-}
-uint16_t ReadU16(const std::string& B, size_t At) {
-    uint16_t V;
-    std::memcpy(&V, B.data() + At, 2);
-    return V;
-}
-
-// Appends a glyph's native outline records (pixels, y up) to Out, each point
-// moved to the origin (OX, OY) of the text space (y down) and mapped by M.
-// False when the records are malformed.
-bool AppendGlyph(const std::string& R, double OX, double OY, const TGpXForm& M, TDevicePath& Out) {
-    auto Add = [&](double X, double Y, uint8_t Type) {
-        double DX, DY;
-        M.Apply(OX + X, OY - Y, DX, DY);
-        Out.XY.push_back(DX);
-        Out.XY.push_back(DY);
-        Out.Types.push_back(Type);
-    };
-    auto Fixed = [&](size_t At, double& X, double& Y) {
-        X = ReadI32(R, At) / 65536.0;
-        Y = ReadI32(R, At + 4) / 65536.0;
-    };
-    size_t At = 0;
-    while (At < R.size()) {
-        if (R.size() - At < 16) return false;
-        const uint32_t Cb = uint32_t(ReadI32(R, At));
-        if (Cb < 16 || Cb > R.size() - At) return false;
-        const size_t End = At + Cb;
-        double CX, CY;
-        Fixed(At + 8, CX, CY);
-        Add(CX, CY, PathPointTypeStart);
-        size_t P = At + 16;
-        while (P < End) {
-            if (End - P < 4) return false;
-            const uint16_t Type = ReadU16(R, P), Count = ReadU16(R, P + 2);
-            P += 4;
-            if (Count == 0 || (End - P) / 8 < Count) return false;
-            std::vector<std::pair<double, double>> Pts(Count);
-            for (uint16_t K = 0; K < Count; ++K)
-                Fixed(P + 8 * size_t(K), Pts[K].first, Pts[K].second);
-            P += 8 * size_t(Count);
-            if (Type == 1) {  // lines
-                for (auto [X, Y] : Pts) Add(X, Y, PathPointTypeLine), CX = X, CY = Y;
-            } else if (Type == 2) {  // quadratic, on-curve points implied between controls
-                for (size_t K = 0; K + 1 < Pts.size(); ++K) {
-                    const auto [QX, QY] = Pts[K];
-                    const bool Last = K + 2 == Pts.size();
-                    const double EX = Last ? Pts[K + 1].first : (QX + Pts[K + 1].first) / 2;
-                    const double EY = Last ? Pts[K + 1].second : (QY + Pts[K + 1].second) / 2;
-                    Add(CX + 2.0 / 3 * (QX - CX), CY + 2.0 / 3 * (QY - CY), PathPointTypeBezier);
-                    Add(EX + 2.0 / 3 * (QX - EX), EY + 2.0 / 3 * (QY - EY), PathPointTypeBezier);
-                    Add(EX, EY, PathPointTypeBezier);
-                    CX = EX;
-                    CY = EY;
-                }
-            } else if (Type == 3) {  // cubic, three points a segment
-                if (Count % 3 != 0) return false;
-                for (auto [X, Y] : Pts) Add(X, Y, PathPointTypeBezier);
-                CX = Pts.back().first;
-                CY = Pts.back().second;
-            } else {
-                return false;
-            }
-        }
-        Out.Types.back() |= PathPointTypeCloseSubpath;
-        At = End;
-    }
-    return true;
-}
-
-}  // namespace
-
-TGPStatus GdipCreateFontFromDC(HDC Dc, GpFont** Font) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!Font) return gsInvalidParameter;
-    platform::TPlatformFont Selected;
-    if (!platform::GetDCFont(Dc, Selected)) return gsInvalidParameter;
-    auto Face = platform::TOutlineFace::Open(Selected);
-    // A family that resolves to no installed face has nothing to draw with.
-    if (!Face) return gsFontFamilyNotFound;
-    GpFont* F = Register<GpFont>(TGpKind::Font);
-    if (!F) return gsOutOfMemory;
-    F->Font = Selected;
-    F->Face = std::move(Face);
-    *Font = F;
-    return gsOk;
-}
-
-TGPStatus GdipDeleteFont(GpFont* Font) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!RemoveLive(Font, TGpKind::Font)) return gsInvalidParameter;
-    delete Font;
-    return gsOk;
-}
-
-TGPStatus GdipDrawDriverString(GpGraphics* Graphics, const uint16_t* Text, int32_t Length,
-                               const GpFont* Font, const GpBrush* Brush, const GpPointF* Positions,
-                               int32_t Flags, const GpMatrix* Matrix) {
-    if (!Started()) return gsGdiplusNotInitialized;
-    if (!LiveGraphics(Graphics) || !LiveFont(Font) || !LiveBrush(Brush) || !Text || !Positions ||
-        Length < 0 || (Matrix && !LiveMatrix(Matrix)))
-        return gsInvalidParameter;
-    constexpr int32_t kCmapLookup = 1, kRealizedAdvance = 4;
-    TGpSource Source;
-    Source.Brush = const_cast<GpBrush*>(Brush);
-    Source.WorldToDevice = WorldToDevice(*Graphics);
-    const TGpXForm M = Matrix ? Multiply(Matrix->X, Source.WorldToDevice) : Source.WorldToDevice;
-    if (!M.Finite()) return gsInvalidParameter;
-    TDevicePath Path;
-    Path.Fill = FillModeWinding;
-    double X = Positions[0].X, Y = Positions[0].Y;
-    std::string Records;
-    try {
-        for (int32_t I = 0; I < Length; ++I) {
-            if (!(Flags & kRealizedAdvance)) {
-                X = Positions[I].X;
-                Y = Positions[I].Y;
-            }
-            if (!Finite(X, Y)) return gsInvalidParameter;
-            int16_t Advance = 0;
-            if (Font->Face->NativeOutline(Text[I], !(Flags & kCmapLookup), Records, Advance) &&
-                !AppendGlyph(Records, X, Y, M, Path))
-                return gsGenericError;
-            X += Advance;
-        }
-    } catch (const std::bad_alloc&) {
-        return gsOutOfMemory;
-    }
-    if (Path.XY.empty()) return gsOk;
-    return Graphics->Device->Paint(StateOf(*Graphics), Path, nullptr, Source);
 }
 
 }  // namespace velmo::gdiplus
