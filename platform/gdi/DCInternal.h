@@ -462,4 +462,5 @@ inline TRegion Drawable(const TMemoryDc& D, const TBitmap& B) {
     if (D.Now.Clip) Area.Combine(Area, *D.Now.Clip, RGN_AND);
     return Area;
 }
+
 }  // namespace velmo::dcimpl

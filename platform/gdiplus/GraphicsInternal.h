@@ -101,4 +101,5 @@ inline TGpDrawState StateOf(GpGraphics& G) {
     S.Masks = &G.ClipMasks;
     return S;
 }
+
 }  // namespace velmo::gdiplus::graphicsimpl
