@@ -281,8 +281,8 @@ bool DefaultPaint(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
 // Whether a screen point lies in the window's shape (true without one).
 bool InShape(const TWindow& W, POINT Screen);
 
-// Menus (MenuTracking.cpp): the class procedure of "#32768" windows, the bar
-// strip painted into a window DC (strip in window coordinates), the default
+// Menus (Menus.cpp): the class procedure of "#32768" windows, the bar strip
+// painted into a window DC (strip in window coordinates), the default
 // handling of menu keys and clicks, and what dies with a window.
 LRESULT MenuWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 void PaintMenuBar(HWND Wnd, HDC Dc, const RECT& Strip);
@@ -320,11 +320,11 @@ void ForgetTextInput(HWND Wnd);
 // takes the next host event only once the input before it is through.
 void PostInputMessage(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 
-// Caption buttons (NonClient.cpp, Paint.cpp, MenuTracking.cpp). Whether a
-// caption button (HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTHELP) of the window
-// may be pressed; the button a press on the window is tracking while the
-// pointer is over it (0: none); the window's system menu when it has been
-// made, without making or refreshing it.
+// Caption buttons (NonClient.cpp, Paint.cpp, Menus.cpp). Whether a caption
+// button (HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTHELP) of the window may be
+// pressed; the button a press on the window is tracking while the pointer
+// is over it (0: none); the window's system menu when it has been made,
+// without making or refreshing it.
 bool CaptionButtonEnabled(const TWindow& W, LRESULT Hit);
 LRESULT PressedCaptionButton(HWND Wnd);
 HMENU ExistingSystemMenu(HWND Wnd);
