@@ -1,3 +1,7 @@
+// The device-context registry: DCs and their life cycle, selecting objects,
+// stock and bitmap objects, deleting objects, saved states, recorders and
+// origins. Text state, brushes and pens, blits, regions and drawing are in
+// the other DC*.cpp files.
 #include "platform/gdi/DC.h"
 
 #include <pixman.h>

@@ -1,5 +1,8 @@
 // What the device-context sources share: the registry of DCs and GDI
 // objects with their state, regions, pixel values and brush painting.
+// The DC sources take these names in with a using-directive; they stay
+// out of namespace velmo itself so that they cannot meet another library's
+// helpers of the same name.
 #pragma once
 
 #include <pixman.h>
