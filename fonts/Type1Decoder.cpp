@@ -19,6 +19,13 @@
 
 namespace velmo {
 
+namespace {
+
+// The font analysis's loader reads numbers as the decoder does.
+using type1walk::ObjNumber;
+
+}  // namespace
+
 // ---- Operation list ----
 
 void TPDFType1Decoder::TOpList::Add(TOpKind Kind, const double* A, size_t N, const char* Label) {
@@ -437,7 +444,7 @@ void InstallType1ProgramLoader() {
                 TPDFObject* O = StreamDict->FindValueByKeyName(Key, false);
                 if (auto* R = ObjAs<TPDFIndRef>(O)) O = Find ? Find(R) : R->Obj();
                 double V = 0;
-                return type1walk::ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
+                return ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
             };
             Loaded = D->LoadFontFileData(Data, Length("Length1"), Length("Length2"),
                                          Length("Length3"));
