@@ -12,25 +12,14 @@ void TPDFContentLexer::SkipDictionary() {
         const char C = Text[FPos];
         if (C == '(') {
             // A string may hold ">>" or unbalanced brackets of its own.
-            size_t Inner = 0;
-            while (FPos < Len) {
-                const char D = Text[FPos++];
-                if (D == '\\') {
-                    if (FPos < Len) ++FPos;
-                } else if (D == '(') {
-                    ++Inner;
-                } else if (D == ')') {
-                    if (--Inner == 0) break;
-                }
-            }
+            FPos = pdflex::LiteralStringEnd(FText, FPos + 1);
         } else if (C == '<') {
             if (FPos + 1 < Len && Text[FPos + 1] == '<') {
                 ++Depth;
                 FPos += 2;
             } else {
                 // A hexadecimal string: its '>' is no half of a ">>".
-                while (FPos < Len && Text[FPos] != '>') ++FPos;
-                if (FPos < Len) ++FPos;
+                FPos = pdflex::HexStringEnd(FText, FPos + 1);
             }
         } else if (C == '>' && FPos + 1 < Len && Text[FPos + 1] == '>') {
             FPos += 2;

@@ -151,23 +151,10 @@ inline std::string_view TPDFContentLexer::Scan(TPDFTokenKind& Kind) {
     const size_t Start = FPos;
     const char C = Text[FPos++];
     switch (C) {
-        case '(': {
-            // Balanced parentheses; a backslash makes the next byte
-            // ordinary. Unterminated: to the end of the source.
-            size_t Depth = 1;
-            while (FPos < Len) {
-                const char D = Text[FPos++];
-                if (D == '\\') {
-                    if (FPos < Len) ++FPos;
-                } else if (D == '(') {
-                    ++Depth;
-                } else if (D == ')') {
-                    if (--Depth == 0) break;
-                }
-            }
+        case '(':
+            FPos = pdflex::LiteralStringEnd(FText, FPos);
             Kind = TPDFTokenKind::tkString;
             break;
-        }
         case '<':
             if (FPos < Len && Text[FPos] == '<' && FSyntax.Dicts != TPDFDictTokens::dtNone) {
                 ++FPos;
@@ -178,8 +165,7 @@ inline std::string_view TPDFContentLexer::Scan(TPDFTokenKind& Kind) {
                     Kind = TPDFTokenKind::tkDictOpen;
                 }
             } else {
-                while (FPos < Len && Text[FPos] != '>') ++FPos;
-                if (FPos < Len) ++FPos;
+                FPos = pdflex::HexStringEnd(FText, FPos);
                 Kind = TPDFTokenKind::tkHexString;
             }
             break;

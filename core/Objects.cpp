@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
 
@@ -106,26 +107,7 @@ void TPDFName::OutputTo(std::string& Out) const {
     static constexpr char kHex[] = "0123456789ABCDEF";
     Out.push_back('/');
     for (unsigned char C : FValue) {
-        bool Escape = C <= 0x20 || C >= 0x7F;
-        if (!Escape) {
-            switch (C) {
-                case '/':
-                case '(':
-                case ')':
-                case '#':
-                case '%':
-                case '[':
-                case ']':
-                case '{':
-                case '}':
-                case '<':
-                case '>':
-                    Escape = true;
-                    break;
-                default:
-                    break;
-            }
-        }
+        const bool Escape = C <= 0x20 || C >= 0x7F || NeedsNameEscape(static_cast<char>(C));
         if (Escape) {
             Out.push_back('#');
             Out.push_back(kHex[C >> 4]);

@@ -126,49 +126,41 @@ std::string UnescapeLiteral(std::string_view T) {
 class Parser {
 public:
     Parser(TPDFStructure& AStore, std::string_view ASource, size_t AStart)
-        : S(AStore), Src(ASource), N(ASource.size()), P(AStart) {}
+        : S(AStore), Lex(ASource, AStart) {}
 
     TPDFStructure& S;
-    std::string_view Src;
-    size_t N;
-    size_t P;  // 0-based position
+    TPDFObjectLexer Lex;
     int Depth = 0;
 
-    void SkipWhitespace() {
-        for (;;) {
-            size_t Start = P;
-            while (P + 1 < N && IsPDFWhitespace(Src[P])) ++P;
-            while (P + 1 < N && Src[P] == '%') {
-                while (P < N && Src[P] != '\r' && Src[P] != '\n') ++P;
-            }
-            if (P == Start) return;
-        }
-    }
-
-    bool KeywordAt(std::string_view Word) const {
-        if (Src.compare(P, Word.size(), Word) != 0) return false;
-        size_t After = P + Word.size();
-        return After == N || IsPDFWhitespace(Src[After]) || IsPDFDelimiter(Src[After]);
-    }
-
     TPDFObject* ParseObject() {
-        if (P >= N) return nullptr;
-        char C = Src[P];
-        size_t Left = N - P;
-        if (C == '<' && Left >= 4 && Src[P + 1] == '<') return ParseDictionary();
-        if (C == '[' && Left >= 2) return ParseArray();
-        if (C == 't' && KeywordAt("true")) return Keyword(4, S.NewBoolean(true));
-        if (C == 'f' && KeywordAt("false")) return Keyword(5, S.NewBoolean(false));
-        if (C == 'n' && KeywordAt("null")) return Keyword(4, S.NewNull());
-        if (C == '-' || C == '.' || IsDecimalDigit(C)) return ParseNumberOrRef();
-        if (C == '(' && Left >= 2) return ParseLiteral();
-        if (C == '<' && Left >= 2) return ParseHex();
-        if (C == '/' && Left >= 2) return ParseName();
+        const TPDFObjectToken Kind = Lex.Peek();
+        switch (Kind) {
+            case TPDFObjectToken::otDictOpen:
+                return ParseDictionary();
+            case TPDFObjectToken::otArrayOpen:
+                return ParseArray();
+            case TPDFObjectToken::otTrue:
+                return Keyword(Kind, S.NewBoolean(true));
+            case TPDFObjectToken::otFalse:
+                return Keyword(Kind, S.NewBoolean(false));
+            case TPDFObjectToken::otNull:
+                return Keyword(Kind, S.NewNull());
+            case TPDFObjectToken::otNumber:
+                return ParseNumberOrRef();
+            case TPDFObjectToken::otString:
+                return ParseLiteral();
+            case TPDFObjectToken::otHexString:
+                return ParseHex();
+            case TPDFObjectToken::otName:
+                return ParseName();
+            case TPDFObjectToken::otNone:
+                break;
+        }
         return nullptr;
     }
 
-    TPDFObject* Keyword(size_t Len, TPDFObject* O) {
-        P += Len;
+    TPDFObject* Keyword(TPDFObjectToken Kind, TPDFObject* O) {
+        Lex.TakeKeyword(Kind);
         O->SetChanged(false);
         return O;
     }
@@ -183,121 +175,66 @@ public:
 
     TPDFObject* ParseDictionary() {
         DepthGuard G(Depth);
-        P += 2;
+        Lex.TakeDictOpen();
         TPDFDictionary* D = S.NewDictionary();
         for (;;) {
-            SkipWhitespace();
+            Lex.SkipFiller();
             TPDFObject* Key = ParseObject();
             // An object where a key belongs (a damaged writer's stray value)
             // is passed over, so the entries after it are not lost.
             while (Key && Key->SpyType != TPDFName::Tag) {
-                SkipWhitespace();
+                Lex.SkipFiller();
                 Key = ParseObject();
             }
             // So is a stray word ("/X 1 0 R 0 R /Pages 2 0 R"), and an entry
-            // whose value is a word is dropped: the dictionary goes on.
+            // whose value is a word is dropped: the dictionary goes on. A
+            // word of the file's structure ends a dictionary left open.
             if (!Key) {
-                if (SkipStrayWord()) continue;
+                if (Lex.SkipStrayWord()) continue;
                 break;
             }
-            SkipWhitespace();
+            Lex.SkipFiller();
             TPDFObject* Value = ParseObject();
             if (!Value) {
-                if (SkipStrayWord()) continue;
+                if (Lex.SkipStrayWord()) continue;
                 break;
             }
             // A number run into letters ("/N 1e300") is one word and no
             // number: the entry goes rather than reading the word as 1.
-            if (Value->SpyType == TPDFNumeric::Tag && P < N && !IsPDFWhitespace(Src[P]) &&
-                !IsPDFDelimiter(Src[P]) && SkipStrayWord())
-                continue;
+            if (Value->SpyType == TPDFNumeric::Tag && Lex.InWord() && Lex.SkipStrayWord()) continue;
             D->SetEntry({static_cast<TPDFName*>(Key), Value});
         }
-        if (P + 1 < N && Src[P] == '>' && Src[P + 1] == '>') P += 2;
+        Lex.TakeDictClose();
         D->SetChanged(false);
         return D;
     }
 
-    // Passes over a run of regular characters that is no object, unless it
-    // is a word of the file's structure: a dictionary left open must end at
-    // "endobj" or "stream", not run on into the next object.
-    bool SkipStrayWord() {
-        size_t End = P;
-        while (End < N && !IsPDFWhitespace(Src[End]) && !IsPDFDelimiter(Src[End])) ++End;
-        if (End == P) return false;
-        const std::string_view Word = Src.substr(P, End - P);
-        for (std::string_view Structural :
-             {"obj", "endobj", "stream", "endstream", "xref", "trailer", "startxref"})
-            if (Word == Structural) return false;
-        P = End;
-        return true;
-    }
-
     TPDFObject* ParseArray() {
         DepthGuard G(Depth);
-        P += 1;
+        Lex.TakeArrayOpen();
         TPDFArray* A = S.NewArray();
         bool First = true;
         for (;;) {
-            SkipWhitespace();
+            Lex.SkipFiller();
             TPDFObject* V = ParseObject();
             if (!V) break;
             A->Add(V);
             if (First) {
                 First = false;
-                if (V->SpyType == TPDFIndRef::Tag && P < N && Src[P] != ']')
-                    A->ReserveItems(CountRefsAhead());
+                if (V->SpyType == TPDFIndRef::Tag && Lex.Position() < Lex.Source().size() &&
+                    !Lex.AtArrayClose())
+                    A->ReserveItems(Lex.CountReferencesAhead());
             }
         }
-        if (P < N && Src[P] == ']') ++P;
+        Lex.TakeArrayClose();
         A->SetChanged(false);
         return A;
     }
 
-    // 'R' bytes from the position to the first ']': the slots an array of
-    // references will need. Only a sizing hint, so the look is bounded.
-    int32_t CountRefsAhead() const {
-        constexpr size_t kWindow = 64 * 1024;
-        size_t End = std::min(N, P + kWindow);
-        int32_t Count = 0;
-        for (size_t I = P; I < End && Src[I] != ']'; ++I)
-            if (Src[I] == 'R') ++Count;
-        return Count;
-    }
-
     TPDFObject* ParseNumberOrRef() {
-        size_t Start = P;
-        size_t I = Start + 1;
-        bool Dot = Src[Start] == '.';
+        bool Dot = false;
         bool HasE = false;
-        while (I < N) {
-            char C = Src[I];
-            if (IsDecimalDigit(C)) {
-                ++I;
-            } else if (C == 'E') {
-                HasE = true;
-                ++I;
-            } else if (C == '.' && !Dot) {
-                Dot = true;
-                ++I;
-            } else {
-                break;
-            }
-        }
-        if (HasE) {
-            // With an exponent the token also takes '-' and further points.
-            I = Start + 1;
-            while (I < N) {
-                char C = Src[I];
-                if (IsDecimalDigit(C) || C == 'E' || C == '-' || C == '.') {
-                    if (C == '.') Dot = true;
-                    ++I;
-                } else {
-                    break;
-                }
-            }
-        }
-        std::string_view T = Src.substr(Start, I - Start);
+        const std::string_view T = Lex.Number(Dot, HasE);
         double Value;
         if (HasE) {
             size_t EPos = T.find('E');
@@ -314,30 +251,13 @@ public:
         } else {
             Value = ParseNumber(T);
         }
-        P = I;
-        if (!Dot) {
-            // "n g R": look ahead for a generation number and the R.
-            size_t After = P;
-            SkipWhitespace();
-            if (P < N && IsDecimalDigit(Src[P])) {
-                size_t J = P;
-                bool Dot2 = false;
-                while (J < N && (IsDecimalDigit(Src[J]) || (Src[J] == '.' && !Dot2))) {
-                    if (Src[J] == '.') Dot2 = true;
-                    ++J;
-                }
-                std::string_view T2 = Src.substr(P, J - P);
-                P = J;
-                SkipWhitespace();
-                if (P < N && Src[P] == 'R') {
-                    double Gen = Dot2 ? ParseNumber(T2) : StrToIntDefA(T2, 0);
-                    ++P;
-                    TPDFIndRef* R = S.NewIndirectRef(TruncToInt32(Value), TruncToInt32(Gen));
-                    R->SetChanged(false);
-                    return R;
-                }
-            }
-            P = After;
+        std::string_view GenText;
+        bool GenDot = false;
+        if (!Dot && Lex.ReferenceTail(GenText, GenDot)) {
+            const double Gen = GenDot ? ParseNumber(GenText) : StrToIntDefA(GenText, 0);
+            TPDFIndRef* R = S.NewIndirectRef(TruncToInt32(Value), TruncToInt32(Gen));
+            R->SetChanged(false);
+            return R;
         }
         TPDFNumeric* Num = S.NewNumeric(Value);
         Num->FFromFile = true;
@@ -346,28 +266,8 @@ public:
     }
 
     TPDFObject* ParseLiteral() {
-        size_t I = P + 1;
-        int64_t Nesting = 1;
-        while (I < N) {
-            char C = Src[I];
-            if (C == '\\') {
-                if (N - I - 1 >= 2) {
-                    char E = Src[I + 1];
-                    if (E == '(' || E == ')' || E == '\\') {
-                        I += 2;
-                        continue;
-                    }
-                }
-            } else if (C == '(') {
-                ++Nesting;
-            } else if (C == ')') {
-                if (--Nesting == 0) break;
-            }
-            ++I;
-        }
-        if (Nesting > 0) return nullptr;
-        std::string_view Inner = Src.substr(P + 1, I - P - 1);
-        P = I + 1;
+        std::string_view Inner;
+        if (!Lex.LiteralString(Inner)) return nullptr;
         TPDFString* Str = S.NewString({}, smLiteral);
         Str->FValue = UnescapeLiteral(Inner);
         Str->SetChanged(false);
@@ -375,15 +275,7 @@ public:
     }
 
     TPDFObject* ParseHex() {
-        size_t Close = Src.find('>', P + 1);
-        std::string_view Text;
-        if (Close == std::string_view::npos) {
-            Text = Src.substr(P + 1, N - 1 - (P + 1));
-            P = N;
-        } else {
-            Text = Src.substr(P + 1, Close - P - 1);
-            P = Close + 1;
-        }
+        const std::string_view Text = Lex.HexString();
         std::string Bytes;
         Bytes.reserve(Text.size() / 2 + 1);
         int High = -1;
@@ -405,10 +297,7 @@ public:
     }
 
     TPDFObject* ParseName() {
-        size_t I = P + 1;
-        while (I < N && !IsPDFWhitespace(Src[I]) && !IsPDFDelimiter(Src[I])) ++I;
-        std::string_view Text = Src.substr(P + 1, I - P - 1);
-        P = I;
+        const std::string_view Text = Lex.Name();
         TPDFName* Name;
         if (Text.find('#') == std::string_view::npos) {
             Name = S.NewName(Text);
@@ -485,13 +374,13 @@ TPDFObject* TPDFStructure::DecodeWithLength(std::string_view Source, int64_t& Ob
     Parser Pr(*this, Source, static_cast<size_t>(StartPos - 1));
     TPDFObject* Result = nullptr;
     try {
-        Pr.SkipWhitespace();
+        Pr.Lex.SkipFiller();
         Result = Pr.ParseObject();
     } catch (...) {
         Result = nullptr;
     }
     if (!Result) return NewNull();
-    ObjectLength = static_cast<int64_t>(Pr.P) - (StartPos - 1);
+    ObjectLength = static_cast<int64_t>(Pr.Lex.Position()) - (StartPos - 1);
     return Result;
 }
 
@@ -600,7 +489,7 @@ std::string TPDFStructure::KillWhitespace(std::string_view OrigS) {
         }
         if (C == '%') {
             size_t End = I;
-            while (End < N && S[End] != '\r' && S[End] != '\n') ++End;
+            while (End < N && !IsPDFEndOfLine(S[End])) ++End;
             if (DictDepth > 0 && (Out.empty() || Out.back() == '\n')) {
                 I = End;  // a comment that starts a line inside a dictionary
             } else {
@@ -631,8 +520,7 @@ std::string TPDFStructure::KillWhitespace(std::string_view OrigS) {
         }
         if (C == '/') {
             NewLine();
-            size_t End = I + 1;
-            while (End < N && !IsPDFWhitespace(S[End]) && !IsPDFDelimiter(S[End])) ++End;
+            const size_t End = pdflex::WordEnd(S, I + 1);
             Out.append(S, I, End - I);
             Out.push_back('\n');
             I = End;
@@ -640,33 +528,21 @@ std::string TPDFStructure::KillWhitespace(std::string_view OrigS) {
         }
         if (C == '(') {
             NewLine();
-            size_t End = I + 1;
-            int64_t Nesting = 1;
-            while (End < N && Nesting > 0) {
-                if (S[End] == '\\' && End + 1 < N) {
-                    End += 2;
-                    continue;
-                }
-                if (S[End] == '(') ++Nesting;
-                if (S[End] == ')') --Nesting;
-                ++End;
-            }
+            const size_t End = pdflex::LiteralStringEnd(S, I + 1);
             Out.append(S, I, End - I);
             Out.push_back('\n');
             I = End;
             continue;
         }
         if (C == '<') {
-            size_t End = S.find('>', I + 1);
-            End = End == std::string::npos ? N : End + 1;
+            const size_t End = pdflex::HexStringEnd(S, I + 1);
             for (size_t K = I; K < End; ++K)
                 if (S[K] != ' ' && S[K] != '\r' && S[K] != '\n') Out.push_back(S[K]);
             I = End;
             continue;
         }
         // A regular token: a number, a keyword or stray bytes.
-        size_t End = I + 1;
-        while (End < N && !IsPDFWhitespace(S[End]) && !IsPDFDelimiter(S[End])) ++End;
+        const size_t End = pdflex::WordEnd(S, I + 1);
         std::string_view Token(S.data() + I, End - I);
         if (DictDepth == 0 && Token.starts_with("stream")) {
             Out.append(S, I, std::string::npos);

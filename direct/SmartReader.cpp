@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Objects.h"
+#include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
 #include "document/ByteSource.h"
@@ -165,9 +166,7 @@ bool TSmartPDFReader::XRefStartsAt(int64_t Position, bool Exact) {
     size_t i = 0;
     auto blanks = [&] {
         const size_t from = i;
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\r' || t[i] == '\n' || t[i] == '\t' ||
-                                t[i] == '\f' || t[i] == '\0'))
-            ++i;
+        while (i < t.size() && IsPDFWhitespace(t[i])) ++i;
         return i > from;
     };
     auto digits = [&] {

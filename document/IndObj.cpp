@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/PdfLexer.h"
 #include "core/Structure.h"
 #include "document/ByteScan.h"
 #include "document/Document.h"
@@ -13,7 +14,7 @@ using bytescan::npos;
 namespace {
 
 bool IsNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool IsStreamSpace(unsigned char c) { return c == 0x00 || c == 0x09 || c == 0x0C || c == 0x20; }
+bool IsStreamSpace(unsigned char c) { return IsPDFBlank(static_cast<char>(c)); }
 
 // Non-number bytes dropped before a header number at most; an offset that far
 // off cannot name the object anyway.
@@ -119,16 +120,8 @@ bool FindStreamKeyword(std::string_view T, size_t DictEnd, size_t SearchEnd, siz
         }
         if (s == npos) return false;
     }
-    size_t p = s + 6;
-    while (p < T.size() && IsStreamSpace(static_cast<unsigned char>(T[p]))) ++p;
-    if (p < T.size() && T[p] == '\r') {
-        ++p;
-        if (p < T.size() && T[p] == '\n') ++p;
-    } else if (p < T.size() && T[p] == '\n') {
-        ++p;
-    } else {
-        return false;
-    }
+    const size_t p = pdflex::StreamDataStart(T, s + 6);
+    if (p == npos) return false;
     P = p;
     return true;
 }
@@ -147,9 +140,7 @@ void DataWithoutEndKeyword(std::string_view T, size_t p, size_t SearchEnd, const
         DataLength = static_cast<size_t>(*Length);
         return;
     }
-    while (end > p && (IsStreamSpace(static_cast<unsigned char>(T[end - 1])) || T[end - 1] == '\r' ||
-                       T[end - 1] == '\n'))
-        --end;
+    while (end > p && IsPDFWhitespace(T[end - 1])) --end;
     DataLength = end - p;
 }
 

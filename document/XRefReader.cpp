@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "core/PdfLexer.h"
 #include "core/Structure.h"
 #include "document/ByteScan.h"
 #include "document/ByteSource.h"
@@ -197,8 +198,7 @@ TPDFXRefReader::SectionKind TPDFXRefReader::Locate(int64_t Start, int64_t& Keywo
             const std::string_view b = ReadBlock(int64_t{2048} * i, Start);
             size_t j = b.size();
             for (size_t k = 0; k < b.size(); ++k) {
-                if (b[k] != '\0' && b[k] != '\n' && b[k] != '\r' && b[k] != ' ' && b[k] != '\t' &&
-                    b[k] != '\f') {
+                if (!IsPDFWhitespace(b[k])) {
                     j = k + 1;
                     break;
                 }
@@ -494,19 +494,9 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefStream(int64_t Position) {
         bool haveData = false;
         int64_t dataPos = 0;
         if (st != npos) {
-            size_t p = st + 6;
-            while (p < blk.size() &&
-                   (blk[p] == 0x00 || blk[p] == 0x09 || blk[p] == 0x0C || blk[p] == 0x20))
-                ++p;
-            if (p < blk.size() && blk[p] == '\r') {
-                ++p;
-                if (p < blk.size() && blk[p] == '\n') ++p;
-                haveData = true;
-            } else if (p < blk.size() && blk[p] == '\n') {
-                ++p;
-                haveData = true;
-            }
-            dataPos = Position + static_cast<int64_t>(p);
+            const size_t p = pdflex::StreamDataStart(blk, st + 6);
+            haveData = p != npos;
+            if (haveData) dataPos = Position + static_cast<int64_t>(p);
         }
         if (haveData) {
             if (const TPDFNumeric* len = NumberEntry(dict, "Length")) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <mutex>
 
+#include "core/PdfLexer.h"
+
 namespace velmo {
 
 namespace {
@@ -187,13 +189,11 @@ std::string_view CMapNameInText(std::string_view Text) {
     const std::size_t At = Text.find("/CMapName");
     if (At == std::string_view::npos) return {};
     std::size_t P = At + 9;
-    while (P < Text.size() && (Text[P] == ' ' || Text[P] == '\t' || Text[P] == '\r' ||
-                               Text[P] == '\n' || Text[P] == '\f' || Text[P] == '\0'))
-        ++P;
+    while (P < Text.size() && IsPDFWhitespace(Text[P])) ++P;
     if (P >= Text.size() || Text[P] != '/') return {};
     const std::size_t Start = ++P;
-    while (P < Text.size() && P - Start < 256 &&
-           std::string_view(" \t\r\n\f\0/[]()<>{}%", 16).find(Text[P]) == std::string_view::npos)
+    while (P < Text.size() && P - Start < 256 && !IsPDFWhitespace(Text[P]) &&
+           !IsPSDelimiter(Text[P]))
         ++P;
     return Text.substr(Start, P - Start);
 }

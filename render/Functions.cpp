@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 
 namespace velmo {
@@ -392,21 +393,7 @@ namespace {
 
 using T4 = TPDFType4Function;
 
-bool IsPSWhite(char C) {
-    return C == 0 || C == '\t' || C == '\n' || C == '\f' || C == '\r' || C == ' ';
-}
-
-// Next token of Text from Pos: a brace alone, or a run up to white space or a
-// brace. Empty at the end of the text.
-std::string_view NextPSToken(std::string_view Text, size_t& Pos) {
-    while (Pos < Text.size() && IsPSWhite(Text[Pos])) ++Pos;
-    if (Pos >= Text.size()) return {};
-    const size_t Start = Pos;
-    if (Text[Pos] == '{' || Text[Pos] == '}') return Text.substr(Pos++, 1);
-    while (Pos < Text.size() && !IsPSWhite(Text[Pos]) && Text[Pos] != '{' && Text[Pos] != '}')
-        ++Pos;
-    return Text.substr(Start, Pos - Start);
-}
+using pdflex::NextCalculatorToken;
 
 struct TPSWord {
     std::string_view Word;
@@ -503,7 +490,7 @@ private:
     // on a fault, or when a nested block meets the end of the text.
     bool Block(int Depth) {
         for (;;) {
-            const std::string_view Tok = NextPSToken(Text, Pos);
+            const std::string_view Tok = NextCalculatorToken(Text, Pos);
             if (Tok.empty()) {
                 if (Depth == 0) return true;
                 return Fail(Tokens.size());
@@ -534,11 +521,11 @@ private:
         Tokens.resize(B + 3);
         if (!Block(Depth + 1)) return Fail(B);
         size_t Else = 0;
-        std::string_view Tok = NextPSToken(Text, Pos);
+        std::string_view Tok = NextCalculatorToken(Text, Pos);
         if (Tok == "{") {
             Else = Tokens.size();
             if (!Block(Depth + 1)) return Fail(B);
-            Tok = NextPSToken(Text, Pos);
+            Tok = NextCalculatorToken(Text, Pos);
         }
         if (Tok == "if" && Else == 0) {
             Tokens[B] = {psOperator, psOpIf, 0, 0};
@@ -845,7 +832,7 @@ void TPDFType4Function::RunFunctionNonOpt(std::span<const double> X, std::span<d
     std::vector<std::string> Pending;
     size_t Pos = 0;
     for (;;) {
-        const std::string_view Tok = NextPSToken(Text, Pos);
+        const std::string_view Tok = NextCalculatorToken(Text, Pos);
         if (Tok.empty()) break;
         if (Tok == "{") {
             // The block's inner text, tokens joined by single spaces, kept
@@ -854,7 +841,7 @@ void TPDFType4Function::RunFunctionNonOpt(std::span<const double> X, std::span<d
             std::string Inner;
             int Depth = 1;
             for (;;) {
-                const std::string_view T = NextPSToken(Text, Pos);
+                const std::string_view T = NextCalculatorToken(Text, Pos);
                 if (T.empty()) break;
                 if (T == "{" && ++Depth > kPSMaxBlockDepth) goto Done;
                 if (T == "}" && --Depth == 0) break;
