@@ -13,8 +13,8 @@ set(VPL_SOVERSION 11)
 set(VPL_ENGINE_TARGETS
     vpl_platform_files vpl_platform_text vpl_platform_com vpl_platform_modules vpl_platform_gdi
     vpl_platform_gdiplus vpl_platform_metafile vpl_platform_fonts vpl_platform_crypto
-    vpl_platform_xml vpl_platform_print vpl_codecs_jpeg
-    vpl_resources vpl_core vpl_document vpl_content vpl_fonts vpl_render vpl_codecs vpl_direct
+    vpl_platform_xml vpl_platform_print vpl_platform_jpeg
+    vpl_resources vpl_core vpl_document vpl_content vpl_fonts vpl_codecs vpl_render vpl_direct
     vpl_forms vpl_api)
 
 # The libraries the engine links, by their pkg-config names. A program that

@@ -2,7 +2,6 @@
 
 #include "codecs/GIFDecoder.h"
 #include "codecs/GIFWriter.h"
-#include "codecs/ImageDecoder.h"
 #include "codecs/JPEGImage.h"
 #include "codecs/TIFFReader.h"
 #include "codecs/TIFFWriters.h"
@@ -60,10 +59,6 @@ void InstallCodecServices() {
     PageWriterHooks().WriteGIF = [](const TBitmap& Bitmap, TStream& Target) {
         SaveBitmapAsGIF(Bitmap, Target);
     };
-    PageWriterHooks().WriteTIFF = SaveBitmapAsTIFF;
-    PageWriterHooks().WriteG4TIFF = SaveBitmapAsG4TIFF;
-    InstallImageDrawer();
-    InstallType3InlineImageParser();
 }
 
 }  // namespace velmo

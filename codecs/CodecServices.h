@@ -6,9 +6,8 @@ namespace velmo {
 
 // The page writers of rendered pages: JPEG (the page bitmap encoded as a
 // baseline JFIF file with the caller's quality, 1..100, and the render
-// resolution as its density), GIF, TIFF and Group 4 TIFF (these three raise
-// EPageWriterError when they cannot write the page); the image drawer of
-// rendered pages and the inline-image reader of Type 3 glyph procedures.
+// resolution as its density) and GIF (which raises EPageWriterError when it
+// cannot write the page). The renderer installs the TIFF writers.
 void InstallCodecServices();
 
 }  // namespace velmo

@@ -390,7 +390,7 @@ void TGIFEncoder::EncodeData() {
 
 namespace {
 
-void Put16(std::string& S, uint32_t V) {
+void PutGIF16(std::string& S, uint32_t V) {
     S.push_back(char(V & 0xFF));
     S.push_back(char((V >> 8) & 0xFF));
 }
@@ -414,14 +414,14 @@ void TPDFGIFWriter::Assign(const TBitmap& Source) {
 
 void TPDFGIFWriter::SaveToStream(TStream& Stream) const {
     std::string Head = "GIF87a";
-    Put16(Head, uint32_t(FWidth));
-    Put16(Head, uint32_t(FHeight));
+    PutGIF16(Head, uint32_t(FWidth));
+    PutGIF16(Head, uint32_t(FHeight));
     Head += std::string("\x70\x00\x00", 3);
     Head.push_back(',');
-    Put16(Head, 0);
-    Put16(Head, 0);
-    Put16(Head, uint32_t(FWidth));
-    Put16(Head, uint32_t(FHeight));
+    PutGIF16(Head, 0);
+    PutGIF16(Head, 0);
+    PutGIF16(Head, uint32_t(FWidth));
+    PutGIF16(Head, uint32_t(FHeight));
     Head.push_back(char(0x87));
     for (const TPaletteEntry& E : FPalette) {
         Head.push_back(char(E.peRed));

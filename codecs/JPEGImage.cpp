@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "codecs/JpegBinding.h"
-#include "render/ColorManager.h"
+#include "core/ColorManager.h"
+#include "platform/jpeg/JpegBinding.h"
 
 namespace velmo {
 

@@ -1,5 +1,6 @@
-// Rendered pages written as TIFF files through the graphics platform's image
-// encoders, and the joining of single-page TIFF files into one multipage file.
+// The joining of single-page TIFF files into one multipage file, and the
+// error the page writers raise (the renderer writes a page's TIFF file
+// through the graphics platform's encoders: render/PageTIFFWriters.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 
 namespace velmo {
 
-struct TGDIPlusSettings;
-
 // A page writer that could not produce its file (the encoder failed or the
 // page's size cannot be written in the format). Target may hold a partial
 // file; callers treat the page as failed.
@@ -21,19 +20,6 @@ class EPageWriterError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The bitmap as an LZW-compressed RGB TIFF at Target's position. DPI > 0 is
-// written as the resolution (per inch); DPI <= 0 keeps the bitmap's own.
-// Nil Settings: the defaults. Raises EPageWriterError when the encoder fails.
-void SaveBitmapAsTIFF(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSettings* Settings,
-                      double DPI);
-
-// The bitmap as a 1-bit CCITT Group 4 TIFF (min-is-white). With
-// Settings->MonoThreshold >= 1, a 24-bit pixel whose blue + green + red sum
-// is below 3 × MonoThreshold is made black first (on a copy; Bitmap is not
-// changed). Raises EPageWriterError when the encoder fails.
-void SaveBitmapAsG4TIFF(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSettings* Settings,
-                        double DPI);
 
 // Walks the IFD chain of one TIFF file held in a stream and patches it in
 // place, in the file's own byte order: the offsets of an appended page are

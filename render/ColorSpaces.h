@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ColorManager.h"
 #include "core/Objects.h"
-#include "render/ColorManager.h"
 #include "render/Functions.h"
 
 namespace velmo {

@@ -4,6 +4,7 @@
 
 #include "core/ContentLexer.h"
 #include "render/ContentRun.h"
+#include "render/ImageDrawing.h"
 
 namespace velmo {
 
@@ -57,9 +58,9 @@ void TRun::ExecuteImage(TOp Op) {
     size_t P = Pos;
     if (WritesEPS()) R.FImageFillColorEPS = GS.FillColorEPS;
     if (Visible && InlineStencil()) PrepareStencilPaint();
-    if (InlineImageDrawer() &&
-        InlineImageDrawer()(R, Text, P, Resources, Visible ? R.Picasso.get() : nullptr, R.CanvasMat,
-                            GS.FillColor) &&
+    if (R.FReadInlineImages &&
+        DrawInlineImage(R, Text, P, Resources, Visible ? R.Picasso.get() : nullptr, R.CanvasMat,
+                        GS.FillColor) &&
         P > Pos) {
         Pos = P;
         Operands.clear();

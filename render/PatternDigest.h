@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ColorManager.h"
 #include "core/Objects.h"
 #include "core/XForm.h"
 #include "platform/files/Stream.h"
-#include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "render/Functions.h"
 #include "render/ShadingRaster.h"

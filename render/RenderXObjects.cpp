@@ -1,9 +1,10 @@
 // The Do operator: form XObjects are interpreted as nested contents with
 // their matrix, bounding-box clip, resources and optional content. Images
-// are drawn by the image library's decoder, which replaces the image branch.
+// are drawn through the image decoder (render/ImageDrawing.h).
 #include <string>
 
 #include "render/ContentRun.h"
+#include "render/ImageDrawing.h"
 
 namespace velmo {
 
@@ -35,16 +36,6 @@ std::string NameValue(std::string_view Token) {
 }
 
 }  // namespace
-
-TImageXObjectDrawer& ImageXObjectDrawer() {
-    static TImageXObjectDrawer Drawer;
-    return Drawer;
-}
-
-TInlineImageDrawer& InlineImageDrawer() {
-    static TInlineImageDrawer Drawer;
-    return Drawer;
-}
 
 void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     if (!Run.Visible || Run.Resources == nullptr) return;
@@ -79,17 +70,17 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
         if (PrinterPassSkips(L, T, Rt, B, Plain)) return;
     }
     if (Subtype != "Form") {
-        // Images: drawn by the image library once it is installed.
+        // Images: drawn through the image decoder.
         if (Run.WritesEPS()) FImageFillColorEPS = Run.GS.FillColorEPS;
         if (Subtype == "Image") {
             auto* Mask = ObjAs<TPDFBoolean>(Run.Resolve(Dict->FindValueByKeyName("ImageMask", false)));
             if (Mask != nullptr && Mask->FValue) Run.PrepareStencilPaint();
         }
-        if (Subtype == "Image" && ImageXObjectDrawer() && Picasso) {
+        if (Subtype == "Image" && Picasso) {
             Run.ApplyCairoBlendMode();
             auto Draw = [&] {
-                ImageXObjectDrawer()(*this, Stream, ContainerIR, Picasso.get(), CanvasMat,
-                                     Run.GS.FillColor);
+                DrawImageXObject(*this, Stream, ContainerIR, Picasso.get(), CanvasMat,
+                                 Run.GS.FillColor);
             };
             // A blended image goes to a layer of its own, above any mask
             // layers the drawing suspends.

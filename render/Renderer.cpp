@@ -15,8 +15,10 @@
 #include "platform/metafile/MetafileRecorder.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/ContentRun.h"
+#include "render/ImageDrawing.h"
 #include "render/ImageList.h"
 #include "render/MetafilePattern.h"
+#include "render/PageTIFFWriters.h"
 
 namespace velmo {
 
@@ -1000,6 +1002,13 @@ void InstallRendererServices() {
                           std::string AName) -> std::unique_ptr<TPDFPatternBase> {
         return std::make_unique<TPDFPattern>(AStructure, AName);
     };
+    // TIFF pages go through the graphics platform's encoders, which the
+    // device canvas loads and starts.
+    PageWriterHooks().WriteTIFF = SaveBitmapAsTIFF;
+    PageWriterHooks().WriteG4TIFF = SaveBitmapAsG4TIFF;
+    // Type 3 glyph procedures draw their inline images through the image
+    // decoder.
+    InstallType3InlineImageParser();
 }
 
 }  // namespace velmo

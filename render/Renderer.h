@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/ColorManager.h"
 #include "core/Objects.h"
 #include "core/XForm.h"
 #include "document/OptionalContent.h"
@@ -25,7 +26,6 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "platform/metafile/Metafile.h"
-#include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "render/EPSExport.h"
 #include "render/GlyphCache.h"
@@ -227,6 +227,9 @@ public:
     // The fill colour's PostScript text where an image is drawn into EPS: a
     // stencil mask paints in it.
     std::string FImageFillColorEPS = "0 setgray";
+    // False: the contents' inline images are stepped over by the scanner
+    // alone, neither read nor drawn (the stepping a printer pass uses).
+    bool FReadInlineImages = true;
     void SaveMetafileToStream(TStream& Target) override;
     const std::string& ErrorDesc() const { return FErrorDesc; }
     double DPI() const { return FDPI; }
@@ -621,23 +624,6 @@ private:
     bool FNoMaskImages = false;
 };
 
-// Draws an image XObject met by Do (Ref: the reference it was reached
-// through, or null) on the renderer's canvas with the current device matrix
-// and fill colour. Installed by the image library; unset, images are not
-// drawn.
-using TImageXObjectDrawer =
-    std::function<void(TPDFRenderer& Renderer, TPDFStream* Image, TPDFIndRef* Ref,
-                       TPDFPicasso* Picasso, const TPDFXForm& Mat, TColor FillColor)>;
-TImageXObjectDrawer& ImageXObjectDrawer();
-// Reads the inline image after a BI token at Pos (0-based, after BI) of
-// Content and, when Picasso is given, draws it like an image XObject; true
-// with Pos after the image's data when an image was found. Installed by the
-// image library; unset, inline images are stepped over.
-using TInlineImageDrawer = std::function<bool(
-    TPDFRenderer& Renderer, std::string_view Content, size_t& Pos, TPDFDictionary* Resources,
-    TPDFPicasso* Picasso, const TPDFXForm& Mat, TColor FillColor)>;
-TInlineImageDrawer& InlineImageDrawer();
-
 // The content text of a built-in stamp picture by name (its drawing lies
 // within 120 × 33 units), for stamp annotations without an
 // appearance. Installed by the library that holds the pictures; unset,
@@ -646,7 +632,8 @@ using TStampPictureSource = std::function<std::string(std::string_view Name)>;
 TStampPictureSource& StampPictureSource();
 
 // Installs the renderer's and the font collection's factories into the page
-// services and registers the built-in GDI+ facade the device canvas loads
+// services, the TIFF page writers and the Type 3 glyphs' inline-image
+// reader, and registers the built-in GDI+ facade the device canvas loads
 // (once, at start-up).
 void InstallRendererServices();
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "core/ColorManager.h"
 #include "core/Objects.h"
-#include "render/ColorManager.h"
 #include "render/Functions.h"
 #include "render/LibraryBindings.h"
 

@@ -13,8 +13,8 @@
 #include <lcms2.h>
 #include <zlib.h>
 
-#include "codecs/JpegBinding.h"
 #include "platform/gdiplus/ImageCodecs.h"
+#include "platform/jpeg/JpegBinding.h"
 
 namespace velmo::gdiplus {
 

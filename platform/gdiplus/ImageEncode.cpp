@@ -12,8 +12,8 @@
 #include <cairo.h>
 #include <zlib.h>
 
-#include "codecs/JpegBinding.h"
 #include "platform/gdiplus/ImageCodecs.h"
+#include "platform/jpeg/JpegBinding.h"
 
 namespace velmo::gdiplus {
 

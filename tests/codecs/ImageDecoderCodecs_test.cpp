@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "codecs/CCITTDecoder.h"
-#include "codecs/ImageDecoder.h"
 #include "codecs/TIFFMaker.h"
-#include "platform/gdiplus/ImageCodecs.h"
 #include "core/Structure.h"
+#include "platform/gdiplus/ImageCodecs.h"
+#include "render/ImageDecoder.h"
 #include "tests/codecs/JBIG2Fixtures.h"
 #include "tests/codecs/Jpeg2000Sink.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/ImageDecoder.h"
-#include "codecs/ImageDecoderKPLR.h"
 #include "codecs/JPEGImage.h"
 #include "core/Structure.h"
+#include "render/ImageDecoder.h"
+#include "render/ImageDecoderKPLR.h"
 
 using namespace velmo;
 

@@ -1,7 +1,7 @@
 // The component-raster mode: builders, the finishing step per colour space
 // and mask, and the calls that reach the renderer library's back end
 // (recorded here in place of the library).
-#include "codecs/ImageDecoderKPLR.h"
+#include "render/ImageDecoderKPLR.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "codecs/JPEGImage.h"
+#include "core/ColorManager.h"
 #include "core/Structure.h"
-#include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 
 using namespace velmo;

@@ -1,7 +1,7 @@
 // The image decoder: sample unpacking per colour space and bit depth, masks
 // and their fitting, colour keys, the filter chain, the DCT stage, format
 // descriptions, the PNG palette patch and the pixel cap.
-#include "codecs/ImageDecoder.h"
+#include "render/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "codecs/CodecServices.h"
 #include "codecs/JPEGImage.h"
 #include "core/ASCII85.h"
+#include "core/ColorManager.h"
 #include "core/Flate.h"
 #include "core/PNG.h"
 #include "core/Structure.h"
 #include "fonts/Type3Rasterizer.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
-#include "render/ColorManager.h"
 #include "render/Picasso.h"
+#include "render/Renderer.h"
 #include "tests/codecs/ColorHelpers.h"
 
 using namespace velmo;
@@ -1036,11 +1036,11 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
     }
 }
 
-// The codec services give the Type 3 rasterizer its inline-image reader:
-// the image is read up to its EI, and drawn through the glyph's matrix on
-// the device canvas, a stencil in the fill colour.
+// The renderer's services give the Type 3 rasterizer its inline-image
+// reader: the image is read up to its EI, and drawn through the glyph's
+// matrix on the device canvas, a stencil in the fill colour.
 TEST(ImageDecoder, Type3GlyphInlineImages) {
-    InstallCodecServices();
+    InstallRendererServices();
     ASSERT_TRUE(Type3InlineImageParser());
     struct TCase {
         const char* Name;

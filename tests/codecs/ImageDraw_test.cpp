@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "codecs/CodecServices.h"
-#include "codecs/ImageDecoder.h"
 #include "codecs/JPEGImage.h"
 #include "core/Structure.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
+#include "render/ImageDecoder.h"
+#include "render/ImageDrawing.h"
 #include "render/ImageList.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
@@ -154,12 +155,12 @@ TEST(ImageDraw, ImageCache) {
         Streams.push_back(std::make_unique<velmo::TPDFStream>(&S, std::string(1, char(I)), D));
         Refs.push_back(std::make_unique<velmo::TPDFIndRef>(&S));
         Refs.back()->ObjNum = I;
-        velmo::ImageXObjectDrawer()(R, Streams.back().get(), Refs.back().get(), &P,
-                                    velmo::IdentityXForm, 0);
+        velmo::DrawImageXObject(R, Streams.back().get(), Refs.back().get(), &P,
+                                velmo::IdentityXForm, 0);
         if (I == 1) {
             // Drawn again: still one entry.
-            velmo::ImageXObjectDrawer()(R, Streams.back().get(), Refs.back().get(), &P,
-                                        velmo::IdentityXForm, 0);
+            velmo::DrawImageXObject(R, Streams.back().get(), Refs.back().get(), &P,
+                                    velmo::IdentityXForm, 0);
         }
         const size_t Expected = I <= 101 ? size_t(I) : 1;
         ASSERT_EQ(R.ImageCollection().size(), Expected) << "image " << I;
@@ -299,16 +300,16 @@ TEST(ImageDraw, CachedDecodersAreKeptPerDecodeMode) {
     velmo::TPDFIndRef Ref(&S);
     Ref.ObjNum = 9;
     R.FDestination = velmo::rdBitmap;
-    velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
+    velmo::DrawImageXObject(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
     ASSERT_EQ(R.ImageCollection().size(), 1u);
     R.FDestination = velmo::rdImageList;
-    velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
+    velmo::DrawImageXObject(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
     ASSERT_EQ(R.ImageCollection().size(), 2u);
     ASSERT_EQ(List.ImageCount(), 1);
     EXPECT_EQ(List.ImageType(1), velmo::nitJPEG);
     EXPECT_EQ(List.ImageData(1), Jpeg);
     // Listed again from the cache.
-    velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
+    velmo::DrawImageXObject(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
     EXPECT_EQ(R.ImageCollection().size(), 2u);
     EXPECT_EQ(List.ImageCount(), 2);
     EXPECT_EQ(List.ImageData(2), Jpeg);
@@ -319,7 +320,7 @@ TEST(ImageDraw, CachedDecodersAreKeptPerDecodeMode) {
     // Text extraction decodes nothing.
     R.ClearCachedResources();
     R.FDestination = velmo::rdTextFunnel;
-    velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
+    velmo::DrawImageXObject(R, &Image, &Ref, &P, velmo::IdentityXForm, 0);
     EXPECT_TRUE(R.ImageCollection().empty());
 }
 
@@ -426,7 +427,7 @@ TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
         velmo::TPDFIndRef Ref(&S);
         Ref.ObjNum = 7;
         const velmo::TPDFXForm Mat{C.Drawn, 0, 0, C.Drawn, 0, 0};
-        velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, Mat, 0);
+        velmo::DrawImageXObject(R, &Image, &Ref, &P, Mat, 0);
         auto* Dec = dynamic_cast<velmo::TPDFImageDecoder*>(R.FindCachedImage(&S, 7, 0, 0));
         ASSERT_NE(Dec, nullptr);
         ASSERT_NE(Dec->Bitmap(), nullptr);
@@ -450,7 +451,7 @@ TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
     for (const auto& [Drawn, Want] :
          std::vector<std::pair<double, int>>{{8, 16}, {8, 16}, {50, 64}, {8, 64}}) {
         const velmo::TPDFXForm Mat{Drawn, 0, 0, Drawn, 0, 0};
-        velmo::ImageXObjectDrawer()(R, &Image, &Ref, &P, Mat, 0);
+        velmo::DrawImageXObject(R, &Image, &Ref, &P, Mat, 0);
         ASSERT_EQ(R.ImageCollection().size(), 1u);
         auto* Dec = dynamic_cast<velmo::TPDFImageDecoder*>(R.FindCachedImage(&S, 7, 0, 0));
         ASSERT_NE(Dec, nullptr);

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "codecs/ImageDecoder.h"
 #include "codecs/JPEGImage.h"
 #include "core/ASCII85.h"
+#include "core/ColorManager.h"
 #include "core/Flate.h"
 #include "core/Structure.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
-#include "render/ColorManager.h"
+#include "render/ImageDecoder.h"
 #include "render/ImageList.h"
 #include "tests/codecs/ColorHelpers.h"
 #include "tests/support/RenderSupport.h"

@@ -13,7 +13,7 @@
 // clang-format on
 
 #include "codecs/JPEGImage.h"
-#include "render/ColorManager.h"
+#include "core/ColorManager.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;

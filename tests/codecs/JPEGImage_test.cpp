@@ -14,8 +14,8 @@
 
 #include "codecs/CodecServices.h"
 #include "codecs/JPEGImage.h"
+#include "core/ColorManager.h"
 #include "document/PageServices.h"
-#include "render/ColorManager.h"
 
 using namespace velmo;
 

@@ -11,6 +11,7 @@
 #include "codecs/TIFFReader.h"
 #include "codecs/TIFFWriters.h"
 #include "document/PageTree.h"
+#include "render/PageTIFFWriters.h"
 #include "render/Picasso.h"
 #include "tests/codecs/TIFFFiles.h"
 #include "tests/support/TestSupport.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/TIFFWriters.h"
+#include "render/PageTIFFWriters.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/ImageDecoder.h"
 #include "core/Structure.h"
+#include "render/ImageDecoder.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "codecs/ImageDecoder.h"
 #include "codecs/InlineImage.h"
 #include "codecs/JPEGImage.h"
 #include "codecs/KPLImage.h"
 #include "core/Flate.h"
 #include "core/Structure.h"
+#include "render/ImageDecoder.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace velmo::fuzz {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ColorManager.h"
 #include "core/Structure.h"
-#include "render/ColorManager.h"
 #include "render/ColorSpaces.h"
 #include "resources/Resources.h"
 #include "tests/support/TestSupport.h"

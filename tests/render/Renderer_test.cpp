@@ -33,6 +33,9 @@ struct TRun {
     std::string Error;
 };
 
+// False while a test looks at the scanner's own stepping over inline images.
+bool ReadInlineImages = true;
+
 // Renders the page at 72 DPI through the recorder, and once more to EPS.
 TRun RunPage(TPage& P, const TVPLOCGStateList& States = {}) {
     TRun Out;
@@ -40,6 +43,7 @@ TRun RunPage(TPage& P, const TVPLOCGStateList& States = {}) {
         TPDFRenderer R(nullptr);
         TRecorder Rec;
         P.Attach(R);
+        R.FReadInlineImages = ReadInlineImages;
         R.SetDPI(72);
         R.OCGStateList() = States;
         R.SetCanvasRecorder(&Rec);
@@ -382,13 +386,12 @@ TEST(ContentScanner, Tokens) {
         {"BI /W 1 /H 1 ID S f q EI 0 0 m 1 0 l S", "B M0,100 L1,100 S#000000w1"},
         {"BI /W 1 ID xEIx f EI", ""},
     };
-    // The scanner's own stepping over inline images is what is checked: an
-    // image drawer that another test of this process installed is set aside.
-    const TInlineImageDrawer Saved = std::exchange(InlineImageDrawer(), nullptr);
+    // The scanner's own stepping over inline images is what is checked: the
+    // image decoder's reading is set aside.
+    ReadInlineImages = false;
     struct TRestore {
-        const TInlineImageDrawer& D;
-        ~TRestore() { InlineImageDrawer() = D; }
-    } Restore{Saved};
+        ~TRestore() { ReadInlineImages = true; }
+    } Restore;
     for (const TContentCase& C : Cases) {
         SCOPED_TRACE(C.Content);
         EXPECT_EQ(RunContent(C.Content).Canvas, C.Canvas);

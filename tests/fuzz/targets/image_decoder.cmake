@@ -1,1 +1,1 @@
-vpl_fuzz_add(image_decoder WORK FuzzImageDecoder.cpp LIBS vpl_codecs)
+vpl_fuzz_add(image_decoder WORK FuzzImageDecoder.cpp LIBS vpl_render)

@@ -1,1 +1,1 @@
-vpl_fuzz_add(inline_image WORK FuzzInlineImage.cpp LIBS vpl_codecs)
+vpl_fuzz_add(inline_image WORK FuzzInlineImage.cpp LIBS vpl_render)

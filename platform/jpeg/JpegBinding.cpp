@@ -1,4 +1,4 @@
-#include "codecs/JpegBinding.h"
+#include "platform/jpeg/JpegBinding.h"
 
 // After jpeglib.h: the message codes.
 #include <jerror.h>

@@ -1,6 +1,6 @@
 // The image decoder: dictionary, colour space, masks, filter chain, sample
 // unpacking, the DCT stage and the native forms.
-#include "codecs/ImageDecoder.h"
+#include "render/ImageDecoder.h"
 
 #include <lcms2.h>
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "codecs/InlineImage.h"
+#include "core/ColorManager.h"
 #include "core/Objects.h"
 #include "core/XForm.h"
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
-#include "render/ColorManager.h"
 #include "render/ImageList.h"
 #include "render/Renderer.h"
 
@@ -170,7 +170,7 @@ public:
     // The renderer library's back end of dmToKPLR mode (not owned).
     TPDFPicasso* KPLRPicasso = nullptr;
     // The image's and mask's rasters, palette and the state the finishing
-    // step works on (codecs/ImageDecoderKPLR.h).
+    // step works on (render/ImageDecoderKPLR.h).
     std::shared_ptr<struct TKPLRImageState> FKPLR;
     // In dmToKPLR mode, after the stream filters: the filtered data becomes
     // the main raster (DCT data through the JPEG picture when DCT is true),
@@ -273,12 +273,5 @@ private:
     std::unordered_map<uint64_t, uint32_t> FColorMemo;
     std::unordered_map<std::string, TColor> FDeviceNMemo;
 };
-
-// Lets the renderer draw image XObjects through this decoder (once, at
-// start-up).
-void InstallImageDrawer();
-// Lets the Type 3 rasterizer read and draw the inline images of glyph
-// procedures through this decoder (once, at start-up).
-void InstallType3InlineImageParser();
 
 }  // namespace velmo

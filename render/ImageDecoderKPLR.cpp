@@ -1,4 +1,4 @@
-#include "codecs/ImageDecoderKPLR.h"
+#include "render/ImageDecoderKPLR.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "codecs/JPEGImage.h"
-#include "render/ColorManager.h"
+#include "core/ColorManager.h"
 #include "render/ColorSpaces.h"
 
 namespace velmo {

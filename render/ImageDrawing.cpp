@@ -3,14 +3,17 @@
 // device canvas through the current device matrix. Inline images are read
 // from the content, decoded and drawn the same way. An image-list render
 // lists the images instead of drawing them; text extraction skips them.
+// The inline images of Type 3 glyph procedures are read and drawn here too.
+#include "render/ImageDrawing.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 
-#include "codecs/ImageDecoder.h"
 #include "core/Parser.h"
 #include "fonts/Type3Rasterizer.h"
+#include "render/ImageDecoder.h"
 #include "render/ImageList.h"
 #include "render/Picasso.h"
 
@@ -192,115 +195,114 @@ void InstallType3InlineImageParser() {
     };
 }
 
-void InstallImageDrawer() {
-    ImageXObjectDrawer() = [](TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref,
-                              TPDFPicasso* Picasso, const TPDFXForm& Mat, TColor FillColor) {
-        // Text extraction never decodes images.
-        if (!Image || !Picasso || R.FDestination == rdTextFunnel) return;
-        const bool Listing = R.FDestination == rdImageList;
-        const bool EPS = R.FDestination == rdEPS;
-        // An image object the EPS document holds already is painted again.
-        if (EPS && Ref && R.EPS() && R.EPS()->HasImage(EPSName(Ref))) {
-            if (R.EPS()->IsStencilImage(EPSName(Ref))) R.EPS()->PSSetColor(R.FImageFillColorEPS);
-            R.EPS()->PSRepaintImage(EPSName(Ref));
-            return;
-        }
-        const TPDFStructure* Owner = Image->Owner();
-        const TPDFImageDecodeMode Mode = ModeFor(R);
-        // The device pixels the image's sides cover here. EPS has no
-        // device: the image is written at its own size.
-        double DrawnW, DrawnH;
-        DrawnSize(Mat, DrawnW, DrawnH);
-        if (EPS) DrawnW = DrawnH = 0;
-        if (Ref) {
-            if (auto* Cached = dynamic_cast<TPDFImageDecoder*>(
-                    R.FindCachedImage(Owner, Ref->ObjNum, Ref->GenNum, Mode))) {
-                if (Listing) {
-                    ListImage(R, *Cached, Mat, Ref, false);
-                    return;
-                }
-                if (SkipForColorSpace(R, *Cached)) return;
-                if (EPS && Cached->CoversDrawnSize(1e9, 1e9)) {
-                    WriteEPSImage(R, *Cached, EPSName(Ref), true);
-                    return;
-                }
-                if (Cached->CoversDrawnSize(DrawnW, DrawnH)) {
-                    Cached->Draw(*Picasso, Mat, FillColor);
-                    return;
-                }
-                // Decoded smaller than this draw needs: decoded again below,
-                // for the larger of both sizes so that an image drawn at
-                // alternating sizes is not decoded at every draw.
-                DrawnW = std::max(DrawnW, Cached->FHorizontalSize);
-                DrawnH = std::max(DrawnH, Cached->FVerticalSize);
-                auto& Col = R.ImageCollection();
-                Col.erase(std::remove_if(
-                              Col.begin(), Col.end(),
-                              [Cached](const TPDFDecodedImage& E) { return E.ID.get() == Cached; }),
-                          Col.end());
+void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFPicasso* Picasso,
+                      const TPDFXForm& Mat, TColor FillColor) {
+    // Text extraction never decodes images.
+    if (!Image || !Picasso || R.FDestination == rdTextFunnel) return;
+    const bool Listing = R.FDestination == rdImageList;
+    const bool EPS = R.FDestination == rdEPS;
+    // An image object the EPS document holds already is painted again.
+    if (EPS && Ref && R.EPS() && R.EPS()->HasImage(EPSName(Ref))) {
+        if (R.EPS()->IsStencilImage(EPSName(Ref))) R.EPS()->PSSetColor(R.FImageFillColorEPS);
+        R.EPS()->PSRepaintImage(EPSName(Ref));
+        return;
+    }
+    const TPDFStructure* Owner = Image->Owner();
+    const TPDFImageDecodeMode Mode = ModeFor(R);
+    // The device pixels the image's sides cover here. EPS has no
+    // device: the image is written at its own size.
+    double DrawnW, DrawnH;
+    DrawnSize(Mat, DrawnW, DrawnH);
+    if (EPS) DrawnW = DrawnH = 0;
+    if (Ref) {
+        if (auto* Cached = dynamic_cast<TPDFImageDecoder*>(
+                R.FindCachedImage(Owner, Ref->ObjNum, Ref->GenNum, Mode))) {
+            if (Listing) {
+                ListImage(R, *Cached, Mat, Ref, false);
+                return;
             }
+            if (SkipForColorSpace(R, *Cached)) return;
+            if (EPS && Cached->CoversDrawnSize(1e9, 1e9)) {
+                WriteEPSImage(R, *Cached, EPSName(Ref), true);
+                return;
+            }
+            if (Cached->CoversDrawnSize(DrawnW, DrawnH)) {
+                Cached->Draw(*Picasso, Mat, FillColor);
+                return;
+            }
+            // Decoded smaller than this draw needs: decoded again below,
+            // for the larger of both sizes so that an image drawn at
+            // alternating sizes is not decoded at every draw.
+            DrawnW = std::max(DrawnW, Cached->FHorizontalSize);
+            DrawnH = std::max(DrawnH, Cached->FVerticalSize);
+            auto& Col = R.ImageCollection();
+            Col.erase(std::remove_if(
+                          Col.begin(), Col.end(),
+                          [Cached](const TPDFDecodedImage& E) { return E.ID.get() == Cached; }),
+                      Col.end());
         }
-        auto Dec = std::make_unique<TPDFImageDecoder>();
-        Prepare(*Dec, R, [&R](TPDFIndRef* X) { return R.FindObject(X); });
-        if (!Listing) {
-            Dec->FHorizontalSize = DrawnW;
-            Dec->FVerticalSize = DrawnH;
-        }
-        // The decoder keeps a copy of the data: the stream is enciphered
-        // again at once.
-        if (Ref && R.OnDecrypt) R.OnDecrypt(Image, Ref);
-        Dec->LoadFromPDFStream(Image);
-        if (Ref && R.OnEncrypt) R.OnEncrypt(Image, Ref);
-        // A failed load is not kept: the next Do of the object tries again.
-        if (Dec->LoadException()) return;
-        // Kept in the cache all the same: the next Do skips it at once.
-        if (SkipForColorSpace(R, *Dec)) {
-        } else if (Listing) {
-            ListImage(R, *Dec, Mat, Ref, false);
-        } else if (EPS) {
-            WriteEPSImage(R, *Dec, Ref ? EPSName(Ref) : std::string("Image"), Ref != nullptr);
-        } else {
-            Dec->Draw(*Picasso, Mat, FillColor);
-        }
-        if (!Ref) return;
-        TPDFDecodedImage Entry;
-        Entry.Structure = Owner;
-        Entry.Hash = int64_t(uint64_t(uint32_t(Ref->ObjNum)) << 32) + Ref->GenNum;
-        Entry.DecodeMode = Mode;
-        Entry.ID = std::move(Dec);
-        // The bound is checked before an image joins: a full cache (more
-        // than 100 images or 100 MB) is emptied, then the new one kept.
-        R.TrimImageCache();
-        R.ImageCollection().push_back(std::move(Entry));
-    };
-    InlineImageDrawer() = [](TPDFRenderer& R, std::string_view Content, size_t& Pos,
-                             TPDFDictionary* Resources, TPDFPicasso* Picasso, const TPDFXForm& Mat,
-                             TColor FillColor) {
-        TPDFInlineImage Img;
-        const size_t Start = Pos;
-        int64_t P = int64_t(Pos) + 1;
-        const TPDFFindObjectEvent Find = [&R](TPDFIndRef* X) { return R.FindObject(X); };
-        if (!ParseInlineImage(Content, P, Img, Find, Resources)) return false;
-        Pos = size_t(std::clamp<int64_t>(P - 1, int64_t(Pos), int64_t(Content.size())));
-        if (!Picasso || R.FDestination == rdTextFunnel) return true;
-        TPDFImageDecoder Dec;
-        Prepare(Dec, R, Find);
-        // Decoded for this one draw: averaged down to the device pixels it
-        // covers (EPS has no device and takes the image whole).
-        if (R.FDestination != rdImageList && R.FDestination != rdEPS)
-            DrawnSize(Mat, Dec.FHorizontalSize, Dec.FVerticalSize);
-        Dec.LoadFromInlineImage(Img, nullptr);
-        if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
-        if (R.FDestination == rdImageList)
-            ListImage(R, Dec, Mat, nullptr, true);
-        else if (R.FDestination == rdEPS)
-            // Scan positions repeat across nested contents: an inline image
-            // is written whole wherever it is drawn.
-            WriteEPSImage(R, Dec, "Inline" + std::to_string(Start), false);
-        else
-            Dec.Draw(*Picasso, Mat, FillColor);
-        return true;
-    };
+    }
+    auto Dec = std::make_unique<TPDFImageDecoder>();
+    Prepare(*Dec, R, [&R](TPDFIndRef* X) { return R.FindObject(X); });
+    if (!Listing) {
+        Dec->FHorizontalSize = DrawnW;
+        Dec->FVerticalSize = DrawnH;
+    }
+    // The decoder keeps a copy of the data: the stream is enciphered
+    // again at once.
+    if (Ref && R.OnDecrypt) R.OnDecrypt(Image, Ref);
+    Dec->LoadFromPDFStream(Image);
+    if (Ref && R.OnEncrypt) R.OnEncrypt(Image, Ref);
+    // A failed load is not kept: the next Do of the object tries again.
+    if (Dec->LoadException()) return;
+    // Kept in the cache all the same: the next Do skips it at once.
+    if (SkipForColorSpace(R, *Dec)) {
+    } else if (Listing) {
+        ListImage(R, *Dec, Mat, Ref, false);
+    } else if (EPS) {
+        WriteEPSImage(R, *Dec, Ref ? EPSName(Ref) : std::string("Image"), Ref != nullptr);
+    } else {
+        Dec->Draw(*Picasso, Mat, FillColor);
+    }
+    if (!Ref) return;
+    TPDFDecodedImage Entry;
+    Entry.Structure = Owner;
+    Entry.Hash = int64_t(uint64_t(uint32_t(Ref->ObjNum)) << 32) + Ref->GenNum;
+    Entry.DecodeMode = Mode;
+    Entry.ID = std::move(Dec);
+    // The bound is checked before an image joins: a full cache (more
+    // than 100 images or 100 MB) is emptied, then the new one kept.
+    R.TrimImageCache();
+    R.ImageCollection().push_back(std::move(Entry));
+}
+
+bool DrawInlineImage(TPDFRenderer& R, std::string_view Content, size_t& Pos,
+                     TPDFDictionary* Resources, TPDFPicasso* Picasso, const TPDFXForm& Mat,
+                     TColor FillColor) {
+    TPDFInlineImage Img;
+    const size_t Start = Pos;
+    int64_t P = int64_t(Pos) + 1;
+    const TPDFFindObjectEvent Find = [&R](TPDFIndRef* X) { return R.FindObject(X); };
+    if (!ParseInlineImage(Content, P, Img, Find, Resources)) return false;
+    Pos = size_t(std::clamp<int64_t>(P - 1, int64_t(Pos), int64_t(Content.size())));
+    if (!Picasso || R.FDestination == rdTextFunnel) return true;
+    TPDFImageDecoder Dec;
+    Prepare(Dec, R, Find);
+    // Decoded for this one draw: averaged down to the device pixels it
+    // covers (EPS has no device and takes the image whole).
+    if (R.FDestination != rdImageList && R.FDestination != rdEPS)
+        DrawnSize(Mat, Dec.FHorizontalSize, Dec.FVerticalSize);
+    Dec.LoadFromInlineImage(Img, nullptr);
+    if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
+    if (R.FDestination == rdImageList)
+        ListImage(R, Dec, Mat, nullptr, true);
+    else if (R.FDestination == rdEPS)
+        // Scan positions repeat across nested contents: an inline image
+        // is written whole wherever it is drawn.
+        WriteEPSImage(R, Dec, "Inline" + std::to_string(Start), false);
+    else
+        Dec.Draw(*Picasso, Mat, FillColor);
+    return true;
 }
 
 }  // namespace velmo

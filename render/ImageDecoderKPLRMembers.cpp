@@ -1,8 +1,8 @@
 // The image decoder's members of the component-raster mode: they hand the
-// decoder's fields to the work of codecs/ImageDecoderKPLR.cpp and back.
-#include "codecs/ImageDecoder.h"
-#include "codecs/ImageDecoderKPLR.h"
+// decoder's fields to the work of render/ImageDecoderKPLR.cpp and back.
 #include "render/ColorSpaces.h"
+#include "render/ImageDecoder.h"
+#include "render/ImageDecoderKPLR.h"
 #include "render/PatternDigest.h"
 #include "render/Picasso.h"
 

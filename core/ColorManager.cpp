@@ -1,4 +1,4 @@
-#include "render/ColorManager.h"
+#include "core/ColorManager.h"
 
 #include <cmath>
 

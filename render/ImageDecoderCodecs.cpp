@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "codecs/CCITTDecoder.h"
-#include "codecs/ImageDecoder.h"
 #include "codecs/JBIG2Decoder.h"
 #include "codecs/Jpeg2000Bitmap.h"
 #include "codecs/TIFFMaker.h"
@@ -16,6 +15,7 @@
 #include "core/Structure.h"
 #include "platform/gdiplus/ImageCodecs.h"
 #include "render/ColorSpaces.h"
+#include "render/ImageDecoder.h"
 
 namespace velmo {
 
