@@ -4,6 +4,7 @@
 
 #include "core/ContentLexer.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -55,7 +56,7 @@ void TRun::ExecuteImage(TOp Op) {
         }
     }
     size_t P = Pos;
-    if (WritesEPS()) R.FImageFillColorEPS = GS.FillColorEPS;
+    PageDevice.BeginImage(*this);
     if (Visible && InlineStencil()) PrepareStencilPaint();
     if (InlineImageDrawer() &&
         InlineImageDrawer()(R, Text, P, Resources, Visible ? R.Picasso.get() : nullptr, R.CanvasMat,

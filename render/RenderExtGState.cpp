@@ -7,6 +7,7 @@
 
 #include "render/BlendModes.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 #include "render/SoftMask.h"
 
 namespace velmo {
@@ -74,8 +75,8 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
         GS.Softmask = true;
         if (Run.DrawsThroughLibrary())
             RenderSoftMaskGroup(Run, MD);
-        else if (!Run.WritesEPS())
-            ApplySoftMask(Run, MD);
+        else
+            Run.PageDevice.SoftMask(Run, MD);
     }
 
     if (Number("CA", V)) GS.StrokeAlpha = V;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -80,7 +81,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     }
     if (Subtype != "Form") {
         // Images: drawn by the image library once it is installed.
-        if (Run.WritesEPS()) FImageFillColorEPS = Run.GS.FillColorEPS;
+        Run.PageDevice.BeginImage(Run);
         if (Subtype == "Image") {
             auto* Mask = ObjAs<TPDFBoolean>(Run.Resolve(Dict->FindValueByKeyName("ImageMask", false)));
             if (Mask != nullptr && Mask->FValue) Run.PrepareStencilPaint();
@@ -131,11 +132,8 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     FUseInitialState = true;
     FInitialState = Run.GS;
     if (HasMatrix) {
-        if (Run.WritesEPS()) FEPS->PSConcat({M[0], M[1], M[2], M[3], M[4], M[5]});
         CanvasMat = Product;
-        if (!Run.WritesEPS()) {
-            if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
-        }
+        Run.PageDevice.Concat(Run, {M[0], M[1], M[2], M[3], M[4], M[5]});
     }
 
     if (HasBox && !Run.GS.Degenerate) {
@@ -145,9 +143,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
         Run.LineTo(Box[2], Box[3]);
         Run.LineTo(Box[2], Box[1]);
         Run.ClosePath();
-        // The device clips by the even-odd rule, EPS by the non-zero one;
-        // for one rectangle both give the same area.
-        Run.Clip(!Run.WritesEPS());
+        Run.PageDevice.ClipBox(Run);
         Run.EndPath();
     }
 
