@@ -30,6 +30,26 @@ namespace velmo {
 
 class TPDFPageDevice;
 
+// What the device canvas draws on, as far as the drawing model's choices
+// depend on it; fixed when the device is chosen. Devices that draw on no
+// canvas answer false throughout.
+struct TPDFCanvasTarget {
+    // The renderer library draws: it maps the points itself and keeps its
+    // own state stack, paint state, dash and text clip.
+    bool Library = false;
+    // cairo draws onto its own destination.
+    bool Cairo = false;
+    // The plain bitmap page (the default model composes layers on it).
+    bool BitmapPage = false;
+    // A caller's device context that is not a printer.
+    bool DeviceContext = false;
+    // The first pass of the two-pass printer: elements are checked against
+    // the region list.
+    bool PrinterRegions = false;
+    // Printed paper: annotations are shown by their print flag.
+    bool Printer = false;
+};
+
 struct TPDFRenderer::TContentRun {
     enum TOp : uint8_t {
         opNone,
@@ -169,12 +189,10 @@ struct TPDFRenderer::TContentRun {
     // own state stack, paint state, dash and text clip.
     bool DrawsThroughLibrary() const { return FThroughLibrary; }
     // Cairo and the renderer library keep their own state stack.
-    bool OwnStateStack() const {
-        return FThroughLibrary || R.FDestination == rdCairo || R.FDestination == rdCairoBitmap;
-    }
+    bool OwnStateStack() const { return FThroughLibrary || FTarget.Cairo; }
     // Elements are checked against the region list: the printer's first
     // pass, or drawing under a soft mask that is placed as an image.
-    bool RegionPass() const { return R.FDestination == rdKPLRPrinter || R.FImagedMasks > 0; }
+    bool RegionPass() const { return FTarget.PrinterRegions || R.FImagedMasks > 0; }
     // The canvas's default model draws straight onto its target (no
     // recorder in between).
     bool DefaultModelDraws() const {
@@ -185,19 +203,18 @@ struct TPDFRenderer::TContentRun {
     // image by the state's mode itself.
     bool CairoBlends() const {
         return R.Picasso && R.Picasso->Device().ComposesLayersInLibrary() &&
-               (R.FDestination == rdCairo || R.FDestination == rdCairoBitmap);
+               FTarget.Cairo;
     }
     // The default model on a bitmap blends by layers: an object or group
     // drawn with a mode other than normal goes to a layer of its own,
     // composed onto what lies beneath by that mode.
     // The objects of a knock-out group go through layers as well.
-    bool LayersAvailable() const { return DefaultModelDraws() && R.FDestination == rdBitmap; }
+    bool LayersAvailable() const { return DefaultModelDraws() && FTarget.BitmapPage; }
     // Drawn by the default model onto pixels: a bitmap page or a device
     // context that is not a printer. Glyph masks are laid only here, so a
     // page drawn to a file and to a device context gets the same pixels.
     bool RasterTarget() const {
-        return DefaultModelDraws() &&
-               (R.FDestination == rdBitmap || R.FDestination == rdDeviceContext);
+        return DefaultModelDraws() && (FTarget.BitmapPage || FTarget.DeviceContext);
     }
     // The renderer library's binding and handle while drawing through it.
     TKorbexPDFLibraryKPLR* LibraryDLL() const {
@@ -399,8 +416,9 @@ private:
     static bool PatternSpace(const std::string& CS) { return CS.rfind("Pattern", 0) == 0; }
     static std::string RGBText(TColor C);
 
-    // The answer of DrawsThroughLibrary, taken when the run begins (the
-    // destination does not change while it lasts).
+    // What the device draws on (PageDevice's target), and whether the
+    // renderer library draws.
+    const TPDFCanvasTarget& FTarget;
     bool FThroughLibrary = false;
 
     void GrowPathBox(double X, double Y);

@@ -29,11 +29,11 @@ TPDFRenderer::TContentRun::OpTable() {
     return T;
 }
 
-TPDFRenderer::TContentRun::TContentRun(TPDFRenderer& AR) : R(AR), PageDevice(AR.PageDevice()) {
+TPDFRenderer::TContentRun::TContentRun(TPDFRenderer& AR)
+    : R(AR), PageDevice(AR.PageDevice()), FTarget(PageDevice.Target()) {
     Operands.reserve(100);
     States.reserve(100);
-    FThroughLibrary = R.FDestination == rdKPLR || R.FDestination == rdKPLRBitmap ||
-                      R.FDestination == rdKPLRMemory;
+    FThroughLibrary = FTarget.Library;
     R.FLiveRuns.push_back(this);
 }
 

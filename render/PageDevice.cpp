@@ -230,8 +230,16 @@ std::unique_ptr<TPDFPageDevice> NewPageDevice(TPDFRenderDest Destination) {
         case rdImageList:
             return std::make_unique<TImageListPageDevice>();
         default:
-            return std::make_unique<TPDFCanvasPageDevice>();
+            break;
     }
+    TPDFCanvasTarget T;
+    T.Library = Destination == rdKPLR || Destination == rdKPLRBitmap || Destination == rdKPLRMemory;
+    T.Cairo = Destination == rdCairo || Destination == rdCairoBitmap;
+    T.BitmapPage = Destination == rdBitmap;
+    T.DeviceContext = Destination == rdDeviceContext;
+    T.PrinterRegions = Destination == rdKPLRPrinter;
+    T.Printer = Destination == rdPrinter || Destination == rdKPLRPrinter;
+    return std::make_unique<TPDFCanvasPageDevice>(T);
 }
 
 }  // namespace velmo

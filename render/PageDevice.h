@@ -22,9 +22,12 @@ public:
     using TOp = TRun::TOp;
 
     TPDFPageDevice() = default;
+    explicit TPDFPageDevice(const TPDFCanvasTarget& Target) : FTarget(Target) {}
     virtual ~TPDFPageDevice() = default;
     TPDFPageDevice(const TPDFPageDevice&) = delete;
     TPDFPageDevice& operator=(const TPDFPageDevice&) = delete;
+
+    const TPDFCanvasTarget& Target() const { return FTarget; }
 
     // ---- State ---------------------------------------------------------------
     // q, after the depth check and before the state is pushed.
@@ -91,12 +94,16 @@ public:
     virtual void ShapeLineWidth(TRun& Run, double W) = 0;
     // The border of a link annotation without an appearance, inside Rect.
     virtual void LinkBorder(TRun& Run, const double* Rect, double Width) = 0;
+
+private:
+    TPDFCanvasTarget FTarget;
 };
 
 // The device canvas: paths mapped to device pixels by the current matrix
 // and drawn by the canvas's model (or a test's recorder).
 class TPDFCanvasPageDevice : public TPDFPageDevice {
 public:
+    using TPDFPageDevice::TPDFPageDevice;
     void SaveState(TRun& Run) override;
     void RestoreState(TRun& Run, bool Reselect) override;
     void Concat(TRun& Run, const TPDFXForm& M) override;

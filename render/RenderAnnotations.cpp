@@ -263,7 +263,7 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
     auto* Annots = ObjAs<TPDFArray>(Run.Resolve(FPageDict->FindValueByKeyName("Annots", false)));
     if (Annots == nullptr) return;
     const bool OnePass = Run.DrawsThroughLibrary();
-    const bool Printer = FDestination == rdPrinter || FDestination == rdKPLRPrinter;
+    const bool Printer = Run.PageDevice.Target().Printer;
     const TGDIPlusSettings& S = FGDIPlusSettings;
     for (TPDFObject* Item : Annots->LiveItems()) {
         auto* Ref = ObjAs<TPDFIndRef>(Item);

@@ -110,9 +110,9 @@ namespace velmo {
 void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // The default model on a bitmap and the cairo model draw through layers.
     const bool Layers =
-        Picasso && ((Picasso->Device().ComposesLayersOnBitmap() && FDestination == rdBitmap) ||
-                    (Picasso->Device().ComposesLayersInLibrary() &&
-                     (FDestination == rdCairo || FDestination == rdCairoBitmap)));
+        Picasso &&
+        ((Picasso->Device().ComposesLayersOnBitmap() && Run.PageDevice.Target().BitmapPage) ||
+         (Picasso->Device().ComposesLayersInLibrary() && Run.PageDevice.Target().Cairo));
     // Elsewhere the masked drawing becomes an image (MaskImages.cpp).
     const bool Imaged = !Layers && ImagesSoftMasks();
     if (!Run.Visible || (!Layers && !Imaged) || FCanvasRecorder != nullptr) return;

@@ -150,7 +150,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     // Transparency groups compose through layers on cairo and the default
     // model and through groups of the renderer library.
     const TFormGroup Group = ReadFormGroup(Run, Dict);
-    if ((FDestination == rdCairo || FDestination == rdCairoBitmap) && Group.Present)
+    if (Run.PageDevice.Target().Cairo && Group.Present)
         RenderCairoGroup(Run, Stream, ContainerIR, Group);
     else if (Run.DrawsThroughLibrary())
         RenderLibraryForm(Run, Stream, ContainerIR, Group);
