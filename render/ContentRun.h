@@ -7,8 +7,10 @@
 // ContentRunState.cpp (state stack, soft masks in force, line state and
 // colour), ContentRunPaths.cpp (path construction, painting, clipping and
 // the blend layers of painted objects), ContentRunText.cpp,
-// ContentRunImages.cpp, ContentRunMarked.cpp (optional content) and
-// ContentRunEPS.cpp (what the EPS writer receives instead of a canvas).
+// ContentRunImages.cpp and ContentRunMarked.cpp (optional content). What
+// differs between the page's consumers (the canvas, the EPS writer, text
+// extraction, the image list) is asked of the page device
+// (render/PageDevice.h) chosen for the render.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,28 @@
 #include "render/Renderer.h"
 
 namespace velmo {
+
+class TPDFPageDevice;
+
+// What the device canvas draws on, as far as the drawing model's choices
+// depend on it; fixed when the device is chosen. Devices that draw on no
+// canvas answer false throughout.
+struct TPDFCanvasTarget {
+    // The renderer library draws: it maps the points itself and keeps its
+    // own state stack, paint state, dash and text clip.
+    bool Library = false;
+    // cairo draws onto its own destination.
+    bool Cairo = false;
+    // The plain bitmap page (the default model composes layers on it).
+    bool BitmapPage = false;
+    // A caller's device context that is not a printer.
+    bool DeviceContext = false;
+    // The first pass of the two-pass printer: elements are checked against
+    // the region list.
+    bool PrinterRegions = false;
+    // Printed paper: annotations are shown by their print flag.
+    bool Printer = false;
+};
 
 struct TPDFRenderer::TContentRun {
     enum TOp : uint8_t {
@@ -103,6 +127,8 @@ struct TPDFRenderer::TContentRun {
     static const std::unordered_map<std::string_view, TOp>& OpTable();
 
     TPDFRenderer& R;
+    // The page's consumer, chosen for the render.
+    TPDFPageDevice& PageDevice;
     std::string Content;
     std::string_view Text;
     size_t Pos = 0;  // 0-based
@@ -159,44 +185,36 @@ struct TPDFRenderer::TContentRun {
     // Every question the operators ask about the destination and the
     // drawing model is answered here, once each; the operators ask these.
 
-    // The EPS writer receives the paths and the state in user space through
-    // operators of its own; no canvas is drawn on.
-    bool WritesEPS() const { return FWritesEPS; }
     // The renderer library draws: it maps the points itself and keeps its
     // own state stack, paint state, dash and text clip.
     bool DrawsThroughLibrary() const { return FThroughLibrary; }
-    // Text extraction reads the page's text: nothing is painted.
-    bool ReadsTextOnly() const { return R.FDestination == rdTextFunnel; }
     // Cairo and the renderer library keep their own state stack.
-    bool OwnStateStack() const {
-        return FThroughLibrary || R.FDestination == rdCairo || R.FDestination == rdCairoBitmap;
-    }
+    bool OwnStateStack() const { return FThroughLibrary || FTarget.Cairo; }
     // Elements are checked against the region list: the printer's first
     // pass, or drawing under a soft mask that is placed as an image.
-    bool RegionPass() const { return R.FDestination == rdKPLRPrinter || R.FImagedMasks > 0; }
+    bool RegionPass() const { return FTarget.PrinterRegions || R.FImagedMasks > 0; }
     // The canvas's default model draws straight onto its target (no
     // recorder in between).
     bool DefaultModelDraws() const {
-        return !FThroughLibrary && !FWritesEPS && R.Picasso &&
+        return !FThroughLibrary && R.Picasso &&
                R.Picasso->Device().ComposesLayersOnBitmap() && R.FCanvasRecorder == nullptr;
     }
     // cairo, drawing its own destination, blends each fill, stroke and
     // image by the state's mode itself.
     bool CairoBlends() const {
         return R.Picasso && R.Picasso->Device().ComposesLayersInLibrary() &&
-               (R.FDestination == rdCairo || R.FDestination == rdCairoBitmap);
+               FTarget.Cairo;
     }
     // The default model on a bitmap blends by layers: an object or group
     // drawn with a mode other than normal goes to a layer of its own,
     // composed onto what lies beneath by that mode.
     // The objects of a knock-out group go through layers as well.
-    bool LayersAvailable() const { return DefaultModelDraws() && R.FDestination == rdBitmap; }
+    bool LayersAvailable() const { return DefaultModelDraws() && FTarget.BitmapPage; }
     // Drawn by the default model onto pixels: a bitmap page or a device
     // context that is not a printer. Glyph masks are laid only here, so a
     // page drawn to a file and to a device context gets the same pixels.
     bool RasterTarget() const {
-        return DefaultModelDraws() &&
-               (R.FDestination == rdBitmap || R.FDestination == rdDeviceContext);
+        return DefaultModelDraws() && (FTarget.BitmapPage || FTarget.DeviceContext);
     }
     // The renderer library's binding and handle while drawing through it.
     TKorbexPDFLibraryKPLR* LibraryDLL() const {
@@ -320,11 +338,20 @@ struct TPDFRenderer::TContentRun {
     // The device bounds of the unit square under the current matrix.
     void UnitSquareBounds(double& L, double& T, double& Rt, double& B) const;
 
+    // The path operations as the device receives them, in user space.
     void StartPath();
     void MoveTo(double X, double Y);
     void LineTo(double X, double Y);
-    void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
     void ClosePath();
+    // A rectangle from (X0, Y0) to (X1, Y1), begun at (X0, Y0) and running
+    // up first, closed.
+    void RectanglePath(double X0, double Y0, double X1, double Y1);
+    // A curve onto the device canvas only, mapped by the current matrix
+    // (the canvas device's c and y, and shapes the renderer draws itself).
+    void CanvasCurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+    // Maps a user-space point to the device; false (and the path marked
+    // invalid) when it does not map to finite numbers.
+    bool ToDevice(double X, double Y, double& DX, double& DY);
     void ApplyStrokeState();
     void ApplyFillState(TPDFFillMode Mode);
     // Before a stencil mask is drawn: the device gets the fill paint, so a
@@ -346,6 +373,10 @@ struct TPDFRenderer::TContentRun {
     // (after the colour, which clears it), placed by the current matrix.
     void ApplyLibraryPaintState(bool Stroke);
     void Paint(TOp Op);
+    // The canvas's painting of a path under a matrix that can be drawn
+    // through, and of a shading's pattern over the clip.
+    void PaintOnCanvas(TOp Op);
+    void ShadingOnCanvas(std::string_view Name);
     void Clip(bool EvenOdd);
     void EndPath();
     void ExecutePath(TOp Op);
@@ -381,23 +412,15 @@ struct TPDFRenderer::TContentRun {
     void BeginMarkedContent(std::string_view Tag, std::string_view Properties);
     void EndMarkedContent();
 
-    // ---- The EPS writer's forms (ContentRunEPS.cpp) -------------------------
-
-    // The operators whose EPS form differs whole from the canvas's: true
-    // when Op was carried out for the EPS writer.
-    bool ExecuteForEPS(TOp Op);
-    void PaintForEPS(TOp Op);
-
 private:
     static bool PatternSpace(const std::string& CS) { return CS.rfind("Pattern", 0) == 0; }
     static std::string RGBText(TColor C);
 
-    // Answers of WritesEPS and DrawsThroughLibrary, taken when the run
-    // begins (the destination does not change while it lasts).
-    bool FWritesEPS = false;
+    // What the device draws on (PageDevice's target), and whether the
+    // renderer library draws.
+    const TPDFCanvasTarget& FTarget;
     bool FThroughLibrary = false;
 
-    bool ToDevice(double X, double Y, double& DX, double& DY);
     void GrowPathBox(double X, double Y);
     void Progress(int32_t& Last);
 };

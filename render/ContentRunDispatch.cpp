@@ -5,6 +5,7 @@
 #include "core/ContentLexer.h"
 #include "platform/gdi/WindowMessages.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -28,12 +29,11 @@ TPDFRenderer::TContentRun::OpTable() {
     return T;
 }
 
-TPDFRenderer::TContentRun::TContentRun(TPDFRenderer& AR) : R(AR) {
+TPDFRenderer::TContentRun::TContentRun(TPDFRenderer& AR)
+    : R(AR), PageDevice(AR.PageDevice()), FTarget(PageDevice.Target()) {
     Operands.reserve(100);
     States.reserve(100);
-    FWritesEPS = R.FDestination == rdEPS;
-    FThroughLibrary = R.FDestination == rdKPLR || R.FDestination == rdKPLRBitmap ||
-                      R.FDestination == rdKPLRMemory;
+    FThroughLibrary = FTarget.Library;
     R.FLiveRuns.push_back(this);
 }
 
@@ -54,8 +54,6 @@ std::string_view TPDFRenderer::TContentRun::NextToken() {
 // ---- Dispatch --------------------------------------------------------------
 
 void TPDFRenderer::TContentRun::Execute(TOp Op) {
-    // The EPS writer takes some operators whole in a form of its own.
-    if (WritesEPS() && ExecuteForEPS(Op)) return;
     switch (Op) {
         case op_q:
         case op_Q:

@@ -5,6 +5,7 @@
 #include "core/ContentLexer.h"
 #include "render/ContentRun.h"
 #include "render/ImageDrawing.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -56,7 +57,7 @@ void TRun::ExecuteImage(TOp Op) {
         }
     }
     size_t P = Pos;
-    if (WritesEPS()) R.FImageFillColorEPS = GS.FillColorEPS;
+    PageDevice.BeginImage(*this);
     if (Visible && InlineStencil()) PrepareStencilPaint();
     if (R.FReadInlineImages &&
         DrawInlineImage(R, Text, P, Resources, Visible ? R.Picasso.get() : nullptr, R.CanvasMat,

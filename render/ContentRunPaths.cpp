@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -73,43 +74,26 @@ void TRun::StartPath() {
     if (PathStarted) return;
     PathStarted = true;
     PathBoxEmpty = true;
-    if (WritesEPS())
-        R.FEPS->PSNewPath();
-    else if (!GS.Degenerate)
-        Dev()->BeginPath();
+    PageDevice.NewPath(*this);
 }
 
 void TRun::MoveTo(double X, double Y) {
     StartPath();
-    if (WritesEPS()) {
-        R.FEPS->PSMoveTo(X, Y);
-        return;
-    }
-    double DX, DY;
-    if (GS.Degenerate || !ToDevice(X, Y, DX, DY)) return;
-    Dev()->MoveTo(DX, DY);
-    GS.XPos = DX;
-    GS.YPos = DY;
+    PageDevice.MoveTo(*this, X, Y);
 }
 
-void TRun::LineTo(double X, double Y) {
-    if (WritesEPS()) {
-        R.FEPS->PSLineTo(X, Y);
-        return;
-    }
-    double DX, DY;
-    if (GS.Degenerate || !ToDevice(X, Y, DX, DY)) return;
-    if (DX == GS.XPos && DY == GS.YPos) {
-        // A zero-length segment still paints a dot.
-        Dev()->AddLineToPath(DX - GS.LineWidth * 0.01, DY - GS.LineWidth * 0.01);
-    } else {
-        Dev()->AddLineToPath(DX, DY);
-    }
-    GS.XPos = DX;
-    GS.YPos = DY;
+void TRun::LineTo(double X, double Y) { PageDevice.LineTo(*this, X, Y); }
+
+void TRun::RectanglePath(double X0, double Y0, double X1, double Y1) {
+    StartPath();
+    MoveTo(X0, Y0);
+    LineTo(X0, Y1);
+    LineTo(X1, Y1);
+    LineTo(X1, Y0);
+    ClosePath();
 }
 
-void TRun::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+void TRun::CanvasCurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
     double P[6];
     if (!ToDevice(X1, Y1, P[0], P[1]) || !ToDevice(X2, Y2, P[2], P[3]) ||
         !ToDevice(X3, Y3, P[4], P[5]))
@@ -119,12 +103,7 @@ void TRun::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double
     GS.YPos = P[5];
 }
 
-void TRun::ClosePath() {
-    if (WritesEPS())
-        R.FEPS->PSClosePath();
-    else if (!GS.Degenerate)
-        Dev()->ClosePath();
-}
+void TRun::ClosePath() { PageDevice.ClosePath(*this); }
 
 // ---- Paint state -----------------------------------------------------------
 
@@ -165,10 +144,7 @@ void TRun::ApplyFillState(TPDFFillMode Mode) {
     }
 }
 
-void TRun::PrepareStencilPaint() {
-    if (WritesEPS() || DrawsThroughLibrary() || Dev() == nullptr) return;
-    ApplyFillState(pfWinding);
-}
+void TRun::PrepareStencilPaint() { PageDevice.PrepareStencil(*this); }
 
 void TRun::ApplyCairoBlendMode() {
     if (CairoBlends()) R.Picasso->SetBlendMode(GS.BlendMode);
@@ -211,30 +187,24 @@ void TRun::EndObjectBlend(double L, double T, double Rt, double B, double Object
 // ---- Painting and clipping -------------------------------------------------
 
 void TRun::Paint(TOp Op) {
-    if (WritesEPS()) {
-        PaintForEPS(Op);
-        return;
-    }
+    PageDevice.Paint(*this, Op);
+    PathStarted = false;
+    PathInvalid = false;
+}
+
+void TRun::PaintOnCanvas(TOp Op) {
     const bool Stroke =
         Op == op_S || Op == op_s || Op == op_B || Op == op_Bstar || Op == op_b || Op == op_bstar;
     const bool Fill = Op != op_S && Op != op_s;
     const bool EvenOdd = Op == op_fstar || Op == op_Bstar || Op == op_bstar;
     const bool Close = Op == op_s || Op == op_b || Op == op_bstar;
     TPDFRenderCanvas* D = Dev();
-    if (GS.Degenerate) {
-        // Nothing was begun on the canvas under this matrix.
-        PathStarted = false;
-        PathInvalid = false;
-        return;
-    }
     double Pad = 0;
     if (Stroke) {
         const TPDFXForm& M = R.CanvasMat;
         Pad = std::max(1.0, GS.LineWidth * std::sqrt(std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21)));
     }
-    // Text extraction reads the page's text: its paths are ended
-    // unpainted (clips still clip), whatever colour or pattern fills them.
-    if (!Visible || PathInvalid || ReadsTextOnly()) {
+    if (!Visible || PathInvalid) {
         D->NullPath();
     } else if (RegionPass() && !PathBoxEmpty &&
                R.PrinterPassSkips(PathMinX - Pad, PathMinY - Pad, PathMaxX + Pad, PathMaxY + Pad,
@@ -271,26 +241,49 @@ void TRun::Paint(TOp Op) {
                                Alpha);
         }
     }
-    PathStarted = false;
-    PathInvalid = false;
 }
 
-void TRun::Clip(bool EvenOdd) {
-    if (WritesEPS()) {
-        R.FEPS->PSClip(EvenOdd);
-    } else if (!GS.Degenerate && !PathInvalid) {
-        Dev()->SetClippingPath(EvenOdd ? pfAlternate : pfWinding);
-    }
-}
+void TRun::Clip(bool EvenOdd) { PageDevice.Clip(*this, EvenOdd); }
 
 void TRun::EndPath() {
-    if (!WritesEPS() && !GS.Degenerate) Dev()->NullPath();
+    PageDevice.EndPath(*this);
     PathStarted = false;
     PathInvalid = false;
+}
+
+void TRun::ShadingOnCanvas(std::string_view Name) {
+    const TVPLPattern* Pat = R.FindPattern(*this, Name);
+    if (Pat == nullptr) return;
+    if (RegionPass()) {
+        // A shading is never plain: its area goes to the second pass.
+        double L, T, Rt, B;
+        R.PrinterAreaBounds(L, T, Rt, B);
+        R.PrinterPassSkips(L, T, Rt, B, false);
+        return;
+    }
+    ApplyFillState(pfWinding);
+    if (DrawsThroughLibrary()) {
+        // The library paints the shading from its current pattern, placed
+        // by the current matrix.
+        if (R.Picasso) {
+            R.Picasso->SetCurrentXForm(R.CanvasMat);
+            R.Picasso->SetFillPattern(Pat);
+            R.Picasso->DrawShading();
+        }
+        return;
+    }
+    // The shading covers the visible clip.
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+    const bool Layered = R.Picasso && LayersAvailable() && R.Picasso->KnockoutActive() &&
+                         R.Picasso->PaintBox(true, X0, Y0, W, H) &&
+                         BeginKnockoutObjectBlend(GS.FillAlpha, X0, Y0, X0 + W, Y0 + H);
+    Dev()->SetFillPattern(Pat, R.CanvasMat, true);
+    Dev()->FillClippingPath();
+    Dev()->SetFillColor(uint32_t(GS.FillColor));
+    if (Layered) EndObjectBlend(X0, Y0, X0 + W, Y0 + H, GS.FillAlpha);
 }
 
 // ---- Operators -------------------------------------------------------------
-// The EPS writer takes c, v, y, re and sh itself (ExecuteForEPS).
 
 void TRun::ExecutePath(TOp Op) {
     switch (Op) {
@@ -307,41 +300,23 @@ void TRun::ExecutePath(TOp Op) {
         case op_c: {
             const double Y3 = PopNumber(), X3 = PopNumber(), Y2 = PopNumber(), X2 = PopNumber(),
                          Y1 = PopNumber(), X1 = PopNumber();
-            if (!GS.Degenerate) CurveTo(X1, Y1, X2, Y2, X3, Y3);
+            PageDevice.CurveTo(*this, X1, Y1, X2, Y2, X3, Y3);
             break;
         }
         case op_v: {
             const double Y3 = PopNumber(), X3 = PopNumber(), Y2 = PopNumber(), X2 = PopNumber();
-            if (!GS.Degenerate) {
-                double P[4];
-                if (!ToDevice(X2, Y2, P[0], P[1]) || !ToDevice(X3, Y3, P[2], P[3])) break;
-                Dev()->AddBezierToPath(GS.XPos, GS.YPos, P[0], P[1], P[2], P[3]);
-                GS.XPos = P[2];
-                GS.YPos = P[3];
-            }
+            PageDevice.CurveToV(*this, X2, Y2, X3, Y3);
             break;
         }
         case op_y: {
             const double Y3 = PopNumber(), X3 = PopNumber(), Y1 = PopNumber(), X1 = PopNumber();
-            if (!GS.Degenerate) CurveTo(X1, Y1, X3, Y3, X3, Y3);
+            PageDevice.CurveToY(*this, X1, Y1, X3, Y3);
             break;
         }
         case op_re: {
             const double H = PopNumber(), W = PopNumber(), Y = PopNumber(), X = PopNumber();
             StartPath();
-            if (GS.Degenerate) break;
-            double P[8];
-            if (!ToDevice(X, Y, P[0], P[1]) || !ToDevice(X + W, Y, P[2], P[3]) ||
-                !ToDevice(X + W, Y + H, P[4], P[5]) || !ToDevice(X, Y + H, P[6], P[7]))
-                break;
-            TPDFRenderCanvas* D = Dev();
-            D->MoveTo(P[0], P[1]);
-            D->AddLineToPath(P[2], P[3]);
-            D->AddLineToPath(P[4], P[5]);
-            D->AddLineToPath(P[6], P[7]);
-            D->ClosePath();
-            GS.XPos = P[0];
-            GS.YPos = P[1];
+            PageDevice.Rectangle(*this, X, Y, W, H);
             break;
         }
         case op_h:
@@ -365,43 +340,11 @@ void TRun::ExecutePath(TOp Op) {
         case op_Wstar:
             Clip(Op == op_Wstar);
             break;
-        case op_sh: {
-            // The shading paints the clip in user space; the fill
-            // colour and pattern stay as they were.
-            const std::string_view Name = PopString();
-            if (GS.Degenerate || !Visible || ReadsTextOnly()) break;
-            const TVPLPattern* Pat = R.FindPattern(*this, Name);
-            if (Pat == nullptr) break;
-            if (RegionPass()) {
-                // A shading is never plain: its area goes to the second pass.
-                double L, T, Rt, B;
-                R.PrinterAreaBounds(L, T, Rt, B);
-                R.PrinterPassSkips(L, T, Rt, B, false);
-                break;
-            }
-            ApplyFillState(pfWinding);
-            if (DrawsThroughLibrary()) {
-                // The library paints the shading from its current
-                // pattern, placed by the current matrix.
-                if (R.Picasso) {
-                    R.Picasso->SetCurrentXForm(R.CanvasMat);
-                    R.Picasso->SetFillPattern(Pat);
-                    R.Picasso->DrawShading();
-                }
-            } else {
-                // The shading covers the visible clip.
-                int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
-                const bool Layered = R.Picasso && LayersAvailable() &&
-                                     R.Picasso->KnockoutActive() &&
-                                     R.Picasso->PaintBox(true, X0, Y0, W, H) &&
-                                     BeginKnockoutObjectBlend(GS.FillAlpha, X0, Y0, X0 + W, Y0 + H);
-                Dev()->SetFillPattern(Pat, R.CanvasMat, true);
-                Dev()->FillClippingPath();
-                Dev()->SetFillColor(uint32_t(GS.FillColor));
-                if (Layered) EndObjectBlend(X0, Y0, X0 + W, Y0 + H, GS.FillAlpha);
-            }
+        case op_sh:
+            // The shading paints the clip in user space; the fill colour and
+            // pattern stay as they were.
+            PageDevice.Shading(*this, PopString());
             break;
-        }
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -54,12 +55,7 @@ void TRun::SaveGraphicsState() {
         ++IgnoredSaves;
         return;
     }
-    if (WritesEPS())
-        R.FEPS->PSSaveGraphicsState();
-    else if (OwnStateStack() && R.Picasso)
-        R.Picasso->SaveState();
-    else if (Dev())
-        GS.ClipRegion = Dev()->SaveClip();
+    PageDevice.SaveState(*this);
     States.push_back(GS);
 }
 
@@ -72,23 +68,7 @@ void TRun::RestoreGraphicsState(bool Reselect) {
         GS = std::move(States.back());
         States.pop_back();
     }
-    if (WritesEPS()) {
-        R.FEPS->PSRestoreGraphicsState();
-        return;
-    }
-    if (OwnStateStack()) {
-        // A cairo mask layer holds a state of its own above the one
-        // being restored: it ends first.
-        if (!Masks.empty()) EndMasks(States.size() + 1);
-        if (R.Picasso) R.Picasso->RestoreState();
-    } else if (Dev()) {
-        Dev()->RestoreClip(GS.ClipRegion);
-    }
-    if (!Masks.empty()) EndMasks(States.size() + 1);
-    if (!Lifted.empty()) RestoreLiftedMasks();
-    R.CanvasMat = GS.CTM;
-    if (Dev()) Dev()->SetCurrentXForm(R.CanvasMat);
-    if (Reselect) R.SelectFont(*this);
+    PageDevice.RestoreState(*this, Reselect);
 }
 
 // ---- Operators -------------------------------------------------------------
@@ -112,28 +92,24 @@ void TRun::ExecuteState(TOp Op) {
             }
             R.CanvasMat = P;
             GS.CTM = P;
-            if (WritesEPS())
-                R.FEPS->PSConcat(M);
-            else if (Dev())
-                Dev()->SetCurrentXForm(P);
+            PageDevice.Concat(*this, M);
             break;
         }
-        // The EPS writer takes w, J, j and M itself (ExecuteForEPS).
-        case op_w: {
-            const double W = PopNumber();
-            // 0 stays 0: the thinnest line the device shows.
-            GS.LineWidth = W > 1000 ? 1 : W;
+        case op_w:
+            PageDevice.SetLineWidth(*this, PopNumber());
             break;
-        }
         case op_J:
         case op_j: {
             const double V = PopNumber();
             const int32_t I = int32_t(std::clamp(std::nearbyint(V), -1e6, 1e6));
-            (Op == op_J ? GS.LineCap : GS.LineJoin) = I;
+            if (Op == op_J)
+                PageDevice.SetLineCap(*this, I);
+            else
+                PageDevice.SetLineJoin(*this, I);
             break;
         }
         case op_M:
-            GS.MiterLimit = PopNumber();
+            PageDevice.SetMiterLimit(*this, PopNumber());
             break;
         case op_d: {
             GS.DashPhase = PopNumber();

@@ -5,17 +5,13 @@
 #include <cmath>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
 using TRun = TPDFRenderer::TContentRun;
 
-void TRun::ShowTextOperands() {
-    if (ReadsTextOnly())
-        R.ShowTextToFunnel(*this);
-    else
-        R.ShowText(*this);
-}
+void TRun::ShowTextOperands() { PageDevice.ShowText(*this); }
 
 void TRun::NextLine() {
     TPDFXForm T{1, 0, 0, 1, 0, -GS.TextLeading};

@@ -8,6 +8,7 @@
 
 #include "core/AppearanceFit.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -51,16 +52,6 @@ std::vector<double> DashOf(TPDFRenderer::TContentRun& Run, TPDFArray* A) {
     }
     if (Sum <= 0) Dash.clear();
     return Dash;
-}
-
-// The rectangle path of (X0, Y0)-(X1, Y1) in the run's current space.
-void RectanglePath(TPDFRenderer::TContentRun& Run, double X0, double Y0, double X1, double Y1) {
-    Run.StartPath();
-    Run.MoveTo(X0, Y0);
-    Run.LineTo(X0, Y1);
-    Run.LineTo(X1, Y1);
-    Run.LineTo(X1, Y0);
-    Run.ClosePath();
 }
 
 // An appearance or picture interpreted under Placed with the page's
@@ -241,9 +232,7 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
         GS.FillColor = FColorManager->RGB2Color(FillRGB);
         GS.FillColorEPS = EPSColor(FillRGB);
     }
-    if (Run.WritesEPS()) {
-        if (Stroke) FEPS->PSSetLineWidth(Width);
-    }
+    if (Stroke) Run.PageDevice.ShapeLineWidth(Run, Width);
 
     Run.StartPath();
     if (Circle) {
@@ -252,13 +241,13 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
         const double CX = (Left + Right) / 2, CY = (Bottom + Top) / 2;
         const double RX = (Right - Left) / 2, RY = (Top - Bottom) / 2;
         Run.MoveTo(CX + RX, CY);
-        Run.CurveTo(CX + RX, CY + K * RY, CX + K * RX, CY + RY, CX, CY + RY);
-        Run.CurveTo(CX - K * RX, CY + RY, CX - RX, CY + K * RY, CX - RX, CY);
-        Run.CurveTo(CX - RX, CY - K * RY, CX - K * RX, CY - RY, CX, CY - RY);
-        Run.CurveTo(CX + K * RX, CY - RY, CX + RX, CY - K * RY, CX + RX, CY);
+        Run.CanvasCurveTo(CX + RX, CY + K * RY, CX + K * RX, CY + RY, CX, CY + RY);
+        Run.CanvasCurveTo(CX - K * RX, CY + RY, CX - RX, CY + K * RY, CX - RX, CY);
+        Run.CanvasCurveTo(CX - RX, CY - K * RY, CX - K * RX, CY - RY, CX, CY - RY);
+        Run.CanvasCurveTo(CX + K * RX, CY - RY, CX + RX, CY - K * RY, CX + RX, CY);
         Run.ClosePath();
     } else {
-        RectanglePath(Run, Left, Bottom, Right, Top);
+        Run.RectanglePath(Left, Bottom, Right, Top);
     }
     Run.Paint(Stroke && Fill ? TContentRun::op_B : Stroke ? TContentRun::op_S : TContentRun::op_f);
     Run.RestoreGraphicsState(true);
@@ -274,7 +263,7 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
     auto* Annots = ObjAs<TPDFArray>(Run.Resolve(FPageDict->FindValueByKeyName("Annots", false)));
     if (Annots == nullptr) return;
     const bool OnePass = Run.DrawsThroughLibrary();
-    const bool Printer = FDestination == rdPrinter || FDestination == rdKPLRPrinter;
+    const bool Printer = Run.PageDevice.Target().Printer;
     const TGDIPlusSettings& S = FGDIPlusSettings;
     for (TPDFObject* Item : Annots->LiveItems()) {
         auto* Ref = ObjAs<TPDFIndRef>(Item);
@@ -297,14 +286,10 @@ void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
         const bool Shown = Printer ? (Flags & kFlagHidden) == 0 && (Flags & kFlagPrint) != 0
                                    : (Flags & (kFlagHidden | kFlagNoView)) == 0;
         CanvasMat = StartMatrix;
-        if (!Run.WritesEPS()) {
-            if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
-        }
+        Run.PageDevice.MatrixChanged(Run);
         if (Shown) DrawAnnotationAppearance(Run, Annot);
         CanvasMat = StartMatrix;
-        if (!Run.WritesEPS()) {
-            if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
-        }
+        Run.PageDevice.MatrixChanged(Run);
     }
 }
 
@@ -313,7 +298,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
     if (!ReadNumbers(Run, Annot->FindValueByKeyName("Rect", false), 4, Rect)) return;
     // A content without a device (text funnel, image list) has nothing to
     // draw a border or clip on.
-    if (!Run.WritesEPS() && Device() == nullptr) return;
+    if (!Run.PageDevice.Ready(Run)) return;
 
     if (auto* AP = ObjAs<TPDFDictionary>(Run.Resolve(Annot->FindValueByKeyName("AP", false)))) {
         TPDFObject* N = AP->FindValueByKeyName("N", false);
@@ -349,7 +334,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         if (!AppearanceFit(Rect, Box, F, Fit) || !TryMultiplyXForm(F, Fit, A)) return;
         // An annotation flagged not to rotate stays upright when the page
         // turns, pinned at its upper-left corner.
-        if (!Run.WritesEPS() && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
+        if (Run.PageDevice.PlacesUpright() && (AnnotFlags(Run, Annot) & kFlagNoRotate) != 0) {
             TPDFXForm Upright;
             if (UprightAbout(CanvasMat, Left, Top, Upright)) {
                 CanvasMat = Upright;
@@ -360,10 +345,8 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         if (!TryMultiplyXForm(A, CanvasMat, Placed)) return;
 
         Run.SaveGraphicsState();
-        RectanglePath(Run, Left, Bottom, Right, Top);
-        // EPS clips by the non-zero rule, the devices by the even-odd one;
-        // for one rectangle both give the same area.
-        Run.Clip(!Run.WritesEPS());
+        Run.RectanglePath(Left, Bottom, Right, Top);
+        Run.PageDevice.ClipBox(Run);
         Run.EndPath();
 
         TPlacedContent Placing(*this, Placed, Run.Resources);
@@ -406,36 +389,7 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
             GS.DashArray = Dash;
             GS.DashPhase = 0;
         }
-        if (Run.WritesEPS()) {
-            FEPS->PSSetColor(GS.StrokeColorEPS);
-            RectanglePath(Run, Rect[0], Rect[1], Rect[2], Rect[3]);
-            Run.Clip(false);
-            Run.EndPath();
-        } else {
-            TPDFRenderCanvas* D = Device();
-            Run.ApplyStrokeState();
-            RectanglePath(Run, Rect[0], Rect[1], Rect[2], Rect[3]);
-            // The border lies inside the rectangle: the stroke is clipped to
-            // it.
-            Run.Clip(true);
-            const bool Drawable = Width != 0 && !GS.Degenerate && !Run.PathInvalid;
-            Run.EndPath();
-            if (Drawable) {
-                // Its whole width lies inside: the line runs half a width
-                // in from the edges, so a border of one unit on whole units
-                // covers whole pixels instead of straddling two.
-                const double Left = std::min(Rect[0], Rect[2]), Right = std::max(Rect[0], Rect[2]);
-                const double Bottom = std::min(Rect[1], Rect[3]), Top = std::max(Rect[1], Rect[3]);
-                const double Inset = std::min({Width / 2, (Right - Left) / 2, (Top - Bottom) / 2});
-                RectanglePath(Run, Left + Inset, Bottom + Inset, Right - Inset, Top - Inset);
-                if (!GS.Degenerate && !Run.PathInvalid)
-                    D->StrokePath();
-                else
-                    Run.EndPath();
-            }
-            Run.PathStarted = false;
-            Run.PathInvalid = false;
-        }
+        Run.PageDevice.LinkBorder(Run, Rect, Width);
         Run.RestoreGraphicsState(true);
         return;
     }

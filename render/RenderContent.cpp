@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -108,7 +109,7 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
     if (Picasso || FCanvasRecorder) {
         if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
     }
-    if (!Picasso && !FCanvasRecorder && FDestination != rdEPS) return;
+    if (!Run.PageDevice.Ready(Run)) return;
 
     // A page draws its annotations too: highlights beneath the content
     // (the renderer library makes a single pass after it), the rest above.

@@ -7,6 +7,7 @@
 
 #include "render/BlendModes.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 #include "render/SoftMask.h"
 
 namespace velmo {
@@ -74,8 +75,8 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
         GS.Softmask = true;
         if (Run.DrawsThroughLibrary())
             RenderSoftMaskGroup(Run, MD);
-        else if (!Run.WritesEPS())
-            ApplySoftMask(Run, MD);
+        else
+            Run.PageDevice.SoftMask(Run, MD);
     }
 
     if (Number("CA", V)) GS.StrokeAlpha = V;
@@ -109,9 +110,9 @@ namespace velmo {
 void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // The default model on a bitmap and the cairo model draw through layers.
     const bool Layers =
-        Picasso && ((Picasso->Device().ComposesLayersOnBitmap() && FDestination == rdBitmap) ||
-                    (Picasso->Device().ComposesLayersInLibrary() &&
-                     (FDestination == rdCairo || FDestination == rdCairoBitmap)));
+        Picasso &&
+        ((Picasso->Device().ComposesLayersOnBitmap() && Run.PageDevice.Target().BitmapPage) ||
+         (Picasso->Device().ComposesLayersInLibrary() && Run.PageDevice.Target().Cairo));
     // Elsewhere the masked drawing becomes an image (MaskImages.cpp).
     const bool Imaged = !Layers && ImagesSoftMasks();
     if (!Run.Visible || (!Layers && !Imaged) || FCanvasRecorder != nullptr) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 #include "render/Picasso.h"
 #include "render/SoftMask.h"
 
@@ -141,7 +142,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
     // Text extraction and the image list have no device: a cell would be
     // drawn for nothing, so its content is not even read, and an uncoloured
     // cell is one pattern whatever colour it is chosen with.
-    const bool Device = FDestination != rdTextFunnel && FDestination != rdImageList;
+    const bool Device = Run.PageDevice.ReadsPatternCells();
     auto Make = [&] {
         auto P = std::make_unique<TVPLPattern>(FColorManager.get());
         P->FOnFindObject = OnFindObject;
@@ -167,7 +168,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         New.Empty = !(New.W > 0) || !(New.H > 0) || !std::isfinite(New.W) ||
                     !std::isfinite(New.H) || !(Pattern->FXStep > 0) || !(Pattern->FYStep > 0);
         New.Drawn = Pattern->FPatternType == ptColorTile && Stream != nullptr &&
-                    !Run.DrawsThroughLibrary() && !Run.WritesEPS() && Device;
+                    !Run.DrawsThroughLibrary() && Run.PageDevice.DrawsPatternCells();
         New.Uncoloured = Pattern->FPaintType == 2 && !Run.DrawsThroughLibrary() && Device;
         if (!New.Drawn && !New.Uncoloured) {
             TVPLPattern* Result = Pattern.get();

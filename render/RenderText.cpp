@@ -329,7 +329,7 @@ void TPDFRenderer::ShowType3Glyph(TContentRun& Run, TPDFType3Rasterizer& Type3,
     Run.RestoreGraphicsState(false);
 }
 
-void TPDFRenderer::ShowText(TContentRun& Run) {
+void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
     const std::vector<std::string_view> Ops = TakeShowOperands(Run);
 
     TPDFFontCollection* Col = Fonts();
@@ -342,13 +342,13 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
                           F->CIDEncoding.compare(F->CIDEncoding.size() - 2, 2, "-V") == 0;
     auto* Type3 = dynamic_cast<TPDFType3Rasterizer*>(F->Rasterizer.get());
     TPDFFontRasterizer* Ras = F->Rasterizer.get();
-    const bool EPSOut = Run.WritesEPS();
+    const bool EPSOut = Outlines != nullptr;
     // The renderer library receives the glyph outlines in device space too.
     const bool OnDevice = !EPSOut && Device() != nullptr;
     const bool Draw = Run.Visible && !GS.Degenerate && Ras != nullptr;
 
     if (OnDevice) Device()->BeginPath();
-    if (EPSOut) FEPS->PSNewPath();
+    if (EPSOut) Outlines->PSNewPath();
     if (Ras != nullptr) {
         Ras->RenderingMode = GS.TextRenderingMode;
         if (FGDIPlusSettings.DirectFonts && Picasso && Picasso->DirectFontGDIPlus() != nullptr)
@@ -384,7 +384,7 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     if (!EPSOut) CanvasMat = Mat;
 
     TGlyphDeviceCanvas DevCanvas(OnDevice ? Device() : nullptr);
-    TGlyphEPSCanvas EPSCanvas(FEPS.get());
+    TGlyphEPSCanvas EPSCanvas(Outlines);
     TPDFGenericCanvas* Canvas = EPSOut ? static_cast<TPDFGenericCanvas*>(&EPSCanvas)
                                        : static_cast<TPDFGenericCanvas*>(&DevCanvas);
     // Type 3 procedures draw on the device; the EPS writer takes outlines.
@@ -672,12 +672,12 @@ void TPDFRenderer::ShowText(TContentRun& Run) {
     const bool Clip = Mode >= 4 && Mode <= 7;
     if (EPSOut) {
         if (Fill) {
-            FEPS->PSSetColor(GS.FillColorEPS);
-            FEPS->PSFill(false);
+            Outlines->PSSetColor(GS.FillColorEPS);
+            Outlines->PSFill(false);
         }
         if (Stroke) {
-            FEPS->PSSetColor(GS.StrokeColorEPS);
-            FEPS->PSStroke();
+            Outlines->PSSetColor(GS.StrokeColorEPS);
+            Outlines->PSStroke();
         }
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "render/ContentRun.h"
 #include "render/ImageDrawing.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
@@ -71,7 +72,7 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     }
     if (Subtype != "Form") {
         // Images: drawn through the image decoder.
-        if (Run.WritesEPS()) FImageFillColorEPS = Run.GS.FillColorEPS;
+        Run.PageDevice.BeginImage(Run);
         if (Subtype == "Image") {
             auto* Mask = ObjAs<TPDFBoolean>(Run.Resolve(Dict->FindValueByKeyName("ImageMask", false)));
             if (Mask != nullptr && Mask->FValue) Run.PrepareStencilPaint();
@@ -122,11 +123,8 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
     FUseInitialState = true;
     FInitialState = Run.GS;
     if (HasMatrix) {
-        if (Run.WritesEPS()) FEPS->PSConcat({M[0], M[1], M[2], M[3], M[4], M[5]});
         CanvasMat = Product;
-        if (!Run.WritesEPS()) {
-            if (TPDFRenderCanvas* D = Device()) D->SetCurrentXForm(CanvasMat);
-        }
+        Run.PageDevice.Concat(Run, {M[0], M[1], M[2], M[3], M[4], M[5]});
     }
 
     if (HasBox && !Run.GS.Degenerate) {
@@ -136,16 +134,14 @@ void TPDFRenderer::DrawXObject(TContentRun& Run, std::string_view Name) {
         Run.LineTo(Box[2], Box[3]);
         Run.LineTo(Box[2], Box[1]);
         Run.ClosePath();
-        // The device clips by the even-odd rule, EPS by the non-zero one;
-        // for one rectangle both give the same area.
-        Run.Clip(!Run.WritesEPS());
+        Run.PageDevice.ClipBox(Run);
         Run.EndPath();
     }
 
     // Transparency groups compose through layers on cairo and the default
     // model and through groups of the renderer library.
     const TFormGroup Group = ReadFormGroup(Run, Dict);
-    if ((FDestination == rdCairo || FDestination == rdCairoBitmap) && Group.Present)
+    if (Run.PageDevice.Target().Cairo && Group.Present)
         RenderCairoGroup(Run, Stream, ContainerIR, Group);
     else if (Run.DrawsThroughLibrary())
         RenderLibraryForm(Run, Stream, ContainerIR, Group);

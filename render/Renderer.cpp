@@ -16,6 +16,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/ContentRun.h"
 #include "render/ImageDrawing.h"
+#include "render/PageDevice.h"
 #include "render/ImageList.h"
 #include "render/MetafilePattern.h"
 #include "render/PageTIFFWriters.h"
@@ -273,6 +274,14 @@ void TPDFRenderer::PointToDevice(const TPDFDoublePoint& P, TPDFDoublePoint& R) c
 void TPDFRenderer::AppendNumber(std::string& S, double Value) {
     S += FormatNumber(Value, 3);
     S += ' ';
+}
+
+TPDFPageDevice& TPDFRenderer::PageDevice() {
+    if (!FPageDevice || FPageDeviceFor != FDestination) {
+        FPageDevice = NewPageDevice(FDestination);
+        FPageDeviceFor = FDestination;
+    }
+    return *FPageDevice;
 }
 
 TPDFRenderCanvas* TPDFRenderer::Device() {

@@ -37,6 +37,7 @@ namespace velmo {
 
 class TPDFFontCollection;
 class TPDFFontCollectionData;
+class TPDFPageDevice;
 class TPDFType3Rasterizer;
 
 // The printer job of rdPrinter and rdKPLRPrinter as the renderer draws on
@@ -372,8 +373,9 @@ public:
     // Selects the state's font (Tf, and Q).
     void SelectFont(TContentRun& Run);
     // Show the text operands on the stack (ArrayCount of them), taking
-    // them; the funnel variant for rdTextFunnel.
-    void ShowText(TContentRun& Run);
+    // them: onto the device canvas, or as glyph outlines into Outlines when
+    // given; the funnel variant for text extraction.
+    void ShowText(TContentRun& Run, TPDFEPSExport* Outlines);
     void ShowTextToFunnel(TContentRun& Run);
     // The paint of one text show through the renderer library.
     void PaintLibraryText(TContentRun& Run, bool Type3, const TPDFXForm& TextMatrix);
@@ -491,6 +493,7 @@ public:
 
 private:
     friend struct TContentRun;
+    friend class TPDFCanvasPageDevice;
     // Pixel size of W × H points at the current DPI, rounded half to even
     // and then one more where short; false (with ErrorDesc set) when the
     // size is not finite, exceeds kMaxDeviceSide or TBitmap::MaxPixels.
@@ -505,6 +508,11 @@ private:
     void InsertPrinterRegion(const TKPLRPrinterBBox& N);
     void RunContent(TPDFObject* Source, std::string_view ContentOverride, TPDFIndRef* ContainerIR);
     TPDFRenderCanvas* Device();
+    // The page's consumer for the destination (render/PageDevice.h), made
+    // when first asked for after the destination was set.
+    TPDFPageDevice& PageDevice();
+    std::unique_ptr<TPDFPageDevice> FPageDevice;
+    TPDFRenderDest FPageDeviceFor = rdBitmap;
 
     std::unique_ptr<TMetafile> FMetafile;
     std::unique_ptr<TMetafileCanvas> FMetafileCanvas;

@@ -1184,3 +1184,48 @@ TEST(ExtGState, AlphaReachesThePixels) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+using namespace rendertest;
+
+// One renderer made to draw a page again for another consumer hands the
+// content to that consumer, not to the one it drew for before.
+TEST(PageDevices, ARendererFollowsItsDestinationBetweenRenders) {
+    TPage P("10 10 m 20 10 l S 0 0 5 5 re f");
+    TPDFRenderer R(nullptr);
+    P.Attach(R);
+    R.SetDPI(72);
+    std::string EPS;
+    R.SetDestination(rdEPS);
+    R.SetEPS(std::make_unique<TEPSRecorder>(&EPS));
+    R.Render();
+    EXPECT_EQ(EPS,
+              "doc0,0,100,100 newpath m10,10 l20,10 [0 setgray] stroke newpath m0,0 l5,0 l5,5 "
+              "l0,5 h [0 setgray] fill");
+
+    // Text extraction ends every path unpainted, in page user space.
+    TRecorder Text;
+    R.SetCanvasRecorder(&Text);
+    R.SetDestination(rdTextFunnel);
+    R.Render();
+    EXPECT_EQ(Text.Log, "B M10,10 L20,10 N B M0,0 L5,0 L5,5 L0,5 H N");
+
+    TRecorder Pixels;
+    R.SetCanvasRecorder(&Pixels);
+    R.SetDestination(rdBitmap);
+    R.Render();
+    EXPECT_EQ(Pixels.Log, "B M10,90 L20,90 S#000000w1 B M0,100 L5,100 L5,95 L0,95 H F#000000");
+
+    // And back: the writer receives the page as it did the first time.
+    std::string Again;
+    R.SetCanvasRecorder(nullptr);
+    R.SetDestination(rdEPS);
+    R.SetEPS(std::make_unique<TEPSRecorder>(&Again));
+    R.Render();
+    EXPECT_EQ(Again, EPS);
+}
+
+}  // namespace
+}  // namespace velmo
