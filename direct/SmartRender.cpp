@@ -165,7 +165,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t O
     TPDFObject* Res = ReadInheritedValue(Page, "Resources");
     if (auto* Ref = ObjAs<TPDFIndRef>(Res)) Res = FReader.GetObject(Ref->ObjNum, FTempStruct);
     std::unique_ptr<TPDFExtractorBase> X =
-        NewPageExtractor(ObjAs<TPDFDictionary>(Res), Fonts.get());
+        NewPageExtractor(FServices, ObjAs<TPDFDictionary>(Res), Fonts.get());
     X->OnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
     X->FOCGStateList = GetViewOCGList();
     return X->ExtractTextW(Content, Options);

@@ -645,9 +645,4 @@ TInlineImageDrawer& InlineImageDrawer();
 using TStampPictureSource = std::function<std::string(std::string_view Name)>;
 TStampPictureSource& StampPictureSource();
 
-// Installs the renderer's and the font collection's factories into the page
-// services and registers the built-in GDI+ facade the device canvas loads
-// (once, at start-up).
-void InstallRendererServices();
-
 }  // namespace velmo

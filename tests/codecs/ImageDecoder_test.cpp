@@ -1040,7 +1040,7 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
 // the image is read up to its EI, and drawn through the glyph's matrix on
 // the device canvas, a stencil in the fill colour.
 TEST(ImageDecoder, Type3GlyphInlineImages) {
-    InstallCodecServices();
+    InstallType3InlineImageParser();
     ASSERT_TRUE(Type3InlineImageParser());
     struct TCase {
         const char* Name;

@@ -18,6 +18,7 @@
 #include "forms/TextExtractor.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "fonts/Type1Decoder.h"
 
 namespace velmo {
 namespace {
@@ -382,9 +383,9 @@ TEST(SimpleExtractorCleanUp, OnePassGivesWhatRepeatingTheRulesGives) {
 }
 
 TEST(SimpleExtractorPageTree, TextOptionsThroughTheInstalledExtractor) {
-    // Pages get font collections that analyse fonts once the library
-    // object has installed them; a document used directly needs this.
-    InstallFontCollectionServices();
+    // Pages get font collections that analyse fonts from the document's
+    // services; embedded Type 1 programs load through the fonts' loader.
+    InstallType1ProgramLoader();
     std::unique_ptr<TPDFDocument> Doc =
         TextDocument("BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET");
     TPDFPageTree* Tree = Doc->PageTree();
