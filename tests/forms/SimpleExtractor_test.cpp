@@ -17,6 +17,7 @@
 #include "forms/ContentTokenizer.h"
 #include "forms/TextExtractor.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/EngineServices.h"
 #include "tests/document/PdfBuilder.h"
 #include "fonts/Type1Decoder.h"
 
@@ -67,7 +68,7 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 46 /LastChar 57 "
           "/Widths [278 278 556 556 556 556 556 556 556 556 556 556] >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    return vpltest::LoadText(B.data);
+    return vpltest::LoadText(B.data, vpltest::EngineServices());
 }
 
 class SimpleExtractor : public ::testing::Test {
@@ -255,7 +256,7 @@ protected:
         B.Obj(23, "<< /Type /OCMD /OCGs [21 0 R] /P /AllOn >>");
         B.Obj(24, "<< /Type /OCMD /OCGs [20 0 R] /VE [/Not 20 0 R] >>");
         B.StartXRef(B.Table("/Root 1 0 R"));
-        Doc = vpltest::LoadText(B.data);
+        Doc = vpltest::LoadText(B.data, vpltest::EngineServices());
         ASSERT_NE(Doc->PageTree(), nullptr);
         Resources = Doc->PageTree()->Resources();
         ASSERT_NE(Resources, nullptr);
