@@ -326,6 +326,7 @@ void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options,
                                            const TVPLOCGStateList& OCGStateList) {
     RenderCallPage(PageRef, DPI, GDIPlusSettings, OCGStateList, [&](TPDFRenderer& R) {
         TPageWriterOptions W;
+        if (FServices) W.Writers = &FServices->PageWriters;
         W.JPEGQuality = JPEGQuality;
         W.JPEGDPI = WriterDPI(DPI);
         W.TIFFSettings = GDIPlusSettings;
@@ -354,6 +355,7 @@ void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Opti
         R.FDestination = rdKPLRBitmap;
         R.SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
         TPageWriterOptions W;
+        if (FServices) W.Writers = &FServices->PageWriters;
         W.JPEGQuality = JPEGQuality;
         W.JPEGDPI = WriterDPI(DPI);
         W.TIFFSettings = nullptr;  // the writers' default settings
