@@ -352,7 +352,7 @@ int32_t TVelmoPDFImpl::EncapsulateContentStream() {
 
 int32_t TVelmoPDFImpl::BalanceContentStream() {
     const std::string Content = GetContentStreamToString();
-    std::unique_ptr<TPDFContentStreamStackBalancerBase> Balancer = NewPageStackBalancer();
+    std::unique_ptr<TPDFContentStreamStackBalancerBase> Balancer = NewPageStackBalancer(FServices.get());
     Balancer->Process(Content);
     // Restores without a save pop the extra saves before the content, not
     // the wrapping one.
@@ -466,7 +466,7 @@ int32_t TVelmoPDFImpl::NormalizePage(int32_t NormalizeOptions) {
     std::string Open = "q " + N.Matrix + " ";
     std::string Close = " Q ";
     if (NormalizeOptions == 1 || NormalizeOptions == 3) {
-        std::unique_ptr<TPDFContentStreamStackBalancerBase> Balancer = NewPageStackBalancer();
+        std::unique_ptr<TPDFContentStreamStackBalancerBase> Balancer = NewPageStackBalancer(FServices.get());
         Balancer->Process(GetPageContentToString());
         // Restores without a save pop these extra saves, not the one that
         // holds the matrix, so the rest of the content stays turned.

@@ -107,18 +107,18 @@ void TVelmoPDFImpl::DAClose(TVPLDAFile* File) {
 }
 
 int32_t TVelmoPDFImpl::DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password) {
-    return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, false), false);
+    return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, false, FServices.get()), false);
 }
 
 int32_t TVelmoPDFImpl::DAOpenFileReadOnly(const std::u16string& InputFileName,
                                       const std::u16string& Password) {
-    return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, true), true);
+    return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, true, FServices.get()), true);
 }
 
 int32_t TVelmoPDFImpl::DAOpenFromStream(TStream& InStream, const std::u16string& Password) {
     std::unique_ptr<TSmartPDFLink> Link;
     try {
-        Link = std::make_unique<TSmartPDFLink>(InStream, Password);
+        Link = std::make_unique<TSmartPDFLink>(InStream, Password, FServices.get());
     } catch (...) {
         return 0;
     }

@@ -137,8 +137,8 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
             FLastErrorCode = 409;
             return 0;
         }
-        A.MakeDocument();
-        B.MakeDocument();
+        A.MakeDocument(FServices.get());
+        B.MakeDocument(FServices.get());
     } catch (...) {
         FLastErrorCode = 401;
         return 0;
@@ -362,7 +362,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 Messages.Add("File is encrypted or may be corrupt");
                 return 0;
             }
-            Pages = F.MakeDocument().PageCount();
+            Pages = F.MakeDocument(FServices.get()).PageCount();
         } catch (...) {
             Messages.Add("File could not be opened");
             return 0;
@@ -388,7 +388,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 Messages.Add("File is encrypted or may be corrupt");
                 continue;
             }
-            TSmartPDFDocument& Doc = F.MakeDocument();
+            TSmartPDFDocument& Doc = F.MakeDocument(FServices.get());
             if (F.Reader->ObjectCount() <= 0 || !Doc.RootDict() || !Doc.PagesRef()) {
                 Messages.Add("File is corrupt");
                 continue;
@@ -440,7 +440,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         Base.OpenFile(Item(Data[0].FileNameIndex));
         if (!Base.ReadStream(*Base.OwnStream) || Base.Encrypted())
             throw EReadError("The file changed");
-        TSmartPDFDocument& BaseDoc = Base.MakeDocument();
+        TSmartPDFDocument& BaseDoc = Base.MakeDocument(FServices.get());
         if (!BaseDoc.RootDict() || !BaseDoc.PagesRef() || !Base.Reader->TrailerDict())
             throw EReadError("The file changed");
         BaseDoc.AddAcroForm();
@@ -523,7 +523,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             TOpenedFile F;
             F.OpenFile(Item(Data[K].FileNameIndex));
             if (!F.ReadStream(*F.OwnStream) || F.Encrypted()) throw EReadError("The file changed");
-            TSmartPDFDocument& Doc = F.MakeDocument();
+            TSmartPDFDocument& Doc = F.MakeDocument(FServices.get());
             if (TPDFDictionary* Root = Doc.RootDict()) {
                 Root->DeleteEntryByKeyName("StructTreeRoot");
                 if (Doc.RootRef()) Doc.UpdateObject(Doc.RootRef()->ObjNum, Root);

@@ -59,11 +59,11 @@ bool TOpenedFile::AcceptPassword(const std::u16string& Password) {
     return true;
 }
 
-TSmartPDFDocument& TOpenedFile::MakeDocument() {
+TSmartPDFDocument& TOpenedFile::MakeDocument(const TPDFEngineServices* Services) {
     if (!Doc) {
         if (!CatalogRead) Info->GetBasic();
         CatalogRead = true;
-        Doc = std::make_unique<TSmartPDFDocument>(*Reader);
+        Doc = std::make_unique<TSmartPDFDocument>(*Reader, Services);
         Doc->SetSmartInfo(Info.get());
     }
     return *Doc;
@@ -264,7 +264,7 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
     TSmartPDFDocument* DocP = nullptr;
     TVelmoPDFPageList Pages;
     try {
-        DocP = &F.MakeDocument();
+        DocP = &F.MakeDocument(FServices.get());
         ParsePageRangeList(WideToAnsi(RangeList), 1, DocP->PageCount(), false, false, false, true,
                            false, Pages);
     } catch (...) {
@@ -356,12 +356,12 @@ namespace {
 
 // Opens an input for reading with its password: 0, or the failure's code.
 int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
-                       const std::u16string& Password) {
+                       const std::u16string& Password, const TPDFEngineServices* Services) {
     try {
         F.OpenFile(FileName);
         if (!F.ReadStream(*F.OwnStream, Password)) return 409;
         if (!F.AcceptPassword(Password)) return 404;
-        F.MakeDocument();
+        F.MakeDocument(Services);
         return 0;
     } catch (...) {
         return 401;
@@ -373,10 +373,11 @@ int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
 // (see OpenForReading) or Read raises (401).
 template <typename TResult, typename TRead>
 TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
-                       const std::u16string& Password, TRead&& Read) {
+                       const std::u16string& Password, const TPDFEngineServices* Services,
+                       TRead&& Read) {
     ErrorCode = 0;
     TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, FileName, Password); Code != 0) {
+    if (const int32_t Code = OpenForReading(F, FileName, Password, Services); Code != 0) {
         ErrorCode = Code;
         return TResult();
     }
@@ -398,7 +399,7 @@ int32_t TVelmoPDFImpl::AnalyseFile(const std::u16string& InputFileName,
         return 0;
     }
     TOpenedFile F;
-    if (const int32_t Code = OpenForReading(F, InputFileName, Password); Code != 0) {
+    if (const int32_t Code = OpenForReading(F, InputFileName, Password, FServices.get()); Code != 0) {
         FLastErrorCode = Code;
         return 0;
     }
@@ -460,7 +461,7 @@ std::string TVelmoPDFImpl::ExtractFilePageContentToString(const std::u16string& 
                                                       const std::u16string& Password,
                                                       int32_t Page) {
     return ReadOpenedFile<std::string>(
-        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+        FLastErrorCode, InputFileName, Password, FServices.get(), [&](TOpenedFile& F) {
             TPDFIndRef* Ref = F.Doc->FindPage(Page);
             return Ref ? F.Doc->GetPageContents(Ref, nullptr) : std::string();
         });
@@ -470,7 +471,7 @@ std::u16string TVelmoPDFImpl::ExtractFilePageText(const std::u16string& InputFil
                                               const std::u16string& Password, int32_t Page,
                                               int32_t Options) {
     return ReadOpenedFile<std::u16string>(
-        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+        FLastErrorCode, InputFileName, Password, FServices.get(), [&](TOpenedFile& F) {
             TPDFIndRef* Ref = F.Doc->FindPage(Page);
             return Ref ? F.Doc->ExtractPageText(Ref, Options, FDATextExtractOptions)
                        : std::u16string();
@@ -481,7 +482,7 @@ int32_t TVelmoPDFImpl::ExtractFilePageTextBlocks(const std::u16string& InputFile
                                              const std::u16string& Password, int32_t Page,
                                              int32_t Options) {
     std::unique_ptr<TPDFTextListBase> List = ReadOpenedFile<std::unique_ptr<TPDFTextListBase>>(
-        FLastErrorCode, InputFileName, Password, [&](TOpenedFile& F) {
+        FLastErrorCode, InputFileName, Password, FServices.get(), [&](TOpenedFile& F) {
             TPDFIndRef* Ref = F.Doc->FindPage(Page);
             return Ref ? F.Doc->GetPageTextList(Ref, Options, FDATextExtractOptions)
                        : std::unique_ptr<TPDFTextListBase>();
@@ -492,7 +493,7 @@ int32_t TVelmoPDFImpl::ExtractFilePageTextBlocks(const std::u16string& InputFile
 std::u16string TVelmoPDFImpl::GetFileMetadata(const std::u16string& InputFileName,
                                           const std::u16string& Password) {
     return ReadOpenedFile<std::u16string>(
-        FLastErrorCode, InputFileName, Password,
+        FLastErrorCode, InputFileName, Password, FServices.get(),
         [&](TOpenedFile& F) { return XMPPacketToWide(F.Info->GetMetadata()); });
 }
 
@@ -505,7 +506,7 @@ int32_t TVelmoPDFImpl::CheckFileCompliance(const std::u16string& InputFileName,
     // An input that cannot be opened raises to the caller.
     TVelmoPDFWideFileStream In(InputFileName, fmOpenRead | fmShareDenyWrite);
     auto List = std::make_unique<TVelmoPDFStringList>();
-    if (ComplianceTest == 1) CheckPDFA1bCompliance(In, Password, Options, *List);
+    if (ComplianceTest == 1) CheckPDFA1bCompliance(In, Password, Options, *List, FServices.get());
     if (List->Count() == 0) return 0;
     return AddStringList(std::move(List));
 }
@@ -515,7 +516,7 @@ int32_t TVelmoPDFImpl::TransformFile(const std::u16string& InputFileName,
                                  const std::u16string& OutputFileName, int32_t TransformType,
                                  int32_t Options) {
     if (TransformType != 1 && TransformType != 2) return 0;
-    TVelmoPDFTransformer Transformer;
+    TVelmoPDFTransformer Transformer(FServices.get());
     try {
         switch (Transformer.OpenPDF(InputFileName, Password)) {
             case ptOkay:
@@ -546,7 +547,7 @@ int32_t TVelmoPDFImpl::LinearizeFile(const std::u16string& InputFileName,
                                  const std::u16string& OutputFileName, int32_t Options) {
     if (!FileExistsWide(InputFileName)) return 2;
     std::unique_ptr<TStream> Input;
-    TKPLLinearizer Linearizer;
+    TKPLLinearizer Linearizer(FServices.get());
     try {
         Input =
             std::make_unique<TVelmoPDFWideFileStream>(InputFileName, fmOpenRead | fmShareDenyWrite);

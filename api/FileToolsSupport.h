@@ -49,8 +49,9 @@ struct TOpenedFile {
     // not encrypted); when it does, it is set and the catalog read.
     bool AcceptPassword(const std::u16string& Password);
     // The document on the reader, with the information object set (which
-    // reads the catalog first when no password was accepted).
-    TSmartPDFDocument& MakeDocument();
+    // reads the catalog first when no password was accepted). Services (not
+    // owned) go to the document.
+    TSmartPDFDocument& MakeDocument(const TPDFEngineServices* Services);
     bool CatalogRead = false;
 };
 

@@ -199,6 +199,7 @@ int32_t TVelmoPDFImpl::GetImagePageCount(const std::u16string& FileName) {
     try {
         TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
         TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
+        counter.FServices = FServices.get();
         return counter.CountImagePages(in);
     } catch (...) {
         return 0;
@@ -208,6 +209,7 @@ int32_t TVelmoPDFImpl::GetImagePageCount(const std::u16string& FileName) {
 int32_t TVelmoPDFImpl::GetImagePageCountFromString(const std::string& Source) {
     TStringStream in(Source);
     TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
+    counter.FServices = FServices.get();
     return counter.CountImagePages(in);
 }
 

@@ -235,7 +235,7 @@ int32_t TVelmoPDFImpl::CreateRenderer() {
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     DestroyRenderer();
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(Tree->RRenderFontCol());
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices.get(), Tree->RRenderFontCol());
     if (!R) return 0;
     R->FDPI = -1.0;  // unset: the next drawing sets it up
     Tree->FRenderer = R.get();

@@ -440,7 +440,7 @@ int32_t TVelmoPDFImpl::SignFile(const std::u16string& InputFileName,
     // Writing the output would destroy the input it is made from.
     if (SameFile(InputFileName, OutputFileName)) return 10;
     try {
-        TVelmoPDFSigner Signer;
+        TVelmoPDFSigner Signer(FServices.get());
         if (OutputFileName.empty()) Signer.SetInPlace();
         switch (Signer.OpenPDF(InputFileName, OpenPassword)) {
             case srOkay: break;

@@ -5,15 +5,14 @@
 #include <mutex>
 #include <new>
 
-#include "codecs/CodecServices.h"
-#include "content/Image.h"
-#include "content/Painter.h"
+#include "api/EngineServices.h"
+#include "render/ImageDrawing.h"
 #include "core/FileHelpers.h"
 #include "core/Random.h"
 #include "core/StringHelpers.h"
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
-#include "fonts/Font.h"
+#include "fonts/Type1Decoder.h"
 #include "forms/FormsServices.h"
 #include "platform/text/AnsiCodePage.h"
 #include "render/Picasso.h"
@@ -47,12 +46,12 @@ TVelmoPDFImpl::TVelmoPDFImpl() {
     // This platform has no COM apartments: there is nothing to initialise
     // and nothing to undo.
     FNeedCoUninit = false;
+    FServices = MakeEngineServices();
+    // Still process-wide, behind hooks of the renderer and the fonts.
     static std::once_flag contentServices;
     std::call_once(contentServices, [] {
-        InstallContentServices();
-        InstallFontServices();
-        InstallRendererServices();
-        InstallCodecServices();
+        InstallType1ProgramLoader();
+        InstallType3InlineImageParser();
         InstallFormsServices();
     });
     FGDIPlusSettings = std::make_unique<TGDIPlusSettings>();

@@ -17,6 +17,7 @@
 #include "core/Objects.h"
 #include "core/StringList.h"
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/PageServices.h"
 #include "render/Printing.h"
 #include "velmopdf/VelmoPDF.h"
@@ -320,6 +321,9 @@ protected:
 
 public:
     // ---- Fields ----
+    // What this object lends the documents, page trees and renderers it
+    // makes. Declared first so that it outlives them.
+    std::unique_ptr<TPDFEngineServices> FServices;
     std::vector<std::unique_ptr<TPDFDocument>> FDocs;
     TPDFDocument* FSelDoc = nullptr;
     TPDFImageBase* FSelImage = nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "api/EngineServices.h"
 #include "bench/BenchSupport.h"
 #include "document/Document.h"
 #include "fonts/Font.h"
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 // Loads the file, finds its fonts and reads every font dictionary of the
 // file (composite ones too) as a font resource; the count of fonts read.
 int32_t ReadFonts(const std::string& file) {
-    velmo::InstallFontServices();
-    velmo::TPDFDocument d;
+    static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
+    velmo::TPDFDocument d(Services.get());
     const std::u16string name(file.begin(), file.end());
     try {
         if (d.LoadFromFile(name, u"") != velmo::lrOkay) return -1;

@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "codecs/CodecServices.h"
+#include "api/EngineServices.h"
+#include "render/ImageDrawing.h"
 #include "content/Image.h"
 #include "core/PNG.h"
 #include "document/Document.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
+#include "fonts/Type1Decoder.h"
 #include "platform/files/WideFile.h"
 #include "render/Renderer.h"
 #include "tests/support/PageKinds.h"
@@ -73,10 +75,9 @@ void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--page-kinds") {
-        velmo::InstallContentServices();
-        velmo::InstallRendererServices();
+        const auto services = velmo::MakeEngineServices();
         try {
-            velmo::TPDFDocument doc;
+            velmo::TPDFDocument doc(services.get());
             if (doc.LoadFromFile(velmo::FileSystemNameToWide(argv[2]), u"") != velmo::lrOkay)
                 return 2;
             std::fputs(vpltest::PageKindsOf(doc).c_str(), stdout);
@@ -114,18 +115,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bad page range or resolution\n");
         return 2;
     }
-    velmo::InstallContentServices();
-    velmo::InstallRendererServices();
-    // Image XObjects and inline images are drawn by the codecs' services.
-    velmo::InstallCodecServices();
+    const auto services = velmo::MakeEngineServices();
+    // Image XObjects and inline images are drawn by the codecs' hooks, and
+    // embedded Type 1 programs loaded by the fonts' loader.
+    velmo::InstallType3InlineImageParser();
+    velmo::InstallType1ProgramLoader();
     try {
-        velmo::TPDFDocument doc;
+        velmo::TPDFDocument doc(services.get());
         if (doc.LoadFromFile(velmo::FileSystemNameToWide(argv[1]), u"") != velmo::lrOkay) {
             std::fprintf(stderr, "%s does not load\n", argv[1]);
             return 2;
         }
         velmo::TPDFPageTree* tree = doc.PageTree();
-        auto renderer = velmo::NewPageRenderer(tree->RRenderFontCol());
+        auto renderer = velmo::NewPageRenderer(doc.Services(), tree->RRenderFontCol());
         renderer->FDPI = dpi;
         renderer->FDestination = velmo::rdBitmap;
         int status = 0;

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "api/EngineServices.h"
 #include "core/Objects.h"
 #include "core/Unicode.h"
 #include "document/Document.h"
@@ -77,8 +78,8 @@ bool ReadCharacters(const std::string& Path, std::u16string& Out) {
 // A new document as the library makes one, with font compression on so the
 // subset is deflated when the font is made.
 std::unique_ptr<velmo::TPDFDocument> NewDocument() {
-    velmo::InstallFontServices();
-    auto D = std::make_unique<velmo::TPDFDocument>();
+    static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
+    auto D = std::make_unique<velmo::TPDFDocument>(Services.get());
     D->CreateBlank();
     D->FCompressFonts = 1;
     return D;

@@ -6,7 +6,6 @@
 #include "codecs/TIFFReader.h"
 #include "codecs/TIFFWriters.h"
 #include "document/ImageServices.h"
-#include "document/PageServices.h"
 
 namespace velmo {
 
@@ -30,35 +29,28 @@ private:
 
 }  // namespace
 
-void InstallCodecServices() {
-    ImageCodecServices().OpenTIFF = [](std::string_view Data,
-                                       int32_t ReqPageNo) -> std::unique_ptr<TTIFFSource> {
-        return std::make_unique<TTIFFReaderSource>(Data, ReqPageNo);
-    };
-    ImageCodecServices().TIFFOfPage = [](TTIFFPage&& Page) -> std::unique_ptr<TTIFFSource> {
-        return std::make_unique<TTIFFReaderSource>(std::move(Page));
-    };
-    ImageCodecServices().DecodeGIF = [](std::string_view Data, TBitmap& Target) {
-        TPDFGIFDecoder D;
-        D.LoadFromString(Data);
-        D.SaveToBitmap(Target);
-        return !Target.Empty();
-    };
-    ImageCodecServices().EncodeJPEG = [](const TBitmap& Bitmap, int32_t Quality) {
-        TPDFJPEGImage J;
-        J.Assign(Bitmap);
-        J.SetCompressionQuality(Quality);
-        TStringStream Out;
-        J.SaveToStream(Out);
-        return Out.DataString();
-    };
-    PageWriterHooks().WriteJPEG = [](const TBitmap& Bitmap, TStream& Target, int32_t Quality,
-                                     int32_t DPI) {
-        TPDFJPEGImage::WriteBitmap(Bitmap, Quality, DPI, Target);
-    };
-    PageWriterHooks().WriteGIF = [](const TBitmap& Bitmap, TStream& Target) {
-        SaveBitmapAsGIF(Bitmap, Target);
-    };
+std::unique_ptr<TTIFFSource> OpenTIFFSource(std::string_view Data, int32_t ReqPageNo) {
+    return std::make_unique<TTIFFReaderSource>(Data, ReqPageNo);
+}
+
+std::unique_ptr<TTIFFSource> TIFFSourceOfPage(TTIFFPage&& Page) {
+    return std::make_unique<TTIFFReaderSource>(std::move(Page));
+}
+
+bool DecodeGIFOnto(std::string_view Data, TBitmap& Target) {
+    TPDFGIFDecoder D;
+    D.LoadFromString(Data);
+    D.SaveToBitmap(Target);
+    return !Target.Empty();
+}
+
+std::string EncodeBitmapAsJPEG(const TBitmap& Bitmap, int32_t Quality) {
+    TPDFJPEGImage J;
+    J.Assign(Bitmap);
+    J.SetCompressionQuality(Quality);
+    TStringStream Out;
+    J.SaveToStream(Out);
+    return Out.DataString();
 }
 
 }  // namespace velmo

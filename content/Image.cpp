@@ -493,19 +493,4 @@ void TPDFImage::ClearImage() {
     FHeight = 1;
 }
 
-// ---- Services --------------------------------------------------------------------------
-
-void InstallContentServices() {
-    PageServiceFactories().NewPainter = [](TPDFPageTree* Owner) -> std::unique_ptr<TPDFPainterBase> {
-        return std::make_unique<TPDFPainter>(Owner);
-    };
-    ImageFactory() = [](TPDFStructure* AStructure, std::string AName,
-                        std::vector<TObject*>* AIncludedFonts) -> std::unique_ptr<TPDFImageBase> {
-        return std::make_unique<TPDFImage>(AStructure, std::move(AName), AIncludedFonts);
-    };
-    TableFactory() = [](int32_t RowCount, int32_t ColumnCount) -> std::unique_ptr<TPDFTableBase> {
-        return std::make_unique<TPDFTable>(RowCount, ColumnCount);
-    };
-}
-
 }  // namespace velmo

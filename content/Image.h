@@ -195,8 +195,4 @@ private:
     void ReadFormat(int32_t& Bits, std::string& CSName) const;
 };
 
-// Makes the document's image and table factories and the page tree's
-// painter factory build the content writer's classes.
-void InstallContentServices();
-
 }  // namespace velmo

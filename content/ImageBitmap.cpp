@@ -7,7 +7,7 @@
 #include "content/Image.h"
 #include "core/Flate.h"
 #include "core/Structure.h"
-#include "document/ImageServices.h"
+#include "document/EngineServices.h"
 
 namespace velmo {
 
@@ -66,7 +66,7 @@ bool TPDFImage::NewImageFromBMP(const std::string& Data, int32_t Options) {
             // stores them.
             return NewImageFromBitmap(Bitmap, nullptr, false, false);
         }
-        const auto& Rasterise = ImageCodecServices().Rasterise;
+        const auto& Rasterise = CodecServicesOf(FServices).Rasterise;
         if (!Rasterise) return false;
         const int64_t W = Info.Width, H = Info.Height < 0 ? -int64_t(Info.Height) : Info.Height;
         if (W <= 0 || H <= 0 || W * H > TBitmap::MaxPixels) return false;
@@ -89,7 +89,7 @@ bool TPDFImage::NewImageFromBMP(const std::string& Data, int32_t Options) {
 }
 
 bool TPDFImage::NewImageFromGIF(const std::string& Data) {
-    const auto& Decode = ImageCodecServices().DecodeGIF;
+    const auto& Decode = CodecServicesOf(FServices).DecodeGIF;
     if (!Decode) return false;
     TBitmap Bitmap;
     if (!Decode(Data, Bitmap) || Bitmap.Empty()) return false;
@@ -239,8 +239,8 @@ bool TPDFImage::NewImageFromBitmap(TBitmap& Bitmap, const TTIFFPage* Page, bool 
                     *Out++ = char(LastIndex);
                 }
             }
-        } else if (FRecompressImage && W > 64 && H > 64 && ImageCodecServices().EncodeJPEG) {
-            Data = ImageCodecServices().EncodeJPEG(Bitmap, 50);
+        } else if (FRecompressImage && W > 64 && H > 64 && CodecServicesOf(FServices).EncodeJPEG) {
+            Data = CodecServicesOf(FServices).EncodeJPEG(Bitmap, 50);
             Filter = "DCTDecode";
         }
         if (!FewColors && Filter.empty()) {

@@ -12,7 +12,7 @@
 #include "core/LZW.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
-#include "document/ImageServices.h"
+#include "document/EngineServices.h"
 
 namespace velmo {
 
@@ -224,7 +224,7 @@ TTIFFDirectoryCount CountTIFFDirectories(std::string_view D) {
 }
 
 bool TPDFImage::NewImageFromTIFFData(const std::string& Data, int32_t Options) {
-    const auto& Services = ImageCodecServices();
+    const auto& Services = CodecServicesOf(FServices);
     if (!Services.OpenTIFF) return false;
     FTIFFLittleEndian = Data.size() >= 2 && Data[0] == 'I';
     // The reader parses the first directory for a page beyond the chain:
@@ -387,7 +387,7 @@ bool TPDFImage::NewImageFromTIFFDecoded(TTIFFSource& TIFF, int32_t Page) {
     if (Bits == 8) {
         // Colour and extra samples go through the reader's decoder of
         // uncompressed pages and the bitmap road.
-        const auto& Make = ImageCodecServices().TIFFOfPage;
+        const auto& Make = CodecServicesOf(FServices).TIFFOfPage;
         if (!Make) return false;
         TTIFFPage Plain;
         Plain.Width = P.Width;

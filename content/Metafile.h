@@ -39,6 +39,7 @@ class TMemoryStream;
 class TPDFFontBase;
 class TPDFImage;
 class TPDFPatternBase;
+struct TPDFEngineServices;
 
 // The platform's transform record: (x, y) maps to
 // (x·eM11 + y·eM21 + eDx, x·eM12 + y·eM22 + eDy). Stored and multiplied in
@@ -155,6 +156,9 @@ public:
     bool FRecompressImages = false;
     std::string FNoEmbedFontList;  // "<VPLNoEmbedFont>" + face + "</VPLNoEmbedFont>" each
     std::string FPatternBrushName;
+    // The services of the document being written to (not owned): its
+    // pattern and font makers. Nil: no patterns, fonts of the base class.
+    const TPDFEngineServices* FServices = nullptr;
 
     // ---- Coordinates ----
     double MapX(double X, double Y) const { return X * eM11 + Y * eM21 + eDx; }

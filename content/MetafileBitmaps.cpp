@@ -353,6 +353,7 @@ void TPDFMetafile::DoBitmapRecord(const TEmfFields& R) {
         if (BMP.empty() || !FIncludedBitmaps) return nullptr;
         auto Image = std::make_unique<TPDFImage>(FStructure, "VelmoPDFI" + NewUniqueID(),
                                                  FIncludedFonts);
+        Image->FServices = FServices;
         Image->FCompress = 1;
         Image->FRecompressImage = Recompress && FRecompressImages;
         Image->FEMFImageType = EMFType;

@@ -8,7 +8,7 @@
 #include "content/Image.h"
 #include "content/Metafile.h"
 #include "core/Structure.h"
-#include "document/ImageServices.h"
+#include "document/EngineServices.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileReader.h"
@@ -98,6 +98,7 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
 
     const size_t FontsBefore = FIncludedFonts ? FIncludedFonts->size() : 0;
     TPDFMetafile Converter(S, FIncludedFonts, &FIncludedBitmaps, &FIncludedGS, &FIncludedPatterns);
+    Converter.FServices = FServices;
     Converter.FEnhanced = Metafile.Enhanced();
     Converter.FEmbedFonts = FontOptions == 1;
     Converter.FCompressFonts = FCompressFonts;
@@ -127,7 +128,7 @@ TPDFIndRef* TPDFImage::NewFormFromMetafile(const TMetafile& Metafile, int32_t Fo
 }
 
 bool TPDFImage::NewImageFromRasterisedMetafile(const TMetafile& Metafile, std::string_view Data) {
-    const auto& Rasterise = ImageCodecServices().Rasterise;
+    const auto& Rasterise = CodecServicesOf(FServices).Rasterise;
     if (!Rasterise) return false;
     const int64_t W = Metafile.Width(), H = Metafile.Height();
     if (W <= 0 || H <= 0 || W * H > TBitmap::MaxPixels) return false;

@@ -7,6 +7,7 @@
 
 #include "content/Metafile.h"
 #include "core/StringHelpers.h"
+#include "document/EngineServices.h"
 #include "document/PatternBase.h"
 #include "platform/gdi/Bitmap.h"
 
@@ -69,9 +70,9 @@ void CheckBitmapFields(const TEmfFields& R, uint32_t InfoOffset, uint32_t InfoSi
 // Patterns
 
 TPDFPatternBase* TPDFMetafile::NewPattern(uint32_t Handle, std::unique_ptr<TBitmap> Bitmap) {
-    const TPDFPatternFactory& Factory = PatternFactory();
-    if (!Factory || !FIncludedPatterns) return nullptr;
-    std::unique_ptr<TPDFPatternBase> P = Factory(FStructure, "VPLP" + NewUniqueID());
+    if (!FIncludedPatterns) return nullptr;
+    std::unique_ptr<TPDFPatternBase> P =
+        NewPatternObject(FServices, FStructure, "VPLP" + NewUniqueID());
     if (!P) return nullptr;
     P->SetHandle(int32_t(Handle));
     P->SetBitmap(std::move(Bitmap));

@@ -10,6 +10,7 @@
 #include "content/Metafile.h"
 #include "content/ScopeGuards.h"
 #include "core/StringHelpers.h"
+#include "document/EngineServices.h"
 #include "document/FontBase.h"
 #include "platform/fonts/FontCatalog.h"
 #include "platform/gdi/Bitmap.h"
@@ -243,7 +244,7 @@ void TPDFMetafile::DoExtCreateFont(const TEmfFields& R) {
         It != FTextIndex.FontByEither.end())
         Font = static_cast<TPDFFontBase*>((*FIncludedFonts)[It->second.First]);
     if (!Font && FIncludedFonts) {
-        std::unique_ptr<TPDFFontBase> New = NewFontObject(FStructure, "VelmoPDFF" + NewUniqueID());
+        std::unique_ptr<TPDFFontBase> New = NewFontObject(FServices, FStructure, "VelmoPDFF" + NewUniqueID());
         New->FCompress = FCompressFonts;
         if (New->NewSubsettedTrueTypeFont(N, u" ", 2, false, CharSet, Embed)) {
             Font = New.get();
@@ -336,7 +337,7 @@ TPDFFontBase* TPDFMetafile::FindOrCreateFont(const std::string& Name, bool Bold,
         It != FTextIndex.FontByName.end())
         Font = static_cast<TPDFFontBase*>((*FIncludedFonts)[It->second]);
     if (!Font && FIncludedFonts) {
-        std::unique_ptr<TPDFFontBase> New = NewFontObject(FStructure, "VelmoPDFF" + NewUniqueID());
+        std::unique_ptr<TPDFFontBase> New = NewFontObject(FServices, FStructure, "VelmoPDFF" + NewUniqueID());
         New->FCompress = FCompressFonts;
         bool Made = true;
         if (Std != 0)

@@ -200,7 +200,7 @@ private:
     int64_t FBytes = 0;
 };
 
-TKPLLinearizer::TKPLLinearizer() = default;
+TKPLLinearizer::TKPLLinearizer(const TPDFEngineServices* Services) : FServices(Services) {}
 
 TKPLLinearizer::~TKPLLinearizer() { FreeSource(); }
 
@@ -271,7 +271,7 @@ TKPLLinearizeResult TKPLLinearizer::OpenPDF(TStream* InputStream, const std::u16
                 break;
         }
         FInfo->GetBasic();
-        FDoc = std::make_unique<TSmartPDFDocument>(*FReader);
+        FDoc = std::make_unique<TSmartPDFDocument>(*FReader, FServices);
         FDoc->SetSmartInfo(FInfo.get());
         FOriginalVersion = FReader->Version();
     } catch (...) {

@@ -18,6 +18,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TPDFByteSource;
 class TPDFObject;
@@ -49,7 +50,8 @@ struct TKPLPageInfo {
 
 class TKPLLinearizer {
 public:
-    TKPLLinearizer();
+    // Services (not owned, nil: none) go to the document read.
+    explicit TKPLLinearizer(const TPDFEngineServices* Services = nullptr);
     ~TKPLLinearizer();
     TKPLLinearizer(const TKPLLinearizer&) = delete;
     TKPLLinearizer& operator=(const TKPLLinearizer&) = delete;
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<TSmartPDFReader> FReader;
     std::unique_ptr<TSmartPDFInfo> FInfo;
     std::unique_ptr<TSmartPDFDocument> FDoc;
+    const TPDFEngineServices* FServices = nullptr;
     std::string FOriginalVersion;
     // Source object number to new number.
     std::unordered_map<int32_t, int32_t> FObjNumMapping;

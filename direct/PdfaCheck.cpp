@@ -60,10 +60,10 @@ std::u16string ReadPDFAIdentification(std::string_view Packet) {
 }
 
 int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password, int32_t Options,
-                              TVelmoPDFStringList& Findings) {
+                              TVelmoPDFStringList& Findings, const TPDFEngineServices* Services) {
     // An unreadable file, unknown encryption or a password not accepted:
     // nothing to report.
-    TSmartPDFLink link(InputStream, Password);
+    TSmartPDFLink link(InputStream, Password, Services);
     if (!link.Okay()) return 0;
     TSmartPDFReader& reader = *link.Reader();
     TSmartPDFDocument& doc = *link.Doc();

@@ -10,6 +10,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TVelmoPDFStringList;
 
@@ -28,7 +29,8 @@ inline constexpr std::string_view kPDFAFindingMark = "00005 PDFA Mark NOT Found"
 // not accepted, gives 0 and no findings. The stream stays the caller's; an
 // exception of the reader passes to the caller.
 int32_t CheckPDFA1bCompliance(TStream& InputStream, const std::u16string& Password, int32_t Options,
-                              TVelmoPDFStringList& Findings);
+                              TVelmoPDFStringList& Findings,
+                              const TPDFEngineServices* Services = nullptr);
 
 // The PDF/A identification of an XMP packet (UTF-8): the value of
 // pdfaid:part followed by that of pdfaid:conformance, each taken from the

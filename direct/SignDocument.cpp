@@ -13,7 +13,7 @@
 
 namespace velmo {
 
-TVelmoPDFSignDoc::TVelmoPDFSignDoc() = default;
+TVelmoPDFSignDoc::TVelmoPDFSignDoc(const TPDFEngineServices* Services) : FServices(Services) {}
 
 TVelmoPDFSignDoc::~TVelmoPDFSignDoc() { Close(); }
 
@@ -50,7 +50,7 @@ bool TVelmoPDFSignDoc::OpenOn(TStream* Stream, bool External, const std::u16stri
             return false;
         }
         if (enc == spEncrypted) FSmartInfo->SetPassword(Password);
-        FSmartDoc = std::make_unique<TSmartPDFDocument>(*FSmartReader);
+        FSmartDoc = std::make_unique<TSmartPDFDocument>(*FSmartReader, FServices);
         FSmartDoc->SetSmartInfo(FSmartInfo.get());
     } catch (...) {
         Close();

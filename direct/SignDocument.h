@@ -11,6 +11,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TPDFByteSource;
 class TSmartPDFReader;
@@ -19,7 +20,8 @@ class TSmartPDFDocument;
 
 class TVelmoPDFSignDoc {
 public:
-    TVelmoPDFSignDoc();
+    // Services (not owned, nil: none) go to the document read.
+    explicit TVelmoPDFSignDoc(const TPDFEngineServices* Services = nullptr);
     ~TVelmoPDFSignDoc();
     TVelmoPDFSignDoc(const TVelmoPDFSignDoc&) = delete;
     TVelmoPDFSignDoc& operator=(const TVelmoPDFSignDoc&) = delete;
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<TSmartPDFReader> FSmartReader;
     std::unique_ptr<TSmartPDFInfo> FSmartInfo;
     std::unique_ptr<TSmartPDFDocument> FSmartDoc;
+    const TPDFEngineServices* FServices = nullptr;
     bool FIsOpen = false;
     int32_t FSignatureFieldObjNum = 0;
     int64_t FSignatureFieldPosition = 0;

@@ -59,8 +59,8 @@ std::unique_ptr<TStream> OpenExisting(const std::u16string& FileName) {
 // ---------------------------------------------------------------------------
 // Signer
 
-TVelmoPDFSigner::TVelmoPDFSigner()
-    : FPDFDoc(std::make_unique<TVelmoPDFSignDoc>()),
+TVelmoPDFSigner::TVelmoPDFSigner(const TPDFEngineServices* Services)
+    : FPDFDoc(std::make_unique<TVelmoPDFSignDoc>(Services)),
       FPFXFile(std::make_unique<TVelmoPDFPFXFile>()),
       FStructure(std::make_unique<TPDFStructure>()),
       FSubFilter(kDefaultSignSubFilter) {

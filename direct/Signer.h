@@ -15,6 +15,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TPDFStructure;
 class TPDFDictionary;
@@ -39,7 +40,8 @@ inline constexpr const char* kDefaultSignSubFilter = "adbe.pkcs7.detached";
 
 class TVelmoPDFSigner {
 public:
-    TVelmoPDFSigner();
+    // Services (not owned, nil: none) go to the document signed.
+    explicit TVelmoPDFSigner(const TPDFEngineServices* Services = nullptr);
     ~TVelmoPDFSigner();
     TVelmoPDFSigner(const TVelmoPDFSigner&) = delete;
     TVelmoPDFSigner& operator=(const TVelmoPDFSigner&) = delete;

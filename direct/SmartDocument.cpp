@@ -16,6 +16,7 @@
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/FormBase.h"
 #include "fonts/FontCollection.h"
 #include "render/ImageList.h"
@@ -44,8 +45,8 @@ constexpr int kKidsPerScratch = 64;
 
 }  // namespace
 
-TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& Reader)
-    : FLocalStructure(std::make_unique<TPDFStructure>()), FReader(Reader) {
+TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& Reader, const TPDFEngineServices* Services)
+    : FLocalStructure(std::make_unique<TPDFStructure>()), FReader(Reader), FServices(Services) {
     // References made by the document resolve through it, changes seen.
     auto lookup = [this](TObject*, int32_t ObjNum, int32_t, TPDFObject*& Obj) {
         Obj = GetObject(ObjNum, nullptr);
@@ -250,9 +251,7 @@ void TSmartPDFDocument::LoadAcroForm() {
         FAcroFormDict = ObjAs<TPDFDictionary>(GetObject(r->ObjNum, nullptr));
     }
     if (!FAcroFormDict) return;
-    const TPDFFormFactory& factory = FormFactory();
-    std::unique_ptr<TPDFFormBase> form = factory ? factory() : nullptr;
-    if (!form) form = std::make_unique<TPDFFormBase>();
+    std::unique_ptr<TPDFFormBase> form = NewFormObject(FServices);
     form->OnFindObject = [this](TPDFIndRef* Ref) { return FindObject(Ref); };
     form->Load(FAcroFormDict);
     FAcroForm = std::move(form);

@@ -27,6 +27,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 struct HDC__;
 
 class TPDFStructure;
@@ -68,8 +69,11 @@ class TSmartPDFDocument {
 public:
     // Reads the catalog and the form. The owner sets SmartInfo right after
     // construction, before any other call. The reader is not owned and must
-    // outlive the document.
-    explicit TSmartPDFDocument(TSmartPDFReader& Reader);
+    // outlive the document. Services (not owned, nil: the base classes
+    // serve) gives the form, the page text without rendering and the image
+    // codecs; it must outlive the document too.
+    explicit TSmartPDFDocument(TSmartPDFReader& Reader,
+                               const TPDFEngineServices* Services = nullptr);
     ~TSmartPDFDocument();
     TSmartPDFDocument(const TSmartPDFDocument&) = delete;
     TSmartPDFDocument& operator=(const TSmartPDFDocument&) = delete;
@@ -535,6 +539,7 @@ private:
     std::unique_ptr<TPDFFontCollection> FFontCol;
     std::vector<std::unique_ptr<TPDFImageList>> FImageListArray;
     std::unique_ptr<TPDFFormBase> FAcroForm;
+    const TPDFEngineServices* FServices = nullptr;
     bool FUserModDate = false;
     bool FFormMoved = false;     // a direct form dictionary was given a number
     bool FHookedReader = false;  // the reader's references resolve through us

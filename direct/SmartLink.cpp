@@ -26,12 +26,15 @@ std::unique_ptr<TStream> TryOpen(const std::u16string& FileName, uint16_t Mode) 
 
 }  // namespace
 
-TSmartPDFLink::TSmartPDFLink(TStream& InputStream, const std::u16string& Password) {
+TSmartPDFLink::TSmartPDFLink(TStream& InputStream, const std::u16string& Password,
+                             const TPDFEngineServices* Services)
+    : FServices(Services) {
     Open(InputStream, Password);
 }
 
 TSmartPDFLink::TSmartPDFLink(const std::u16string& InputFile, const std::u16string& Password,
-                             bool ReadOnly) {
+                             bool ReadOnly, const TPDFEngineServices* Services)
+    : FServices(Services) {
     // A folder is no file.
     if (!FileExistsWide(InputFile)) {
         FOpenProblem = "FileNotFound";
@@ -98,7 +101,7 @@ void TSmartPDFLink::Open(TStream& Input, const std::u16string& Password) {
         return;
     }
     FInfo->SetPassword(Password);
-    FDoc = std::make_unique<TSmartPDFDocument>(*FReader);
+    FDoc = std::make_unique<TSmartPDFDocument>(*FReader, FServices);
     FDoc->SetSmartInfo(FInfo.get());
     // An encrypted file whose trailer has no /ID stays as it is: its keys
     // are made with an empty identifier, so it is neither deciphered for the

@@ -9,6 +9,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TPDFByteSource;
 class TSmartPDFReader;
@@ -19,11 +20,15 @@ class TSmartPDFLink {
 public:
     // Reads InputStream, which the caller keeps owning and which must
     // outlive the link. An exception of the reader passes to the caller.
-    TSmartPDFLink(TStream& InputStream, const std::u16string& Password);
+    // Services (not owned, nil: none) go to the document; they must outlive
+    // the link.
+    TSmartPDFLink(TStream& InputStream, const std::u16string& Password,
+                  const TPDFEngineServices* Services = nullptr);
     // Opens the file; without ReadOnly it is opened for reading and writing
     // when possible, else for reading only (ReadOnlyAccess). Others may read
     // the file meanwhile, not write it. Never raises.
-    TSmartPDFLink(const std::u16string& InputFile, const std::u16string& Password, bool ReadOnly);
+    TSmartPDFLink(const std::u16string& InputFile, const std::u16string& Password, bool ReadOnly,
+                  const TPDFEngineServices* Services = nullptr);
     // Frees the document, the information object, the reader and the file,
     // in that order.
     ~TSmartPDFLink();
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<TSmartPDFReader> FReader;
     std::unique_ptr<TSmartPDFInfo> FInfo;
     std::unique_ptr<TSmartPDFDocument> FDoc;
+    const TPDFEngineServices* FServices = nullptr;
     bool FOkay = false;
     bool FReadOnlyAccess = false;
     std::string FOpenProblem;

@@ -165,7 +165,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* PageRef, int32_t O
     TPDFObject* Res = ReadInheritedValue(Page, "Resources");
     if (auto* Ref = ObjAs<TPDFIndRef>(Res)) Res = FReader.GetObject(Ref->ObjNum, FTempStruct);
     std::unique_ptr<TPDFExtractorBase> X =
-        NewPageExtractor(ObjAs<TPDFDictionary>(Res), Fonts.get());
+        NewPageExtractor(FServices, ObjAs<TPDFDictionary>(Res), Fonts.get());
     X->OnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
     X->FOCGStateList = GetViewOCGList();
     return X->ExtractTextW(Content, Options);
@@ -326,6 +326,7 @@ void TSmartPDFDocument::RenderPageToStream(TPDFIndRef* PageRef, int32_t Options,
                                            const TVPLOCGStateList& OCGStateList) {
     RenderCallPage(PageRef, DPI, GDIPlusSettings, OCGStateList, [&](TPDFRenderer& R) {
         TPageWriterOptions W;
+        if (FServices) W.Writers = &FServices->PageWriters;
         W.JPEGQuality = JPEGQuality;
         W.JPEGDPI = WriterDPI(DPI);
         W.TIFFSettings = GDIPlusSettings;
@@ -354,6 +355,7 @@ void TSmartPDFDocument::RenderPageToKPLRStream(TPDFIndRef* PageRef, int32_t Opti
         R.FDestination = rdKPLRBitmap;
         R.SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
         TPageWriterOptions W;
+        if (FServices) W.Writers = &FServices->PageWriters;
         W.JPEGQuality = JPEGQuality;
         W.JPEGDPI = WriterDPI(DPI);
         W.TIFFSettings = nullptr;  // the writers' default settings

@@ -236,6 +236,7 @@ void TSmartPDFDocument::SetSignatureImage(const std::u16string& FieldName,
     TPDFIndRef* imageRef = nullptr;
     {
         TPDFImage image(s, "Im1", nullptr);
+        image.FServices = FServices;
         image.FCompress = 1;
         TStringStream data(ImageData);
         try {

@@ -32,7 +32,8 @@ bool StreamTyped(TPDFObject* Obj, std::string_view Type) {
 
 }  // namespace transformer_helpers
 
-TVelmoPDFTransformer::TVelmoPDFTransformer() = default;
+TVelmoPDFTransformer::TVelmoPDFTransformer(const TPDFEngineServices* Services)
+    : FServices(Services) {}
 
 TVelmoPDFTransformer::~TVelmoPDFTransformer() { Clear(); }
 
@@ -49,14 +50,14 @@ void TVelmoPDFTransformer::Clear() {
 TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(const std::u16string& FileName,
                                                        const std::u16string& Password) {
     Clear();
-    FLink = std::make_unique<TSmartPDFLink>(FileName, Password, true);
+    FLink = std::make_unique<TSmartPDFLink>(FileName, Password, true, FServices);
     return Opened();
 }
 
 TVelmoPDFTransformResult TVelmoPDFTransformer::OpenPDF(TStream& InputStream,
                                                        const std::u16string& Password) {
     Clear();
-    FLink = std::make_unique<TSmartPDFLink>(InputStream, Password);
+    FLink = std::make_unique<TSmartPDFLink>(InputStream, Password, FServices);
     return Opened();
 }
 

@@ -13,6 +13,7 @@
 
 namespace velmo {
 
+struct TPDFEngineServices;
 class TStream;
 class TPDFObject;
 class TSmartPDFLink;
@@ -25,7 +26,8 @@ enum TVelmoPDFTransformResult : uint8_t { ptOkay, ptFileNotFound, ptCannotRead, 
 
 class TVelmoPDFTransformer {
 public:
-    TVelmoPDFTransformer();
+    // Services (not owned, nil: none) go to the document read.
+    explicit TVelmoPDFTransformer(const TPDFEngineServices* Services = nullptr);
     ~TVelmoPDFTransformer();
     TVelmoPDFTransformer(const TVelmoPDFTransformer&) = delete;
     TVelmoPDFTransformer& operator=(const TVelmoPDFTransformer&) = delete;
@@ -72,6 +74,7 @@ private:
     // The input file (or stream), its reader, information object and
     // document.
     std::unique_ptr<TSmartPDFLink> FLink;
+    const TPDFEngineServices* FServices = nullptr;
     TSmartPDFReader* FReader = nullptr;
     TSmartPDFInfo* FInfo = nullptr;
     TSmartPDFDocument* FDoc = nullptr;

@@ -37,7 +37,7 @@ std::string NowAsDayCountText() {
 // ---------------------------------------------------------------------------
 // Life cycle
 
-TPDFDocument::TPDFDocument() {
+TPDFDocument::TPDFDocument(const TPDFEngineServices* Services) : FServices(Services) {
     Initialize();
     Reset();
     BreakString = u"\r\n";
@@ -159,7 +159,7 @@ void TPDFDocument::Reset() {
 void TPDFDocument::NewPageTree(TPDFDictionary* APages, bool DeferFirstLayer) {
     FPageTree.reset();
     FPageTree = std::make_unique<TPDFPageTree>(APages, &FImages, &FImageLists, &FTextLists,
-                                               &FIncludedFonts, DeferFirstLayer);
+                                               &FIncludedFonts, DeferFirstLayer, FServices);
     FPageTree->OnDecrypt = [this](int32_t N, int32_t G) { DecryptObj(N, G); };
     FPageTree->OnDeleteObj = [this](int32_t N, int32_t G) { DeleteObj(N, G); };
     FPageTree->OnFindPage = [this](TPDFIndRef* R) { return FindPage(R); };

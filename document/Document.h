@@ -33,6 +33,7 @@ namespace velmo {
 
 class TPDFPageTree;
 class TPDFImageBase;
+struct TPDFEngineServices;
 class TKorbexPDFLibraryXMP;
 class TPDFSecurityHandler;
 class TStream;
@@ -59,7 +60,10 @@ using TPDFOwnedList = std::vector<std::unique_ptr<TObject>>;
 
 class TPDFDocument : public TObject {
 public:
-    TPDFDocument();
+    // Services: what the layers above lend this document (not owned; it must
+    // outlive the document). Nil: the base classes serve, which draw,
+    // extract and convert nothing.
+    explicit TPDFDocument(const TPDFEngineServices* Services = nullptr);
     ~TPDFDocument() override;
     TPDFDocument(const TPDFDocument&) = delete;
     TPDFDocument& operator=(const TPDFDocument&) = delete;
@@ -684,6 +688,7 @@ public:
     // ---- Properties ----
     const std::string& Source() const { return FSource; }
     TPDFStructure* Structure() const { return FStructure.get(); }
+    const TPDFEngineServices* Services() const { return FServices; }
     TPDFDictionary* Trailer() const { return FTrailer; }
     TPDFPageTree* PageTree() const { return FPageTree.get(); }
     const std::string& Version() const { return FVersion; }
@@ -748,6 +753,7 @@ public:
     std::string FVersion;
     std::string FSource;
     std::unique_ptr<TPDFStructure> FStructure;
+    const TPDFEngineServices* FServices = nullptr;
     std::vector<std::unique_ptr<TPDFIndObj>> FIndObjList;
     std::vector<int32_t> FIndObjIndex;  // object numbers, ascending
     std::vector<int32_t> FIndObjKey;    // list index of each FIndObjIndex entry

@@ -18,15 +18,6 @@ namespace velmo {
 
 namespace {
 
-std::mutex& FactoryMutex() {
-    static std::mutex M;
-    return M;
-}
-TFontFactory& Factory() {
-    static TFontFactory F;
-    return F;
-}
-
 // The four-letter resource names of the standard fonts.
 constexpr std::array<const char*, 14> kStandardFontCodes = {"Cour", "CoBo", "CoBO", "CoOb", "Helv",
                                                             "HeBo", "HeBO", "HeOb", "Time", "TiBo",
@@ -107,21 +98,6 @@ TPDFFontBase* FindLiveFont(uint64_t Serial) {
     return It == R.Live.end() ? nullptr : It->second;
 }
 
-void SetFontFactory(TFontFactory F) {
-    std::lock_guard<std::mutex> Lock(FactoryMutex());
-    Factory() = std::move(F);
-}
-
-std::unique_ptr<TPDFFontBase> NewFontObject(TPDFStructure* AStructure, std::string_view AName) {
-    TFontFactory F;
-    {
-        std::lock_guard<std::mutex> Lock(FactoryMutex());
-        F = Factory();
-    }
-    if (F) return F(AStructure, AName);
-    return std::make_unique<TPDFFontBase>(AStructure, AName);
-}
-
 bool TPDFDocument::IsFont(const TObject* Font) const {
     return Font && std::any_of(FFonts.begin(), FFonts.end(),
                                [Font](const auto& F) { return F.get() == Font; });
@@ -160,7 +136,7 @@ namespace {
 // it when the loader succeeds.
 template <class TLoader>
 TPDFFontBase* MakeFont(TPDFDocument& Doc, TPDFOwnedList& Fonts, bool Compress, TLoader Load) {
-    auto F = NewFontObject(Doc.Structure(), "VelmoPDFF" + NewUniqueID());
+    auto F = NewFontObject(Doc.Services(), Doc.Structure(), "VelmoPDFF" + NewUniqueID());
     F->FCompress = Compress;
     if (!Load(*F)) return nullptr;
     TPDFFontBase* Raw = F.get();
@@ -222,7 +198,7 @@ TPDFFontBase* TPDFDocument::NewCJKFont(int32_t CJKFontID) {
 
 TPDFIndRef* TPDFDocument::StandardFont(int32_t StandardFontID) {
     if (StandardFontID < 0 || StandardFontID > 13) StandardFontID = 4;
-    auto F = NewFontObject(FStructure.get(), kStandardFontCodes[size_t(StandardFontID)]);
+    auto F = NewFontObject(FServices, FStructure.get(), kStandardFontCodes[size_t(StandardFontID)]);
     F->NewStandardFont(StandardFontAliases[size_t(StandardFontID)].BaseFont, StandardFontID + 1);
     TPDFFontBase* Raw = F.get();
     FFonts.push_back(std::move(F));
@@ -247,7 +223,7 @@ int32_t TPDFDocument::FindFonts() {
         if (D == nullptr || NameOf(D->FindValueByKeyName("Type", true)) != "Font") continue;
         const uint64_t Key = RefKey(Entry->FObjNum, Entry->FGenNum);
         if (Known.count(Key)) continue;
-        auto F = NewFontObject(FStructure.get(), "VelmoPDFF" + NewUniqueID());
+        auto F = NewFontObject(FServices, FStructure.get(), "VelmoPDFF" + NewUniqueID());
         F->PopulateFromIndRef(FStructure->NewIndirectRef(Entry->FObjNum, Entry->FGenNum));
         ++Count;
         if (F->FHasDescendantFont) continue;  // composite fonts are counted, not kept

@@ -15,9 +15,8 @@ namespace velmo {
 namespace {
 
 std::unique_ptr<TPDFImageBase> MakeImage(TPDFDocument& Doc) {
-    const auto& factory = ImageFactory();
-    if (!factory) return nullptr;
-    return factory(Doc.Structure(), "VelmoPDFIm" + NewUniqueID(), &Doc.FIncludedFonts);
+    return NewImageObject(Doc.Services(), Doc.Structure(), "VelmoPDFIm" + NewUniqueID(),
+                          &Doc.FIncludedFonts);
 }
 
 template <class List>

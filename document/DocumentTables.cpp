@@ -4,19 +4,15 @@
 #include <stdexcept>
 
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/TableBase.h"
 
 namespace velmo {
 
-TPDFTableFactory& TableFactory() {
-    static TPDFTableFactory factory;
-    return factory;
-}
-
 TPDFTableBase* TPDFDocument::CreateTable(int32_t RowCount, int32_t ColumnCount) {
     if (!TableCellsAllowed(RowCount, ColumnCount)) return nullptr;
-    const TPDFTableFactory& Factory = TableFactory();
-    if (!Factory) return nullptr;
+    if (!FServices || !FServices->NewTable) return nullptr;
+    const TPDFTableFactory& Factory = FServices->NewTable;
     // A table too large for the memory there is, is no table; the failed
     // allocation does not reach the caller.
     try {

@@ -139,10 +139,9 @@ private:
 // given, and for a font that has been freed.
 TPDFFontBase* FindLiveFont(uint64_t Serial);
 
-// Makes the font objects of a document; the fonts library installs its own.
+// Makes the font objects of a document; the fonts library lends its own
+// through the engine services.
 using TFontFactory =
     std::function<std::unique_ptr<TPDFFontBase>(TPDFStructure* AStructure, std::string_view AName)>;
-void SetFontFactory(TFontFactory Factory);
-std::unique_ptr<TPDFFontBase> NewFontObject(TPDFStructure* AStructure, std::string_view AName);
 
 }  // namespace velmo

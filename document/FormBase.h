@@ -392,9 +392,8 @@ protected:
     std::vector<std::unique_ptr<TPDFFieldBase>> FKeptFields;
 };
 
-// Installed once by the forms library; without it the document makes forms
-// of the base class.
+// The forms library's form maker, lent through the engine services; without
+// it the document makes forms of the base class.
 using TPDFFormFactory = std::function<std::unique_ptr<TPDFFormBase>()>;
-TPDFFormFactory& FormFactory();
 
 }  // namespace velmo

@@ -5,15 +5,11 @@
 
 #include "core/Structure.h"
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/FontBase.h"
 #include "document/FormBase.h"
 
 namespace velmo {
-
-TPDFFormFactory& FormFactory() {
-    static TPDFFormFactory factory;
-    return factory;
-}
 
 // ---------------------------------------------------------------------------
 // Form base
@@ -222,9 +218,7 @@ bool TPDFDocument::HasFormData() {
         }
         if (Form) {
             FAcroForm.reset();
-            const TPDFFormFactory& Factory = FormFactory();
-            std::unique_ptr<TPDFFormBase> NewForm = Factory ? Factory() : nullptr;
-            if (!NewForm) NewForm = std::make_unique<TPDFFormBase>();
+            std::unique_ptr<TPDFFormBase> NewForm = NewFormObject(FServices);
             NewForm->OnNewIndObj = [this](TObject* S, TPDFObject* O, int32_t& N, int32_t& G) {
                 NewIndObj(S, O, N, G);
             };

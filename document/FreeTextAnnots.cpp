@@ -99,7 +99,7 @@ void BuildFreeText(TPDFPageTree& Tree, double X, double Y, double W, double H,
     const double BW = BorderW == 0 ? 2 : BorderW;
 
     // ---- The appearance content ----
-    std::unique_ptr<TPDFPainterBase> Scratch = NewPagePainter(nullptr);
+    std::unique_ptr<TPDFPainterBase> Scratch = NewPagePainter(Tree.FServices, nullptr);
     Scratch->PDFPrecNum = P->PDFPrecNum;
     Scratch->SetState(P->GetState());
     if (std::string Stroke = StrokingColor(P->TextColor()); !Stroke.empty())

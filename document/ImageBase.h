@@ -43,6 +43,8 @@ public:
     std::string FuncName;     // what it was made for ("AlphaBlend")
 };
 
+struct TPDFEngineServices;
+
 class TPDFImageBase : public TObject {
 public:
     TPDFImageBase(TPDFStructure* AStructure, std::string AName,
@@ -55,6 +57,9 @@ public:
     // ---- Fields ----
     std::string FImageData;  // the source bytes, kept only when FNeedData
     TPDFStructure* FStructure;
+    // The services of the document the image was made for (not owned; nil:
+    // none), set by NewImageObject.
+    const TPDFEngineServices* FServices = nullptr;
     std::string FName;
     TPDFIndRef* FIndRef = nullptr;
     int32_t FWidth = 0;
@@ -120,10 +125,9 @@ public:
     }
 };
 
-// Installed once by the content writer's library; without it the document
-// makes no images.
+// The content writer's image maker, lent through the engine services;
+// without it the document makes no images.
 using TPDFImageFactory = std::function<std::unique_ptr<TPDFImageBase>(
     TPDFStructure* AStructure, std::string AName, std::vector<TObject*>* AIncludedFonts)>;
-TPDFImageFactory& ImageFactory();
 
 }  // namespace velmo

@@ -1,9 +1,7 @@
 // What the image writer needs of the image codecs and the renderer, which sit
 // above it: the TIFF reader, the GIF decoder, the JPEG encoder and the
-// rasterising of an image file onto a bitmap. The codec library installs the
-// first three (InstallCodecServices), the renderer the last
-// (InstallRendererServices); an image road whose service is missing builds
-// nothing.
+// rasterising of an image file onto a bitmap. They reach it through the
+// engine services; an image road whose service is missing builds nothing.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +48,5 @@ struct TImageCodecServices {
                        const TGDIPlusSettings& Settings)>
         Rasterise;
 };
-TImageCodecServices& ImageCodecServices();
 
 }  // namespace velmo

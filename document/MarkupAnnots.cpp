@@ -164,7 +164,7 @@ bool TPDFPageTree::AddStampAnnotation(double X, double Y, double Width, double H
     // Without the pictures (a program without the forms library) the stamp
     // has no appearance and viewers draw their own for the name.
     std::string Picture;
-    if (const auto& Source = StampAppearanceSource()) Picture = Source(Name);
+    if (FServices && FServices->StampAppearance) Picture = FServices->StampAppearance(Name);
     TPDFIndRef* APRef = nullptr;
     if (!Picture.empty()) {
         TPDFStream* AP = S.NewStream(std::move(Picture), true);
@@ -186,9 +186,10 @@ bool TPDFPageTree::AddStampAnnotationFromImage(double X, double Y, double Width,
                                                int32_t ImageOptions, std::u16string_view Title,
                                                std::u16string_view Contents, double ColorR,
                                                double ColorG, double ColorB, int32_t Options) {
-    if (!FPageDict || !FStructure || !FStructure->OnNewIndObj || !ImageFactory()) return false;
+    if (!FPageDict || !FStructure || !FStructure->OnNewIndObj) return false;
     // The image is made first: bytes that are no image add nothing.
-    std::unique_ptr<TPDFImageBase> Image = ImageFactory()(FStructure, "Im1", FIncludedFonts);
+    std::unique_ptr<TPDFImageBase> Image =
+        NewImageObject(FServices, FStructure, "Im1", FIncludedFonts);
     if (!Image) return false;
     Image->FCompress = 1;
     TMemoryStream In;

@@ -18,12 +18,13 @@ namespace velmo {
 
 namespace {
 
-// A renderer of the installed kind for one page pass at DPI, with the
+// A renderer of the document's kind for one page pass at DPI, with the
 // optional-content states and the crop box to use.
-std::unique_ptr<TPDFRendererBase> NewPageRenderer(TPDFFontCollectionBase* Fonts, double DPI,
+std::unique_ptr<TPDFRendererBase> NewPageRenderer(const TPDFEngineServices* Services,
+                                                  TPDFFontCollectionBase* Fonts, double DPI,
                                                   const TVPLOCGStateList& OCGStateList,
                                                   int32_t CropType) {
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(Fonts);
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(Services, Fonts);
     R->FDPI = DPI;
     R->FOCGStateList = OCGStateList;
     R->FCropType = CropType;
@@ -72,7 +73,8 @@ namespace {
 // The writer of Options; a refused page raises.
 void WritePageData(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target,
                    const TPageWriterOptions& W) {
-    const TPDFPageWriterHooks& Hooks = PageWriterHooks();
+    static const TPDFPageWriterHooks NoWriters;
+    const TPDFPageWriterHooks& Hooks = W.Writers ? *W.Writers : NoWriters;
     switch (Options) {
         case 0: {
             const int64_t Start = Target.Position();
@@ -239,7 +241,7 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
                                     const std::u16string& KPLRFileName) {
     // What was drawn on the page and not stored yet is part of the page.
     FlushPainter();
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(RenderFontCol.get());
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, RenderFontCol.get());
     const bool NoLibrary = CairoFileName.empty() && KPLRFileName.empty();
     if (NoLibrary) R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDPI = DPI;
@@ -255,6 +257,7 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
     SetPageWriterDestination(*R, Options, NoLibrary);
 
     TPageWriterOptions W;
+    if (FServices) W.Writers = &FServices->PageWriters;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.HasPNGTransparency = HasPNGTransparency;
@@ -315,10 +318,11 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
                                       const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FPageDict = GetPage(Page);
     TPageWriterOptions W;
+    if (FServices) W.Writers = &FServices->PageWriters;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.TIFFSettings = GDIPlusSettings;
@@ -332,11 +336,12 @@ bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Opt
                                            const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairoBitmap;
     R->SetCairoTarget(CairoFileName, nullptr, true, 0, 0);
     R->FPageDict = GetPage(Page);
     TPageWriterOptions W;
+    if (FServices) W.Writers = &FServices->PageWriters;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.WriteTIFF = false;
@@ -351,13 +356,14 @@ bool TPDFPageTree::RenderPageToKPLRStream(double DPI, int32_t Page, int32_t Opti
                                           const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDestination = rdKPLRBitmap;
     R->SetKPLRTarget(KPLRFileName, nullptr, true, 0, 0);
     R->FPageDict = GetPage(Page);
     // No JPEG density here, and the TIFF writers take the default settings.
     TPageWriterOptions W;
+    if (FServices) W.Writers = &FServices->PageWriters;
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = 0;
     W.TIFFSettings = nullptr;
@@ -372,7 +378,7 @@ bool TPDFPageTree::RenderPageToKPLRMemory(double DPI, int32_t Page, int32_t JPEG
                                           const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDestination = rdKPLRMemory;
     R->SetKPLRMemoryTarget(KPLRFileName, Target, Width, Height, BitsPerPixel, true, 0, 0);
@@ -391,7 +397,7 @@ bool TPDFPageTree::RenderPageToDC(double DPI, int32_t Page, int32_t JPEGQuality,
                                   const TVPLOCGStateList& OCGStateList, std::string_view Clip) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FDestination = rdDeviceContext;
     R->SetDeviceContextTarget(TargetDC, ErasePage, OffsetX, OffsetY);
@@ -409,7 +415,7 @@ bool TPDFPageTree::RenderPageToCairoDC(double DPI, int32_t Page, int32_t JPEGQua
                                        const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
     std::unique_ptr<TPDFRendererBase> R =
-        NewPageRenderer(RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+        NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
     R->FDestination = rdCairo;
     R->SetCairoTarget(CairoFileName, TargetDC, ErasePage, OffsetX, OffsetY);
     R->FPageDict = GetPage(Page);
@@ -449,7 +455,7 @@ bool TPDFPageTree::RenderPageToKPLRDC(double DPI, int32_t Page, int32_t JPEGQual
         Kept->SetKPLRTarget(KPLRFileName, TargetDC, ErasePage, OffsetX, OffsetY);
         Draw(*Kept);
     } else {
-        std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(RenderFontCol.get());
+        std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, RenderFontCol.get());
         SetUp(*R);
         Draw(*R);
     }
@@ -509,7 +515,7 @@ bool TPDFPageTree::RenderPageToPrinter(TVPLPrinterBase* VPLPrinter, std::u16stri
                                        const std::u16string& KPLRFileName) {
     const std::vector<int32_t> Pages = PrintPageList(PageRanges);
     FlushPainter();
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(RenderFontCol.get());
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, RenderFontCol.get());
     R->SetGDIPlusSettings(GDIPlusSettings);
     const int32_t Scaling = Options & 15;
     R->FPrintOptions.PageScaling = Scaling == 1   ? psFitToPaper
@@ -546,7 +552,7 @@ TObject* TPDFPageTree::GetTextList(int32_t ExtractOptions, TObject* Funnel,
                                    const TVPLOCGStateList& OCGStates) {
     if (ExtractOptions != 3 && ExtractOptions != 4) return nullptr;
     FlushPainter();
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, TextExtractFontCol.get());
     R->FDestination = rdTextFunnel;
     R->FOCGStateList = OCGStates;
     R->FPageDict = FPageDict;
@@ -565,7 +571,7 @@ std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel
                                         const TVPLOCGStateList& OCGStates) {
     if (ExtractOptions >= 3 && ExtractOptions <= 8) {
         FlushPainter();
-        std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(TextExtractFontCol.get());
+        std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, TextExtractFontCol.get());
         R->FDestination = rdTextFunnel;
         R->FOCGStateList = OCGStates;
         R->FPageDict = FPageDict;
@@ -592,13 +598,13 @@ std::u16string TPDFPageTree::ExtractText(int32_t ExtractOptions, TObject* Funnel
         if (Selected >= 1 && Selected <= LayerCount() && FLayer != Selected) SetLayer(Selected);
         if (ExtractOptions == 1) ExtractOptions = 0;
     }
-    std::unique_ptr<TPDFExtractorBase> X = NewPageExtractor(Resources(), TextExtractFontCol.get());
+    std::unique_ptr<TPDFExtractorBase> X = NewPageExtractor(FServices, Resources(), TextExtractFontCol.get());
     X->FOCGStateList = OCGStates;
     return X->ExtractTextW(Text, ExtractOptions);
 }
 
 bool TPDFPageTree::SplitPageText(int32_t Options) {
-    std::unique_ptr<TPDFContentStreamTextSplitterBase> Splitter = NewPageTextSplitter(Options);
+    std::unique_ptr<TPDFContentStreamTextSplitterBase> Splitter = NewPageTextSplitter(FServices, Options);
     if (!CombineLayers()) return false;
     const std::string Content = ExtractContent();
     if (Content.size() > kMaxSplitContent) return false;
@@ -615,13 +621,13 @@ bool TPDFPageTree::SplitPageText(int32_t Options) {
 
 TPDFImageListBase* TPDFPageTree::GetImageList() {
     if (!FImageLists) return nullptr;
-    std::unique_ptr<TPDFImageListBase> List = NewPageImageList();
+    std::unique_ptr<TPDFImageListBase> List = NewPageImageList(FServices);
     TPDFImageListBase* Result = List.get();
     FImageLists->push_back(std::move(List));
-    std::unique_ptr<TPDFFontCollectionBase> Fonts = NewPageFontCollection();
+    std::unique_ptr<TPDFFontCollectionBase> Fonts = NewPageFontCollection(FServices);
     Fonts->FInstallFonts = true;
     FlushPainter();
-    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(Fonts.get());
+    std::unique_ptr<TPDFRendererBase> R = NewPageRenderer(FServices, Fonts.get());
     R->FDPI = 72;
     R->FDestination = rdImageList;
     R->FImageList = Result;

@@ -22,26 +22,6 @@ void TPDFPainterBase::Clear() {
     Changed();
 }
 
-TPDFPageServiceFactories& PageServiceFactories() {
-    static TPDFPageServiceFactories factories;
-    return factories;
-}
-
-std::unique_ptr<TPDFPainterBase> NewPagePainter(TPDFPageTree* Owner) {
-    if (const auto& f = PageServiceFactories().NewPainter) return f(Owner);
-    return std::make_unique<TPDFPainterBase>(Owner);
-}
-
-std::unique_ptr<TPDFFontCollectionBase> NewPageFontCollection() {
-    if (const auto& f = PageServiceFactories().NewFontCollection) return f();
-    return std::make_unique<TPDFFontCollectionBase>();
-}
-
-std::unique_ptr<TPDFAnnotsBase> NewPageAnnots() {
-    if (const auto& f = PageServiceFactories().NewAnnots) return f();
-    return std::make_unique<TPDFAnnotsBase>();
-}
-
 void TPDFRendererBase::Render() { FErrorDesc = "No renderer installed"; }
 
 void TPDFRendererBase::SetCairoTarget(std::u16string_view CairoFileName, HDC Target, bool ErasePage,
@@ -97,32 +77,6 @@ void TPDFRendererBase::AddToInitialClip(int32_t ClipLeft, int32_t ClipTop, int32
     Box.Right = ClampToInt32(int64_t{ClipLeft} + ClipWidth);
     Box.Bottom = ClampToInt32(int64_t{ClipTop} + ClipHeight);
     FClipBBoxArray.push_back(Box);
-}
-
-TPDFPageWriterHooks& PageWriterHooks() {
-    static TPDFPageWriterHooks hooks;
-    return hooks;
-}
-
-std::unique_ptr<TPDFRendererBase> NewPageRenderer(TPDFFontCollectionBase* FontCollection) {
-    if (const auto& f = PageServiceFactories().NewRenderer) return f(FontCollection);
-    return std::make_unique<TPDFRendererBase>(FontCollection);
-}
-
-std::unique_ptr<TPDFImageListBase> NewPageImageList() {
-    if (const auto& f = PageServiceFactories().NewImageList) return f();
-    return std::make_unique<TPDFImageListBase>();
-}
-
-std::unique_ptr<TPDFExtractorBase> NewPageExtractor(TPDFDictionary* Resources,
-                                                    TPDFFontCollectionBase* FontCol) {
-    if (const auto& f = PageServiceFactories().NewExtractor) return f(Resources, FontCol);
-    return std::make_unique<TPDFExtractorBase>();
-}
-
-std::unique_ptr<TPDFContentStreamTextSplitterBase> NewPageTextSplitter(int32_t Options) {
-    if (const auto& f = PageServiceFactories().NewTextSplitter) return f(Options);
-    return std::make_unique<TPDFContentStreamTextSplitterBase>();
 }
 
 }  // namespace velmo

@@ -2,8 +2,9 @@
 // annotation list of subsystems built above this one. The page tree needs only
 // their construction, Clear, Source and the few calls below, so it holds them
 // through these base classes; the content writer, font and annotation
-// libraries derive their full classes from them and install factories here.
-// Without installed factories the base classes themselves serve.
+// libraries derive their full classes from them and lend their makers
+// through the engine services (document/EngineServices.h). Without them the
+// base classes themselves serve.
 #pragma once
 
 #include <cstdint>
@@ -456,7 +457,7 @@ public:
 // ---- Graphics-state balancing of content streams ----
 // Counts the saves (q) and restores (Q) of a content stream so that the
 // library interface can wrap the content and close what it leaves open.
-// The forms library installs the counter; without it nothing is counted.
+// The forms library lends the counter; without it nothing is counted.
 class TPDFContentStreamStackBalancerBase : public TObject {
 public:
     virtual void Process(std::string_view Source) {}
@@ -480,10 +481,10 @@ public:
     }
 };
 
-// Writers of rendered pages that image-codec libraries install: JPEG
-// (quality 1..100, DPI as the density), GIF, TIFF and Group 4 TIFF (a nil
-// settings record: the defaults). Without a writer the page's file stays
-// empty.
+// Writers of rendered pages that the image codecs lend through the engine
+// services: JPEG (quality 1..100, DPI as the density), GIF, TIFF and Group 4
+// TIFF (a nil settings record: the defaults). Without a writer the page's
+// file stays empty.
 struct TPDFPageWriterHooks {
     std::function<void(const TBitmap& Bitmap, TStream& Target, int32_t Quality, int32_t DPI)>
         WriteJPEG;
@@ -495,38 +496,5 @@ struct TPDFPageWriterHooks {
                        double DPI)>
         WriteG4TIFF;
 };
-TPDFPageWriterHooks& PageWriterHooks();
-
-// Factories the higher libraries install (once, at start-up).
-struct TPDFPageServiceFactories {
-    std::function<std::unique_ptr<TPDFPainterBase>(TPDFPageTree* Owner)> NewPainter;
-    std::function<std::unique_ptr<TPDFFontCollectionBase>()> NewFontCollection;
-    std::function<std::unique_ptr<TPDFAnnotsBase>()> NewAnnots;
-    std::function<std::unique_ptr<TPDFRendererBase>(TPDFFontCollectionBase* FontCollection)>
-        NewRenderer;
-    std::function<std::unique_ptr<TPDFImageListBase>()> NewImageList;
-    std::function<std::unique_ptr<TPDFExtractorBase>(TPDFDictionary* Resources,
-                                                     TPDFFontCollectionBase* FontCol)>
-        NewExtractor;
-    std::function<std::unique_ptr<TPDFContentStreamTextSplitterBase>(int32_t Options)>
-        NewTextSplitter;
-    // Graphics-state balancing of content streams.
-    std::function<std::unique_ptr<TPDFContentStreamStackBalancerBase>()> NewStackBalancer;
-};
-TPDFPageServiceFactories& PageServiceFactories();
-
-std::unique_ptr<TPDFPainterBase> NewPagePainter(TPDFPageTree* Owner);
-std::unique_ptr<TPDFFontCollectionBase> NewPageFontCollection();
-std::unique_ptr<TPDFAnnotsBase> NewPageAnnots();
-std::unique_ptr<TPDFRendererBase> NewPageRenderer(TPDFFontCollectionBase* FontCollection);
-std::unique_ptr<TPDFImageListBase> NewPageImageList();
-std::unique_ptr<TPDFExtractorBase> NewPageExtractor(TPDFDictionary* Resources,
-                                                    TPDFFontCollectionBase* FontCol);
-std::unique_ptr<TPDFContentStreamTextSplitterBase> NewPageTextSplitter(int32_t Options);
-// The installed balancer, else the base (which counts nothing).
-inline std::unique_ptr<TPDFContentStreamStackBalancerBase> NewPageStackBalancer() {
-    if (const auto& F = PageServiceFactories().NewStackBalancer) return F();
-    return std::make_unique<TPDFContentStreamStackBalancerBase>();
-}
 
 }  // namespace velmo

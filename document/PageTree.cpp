@@ -191,18 +191,20 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
 TPDFPageTree::TPDFPageTree(TPDFDictionary* APages, std::vector<std::unique_ptr<TObject>>* AImages,
                            std::vector<std::unique_ptr<TObject>>* AImageLists,
                            std::vector<std::unique_ptr<TObject>>* ATextLists,
-                           std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer)
-    : FImages(AImages),
+                           std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer,
+                           const TPDFEngineServices* AServices)
+    : FServices(AServices),
+      FImages(AImages),
       FImageLists(AImageLists),
       FTextLists(ATextLists),
       FIncludedFonts(AIncludedFonts) {
-    RenderFontCol = NewPageFontCollection();
+    RenderFontCol = NewPageFontCollection(FServices);
     RenderFontCol->FInstallFonts = true;
-    TextExtractFontCol = NewPageFontCollection();
+    TextExtractFontCol = NewPageFontCollection(FServices);
     TextExtractFontCol->FInstallFonts = true;
-    FPainter = NewPagePainter(this);
+    FPainter = NewPagePainter(FServices, this);
     FPainter->OnChange = [this](TObject* S) { PainterChange(S); };
-    FAnnots = NewPageAnnots();
+    FAnnots = NewPageAnnots(FServices);
     FAnnots->OnFindPage = [this](TPDFIndRef* R) { return FindPage(R); };
     if (APages) {
         FStructure = APages->Owner();

@@ -16,6 +16,7 @@
 #include "core/Structure.h"
 #include "document/FontBase.h"
 #include "document/ImageBase.h"
+#include "document/EngineServices.h"
 #include "document/PageServices.h"
 
 namespace velmo {
@@ -36,7 +37,8 @@ public:
     TPDFPageTree(TPDFDictionary* APages, std::vector<std::unique_ptr<TObject>>* AImages,
                  std::vector<std::unique_ptr<TObject>>* AImageLists,
                  std::vector<std::unique_ptr<TObject>>* ATextLists,
-                 std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer = false);
+                 std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer = false,
+                 const TPDFEngineServices* AServices = nullptr);
     ~TPDFPageTree() override;
     TPDFPageTree(const TPDFPageTree&) = delete;
     TPDFPageTree& operator=(const TPDFPageTree&) = delete;
@@ -50,6 +52,8 @@ public:
     TPDFArray* FPagePointerArray = nullptr;
     int32_t FLayer = 0;
     TPDFStructure* FStructure = nullptr;
+    // The services of the document (not owned; nil: the base classes serve).
+    const TPDFEngineServices* FServices = nullptr;
     TPDFDictionary* FPagesDict = nullptr;
     int32_t FPage = 0;
     TPDFDictionary* FParentNode = nullptr;
@@ -467,6 +471,9 @@ struct TPageWriterOptions {
     TColor PNGTransparencyColor = 0;
     bool WriteTIFF = true;
     const TGDIPlusSettings* TIFFSettings = nullptr;
+    // The page writers of the document's services; nil: only the built-in
+    // formats are written.
+    const TPDFPageWriterHooks* Writers = nullptr;
 };
 
 // The renderer's destination for Options; NoLibrary: the built-in back

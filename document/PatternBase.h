@@ -48,10 +48,9 @@ protected:
 };
 
 // Makes the patterns of converted metafile brushes. The writer of pattern
-// objects sits above the document, so it installs the factory
-// (InstallRendererServices); while none is installed no pattern is made.
+// objects sits above the document, so it is lent through the engine
+// services; without it no pattern is made.
 using TPDFPatternFactory =
     std::function<std::unique_ptr<TPDFPatternBase>(TPDFStructure* AStructure, std::string AName)>;
-TPDFPatternFactory& PatternFactory();
 
 }  // namespace velmo

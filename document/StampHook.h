@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the standard rubber stamps, for the document's stamp
 // builder. The pictures live in the forms library, above this one, which
-// installs the source at start-up (every program that links the library
+// lends the source through the engine services (every object of the library
 // interface has it).
 
 #include <array>
@@ -29,10 +29,9 @@ inline constexpr double kStampBoxHeight = 33;
 // is matched exactly (case counts); an empty or unknown name gives the Draft
 // stamp. The result is made anew on each call and empty only when the data
 // cannot be read. The builder compresses it into the annotation's normal
-// appearance stream. When no source is installed (a program without the
-// forms library) the hook is empty: the builder then writes no appearance
-// and leaves the look to the viewer's own stamp for the /Name.
+// appearance stream. When the document has no source (a document made
+// without the forms library's services) the builder writes no appearance and
+// leaves the look to the viewer's own stamp for the /Name.
 using TStampAppearanceSource = std::function<std::string(std::string_view Name)>;
-TStampAppearanceSource& StampAppearanceSource();
 
 }  // namespace velmo

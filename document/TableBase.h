@@ -42,11 +42,11 @@ public:
                                  int32_t LastRow, TPDFDocument* Doc) = 0;
 };
 
-// Installed once by the content writer's library; without it the document
+// The content writer's table maker, lent through the engine services;
+// without it the document
 // makes no tables. The factory is only asked for sizes TableCellsAllowed
 // accepts; it may refuse (nil) or fail to allocate.
 using TPDFTableFactory =
     std::function<std::unique_ptr<TPDFTableBase>(int32_t RowCount, int32_t ColumnCount)>;
-TPDFTableFactory& TableFactory();
 
 }  // namespace velmo

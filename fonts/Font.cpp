@@ -818,10 +818,4 @@ bool TPDFFont::SaveToFile(const std::u16string& FileName) {
     }
 }
 
-void InstallFontServices() {
-    SetFontFactory([](TPDFStructure* S, std::string_view Name) -> std::unique_ptr<TPDFFontBase> {
-        return std::make_unique<TPDFFont>(S, Name);
-    });
-}
-
 }  // namespace velmo

@@ -175,7 +175,4 @@ private:
     mutable size_t FKernIndexed = 0;
 };
 
-// Makes the document create TPDFFont objects.
-void InstallFontServices();
-
 }  // namespace velmo

@@ -363,11 +363,4 @@ std::u16string TPDFFontCollection::PageText(std::uint32_t Code, int CodeSize) co
     return WithoutLigatures(std::move(T));
 }
 
-void InstallFontCollectionServices() {
-    InstallType1ProgramLoader();
-    PageServiceFactories().NewFontCollection = []() -> std::unique_ptr<TPDFFontCollectionBase> {
-        return std::make_unique<TPDFFontCollection>();
-    };
-}
-
 }  // namespace velmo

@@ -339,8 +339,4 @@ private:
     TPDFCMapResources FCMaps;
 };
 
-// Installs the font collection's factory into the page services (once, at
-// start-up); until then pages get collections that analyse nothing.
-void InstallFontCollectionServices();
-
 }  // namespace velmo

@@ -622,8 +622,4 @@ std::string TPDFAnnots::GetFile(int32_t Index) {
     return {};
 }
 
-void InstallAnnots() {
-    PageServiceFactories().NewAnnots = [] { return std::make_unique<TPDFAnnots>(); };
-}
-
 }  // namespace velmo

@@ -95,7 +95,4 @@ private:
     int32_t FRefPositionsCount = -1;
 };
 
-// Installs the list above as the page tree's annotation list.
-void InstallAnnots();
-
 }  // namespace velmo

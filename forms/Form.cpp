@@ -263,8 +263,4 @@ void TPDFForm::DetachField(int32_t FieldIndex) {
     if (TPDFField* F = Field(FieldIndex)) Unlist(F->FieldRef());
 }
 
-void InstallForms() {
-    FormFactory() = [] { return std::make_unique<TPDFForm>(); };
-}
-
 }  // namespace velmo

@@ -114,7 +114,4 @@ private:
     size_t FIndexesValidBelow = 0;
 };
 
-// Makes the document's forms of this class.
-void InstallForms();
-
 }  // namespace velmo

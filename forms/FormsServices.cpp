@@ -7,14 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "document/StampHook.h"
-#include "forms/Annots.h"
-#include "forms/Form.h"
-#include "forms/StackBalancer.h"
 #include "forms/Stamps.h"
-#include "forms/TextExtractor.h"
 #include "forms/TextFunnel.h"
-#include "forms/TextSplitter.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -26,20 +20,9 @@ std::string StampPicture(std::string_view Name) { return GetStampAppearanceConte
 void InstallAll() {
     // Text extraction collects into the funnel of this library.
     InstallTextFunnel();
-    // Page text without rendering (options 0 to 2), and the split of a
-    // page's text from its drawing.
-    InstallTextExtractor();
-    InstallTextSplitter();
-    // Stamps: the document's stamp builder writes the picture as the
-    // appearance; the renderer draws it for a stamp without one.
-    StampAppearanceSource() = StampPicture;
+    // Stamps: the renderer draws the picture for a stamp without an
+    // appearance.
     StampPictureSource() = StampPicture;
-    // The page's annotation list.
-    InstallAnnots();
-    // Graphics-state balancing of content streams.
-    InstallStackBalancer();
-    // The documents' interactive forms.
-    InstallForms();
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
-// What the forms library offers the layers below it: the collecting text
-// funnel, page text without rendering, the split of a page's text from its
-// drawing, the stamp pictures, the page's annotation list, graphics-state
-// balancing of content streams and the documents' interactive forms. The
-// layers below reach them through hooks they declare, which stay empty until
+// What the forms library still offers the renderer through its hooks: the
+// collecting text funnel and the stamp pictures. The hooks stay empty until
 // this runs.
 #pragma once
 

@@ -51,10 +51,8 @@ public:
 
 }  // namespace
 
-void InstallStackBalancer() {
-    PageServiceFactories().NewStackBalancer = [] {
-        return std::make_unique<TInstalledStackBalancer>();
-    };
+std::unique_ptr<TPDFContentStreamStackBalancerBase> NewContentStackBalancer() {
+    return std::make_unique<TInstalledStackBalancer>();
 }
 
 }  // namespace velmo

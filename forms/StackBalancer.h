@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,8 @@ private:
     int64_t FDepth = 0;
 };
 
-// Installs the balancer behind the page services' balancer factory.
-void InstallStackBalancer();
+// The balancer as the layers below see it: counts across every content it
+// is given, in order.
+std::unique_ptr<TPDFContentStreamStackBalancerBase> NewContentStackBalancer();
 
 }  // namespace velmo

@@ -557,12 +557,4 @@ std::u16string FinishExtractedText(std::u16string_view Raw) {
     return Out.substr(First, Last - First + 1);
 }
 
-void InstallTextExtractor() {
-    PageServiceFactories().NewExtractor = [](TPDFDictionary* Resources,
-                                             TPDFFontCollectionBase* FontCol) {
-        return std::make_unique<TPDFExtractor>(Resources,
-                                               dynamic_cast<TPDFFontCollection*>(FontCol));
-    };
-}
-
 }  // namespace velmo

@@ -55,7 +55,4 @@ private:
 // blanks at both ends go.
 std::u16string FinishExtractedText(std::u16string_view Raw);
 
-// Installs the extractor behind the page services' extractor factory.
-void InstallTextExtractor();
-
 }  // namespace velmo

@@ -78,10 +78,4 @@ void TPDFContentStreamTextSplitter::ProcessToken(std::string_view Tok) {
     FGraphicsStream += ' ';
 }
 
-void InstallTextSplitter() {
-    PageServiceFactories().NewTextSplitter = [](int32_t Options) {
-        return std::make_unique<TPDFContentStreamTextSplitter>(Options);
-    };
-}
-
 }  // namespace velmo

@@ -39,7 +39,4 @@ private:
     int64_t FLastNamePos = -1;
 };
 
-// Installs the splitter behind the page services' splitter factory.
-void InstallTextSplitter();
-
 }  // namespace velmo

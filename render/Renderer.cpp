@@ -982,42 +982,4 @@ std::unique_ptr<TMetafileCanvas> NewMetafileCanvas(TMetafile* Metafile, HDC Refe
     return std::make_unique<TMetafileCanvas>(Metafile, ReferenceDevice);
 }
 
-void InstallRendererServices() {
-    // The device canvas draws through the GDI+ facade; a table a test put
-    // under that name first is kept.
-    RegisterGdiPlusModule();
-    // Pages rendered get collections that analyse their fonts.
-    InstallFontCollectionServices();
-    PageServiceFactories().NewImageList = []() -> std::unique_ptr<TPDFImageListBase> {
-        return std::make_unique<TPDFImageList>();
-    };
-    PageServiceFactories().NewRenderer =
-        [](TPDFFontCollectionBase* FontCollection) -> std::unique_ptr<TPDFRendererBase> {
-        return std::make_unique<TPDFRenderer>(FontCollection);
-    };
-    // Image files rasterised for import: the back end draws the page over
-    // the whole bitmap, which is released from its canvas before it is read.
-    ImageCodecServices().Rasterise = [](TBitmap& Target, std::string_view Data, int32_t Page,
-                                        const TGDIPlusSettings& Settings) {
-        TStringStream In{std::string(Data)};
-        {
-            TPDFPicasso P;
-            P.UseGDIPlusModel(&Target.Canvas(), Settings);
-            P.DrawAnyImage(0, 0, Target.Width(), Target.Height(), In, Page, false);
-        }
-    };
-    // Brushes of converted metafiles become tiling patterns written here.
-    PatternFactory() = [](TPDFStructure* AStructure,
-                          std::string AName) -> std::unique_ptr<TPDFPatternBase> {
-        return std::make_unique<TPDFPattern>(AStructure, AName);
-    };
-    // TIFF pages go through the graphics platform's encoders, which the
-    // device canvas loads and starts.
-    PageWriterHooks().WriteTIFF = SaveBitmapAsTIFF;
-    PageWriterHooks().WriteG4TIFF = SaveBitmapAsG4TIFF;
-    // Type 3 glyph procedures draw their inline images through the image
-    // decoder.
-    InstallType3InlineImageParser();
-}
-
 }  // namespace velmo

@@ -639,10 +639,4 @@ private:
 using TStampPictureSource = std::function<std::string(std::string_view Name)>;
 TStampPictureSource& StampPictureSource();
 
-// Installs the renderer's and the font collection's factories into the page
-// services, the TIFF page writers and the Type 3 glyphs' inline-image
-// reader, and registers the built-in GDI+ facade the device canvas loads
-// (once, at start-up).
-void InstallRendererServices();
-
 }  // namespace velmo

@@ -22,6 +22,7 @@
 #include "tests/support/MiniJson.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace fs = std::filesystem;
 
@@ -431,8 +432,9 @@ void BuildPage(velmo::TVelmoPDFImpl& Lib, const fs::path& Dir, TAnnotPage& Page)
 
 // The colour the picture of stamp Name is drawn in: its last rg.
 bool StampColour(const std::string& Name, int& R, int& G, int& B) {
-    if (!velmo::StampAppearanceSource()) return false;
-    const std::string C = velmo::StampAppearanceSource()(Name);
+    const velmo::TPDFEngineServices* Services = vpltest::EngineServices();
+    if (!Services->StampAppearance) return false;
+    const std::string C = Services->StampAppearance(Name);
     const size_t At = C.rfind(" rg");
     if (At == std::string::npos) return false;
     std::istringstream In(C.substr(0, At));

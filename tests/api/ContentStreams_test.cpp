@@ -414,7 +414,7 @@ TEST(ContentStreams, NormalizeBalancesRestoresWithoutSaves) {
         EXPECT_EQ(FirstStream(Lib), std::string(M) + c.first) << c.content;
         EXPECT_EQ(LastStream(Lib), c.last) << c.content;
         if (c.options == 1 || c.options == 3) {
-            std::unique_ptr<TPDFContentStreamStackBalancerBase> B = NewPageStackBalancer();
+            std::unique_ptr<TPDFContentStreamStackBalancerBase> B = NewPageStackBalancer(Lib.FServices.get());
             B->Process(Lib.GetPageContentToString());
             EXPECT_EQ(B->FUnmatchedRestoreCount, 0) << c.content;
             EXPECT_EQ(B->FOpenStateCount, 0) << c.content;

@@ -416,14 +416,12 @@ private:
 };
 
 TEST(ApiFonts, SubsetCharactersAreDistinctAndAtMost255) {
-    TVelmoPDFImpl Lib;  // installs the engine's services first
+    TVelmoPDFImpl Lib;
     std::vector<TSubsetCall> Calls;
-    SetFontFactory([&Calls](TPDFStructure* S, std::string_view Name) {
+    // The object's documents make recording fonts.
+    Lib.FServices->NewFont = [&Calls](TPDFStructure* S, std::string_view Name) {
         return std::unique_ptr<TPDFFontBase>(std::make_unique<TSubsetRecorder>(S, Name, &Calls));
-    });
-    struct TRestore {
-        ~TRestore() { InstallFontServices(); }
-    } Restore;
+    };
 
     std::u16string Many, First255;
     for (char16_t C = 0x100; C < 0x100 + 300; ++C) Many += C;

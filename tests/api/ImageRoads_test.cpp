@@ -21,6 +21,8 @@
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/ImageFileFixtures.h"
 #include "tests/content/ImageFixtures.h"
+#include "tests/support/EngineServices.h"
+#include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmo;
@@ -31,20 +33,21 @@ namespace {
 using TBuilt = TBuiltImage;
 
 void Install() {
-    static const bool Done = (InstallCodecServices(), InstallRendererServices(), true);
+    static const bool Done = (InstallPageRenderServices(), true);
     (void)Done;
 }
 
 std::unique_ptr<TBuilt> Build(const std::string& File, int32_t Options = 0, int32_t Compress = 0,
                               int32_t EMFType = 0, bool Recompress = false) {
     Install();
-    return BuildImage(File, Options, Compress, EMFType, Recompress);
+    return BuildImage(File, Options, Compress, EMFType, Recompress, EngineServices());
 }
 
 int32_t CountPages(const std::string& File) {
     Install();
     TRegistry R;
     TPDFImage Image(&R.S, "X", nullptr);
+    Image.FServices = EngineServices();
     TStringStream In(File);
     return Image.CountImagePages(In);
 }
@@ -176,6 +179,7 @@ TEST(BitmapRoad, ColoursAreReducedOnlyWhileTheImageIsNoMask) {
         Install();
         auto B = std::make_unique<TBuilt>();
         B->Image = std::make_unique<TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
+        B->Image->FServices = EngineServices();
         if (!C.Before.empty()) {
             TStringStream In(C.Before);
             ASSERT_TRUE(B->Image->NewImageFromStream(In, 0));

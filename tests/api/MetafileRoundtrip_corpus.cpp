@@ -27,6 +27,7 @@
 #include "tests/api/MetafileHarness.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ vpltest::mf::TMetafilePage OriginalPageSize(TPDFDocument& Doc) {
 // reasons, one line a format.
 int RoundTrip(const fs::path& File, const fs::path& Dir, std::string& Report) {
     vpltest::InstallPageRenderServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay || Doc.PageCount() < 1) {
         Report = "unloadable";
         return 0;

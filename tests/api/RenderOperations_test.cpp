@@ -109,9 +109,9 @@ TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
     // A page writer that refuses its page (an encoder error, a size the
     // format cannot hold) must not leave a result of success behind.
     vpltest::TempDir Dir;
-    TVelmoPDFImpl Lib;  // installs the real writers first
+    TVelmoPDFImpl Lib;  // its services hold the real writers
     LoadPages(Lib, 3);
-    TPDFPageWriterHooks& Hooks = PageWriterHooks();
+    TPDFPageWriterHooks& Hooks = Lib.FServices->PageWriters;
     const auto Saved = Hooks.WriteGIF;
     Hooks.WriteGIF = [](const TBitmap&, TStream&) { throw std::runtime_error("too wide"); };
     const int32_t Result = Lib.RenderDocumentToFile(72, 1, 3, 6, vpltest::Wide(Dir / "p.gif"));

@@ -14,6 +14,7 @@
 #include "fonts/Font.h"
 #include "tests/api/EmbeddedFontChecks.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -132,8 +133,7 @@ TEST(oracle, standard_fonts) {
     }
 
     // Read back, the file's fonts are the standard ones with our widths.
-    TPDFDocument Again;
-    InstallFontServices();
+    TPDFDocument Again{vpltest::EngineServices()};
     ASSERT_EQ(Again.LoadFromFile(File.u16string(), u""), lrOkay);
     Again.FindFonts();
     int Standard = 0;

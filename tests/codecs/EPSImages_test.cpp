@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codecs/CodecServices.h"
+#include "render/ImageDrawing.h"
 #include "core/ASCII85.h"
 #include "core/Flate.h"
 #include "core/Structure.h"
@@ -34,7 +35,7 @@ struct TEPSPage {
     }
     // The EPS text of the page.
     std::string Render() {
-        InstallCodecServices();
+        InstallType3InlineImageParser();
         TPDFFontCollection Fonts;
         TPDFRenderer R(&Fonts);
         R.SetPageDict(Page);

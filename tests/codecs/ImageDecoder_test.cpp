@@ -1036,11 +1036,11 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
     }
 }
 
-// The renderer's services give the Type 3 rasterizer its inline-image
+// The image drawing gives the Type 3 rasterizer its inline-image
 // reader: the image is read up to its EI, and drawn through the glyph's
 // matrix on the device canvas, a stencil in the fill colour.
 TEST(ImageDecoder, Type3GlyphInlineImages) {
-    InstallRendererServices();
+    InstallType3InlineImageParser();
     ASSERT_TRUE(Type3InlineImageParser());
     struct TCase {
         const char* Name;

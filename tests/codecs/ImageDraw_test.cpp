@@ -22,6 +22,7 @@
 #include "render/Renderer.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ bool Near(const uint8_t* P, int R, int G, int B) {
 
 struct TServices {
     TServices() {
-        velmo::InstallRendererServices();
-        velmo::InstallCodecServices();
+        vpltest::InstallPageRenderServices();
     }
 };
 
@@ -230,7 +230,7 @@ TEST(ImageDraw, ImageListOfAPage) {
                  ImageObject("/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 0 <FF0000>] "
                              "/BitsPerComponent 8",
                              std::string(1, '\0'))}));
-    velmo::TPDFDocument Doc;
+    velmo::TPDFDocument Doc{vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile((Dir / "p.pdf").u16string(), u""), velmo::lrOkay);
     velmo::TPDFPageTree* Tree = Doc.PageTree();
     Tree->SetPage(1);

@@ -29,6 +29,7 @@
 #include "tests/codecs/ColorHelpers.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -784,7 +785,7 @@ TEST(ImageXObjectsOracle, PagesRenderAndListLikeThePeers) {
         vpltest::RunCommand({"pdfimages", "-j", "-p", File.string(), (Dir / "x").string()});
     ASSERT_EQ(Jpegs.exitCode, 0) << Jpegs.err;
 
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     TPDFPageTree* Tree = Doc.PageTree();
     int JpegItems = 0;
@@ -884,7 +885,7 @@ TEST(ImageXObjectsOracle, InlineImages) {
     }
 
     vpltest::TRenderCache Cache;
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     for (size_t I = 0; I < Cases.size(); ++I) {
         const TInline& C = Cases[I];

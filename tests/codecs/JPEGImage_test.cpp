@@ -16,6 +16,7 @@
 #include "codecs/JPEGImage.h"
 #include "core/ColorManager.h"
 #include "document/PageServices.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -380,12 +381,10 @@ TEST(JPEGImage, ShortFileClaimingAHugePictureIsRefused) {
 }
 
 TEST(JPEGImage, PageWriterInstalled) {
-    const TPDFPageWriterHooks Saved = PageWriterHooks();
-    InstallCodecServices();
-    ASSERT_TRUE(bool(PageWriterHooks().WriteJPEG));
+    const TPDFPageWriterHooks& Writers = vpltest::EngineServices()->PageWriters;
+    ASSERT_TRUE(bool(Writers.WriteJPEG));
     TStringStream Out;
-    PageWriterHooks().WriteJPEG(MakePicture(30, 20), Out, 75, 150);
-    PageWriterHooks() = Saved;
+    Writers.WriteJPEG(MakePicture(30, 20), Out, 75, 150);
     const std::string& D = Out.DataString();
     const size_t App0 = FindMarker(D, 0xE0);
     ASSERT_NE(App0, std::string::npos);

@@ -14,6 +14,7 @@
 #include "document/XMP.h"
 #include "platform/files/Stream.h"
 #include "tests/content/ImageFixtures.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 using namespace vpltest;
@@ -21,9 +22,8 @@ using namespace vpltest;
 namespace {
 
 struct TBlank {
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     TBlank() {
-        InstallContentServices();
         Doc.CreateBlank();
     }
     TPDFImageBase* Add(const std::string& File, int32_t Options = 0) {

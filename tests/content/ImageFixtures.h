@@ -138,11 +138,12 @@ struct TBuiltImage {
     std::string Decoded() const { return Stream()->GetDecodedStream(); }
 };
 
-inline std::unique_ptr<TBuiltImage> BuildImage(const std::string& File, int32_t Options = 0,
-                                               int32_t Compress = 0, int32_t EMFType = 0,
-                                               bool Recompress = false) {
+inline std::unique_ptr<TBuiltImage> BuildImage(
+    const std::string& File, int32_t Options = 0, int32_t Compress = 0, int32_t EMFType = 0,
+    bool Recompress = false, const velmo::TPDFEngineServices* Services = nullptr) {
     auto B = std::make_unique<TBuiltImage>();
     B->Image = std::make_unique<velmo::TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
+    B->Image->FServices = Services;
     B->Image->FCompress = Compress;
     B->Image->FEMFImageType = EMFType;
     B->Image->FRecompressImage = Recompress;

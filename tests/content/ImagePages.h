@@ -14,6 +14,7 @@
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
+#include "tests/support/EngineServices.h"
 
 namespace vpltest {
 
@@ -23,8 +24,7 @@ struct TImagePages {
 
     TImagePages() {
         // The document makes its painter and images through these.
-        velmo::InstallContentServices();
-        Doc = std::make_unique<velmo::TPDFDocument>();
+        Doc = std::make_unique<velmo::TPDFDocument>(vpltest::EngineServices());
         Doc->CreateBlank();
         const std::string now = velmo::NowAsPDFDate();
         Doc->SetRawInfo("CreationDate", now, velmo::smString);

@@ -15,7 +15,7 @@
 #include "content/Image.h"
 #include "content/Metafile.h"
 #include "core/Objects.h"
-#include "document/ImageServices.h"
+#include "document/EngineServices.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 #include "tests/content/MetafileFixtures.h"
@@ -453,10 +453,9 @@ TEST(MetafileBitmaps, V5HeaderKeepsItsWholePalette) {
 // ---- Recompression ----
 
 TEST(MetafileBitmaps, RecompressesOnlyWhenThePictureAsksForIt) {
-    auto& Encode = ImageCodecServices().EncodeJPEG;
-    const auto Was = Encode;
+    TPDFEngineServices Services;
     int Calls = 0;
-    Encode = [&Calls](const TBitmap&, int32_t) {
+    Services.Codecs.EncodeJPEG = [&Calls](const TBitmap&, int32_t) {
         ++Calls;
         return std::string("\xFF\xD8\xFF\xD9", 4);
     };
@@ -470,6 +469,7 @@ TEST(MetafileBitmaps, RecompressesOnlyWhenThePictureAsksForIt) {
         B.Dib = D;
         B.CX = 80, B.CY = 80;
         TRun Run;
+        Run.C.M.FServices = &Services;
         Run.C.M.FRecompressImages = Recompress;
         Run.Feed(Build(B));
         Run.Finish();
@@ -478,7 +478,6 @@ TEST(MetafileBitmaps, RecompressesOnlyWhenThePictureAsksForIt) {
         EXPECT_NE(DictText(Run.Image(0)).find(Recompress ? "/DCTDecode" : "/FlateDecode"),
                   std::string::npos);
     }
-    Encode = Was;
 }
 
 // ---- Masks ----

@@ -17,6 +17,7 @@
 #include "platform/metafile/MetafileReplay.h"
 #include "tests/content/ImageFixtures.h"
 #include "tests/platform/WmfFixtures.h"
+#include "tests/support/EngineServices.h"
 
 namespace metafileimages_test {
 
@@ -34,6 +35,8 @@ std::string EmfOfFrame(int32_t MMW, int32_t MMH, int Px = 100, int PxH = 50) {
 }
 
 struct TImage {
+    // Services: the image's (nil: none).
+    explicit TImage(const TPDFEngineServices* Services = nullptr) { Image.FServices = Services; }
     TRegistry R;
     std::vector<TObject*> Fonts;
     TPDFImage Image{&R.S, "VelmoPDFImtest0001", &Fonts};
@@ -46,13 +49,13 @@ struct TImage {
     }
 };
 
-// The renderer's rasterising stands in through the replay of the picture,
-// for the life of a test.
+// Full services in which the renderer's rasterising stands in through the
+// replay of the picture.
 class TRasteriseByReplay {
 public:
-    TRasteriseByReplay() : FWas(ImageCodecServices().Rasterise) {
-        ImageCodecServices().Rasterise = [](TBitmap& Target, std::string_view Data, int32_t,
-                                            const TGDIPlusSettings&) {
+    TRasteriseByReplay() {
+        Services->Codecs.Rasterise = [](TBitmap& Target, std::string_view Data, int32_t,
+                                        const TGDIPlusSettings&) {
             TBitmap Picture;
             if (!ReplayMetafile(Data, Picture)) return;
             for (int Y = 0; Y < std::min(Target.Height(), Picture.Height()); ++Y)
@@ -60,10 +63,7 @@ public:
                     Target.SetPixel(X, Y, Picture.GetPixel(X, Y));
         };
     }
-    ~TRasteriseByReplay() { ImageCodecServices().Rasterise = FWas; }
-
-private:
-    decltype(TImageCodecServices::Rasterise) FWas;
+    const std::unique_ptr<TPDFEngineServices> Services = vpltest::MakeEngineServices();
 };
 
 TEST(MetafileImages, FormBoxFromTheSizeInPoints) {
@@ -139,8 +139,7 @@ TEST(MetafileImages, PicturesWithoutASizeAreRefused) {
 }
 
 TEST(MetafileImages, WmfThroughTheDocumentsEmfEntry) {
-    InstallContentServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     Doc.CreateBlank();
     // 2 × 1 inches: 144 × 72 points.
     vpltest::TWmfBuilder W(0, 0, 2880, 1440, 1440);
@@ -170,7 +169,7 @@ TEST(MetafileImages, EmfPlusOnlyPicturesAreRasterised) {
     P.PathObject(0, {5, 5, 35, 5, 35, 25, 5, 25}, {0, 1, 1, 0x81});
     P.FillPath(0, 0xFF0000FF);
     const std::string Plus = P.Finish();
-    TImage I;
+    TImage I(Raster.Services.get());
     ASSERT_TRUE(I.Build(Plus, 0));
     EXPECT_EQ(I.Image.FImageType, itBMP);
     EXPECT_EQ(I.Dict().find("/Form"), std::string::npos);
@@ -178,8 +177,7 @@ TEST(MetafileImages, EmfPlusOnlyPicturesAreRasterised) {
     EXPECT_EQ(I.Image.FHeight, 30);
     EXPECT_EQ(I.Image.FHDPI, 96);
 
-    InstallContentServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{Raster.Services.get()};
     Doc.CreateBlank();
     TStringStream In(Plus);
     TPDFImageBase* Img = Doc.NewEMFFromStream(In, 0, 0);
@@ -187,7 +185,7 @@ TEST(MetafileImages, EmfPlusOnlyPicturesAreRasterised) {
     EXPECT_EQ(Img->FImageType, itBMP);
     EXPECT_EQ(Img->FImageDictionary->StringValue("Subtype"), "Image");
 
-    TImage F;
+    TImage F(Raster.Services.get());
     TMetafile M;
     ASSERT_TRUE(M.LoadForConversion(Plus));
     ASSERT_TRUE(F.Image.NewImageFromMetafile(M, 0, false));
@@ -197,7 +195,7 @@ TEST(MetafileImages, EmfPlusOnlyPicturesAreRasterised) {
 // Options -1: the picture's pixels at the frame's resolution.
 TEST(MetafileImages, RasterRoadKeepsTheFrameResolution) {
     TRasteriseByReplay Raster;
-    TImage I;
+    TImage I(Raster.Services.get());
     // 200 mm at 756 pixels: 96 DPI; 100 mm at 189 pixels: 48 DPI.
     TEmfWriter W(756, 378);
     W.SetFrame(0, 0, 19999, 9999);
@@ -209,8 +207,8 @@ TEST(MetafileImages, RasterRoadKeepsTheFrameResolution) {
     EXPECT_EQ(I.Image.FHDPI, 96);
     EXPECT_EQ(I.Image.FVDPI, 96);
     // Without the renderer nothing is rasterised.
-    ImageCodecServices().Rasterise = nullptr;
-    TImage None;
+    Raster.Services->Codecs.Rasterise = nullptr;
+    TImage None(Raster.Services.get());
     EXPECT_FALSE(None.Build(EmfOfFrame(20000, 10000), -1));
 }
 

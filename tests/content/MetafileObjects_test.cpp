@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "document/EngineServices.h"
 #include "document/PatternBase.h"
 #include "tests/content/MetafileFixtures.h"
 
@@ -68,21 +69,21 @@ struct TTestPattern : TPDFPatternBase {
     bool NewPatternBitMap(const TBitmap&, TColor) override { return true; }
 };
 
-// Installs a pattern factory that counts what it makes, and puts the one
-// before it back afterwards.
+// Services whose pattern factory counts what it makes, for the test's
+// conversions.
 class MetafileObjects : public ::testing::Test {
 protected:
     void SetUp() override {
-        Saved = PatternFactory();
-        PatternFactory() = [this](TPDFStructure* S, std::string Name) {
+        Services.NewPattern = [this](TPDFStructure* S, std::string Name) {
             ++Made;
             return std::make_unique<TTestPattern>(S, std::move(Name));
         };
     }
-    void TearDown() override { PatternFactory() = Saved; }
 
-    // A fresh conversion of a Width × Height picture with its header read.
+    // A fresh conversion of a Width × Height picture, with the test's
+    // services, its header read.
     void Begin(TConverter& T, int Width = 100, int Height = 100) {
+        T.M.FServices = &Services;
         ASSERT_TRUE(T.M.BeginProcess(Width, Height));
         const std::string Emf = EmfOf(Width, Height, {});
         const uint32_t Size = uint32_t(uint8_t(Emf[4])) | uint32_t(uint8_t(Emf[5])) << 8 |
@@ -97,7 +98,7 @@ protected:
                                      : nullptr;
     }
 
-    TPDFPatternFactory Saved;
+    TPDFEngineServices Services;
     int Made = 0;
 };
 
@@ -619,7 +620,7 @@ TEST_F(MetafileObjects, PatternsAreMadeByTheInstalledFactory) {
     }
     // Without a factory no pattern is made; the brush still fills when it
     // is selected.
-    PatternFactory() = nullptr;
+    Services.NewPattern = nullptr;
     TConverter T;
     Begin(T);
     Feed(T, {CreateBrush(1, 2, 0, 3), Select(1)});

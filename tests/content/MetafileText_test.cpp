@@ -10,6 +10,7 @@
 #include <functional>
 #include <variant>
 
+#include "document/EngineServices.h"
 #include "document/PatternBase.h"
 #include "tests/content/MetafileFixtures.h"
 #include "tests/content/TextFonts.h"
@@ -87,11 +88,10 @@ protected:
         GFontCalls.clear();
         GLoadable = {"Arial",   "Times New Roman", "Courier New", "SimSun",
                      "Courier", "MS Sans Serif",   "Tahoma Bold"};
-        SetFontFactory([](TPDFStructure*, std::string_view Name) {
+        Services.NewFont = [](TPDFStructure*, std::string_view Name) {
             return std::unique_ptr<TPDFFontBase>(std::make_unique<TFakeFont>(Name));
-        });
+        };
     }
-    void TearDown() override { SetFontFactory({}); }
 
     // A converter whose installed faces are Faces, begun on a W × H picture.
     std::unique_ptr<TConverter> Begin(std::vector<std::string> Faces = {"Arial", "Times New Roman",
@@ -99,6 +99,7 @@ protected:
                                                                         "Courier"},
                                       int W = 200, int H = 100) {
         auto T = std::make_unique<TConverter>();
+        T->M.FServices = &Services;
         T->M.FWinFonts = std::move(Faces);
         EXPECT_TRUE(T->M.BeginProcess(W, H));
         const std::string Emf = EmfOf(W, H, {});
@@ -106,6 +107,9 @@ protected:
         T->M.HandleRecord(std::string_view(Emf).substr(0, Size));
         return T;
     }
+    // The fonts the conversions make are fakes.
+    TPDFEngineServices Services;
+
     static std::string Finish(TConverter& T) {
         T.M.EndProcess();
         return T.M.Content();
@@ -616,15 +620,14 @@ TEST_F(MetafileText, UnderlineStrikeOutAndScalingReachThePainter) {
 }
 
 TEST_F(MetafileText, TextColourReachesThePatternInUse) {
-    const TPDFPatternFactory Saved = PatternFactory();
-    PatternFactory() = [](TPDFStructure* S, std::string Name) {
+    Services.NewPattern = [](TPDFStructure* S, std::string Name) {
         return std::make_unique<TColorPattern>(S, std::move(Name));
     };
     auto T = Begin();
     T->M.FTextColor = 0x0000FF;
     TPDFPatternBase* P = T->M.NewPattern(5, TPDFMetafile::HatchBitmap(0));
     TPDFPatternBase* Other = T->M.NewPattern(6, TPDFMetafile::HatchBitmap(1));
-    PatternFactory() = Saved;
+    Services.NewPattern = nullptr;
     ASSERT_NE(P, nullptr);
     ASSERT_NE(Other, nullptr);
     T->M.FPatternBrushName = P->Name();

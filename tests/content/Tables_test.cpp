@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/content/TextFonts.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -336,8 +337,7 @@ TEST(TableLayout, InsertRowsAndColumns) {
 // The document makes its tables through the factory the content writer
 // installs, and they draw on its current page.
 TEST(TableLayout, ThroughTheDocument) {
-    InstallContentServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     Doc.CreateBlank();
     auto* T = dynamic_cast<TPDFTable*>(Doc.CreateTable(2, 3));
     ASSERT_NE(T, nullptr);

@@ -16,6 +16,7 @@
 #include "document/ByteSource.h"
 #include "platform/files/Stream.h"
 #include "tests/direct/DAFiles.h"
+#include "tests/support/EngineServices.h"
 
 namespace datest {
 
@@ -35,7 +36,7 @@ struct DAOpened {
         Source = std::make_unique<velmo::TPDFMemorySource>(Bytes);
         ReaderP = std::make_unique<velmo::TSmartPDFReader>(*Source);
         InfoP = std::make_unique<velmo::TSmartPDFInfo>(*ReaderP, Password);
-        DocP = std::make_unique<velmo::TSmartPDFDocument>(*ReaderP);
+        DocP = std::make_unique<velmo::TSmartPDFDocument>(*ReaderP, vpltest::EngineServices());
         DocP->SetSmartInfo(InfoP.get());
         Reader = ReaderP.get();
         Info = InfoP.get();

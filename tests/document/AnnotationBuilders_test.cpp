@@ -20,6 +20,7 @@
 #include "fonts/Font.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -29,7 +30,8 @@ using vpltest::PdfBuilder;
 
 // Two pages (objects 3 and 4); page 1 holds PageEntries. Object 5 is a
 // destination array, 6 a graphics state the page's resources name /GS0.
-std::unique_ptr<TPDFDocument> BuilderDoc(const std::string& PageEntries = "") {
+std::unique_ptr<TPDFDocument> LoadBuilderDoc(const std::string& PageEntries,
+                                             const TPDFEngineServices* Services) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
@@ -38,7 +40,7 @@ std::unique_ptr<TPDFDocument> BuilderDoc(const std::string& PageEntries = "") {
     b.Obj(5, "[ 4 0 R /Fit ]");
     b.Obj(6, "<< /Type /ExtGState /CA 0.5 >>");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    auto D = LoadText(b.data);
+    auto D = LoadText(b.data, Services);
     D->PageTree()->SetPage(1);
     return D;
 }
@@ -77,32 +79,20 @@ TPDFArray* PageAnnots(TPDFPageTree& T) {
     return ObjAs<TPDFArray>(T.ThisPage()->FindValueByKeyName("Annots", true));
 }
 
-// The content writer's painter, images and tables, the fonts and a stamp
-// picture source are installed for each test and the previous services put
-// back afterwards.
+// The documents of each test get the content writer's painter, images and
+// tables, the fonts and a stamp picture source of the test's own.
 class AnnotationBuilders : public ::testing::Test {
 protected:
     void SetUp() override {
-        SavedPainter = PageServiceFactories().NewPainter;
-        SavedImage = ImageFactory();
-        SavedTable = TableFactory();
-        SavedStamps = StampAppearanceSource();
-        InstallFontServices();
-        InstallContentServices();
-        StampAppearanceSource() = [](std::string_view Name) {
+        Services->StampAppearance = [](std::string_view Name) {
             return "0 0 1 rg 0 0 m 120 33 l h f* % " + std::string(Name) + "\r\n";
         };
     }
-    void TearDown() override {
-        PageServiceFactories().NewPainter = SavedPainter;
-        ImageFactory() = SavedImage;
-        TableFactory() = SavedTable;
-        StampAppearanceSource() = SavedStamps;
+    // Two pages (see LoadBuilderDoc) made with the test's services.
+    std::unique_ptr<TPDFDocument> BuilderDoc(const std::string& PageEntries = "") {
+        return LoadBuilderDoc(PageEntries, Services.get());
     }
-    std::function<std::unique_ptr<TPDFPainterBase>(TPDFPageTree*)> SavedPainter;
-    TPDFImageFactory SavedImage;
-    TPDFTableFactory SavedTable;
-    TStampAppearanceSource SavedStamps;
+    const std::unique_ptr<TPDFEngineServices> Services = vpltest::MakeEngineServices();
 };
 
 // A Link annotation with the rectangle [10 700 110 680] and its border.
@@ -376,7 +366,7 @@ TEST_F(AnnotationBuilders, StandardStamps) {
         EXPECT_EQ(EntryText(Annot, "Rect"), "[ 0 100 120 67 ]");
     }
     // Without the pictures the stamp is written without an appearance.
-    StampAppearanceSource() = nullptr;
+    Services->StampAppearance = nullptr;
     const int32_t At = D->ObjCount();
     EXPECT_TRUE(T.AddStampAnnotation(0, 100, 120, 0, 3, u"", u"", 0, 0, 0, 0));
     ASSERT_EQ(D->ObjCount(), At + 1);
@@ -423,7 +413,7 @@ TEST_F(AnnotationBuilders, ImageStamps) {
                        Outer));
 
     // The same image again by its object.
-    auto Img = ImageFactory()(D->Structure(), "Im1", nullptr);
+    auto Img = NewImageObject(Services.get(), D->Structure(), "Im1", nullptr);
     TStringStream In(TinyBMP());
     ASSERT_TRUE(Img->NewImageFromStream(In, 0));
     const int32_t At = D->ObjCount();
@@ -757,7 +747,7 @@ TEST_F(AnnotationBuilders, NothingWithoutPageOrRegistration) {
         D->Structure()->OnNewIndObj = Saved;
         EXPECT_EQ(EntryText(D->PageTree()->ThisPage(), "Annots"), "(none)");
         EXPECT_EQ(D->ObjCount(), Objects);
-        TPDFDocument Empty;
+        TPDFDocument Empty(Services.get());
         Builders[B](Empty, *Empty.PageTree());
         EXPECT_EQ(Empty.ObjCount(), 0);
     }

@@ -13,9 +13,11 @@
 
 namespace vpltest {
 
-// The document loaded from Text; the load is expected to succeed.
-inline std::unique_ptr<velmo::TPDFDocument> LoadText(const std::string& Text) {
-    auto d = std::make_unique<velmo::TPDFDocument>();
+// The document loaded from Text with Services (nil: none); the load is
+// expected to succeed.
+inline std::unique_ptr<velmo::TPDFDocument> LoadText(
+    const std::string& Text, const velmo::TPDFEngineServices* Services = nullptr) {
+    auto d = std::make_unique<velmo::TPDFDocument>(Services);
     EXPECT_EQ(d->LoadFromString(Text, u""), velmo::lrOkay);
     return d;
 }

@@ -15,6 +15,7 @@
 #include "fonts/Font.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -60,8 +61,7 @@ std::string FontFile() {
 }
 
 std::unique_ptr<TPDFDocument> Load(const std::string& Text) {
-    InstallFontServices();
-    return vpltest::LoadText(Text);
+    return vpltest::LoadText(Text, vpltest::EngineServices());
 }
 
 TPDFDictionary* Dict(TPDFDocument& D, int32_t Num) {
@@ -78,8 +78,7 @@ std::string Entry(TPDFDictionary* D, std::string_view Key) {
 }
 
 TEST(DocumentFontList, NewFontsAreNamedAndKept) {
-    InstallFontServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     Doc.CreateBlank();
     TPDFFontBase* F = Doc.NewStdFont(sfTimesBold);
     ASSERT_NE(F, nullptr);
@@ -108,8 +107,7 @@ TEST(DocumentFontList, NewFontsAreNamedAndKept) {
 }
 
 TEST(DocumentFontList, StandardFontOfTheForm) {
-    InstallFontServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     Doc.CreateBlank();
     struct TCase {
         int32_t Id;
@@ -234,8 +232,7 @@ public:
 };
 
 TEST(DocumentFontList, HTMLFonts) {
-    InstallFontServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     Doc.CreateBlank();
     EXPECT_EQ(Doc.GetHTMLFont(0), nullptr);
     EXPECT_EQ(Doc.GetHTMLFont(5), nullptr);
@@ -264,7 +261,7 @@ TEST(DocumentFontList, HTMLFonts) {
     EXPECT_EQ(Rec->Tags[0], (TStringPair{"mytag", "b"}));
 
     // A new document gets the four Helvetica fonts when it has none.
-    TPDFDocument Fresh;
+    TPDFDocument Fresh{vpltest::EngineServices()};
     Fresh.CreateBlank();
     Fresh.AddDefaultHTMLFonts();
     const char* Bases[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",

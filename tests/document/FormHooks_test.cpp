@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/FormBase.h"
+#include "tests/support/EngineServices.h"
 #include "fonts/Font.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
@@ -38,15 +40,16 @@ public:
 
 // A one-page document whose catalog (object 1) holds CatalogEntries, with
 // the objects Extra numbered from 4.
-std::unique_ptr<TPDFDocument> FormDoc(const std::string& CatalogEntries,
-                                      const std::vector<std::string>& Extra = {}) {
+std::unique_ptr<TPDFDocument> LoadFormDoc(const TPDFEngineServices* Services,
+                                          const std::string& CatalogEntries,
+                                          const std::vector<std::string>& Extra) {
     PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R " + CatalogEntries + " >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
     for (size_t I = 0; I < Extra.size(); ++I) b.Obj(int(4 + I), Extra[I]);
     b.StartXRef(b.Table("/Root 1 0 R"));
-    return LoadText(b.data);
+    return LoadText(b.data, Services);
 }
 
 TPDFDictionary* FormObjDict(TPDFDocument& D, int32_t ObjNum) {
@@ -59,16 +62,18 @@ std::string FormEntryText(TPDFDictionary* D, std::string_view Key) {
     return V ? V->Output() : "(none)";
 }
 
-// Installs the recording form for one test and puts the previous factory
-// back afterwards.
+// The test's documents make the recording form.
 class FormHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        Saved = FormFactory();
-        FormFactory() = [this] { return std::make_unique<TRecordingForm>(Log); };
+        Services.NewForm = [this] { return std::make_unique<TRecordingForm>(Log); };
     }
-    void TearDown() override { FormFactory() = Saved; }
-    TPDFFormFactory Saved;
+    // A one-page document (see LoadFormDoc) made with the test's services.
+    std::unique_ptr<TPDFDocument> FormDoc(const std::string& CatalogEntries,
+                                          const std::vector<std::string>& Extra = {}) {
+        return LoadFormDoc(&Services, CatalogEntries, Extra);
+    }
+    TPDFEngineServices Services;
     TFormLog Log;
 };
 
@@ -267,7 +272,7 @@ TEST_F(FormHooks, BaseLoadTakesItsEntries) {
 }
 
 TEST_F(FormHooks, BaseAddFontFillsTheFormFonts) {
-    InstallFontServices();
+    Services.NewFont = vpltest::EngineServices()->NewFont;
     struct TCase {
         const char* Form;
         const char* FontDict;  // the form's font dictionary after adding Helv and Cour

@@ -71,14 +71,12 @@ public:
     RenderLog* Log;
 };
 
-// A document of Pages pages; the fake renderer is installed for the
-// fixture's life and the factories are put back afterwards.
+// A document of Pages pages, made with services whose renderer is the fake
+// one.
 class PageRenderEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        Saved = PageServiceFactories();
-        SavedHooks = PageWriterHooks();
-        PageServiceFactories().NewRenderer = [this](TPDFFontCollectionBase* Fonts) {
+        Services.NewRenderer = [this](TPDFFontCollectionBase* Fonts) {
             return std::make_unique<FakeRenderer>(Fonts, &Log);
         };
         Dir = std::filesystem::temp_directory_path() /
@@ -88,8 +86,6 @@ protected:
         std::filesystem::create_directories(Dir);
     }
     void TearDown() override {
-        PageServiceFactories() = Saved;
-        PageWriterHooks() = SavedHooks;
         std::filesystem::remove_all(Dir);
     }
     void Load(int Pages, const std::string& Contents = "") {
@@ -102,7 +98,7 @@ protected:
             b.Obj(10 + i,
                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + Contents + " >>");
         b.StartXRef(b.Table("/Root 1 0 R"));
-        Doc = LoadText(b.data);
+        Doc = LoadText(b.data, &Services);
         Tree = Doc->PageTree();
     }
     // Page numbers of the pages rendered, in order (0: no page).
@@ -129,8 +125,7 @@ protected:
                uint32_t(uint8_t(S[At + 2])) << 16 | uint32_t(uint8_t(S[At + 3])) << 24;
     }
 
-    TPDFPageServiceFactories Saved;
-    TPDFPageWriterHooks SavedHooks;
+    TPDFEngineServices Services;
     RenderLog Log;
     std::unique_ptr<TPDFDocument> Doc;
     TPDFPageTree* Tree = nullptr;
@@ -206,7 +201,7 @@ TEST_F(PageRenderEntry, UnknownOptionLeavesEmptyFilesAndHooksWrite) {
 
     // Installed writers get the bitmap, the quality and the rounded DPI.
     int quality = 0, dpi = 0;
-    PageWriterHooks().WriteJPEG = [&](const TBitmap& B, TStream& T, int32_t Q, int32_t D) {
+    Services.PageWriters.WriteJPEG = [&](const TBitmap& B, TStream& T, int32_t Q, int32_t D) {
         quality = Q;
         dpi = D;
         T.WriteBuffer("JPEG" + std::to_string(B.Width()));
@@ -395,7 +390,7 @@ TEST_F(PageRenderEntry, DeviceContextClipAndKeptRenderer) {
 }
 
 TEST_F(PageRenderEntry, WithoutAnInstalledRendererNothingIsDrawn) {
-    PageServiceFactories().NewRenderer = nullptr;
+    Services.NewRenderer = nullptr;
     Load(1);
     TMemoryStream s;
     ASSERT_TRUE(Tree->RenderPageToStream(72, 1, 5, 0, nullptr, s, Error, 2, NoOCG));
@@ -428,7 +423,7 @@ TEST_F(PageRenderEntry, TextEntryPointsAgainstTheTextServices) {
     Tree->SetContent("S");
     Tree->SetLayer(1);
     std::string seen;
-    PageServiceFactories().NewExtractor = [&](TPDFDictionary*, TPDFFontCollectionBase*) {
+    Services.NewExtractor = [&](TPDFDictionary*, TPDFFontCollectionBase*) {
         struct Recorder : TPDFExtractorBase {
             std::string* Seen;
             std::u16string ExtractTextW(std::string_view S, int32_t Options) override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/EngineServices.h"
 #include "document/TableBase.h"
 
 namespace velmo {
@@ -43,20 +44,17 @@ public:
     std::vector<TCall> Calls;
 };
 
-// Installs a factory of fake tables for one test and puts the previous
-// factory back afterwards.
+// Services whose table factory makes fake tables, for the test's documents.
 class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
-        Saved = TableFactory();
-        TableFactory() = [this](int32_t R, int32_t C) -> std::unique_ptr<TPDFTableBase> {
+        Services.NewTable = [this](int32_t R, int32_t C) -> std::unique_ptr<TPDFTableBase> {
             ++Asked;
             return std::make_unique<TFakeTable>(Log, R, C);
         };
     }
-    void TearDown() override { TableFactory() = Saved; }
 
-    TPDFTableFactory Saved;
+    TPDFEngineServices Services;
     TTableLog Log;
     int32_t Asked = 0;
 };
@@ -76,7 +74,7 @@ TEST_F(Tables, SizesAcceptedAndRefused) {
         {65536, 65536, false},  {INT32_MAX, INT32_MAX, false},
         {INT32_MAX, 1, false},
     };
-    TPDFDocument Doc;
+    TPDFDocument Doc(&Services);
     size_t Kept = 0;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Rows) + " x " + std::to_string(C.Columns));
@@ -114,8 +112,8 @@ TEST_F(Tables, RefusedOrFailedAllocationGivesNoTable) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TableFactory() = C.Factory;
-        TPDFDocument Doc;
+        Services.NewTable = C.Factory;
+        TPDFDocument Doc(&Services);
         TPDFTableBase* T = nullptr;
         EXPECT_NO_THROW(T = Doc.CreateTable(10, 10));
         EXPECT_EQ(T, nullptr);
@@ -125,7 +123,7 @@ TEST_F(Tables, RefusedOrFailedAllocationGivesNoTable) {
 }
 
 TEST_F(Tables, FindTableKnowsOnlyItsOwnTables) {
-    TPDFDocument Doc, Other;
+    TPDFDocument Doc(&Services), Other(&Services);
     TPDFTableBase* A = Doc.CreateTable(2, 2);
     TPDFTableBase* B = Doc.CreateTable(3, 1);
     TPDFTableBase* Foreign = Other.CreateTable(2, 2);
@@ -141,7 +139,7 @@ TEST_F(Tables, FindTableKnowsOnlyItsOwnTables) {
 }
 
 TEST_F(Tables, DrawTableRowsHandsTheDocumentToTheTable) {
-    TPDFDocument Doc;
+    TPDFDocument Doc(&Services);
     auto* T = dynamic_cast<TFakeTable*>(Doc.CreateTable(5, 2));
     ASSERT_NE(T, nullptr);
     EXPECT_DOUBLE_EQ(Doc.DrawTableRows(T, 36, 800, 700, 2, 0), 350);
@@ -158,7 +156,7 @@ TEST_F(Tables, DrawTableRowsHandsTheDocumentToTheTable) {
 
 TEST_F(Tables, TablesLiveUntilTheDocumentIsFreed) {
     {
-        TPDFDocument Doc;
+        TPDFDocument Doc(&Services);
         Doc.CreateTable(1, 1);
         Doc.CreateTable(2, 2);
         // Clearing the document's objects keeps its tables.

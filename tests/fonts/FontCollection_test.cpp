@@ -10,6 +10,7 @@
 
 #include "core/Structure.h"
 #include "tests/core/CodecTestHelpers.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -357,14 +358,13 @@ TEST(CIDWidths, FirstWidthOfACIDAndFirstDefaultWin) {
     EXPECT_EQ(w.Width(26), std::nullopt);
 }
 
-TEST(FontCollection, InstalledThroughThePageServices) {
-    const TPDFPageServiceFactories saved = PageServiceFactories();
-    PageServiceFactories().NewFontCollection = nullptr;
-    EXPECT_EQ(dynamic_cast<TPDFFontCollection*>(NewPageFontCollection().get()), nullptr);
-    InstallFontCollectionServices();
-    auto col = NewPageFontCollection();
+TEST(FontCollection, MadeThroughTheEngineServices) {
+    std::unique_ptr<TPDFEngineServices> services = vpltest::MakeEngineServices();
+    services->NewFontCollection = nullptr;
+    EXPECT_EQ(dynamic_cast<TPDFFontCollection*>(NewPageFontCollection(services.get()).get()),
+              nullptr);
+    auto col = NewPageFontCollection(vpltest::EngineServices());
     EXPECT_NE(dynamic_cast<TPDFFontCollection*>(col.get()), nullptr);
-    PageServiceFactories() = saved;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "tests/fonts/CorpusFontFiles.h"
 #include "tests/fonts/FreeTypeHandles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -130,7 +131,7 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
                      const std::string& Where, TStreamFontCounts& N, std::string& Notes) {
     // The constructor sees every program, whatever FreeType makes of it: a
     // crash or hang on any of them fails the test.
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     TStringStream In(Data);
     TPDFFontBase* Made = nullptr;
     std::string Raised;
@@ -271,10 +272,9 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
 // Child side: every program of one file. The report's first line holds the
 // counts.
 int CheckStreamFontsFile(const std::filesystem::path& File, std::string& Report) {
-    InstallFontServices();
     TStreamFontCounts N;
     std::string Notes;
-    TPDFDocument D;
+    TPDFDocument D{vpltest::EngineServices()};
     if (const TVPLLoadResult R = D.LoadFromFile(File.u16string(), u""); R != lrOkay) {
         Notes = std::string("skip ") +
                 (R == lrWrongPassword ? "the file needs a user password"

@@ -8,6 +8,7 @@
 #include "document/PageServices.h"
 #include "forms/ContentTokenizer.h"
 #include "forms/StackBalancer.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -100,7 +101,7 @@ TEST(ContentStreams, BalancerCounts) {
 }
 
 TEST(ContentStreams, BalancerIsInstalledForTheLayersBelow) {
-    std::unique_ptr<TPDFContentStreamStackBalancerBase> B = NewPageStackBalancer();
+    std::unique_ptr<TPDFContentStreamStackBalancerBase> B = NewPageStackBalancer(vpltest::EngineServices());
     B->Process("Q q q (x)Q");
     EXPECT_EQ(B->FSaveStateCount, 2);
     EXPECT_EQ(B->FRestoreStateCount, 2);

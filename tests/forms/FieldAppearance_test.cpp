@@ -93,7 +93,6 @@ struct AppDoc : FormDoc {
     static std::vector<std::pair<int, std::string>> WithField(
         const std::string& Field, std::vector<std::pair<int, std::string>> Extra) {
         // The document makes its standard fonts with the fonts library.
-        InstallFontServices();
         Extra.push_back({10, "<< /T (f) " + Field + " >>"});
         Extra.push_back(kHelv);
         return Extra;
@@ -507,7 +506,6 @@ TEST(FieldAppearance, NormalAppearanceOfWidgetKids) {
                       {11, "<< /Parent 10 0 R /Subtype /Widget /Rect [0 0 100 20] >>"},
                       {12, "<< /Parent 10 0 R /Subtype /Widget /Rect [0 50 80 70] >>"},
                       kHelv});
-    InstallFontServices();
     TPDFFieldBase* F = D.Form->GetField(0);
     ASSERT_EQ(F->KidCount(), 2);
     for (int32_t K = 1; K <= 2; ++K) {

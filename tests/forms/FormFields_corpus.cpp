@@ -29,6 +29,7 @@
 #include "tests/support/MiniJson.h"
 #include "tests/support/QpdfJson.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +177,7 @@ std::string QpdfKind(const QField& Q) {
 // "needapp" when qpdf says appearances are needed and "qpdf problem" for
 // each problem of qpdf's check that the source does not have.
 int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
-    velmo::TPDFDocument Doc;
+    velmo::TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != velmo::lrOkay) {
         Report = "load\n";
         return 0;

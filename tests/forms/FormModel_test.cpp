@@ -597,7 +597,6 @@ TEST(FormModel, CalcOrder) {
 
 TEST(FormModel, FontsOfTheForm) {
     // The document makes its standard fonts with the fonts library.
-    InstallFontServices();
     FormDoc D("/Fields [] /DR << /Font << /F1 20 0 R /F2 << /BaseFont /Times-Roman >> >> >>",
               {{20, "<< /Type /Font /BaseFont /Helvetica >>"}});
     EXPECT_EQ(D.Form->GetFontCount(), 2);

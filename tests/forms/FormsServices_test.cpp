@@ -5,12 +5,13 @@
 
 #include <memory>
 
-#include "document/StampHook.h"
+#include "document/EngineServices.h"
 #include "forms/Annots.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
 #include "render/Renderer.h"
 #include "render/TextFunnelBase.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -21,13 +22,14 @@ TEST(FormsServices, ProgramsOfTheLibraryInterfaceHaveThemFromStartUp) {
 
     const std::string Sold = GetStampAppearanceContent("Sold");
     ASSERT_FALSE(Sold.empty());
-    ASSERT_TRUE(StampAppearanceSource());
-    EXPECT_EQ(StampAppearanceSource()("Sold"), Sold);
+    const TPDFEngineServices* Services = vpltest::EngineServices();
+    ASSERT_TRUE(Services->StampAppearance);
+    EXPECT_EQ(Services->StampAppearance("Sold"), Sold);
     ASSERT_TRUE(StampPictureSource());
     EXPECT_EQ(StampPictureSource()("Sold"), Sold);
 
-    // The page's annotation list, made by the page services' factory.
-    EXPECT_NE(dynamic_cast<TPDFAnnots*>(NewPageAnnots().get()), nullptr);
+    // The page's annotation list, made by the engine services' factory.
+    EXPECT_NE(dynamic_cast<TPDFAnnots*>(NewPageAnnots(Services).get()), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "forms/TextList.h"
 #include "render/Renderer.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
+#include "fonts/Type1Decoder.h"
 
 namespace velmo {
 namespace {
@@ -535,15 +537,15 @@ std::unique_ptr<TPDFDocument> TextPage() {
     B.Stream(4, "", Content);
     B.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    auto Doc = std::make_unique<TPDFDocument>();
+    auto Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
     EXPECT_EQ(Doc->LoadFromString(B.data, u""), lrOkay);
     return Doc;
 }
 
 TEST(FunnelOutput, RendererAndPageTreeHandOutTheFunnelOutputs) {
-    // The page tree makes its renderers through the renderer library's
-    // factories, which the library interface installs when it starts.
-    static const bool Installed = (InstallRendererServices(), true);
+    // The page tree makes its renderers through the document's services;
+    // embedded Type 1 programs load through the fonts' loader.
+    static const bool Installed = (InstallType1ProgramLoader(), true);
     ASSERT_TRUE(Installed);
     std::unique_ptr<TPDFDocument> Doc = TextPage();
     TPDFPageTree* Tree = Doc->PageTree();

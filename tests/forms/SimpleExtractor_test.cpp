@@ -17,7 +17,9 @@
 #include "forms/ContentTokenizer.h"
 #include "forms/TextExtractor.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/support/EngineServices.h"
 #include "tests/document/PdfBuilder.h"
+#include "fonts/Type1Decoder.h"
 
 namespace velmo {
 namespace {
@@ -66,7 +68,7 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 46 /LastChar 57 "
           "/Widths [278 278 556 556 556 556 556 556 556 556 556 556] >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    return vpltest::LoadText(B.data);
+    return vpltest::LoadText(B.data, vpltest::EngineServices());
 }
 
 class SimpleExtractor : public ::testing::Test {
@@ -254,7 +256,7 @@ protected:
         B.Obj(23, "<< /Type /OCMD /OCGs [21 0 R] /P /AllOn >>");
         B.Obj(24, "<< /Type /OCMD /OCGs [20 0 R] /VE [/Not 20 0 R] >>");
         B.StartXRef(B.Table("/Root 1 0 R"));
-        Doc = vpltest::LoadText(B.data);
+        Doc = vpltest::LoadText(B.data, vpltest::EngineServices());
         ASSERT_NE(Doc->PageTree(), nullptr);
         Resources = Doc->PageTree()->Resources();
         ASSERT_NE(Resources, nullptr);
@@ -382,9 +384,9 @@ TEST(SimpleExtractorCleanUp, OnePassGivesWhatRepeatingTheRulesGives) {
 }
 
 TEST(SimpleExtractorPageTree, TextOptionsThroughTheInstalledExtractor) {
-    // Pages get font collections that analyse fonts once the library
-    // object has installed them; a document used directly needs this.
-    InstallFontCollectionServices();
+    // Pages get font collections that analyse fonts from the document's
+    // services; embedded Type 1 programs load through the fonts' loader.
+    InstallType1ProgramLoader();
     std::unique_ptr<TPDFDocument> Doc =
         TextDocument("BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET");
     TPDFPageTree* Tree = Doc->PageTree();

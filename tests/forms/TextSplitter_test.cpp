@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
+#include "tests/support/EngineServices.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
 
@@ -85,7 +86,7 @@ TEST(TextSplitter, PageTreeSplitsThePageIntoTwoLayers) {
     B.Stream(4, "", "BT /F1 12 Tf (Hi) Tj ET 0 0 m 10 10 l S");
     B.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    std::unique_ptr<TPDFDocument> Doc = vpltest::LoadText(B.data);
+    std::unique_ptr<TPDFDocument> Doc = vpltest::LoadText(B.data, vpltest::EngineServices());
     TPDFPageTree* Tree = Doc->PageTree();
     ASSERT_NE(Tree, nullptr);
     Tree->SplitPageText(0);

@@ -15,6 +15,7 @@
 #include "forms/Form.h"
 #include "platform/xml/XMLDocument.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -85,7 +86,7 @@ struct XFADoc {
     XFADoc(Layout L, const std::string& Version) : XFADoc(Build(L, Version)) {}
 
     void Load(const std::string& Pdf) {
-        Doc = std::make_unique<TPDFDocument>();
+        Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
         ASSERT_EQ(Doc->LoadFromString(Pdf, u""), lrOkay);
         ASSERT_TRUE(Doc->HasFormData());
         Form = dynamic_cast<TPDFForm*>(Doc->AcroForm());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "codecs/CodecServices.h"
+#include "render/ImageDrawing.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
 #include "platform/files/Stream.h"
@@ -27,7 +27,7 @@ constexpr const char* kEPSResources =
 }  // namespace
 
 void EPSExport(std::string_view Data) {
-    static const bool Installed = (InstallCodecServices(), true);
+    static const bool Installed = (InstallType3InlineImageParser(), true);
     (void)Installed;
     TPDFStructure S;
     auto* Page = S.NewDictionary();

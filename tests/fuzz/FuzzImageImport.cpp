@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/CodecServices.h"
+#include "api/EngineServices.h"
+#include "render/ImageDrawing.h"
 #include "codecs/TIFFReader.h"
 #include "content/Image.h"
 #include "core/Structure.h"
@@ -64,8 +65,8 @@ bool WithinPixelCap(std::string_view Data) {
 }  // namespace
 
 void ImageImport(std::string_view Data) {
-    static const bool Installed = (InstallCodecServices(), true);
-    (void)Installed;
+    static const std::unique_ptr<TPDFEngineServices> Services =
+        (InstallType3InlineImageParser(), MakeEngineServices());
     if (!WithinPixelCap(Data)) return;
     for (const int32_t Options : {0, 1, 3}) {
         TPDFStructure S;
@@ -77,6 +78,7 @@ void ImageImport(std::string_view Data) {
             Obj->Own(ObjNum, 0);
         };
         TPDFImage Image(&S, "VelmoPDFIm00000001", nullptr);
+        Image.FServices = Services.get();
         TStringStream In{std::string(Data)};
         try {
             Image.NewImageFromStream(In, Options);

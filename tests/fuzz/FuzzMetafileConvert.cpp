@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/CodecServices.h"
+#include "api/EngineServices.h"
+#include "render/ImageDrawing.h"
 #include "content/Image.h"
 #include "core/Structure.h"
 #include "fonts/Font.h"
+#include "fonts/Type1Decoder.h"
 #include "platform/metafile/MetafileReader.h"
 #include "render/Renderer.h"
 #include "tests/api/MetafileContentChecks.h"
@@ -37,9 +39,9 @@ bool IsForm(TPDFStream* S) {
 }  // namespace
 
 void MetafileConvert(std::string_view Data) {
-    static const bool Installed = (InstallCodecServices(), InstallRendererServices(),
-                                   InstallFontServices(), true);
-    (void)Installed;
+    static const std::unique_ptr<TPDFEngineServices> Services =
+        (InstallType3InlineImageParser(), InstallType1ProgramLoader(),
+         MakeEngineServices());
     const TPDFImageType Kind = DetectImageType(Data);
     if (Kind != itEMF && Kind != itWMF) return;
     metafile::TMetafileInfo Info;
@@ -59,6 +61,7 @@ void MetafileConvert(std::string_view Data) {
     std::vector<TObject*> Fonts;
     {
         TPDFImage Image(&S, "VelmoPDFIm00000001", &Fonts);
+        Image.FServices = Services.get();
         TStringStream In{std::string(Data)};
         bool Built = false;
         try {

@@ -17,6 +17,7 @@
 #include "tests/render/EPSTestKit.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ TEST(corpus, eps_pages) {
         const fs::path Eps = Dir / ("page-" + std::to_string(I) + ".eps");
         const vpltest::ChildResult Child = vpltest::RunIsolated(
             [&](std::string& Report) {
-                velmo::TPDFDocument Doc;
+                velmo::TPDFDocument Doc{vpltest::EngineServices()};
                 if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay ||
                     Doc.PageCount() < 1) {
                     Report = "not loaded";

@@ -10,6 +10,7 @@
 #include "tests/render/EPSTestKit.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(oracle, eps_ghostscript) {
         const auto Pdf = Dir / (std::string(P.name) + ".pdf");
         const auto Eps = Dir / (std::string(P.name) + ".eps");
         vpltest::WriteFile(Pdf, vpltest::OnePagePdf(P.pageKeys, P.resources, P.content, P.objects));
-        velmo::TPDFDocument Doc;
+        velmo::TPDFDocument Doc{vpltest::EngineServices()};
         ASSERT_EQ(Doc.LoadFromFile(Pdf.u16string(), u""), velmo::lrOkay);
         std::string Error;
         ASSERT_TRUE(vpltest::WritePageEPS(Doc, 1, Eps, Error)) << Error;

@@ -21,6 +21,7 @@
 #include "tests/render/FaultClassFixtures.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -523,7 +524,7 @@ bool DrawThroughCairo(const std::string& Pdf, vpltest::TRgbRaster& Out, std::str
     vpltest::TempDir Dir;
     const auto File = Dir / "page.pdf";
     vpltest::WriteFile(File, Pdf);
-    velmo::TPDFDocument Doc;
+    velmo::TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay) {
         Error = "does not load";
         return false;

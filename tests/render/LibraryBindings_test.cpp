@@ -26,6 +26,7 @@
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/render/KPLRRecorder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -503,10 +504,10 @@ std::string RenderThroughLibrary(const std::vector<std::string>& Objects,
     vpltest::TempDir Tmp;
     const auto File = Tmp / std::string("page.pdf");
     vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     EXPECT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     TPDFPageTree* Tree = Doc.PageTree();
-    auto R = NewPageRenderer(Tree->RRenderFontCol());
+    auto R = NewPageRenderer(Doc.Services(), Tree->RRenderFontCol());
     std::vector<uint8_t> Buffer(100 * 100 * 3, 0xAB);
     R->FDPI = 72;
     R->FDestination = rdKPLRMemory;
@@ -655,10 +656,10 @@ TEST(RendererLibrary, TilingCellsAndTheirCap) {
         vpltest::TempDir Tmp;
         const auto File = Tmp / std::string("tile.pdf");
         vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));
-        TPDFDocument Doc;
+        TPDFDocument Doc{vpltest::EngineServices()};
         ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
         TPDFPageTree* Tree = Doc.PageTree();
-        auto Base = NewPageRenderer(Tree->RRenderFontCol());
+        auto Base = NewPageRenderer(Doc.Services(), Tree->RRenderFontCol());
         auto* R = dynamic_cast<TPDFRenderer*>(Base.get());
         ASSERT_NE(R, nullptr);
         TVPLPattern Cell = Digest;

@@ -26,6 +26,7 @@
 #include "tests/support/RenderSupport.h"
 #include "tests/support/SharedRenderPass.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ constexpr TFormat kFormats[] = {{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}};
 int JudgeFile(const std::filesystem::path& File, const std::vector<int>& Pages,
               std::string& Report) {
     vpltest::InstallPageRenderServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay) return 0;
     for (const int Page : Pages) {
         vpltest::TRgbRaster Reference;

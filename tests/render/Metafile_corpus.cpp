@@ -15,6 +15,7 @@
 #include "tests/render/CorpusLimits.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr double kMetafileDPI = 72;
 // the file does not load: that is the loader's concern, reported apart).
 int WriteFirstPage(const std::filesystem::path& File, std::string& Report) {
     vpltest::InstallPageRenderServices();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay || Doc.PageCount() < 1) {
         Report = "unloadable";
         return 0;

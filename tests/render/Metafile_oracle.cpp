@@ -21,6 +21,7 @@
 #include "tests/render/FaultClassFixtures.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(oracle, metafile_pages) {
     vpltest::TempDir Dir;
     const fs::path File = Dir.path() / "fixture.pdf";
     std::ofstream(File, std::ios::binary) << FixturePdf();
-    TPDFDocument Doc;
+    TPDFDocument Doc{vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     struct TWritten {
         fs::path Path;

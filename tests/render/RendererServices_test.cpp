@@ -1,39 +1,34 @@
-// Installing the renderer also gives pages collections that analyse fonts.
+// The renderer's services also give pages collections that analyse fonts.
 #include <gtest/gtest.h>
 
+#include "document/EngineServices.h"
 #include "document/PageServices.h"
 #include "document/PatternBase.h"
 #include "fonts/FontCollection.h"
 #include "render/MetafilePattern.h"
 #include "render/Renderer.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
 
 TEST(RendererServices, PagesGetRenderersAndFontCollections) {
-    const TPDFPageServiceFactories saved = PageServiceFactories();
-    PageServiceFactories().NewRenderer = nullptr;
-    PageServiceFactories().NewFontCollection = nullptr;
-    InstallRendererServices();
-    auto fonts = NewPageFontCollection();
+    const std::unique_ptr<TPDFEngineServices> services = vpltest::MakeEngineServices();
+    auto fonts = NewPageFontCollection(services.get());
     EXPECT_NE(dynamic_cast<TPDFFontCollection*>(fonts.get()), nullptr);
-    auto renderer = NewPageRenderer(fonts.get());
+    auto renderer = NewPageRenderer(services.get(), fonts.get());
     EXPECT_NE(dynamic_cast<TPDFRenderer*>(renderer.get()), nullptr);
     EXPECT_EQ(renderer->FFontCol, fonts.get());
     renderer.reset();
-    PageServiceFactories() = saved;
 }
 
 TEST(RendererServices, MetafileBrushesBecomeRendererPatterns) {
-    const TPDFPatternFactory saved = PatternFactory();
-    PatternFactory() = nullptr;
-    InstallRendererServices();
-    ASSERT_TRUE(PatternFactory());
+    const std::unique_ptr<TPDFEngineServices> services = vpltest::MakeEngineServices();
+    ASSERT_TRUE(services->NewPattern);
     TPDFStructure s;
-    auto pattern = PatternFactory()(&s, "VPLP7");
+    auto pattern = NewPatternObject(services.get(), &s, "VPLP7");
     ASSERT_NE(dynamic_cast<TPDFPattern*>(pattern.get()), nullptr);
     EXPECT_EQ(pattern->Name(), "VPLP7");
-    PatternFactory() = saved;
 }
 
 TEST(RendererServices, RenderTellsTheFontsAboutThePass) {

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "codecs/CodecServices.h"
+#include "render/ImageDrawing.h"
 #include "document/Document.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
+#include "fonts/Type1Decoder.h"
 #include "platform/gdi/Bitmap.h"
 #include "render/Renderer.h"
+#include "tests/support/EngineServices.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,11 +49,11 @@ std::string OnePagePdf(const std::string& PageKeys, const std::string& Resources
 }
 
 bool RenderPageToRaster(const std::filesystem::path& File, int Page, double DPI, TRgbRaster& Out,
-                        std::string& Error) {
+                        std::string& Error, const velmo::TPDFEngineServices* Services) {
     Out = TRgbRaster();
     Error.clear();
     try {
-        velmo::TPDFDocument doc;
+        velmo::TPDFDocument doc(Services ? Services : EngineServices());
         const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
         if (loaded != velmo::lrOkay) {
             Error = loaded == velmo::lrWrongPassword ? "needs a password" : "does not load";
@@ -65,7 +67,7 @@ bool RenderPageToRaster(const std::filesystem::path& File, int Page, double DPI,
             return false;
         }
         std::unique_ptr<velmo::TPDFRendererBase> renderer =
-            velmo::NewPageRenderer(tree->RRenderFontCol());
+            velmo::NewPageRenderer(doc.Services(), tree->RRenderFontCol());
         renderer->FDPI = DPI;
         // Groups the default configuration turns off stay hidden, as in the
         // page-file entry points, so every render of a page agrees.
@@ -121,7 +123,7 @@ bool RenderLoadedPageToPng(velmo::TPDFDocument& Doc, int Page, int DPI, TRgbRast
 
 bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, TRgbRaster& Out,
                          std::string& Error) {
-    velmo::TPDFDocument doc;
+    velmo::TPDFDocument doc{EngineServices()};
     const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
     if (loaded != velmo::lrOkay) {
         Out = TRgbRaster();
@@ -132,8 +134,8 @@ bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, T
 }
 
 void InstallPageRenderServices() {
-    velmo::InstallRendererServices();
-    velmo::InstallCodecServices();
+    velmo::InstallType1ProgramLoader();
+    velmo::InstallType3InlineImageParser();
 }
 
 }  // namespace vpltest

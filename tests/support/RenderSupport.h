@@ -18,6 +18,7 @@
 namespace velmo {
 class TBitmap;
 class TPDFDocument;
+struct TPDFEngineServices;
 }  // namespace velmo
 
 namespace vpltest {
@@ -184,15 +185,16 @@ std::string OnePagePdf(const std::string& PageKeys, const std::string& Resources
                        const std::string& CatalogKeys = "");
 
 // Our render of a page (1-based) as a 24-bit raster: the document is loaded
-// (empty password), the page's renderer made by the installed factory draws
-// it to a bitmap (rdBitmap) at DPI over the page tree's render fonts. A
-// test installs the renderer library's services first; without them the
-// render fails with the base renderer's text. True whenever a raster came
-// out; Error then holds what the renderer reported (empty after a clean
-// render). False with the reason when the file does not load, the page does
-// not exist or nothing was drawn.
+// (empty password) with Services (nil: the shared full set,
+// EngineServices()), the page's renderer made by their renderer factory draws
+// it to a bitmap (rdBitmap) at DPI over the page tree's render fonts; without
+// that factory the render fails with the base renderer's text. True whenever
+// a raster came out; Error then holds what the renderer reported (empty
+// after a clean render). False with the reason when the file does not load,
+// the page does not exist or nothing was drawn.
 bool RenderPageToRaster(const std::filesystem::path& File, int Page, double DPI, TRgbRaster& Out,
-                        std::string& Error);
+                        std::string& Error,
+                        const velmo::TPDFEngineServices* Services = nullptr);
 
 // The page raster every render test compares: page Page (1-based) of Doc
 // drawn through the page tree's file entry point (PNG) at DPI with the
@@ -207,10 +209,12 @@ bool RenderLoadedPageToPng(velmo::TPDFDocument& Doc, int Page, int DPI, TRgbRast
 bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, TRgbRaster& Out,
                          std::string& Error);
 
-// Installs the services every cached raster is drawn with: the renderer
-// library's and the image codecs' (without the latter image XObjects and
-// inline images are not drawn). TRenderCache::Ours installs them before it
-// renders, so a cached page is the same whichever test process drew it.
+// Installs the process-wide hooks every cached raster is drawn with besides
+// the documents' engine services (EngineServices()): the image drawer and
+// the Type 3 inline-image reader of the image codecs (without them image
+// XObjects and inline images are not drawn) and the Type 1 program loader.
+// TRenderCache::Ours installs them before it renders, so a cached page is
+// the same whichever test process drew it.
 void InstallPageRenderServices();
 
 // The identity of the engine build the rasters come from:

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "document/PageServices.h"
+#include "tests/support/EngineServices.h"
 #include "platform/gdi/Bitmap.h"
 #include "tests/support/SharedRenderPass.h"
 
@@ -863,10 +864,10 @@ TEST(RenderPageRaster, RendersThePageAskedThroughTheInstalledRenderer) {
     std::string error;
 
     // Without the renderer library the base renderer draws nothing.
-    auto& factory = velmo::PageServiceFactories().NewRenderer;
-    const auto saved = factory;
+    std::unique_ptr<velmo::TPDFEngineServices> services = MakeEngineServices();
+    auto& factory = services->NewRenderer;
     factory = nullptr;
-    EXPECT_FALSE(RenderPageToRaster(dir / "two.pdf", 1, 72, raster, error));
+    EXPECT_FALSE(RenderPageToRaster(dir / "two.pdf", 1, 72, raster, error, services.get()));
     EXPECT_EQ(error, "No renderer installed");
     EXPECT_TRUE(raster.Empty());
 
@@ -874,26 +875,25 @@ TEST(RenderPageRaster, RendersThePageAskedThroughTheInstalledRenderer) {
         return std::make_unique<TSizeRenderer>(fonts);
     };
     // Pages are objects 3 and 5 of the file.
-    ASSERT_TRUE(RenderPageToRaster(dir / "two.pdf", 2, 72, raster, error)) << error;
+    ASSERT_TRUE(RenderPageToRaster(dir / "two.pdf", 2, 72, raster, error, services.get())) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(raster.width, 5);
     EXPECT_EQ(raster.height, 72);
     EXPECT_EQ(raster.Pixel(0, 0)[0], 255);  // $000000FF is red
     EXPECT_EQ(raster.Pixel(0, 0)[2], 0);
-    ASSERT_TRUE(RenderPageToRaster(dir / "two.pdf", 1, 150, raster, error));
+    ASSERT_TRUE(RenderPageToRaster(dir / "two.pdf", 1, 150, raster, error, services.get()));
     EXPECT_EQ(raster.width, 3);
     EXPECT_EQ(error, "drawn with a warning");  // a raster with the renderer's text
 
     for (int page : {0, 3}) {
-        EXPECT_FALSE(RenderPageToRaster(dir / "two.pdf", page, 72, raster, error));
+        EXPECT_FALSE(RenderPageToRaster(dir / "two.pdf", page, 72, raster, error, services.get()));
         EXPECT_EQ(error, "no page " + std::to_string(page));
     }
-    EXPECT_FALSE(RenderPageToRaster(dir / "missing.pdf", 1, 72, raster, error));
+    EXPECT_FALSE(RenderPageToRaster(dir / "missing.pdf", 1, 72, raster, error, services.get()));
     EXPECT_FALSE(error.empty());
     WriteFile(dir / "junk.pdf", "not a pdf at all");
-    EXPECT_FALSE(RenderPageToRaster(dir / "junk.pdf", 1, 72, raster, error));
+    EXPECT_FALSE(RenderPageToRaster(dir / "junk.pdf", 1, 72, raster, error, services.get()));
     EXPECT_FALSE(error.empty());
-    factory = saved;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "document/PageServices.h"
-#include "forms/FormsServices.h"
+#include "api/EngineServices.h"
 #include "forms/StackBalancer.h"
 #include "tests/fuzz/FuzzTargets.h"
 
@@ -15,8 +15,7 @@ namespace velmo::fuzz {
 namespace {
 
 void ContentBalancer(std::string_view Data) {
-    static const bool ServicesInstalled = (InstallFormsServices(), true);
-    (void)ServicesInstalled;
+    static const std::unique_ptr<TPDFEngineServices> Services = MakeEngineServices();
     TPDFContentStreamStackBalancer B(0);
     const char* Next = Data.data();
     const char* End = Data.data() + Data.size();
@@ -42,7 +41,7 @@ void ContentBalancer(std::string_view Data) {
         B.GetBalancingPrefix().size() != static_cast<size_t>(2 * B.FUnmatchedRestoreCount))
         std::abort();
 
-    std::unique_ptr<TPDFContentStreamStackBalancerBase> Installed = NewPageStackBalancer();
+    std::unique_ptr<TPDFContentStreamStackBalancerBase> Installed = NewPageStackBalancer(Services.get());
     Installed->Process(Data);
     if (Installed->GetBalancingSuffix() != B.GetBalancingSuffix() ||
         Installed->GetBalancingPrefix() != B.GetBalancingPrefix())

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/EngineServices.h"
 #include "core/StringList.h"
 #include "core/XForm.h"
 #include "document/Document.h"
@@ -73,10 +74,16 @@ std::string ResourceDocument() {
     return FixtureFile(Objects);
 }
 
+// Full engine services, made once.
+const TPDFEngineServices* Services() {
+    static const std::unique_ptr<TPDFEngineServices> S = MakeEngineServices();
+    return S.get();
+}
+
 // The page's resource dictionary, loaded once.
 TPDFDictionary* Resources() {
     static const std::unique_ptr<TPDFDocument> Doc = [] {
-        auto D = std::make_unique<TPDFDocument>();
+        auto D = std::make_unique<TPDFDocument>(Services());
         if (D->LoadFromString(ResourceDocument(), u"") != lrOkay) std::abort();
         return D;
     }();
@@ -114,7 +121,7 @@ void Extract(std::string_view Content) {
             std::abort();
         if (Options == 0) {
             TPDFFontCollection Others;
-            if (NewPageExtractor(Dict, &Others)->ExtractTextW(Content, 0) != T) std::abort();
+            if (NewPageExtractor(Services(), Dict, &Others)->ExtractTextW(Content, 0) != T) std::abort();
         }
     }
 
