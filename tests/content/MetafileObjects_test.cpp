@@ -640,6 +640,7 @@ TEST_F(MetafileObjects, ObjectRecordsKeepTheContentBalanced) {
                EmfRecord(34, TParams().I32(-1)), Delete(2), Delete(2), Select(2),
                EmfRecord(33, TParams())});
     TConverter T;
+    T.M.FServices = &Services;
     const std::string Content = T.Run(Emf, 120, 80);
     EXPECT_TRUE(BalancedQ(Content)) << Content;
     EXPECT_EQ(Content.find("nan"), std::string::npos);
