@@ -19,6 +19,7 @@
 #include "platform/metafile/MetafileRecords.h"
 #include "platform/metafile/MetafileReplay.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/support/EngineServices.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -172,7 +173,7 @@ std::string FilterOf(TObject* O) {
 
 TEST(oracle, metafile_raster_general_options) {
     TVelmoPDF Lib;  // the content writer's and the renderer's services
-    TPDFDocument Doc;
+    TPDFDocument Doc(vpltest::EngineServices());
     Doc.CreateBlank();
     const std::string Emf = PictureEmf();
     TBitmap Replay;
