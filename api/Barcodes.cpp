@@ -52,6 +52,15 @@ bool OptionsAccepted(int32_t Barcode, int32_t Options) {
 // digit count unchanged and an odd one with its check digit appended; the
 // drawing asks one parity by Options (Parity -1: either). ErrorCode gets
 // 302 or 303 for EAN-13 and is left alone otherwise.
+// Code 128 takes characters 32..126 only. The caller's text is checked as
+// given: the 8-bit form writes a character it has no byte for as "?",
+// which would pass and encode a character the caller never wrote.
+bool Code128Characters(const std::u16string& Text) {
+    for (char16_t C : Text)
+        if (C < 32 || C > 126) return false;
+    return true;
+}
+
 bool PrepareBarcodeText(int32_t Barcode, int32_t Parity, std::string& Text, int32_t& ErrorCode) {
     switch (Barcode) {
         case bkEAN13: {
@@ -135,6 +144,7 @@ int32_t TVelmoPDFImpl::DrawBarcode(double Left, double Top, double Width, double
             FLastErrorCode = 301;
             return 0;
         }
+        if (Barcode == bkCode128 && !Code128Characters(Text)) return 0;
         const int32_t Parity =
             Barcode == bkInterleaved2of5 ? (Options == 1 || Options == 3 ? 1 : 0) : -1;
         if (!PrepareBarcodeText(Barcode, Parity, Bytes, FLastErrorCode)) return 0;
@@ -150,6 +160,7 @@ int32_t TVelmoPDFImpl::DrawBarcode(double Left, double Top, double Width, double
 double TVelmoPDFImpl::GetBarcodeWidth(double NominalWidth, const std::u16string& Text,
                                   int32_t Barcode) {
     if (Barcode < bkCode39 || Barcode > bkInterleaved2of5) return 0.0;
+    if (Barcode == bkCode128 && !Code128Characters(Text)) return 0.0;
     std::string Bytes = WideToAnsi(Text);
     if (!PrepareBarcodeText(Barcode, -1, Bytes, FLastErrorCode)) return 0.0;
     // NominalWidth is in the caller's units, and so is the width.

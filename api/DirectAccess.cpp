@@ -634,7 +634,7 @@ int32_t TVelmoPDFImpl::DARenderPageToStream(int32_t FileHandle, int32_t PageRef,
     FLastRenderError.clear();
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
-    if (Page == nullptr) return 0;
+    if (Page == nullptr || !PageImageRequestValid(DPI * FRenderScale, Options)) return 0;
     TSmartPDFDocument& Doc = *F->Link->Doc();
     const TVPLOCGStateList OCG = Doc.GetViewOCGList();
     try {
@@ -662,7 +662,7 @@ int32_t TVelmoPDFImpl::DARenderPageToFile(int32_t FileHandle, int32_t PageRef, i
     FLastRenderError.clear();
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
-    if (Page == nullptr) return 0;
+    if (Page == nullptr || !PageImageRequestValid(DPI * FRenderScale, Options)) return 0;
     int32_t Result = 1;
     const filetools::TWriteOutcome Outcome =
         filetools::WriteThroughTemporary(FileName, [&](TStream& Out) {

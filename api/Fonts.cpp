@@ -14,12 +14,29 @@
 #include "fonts/Font.h"
 #include "fonts/TrueTypeFonts.h"
 #include "platform/files/Stream.h"
+#include "platform/fonts/FontCatalog.h"
 #include "platform/fonts/FontResources.h"
 #include "platform/text/AnsiCodePage.h"
 
 namespace velmo {
 
 namespace {
+
+// A font asked for by name is built only from an installed family: a name
+// fontconfig would merely substitute must not put another face into the
+// document under the name asked for. The name is read as the font object
+// reads it: the style suffix off, and for a TrueType font by name also the
+// code page in braces.
+bool NamedFamilyInstalled(const std::u16string& FontName, bool CodePageSuffix) {
+    std::string Face = WideToAnsi(FontName);
+    if (CodePageSuffix) {
+        Face = ParseTrueTypeFontName(Face).Face;
+    } else {
+        bool Bold = false, Italic = false;
+        CutStyleSuffix(Face, Bold, Italic);
+    }
+    return platform::FontFamilyInstalled(Face);
+}
 
 // Windows character set of each character set index 1 … 19.
 constexpr std::array<int32_t, 19> kCharsets = {0,   1,   2,   128, 129, 134, 136, 255, 130, 177,
@@ -76,6 +93,7 @@ int32_t TVelmoPDFImpl::AddStandardFont(int32_t StandardFontID) {
 }
 
 int32_t TVelmoPDFImpl::AddTrueTypeFont(const std::u16string& FontName, int32_t Embed) {
+    if (!NamedFamilyInstalled(FontName, true)) return 0;
     return RegisterNewFont(FSelDoc->NewTrueTypeFont(WideToAnsi(FontName), Embed == 1 || Embed == 2,
                                                     Embed == 2, FKernSupport != ksNoLoad));
 }
@@ -137,7 +155,7 @@ int32_t TVelmoPDFImpl::AddType1Font(const std::u16string& FileName) {
 
 int32_t TVelmoPDFImpl::AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
                                     const std::u16string& SubsetChars) {
-    if (CharsetIndex < 1 || CharsetIndex > 19) return 0;
+    if (CharsetIndex < 1 || CharsetIndex > 19 || !NamedFamilyInstalled(FontName, false)) return 0;
     // The distinct characters in order of first appearance, at most 255.
     std::u16string Chars;
     std::vector<bool> Seen(65536, false);
@@ -153,7 +171,7 @@ int32_t TVelmoPDFImpl::AddSubsettedFont(const std::u16string& FontName, int32_t 
 
 int32_t TVelmoPDFImpl::AddTrueTypeSubsettedFont(const std::u16string& FontName,
                                             const std::u16string& SubsetChars, int32_t Options) {
-    if (Options < 0 || Options > 5) return 0;
+    if (Options < 0 || Options > 5 || !NamedFamilyInstalled(FontName, false)) return 0;
     return RegisterNewFont(FSelDoc->NewSubsettedTrueTypeFont(
         FontName, SubsetChars.empty() ? std::u16string(u" ") : SubsetChars, Options));
 }

@@ -57,6 +57,10 @@ int32_t StoreFlag(bool& Field, int32_t Value) {
 
 }  // namespace
 
+bool PageImageRequestValid(double ScaledDPI, int32_t Format) {
+    return std::isfinite(ScaledDPI) && ScaledDPI > 0 && Format >= 0 && Format <= 10;
+}
+
 // ---------------------------------------------------------------------------
 // Page images
 
@@ -71,6 +75,7 @@ int32_t TVelmoPDFImpl::RenderDocumentToFile(double DPI, int32_t StartPage, int32
     const int32_t Count = Tree->PageCount();
     if (EndPage > Count) EndPage = Count;
     const double Scaled = DPI * FRenderScale;
+    if (!PageImageRequestValid(Scaled, Options)) return 0;
     const TVPLOCGStateList States = FSelDoc->GetViewOCGList();
     bool Done;
     if (FUseCairo)
@@ -92,6 +97,12 @@ int32_t TVelmoPDFImpl::RenderDocumentToFile(double DPI, int32_t StartPage, int32
 int32_t TVelmoPDFImpl::RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                                     const std::u16string& FileName) {
     FLastRenderError.clear();
+    // Refused before the file is made: no file is left for a page that
+    // cannot be drawn.
+    TPDFPageTree* Tree = FSelDoc->PageTree();
+    if (Tree == nullptr || Tree->PageCount() < 1 ||
+        !PageImageRequestValid(DPI * FRenderScale, Options))
+        return 0;
     std::unique_ptr<TVelmoPDFWideFileStream> File;
     try {
         File = CreateWideFileStream(FileName, 0xFF00);
@@ -107,8 +118,11 @@ int32_t TVelmoPDFImpl::RenderPageToStream(double DPI, int32_t Page, int32_t Opti
     if (Tree == nullptr) return 0;
     TKeepSelectedPage Keep(Tree);
     const int32_t Count = Tree->PageCount();
-    Page = std::clamp(Page, 1, std::max(Count, 1));
     const double Scaled = DPI * FRenderScale;
+    // A document without pages has no page to draw (a blank page of the
+    // default size would pass for one).
+    if (Count < 1 || !PageImageRequestValid(Scaled, Options)) return 0;
+    Page = std::clamp(Page, 1, Count);
     const TVPLOCGStateList States = FSelDoc->GetViewOCGList();
     // The metafile, EPS and canvas formats have no road through the
     // external renderer library.

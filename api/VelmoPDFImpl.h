@@ -84,6 +84,12 @@ bool FitImagePlacement(int32_t W, int32_t H, int32_t HDPI, int32_t VDPI, double 
                        double BoxW, double BoxH, int32_t HAlign, int32_t VAlign, int32_t Rotate,
                        TVPLImagePlacement& Out);
 
+// A page image can be made at this resolution (dots per inch after the
+// render scale: finite and above 0) in this format (0 BMP ... 10 CCITT
+// group 4 TIFF). Anything else is refused before a file is made, so a
+// request nobody can fill never reports success over an empty file.
+bool PageImageRequestValid(double ScaledDPI, int32_t Format);
+
 // Paper size by name (upper-case, optional "LANDSCAPE"), in points; False
 // when the name is not known.
 bool PaperSizeByName(const std::u16string& PaperName, double& Width, double& Height);

@@ -63,8 +63,13 @@ execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --libs ${VPL_ENGINE_PKG_REQUIRE
                 OUTPUT_VARIABLE _dep_libs OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(_dep_libs UNIX_COMMAND "${_dep_libs} ${VPL_ENGINE_LIBS_PRIVATE}")
-list(JOIN VPL_ENGINE_PKG_REQUIRES " " VPL_PC_REQUIRES_PRIVATE)
-set(VPL_PC_LIBS_PRIVATE "${VPL_ENGINE_LIBS_PRIVATE}")
+# A program linking the shared object needs nothing but it, so the
+# libraries below are no requirement of the pkg-config file (a requirement,
+# even a private one, must be installed with its -dev package for any
+# query, and adds its include folders to --cflags): a static link reads them
+# from Libs.private (--static), as they were found here.
+set(VPL_PC_LIBS_PRIVATE "${_dep_libs}")
+list(JOIN VPL_PC_LIBS_PRIVATE " " VPL_PC_LIBS_PRIVATE)
 list(JOIN _user_link_flags " " VPL_PC_USER_LINK_FLAGS)
 set(VPL_CMAKE_STATIC_DEPS "${_dep_libs}")
 set(VPL_CMAKE_LINK_OPTIONS "${_user_link_flags}")
@@ -79,7 +84,8 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/VelmoPDFConfigVersi
 
 # Components: "shared" (the shared object), "static" (the archive) and
 # "development" (headers, pkg-config file, CMake package); a plain install
-# puts all three.
+# puts all three (the conversion tool is a component of its own, "tool",
+# which a plain install leaves out).
 install(TARGETS velmopdf_shared
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT shared
                 NAMELINK_COMPONENT development)

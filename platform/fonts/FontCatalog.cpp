@@ -144,6 +144,42 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     return families;
 }
 
+namespace {
+
+// An installed face lists Family among its family names; the config lock is
+// held by the caller.
+bool FamilyListedLocked(FcConfig* Config, const std::string& Family) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(FcPatternCreate(),
+                                                                    &FcPatternDestroy);
+    if (!Pattern) return false;
+    FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
+        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+    if (!Objects) return false;
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
+        FcFontList(Config, Pattern.get(), Objects.get()), &FcFontSetDestroy);
+    return Set && Set->nfont > 0;
+}
+
+}  // namespace
+
+bool FontFamilyInstalled(std::string_view Family) {
+    if (Family.empty() || Family.find('\0') != std::string_view::npos) return false;
+    for (const std::string& Name : AddedFontFamilies(""))
+        if (SameFamily(Name, Family)) return true;
+    if (SameFamily(Family, kBuiltinSymbolFamily) && !BuiltinSymbolFontFile().empty()) return true;
+    std::lock_guard<std::mutex> Lock(ConfigMutex());
+    FcConfig* Config = CatalogConfig();
+    if (!Config) return false;
+    if (FamilyListedLocked(Config, std::string(Family))) return true;
+    for (const TFontAlias& Alias : FontAliases()) {
+        if (!SameFamily(Alias.Name, Family)) continue;
+        for (const std::string& Target : Alias.Targets)
+            if (FamilyListedLocked(Config, Target)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> EnumFontFullNames(int CharSet) {
     std::vector<std::string> names;
     const char* lang = CharsetLanguage(CharSet);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::platform {
@@ -37,6 +38,12 @@ const char* CharsetLanguage(int CharSet);
 // the built-in "Symbol". Empty for unmapped sets or when fontconfig cannot
 // be initialised.
 std::vector<std::string> EnumFontFamiliesByCharset(int CharSet);
+
+// Whether a font family of this name is installed: a face added for this
+// process, an installed face with the name among its family names (ASCII
+// case and blanks ignored), a built-in alias whose stand-in is installed, or
+// the built-in "Symbol". A name fontconfig would only substitute is not.
+bool FontFamilyInstalled(std::string_view Family);
 
 // The full names ("Family Style") of the installed faces of a character
 // set, each once, in fontconfig's order; a face without a full name gives

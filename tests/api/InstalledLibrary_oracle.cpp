@@ -92,8 +92,7 @@ std::string Fact(const std::string& Out, const std::string& Key) {
 }  // namespace
 
 TEST(oracle, installed_library) {
-    for (const char* Tool : {"pkg-config", "cmake", "pdftoppm", "readelf"})
-        VPL_REQUIRE_TOOL(Tool);
+    for (const char* Tool : {"pkg-config", "cmake", "pdftoppm", "readelf"}) VPL_REQUIRE_TOOL(Tool);
     vpltest::TempDir Tmp;
     const fs::path Build = VPL_BUILD_DIR;
     const fs::path Full = Tmp / "prefix";
@@ -159,6 +158,37 @@ TEST(oracle, installed_library) {
         }
     }
 
+    // The shared road asks pkg-config for nothing of the libraries below:
+    // with the prefix alone on its path (none of their -dev packages
+    // visible), it answers, and with the prefix's include folder only.
+    {
+        const std::string Pkg =
+            "PKG_CONFIG_LIBDIR=" + Quote(Full / "lib/pkgconfig") + " PKG_CONFIG_PATH= pkg-config ";
+        const auto Cflags = Shell(Pkg + "--cflags velmopdf");
+        ASSERT_EQ(Cflags.exitCode, 0) << Describe(Cflags);
+        std::istringstream Words(Cflags.out);
+        std::string Word;
+        while (Words >> Word) {
+            if (Word.rfind("-I", 0) != 0) continue;
+            EXPECT_EQ(fs::path(Word.substr(2)).lexically_normal(), Include.lexically_normal())
+                << Cflags.out;
+        }
+        const fs::path Probe = Tmp / "page_count.cpp";
+        vpltest::WriteFile(
+            Probe,
+            "#include <velmopdf/VelmoPDF.h>\n#include <iostream>\n"
+            "int main() { velmo::TVelmoPDF P; std::cout << P.PageCount() << '\\n'; }\n");
+        const fs::path Program = Tmp / "page_count";
+        const auto Built =
+            Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " + Quote(Probe) + " -o " +
+                  Quote(Program) + " $(" + Pkg + "--cflags --libs velmopdf)");
+        ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
+        const auto Ran =
+            Shell(kChildEnv + " LD_LIBRARY_PATH=" + Quote(Full / "lib") + " " + Quote(Program));
+        ASSERT_EQ(Ran.exitCode, 0) << Describe(Ran);
+        EXPECT_EQ(Ran.out, "1\n");
+    }
+
     // Two programs, each linked with pkg-config against the shared library
     // and against the static archive.
     const fs::path Example = fs::path(VPL_SOURCE_DIR) / "examples/render_and_text.cpp";
@@ -168,17 +198,23 @@ TEST(oracle, installed_library) {
         fs::path Prefix;
         std::string PkgFlags;
         bool Shared;
+        std::string Filter = "";  // applied to pkg-config's answer
     };
+    // Where both are installed, the archive is named by its file (the
+    // README's line): -Bstatic around the whole output would ask for
+    // archives of the system's libraries too.
     const std::vector<TLink> Links = {{"shared", Full, "--cflags --libs", true},
-                                      {"static", StaticOnly, "--cflags --libs --static", false}};
+                                      {"static", StaticOnly, "--cflags --libs --static", false},
+                                      {"static_beside_shared", Full, "--cflags --libs --static",
+                                       false, " | sed 's/-lvelmopdf/-l:libvelmopdf.a/'"}};
     for (const TLink& L : Links) {
         SCOPED_TRACE(L.Name);
         const std::string Pkg = "PKG_CONFIG_PATH=" + Quote(L.Prefix / "lib/pkgconfig") +
-                                " pkg-config " + L.PkgFlags + " velmopdf";
+                                " pkg-config " + L.PkgFlags + " velmopdf" + L.Filter;
         const std::string Env = kChildEnv + " LD_LIBRARY_PATH=" + Quote(L.Prefix / "lib");
         for (const fs::path& Source : {Example, Second}) {
             const fs::path Program = Tmp / (Source.stem().string() + "_" + L.Name);
-            const auto Built = Shell(std::string(VPL_CXX_COMPILER) + " -std=c++20 " +
+            const auto Built = Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " +
                                      Quote(Source) + " -o " + Quote(Program) + " $(" + Pkg + ")");
             ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
             const auto Needed = RunCommand({"readelf", "-d", Program.string()});
@@ -236,5 +272,83 @@ TEST(oracle, installed_library) {
         ASSERT_EQ(Ran.exitCode, 0) << Describe(Ran);
         EXPECT_NE(Ran.out.find("Installed library at work"), std::string::npos) << Ran.out;
         EXPECT_EQ(PngSize(Png), (std::pair<uint32_t, uint32_t>{612, 792}));
+    }
+
+    // CMake consumers of their own: the package keeps a C++17 program at
+    // C++17, and a component it does not have, or a form of the library
+    // that is not installed, fails the configuration with the reason.
+    {
+        struct TConsumer {
+            const char* Name;
+            fs::path Prefix;
+            std::string Find;
+            bool Configures;
+            const char* Reason;
+        };
+        const std::vector<TConsumer> Consumers = {
+            {"cxx17", Full, "find_package(VelmoPDF REQUIRED)", true, ""},
+            {"static_component", StaticOnly, "find_package(VelmoPDF REQUIRED COMPONENTS static)",
+             true, ""},
+            {"unknown_component", Full, "find_package(VelmoPDF REQUIRED COMPONENTS nonsense)",
+             false, "unknown component \"nonsense\""},
+            {"missing_shared", StaticOnly, "find_package(VelmoPDF REQUIRED COMPONENTS shared)",
+             false, "no shared velmopdf library"},
+        };
+        for (const TConsumer& C : Consumers) {
+            SCOPED_TRACE(C.Name);
+            const fs::path Src = Tmp / "consumers" / C.Name;
+            fs::create_directories(Src);
+            vpltest::WriteFile(Src / "CMakeLists.txt",
+                               "cmake_minimum_required(VERSION 3.16)\n"
+                               "project(consumer LANGUAGES CXX)\n"
+                               "set(CMAKE_CXX_STANDARD 17)\n"
+                               "set(CMAKE_CXX_STANDARD_REQUIRED ON)\n"
+                               "set(CMAKE_CXX_EXTENSIONS OFF)\n" +
+                                   C.Find +
+                                   "\nadd_executable(consumer main.cpp)\n"
+                                   "target_link_libraries(consumer PRIVATE VelmoPDF::velmopdf)\n");
+            vpltest::WriteFile(
+                Src / "main.cpp",
+                "#include <velmopdf/VelmoPDF.h>\n"
+                "static_assert(__cplusplus == 201703L, \"built at C++17\");\n"
+                "int main() { velmo::TVelmoPDF P; return P.PageCount() == 1 ? 0 : 1; }\n");
+            const fs::path Out = Tmp / "consumers" / (std::string(C.Name) + "-build");
+            const auto Configured =
+                RunCommand({VPL_CMAKE_COMMAND, "-S", Src.string(), "-B", Out.string(),
+                            "-DCMAKE_PREFIX_PATH=" + C.Prefix.string(),
+                            "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER)},
+                           600);
+            ASSERT_EQ(Configured.exitCode == 0, C.Configures) << Describe(Configured);
+            if (!C.Configures) {
+                EXPECT_NE((Configured.out + Configured.err).find(C.Reason), std::string::npos)
+                    << Describe(Configured);
+                continue;
+            }
+            const auto Built = RunCommand({VPL_CMAKE_COMMAND, "--build", Out.string()}, 600);
+            ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
+            const auto Ran = Shell(kChildEnv + " LD_LIBRARY_PATH=" + Quote(C.Prefix / "lib") + " " +
+                                   Quote(Out / "consumer"));
+            EXPECT_EQ(Ran.exitCode, 0) << Describe(Ran);
+        }
+    }
+
+    // A plain install is the library's: the conversion tool is installed
+    // only when its component is asked for.
+    {
+        const fs::path Plain = Tmp / "plain-prefix";
+        const auto R = RunCommand(
+            {VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix", Plain.string()}, 600);
+        ASSERT_EQ(R.exitCode, 0) << Describe(R);
+        EXPECT_TRUE(fs::exists(Plain / "include/velmopdf/VelmoPDF.h"));
+        EXPECT_FALSE(fs::exists(Plain / "bin/velmo-convert"));
+        EXPECT_FALSE(fs::exists(Plain / "share/doc/velmo-convert"));
+        const fs::path Tool = Tmp / "tool-prefix";
+        const auto T = RunCommand({VPL_CMAKE_COMMAND, "--install", Build.string(), "--prefix",
+                                   Tool.string(), "--component", "tool"},
+                                  600);
+        ASSERT_EQ(T.exitCode, 0) << Describe(T);
+        EXPECT_TRUE(fs::exists(Tool / "bin/velmo-convert"));
+        EXPECT_TRUE(fs::exists(Tool / "share/doc/velmo-convert/README.md"));
+        EXPECT_FALSE(fs::exists(Tool / "lib/libvelmopdf.a"));
     }
 }

@@ -96,13 +96,15 @@ TEST(RenderOperations, DocumentFileThatCannotBeCreatedRaises) {
     EXPECT_EQ(Lib.SelectedPage(), 2);
 }
 
-TEST(RenderOperations, UnknownFormatLeavesEmptyFiles) {
+TEST(RenderOperations, UnknownFormatWritesNoFiles) {
+    // A format without a writer is a failure, not a run of empty files
+    // reported as written.
     vpltest::TempDir Dir;
     TVelmoPDFImpl Lib;
     LoadPages(Lib, 2);
-    EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 11, vpltest::Wide(Dir / "p.x")), 1);
-    ASSERT_EQ(Listing(Dir.path()), (std::vector<std::string>{"p0001.x", "p0002.x"}));
-    EXPECT_EQ(fs::file_size(Dir / "p0001.x"), 0u);
+    EXPECT_EQ(Lib.RenderDocumentToFile(72, 1, 2, 11, vpltest::Wide(Dir / "p.x")), 0);
+    EXPECT_EQ(Lib.RenderPageToFile(72, 1, 11, vpltest::Wide(Dir / "q.x")), 0);
+    EXPECT_EQ(Listing(Dir.path()), std::vector<std::string>{});
 }
 
 TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
