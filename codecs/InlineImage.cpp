@@ -366,38 +366,8 @@ bool SearchFlateEnd(const TInlineText& T, int64_t P0, int64_t Expected, bool Run
 }  // namespace
 
 std::string InlineLiteralString(std::string_view Bytes) {
-    std::string S = "(";
-    for (char C : Bytes) {
-        switch (C) {
-            case '\b':
-                S += "\\b";
-                break;
-            case '\t':
-                S += "\\t";
-                break;
-            case '\n':
-                S += "\\n";
-                break;
-            case '\f':
-                S += "\\f";
-                break;
-            case '\r':
-                S += "\\r";
-                break;
-            case '(':
-                S += "\\(";
-                break;
-            case ')':
-                S += "\\)";
-                break;
-            case '\\':
-                S += "\\\\";
-                break;
-            default:
-                S += C;
-        }
-    }
-    S += ')';
+    std::string S;
+    pdflex::AppendLiteralString(S, Bytes);
     return S;
 }
 

@@ -170,47 +170,7 @@ void TPDFString::OutputTo(std::string& Out) const {
         *P = '>';
         return;
     }
-    Out.reserve(Out.size() + FValue.size() + 2);
-    Out.push_back('(');
-    size_t Run = 0;  // start of the bytes not yet copied
-    const char* D = FValue.data();
-    for (size_t I = 0; I < FValue.size(); ++I) {
-        char E;
-        switch (D[I]) {
-            case '\b':
-                E = 'b';
-                break;
-            case '\t':
-                E = 't';
-                break;
-            case '\n':
-                E = 'n';
-                break;
-            case '\f':
-                E = 'f';
-                break;
-            case '\r':
-                E = 'r';
-                break;
-            case '(':
-                E = '(';
-                break;
-            case ')':
-                E = ')';
-                break;
-            case '\\':
-                E = '\\';
-                break;
-            default:
-                continue;
-        }
-        Out.append(D + Run, I - Run);
-        Out.push_back('\\');
-        Out.push_back(E);
-        Run = I + 1;
-    }
-    Out.append(D + Run, FValue.size() - Run);
-    Out.push_back(')');
+    pdflex::AppendLiteralString(Out, FValue);
 }
 
 TPDFObject* TPDFIndRef::Obj() {

@@ -64,10 +64,10 @@ std::string UnescapeLiteral(std::string_view T) {
     size_t I = 0;
     while (I < N) {
         char C = T[I];
-        if (C == '\r') {
+        // An end of line in the string reads as one line feed.
+        if (const size_t LineEnd = pdflex::LineEndLength(T, I)) {
             Out.push_back('\n');
-            ++I;
-            if (I < N && T[I] == '\n') ++I;
+            I += LineEnd;
             continue;
         }
         if (C != '\\' || I + 1 >= N) {
@@ -85,38 +85,18 @@ std::string UnescapeLiteral(std::string_view T) {
             I = J;
             continue;
         }
-        switch (E) {
-            case '\n':
-                I += 2;
-                continue;
-            case '\r':
-                I += 2;
-                if (I < N && T[I] == '\n') ++I;
-                continue;
-            case 'n':
-                Out.push_back('\n');
-                break;
-            case 'r':
-                Out.push_back('\r');
-                break;
-            case 't':
-                Out.push_back('\t');
-                break;
-            case 'b':
-                Out.push_back('\b');
-                break;
-            case 'f':
-                Out.push_back('\f');
-                break;
-            case '(':
-            case ')':
-            case '\\':
-                Out.push_back(E);
-                break;
-            default:
-                Out.push_back('\\');
-                Out.push_back(E);
-                break;
+        // An escaped end of line is no part of the string.
+        if (const size_t LineEnd = pdflex::LineEndLength(T, I + 1)) {
+            I += 1 + LineEnd;
+            continue;
+        }
+        char Byte;
+        if (pdflex::EscapedByte(E, Byte)) {
+            Out.push_back(Byte);
+        } else {
+            // An unknown escape keeps its backslash.
+            Out.push_back('\\');
+            Out.push_back(E);
         }
         I += 2;
     }
@@ -411,42 +391,16 @@ std::string TPDFStructure::DecodeString(std::string_view Source) {
             continue;
         }
         char E = T[I + 1];
-        switch (E) {
-            case 'b':
-                Out.push_back('\b');
-                I += 2;
-                continue;
-            case 't':
-                Out.push_back('\t');
-                I += 2;
-                continue;
-            case 'n':
-                Out.push_back('\n');
-                I += 2;
-                continue;
-            case 'f':
-                Out.push_back('\f');
-                I += 2;
-                continue;
-            case 'r':
-                Out.push_back('\r');
-                I += 2;
-                continue;
-            case '(':
-            case ')':
-            case '\\':
-                Out.push_back(E);
-                I += 2;
-                continue;
-            case '\r':
-                I += 2;
-                if (I < N && T[I] == '\n') ++I;
-                continue;
-            case '\n':
-                I += 2;
-                continue;
-            default:
-                break;
+        char Byte;
+        if (pdflex::EscapedByte(E, Byte)) {
+            Out.push_back(Byte);
+            I += 2;
+            continue;
+        }
+        // An escaped end of line is no part of the string.
+        if (const size_t LineEnd = pdflex::LineEndLength(T, I + 1)) {
+            I += 1 + LineEnd;
+            continue;
         }
         if (IsDecimalDigit(E)) {
             bool Done = false;

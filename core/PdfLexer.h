@@ -11,7 +11,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmo {
 
@@ -140,6 +142,59 @@ constexpr size_t StreamDataStart(std::string_view Text, size_t Pos) {
     if (Text[Pos] == '\r' && Pos + 1 < Text.size() && Text[Pos + 1] == '\n') ++Pos;
     return Pos + 1;
 }
+
+// Past the run of white space from Pos.
+constexpr size_t WhitespaceEnd(std::string_view Text, size_t Pos) {
+    while (Pos < Text.size() && IsPDFWhitespace(Text[Pos])) ++Pos;
+    return Pos;
+}
+
+// The first white space byte from Pos, or the end of Text.
+constexpr size_t NextWhitespace(std::string_view Text, size_t Pos) {
+    while (Pos < Text.size() && !IsPDFWhitespace(Text[Pos])) ++Pos;
+    return Pos;
+}
+
+// The length of the end of line at Pos: 2 for CR LF, 1 for a lone CR or
+// LF, 0 where no line ends.
+constexpr size_t LineEndLength(std::string_view Text, size_t Pos) {
+    if (Pos >= Text.size() || !IsPDFEndOfLine(Text[Pos])) return 0;
+    return Text[Pos] == '\r' && Pos + 1 < Text.size() && Text[Pos + 1] == '\n' ? 2 : 1;
+}
+
+// The escapes of a literal string that stand for one byte: \n \r \t \b
+// \f, and \( \) \\ for those bytes themselves. Octal escapes and the
+// escaped end of line are the readers' own.
+inline constexpr std::pair<char, char> kLiteralEscapes[] = {{'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+                                                            {'b', '\b'}, {'f', '\f'}, {'(', '('},
+                                                            {')', ')'},  {'\\', '\\'}};
+
+// The byte that the escape letter after a backslash stands for; false for
+// a letter that is no such escape.
+constexpr bool EscapedByte(char Letter, char& Byte) {
+    for (const auto& [L, B] : kLiteralEscapes)
+        if (L == Letter) {
+            Byte = B;
+            return true;
+        }
+    return false;
+}
+
+constexpr std::array<char, 256> MakeEscapeLetters() {
+    std::array<char, 256> T{};
+    for (const auto& [L, B] : kLiteralEscapes) T[static_cast<unsigned char>(B)] = L;
+    return T;
+}
+
+inline constexpr std::array<char, 256> kEscapeLetters = MakeEscapeLetters();
+
+// The letter a written literal string escapes Byte with, after a
+// backslash; 0 for a byte written as it is.
+constexpr char EscapeLetter(char Byte) { return kEscapeLetters[static_cast<unsigned char>(Byte)]; }
+
+// Appends Bytes as a literal string, parentheses included: every byte that
+// has an escape letter is escaped, the rest are written as they are.
+void AppendLiteralString(std::string& Out, std::string_view Bytes);
 
 // The words of the file's structure around objects: an object's text ends
 // where one of them stands.

@@ -13,7 +13,8 @@ using bytescan::npos;
 
 namespace {
 
-bool IsNumberChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
+// The bytes a header number is read from: digits and points.
+bool IsNumberChar(unsigned char c) { return IsDecimalDigit(static_cast<char>(c)) || c == '.'; }
 bool IsStreamSpace(unsigned char c) { return IsPDFBlank(static_cast<char>(c)); }
 
 // Non-number bytes dropped before a header number at most; an offset that far
@@ -56,14 +57,15 @@ TPDFObjHeader ReadObjHeader(std::string_view T, size_t From) {
     }
     h.ObjNum = number();
     h.GenNum = number();
-    while (i < T.size() && bytescan::IsWhite(static_cast<unsigned char>(T[i]))) ++i;
+    i = pdflex::WhitespaceEnd(T, i);
     if (StartsAt(T, i, "obj(") || StartsAt(T, i, "obj<<") || StartsAt(T, i, "obj[") ||
         StartsAt(T, i, "obj/")) {
         h.Keyword = T.substr(i, 3);
         i += 3;
     } else {
-        size_t k = i;
-        while (k < T.size() && !bytescan::IsWhite(static_cast<unsigned char>(T[k]))) ++k;
+        // The keyword runs to white space; one that runs to the end of
+        // the text is not taken.
+        const size_t k = pdflex::NextWhitespace(T, i);
         if (k < T.size()) {
             h.Keyword = T.substr(i, k - i);
             i = k;
@@ -71,8 +73,7 @@ TPDFObjHeader ReadObjHeader(std::string_view T, size_t From) {
             h.Keyword = {};
         }
     }
-    while (i < T.size() && bytescan::IsWhite(static_cast<unsigned char>(T[i]))) ++i;
-    h.End = i;
+    h.End = pdflex::WhitespaceEnd(T, i);
     return h;
 }
 

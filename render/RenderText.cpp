@@ -23,7 +23,9 @@
 
 namespace velmo {
 
-namespace {
+// The canvases a text show draws its glyphs on, and the masks it lays:
+// named rather than file-local, as the renderer's show state holds them.
+namespace textshow {
 
 // Receives glyph outlines in device space and hands them to the device
 // canvas; a point that is not finite drops the rest of the show's path.
@@ -188,6 +190,10 @@ private:
     TPDFEPSExport* FEPS;
 };
 
+}  // namespace textshow
+
+namespace {
+
 // The bytes of a string operand: literal strings unescaped, hex strings
 // decoded, and a hex string holding UTF-16BE text (FE FF first) turned into
 // the system code page.
@@ -329,382 +335,514 @@ void TPDFRenderer::ShowType3Glyph(TContentRun& Run, TPDFType3Rasterizer& Type3,
     Run.RestoreGraphicsState(false);
 }
 
-void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
-    const std::vector<std::string_view> Ops = TakeShowOperands(Run);
+// One show of text onto the device, or as glyph outlines into the EPS
+// writer: the state and font set up once, the pen that the glyph loop
+// moves, the glyphs drawn by their route (a Type 3 procedure, an outline
+// by name, a resolved glyph, a kept mask), and the one paint of the path
+// the outlines built.
+struct TPDFRenderer::TTextShow {
+    TTextShow(TPDFRenderer& Renderer, TContentRun& ContentRun, TPDFEPSExport* EPS,
+              TPDFFontCollection* Collection, TPDFFontCollectionData* Font)
+        : R(Renderer),
+          Run(ContentRun),
+          GS(ContentRun.GS),
+          Outlines(EPS),
+          Col(Collection),
+          F(Font),
+          Type3(dynamic_cast<TPDFType3Rasterizer*>(Font->Rasterizer.get())),
+          Ras(Font->Rasterizer.get()),
+          Tfs(ContentRun.GS.TextSize),
+          Vertical(Font->CIDEncoding.size() >= 2 &&
+                   Font->CIDEncoding.compare(Font->CIDEncoding.size() - 2, 2, "-V") == 0),
+          EPSOut(EPS != nullptr),
+          // The renderer library receives the glyph outlines in device
+          // space too.
+          OnDevice(!EPSOut && Renderer.Device() != nullptr),
+          Draw(ContentRun.Visible && !GS.Degenerate && Ras != nullptr),
+          DevCanvas(OnDevice ? Renderer.Device() : nullptr),
+          EPSCanvas(EPS),
+          Canvas(EPSOut ? static_cast<TPDFGenericCanvas*>(&EPSCanvas)
+                        : static_cast<TPDFGenericCanvas*>(&DevCanvas)) {}
 
-    TPDFFontCollection* Col = Fonts();
-    TPDFFontCollectionData* F = Col ? Col->FoundFontData() : nullptr;
-    TPDFGraphicsState& GS = Run.GS;
-    const double Tfs = GS.TextSize;
-    if (F == nullptr || Tfs == 0 || !FiniteNumber(Tfs)) return;
+    // Set-up, in this order before the glyphs.
+    void SetUpFont();
+    void SetUpGlyphMatrix();
+    void SetUpMasks();
+    // The glyph loop over the operands of the show.
+    void ShowOperands(const std::vector<std::string_view>& Ops);
+    // The text matrix moves by the pen's advance.
+    void MoveTextMatrix();
+    // One paint for the whole show, by the rendering mode.
+    void Paint();
 
-    const bool Vertical = F->CIDEncoding.size() >= 2 &&
-                          F->CIDEncoding.compare(F->CIDEncoding.size() - 2, 2, "-V") == 0;
-    auto* Type3 = dynamic_cast<TPDFType3Rasterizer*>(F->Rasterizer.get());
-    TPDFFontRasterizer* Ras = F->Rasterizer.get();
-    const bool EPSOut = Outlines != nullptr;
-    // The renderer library receives the glyph outlines in device space too.
-    const bool OnDevice = !EPSOut && Device() != nullptr;
-    const bool Draw = Run.Visible && !GS.Degenerate && Ras != nullptr;
+    TPDFRenderer& R;
+    TContentRun& Run;
+    TPDFGraphicsState& GS;
+    TPDFEPSExport* Outlines;
+    TPDFFontCollection* Col;
+    TPDFFontCollectionData* F;
+    TPDFType3Rasterizer* Type3;
+    TPDFFontRasterizer* Ras;
+    const double Tfs;
+    const bool Vertical, EPSOut, OnDevice, Draw;
 
-    if (OnDevice) Device()->BeginPath();
+    // The rasterizer's font matrix scaling (0 when not finite), and the
+    // divisor that takes glyph origins into its units.
+    double M = 1, Div = 1;
+    // Glyph units per text space unit (a Type 3 font's own units are
+    // scaled by its font matrix) and the state's text parameters.
+    double I = 1000, Th = 100, Tc = 0, Tw = 0, Ts = 0, T3M11 = 1;
+
+    // Glyph space to device (or, for EPS, to the writer's user space).
+    TPDFXForm Mat = IdentityXForm;
+    bool MatOk = true;
+    textshow::TGlyphDeviceCanvas DevCanvas;
+    textshow::TGlyphEPSCanvas EPSCanvas;
+    TPDFGenericCanvas* Canvas;
+    bool CanDraw = false;
+
+    // The show's masks: the graphics' matrix to device pixels, and glyph
+    // space to device pixels, translation aside.
+    gdiplus::TGpXForm ToDevice;
+    bool MaskAntiAlias = false, MaskHalfPixel = false, MasksFit = false;
+    double L11 = 0, L12 = 0, L21 = 0, L22 = 0;
+    textshow::TGlyphMaskRun MaskRun;
+
+    bool SubstituteSkipsNotdef = false;
+    // The pen, in the rasterizer's units.
+    double X = 0, Y = 0;
+    TCMapCodeList Codes;
+    std::vector<std::uint8_t> CodeSizes;
+
+private:
+    // A number of TJ: moves the pen back by thousandths of the text space
+    // unit.
+    void Adjust(std::string_view Op);
+    void ShowSimple(const std::string& Bytes);
+    void ShowComposite(const std::string& Bytes);
+    // The advance of a simple font's code, its spacing included.
+    double SimpleAdvance(unsigned char B) const;
+    // A composite font's code to the key its glyph and width are found by
+    // (its CID, or a non-embedded font's Unicode value); SpaceGlyph tells
+    // that the code draws glyph 32.
+    uint32_t CompositeKey(uint32_t C, int Size, bool OneByteSpace, bool& SpaceGlyph) const;
+    uint32_t CompositeGlyph(uint32_t Key, bool SpaceGlyph) const;
+    // The width W of a composite font's code with its spacing S, in
+    // thousandths; false leaves the default width and no spacing.
+    bool CompositeWidth(uint32_t C, uint32_t Key, int Size, bool OneByteSpace, double& W,
+                        double& S) const;
+
+    // True when the glyph went to the show's masks; false when its outline
+    // is to be filled.
+    bool MaskGlyph(double GX, double GY, int32_t Resolved);
+    void DrawGlyph(const std::string& GlyphName, double GX, double GY);
+    void DrawGlyphId(uint32_t Glyph, double GX, double GY);
+    void DrawCode(unsigned char B, double GX, double GY);
+    // The glyph of a simple font's code, resolved once per font and code.
+    int32_t ResolveCode(unsigned char B, const std::string& Name);
+
+    void PaintEPS(bool Fill, bool Stroke);
+    // True when the printer pass leaves the show to the renderer library's
+    // pass (the clip still taken).
+    bool LeftToLibraryPass(bool Fill, bool Stroke, bool Clip);
+    // Glyph masks the target would not take fill their outlines with the
+    // rest of the show.
+    void FillRefusedMasks();
+};
+
+void TPDFRenderer::TTextShow::SetUpFont() {
+    if (OnDevice) R.Device()->BeginPath();
     if (EPSOut) Outlines->PSNewPath();
     if (Ras != nullptr) {
         Ras->RenderingMode = GS.TextRenderingMode;
-        if (FGDIPlusSettings.DirectFonts && Picasso && Picasso->DirectFontGDIPlus() != nullptr)
-            Ras->SetupDirectFont(Picasso.get());
+        if (R.FGDIPlusSettings.DirectFonts && R.Picasso &&
+            R.Picasso->DirectFontGDIPlus() != nullptr)
+            Ras->SetupDirectFont(R.Picasso.get());
     }
-    double M = Ras != nullptr ? Ras->FontMatrixScaling() : 1;
+    M = Ras != nullptr ? Ras->FontMatrixScaling() : 1;
     if (!FiniteNumber(M)) M = 0;
     // Glyph origins go to the rasterizer in its own units: thousandths of
     // the text space unit divided by its font matrix scaling.
-    const double Div = M != 0 && M != 1 ? M : 1;
+    Div = M != 0 && M != 1 ? M : 1;
     if (OnDevice) {
         Run.ApplyFillState(pfUnknown);
         Run.ApplyStrokeState();
     }
 
-    const double I = Type3 ? 1 : 1000;
-    const double Th = GS.TextScaling;
-    const double Tc = GS.CharSpacing, Tw = GS.WordSpacing, Ts = GS.TextRise;
-    const double T3M11 = Type3 ? Type3->FontMatrix.eM11 : 1;
+    I = Type3 ? 1 : 1000;
+    Th = GS.TextScaling;
+    Tc = GS.CharSpacing, Tw = GS.WordSpacing, Ts = GS.TextRise;
+    T3M11 = Type3 ? Type3->FontMatrix.eM11 : 1;
+}
 
-    // Glyph space to device (or, for EPS, to the writer's user space).
-    const TPDFXForm SavedCanvas = CanvasMat;
-    struct TRestore {
-        TPDFXForm& Target;
-        TPDFXForm Value;
-        ~TRestore() { Target = Value; }
-    } Restore{CanvasMat, SavedCanvas};
-    TPDFXForm Mat = EPSOut ? GS.TM : IdentityXForm;
-    bool MatOk = true;
-    if (!EPSOut) MatOk = TryMultiplyXForm(GS.TM, CanvasMat, Mat);
+// The glyph matrix becomes the renderer's canvas matrix while the glyphs
+// are laid (the caller puts the old one back).
+void TPDFRenderer::TTextShow::SetUpGlyphMatrix() {
+    Mat = EPSOut ? GS.TM : IdentityXForm;
+    MatOk = true;
+    if (!EPSOut) MatOk = TryMultiplyXForm(GS.TM, R.CanvasMat, Mat);
     if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
     if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
-    if (!EPSOut) CanvasMat = Mat;
-
-    TGlyphDeviceCanvas DevCanvas(OnDevice ? Device() : nullptr);
-    TGlyphEPSCanvas EPSCanvas(Outlines);
-    TPDFGenericCanvas* Canvas = EPSOut ? static_cast<TPDFGenericCanvas*>(&EPSCanvas)
-                                       : static_cast<TPDFGenericCanvas*>(&DevCanvas);
+    if (!EPSOut) R.CanvasMat = Mat;
     // Type 3 procedures draw on the device; the EPS writer takes outlines.
-    const bool CanDraw = Draw && MatOk && (OnDevice || (EPSOut && !Type3));
+    CanDraw = Draw && MatOk && (OnDevice || (EPSOut && !Type3));
+}
 
-    // A show that only fills, on a bitmap page or a device context, lays
-    // its glyphs from masks kept between shows; glyphs too large for a
-    // mask, and every glyph under a clip other than whole-pixel rectangles,
-    // still fill their outlines. A mask is laid with the glyph's origin on
-    // the nearest quarter pixel, so both targets take masks alike: a page
-    // drawn to a file and to a device context gets the same pixels.
-    gdiplus::TGpXForm ToDevice;
-    bool MaskAntiAlias = false, MaskHalfPixel = false;
+// A show that only fills, on a bitmap page or a device context, lays its
+// glyphs from masks kept between shows; glyphs too large for a mask, and
+// every glyph under a clip other than whole-pixel rectangles, still fill
+// their outlines. A mask is laid with the glyph's origin on the nearest
+// quarter pixel, so both targets take masks alike: a page drawn to a file
+// and to a device context gets the same pixels.
+void TPDFRenderer::TTextShow::SetUpMasks() {
     const bool UseMasks = CanDraw && OnDevice && !Type3 && GS.TextRenderingMode == 0 &&
-                          !Run.RegionPass() && Run.RasterTarget() &&
-                          GS.FillPattern == nullptr && FGlyphCache && Picasso &&
-                          Picasso->GlyphMasksReady(ToDevice, MaskAntiAlias, MaskHalfPixel);
-    TGlyphMaskRun MaskRun;
-    // Glyph space to device pixels, translation aside.
-    const double L11 = Mat.eM11 * ToDevice.M11 + Mat.eM12 * ToDevice.M21,
-                 L12 = Mat.eM11 * ToDevice.M12 + Mat.eM12 * ToDevice.M22,
-                 L21 = Mat.eM21 * ToDevice.M11 + Mat.eM22 * ToDevice.M21,
-                 L22 = Mat.eM21 * ToDevice.M12 + Mat.eM22 * ToDevice.M22;
-    const bool MasksFit = UseMasks && std::isfinite(L11) && std::isfinite(L12) &&
-                          std::isfinite(L21) && std::isfinite(L22);
-    // True when the glyph went to the show's masks; false when its outline
-    // is to be filled.
-    auto MaskGlyph = [&](double GX, double GY, int32_t Resolved) {
-        if (!MasksFit) return false;
-        double OX, OY, PX, PY;
-        const gdiplus::TGpXForm Glyph{Mat.eM11, Mat.eM12, Mat.eM21, Mat.eM22, Mat.eDx, Mat.eDy};
-        Glyph.Apply(GX * Div, GY * Div, OX, OY);
-        ToDevice.Apply(OX, OY, PX, PY);
-        if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 || std::fabs(PY) > 1e7)
-            return false;
-        // The origin on a quarter pixel: at most an eighth of a pixel away.
-        double IX = std::floor(PX), IY = std::floor(PY);
-        int QX = int(std::floor((PX - IX) * 4 + 0.5)), QY = int(std::floor((PY - IY) * 4 + 0.5));
-        if (QX == 4) IX += 1, QX = 0;
-        if (QY == 4) IY += 1, QY = 0;
-        TGlyphMaskKey Key;
-        Key.Font = Ras->FSerial;
-        Key.Glyph = Resolved;
-        Key.M11 = L11, Key.M12 = L12, Key.M21 = L21, Key.M22 = L22;
-        Key.PhaseX = uint8_t(QX), Key.PhaseY = uint8_t(QY);
-        Key.AntiAlias = MaskAntiAlias;
-        Key.HalfPixelCentres = MaskHalfPixel;
-        std::shared_ptr<const TGlyphMask> Mask = FGlyphCache->Find(Key);
-        if (!Mask) {
-            TGlyphMaskRecorder Rec(ToDevice, QX / 4.0 - PX, QY / 4.0 - PY);
-            Ras->RenderResolvedGlyph(GX, GY, &Rec, Mat, Resolved);
-            // A point that is not finite spoils the show's path: the
-            // outline takes the path's way, so the show paints nothing.
-            if (Rec.Invalid) return false;
-            auto Made = std::make_shared<TGlyphMask>();
-            Made->Path =
-                Rec.MaxX - Rec.MinX > kMaxMaskGlyph || Rec.MaxY - Rec.MinY > kMaxMaskGlyph ||
-                !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel, Made->Coverage);
-            FGlyphCache->Add(Key, Made);
-            Mask = std::move(Made);
-        }
-        if (Mask->Path) return false;
-        MaskRun.Glyphs.push_back({Mask, GX, GY, Resolved});
-        MaskRun.Placed.push_back({&Mask->Coverage, int(IX), int(IY)});
-        return true;
-    };
+                          !Run.RegionPass() && Run.RasterTarget() && GS.FillPattern == nullptr &&
+                          R.FGlyphCache && R.Picasso &&
+                          R.Picasso->GlyphMasksReady(ToDevice, MaskAntiAlias, MaskHalfPixel);
+    L11 = Mat.eM11 * ToDevice.M11 + Mat.eM12 * ToDevice.M21;
+    L12 = Mat.eM11 * ToDevice.M12 + Mat.eM12 * ToDevice.M22;
+    L21 = Mat.eM21 * ToDevice.M11 + Mat.eM22 * ToDevice.M21;
+    L22 = Mat.eM21 * ToDevice.M12 + Mat.eM22 * ToDevice.M22;
+    MasksFit = UseMasks && std::isfinite(L11) && std::isfinite(L12) && std::isfinite(L21) &&
+               std::isfinite(L22);
+}
 
-    auto DrawGlyph = [&](const std::string& GlyphName, double GX, double GY) {
-        if (!CanDraw) return;
-        if (Type3) {
-            ShowType3Glyph(Run, *Type3, F, GlyphName, GX, GY);
-            return;
-        }
-        try {
-            Ras->RenderToCanvas(GX, GY, Canvas, Mat, GlyphName, F->Enc);
-        } catch (const EMathError&) {
-            // A glyph that maps outside finite numbers leaves no outline.
-        }
-    };
+bool TPDFRenderer::TTextShow::MaskGlyph(double GX, double GY, int32_t Resolved) {
+    if (!MasksFit) return false;
+    double OX, OY, PX, PY;
+    const gdiplus::TGpXForm Glyph{Mat.eM11, Mat.eM12, Mat.eM21, Mat.eM22, Mat.eDx, Mat.eDy};
+    Glyph.Apply(GX * Div, GY * Div, OX, OY);
+    ToDevice.Apply(OX, OY, PX, PY);
+    if (!std::isfinite(PX) || !std::isfinite(PY) || std::fabs(PX) > 1e7 || std::fabs(PY) > 1e7)
+        return false;
+    // The origin on a quarter pixel: at most an eighth of a pixel away.
+    double IX = std::floor(PX), IY = std::floor(PY);
+    int QX = int(std::floor((PX - IX) * 4 + 0.5)), QY = int(std::floor((PY - IY) * 4 + 0.5));
+    if (QX == 4) IX += 1, QX = 0;
+    if (QY == 4) IY += 1, QY = 0;
+    TGlyphMaskKey Key;
+    Key.Font = Ras->FSerial;
+    Key.Glyph = Resolved;
+    Key.M11 = L11, Key.M12 = L12, Key.M21 = L21, Key.M22 = L22;
+    Key.PhaseX = uint8_t(QX), Key.PhaseY = uint8_t(QY);
+    Key.AntiAlias = MaskAntiAlias;
+    Key.HalfPixelCentres = MaskHalfPixel;
+    std::shared_ptr<const TGlyphMask> Mask = R.FGlyphCache->Find(Key);
+    if (!Mask) {
+        textshow::TGlyphMaskRecorder Rec(ToDevice, QX / 4.0 - PX, QY / 4.0 - PY);
+        Ras->RenderResolvedGlyph(GX, GY, &Rec, Mat, Resolved);
+        // A point that is not finite spoils the show's path: the outline
+        // takes the path's way, so the show paints nothing.
+        if (Rec.Invalid) return false;
+        auto Made = std::make_shared<TGlyphMask>();
+        Made->Path =
+            Rec.MaxX - Rec.MinX > textshow::kMaxMaskGlyph ||
+            Rec.MaxY - Rec.MinY > textshow::kMaxMaskGlyph ||
+            !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel, Made->Coverage);
+        R.FGlyphCache->Add(Key, Made);
+        Mask = std::move(Made);
+    }
+    if (Mask->Path) return false;
+    MaskRun.Glyphs.push_back({Mask, GX, GY, Resolved});
+    MaskRun.Placed.push_back({&Mask->Coverage, int(IX), int(IY)});
+    return true;
+}
 
-    // Composite fonts draw by glyph number (never Type 3), resolved once
-    // per font and number.
-    auto DrawGlyphId = [&](uint32_t Glyph, double GX, double GY) {
-        if (!CanDraw) return;
-        if (Type3) {
-            DrawGlyph("GID:" + std::to_string(Glyph), GX, GY);
-            return;
-        }
-        try {
-            int32_t Resolved = TPDFFontRasterizer::kByName;
-            if (Glyph <= 0xFFFF) {
-                if (F->ResolvedGlyphIds.empty())
-                    F->ResolvedGlyphIds.assign(0x10000, TPDFFontCollectionData::kUnresolved);
-                int32_t& Memo = F->ResolvedGlyphIds[Glyph];
-                if (Memo == TPDFFontCollectionData::kUnresolved) Memo = Ras->ResolveGlyphId(Glyph);
-                Resolved = Memo;
-            }
-            if (Resolved == TPDFFontRasterizer::kByName)
-                Ras->RenderGlyphToCanvas(GX, GY, Canvas, Mat, Glyph, F->Enc);
-            else if (Resolved != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Resolved))
-                Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Resolved);
-        } catch (const EMathError&) {
-        }
-    };
+void TPDFRenderer::TTextShow::DrawGlyph(const std::string& GlyphName, double GX, double GY) {
+    if (!CanDraw) return;
+    if (Type3) {
+        R.ShowType3Glyph(Run, *Type3, F, GlyphName, GX, GY);
+        return;
+    }
+    try {
+        Ras->RenderToCanvas(GX, GY, Canvas, Mat, GlyphName, F->Enc);
+    } catch (const EMathError&) {
+        // A glyph that maps outside finite numbers leaves no outline.
+    }
+}
 
+// Composite fonts draw by glyph number (never Type 3), resolved once per
+// font and number.
+void TPDFRenderer::TTextShow::DrawGlyphId(uint32_t Glyph, double GX, double GY) {
+    if (!CanDraw) return;
+    if (Type3) {
+        DrawGlyph("GID:" + std::to_string(Glyph), GX, GY);
+        return;
+    }
+    try {
+        int32_t Resolved = TPDFFontRasterizer::kByName;
+        if (Glyph <= 0xFFFF) {
+            if (F->ResolvedGlyphIds.empty())
+                F->ResolvedGlyphIds.assign(0x10000, TPDFFontCollectionData::kUnresolved);
+            int32_t& Memo = F->ResolvedGlyphIds[Glyph];
+            if (Memo == TPDFFontCollectionData::kUnresolved) Memo = Ras->ResolveGlyphId(Glyph);
+            Resolved = Memo;
+        }
+        if (Resolved == TPDFFontRasterizer::kByName)
+            Ras->RenderGlyphToCanvas(GX, GY, Canvas, Mat, Glyph, F->Enc);
+        else if (Resolved != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Resolved))
+            Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Resolved);
+    } catch (const EMathError&) {
+    }
+}
+
+int32_t TPDFRenderer::TTextShow::ResolveCode(unsigned char B, const std::string& Name) {
+    int32_t& Memo = F->ResolvedGlyphs[B];
+    if (Memo != TPDFFontCollectionData::kUnresolved) return Memo;
+    F->NotdefCodes[B] = Name == ".notdef";
+    Memo = Ras->ResolveGlyph(Name);
+    // An embedded program whose cmap and the document's encoding disagree
+    // still holds the glyph under its code.
+    if (F->Embedded && (Memo == TPDFFontRasterizer::kNoGlyph || (Memo == 0 && F->NotdefCodes[B]))) {
+        const int32_t ByCode = Ras->ResolveCode(B);
+        if (ByCode != TPDFFontRasterizer::kNoGlyph) Memo = ByCode;
+        // A symbolic font whose program holds no glyph under the code: the
+        // name the document's differences give it.
+        if (Memo == TPDFFontRasterizer::kNoGlyph && F->DifferenceNames &&
+            !(*F->DifferenceNames)[B].empty())
+            Memo = Ras->ResolveGlyph((*F->DifferenceNames)[B]);
+    }
+    return Memo;
+}
+
+// Simple fonts draw the glyph of each code; the substitute face skips
+// ".notdef" but advances.
+void TPDFRenderer::TTextShow::DrawCode(unsigned char B, double GX, double GY) {
+    if (!CanDraw) return;
+    const std::string& Name = F->Encoding[B];
+    if (Type3) {
+        DrawGlyph(Name, GX, GY);
+        return;
+    }
+    try {
+        const int32_t Resolved = ResolveCode(B, Name);
+        if (SubstituteSkipsNotdef && F->NotdefCodes[B]) return;
+        if (Resolved == TPDFFontRasterizer::kByName)
+            Ras->RenderToCanvas(GX, GY, Canvas, Mat, Name, F->Enc);
+        else if (Resolved != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Resolved))
+            Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Resolved);
+    } catch (const EMathError&) {
+        // A glyph that maps outside finite numbers leaves no outline.
+    }
+}
+
+void TPDFRenderer::TTextShow::ShowOperands(const std::vector<std::string_view>& Ops) {
     if (CanDraw) F->CheckResolvedGlyphs();
-    double X = 0, Y = 0;
-    const bool SubstituteSkipsNotdef = (F->SubType == "Type1" || F->SubType == "TrueType") &&
-                                       !F->Embedded &&
-                                       dynamic_cast<TPDFTrueTypeRasterizer2*>(Ras) != nullptr;
-    // Simple fonts draw the glyph of each code, resolved once per font and
-    // code; the substitute face skips ".notdef" but advances.
-    auto DrawCode = [&](unsigned char B, double GX, double GY) {
-        if (!CanDraw) return;
-        const std::string& Name = F->Encoding[B];
-        if (Type3) {
-            DrawGlyph(Name, GX, GY);
-            return;
-        }
-        try {
-            int32_t& Memo = F->ResolvedGlyphs[B];
-            if (Memo == TPDFFontCollectionData::kUnresolved) {
-                F->NotdefCodes[B] = Name == ".notdef";
-                Memo = Ras->ResolveGlyph(Name);
-                // An embedded program whose cmap and the document's encoding
-                // disagree still holds the glyph under its code.
-                if (F->Embedded && (Memo == TPDFFontRasterizer::kNoGlyph ||
-                                    (Memo == 0 && F->NotdefCodes[B]))) {
-                    const int32_t ByCode = Ras->ResolveCode(B);
-                    if (ByCode != TPDFFontRasterizer::kNoGlyph) Memo = ByCode;
-                    // A symbolic font whose program holds no glyph under
-                    // the code: the name the document's differences give it.
-                    if (Memo == TPDFFontRasterizer::kNoGlyph && F->DifferenceNames &&
-                        !(*F->DifferenceNames)[B].empty())
-                        Memo = Ras->ResolveGlyph((*F->DifferenceNames)[B]);
-                }
-            }
-            if (SubstituteSkipsNotdef && F->NotdefCodes[B]) return;
-            if (Memo == TPDFFontRasterizer::kByName)
-                Ras->RenderToCanvas(GX, GY, Canvas, Mat, Name, F->Enc);
-            else if (Memo != TPDFFontRasterizer::kNoGlyph && !MaskGlyph(GX, GY, Memo))
-                Ras->RenderResolvedGlyph(GX, GY, Canvas, Mat, Memo);
-        } catch (const EMathError&) {
-            // A glyph that maps outside finite numbers leaves no outline.
-        }
-    };
-    const bool IsCIDFontType0 = F->SubType == "CIDFontType0";
-    const bool IsCIDFont = IsCIDFontType0 || F->SubType == "CIDFontType2";
-    TCMapCodeList Codes;
-    std::vector<std::uint8_t> CodeSizes;
+    SubstituteSkipsNotdef = (F->SubType == "Type1" || F->SubType == "TrueType") && !F->Embedded &&
+                            dynamic_cast<TPDFTrueTypeRasterizer2*>(Ras) != nullptr;
     for (std::string_view Op : Ops) {
         if (!IsStringOperand(Op)) {
-            double N = 0;
-            ParseNumberInto(Op, N);
-            if (!FiniteNumber(N) || M == 0) continue;
-            // The text matrix scales adjustments horizontally like widths:
-            // the horizontal scaling is in the glyph matrix already.
-            double E = N * I / 1000 / M;
-            if (Type3) E = T3M11 != 0 ? (N * I / 1000 / M) / T3M11 : 0;
-            (Vertical ? Y : X) -= E;
+            Adjust(Op);
             continue;
         }
         const std::string Bytes = OperandBytes(Op);
-        if (!F->IsComposite) {
-            for (unsigned char B : Bytes) {
-                double W = F->Widths[B];
-                if (Ras != nullptr && M != 0 && M != 1) W = W / M;
-                if (M != 0) {
-                    // Type 3 widths are in glyph space: both spacings are
-                    // taken there through the font matrix.
-                    double Sp = Tc * I / Tfs / M;
-                    double Wp = B == 32 ? I * Tw / Tfs / M : 0;
-                    if (Type3) {
-                        Sp = T3M11 != 0 ? Sp / T3M11 : 0;
-                        Wp = T3M11 != 0 ? Wp / T3M11 : 0;
-                    }
-                    W += Sp + Wp;
-                } else {
-                    W = Tc * I / Tfs + W;
-                    if (B == 32) W += I * Tw / Tfs;
-                }
-                DrawCode(B, X, Ts * I / Tfs / Div);
-                if (FiniteNumber(W)) X += W;
-            }
-            continue;
+        if (!F->IsComposite)
+            ShowSimple(Bytes);
+        else
+            ShowComposite(Bytes);
+    }
+}
+
+void TPDFRenderer::TTextShow::Adjust(std::string_view Op) {
+    double N = 0;
+    ParseNumberInto(Op, N);
+    if (!FiniteNumber(N) || M == 0) return;
+    // The text matrix scales adjustments horizontally like widths: the
+    // horizontal scaling is in the glyph matrix already.
+    double E = N * I / 1000 / M;
+    if (Type3) E = T3M11 != 0 ? (N * I / 1000 / M) / T3M11 : 0;
+    (Vertical ? Y : X) -= E;
+}
+
+double TPDFRenderer::TTextShow::SimpleAdvance(unsigned char B) const {
+    double W = F->Widths[B];
+    if (Ras != nullptr && M != 0 && M != 1) W = W / M;
+    if (M != 0) {
+        // Type 3 widths are in glyph space: both spacings are taken there
+        // through the font matrix.
+        double Sp = Tc * I / Tfs / M;
+        double Wp = B == 32 ? I * Tw / Tfs / M : 0;
+        if (Type3) {
+            Sp = T3M11 != 0 ? Sp / T3M11 : 0;
+            Wp = T3M11 != 0 ? Wp / T3M11 : 0;
         }
-        // Composite fonts: codes by the encoding CMap.
-        Col->GetCodeList(Bytes, Codes, &CodeSizes);
-        for (size_t N = 0; N < Codes.size(); ++N) {
-            const uint32_t C = Codes[N];
-            const int Size = N < CodeSizes.size() ? CodeSizes[N] : 0;
-            // Word spacing belongs to the one-byte code 32 only, not to a
-            // two-byte code of that value.
-            const bool OneByteSpace = C == 32 && Size == 1;
-            uint32_t Key = C;
-            bool Mapped = false;
-            uint32_t Unit = 0;
-            if (F->ToUnicodeMap && !F->Embedded && FirstUnit(*F->ToUnicodeMap, C, Unit)) {
-                Key = Unit;
-                Mapped = true;
-            }
-            // An embedded encoding CMap turns codes into CIDs like a named
-            // one does, the one-byte space included; the font's own
-            // CID-to-GID map then takes the CIDs, never the codes. Only a
-            // one-byte space that the CMap leaves unmapped is glyph 32.
-            bool SpaceGlyph = !Mapped && OneByteSpace && F->SingleByteCMap;
-            if (!Mapped && F->GIDToCIDMap != -1) {
-                const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key, Size);
-                if (V != -1) {
-                    Key = uint32_t(V);
-                    SpaceGlyph = false;
-                }
-            }
-            uint32_t Glyph = Key;
-            if (!F->ToUnicodeMap || F->Embedded) {
-                if (SpaceGlyph) {
-                    Glyph = 32;
-                } else if (F->CIDToGIDMap != nullptr) {
-                    // Glyph 0 in the font's own map says that the program
-                    // has no glyph for the CID: .notdef is drawn, as other
-                    // readers draw it, never the glyph that happens to bear
-                    // the CID's number. A CID past the end of the map keeps
-                    // its number, and so does one that the CID-to-Unicode
-                    // table of a substitute face lacks.
-                    uint16_t G = 0;
-                    const bool Listed = Key <= 0xFFFF && F->CIDToGIDMap->Lookup(uint16_t(Key), G);
-                    Glyph = G != 0 ? G : (Listed && F->HasOwnCIDToGIDMap ? 0 : Key);
-                } else if (!F->AdobeGIDType0 || F->Embedded) {
-                    Glyph = Key;
-                } else {
-                    const int32_t Entry = AdobeCIDEntry(Key);
-                    Glyph = Entry == -1                    ? Key
-                            : IsCIDFontType0 ? uint32_t(Entry)
-                                                           : uint32_t(std::max(Entry - 2, 0));
-                }
-            }
-            // Width and spacing.
-            double W = I, S = 0;
-            if (F->CIDWidths) {
-                // Widths are by CID. Key already is the CID unless a
-                // non-embedded font's ToUnicode map made it a Unicode value;
-                // then the code's CID comes from the encoding CMap. A CID
-                // without a width of its own takes the default, never the
-                // width of whatever CID the CMap would give for it again.
-                const bool ByUnicode = F->ToUnicodeMap && !F->Embedded;
-                std::optional<int32_t> Found = F->CIDWidths->Width(ByUnicode ? C : Key);
-                if (!Found && ByUnicode && IsCIDFont && F->GIDToCIDMap != -1) {
-                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C, Size);
-                    if (V >= 0) Found = F->CIDWidths->Width(uint32_t(V));
-                }
-                if (!Found) Found = F->CIDWidths->Default();
-                if (Found) {
-                    S = Tc * I / Tfs;
-                    if (OneByteSpace) S += I * Tw / Tfs;
-                    W = *Found + S;
-                }
-            }
-            // Widths and spacing are thousandths; positions go out in the
-            // rasterizer's units. The vertical origin sits half the glyph's
-            // own width across: the character spacing moves the next glyph
-            // down, never this one sideways.
-            if (Vertical)
-                DrawGlyphId(Glyph, X - (W - S) / 2 / Div, Y - F->DW2_v / Div);
-            else
-                DrawGlyphId(Glyph, X, Ts * I / Tfs / Div);
-            if (Vertical) {
-                if (FiniteNumber(S)) Y += (F->DW2_w1 + S) / Div;
-            } else if (FiniteNumber(W)) {
-                X += W / Div;
-            }
+        W += Sp + Wp;
+    } else {
+        W = Tc * I / Tfs + W;
+        if (B == 32) W += I * Tw / Tfs;
+    }
+    return W;
+}
+
+void TPDFRenderer::TTextShow::ShowSimple(const std::string& Bytes) {
+    for (unsigned char B : Bytes) {
+        const double W = SimpleAdvance(B);
+        DrawCode(B, X, Ts * I / Tfs / Div);
+        if (FiniteNumber(W)) X += W;
+    }
+}
+
+uint32_t TPDFRenderer::TTextShow::CompositeKey(uint32_t C, int Size, bool OneByteSpace,
+                                               bool& SpaceGlyph) const {
+    uint32_t Key = C;
+    bool Mapped = false;
+    uint32_t Unit = 0;
+    if (F->ToUnicodeMap && !F->Embedded && FirstUnit(*F->ToUnicodeMap, C, Unit)) {
+        Key = Unit;
+        Mapped = true;
+    }
+    // An embedded encoding CMap turns codes into CIDs like a named one
+    // does, the one-byte space included; the font's own CID-to-GID map
+    // then takes the CIDs, never the codes. Only a one-byte space that the
+    // CMap leaves unmapped is glyph 32.
+    SpaceGlyph = !Mapped && OneByteSpace && F->SingleByteCMap;
+    if (!Mapped && F->GIDToCIDMap != -1) {
+        const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Key, Size);
+        if (V != -1) {
+            Key = uint32_t(V);
+            SpaceGlyph = false;
         }
     }
+    return Key;
+}
 
-    // The text matrix moves by the advance.
+uint32_t TPDFRenderer::TTextShow::CompositeGlyph(uint32_t Key, bool SpaceGlyph) const {
+    if (F->ToUnicodeMap && !F->Embedded) return Key;
+    if (SpaceGlyph) return 32;
+    if (F->CIDToGIDMap != nullptr) {
+        // Glyph 0 in the font's own map says that the program has no glyph
+        // for the CID: .notdef is drawn, as other readers draw it, never the
+        // glyph that happens to bear the CID's number. A CID past the end
+        // of the map keeps its number, and so does one that the
+        // CID-to-Unicode table of a substitute face lacks.
+        uint16_t G = 0;
+        const bool Listed = Key <= 0xFFFF && F->CIDToGIDMap->Lookup(uint16_t(Key), G);
+        return G != 0 ? G : (Listed && F->HasOwnCIDToGIDMap ? 0 : Key);
+    }
+    if (!F->AdobeGIDType0 || F->Embedded) return Key;
+    const int32_t Entry = AdobeCIDEntry(Key);
+    return Entry == -1                    ? Key
+           : F->SubType == "CIDFontType0" ? uint32_t(Entry)
+                                          : uint32_t(std::max(Entry - 2, 0));
+}
+
+bool TPDFRenderer::TTextShow::CompositeWidth(uint32_t C, uint32_t Key, int Size, bool OneByteSpace,
+                                             double& W, double& S) const {
+    if (!F->CIDWidths) return false;
+    // Widths are by CID. Key already is the CID unless a non-embedded
+    // font's ToUnicode map made it a Unicode value; then the code's CID
+    // comes from the encoding CMap. A CID without a width of its own takes
+    // the default, never the width of whatever CID the CMap would give for
+    // it again.
+    const bool ByUnicode = F->ToUnicodeMap && !F->Embedded;
+    std::optional<int32_t> Found = F->CIDWidths->Width(ByUnicode ? C : Key);
+    const bool IsCIDFont = F->SubType == "CIDFontType0" || F->SubType == "CIDFontType2";
+    if (!Found && ByUnicode && IsCIDFont && F->GIDToCIDMap != -1) {
+        const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C, Size);
+        if (V >= 0) Found = F->CIDWidths->Width(uint32_t(V));
+    }
+    if (!Found) Found = F->CIDWidths->Default();
+    if (!Found) return false;
+    S = Tc * I / Tfs;
+    if (OneByteSpace) S += I * Tw / Tfs;
+    W = *Found + S;
+    return true;
+}
+
+// Composite fonts: codes by the encoding CMap.
+void TPDFRenderer::TTextShow::ShowComposite(const std::string& Bytes) {
+    Col->GetCodeList(Bytes, Codes, &CodeSizes);
+    for (size_t N = 0; N < Codes.size(); ++N) {
+        const uint32_t C = Codes[N];
+        const int Size = N < CodeSizes.size() ? CodeSizes[N] : 0;
+        // Word spacing belongs to the one-byte code 32 only, not to a
+        // two-byte code of that value.
+        const bool OneByteSpace = C == 32 && Size == 1;
+        bool SpaceGlyph = false;
+        const uint32_t Key = CompositeKey(C, Size, OneByteSpace, SpaceGlyph);
+        const uint32_t Glyph = CompositeGlyph(Key, SpaceGlyph);
+        double W = I, S = 0;
+        CompositeWidth(C, Key, Size, OneByteSpace, W, S);
+        // Widths and spacing are thousandths; positions go out in the
+        // rasterizer's units. The vertical origin sits half the glyph's own
+        // width across: the character spacing moves the next glyph down,
+        // never this one sideways.
+        if (Vertical)
+            DrawGlyphId(Glyph, X - (W - S) / 2 / Div, Y - F->DW2_v / Div);
+        else
+            DrawGlyphId(Glyph, X, Ts * I / Tfs / Div);
+        if (Vertical) {
+            if (FiniteNumber(S)) Y += (F->DW2_w1 + S) / Div;
+        } else if (FiniteNumber(W)) {
+            X += W / Div;
+        }
+    }
+}
+
+void TPDFRenderer::TTextShow::MoveTextMatrix() {
     const double MF = M == 0 ? 1 : M;
     const double TX = Th * (MF * (Tfs * X) / I) / 100, TY = Th * (MF * (Y * Tfs) / I) / 100;
-    if (FiniteNumber(TX) && FiniteNumber(TY))
-        TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
-    CanvasMat = SavedCanvas;
+    if (FiniteNumber(TX) && FiniteNumber(TY)) TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
+}
 
-    // One paint for the whole show.
+void TPDFRenderer::TTextShow::PaintEPS(bool Fill, bool Stroke) {
+    if (Fill) {
+        Outlines->PSSetColor(GS.FillColorEPS);
+        Outlines->PSFill(false);
+    }
+    if (Stroke) {
+        Outlines->PSSetColor(GS.StrokeColorEPS);
+        Outlines->PSStroke();
+    }
+}
+
+bool TPDFRenderer::TTextShow::LeftToLibraryPass(bool Fill, bool Stroke, bool Clip) {
+    if (!Run.RegionPass() || DevCanvas.Empty || !(Fill || Stroke)) return false;
+    double Pad = 0;
+    if (Stroke) {
+        const TPDFXForm& C = R.CanvasMat;
+        Pad = std::max(1.0, GS.LineWidth * std::sqrt(std::fabs(C.eM11 * C.eM22 - C.eM12 * C.eM21)));
+    }
+    if (!R.PrinterPassSkips(DevCanvas.MinX - Pad, DevCanvas.MinY - Pad, DevCanvas.MaxX + Pad,
+                            DevCanvas.MaxY + Pad, Run.PlainPaint(Fill, Stroke)))
+        return false;
+    TPDFRenderCanvas* D = R.Device();
+    if (Clip) D->SetClippingPath(pfWinding);
+    D->NullPath();
+    return true;
+}
+
+void TPDFRenderer::TTextShow::FillRefusedMasks() {
+    if (MaskRun.Placed.empty() || R.Picasso->FillGlyphMasks(MaskRun.Placed)) return;
+    for (const textshow::TGlyphMaskRun::TGlyph& G : MaskRun.Glyphs) {
+        try {
+            Ras->RenderResolvedGlyph(G.GX, G.GY, Canvas, Mat, G.Resolved);
+        } catch (const EMathError&) {
+        }
+    }
+}
+
+void TPDFRenderer::TTextShow::Paint() {
     const int32_t Mode = GS.TextRenderingMode;
     const bool Fill = Mode == 0 || Mode == 2 || Mode == 4 || Mode == 6;
     const bool Stroke = Mode == 1 || Mode == 2 || Mode == 5 || Mode == 6;
     const bool Clip = Mode >= 4 && Mode <= 7;
     if (EPSOut) {
-        if (Fill) {
-            Outlines->PSSetColor(GS.FillColorEPS);
-            Outlines->PSFill(false);
-        }
-        if (Stroke) {
-            Outlines->PSSetColor(GS.StrokeColorEPS);
-            Outlines->PSStroke();
-        }
+        PaintEPS(Fill, Stroke);
         return;
     }
     if (!OnDevice) return;
-    TPDFRenderCanvas* D = Device();
+    TPDFRenderCanvas* D = R.Device();
     if (GS.Degenerate || DevCanvas.Invalid || !Run.Visible) {
         D->NullPath();
         return;
     }
     if (Run.DrawsThroughLibrary()) {
-        PaintLibraryText(Run, Type3 != nullptr, CanvasMat);
+        R.PaintLibraryText(Run, Type3 != nullptr, R.CanvasMat);
         return;
     }
-    if (Run.RegionPass() && !DevCanvas.Empty && (Fill || Stroke)) {
-        double Pad = 0;
-        if (Stroke) {
-            const TPDFXForm& M = CanvasMat;
-            Pad = std::max(1.0, GS.LineWidth * std::sqrt(std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21)));
-        }
-        if (PrinterPassSkips(DevCanvas.MinX - Pad, DevCanvas.MinY - Pad, DevCanvas.MaxX + Pad,
-                             DevCanvas.MaxY + Pad, Run.PlainPaint(Fill, Stroke))) {
-            // Left to the renderer library's pass; a clipping mode still clips.
-            if (Clip) D->SetClippingPath(pfWinding);
-            D->NullPath();
-            return;
-        }
-    }
+    // Left to the renderer library's pass; a clipping mode still clips.
+    if (LeftToLibraryPass(Fill, Stroke, Clip)) return;
     // In a knock-out group the show is one object, on a layer of its own
     // over the box of its outlines and masks.
     bool Layered = false;
@@ -712,20 +850,20 @@ void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
     const double ShowAlpha = Fill && Stroke ? std::min(GS.FillAlpha, GS.StrokeAlpha)
                              : Fill         ? GS.FillAlpha
                                             : GS.StrokeAlpha;
-    if ((Fill || Stroke) && Run.LayersAvailable() && Picasso->KnockoutActive()) {
+    if ((Fill || Stroke) && Run.LayersAvailable() && R.Picasso->KnockoutActive()) {
         if (!DevCanvas.Empty) {
-            const TPDFXForm& M = CanvasMat;
+            const TPDFXForm& C = R.CanvasMat;
             const double Pad =
                 1 + (Stroke ? 5 * std::fabs(GS.LineWidth) *
-                                  std::sqrt(std::fabs(M.eM11 * M.eM22 - M.eM12 * M.eM21))
+                                  std::sqrt(std::fabs(C.eM11 * C.eM22 - C.eM12 * C.eM21))
                             : 0);
             BoxL = DevCanvas.MinX - Pad, BoxT = DevCanvas.MinY - Pad;
             BoxR = DevCanvas.MaxX + Pad, BoxB = DevCanvas.MaxY + Pad;
         }
         for (const gdiplus::TGpPlacedCoverage& P : MaskRun.Placed) {
-            const double X = double(P.X) + P.Mask->X, Y = double(P.Y) + P.Mask->Y;
-            BoxL = std::min(BoxL, X), BoxT = std::min(BoxT, Y);
-            BoxR = std::max(BoxR, X + P.Mask->Width), BoxB = std::max(BoxB, Y + P.Mask->Height);
+            const double PX = double(P.X) + P.Mask->X, PY = double(P.Y) + P.Mask->Y;
+            BoxL = std::min(BoxL, PX), BoxT = std::min(BoxT, PY);
+            BoxR = std::max(BoxR, PX + P.Mask->Width), BoxB = std::max(BoxB, PY + P.Mask->Height);
         }
         Layered = BoxR >= BoxL && BoxB >= BoxT &&
                   Run.BeginKnockoutObjectBlend(ShowAlpha, BoxL, BoxT, BoxR, BoxB);
@@ -741,14 +879,7 @@ void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
     if (Stroke) Run.ApplyStrokeState();
     if (Fill) Run.ApplyFillState(pfWinding);
     if (Clip) D->SetClippingPath(pfWinding);
-    // Masks the target would not take fill their outlines with the rest.
-    if (!MaskRun.Placed.empty() && !Picasso->FillGlyphMasks(MaskRun.Placed))
-        for (const TGlyphMaskRun::TGlyph& G : MaskRun.Glyphs) {
-            try {
-                Ras->RenderResolvedGlyph(G.GX, G.GY, Canvas, Mat, G.Resolved);
-            } catch (const EMathError&) {
-            }
-        }
+    FillRefusedMasks();
     if (Fill && Stroke)
         D->StrokeAndFillPath();
     else if (Stroke)
@@ -757,6 +888,30 @@ void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
         D->FillPath();
     else
         D->NullPath();
+}
+
+void TPDFRenderer::ShowText(TContentRun& Run, TPDFEPSExport* Outlines) {
+    const std::vector<std::string_view> Ops = TakeShowOperands(Run);
+
+    TPDFFontCollection* Col = Fonts();
+    TPDFFontCollectionData* F = Col ? Col->FoundFontData() : nullptr;
+    const double Tfs = Run.GS.TextSize;
+    if (F == nullptr || Tfs == 0 || !FiniteNumber(Tfs)) return;
+
+    TTextShow Show(*this, Run, Outlines, Col, F);
+    Show.SetUpFont();
+    const TPDFXForm SavedCanvas = CanvasMat;
+    struct TRestore {
+        TPDFXForm& Target;
+        TPDFXForm Value;
+        ~TRestore() { Target = Value; }
+    } Restore{CanvasMat, SavedCanvas};
+    Show.SetUpGlyphMatrix();
+    Show.SetUpMasks();
+    Show.ShowOperands(Ops);
+    Show.MoveTextMatrix();
+    CanvasMat = SavedCanvas;
+    Show.Paint();
 }
 
 // The paint of one text show through the renderer library: the outlines
@@ -825,107 +980,59 @@ void TPDFRenderer::GetFunnelTextColor(const TPDFGraphicsState& GS, TPDFTextColor
     Color.Color = {R / 255.0, G / 255.0, Bl / 255.0};
 }
 
-void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
-    const std::vector<std::string_view> Ops = TakeShowOperands(Run);
+// One show read for the text funnel: the runs of text it makes, where they
+// stand on the page, how tall they are, and where words part.
+struct TPDFRenderer::TFunnelShow {
+    TFunnelShow(TPDFRenderer& Renderer, TContentRun& ContentRun, TPDFFontCollection* Collection,
+                TPDFFontCollectionData* Font, TPDFTextFunnelBase& TextFunnel)
+        : R(Renderer),
+          Run(ContentRun),
+          GS(ContentRun.GS),
+          Funnel(TextFunnel),
+          Col(Collection),
+          F(Font),
+          Type3(dynamic_cast<TPDFType3Rasterizer*>(Font->Rasterizer.get())),
+          Tfs(ContentRun.GS.TextSize),
+          Vertical(Font->CIDEncoding.size() >= 2 &&
+                   Font->CIDEncoding.compare(Font->CIDEncoding.size() - 2, 2, "-V") == 0) {}
 
-    TPDFFontCollection* Col = Fonts();
-    TPDFFontCollectionData* F = Col ? Col->FoundFontData() : nullptr;
-    TPDFGraphicsState& GS = Run.GS;
-    const double Tfs = GS.TextSize;
-    if (F == nullptr || Tfs == 0 || !FiniteNumber(Tfs) || FFunnel == nullptr) return;
-    TPDFTextFunnelBase& Funnel = *FFunnel;
+    // Set-up, in this order before the codes.
+    void SetUpUnits();
+    void SetUpMatrix();
+    void SetUpMetrics();
+    // The codes of the show's operands, into runs.
+    void ShowOperands(const std::vector<std::string_view>& Ops);
+    // The pending run goes out and the text matrix moves by the advance.
+    void Finish();
 
-    const bool Vertical = F->CIDEncoding.size() >= 2 &&
-                          F->CIDEncoding.compare(F->CIDEncoding.size() - 2, 2, "-V") == 0;
-    auto* Type3 = dynamic_cast<TPDFType3Rasterizer*>(F->Rasterizer.get());
-    if (F->Rasterizer) F->Rasterizer->RenderingMode = GS.TextRenderingMode;
-    const double I = Type3 ? 1 : 1000;
-    const double Th = GS.TextScaling, Tc = GS.CharSpacing, Tw = GS.WordSpacing, Ts = GS.TextRise;
-    const double T3M11 = Type3 ? Type3->FontMatrix.eM11 : 1;
-    // Advances are counted in glyph units: thousandths of the text space
-    // unit, or a Type 3 font's own units, which its font matrix scales into
-    // text space. Spacing and rise are text space lengths, so they are
-    // divided by the size and by that scale before they join an advance.
-    double UnitX = 1 / I, UnitY = 1 / I;
-    if (Type3) {
-        UnitX = Type3->FontMatrix.eM11;
-        UnitY = Type3->FontMatrix.eM22;
-        if (!FiniteNumber(UnitX) || std::fabs(UnitX) < 1e-9) UnitX = 0.001;
-        if (!FiniteNumber(UnitY) || std::fabs(UnitY) < 1e-9) UnitY = 0.001;
-    }
-    const double SpaceUnit = Tfs * UnitX;
+    TPDFRenderer& R;
+    TContentRun& Run;
+    TPDFGraphicsState& GS;
+    TPDFTextFunnelBase& Funnel;
+    TPDFFontCollection* Col;
+    TPDFFontCollectionData* F;
+    TPDFType3Rasterizer* Type3;
+    const double Tfs;
+    const bool Vertical;
 
-    // The run matrix: scaled text space to page space.
+    // Glyph units per text space unit and the state's text parameters.
+    double I = 1000, Th = 100, Tc = 0, Tw = 0, Ts = 0, T3M11 = 1;
+    // A glyph unit in text space, across and up, and the text space length
+    // of a glyph unit at the font's size.
+    double UnitX = 0.001, UnitY = 0.001, SpaceUnit = 0;
+
+    // The run matrix: scaled text space to page space; and the size
+    // matrix, text space at the font's size to page space.
     TPDFXForm Mat, SizeMat;
-    bool MatOk = TryMultiplyXForm(GS.TM, CanvasMat, Mat);
-    if (MatOk) MatOk = TryMultiplyXForm({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
-    if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
-    if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
+    bool MatOk = false;
 
-    // Height and baseline offset of the runs, in text units.
-    double Ascent = F->Ascent, Descent = -std::fabs(F->Descent);
-    auto FromBounds = [&](bool WithType3) {
-        const double K = WithType3 && Type3 ? T3M11 : 1;
-        Ascent = F->Bound.Top * Tfs * Mat.eM11 / 1.5 * K;
-        Descent = -std::fabs(F->Bound.Bottom * Tfs * Mat.eM11) / 2 * K;
-    };
-    if (Ascent == 0 && Descent == 0) {
-        FromBounds(true);
-        if (Ascent == 0 && Descent == 0) {
-            Ascent = 2.5 * Tfs;
-            Descent = -std::fabs(Tfs / 2);
-        }
-    }
-    if (Ascent - Descent > 1500) {
-        const double K = 1000 / (Ascent - Descent);
-        Ascent *= K;
-        Descent *= K;
-    }
-    if (Ascent <= 20) FromBounds(false);
-    // A Type 3 font's em: its font matrix says how large a glyph unit is,
-    // not how many units its glyphs span (a matrix of 1 with glyphs forty
-    // units wide is common). The glyphs' widths tell: a typical glyph is
-    // taken as a little over half an em, so the word-gap rules measure this
-    // font as they measure any other. In text space units.
-    double Em = 1;
-    if (Type3) {
-        std::vector<double> W;
-        const int32_t First = std::clamp(F->FirstChar, 0, 255);
-        const int32_t Last = std::clamp(F->LastChar, First, 255);
-        for (int32_t C = First; C <= Last; ++C)
-            if (F->Widths[size_t(C)] > 0 && FiniteNumber(F->Widths[size_t(C)]))
-                W.push_back(F->Widths[size_t(C)]);
-        if (!W.empty()) {
-            std::nth_element(W.begin(), W.begin() + ptrdiff_t(W.size() / 2), W.end());
-            const double Typical = W[W.size() / 2] * std::fabs(UnitX) / 0.55;
-            if (FiniteNumber(Typical) && Typical > 0) Em = Typical;
-        }
-        // Its metrics are in glyph units too: taken as text space lengths
-        // (up being up after the font matrix), sane ones from the
-        // descriptor or the box, else four fifths of the em above the
-        // baseline and one below.
-        double Up = 0.8 * Em, Down = 0.2 * Em;
-        const double DA = std::fabs(F->Ascent * UnitY), DD = std::fabs(F->Descent * UnitY);
-        const double BT = std::max(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
-        const double BB = std::min(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
-        if (FiniteNumber(DA + DD) && DA > 0 && DA + DD <= 2 * Em) {
-            Up = DA;
-            Down = DD;
-        } else if (FiniteNumber(BT - BB) && BT > 0 && BT - std::min(BB, 0.0) <= 2 * Em) {
-            Up = BT;
-            Down = -std::min(BB, 0.0);
-        }
-        Ascent = Up / UnitY;
-        Descent = -Down / UnitY;
-    }
-    if (Funnel.IgnoreDescenders()) Descent = 0;
-    const double Height = Ascent - Descent;
-    const double Offset = Descent + Ts / (std::fabs(Tfs) * (Type3 ? UnitY : 1 / I));
-    // The font size on the page: the height of the em.
-    double FontHeight = std::hypot(SizeMat.eM21, SizeMat.eM22) * Em;
-    if (!FiniteNumber(FontHeight)) FontHeight = 0;
-    const bool Usable = MatOk && FiniteNumber(Height) && FiniteNumber(Offset);
+    // Height and baseline offset of the runs, in text units; the em in
+    // text space units; the font size on the page.
+    double Ascent = 0, Descent = 0, Em = 1, Height = 0, Offset = 0, FontHeight = 0;
+    bool Usable = false;
 
+    // The pen, the start of the pending run, and the spacing of the last
+    // character.
     double X = 0, Y = 0, S = 0, K = 0;
     std::u16string RunText;
     std::vector<double> Positions;
@@ -933,221 +1040,391 @@ void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
     // Text the default view hides is not read, as it is not drawn; the
     // text matrix still moves past it, and the funnel's joining state is
     // left as it was.
-    const bool Hidden = !Run.Visible;
-    const bool MatchBefore = Funnel.FMatch;
-    // Whether the stretch X0 .. X1 of a run (glyph units, full height)
-    // meets the page box: a glyph partly on the page is on it.
-    auto OnPage = [&](double X0, double X1) {
-        double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
-        TransformedBounds(Mat, X0, Offset, X1, Offset + Height, MinX, MinY, MaxX, MaxY);
-        return MaxX >= FTextBox[0] && MinX <= FTextBox[2] && MaxY >= FTextBox[1] &&
-               MinY <= FTextBox[3];
-    };
-    auto Emit = [&](std::u16string_view Text, double At, double Width,
-                    const std::vector<double>& Pos) {
-        if (Hidden || !Usable || Text.empty() || !FiniteNumber(At) || !FiniteNumber(Width)) return;
-        GetFunnelTextColor(GS, Color);
-        std::vector<double> P = Pos;
-        if (P.size() < Text.size()) P.resize(Text.size(), P.empty() ? At : P.back());
-        // Characters off the page go; a run with some on it is cut into
-        // the stretches that are (characters placed vertically share one
-        // place, so such a run stays or goes whole).
-        const size_t N = Text.size();
-        auto Start = [&](size_t J) { return J < N ? At + (P[J] - P[0]) : At + Width; };
-        std::vector<bool> Keep(N, true);
-        size_t Kept = 0;
-        for (size_t J = 0; J < N; ++J) {
-            Keep[J] = Vertical ? OnPage(At, At + Width) : OnPage(Start(J), Start(J + 1));
-            Kept += Keep[J] ? 1 : 0;
-        }
-        if (Kept == N) {
-            Funnel.AddText(Mat, Text, Color, F->FontName, FontHeight, At, Offset, Width, Height, P);
-            return;
-        }
-        for (size_t J = 0; J < N;) {
-            if (!Keep[J]) {
-                ++J;
-                continue;
-            }
-            size_t End = J;
-            while (End < N && Keep[End]) ++End;
-            const std::vector<double> Part(P.begin() + ptrdiff_t(J), P.begin() + ptrdiff_t(End));
-            Funnel.AddText(Mat, Text.substr(J, End - J), Color, F->FontName, FontHeight, Start(J),
-                           Offset, Start(End) - Start(J), Height, Part);
-            J = End;
-        }
-    };
-    auto EmitRun = [&](double Width) {
-        Emit(RunText, S, Width, Positions);
-        RunText.clear();
-        Positions.clear();
-    };
-    auto Append = [&](const std::u16string& T, double L) {
-        for (size_t Kx = 0; Kx < T.size(); ++Kx)
-            Positions.push_back(X + L * double(Kx) / double(T.size()));
-        RunText += T;
-    };
+    bool Hidden = false, MatchBefore = false;
     const std::u16string Space = u" ";
     TCMapCodeList Codes;
 
+private:
+    // Ascent and descent from the font's box.
+    void MetricsFromBounds(bool WithType3);
+    // A Type 3 font's em and metrics, which are in glyph units.
+    void Type3Metrics();
+
+    void Adjust(std::string_view Op);
+    void ShowSimple(const std::string& Bytes);
+    void ShowComposite(const std::string& Bytes);
+    // Where a simple font's character goes: into the pending run, a run of
+    // its own, or between runs.
+    void PlaceSimple(const std::u16string& T, double L);
+    void PlaceComposite(const std::u16string& T, double L);
+    // The text of a composite font's code, whatever tells it.
+    std::u16string CompositeText(uint32_t C, int Size) const;
+    // The advance of a composite font's code; K takes its spacing.
+    double CompositeAdvance(uint32_t Read);
+    // Spaces of every width read as one space; with ASCII output only, so
+    // do control characters and codes with no text.
+    void FoldSpaces(std::u16string& T) const;
+
+    // Whether the stretch X0 .. X1 of a run (glyph units, full height)
+    // meets the page box: a glyph partly on the page is on it.
+    bool OnPage(double X0, double X1) const;
+    void Emit(std::u16string_view Text, double At, double Width, const std::vector<double>& Pos);
+    void EmitRun(double Width);
+    void Append(const std::u16string& T, double L);
+};
+
+void TPDFRenderer::TFunnelShow::SetUpUnits() {
+    if (F->Rasterizer) F->Rasterizer->RenderingMode = GS.TextRenderingMode;
+    I = Type3 ? 1 : 1000;
+    Th = GS.TextScaling, Tc = GS.CharSpacing, Tw = GS.WordSpacing, Ts = GS.TextRise;
+    T3M11 = Type3 ? Type3->FontMatrix.eM11 : 1;
+    // Advances are counted in glyph units: thousandths of the text space
+    // unit, or a Type 3 font's own units, which its font matrix scales into
+    // text space. Spacing and rise are text space lengths, so they are
+    // divided by the size and by that scale before they join an advance.
+    UnitX = 1 / I, UnitY = 1 / I;
+    if (Type3) {
+        UnitX = Type3->FontMatrix.eM11;
+        UnitY = Type3->FontMatrix.eM22;
+        if (!FiniteNumber(UnitX) || std::fabs(UnitX) < 1e-9) UnitX = 0.001;
+        if (!FiniteNumber(UnitY) || std::fabs(UnitY) < 1e-9) UnitY = 0.001;
+    }
+    SpaceUnit = Tfs * UnitX;
+}
+
+void TPDFRenderer::TFunnelShow::SetUpMatrix() {
+    MatOk = TryMultiplyXForm(GS.TM, R.CanvasMat, Mat);
+    if (MatOk) MatOk = TryMultiplyXForm({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
+    if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
+    if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
+}
+
+void TPDFRenderer::TFunnelShow::MetricsFromBounds(bool WithType3) {
+    const double Scale = WithType3 && Type3 ? T3M11 : 1;
+    Ascent = F->Bound.Top * Tfs * Mat.eM11 / 1.5 * Scale;
+    Descent = -std::fabs(F->Bound.Bottom * Tfs * Mat.eM11) / 2 * Scale;
+}
+
+// A Type 3 font's em: its font matrix says how large a glyph unit is, not
+// how many units its glyphs span (a matrix of 1 with glyphs forty units
+// wide is common). The glyphs' widths tell: a typical glyph is taken as a
+// little over half an em, so the word-gap rules measure this font as they
+// measure any other. In text space units.
+void TPDFRenderer::TFunnelShow::Type3Metrics() {
+    std::vector<double> W;
+    const int32_t First = std::clamp(F->FirstChar, 0, 255);
+    const int32_t Last = std::clamp(F->LastChar, First, 255);
+    for (int32_t C = First; C <= Last; ++C)
+        if (F->Widths[size_t(C)] > 0 && FiniteNumber(F->Widths[size_t(C)]))
+            W.push_back(F->Widths[size_t(C)]);
+    if (!W.empty()) {
+        std::nth_element(W.begin(), W.begin() + ptrdiff_t(W.size() / 2), W.end());
+        const double Typical = W[W.size() / 2] * std::fabs(UnitX) / 0.55;
+        if (FiniteNumber(Typical) && Typical > 0) Em = Typical;
+    }
+    // Its metrics are in glyph units too: taken as text space lengths (up
+    // being up after the font matrix), sane ones from the descriptor or
+    // the box, else four fifths of the em above the baseline and one below.
+    double Up = 0.8 * Em, Down = 0.2 * Em;
+    const double DA = std::fabs(F->Ascent * UnitY), DD = std::fabs(F->Descent * UnitY);
+    const double BT = std::max(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
+    const double BB = std::min(F->Bound.Top * UnitY, F->Bound.Bottom * UnitY);
+    if (FiniteNumber(DA + DD) && DA > 0 && DA + DD <= 2 * Em) {
+        Up = DA;
+        Down = DD;
+    } else if (FiniteNumber(BT - BB) && BT > 0 && BT - std::min(BB, 0.0) <= 2 * Em) {
+        Up = BT;
+        Down = -std::min(BB, 0.0);
+    }
+    Ascent = Up / UnitY;
+    Descent = -Down / UnitY;
+}
+
+void TPDFRenderer::TFunnelShow::SetUpMetrics() {
+    Ascent = F->Ascent, Descent = -std::fabs(F->Descent);
+    if (Ascent == 0 && Descent == 0) {
+        MetricsFromBounds(true);
+        if (Ascent == 0 && Descent == 0) {
+            Ascent = 2.5 * Tfs;
+            Descent = -std::fabs(Tfs / 2);
+        }
+    }
+    if (Ascent - Descent > 1500) {
+        const double Scale = 1000 / (Ascent - Descent);
+        Ascent *= Scale;
+        Descent *= Scale;
+    }
+    if (Ascent <= 20) MetricsFromBounds(false);
+    Em = 1;
+    if (Type3) Type3Metrics();
+    if (Funnel.IgnoreDescenders()) Descent = 0;
+    Height = Ascent - Descent;
+    Offset = Descent + Ts / (std::fabs(Tfs) * (Type3 ? UnitY : 1 / I));
+    // The font size on the page: the height of the em.
+    FontHeight = std::hypot(SizeMat.eM21, SizeMat.eM22) * Em;
+    if (!FiniteNumber(FontHeight)) FontHeight = 0;
+    Usable = MatOk && FiniteNumber(Height) && FiniteNumber(Offset);
+
+    Hidden = !Run.Visible;
+    MatchBefore = Funnel.FMatch;
+}
+
+bool TPDFRenderer::TFunnelShow::OnPage(double X0, double X1) const {
+    double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    TransformedBounds(Mat, X0, Offset, X1, Offset + Height, MinX, MinY, MaxX, MaxY);
+    return MaxX >= R.FTextBox[0] && MinX <= R.FTextBox[2] && MaxY >= R.FTextBox[1] &&
+           MinY <= R.FTextBox[3];
+}
+
+void TPDFRenderer::TFunnelShow::Emit(std::u16string_view Text, double At, double Width,
+                                     const std::vector<double>& Pos) {
+    if (Hidden || !Usable || Text.empty() || !FiniteNumber(At) || !FiniteNumber(Width)) return;
+    R.GetFunnelTextColor(GS, Color);
+    std::vector<double> P = Pos;
+    if (P.size() < Text.size()) P.resize(Text.size(), P.empty() ? At : P.back());
+    // Characters off the page go; a run with some on it is cut into the
+    // stretches that are (characters placed vertically share one place, so
+    // such a run stays or goes whole).
+    const size_t N = Text.size();
+    auto Start = [&](size_t J) { return J < N ? At + (P[J] - P[0]) : At + Width; };
+    std::vector<bool> Keep(N, true);
+    size_t Kept = 0;
+    for (size_t J = 0; J < N; ++J) {
+        Keep[J] = Vertical ? OnPage(At, At + Width) : OnPage(Start(J), Start(J + 1));
+        Kept += Keep[J] ? 1 : 0;
+    }
+    if (Kept == N) {
+        Funnel.AddText(Mat, Text, Color, F->FontName, FontHeight, At, Offset, Width, Height, P);
+        return;
+    }
+    for (size_t J = 0; J < N;) {
+        if (!Keep[J]) {
+            ++J;
+            continue;
+        }
+        size_t End = J;
+        while (End < N && Keep[End]) ++End;
+        const std::vector<double> Part(P.begin() + ptrdiff_t(J), P.begin() + ptrdiff_t(End));
+        Funnel.AddText(Mat, Text.substr(J, End - J), Color, F->FontName, FontHeight, Start(J),
+                       Offset, Start(End) - Start(J), Height, Part);
+        J = End;
+    }
+}
+
+void TPDFRenderer::TFunnelShow::EmitRun(double Width) {
+    Emit(RunText, S, Width, Positions);
+    RunText.clear();
+    Positions.clear();
+}
+
+void TPDFRenderer::TFunnelShow::Append(const std::u16string& T, double L) {
+    for (size_t Kx = 0; Kx < T.size(); ++Kx)
+        Positions.push_back(X + L * double(Kx) / double(T.size()));
+    RunText += T;
+}
+
+void TPDFRenderer::TFunnelShow::ShowOperands(const std::vector<std::string_view>& Ops) {
     for (std::string_view Op : Ops) {
         if (!IsStringOperand(Op)) {
-            double N = 0;
-            ParseNumberInto(Op, N);
-            if (!FiniteNumber(N)) continue;
-            if (!RunText.empty()) {
-                EmitRun(X - S - K);
-                Funnel.SetNextMatch(true);
-            }
-            const double E = N / 1000 / UnitX;
-            (Vertical ? Y : X) -= E;
-            S = X;
+            Adjust(Op);
             continue;
         }
         const std::string Bytes = OperandBytes(Op);
-        if (!F->IsComposite) {
-            for (unsigned char B : Bytes) {
-                const double L = F->Widths[B];
-                K = (Tc + (B == 32 ? Tw : 0)) / SpaceUnit;
-                std::u16string T = Col->PageText(B, 1);
-                if (T == Space && B != 32) K += Tw / std::fabs(SpaceUnit);
-                const bool IsSpace = T == Space;
-                bool Ruled = true;
-                if (Funnel.SplitOnDoubleSpace() && IsSpace && !RunText.empty() &&
-                    RunText.back() == u' ') {
-                    if (RunText != Space) EmitRun(X - S);
-                    RunText.clear();
-                    Positions.clear();
-                    Funnel.SetNextMatch(false);
-                } else if (IsSpace && (Tw > 1 || Tc > 1)) {
-                    if (!RunText.empty()) {
-                        EmitRun(X - S);
-                        Funnel.SetNextMatch(true);
-                    } else {
-                        Funnel.SetNextMatch(false);
-                    }
-                } else if (IsSpace && !RunText.empty() && Funnel.SplitWords()) {
-                    EmitRun(X - S);
-                    Funnel.SetNextMatch(!Funnel.SplitWords());
-                } else if (IsSpace && RunText.empty() && Funnel.SplitWords()) {
-                    Funnel.SetNextMatch(!Funnel.SplitWords());
-                } else {
-                    Ruled = false;
-                    if (std::fabs(Tc) > 1) {
-                        const std::vector<double> Zero(T.size(), 0);
-                        Emit(T, X, L, Zero);
-                        RunText.clear();
-                        Positions.clear();
-                        S = X + L + K;
-                        Funnel.SetNextMatch(true);
-                    } else if (Tw <= 1 || !IsSpace) {
-                        Append(T, L);
-                    }
-                }
-                if (Ruled) S = X + L + K;
-                if (FiniteNumber(L + K)) X += L + K;
-            }
-            continue;
+        if (!F->IsComposite)
+            ShowSimple(Bytes);
+        else
+            ShowComposite(Bytes);
+    }
+}
+
+// A number of TJ ends the pending run and moves the pen back.
+void TPDFRenderer::TFunnelShow::Adjust(std::string_view Op) {
+    double N = 0;
+    ParseNumberInto(Op, N);
+    if (!FiniteNumber(N)) return;
+    if (!RunText.empty()) {
+        EmitRun(X - S - K);
+        Funnel.SetNextMatch(true);
+    }
+    const double E = N / 1000 / UnitX;
+    (Vertical ? Y : X) -= E;
+    S = X;
+}
+
+void TPDFRenderer::TFunnelShow::ShowSimple(const std::string& Bytes) {
+    for (unsigned char B : Bytes) {
+        const double L = F->Widths[B];
+        K = (Tc + (B == 32 ? Tw : 0)) / SpaceUnit;
+        const std::u16string T = Col->PageText(B, 1);
+        if (T == Space && B != 32) K += Tw / std::fabs(SpaceUnit);
+        PlaceSimple(T, L);
+        if (FiniteNumber(L + K)) X += L + K;
+    }
+}
+
+void TPDFRenderer::TFunnelShow::PlaceSimple(const std::u16string& T, double L) {
+    const bool IsSpace = T == Space;
+    bool Ruled = true;
+    if (Funnel.SplitOnDoubleSpace() && IsSpace && !RunText.empty() && RunText.back() == u' ') {
+        if (RunText != Space) EmitRun(X - S);
+        RunText.clear();
+        Positions.clear();
+        Funnel.SetNextMatch(false);
+    } else if (IsSpace && (Tw > 1 || Tc > 1)) {
+        if (!RunText.empty()) {
+            EmitRun(X - S);
+            Funnel.SetNextMatch(true);
+        } else {
+            Funnel.SetNextMatch(false);
         }
-        // Composite fonts.
-        std::vector<std::uint8_t> TextCodeSizes;
-        Col->GetCodeList(Bytes, Codes, &TextCodeSizes);
-        for (size_t Ix = 0; Ix < Codes.size(); ++Ix) {
-            uint32_t C = Codes[Ix];
-            const uint32_t Read = C;
-            // The font's ToUnicode map, then its character collection, say
-            // what a code is, code by code; the rest is guessed below.
-            std::u16string T = Col->PageText(C, Ix < TextCodeSizes.size() ? TextCodeSizes[Ix] : 0);
-            if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap != -1) {
-                const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C);
-                if (V != -1) C = uint32_t(V);
-            }
-            if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap == -1 &&
-                F->CIDToGIDMap != nullptr && C <= 0xFFFF) {
-                uint16_t V = 0;
-                if (F->CIDToGIDMap->Lookup(uint16_t(C), V) && V != 0) T = Col->GetWideMap(V);
-            }
-            if (T.empty() && F->AdobeGIDType0) {
-                // Past the end of the collection's table a CID gives no
-                // character of it.
-                const int32_t Entry = AdobeCIDEntry(C);
-                if (Entry != -1) {
-                    const int32_t U = F->SubType == "CIDFontType0" ? Entry : Entry - 2;
-                    if (U > 0 && U <= 0xFFFF) T = std::u16string(1, char16_t(U));
-                }
-            }
-            if (T.empty()) T = Col->GetWideMap(C);
-            // Width and spacing.
-            double W = I;
-            K = 0;
-            if (F->CIDWidths) {
-                // Widths are by the code's CID, as the page draws them.
-                uint32_t CID = Read;
-                if (F->GIDToCIDMap != -1 && (Read != 32 || !F->SingleByteCMap)) {
-                    const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Read);
-                    if (V >= 0) CID = uint32_t(V);
-                }
-                std::optional<int32_t> Found = F->CIDWidths->Width(CID);
-                if (!Found) Found = F->CIDWidths->Default();
-                W = Found ? *Found : I;
-                K = Tc * I / Tfs + (Read == 32 && F->SingleByteCMap ? Tw * I / Tfs : 0);
-                if (Type3) K *= W;
-            }
-            const double L = F->CIDWidths ? W + K : I;
-            if (!F->CIDWidths) K = 0;
-            // Space folding.
-            if (T.size() == 1) {
-                const char16_t U = T[0];
-                if (U == 0xA0 || U == 0x1680 || (U >= 0x2000 && U <= 0x200A) || U == 0x202F ||
-                    U == 0x205F || U == 0x3000)
-                    T = Space;
-            }
-            if (T.empty() || (!Funnel.OutputNonAscii() && T.size() == 1 && T[0] < u' ')) T = Space;
-            const bool IsSpace = T == Space;
-            if (Funnel.SplitOnDoubleSpace() && IsSpace && !RunText.empty() &&
-                RunText.back() == u' ') {
-                if (RunText != Space) EmitRun(X - S);
-                RunText.clear();
-                Positions.clear();
-                Funnel.SetNextMatch(false);
-                S = X + L;
-            } else if (IsSpace && !RunText.empty() && Funnel.SplitWords()) {
-                EmitRun(X - S);
-                Funnel.SetNextMatch(!Funnel.SplitWords());
-                S = X + L;
-            } else if (IsSpace && RunText.empty() && Funnel.SplitWords()) {
-                Funnel.SetNextMatch(!Funnel.SplitWords());
-                S = X + L;
-            } else if (std::fabs(Tc) > 1 || (Tw > 1 && IsSpace)) {
-                // The pending run keeps its text: it goes out first, then the
-                // character alone at its own place and advance.
-                if (!RunText.empty()) {
-                    EmitRun(X - S);
-                    Funnel.SetNextMatch(true);
-                }
-                if (!IsSpace)
-                    Funnel.SetNextMatch(true);
-                else
-                    Funnel.SetNextMatch(!Funnel.SplitWords());
-                Emit(T, X, L - K, std::vector<double>(T.size(), X));
-                Funnel.SetNextMatch(!Funnel.SplitWords());
-                S = X + L;
-            } else {
-                Append(T, L);
-            }
-            if (Vertical) {
-                if (FiniteNumber(F->DW2_w1 + K)) Y += F->DW2_w1 + K;
-            } else if (FiniteNumber(L)) {
-                X += L;
-            }
+    } else if (IsSpace && !RunText.empty() && Funnel.SplitWords()) {
+        EmitRun(X - S);
+        Funnel.SetNextMatch(!Funnel.SplitWords());
+    } else if (IsSpace && RunText.empty() && Funnel.SplitWords()) {
+        Funnel.SetNextMatch(!Funnel.SplitWords());
+    } else {
+        Ruled = false;
+        if (std::fabs(Tc) > 1) {
+            const std::vector<double> Zero(T.size(), 0);
+            Emit(T, X, L, Zero);
+            RunText.clear();
+            Positions.clear();
+            S = X + L + K;
+            Funnel.SetNextMatch(true);
+        } else if (Tw <= 1 || !IsSpace) {
+            Append(T, L);
         }
     }
+    if (Ruled) S = X + L + K;
+}
+
+std::u16string TPDFRenderer::TFunnelShow::CompositeText(uint32_t C, int Size) const {
+    // The font's ToUnicode map, then its character collection, say what a
+    // code is, code by code; the rest is guessed below.
+    std::u16string T = Col->PageText(C, Size);
+    if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap != -1) {
+        const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, C);
+        if (V != -1) C = uint32_t(V);
+    }
+    if (T.empty() && !F->ToUnicodeMap && F->GIDToCIDMap == -1 && F->CIDToGIDMap != nullptr &&
+        C <= 0xFFFF) {
+        uint16_t V = 0;
+        if (F->CIDToGIDMap->Lookup(uint16_t(C), V) && V != 0) T = Col->GetWideMap(V);
+    }
+    if (T.empty() && F->AdobeGIDType0) {
+        // Past the end of the collection's table a CID gives no character
+        // of it.
+        const int32_t Entry = AdobeCIDEntry(C);
+        if (Entry != -1) {
+            const int32_t U = F->SubType == "CIDFontType0" ? Entry : Entry - 2;
+            if (U > 0 && U <= 0xFFFF) T = std::u16string(1, char16_t(U));
+        }
+    }
+    if (T.empty()) T = Col->GetWideMap(C);
+    return T;
+}
+
+double TPDFRenderer::TFunnelShow::CompositeAdvance(uint32_t Read) {
+    K = 0;
+    if (!F->CIDWidths) return I;
+    // Widths are by the code's CID, as the page draws them.
+    uint32_t CID = Read;
+    if (F->GIDToCIDMap != -1 && (Read != 32 || !F->SingleByteCMap)) {
+        const int V = Col->ResourceCMapGetValue(F->GIDToCIDMap, Read);
+        if (V >= 0) CID = uint32_t(V);
+    }
+    std::optional<int32_t> Found = F->CIDWidths->Width(CID);
+    if (!Found) Found = F->CIDWidths->Default();
+    const double W = Found ? *Found : I;
+    K = Tc * I / Tfs + (Read == 32 && F->SingleByteCMap ? Tw * I / Tfs : 0);
+    if (Type3) K *= W;
+    return W + K;
+}
+
+void TPDFRenderer::TFunnelShow::FoldSpaces(std::u16string& T) const {
+    if (T.size() == 1) {
+        const char16_t U = T[0];
+        if (U == 0xA0 || U == 0x1680 || (U >= 0x2000 && U <= 0x200A) || U == 0x202F ||
+            U == 0x205F || U == 0x3000)
+            T = Space;
+    }
+    if (T.empty() || (!Funnel.OutputNonAscii() && T.size() == 1 && T[0] < u' ')) T = Space;
+}
+
+void TPDFRenderer::TFunnelShow::PlaceComposite(const std::u16string& T, double L) {
+    const bool IsSpace = T == Space;
+    if (Funnel.SplitOnDoubleSpace() && IsSpace && !RunText.empty() && RunText.back() == u' ') {
+        if (RunText != Space) EmitRun(X - S);
+        RunText.clear();
+        Positions.clear();
+        Funnel.SetNextMatch(false);
+        S = X + L;
+    } else if (IsSpace && !RunText.empty() && Funnel.SplitWords()) {
+        EmitRun(X - S);
+        Funnel.SetNextMatch(!Funnel.SplitWords());
+        S = X + L;
+    } else if (IsSpace && RunText.empty() && Funnel.SplitWords()) {
+        Funnel.SetNextMatch(!Funnel.SplitWords());
+        S = X + L;
+    } else if (std::fabs(Tc) > 1 || (Tw > 1 && IsSpace)) {
+        // The pending run keeps its text: it goes out first, then the
+        // character alone at its own place and advance.
+        if (!RunText.empty()) {
+            EmitRun(X - S);
+            Funnel.SetNextMatch(true);
+        }
+        if (!IsSpace)
+            Funnel.SetNextMatch(true);
+        else
+            Funnel.SetNextMatch(!Funnel.SplitWords());
+        Emit(T, X, L - K, std::vector<double>(T.size(), X));
+        Funnel.SetNextMatch(!Funnel.SplitWords());
+        S = X + L;
+    } else {
+        Append(T, L);
+    }
+}
+
+// Composite fonts: codes by the encoding CMap.
+void TPDFRenderer::TFunnelShow::ShowComposite(const std::string& Bytes) {
+    std::vector<std::uint8_t> TextCodeSizes;
+    Col->GetCodeList(Bytes, Codes, &TextCodeSizes);
+    for (size_t Ix = 0; Ix < Codes.size(); ++Ix) {
+        const uint32_t Read = Codes[Ix];
+        std::u16string T = CompositeText(Read, Ix < TextCodeSizes.size() ? TextCodeSizes[Ix] : 0);
+        const double L = CompositeAdvance(Read);
+        FoldSpaces(T);
+        PlaceComposite(T, L);
+        if (Vertical) {
+            if (FiniteNumber(F->DW2_w1 + K)) Y += F->DW2_w1 + K;
+        } else if (FiniteNumber(L)) {
+            X += L;
+        }
+    }
+}
+
+void TPDFRenderer::TFunnelShow::Finish() {
     if (!RunText.empty() && !(RunText == Space && Funnel.SplitWords())) EmitRun(X - S - K);
     RunText.clear();
     if (Hidden) Funnel.SetNextMatch(MatchBefore);
     const double TX = Th * (Tfs * X * UnitX) / 100, TY = Y * Tfs * UnitX * Th / 100;
-    if (FiniteNumber(TX) && FiniteNumber(TY))
-        TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
+    if (FiniteNumber(TX) && FiniteNumber(TY)) TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
+}
+
+void TPDFRenderer::ShowTextToFunnel(TContentRun& Run) {
+    const std::vector<std::string_view> Ops = TakeShowOperands(Run);
+
+    TPDFFontCollection* Col = Fonts();
+    TPDFFontCollectionData* F = Col ? Col->FoundFontData() : nullptr;
+    const double Tfs = Run.GS.TextSize;
+    if (F == nullptr || Tfs == 0 || !FiniteNumber(Tfs) || FFunnel == nullptr) return;
+
+    TFunnelShow Show(*this, Run, Col, F, *FFunnel);
+    Show.SetUpUnits();
+    Show.SetUpMatrix();
+    Show.SetUpMetrics();
+    Show.ShowOperands(Ops);
+    Show.Finish();
 }
 
 }  // namespace velmo

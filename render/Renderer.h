@@ -494,6 +494,10 @@ public:
 private:
     friend struct TContentRun;
     friend class TPDFCanvasPageDevice;
+    // One text show's set-up, glyph loop and paint, and one show read for
+    // the text funnel (render/RenderText.cpp).
+    struct TTextShow;
+    struct TFunnelShow;
     // Pixel size of W × H points at the current DPI, rounded half to even
     // and then one more where short; false (with ErrorDesc set) when the
     // size is not finite, exceeds kMaxDeviceSide or TBitmap::MaxPixels.

@@ -186,6 +186,79 @@ TEST(ObjectLexer, WrittenNamesReadBack) {
     }
 }
 
+// Every byte written into a literal string reads back as itself, through
+// the object parser and through the content strings' decoder: the writer
+// and both readers take their escapes from the one table.
+TEST(PdfLexer, WrittenLiteralStringsReadBack) {
+    std::string All;
+    for (int I = 0; I < 256; ++I) All += char(I);
+    std::string Written;
+    pdflex::AppendLiteralString(Written, All);
+    // Only the bytes with an escape letter gain a backslash.
+    EXPECT_EQ(Written.size(), All.size() + 2 + 8);
+    EXPECT_EQ(Written.find('\r'), std::string::npos);
+    EXPECT_EQ(TPDFStructure::DecodeString(Written), All);
+    TPDFStructure S;
+    std::string FromObject;
+    S.NewString(All, smLiteral)->OutputTo(FromObject);
+    EXPECT_EQ(FromObject, Written);
+    TPDFObject* O = S.Decode(Written + " ");
+    ASSERT_EQ(O->SpyType, TPDFString::Tag);
+    EXPECT_EQ(static_cast<TPDFString*>(O)->AsString(), All);
+}
+
+// The two readers of literal strings differ where a string is written
+// outside the escapes: the object parser reads every end of line as a line
+// feed and keeps the backslash of an unknown escape; the content strings'
+// decoder keeps a carriage return and drops that backslash.
+TEST(PdfLexer, LiteralStringReadersOutsideTheEscapes) {
+    const struct {
+        std::string_view Source;
+        std::string_view ObjectValue, ContentValue;
+    } Cases[] = {
+        {"(a\rb\nc\td\be\ff)", "a\nb\nc\td\be\ff", "a\rb\nc\td\be\ff"},
+        {"(a\r\nb)", "a\nb", "a\r\nb"},
+        {"(a\\rb\\nc\\td\\be\\ff)", "a\rb\nc\td\be\ff", "a\rb\nc\td\be\ff"},
+        {"(a\\\r\nb\\\nc\\\rd)", "abcd", "abcd"},
+        {"(\\q\\1\\\\)", "\\q\x01\\", "q\x01\\"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(TPDFStructure::DecodeString(C.Source), C.ContentValue) << C.Source;
+        TPDFStructure S;
+        TPDFObject* O = S.Decode(std::string(C.Source) + " ");
+        ASSERT_EQ(O->SpyType, TPDFString::Tag) << C.Source;
+        EXPECT_EQ(static_cast<TPDFString*>(O)->AsString(), C.ObjectValue) << C.Source;
+    }
+}
+
+TEST(PdfLexer, EscapeLettersBothWays) {
+    const std::string_view Letters = "nrtbf()\\", Bytes = "\n\r\t\b\f()\\";
+    for (size_t I = 0; I < Letters.size(); ++I) {
+        char B = 0;
+        EXPECT_TRUE(pdflex::EscapedByte(Letters[I], B)) << Letters[I];
+        EXPECT_EQ(B, Bytes[I]) << Letters[I];
+        EXPECT_EQ(pdflex::EscapeLetter(Bytes[I]), Letters[I]) << Letters[I];
+    }
+    char B = 0;
+    EXPECT_FALSE(pdflex::EscapedByte('a', B));
+    EXPECT_FALSE(pdflex::EscapedByte('0', B));
+    EXPECT_EQ(pdflex::EscapeLetter('n'), 0);
+    EXPECT_EQ(pdflex::EscapeLetter('\0'), 0);
+}
+
+TEST(PdfLexer, LineEndsAndWhiteSpaceRuns) {
+    EXPECT_EQ(pdflex::LineEndLength("a\r\nb", 1), 2u);
+    EXPECT_EQ(pdflex::LineEndLength("a\rb", 1), 1u);
+    EXPECT_EQ(pdflex::LineEndLength("a\n\rb", 1), 1u);
+    EXPECT_EQ(pdflex::LineEndLength("a\r", 1), 1u);
+    EXPECT_EQ(pdflex::LineEndLength("a\r", 0), 0u);
+    EXPECT_EQ(pdflex::LineEndLength("a", 1), 0u);
+    EXPECT_EQ(pdflex::WhitespaceEnd(std::string_view("a \0\f\tb", 6), 1), 5u);
+    EXPECT_EQ(pdflex::WhitespaceEnd("a  ", 1), 3u);
+    EXPECT_EQ(pdflex::NextWhitespace("obj(x) y", 0), 6u);
+    EXPECT_EQ(pdflex::NextWhitespace("objx", 0), 4u);
+}
+
 TEST(PdfLexer, SharedScansEndWhereTheTokenEnds) {
     // From just after the opening byte.
     EXPECT_EQ(pdflex::LiteralStringEnd("(a(b)\\)c) d", 1), 9u);
