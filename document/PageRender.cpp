@@ -446,12 +446,15 @@ bool TPDFPageTree::RenderPageToKPLRDC(double DPI, int32_t Page, int32_t JPEGQual
         R.Render();
         RenderError = R.FErrorDesc;
     };
+    // The kept renderer is drawn only here, always through the library:
+    // once set up, it is drawn again as it is for the same page, resolution
+    // and library.
     auto* Kept = dynamic_cast<TPDFRendererBase*>(FRenderer);
     if (Kept && Kept->FDPI == -1) {
         SetUp(*Kept);
         Draw(*Kept);
-    } else if (Kept && Kept->FDestination == rdKPLR && Kept->FDPI == DPI &&
-               Kept->FPageDict == PageDict && Kept->FKPLRFileName == KPLRFileName) {
+    } else if (Kept && Kept->FDPI == DPI && Kept->FPageDict == PageDict &&
+               Kept->FKPLRFileName == KPLRFileName) {
         Kept->SetKPLRTarget(KPLRFileName, TargetDC, ErasePage, OffsetX, OffsetY);
         Draw(*Kept);
     } else {

@@ -96,6 +96,15 @@ public:
         Run.Clip(false);
         Run.EndPath();
     }
+
+    // The page is one EPS document of its box, in user space.
+    bool ReadsUserSpace() const override { return true; }
+    bool BeginPage(TPDFRenderer& R, TPDFPageSetUp& Page) override {
+        R.EPS()->StartDocument(Page.Left, Page.Bottom, Page.Right, Page.Top);
+        return true;
+    }
+    void EndPage(TPDFRenderer& R, const TPDFPageSetUp&) override { R.EPS()->FinishDocument(); }
+    TPDFImageDrawMode ImageDrawMode() const override { return idmWriteEPS; }
 };
 
 }  // namespace

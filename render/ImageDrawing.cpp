@@ -15,24 +15,26 @@
 #include "fonts/Type3Rasterizer.h"
 #include "render/ImageDecoder.h"
 #include "render/ImageList.h"
+#include "render/PageDevice.h"
 #include "render/Picasso.h"
 
 namespace velmo {
 
 namespace {
 
-// The mode images are decoded in for the renderer's destination: an image
+// The mode images are decoded in for what the device does with them: a
 // list keeps images in their stored encoding where it can.
-TPDFImageDecodeMode ModeFor(const TPDFRenderer& R) {
-    return R.FDestination == rdImageList ? dmToNative : dmToBitmap;
+TPDFImageDecodeMode ModeFor(TPDFImageDrawMode Use) {
+    return Use == idmList ? dmToNative : dmToBitmap;
 }
 
-void Prepare(TPDFImageDecoder& Dec, TPDFRenderer& R, const TPDFFindObjectEvent& Find) {
+void Prepare(TPDFImageDecoder& Dec, TPDFRenderer& R, TPDFImageDrawMode Use,
+             const TPDFFindObjectEvent& Find) {
     Dec.SetColorManager(R.ColorManager());
     Dec.FOnFindObject = Find;
-    Dec.FDecodeMode = ModeFor(R);
-    Dec.FIsImageExtraction = R.FDestination == rdImageList;
-    Dec.FRenderToEPS = R.FDestination == rdEPS;
+    Dec.FDecodeMode = ModeFor(Use);
+    Dec.FIsImageExtraction = Use == idmList;
+    Dec.FRenderToEPS = Use == idmWriteEPS;
     // Streams of a file read in place stay enciphered until they are used.
     Dec.FOnDecrypt = R.OnDecrypt;
     Dec.FOnEncrypt = R.OnEncrypt;
@@ -64,9 +66,10 @@ void WriteEPSImage(TPDFRenderer& R, TPDFImageDecoder& Dec, const std::string& Na
 }
 
 // An image whose colour space cannot describe its samples is left out of
-// the page, which carries on; the render's error text says so once.
-bool SkipForColorSpace(TPDFRenderer& R, const TPDFImageDecoder& Dec) {
-    if (!Dec.InvalidColorSpace() || R.FDestination == rdImageList) return false;
+// the page, which carries on; the render's error text says so once. A list
+// takes it all the same.
+bool SkipForColorSpace(TPDFRenderer& R, TPDFImageDrawMode Use, const TPDFImageDecoder& Dec) {
+    if (!Dec.InvalidColorSpace() || Use == idmList) return false;
     if (R.FErrorDesc.empty()) R.FErrorDesc = "Image with an invalid colour space; skipped";
     return true;
 }
@@ -197,10 +200,10 @@ void InstallType3InlineImageParser() {
 
 void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFPicasso* Picasso,
                       const TPDFXForm& Mat, TColor FillColor) {
-    // Text extraction never decodes images.
-    if (!Image || !Picasso || R.FDestination == rdTextFunnel) return;
-    const bool Listing = R.FDestination == rdImageList;
-    const bool EPS = R.FDestination == rdEPS;
+    const TPDFImageDrawMode Use = R.PageDevice().ImageDrawMode();
+    if (!Image || !Picasso || Use == idmSkip) return;
+    const bool Listing = Use == idmList;
+    const bool EPS = Use == idmWriteEPS;
     // An image object the EPS document holds already is painted again.
     if (EPS && Ref && R.EPS() && R.EPS()->HasImage(EPSName(Ref))) {
         if (R.EPS()->IsStencilImage(EPSName(Ref))) R.EPS()->PSSetColor(R.FImageFillColorEPS);
@@ -208,7 +211,7 @@ void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFP
         return;
     }
     const TPDFStructure* Owner = Image->Owner();
-    const TPDFImageDecodeMode Mode = ModeFor(R);
+    const TPDFImageDecodeMode Mode = ModeFor(Use);
     // The device pixels the image's sides cover here. EPS has no
     // device: the image is written at its own size.
     double DrawnW, DrawnH;
@@ -221,7 +224,7 @@ void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFP
                 ListImage(R, *Cached, Mat, Ref, false);
                 return;
             }
-            if (SkipForColorSpace(R, *Cached)) return;
+            if (SkipForColorSpace(R, Use, *Cached)) return;
             if (EPS && Cached->CoversDrawnSize(1e9, 1e9)) {
                 WriteEPSImage(R, *Cached, EPSName(Ref), true);
                 return;
@@ -243,7 +246,7 @@ void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFP
         }
     }
     auto Dec = std::make_unique<TPDFImageDecoder>();
-    Prepare(*Dec, R, [&R](TPDFIndRef* X) { return R.FindObject(X); });
+    Prepare(*Dec, R, Use, [&R](TPDFIndRef* X) { return R.FindObject(X); });
     if (!Listing) {
         Dec->FHorizontalSize = DrawnW;
         Dec->FVerticalSize = DrawnH;
@@ -256,7 +259,7 @@ void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFP
     // A failed load is not kept: the next Do of the object tries again.
     if (Dec->LoadException()) return;
     // Kept in the cache all the same: the next Do skips it at once.
-    if (SkipForColorSpace(R, *Dec)) {
+    if (SkipForColorSpace(R, Use, *Dec)) {
     } else if (Listing) {
         ListImage(R, *Dec, Mat, Ref, false);
     } else if (EPS) {
@@ -285,18 +288,18 @@ bool DrawInlineImage(TPDFRenderer& R, std::string_view Content, size_t& Pos,
     const TPDFFindObjectEvent Find = [&R](TPDFIndRef* X) { return R.FindObject(X); };
     if (!ParseInlineImage(Content, P, Img, Find, Resources)) return false;
     Pos = size_t(std::clamp<int64_t>(P - 1, int64_t(Pos), int64_t(Content.size())));
-    if (!Picasso || R.FDestination == rdTextFunnel) return true;
+    const TPDFImageDrawMode Use = R.PageDevice().ImageDrawMode();
+    if (!Picasso || Use == idmSkip) return true;
     TPDFImageDecoder Dec;
-    Prepare(Dec, R, Find);
+    Prepare(Dec, R, Use, Find);
     // Decoded for this one draw: averaged down to the device pixels it
-    // covers (EPS has no device and takes the image whole).
-    if (R.FDestination != rdImageList && R.FDestination != rdEPS)
-        DrawnSize(Mat, Dec.FHorizontalSize, Dec.FVerticalSize);
+    // covers (a list or EPS has no device and takes the image whole).
+    if (Use == idmDraw) DrawnSize(Mat, Dec.FHorizontalSize, Dec.FVerticalSize);
     Dec.LoadFromInlineImage(Img, nullptr);
-    if (Dec.LoadException() || SkipForColorSpace(R, Dec)) return true;
-    if (R.FDestination == rdImageList)
+    if (Dec.LoadException() || SkipForColorSpace(R, Use, Dec)) return true;
+    if (Use == idmList)
         ListImage(R, Dec, Mat, nullptr, true);
-    else if (R.FDestination == rdEPS)
+    else if (Use == idmWriteEPS)
         // Scan positions repeat across nested contents: an inline image
         // is written whole wherever it is drawn.
         WriteEPSImage(R, Dec, "Inline" + std::to_string(Start), false);

@@ -8,25 +8,14 @@
 #include <algorithm>
 
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
 
 namespace velmo {
 
-bool TPDFRenderer::ImagesSoftMasks() const {
+bool TPDFRenderer::ImagesSoftMasks() {
     if (FNoMaskImages || !Picasso || !Picasso->Device().DrawsOnDeviceContext())
         return false;
-    switch (FDestination) {
-        case rdWMF:
-        case rdEMF:
-        case rdEMFPlus:
-        case rdDeviceContext:
-        case rdPrinter:
-            return true;
-        case rdBitmap:
-            // The bitmap model composes masks itself; plain GDI cannot.
-            return !Picasso->Device().ComposesLayersOnBitmap();
-        default:
-            return false;
-    }
+    return PageDevice().ImagesSoftMasks(Picasso->Device());
 }
 
 void TPDFRenderer::ResetMaskImages(TPDFObject* Source, TPDFIndRef* ContainerIR) {
@@ -70,13 +59,13 @@ void TPDFRenderer::EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage
 void TPDFRenderer::TakeMaskImages() {
     FMaskImagesTaken = true;
     if (FRenderedSource == nullptr || FMaxX <= 0 || FMaxY <= 0) return;
-    // The images lie in page pixels; a device context's page starts at its
-    // offset.
+    // The images lie in page pixels, which need not start at the device's
+    // corner (a device context's page starts at its offset).
     TPDFXForm Mat = StartMatrix;
-    if (FDestination == rdDeviceContext) {
-        Mat.eDx -= FDeviceContextOffsetX;
-        Mat.eDy -= FDeviceContextOffsetY;
-    }
+    double OX, OY;
+    PageDevice().PageOrigin(*this, OX, OY);
+    Mat.eDx -= OX;
+    Mat.eDy -= OY;
     const TColor Background = FHasSourceBackground ? FSourceBackground : TColor(0xFFFFFF);
     TBitmap Page;
     RenderSecondOnBitmap(FRenderedSource, FRenderedContainer, FRenderedParent, Mat, nullptr,
@@ -90,11 +79,9 @@ void TPDFRenderer::PlaceMaskImage(const void* Key, size_t Pos) {
         if (M.Key != Key || M.Pos != Pos) continue;
         FMaskImageCursor = I + 1;
         if (M.Image.Empty() || !Picasso) return;
-        double X = M.Left, Y = M.Top;
-        if (FDestination == rdDeviceContext) {
-            X += FDeviceContextOffsetX;
-            Y += FDeviceContextOffsetY;
-        }
+        double OX, OY;
+        PageDevice().PageOrigin(*this, OX, OY);
+        const double X = M.Left + OX, Y = M.Top + OY;
         Picasso->DrawImage(X, Y, M.Image.Width(), M.Image.Height(), M.Image);
         // Its pixels are not needed again.
         M.Image = TBitmap();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace velmo {
 
@@ -195,12 +196,11 @@ void TPDFCanvasPageDevice::LinkBorder(TRun& Run, const double* Rect, double Widt
 
 // ---- Text extraction -----------------------------------------------------------
 
-namespace {
-
-// Text extraction reads the page's text: its paths are ended unpainted
-// (clips still clip), whatever colour or pattern fills them, shadings are
-// not painted and no pattern cell is drawn.
-class TTextPageDevice final : public TPDFCanvasPageDevice {
+// Text extraction reads the page's text in user space: its paths are ended
+// unpainted (clips still clip), whatever colour or pattern fills them,
+// shadings are not painted, no pattern cell is drawn and images are not
+// decoded.
+class TPDFCanvasPageDevice::TTextConsumer final : public TPDFCanvasPageDevice {
 public:
     void Paint(TRun& Run, TOp) override {
         if (!Run.GS.Degenerate) Run.Dev()->NullPath();
@@ -209,37 +209,85 @@ public:
     void ShowText(TRun& Run) override { Run.R.ShowTextToFunnel(Run); }
     bool ReadsPatternCells() const override { return false; }
     bool DrawsPatternCells() const override { return false; }
+
+    bool ExtractsText() const override { return true; }
+    bool ReadsUserSpace() const override { return true; }
+    bool BeginPage(TPDFRenderer& R, TPDFPageSetUp& Page) override {
+        if (R.FFunnel) {
+            R.FFunnel->Clear();
+            // A media box without area leaves the funnel a page of no size
+            // to lay its lines on: it gets the page drawn instead.
+            if (Page.MediaReplaced) R.FFunnel->SetPageSize(Page.MediaWidth, Page.MediaHeight);
+        }
+        R.FTextBox[0] = Page.Left, R.FTextBox[1] = Page.Bottom;
+        R.FTextBox[2] = Page.Right, R.FTextBox[3] = Page.Top;
+        R.FDPI = 72;
+        return true;
+    }
+    TPDFImageDrawMode ImageDrawMode() const override { return idmSkip; }
 };
 
-// The image list reads the page's images (the image library takes them as
-// they are met); pattern cells are not drawn.
-class TImageListPageDevice final : public TPDFCanvasPageDevice {
+// The image list reads the page's images in user space (the image library
+// takes them as they are met); pattern cells are not drawn.
+class TPDFCanvasPageDevice::TImageListConsumer final : public TPDFCanvasPageDevice {
 public:
     bool ReadsPatternCells() const override { return false; }
     bool DrawsPatternCells() const override { return false; }
+    bool ReadsUserSpace() const override { return true; }
+    TPDFImageDrawMode ImageDrawMode() const override { return idmList; }
 };
+
+// ---- The choice ------------------------------------------------------------------
+
+std::unique_ptr<TPDFPageDevice> NewBitmapPageDevice();
+std::unique_ptr<TPDFPageDevice> NewMetafilePageDevice(bool Enhanced);
+std::unique_ptr<TPDFPageDevice> NewEMFPlusPageDevice();
+std::unique_ptr<TPDFPageDevice> NewDeviceContextPageDevice();
+std::unique_ptr<TPDFPageDevice> NewPrinterPageDevice(bool Regions);
+std::unique_ptr<TPDFPageDevice> NewHTML5PageDevice();
+std::unique_ptr<TPDFPageDevice> NewCairoPageDevice(bool OnBitmap);
+std::unique_ptr<TPDFPageDevice> NewLibraryPageDevice();
+std::unique_ptr<TPDFPageDevice> NewLibraryBitmapPageDevice();
+std::unique_ptr<TPDFPageDevice> NewLibraryMemoryPageDevice();
+
+namespace {
+
+using TDeviceMaker = std::unique_ptr<TPDFPageDevice> (*)();
+
+template <class TDevice>
+std::unique_ptr<TPDFPageDevice> Make() {
+    return std::make_unique<TDevice>();
+}
+
+// The device of each destination, in the order TPDFRenderDest lists them.
+constexpr TDeviceMaker kDeviceMakers[] = {
+    NewBitmapPageDevice,                             // rdBitmap
+    [] { return NewMetafilePageDevice(false); },     // rdWMF
+    [] { return NewMetafilePageDevice(true); },      // rdEMF
+    NewEPSPageDevice,                                // rdEPS
+    [] { return NewPrinterPageDevice(false); },      // rdPrinter
+    Make<TPDFCanvasPageDevice::TTextConsumer>,       // rdTextFunnel
+    Make<TPDFCanvasPageDevice::TImageListConsumer>,  // rdImageList
+    NewEMFPlusPageDevice,                            // rdEMFPlus
+    NewDeviceContextPageDevice,                      // rdDeviceContext
+    NewHTML5PageDevice,                              // rdHTML5
+    [] { return NewCairoPageDevice(false); },        // rdCairo
+    [] { return NewCairoPageDevice(true); },         // rdCairoBitmap
+    NewLibraryPageDevice,                            // rdKPLR
+    NewLibraryBitmapPageDevice,                      // rdKPLRBitmap
+    [] { return NewPrinterPageDevice(true); },       // rdKPLRPrinter
+    NewLibraryMemoryPageDevice,                      // rdKPLRMemory
+};
+static_assert(std::size(kDeviceMakers) == size_t(rdKPLRMemory) + 1,
+              "one device for each destination");
 
 }  // namespace
 
 std::unique_ptr<TPDFPageDevice> NewPageDevice(TPDFRenderDest Destination) {
-    switch (Destination) {
-        case rdEPS:
-            return NewEPSPageDevice();
-        case rdTextFunnel:
-            return std::make_unique<TTextPageDevice>();
-        case rdImageList:
-            return std::make_unique<TImageListPageDevice>();
-        default:
-            break;
-    }
-    TPDFCanvasTarget T;
-    T.Library = Destination == rdKPLR || Destination == rdKPLRBitmap || Destination == rdKPLRMemory;
-    T.Cairo = Destination == rdCairo || Destination == rdCairoBitmap;
-    T.BitmapPage = Destination == rdBitmap;
-    T.DeviceContext = Destination == rdDeviceContext;
-    T.PrinterRegions = Destination == rdKPLRPrinter;
-    T.Printer = Destination == rdPrinter || Destination == rdKPLRPrinter;
-    return std::make_unique<TPDFCanvasPageDevice>(T);
+    // A value outside the list draws on nothing.
+    if (size_t(Destination) >= std::size(kDeviceMakers))
+        return std::make_unique<TPDFCanvasPageDevice>();
+    return kDeviceMakers[Destination]();
 }
 
 }  // namespace velmo

@@ -3,10 +3,13 @@
 // between the consumers of a page (the device canvas that draws pixels,
 // the EPS writer that takes user-space paths, text extraction that reads
 // the text and paints nothing) is asked of the device chosen for the
-// render, through this one interface.
+// render, through this one interface. So is what differs in setting up and
+// finishing a page: what it is drawn on (the renderer's bitmap, a metafile,
+// a caller's device context, a printer, the renderer library, cairo,
+// HTML5), the drawing model there, and what happens to its images.
 //
 // The destination picks the device once (NewPageDevice); nothing the
-// interpreter does afterwards looks at the destination for that purpose.
+// renderer or the interpreter does afterwards looks at the destination.
 #pragma once
 
 #include <memory>
@@ -15,6 +18,35 @@
 #include "render/ContentRun.h"
 
 namespace velmo {
+
+class TPicassoDevice;
+
+// The page as the renderer settled it, and what the device made to draw it
+// on. The device's set-up may change the placement fields (a printer turns
+// the page to fit the paper).
+struct TPDFPageSetUp {
+    // The page box drawn, in user space.
+    double Left = 0, Bottom = 0, Right = 0, Top = 0;
+    // The media box's size, and whether a media box without area gave way
+    // to the default page.
+    double MediaWidth = 0, MediaHeight = 0;
+    bool MediaReplaced = false;
+    // The box's size in points once turned by Rotation (0, 90, 180, 270).
+    double Width = 1, Height = 1;
+    int32_t Rotation = 0;
+    // The device's pixels, and what is drawn on: a canvas, a printer job.
+    int32_t PixelWidth = 10, PixelHeight = 10;
+    TCanvas* Canvas = nullptr;
+    TVPLPrinter* Printer = nullptr;
+};
+
+// What a device does with the page's images.
+enum TPDFImageDrawMode : uint8_t {
+    idmDraw,      // decoded for the device pixels they cover, drawn on the canvas
+    idmWriteEPS,  // written whole into the EPS document
+    idmList,      // listed with their stored data, not drawn
+    idmSkip       // neither decoded nor drawn
+};
 
 class TPDFPageDevice {
 public:
@@ -95,12 +127,47 @@ public:
     // The border of a link annotation without an appearance, inside Rect.
     virtual void LinkBorder(TRun& Run, const double* Rect, double Width) = 0;
 
+    // ---- The page's set-up and finish (the renderer's Render) ---------------
+    // Nothing is drawn without the renderer library's file.
+    virtual bool NeedsRendererLibrary() const { return false; }
+    // The fonts serve text extraction (they keep what maps codes to text).
+    virtual bool ExtractsText() const { return false; }
+    // Makes what the page is drawn on; false: the page is not drawn.
+    virtual bool BeginPage(TPDFRenderer& R, TPDFPageSetUp& Page) = 0;
+    // The content is read in page user space, with no device pixels.
+    virtual bool ReadsUserSpace() const = 0;
+    // After the canvas is cleared, before the device matrix is made.
+    virtual void PrepareDevice(TPDFRenderer&, TPDFPageSetUp&) {}
+    // Makes the renderer's matrix from page user space (turned and moved to
+    // its box) to the device pixels, on what PrepareDevice left.
+    virtual void PlacePage(TPDFRenderer& R, TPDFPageSetUp& Page);
+    // Chooses the drawing model of the page (or RenderSource's source).
+    virtual void SetUpModel(TPDFRenderer&, TPDFPicasso&, const TPDFPageSetUp&) {}
+    // The clip the page starts with, before the content.
+    virtual void StartClip(TPDFRenderer&, const TPDFPageSetUp&) {}
+    // After the content was drawn, while the model is still there.
+    virtual void FinishPage(TPDFRenderer&, TPDFPicasso&, const TPDFPageSetUp&) {}
+    // After the page's drawing is over and its model gone.
+    virtual void EndPage(TPDFRenderer&, const TPDFPageSetUp&) {}
+    // Makes what a source of Page's Width × Height points (RenderSource) is
+    // drawn on; false: the device does not draw sources.
+    virtual bool BeginSource(TPDFRenderer&, TPDFPageSetUp&) { return false; }
+
+    // ---- Images and soft masks -----------------------------------------------
+    virtual TPDFImageDrawMode ImageDrawMode() const { return idmDraw; }
+    // A soft mask the model cannot compose is placed as an image of the
+    // masked area as the bitmap model draws it (MaskImages.cpp).
+    virtual bool ImagesSoftMasks(const TPicassoDevice&) const { return false; }
+    // Where the page's pixels start on the device.
+    virtual void PageOrigin(const TPDFRenderer&, double& X, double& Y) const { X = Y = 0; }
+
 private:
     TPDFCanvasTarget FTarget;
 };
 
 // The device canvas: paths mapped to device pixels by the current matrix
-// and drawn by the canvas's model (or a test's recorder).
+// and drawn by the canvas's model (or a test's recorder). The targets that
+// differ in what the canvas draws on derive from it.
 class TPDFCanvasPageDevice : public TPDFPageDevice {
 public:
     using TPDFPageDevice::TPDFPageDevice;
@@ -136,11 +203,39 @@ public:
     bool PlacesUpright() const override { return true; }
     void ShapeLineWidth(TRun&, double) override {}
     void LinkBorder(TRun& Run, const double* Rect, double Width) override;
+
+    // Without a target of its own the device draws on nothing: a canvas
+    // given by a target is drawn on by GDI or GDI+.
+    bool BeginPage(TPDFRenderer&, TPDFPageSetUp&) override { return true; }
+    bool ReadsUserSpace() const override { return false; }
+    void SetUpModel(TPDFRenderer& R, TPDFPicasso& P, const TPDFPageSetUp& Page) override;
+
+    // The targets (PageTargets.cpp) and the consumers that read the page
+    // through the canvas (PageDevice.cpp). Members, so that they reach the
+    // renderer's page state as the device canvas does.
+    class TBitmapTarget;
+    class TMetafileTarget;
+    class TEMFPlusTarget;
+    class TDeviceContextTarget;
+    class TPrinterTarget;
+    class THTML5Target;
+    class TCairoTarget;
+    class TLibraryTarget;
+    class TTextConsumer;
+    class TImageListConsumer;
+
+protected:
+    // Draws on Canvas by GDI+ or GDI, as the renderer's settings say.
+    static void UseCanvasModel(TPDFRenderer& R, TPDFPicasso& P, TCanvas* Canvas);
+    // The page's pixels at the renderer's resolution; OnBitmap: the
+    // renderer's bitmap takes that size and is drawn on. False (the error
+    // text set) when the page cannot have them.
+    static bool SizePixels(TPDFRenderer& R, TPDFPageSetUp& Page, bool OnBitmap);
 };
 
 // The device for a destination: the EPS writer for rdEPS, text extraction
-// for rdTextFunnel, the image list for rdImageList, the device canvas for
-// every other.
+// for rdTextFunnel, the image list for rdImageList, the device canvas on
+// the destination's target for every other.
 std::unique_ptr<TPDFPageDevice> NewPageDevice(TPDFRenderDest Destination);
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiPlusFlat.h"
+#include "render/PageDevice.h"
 #include "render/Printing.h"
 #include "render/Renderer.h"
 
@@ -119,7 +120,7 @@ bool TPDFRenderer::PrinterPassSkips(double Left, double Top, double Right, doubl
                                     bool Plain) {
     // Under a soft mask placed as an image, nothing reaches the device.
     if (FImagedMasks > 0) return true;
-    if (FDestination != rdKPLRPrinter) return false;
+    if (!PageDevice().Target().PrinterRegions) return false;
     if (IsBBoxInPrinterArray(Left, Top, Right, Bottom)) return true;
     if (Plain) return false;
     AddToPrinterBBoxArray(Left, Top, Right, Bottom);
@@ -151,9 +152,11 @@ void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {
     std::vector<uint8_t> Buffer(size_t(W) * size_t(H) * 3, 0xFF);
 
     // The pass renders as rdKPLRMemory into the buffer; everything it
-    // changes is put back on every path.
+    // changes is put back on every path, the first pass's device (which
+    // runs this pass) among it.
     struct TRestore {
         TPDFRenderer& R;
+        std::unique_ptr<TPDFPageDevice> Device;
         TPDFRenderDest Dest;
         TPrinterBBoxArray Clip;
         void* Target;
@@ -161,6 +164,8 @@ void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {
         bool Erase;
         TPDFXForm Mat;
         ~TRestore() {
+            R.FPageDevice = std::move(Device);
+            R.FPageDeviceFor = Dest;
             R.FDestination = Dest;
             R.FClipBBoxArray = std::move(Clip);
             R.FKPLRMemoryTarget = Target;
@@ -172,9 +177,18 @@ void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {
             R.FKPLRErasePage = Erase;
             R.CanvasMat = Mat;
         }
-    } Restore{*this,           FDestination,      FClipBBoxArray,     FKPLRMemoryTarget,
-              FKPLRMemoryWidth, FKPLRMemoryHeight, FKPLRMemoryBitsPerPixel, FKPLROffsetX,
-              FKPLROffsetY,    FKPLRErasePage,    CanvasMat};
+    } Restore{*this,
+              std::move(FPageDevice),
+              FDestination,
+              FClipBBoxArray,
+              FKPLRMemoryTarget,
+              FKPLRMemoryWidth,
+              FKPLRMemoryHeight,
+              FKPLRMemoryBitsPerPixel,
+              FKPLROffsetX,
+              FKPLROffsetY,
+              FKPLRErasePage,
+              CanvasMat};
 
     ClearCachedResources();
     FDestination = rdKPLRMemory;
@@ -192,7 +206,11 @@ void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {
     // The page starts again from its starting matrix, whatever the first
     // pass left in force.
     CanvasMat = StartMatrix;
-    RenderDevice(nullptr, int32_t(W), int32_t(H), PageHeight);
+    TPDFPageSetUp Pass;
+    Pass.PixelWidth = int32_t(W);
+    Pass.PixelHeight = int32_t(H);
+    Pass.Height = PageHeight;
+    RenderDevice(Pass);
 
     HDC Dc = Target->Handle();
     for (const TKPLRPrinterBBox& B : FPrinterBBoxArray)

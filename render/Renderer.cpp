@@ -331,9 +331,8 @@ void TPDFRenderer::FailDevice(const std::string& Reason) {
 // Render
 
 void TPDFRenderer::Render() {
-    const bool Library = FDestination == rdKPLR || FDestination == rdKPLRBitmap ||
-                         FDestination == rdKPLRPrinter || FDestination == rdKPLRMemory;
-    if (Library && FKPLRFileName.empty()) return;
+    TPDFPageDevice& Device = PageDevice();
+    if (Device.NeedsRendererLibrary() && FKPLRFileName.empty()) return;
     // Another thread may read the bitmap only between renders.
     TCanvasLock Hold(FBitmap.Canvas());
     FUseInitialState = false;
@@ -343,7 +342,7 @@ void TPDFRenderer::Render() {
     // The fonts learn whether this pass extracts text, and whether installed
     // fonts are drawn directly (once asked for, for good).
     if (auto* Fonts = dynamic_cast<TPDFFontCollection*>(FFontCol)) {
-        Fonts->FUsingTextFunnel = FDestination == rdTextFunnel;
+        Fonts->FUsingTextFunnel = Device.ExtractsText();
         if (FGDIPlusSettings.DirectFonts) Fonts->FDirectFonts = true;
     }
     if (FDPI == 0) FDPI = 1;
@@ -401,80 +400,21 @@ void TPDFRenderer::Render() {
     if (Rot == 90 || Rot == 270) std::swap(W, H);
     CanvasMat = IdentityXForm;
 
-    int32_t PW = 10, PH = 10;
-    TCanvas* Canvas = nullptr;
-    TVPLPrinter* Printer = nullptr;
-    switch (FDestination) {
-        case rdBitmap:
-        case rdCairoBitmap:
-        case rdKPLRBitmap:
-            if (!DeviceSize(W, H, PW, PH)) return;
-            FBitmap.SetSize(PW, PH);
-            Canvas = &FBitmap.Canvas();
-            break;
-        case rdWMF:
-        case rdEMF: {
-            const double FW = std::nearbyint(W * FDPI / 72), FH = std::nearbyint(H * FDPI / 72);
-            if (!std::isfinite(FW) || !std::isfinite(FH) || FW > kMaxDeviceSide ||
-                FH > kMaxDeviceSide || FW < 0 || FH < 0) {
-                FailDevice("Page too large to render at this resolution");
-                return;
-            }
-            FMetafile->Clear();
-            FMetafile->SetEnhanced(FDestination == rdEMF);
-            FMetafile->SetSize(int32_t(FW), int32_t(FH));
-            PW = FMetafile->Width();
-            PH = FMetafile->Height();
-            FMetafileCanvas = NewMetafileCanvas(FMetafile.get(), FBitmap.Canvas().Handle());
-            break;
-        }
-        case rdPrinter:
-        case rdKPLRPrinter:
-            Printer = dynamic_cast<TVPLPrinter*>(FVPLPrinter);
-            if (Printer == nullptr) return;  // no printing library yet
-            Canvas = Printer->Canvas();
-            PW = Printer->PageWidth();
-            PH = Printer->PageHeight();
-            FGDIPlusSettings.IsPrinting = true;
-            // Each printed page records its own regions: those of an earlier
-            // page would keep its elements off this page's first pass.
-            if (FDestination == rdKPLRPrinter) FPrinterBBoxArray.clear();
-            break;
-        case rdTextFunnel:
-            if (FFunnel) {
-                FFunnel->Clear();
-                // A media box without area leaves the funnel a page of no
-                // size to lay its lines on: it gets the page drawn instead.
-                if (MediaReplaced) FFunnel->SetPageSize(MR - ML, MT - MB);
-            }
-            FTextBox[0] = L, FTextBox[1] = B, FTextBox[2] = R, FTextBox[3] = T;
-            FDPI = 72;
-            break;
-        case rdEMFPlus:
-        case rdDeviceContext:
-        case rdHTML5:
-        case rdCairo:
-        case rdKPLR:
-            if (!DeviceSize(W, H, PW, PH)) return;
-            break;
-        case rdKPLRMemory:
-            FBitmap.SetSize(1, 1);
-            PW = FKPLRMemoryWidth;
-            PH = FKPLRMemoryHeight;
-            break;
-        case rdEPS:
-        case rdImageList:
-            break;
-    }
-    FMaxX = PW;
-    FMaxY = PH;
+    TPDFPageSetUp Page;
+    Page.Left = L, Page.Bottom = B, Page.Right = R, Page.Top = T;
+    Page.MediaWidth = MR - ML, Page.MediaHeight = MT - MB;
+    Page.MediaReplaced = MediaReplaced;
+    Page.Width = W, Page.Height = H;
+    Page.Rotation = Rot;
+    if (!Device.BeginPage(*this, Page)) return;
+    FMaxX = Page.PixelWidth;
+    FMaxY = Page.PixelHeight;
 
-    if (FDestination == rdEPS || FDestination == rdTextFunnel || FDestination == rdImageList) {
+    if (Device.ReadsUserSpace()) {
         // No device: the content is interpreted in page user space.
         FMaxX = int32_t(std::clamp(std::nearbyint(R), -2.0e9, 2.0e9)) + 1;
         FMaxY = int32_t(std::clamp(std::nearbyint(T), -2.0e9, 2.0e9)) + 1;
         CanvasMat = IdentityXForm;
-        if (FDestination == rdEPS) FEPS->StartDocument(L, B, R, T);
         Picasso = std::make_unique<TPDFPicasso>();
         FPicassoDevice.reset();
         StartMatrix = CanvasMat;
@@ -487,72 +427,27 @@ void TPDFRenderer::Render() {
         }
         FPicassoDevice.reset();
         Picasso.reset();
-        if (FDestination == rdEPS) FEPS->FinishDocument();
+        Device.EndPage(*this, Page);
         return;
     }
 
     // Clearing.
-    if (Canvas != nullptr) {
+    if (TCanvas* Canvas = Page.Canvas) {
         Canvas->Lock();
         Canvas->Brush().Color = 0xFFFFFF;
         Canvas->Brush().Style = bsSolid;
         RECT Rc;
-        Rc.right = PW;
-        Rc.bottom = PH;
+        Rc.right = Page.PixelWidth;
+        Rc.bottom = Page.PixelHeight;
         Canvas->FillRect(Rc);
         Canvas->Unlock();
     }
-    if (FDestination == rdDeviceContext && FDeviceContextTarget != nullptr) {
-        // The page draws only into its own rectangle of the caller's device.
-        const int64_t X = FDeviceContextOffsetX, Y = FDeviceContextOffsetY;
-        const int R2 = int(std::min<int64_t>(X + PW, INT32_MAX));
-        const int B2 = int(std::min<int64_t>(Y + PH, INT32_MAX));
-        IntersectClipRect(FDeviceContextTarget, int(X), int(Y), R2, B2);
-        if (FDeviceContextErasePage)
-            PatBlt(FDeviceContextTarget, int(X), int(Y), R2 - int(X), B2 - int(Y), WHITENESS);
-    }
-    if (FDestination == rdDeviceContext)
-        CanvasMat =
-            Mul(MakeXForm(1, 0, 0, 1, FDeviceContextOffsetX, FDeviceContextOffsetY), CanvasMat);
-
+    Device.PrepareDevice(*this, Page);
     // Device matrix.
-    if (FDestination == rdPrinter || FDestination == rdKPLRPrinter) {
-        double OffX = Printer->PrintOffsetX(), OffY = Printer->PrintOffsetY();
-        if (Printer->HasPreview()) CanvasMat = Mul(MakeXForm(1, 0, 0, 1, OffX, OffY), CanvasMat);
-        if (FPrintOptions.PageScaling != psNone) {
-            OffX = OffY = 0;
-        } else {
-            PW = Printer->FullPageWidth();
-            PH = Printer->FullPageHeight();
-        }
-        if (FPrintOptions.AutoRotateCenter && ((W > H && PW < PH) || (W < H && PW > PH))) {
-            Rot = FPrintOptions.AutoRotateCenter180 ? (Rot - 90) % 360 : (Rot + 90) % 360;
-            if (Rot < 0) Rot += 360;
-            std::swap(W, H);
-        }
-        CanvasMat = Mul(MakeXForm(1, 0, 0, 1, -OffX, -OffY), CanvasMat);
-        CanvasMat = Mul(MakeXForm(FDPI / 72, 0, 0, -FDPI / 72, 0, 0), CanvasMat);
-        double S = 1;
-        if (FPrintOptions.PageScaling != psNone) {
-            S = std::min(PW * 72 / FDPI / W, PH * 72 / FDPI / H);
-            if (FPrintOptions.PageScaling == psShrinkLargePages && S > 1) S = 1;
-            if (!std::isfinite(S) || S <= 0) S = 1;
-        }
-        if (S != 1) CanvasMat = Mul(MakeXForm(S, 0, 0, S, 0, 0), CanvasMat);
-        CanvasMat = Mul(MakeXForm(1, 0, 0, 1, 0, -H), CanvasMat);
-        if (FPrintOptions.AutoRotateCenter) {
-            const double OX = (W * S - PW * 72 / FDPI) / 2, OY = (H * S - PH * 72 / FDPI) / 2;
-            CanvasMat = Mul(MakeXForm(1, 0, 0, 1, -OX / S, OY / S), CanvasMat);
-        }
-    } else {
-        // The box's top edge lands on the device's top edge: a page whose
-        // height is no whole number of pixels has its part pixel at the
-        // bottom, not its content pushed down by it.
-        const double Top = FDestination == rdKPLRMemory ? double(PH) : H * FDPI / 72;
-        CanvasMat = Mul(MakeXForm(FDPI / 72, 0, 0, -FDPI / 72, 0, Top), CanvasMat);
-    }
+    Device.PlacePage(*this, Page);
+    W = Page.Width, H = Page.Height;
     TPDFXForm RotM = IdentityXForm;
-    switch (Rot) {
+    switch (Page.Rotation) {
         case 90:
             RotM = MakeXForm(0, -1, 1, 0, 0, H);
             break;
@@ -567,11 +462,11 @@ void TPDFRenderer::Render() {
     }
     CanvasMat = Mul(RotM, CanvasMat);
     CanvasMat = Mul(MakeXForm(1, 0, 0, 1, -L, -B), CanvasMat);
-    RenderDevice(Canvas, PW, PH, H);
-    if (FDestination == rdKPLRPrinter) PrinterSecondPass(Canvas, H);
+    RenderDevice(Page);
+    Device.EndPage(*this, Page);
 }
 
-void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double PageHeight) {
+void TPDFRenderer::RenderDevice(const TPDFPageSetUp& Page) {
     // The previous page's library is gone: so are the masks it called.
     FLibrarySoftmasks.clear();
     Picasso = std::make_unique<TPDFPicasso>();
@@ -587,96 +482,10 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
         }
     } Drop{this};
     Picasso->SetPathCombineMode(FGDIPlusSettings.PathCombineMode);
-    Picasso->SetPageHeight(PageHeight);
-    if (FDestination == rdEMFPlus && FEMFPlusTarget != nullptr)
-        Picasso->SetupMetafile(PW, PH, *FEMFPlusTarget);
-    if (FDestination == rdDeviceContext) Picasso->SetupDeviceContext(PW, PH, FDeviceContextTarget);
-    switch (FDestination) {
-        case rdHTML5:
-            Picasso->UseHTML5Model(FHTML5Target);
-            break;
-        case rdCairo:
-            Picasso->UseCairoModel(FCairoTarget, FCairoFileName, FCairoErasePage);
-            break;
-        case rdCairoBitmap:
-            Picasso->UseCairoModel(FBitmap.Canvas().Handle(), FCairoFileName, FCairoErasePage);
-            break;
-        case rdKPLR:
-            Picasso->UseRendererModel(FKPLRTarget, FKPLRFileName, FKPLRErasePage);
-            break;
-        case rdKPLRBitmap:
-            Picasso->UseRendererModel(FBitmap.Canvas().Handle(), FKPLRFileName, FKPLRErasePage);
-            break;
-        case rdKPLRMemory:
-            Picasso->UseRendererModelMemory(FKPLRMemoryWidth, FKPLRMemoryHeight, FKPLRFileName);
-            break;
-        case rdWMF:
-        case rdEMF:
-            // The metafile canvas comes with the metafile library; until then
-            // it has no canvas and nothing is drawn.
-            if (FMetafileCanvas && FMetafileCanvas->Canvas() != nullptr) {
-                if (FGDIPlusSettings.UseGDIPlus)
-                    Picasso->UseGDIPlusModel(FMetafileCanvas->Canvas(), FGDIPlusSettings);
-                else
-                    Picasso->UseGDIModel(FMetafileCanvas->Canvas());
-            }
-            break;
-        default:
-            if (Canvas == nullptr && FDestination != rdEMFPlus && FDestination != rdDeviceContext)
-                break;
-            if (FGDIPlusSettings.UseGDIPlus)
-                Picasso->UseGDIPlusModel(Canvas, FGDIPlusSettings);
-            else
-                Picasso->UseGDIModel(Canvas);
-            break;
-    }
-    if (FDestination == rdDeviceContext && !FClipBBoxArray.empty()) {
-        TPDFRenderCanvas* D = Device();
-        D->BeginPath();
-        for (const TKPLRPrinterBBox& Bx : FClipBBoxArray) {
-            D->MoveTo(Bx.Left, Bx.Top);
-            D->AddLineToPath(Bx.Left, Bx.Bottom);
-            D->AddLineToPath(Bx.Right, Bx.Bottom);
-            D->AddLineToPath(Bx.Right, Bx.Top);
-        }
-        D->ClosePath();
-        D->SetClippingPath(pfWinding);
-        D->NullPath();
-    }
-    if (FDestination == rdKPLR || FDestination == rdKPLRBitmap || FDestination == rdKPLRMemory) {
-        // The library starts clipped to the initial clip rectangles, or to
-        // the page, in device pixels.
-        Picasso->SetCurrentXForm(IdentityXForm);
-        Picasso->SetPageMatrix(IdentityXForm);
-        TKorbexPDFLibraryKPLR* L = Picasso->RendererDLL();
-        if (!FClipBBoxArray.empty() && L != nullptr && Picasso->Device().TakesUserSpace()) {
-            PKPLR_renderer_t H = Picasso->RendererHandle();
-            L->KPLR_set_fill_rule(H, KPLR_FILL_RULE_WINDING);
-            L->KPLR_new_path(H);
-            for (const TKPLRPrinterBBox& Bx : FClipBBoxArray) {
-                L->KPLR_move_to(H, Bx.Left, Bx.Top);
-                L->KPLR_line_to(H, Bx.Right, Bx.Top);
-                L->KPLR_line_to(H, Bx.Right, Bx.Bottom);
-                L->KPLR_line_to(H, Bx.Left, Bx.Bottom);
-                L->KPLR_close_path(H);
-            }
-            L->KPLR_set_bin_clip(H);
-        } else {
-            Picasso->SetFillMode(pfWinding);
-            Picasso->BeginPath();
-            Picasso->MoveTo(0, 0);
-            Picasso->AddLineToPath(0, PH);
-            Picasso->AddLineToPath(PW, PH);
-            Picasso->AddLineToPath(PW, 0);
-            Picasso->ClosePath();
-            Picasso->SetClippingPath(pfWinding);
-        }
-        Picasso->NullPath();
-        CanvasMat.eDx -= FKPLROffsetX;
-        CanvasMat.eDy -= FKPLROffsetY;
-        Picasso->SetPageMatrix(CanvasMat);
-        FPageMatrix = CanvasMat;
-    }
+    Picasso->SetPageHeight(Page.Height);
+    TPDFPageDevice& PageDev = PageDevice();
+    PageDev.SetUpModel(*this, *Picasso, Page);
+    PageDev.StartClip(*this, Page);
     Picasso->SetCurrentXForm(CanvasMat);
     StartMatrix = CanvasMat;
     ResetMaskImages(FPageDict, nullptr);
@@ -694,39 +503,22 @@ void TPDFRenderer::RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double 
                     C->cairo_set_operator(R.Picasso->CairoHandle(), CAIRO_OPERATOR_OVER);
             }
         } PageGroup{*this};
-        const bool CairoPage = FDestination == rdCairo || FDestination == rdCairoBitmap;
         const TPicassoDevice& Device = Picasso->Device();
-        if (((Device.ComposesLayersOnBitmap() && FDestination == rdBitmap &&
+        if (((Device.ComposesLayersOnBitmap() && PageDev.Target().BitmapPage &&
               FCanvasRecorder == nullptr) ||
-             (Device.ComposesLayersInLibrary() && CairoPage &&
+             (Device.ComposesLayersInLibrary() && PageDev.Target().Cairo &&
               Picasso->CairoHandle() != nullptr)) &&
             ResourcesBlend(ObjAs<TPDFDictionary>(FindInheritedValue(FPageDict, "Resources")))) {
             if (Device.ComposesLayersInLibrary()) {
                 Picasso->BeginGroup();
                 PageGroup.Cairo = FCairoPageGroup = true;
             } else {
-                PageGroup.Layer = Picasso->BeginBlendLayer(PW, PH);
+                PageGroup.Layer = Picasso->BeginBlendLayer(Page.PixelWidth, Page.PixelHeight);
             }
         }
         RenderContent(FPageDict, {}, nullptr);
     }
-    switch (FDestination) {
-        case rdKPLR:
-            Picasso->FinishKPLR(FKPLRTarget);
-            break;
-        case rdKPLRBitmap:
-            Picasso->FinishKPLR(FBitmap.Canvas().Handle());
-            break;
-        case rdKPLRMemory:
-            Picasso->FinishKPLRMemory(FKPLRMemoryTarget, FKPLRMemoryWidth, FKPLRMemoryHeight,
-                                      FKPLRMemoryBitsPerPixel);
-            break;
-        case rdHTML5:
-            Picasso->FinishHTML5(PW, PH);
-            break;
-        default:
-            break;
-    }
+    PageDev.FinishPage(*this, *Picasso, Page);
 }
 
 void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, double PageLeft,
@@ -742,17 +534,13 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
         FailDevice("Empty source rectangle");
         return;
     }
-    int32_t PW = 10, PH = 10;
-    TCanvas* Canvas = nullptr;
-    if (FDestination == rdBitmap) {
-        if (!DeviceSize(std::fabs(PageWidth), std::fabs(PageHeight), PW, PH)) return;
-        FBitmap.SetSize(PW, PH);
-        Canvas = &FBitmap.Canvas();
-    } else if (FDestination == rdEMFPlus) {
-        if (!DeviceSize(std::fabs(PageWidth), std::fabs(PageHeight), PW, PH)) return;
-    } else {
-        return;  // the other destinations are not drawn from a source
-    }
+    TPDFPageSetUp Page;
+    Page.Width = std::fabs(PageWidth), Page.Height = std::fabs(PageHeight);
+    // Only some devices draw sources.
+    TPDFPageDevice& Device = PageDevice();
+    if (!Device.BeginSource(*this, Page)) return;
+    const int32_t PW = Page.PixelWidth, PH = Page.PixelHeight;
+    TCanvas* Canvas = Page.Canvas;
     if (Canvas != nullptr && FHasSourceBackground) {
         Canvas->Brush().Color = FSourceBackground;
         Canvas->Brush().Style = bsSolid;
@@ -776,14 +564,7 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
         }
     } Drop{this};
     Picasso->SetPageHeight(PageHeight);
-    if (FDestination == rdEMFPlus && FEMFPlusTarget != nullptr)
-        Picasso->SetupMetafile(PW, PH, *FEMFPlusTarget);
-    if (Canvas != nullptr || FDestination == rdEMFPlus) {
-        if (FGDIPlusSettings.UseGDIPlus)
-            Picasso->UseGDIPlusModel(Canvas, FGDIPlusSettings);
-        else
-            Picasso->UseGDIModel(Canvas);
-    }
+    Device.SetUpModel(*this, *Picasso, Page);
     Picasso->SetCurrentXForm(CanvasMat);
     StartMatrix = CanvasMat;
     if (FCellColored) {

@@ -38,6 +38,7 @@ namespace velmo {
 class TPDFFontCollection;
 class TPDFFontCollectionData;
 class TPDFPageDevice;
+struct TPDFPageSetUp;
 class TPDFType3Rasterizer;
 
 // The printer job of rdPrinter and rdKPLRPrinter as the renderer draws on
@@ -312,6 +313,10 @@ public:
     void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) { FGlyphCache = std::move(Cache); }
 
     // Rendering.
+    // The page's device for the destination (render/PageDevice.h), made
+    // when first asked for after the destination was set: everything that
+    // differs between destinations is asked of it.
+    TPDFPageDevice& PageDevice();
     void Render() override;
     void RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, double PageLeft,
                       double PageBottom, double PageWidth, double PageHeight);
@@ -423,7 +428,7 @@ public:
     // the bitmap model draws it at that point (backdrop and masked drawing
     // composed). The bitmap model's pass over the page is made once, at the
     // first such mask's end.
-    bool ImagesSoftMasks() const;
+    bool ImagesSoftMasks();
     // Ends one soft mask of a content (Imaged: of the kind above); Key and
     // Pos (the resources and the content position of its gs) name it.
     void EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage, const void* Key,
@@ -504,7 +509,9 @@ private:
     bool DeviceSize(double W, double H, int32_t& PW, int32_t& PH);
     // Leaves a 1 × 1 white bitmap and Reason in ErrorDesc.
     void FailDevice(const std::string& Reason);
-    void RenderDevice(TCanvas* Canvas, int32_t PW, int32_t PH, double PageHeight);
+    // Draws the page on the device's canvas or target as Page says, with
+    // the device matrix made.
+    void RenderDevice(const TPDFPageSetUp& Page);
     // The renderer library's pass over the printer regions of the page just
     // drawn, copied onto Target; nothing when the library cannot be bound.
     void PrinterSecondPass(TCanvas* Target, double PageHeight);
@@ -512,9 +519,6 @@ private:
     void InsertPrinterRegion(const TKPLRPrinterBBox& N);
     void RunContent(TPDFObject* Source, std::string_view ContentOverride, TPDFIndRef* ContainerIR);
     TPDFRenderCanvas* Device();
-    // The page's consumer for the destination (render/PageDevice.h), made
-    // when first asked for after the destination was set.
-    TPDFPageDevice& PageDevice();
     std::unique_ptr<TPDFPageDevice> FPageDevice;
     TPDFRenderDest FPageDeviceFor = rdBitmap;
 

@@ -20,6 +20,8 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/ui/Messages.h"
 #include "render/ContentRun.h"
+#include "render/PageDevice.h"
+#include "render/PicassoDevice.h"
 #include "tests/render/RendererTestKit.h"
 
 namespace velmo {
@@ -1189,6 +1191,84 @@ namespace velmo {
 namespace {
 
 using namespace rendertest;
+
+// Each destination gets the device that does what the destination names:
+// what it draws on, whether it needs the renderer library, reads the page
+// in user space, extracts text, and what it does with images.
+TEST(PageDevices, EachDestinationGetsItsDevice) {
+    struct TCase {
+        TPDFRenderDest Dest;
+        const char* Name;
+        // Library, cairo, bitmap page, device context, printer regions,
+        // printer; needs the library, user space, text.
+        const char* Answers;
+        TPDFImageDrawMode Images;
+    };
+    const TCase Cases[] = {
+        {rdBitmap, "bitmap", "..b......", idmDraw},
+        {rdWMF, "WMF", ".........", idmDraw},
+        {rdEMF, "EMF", ".........", idmDraw},
+        {rdEPS, "EPS", ".......u.", idmWriteEPS},
+        {rdPrinter, "printer", ".....p...", idmDraw},
+        {rdTextFunnel, "text", ".......ut", idmSkip},
+        {rdImageList, "image list", ".......u.", idmList},
+        {rdEMFPlus, "EMF+", ".........", idmDraw},
+        {rdDeviceContext, "device context", "...d.....", idmDraw},
+        {rdHTML5, "HTML5", ".........", idmDraw},
+        {rdCairo, "cairo", ".c.......", idmDraw},
+        {rdCairoBitmap, "cairo bitmap", ".c.......", idmDraw},
+        {rdKPLR, "library", "l.....n..", idmDraw},
+        {rdKPLRBitmap, "library bitmap", "l.....n..", idmDraw},
+        {rdKPLRPrinter, "library printer", "....rpn..", idmDraw},
+        {rdKPLRMemory, "library memory", "l.....n..", idmDraw},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::unique_ptr<TPDFPageDevice> D = NewPageDevice(C.Dest);
+        const TPDFCanvasTarget& T = D->Target();
+        std::string Got = ".........";
+        if (T.Library) Got[0] = 'l';
+        if (T.Cairo) Got[1] = 'c';
+        if (T.BitmapPage) Got[2] = 'b';
+        if (T.DeviceContext) Got[3] = 'd';
+        if (T.PrinterRegions) Got[4] = 'r';
+        if (T.Printer) Got[5] = 'p';
+        if (D->NeedsRendererLibrary()) Got[6] = 'n';
+        if (D->ReadsUserSpace()) Got[7] = 'u';
+        if (D->ExtractsText()) Got[8] = 't';
+        EXPECT_EQ(Got, C.Answers);
+        EXPECT_EQ(D->ImageDrawMode(), C.Images);
+    }
+}
+
+// The devices that place a soft mask they cannot compose as an image of the
+// masked area: the GDI family's recordings, device contexts and the plain
+// printer, and a bitmap drawn by a model that does not compose masks.
+TEST(PageDevices, WhichDevicesImageSoftMasks) {
+    struct TComposingModel : TPicassoDevice {
+        using TPicassoDevice::TPicassoDevice;
+        bool ComposesLayersOnBitmap() const override { return true; }
+    };
+    TPDFPicasso Canvas;
+    const TComposingModel Composing(Canvas);
+    const TPicassoDevice Plain(Canvas);
+    struct TCase {
+        TPDFRenderDest Dest;
+        bool Composing, Plain;
+    };
+    const TCase Cases[] = {
+        {rdBitmap, false, true},       {rdWMF, true, true},           {rdEMF, true, true},
+        {rdEMFPlus, true, true},       {rdDeviceContext, true, true}, {rdPrinter, true, true},
+        {rdKPLRPrinter, false, false}, {rdCairo, false, false},       {rdKPLR, false, false},
+        {rdHTML5, false, false},       {rdEPS, false, false},         {rdTextFunnel, false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Dest));
+        const std::unique_ptr<TPDFPageDevice> D = NewPageDevice(C.Dest);
+        EXPECT_EQ(D->ImagesSoftMasks(Composing), C.Composing);
+        EXPECT_EQ(D->ImagesSoftMasks(Plain), C.Plain);
+    }
+}
 
 // One renderer made to draw a page again for another consumer hands the
 // content to that consumer, not to the one it drew for before.
