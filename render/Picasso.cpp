@@ -430,9 +430,11 @@ TPDFXForm TPDFPicasso::GetCurrentXForm() { return FCurrentXForm; }
 
 void TPDFPicasso::SetPageMatrix(const TPDFXForm& MR) { FDevice->SetPageMatrix(MR); }
 
-GpRegion* TPDFPicasso::GetCurrentClipRegion() { return FDevice->CurrentClipRegion(); }
+TPicassoClip TPDFPicasso::GetCurrentClipRegion() { return FDevice->CurrentClipRegion(); }
 
-void TPDFPicasso::SetClippingRegion(GpRegion* ClipRegion) { FDevice->SetClipRegion(ClipRegion); }
+void TPDFPicasso::SetClippingRegion(TPicassoClip ClipRegion) {
+    FDevice->SetClipRegion(ClipRegion);
+}
 
 // ---------------------------------------------------------------------------
 // Quality modes
@@ -815,29 +817,29 @@ void TGDIPicassoDevice::NullPath() {
 }
 
 // GDI+
-TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.FGDIPlus.get(); }
+TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.GDIPlus(); }
 
 void TGDIPlusPicassoDevice::Release() {
-    if (Canvas.FGDIPlus && Canvas.FGDIPlus->GDIPlusStatus == gpReady) {
+    if (Canvas.GDIPlus() && Canvas.GDIPlus()->GDIPlusStatus == gpReady) {
         while (!Canvas.FMaskLayers.empty()) Canvas.EndMaskLayer({});
         if (Canvas.FMetafileInfo.UseMetafile) {
             if (Canvas.FMetafileInfo.MetafileHandle != nullptr)
-                Canvas.FGDIPlus->GdipDisposeImage(
+                Canvas.GDIPlus()->GdipDisposeImage(
                     reinterpret_cast<GpImage*>(Canvas.FMetafileInfo.MetafileHandle));
             Canvas.FMetafileInfo.MetafileHandle = nullptr;
         }
         for (int32_t I = 0; I < Canvas.FClipRegionCount; ++I)
             if (Canvas.FClipRegions[size_t(I)] != nullptr)
-                Canvas.FGDIPlus->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
+                Canvas.GDIPlus()->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
         Canvas.FClipRegionCount = 0;
-        if (Canvas.FPath != nullptr) Canvas.FGDIPlus->GdipDeletePath(Canvas.FPath);
+        if (Canvas.FPath != nullptr) Canvas.GDIPlus()->GdipDeletePath(Canvas.FPath);
         Canvas.FPath = nullptr;
-        if (Canvas.FGraphics != nullptr) Canvas.FGDIPlus->GdipDeleteGraphics(Canvas.FGraphics);
+        if (Canvas.FGraphics != nullptr) Canvas.GDIPlus()->GdipDeleteGraphics(Canvas.FGraphics);
         if (Canvas.FGDIPlusCallStartup) {
-            if (Canvas.FSettings.DLLSuppressBackgroundThread &&
+            if (Canvas.Settings().DLLSuppressBackgroundThread &&
                 Canvas.FGDIPlusStartupOutput.NotificationUnhook != nullptr)
                 Canvas.FGDIPlusStartupOutput.NotificationUnhook(Canvas.FGDIPlusThreadToken);
-            Canvas.FGDIPlus->GdiplusShutdown(Canvas.FToken);
+            Canvas.GDIPlus()->GdiplusShutdown(Canvas.FToken);
         }
     }
     Canvas.FGraphics = nullptr;
@@ -846,47 +848,50 @@ void TGDIPlusPicassoDevice::Release() {
 }
 
 double TGDIPlusPicassoDevice::LineWidthFor(double Width) const {
-    if (Canvas.FSettings.EnhanceThinLines != 0 && Width <= 1.0)
-        return static_cast<double>(Canvas.FSettings.EnhanceThinLines);
+    if (Canvas.Settings().EnhanceThinLines != 0 && Width <= 1.0)
+        return static_cast<double>(Canvas.Settings().EnhanceThinLines);
     return Width;
 }
 
 void TGDIPlusPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (Canvas.FPath != nullptr && NewMode != pfUnknown)
-        Canvas.FGDIPlus->GdipSetPathFillMode(
+        Canvas.GDIPlus()->GdipSetPathFillMode(
             Canvas.FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
 }
 
 bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
                                             bool& HalfPixelCentres) {
     // Only our own facade takes masks.
-    if (!Canvas.FGDIPlus || Canvas.FGraphics == nullptr || Canvas.FFillPattern != nullptr ||
-        Canvas.FSettings.IsPrinting || Canvas.FGDIPlus->GdipFillPath != &gdiplus::GdipFillPath)
+    if (!Canvas.GDIPlus() || Canvas.FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
+        Canvas.Settings().IsPrinting || Canvas.GDIPlus()->GdipFillPath != &gdiplus::GdipFillPath)
         return false;
     return gdiplus::CoverageClipPlain(Canvas.FGraphics) &&
            gdiplus::CoverageState(Canvas.FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
 bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
-    if (Canvas.FFillPattern != nullptr || Canvas.FGraphics == nullptr) return false;
+    if (Canvas.FillPattern() != nullptr || Canvas.FGraphics == nullptr) return false;
     GpBrush* Brush = Canvas.CreateGDIPlusBrush();
     if (Brush == nullptr) return false;
     const TGPStatus Status =
         gdiplus::FillCoverages(Canvas.FGraphics, Brush, Masks.data(), Masks.size());
-    Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     return Status != gsNotImplemented && Status != gsInvalidParameter;
 }
 
-GpRegion* TGDIPlusPicassoDevice::CurrentClipRegion() {
-    if (!Canvas.FNeedClipRegion) return Canvas.FLastClipRegion;
+// A clip snapshot of this model is the GDI+ region itself.
+static TPicassoClip AsClip(GpRegion* Region) { return reinterpret_cast<TPicassoClip>(Region); }
+
+TPicassoClip TGDIPlusPicassoDevice::CurrentClipRegion() {
+    if (!Canvas.FNeedClipRegion) return AsClip(Canvas.FLastClipRegion);
     Canvas.FNeedClipRegion = false;
     GpRegion* Region = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
         // Without a snapshot the next call tries again.
         Canvas.FNeedClipRegion = true;
         return nullptr;
     }
-    Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Region);
+    Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Region);
     Canvas.FLastClipRegion = Region;
     if (size_t(Canvas.FClipRegionCount) >= Canvas.FClipRegions.size())
         Canvas.FClipRegions.resize(size_t(Canvas.FClipRegionCount) + 100, nullptr);
@@ -895,13 +900,14 @@ GpRegion* TGDIPlusPicassoDevice::CurrentClipRegion() {
     // The array grows by 100 entries as soon as it is full.
     if (size_t(Canvas.FClipRegionCount) == Canvas.FClipRegions.size())
         Canvas.FClipRegions.resize(Canvas.FClipRegions.size() + 100, nullptr);
-    return Region;
+    return AsClip(Region);
 }
 
-void TGDIPlusPicassoDevice::SetClipRegion(GpRegion* ClipRegion) {
+void TGDIPlusPicassoDevice::SetClipRegion(TPicassoClip Snapshot) {
+    GpRegion* ClipRegion = reinterpret_cast<GpRegion*>(Snapshot);
     if (ClipRegion == Canvas.FLastClipRegion) return;
     Canvas.FLastClipRegion = ClipRegion;
-    Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
+    Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
 }
 
 void TGDIPlusPicassoDevice::SetTextMode() {
@@ -910,32 +916,32 @@ void TGDIPlusPicassoDevice::SetTextMode() {
 }
 
 void TGDIPlusPicassoDevice::SetImageMode() {
-    if (Canvas.FGraphics == nullptr || Canvas.FSettings.IsPrinting) return;
-    if (Canvas.FSettings.SmoothImages) {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+    if (Canvas.FGraphics == nullptr || Canvas.Settings().IsPrinting) return;
+    if (Canvas.Settings().SmoothImages) {
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
                                                   InterpolationModeHighQualityBilinear);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
-    } else if (Canvas.FSettings.Smoothing) {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+    } else if (Canvas.Settings().Smoothing) {
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
                                                   InterpolationModeNearestNeighbor);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
     } else {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
     }
     Canvas.ForceQualitySettings();
 }
 
 void TGDIPlusPicassoDevice::SetFastestMode() {
     if (Canvas.FGraphics == nullptr) return;
-    Canvas.FGDIPlus->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
-    Canvas.FGDIPlus->GdipSetCompositingQuality(Canvas.FGraphics, 1);
-    Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-    Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
-    Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
+    Canvas.GDIPlus()->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
+    Canvas.GDIPlus()->GdipSetCompositingQuality(Canvas.FGraphics, 1);
+    Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+    Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
+    Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
 }
 
 void TGDIPlusPicassoDevice::BeginPath() {
@@ -947,8 +953,8 @@ void TGDIPlusPicassoDevice::BeginPath() {
     } else {
         // A path begun twice without painting is replaced, not kept.
         Canvas.DeleteGDIPlusPath();
-        Canvas.FGDIPlus->GdipCreatePath(
-            Canvas.FFillMode == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
+        Canvas.GDIPlus()->GdipCreatePath(
+            Canvas.FillMode() == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
     }
 }
 
@@ -956,14 +962,14 @@ void TGDIPlusPicassoDevice::MoveTo(double NewX, double NewY) {
     if (Canvas.FPathCombineMode == cmCombinePaths)
         Canvas.AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
     else if (Canvas.FPath != nullptr)
-        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
 }
 
 void TGDIPlusPicassoDevice::LineTo(double EndX, double EndY) {
     if (Canvas.FPathCombineMode == cmCombinePaths)
         Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
     else if (Canvas.FPath != nullptr)
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
                                          GpREAL(EndX), GpREAL(EndY));
 }
 
@@ -974,7 +980,7 @@ void TGDIPlusPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, doubl
         Canvas.AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
         Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
     } else if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+        Canvas.GDIPlus()->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
                                            GpREAL(CtAX), GpREAL(CtAY), GpREAL(CtBX), GpREAL(CtBY),
                                            GpREAL(EndX), GpREAL(EndY));
     }
@@ -986,12 +992,12 @@ void TGDIPlusPicassoDevice::ClosePath() {
             Canvas.FCombinedPathPointTypes[size_t(Canvas.FCombinedPathPointCount - 1)] |=
                 PathPointTypeCloseSubpath;
     } else if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::MarkClip() {
-    Canvas.FIsClippingPath = true;
+    Canvas.SetClipPending(true);
     Canvas.FNeedClipRegion = true;
 }
 
@@ -999,17 +1005,17 @@ void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     Canvas.PrepareGDIPlusPath();
     GpPen* Pen = nullptr;
     GpBrush* Brush = nullptr;
-    if (Canvas.FPath != nullptr && !Canvas.FPathInvalid) {
+    if (Canvas.FPath != nullptr && !Canvas.PathInvalid()) {
         if (Stroke) Pen = Canvas.CreateGDIPlusPen();
         if (Fill) {
             Brush = Canvas.CreateGDIPlusBrush();
             if (Brush != nullptr) Canvas.GDIPlusFillWith(Brush);
         }
-        if (Pen != nullptr) Canvas.FGDIPlus->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
+        if (Pen != nullptr) Canvas.GDIPlus()->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
     }
     Canvas.ApplyGDIPlusClip();
-    if (Pen != nullptr) Canvas.FGDIPlus->GdipDeletePen(Pen);
-    if (Brush != nullptr) Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    if (Pen != nullptr) Canvas.GDIPlus()->GdipDeletePen(Pen);
+    if (Brush != nullptr) Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     Canvas.DeleteGDIPlusPath();
 }
 
@@ -1018,10 +1024,10 @@ void TGDIPlusPicassoDevice::NullPath() {
     if (Canvas.FPath != nullptr ||
         (Canvas.FPathCombineMode == cmCombinePaths && Canvas.FCombinedPathPointCount > 0)) {
         Canvas.PrepareGDIPlusPath();
-        if (Canvas.FIsClippingPath) {
-            if (Canvas.FSettings.ProcessNullPath && Canvas.FValidPath && Canvas.FPath != nullptr &&
-                !Canvas.FPathInvalid)
-                Canvas.FGDIPlus->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
+        if (Canvas.IsClippingPath()) {
+            if (Canvas.Settings().ProcessNullPath && Canvas.ValidPath() && Canvas.FPath != nullptr &&
+                !Canvas.PathInvalid())
+                Canvas.GDIPlus()->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
                                                  CombineModeIntersect);
             Canvas.FLastClipRegion = nullptr;
         }
@@ -1029,34 +1035,34 @@ void TGDIPlusPicassoDevice::NullPath() {
     }
     // A clipping request without a path must not wait for the next
     // path.
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 void TGDIPlusPicassoDevice::ClipAreaPath() {
     GpRectF R;
-    Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
+    Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
     Canvas.DeleteGDIPlusPath();
     Canvas.FCombinedPathPointCount = 0;
-    Canvas.FPathInvalid = false;
-    Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Canvas.FPath);
+    Canvas.SetPathInvalid(false);
+    Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Canvas.FPath);
     if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
+        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
                                          R.Y + R.Height);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
                                          R.Y + R.Height);
-        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::GetPathBounds(GpRectF* Bounds) {
     if (Canvas.FPath == nullptr || Bounds == nullptr) return;
-    Canvas.FGDIPlus->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
-    Bounds->X -= GpREAL(Canvas.FLineWidth);
-    Bounds->Y -= GpREAL(Canvas.FLineWidth);
-    Bounds->Width += GpREAL(2 * Canvas.FLineWidth);
-    Bounds->Height += GpREAL(2 * Canvas.FLineWidth);
+    Canvas.GDIPlus()->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
+    Bounds->X -= GpREAL(Canvas.LineWidth());
+    Bounds->Y -= GpREAL(Canvas.LineWidth());
+    Bounds->Width += GpREAL(2 * Canvas.LineWidth());
+    Bounds->Height += GpREAL(2 * Canvas.LineWidth());
 }
 
 // cairo
@@ -1081,7 +1087,7 @@ void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, Canvas.F
 void TCairoPicassoDevice::BeginPath() {
     VPL_DEV_CAIRO(
         cairo_set_fill_rule, Canvas.FCairoHandle,
-        Canvas.FFillMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        Canvas.FillMode() == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
     if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
 }
@@ -1111,22 +1117,22 @@ void TCairoPicassoDevice::ClosePath() {
     if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoPunchContext);
 }
 
-void TCairoPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+void TCairoPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 bool TCairoPicassoDevice::DropInvalidPath() {
-    if (!Canvas.FPathInvalid) return false;
+    if (!Canvas.PathInvalid()) return false;
     VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
     return true;
 }
 
 void TCairoPicassoDevice::StrokeAndClip() {
     Canvas.CairoSource(true);
     VPL_DEV_CAIRO(cairo_set_line_width, Canvas.FCairoHandle, Canvas.CairoLineWidth());
-    if (Canvas.FIsClippingPath) {
+    if (Canvas.IsClippingPath()) {
         VPL_DEV_CAIRO(cairo_stroke_preserve, Canvas.FCairoHandle);
         VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
-        Canvas.FIsClippingPath = false;
+        Canvas.SetClipPending(false);
     } else {
         VPL_DEV_CAIRO(cairo_stroke, Canvas.FCairoHandle);
     }
@@ -1137,12 +1143,12 @@ void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     Canvas.CairoKnockOut(Fill, Stroke);
     if (!Stroke) {
         VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
-                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
+                      TCairoDLL::GetBlendMode(Canvas.BlendMode()));
         Canvas.CairoSource(false);
-        if (Canvas.FIsClippingPath) {
+        if (Canvas.IsClippingPath()) {
             VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
             VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
-            Canvas.FIsClippingPath = false;
+            Canvas.SetClipPending(false);
         } else if (Canvas.FCairoDLL && Canvas.FCairoDLL->cairo_status &&
                    Canvas.FCairoDLL->cairo_status(Canvas.FCairoHandle) == CAIRO_STATUS_SUCCESS) {
             VPL_DEV_CAIRO(cairo_fill, Canvas.FCairoHandle);
@@ -1151,7 +1157,7 @@ void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     }
     if (Fill) {
         VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
-                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
+                      TCairoDLL::GetBlendMode(Canvas.BlendMode()));
         Canvas.CairoSource(false);
         VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
     }
@@ -1159,12 +1165,12 @@ void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
 }
 
 void TCairoPicassoDevice::NullPath() {
-    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
+    if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
         VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
     } else {
         VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
     }
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 void TCairoPicassoDevice::ClipAreaPath() {
@@ -1180,7 +1186,7 @@ void TCairoPicassoDevice::ClipAreaPath() {
         VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
         VPL_DEV_CAIRO(cairo_rectangle, Canvas.FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
     }
-    Canvas.FPathInvalid = false;
+    Canvas.SetPathInvalid(false);
 }
 
 // The renderer library
@@ -1219,7 +1225,7 @@ void TRendererPicassoDevice::SetPageMatrix(const TPDFXForm& MR) {
 
 void TRendererPicassoDevice::BeginPath() {
     VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
-                 Canvas.FFillMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
+                 Canvas.FillMode() == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
     VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
 }
 
@@ -1238,44 +1244,44 @@ void TRendererPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, doub
 
 void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, Canvas.FRendererHandle); }
 
-void TRendererPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+void TRendererPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 void TRendererPicassoDevice::SetupStroke() {
-    if (Canvas.FLineCapStyle >= 0 && Canvas.FLineCapStyle <= 2)
+    if (Canvas.LineCapStyle() >= 0 && Canvas.LineCapStyle() <= 2)
         VPL_DEV_KPLR(KPLR_set_line_cap, Canvas.FRendererHandle,
-                     KPLR_line_cap_t(Canvas.FLineCapStyle));
-    if (Canvas.FLineJoinStyle >= 0 && Canvas.FLineJoinStyle <= 2)
+                     KPLR_line_cap_t(Canvas.LineCapStyle()));
+    if (Canvas.LineJoinStyle() >= 0 && Canvas.LineJoinStyle() <= 2)
         VPL_DEV_KPLR(KPLR_set_line_join, Canvas.FRendererHandle,
-                     KPLR_line_join_t(Canvas.FLineJoinStyle));
-    VPL_DEV_KPLR(KPLR_set_line_width, Canvas.FRendererHandle, Canvas.FLineWidth);
-    VPL_DEV_KPLR(KPLR_set_miter_limit, Canvas.FRendererHandle, Canvas.FMiterLimit);
-    VPL_DEV_KPLR(KPLR_set_dash, Canvas.FRendererHandle, Canvas.FLineDashDoubleArray.data(),
-                 int32_t(Canvas.FLineDashDoubleArray.size()), Canvas.FLineDashDoublePhase);
+                     KPLR_line_join_t(Canvas.LineJoinStyle()));
+    VPL_DEV_KPLR(KPLR_set_line_width, Canvas.FRendererHandle, Canvas.LineWidth());
+    VPL_DEV_KPLR(KPLR_set_miter_limit, Canvas.FRendererHandle, Canvas.MiterLimit());
+    VPL_DEV_KPLR(KPLR_set_dash, Canvas.FRendererHandle, Canvas.LineDashDoubleArray().data(),
+                 int32_t(Canvas.LineDashDoubleArray().size()), Canvas.LineDashDoublePhase());
 }
 
 void TRendererPicassoDevice::PaintPath(bool Fill, bool Stroke) {
-    if (Canvas.FPathInvalid) {
+    if (Canvas.PathInvalid()) {
         VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
-        Canvas.FIsClippingPath = false;
+        Canvas.SetClipPending(false);
         return;
     }
     Canvas.KPLRPrepare();
     if (Fill && Stroke) {
         VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
         Canvas.KPLRSource(false);
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
         Canvas.KPLRSource(true);
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.StrokeAlpha());
     } else if (Fill) {
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
         VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
         Canvas.KPLRSource(false);
     } else {
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.StrokeAlpha());
         VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
         Canvas.KPLRSource(true);
     }
     if (Stroke) SetupStroke();
@@ -1286,22 +1292,22 @@ void TRendererPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     } else {
         VPL_DEV_KPLR(KPLR_stroke_path, Canvas.FRendererHandle);
     }
-    if (Canvas.FIsClippingPath) {
+    if (Canvas.IsClippingPath()) {
         VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
-        Canvas.FIsClippingPath = false;
+        Canvas.SetClipPending(false);
     }
     VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
 }
 
 void TRendererPicassoDevice::NullPath() {
-    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
+    if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
         Canvas.KPLRPrepare();
         VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
         VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
     } else {
         VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
     }
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 }  // namespace velmo

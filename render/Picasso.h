@@ -174,8 +174,8 @@ public:
 
     // GDI+ clip snapshots: the current clip as a region kept until the
     // canvas is freed (nullptr outside pmGDIPlus), and putting one back.
-    GpRegion* GetCurrentClipRegion();
-    void SetClippingRegion(GpRegion* ClipRegion);
+    TPicassoClip GetCurrentClipRegion();
+    void SetClippingRegion(TPicassoClip ClipRegion);
 
     // GDI+ quality modes.
     void SetGDIPlusTextMode();
@@ -363,19 +363,20 @@ public:
     void DrawShading();
 
     // cairo layers for transparency groups. Layers are sized to the current
-    // surface; the group code removes them before the canvas goes.
-    void NewCairoSurface(cairo_surface_t*& OldSurface, cairo_surface_t*& NewSurface,
-                         cairo_t*& OldContext, cairo_t*& NewContext, bool OnlyAlpha);
-    void SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
-    void RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
+    // surface; the group code removes them before the canvas goes. Old is
+    // the layer drawn on before, New the one made and now drawn on (null
+    // when none could be made).
+    void NewCairoSurface(TPicassoLayer& Old, TPicassoLayer& New, bool OnlyAlpha);
+    void SelectCairoSurface(TPicassoLayer Layer);
+    void RemoveCairoSurface(TPicassoLayer Layer);
     // Knock-out mode: until CancelCairoBackdrop, every fill, stroke and
     // image first puts the backdrop back under its shape, so objects of the
     // group do not show through one another. The backdrop is what the
     // current surface holds now; Isolate: the group draws on a layer of its
-    // own, whose transparency is the backdrop (BackdropSurface is not used).
-    void SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                          cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate);
-    void CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context);
+    // own, whose transparency is the backdrop (Backdrop is not used).
+    void SetCairoBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate);
+    // Ends knock-out mode and draws on Layer again.
+    void CancelCairoBackdrop(TPicassoLayer Layer);
     // Knock-out mode over the box of the current clip, with layers of that
     // box's size, until EndCairoKnockout; an outer group's mode comes back
     // then. Transparent as Isolate above. False (and no mode) when the
@@ -385,7 +386,7 @@ public:
     void CairoClearPunchSurface();
     // Where the punch surface has coverage the page becomes white and then
     // receives the layer.
-    void DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface, cairo_surface_t* LayerSurface);
+    void DrawIsolatedCairoSurface(TPicassoLayer Punch, TPicassoLayer Layer);
     void BeginGroup();
     void EndGroup(double Alpha, TPDFBlendMode BlendMode);
     cairo_surface_t* CairoSurface() const { return FCairoSurface; }
@@ -416,6 +417,30 @@ public:
     void SetRendererHandle(PKPLR_renderer_t Handle) { FRendererHandle = Handle; }
     const TPDFXForm& StartMatrix() const { return FStartMatrix; }
     void SetStartMatrix(const TPDFXForm& Matrix) { FStartMatrix = Matrix; }
+
+    // The state every drawing model reads: colours and alphas, the blend
+    // mode, the line style, the current point and transform, and the path's
+    // validity and pending clip (which the models also settle).
+    uint32_t FillColor() const { return FFillColor; }
+    uint32_t StrokeColor() const { return FStrokeColor; }
+    double FillAlpha() const { return FFillAlpha; }
+    double StrokeAlpha() const { return FStrokeAlpha; }
+    TPDFBlendMode BlendMode() const { return FBlendMode; }
+    int32_t LineCapStyle() const { return FLineCapStyle; }
+    int32_t LineJoinStyle() const { return FLineJoinStyle; }
+    double MiterLimit() const { return FMiterLimit; }
+    const std::vector<double>& LineDashDoubleArray() const { return FLineDashDoubleArray; }
+    double LineDashDoublePhase() const { return FLineDashDoublePhase; }
+    double CurrentX() const { return FX; }
+    double CurrentY() const { return FY; }
+    const TPDFXForm& CurrentXForm() const { return FCurrentXForm; }
+    // BeginPath was called (a path is being built or was built).
+    bool ValidPath() const { return FValidPath; }
+    // A coordinate of the path was not finite: the path paints nothing.
+    bool PathInvalid() const { return FPathInvalid; }
+    void SetPathInvalid(bool Invalid) { FPathInvalid = Invalid; }
+    // The clip of SetClippingPath waits for the next painting operation.
+    void SetClipPending(bool Pending) { FIsClippingPath = Pending; }
 
     // Read access for the drawing code's neighbours and tests.
     const TGDIPlusSettings& Settings() const { return FSettings; }

@@ -36,6 +36,15 @@ enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
 class TPDFPicasso;
 struct TPDFPicassoImageAlign;
 
+// Handles that cross the device interface without naming a back end: a
+// snapshot of the clip (kept by the model that took it until the canvas
+// goes) and a layer the model draws on. Only the model that handed one out
+// knows what stands behind it; null is "none".
+struct TPicassoClipSnapshot;
+using TPicassoClip = TPicassoClipSnapshot*;
+struct TPicassoLayerRecord;
+using TPicassoLayer = TPicassoLayerRecord*;
+
 class TPicassoDevice {
 public:
     explicit TPicassoDevice(TPDFPicasso& Canvas) : Canvas(Canvas) {}
@@ -79,8 +88,8 @@ public:
     virtual void SaveState() {}
     virtual void RestoreState() {}
     virtual void SetPageMatrix(const TPDFXForm&) {}
-    virtual GpRegion* CurrentClipRegion() { return nullptr; }
-    virtual void SetClipRegion(GpRegion*) {}
+    virtual TPicassoClip CurrentClipRegion() { return nullptr; }
+    virtual void SetClipRegion(TPicassoClip) {}
     virtual void SetTextMode() {}
     virtual void SetImageMode() {}
     virtual void SetFastestMode() {}
@@ -141,14 +150,18 @@ public:
     virtual void BeginGroup() {}
     virtual void EndGroup(double, TPDFBlendMode) {}
 
-    // Layer surfaces and knock-out mode of a library that keeps them.
-    virtual void NewLayerSurface(cairo_surface_t*&, cairo_t*&, bool) {}
-    virtual void SelectSurface(cairo_surface_t*, cairo_t*) {}
-    virtual void RemoveSurface(cairo_surface_t*, cairo_t*) {}
-    virtual void SetBackdrop(cairo_surface_t*, cairo_surface_t*, cairo_t*, cairo_t*, bool) {}
+    // Layers and knock-out mode of a library that keeps them. The layer
+    // drawn on now; a new layer of the current one's size, which becomes
+    // the current one; putting one back; and giving one up (never the page
+    // itself).
+    virtual TPicassoLayer CurrentLayer() { return nullptr; }
+    virtual TPicassoLayer NewLayerSurface(bool) { return nullptr; }
+    virtual void SelectSurface(TPicassoLayer) {}
+    virtual void RemoveSurface(TPicassoLayer) {}
+    virtual void SetBackdrop(TPicassoLayer, TPicassoLayer, bool) {}
     virtual bool BeginLayerKnockout(bool) { return false; }
     virtual void ClearPunchSurface() {}
-    virtual void DrawIsolatedSurface(cairo_surface_t*, cairo_surface_t*) {}
+    virtual void DrawIsolatedSurface(TPicassoLayer, TPicassoLayer) {}
     // The pattern paint of a fill or stroke set up in the library.
     virtual void SetupPattern(const TVPLPattern*, bool) {}
     virtual void SetupLibraryPattern(const TVPLPattern* const*, int32_t) {}
@@ -196,8 +209,8 @@ public:
 
     double LineWidthFor(double Width) const override;
     void SetFillMode(TPDFFillMode Mode) override;
-    GpRegion* CurrentClipRegion() override;
-    void SetClipRegion(GpRegion* ClipRegion) override;
+    TPicassoClip CurrentClipRegion() override;
+    void SetClipRegion(TPicassoClip ClipRegion) override;
     void SetTextMode() override;
     void SetImageMode() override;
     void SetFastestMode() override;
@@ -276,6 +289,7 @@ public:
 class TCairoPicassoDevice final : public TPicassoDevice {
 public:
     using TPicassoDevice::TPicassoDevice;
+    ~TCairoPicassoDevice() override;
     TPDFPicassoModel Model() const override { return pmCairo; }
     bool ComposesLayersInLibrary() const override { return true; }
     bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
@@ -304,18 +318,23 @@ public:
     void BeginGroup() override;
     void EndGroup(double Alpha, TPDFBlendMode BlendMode) override;
 
-    void NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
-                         bool OnlyAlpha) override;
-    void SelectSurface(cairo_surface_t* Surface, cairo_t* Context) override;
-    void RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) override;
-    void SetBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                     cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) override;
+    TPicassoLayer CurrentLayer() override;
+    TPicassoLayer NewLayerSurface(bool OnlyAlpha) override;
+    void SelectSurface(TPicassoLayer Layer) override;
+    void RemoveSurface(TPicassoLayer Layer) override;
+    void SetBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) override;
     bool BeginLayerKnockout(bool Transparent) override;
     void ClearPunchSurface() override;
-    void DrawIsolatedSurface(cairo_surface_t* PunchSurface, cairo_surface_t* LayerSurface) override;
+    void DrawIsolatedSurface(TPicassoLayer Punch, TPicassoLayer Layer) override;
     void SetupPattern(const TVPLPattern* Pattern, bool Stroke) override;
 
 private:
+    // The record of a surface and its context, made when a layer is first
+    // handed out; the page's own record lives as long as the device.
+    TPicassoLayer RecordOf(cairo_surface_t* Surface, cairo_t* Context);
+
+    std::vector<std::unique_ptr<TPicassoLayerRecord>> FLayers;
+
     // A path with a coordinate that was not finite paints nothing and
     // drops a pending clip; true when that was the case.
     bool DropInvalidPath();

@@ -86,7 +86,7 @@ void THTML5PicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double 
 
 bool THTML5PicassoDevice::QuadTo(double QX, double QY, double EndX, double EndY) {
     if (!Finite(QX) || !Finite(QY) || !Finite(EndX) || !Finite(EndY)) {
-        Canvas.FPathInvalid = true;
+        Canvas.SetPathInvalid(true);
     } else {
         Canvas.HTML5Write("ctx.quadraticCurveTo(" + Canvas.HTML5Number(QX) + "," +
                           Canvas.HTML5Number(QY) + "," + Canvas.HTML5Number(EndX) + "," +
@@ -98,14 +98,14 @@ bool THTML5PicassoDevice::QuadTo(double QX, double QY, double EndX, double EndY)
 void THTML5PicassoDevice::ClosePath() { Canvas.HTML5Write("ctx.closePath();"); }
 
 void THTML5PicassoDevice::PaintPath(bool Fill, bool Stroke) {
-    if (Canvas.FPathInvalid) return;
+    if (Canvas.PathInvalid()) return;
     if (Fill) {
-        Canvas.HTML5Write("ctx.fillStyle = \"#" + Canvas.HTML5HexColor(int32_t(Canvas.FFillColor)) +
+        Canvas.HTML5Write("ctx.fillStyle = \"#" + Canvas.HTML5HexColor(int32_t(Canvas.FillColor())) +
                           "\";");
         Canvas.HTML5Write("ctx.fill();");
     } else if (Stroke) {
         Canvas.HTML5Write("ctx.strokeStyle = \"#" +
-                          Canvas.HTML5HexColor(int32_t(Canvas.FStrokeColor)) + "\";");
+                          Canvas.HTML5HexColor(int32_t(Canvas.StrokeColor())) + "\";");
         Canvas.HTML5Write("ctx.stroke();");
     }
 }

@@ -154,35 +154,26 @@ void TPDFPicasso::CairoSource(bool Stroke) {
 // ---------------------------------------------------------------------------
 // cairo layers
 
-void TPDFPicasso::NewCairoSurface(cairo_surface_t*& OldSurface, cairo_surface_t*& NewSurface,
-                                  cairo_t*& OldContext, cairo_t*& NewContext, bool OnlyAlpha) {
-    OldSurface = FCairoSurface;
-    OldContext = FCairoHandle;
-    NewSurface = nullptr;
-    NewContext = nullptr;
-    FDevice->NewLayerSurface(NewSurface, NewContext, OnlyAlpha);
+void TPDFPicasso::NewCairoSurface(TPicassoLayer& Old, TPicassoLayer& New, bool OnlyAlpha) {
+    Old = FDevice->CurrentLayer();
+    New = FDevice->NewLayerSurface(OnlyAlpha);
 }
 
-void TPDFPicasso::SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    FDevice->SelectSurface(Surface, Context);
+void TPDFPicasso::SelectCairoSurface(TPicassoLayer Layer) { FDevice->SelectSurface(Layer); }
+
+void TPDFPicasso::RemoveCairoSurface(TPicassoLayer Layer) { FDevice->RemoveSurface(Layer); }
+
+void TPDFPicasso::SetCairoBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) {
+    FDevice->SetBackdrop(Punch, Backdrop, Isolate);
 }
 
-void TPDFPicasso::RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    FDevice->RemoveSurface(Surface, Context);
-}
-
-void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                                   cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) {
-    FDevice->SetBackdrop(PunchSurface, BackdropSurface, PunchContext, BackdropContext, Isolate);
-}
-
-void TPDFPicasso::CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context) {
+void TPDFPicasso::CancelCairoBackdrop(TPicassoLayer Layer) {
     FCairoHasBackdrop = false;
     FCairoKnockClear = false;
     FCairoKnockX = FCairoKnockY = 0;
     FCairoPunchSurface = FCairoBackdropSurface = nullptr;
     FCairoPunchContext = FCairoBackdropContext = nullptr;
-    SelectCairoSurface(Surface, Context);
+    SelectCairoSurface(Layer);
 }
 
 bool TPDFPicasso::BeginCairoKnockout(bool Transparent) {
@@ -303,11 +294,9 @@ void TPDFPicasso::CairoKnockOutImage() {
     FFillMode = Mode;
 }
 
-void TPDFPicasso::DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface,
-                                           cairo_surface_t* LayerSurface) {
-    FDevice->DrawIsolatedSurface(PunchSurface, LayerSurface);
+void TPDFPicasso::DrawIsolatedCairoSurface(TPicassoLayer Punch, TPicassoLayer Layer) {
+    FDevice->DrawIsolatedSurface(Punch, Layer);
 }
-
 void TPDFPicasso::BeginGroup() { FDevice->BeginGroup(); }
 
 void TPDFPicasso::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
@@ -347,7 +336,7 @@ void TPDFPicasso::DrawShading() { FDevice->DrawShading(); }
 
 void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) {
     if (Pattern == nullptr || Canvas.FCairoHandle == nullptr) return;
-    const double Alpha = Stroke ? Canvas.FStrokeAlpha : Canvas.FFillAlpha;
+    const double Alpha = Stroke ? Canvas.StrokeAlpha() : Canvas.FillAlpha();
     const TPDFXForm M = Canvas.PatternToDevice(Stroke);
     if (Pattern->FShading) {
         Canvas.CairoImageSource(*Pattern->FShading, M, Alpha);
@@ -381,23 +370,47 @@ void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) 
     Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 0, 0, 0, 0);
 }
 
-void TCairoPicassoDevice::SelectSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (Surface == nullptr || Context == nullptr) return;
-    Canvas.FCairoSurface = Surface;
-    Canvas.FCairoHandle = Context;
+// A layer of the cairo model: a surface and the context that draws on it.
+struct TPicassoLayerRecord {
+    cairo_surface_t* Surface = nullptr;
+    cairo_t* Context = nullptr;
+};
+
+TCairoPicassoDevice::~TCairoPicassoDevice() = default;
+
+TPicassoLayer TCairoPicassoDevice::RecordOf(cairo_surface_t* Surface, cairo_t* Context) {
+    if (Surface == nullptr || Context == nullptr) return nullptr;
+    for (const auto& L : FLayers)
+        if (L->Surface == Surface && L->Context == Context) return L.get();
+    FLayers.push_back(std::make_unique<TPicassoLayerRecord>(TPicassoLayerRecord{Surface, Context}));
+    return FLayers.back().get();
 }
 
-void TCairoPicassoDevice::RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (Context != nullptr) VPL_DEV_CAIRO(cairo_destroy, Context);
-    if (Surface != nullptr) VPL_DEV_CAIRO(cairo_surface_destroy, Surface);
+TPicassoLayer TCairoPicassoDevice::CurrentLayer() {
+    return RecordOf(Canvas.FCairoSurface, Canvas.FCairoHandle);
 }
 
-void TCairoPicassoDevice::SetBackdrop(cairo_surface_t* PunchSurface,
-                                      cairo_surface_t* BackdropSurface, cairo_t* PunchContext,
-                                      cairo_t* BackdropContext, bool Isolate) {
-    if (PunchSurface == nullptr || BackdropSurface == nullptr || PunchContext == nullptr ||
-        BackdropContext == nullptr)
+void TCairoPicassoDevice::SelectSurface(TPicassoLayer Layer) {
+    if (Layer == nullptr || Layer->Surface == nullptr || Layer->Context == nullptr) return;
+    Canvas.FCairoSurface = Layer->Surface;
+    Canvas.FCairoHandle = Layer->Context;
+}
+
+void TCairoPicassoDevice::RemoveSurface(TPicassoLayer Layer) {
+    if (Layer == nullptr) return;
+    if (Layer->Context != nullptr) VPL_DEV_CAIRO(cairo_destroy, Layer->Context);
+    if (Layer->Surface != nullptr) VPL_DEV_CAIRO(cairo_surface_destroy, Layer->Surface);
+    std::erase_if(FLayers, [Layer](const auto& L) { return L.get() == Layer; });
+}
+
+void TCairoPicassoDevice::SetBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) {
+    if (Punch == nullptr || Backdrop == nullptr || Punch->Surface == nullptr ||
+        Backdrop->Surface == nullptr || Punch->Context == nullptr || Backdrop->Context == nullptr)
         return;
+    cairo_surface_t* PunchSurface = Punch->Surface;
+    cairo_surface_t* BackdropSurface = Backdrop->Surface;
+    cairo_t* PunchContext = Punch->Context;
+    cairo_t* BackdropContext = Backdrop->Context;
     Canvas.FCairoHasBackdrop = true;
     // An isolated group's backdrop is transparent: the knock-out step
     // clears instead of copying.
@@ -497,10 +510,12 @@ void TCairoPicassoDevice::ClearPunchSurface() {
     Canvas.FCairoDLL->cairo_paint(Canvas.FCairoPunchContext);
 }
 
-void TCairoPicassoDevice::DrawIsolatedSurface(cairo_surface_t* PunchSurface,
-                                              cairo_surface_t* LayerSurface) {
-    if (Canvas.FCairoHandle == nullptr || PunchSurface == nullptr || LayerSurface == nullptr)
+void TCairoPicassoDevice::DrawIsolatedSurface(TPicassoLayer Punch, TPicassoLayer Layer) {
+    if (Canvas.FCairoHandle == nullptr || Punch == nullptr || Layer == nullptr ||
+        Punch->Surface == nullptr || Layer->Surface == nullptr)
         return;
+    cairo_surface_t* PunchSurface = Punch->Surface;
+    cairo_surface_t* LayerSurface = Layer->Surface;
     Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 1, 1, 1, 1);
     Canvas.FCairoDLL->cairo_mask_surface(Canvas.FCairoHandle, PunchSurface, 0, 0);
     Canvas.FCairoDLL->cairo_set_source_surface(Canvas.FCairoHandle, LayerSurface, 0, 0);
@@ -591,28 +606,35 @@ void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* Patte
 }
 
 void TRendererPicassoDevice::DrawShading() {
-    if (Canvas.FFillPattern == nullptr || Canvas.FFillPattern->FPDFPatternType != ptShading) return;
+    if (Canvas.FillPattern() == nullptr || Canvas.FillPattern()->FPDFPatternType != ptShading) return;
     Canvas.KPLRPrepare();
     VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
     Canvas.SetupKPLRPattern(&Canvas.FFillPattern, 0);
     VPL_DEV_KPLR(KPLR_draw_shading, Canvas.FRendererHandle);
 }
 
-void TCairoPicassoDevice::NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
-                                          bool OnlyAlpha) {
-    if (Canvas.FCairoSurface == nullptr) return;
+TPicassoLayer TCairoPicassoDevice::NewLayerSurface(bool OnlyAlpha) {
+    if (Canvas.FCairoSurface == nullptr) return nullptr;
     // As large as the surface it is made for, so that nothing of a group is
     // cut on a large page.
     int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Canvas.FCairoSurface);
     int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Canvas.FCairoSurface);
     if (W <= 0 || H <= 0) W = H = 1;
-    NewSurface = Canvas.FCairoDLL->cairo_surface_create_similar(
+    cairo_surface_t* NewSurface = Canvas.FCairoDLL->cairo_surface_create_similar(
         Canvas.FCairoSurface, OnlyAlpha ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA, W, H);
-    if (NewSurface == nullptr) return;
-    NewContext = Canvas.FCairoDLL->cairo_create(NewSurface);
-    Canvas.SelectCairoSurface(NewSurface, NewContext);
+    if (NewSurface == nullptr) return nullptr;
+    cairo_t* NewContext = Canvas.FCairoDLL->cairo_create(NewSurface);
+    if (NewContext == nullptr) {
+        // The surface is handed out alone, so that it can be removed.
+        FLayers.push_back(
+            std::make_unique<TPicassoLayerRecord>(TPicassoLayerRecord{NewSurface, nullptr}));
+        return FLayers.back().get();
+    }
+    const TPicassoLayer Layer = RecordOf(NewSurface, NewContext);
+    SelectSurface(Layer);
+    return Layer;
 }
 
 }  // namespace velmo

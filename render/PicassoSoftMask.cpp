@@ -224,7 +224,7 @@ bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
 }
 
 bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || W <= 0 || H <= 0 ||
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
         return false;
     auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
@@ -235,29 +235,29 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     }
     L->Width = W;
     L->Height = H;
-    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
                                                    reinterpret_cast<uint8_t*>(L->Pixels.data()),
                                                    &L->Bitmap) != gsOk ||
         L->Bitmap == nullptr)
         return false;
     GpGraphics* G = nullptr;
-    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
+    if (Canvas.GDIPlus()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
             gsOk ||
         G == nullptr) {
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
         return false;
     }
     // The layer starts with the page's clip.
     GpRegion* Clip = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
-            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
     L->Saved = Canvas.FGraphics;
     Canvas.FGraphics = G;
     Canvas.SetGDIPlusTextMode();
-    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
     Canvas.FMaskLayers.push_back(std::move(L));
     return true;
 }
@@ -268,7 +268,7 @@ bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) {
 
 bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
                                                 double B, bool Group) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || !Canvas.KnockoutActive() ||
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || !Canvas.KnockoutActive() ||
         Canvas.FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
         Canvas.FMaskLayers.size() >= 16)
         return false;
@@ -299,48 +299,48 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
         Canvas.FObjectLayer = std::move(Ly.Pixels);
         return false;
     };
-    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
                                                    reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
                                                    &Ly.Bitmap) != gsOk ||
         Ly.Bitmap == nullptr)
         return GiveBack();
     GpGraphics* G = nullptr;
-    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) !=
+    if (Canvas.GDIPlus()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) !=
             gsOk ||
         G == nullptr) {
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
     // The page's clip, within the box.
     GpRegion* Clip = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
-            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
     GpPath* Box = nullptr;
     bool Clipped = false;
-    if (Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
+    if (Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
         const GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
         const GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
-        Canvas.FGDIPlus->GdipStartPathFigure(Box);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X0, Y0, X1, Y0);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y0, X1, Y1);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y1, X0, Y1);
-        Canvas.FGDIPlus->GdipClosePathFigure(Box);
-        Clipped = Canvas.FGDIPlus->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
-        Canvas.FGDIPlus->GdipDeletePath(Box);
+        Canvas.GDIPlus()->GdipStartPathFigure(Box);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X0, Y0, X1, Y0);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X1, Y0, X1, Y1);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X1, Y1, X0, Y1);
+        Canvas.GDIPlus()->GdipClosePathFigure(Box);
+        Clipped = Canvas.GDIPlus()->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
+        Canvas.GDIPlus()->GdipDeletePath(Box);
     }
     if (!Clipped) {
         // Drawing outside the box would stay in the layer for later objects.
-        Canvas.FGDIPlus->GdipDeleteGraphics(G);
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.GDIPlus()->GdipDeleteGraphics(G);
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
     Ly.Saved = Canvas.FGraphics;
     Canvas.FGraphics = G;
     Canvas.SetGDIPlusTextMode();
-    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
     // Clip snapshots taken from now on are the layer's, box included.
     Canvas.FLastClipRegion = nullptr;
     Canvas.FNeedClipRegion = true;
@@ -362,14 +362,14 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
         // beneath. A boxed layer's clip is the box's; what lies beneath
         // received every clip set meanwhile.
         GpRegion* Clip = nullptr;
-        if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-            if (Canvas.FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
-                Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
-            Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+        if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+            if (Canvas.GDIPlus()->GdipGetClip(Layer, Clip) == gsOk)
+                Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
+            Canvas.GDIPlus()->GdipDeleteRegion(Clip);
         }
     }
-    Canvas.FGDIPlus->GdipDeleteGraphics(Layer);
-    Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+    Canvas.GDIPlus()->GdipDeleteGraphics(Layer);
+    Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
     if (Top->Boxed) {
         // A snapshot of the layer's clip holds its box: none is kept.
         Canvas.FLastClipRegion = nullptr;
@@ -486,7 +486,7 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
 }
 
 bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || Canvas.FKnockouts.size() >= 16)
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || Canvas.FKnockouts.size() >= 16)
         return false;
     TPDFPicasso::TKnockout KO;
     KO.Depth = Canvas.FMaskLayers.size();
@@ -501,7 +501,7 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
     const int32_t H = Target ? Target->Height : Page->Height();
     // Only what lies within the visible clip can be drawn on.
     GpRectF CB{};
-    if (Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
+    if (Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
     KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
     KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
     KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
@@ -533,8 +533,8 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
 bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1,
                                               double& Y1) const {
     GpRectF CB{};
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus ||
-        Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() ||
+        Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
         return false;
     X0 = CB.X;
     Y0 = CB.Y;

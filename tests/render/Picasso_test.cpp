@@ -876,7 +876,7 @@ TEST(Picasso, ClipSnapshots) {
         {
             TPDFPicasso P;
             Canvas(Clipped, P);
-            GpRegion* Saved = P.GetCurrentClipRegion();  // q
+            TPicassoClip Saved = P.GetCurrentClipRegion();  // q
             ASSERT_NE(Saved, nullptr);
             vpltest::RectPath(P, 30.5, 30.25, 120.75, 110.5);
             P.SetClippingPath(pfWinding);
@@ -908,8 +908,8 @@ TEST(Picasso, ClipSnapshots) {
         TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
-        GpRegion* A = P.GetCurrentClipRegion();
-        GpRegion* B = P.GetCurrentClipRegion();
+        TPicassoClip A = P.GetCurrentClipRegion();
+        TPicassoClip B = P.GetCurrentClipRegion();
         EXPECT_NE(A, nullptr);
         EXPECT_EQ(A, B);
         EXPECT_EQ(P.ClipRegionCount(), 1);
@@ -919,12 +919,12 @@ TEST(Picasso, ClipSnapshots) {
         TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
-        std::vector<GpRegion*> Seen;
+        std::vector<TPicassoClip> Seen;
         for (int I = 0; I < 250; ++I) {
             vpltest::RectPath(P, 0, 0, 200 - I * 0.5, 200);
             P.SetClippingPath(pfWinding);
             P.NullPath();
-            GpRegion* R = P.GetCurrentClipRegion();
+            TPicassoClip R = P.GetCurrentClipRegion();
             ASSERT_NE(R, nullptr) << I;
             Seen.push_back(R);
             if (I == 98) {
