@@ -54,8 +54,6 @@ std::u16string ProgramFolder() {
 // called.
 #define VPL_CAIRO(Name, ...) \
     if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
-#define VPL_KPLR(Name, ...) \
-    if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
 
 bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
                             int32_t Height, int32_t PrintMode) {
@@ -282,23 +280,43 @@ void TPDFPicasso::UseCairoModel(HDC TargetDC, const std::u16string& CairoDLL,
     }
 }
 
+TRendererPicassoDevice* TPDFPicasso::RendererDevice() const {
+    return Model() == pmKPLR ? static_cast<TRendererPicassoDevice*>(FDevice.get()) : nullptr;
+}
+
+TKorbexPDFLibraryKPLR* TPDFPicasso::RendererDLL() const {
+    const TRendererPicassoDevice* D = RendererDevice();
+    return D != nullptr ? D->Library() : nullptr;
+}
+
+PKPLR_renderer_t TPDFPicasso::RendererHandle() const {
+    const TRendererPicassoDevice* D = RendererDevice();
+    return D != nullptr ? D->Handle() : nullptr;
+}
+
+void TPDFPicasso::SetRendererHandle(PKPLR_renderer_t Handle) {
+    if (TRendererPicassoDevice* D = RendererDevice()) D->SetHandle(Handle);
+}
+
 void TPDFPicasso::UseRendererModel(HDC TargetDC, const std::u16string& RendererDLL, bool) {
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
-    FRendererDLL = std::move(Binding);
+    PKPLR_renderer_t Handle = nullptr;
+    if (Binding->KPLR_renderer_win32_create != nullptr)
+        Handle = Binding->KPLR_renderer_win32_create(TargetDC);
     ChooseDevice(pmKPLR);
-    if (FRendererDLL->KPLR_renderer_win32_create != nullptr)
-        FRendererHandle = FRendererDLL->KPLR_renderer_win32_create(TargetDC);
+    RendererDevice()->Attach(std::move(Binding), Handle);
 }
 
 void TPDFPicasso::UseRendererModelMemory(int32_t Width, int32_t Height,
                                          const std::u16string& RendererDLL) {
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
-    FRendererDLL = std::move(Binding);
+    PKPLR_renderer_t Handle = nullptr;
+    if (Binding->KPLR_renderer_create != nullptr)
+        Handle = Binding->KPLR_renderer_create(Width, Height);
     ChooseDevice(pmKPLR);
-    if (FRendererDLL->KPLR_renderer_create != nullptr)
-        FRendererHandle = FRendererDLL->KPLR_renderer_create(Width, Height);
+    RendererDevice()->Attach(std::move(Binding), Handle);
 }
 
 void TPDFPicasso::FinishKPLR(HDC TargetDC) { FDevice->FinishToDC(TargetDC); }
@@ -743,12 +761,6 @@ void TPDFPicasso::GDIFinish(bool Fill, bool Stroke) {
         ::velmo::StrokePath(Dc);
 }
 
-void TPDFPicasso::KPLRPrepare() {
-    VPL_KPLR(KPLR_gState_init, FRendererHandle);
-    const TPDFXForm& T = FCurrentXForm;
-    VPL_KPLR(KPLR_set_matrix, FRendererHandle, T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy);
-}
-
 // ---------------------------------------------------------------------------
 // Painting
 
@@ -776,8 +788,9 @@ void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds
 // Calls of the optional libraries through the device's canvas.
 #define VPL_DEV_CAIRO(Name, ...) \
     if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 bool TPicassoDevice::VisibleClipBounds(double&, double&, double&, double&) const { return false; }
 
@@ -1190,122 +1203,134 @@ void TCairoPicassoDevice::ClipAreaPath() {
 }
 
 // The renderer library
+void TRendererPicassoDevice::Attach(std::unique_ptr<TKorbexPDFLibraryKPLR> Library,
+                                    PKPLR_renderer_t Handle) {
+    FLibrary = std::move(Library);
+    FHandle = Handle;
+}
+
 void TRendererPicassoDevice::Release() {
-    VPL_DEV_KPLR(KPLR_renderer_destroy, Canvas.FRendererHandle);
-    Canvas.FRendererHandle = nullptr;
-    Canvas.FRendererDLL.reset();
+    VPL_DEV_KPLR(KPLR_renderer_destroy, FHandle);
+    FHandle = nullptr;
+    FLibrary.reset();
+}
+
+void TRendererPicassoDevice::Prepare() {
+    VPL_DEV_KPLR(KPLR_gState_init, FHandle);
+    const TPDFXForm& T = Canvas.CurrentXForm();
+    VPL_DEV_KPLR(KPLR_set_matrix, FHandle, T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy);
 }
 
 void TRendererPicassoDevice::FinishToDC(HDC TargetDC) {
     Canvas.ReleasePrivateGDIPlus();
-    VPL_DEV_KPLR(KPLR_renderer_draw_to_DC, Canvas.FRendererHandle, TargetDC, 0, 0, 32);
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_DC, FHandle, TargetDC, 0, 0, 32);
 }
 
 void TRendererPicassoDevice::FinishToMemory(void* Target, int32_t Width, int32_t Height,
                                             int32_t BitsPerPixel) {
     Canvas.ReleasePrivateGDIPlus();
-    VPL_DEV_KPLR(KPLR_renderer_draw_to_memory, Canvas.FRendererHandle,
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_memory, FHandle,
                  static_cast<uint8_t*>(Target), Width, Height, BitsPerPixel);
 }
 
 void TRendererPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (NewMode != pfUnknown)
-        VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_fill_rule, FHandle,
                      NewMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
 }
 
-void TRendererPicassoDevice::SaveState() { VPL_DEV_KPLR(KPLR_save, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::SaveState() { VPL_DEV_KPLR(KPLR_save, FHandle); }
 
-void TRendererPicassoDevice::RestoreState() { VPL_DEV_KPLR(KPLR_restore, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::RestoreState() { VPL_DEV_KPLR(KPLR_restore, FHandle); }
 
 void TRendererPicassoDevice::SetPageMatrix(const TPDFXForm& MR) {
-    VPL_DEV_KPLR(KPLR_set_page_matrix, Canvas.FRendererHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22,
+    VPL_DEV_KPLR(KPLR_set_page_matrix, FHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22,
                  MR.eDx, MR.eDy);
 }
 
 void TRendererPicassoDevice::BeginPath() {
-    VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
+    VPL_DEV_KPLR(KPLR_set_fill_rule, FHandle,
                  Canvas.FillMode() == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
-    VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+    VPL_DEV_KPLR(KPLR_new_path, FHandle);
 }
 
 void TRendererPicassoDevice::MoveTo(double NewX, double NewY) {
-    VPL_DEV_KPLR(KPLR_move_to, Canvas.FRendererHandle, NewX, NewY);
+    VPL_DEV_KPLR(KPLR_move_to, FHandle, NewX, NewY);
 }
 
 void TRendererPicassoDevice::LineTo(double EndX, double EndY) {
-    VPL_DEV_KPLR(KPLR_line_to, Canvas.FRendererHandle, EndX, EndY);
+    VPL_DEV_KPLR(KPLR_line_to, FHandle, EndX, EndY);
 }
 
 void TRendererPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY,
                                      double EndX, double EndY) {
-    VPL_DEV_KPLR(KPLR_curve_to, Canvas.FRendererHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+    VPL_DEV_KPLR(KPLR_curve_to, FHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
 }
 
-void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, FHandle); }
 
 void TRendererPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 void TRendererPicassoDevice::SetupStroke() {
     if (Canvas.LineCapStyle() >= 0 && Canvas.LineCapStyle() <= 2)
-        VPL_DEV_KPLR(KPLR_set_line_cap, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_line_cap, FHandle,
                      KPLR_line_cap_t(Canvas.LineCapStyle()));
     if (Canvas.LineJoinStyle() >= 0 && Canvas.LineJoinStyle() <= 2)
-        VPL_DEV_KPLR(KPLR_set_line_join, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_line_join, FHandle,
                      KPLR_line_join_t(Canvas.LineJoinStyle()));
-    VPL_DEV_KPLR(KPLR_set_line_width, Canvas.FRendererHandle, Canvas.LineWidth());
-    VPL_DEV_KPLR(KPLR_set_miter_limit, Canvas.FRendererHandle, Canvas.MiterLimit());
-    VPL_DEV_KPLR(KPLR_set_dash, Canvas.FRendererHandle, Canvas.LineDashDoubleArray().data(),
+    VPL_DEV_KPLR(KPLR_set_line_width, FHandle, Canvas.LineWidth());
+    VPL_DEV_KPLR(KPLR_set_miter_limit, FHandle, Canvas.MiterLimit());
+    VPL_DEV_KPLR(KPLR_set_dash, FHandle, Canvas.LineDashDoubleArray().data(),
                  int32_t(Canvas.LineDashDoubleArray().size()), Canvas.LineDashDoublePhase());
 }
 
 void TRendererPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     if (Canvas.PathInvalid()) {
-        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_clear_path, FHandle);
         Canvas.SetClipPending(false);
         return;
     }
-    Canvas.KPLRPrepare();
+    Prepare();
     if (Fill && Stroke) {
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                      TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-        Canvas.KPLRSource(false);
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
-        Canvas.KPLRSource(true);
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.StrokeAlpha());
+        Source(false);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+        Source(true);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, FHandle, Canvas.StrokeAlpha());
     } else if (Fill) {
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                      TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-        Canvas.KPLRSource(false);
+        Source(false);
     } else {
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.StrokeAlpha());
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, FHandle, Canvas.StrokeAlpha());
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                      TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-        Canvas.KPLRSource(true);
+        Source(true);
     }
     if (Stroke) SetupStroke();
     if (Fill && Stroke) {
-        VPL_DEV_KPLR(KPLR_stroke_and_fill_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_stroke_and_fill_path, FHandle);
     } else if (Fill) {
-        VPL_DEV_KPLR(KPLR_fill_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_fill_path, FHandle);
     } else {
-        VPL_DEV_KPLR(KPLR_stroke_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_stroke_path, FHandle);
     }
     if (Canvas.IsClippingPath()) {
-        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_set_clip, FHandle);
         Canvas.SetClipPending(false);
     }
-    VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+    VPL_DEV_KPLR(KPLR_clear_path, FHandle);
 }
 
 void TRendererPicassoDevice::NullPath() {
     if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
-        Canvas.KPLRPrepare();
-        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
-        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+        Prepare();
+        VPL_DEV_KPLR(KPLR_set_clip, FHandle);
+        VPL_DEV_KPLR(KPLR_clear_path, FHandle);
     } else {
-        VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_new_path, FHandle);
     }
     Canvas.SetClipPending(false);
 }

@@ -412,9 +412,10 @@ public:
     void SetPageHeight(double Height) { FPageHeight = Height; }
     const CLSID& BMPEncoderGUID() const { return FBMPEncoderGUID; }
     const CLSID& PNGEncoderGUID() const { return FPNGEncoderGUID; }
-    TKorbexPDFLibraryKPLR* RendererDLL() const { return FRendererDLL.get(); }
-    PKPLR_renderer_t RendererHandle() const { return FRendererHandle; }
-    void SetRendererHandle(PKPLR_renderer_t Handle) { FRendererHandle = Handle; }
+    // The renderer library's binding and renderer (null outside pmKPLR).
+    TKorbexPDFLibraryKPLR* RendererDLL() const;
+    PKPLR_renderer_t RendererHandle() const;
+    void SetRendererHandle(PKPLR_renderer_t Handle);
     const TPDFXForm& StartMatrix() const { return FStartMatrix; }
     void SetStartMatrix(const TPDFXForm& Matrix) { FStartMatrix = Matrix; }
 
@@ -430,6 +431,11 @@ public:
     int32_t LineJoinStyle() const { return FLineJoinStyle; }
     double MiterLimit() const { return FMiterLimit; }
     const std::vector<double>& LineDashDoubleArray() const { return FLineDashDoubleArray; }
+    // Where the canvas keeps the fill's or the stroke's pattern: a library
+    // that calls back while it draws reads the pattern set then.
+    const TVPLPattern* const* PatternSlot(bool Stroke) const {
+        return Stroke ? &FStrokePattern : &FFillPattern;
+    }
     double LineDashDoublePhase() const { return FLineDashDoublePhase; }
     double CurrentX() const { return FX; }
     double CurrentY() const { return FY; }
@@ -468,6 +474,8 @@ private:
 
     // The one place that maps a model onto its device.
     void ChooseDevice(TPDFPicassoModel Model);
+    // The device of the renderer library; null under another model.
+    TRendererPicassoDevice* RendererDevice() const;
     bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
     void FallBackToGDI();
@@ -499,7 +507,6 @@ private:
     // A point that reaches a GDI call; false when it is not finite.
     bool GDIReady();
     void GDIFinish(bool Fill, bool Stroke);
-    void KPLRPrepare();
     // The knock-out step of a cairo paint while a backdrop is active, for
     // the current path filled, stroked or both.
     void CairoKnockOut(bool Fill = true, bool Stroke = false);
@@ -515,8 +522,6 @@ private:
     void CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice, double Alpha);
     // A tiling pattern's rendered tile repeated over the plane.
     void CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha);
-    // The renderer library's source of a fill or stroke.
-    void KPLRSource(bool Stroke);
 
     double FX = 0, FY = 0;
     TGDIPlusSettings FSettings;
@@ -631,8 +636,6 @@ private:
     };
     std::vector<TCairoKnockout> FCairoKnockouts;
     std::vector<bool> FCairoGroupKnockout;
-    std::unique_ptr<TKorbexPDFLibraryKPLR> FRendererDLL;
-    PKPLR_renderer_t FRendererHandle = nullptr;
     TPDFXForm FStartMatrix{};
 };
 

@@ -353,6 +353,14 @@ public:
     TPDFPicassoModel Model() const override { return pmKPLR; }
     bool TakesUserSpace() const override { return true; }
 
+    // Taking over the bound library and the renderer made with it.
+    void Attach(std::unique_ptr<TKorbexPDFLibraryKPLR> Library, PKPLR_renderer_t Handle);
+    TKorbexPDFLibraryKPLR* Library() const { return FLibrary.get(); }
+    // The renderer drawn on; groups and soft masks swap in renderers of
+    // their own for a while.
+    PKPLR_renderer_t Handle() const { return FHandle; }
+    void SetHandle(PKPLR_renderer_t Handle) { FHandle = Handle; }
+
     void Release() override;
     void FinishToDC(HDC TargetDC) override;
     void FinishToMemory(void* Target, int32_t Width, int32_t Height, int32_t BitsPerPixel) override;
@@ -387,6 +395,13 @@ public:
 private:
     // The line style of a stroke.
     void SetupStroke();
+    // A fresh graphics state with the current transform.
+    void Prepare();
+    // The source of a fill or stroke: its pattern, else its colour.
+    void Source(bool Stroke);
+
+    std::unique_ptr<TKorbexPDFLibraryKPLR> FLibrary;
+    PKPLR_renderer_t FHandle = nullptr;
 };
 
 }  // namespace velmo

@@ -507,8 +507,9 @@ void TPDFPicasso::KPLRImageLayout(const TBitmap& BM, int32_t& Format, int32_t& R
 // called.
 #define VPL_DEV_CAIRO(Name, ...) \
     if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 void TGDIPlusPicassoDevice::DrawAnyImage(double Left, double Top, double Width, double Height,
                                          TStream& Stream, int32_t Page, bool UseICM) {
@@ -657,13 +658,13 @@ void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
 void TRendererPicassoDevice::DrawDirectImage(const void* Source, int32_t RowLength, int32_t Width,
                                              int32_t Height, int32_t Format, bool Interpolate,
                                              int32_t Min, int32_t Max) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+    if (!FLibrary) return;
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                  TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0 && Source != nullptr) {
-        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+        VPL_DEV_KPLR(KPLR_draw_image, FHandle, static_cast<const uint8_t*>(Source),
                      Width, Height, RowLength, Format, Interpolate ? 1 : 0, Min, Max);
     }
 }
@@ -673,13 +674,13 @@ void TRendererPicassoDevice::DrawDirectImageWithPalette(const void* Source, int3
                                                         int32_t Format, const void* Palette,
                                                         bool Interpolate, int32_t Min,
                                                         int32_t Max) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+    if (!FLibrary) return;
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                  TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0 && Source != nullptr) {
-        VPL_DEV_KPLR(KPLR_draw_palette_image, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_draw_palette_image, FHandle,
                      static_cast<const uint8_t*>(Source), Width, Height, RowLength, Format,
                      Interpolate ? 1 : 0, static_cast<const uint8_t*>(Palette), Min, Max);
     }
@@ -688,12 +689,12 @@ void TRendererPicassoDevice::DrawDirectImageWithPalette(const void* Source, int3
 void TRendererPicassoDevice::DrawStencilImage(const void* Source, int32_t RowLength, int32_t Width,
                                               int32_t Height, int32_t, const void* Palette,
                                               bool Interpolate) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
+    if (!FLibrary) return;
+    Prepare();
     if (RowLength < 1 || Source == nullptr) return;
     Canvas.SaveState();
     // The mask becomes the clip, and the unit square is filled through it.
-    VPL_DEV_KPLR(KPLR_set_image_clip, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+    VPL_DEV_KPLR(KPLR_set_image_clip, FHandle, static_cast<const uint8_t*>(Source),
                  Width, Height, RowLength, Interpolate ? 1 : 0,
                  static_cast<const uint8_t*>(Palette));
     Canvas.BeginPath();
@@ -772,7 +773,7 @@ void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX,
 
 void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                                 double LLX, double LLY, TStream& Stream) {
-    if (!Canvas.FRendererDLL) return;
+    if (!FLibrary) return;
     std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
     if (!BM || BM->Empty()) return;
     int32_t Format = -1, RowLength = 0;
@@ -784,12 +785,12 @@ void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double U
             std::memcpy(Buffer.data() + size_t(Y) * size_t(RowLength), BM->ScanLine(Y),
                         size_t(RowLength));
     }
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                  TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0) {
-        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, Buffer.data(), BM->Width(),
+        VPL_DEV_KPLR(KPLR_draw_image, FHandle, Buffer.data(), BM->Width(),
                      BM->Height(), RowLength, Format, 1, -1, -1);
     }
 }

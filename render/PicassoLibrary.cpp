@@ -12,8 +12,6 @@ namespace velmo {
 
 #define VPL_CAIRO(Name, ...) \
     if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
-#define VPL_KPLR(Name, ...) \
-    if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
 
 namespace {
 
@@ -310,20 +308,6 @@ void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t S
     FDevice->SetupLibraryPattern(PatternP, Stroke);
 }
 
-void TPDFPicasso::KPLRSource(bool Stroke) {
-    const TVPLPattern* Pattern = Stroke ? FStrokePattern : FFillPattern;
-    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
-        SetupKPLRPattern(Stroke ? &FStrokePattern : &FFillPattern, Stroke ? 1 : 0);
-        return;
-    }
-    const uint32_t C = Stroke ? FStrokeColor : FFillColor;
-    if (Stroke) {
-        VPL_KPLR(KPLR_set_stroke_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    } else {
-        VPL_KPLR(KPLR_set_fill_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    }
-}
-
 void TPDFPicasso::DrawShading() { FDevice->DrawShading(); }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +315,9 @@ void TPDFPicasso::DrawShading() { FDevice->DrawShading(); }
 
 #define VPL_DEV_CAIRO(Name, ...) \
     if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) {
     if (Pattern == nullptr || Canvas.FCairoHandle == nullptr) return;
@@ -540,13 +525,27 @@ void TCairoPicassoDevice::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
     VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);
 }
 
+void TRendererPicassoDevice::Source(bool Stroke) {
+    const TVPLPattern* Pattern = Stroke ? Canvas.StrokePattern() : Canvas.FillPattern();
+    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
+        SetupLibraryPattern(Canvas.PatternSlot(Stroke), Stroke ? 1 : 0);
+        return;
+    }
+    const uint32_t C = Stroke ? Canvas.StrokeColor() : Canvas.FillColor();
+    if (Stroke) {
+        VPL_DEV_KPLR(KPLR_set_stroke_rgba, FHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    } else {
+        VPL_DEV_KPLR(KPLR_set_fill_rgba, FHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    }
+}
+
 void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* PatternP,
                                                  int32_t Stroke) {
     if (PatternP == nullptr || *PatternP == nullptr) return;
     const TVPLPattern& P = **PatternP;
-    PKPLR_renderer_t H = Canvas.FRendererHandle;
+    PKPLR_renderer_t H = FHandle;
     const int32_t S = Stroke;
-    auto& L = *Canvas.FRendererDLL;
+    auto& L = *FLibrary;
     const bool ValidBox = P.GetBBox(2) > P.GetBBox(0) && P.GetBBox(3) > P.GetBBox(1);
     auto M = [&P](int I) { return P.GetMatrix(I); };
     switch (P.FPDFPatternType) {
@@ -607,12 +606,12 @@ void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* Patte
 
 void TRendererPicassoDevice::DrawShading() {
     if (Canvas.FillPattern() == nullptr || Canvas.FillPattern()->FPDFPatternType != ptShading) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
                  TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FillAlpha());
-    Canvas.SetupKPLRPattern(&Canvas.FFillPattern, 0);
-    VPL_DEV_KPLR(KPLR_draw_shading, Canvas.FRendererHandle);
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+    SetupLibraryPattern(Canvas.PatternSlot(false), 0);
+    VPL_DEV_KPLR(KPLR_draw_shading, FHandle);
 }
 
 TPicassoLayer TCairoPicassoDevice::NewLayerSurface(bool OnlyAlpha) {
