@@ -107,8 +107,8 @@ void TPDFPicasso::ChooseDevice(TPDFPicassoModel Model) {
 }
 
 void TPDFPicasso::UseGDIModel(TCanvas* Canvas) {
-    FCanvas = Canvas;
     ChooseDevice(pmGDI);
+    static_cast<TGDIPicassoDevice&>(*FDevice).SetCanvas(Canvas);
 }
 
 void TPDFPicasso::UnloadGDIPlus() {
@@ -123,8 +123,8 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     FGDIPlusCallStartup = false;
     UnloadGDIPlus();
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
-    FCanvas = Canvas;
     ChooseDevice(pmGDIPlus);
+    static_cast<TGDIPlusPicassoDevice&>(*FDevice).SetCanvas(Canvas);
 
     const std::u16string Name = Settings.FileName.empty() ? u"gdiplus.dll" : Settings.FileName;
     if (FGDIPlus->GDIPlusStatus == gpUndefined)
@@ -136,7 +136,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
         FGDIPlus->GDIPlusLoad(Beside.c_str(), Settings.DLLAllowPiggyBack);
     }
     if (FGDIPlus->GDIPlusStatus != gpReady) {
-        FallBackToGDI();
+        FallBackToGDI(Canvas);
         return;
     }
 
@@ -180,7 +180,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
             }
         }
         if (Status != gsOk) {
-            FallBackToGDI();
+            FallBackToGDI(Canvas);
             return;
         }
     }
@@ -202,7 +202,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
         if (Dc != nullptr) Status = FGDIPlus->GdipCreateFromHDC(Dc, &FGraphics);
     }
     if (Status != gsOk || FGraphics == nullptr) {
-        FallBackToGDI();
+        FallBackToGDI(Canvas);
         return;
     }
     SetGDIPlusTextMode();
@@ -210,7 +210,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     FPath = nullptr;
 }
 
-void TPDFPicasso::FallBackToGDI() {
+void TPDFPicasso::FallBackToGDI(TCanvas* Canvas) {
     if (FGDIPlus && FGDIPlus->GDIPlusStatus == gpReady) {
         // What the failed set-up made is undone before the library goes.
         if (FGraphics != nullptr) FGDIPlus->GdipDeleteGraphics(FGraphics);
@@ -229,7 +229,7 @@ void TPDFPicasso::FallBackToGDI() {
     FGDIPlusStartupOutput = TGdiplusStartupOutput{};
     FGraphics = nullptr;
     FToken = 0;
-    ChooseDevice(pmGDI);
+    UseGDIModel(Canvas);
     UnloadGDIPlus();
 }
 
@@ -502,13 +502,6 @@ double TPDFPicasso::TransformScale() const {
     return std::isfinite(S) && S > 0 ? S : 1.0;
 }
 
-int32_t TPDFPicasso::GDIPenWidth() const {
-    if (!(FLineWidth > 0)) return 1;
-    const double W = std::nearbyint(std::min(FLineWidth * TransformScale(), 1.0e6));
-    return W >= 1 ? static_cast<int32_t>(W) : 1;
-}
-
-bool TPDFPicasso::GDIReady() { return FCanvas != nullptr && FCanvas->Handle() != nullptr; }
 
 void TPDFPicasso::AppendCombinedPoint(double X, double Y, uint8_t Type) {
     if (size_t(FCombinedPathPointCount) >= FCombinedPathPoints.size()) {
@@ -731,36 +724,6 @@ void TPDFPicasso::ApplyGDIPlusClip() {
     FIsClippingPath = false;
 }
 
-void TPDFPicasso::GDIFinish(bool Fill, bool Stroke) {
-    if (!GDIReady()) return;
-    if (FPathInvalid) {
-        AbortPath(FCanvas->Handle());
-        return;
-    }
-    if (Fill) {
-        FCanvas->Brush().Color = TColor(FFillColor & 0xFFFFFF);
-        FCanvas->Brush().Style = bsSolid;
-    } else {
-        FCanvas->Brush().Style = bsClear;
-    }
-    if (Stroke) {
-        FCanvas->Pen().Color = TColor(FStrokeColor & 0xFFFFFF);
-        FCanvas->Pen().Width = GDIPenWidth();
-        FCanvas->Pen().Style = psSolid;
-    } else {
-        FCanvas->Pen().Style = psClear;
-    }
-    HDC Dc = FCanvas->Handle();
-    EndPath(Dc);
-    if (Fill) SetPolyFillMode(Dc, FFillMode == pfWinding ? WINDING : ALTERNATE);
-    if (Fill && Stroke)
-        ::velmo::StrokeAndFillPath(Dc);
-    else if (Fill)
-        ::velmo::FillPath(Dc);
-    else
-        ::velmo::StrokePath(Dc);
-}
-
 // ---------------------------------------------------------------------------
 // Painting
 
@@ -795,38 +758,76 @@ void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds
 bool TPicassoDevice::VisibleClipBounds(double&, double&, double&, double&) const { return false; }
 
 // GDI
+bool TGDIPicassoDevice::Ready() const { return FCanvas != nullptr && FCanvas->Handle() != nullptr; }
+
+int32_t TGDIPicassoDevice::PenWidth() const {
+    if (!(Canvas.LineWidth() > 0)) return 1;
+    const double W = std::nearbyint(std::min(Canvas.LineWidth() * Canvas.TransformScale(), 1.0e6));
+    return W >= 1 ? static_cast<int32_t>(W) : 1;
+}
+
+void TGDIPicassoDevice::Finish(bool Fill, bool Stroke) {
+    if (!Ready()) return;
+    if (Canvas.PathInvalid()) {
+        AbortPath(FCanvas->Handle());
+        return;
+    }
+    if (Fill) {
+        FCanvas->Brush().Color = TColor(Canvas.FillColor() & 0xFFFFFF);
+        FCanvas->Brush().Style = bsSolid;
+    } else {
+        FCanvas->Brush().Style = bsClear;
+    }
+    if (Stroke) {
+        FCanvas->Pen().Color = TColor(Canvas.StrokeColor() & 0xFFFFFF);
+        FCanvas->Pen().Width = PenWidth();
+        FCanvas->Pen().Style = psSolid;
+    } else {
+        FCanvas->Pen().Style = psClear;
+    }
+    HDC Dc = FCanvas->Handle();
+    EndPath(Dc);
+    if (Fill) SetPolyFillMode(Dc, Canvas.FillMode() == pfWinding ? WINDING : ALTERNATE);
+    if (Fill && Stroke)
+        ::velmo::StrokeAndFillPath(Dc);
+    else if (Fill)
+        ::velmo::FillPath(Dc);
+    else
+        ::velmo::StrokePath(Dc);
+}
+
 void TGDIPicassoDevice::BeginPath() {
-    if (Canvas.GDIReady()) ::velmo::BeginPath(Canvas.FCanvas->Handle());
+    if (Ready()) ::velmo::BeginPath(FCanvas->Handle());
 }
 
 void TGDIPicassoDevice::MoveTo(double NewX, double NewY) {
-    if (Canvas.GDIReady())
-        MoveToEx(Canvas.FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
+    if (Ready())
+        MoveToEx(FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
 }
 
 void TGDIPicassoDevice::LineTo(double EndX, double EndY) {
-    if (Canvas.GDIReady())
-        ::velmo::LineTo(Canvas.FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
+    if (Ready())
+        ::velmo::LineTo(FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
 }
 
 void TGDIPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                 double EndY) {
-    if (Canvas.GDIReady()) {
+    if (Ready()) {
         const POINT Points[3] = {{RoundCoord(CtAX), RoundCoord(CtAY)},
                                  {RoundCoord(CtBX), RoundCoord(CtBY)},
                                  {RoundCoord(EndX), RoundCoord(EndY)}};
-        PolyBezierTo(Canvas.FCanvas->Handle(), Points, 3);
+        PolyBezierTo(FCanvas->Handle(), Points, 3);
     }
 }
 
 void TGDIPicassoDevice::ClosePath() {
-    if (Canvas.GDIReady()) CloseFigure(Canvas.FCanvas->Handle());
+    if (Ready()) CloseFigure(FCanvas->Handle());
 }
 
-void TGDIPicassoDevice::PaintPath(bool Fill, bool Stroke) { Canvas.GDIFinish(Fill, Stroke); }
+void TGDIPicassoDevice::PaintPath(bool Fill, bool Stroke) { Finish(Fill, Stroke); }
 
 void TGDIPicassoDevice::NullPath() {
-    if (Canvas.GDIReady()) AbortPath(Canvas.FCanvas->Handle());
+    if (Ready()) AbortPath(FCanvas->Handle());
 }
 
 // GDI+

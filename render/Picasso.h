@@ -440,6 +440,11 @@ public:
     double CurrentX() const { return FX; }
     double CurrentY() const { return FY; }
     const TPDFXForm& CurrentXForm() const { return FCurrentXForm; }
+    // Device pixels per user unit of the current transform: the square root
+    // of its determinant's magnitude, 1 when that is not a positive finite
+    // number.
+    double TransformScale() const;
+
     // BeginPath was called (a path is being built or was built).
     bool ValidPath() const { return FValidPath; }
     // A coordinate of the path was not finite: the path paints nothing.
@@ -476,9 +481,11 @@ private:
     void ChooseDevice(TPDFPicassoModel Model);
     // The device of the renderer library; null under another model.
     TRendererPicassoDevice* RendererDevice() const;
+    // The HTML5 page's device; null under another model.
+    THTML5PicassoDevice* HTML5Device() const;
     bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
-    void FallBackToGDI();
+    void FallBackToGDI(TCanvas* Canvas);
     void ForceQualitySettings();
     void ForceQualitySettingsOn(GpGraphics* G);
     void UnloadGDIPlus();
@@ -498,15 +505,6 @@ private:
     void ApplyGDIPlusClip();
     void DeleteGDIPlusPath();
     void AppendCombinedPoint(double X, double Y, uint8_t Type);
-    // Device pixels per user unit of the current transform: the square root
-    // of its determinant's magnitude, 1 when that is not a positive finite
-    // number.
-    double TransformScale() const;
-    // The GDI pen width of the line width, at least one pixel.
-    int32_t GDIPenWidth() const;
-    // A point that reaches a GDI call; false when it is not finite.
-    bool GDIReady();
-    void GDIFinish(bool Fill, bool Stroke);
     // The knock-out step of a cairo paint while a backdrop is active, for
     // the current path filled, stroked or both.
     void CairoKnockOut(bool Fill = true, bool Stroke = false);
@@ -535,7 +533,6 @@ private:
     double FLineDashDoublePhase = 0;
     std::unique_ptr<TPicassoDevice> FDevice;
     std::unique_ptr<TKVPLGDIPlus> FGDIPlus;
-    TCanvas* FCanvas = nullptr;
     double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
     TPDFBlendMode FBlendMode = bmNormal;
     TPDFFillMode FFillMode = pfUnknown;
@@ -599,7 +596,6 @@ private:
     std::vector<GpRegion*> FClipRegions;
     int32_t FClipRegionCount = 0;
     CLSID FBMPEncoderGUID{}, FPNGEncoderGUID{};
-    TStream* FHTML5Target = nullptr;
     bool FGDIPlusCallStartup = false;
     TGdiplusStartupOutput FGDIPlusStartupOutput;
     GpULONG_PTR FGDIPlusThreadToken = 0;

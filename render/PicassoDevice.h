@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/GDIPlusBinding.h"
@@ -34,6 +35,7 @@ enum TPDFPicassoModel : uint8_t { pmUnknown, pmGDI, pmGDIPlus, pmHTML5, pmCairo,
 enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
 
 class TPDFPicasso;
+class TCanvas;
 struct TPDFPicassoImageAlign;
 
 // Handles that cross the device interface without naming a back end: a
@@ -180,6 +182,9 @@ public:
     TPDFPicassoModel Model() const override { return pmGDI; }
     bool DrawsOnDeviceContext() const override { return true; }
 
+    // The platform canvas drawn on (not owned).
+    void SetCanvas(TCanvas* Target) { FCanvas = Target; }
+
     void BeginPath() override;
     void MoveTo(double X, double Y) override;
     void LineTo(double X, double Y) override;
@@ -190,6 +195,16 @@ public:
     void NullPath() override;
 
     void DrawImage(double Left, double Top, double Width, double Height, TBitmap& BM) override;
+
+private:
+    // The canvas has a device context to draw on.
+    bool Ready() const;
+    // The pen width of the line width in device pixels, at least one.
+    int32_t PenWidth() const;
+    // Fills, strokes or both the path built on the device context.
+    void Finish(bool Fill, bool Stroke);
+
+    TCanvas* FCanvas = nullptr;
 };
 
 // GDI+ on a canvas, a caller's device context or an EMF+ recording: every
@@ -199,6 +214,8 @@ class TGDIPlusPicassoDevice final : public TPicassoDevice {
 public:
     using TPicassoDevice::TPicassoDevice;
     TPDFPicassoModel Model() const override { return pmGDIPlus; }
+    // The platform canvas drawn on, when the model draws on one (not owned).
+    void SetCanvas(TCanvas* Target) { FCanvas = Target; }
     bool OwnsGDIPlus() const override { return true; }
     TKVPLGDIPlus* DirectFontGDIPlus() const override;
     bool DrawsOnDeviceContext() const override { return true; }
@@ -262,6 +279,8 @@ public:
 private:
     // Fill, stroke and the pending clip with the path prepared.
     void PaintPrepared(bool Fill, bool Stroke);
+
+    TCanvas* FCanvas = nullptr;
 };
 
 // The HTML5 canvas page: the path operators are written as script. Only
@@ -273,6 +292,11 @@ public:
     using TPicassoDevice::TPicassoDevice;
     TPDFPicassoModel Model() const override { return pmHTML5; }
 
+    // The stream the page is written to (not owned).
+    void SetTarget(TStream* Target) { FTarget = Target; }
+    // Appends script; nothing without a target.
+    void Write(const std::string& HTMLCommand);
+
     void BeginPath() override;
     void MoveTo(double X, double Y) override;
     void LineTo(double X, double Y) override;
@@ -281,6 +305,9 @@ public:
     bool QuadTo(double QX, double QY, double EndX, double EndY) override;
     void ClosePath() override;
     void PaintPath(bool Fill, bool Stroke) override;
+
+private:
+    TStream* FTarget = nullptr;
 };
 
 // cairo, bound at run time: paths, clips, pattern sources, encoded images,

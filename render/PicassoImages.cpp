@@ -709,13 +709,13 @@ void TRendererPicassoDevice::DrawStencilImage(const void* Source, int32_t RowLen
 
 void TGDIPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
                                   TBitmap& BM) {
-    if (Canvas.FCanvas == nullptr || BM.Empty()) return;
+    if (FCanvas == nullptr || BM.Empty()) return;
     if (!Finite(Left) || !Finite(Top) || !Finite(Width) || !Finite(Height)) return;
     const RECT Dest{RoundCoord(Left), RoundCoord(Top), RoundCoord(Left + Width),
                     RoundCoord(Top + Height)};
     const RECT Src{0, 0, BM.Width(), BM.Height()};
-    TCanvasLock Lock(*Canvas.FCanvas);
-    Canvas.FCanvas->CopyRect(Dest, BM.Canvas(), Src);
+    TCanvasLock Lock(*FCanvas);
+    FCanvas->CopyRect(Dest, BM.Canvas(), Src);
 }
 
 void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
@@ -811,7 +811,7 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
             std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
             if (BM && BM->PixelFormat() == pf24bit) {
                 HDC DC = Canvas.GetDeviceContext();
-                if (DC == nullptr && Canvas.FCanvas != nullptr) DC = Canvas.FCanvas->Handle();
+                if (DC == nullptr && FCanvas != nullptr) DC = FCanvas->Handle();
                 if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
                                            RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
                                            Canvas.Settings().PrintMode))
