@@ -50,10 +50,6 @@ std::u16string ProgramFolder() {
 
 }  // namespace
 
-// Calls of the optional libraries: a missing export is skipped rather than
-// called.
-#define VPL_CAIRO(Name, ...) \
-    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
 
 bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
                             int32_t Height, int32_t PrintMode) {
@@ -268,16 +264,27 @@ void TPDFPicasso::UseCairoModel(HDC TargetDC, const std::u16string& CairoDLL,
                                 bool EraseBackground) {
     auto Binding = std::make_unique<TCairoDLL>();
     if (!Binding->Attach(CairoDLL)) return;
-    FCairoDLL = std::move(Binding);
     ChooseDevice(pmCairo);
-    if (FCairoDLL->cairo_win32_surface_create != nullptr)
-        FCairoSurface = FCairoDLL->cairo_win32_surface_create(TargetDC);
-    if (FCairoDLL->cairo_create != nullptr && FCairoSurface != nullptr)
-        FCairoHandle = FCairoDLL->cairo_create(FCairoSurface);
-    if (EraseBackground && FCairoHandle != nullptr) {
-        VPL_CAIRO(cairo_set_source_rgba, FCairoHandle, 1, 1, 1, 1);
-        VPL_CAIRO(cairo_paint, FCairoHandle);
-    }
+    CairoDevice()->Attach(std::move(Binding), TargetDC, EraseBackground);
+}
+
+TCairoPicassoDevice* TPDFPicasso::CairoDevice() const {
+    return Model() == pmCairo ? static_cast<TCairoPicassoDevice*>(FDevice.get()) : nullptr;
+}
+
+cairo_surface_t* TPDFPicasso::CairoSurface() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Surface() : nullptr;
+}
+
+cairo_t* TPDFPicasso::CairoHandle() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Context() : nullptr;
+}
+
+TCairoDLL* TPDFPicasso::CairoDLL() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Library() : nullptr;
 }
 
 TRendererPicassoDevice* TPDFPicasso::RendererDevice() const {
@@ -750,7 +757,7 @@ void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds
 
 // Calls of the optional libraries through the device's canvas.
 #define VPL_DEV_CAIRO(Name, ...) \
-    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
 // Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
     if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
@@ -1080,125 +1087,138 @@ void TGDIPlusPicassoDevice::GetPathBounds(GpRectF* Bounds) {
 }
 
 // cairo
+void TCairoPicassoDevice::Attach(std::unique_ptr<TCairoDLL> Library, HDC TargetDC,
+                                 bool EraseBackground) {
+    FCairoDLL = std::move(Library);
+    if (FCairoDLL->cairo_win32_surface_create != nullptr)
+        FCairoSurface = FCairoDLL->cairo_win32_surface_create(TargetDC);
+    if (FCairoDLL->cairo_create != nullptr && FCairoSurface != nullptr)
+        FCairoHandle = FCairoDLL->cairo_create(FCairoSurface);
+    if (EraseBackground && FCairoHandle != nullptr) {
+        VPL_DEV_CAIRO(cairo_set_source_rgba, FCairoHandle, 1, 1, 1, 1);
+        VPL_DEV_CAIRO(cairo_paint, FCairoHandle);
+    }
+}
+
 void TCairoPicassoDevice::Release() {
-    VPL_DEV_CAIRO(cairo_destroy, Canvas.FCairoHandle);
-    VPL_DEV_CAIRO(cairo_surface_destroy, Canvas.FCairoSurface);
-    Canvas.FCairoHandle = nullptr;
-    Canvas.FCairoSurface = nullptr;
-    Canvas.FCairoDLL.reset();
+    VPL_DEV_CAIRO(cairo_destroy, FCairoHandle);
+    VPL_DEV_CAIRO(cairo_surface_destroy, FCairoSurface);
+    FCairoHandle = nullptr;
+    FCairoSurface = nullptr;
+    FCairoDLL.reset();
 }
 
 void TCairoPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (NewMode != pfUnknown)
-        VPL_DEV_CAIRO(cairo_set_fill_rule, Canvas.FCairoHandle,
+        VPL_DEV_CAIRO(cairo_set_fill_rule, FCairoHandle,
                       NewMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
 }
 
-void TCairoPicassoDevice::SaveState() { VPL_DEV_CAIRO(cairo_save, Canvas.FCairoHandle); }
+void TCairoPicassoDevice::SaveState() { VPL_DEV_CAIRO(cairo_save, FCairoHandle); }
 
-void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, Canvas.FCairoHandle); }
+void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, FCairoHandle); }
 
 void TCairoPicassoDevice::BeginPath() {
     VPL_DEV_CAIRO(
-        cairo_set_fill_rule, Canvas.FCairoHandle,
+        cairo_set_fill_rule, FCairoHandle,
         Canvas.FillMode() == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
+    if (FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, FCairoPunchContext);
 }
 
 void TCairoPicassoDevice::MoveTo(double NewX, double NewY) {
-    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, NewX, NewY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoPunchContext, NewX, NewY);
+    VPL_DEV_CAIRO(cairo_move_to, FCairoHandle, NewX, NewY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_move_to, FCairoPunchContext, NewX, NewY);
 }
 
 void TCairoPicassoDevice::LineTo(double EndX, double EndY) {
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, EndX, EndY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoPunchContext, EndX, EndY);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, EndX, EndY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_line_to, FCairoPunchContext, EndX, EndY);
 }
 
 void TCairoPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                   double EndY) {
-    VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX,
+    VPL_DEV_CAIRO(cairo_curve_to, FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_curve_to, FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX,
                       EndY);
 }
 
 void TCairoPicassoDevice::ClosePath() {
-    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoPunchContext);
+    VPL_DEV_CAIRO(cairo_close_path, FCairoHandle);
+    if (FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, FCairoPunchContext);
 }
 
 void TCairoPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 bool TCairoPicassoDevice::DropInvalidPath() {
     if (!Canvas.PathInvalid()) return false;
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
     Canvas.SetClipPending(false);
     return true;
 }
 
 void TCairoPicassoDevice::StrokeAndClip() {
-    Canvas.CairoSource(true);
-    VPL_DEV_CAIRO(cairo_set_line_width, Canvas.FCairoHandle, Canvas.CairoLineWidth());
+    CairoSource(true);
+    VPL_DEV_CAIRO(cairo_set_line_width, FCairoHandle, CairoLineWidth());
     if (Canvas.IsClippingPath()) {
-        VPL_DEV_CAIRO(cairo_stroke_preserve, Canvas.FCairoHandle);
-        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_stroke_preserve, FCairoHandle);
+        VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
         Canvas.SetClipPending(false);
     } else {
-        VPL_DEV_CAIRO(cairo_stroke, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_stroke, FCairoHandle);
     }
 }
 
 void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     if (DropInvalidPath()) return;
-    Canvas.CairoKnockOut(Fill, Stroke);
+    CairoKnockOut(Fill, Stroke);
     if (!Stroke) {
-        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+        VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
                       TCairoDLL::GetBlendMode(Canvas.BlendMode()));
-        Canvas.CairoSource(false);
+        CairoSource(false);
         if (Canvas.IsClippingPath()) {
-            VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
-            VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+            VPL_DEV_CAIRO(cairo_fill_preserve, FCairoHandle);
+            VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
             Canvas.SetClipPending(false);
-        } else if (Canvas.FCairoDLL && Canvas.FCairoDLL->cairo_status &&
-                   Canvas.FCairoDLL->cairo_status(Canvas.FCairoHandle) == CAIRO_STATUS_SUCCESS) {
-            VPL_DEV_CAIRO(cairo_fill, Canvas.FCairoHandle);
+        } else if (FCairoDLL && FCairoDLL->cairo_status &&
+                   FCairoDLL->cairo_status(FCairoHandle) == CAIRO_STATUS_SUCCESS) {
+            VPL_DEV_CAIRO(cairo_fill, FCairoHandle);
         }
         return;
     }
     if (Fill) {
-        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+        VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
                       TCairoDLL::GetBlendMode(Canvas.BlendMode()));
-        Canvas.CairoSource(false);
-        VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
+        CairoSource(false);
+        VPL_DEV_CAIRO(cairo_fill_preserve, FCairoHandle);
     }
     StrokeAndClip();
 }
 
 void TCairoPicassoDevice::NullPath() {
     if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
-        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
     } else {
-        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
     }
     Canvas.SetClipPending(false);
 }
 
 void TCairoPicassoDevice::ClipAreaPath() {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    VPL_DEV_CAIRO(cairo_clip_extents, Canvas.FCairoHandle, &X1, &Y1, &X2, &Y2);
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, X1, Y1);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y1);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y2);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X1, Y2);
-    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop && Canvas.FCairoPunchContext != nullptr) {
-        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
-        VPL_DEV_CAIRO(cairo_rectangle, Canvas.FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
+    VPL_DEV_CAIRO(cairo_clip_extents, FCairoHandle, &X1, &Y1, &X2, &Y2);
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
+    VPL_DEV_CAIRO(cairo_move_to, FCairoHandle, X1, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X2, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X2, Y2);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X1, Y2);
+    VPL_DEV_CAIRO(cairo_close_path, FCairoHandle);
+    if (FCairoHasBackdrop && FCairoPunchContext != nullptr) {
+        VPL_DEV_CAIRO(cairo_new_path, FCairoPunchContext);
+        VPL_DEV_CAIRO(cairo_rectangle, FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
     }
     Canvas.SetPathInvalid(false);
 }

@@ -389,9 +389,11 @@ public:
     void DrawIsolatedCairoSurface(TPicassoLayer Punch, TPicassoLayer Layer);
     void BeginGroup();
     void EndGroup(double Alpha, TPDFBlendMode BlendMode);
-    cairo_surface_t* CairoSurface() const { return FCairoSurface; }
-    cairo_t* CairoHandle() const { return FCairoHandle; }
-    TCairoDLL* CairoDLL() const { return FCairoDLL.get(); }
+    // The cairo surface and context drawn on, and the binding (null
+    // outside pmCairo).
+    cairo_surface_t* CairoSurface() const;
+    cairo_t* CairoHandle() const;
+    TCairoDLL* CairoDLL() const;
     const TVPLPattern* StrokePattern() const { return FStrokePattern; }
 
     // Properties.
@@ -440,6 +442,9 @@ public:
     double CurrentX() const { return FX; }
     double CurrentY() const { return FY; }
     const TPDFXForm& CurrentXForm() const { return FCurrentXForm; }
+    // The matrix from pattern space to the device of the fill or stroke
+    // pattern.
+    TPDFXForm PatternToDevice(bool Stroke) const;
     // Device pixels per user unit of the current transform: the square root
     // of its determinant's magnitude, 1 when that is not a positive finite
     // number.
@@ -483,6 +488,8 @@ private:
     TRendererPicassoDevice* RendererDevice() const;
     // The HTML5 page's device; null under another model.
     THTML5PicassoDevice* HTML5Device() const;
+    // The cairo device; null under another model.
+    TCairoPicassoDevice* CairoDevice() const;
     bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
     void FallBackToGDI(TCanvas* Canvas);
@@ -499,27 +506,9 @@ private:
     // Fills the prepared path with Brush: a pattern's background first, and
     // an axial ramp cut off at the ends it does not extend.
     void GDIPlusFillWith(GpBrush* Brush);
-    // The matrix from pattern space to the device of the fill or stroke
-    // pattern.
-    TPDFXForm PatternToDevice(bool Stroke) const;
     void ApplyGDIPlusClip();
     void DeleteGDIPlusPath();
     void AppendCombinedPoint(double X, double Y, uint8_t Type);
-    // The knock-out step of a cairo paint while a backdrop is active, for
-    // the current path filled, stroked or both.
-    void CairoKnockOut(bool Fill = true, bool Stroke = false);
-    // The same for an image: the unit square under the current transform.
-    void CairoKnockOutImage();
-    // The stroke width in device pixels for cairo.
-    double CairoLineWidth() const;
-    // The cairo source of a fill or stroke: its pattern, else its colour.
-    void CairoSource(bool Stroke);
-    // A cairo source of a shading drawn by our rasteriser over the visible
-    // clip: a device-space image at its pixel position (transparent when
-    // nothing can be drawn).
-    void CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice, double Alpha);
-    // A tiling pattern's rendered tile repeated over the plane.
-    void CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha);
 
     double FX = 0, FY = 0;
     TGDIPlusSettings FSettings;
@@ -607,31 +596,6 @@ private:
     // A coordinate that was not finite reached the path under construction;
     // painting it would draw garbage, so the path paints nothing.
     bool FPathInvalid = false;
-    std::unique_ptr<TCairoDLL> FCairoDLL;
-    cairo_surface_t* FCairoSurface = nullptr;
-    cairo_t* FCairoHandle = nullptr;
-    bool FCairoHasBackdrop = false;
-    cairo_surface_t* FCairoBackdropSurface = nullptr;
-    cairo_t* FCairoBackdropContext = nullptr;
-    cairo_surface_t* FCairoPunchSurface = nullptr;
-    cairo_t* FCairoPunchContext = nullptr;
-    // Where the punch and backdrop surfaces' pixel (0, 0) lies on the page,
-    // and whether the backdrop is transparent.
-    int32_t FCairoKnockX = 0, FCairoKnockY = 0;
-    bool FCairoKnockClear = false;
-    // The knock-out modes begun by BeginCairoKnockout, with the mode each
-    // put aside; and, for every pushed group, whether knock-out mode was on
-    // when it was pushed (a nested group's objects do not knock out).
-    struct TCairoKnockout {
-        cairo_surface_t *Punch = nullptr, *Backdrop = nullptr;
-        cairo_t* PunchContext = nullptr;
-        bool OuterOn = false, OuterClear = false;
-        cairo_surface_t *OuterPunch = nullptr, *OuterBackdrop = nullptr;
-        cairo_t *OuterPunchContext = nullptr, *OuterBackdropContext = nullptr;
-        int32_t OuterX = 0, OuterY = 0;
-    };
-    std::vector<TCairoKnockout> FCairoKnockouts;
-    std::vector<bool> FCairoGroupKnockout;
     TPDFXForm FStartMatrix{};
 };
 

@@ -317,6 +317,20 @@ class TCairoPicassoDevice final : public TPicassoDevice {
 public:
     using TPicassoDevice::TPicassoDevice;
     ~TCairoPicassoDevice() override;
+
+    // Taking over the bound library; the surface and context drawn on are
+    // made for TargetDC, and painted white when EraseBackground.
+    void Attach(std::unique_ptr<TCairoDLL> Library, HDC TargetDC, bool EraseBackground);
+    cairo_surface_t* Surface() const { return FCairoSurface; }
+    cairo_t* Context() const { return FCairoHandle; }
+    TCairoDLL* Library() const { return FCairoDLL.get(); }
+    // Ends knock-out mode and draws on Layer again.
+    void CancelBackdrop(TPicassoLayer Layer);
+    // Ends the knock-out mode of BeginLayerKnockout; the outer one returns.
+    void EndLayerKnockout();
+    // Lays the group of BeginMaskLayer onto what lies beneath through the
+    // W × H coverage bytes of Mask.
+    void EndMaskGroup(int32_t W, int32_t H, const std::vector<uint8_t>& Mask);
     TPDFPicassoModel Model() const override { return pmCairo; }
     bool ComposesLayersInLibrary() const override { return true; }
     bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
@@ -361,6 +375,50 @@ private:
     TPicassoLayer RecordOf(cairo_surface_t* Surface, cairo_t* Context);
 
     std::vector<std::unique_ptr<TPicassoLayerRecord>> FLayers;
+
+    // The knock-out step of a cairo paint while a backdrop is active, for
+    // the current path filled, stroked or both.
+    void CairoKnockOut(bool Fill = true, bool Stroke = false);
+    // The same with the punch's fill rule given.
+    void CairoKnockOutAs(TPDFFillMode Mode, bool Fill, bool Stroke);
+    // The same for an image: the unit square under the current transform.
+    void CairoKnockOutImage();
+    // The stroke width in device pixels for cairo.
+    double CairoLineWidth() const;
+    // The cairo source of a fill or stroke: its pattern, else its colour.
+    void CairoSource(bool Stroke);
+    // A cairo source of a shading drawn by our rasteriser over the visible
+    // clip: a device-space image at its pixel position (transparent when
+    // nothing can be drawn).
+    void CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice, double Alpha);
+    // A tiling pattern's rendered tile repeated over the plane.
+    void CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha);
+
+    std::unique_ptr<TCairoDLL> FCairoDLL;
+    cairo_surface_t* FCairoSurface = nullptr;
+    cairo_t* FCairoHandle = nullptr;
+    bool FCairoHasBackdrop = false;
+    cairo_surface_t* FCairoBackdropSurface = nullptr;
+    cairo_t* FCairoBackdropContext = nullptr;
+    cairo_surface_t* FCairoPunchSurface = nullptr;
+    cairo_t* FCairoPunchContext = nullptr;
+    // Where the punch and backdrop surfaces' pixel (0, 0) lies on the page,
+    // and whether the backdrop is transparent.
+    int32_t FCairoKnockX = 0, FCairoKnockY = 0;
+    bool FCairoKnockClear = false;
+    // The knock-out modes begun by BeginLayerKnockout, with the mode each
+    // put aside; and, for every pushed group, whether knock-out mode was on
+    // when it was pushed (a nested group's objects do not knock out).
+    struct TCairoKnockout {
+        cairo_surface_t *Punch = nullptr, *Backdrop = nullptr;
+        cairo_t* PunchContext = nullptr;
+        bool OuterOn = false, OuterClear = false;
+        cairo_surface_t *OuterPunch = nullptr, *OuterBackdrop = nullptr;
+        cairo_t *OuterPunchContext = nullptr, *OuterBackdropContext = nullptr;
+        int32_t OuterX = 0, OuterY = 0;
+    };
+    std::vector<TCairoKnockout> FCairoKnockouts;
+    std::vector<bool> FCairoGroupKnockout;
 
     // A path with a coordinate that was not finite paints nothing and
     // drops a pending clip; true when that was the case.

@@ -506,7 +506,7 @@ void TPDFPicasso::KPLRImageLayout(const TBitmap& BM, int32_t& Format, int32_t& R
 // Calls of the optional libraries: a missing export is skipped rather than
 // called.
 #define VPL_DEV_CAIRO(Name, ...) \
-    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
 // Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
     if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
@@ -729,8 +729,8 @@ void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, dou
 
 void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                              double LLX, double LLY, TStream& Stream) {
-    if (!Canvas.FCairoDLL || Canvas.FCairoHandle == nullptr ||
-        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
+    if (!FCairoDLL || FCairoHandle == nullptr ||
+        FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
         return;
     // A singular or non-finite transform would put the context into
     // its error state, and the rest of the page would vanish.
@@ -742,30 +742,30 @@ void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX,
     std::unique_ptr<TMemoryStream> Converted = Canvas.CairoConvertImage(Stream);
     TStream& Source = Converted ? static_cast<TStream&>(*Converted) : Stream;
     cairo_surface_t* Surface =
-        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
+        FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
     Converted.reset();
     if (Surface == nullptr) return;
     cairo_status_t Status = CAIRO_STATUS_READ_ERROR;
-    if (Canvas.FCairoDLL->cairo_surface_status)
-        Status = Canvas.FCairoDLL->cairo_surface_status(Surface);
+    if (FCairoDLL->cairo_surface_status)
+        Status = FCairoDLL->cairo_surface_status(Surface);
     if (Status != CAIRO_STATUS_NO_MEMORY && Status != CAIRO_STATUS_READ_ERROR &&
-        Canvas.FCairoDLL->cairo_image_surface_get_width &&
-        Canvas.FCairoDLL->cairo_image_surface_get_height) {
-        const int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Surface);
-        const int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Surface);
+        FCairoDLL->cairo_image_surface_get_width &&
+        FCairoDLL->cairo_image_surface_get_height) {
+        const int W = FCairoDLL->cairo_image_surface_get_width(Surface);
+        const int H = FCairoDLL->cairo_image_surface_get_height(Surface);
         if (W > 0 && H > 0) {
             const cairo_matrix_t Current{T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy};
             // The pixel grid (rows downward) onto the unit square (y
             // upward).
             const cairo_matrix_t Unit{1.0 / W, 0, 0, -1.0 / H, 0, 1};
-            Canvas.CairoKnockOutImage();
-            VPL_DEV_CAIRO(cairo_set_matrix, Canvas.FCairoHandle, &Current);
-            VPL_DEV_CAIRO(cairo_transform, Canvas.FCairoHandle, &Unit);
-            VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
+            CairoKnockOutImage();
+            VPL_DEV_CAIRO(cairo_set_matrix, FCairoHandle, &Current);
+            VPL_DEV_CAIRO(cairo_transform, FCairoHandle, &Unit);
+            VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
                           TCairoDLL::GetBlendMode(Canvas.BlendMode()));
-            VPL_DEV_CAIRO(cairo_set_source_surface, Canvas.FCairoHandle, Surface, 0, 0);
-            VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, Canvas.FillAlpha());
-            VPL_DEV_CAIRO(cairo_identity_matrix, Canvas.FCairoHandle);
+            VPL_DEV_CAIRO(cairo_set_source_surface, FCairoHandle, Surface, 0, 0);
+            VPL_DEV_CAIRO(cairo_paint_with_alpha, FCairoHandle, Canvas.FillAlpha());
+            VPL_DEV_CAIRO(cairo_identity_matrix, FCairoHandle);
         }
     }
     VPL_DEV_CAIRO(cairo_surface_destroy, Surface);

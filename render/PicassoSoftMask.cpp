@@ -25,35 +25,7 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     std::unique_ptr<TMaskLayer> L = std::move(FMaskLayers.back());
     FMaskLayers.pop_back();
     if (L->Cairo) {
-        TCairoDLL& C = *FCairoDLL;
-        C.cairo_pop_group_to_source(FCairoHandle);
-        // The mask as an 8-bit alpha surface, rows padded to cairo's stride.
-        const int32_t W = L->Width, H = L->Height, Stride = (W + 3) & ~3;
-        auto Bytes = std::make_unique<std::vector<uint8_t>>(size_t(Stride) * size_t(H), 0);
-        for (int32_t Y = 0; Y < H; ++Y) {
-            const size_t From = size_t(Y) * size_t(W);
-            if (From >= Mask.size()) break;
-            const size_t N = std::min(size_t(W), Mask.size() - From);
-            std::copy_n(Mask.begin() + std::ptrdiff_t(From), N,
-                        Bytes->begin() + std::ptrdiff_t(size_t(Y) * size_t(Stride)));
-        }
-        cairo_surface_t* Surface =
-            C.cairo_image_surface_create_for_data(Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
-        if (Surface == nullptr) return;
-        if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
-            C.cairo_surface_set_user_data(Surface, &MaskBytesKey, Bytes.get(), FreeMaskBytes) !=
-                CAIRO_STATUS_SUCCESS) {
-            C.cairo_surface_destroy(Surface);
-            return;
-        }
-        Bytes.release();
-        // The group and the mask both lie in device pixels.
-        C.cairo_save(FCairoHandle);
-        C.cairo_identity_matrix(FCairoHandle);
-        C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_OVER);
-        C.cairo_mask_surface(FCairoHandle, Surface, 0, 0);
-        C.cairo_restore(FCairoHandle);
-        C.cairo_surface_destroy(Surface);
+        if (TCairoPicassoDevice* D = CairoDevice()) D->EndMaskGroup(L->Width, L->Height, Mask);
         return;
     }
     GpGraphics* Layer = FGraphics;
@@ -206,19 +178,52 @@ bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX,
 // ---------------------------------------------------------------------------
 // Layers per model
 
+void TCairoPicassoDevice::EndMaskGroup(int32_t W, int32_t H, const std::vector<uint8_t>& Mask) {
+    if (!FCairoDLL) return;
+    TCairoDLL& C = *FCairoDLL;
+    C.cairo_pop_group_to_source(FCairoHandle);
+    // The mask as an 8-bit alpha surface, rows padded to cairo's stride.
+    const int32_t Stride = (W + 3) & ~3;
+    auto Bytes = std::make_unique<std::vector<uint8_t>>(size_t(Stride) * size_t(H), 0);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const size_t From = size_t(Y) * size_t(W);
+        if (From >= Mask.size()) break;
+        const size_t N = std::min(size_t(W), Mask.size() - From);
+        std::copy_n(Mask.begin() + std::ptrdiff_t(From), N,
+                    Bytes->begin() + std::ptrdiff_t(size_t(Y) * size_t(Stride)));
+    }
+    cairo_surface_t* Surface =
+        C.cairo_image_surface_create_for_data(Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
+    if (Surface == nullptr) return;
+    if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
+        C.cairo_surface_set_user_data(Surface, &MaskBytesKey, Bytes.get(), FreeMaskBytes) !=
+            CAIRO_STATUS_SUCCESS) {
+        C.cairo_surface_destroy(Surface);
+        return;
+    }
+    Bytes.release();
+    // The group and the mask both lie in device pixels.
+    C.cairo_save(FCairoHandle);
+    C.cairo_identity_matrix(FCairoHandle);
+    C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_OVER);
+    C.cairo_mask_surface(FCairoHandle, Surface, 0, 0);
+    C.cairo_restore(FCairoHandle);
+    C.cairo_surface_destroy(Surface);
+}
+
 bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     // A cairo group: it saves the context's state, which the mask's end
     // gives back, so the mask must end before the state it was set in.
-    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
-        Canvas.FCairoDLL->cairo_push_group == nullptr ||
-        Canvas.FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
+    if (FCairoHandle == nullptr || !FCairoDLL ||
+        FCairoDLL->cairo_push_group == nullptr ||
+        FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
         return false;
     auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
     L->Width = W;
     L->Height = H;
     L->Cairo = true;
-    Canvas.FCairoDLL->cairo_push_group(Canvas.FCairoHandle);
+    FCairoDLL->cairo_push_group(FCairoHandle);
     Canvas.FMaskLayers.push_back(std::move(L));
     return true;
 }
@@ -544,10 +549,10 @@ bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1
 }
 
 bool TCairoPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const {
-    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
-        Canvas.FCairoDLL->cairo_clip_extents == nullptr)
+    if (FCairoHandle == nullptr || !FCairoDLL ||
+        FCairoDLL->cairo_clip_extents == nullptr)
         return false;
-    Canvas.FCairoDLL->cairo_clip_extents(Canvas.FCairoHandle, &X0, &Y0, &X1, &Y1);
+    FCairoDLL->cairo_clip_extents(FCairoHandle, &X0, &Y0, &X1, &Y1);
     return true;
 }
 
