@@ -299,6 +299,9 @@ public:
     // drawing stays where it was) outside the GDI+ model or when the layer
     // cannot be made.
     bool BeginMaskLayer(int32_t W, int32_t H);
+    // A W × H mask layer whose group the model's library keeps: EndMaskLayer
+    // hands it back to the model.
+    void PushLibraryMaskLayer(int32_t W, int32_t H);
     void EndMaskLayer(const std::vector<uint8_t>& Mask);
     int32_t MaskLayerCount() const { return int32_t(FMaskLayers.size()); }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
@@ -475,12 +478,8 @@ public:
     TVelmoPDFStringList* CustomColors() const { return FCustomColors.get(); }
 
 private:
-    friend class TPicassoDevice;
-    friend class TGDIPicassoDevice;
+    // The GDI+ device still reaches the model's handles the canvas keeps.
     friend class TGDIPlusPicassoDevice;
-    friend class THTML5PicassoDevice;
-    friend class TCairoPicassoDevice;
-    friend class TRendererPicassoDevice;
 
     // The one place that maps a model onto its device.
     void ChooseDevice(TPDFPicassoModel Model);

@@ -217,15 +217,19 @@ bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     if (FCairoHandle == nullptr || !FCairoDLL ||
         FCairoDLL->cairo_push_group == nullptr ||
         FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
-        int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
+        int64_t(W) * H > TBitmap::MaxPixels || Canvas.MaskLayerCount() >= 16)
         return false;
-    auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
+    FCairoDLL->cairo_push_group(FCairoHandle);
+    Canvas.PushLibraryMaskLayer(W, H);
+    return true;
+}
+
+void TPDFPicasso::PushLibraryMaskLayer(int32_t W, int32_t H) {
+    auto L = std::make_unique<TMaskLayer>();
     L->Width = W;
     L->Height = H;
     L->Cairo = true;
-    FCairoDLL->cairo_push_group(FCairoHandle);
-    Canvas.FMaskLayers.push_back(std::move(L));
-    return true;
+    FMaskLayers.push_back(std::move(L));
 }
 
 bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
