@@ -13,8 +13,9 @@
 // Coordinates of the path operations are device pixels for every model but
 // pmKPLR, which receives user space and the current transform.
 //
-// The canvas holds the state; what each model does with it lives in that
-// model's device (PicassoDevice.h), chosen with the model.
+// The canvas holds the state every model reads; each model's handles and
+// what it does with that state live in the model's device (PicassoDevice.h),
+// chosen with the model.
 #pragma once
 
 #include <array>

@@ -3,8 +3,12 @@
 // operation that differs between models.
 //
 // The canvas keeps the state every model reads (colours, patterns, line
-// style, the path's validity, the transform) and each model's handles; a
-// device draws with that state. The base class answers every operation
+// style, the path's validity, the transform, the current point), which a
+// device reads through the canvas's accessors; each device owns its model's
+// handles (the GDI canvas, the HTML5 stream, the libraries' bindings,
+// surfaces, contexts and layers). The GDI+ model's graphics, path and clip
+// snapshots are still kept by the canvas. Layers and clip snapshots cross
+// the interface as opaque handles. The base class answers every operation
 // with "nothing drawn", which is what a canvas without a working model
 // (pmUnknown) does; each model overrides what it draws, and its class
 // comment says what it leaves out.
