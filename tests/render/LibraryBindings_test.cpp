@@ -185,6 +185,41 @@ TEST(CairoBinding, LayersCoverTheWholeSurface) {
     EXPECT_EQ(Page.At(1200, 10), 0xFFFFFFu);
 }
 
+// Layers cross the canvas as handles: the page is one handle however often
+// it is handed out, a new layer is current until the page is selected
+// again, and a model without layers hands out none.
+TEST(CairoBinding, LayerHandlesNameTheSurfaceDrawnOn) {
+    TDevicePage Page(40, 20);
+    {
+        TPDFPicasso P;
+        P.SetCurrentXForm(IdentityXForm);
+        P.UseCairoModel(Page.Dc(), kCairo, true);
+        ASSERT_EQ(P.Model(), pmCairo);
+        cairo_surface_t* PageSurface = P.CairoSurface();
+        TPicassoLayer PageA = nullptr, PageB = nullptr, Layer = nullptr, Second = nullptr;
+        P.NewCairoSurface(PageA, Layer, false);
+        ASSERT_NE(PageA, nullptr);
+        ASSERT_NE(Layer, nullptr);
+        EXPECT_NE(P.CairoSurface(), PageSurface) << "the new layer is drawn on";
+        P.SelectCairoSurface(PageA);
+        EXPECT_EQ(P.CairoSurface(), PageSurface);
+        P.NewCairoSurface(PageB, Second, true);
+        EXPECT_EQ(PageB, PageA);
+        EXPECT_NE(Second, Layer);
+        P.SelectCairoSurface(PageA);
+        P.RemoveCairoSurface(Second);
+        P.RemoveCairoSurface(Layer);
+        EXPECT_EQ(P.CairoSurface(), PageSurface);
+    }
+    TPDFPicasso Plain;
+    TPicassoLayer Old = nullptr, New = nullptr;
+    Plain.NewCairoSurface(Old, New, false);
+    EXPECT_EQ(Old, nullptr);
+    EXPECT_EQ(New, nullptr);
+    EXPECT_EQ(Plain.CairoHandle(), nullptr);
+    EXPECT_EQ(Plain.RendererHandle(), nullptr);
+}
+
 TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
     TDevicePage Page(100, 40);
     {

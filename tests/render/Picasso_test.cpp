@@ -639,6 +639,28 @@ TEST(Picasso, SetupAndFallback) {
     }
 }
 
+// A GDI+ model that cannot start falls back to plain GDI on the same canvas:
+// the page is still drawn, not silently left blank.
+TEST(Picasso, FallbackDrawsOnTheSameCanvas) {
+    RegisterTestModules();
+    for (const std::u16string File : {u"no-such-gdiplus-module.dll", u"piclack.dll"}) {
+        SCOPED_TRACE(std::string(File.begin(), File.end()));
+        TBitmapPage Page;
+        {
+            TPDFPicasso P;
+            P.SetCurrentXForm(IdentityXForm);
+            P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(File));
+            ASSERT_EQ(P.Model(), pmGDI);
+            P.SetFillColor(kRed);
+            P.SetFillMode(pfWinding);
+            vpltest::RectPath(P, 20, 20, 120, 120);
+            P.FillPath();
+        }
+        EXPECT_EQ(Page.At(70, 70), kRed);
+        EXPECT_EQ(Page.At(160, 160), kWhite);
+    }
+}
+
 TEST(Picasso, PathsPerModel) {
     RegisterTestModules();
     const std::vector<TFigure> Figures = FigureTable();
