@@ -50,12 +50,6 @@ std::u16string ProgramFolder() {
 
 }  // namespace
 
-// Calls of the optional libraries: a missing export is skipped rather than
-// called.
-#define VPL_CAIRO(Name, ...) \
-    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
-#define VPL_KPLR(Name, ...) \
-    if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
 
 bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
                             int32_t Height, int32_t PrintMode) {
@@ -109,8 +103,8 @@ void TPDFPicasso::ChooseDevice(TPDFPicassoModel Model) {
 }
 
 void TPDFPicasso::UseGDIModel(TCanvas* Canvas) {
-    FCanvas = Canvas;
     ChooseDevice(pmGDI);
+    static_cast<TGDIPicassoDevice&>(*FDevice).SetCanvas(Canvas);
 }
 
 void TPDFPicasso::UnloadGDIPlus() {
@@ -125,8 +119,8 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     FGDIPlusCallStartup = false;
     UnloadGDIPlus();
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
-    FCanvas = Canvas;
     ChooseDevice(pmGDIPlus);
+    static_cast<TGDIPlusPicassoDevice&>(*FDevice).SetCanvas(Canvas);
 
     const std::u16string Name = Settings.FileName.empty() ? u"gdiplus.dll" : Settings.FileName;
     if (FGDIPlus->GDIPlusStatus == gpUndefined)
@@ -138,7 +132,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
         FGDIPlus->GDIPlusLoad(Beside.c_str(), Settings.DLLAllowPiggyBack);
     }
     if (FGDIPlus->GDIPlusStatus != gpReady) {
-        FallBackToGDI();
+        FallBackToGDI(Canvas);
         return;
     }
 
@@ -182,7 +176,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
             }
         }
         if (Status != gsOk) {
-            FallBackToGDI();
+            FallBackToGDI(Canvas);
             return;
         }
     }
@@ -204,7 +198,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
         if (Dc != nullptr) Status = FGDIPlus->GdipCreateFromHDC(Dc, &FGraphics);
     }
     if (Status != gsOk || FGraphics == nullptr) {
-        FallBackToGDI();
+        FallBackToGDI(Canvas);
         return;
     }
     SetGDIPlusTextMode();
@@ -212,7 +206,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     FPath = nullptr;
 }
 
-void TPDFPicasso::FallBackToGDI() {
+void TPDFPicasso::FallBackToGDI(TCanvas* Canvas) {
     if (FGDIPlus && FGDIPlus->GDIPlusStatus == gpReady) {
         // What the failed set-up made is undone before the library goes.
         if (FGraphics != nullptr) FGDIPlus->GdipDeleteGraphics(FGraphics);
@@ -231,7 +225,7 @@ void TPDFPicasso::FallBackToGDI() {
     FGDIPlusStartupOutput = TGdiplusStartupOutput{};
     FGraphics = nullptr;
     FToken = 0;
-    ChooseDevice(pmGDI);
+    UseGDIModel(Canvas);
     UnloadGDIPlus();
 }
 
@@ -270,35 +264,66 @@ void TPDFPicasso::UseCairoModel(HDC TargetDC, const std::u16string& CairoDLL,
                                 bool EraseBackground) {
     auto Binding = std::make_unique<TCairoDLL>();
     if (!Binding->Attach(CairoDLL)) return;
-    FCairoDLL = std::move(Binding);
     ChooseDevice(pmCairo);
-    if (FCairoDLL->cairo_win32_surface_create != nullptr)
-        FCairoSurface = FCairoDLL->cairo_win32_surface_create(TargetDC);
-    if (FCairoDLL->cairo_create != nullptr && FCairoSurface != nullptr)
-        FCairoHandle = FCairoDLL->cairo_create(FCairoSurface);
-    if (EraseBackground && FCairoHandle != nullptr) {
-        VPL_CAIRO(cairo_set_source_rgba, FCairoHandle, 1, 1, 1, 1);
-        VPL_CAIRO(cairo_paint, FCairoHandle);
-    }
+    CairoDevice()->Attach(std::move(Binding), TargetDC, EraseBackground);
+}
+
+TCairoPicassoDevice* TPDFPicasso::CairoDevice() const {
+    return Model() == pmCairo ? static_cast<TCairoPicassoDevice*>(FDevice.get()) : nullptr;
+}
+
+cairo_surface_t* TPDFPicasso::CairoSurface() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Surface() : nullptr;
+}
+
+cairo_t* TPDFPicasso::CairoHandle() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Context() : nullptr;
+}
+
+TCairoDLL* TPDFPicasso::CairoDLL() const {
+    const TCairoPicassoDevice* D = CairoDevice();
+    return D != nullptr ? D->Library() : nullptr;
+}
+
+TRendererPicassoDevice* TPDFPicasso::RendererDevice() const {
+    return Model() == pmKPLR ? static_cast<TRendererPicassoDevice*>(FDevice.get()) : nullptr;
+}
+
+TKorbexPDFLibraryKPLR* TPDFPicasso::RendererDLL() const {
+    const TRendererPicassoDevice* D = RendererDevice();
+    return D != nullptr ? D->Library() : nullptr;
+}
+
+PKPLR_renderer_t TPDFPicasso::RendererHandle() const {
+    const TRendererPicassoDevice* D = RendererDevice();
+    return D != nullptr ? D->Handle() : nullptr;
+}
+
+void TPDFPicasso::SetRendererHandle(PKPLR_renderer_t Handle) {
+    if (TRendererPicassoDevice* D = RendererDevice()) D->SetHandle(Handle);
 }
 
 void TPDFPicasso::UseRendererModel(HDC TargetDC, const std::u16string& RendererDLL, bool) {
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
-    FRendererDLL = std::move(Binding);
+    PKPLR_renderer_t Handle = nullptr;
+    if (Binding->KPLR_renderer_win32_create != nullptr)
+        Handle = Binding->KPLR_renderer_win32_create(TargetDC);
     ChooseDevice(pmKPLR);
-    if (FRendererDLL->KPLR_renderer_win32_create != nullptr)
-        FRendererHandle = FRendererDLL->KPLR_renderer_win32_create(TargetDC);
+    RendererDevice()->Attach(std::move(Binding), Handle);
 }
 
 void TPDFPicasso::UseRendererModelMemory(int32_t Width, int32_t Height,
                                          const std::u16string& RendererDLL) {
     auto Binding = std::make_unique<TKorbexPDFLibraryKPLR>();
     if (!Binding->Attach(RendererDLL)) return;
-    FRendererDLL = std::move(Binding);
+    PKPLR_renderer_t Handle = nullptr;
+    if (Binding->KPLR_renderer_create != nullptr)
+        Handle = Binding->KPLR_renderer_create(Width, Height);
     ChooseDevice(pmKPLR);
-    if (FRendererDLL->KPLR_renderer_create != nullptr)
-        FRendererHandle = FRendererDLL->KPLR_renderer_create(Width, Height);
+    RendererDevice()->Attach(std::move(Binding), Handle);
 }
 
 void TPDFPicasso::FinishKPLR(HDC TargetDC) { FDevice->FinishToDC(TargetDC); }
@@ -430,9 +455,11 @@ TPDFXForm TPDFPicasso::GetCurrentXForm() { return FCurrentXForm; }
 
 void TPDFPicasso::SetPageMatrix(const TPDFXForm& MR) { FDevice->SetPageMatrix(MR); }
 
-GpRegion* TPDFPicasso::GetCurrentClipRegion() { return FDevice->CurrentClipRegion(); }
+TPicassoClip TPDFPicasso::GetCurrentClipRegion() { return FDevice->CurrentClipRegion(); }
 
-void TPDFPicasso::SetClippingRegion(GpRegion* ClipRegion) { FDevice->SetClipRegion(ClipRegion); }
+void TPDFPicasso::SetClippingRegion(TPicassoClip ClipRegion) {
+    FDevice->SetClipRegion(ClipRegion);
+}
 
 // ---------------------------------------------------------------------------
 // Quality modes
@@ -482,13 +509,6 @@ double TPDFPicasso::TransformScale() const {
     return std::isfinite(S) && S > 0 ? S : 1.0;
 }
 
-int32_t TPDFPicasso::GDIPenWidth() const {
-    if (!(FLineWidth > 0)) return 1;
-    const double W = std::nearbyint(std::min(FLineWidth * TransformScale(), 1.0e6));
-    return W >= 1 ? static_cast<int32_t>(W) : 1;
-}
-
-bool TPDFPicasso::GDIReady() { return FCanvas != nullptr && FCanvas->Handle() != nullptr; }
 
 void TPDFPicasso::AppendCombinedPoint(double X, double Y, uint8_t Type) {
     if (size_t(FCombinedPathPointCount) >= FCombinedPathPoints.size()) {
@@ -711,42 +731,6 @@ void TPDFPicasso::ApplyGDIPlusClip() {
     FIsClippingPath = false;
 }
 
-void TPDFPicasso::GDIFinish(bool Fill, bool Stroke) {
-    if (!GDIReady()) return;
-    if (FPathInvalid) {
-        AbortPath(FCanvas->Handle());
-        return;
-    }
-    if (Fill) {
-        FCanvas->Brush().Color = TColor(FFillColor & 0xFFFFFF);
-        FCanvas->Brush().Style = bsSolid;
-    } else {
-        FCanvas->Brush().Style = bsClear;
-    }
-    if (Stroke) {
-        FCanvas->Pen().Color = TColor(FStrokeColor & 0xFFFFFF);
-        FCanvas->Pen().Width = GDIPenWidth();
-        FCanvas->Pen().Style = psSolid;
-    } else {
-        FCanvas->Pen().Style = psClear;
-    }
-    HDC Dc = FCanvas->Handle();
-    EndPath(Dc);
-    if (Fill) SetPolyFillMode(Dc, FFillMode == pfWinding ? WINDING : ALTERNATE);
-    if (Fill && Stroke)
-        ::velmo::StrokeAndFillPath(Dc);
-    else if (Fill)
-        ::velmo::FillPath(Dc);
-    else
-        ::velmo::StrokePath(Dc);
-}
-
-void TPDFPicasso::KPLRPrepare() {
-    VPL_KPLR(KPLR_gState_init, FRendererHandle);
-    const TPDFXForm& T = FCurrentXForm;
-    VPL_KPLR(KPLR_set_matrix, FRendererHandle, T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy);
-}
-
 // ---------------------------------------------------------------------------
 // Painting
 
@@ -773,71 +757,110 @@ void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds
 
 // Calls of the optional libraries through the device's canvas.
 #define VPL_DEV_CAIRO(Name, ...) \
-    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 bool TPicassoDevice::VisibleClipBounds(double&, double&, double&, double&) const { return false; }
 
 // GDI
+bool TGDIPicassoDevice::Ready() const { return FCanvas != nullptr && FCanvas->Handle() != nullptr; }
+
+int32_t TGDIPicassoDevice::PenWidth() const {
+    if (!(Canvas.LineWidth() > 0)) return 1;
+    const double W = std::nearbyint(std::min(Canvas.LineWidth() * Canvas.TransformScale(), 1.0e6));
+    return W >= 1 ? static_cast<int32_t>(W) : 1;
+}
+
+void TGDIPicassoDevice::Finish(bool Fill, bool Stroke) {
+    if (!Ready()) return;
+    if (Canvas.PathInvalid()) {
+        AbortPath(FCanvas->Handle());
+        return;
+    }
+    if (Fill) {
+        FCanvas->Brush().Color = TColor(Canvas.FillColor() & 0xFFFFFF);
+        FCanvas->Brush().Style = bsSolid;
+    } else {
+        FCanvas->Brush().Style = bsClear;
+    }
+    if (Stroke) {
+        FCanvas->Pen().Color = TColor(Canvas.StrokeColor() & 0xFFFFFF);
+        FCanvas->Pen().Width = PenWidth();
+        FCanvas->Pen().Style = psSolid;
+    } else {
+        FCanvas->Pen().Style = psClear;
+    }
+    HDC Dc = FCanvas->Handle();
+    EndPath(Dc);
+    if (Fill) SetPolyFillMode(Dc, Canvas.FillMode() == pfWinding ? WINDING : ALTERNATE);
+    if (Fill && Stroke)
+        ::velmo::StrokeAndFillPath(Dc);
+    else if (Fill)
+        ::velmo::FillPath(Dc);
+    else
+        ::velmo::StrokePath(Dc);
+}
+
 void TGDIPicassoDevice::BeginPath() {
-    if (Canvas.GDIReady()) ::velmo::BeginPath(Canvas.FCanvas->Handle());
+    if (Ready()) ::velmo::BeginPath(FCanvas->Handle());
 }
 
 void TGDIPicassoDevice::MoveTo(double NewX, double NewY) {
-    if (Canvas.GDIReady())
-        MoveToEx(Canvas.FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
+    if (Ready())
+        MoveToEx(FCanvas->Handle(), RoundCoord(NewX), RoundCoord(NewY), nullptr);
 }
 
 void TGDIPicassoDevice::LineTo(double EndX, double EndY) {
-    if (Canvas.GDIReady())
-        ::velmo::LineTo(Canvas.FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
+    if (Ready())
+        ::velmo::LineTo(FCanvas->Handle(), RoundCoord(EndX), RoundCoord(EndY));
 }
 
 void TGDIPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                 double EndY) {
-    if (Canvas.GDIReady()) {
+    if (Ready()) {
         const POINT Points[3] = {{RoundCoord(CtAX), RoundCoord(CtAY)},
                                  {RoundCoord(CtBX), RoundCoord(CtBY)},
                                  {RoundCoord(EndX), RoundCoord(EndY)}};
-        PolyBezierTo(Canvas.FCanvas->Handle(), Points, 3);
+        PolyBezierTo(FCanvas->Handle(), Points, 3);
     }
 }
 
 void TGDIPicassoDevice::ClosePath() {
-    if (Canvas.GDIReady()) CloseFigure(Canvas.FCanvas->Handle());
+    if (Ready()) CloseFigure(FCanvas->Handle());
 }
 
-void TGDIPicassoDevice::PaintPath(bool Fill, bool Stroke) { Canvas.GDIFinish(Fill, Stroke); }
+void TGDIPicassoDevice::PaintPath(bool Fill, bool Stroke) { Finish(Fill, Stroke); }
 
 void TGDIPicassoDevice::NullPath() {
-    if (Canvas.GDIReady()) AbortPath(Canvas.FCanvas->Handle());
+    if (Ready()) AbortPath(FCanvas->Handle());
 }
 
 // GDI+
-TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.FGDIPlus.get(); }
+TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.GDIPlus(); }
 
 void TGDIPlusPicassoDevice::Release() {
-    if (Canvas.FGDIPlus && Canvas.FGDIPlus->GDIPlusStatus == gpReady) {
+    if (Canvas.GDIPlus() && Canvas.GDIPlus()->GDIPlusStatus == gpReady) {
         while (!Canvas.FMaskLayers.empty()) Canvas.EndMaskLayer({});
         if (Canvas.FMetafileInfo.UseMetafile) {
             if (Canvas.FMetafileInfo.MetafileHandle != nullptr)
-                Canvas.FGDIPlus->GdipDisposeImage(
+                Canvas.GDIPlus()->GdipDisposeImage(
                     reinterpret_cast<GpImage*>(Canvas.FMetafileInfo.MetafileHandle));
             Canvas.FMetafileInfo.MetafileHandle = nullptr;
         }
         for (int32_t I = 0; I < Canvas.FClipRegionCount; ++I)
             if (Canvas.FClipRegions[size_t(I)] != nullptr)
-                Canvas.FGDIPlus->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
+                Canvas.GDIPlus()->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
         Canvas.FClipRegionCount = 0;
-        if (Canvas.FPath != nullptr) Canvas.FGDIPlus->GdipDeletePath(Canvas.FPath);
+        if (Canvas.FPath != nullptr) Canvas.GDIPlus()->GdipDeletePath(Canvas.FPath);
         Canvas.FPath = nullptr;
-        if (Canvas.FGraphics != nullptr) Canvas.FGDIPlus->GdipDeleteGraphics(Canvas.FGraphics);
+        if (Canvas.FGraphics != nullptr) Canvas.GDIPlus()->GdipDeleteGraphics(Canvas.FGraphics);
         if (Canvas.FGDIPlusCallStartup) {
-            if (Canvas.FSettings.DLLSuppressBackgroundThread &&
+            if (Canvas.Settings().DLLSuppressBackgroundThread &&
                 Canvas.FGDIPlusStartupOutput.NotificationUnhook != nullptr)
                 Canvas.FGDIPlusStartupOutput.NotificationUnhook(Canvas.FGDIPlusThreadToken);
-            Canvas.FGDIPlus->GdiplusShutdown(Canvas.FToken);
+            Canvas.GDIPlus()->GdiplusShutdown(Canvas.FToken);
         }
     }
     Canvas.FGraphics = nullptr;
@@ -846,47 +869,50 @@ void TGDIPlusPicassoDevice::Release() {
 }
 
 double TGDIPlusPicassoDevice::LineWidthFor(double Width) const {
-    if (Canvas.FSettings.EnhanceThinLines != 0 && Width <= 1.0)
-        return static_cast<double>(Canvas.FSettings.EnhanceThinLines);
+    if (Canvas.Settings().EnhanceThinLines != 0 && Width <= 1.0)
+        return static_cast<double>(Canvas.Settings().EnhanceThinLines);
     return Width;
 }
 
 void TGDIPlusPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (Canvas.FPath != nullptr && NewMode != pfUnknown)
-        Canvas.FGDIPlus->GdipSetPathFillMode(
+        Canvas.GDIPlus()->GdipSetPathFillMode(
             Canvas.FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
 }
 
 bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
                                             bool& HalfPixelCentres) {
     // Only our own facade takes masks.
-    if (!Canvas.FGDIPlus || Canvas.FGraphics == nullptr || Canvas.FFillPattern != nullptr ||
-        Canvas.FSettings.IsPrinting || Canvas.FGDIPlus->GdipFillPath != &gdiplus::GdipFillPath)
+    if (!Canvas.GDIPlus() || Canvas.FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
+        Canvas.Settings().IsPrinting || Canvas.GDIPlus()->GdipFillPath != &gdiplus::GdipFillPath)
         return false;
     return gdiplus::CoverageClipPlain(Canvas.FGraphics) &&
            gdiplus::CoverageState(Canvas.FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
 bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
-    if (Canvas.FFillPattern != nullptr || Canvas.FGraphics == nullptr) return false;
+    if (Canvas.FillPattern() != nullptr || Canvas.FGraphics == nullptr) return false;
     GpBrush* Brush = Canvas.CreateGDIPlusBrush();
     if (Brush == nullptr) return false;
     const TGPStatus Status =
         gdiplus::FillCoverages(Canvas.FGraphics, Brush, Masks.data(), Masks.size());
-    Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     return Status != gsNotImplemented && Status != gsInvalidParameter;
 }
 
-GpRegion* TGDIPlusPicassoDevice::CurrentClipRegion() {
-    if (!Canvas.FNeedClipRegion) return Canvas.FLastClipRegion;
+// A clip snapshot of this model is the GDI+ region itself.
+static TPicassoClip AsClip(GpRegion* Region) { return reinterpret_cast<TPicassoClip>(Region); }
+
+TPicassoClip TGDIPlusPicassoDevice::CurrentClipRegion() {
+    if (!Canvas.FNeedClipRegion) return AsClip(Canvas.FLastClipRegion);
     Canvas.FNeedClipRegion = false;
     GpRegion* Region = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
         // Without a snapshot the next call tries again.
         Canvas.FNeedClipRegion = true;
         return nullptr;
     }
-    Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Region);
+    Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Region);
     Canvas.FLastClipRegion = Region;
     if (size_t(Canvas.FClipRegionCount) >= Canvas.FClipRegions.size())
         Canvas.FClipRegions.resize(size_t(Canvas.FClipRegionCount) + 100, nullptr);
@@ -895,13 +921,14 @@ GpRegion* TGDIPlusPicassoDevice::CurrentClipRegion() {
     // The array grows by 100 entries as soon as it is full.
     if (size_t(Canvas.FClipRegionCount) == Canvas.FClipRegions.size())
         Canvas.FClipRegions.resize(Canvas.FClipRegions.size() + 100, nullptr);
-    return Region;
+    return AsClip(Region);
 }
 
-void TGDIPlusPicassoDevice::SetClipRegion(GpRegion* ClipRegion) {
+void TGDIPlusPicassoDevice::SetClipRegion(TPicassoClip Snapshot) {
+    GpRegion* ClipRegion = reinterpret_cast<GpRegion*>(Snapshot);
     if (ClipRegion == Canvas.FLastClipRegion) return;
     Canvas.FLastClipRegion = ClipRegion;
-    Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
+    Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
 }
 
 void TGDIPlusPicassoDevice::SetTextMode() {
@@ -910,32 +937,32 @@ void TGDIPlusPicassoDevice::SetTextMode() {
 }
 
 void TGDIPlusPicassoDevice::SetImageMode() {
-    if (Canvas.FGraphics == nullptr || Canvas.FSettings.IsPrinting) return;
-    if (Canvas.FSettings.SmoothImages) {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+    if (Canvas.FGraphics == nullptr || Canvas.Settings().IsPrinting) return;
+    if (Canvas.Settings().SmoothImages) {
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
                                                   InterpolationModeHighQualityBilinear);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
-    } else if (Canvas.FSettings.Smoothing) {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics,
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+    } else if (Canvas.Settings().Smoothing) {
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
                                                   InterpolationModeNearestNeighbor);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
     } else {
-        Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
-        Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
     }
     Canvas.ForceQualitySettings();
 }
 
 void TGDIPlusPicassoDevice::SetFastestMode() {
     if (Canvas.FGraphics == nullptr) return;
-    Canvas.FGDIPlus->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
-    Canvas.FGDIPlus->GdipSetCompositingQuality(Canvas.FGraphics, 1);
-    Canvas.FGDIPlus->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-    Canvas.FGDIPlus->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
-    Canvas.FGDIPlus->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
+    Canvas.GDIPlus()->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
+    Canvas.GDIPlus()->GdipSetCompositingQuality(Canvas.FGraphics, 1);
+    Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
+    Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
+    Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
 }
 
 void TGDIPlusPicassoDevice::BeginPath() {
@@ -947,8 +974,8 @@ void TGDIPlusPicassoDevice::BeginPath() {
     } else {
         // A path begun twice without painting is replaced, not kept.
         Canvas.DeleteGDIPlusPath();
-        Canvas.FGDIPlus->GdipCreatePath(
-            Canvas.FFillMode == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
+        Canvas.GDIPlus()->GdipCreatePath(
+            Canvas.FillMode() == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
     }
 }
 
@@ -956,14 +983,14 @@ void TGDIPlusPicassoDevice::MoveTo(double NewX, double NewY) {
     if (Canvas.FPathCombineMode == cmCombinePaths)
         Canvas.AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
     else if (Canvas.FPath != nullptr)
-        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
 }
 
 void TGDIPlusPicassoDevice::LineTo(double EndX, double EndY) {
     if (Canvas.FPathCombineMode == cmCombinePaths)
         Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
     else if (Canvas.FPath != nullptr)
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
                                          GpREAL(EndX), GpREAL(EndY));
 }
 
@@ -974,7 +1001,7 @@ void TGDIPlusPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, doubl
         Canvas.AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
         Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
     } else if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.FX), GpREAL(Canvas.FY),
+        Canvas.GDIPlus()->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
                                            GpREAL(CtAX), GpREAL(CtAY), GpREAL(CtBX), GpREAL(CtBY),
                                            GpREAL(EndX), GpREAL(EndY));
     }
@@ -986,12 +1013,12 @@ void TGDIPlusPicassoDevice::ClosePath() {
             Canvas.FCombinedPathPointTypes[size_t(Canvas.FCombinedPathPointCount - 1)] |=
                 PathPointTypeCloseSubpath;
     } else if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::MarkClip() {
-    Canvas.FIsClippingPath = true;
+    Canvas.SetClipPending(true);
     Canvas.FNeedClipRegion = true;
 }
 
@@ -999,17 +1026,17 @@ void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     Canvas.PrepareGDIPlusPath();
     GpPen* Pen = nullptr;
     GpBrush* Brush = nullptr;
-    if (Canvas.FPath != nullptr && !Canvas.FPathInvalid) {
+    if (Canvas.FPath != nullptr && !Canvas.PathInvalid()) {
         if (Stroke) Pen = Canvas.CreateGDIPlusPen();
         if (Fill) {
             Brush = Canvas.CreateGDIPlusBrush();
             if (Brush != nullptr) Canvas.GDIPlusFillWith(Brush);
         }
-        if (Pen != nullptr) Canvas.FGDIPlus->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
+        if (Pen != nullptr) Canvas.GDIPlus()->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
     }
     Canvas.ApplyGDIPlusClip();
-    if (Pen != nullptr) Canvas.FGDIPlus->GdipDeletePen(Pen);
-    if (Brush != nullptr) Canvas.FGDIPlus->GdipDeleteBrush(Brush);
+    if (Pen != nullptr) Canvas.GDIPlus()->GdipDeletePen(Pen);
+    if (Brush != nullptr) Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     Canvas.DeleteGDIPlusPath();
 }
 
@@ -1018,10 +1045,10 @@ void TGDIPlusPicassoDevice::NullPath() {
     if (Canvas.FPath != nullptr ||
         (Canvas.FPathCombineMode == cmCombinePaths && Canvas.FCombinedPathPointCount > 0)) {
         Canvas.PrepareGDIPlusPath();
-        if (Canvas.FIsClippingPath) {
-            if (Canvas.FSettings.ProcessNullPath && Canvas.FValidPath && Canvas.FPath != nullptr &&
-                !Canvas.FPathInvalid)
-                Canvas.FGDIPlus->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
+        if (Canvas.IsClippingPath()) {
+            if (Canvas.Settings().ProcessNullPath && Canvas.ValidPath() && Canvas.FPath != nullptr &&
+                !Canvas.PathInvalid())
+                Canvas.GDIPlus()->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
                                                  CombineModeIntersect);
             Canvas.FLastClipRegion = nullptr;
         }
@@ -1029,279 +1056,304 @@ void TGDIPlusPicassoDevice::NullPath() {
     }
     // A clipping request without a path must not wait for the next
     // path.
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 void TGDIPlusPicassoDevice::ClipAreaPath() {
     GpRectF R;
-    Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
+    Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
     Canvas.DeleteGDIPlusPath();
     Canvas.FCombinedPathPointCount = 0;
-    Canvas.FPathInvalid = false;
-    Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Canvas.FPath);
+    Canvas.SetPathInvalid(false);
+    Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Canvas.FPath);
     if (Canvas.FPath != nullptr) {
-        Canvas.FGDIPlus->GdipStartPathFigure(Canvas.FPath);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
+        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
                                          R.Y + R.Height);
-        Canvas.FGDIPlus->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
+        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
                                          R.Y + R.Height);
-        Canvas.FGDIPlus->GdipClosePathFigure(Canvas.FPath);
+        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::GetPathBounds(GpRectF* Bounds) {
     if (Canvas.FPath == nullptr || Bounds == nullptr) return;
-    Canvas.FGDIPlus->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
-    Bounds->X -= GpREAL(Canvas.FLineWidth);
-    Bounds->Y -= GpREAL(Canvas.FLineWidth);
-    Bounds->Width += GpREAL(2 * Canvas.FLineWidth);
-    Bounds->Height += GpREAL(2 * Canvas.FLineWidth);
+    Canvas.GDIPlus()->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
+    Bounds->X -= GpREAL(Canvas.LineWidth());
+    Bounds->Y -= GpREAL(Canvas.LineWidth());
+    Bounds->Width += GpREAL(2 * Canvas.LineWidth());
+    Bounds->Height += GpREAL(2 * Canvas.LineWidth());
 }
 
 // cairo
+void TCairoPicassoDevice::Attach(std::unique_ptr<TCairoDLL> Library, HDC TargetDC,
+                                 bool EraseBackground) {
+    FCairoDLL = std::move(Library);
+    if (FCairoDLL->cairo_win32_surface_create != nullptr)
+        FCairoSurface = FCairoDLL->cairo_win32_surface_create(TargetDC);
+    if (FCairoDLL->cairo_create != nullptr && FCairoSurface != nullptr)
+        FCairoHandle = FCairoDLL->cairo_create(FCairoSurface);
+    if (EraseBackground && FCairoHandle != nullptr) {
+        VPL_DEV_CAIRO(cairo_set_source_rgba, FCairoHandle, 1, 1, 1, 1);
+        VPL_DEV_CAIRO(cairo_paint, FCairoHandle);
+    }
+}
+
 void TCairoPicassoDevice::Release() {
-    VPL_DEV_CAIRO(cairo_destroy, Canvas.FCairoHandle);
-    VPL_DEV_CAIRO(cairo_surface_destroy, Canvas.FCairoSurface);
-    Canvas.FCairoHandle = nullptr;
-    Canvas.FCairoSurface = nullptr;
-    Canvas.FCairoDLL.reset();
+    VPL_DEV_CAIRO(cairo_destroy, FCairoHandle);
+    VPL_DEV_CAIRO(cairo_surface_destroy, FCairoSurface);
+    FCairoHandle = nullptr;
+    FCairoSurface = nullptr;
+    FCairoDLL.reset();
 }
 
 void TCairoPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (NewMode != pfUnknown)
-        VPL_DEV_CAIRO(cairo_set_fill_rule, Canvas.FCairoHandle,
+        VPL_DEV_CAIRO(cairo_set_fill_rule, FCairoHandle,
                       NewMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
 }
 
-void TCairoPicassoDevice::SaveState() { VPL_DEV_CAIRO(cairo_save, Canvas.FCairoHandle); }
+void TCairoPicassoDevice::SaveState() { VPL_DEV_CAIRO(cairo_save, FCairoHandle); }
 
-void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, Canvas.FCairoHandle); }
+void TCairoPicassoDevice::RestoreState() { VPL_DEV_CAIRO(cairo_restore, FCairoHandle); }
 
 void TCairoPicassoDevice::BeginPath() {
     VPL_DEV_CAIRO(
-        cairo_set_fill_rule, Canvas.FCairoHandle,
-        Canvas.FFillMode == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
+        cairo_set_fill_rule, FCairoHandle,
+        Canvas.FillMode() == pfWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
+    if (FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_new_path, FCairoPunchContext);
 }
 
 void TCairoPicassoDevice::MoveTo(double NewX, double NewY) {
-    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, NewX, NewY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoPunchContext, NewX, NewY);
+    VPL_DEV_CAIRO(cairo_move_to, FCairoHandle, NewX, NewY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_move_to, FCairoPunchContext, NewX, NewY);
 }
 
 void TCairoPicassoDevice::LineTo(double EndX, double EndY) {
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, EndX, EndY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoPunchContext, EndX, EndY);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, EndX, EndY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_line_to, FCairoPunchContext, EndX, EndY);
 }
 
 void TCairoPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                   double EndY) {
-    VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
-    if (Canvas.FCairoHasBackdrop)
-        VPL_DEV_CAIRO(cairo_curve_to, Canvas.FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX,
+    VPL_DEV_CAIRO(cairo_curve_to, FCairoHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+    if (FCairoHasBackdrop)
+        VPL_DEV_CAIRO(cairo_curve_to, FCairoPunchContext, CtAX, CtAY, CtBX, CtBY, EndX,
                       EndY);
 }
 
 void TCairoPicassoDevice::ClosePath() {
-    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoPunchContext);
+    VPL_DEV_CAIRO(cairo_close_path, FCairoHandle);
+    if (FCairoHasBackdrop) VPL_DEV_CAIRO(cairo_close_path, FCairoPunchContext);
 }
 
-void TCairoPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+void TCairoPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 bool TCairoPicassoDevice::DropInvalidPath() {
-    if (!Canvas.FPathInvalid) return false;
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    Canvas.FIsClippingPath = false;
+    if (!Canvas.PathInvalid()) return false;
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
+    Canvas.SetClipPending(false);
     return true;
 }
 
 void TCairoPicassoDevice::StrokeAndClip() {
-    Canvas.CairoSource(true);
-    VPL_DEV_CAIRO(cairo_set_line_width, Canvas.FCairoHandle, Canvas.CairoLineWidth());
-    if (Canvas.FIsClippingPath) {
-        VPL_DEV_CAIRO(cairo_stroke_preserve, Canvas.FCairoHandle);
-        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
-        Canvas.FIsClippingPath = false;
+    CairoSource(true);
+    VPL_DEV_CAIRO(cairo_set_line_width, FCairoHandle, CairoLineWidth());
+    if (Canvas.IsClippingPath()) {
+        VPL_DEV_CAIRO(cairo_stroke_preserve, FCairoHandle);
+        VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
+        Canvas.SetClipPending(false);
     } else {
-        VPL_DEV_CAIRO(cairo_stroke, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_stroke, FCairoHandle);
     }
 }
 
 void TCairoPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     if (DropInvalidPath()) return;
-    Canvas.CairoKnockOut(Fill, Stroke);
+    CairoKnockOut(Fill, Stroke);
     if (!Stroke) {
-        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
-                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
-        Canvas.CairoSource(false);
-        if (Canvas.FIsClippingPath) {
-            VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
-            VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
-            Canvas.FIsClippingPath = false;
-        } else if (Canvas.FCairoDLL && Canvas.FCairoDLL->cairo_status &&
-                   Canvas.FCairoDLL->cairo_status(Canvas.FCairoHandle) == CAIRO_STATUS_SUCCESS) {
-            VPL_DEV_CAIRO(cairo_fill, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
+                      TCairoDLL::GetBlendMode(Canvas.BlendMode()));
+        CairoSource(false);
+        if (Canvas.IsClippingPath()) {
+            VPL_DEV_CAIRO(cairo_fill_preserve, FCairoHandle);
+            VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
+            Canvas.SetClipPending(false);
+        } else if (FCairoDLL && FCairoDLL->cairo_status &&
+                   FCairoDLL->cairo_status(FCairoHandle) == CAIRO_STATUS_SUCCESS) {
+            VPL_DEV_CAIRO(cairo_fill, FCairoHandle);
         }
         return;
     }
     if (Fill) {
-        VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
-                      TCairoDLL::GetBlendMode(Canvas.FBlendMode));
-        Canvas.CairoSource(false);
-        VPL_DEV_CAIRO(cairo_fill_preserve, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
+                      TCairoDLL::GetBlendMode(Canvas.BlendMode()));
+        CairoSource(false);
+        VPL_DEV_CAIRO(cairo_fill_preserve, FCairoHandle);
     }
     StrokeAndClip();
 }
 
 void TCairoPicassoDevice::NullPath() {
-    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
-        VPL_DEV_CAIRO(cairo_clip, Canvas.FCairoHandle);
+    if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
+        VPL_DEV_CAIRO(cairo_clip, FCairoHandle);
     } else {
-        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
+        VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
     }
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 void TCairoPicassoDevice::ClipAreaPath() {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    VPL_DEV_CAIRO(cairo_clip_extents, Canvas.FCairoHandle, &X1, &Y1, &X2, &Y2);
-    VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoHandle);
-    VPL_DEV_CAIRO(cairo_move_to, Canvas.FCairoHandle, X1, Y1);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y1);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X2, Y2);
-    VPL_DEV_CAIRO(cairo_line_to, Canvas.FCairoHandle, X1, Y2);
-    VPL_DEV_CAIRO(cairo_close_path, Canvas.FCairoHandle);
-    if (Canvas.FCairoHasBackdrop && Canvas.FCairoPunchContext != nullptr) {
-        VPL_DEV_CAIRO(cairo_new_path, Canvas.FCairoPunchContext);
-        VPL_DEV_CAIRO(cairo_rectangle, Canvas.FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
+    VPL_DEV_CAIRO(cairo_clip_extents, FCairoHandle, &X1, &Y1, &X2, &Y2);
+    VPL_DEV_CAIRO(cairo_new_path, FCairoHandle);
+    VPL_DEV_CAIRO(cairo_move_to, FCairoHandle, X1, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X2, Y1);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X2, Y2);
+    VPL_DEV_CAIRO(cairo_line_to, FCairoHandle, X1, Y2);
+    VPL_DEV_CAIRO(cairo_close_path, FCairoHandle);
+    if (FCairoHasBackdrop && FCairoPunchContext != nullptr) {
+        VPL_DEV_CAIRO(cairo_new_path, FCairoPunchContext);
+        VPL_DEV_CAIRO(cairo_rectangle, FCairoPunchContext, X1, Y1, X2 - X1, Y2 - Y1);
     }
-    Canvas.FPathInvalid = false;
+    Canvas.SetPathInvalid(false);
 }
 
 // The renderer library
+void TRendererPicassoDevice::Attach(std::unique_ptr<TKorbexPDFLibraryKPLR> Library,
+                                    PKPLR_renderer_t Handle) {
+    FLibrary = std::move(Library);
+    FHandle = Handle;
+}
+
 void TRendererPicassoDevice::Release() {
-    VPL_DEV_KPLR(KPLR_renderer_destroy, Canvas.FRendererHandle);
-    Canvas.FRendererHandle = nullptr;
-    Canvas.FRendererDLL.reset();
+    VPL_DEV_KPLR(KPLR_renderer_destroy, FHandle);
+    FHandle = nullptr;
+    FLibrary.reset();
+}
+
+void TRendererPicassoDevice::Prepare() {
+    VPL_DEV_KPLR(KPLR_gState_init, FHandle);
+    const TPDFXForm& T = Canvas.CurrentXForm();
+    VPL_DEV_KPLR(KPLR_set_matrix, FHandle, T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy);
 }
 
 void TRendererPicassoDevice::FinishToDC(HDC TargetDC) {
     Canvas.ReleasePrivateGDIPlus();
-    VPL_DEV_KPLR(KPLR_renderer_draw_to_DC, Canvas.FRendererHandle, TargetDC, 0, 0, 32);
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_DC, FHandle, TargetDC, 0, 0, 32);
 }
 
 void TRendererPicassoDevice::FinishToMemory(void* Target, int32_t Width, int32_t Height,
                                             int32_t BitsPerPixel) {
     Canvas.ReleasePrivateGDIPlus();
-    VPL_DEV_KPLR(KPLR_renderer_draw_to_memory, Canvas.FRendererHandle,
+    VPL_DEV_KPLR(KPLR_renderer_draw_to_memory, FHandle,
                  static_cast<uint8_t*>(Target), Width, Height, BitsPerPixel);
 }
 
 void TRendererPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
     if (NewMode != pfUnknown)
-        VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_set_fill_rule, FHandle,
                      NewMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
 }
 
-void TRendererPicassoDevice::SaveState() { VPL_DEV_KPLR(KPLR_save, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::SaveState() { VPL_DEV_KPLR(KPLR_save, FHandle); }
 
-void TRendererPicassoDevice::RestoreState() { VPL_DEV_KPLR(KPLR_restore, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::RestoreState() { VPL_DEV_KPLR(KPLR_restore, FHandle); }
 
 void TRendererPicassoDevice::SetPageMatrix(const TPDFXForm& MR) {
-    VPL_DEV_KPLR(KPLR_set_page_matrix, Canvas.FRendererHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22,
+    VPL_DEV_KPLR(KPLR_set_page_matrix, FHandle, MR.eM11, MR.eM12, MR.eM21, MR.eM22,
                  MR.eDx, MR.eDy);
 }
 
 void TRendererPicassoDevice::BeginPath() {
-    VPL_DEV_KPLR(KPLR_set_fill_rule, Canvas.FRendererHandle,
-                 Canvas.FFillMode == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
-    VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+    VPL_DEV_KPLR(KPLR_set_fill_rule, FHandle,
+                 Canvas.FillMode() == pfWinding ? KPLR_FILL_RULE_WINDING : KPLR_FILL_RULE_EVEN_ODD);
+    VPL_DEV_KPLR(KPLR_new_path, FHandle);
 }
 
 void TRendererPicassoDevice::MoveTo(double NewX, double NewY) {
-    VPL_DEV_KPLR(KPLR_move_to, Canvas.FRendererHandle, NewX, NewY);
+    VPL_DEV_KPLR(KPLR_move_to, FHandle, NewX, NewY);
 }
 
 void TRendererPicassoDevice::LineTo(double EndX, double EndY) {
-    VPL_DEV_KPLR(KPLR_line_to, Canvas.FRendererHandle, EndX, EndY);
+    VPL_DEV_KPLR(KPLR_line_to, FHandle, EndX, EndY);
 }
 
 void TRendererPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY,
                                      double EndX, double EndY) {
-    VPL_DEV_KPLR(KPLR_curve_to, Canvas.FRendererHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+    VPL_DEV_KPLR(KPLR_curve_to, FHandle, CtAX, CtAY, CtBX, CtBY, EndX, EndY);
 }
 
-void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, Canvas.FRendererHandle); }
+void TRendererPicassoDevice::ClosePath() { VPL_DEV_KPLR(KPLR_close_path, FHandle); }
 
-void TRendererPicassoDevice::MarkClip() { Canvas.FIsClippingPath = true; }
+void TRendererPicassoDevice::MarkClip() { Canvas.SetClipPending(true); }
 
 void TRendererPicassoDevice::SetupStroke() {
-    if (Canvas.FLineCapStyle >= 0 && Canvas.FLineCapStyle <= 2)
-        VPL_DEV_KPLR(KPLR_set_line_cap, Canvas.FRendererHandle,
-                     KPLR_line_cap_t(Canvas.FLineCapStyle));
-    if (Canvas.FLineJoinStyle >= 0 && Canvas.FLineJoinStyle <= 2)
-        VPL_DEV_KPLR(KPLR_set_line_join, Canvas.FRendererHandle,
-                     KPLR_line_join_t(Canvas.FLineJoinStyle));
-    VPL_DEV_KPLR(KPLR_set_line_width, Canvas.FRendererHandle, Canvas.FLineWidth);
-    VPL_DEV_KPLR(KPLR_set_miter_limit, Canvas.FRendererHandle, Canvas.FMiterLimit);
-    VPL_DEV_KPLR(KPLR_set_dash, Canvas.FRendererHandle, Canvas.FLineDashDoubleArray.data(),
-                 int32_t(Canvas.FLineDashDoubleArray.size()), Canvas.FLineDashDoublePhase);
+    if (Canvas.LineCapStyle() >= 0 && Canvas.LineCapStyle() <= 2)
+        VPL_DEV_KPLR(KPLR_set_line_cap, FHandle,
+                     KPLR_line_cap_t(Canvas.LineCapStyle()));
+    if (Canvas.LineJoinStyle() >= 0 && Canvas.LineJoinStyle() <= 2)
+        VPL_DEV_KPLR(KPLR_set_line_join, FHandle,
+                     KPLR_line_join_t(Canvas.LineJoinStyle()));
+    VPL_DEV_KPLR(KPLR_set_line_width, FHandle, Canvas.LineWidth());
+    VPL_DEV_KPLR(KPLR_set_miter_limit, FHandle, Canvas.MiterLimit());
+    VPL_DEV_KPLR(KPLR_set_dash, FHandle, Canvas.LineDashDoubleArray().data(),
+                 int32_t(Canvas.LineDashDoubleArray().size()), Canvas.LineDashDoublePhase());
 }
 
 void TRendererPicassoDevice::PaintPath(bool Fill, bool Stroke) {
-    if (Canvas.FPathInvalid) {
-        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
-        Canvas.FIsClippingPath = false;
+    if (Canvas.PathInvalid()) {
+        VPL_DEV_KPLR(KPLR_clear_path, FHandle);
+        Canvas.SetClipPending(false);
         return;
     }
-    Canvas.KPLRPrepare();
+    Prepare();
     if (Fill && Stroke) {
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-        Canvas.KPLRSource(false);
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
-        Canvas.KPLRSource(true);
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+        Source(false);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+        Source(true);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, FHandle, Canvas.StrokeAlpha());
     } else if (Fill) {
-        VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-        Canvas.KPLRSource(false);
+        VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+        Source(false);
     } else {
-        VPL_DEV_KPLR(KPLR_set_stroke_alpha, Canvas.FRendererHandle, Canvas.FStrokeAlpha);
-        VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-        Canvas.KPLRSource(true);
+        VPL_DEV_KPLR(KPLR_set_stroke_alpha, FHandle, Canvas.StrokeAlpha());
+        VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                     TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+        Source(true);
     }
     if (Stroke) SetupStroke();
     if (Fill && Stroke) {
-        VPL_DEV_KPLR(KPLR_stroke_and_fill_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_stroke_and_fill_path, FHandle);
     } else if (Fill) {
-        VPL_DEV_KPLR(KPLR_fill_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_fill_path, FHandle);
     } else {
-        VPL_DEV_KPLR(KPLR_stroke_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_stroke_path, FHandle);
     }
-    if (Canvas.FIsClippingPath) {
-        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
-        Canvas.FIsClippingPath = false;
+    if (Canvas.IsClippingPath()) {
+        VPL_DEV_KPLR(KPLR_set_clip, FHandle);
+        Canvas.SetClipPending(false);
     }
-    VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+    VPL_DEV_KPLR(KPLR_clear_path, FHandle);
 }
 
 void TRendererPicassoDevice::NullPath() {
-    if (Canvas.FIsClippingPath && !Canvas.FPathInvalid) {
-        Canvas.KPLRPrepare();
-        VPL_DEV_KPLR(KPLR_set_clip, Canvas.FRendererHandle);
-        VPL_DEV_KPLR(KPLR_clear_path, Canvas.FRendererHandle);
+    if (Canvas.IsClippingPath() && !Canvas.PathInvalid()) {
+        Prepare();
+        VPL_DEV_KPLR(KPLR_set_clip, FHandle);
+        VPL_DEV_KPLR(KPLR_clear_path, FHandle);
     } else {
-        VPL_DEV_KPLR(KPLR_new_path, Canvas.FRendererHandle);
+        VPL_DEV_KPLR(KPLR_new_path, FHandle);
     }
-    Canvas.FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 }  // namespace velmo

@@ -13,8 +13,9 @@
 // Coordinates of the path operations are device pixels for every model but
 // pmKPLR, which receives user space and the current transform.
 //
-// The canvas holds the state; what each model does with it lives in that
-// model's device (PicassoDevice.h), chosen with the model.
+// The canvas holds the state every model reads; each model's handles and
+// what it does with that state live in the model's device (PicassoDevice.h),
+// chosen with the model.
 #pragma once
 
 #include <array>
@@ -174,8 +175,8 @@ public:
 
     // GDI+ clip snapshots: the current clip as a region kept until the
     // canvas is freed (nullptr outside pmGDIPlus), and putting one back.
-    GpRegion* GetCurrentClipRegion();
-    void SetClippingRegion(GpRegion* ClipRegion);
+    TPicassoClip GetCurrentClipRegion();
+    void SetClippingRegion(TPicassoClip ClipRegion);
 
     // GDI+ quality modes.
     void SetGDIPlusTextMode();
@@ -299,6 +300,9 @@ public:
     // drawing stays where it was) outside the GDI+ model or when the layer
     // cannot be made.
     bool BeginMaskLayer(int32_t W, int32_t H);
+    // A W × H mask layer whose group the model's library keeps: EndMaskLayer
+    // hands it back to the model.
+    void PushLibraryMaskLayer(int32_t W, int32_t H);
     void EndMaskLayer(const std::vector<uint8_t>& Mask);
     int32_t MaskLayerCount() const { return int32_t(FMaskLayers.size()); }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
@@ -363,19 +367,20 @@ public:
     void DrawShading();
 
     // cairo layers for transparency groups. Layers are sized to the current
-    // surface; the group code removes them before the canvas goes.
-    void NewCairoSurface(cairo_surface_t*& OldSurface, cairo_surface_t*& NewSurface,
-                         cairo_t*& OldContext, cairo_t*& NewContext, bool OnlyAlpha);
-    void SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
-    void RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context);
+    // surface; the group code removes them before the canvas goes. Old is
+    // the layer drawn on before, New the one made and now drawn on (null
+    // when none could be made).
+    void NewCairoSurface(TPicassoLayer& Old, TPicassoLayer& New, bool OnlyAlpha);
+    void SelectCairoSurface(TPicassoLayer Layer);
+    void RemoveCairoSurface(TPicassoLayer Layer);
     // Knock-out mode: until CancelCairoBackdrop, every fill, stroke and
     // image first puts the backdrop back under its shape, so objects of the
     // group do not show through one another. The backdrop is what the
     // current surface holds now; Isolate: the group draws on a layer of its
-    // own, whose transparency is the backdrop (BackdropSurface is not used).
-    void SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                          cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate);
-    void CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context);
+    // own, whose transparency is the backdrop (Backdrop is not used).
+    void SetCairoBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate);
+    // Ends knock-out mode and draws on Layer again.
+    void CancelCairoBackdrop(TPicassoLayer Layer);
     // Knock-out mode over the box of the current clip, with layers of that
     // box's size, until EndCairoKnockout; an outer group's mode comes back
     // then. Transparent as Isolate above. False (and no mode) when the
@@ -385,12 +390,14 @@ public:
     void CairoClearPunchSurface();
     // Where the punch surface has coverage the page becomes white and then
     // receives the layer.
-    void DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface, cairo_surface_t* LayerSurface);
+    void DrawIsolatedCairoSurface(TPicassoLayer Punch, TPicassoLayer Layer);
     void BeginGroup();
     void EndGroup(double Alpha, TPDFBlendMode BlendMode);
-    cairo_surface_t* CairoSurface() const { return FCairoSurface; }
-    cairo_t* CairoHandle() const { return FCairoHandle; }
-    TCairoDLL* CairoDLL() const { return FCairoDLL.get(); }
+    // The cairo surface and context drawn on, and the binding (null
+    // outside pmCairo).
+    cairo_surface_t* CairoSurface() const;
+    cairo_t* CairoHandle() const;
+    TCairoDLL* CairoDLL() const;
     const TVPLPattern* StrokePattern() const { return FStrokePattern; }
 
     // Properties.
@@ -411,11 +418,49 @@ public:
     void SetPageHeight(double Height) { FPageHeight = Height; }
     const CLSID& BMPEncoderGUID() const { return FBMPEncoderGUID; }
     const CLSID& PNGEncoderGUID() const { return FPNGEncoderGUID; }
-    TKorbexPDFLibraryKPLR* RendererDLL() const { return FRendererDLL.get(); }
-    PKPLR_renderer_t RendererHandle() const { return FRendererHandle; }
-    void SetRendererHandle(PKPLR_renderer_t Handle) { FRendererHandle = Handle; }
+    // The renderer library's binding and renderer (null outside pmKPLR).
+    TKorbexPDFLibraryKPLR* RendererDLL() const;
+    PKPLR_renderer_t RendererHandle() const;
+    void SetRendererHandle(PKPLR_renderer_t Handle);
     const TPDFXForm& StartMatrix() const { return FStartMatrix; }
     void SetStartMatrix(const TPDFXForm& Matrix) { FStartMatrix = Matrix; }
+
+    // The state every drawing model reads: colours and alphas, the blend
+    // mode, the line style, the current point and transform, and the path's
+    // validity and pending clip (which the models also settle).
+    uint32_t FillColor() const { return FFillColor; }
+    uint32_t StrokeColor() const { return FStrokeColor; }
+    double FillAlpha() const { return FFillAlpha; }
+    double StrokeAlpha() const { return FStrokeAlpha; }
+    TPDFBlendMode BlendMode() const { return FBlendMode; }
+    int32_t LineCapStyle() const { return FLineCapStyle; }
+    int32_t LineJoinStyle() const { return FLineJoinStyle; }
+    double MiterLimit() const { return FMiterLimit; }
+    const std::vector<double>& LineDashDoubleArray() const { return FLineDashDoubleArray; }
+    // Where the canvas keeps the fill's or the stroke's pattern: a library
+    // that calls back while it draws reads the pattern set then.
+    const TVPLPattern* const* PatternSlot(bool Stroke) const {
+        return Stroke ? &FStrokePattern : &FFillPattern;
+    }
+    double LineDashDoublePhase() const { return FLineDashDoublePhase; }
+    double CurrentX() const { return FX; }
+    double CurrentY() const { return FY; }
+    const TPDFXForm& CurrentXForm() const { return FCurrentXForm; }
+    // The matrix from pattern space to the device of the fill or stroke
+    // pattern.
+    TPDFXForm PatternToDevice(bool Stroke) const;
+    // Device pixels per user unit of the current transform: the square root
+    // of its determinant's magnitude, 1 when that is not a positive finite
+    // number.
+    double TransformScale() const;
+
+    // BeginPath was called (a path is being built or was built).
+    bool ValidPath() const { return FValidPath; }
+    // A coordinate of the path was not finite: the path paints nothing.
+    bool PathInvalid() const { return FPathInvalid; }
+    void SetPathInvalid(bool Invalid) { FPathInvalid = Invalid; }
+    // The clip of SetClippingPath waits for the next painting operation.
+    void SetClipPending(bool Pending) { FIsClippingPath = Pending; }
 
     // Read access for the drawing code's neighbours and tests.
     const TGDIPlusSettings& Settings() const { return FSettings; }
@@ -434,18 +479,20 @@ public:
     TVelmoPDFStringList* CustomColors() const { return FCustomColors.get(); }
 
 private:
-    friend class TPicassoDevice;
-    friend class TGDIPicassoDevice;
+    // The GDI+ device still reaches the model's handles the canvas keeps.
     friend class TGDIPlusPicassoDevice;
-    friend class THTML5PicassoDevice;
-    friend class TCairoPicassoDevice;
-    friend class TRendererPicassoDevice;
 
     // The one place that maps a model onto its device.
     void ChooseDevice(TPDFPicassoModel Model);
+    // The device of the renderer library; null under another model.
+    TRendererPicassoDevice* RendererDevice() const;
+    // The HTML5 page's device; null under another model.
+    THTML5PicassoDevice* HTML5Device() const;
+    // The cairo device; null under another model.
+    TCairoPicassoDevice* CairoDevice() const;
     bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
-    void FallBackToGDI();
+    void FallBackToGDI(TCanvas* Canvas);
     void ForceQualitySettings();
     void ForceQualitySettingsOn(GpGraphics* G);
     void UnloadGDIPlus();
@@ -459,39 +506,9 @@ private:
     // Fills the prepared path with Brush: a pattern's background first, and
     // an axial ramp cut off at the ends it does not extend.
     void GDIPlusFillWith(GpBrush* Brush);
-    // The matrix from pattern space to the device of the fill or stroke
-    // pattern.
-    TPDFXForm PatternToDevice(bool Stroke) const;
     void ApplyGDIPlusClip();
     void DeleteGDIPlusPath();
     void AppendCombinedPoint(double X, double Y, uint8_t Type);
-    // Device pixels per user unit of the current transform: the square root
-    // of its determinant's magnitude, 1 when that is not a positive finite
-    // number.
-    double TransformScale() const;
-    // The GDI pen width of the line width, at least one pixel.
-    int32_t GDIPenWidth() const;
-    // A point that reaches a GDI call; false when it is not finite.
-    bool GDIReady();
-    void GDIFinish(bool Fill, bool Stroke);
-    void KPLRPrepare();
-    // The knock-out step of a cairo paint while a backdrop is active, for
-    // the current path filled, stroked or both.
-    void CairoKnockOut(bool Fill = true, bool Stroke = false);
-    // The same for an image: the unit square under the current transform.
-    void CairoKnockOutImage();
-    // The stroke width in device pixels for cairo.
-    double CairoLineWidth() const;
-    // The cairo source of a fill or stroke: its pattern, else its colour.
-    void CairoSource(bool Stroke);
-    // A cairo source of a shading drawn by our rasteriser over the visible
-    // clip: a device-space image at its pixel position (transparent when
-    // nothing can be drawn).
-    void CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice, double Alpha);
-    // A tiling pattern's rendered tile repeated over the plane.
-    void CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha);
-    // The renderer library's source of a fill or stroke.
-    void KPLRSource(bool Stroke);
 
     double FX = 0, FY = 0;
     TGDIPlusSettings FSettings;
@@ -505,7 +522,6 @@ private:
     double FLineDashDoublePhase = 0;
     std::unique_ptr<TPicassoDevice> FDevice;
     std::unique_ptr<TKVPLGDIPlus> FGDIPlus;
-    TCanvas* FCanvas = nullptr;
     double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
     TPDFBlendMode FBlendMode = bmNormal;
     TPDFFillMode FFillMode = pfUnknown;
@@ -569,7 +585,6 @@ private:
     std::vector<GpRegion*> FClipRegions;
     int32_t FClipRegionCount = 0;
     CLSID FBMPEncoderGUID{}, FPNGEncoderGUID{};
-    TStream* FHTML5Target = nullptr;
     bool FGDIPlusCallStartup = false;
     TGdiplusStartupOutput FGDIPlusStartupOutput;
     GpULONG_PTR FGDIPlusThreadToken = 0;
@@ -581,33 +596,6 @@ private:
     // A coordinate that was not finite reached the path under construction;
     // painting it would draw garbage, so the path paints nothing.
     bool FPathInvalid = false;
-    std::unique_ptr<TCairoDLL> FCairoDLL;
-    cairo_surface_t* FCairoSurface = nullptr;
-    cairo_t* FCairoHandle = nullptr;
-    bool FCairoHasBackdrop = false;
-    cairo_surface_t* FCairoBackdropSurface = nullptr;
-    cairo_t* FCairoBackdropContext = nullptr;
-    cairo_surface_t* FCairoPunchSurface = nullptr;
-    cairo_t* FCairoPunchContext = nullptr;
-    // Where the punch and backdrop surfaces' pixel (0, 0) lies on the page,
-    // and whether the backdrop is transparent.
-    int32_t FCairoKnockX = 0, FCairoKnockY = 0;
-    bool FCairoKnockClear = false;
-    // The knock-out modes begun by BeginCairoKnockout, with the mode each
-    // put aside; and, for every pushed group, whether knock-out mode was on
-    // when it was pushed (a nested group's objects do not knock out).
-    struct TCairoKnockout {
-        cairo_surface_t *Punch = nullptr, *Backdrop = nullptr;
-        cairo_t* PunchContext = nullptr;
-        bool OuterOn = false, OuterClear = false;
-        cairo_surface_t *OuterPunch = nullptr, *OuterBackdrop = nullptr;
-        cairo_t *OuterPunchContext = nullptr, *OuterBackdropContext = nullptr;
-        int32_t OuterX = 0, OuterY = 0;
-    };
-    std::vector<TCairoKnockout> FCairoKnockouts;
-    std::vector<bool> FCairoGroupKnockout;
-    std::unique_ptr<TKorbexPDFLibraryKPLR> FRendererDLL;
-    PKPLR_renderer_t FRendererHandle = nullptr;
     TPDFXForm FStartMatrix{};
 };
 

@@ -3,8 +3,12 @@
 // operation that differs between models.
 //
 // The canvas keeps the state every model reads (colours, patterns, line
-// style, the path's validity, the transform) and each model's handles; a
-// device draws with that state. The base class answers every operation
+// style, the path's validity, the transform, the current point), which a
+// device reads through the canvas's accessors; each device owns its model's
+// handles (the GDI canvas, the HTML5 stream, the libraries' bindings,
+// surfaces, contexts and layers). The GDI+ model's graphics, path and clip
+// snapshots are still kept by the canvas. Layers and clip snapshots cross
+// the interface as opaque handles. The base class answers every operation
 // with "nothing drawn", which is what a canvas without a working model
 // (pmUnknown) does; each model overrides what it draws, and its class
 // comment says what it leaves out.
@@ -12,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/GDIPlusBinding.h"
@@ -34,7 +39,17 @@ enum TPDFPicassoModel : uint8_t { pmUnknown, pmGDI, pmGDIPlus, pmHTML5, pmCairo,
 enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
 
 class TPDFPicasso;
+class TCanvas;
 struct TPDFPicassoImageAlign;
+
+// Handles that cross the device interface without naming a back end: a
+// snapshot of the clip (kept by the model that took it until the canvas
+// goes) and a layer the model draws on. Only the model that handed one out
+// knows what stands behind it; null is "none".
+struct TPicassoClipSnapshot;
+using TPicassoClip = TPicassoClipSnapshot*;
+struct TPicassoLayerRecord;
+using TPicassoLayer = TPicassoLayerRecord*;
 
 class TPicassoDevice {
 public:
@@ -79,8 +94,8 @@ public:
     virtual void SaveState() {}
     virtual void RestoreState() {}
     virtual void SetPageMatrix(const TPDFXForm&) {}
-    virtual GpRegion* CurrentClipRegion() { return nullptr; }
-    virtual void SetClipRegion(GpRegion*) {}
+    virtual TPicassoClip CurrentClipRegion() { return nullptr; }
+    virtual void SetClipRegion(TPicassoClip) {}
     virtual void SetTextMode() {}
     virtual void SetImageMode() {}
     virtual void SetFastestMode() {}
@@ -141,14 +156,18 @@ public:
     virtual void BeginGroup() {}
     virtual void EndGroup(double, TPDFBlendMode) {}
 
-    // Layer surfaces and knock-out mode of a library that keeps them.
-    virtual void NewLayerSurface(cairo_surface_t*&, cairo_t*&, bool) {}
-    virtual void SelectSurface(cairo_surface_t*, cairo_t*) {}
-    virtual void RemoveSurface(cairo_surface_t*, cairo_t*) {}
-    virtual void SetBackdrop(cairo_surface_t*, cairo_surface_t*, cairo_t*, cairo_t*, bool) {}
+    // Layers and knock-out mode of a library that keeps them. The layer
+    // drawn on now; a new layer of the current one's size, which becomes
+    // the current one; putting one back; and giving one up (never the page
+    // itself).
+    virtual TPicassoLayer CurrentLayer() { return nullptr; }
+    virtual TPicassoLayer NewLayerSurface(bool) { return nullptr; }
+    virtual void SelectSurface(TPicassoLayer) {}
+    virtual void RemoveSurface(TPicassoLayer) {}
+    virtual void SetBackdrop(TPicassoLayer, TPicassoLayer, bool) {}
     virtual bool BeginLayerKnockout(bool) { return false; }
     virtual void ClearPunchSurface() {}
-    virtual void DrawIsolatedSurface(cairo_surface_t*, cairo_surface_t*) {}
+    virtual void DrawIsolatedSurface(TPicassoLayer, TPicassoLayer) {}
     // The pattern paint of a fill or stroke set up in the library.
     virtual void SetupPattern(const TVPLPattern*, bool) {}
     virtual void SetupLibraryPattern(const TVPLPattern* const*, int32_t) {}
@@ -167,6 +186,9 @@ public:
     TPDFPicassoModel Model() const override { return pmGDI; }
     bool DrawsOnDeviceContext() const override { return true; }
 
+    // The platform canvas drawn on (not owned).
+    void SetCanvas(TCanvas* Target) { FCanvas = Target; }
+
     void BeginPath() override;
     void MoveTo(double X, double Y) override;
     void LineTo(double X, double Y) override;
@@ -177,6 +199,16 @@ public:
     void NullPath() override;
 
     void DrawImage(double Left, double Top, double Width, double Height, TBitmap& BM) override;
+
+private:
+    // The canvas has a device context to draw on.
+    bool Ready() const;
+    // The pen width of the line width in device pixels, at least one.
+    int32_t PenWidth() const;
+    // Fills, strokes or both the path built on the device context.
+    void Finish(bool Fill, bool Stroke);
+
+    TCanvas* FCanvas = nullptr;
 };
 
 // GDI+ on a canvas, a caller's device context or an EMF+ recording: every
@@ -186,6 +218,8 @@ class TGDIPlusPicassoDevice final : public TPicassoDevice {
 public:
     using TPicassoDevice::TPicassoDevice;
     TPDFPicassoModel Model() const override { return pmGDIPlus; }
+    // The platform canvas drawn on, when the model draws on one (not owned).
+    void SetCanvas(TCanvas* Target) { FCanvas = Target; }
     bool OwnsGDIPlus() const override { return true; }
     TKVPLGDIPlus* DirectFontGDIPlus() const override;
     bool DrawsOnDeviceContext() const override { return true; }
@@ -196,8 +230,8 @@ public:
 
     double LineWidthFor(double Width) const override;
     void SetFillMode(TPDFFillMode Mode) override;
-    GpRegion* CurrentClipRegion() override;
-    void SetClipRegion(GpRegion* ClipRegion) override;
+    TPicassoClip CurrentClipRegion() override;
+    void SetClipRegion(TPicassoClip ClipRegion) override;
     void SetTextMode() override;
     void SetImageMode() override;
     void SetFastestMode() override;
@@ -249,6 +283,8 @@ public:
 private:
     // Fill, stroke and the pending clip with the path prepared.
     void PaintPrepared(bool Fill, bool Stroke);
+
+    TCanvas* FCanvas = nullptr;
 };
 
 // The HTML5 canvas page: the path operators are written as script. Only
@@ -260,6 +296,11 @@ public:
     using TPicassoDevice::TPicassoDevice;
     TPDFPicassoModel Model() const override { return pmHTML5; }
 
+    // The stream the page is written to (not owned).
+    void SetTarget(TStream* Target) { FTarget = Target; }
+    // Appends script; nothing without a target.
+    void Write(const std::string& HTMLCommand);
+
     void BeginPath() override;
     void MoveTo(double X, double Y) override;
     void LineTo(double X, double Y) override;
@@ -268,6 +309,9 @@ public:
     bool QuadTo(double QX, double QY, double EndX, double EndY) override;
     void ClosePath() override;
     void PaintPath(bool Fill, bool Stroke) override;
+
+private:
+    TStream* FTarget = nullptr;
 };
 
 // cairo, bound at run time: paths, clips, pattern sources, encoded images,
@@ -276,6 +320,21 @@ public:
 class TCairoPicassoDevice final : public TPicassoDevice {
 public:
     using TPicassoDevice::TPicassoDevice;
+    ~TCairoPicassoDevice() override;
+
+    // Taking over the bound library; the surface and context drawn on are
+    // made for TargetDC, and painted white when EraseBackground.
+    void Attach(std::unique_ptr<TCairoDLL> Library, HDC TargetDC, bool EraseBackground);
+    cairo_surface_t* Surface() const { return FCairoSurface; }
+    cairo_t* Context() const { return FCairoHandle; }
+    TCairoDLL* Library() const { return FCairoDLL.get(); }
+    // Ends knock-out mode and draws on Layer again.
+    void CancelBackdrop(TPicassoLayer Layer);
+    // Ends the knock-out mode of BeginLayerKnockout; the outer one returns.
+    void EndLayerKnockout();
+    // Lays the group of BeginMaskLayer onto what lies beneath through the
+    // W × H coverage bytes of Mask.
+    void EndMaskGroup(int32_t W, int32_t H, const std::vector<uint8_t>& Mask);
     TPDFPicassoModel Model() const override { return pmCairo; }
     bool ComposesLayersInLibrary() const override { return true; }
     bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
@@ -304,18 +363,67 @@ public:
     void BeginGroup() override;
     void EndGroup(double Alpha, TPDFBlendMode BlendMode) override;
 
-    void NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
-                         bool OnlyAlpha) override;
-    void SelectSurface(cairo_surface_t* Surface, cairo_t* Context) override;
-    void RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) override;
-    void SetBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                     cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) override;
+    TPicassoLayer CurrentLayer() override;
+    TPicassoLayer NewLayerSurface(bool OnlyAlpha) override;
+    void SelectSurface(TPicassoLayer Layer) override;
+    void RemoveSurface(TPicassoLayer Layer) override;
+    void SetBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) override;
     bool BeginLayerKnockout(bool Transparent) override;
     void ClearPunchSurface() override;
-    void DrawIsolatedSurface(cairo_surface_t* PunchSurface, cairo_surface_t* LayerSurface) override;
+    void DrawIsolatedSurface(TPicassoLayer Punch, TPicassoLayer Layer) override;
     void SetupPattern(const TVPLPattern* Pattern, bool Stroke) override;
 
 private:
+    // The record of a surface and its context, made when a layer is first
+    // handed out; the page's own record lives as long as the device.
+    TPicassoLayer RecordOf(cairo_surface_t* Surface, cairo_t* Context);
+
+    std::vector<std::unique_ptr<TPicassoLayerRecord>> FLayers;
+
+    // The knock-out step of a cairo paint while a backdrop is active, for
+    // the current path filled, stroked or both.
+    void CairoKnockOut(bool Fill = true, bool Stroke = false);
+    // The same with the punch's fill rule given.
+    void CairoKnockOutAs(TPDFFillMode Mode, bool Fill, bool Stroke);
+    // The same for an image: the unit square under the current transform.
+    void CairoKnockOutImage();
+    // The stroke width in device pixels for cairo.
+    double CairoLineWidth() const;
+    // The cairo source of a fill or stroke: its pattern, else its colour.
+    void CairoSource(bool Stroke);
+    // A cairo source of a shading drawn by our rasteriser over the visible
+    // clip: a device-space image at its pixel position (transparent when
+    // nothing can be drawn).
+    void CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice, double Alpha);
+    // A tiling pattern's rendered tile repeated over the plane.
+    void CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha);
+
+    std::unique_ptr<TCairoDLL> FCairoDLL;
+    cairo_surface_t* FCairoSurface = nullptr;
+    cairo_t* FCairoHandle = nullptr;
+    bool FCairoHasBackdrop = false;
+    cairo_surface_t* FCairoBackdropSurface = nullptr;
+    cairo_t* FCairoBackdropContext = nullptr;
+    cairo_surface_t* FCairoPunchSurface = nullptr;
+    cairo_t* FCairoPunchContext = nullptr;
+    // Where the punch and backdrop surfaces' pixel (0, 0) lies on the page,
+    // and whether the backdrop is transparent.
+    int32_t FCairoKnockX = 0, FCairoKnockY = 0;
+    bool FCairoKnockClear = false;
+    // The knock-out modes begun by BeginLayerKnockout, with the mode each
+    // put aside; and, for every pushed group, whether knock-out mode was on
+    // when it was pushed (a nested group's objects do not knock out).
+    struct TCairoKnockout {
+        cairo_surface_t *Punch = nullptr, *Backdrop = nullptr;
+        cairo_t* PunchContext = nullptr;
+        bool OuterOn = false, OuterClear = false;
+        cairo_surface_t *OuterPunch = nullptr, *OuterBackdrop = nullptr;
+        cairo_t *OuterPunchContext = nullptr, *OuterBackdropContext = nullptr;
+        int32_t OuterX = 0, OuterY = 0;
+    };
+    std::vector<TCairoKnockout> FCairoKnockouts;
+    std::vector<bool> FCairoGroupKnockout;
+
     // A path with a coordinate that was not finite paints nothing and
     // drops a pending clip; true when that was the case.
     bool DropInvalidPath();
@@ -333,6 +441,14 @@ public:
     using TPicassoDevice::TPicassoDevice;
     TPDFPicassoModel Model() const override { return pmKPLR; }
     bool TakesUserSpace() const override { return true; }
+
+    // Taking over the bound library and the renderer made with it.
+    void Attach(std::unique_ptr<TKorbexPDFLibraryKPLR> Library, PKPLR_renderer_t Handle);
+    TKorbexPDFLibraryKPLR* Library() const { return FLibrary.get(); }
+    // The renderer drawn on; groups and soft masks swap in renderers of
+    // their own for a while.
+    PKPLR_renderer_t Handle() const { return FHandle; }
+    void SetHandle(PKPLR_renderer_t Handle) { FHandle = Handle; }
 
     void Release() override;
     void FinishToDC(HDC TargetDC) override;
@@ -368,6 +484,13 @@ public:
 private:
     // The line style of a stroke.
     void SetupStroke();
+    // A fresh graphics state with the current transform.
+    void Prepare();
+    // The source of a fill or stroke: its pattern, else its colour.
+    void Source(bool Stroke);
+
+    std::unique_ptr<TKorbexPDFLibraryKPLR> FLibrary;
+    PKPLR_renderer_t FHandle = nullptr;
 };
 
 }  // namespace velmo

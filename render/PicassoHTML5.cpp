@@ -20,9 +20,13 @@ constexpr std::string_view kHTML5Head =
 
 }  // namespace
 
+THTML5PicassoDevice* TPDFPicasso::HTML5Device() const {
+    return Model() == pmHTML5 ? static_cast<THTML5PicassoDevice*>(FDevice.get()) : nullptr;
+}
+
 void TPDFPicasso::UseHTML5Model(TStream* Target) {
-    FHTML5Target = Target;
     ChooseDevice(pmHTML5);
+    HTML5Device()->SetTarget(Target);
     HTML5Write(std::string(kHTML5Head));
 }
 
@@ -41,8 +45,12 @@ void TPDFPicasso::FinishHTML5(int32_t Width, int32_t Height) {
 // Every command is plain ASCII, so it is already in the ANSI code page.
 // A failing target raises, and the caller sees that.
 void TPDFPicasso::HTML5Write(const std::string& HTMLCommand) {
-    if (FHTML5Target == nullptr || HTMLCommand.empty()) return;
-    FHTML5Target->WriteBuffer(HTMLCommand);
+    if (THTML5PicassoDevice* D = HTML5Device()) D->Write(HTMLCommand);
+}
+
+void THTML5PicassoDevice::Write(const std::string& HTMLCommand) {
+    if (FTarget == nullptr || HTMLCommand.empty()) return;
+    FTarget->WriteBuffer(HTMLCommand);
 }
 
 // Three decimals are finer than any device pixel the page is drawn at.
@@ -64,21 +72,21 @@ std::string TPDFPicasso::HTML5HexColor(int32_t Value) {
 // ---------------------------------------------------------------------------
 // The page's paths as script
 
-void THTML5PicassoDevice::BeginPath() { Canvas.HTML5Write("ctx.beginPath();"); }
+void THTML5PicassoDevice::BeginPath() { Write("ctx.beginPath();"); }
 
 void THTML5PicassoDevice::MoveTo(double NewX, double NewY) {
-    Canvas.HTML5Write("ctx.moveTo(" + Canvas.HTML5Number(NewX) + "," + Canvas.HTML5Number(NewY) +
+    Write("ctx.moveTo(" + Canvas.HTML5Number(NewX) + "," + Canvas.HTML5Number(NewY) +
                       ");");
 }
 
 void THTML5PicassoDevice::LineTo(double EndX, double EndY) {
-    Canvas.HTML5Write("ctx.lineTo(" + Canvas.HTML5Number(EndX) + "," + Canvas.HTML5Number(EndY) +
+    Write("ctx.lineTo(" + Canvas.HTML5Number(EndX) + "," + Canvas.HTML5Number(EndY) +
                       ");");
 }
 
 void THTML5PicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                   double EndY) {
-    Canvas.HTML5Write("ctx.bezierCurveTo(" + Canvas.HTML5Number(CtAX) + "," +
+    Write("ctx.bezierCurveTo(" + Canvas.HTML5Number(CtAX) + "," +
                       Canvas.HTML5Number(CtAY) + "," + Canvas.HTML5Number(CtBX) + "," +
                       Canvas.HTML5Number(CtBY) + "," + Canvas.HTML5Number(EndX) + "," +
                       Canvas.HTML5Number(EndY) + ");");
@@ -86,27 +94,27 @@ void THTML5PicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double 
 
 bool THTML5PicassoDevice::QuadTo(double QX, double QY, double EndX, double EndY) {
     if (!Finite(QX) || !Finite(QY) || !Finite(EndX) || !Finite(EndY)) {
-        Canvas.FPathInvalid = true;
+        Canvas.SetPathInvalid(true);
     } else {
-        Canvas.HTML5Write("ctx.quadraticCurveTo(" + Canvas.HTML5Number(QX) + "," +
+        Write("ctx.quadraticCurveTo(" + Canvas.HTML5Number(QX) + "," +
                           Canvas.HTML5Number(QY) + "," + Canvas.HTML5Number(EndX) + "," +
                           Canvas.HTML5Number(EndY) + ");");
     }
     return true;
 }
 
-void THTML5PicassoDevice::ClosePath() { Canvas.HTML5Write("ctx.closePath();"); }
+void THTML5PicassoDevice::ClosePath() { Write("ctx.closePath();"); }
 
 void THTML5PicassoDevice::PaintPath(bool Fill, bool Stroke) {
-    if (Canvas.FPathInvalid) return;
+    if (Canvas.PathInvalid()) return;
     if (Fill) {
-        Canvas.HTML5Write("ctx.fillStyle = \"#" + Canvas.HTML5HexColor(int32_t(Canvas.FFillColor)) +
+        Write("ctx.fillStyle = \"#" + Canvas.HTML5HexColor(int32_t(Canvas.FillColor())) +
                           "\";");
-        Canvas.HTML5Write("ctx.fill();");
+        Write("ctx.fill();");
     } else if (Stroke) {
-        Canvas.HTML5Write("ctx.strokeStyle = \"#" +
-                          Canvas.HTML5HexColor(int32_t(Canvas.FStrokeColor)) + "\";");
-        Canvas.HTML5Write("ctx.stroke();");
+        Write("ctx.strokeStyle = \"#" +
+                          Canvas.HTML5HexColor(int32_t(Canvas.StrokeColor())) + "\";");
+        Write("ctx.stroke();");
     }
 }
 

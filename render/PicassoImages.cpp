@@ -506,18 +506,19 @@ void TPDFPicasso::KPLRImageLayout(const TBitmap& BM, int32_t& Format, int32_t& R
 // Calls of the optional libraries: a missing export is skipped rather than
 // called.
 #define VPL_DEV_CAIRO(Name, ...) \
-    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+    if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 void TGDIPlusPicassoDevice::DrawAnyImage(double Left, double Top, double Width, double Height,
                                          TStream& Stream, int32_t Page, bool UseICM) {
     if (Canvas.FGraphics == nullptr) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream, UseICM)) return;
     // A page the image does not have draws nothing rather than the first.
-    if (Page >= 2 && Canvas.FGDIPlus->SelectImagePage(Image.Get(), uint32_t(Page)) != gsOk) return;
-    Canvas.FGDIPlus->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
+    if (Page >= 2 && Canvas.GDIPlus()->SelectImagePage(Image.Get(), uint32_t(Page)) != gsOk) return;
+    Canvas.GDIPlus()->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
                                        Single(Width), Single(Height));
 }
 
@@ -528,24 +529,24 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     // A 24-bit bitmap's rows are read in place; other formats go through
     // their BMP form.
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!(BM.PixelFormat() == pf24bit ? Image.WrapRows(BM) : Image.LoadBitmap(BM))) return;
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
 }
 
 void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
                                                  double LLX, double LLY, TBitmap& BM) {
-    if (Canvas.FGraphics == nullptr || Canvas.FGDIPlus == nullptr) return;
+    if (Canvas.FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
     if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.WrapRows(BM)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
 }
 
@@ -554,16 +555,16 @@ void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, dou
                                                      int32_t Width, int32_t Height, uint32_t Min,
                                                      uint32_t Max) {
     if (Canvas.FGraphics == nullptr) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
-    TGdipAttributes Attributes(Canvas.FGDIPlus.get());
+    TGdipAttributes Attributes(Canvas.GDIPlus());
     if (Attributes.Get() == nullptr) return;
-    Canvas.FGDIPlus->GdipSetImageAttributesColorKeys(Attributes.Get(), ColorAdjustTypeBitmap, 1,
+    Canvas.GDIPlus()->GdipSetImageAttributesColorKeys(Attributes.Get(), ColorAdjustTypeBitmap, 1,
                                                      Min, Max);
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
+    Canvas.GDIPlus()->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
                                              GpREAL(Width), GpREAL(Height), UnitPixel,
                                              Attributes.Get(), nullptr, nullptr);
     Canvas.SetGDIPlusTextMode();
@@ -573,13 +574,13 @@ void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double 
                                                  double LLX, double LLY, TStream& Stream,
                                                  double Transparency) {
     if (Canvas.FGraphics == nullptr) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
     uint32_t W = 0, H = 0;
-    if (Canvas.FGDIPlus->GdipGetImageWidth(Image.Get(), &W) != gsOk ||
-        Canvas.FGDIPlus->GdipGetImageHeight(Image.Get(), &H) != gsOk || W == 0 || H == 0)
+    if (Canvas.GDIPlus()->GdipGetImageWidth(Image.Get(), &W) != gsOk ||
+        Canvas.GDIPlus()->GdipGetImageHeight(Image.Get(), &H) != gsOk || W == 0 || H == 0)
         return;
-    TGdipAttributes Attributes(Canvas.FGDIPlus.get());
+    TGdipAttributes Attributes(Canvas.GDIPlus());
     if (Attributes.Get() == nullptr) return;
     // The alpha scale is an opacity: outside 0 … 1 it is clamped, NaN is 0.
     if (!(Transparency >= 0)) Transparency = 0;
@@ -587,12 +588,12 @@ void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double 
     GpColorMatrix Matrix;
     for (int I = 0; I < 5; ++I) Matrix.m[I][I] = 1;
     Matrix.m[3][3] = Single(Transparency);
-    Canvas.FGDIPlus->GdipSetImageAttributesColorMatrix(Attributes.Get(), ColorAdjustTypeBitmap, 1,
+    Canvas.GDIPlus()->GdipSetImageAttributesColorMatrix(Attributes.Get(), ColorAdjustTypeBitmap, 1,
                                                        &Matrix, nullptr, ColorMatrixFlagsDefault);
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
+    Canvas.GDIPlus()->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
                                              GpREAL(W), GpREAL(H), UnitPixel, Attributes.Get(),
                                              nullptr, nullptr);
     Canvas.SetGDIPlusTextMode();
@@ -601,9 +602,9 @@ void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double 
 void TGDIPlusPicassoDevice::DrawAnyImageFast(int32_t Left, int32_t Top, int32_t Width,
                                              int32_t Height, TStream& Stream) {
     if (Canvas.FGraphics == nullptr) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
-    Canvas.FGDIPlus->GdipDrawImageRectI(Canvas.FGraphics, Image.Get(), Left, Top, Width, Height);
+    Canvas.GDIPlus()->GdipDrawImageRectI(Canvas.FGraphics, Image.Get(), Left, Top, Width, Height);
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Width, double Height,
@@ -612,12 +613,12 @@ void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Wi
                                               TStream& Stream) {
     if (Canvas.FGraphics == nullptr) return;
     if (!(HDPI > 0) || !(VDPI > 0) || !Finite(HDPI) || !Finite(VDPI)) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
     GpREAL PW = 0, PH = 0, XRes = 0, YRes = 0;
-    if (Canvas.FGDIPlus->GdipGetImageDimension(Image.Get(), &PW, &PH) != gsOk ||
-        Canvas.FGDIPlus->GdipGetImageHorizontalResolution(Image.Get(), &XRes) != gsOk ||
-        Canvas.FGDIPlus->GdipGetImageVerticalResolution(Image.Get(), &YRes) != gsOk)
+    if (Canvas.GDIPlus()->GdipGetImageDimension(Image.Get(), &PW, &PH) != gsOk ||
+        Canvas.GDIPlus()->GdipGetImageHorizontalResolution(Image.Get(), &XRes) != gsOk ||
+        Canvas.GDIPlus()->GdipGetImageVerticalResolution(Image.Get(), &YRes) != gsOk)
         return;
     if (!(PW > 0) || !(PH > 0) || !(XRes > 0) || !(YRes > 0)) return;
     const std::array<TPDFDoublePoint, 4> C =
@@ -626,7 +627,7 @@ void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Wi
     const GpPointF Points[3] = {{Single(C[0].X * HDPI), Single(C[0].Y * VDPI)},
                                 {Single(C[1].X * HDPI), Single(C[1].Y * VDPI)},
                                 {Single(C[3].X * HDPI), Single(C[3].Y * VDPI)}};
-    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
 }
 
 void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
@@ -638,32 +639,32 @@ void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
     for (double V : M)
         if (!std::isfinite(V) || std::fabs(V) > 3.0e38) return;
     GpSolidFill* Brush = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateSolidFill(Canvas.FillARGB(), &Brush) != gsOk || Brush == nullptr)
+    if (Canvas.GDIPlus()->GdipCreateSolidFill(Canvas.FillARGB(), &Brush) != gsOk || Brush == nullptr)
         return;
     GpMatrix* Matrix = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateMatrix2(GpREAL(M[0]), GpREAL(M[1]), GpREAL(M[2]), GpREAL(M[3]),
+    if (Canvas.GDIPlus()->GdipCreateMatrix2(GpREAL(M[0]), GpREAL(M[1]), GpREAL(M[2]), GpREAL(M[3]),
                                            GpREAL(M[4]), GpREAL(M[5]), &Matrix) == gsOk &&
         Matrix != nullptr) {
         const uint16_t Text = static_cast<uint16_t>(UnicodeChar);
         const GpPointF Position{0, 0};
-        Canvas.FGDIPlus->GdipDrawDriverString(Canvas.FGraphics, &Text, 1, Font,
+        Canvas.GDIPlus()->GdipDrawDriverString(Canvas.FGraphics, &Text, 1, Font,
                                               reinterpret_cast<GpBrush*>(Brush), &Position, 1,
                                               Matrix);
-        Canvas.FGDIPlus->GdipDeleteMatrix(Matrix);
+        Canvas.GDIPlus()->GdipDeleteMatrix(Matrix);
     }
-    Canvas.FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+    Canvas.GDIPlus()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
 }
 
 void TRendererPicassoDevice::DrawDirectImage(const void* Source, int32_t RowLength, int32_t Width,
                                              int32_t Height, int32_t Format, bool Interpolate,
                                              int32_t Min, int32_t Max) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    if (!FLibrary) return;
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0 && Source != nullptr) {
-        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+        VPL_DEV_KPLR(KPLR_draw_image, FHandle, static_cast<const uint8_t*>(Source),
                      Width, Height, RowLength, Format, Interpolate ? 1 : 0, Min, Max);
     }
 }
@@ -673,13 +674,13 @@ void TRendererPicassoDevice::DrawDirectImageWithPalette(const void* Source, int3
                                                         int32_t Format, const void* Palette,
                                                         bool Interpolate, int32_t Min,
                                                         int32_t Max) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    if (!FLibrary) return;
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0 && Source != nullptr) {
-        VPL_DEV_KPLR(KPLR_draw_palette_image, Canvas.FRendererHandle,
+        VPL_DEV_KPLR(KPLR_draw_palette_image, FHandle,
                      static_cast<const uint8_t*>(Source), Width, Height, RowLength, Format,
                      Interpolate ? 1 : 0, static_cast<const uint8_t*>(Palette), Min, Max);
     }
@@ -688,12 +689,12 @@ void TRendererPicassoDevice::DrawDirectImageWithPalette(const void* Source, int3
 void TRendererPicassoDevice::DrawStencilImage(const void* Source, int32_t RowLength, int32_t Width,
                                               int32_t Height, int32_t, const void* Palette,
                                               bool Interpolate) {
-    if (!Canvas.FRendererDLL) return;
-    Canvas.KPLRPrepare();
+    if (!FLibrary) return;
+    Prepare();
     if (RowLength < 1 || Source == nullptr) return;
     Canvas.SaveState();
     // The mask becomes the clip, and the unit square is filled through it.
-    VPL_DEV_KPLR(KPLR_set_image_clip, Canvas.FRendererHandle, static_cast<const uint8_t*>(Source),
+    VPL_DEV_KPLR(KPLR_set_image_clip, FHandle, static_cast<const uint8_t*>(Source),
                  Width, Height, RowLength, Interpolate ? 1 : 0,
                  static_cast<const uint8_t*>(Palette));
     Canvas.BeginPath();
@@ -708,32 +709,32 @@ void TRendererPicassoDevice::DrawStencilImage(const void* Source, int32_t RowLen
 
 void TGDIPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
                                   TBitmap& BM) {
-    if (Canvas.FCanvas == nullptr || BM.Empty()) return;
+    if (FCanvas == nullptr || BM.Empty()) return;
     if (!Finite(Left) || !Finite(Top) || !Finite(Width) || !Finite(Height)) return;
     const RECT Dest{RoundCoord(Left), RoundCoord(Top), RoundCoord(Left + Width),
                     RoundCoord(Top + Height)};
     const RECT Src{0, 0, BM.Width(), BM.Height()};
-    TCanvasLock Lock(*Canvas.FCanvas);
-    Canvas.FCanvas->CopyRect(Dest, BM.Canvas(), Src);
+    TCanvasLock Lock(*FCanvas);
+    FCanvas->CopyRect(Dest, BM.Canvas(), Src);
 }
 
 void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
                                       TBitmap& BM) {
     if (Canvas.FGraphics == nullptr) return;
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.LoadBitmap(BM)) return;
-    Canvas.FGDIPlus->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
+    Canvas.GDIPlus()->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
                                        Single(Width), Single(Height));
 }
 
 void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                              double LLX, double LLY, TStream& Stream) {
-    if (!Canvas.FCairoDLL || Canvas.FCairoHandle == nullptr ||
-        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
+    if (!FCairoDLL || FCairoHandle == nullptr ||
+        FCairoDLL->cairo_image_surface_create_from_png_stream == nullptr)
         return;
     // A singular or non-finite transform would put the context into
     // its error state, and the rest of the page would vanish.
-    const TPDFXForm& T = Canvas.FCurrentXForm;
+    const TPDFXForm& T = Canvas.CurrentXForm();
     const double Det = T.eM11 * T.eM22 - T.eM12 * T.eM21;
     if (!Finite(T.eM11) || !Finite(T.eM12) || !Finite(T.eM21) || !Finite(T.eM22) ||
         !Finite(T.eDx) || !Finite(T.eDy) || !Finite(Det) || Det == 0)
@@ -741,30 +742,30 @@ void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX,
     std::unique_ptr<TMemoryStream> Converted = Canvas.CairoConvertImage(Stream);
     TStream& Source = Converted ? static_cast<TStream&>(*Converted) : Stream;
     cairo_surface_t* Surface =
-        Canvas.FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
+        FCairoDLL->cairo_image_surface_create_from_png_stream(CairoStreamReader, &Source);
     Converted.reset();
     if (Surface == nullptr) return;
     cairo_status_t Status = CAIRO_STATUS_READ_ERROR;
-    if (Canvas.FCairoDLL->cairo_surface_status)
-        Status = Canvas.FCairoDLL->cairo_surface_status(Surface);
+    if (FCairoDLL->cairo_surface_status)
+        Status = FCairoDLL->cairo_surface_status(Surface);
     if (Status != CAIRO_STATUS_NO_MEMORY && Status != CAIRO_STATUS_READ_ERROR &&
-        Canvas.FCairoDLL->cairo_image_surface_get_width &&
-        Canvas.FCairoDLL->cairo_image_surface_get_height) {
-        const int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Surface);
-        const int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Surface);
+        FCairoDLL->cairo_image_surface_get_width &&
+        FCairoDLL->cairo_image_surface_get_height) {
+        const int W = FCairoDLL->cairo_image_surface_get_width(Surface);
+        const int H = FCairoDLL->cairo_image_surface_get_height(Surface);
         if (W > 0 && H > 0) {
             const cairo_matrix_t Current{T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy};
             // The pixel grid (rows downward) onto the unit square (y
             // upward).
             const cairo_matrix_t Unit{1.0 / W, 0, 0, -1.0 / H, 0, 1};
-            Canvas.CairoKnockOutImage();
-            VPL_DEV_CAIRO(cairo_set_matrix, Canvas.FCairoHandle, &Current);
-            VPL_DEV_CAIRO(cairo_transform, Canvas.FCairoHandle, &Unit);
-            VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle,
-                          TCairoDLL::GetBlendMode(Canvas.FBlendMode));
-            VPL_DEV_CAIRO(cairo_set_source_surface, Canvas.FCairoHandle, Surface, 0, 0);
-            VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, Canvas.FFillAlpha);
-            VPL_DEV_CAIRO(cairo_identity_matrix, Canvas.FCairoHandle);
+            CairoKnockOutImage();
+            VPL_DEV_CAIRO(cairo_set_matrix, FCairoHandle, &Current);
+            VPL_DEV_CAIRO(cairo_transform, FCairoHandle, &Unit);
+            VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle,
+                          TCairoDLL::GetBlendMode(Canvas.BlendMode()));
+            VPL_DEV_CAIRO(cairo_set_source_surface, FCairoHandle, Surface, 0, 0);
+            VPL_DEV_CAIRO(cairo_paint_with_alpha, FCairoHandle, Canvas.FillAlpha());
+            VPL_DEV_CAIRO(cairo_identity_matrix, FCairoHandle);
         }
     }
     VPL_DEV_CAIRO(cairo_surface_destroy, Surface);
@@ -772,7 +773,7 @@ void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX,
 
 void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                                 double LLX, double LLY, TStream& Stream) {
-    if (!Canvas.FRendererDLL) return;
+    if (!FLibrary) return;
     std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
     if (!BM || BM->Empty()) return;
     int32_t Format = -1, RowLength = 0;
@@ -784,12 +785,12 @@ void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double U
             std::memcpy(Buffer.data() + size_t(Y) * size_t(RowLength), BM->ScanLine(Y),
                         size_t(RowLength));
     }
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
     if (RowLength > 0) {
-        VPL_DEV_KPLR(KPLR_draw_image, Canvas.FRendererHandle, Buffer.data(), BM->Width(),
+        VPL_DEV_KPLR(KPLR_draw_image, FHandle, Buffer.data(), BM->Width(),
                      BM->Height(), RowLength, Format, 1, -1, -1);
     }
 }
@@ -797,7 +798,7 @@ void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double U
 void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                                double LLX, double LLY, TStream& Stream) {
     if (Canvas.FGraphics == nullptr) return;
-    if (Canvas.FImagePrintMode == pmOptimizeImages) {
+    if (Canvas.ImagePrintMode() == pmOptimizeImages) {
         // Axis-aligned JPEG and BMP images go to the printer as they
         // are, when it takes them.
         const bool Aligned = std::nearbyint(ULX * 10) == std::nearbyint(LLX * 10) &&
@@ -810,10 +811,10 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
             std::unique_ptr<TBitmap> BM = Canvas.KPLRConvertImage(Stream);
             if (BM && BM->PixelFormat() == pf24bit) {
                 HDC DC = Canvas.GetDeviceContext();
-                if (DC == nullptr && Canvas.FCanvas != nullptr) DC = Canvas.FCanvas->Handle();
+                if (DC == nullptr && FCanvas != nullptr) DC = FCanvas->Handle();
                 if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
                                            RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
-                                           Canvas.FSettings.PrintMode))
+                                           Canvas.Settings().PrintMode))
                     return;
             }
         }
@@ -821,12 +822,12 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
     // The image starts at the stream's start, wherever the tests
     // above or the caller left the position.
     Stream.Seek(0, soBeginning);
-    TGdipImage Image(Canvas.FGDIPlus.get());
+    TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.FGDIPlus->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
     Canvas.SetGDIPlusTextMode();
 }
 

@@ -10,10 +10,10 @@
 
 namespace velmo {
 
-#define VPL_CAIRO(Name, ...) \
+// Calls of cairo from its device: a missing export is skipped rather than
+// called.
+#define VPL_DEV_CAIRO(Name, ...) \
     if (FCairoDLL && FCairoDLL->Name) FCairoDLL->Name(__VA_ARGS__)
-#define VPL_KPLR(Name, ...) \
-    if (FRendererDLL && FRendererDLL->Name) FRendererDLL->Name(__VA_ARGS__)
 
 namespace {
 
@@ -36,7 +36,7 @@ void FreeShadingPixels(void* P) { delete static_cast<std::vector<uint32_t>*>(P);
 
 }  // namespace
 
-void TPDFPicasso::CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice,
+void TCairoPicassoDevice::CairoImageSource(const TVPLShading& Shading, const TPDFXForm& ToDevice,
                                    double Alpha) {
     TCairoDLL& C = *FCairoDLL;
     // Nothing is painted unless the image becomes the source.
@@ -82,7 +82,7 @@ void TPDFPicasso::CairoImageSource(const TVPLShading& Shading, const TPDFXForm& 
     C.cairo_surface_destroy(Surface);
 }
 
-void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha) {
+void TCairoPicassoDevice::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, double Alpha) {
     TCairoDLL& C = *FCairoDLL;
     C.cairo_set_source_rgba(FCairoHandle, 0, 0, 0, 0);
     // A cell kept alone repeats here as the tile of its whole step.
@@ -100,7 +100,7 @@ void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, doubl
     if (!(CW > 0) || !(CH > 0)) return;
     const TPDFXForm Cell{CW / W, 0, 0, -CH / H, Pattern.FBBox[0], Pattern.FBBox[1] + CH};
     TPDFXForm T;
-    MultiplyXForm(T, Cell, PatternToDevice(Stroke));
+    MultiplyXForm(T, Cell, Canvas.PatternToDevice(Stroke));
     cairo_matrix_t M{T.eM11, T.eM12, T.eM21, T.eM22, T.eDx, T.eDy};
     if (!std::isfinite(M.xx) || !std::isfinite(M.yx) || !std::isfinite(M.xy) ||
         !std::isfinite(M.yy) || !std::isfinite(M.x0) || !std::isfinite(M.y0) ||
@@ -133,56 +133,51 @@ void TPDFPicasso::CairoTileSource(const TVPLPattern& Pattern, bool Stroke, doubl
     C.cairo_pattern_destroy(Source);
 }
 
-double TPDFPicasso::CairoLineWidth() const {
+double TCairoPicassoDevice::CairoLineWidth() const {
     // Paths reach cairo in device pixels, the width in user units: scale it
     // as the GDI+ pen transform does, and give width 0 the thinnest line.
-    const double W = FLineWidth * TransformScale();
+    const double W = Canvas.LineWidth() * Canvas.TransformScale();
     return std::isfinite(W) && W > 0 ? W : 1.0;
 }
 
-void TPDFPicasso::CairoSource(bool Stroke) {
-    const TVPLPattern* Pattern = Stroke ? FStrokePattern : FFillPattern;
-    const uint32_t Color = Stroke ? FStrokeColor : FFillColor;
+void TCairoPicassoDevice::CairoSource(bool Stroke) {
+    const TVPLPattern* Pattern = Stroke ? Canvas.StrokePattern() : Canvas.FillPattern();
+    const uint32_t Color = Stroke ? Canvas.StrokeColor() : Canvas.FillColor();
     // A pattern that gives no paint (an empty digest) paints nothing.
     if (Pattern != nullptr)
-        SetupCairoPattern(Pattern, Stroke);
+        SetupPattern(Pattern, Stroke);
     else
-        VPL_CAIRO(cairo_set_source_rgba, FCairoHandle, Unit(Color, 0), Unit(Color, 8),
-                  Unit(Color, 16), Stroke ? FStrokeAlpha : FFillAlpha);
+        VPL_DEV_CAIRO(cairo_set_source_rgba, FCairoHandle, Unit(Color, 0), Unit(Color, 8),
+                  Unit(Color, 16), Stroke ? Canvas.StrokeAlpha() : Canvas.FillAlpha());
 }
 
 // ---------------------------------------------------------------------------
 // cairo layers
 
-void TPDFPicasso::NewCairoSurface(cairo_surface_t*& OldSurface, cairo_surface_t*& NewSurface,
-                                  cairo_t*& OldContext, cairo_t*& NewContext, bool OnlyAlpha) {
-    OldSurface = FCairoSurface;
-    OldContext = FCairoHandle;
-    NewSurface = nullptr;
-    NewContext = nullptr;
-    FDevice->NewLayerSurface(NewSurface, NewContext, OnlyAlpha);
+void TPDFPicasso::NewCairoSurface(TPicassoLayer& Old, TPicassoLayer& New, bool OnlyAlpha) {
+    Old = FDevice->CurrentLayer();
+    New = FDevice->NewLayerSurface(OnlyAlpha);
 }
 
-void TPDFPicasso::SelectCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    FDevice->SelectSurface(Surface, Context);
+void TPDFPicasso::SelectCairoSurface(TPicassoLayer Layer) { FDevice->SelectSurface(Layer); }
+
+void TPDFPicasso::RemoveCairoSurface(TPicassoLayer Layer) { FDevice->RemoveSurface(Layer); }
+
+void TPDFPicasso::SetCairoBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) {
+    FDevice->SetBackdrop(Punch, Backdrop, Isolate);
 }
 
-void TPDFPicasso::RemoveCairoSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    FDevice->RemoveSurface(Surface, Context);
+void TPDFPicasso::CancelCairoBackdrop(TPicassoLayer Layer) {
+    if (TCairoPicassoDevice* D = CairoDevice()) D->CancelBackdrop(Layer);
 }
 
-void TPDFPicasso::SetCairoBackdrop(cairo_surface_t* PunchSurface, cairo_surface_t* BackdropSurface,
-                                   cairo_t* PunchContext, cairo_t* BackdropContext, bool Isolate) {
-    FDevice->SetBackdrop(PunchSurface, BackdropSurface, PunchContext, BackdropContext, Isolate);
-}
-
-void TPDFPicasso::CancelCairoBackdrop(cairo_surface_t* Surface, cairo_t* Context) {
+void TCairoPicassoDevice::CancelBackdrop(TPicassoLayer Layer) {
     FCairoHasBackdrop = false;
     FCairoKnockClear = false;
     FCairoKnockX = FCairoKnockY = 0;
     FCairoPunchSurface = FCairoBackdropSurface = nullptr;
     FCairoPunchContext = FCairoBackdropContext = nullptr;
-    SelectCairoSurface(Surface, Context);
+    SelectSurface(Layer);
 }
 
 bool TPDFPicasso::BeginCairoKnockout(bool Transparent) {
@@ -190,6 +185,10 @@ bool TPDFPicasso::BeginCairoKnockout(bool Transparent) {
 }
 
 void TPDFPicasso::EndCairoKnockout() {
+    if (TCairoPicassoDevice* D = CairoDevice()) D->EndLayerKnockout();
+}
+
+void TCairoPicassoDevice::EndLayerKnockout() {
     if (FCairoKnockouts.empty() || !FCairoDLL) return;
     const TCairoKnockout K = FCairoKnockouts.back();
     FCairoKnockouts.pop_back();
@@ -209,14 +208,18 @@ void TPDFPicasso::EndCairoKnockout() {
 
 void TPDFPicasso::CairoClearPunchSurface() { FDevice->ClearPunchSurface(); }
 
-void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
+void TCairoPicassoDevice::CairoKnockOut(bool Fill, bool Stroke) {
+    CairoKnockOutAs(Canvas.FillMode(), Fill, Stroke);
+}
+
+void TCairoPicassoDevice::CairoKnockOutAs(TPDFFillMode Mode, bool Fill, bool Stroke) {
     if (!FCairoHasBackdrop || FCairoPunchContext == nullptr || FCairoHandle == nullptr ||
         FCairoPunchSurface == nullptr || (!FCairoKnockClear && FCairoBackdropSurface == nullptr))
         return;
     TCairoDLL& C = *FCairoDLL;
     cairo_t* PC = FCairoPunchContext;
     C.cairo_set_fill_rule(
-        PC, FFillMode == pfAlternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        PC, Mode == pfAlternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (Stroke) C.cairo_set_line_width(PC, CairoLineWidth());
     // The box of the object's shape, within the clip and the punch surface:
     // the step costs the object's area, not the page's.
@@ -287,9 +290,9 @@ void TPDFPicasso::CairoKnockOut(bool Fill, bool Stroke) {
     C.cairo_fill(PC);
 }
 
-void TPDFPicasso::CairoKnockOutImage() {
+void TCairoPicassoDevice::CairoKnockOutImage() {
     if (!FCairoHasBackdrop || FCairoPunchContext == nullptr) return;
-    const TPDFXForm& T = FCurrentXForm;
+    const TPDFXForm& T = Canvas.CurrentXForm();
     TCairoDLL& C = *FCairoDLL;
     C.cairo_new_path(FCairoPunchContext);
     C.cairo_move_to(FCairoPunchContext, T.eDx, T.eDy);
@@ -297,17 +300,13 @@ void TPDFPicasso::CairoKnockOutImage() {
     C.cairo_line_to(FCairoPunchContext, T.eM11 + T.eM21 + T.eDx, T.eM12 + T.eM22 + T.eDy);
     C.cairo_line_to(FCairoPunchContext, T.eM21 + T.eDx, T.eM22 + T.eDy);
     C.cairo_close_path(FCairoPunchContext);
-    const TPDFFillMode Mode = FFillMode;
-    FFillMode = pfWinding;
-    CairoKnockOut(true, false);
-    FFillMode = Mode;
+    // The unit square knocks out by the winding rule, whatever the fill's.
+    CairoKnockOutAs(pfWinding, true, false);
 }
 
-void TPDFPicasso::DrawIsolatedCairoSurface(cairo_surface_t* PunchSurface,
-                                           cairo_surface_t* LayerSurface) {
-    FDevice->DrawIsolatedSurface(PunchSurface, LayerSurface);
+void TPDFPicasso::DrawIsolatedCairoSurface(TPicassoLayer Punch, TPicassoLayer Layer) {
+    FDevice->DrawIsolatedSurface(Punch, Layer);
 }
-
 void TPDFPicasso::BeginGroup() { FDevice->BeginGroup(); }
 
 void TPDFPicasso::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
@@ -321,36 +320,21 @@ void TPDFPicasso::SetupKPLRPattern(const TVPLPattern* const* PatternP, int32_t S
     FDevice->SetupLibraryPattern(PatternP, Stroke);
 }
 
-void TPDFPicasso::KPLRSource(bool Stroke) {
-    const TVPLPattern* Pattern = Stroke ? FStrokePattern : FFillPattern;
-    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
-        SetupKPLRPattern(Stroke ? &FStrokePattern : &FFillPattern, Stroke ? 1 : 0);
-        return;
-    }
-    const uint32_t C = Stroke ? FStrokeColor : FFillColor;
-    if (Stroke) {
-        VPL_KPLR(KPLR_set_stroke_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    } else {
-        VPL_KPLR(KPLR_set_fill_rgba, FRendererHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
-    }
-}
-
 void TPDFPicasso::DrawShading() { FDevice->DrawShading(); }
 
 // ---------------------------------------------------------------------------
 // The libraries' devices
 
-#define VPL_DEV_CAIRO(Name, ...) \
-    if (Canvas.FCairoDLL && Canvas.FCairoDLL->Name) Canvas.FCairoDLL->Name(__VA_ARGS__)
+// Only the renderer library's device calls its library.
 #define VPL_DEV_KPLR(Name, ...) \
-    if (Canvas.FRendererDLL && Canvas.FRendererDLL->Name) Canvas.FRendererDLL->Name(__VA_ARGS__)
+    if (FLibrary && FLibrary->Name) FLibrary->Name(__VA_ARGS__)
 
 void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) {
-    if (Pattern == nullptr || Canvas.FCairoHandle == nullptr) return;
-    const double Alpha = Stroke ? Canvas.FStrokeAlpha : Canvas.FFillAlpha;
+    if (Pattern == nullptr || FCairoHandle == nullptr) return;
+    const double Alpha = Stroke ? Canvas.StrokeAlpha() : Canvas.FillAlpha();
     const TPDFXForm M = Canvas.PatternToDevice(Stroke);
     if (Pattern->FShading) {
-        Canvas.CairoImageSource(*Pattern->FShading, M, Alpha);
+        CairoImageSource(*Pattern->FShading, M, Alpha);
         return;
     }
     const int32_t N = Pattern->GetRGBCount();
@@ -369,67 +353,91 @@ void TCairoPicassoDevice::SetupPattern(const TVPLPattern* Pattern, bool Stroke) 
                 uint32_t(std::lround(std::clamp(Pattern->GetRGB(1, I), 0.0, 1.0) * 255)) << 8 |
                 uint32_t(std::lround(std::clamp(Pattern->GetRGB(2, I), 0.0, 1.0) * 255)));
         Ramp.ToRGB = [](const double*, int32_t) { return 0u; };
-        Canvas.CairoImageSource(Ramp, M, Alpha);
+        CairoImageSource(Ramp, M, Alpha);
         return;
     }
     if (Pattern->FPatternType == ptColorTile) {
-        Canvas.CairoTileSource(*Pattern, Stroke, Alpha);
+        CairoTileSource(*Pattern, Stroke, Alpha);
         return;
     }
     // Anything else paints nothing: keeping the previous source would fill
     // the shape with whatever colour came before.
-    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 0, 0, 0, 0);
+    FCairoDLL->cairo_set_source_rgba(FCairoHandle, 0, 0, 0, 0);
 }
 
-void TCairoPicassoDevice::SelectSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (Surface == nullptr || Context == nullptr) return;
-    Canvas.FCairoSurface = Surface;
-    Canvas.FCairoHandle = Context;
+// A layer of the cairo model: a surface and the context that draws on it.
+struct TPicassoLayerRecord {
+    cairo_surface_t* Surface = nullptr;
+    cairo_t* Context = nullptr;
+};
+
+TCairoPicassoDevice::~TCairoPicassoDevice() = default;
+
+TPicassoLayer TCairoPicassoDevice::RecordOf(cairo_surface_t* Surface, cairo_t* Context) {
+    if (Surface == nullptr || Context == nullptr) return nullptr;
+    for (const auto& L : FLayers)
+        if (L->Surface == Surface && L->Context == Context) return L.get();
+    FLayers.push_back(std::make_unique<TPicassoLayerRecord>(TPicassoLayerRecord{Surface, Context}));
+    return FLayers.back().get();
 }
 
-void TCairoPicassoDevice::RemoveSurface(cairo_surface_t* Surface, cairo_t* Context) {
-    if (Context != nullptr) VPL_DEV_CAIRO(cairo_destroy, Context);
-    if (Surface != nullptr) VPL_DEV_CAIRO(cairo_surface_destroy, Surface);
+TPicassoLayer TCairoPicassoDevice::CurrentLayer() {
+    return RecordOf(FCairoSurface, FCairoHandle);
 }
 
-void TCairoPicassoDevice::SetBackdrop(cairo_surface_t* PunchSurface,
-                                      cairo_surface_t* BackdropSurface, cairo_t* PunchContext,
-                                      cairo_t* BackdropContext, bool Isolate) {
-    if (PunchSurface == nullptr || BackdropSurface == nullptr || PunchContext == nullptr ||
-        BackdropContext == nullptr)
+void TCairoPicassoDevice::SelectSurface(TPicassoLayer Layer) {
+    if (Layer == nullptr || Layer->Surface == nullptr || Layer->Context == nullptr) return;
+    FCairoSurface = Layer->Surface;
+    FCairoHandle = Layer->Context;
+}
+
+void TCairoPicassoDevice::RemoveSurface(TPicassoLayer Layer) {
+    if (Layer == nullptr) return;
+    if (Layer->Context != nullptr) VPL_DEV_CAIRO(cairo_destroy, Layer->Context);
+    if (Layer->Surface != nullptr) VPL_DEV_CAIRO(cairo_surface_destroy, Layer->Surface);
+    std::erase_if(FLayers, [Layer](const auto& L) { return L.get() == Layer; });
+}
+
+void TCairoPicassoDevice::SetBackdrop(TPicassoLayer Punch, TPicassoLayer Backdrop, bool Isolate) {
+    if (Punch == nullptr || Backdrop == nullptr || Punch->Surface == nullptr ||
+        Backdrop->Surface == nullptr || Punch->Context == nullptr || Backdrop->Context == nullptr)
         return;
-    Canvas.FCairoHasBackdrop = true;
+    cairo_surface_t* PunchSurface = Punch->Surface;
+    cairo_surface_t* BackdropSurface = Backdrop->Surface;
+    cairo_t* PunchContext = Punch->Context;
+    cairo_t* BackdropContext = Backdrop->Context;
+    FCairoHasBackdrop = true;
     // An isolated group's backdrop is transparent: the knock-out step
     // clears instead of copying.
-    Canvas.FCairoKnockClear = Isolate;
-    Canvas.FCairoKnockX = Canvas.FCairoKnockY = 0;
+    FCairoKnockClear = Isolate;
+    FCairoKnockX = FCairoKnockY = 0;
     if (!Isolate) {
         // Inside a pushed group (a page that blends, an isolated group) the
         // backdrop is what that group holds.
-        cairo_surface_t* Target = Canvas.FCairoSurface;
-        if (Canvas.FCairoDLL->cairo_get_group_target && Canvas.FCairoHandle)
-            if (cairo_surface_t* G = Canvas.FCairoDLL->cairo_get_group_target(Canvas.FCairoHandle))
+        cairo_surface_t* Target = FCairoSurface;
+        if (FCairoDLL->cairo_get_group_target && FCairoHandle)
+            if (cairo_surface_t* G = FCairoDLL->cairo_get_group_target(FCairoHandle))
                 Target = G;
-        Canvas.FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
-        Canvas.FCairoDLL->cairo_paint(BackdropContext);
+        FCairoDLL->cairo_set_source_surface(BackdropContext, Target, 0, 0);
+        FCairoDLL->cairo_paint(BackdropContext);
     }
-    Canvas.FCairoPunchSurface = PunchSurface;
-    Canvas.FCairoBackdropSurface = BackdropSurface;
-    Canvas.FCairoPunchContext = PunchContext;
-    Canvas.FCairoBackdropContext = BackdropContext;
-    Canvas.CairoClearPunchSurface();
+    FCairoPunchSurface = PunchSurface;
+    FCairoBackdropSurface = BackdropSurface;
+    FCairoPunchContext = PunchContext;
+    FCairoBackdropContext = BackdropContext;
+    ClearPunchSurface();
 }
 
 bool TCairoPicassoDevice::BeginLayerKnockout(bool Transparent) {
-    if (Canvas.FCairoHandle == nullptr || Canvas.FCairoSurface == nullptr || !Canvas.FCairoDLL ||
-        Canvas.FCairoKnockouts.size() >= 16)
+    if (FCairoHandle == nullptr || FCairoSurface == nullptr || !FCairoDLL ||
+        FCairoKnockouts.size() >= 16)
         return false;
-    TCairoDLL& C = *Canvas.FCairoDLL;
+    TCairoDLL& C = *FCairoDLL;
     // The group draws nowhere outside the clip: the layers cover its box.
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    C.cairo_clip_extents(Canvas.FCairoHandle, &X1, &Y1, &X2, &Y2);
-    const int PW = C.cairo_image_surface_get_width(Canvas.FCairoSurface);
-    const int PH = C.cairo_image_surface_get_height(Canvas.FCairoSurface);
+    C.cairo_clip_extents(FCairoHandle, &X1, &Y1, &X2, &Y2);
+    const int PW = C.cairo_image_surface_get_width(FCairoSurface);
+    const int PH = C.cairo_image_surface_get_height(FCairoSurface);
     auto Bound = [](double V, int Limit) {
         return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(std::max(Limit, 0))));
     };
@@ -440,11 +448,11 @@ bool TCairoPicassoDevice::BeginLayerKnockout(bool Transparent) {
     auto Made = [&C](cairo_surface_t* S) {
         return S != nullptr && C.cairo_surface_status(S) == CAIRO_STATUS_SUCCESS;
     };
-    TPDFPicasso::TCairoKnockout K;
-    K.Punch = C.cairo_surface_create_similar(Canvas.FCairoSurface, CAIRO_CONTENT_ALPHA, W, H);
+    TCairoKnockout K;
+    K.Punch = C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_ALPHA, W, H);
     if (!Transparent)
         K.Backdrop =
-            C.cairo_surface_create_similar(Canvas.FCairoSurface, CAIRO_CONTENT_COLOR_ALPHA, W, H);
+            C.cairo_surface_create_similar(FCairoSurface, CAIRO_CONTENT_COLOR_ALPHA, W, H);
     if (Made(K.Punch)) K.PunchContext = C.cairo_create(K.Punch);
     if (!Made(K.Punch) || (!Transparent && !Made(K.Backdrop)) || K.PunchContext == nullptr ||
         C.cairo_status(K.PunchContext) != CAIRO_STATUS_SUCCESS) {
@@ -460,9 +468,9 @@ bool TCairoPicassoDevice::BeginLayerKnockout(bool Transparent) {
     if (!Transparent) {
         // What the target holds within the box now; inside a pushed group
         // (a page that blends) the target is that group.
-        cairo_surface_t* Target = Canvas.FCairoSurface;
+        cairo_surface_t* Target = FCairoSurface;
         if (C.cairo_get_group_target)
-            if (cairo_surface_t* G = C.cairo_get_group_target(Canvas.FCairoHandle)) Target = G;
+            if (cairo_surface_t* G = C.cairo_get_group_target(FCairoHandle)) Target = G;
         if (cairo_t* BC = C.cairo_create(K.Backdrop)) {
             C.cairo_set_operator(BC, CAIRO_OPERATOR_SOURCE);
             C.cairo_set_source_surface(BC, Target, -double(BX0), -double(BY0));
@@ -470,68 +478,84 @@ bool TCairoPicassoDevice::BeginLayerKnockout(bool Transparent) {
             C.cairo_destroy(BC);
         }
     }
-    K.OuterOn = Canvas.FCairoHasBackdrop;
-    K.OuterClear = Canvas.FCairoKnockClear;
-    K.OuterPunch = Canvas.FCairoPunchSurface;
-    K.OuterBackdrop = Canvas.FCairoBackdropSurface;
-    K.OuterPunchContext = Canvas.FCairoPunchContext;
-    K.OuterBackdropContext = Canvas.FCairoBackdropContext;
-    K.OuterX = Canvas.FCairoKnockX;
-    K.OuterY = Canvas.FCairoKnockY;
-    Canvas.FCairoHasBackdrop = true;
-    Canvas.FCairoKnockClear = Transparent;
-    Canvas.FCairoPunchSurface = K.Punch;
-    Canvas.FCairoBackdropSurface = K.Backdrop;
-    Canvas.FCairoPunchContext = K.PunchContext;
-    Canvas.FCairoBackdropContext = nullptr;
-    Canvas.FCairoKnockX = BX0;
-    Canvas.FCairoKnockY = BY0;
-    Canvas.FCairoKnockouts.push_back(K);
+    K.OuterOn = FCairoHasBackdrop;
+    K.OuterClear = FCairoKnockClear;
+    K.OuterPunch = FCairoPunchSurface;
+    K.OuterBackdrop = FCairoBackdropSurface;
+    K.OuterPunchContext = FCairoPunchContext;
+    K.OuterBackdropContext = FCairoBackdropContext;
+    K.OuterX = FCairoKnockX;
+    K.OuterY = FCairoKnockY;
+    FCairoHasBackdrop = true;
+    FCairoKnockClear = Transparent;
+    FCairoPunchSurface = K.Punch;
+    FCairoBackdropSurface = K.Backdrop;
+    FCairoPunchContext = K.PunchContext;
+    FCairoBackdropContext = nullptr;
+    FCairoKnockX = BX0;
+    FCairoKnockY = BY0;
+    FCairoKnockouts.push_back(K);
     return true;
 }
 
 void TCairoPicassoDevice::ClearPunchSurface() {
-    if (Canvas.FCairoPunchContext == nullptr) return;
-    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoPunchContext, 0, 0, 0, 0);
-    Canvas.FCairoDLL->cairo_set_operator(Canvas.FCairoPunchContext, CAIRO_OPERATOR_SOURCE);
-    Canvas.FCairoDLL->cairo_paint(Canvas.FCairoPunchContext);
+    if (FCairoPunchContext == nullptr) return;
+    FCairoDLL->cairo_set_source_rgba(FCairoPunchContext, 0, 0, 0, 0);
+    FCairoDLL->cairo_set_operator(FCairoPunchContext, CAIRO_OPERATOR_SOURCE);
+    FCairoDLL->cairo_paint(FCairoPunchContext);
 }
 
-void TCairoPicassoDevice::DrawIsolatedSurface(cairo_surface_t* PunchSurface,
-                                              cairo_surface_t* LayerSurface) {
-    if (Canvas.FCairoHandle == nullptr || PunchSurface == nullptr || LayerSurface == nullptr)
+void TCairoPicassoDevice::DrawIsolatedSurface(TPicassoLayer Punch, TPicassoLayer Layer) {
+    if (FCairoHandle == nullptr || Punch == nullptr || Layer == nullptr ||
+        Punch->Surface == nullptr || Layer->Surface == nullptr)
         return;
-    Canvas.FCairoDLL->cairo_set_source_rgba(Canvas.FCairoHandle, 1, 1, 1, 1);
-    Canvas.FCairoDLL->cairo_mask_surface(Canvas.FCairoHandle, PunchSurface, 0, 0);
-    Canvas.FCairoDLL->cairo_set_source_surface(Canvas.FCairoHandle, LayerSurface, 0, 0);
-    Canvas.FCairoDLL->cairo_mask_surface(Canvas.FCairoHandle, PunchSurface, 0, 0);
+    cairo_surface_t* PunchSurface = Punch->Surface;
+    cairo_surface_t* LayerSurface = Layer->Surface;
+    FCairoDLL->cairo_set_source_rgba(FCairoHandle, 1, 1, 1, 1);
+    FCairoDLL->cairo_mask_surface(FCairoHandle, PunchSurface, 0, 0);
+    FCairoDLL->cairo_set_source_surface(FCairoHandle, LayerSurface, 0, 0);
+    FCairoDLL->cairo_mask_surface(FCairoHandle, PunchSurface, 0, 0);
 }
 
 void TCairoPicassoDevice::BeginGroup() {
-    VPL_DEV_CAIRO(cairo_push_group, Canvas.FCairoHandle);
+    VPL_DEV_CAIRO(cairo_push_group, FCairoHandle);
     // The objects of a group pushed inside a knock-out group do not knock
     // out: they lie on the group's own layer.
-    Canvas.FCairoGroupKnockout.push_back(Canvas.FCairoHasBackdrop);
-    Canvas.FCairoHasBackdrop = false;
+    FCairoGroupKnockout.push_back(FCairoHasBackdrop);
+    FCairoHasBackdrop = false;
 }
 
 void TCairoPicassoDevice::EndGroup(double Alpha, TPDFBlendMode BlendMode) {
-    if (!Canvas.FCairoGroupKnockout.empty()) {
-        Canvas.FCairoHasBackdrop = Canvas.FCairoGroupKnockout.back();
-        Canvas.FCairoGroupKnockout.pop_back();
+    if (!FCairoGroupKnockout.empty()) {
+        FCairoHasBackdrop = FCairoGroupKnockout.back();
+        FCairoGroupKnockout.pop_back();
     }
-    VPL_DEV_CAIRO(cairo_pop_group_to_source, Canvas.FCairoHandle);
-    VPL_DEV_CAIRO(cairo_set_operator, Canvas.FCairoHandle, TCairoDLL::GetBlendMode(BlendMode));
-    VPL_DEV_CAIRO(cairo_paint_with_alpha, Canvas.FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);
+    VPL_DEV_CAIRO(cairo_pop_group_to_source, FCairoHandle);
+    VPL_DEV_CAIRO(cairo_set_operator, FCairoHandle, TCairoDLL::GetBlendMode(BlendMode));
+    VPL_DEV_CAIRO(cairo_paint_with_alpha, FCairoHandle, std::isfinite(Alpha) ? Alpha : 1.0);
+}
+
+void TRendererPicassoDevice::Source(bool Stroke) {
+    const TVPLPattern* Pattern = Stroke ? Canvas.StrokePattern() : Canvas.FillPattern();
+    if (Pattern != nullptr && Pattern->FPDFPatternType != ptNone) {
+        SetupLibraryPattern(Canvas.PatternSlot(Stroke), Stroke ? 1 : 0);
+        return;
+    }
+    const uint32_t C = Stroke ? Canvas.StrokeColor() : Canvas.FillColor();
+    if (Stroke) {
+        VPL_DEV_KPLR(KPLR_set_stroke_rgba, FHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    } else {
+        VPL_DEV_KPLR(KPLR_set_fill_rgba, FHandle, Unit(C, 0), Unit(C, 8), Unit(C, 16));
+    }
 }
 
 void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* PatternP,
                                                  int32_t Stroke) {
     if (PatternP == nullptr || *PatternP == nullptr) return;
     const TVPLPattern& P = **PatternP;
-    PKPLR_renderer_t H = Canvas.FRendererHandle;
+    PKPLR_renderer_t H = FHandle;
     const int32_t S = Stroke;
-    auto& L = *Canvas.FRendererDLL;
+    auto& L = *FLibrary;
     const bool ValidBox = P.GetBBox(2) > P.GetBBox(0) && P.GetBBox(3) > P.GetBBox(1);
     auto M = [&P](int I) { return P.GetMatrix(I); };
     switch (P.FPDFPatternType) {
@@ -591,28 +615,35 @@ void TRendererPicassoDevice::SetupLibraryPattern(const TVPLPattern* const* Patte
 }
 
 void TRendererPicassoDevice::DrawShading() {
-    if (Canvas.FFillPattern == nullptr || Canvas.FFillPattern->FPDFPatternType != ptShading) return;
-    Canvas.KPLRPrepare();
-    VPL_DEV_KPLR(KPLR_set_operator, Canvas.FRendererHandle,
-                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.FBlendMode));
-    VPL_DEV_KPLR(KPLR_set_fill_alpha, Canvas.FRendererHandle, Canvas.FFillAlpha);
-    Canvas.SetupKPLRPattern(&Canvas.FFillPattern, 0);
-    VPL_DEV_KPLR(KPLR_draw_shading, Canvas.FRendererHandle);
+    if (Canvas.FillPattern() == nullptr || Canvas.FillPattern()->FPDFPatternType != ptShading) return;
+    Prepare();
+    VPL_DEV_KPLR(KPLR_set_operator, FHandle,
+                 TKorbexPDFLibraryKPLR::GetBlendMode(Canvas.BlendMode()));
+    VPL_DEV_KPLR(KPLR_set_fill_alpha, FHandle, Canvas.FillAlpha());
+    SetupLibraryPattern(Canvas.PatternSlot(false), 0);
+    VPL_DEV_KPLR(KPLR_draw_shading, FHandle);
 }
 
-void TCairoPicassoDevice::NewLayerSurface(cairo_surface_t*& NewSurface, cairo_t*& NewContext,
-                                          bool OnlyAlpha) {
-    if (Canvas.FCairoSurface == nullptr) return;
+TPicassoLayer TCairoPicassoDevice::NewLayerSurface(bool OnlyAlpha) {
+    if (FCairoSurface == nullptr) return nullptr;
     // As large as the surface it is made for, so that nothing of a group is
     // cut on a large page.
-    int W = Canvas.FCairoDLL->cairo_image_surface_get_width(Canvas.FCairoSurface);
-    int H = Canvas.FCairoDLL->cairo_image_surface_get_height(Canvas.FCairoSurface);
+    int W = FCairoDLL->cairo_image_surface_get_width(FCairoSurface);
+    int H = FCairoDLL->cairo_image_surface_get_height(FCairoSurface);
     if (W <= 0 || H <= 0) W = H = 1;
-    NewSurface = Canvas.FCairoDLL->cairo_surface_create_similar(
-        Canvas.FCairoSurface, OnlyAlpha ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA, W, H);
-    if (NewSurface == nullptr) return;
-    NewContext = Canvas.FCairoDLL->cairo_create(NewSurface);
-    Canvas.SelectCairoSurface(NewSurface, NewContext);
+    cairo_surface_t* NewSurface = FCairoDLL->cairo_surface_create_similar(
+        FCairoSurface, OnlyAlpha ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA, W, H);
+    if (NewSurface == nullptr) return nullptr;
+    cairo_t* NewContext = FCairoDLL->cairo_create(NewSurface);
+    if (NewContext == nullptr) {
+        // The surface is handed out alone, so that it can be removed.
+        FLayers.push_back(
+            std::make_unique<TPicassoLayerRecord>(TPicassoLayerRecord{NewSurface, nullptr}));
+        return FLayers.back().get();
+    }
+    const TPicassoLayer Layer = RecordOf(NewSurface, NewContext);
+    SelectSurface(Layer);
+    return Layer;
 }
 
 }  // namespace velmo

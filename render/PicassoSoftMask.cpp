@@ -25,35 +25,7 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     std::unique_ptr<TMaskLayer> L = std::move(FMaskLayers.back());
     FMaskLayers.pop_back();
     if (L->Cairo) {
-        TCairoDLL& C = *FCairoDLL;
-        C.cairo_pop_group_to_source(FCairoHandle);
-        // The mask as an 8-bit alpha surface, rows padded to cairo's stride.
-        const int32_t W = L->Width, H = L->Height, Stride = (W + 3) & ~3;
-        auto Bytes = std::make_unique<std::vector<uint8_t>>(size_t(Stride) * size_t(H), 0);
-        for (int32_t Y = 0; Y < H; ++Y) {
-            const size_t From = size_t(Y) * size_t(W);
-            if (From >= Mask.size()) break;
-            const size_t N = std::min(size_t(W), Mask.size() - From);
-            std::copy_n(Mask.begin() + std::ptrdiff_t(From), N,
-                        Bytes->begin() + std::ptrdiff_t(size_t(Y) * size_t(Stride)));
-        }
-        cairo_surface_t* Surface =
-            C.cairo_image_surface_create_for_data(Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
-        if (Surface == nullptr) return;
-        if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
-            C.cairo_surface_set_user_data(Surface, &MaskBytesKey, Bytes.get(), FreeMaskBytes) !=
-                CAIRO_STATUS_SUCCESS) {
-            C.cairo_surface_destroy(Surface);
-            return;
-        }
-        Bytes.release();
-        // The group and the mask both lie in device pixels.
-        C.cairo_save(FCairoHandle);
-        C.cairo_identity_matrix(FCairoHandle);
-        C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_OVER);
-        C.cairo_mask_surface(FCairoHandle, Surface, 0, 0);
-        C.cairo_restore(FCairoHandle);
-        C.cairo_surface_destroy(Surface);
+        if (TCairoPicassoDevice* D = CairoDevice()) D->EndMaskGroup(L->Width, L->Height, Mask);
         return;
     }
     GpGraphics* Layer = FGraphics;
@@ -206,25 +178,62 @@ bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX,
 // ---------------------------------------------------------------------------
 // Layers per model
 
+void TCairoPicassoDevice::EndMaskGroup(int32_t W, int32_t H, const std::vector<uint8_t>& Mask) {
+    if (!FCairoDLL) return;
+    TCairoDLL& C = *FCairoDLL;
+    C.cairo_pop_group_to_source(FCairoHandle);
+    // The mask as an 8-bit alpha surface, rows padded to cairo's stride.
+    const int32_t Stride = (W + 3) & ~3;
+    auto Bytes = std::make_unique<std::vector<uint8_t>>(size_t(Stride) * size_t(H), 0);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const size_t From = size_t(Y) * size_t(W);
+        if (From >= Mask.size()) break;
+        const size_t N = std::min(size_t(W), Mask.size() - From);
+        std::copy_n(Mask.begin() + std::ptrdiff_t(From), N,
+                    Bytes->begin() + std::ptrdiff_t(size_t(Y) * size_t(Stride)));
+    }
+    cairo_surface_t* Surface =
+        C.cairo_image_surface_create_for_data(Bytes->data(), CAIRO_FORMAT_A8, W, H, Stride);
+    if (Surface == nullptr) return;
+    if (C.cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS ||
+        C.cairo_surface_set_user_data(Surface, &MaskBytesKey, Bytes.get(), FreeMaskBytes) !=
+            CAIRO_STATUS_SUCCESS) {
+        C.cairo_surface_destroy(Surface);
+        return;
+    }
+    Bytes.release();
+    // The group and the mask both lie in device pixels.
+    C.cairo_save(FCairoHandle);
+    C.cairo_identity_matrix(FCairoHandle);
+    C.cairo_set_operator(FCairoHandle, CAIRO_OPERATOR_OVER);
+    C.cairo_mask_surface(FCairoHandle, Surface, 0, 0);
+    C.cairo_restore(FCairoHandle);
+    C.cairo_surface_destroy(Surface);
+}
+
 bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     // A cairo group: it saves the context's state, which the mask's end
     // gives back, so the mask must end before the state it was set in.
-    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
-        Canvas.FCairoDLL->cairo_push_group == nullptr ||
-        Canvas.FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
-        int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
+    if (FCairoHandle == nullptr || !FCairoDLL ||
+        FCairoDLL->cairo_push_group == nullptr ||
+        FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
+        int64_t(W) * H > TBitmap::MaxPixels || Canvas.MaskLayerCount() >= 16)
         return false;
-    auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
-    L->Width = W;
-    L->Height = H;
-    L->Cairo = true;
-    Canvas.FCairoDLL->cairo_push_group(Canvas.FCairoHandle);
-    Canvas.FMaskLayers.push_back(std::move(L));
+    FCairoDLL->cairo_push_group(FCairoHandle);
+    Canvas.PushLibraryMaskLayer(W, H);
     return true;
 }
 
+void TPDFPicasso::PushLibraryMaskLayer(int32_t W, int32_t H) {
+    auto L = std::make_unique<TMaskLayer>();
+    L->Width = W;
+    L->Height = H;
+    L->Cairo = true;
+    FMaskLayers.push_back(std::move(L));
+}
+
 bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || W <= 0 || H <= 0 ||
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
         return false;
     auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
@@ -235,29 +244,29 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     }
     L->Width = W;
     L->Height = H;
-    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
                                                    reinterpret_cast<uint8_t*>(L->Pixels.data()),
                                                    &L->Bitmap) != gsOk ||
         L->Bitmap == nullptr)
         return false;
     GpGraphics* G = nullptr;
-    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
+    if (Canvas.GDIPlus()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
             gsOk ||
         G == nullptr) {
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
         return false;
     }
     // The layer starts with the page's clip.
     GpRegion* Clip = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
-            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
     L->Saved = Canvas.FGraphics;
     Canvas.FGraphics = G;
     Canvas.SetGDIPlusTextMode();
-    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
     Canvas.FMaskLayers.push_back(std::move(L));
     return true;
 }
@@ -268,7 +277,7 @@ bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) {
 
 bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
                                                 double B, bool Group) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || !Canvas.KnockoutActive() ||
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || !Canvas.KnockoutActive() ||
         Canvas.FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
         Canvas.FMaskLayers.size() >= 16)
         return false;
@@ -299,48 +308,48 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
         Canvas.FObjectLayer = std::move(Ly.Pixels);
         return false;
     };
-    if (Canvas.FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
                                                    reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
                                                    &Ly.Bitmap) != gsOk ||
         Ly.Bitmap == nullptr)
         return GiveBack();
     GpGraphics* G = nullptr;
-    if (Canvas.FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) !=
+    if (Canvas.GDIPlus()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Ly.Bitmap), &G) !=
             gsOk ||
         G == nullptr) {
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
     // The page's clip, within the box.
     GpRegion* Clip = nullptr;
-    if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.FGDIPlus->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
-            Canvas.FGDIPlus->GdipSetClipRegion(G, Clip, CombineModeReplace);
-        Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+    if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+            Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
+        Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
     GpPath* Box = nullptr;
     bool Clipped = false;
-    if (Canvas.FGDIPlus->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
+    if (Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
         const GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
         const GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
-        Canvas.FGDIPlus->GdipStartPathFigure(Box);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X0, Y0, X1, Y0);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y0, X1, Y1);
-        Canvas.FGDIPlus->GdipAddPathLine(Box, X1, Y1, X0, Y1);
-        Canvas.FGDIPlus->GdipClosePathFigure(Box);
-        Clipped = Canvas.FGDIPlus->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
-        Canvas.FGDIPlus->GdipDeletePath(Box);
+        Canvas.GDIPlus()->GdipStartPathFigure(Box);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X0, Y0, X1, Y0);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X1, Y0, X1, Y1);
+        Canvas.GDIPlus()->GdipAddPathLine(Box, X1, Y1, X0, Y1);
+        Canvas.GDIPlus()->GdipClosePathFigure(Box);
+        Clipped = Canvas.GDIPlus()->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
+        Canvas.GDIPlus()->GdipDeletePath(Box);
     }
     if (!Clipped) {
         // Drawing outside the box would stay in the layer for later objects.
-        Canvas.FGDIPlus->GdipDeleteGraphics(G);
-        Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        Canvas.GDIPlus()->GdipDeleteGraphics(G);
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
     Ly.Saved = Canvas.FGraphics;
     Canvas.FGraphics = G;
     Canvas.SetGDIPlusTextMode();
-    Canvas.FGDIPlus->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
     // Clip snapshots taken from now on are the layer's, box included.
     Canvas.FLastClipRegion = nullptr;
     Canvas.FNeedClipRegion = true;
@@ -362,14 +371,14 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
         // beneath. A boxed layer's clip is the box's; what lies beneath
         // received every clip set meanwhile.
         GpRegion* Clip = nullptr;
-        if (Canvas.FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-            if (Canvas.FGDIPlus->GdipGetClip(Layer, Clip) == gsOk)
-                Canvas.FGDIPlus->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
-            Canvas.FGDIPlus->GdipDeleteRegion(Clip);
+        if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+            if (Canvas.GDIPlus()->GdipGetClip(Layer, Clip) == gsOk)
+                Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
+            Canvas.GDIPlus()->GdipDeleteRegion(Clip);
         }
     }
-    Canvas.FGDIPlus->GdipDeleteGraphics(Layer);
-    Canvas.FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+    Canvas.GDIPlus()->GdipDeleteGraphics(Layer);
+    Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
     if (Top->Boxed) {
         // A snapshot of the layer's clip holds its box: none is kept.
         Canvas.FLastClipRegion = nullptr;
@@ -486,7 +495,7 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
 }
 
 bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus || Canvas.FKnockouts.size() >= 16)
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || Canvas.FKnockouts.size() >= 16)
         return false;
     TPDFPicasso::TKnockout KO;
     KO.Depth = Canvas.FMaskLayers.size();
@@ -501,7 +510,7 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
     const int32_t H = Target ? Target->Height : Page->Height();
     // Only what lies within the visible clip can be drawn on.
     GpRectF CB{};
-    if (Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
+    if (Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
     KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
     KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
     KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
@@ -533,8 +542,8 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
 bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1,
                                               double& Y1) const {
     GpRectF CB{};
-    if (Canvas.FGraphics == nullptr || !Canvas.FGDIPlus ||
-        Canvas.FGDIPlus->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
+    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() ||
+        Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
         return false;
     X0 = CB.X;
     Y0 = CB.Y;
@@ -544,10 +553,10 @@ bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1
 }
 
 bool TCairoPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const {
-    if (Canvas.FCairoHandle == nullptr || !Canvas.FCairoDLL ||
-        Canvas.FCairoDLL->cairo_clip_extents == nullptr)
+    if (FCairoHandle == nullptr || !FCairoDLL ||
+        FCairoDLL->cairo_clip_extents == nullptr)
         return false;
-    Canvas.FCairoDLL->cairo_clip_extents(Canvas.FCairoHandle, &X0, &Y0, &X1, &Y1);
+    FCairoDLL->cairo_clip_extents(FCairoHandle, &X0, &Y0, &X1, &Y1);
     return true;
 }
 

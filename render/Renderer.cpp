@@ -77,8 +77,8 @@ public:
     void SetStrokePattern(const TVPLPattern* P, const TPDFXForm& M) override {
         FP->SetStrokePattern(P, M);
     }
-    GpRegion* SaveClip() override { return FP->GetCurrentClipRegion(); }
-    void RestoreClip(GpRegion* R) override {
+    TPicassoClip SaveClip() override { return FP->GetCurrentClipRegion(); }
+    void RestoreClip(TPicassoClip R) override {
         // No snapshot (a Q without its q, or no snapshot could be taken):
         // the clip stays as it is.
         if (R != nullptr) FP->SetClippingRegion(R);

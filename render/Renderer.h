@@ -139,7 +139,7 @@ struct TPDFGraphicsState {
     double StrokeAlpha = 1;
     double FillAlpha = 1;
     TPDFBlendMode BlendMode = bmNormal;
-    GpRegion* ClipRegion = nullptr;
+    TPicassoClip ClipRegion = nullptr;
     double DashPhase = 0;
     std::vector<double> DashArray;
     bool Knockout = false;
@@ -186,8 +186,8 @@ public:
     // The stroke's pattern (after SetStrokeColor, which drops it), likewise.
     virtual void SetStrokePattern(const TVPLPattern* Pattern, const TPDFXForm& PatternToDevice) {}
     // q takes a snapshot of the clip, Q puts it back.
-    virtual GpRegion* SaveClip() = 0;
-    virtual void RestoreClip(GpRegion* Snapshot) = 0;
+    virtual TPicassoClip SaveClip() = 0;
+    virtual void RestoreClip(TPicassoClip Snapshot) = 0;
 };
 
 // Nested interpretations (forms, pattern cells, soft-mask groups,

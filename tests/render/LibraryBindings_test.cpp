@@ -163,9 +163,8 @@ TEST(CairoBinding, LayersCoverTheWholeSurface) {
         P.SetCurrentXForm(IdentityXForm);
         P.UseCairoModel(Page.Dc(), kCairo, true);
         ASSERT_EQ(P.Model(), pmCairo);
-        cairo_surface_t *PageS, *Coverage, *Colour;
-        cairo_t *PageC, *CoverageC, *ColourC;
-        P.NewCairoSurface(PageS, Coverage, PageC, CoverageC, true);
+        TPicassoLayer PageS, Coverage, Colour;
+        P.NewCairoSurface(PageS, Coverage, true);
         ASSERT_NE(Coverage, nullptr);
         auto Draw = [&P] {
             P.SetFillColor(0, 0, 255);
@@ -174,16 +173,51 @@ TEST(CairoBinding, LayersCoverTheWholeSurface) {
             P.FillPath();
         };
         Draw();
-        P.SelectCairoSurface(PageS, PageC);
-        P.NewCairoSurface(PageS, Colour, PageC, ColourC, false);
+        P.SelectCairoSurface(PageS);
+        P.NewCairoSurface(PageS, Colour, false);
         Draw();
-        P.SelectCairoSurface(PageS, PageC);
+        P.SelectCairoSurface(PageS);
         P.DrawIsolatedCairoSurface(Coverage, Colour);
-        P.RemoveCairoSurface(Colour, ColourC);
-        P.RemoveCairoSurface(Coverage, CoverageC);
+        P.RemoveCairoSurface(Colour);
+        P.RemoveCairoSurface(Coverage);
     }
     EXPECT_EQ(Page.At(1700, 10), 0xFF0000u);
     EXPECT_EQ(Page.At(1200, 10), 0xFFFFFFu);
+}
+
+// Layers cross the canvas as handles: the page is one handle however often
+// it is handed out, a new layer is current until the page is selected
+// again, and a model without layers hands out none.
+TEST(CairoBinding, LayerHandlesNameTheSurfaceDrawnOn) {
+    TDevicePage Page(40, 20);
+    {
+        TPDFPicasso P;
+        P.SetCurrentXForm(IdentityXForm);
+        P.UseCairoModel(Page.Dc(), kCairo, true);
+        ASSERT_EQ(P.Model(), pmCairo);
+        cairo_surface_t* PageSurface = P.CairoSurface();
+        TPicassoLayer PageA = nullptr, PageB = nullptr, Layer = nullptr, Second = nullptr;
+        P.NewCairoSurface(PageA, Layer, false);
+        ASSERT_NE(PageA, nullptr);
+        ASSERT_NE(Layer, nullptr);
+        EXPECT_NE(P.CairoSurface(), PageSurface) << "the new layer is drawn on";
+        P.SelectCairoSurface(PageA);
+        EXPECT_EQ(P.CairoSurface(), PageSurface);
+        P.NewCairoSurface(PageB, Second, true);
+        EXPECT_EQ(PageB, PageA);
+        EXPECT_NE(Second, Layer);
+        P.SelectCairoSurface(PageA);
+        P.RemoveCairoSurface(Second);
+        P.RemoveCairoSurface(Layer);
+        EXPECT_EQ(P.CairoSurface(), PageSurface);
+    }
+    TPDFPicasso Plain;
+    TPicassoLayer Old = nullptr, New = nullptr;
+    Plain.NewCairoSurface(Old, New, false);
+    EXPECT_EQ(Old, nullptr);
+    EXPECT_EQ(New, nullptr);
+    EXPECT_EQ(Plain.CairoHandle(), nullptr);
+    EXPECT_EQ(Plain.RendererHandle(), nullptr);
 }
 
 TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
@@ -193,13 +227,12 @@ TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
         P.SetCurrentXForm(IdentityXForm);
         P.UseCairoModel(Page.Dc(), kCairo, true);
         ASSERT_EQ(P.Model(), pmCairo);
-        cairo_surface_t *PageS, *Backdrop, *Punch;
-        cairo_t *PageC, *BackdropC, *PunchC;
-        P.NewCairoSurface(PageS, Backdrop, PageC, BackdropC, false);
-        P.SelectCairoSurface(PageS, PageC);
-        P.NewCairoSurface(PageS, Punch, PageC, PunchC, true);
-        P.SelectCairoSurface(PageS, PageC);
-        P.SetCairoBackdrop(Punch, Backdrop, PunchC, BackdropC, false);
+        TPicassoLayer PageS, Backdrop, Punch;
+        P.NewCairoSurface(PageS, Backdrop, false);
+        P.SelectCairoSurface(PageS);
+        P.NewCairoSurface(PageS, Punch, true);
+        P.SelectCairoSurface(PageS);
+        P.SetCairoBackdrop(Punch, Backdrop, false);
         P.SetFillMode(pfWinding);
         P.SetFillColor(255, 0, 0);
         vpltest::RectPath(P, 0, 0, 60, 40);
@@ -208,9 +241,9 @@ TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
         P.SetFillAlpha(0.5);
         vpltest::RectPath(P, 40, 0, 100, 40);
         P.FillPath();
-        P.CancelCairoBackdrop(PageS, PageC);
-        P.RemoveCairoSurface(Punch, PunchC);
-        P.RemoveCairoSurface(Backdrop, BackdropC);
+        P.CancelCairoBackdrop(PageS);
+        P.RemoveCairoSurface(Punch);
+        P.RemoveCairoSurface(Backdrop);
     }
     auto Near = [](uint32_t C, int R, int G, int B) {
         return std::abs(int(C & 0xFF) - R) <= 2 && std::abs(int((C >> 8) & 0xFF) - G) <= 2 &&

@@ -639,6 +639,28 @@ TEST(Picasso, SetupAndFallback) {
     }
 }
 
+// A GDI+ model that cannot start falls back to plain GDI on the same canvas:
+// the page is still drawn, not silently left blank.
+TEST(Picasso, FallbackDrawsOnTheSameCanvas) {
+    RegisterTestModules();
+    for (const std::u16string File : {u"no-such-gdiplus-module.dll", u"piclack.dll"}) {
+        SCOPED_TRACE(std::string(File.begin(), File.end()));
+        TBitmapPage Page;
+        {
+            TPDFPicasso P;
+            P.SetCurrentXForm(IdentityXForm);
+            P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(File));
+            ASSERT_EQ(P.Model(), pmGDI);
+            P.SetFillColor(kRed);
+            P.SetFillMode(pfWinding);
+            vpltest::RectPath(P, 20, 20, 120, 120);
+            P.FillPath();
+        }
+        EXPECT_EQ(Page.At(70, 70), kRed);
+        EXPECT_EQ(Page.At(160, 160), kWhite);
+    }
+}
+
 TEST(Picasso, PathsPerModel) {
     RegisterTestModules();
     const std::vector<TFigure> Figures = FigureTable();
@@ -876,7 +898,7 @@ TEST(Picasso, ClipSnapshots) {
         {
             TPDFPicasso P;
             Canvas(Clipped, P);
-            GpRegion* Saved = P.GetCurrentClipRegion();  // q
+            TPicassoClip Saved = P.GetCurrentClipRegion();  // q
             ASSERT_NE(Saved, nullptr);
             vpltest::RectPath(P, 30.5, 30.25, 120.75, 110.5);
             P.SetClippingPath(pfWinding);
@@ -908,8 +930,8 @@ TEST(Picasso, ClipSnapshots) {
         TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
-        GpRegion* A = P.GetCurrentClipRegion();
-        GpRegion* B = P.GetCurrentClipRegion();
+        TPicassoClip A = P.GetCurrentClipRegion();
+        TPicassoClip B = P.GetCurrentClipRegion();
         EXPECT_NE(A, nullptr);
         EXPECT_EQ(A, B);
         EXPECT_EQ(P.ClipRegionCount(), 1);
@@ -919,12 +941,12 @@ TEST(Picasso, ClipSnapshots) {
         TBitmapPage Page;
         TPDFPicasso P;
         Canvas(Page, P);
-        std::vector<GpRegion*> Seen;
+        std::vector<TPicassoClip> Seen;
         for (int I = 0; I < 250; ++I) {
             vpltest::RectPath(P, 0, 0, 200 - I * 0.5, 200);
             P.SetClippingPath(pfWinding);
             P.NullPath();
-            GpRegion* R = P.GetCurrentClipRegion();
+            TPicassoClip R = P.GetCurrentClipRegion();
             ASSERT_NE(R, nullptr) << I;
             Seen.push_back(R);
             if (I == 98) {

@@ -84,11 +84,11 @@ public:
     void SetLineJoinStyle(int32_t) override {}
     void SetMiterLimit(double) override {}
     void SetCurrentXForm(const TPDFXForm&) override {}
-    GpRegion* SaveClip() override {
+    TPicassoClip SaveClip() override {
         Add("q");
         return nullptr;
     }
-    void RestoreClip(GpRegion*) override { Add("Q"); }
+    void RestoreClip(TPicassoClip) override { Add("Q"); }
 
 private:
     std::string StrokeState() const {
