@@ -811,9 +811,9 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
             if (BM && BM->PixelFormat() == pf24bit) {
                 HDC DC = Canvas.GetDeviceContext();
                 if (DC == nullptr && Canvas.FCanvas != nullptr) DC = Canvas.FCanvas->Handle();
-                if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
-                                           RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
-                                           Canvas.FSettings.PrintMode))
+                if (PrintBitmapPassThrough(Canvas.PrintPassThrough(), DC, *BM, RoundCoord(ULX),
+                                           RoundCoord(ULY), RoundCoord(URX - ULX),
+                                           RoundCoord(LLY - ULY), Canvas.FSettings.PrintMode))
                     return;
             }
         }
