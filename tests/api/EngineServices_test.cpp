@@ -127,7 +127,9 @@ TEST(EngineServices, TwoObjectsEachLendTheirRenderersTheirOwnFunnelsAndStamps) {
     EXPECT_NE(A.GetPageText(3).find(u"Hello"), std::u16string::npos);
     EXPECT_GT(LogA.Funnels, 0);
     EXPECT_EQ(LogB.Funnels, 0);
+    EXPECT_TRUE(LogB.Stamps.empty());
     const int FunnelsOfA = LogA.Funnels;
+    LogA.Stamps.clear();  // the text pass meets the stamp too
 
     // The stamp: B's renderer asks B's pictures for the stamp's name.
     TMemoryStream PageB;
