@@ -18,13 +18,15 @@
 #include "forms/StackBalancer.h"
 #include "forms/Stamps.h"
 #include "forms/TextExtractor.h"
+#include "forms/TextFunnel.h"
 #include "forms/TextSplitter.h"
 #include "platform/files/Stream.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
+#include "render/ImageDrawing.h"
 #include "render/ImageList.h"
 #include "render/MetafilePattern.h"
-#include "render/Picasso.h"
 #include "render/PageTIFFWriters.h"
+#include "render/Picasso.h"
 #include "render/Renderer.h"
 
 namespace velmo {
@@ -35,16 +37,15 @@ void AddPageServices(TPDFEngineServices& S) {
     S.NewPainter = [](TPDFPageTree* Owner) -> std::unique_ptr<TPDFPainterBase> {
         return std::make_unique<TPDFPainter>(Owner);
     };
-    // Pages rendered get collections that analyse their fonts.
+    // Pages rendered get collections that analyse their fonts; Type 3
+    // glyphs read their inline images through the image decoder.
     S.NewFontCollection = []() -> std::unique_ptr<TPDFFontCollectionBase> {
-        return std::make_unique<TPDFFontCollection>();
+        auto Fonts = std::make_unique<TPDFFontCollection>();
+        Fonts->FType3InlineImageParser = ParseType3InlineImage;
+        return Fonts;
     };
     S.NewAnnots = []() -> std::unique_ptr<TPDFAnnotsBase> {
         return std::make_unique<TPDFAnnots>();
-    };
-    S.NewRenderer =
-        [](TPDFFontCollectionBase* FontCollection) -> std::unique_ptr<TPDFRendererBase> {
-        return std::make_unique<TPDFRenderer>(FontCollection);
     };
     S.NewImageList = []() -> std::unique_ptr<TPDFImageListBase> {
         return std::make_unique<TPDFImageList>();
@@ -60,6 +61,16 @@ void AddPageServices(TPDFEngineServices& S) {
         return std::make_unique<TPDFContentStreamTextSplitter>(Options);
     };
     S.NewStackBalancer = NewContentStackBalancer;
+}
+
+// Every renderer gets Render (nil: none) and lends it to those it makes.
+void UseRenderServices(TPDFEngineServices& Services,
+                       std::shared_ptr<const TPDFRenderServices> Render) {
+    Services.NewRenderer =
+        [Render = std::move(Render)](
+            TPDFFontCollectionBase* FontCollection) -> std::unique_ptr<TPDFRendererBase> {
+        return std::make_unique<TPDFRenderer>(FontCollection, Render);
+    };
 }
 
 void AddDocumentServices(TPDFEngineServices& S) {
@@ -114,7 +125,8 @@ void AddCodecServices(TPDFEngineServices& S) {
 
 }  // namespace
 
-std::unique_ptr<TPDFEngineServices> MakeEngineServices() {
+std::unique_ptr<TPDFEngineServices> MakeEngineServices(
+    std::shared_ptr<const TPDFRenderServices> Render) {
     // The device canvas draws through the GDI+ facade; a table a test put
     // under that name first is kept.
     RegisterGdiPlusModule();
@@ -122,7 +134,20 @@ std::unique_ptr<TPDFEngineServices> MakeEngineServices() {
     AddPageServices(*S);
     AddDocumentServices(*S);
     AddCodecServices(*S);
+    UseRenderServices(*S, std::move(Render));
     return S;
+}
+
+std::shared_ptr<TPDFRenderServices> MakeRenderServices() {
+    auto R = std::make_shared<TPDFRenderServices>();
+    // Text extraction collects into the forms library's funnel.
+    R->NewTextFunnel = []() -> std::unique_ptr<TPDFTextFunnelBase> {
+        return std::make_unique<TPDFTextFunnel>();
+    };
+    // Stamps without an appearance are drawn with the forms library's
+    // picture, the one the stamp builder writes.
+    R->StampPicture = [](std::string_view Name) { return GetStampAppearanceContent(Name); };
+    return R;
 }
 
 }  // namespace velmo

@@ -6,11 +6,18 @@
 #include <memory>
 
 #include "document/EngineServices.h"
+#include "render/RenderServices.h"
 
 namespace velmo {
 
+// The renderer's share: the forms library's collecting text funnel and its
+// stamp pictures.
+std::shared_ptr<TPDFRenderServices> MakeRenderServices();
+
 // A full set of services, as every object of the public class makes for
-// itself. The result does not move while documents use it.
-std::unique_ptr<TPDFEngineServices> MakeEngineServices();
+// itself, whose renderers get Render. The result does not move while
+// documents use it.
+std::unique_ptr<TPDFEngineServices> MakeEngineServices(
+    std::shared_ptr<const TPDFRenderServices> Render = MakeRenderServices());
 
 }  // namespace velmo

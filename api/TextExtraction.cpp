@@ -22,7 +22,7 @@ namespace velmo {
 
 std::unique_ptr<TPDFTextFunnelBase> TVelmoPDFImpl::NewPageTextFunnel(
     const TVPLExtractionOptions& Options, bool ForPageText) {
-    std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel();
+    std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel(FRenderServices.get());
     TPDFPageTree* Tree = FSelDoc->PageTree();
     Funnel->SetOrigin(FSelDoc->FOrigin);
     Funnel->SetScale(FSelDoc->FScale);

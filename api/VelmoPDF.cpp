@@ -2,18 +2,14 @@
 
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <new>
 
 #include "api/EngineServices.h"
-#include "render/ImageDrawing.h"
 #include "core/FileHelpers.h"
 #include "core/Random.h"
 #include "core/StringHelpers.h"
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
-#include "fonts/Type1Decoder.h"
-#include "forms/FormsServices.h"
 #include "platform/text/AnsiCodePage.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
@@ -46,14 +42,8 @@ TVelmoPDFImpl::TVelmoPDFImpl() {
     // This platform has no COM apartments: there is nothing to initialise
     // and nothing to undo.
     FNeedCoUninit = false;
-    FServices = MakeEngineServices();
-    // Still process-wide, behind hooks of the renderer and the fonts.
-    static std::once_flag contentServices;
-    std::call_once(contentServices, [] {
-        InstallType1ProgramLoader();
-        InstallType3InlineImageParser();
-        InstallFormsServices();
-    });
+    FRenderServices = MakeRenderServices();
+    FServices = MakeEngineServices(FRenderServices);
     FGDIPlusSettings = std::make_unique<TGDIPlusSettings>();
     InitGDIPlusSettings(*FGDIPlusSettings);
     AddDocument(MakeBlankDocument());

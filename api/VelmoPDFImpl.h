@@ -20,6 +20,7 @@
 #include "document/EngineServices.h"
 #include "document/PageServices.h"
 #include "render/Printing.h"
+#include "render/RenderServices.h"
 #include "velmopdf/VelmoPDF.h"
 
 namespace velmo {
@@ -330,6 +331,9 @@ public:
     // What this object lends the documents, page trees and renderers it
     // makes. Declared first so that it outlives them.
     std::unique_ptr<TPDFEngineServices> FServices;
+    // The renderers' share of them, which this object's own text funnels
+    // come from too.
+    std::shared_ptr<TPDFRenderServices> FRenderServices;
     std::vector<std::unique_ptr<TPDFDocument>> FDocs;
     TPDFDocument* FSelDoc = nullptr;
     TPDFImageBase* FSelImage = nullptr;

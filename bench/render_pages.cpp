@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "api/EngineServices.h"
-#include "render/ImageDrawing.h"
 #include "content/Image.h"
 #include "core/PNG.h"
 #include "document/Document.h"
@@ -116,10 +115,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto services = velmo::MakeEngineServices();
-    // Image XObjects and inline images are drawn by the codecs' hooks, and
-    // embedded Type 1 programs loaded by the fonts' loader.
-    velmo::InstallType3InlineImageParser();
-    velmo::InstallType1ProgramLoader();
     try {
         velmo::TPDFDocument doc(services.get());
         if (doc.LoadFromFile(velmo::FileSystemNameToWide(argv[1]), u"") != velmo::lrOkay) {

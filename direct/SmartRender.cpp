@@ -19,11 +19,13 @@
 #include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
+#include "document/EngineServices.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
 #include "document/RenderSettings.h"
 #include "fonts/FontCollection.h"
 #include "platform/files/Stream.h"
+#include "render/ImageDrawing.h"
 #include "render/ImageList.h"
 #include "render/Renderer.h"
 #include "render/TextFunnelBase.h"
@@ -87,6 +89,7 @@ std::unique_ptr<TPDFFontCollection> TSmartPDFDocument::NewCallFonts(bool ForText
     Fonts->FInstallFonts = true;
     Fonts->FUsingTextFunnel = ForText;
     Fonts->FOnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
+    Fonts->FType3InlineImageParser = ParseType3InlineImage;
     if (EncryptedFile()) {
         Fonts->FOnDecrypt = [this](TPDFStream* S, TPDFIndRef* Ref) { RendererDecrypt(S, Ref); };
         Fonts->FOnEncrypt = [this](TPDFStream* S, TPDFIndRef* Ref) { RendererEncrypt(S, Ref); };
@@ -96,7 +99,16 @@ std::unique_ptr<TPDFFontCollection> TSmartPDFDocument::NewCallFonts(bool ForText
 
 std::unique_ptr<TPDFRenderer> TSmartPDFDocument::NewCallRenderer(TPDFFontCollection& Fonts,
                                                                  TPDFDictionary* PageDict) {
-    auto R = std::make_unique<TPDFRenderer>(&Fonts);
+    // The document's services make it, lending it the collecting funnel and
+    // the stamp pictures; without them it is a bare renderer.
+    std::unique_ptr<TPDFRenderer> R;
+    if (std::unique_ptr<TPDFRendererBase> Made = NewPageRenderer(FServices, &Fonts)) {
+        if (auto* Full = dynamic_cast<TPDFRenderer*>(Made.get())) {
+            Made.release();
+            R.reset(Full);
+        }
+    }
+    if (!R) R = std::make_unique<TPDFRenderer>(&Fonts);
     R->FPageDict = PageDict;
     R->OnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
     if (EncryptedFile()) {

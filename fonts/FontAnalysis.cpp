@@ -223,12 +223,12 @@ struct TAnalysis {
         if (NumberOf(Value(FD, "Flags"), F)) Flags = RoundHalfEven(F);
     }
 
-    // A Type 1 or CFF program through the installed loader; null (the font
-    // then gets an installed face) when none is installed or it fails.
+    // A Type 1 or CFF program through the collection's loader; null (the
+    // font then gets an installed face) when it has none or it fails.
     std::unique_ptr<TPDFFontRasterizer> LoadProgram(TPDFProgramKind Kind, const std::string& Data,
                                                     TPDFDictionary* StreamDict,
                                                     TPDFCharsetNames& Encoding) const {
-        const TPDFProgramLoader& Load = Type1ProgramLoader();
+        const TPDFProgramLoader& Load = C.FProgramLoader;
         if (!Load || Data.empty()) return nullptr;
         Encoding = CharSet;
         return Load(Kind, Data, StreamDict, C.FOnFindObject, Encoding);
@@ -704,11 +704,6 @@ struct TAnalysis {
 
 }  // namespace
 
-TPDFProgramLoader& Type1ProgramLoader() {
-    static TPDFProgramLoader Loader;
-    return Loader;
-}
-
 void TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDict) {
     const size_t Before = FFontData.size();
     const int32_t ObjNum = [&] {
@@ -796,6 +791,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                 T->FOnFindObject = FOnFindObject;
                 T->FOnDecrypt = FOnDecrypt;
                 T->FOnEncrypt = FOnEncrypt;
+                T->FInlineImageParser = FType3InlineImageParser;
                 T->LoadFromPDFDict(D);
                 A.Rasterizer = std::move(T);
             }

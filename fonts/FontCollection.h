@@ -25,6 +25,7 @@
 #include "document/PageServices.h"
 #include "fonts/CMapResources.h"
 #include "fonts/FontRasterizer.h"
+#include "fonts/Type3Rasterizer.h"
 
 namespace velmo {
 
@@ -141,17 +142,21 @@ private:
 };
 
 // Type 1 (PFB or PFA text, or the three parts of a font stream) and CFF
-// programs (bare or OpenType) are read by the Type 1 decoder, which installs
-// the loader at start-up. The loader returns null when the program does not
-// load, and may replace Encoding (the font's glyph names so far) by the
-// program's own encoding. StreamDict is the font stream's dictionary, when
-// the program came from one; Find resolves references met in it.
+// programs (bare or OpenType) are read by a loader, the Type 1 decoder's
+// unless the collection is given another. The loader returns null when the
+// program does not load, and may replace Encoding (the font's glyph names so
+// far) by the program's own encoding. StreamDict is the font stream's
+// dictionary, when the program came from one; Find resolves references met
+// in it.
 enum class TPDFProgramKind { Type1, CFF };
 using TPDFProgramLoader = std::function<std::unique_ptr<TPDFFontRasterizer>(
     TPDFProgramKind Kind, const std::string& Data, TPDFDictionary* StreamDict,
     const TPDFFindObjectEvent& Find, TPDFCharsetNames& Encoding)>;
-// Without an installed loader such fonts are drawn with an installed face.
-TPDFProgramLoader& Type1ProgramLoader();
+// The Type 1 decoder as such a loader.
+std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const std::string& Data,
+                                                     TPDFDictionary* StreamDict,
+                                                     const TPDFFindObjectEvent& Find,
+                                                     TPDFCharsetNames& Encoding);
 
 // The format of an embedded font program by its first bytes: documents
 // label programs wrongly (a TrueType program as CFF data), and the program
@@ -260,6 +265,13 @@ public:
     // Set to True by the renderer when its settings ask for installed fonts
     // drawn directly; never cleared by it.
     bool FDirectFonts = false;
+    // Reads embedded Type 1 and CFF programs; left empty, such fonts are
+    // drawn with an installed face.
+    TPDFProgramLoader FProgramLoader = LoadType1Program;
+    // Handed to every Type 3 font analysed: reads the inline images of its
+    // glyph procedures. The image decoder sits above this library; whoever
+    // makes the collection lends it.
+    TPDFType3InlineImageParser FType3InlineImageParser;
 
     // The current font; nil before any font was selected.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }

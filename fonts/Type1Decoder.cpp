@@ -427,37 +427,34 @@ void TPDFType1Decoder::RenderResolvedGlyph(double RX, double RY, TPDFGenericCanv
 
 // ---- The font analysis's loader ----
 
-void InstallType1ProgramLoader() {
-    Type1ProgramLoader() = [](TPDFProgramKind Kind, const std::string& Data,
-                              TPDFDictionary* StreamDict, const TPDFFindObjectEvent& Find,
-                              TPDFCharsetNames& Encoding) -> std::unique_ptr<TPDFFontRasterizer> {
-        auto D = std::make_unique<TPDFType1Decoder>();
-        D->FOnFindObject = Find;
-        if (Kind == TPDFProgramKind::CFF) {
-            if (!D->LoadCFFFromString(Data) || D->CharStringCount() == 0) return nullptr;
-            Encoding = D->GetEncoding();
-            return D;
-        }
-        bool Loaded;
-        if (StreamDict) {
-            auto Length = [&](const char* Key) -> int64_t {
-                TPDFObject* O = StreamDict->FindValueByKeyName(Key, false);
-                if (auto* R = ObjAs<TPDFIndRef>(O)) O = Find ? Find(R) : R->Obj();
-                double V = 0;
-                return ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
-            };
-            Loaded = D->LoadFontFileData(Data, Length("Length1"), Length("Length2"),
-                                         Length("Length3"));
-        } else {
-            Loaded = D->LoadPFBFromString(Data);
-        }
-        if (!Loaded && D->EncryptedPortion().empty()) return nullptr;
-        D->DecodeFontDict();
-        if (!D->DecodeEncryptedPortion() || D->CharStringCount() == 0) return nullptr;
+std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const std::string& Data,
+                                                     TPDFDictionary* StreamDict,
+                                                     const TPDFFindObjectEvent& Find,
+                                                     TPDFCharsetNames& Encoding) {
+    auto D = std::make_unique<TPDFType1Decoder>();
+    D->FOnFindObject = Find;
+    if (Kind == TPDFProgramKind::CFF) {
+        if (!D->LoadCFFFromString(Data) || D->CharStringCount() == 0) return nullptr;
         Encoding = D->GetEncoding();
         return D;
-    };
+    }
+    bool Loaded;
+    if (StreamDict) {
+        auto Length = [&](const char* Key) -> int64_t {
+            TPDFObject* O = StreamDict->FindValueByKeyName(Key, false);
+            if (auto* R = ObjAs<TPDFIndRef>(O)) O = Find ? Find(R) : R->Obj();
+            double V = 0;
+            return ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
+        };
+        Loaded = D->LoadFontFileData(Data, Length("Length1"), Length("Length2"), Length("Length3"));
+    } else {
+        Loaded = D->LoadPFBFromString(Data);
+    }
+    if (!Loaded && D->EncryptedPortion().empty()) return nullptr;
+    D->DecodeFontDict();
+    if (!D->DecodeEncryptedPortion() || D->CharStringCount() == 0) return nullptr;
+    Encoding = D->GetEncoding();
+    return D;
 }
-
 
 }  // namespace velmo

@@ -266,8 +266,4 @@ private:
     std::vector<uint8_t> FDecoded;
 };
 
-// Installs the decoder as the font analysis's loader of Type 1 and CFF
-// programs.
-void InstallType1ProgramLoader();
-
 }  // namespace velmo

@@ -33,11 +33,6 @@ const std::string kEmpty;
 
 }  // namespace
 
-TPDFType3InlineImageParser& Type3InlineImageParser() {
-    static TPDFType3InlineImageParser Parser;
-    return Parser;
-}
-
 TPDFType3Rasterizer::~TPDFType3Rasterizer() = default;
 
 TPDFObject* TPDFType3Rasterizer::FindObject(TPDFIndRef* Ref) const {
@@ -143,7 +138,7 @@ const TPDFType3Rasterizer::TInlineImageEntry& TPDFType3Rasterizer::InlineImage(
     // Made whole before it is kept, so that a parser that raises leaves no
     // entry behind.
     TInlineImageEntry Entry;
-    if (const TPDFType3InlineImageParser& Parse = Type3InlineImageParser()) {
+    if (const TPDFType3InlineImageParser& Parse = FInlineImageParser) {
         size_t End = Pos;
         auto Decoder = Parse(Text, End);
         // Reading must move forward and stay inside the text.

@@ -40,10 +40,6 @@ public:
 using TPDFType3InlineImageParser =
     std::function<std::unique_ptr<TPDFType3InlineImage>(std::string_view Text, size_t& Pos)>;
 
-// Installed once at start-up by the image codecs. While it is empty, inline
-// images are passed over unread.
-TPDFType3InlineImageParser& Type3InlineImageParser();
-
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
 public:
     // Operands piling up past this many lose their oldest half.
@@ -88,6 +84,11 @@ public:
 
     // The font's /FontMatrix, identity until loaded.
     TPDFXForm FontMatrix = IdentityXForm;
+
+    // Reads the inline images of the procedures; the image decoder sits
+    // above this library and lends its reader through the font collection.
+    // While it is empty, inline images are passed over unread.
+    TPDFType3InlineImageParser FInlineImageParser;
 
     // Inline images met so far, one per glyph name and position of its BI
     // in the procedure, so that each image of a procedure is parsed once

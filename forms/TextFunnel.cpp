@@ -461,10 +461,4 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
     FMatch = true;
 }
 
-void InstallTextFunnel() {
-    TextFunnelFactory() = []() -> std::unique_ptr<TPDFTextFunnelBase> {
-        return std::make_unique<TPDFTextFunnel>();
-    };
-}
-
 }  // namespace velmo

@@ -136,7 +136,4 @@ private:
     void PrepareOutputOrder();
 };
 
-// Makes every renderer's funnel a collecting one. Called once at start-up.
-void InstallTextFunnel();
-
 }  // namespace velmo

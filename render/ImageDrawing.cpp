@@ -179,23 +179,19 @@ private:
 
 }  // namespace
 
-void InstallType3InlineImageParser() {
-    Type3InlineImageParser() = [](std::string_view Text,
-                                  size_t& Pos) -> std::unique_ptr<TPDFType3InlineImage> {
-        TPDFInlineImage Img;
-        int64_t P = int64_t(Pos) + 1;
-        // A glyph procedure has no resources of its own to look names up in.
-        if (!ParseInlineImage(Text, P, Img, nullptr, nullptr)) return nullptr;
-        if (P - 1 <= int64_t(Pos) || P - 1 > int64_t(Text.size())) return nullptr;
-        size_t End = size_t(P - 1);
-        // The reader may stop at the E of EI: the procedure goes on after it.
-        if (Text.substr(End, 2) == "EI" &&
-            (End + 2 == Text.size() || IsPDFWhitespace(Text[End + 2]) ||
-             IsPDFDelimiter(Text[End + 2])))
-            End += 2;
-        Pos = End;
-        return std::make_unique<TGlyphInlineImage>(Img);
-    };
+std::unique_ptr<TPDFType3InlineImage> ParseType3InlineImage(std::string_view Text, size_t& Pos) {
+    TPDFInlineImage Img;
+    int64_t P = int64_t(Pos) + 1;
+    // A glyph procedure has no resources of its own to look names up in.
+    if (!ParseInlineImage(Text, P, Img, nullptr, nullptr)) return nullptr;
+    if (P - 1 <= int64_t(Pos) || P - 1 > int64_t(Text.size())) return nullptr;
+    size_t End = size_t(P - 1);
+    // The reader may stop at the E of EI: the procedure goes on after it.
+    if (Text.substr(End, 2) == "EI" &&
+        (End + 2 == Text.size() || IsPDFWhitespace(Text[End + 2]) || IsPDFDelimiter(Text[End + 2])))
+        End += 2;
+    Pos = End;
+    return std::make_unique<TGlyphInlineImage>(Img);
 }
 
 void DrawImageXObject(TPDFRenderer& R, TPDFStream* Image, TPDFIndRef* Ref, TPDFPicasso* Picasso,

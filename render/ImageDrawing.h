@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "core/Objects.h"
@@ -15,6 +16,7 @@ namespace velmo {
 
 class TPDFRenderer;
 class TPDFPicasso;
+class TPDFType3InlineImage;
 
 // Draws an image XObject met by Do (Ref: the reference it was reached
 // through, or null) on the renderer's canvas with the current device matrix
@@ -29,10 +31,10 @@ bool DrawInlineImage(TPDFRenderer& Renderer, std::string_view Content, size_t& P
                      TPDFDictionary* Resources, TPDFPicasso* Picasso, const TPDFXForm& Mat,
                      TColor FillColor);
 
-// Lets the Type 3 rasterizer read and draw the inline images of glyph
-// procedures through the image decoder (once, at start-up). The fonts
-// library sits below the renderer and its decoder, so it reaches them
-// through the reader this fills.
-void InstallType3InlineImageParser();
+// Reads an inline image of a Type 3 glyph procedure through the image
+// decoder, for the Type 3 rasterizer (a TPDFType3InlineImageParser). The
+// fonts library sits below the renderer and its decoder: whoever makes a
+// font collection hands it this.
+std::unique_ptr<TPDFType3InlineImage> ParseType3InlineImage(std::string_view Text, size_t& Pos);
 
 }  // namespace velmo

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -16,8 +15,6 @@
 namespace velmo {
 
 namespace {
-
-std::atomic<TPrintBitmapPassThroughProc> PassThroughHook{nullptr};
 
 uint8_t AlphaByte(double Alpha) {
     // NaN counts as fully transparent; anything outside 0 … 1 is clamped.
@@ -51,14 +48,10 @@ std::u16string ProgramFolder() {
 }  // namespace
 
 
-bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
-                            int32_t Height, int32_t PrintMode) {
-    TPrintBitmapPassThroughProc Hook = PassThroughHook.load();
-    return Hook != nullptr && Hook(DC, BM, Left, Top, Width, Height, PrintMode);
-}
-
-TPrintBitmapPassThroughProc SetPrintBitmapPassThroughHook(TPrintBitmapPassThroughProc Hook) {
-    return PassThroughHook.exchange(Hook);
+bool PrintBitmapPassThrough(TPrintBitmapPassThroughProc PassThrough, HDC DC, TBitmap& BM,
+                            int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                            int32_t PrintMode) {
+    return PassThrough != nullptr && PassThrough(DC, BM, Left, Top, Width, Height, PrintMode);
 }
 
 // ---------------------------------------------------------------------------

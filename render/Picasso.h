@@ -109,14 +109,14 @@ struct TPDFPicassoImageAlign {
 using TGPDashArray = std::vector<float>;
 
 // Hands a 24-bit bitmap to the printer as it is (JPEG or PNG pass-through).
-// Answers false, so images are drawn through GDI+, until printing provides
-// it; tests put a recording stand-in here.
+// A canvas has none, and draws images through GDI+, until printing gives it
+// one; tests give it a recording stand-in.
 using TPrintBitmapPassThroughProc = bool (*)(HDC DC, TBitmap& BM, int32_t Left, int32_t Top,
                                              int32_t Width, int32_t Height, int32_t PrintMode);
-bool PrintBitmapPassThrough(HDC DC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Width,
-                            int32_t Height, int32_t PrintMode);
-// Replaces the hook (nullptr restores the default); returns the previous one.
-TPrintBitmapPassThroughProc SetPrintBitmapPassThroughHook(TPrintBitmapPassThroughProc Hook);
+// False (the bitmap is not taken) when PassThrough is nil.
+bool PrintBitmapPassThrough(TPrintBitmapPassThroughProc PassThrough, HDC DC, TBitmap& BM,
+                            int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                            int32_t PrintMode);
 
 class TPDFPicasso : public TPDFGenericCanvas, public TPDFDirectFontCanvas {
 public:
@@ -411,6 +411,8 @@ public:
     double LineWidth() const { return FLineWidth; }
     TKPLImagePrintMode ImagePrintMode() const { return FImagePrintMode; }
     void SetImagePrintMode(TKPLImagePrintMode Mode) { FImagePrintMode = Mode; }
+    TPrintBitmapPassThroughProc PrintPassThrough() const { return FPrintPassThrough; }
+    void SetPrintPassThrough(TPrintBitmapPassThroughProc Value) { FPrintPassThrough = Value; }
     TKPLPathCombineMode PathCombineMode() const { return FPathCombineMode; }
     void SetPathCombineMode(TKPLPathCombineMode Mode) { FPathCombineMode = Mode; }
     const TVPLPattern* FillPattern() const { return FFillPattern; }
@@ -589,6 +591,7 @@ private:
     TGdiplusStartupOutput FGDIPlusStartupOutput;
     GpULONG_PTR FGDIPlusThreadToken = 0;
     TKPLImagePrintMode FImagePrintMode = pmNormal;
+    TPrintBitmapPassThroughProc FPrintPassThrough = nullptr;
     TKPLPathCombineMode FPathCombineMode = cmNormalPaths;
     std::vector<GpPointF> FCombinedPathPoints;
     std::vector<uint8_t> FCombinedPathPointTypes;

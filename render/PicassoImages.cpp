@@ -812,9 +812,9 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
             if (BM && BM->PixelFormat() == pf24bit) {
                 HDC DC = Canvas.GetDeviceContext();
                 if (DC == nullptr && FCanvas != nullptr) DC = FCanvas->Handle();
-                if (PrintBitmapPassThrough(DC, *BM, RoundCoord(ULX), RoundCoord(ULY),
-                                           RoundCoord(URX - ULX), RoundCoord(LLY - ULY),
-                                           Canvas.Settings().PrintMode))
+                if (PrintBitmapPassThrough(Canvas.PrintPassThrough(), DC, *BM, RoundCoord(ULX),
+                                           RoundCoord(ULY), RoundCoord(URX - ULX),
+                                           RoundCoord(LLY - ULY), Canvas.Settings().PrintMode))
                     return;
             }
         }

@@ -216,7 +216,8 @@ void TPDFRenderer::PrinterSecondPass(TCanvas* Target, double PageHeight) {
     for (const TKPLRPrinterBBox& B : FPrinterBBoxArray)
         PrintRendererBand(Dc, Buffer.data(), int32_t(W), int32_t(H), B.Left - U.Left, B.Top - U.Top,
                           B.Right - B.Left, B.Bottom - B.Top, U.Left, U.Top,
-                          FGDIPlusSettings.PrintMode);
+                          FGDIPlusSettings.PrintMode,
+                          Picasso ? Picasso->PrintPassThrough() : nullptr);
 }
 
 }  // namespace velmo

@@ -368,7 +368,8 @@ bool PrinterAcceptsPNG(HDC Dc) {
 
 void PrintRendererBand(HDC Dc, const uint8_t* Buffer, int32_t BufferWidth, int32_t BufferHeight,
                        int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t OriginX,
-                       int32_t OriginY, int32_t PrintMode) {
+                       int32_t OriginY, int32_t PrintMode,
+                       TPrintBitmapPassThroughProc PassThrough) {
     if (Dc == nullptr || Buffer == nullptr || BufferWidth <= 0 || BufferHeight <= 0) return;
     // The band lies within the buffer.
     const int64_t L = std::max<int64_t>(Left, 0), T = std::max<int64_t>(Top, 0);
@@ -386,7 +387,7 @@ void PrintRendererBand(HDC Dc, const uint8_t* Buffer, int32_t BufferWidth, int32
     }
     const int32_t X = int32_t(std::clamp<int64_t>(OriginX + L, INT32_MIN, INT32_MAX));
     const int32_t Y = int32_t(std::clamp<int64_t>(OriginY + T, INT32_MIN, INT32_MAX));
-    if (PrintBitmapPassThrough(Dc, BM, X, Y, W, H, PrintMode)) return;
+    if (PrintBitmapPassThrough(PassThrough, Dc, BM, X, Y, W, H, PrintMode)) return;
     BitBlt(Dc, X, Y, W, H, BM.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 

@@ -117,9 +117,11 @@ bool PrinterAcceptsJPEG(HDC Dc);
 bool PrinterAcceptsPNG(HDC Dc);
 // Copies the band (Left, Top, Width, Height) of a bottom-up 24-bit buffer of
 // BufferWidth × BufferHeight pixels (rows of 3 × BufferWidth bytes) onto Dc
-// at (OriginX + Left, OriginY + Top). The band is cut to the buffer.
+// at (OriginX + Left, OriginY + Top), or hands it to PassThrough when that
+// takes it. The band is cut to the buffer.
 void PrintRendererBand(HDC Dc, const uint8_t* Buffer, int32_t BufferWidth, int32_t BufferHeight,
                        int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t OriginX,
-                       int32_t OriginY, int32_t PrintMode);
+                       int32_t OriginY, int32_t PrintMode,
+                       TPrintBitmapPassThroughProc PassThrough = nullptr);
 
 }  // namespace velmo

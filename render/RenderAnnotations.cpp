@@ -253,11 +253,6 @@ void TPDFRenderer::DrawShapeAnnotation(TContentRun& Run, TPDFDictionary* Annot, 
     Run.RestoreGraphicsState(true);
 }
 
-TStampPictureSource& StampPictureSource() {
-    static TStampPictureSource Source;
-    return Source;
-}
-
 void TPDFRenderer::DrawAnnotations(TContentRun& Run, bool Before) {
     if (FPageDict == nullptr) return;
     auto* Annots = ObjAs<TPDFArray>(Run.Resolve(FPageDict->FindValueByKeyName("Annots", false)));
@@ -398,11 +393,12 @@ void TPDFRenderer::DrawAnnotationAppearance(TContentRun& Run, TPDFDictionary* An
         return;
     }
     if (Subtype->FValue == "Stamp") {
-        if (!StampPictureSource()) return;
+        const TPDFRenderServices* Services = RenderServices();
+        if (!Services || !Services->StampPicture) return;
         std::string Name = "Draft";
         if (auto* N = ObjAs<TPDFName>(Run.Resolve(Annot->FindValueByKeyName("Name", false))))
             Name = N->FValue;
-        const std::string Content = StampPictureSource()(Name);
+        const std::string Content = Services->StampPicture(Name);
         if (Content.empty()) return;
         // The picture's box fits the rectangle upright, its aspect kept, at
         // the rectangle's lower left.

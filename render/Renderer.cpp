@@ -113,13 +113,15 @@ void ReleaseDirectFonts(TPDFFontCollectionBase* Col) {
 
 }  // namespace
 
-TPDFRenderer::TPDFRenderer(TPDFFontCollectionBase* FontCollection)
+TPDFRenderer::TPDFRenderer(TPDFFontCollectionBase* FontCollection,
+                           std::shared_ptr<const TPDFRenderServices> Services)
     : TPDFRendererBase(FontCollection),
       FMetafile(std::make_unique<TMetafile>()),
       FEPS(std::make_unique<TPDFEPSExport>()),
       FColorManager(std::make_unique<TPDFSimpleColorManager>()),
       FNesting(std::make_shared<TPDFRenderNesting>()) {
-    FOwnedFunnel = NewTextFunnel();
+    FRenderServices = std::move(Services);
+    FOwnedFunnel = NewTextFunnel(FRenderServices.get());
     FFunnel = FOwnedFunnel.get();
     InitGDIPlusSettings(FGDIPlusSettings);
 }
@@ -598,7 +600,7 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
                                         bool ForceBitmapModel, std::vector<TMaskImage>* Sink,
                                         TBitmap& Out) {
     if (FMaxX <= 0 || FMaxY <= 0) return false;
-    TPDFRenderer Second(FFontCol);
+    TPDFRenderer Second(FFontCol, FRenderServices);
     // A group that sets its own mask again ends instead of recursing.
     ShareWithSecond(Second);
     if (ForceBitmapModel) Second.FGDIPlusSettings.UseGDIPlus = true;
@@ -684,7 +686,7 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
                                         double PageLeft, double PageBottom, double PageWidth,
                                         double PageHeight, double& Scale, const TColor* CellColor,
                                         const TColor* Background, TBitmap& Out) {
-    TPDFRenderer Second(FFontCol);
+    TPDFRenderer Second(FFontCol, FRenderServices);
     if (CellColor != nullptr) {
         Second.FCellColored = true;
         Second.FCellColor = *CellColor;
@@ -753,13 +755,7 @@ void TPDFRenderer::SaveMetafileToStream(TStream& Target) {
     if (FMetafile) FMetafile->SaveToStream(Target);
 }
 
-TMetafileCanvasFactory& MetafileCanvasFactory() {
-    static TMetafileCanvasFactory F;
-    return F;
-}
-
 std::unique_ptr<TMetafileCanvas> NewMetafileCanvas(TMetafile* Metafile, HDC ReferenceDevice) {
-    if (const auto& F = MetafileCanvasFactory()) return F(Metafile, ReferenceDevice);
     return std::make_unique<TMetafileCanvas>(Metafile, ReferenceDevice);
 }
 

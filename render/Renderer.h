@@ -30,6 +30,7 @@
 #include "render/EPSExport.h"
 #include "render/GlyphCache.h"
 #include "render/Picasso.h"
+#include "render/RenderServices.h"
 #include "render/SoftMask.h"
 #include "render/TextFunnelBase.h"
 
@@ -79,10 +80,6 @@ protected:
     HDC FDc = nullptr;
 };
 
-// A test may install its own canvas; without one the recording canvas serves.
-using TMetafileCanvasFactory =
-    std::function<std::unique_ptr<TMetafileCanvas>(TMetafile* Metafile, HDC ReferenceDevice)>;
-TMetafileCanvasFactory& MetafileCanvasFactory();
 std::unique_ptr<TMetafileCanvas> NewMetafileCanvas(TMetafile* Metafile, HDC ReferenceDevice);
 
 // The cached decoder of an image XObject (the image library derives it).
@@ -210,8 +207,12 @@ private:
 
 class TPDFRenderer : public TPDFRendererBase {
 public:
-    explicit TPDFRenderer(TPDFFontCollectionBase* FontCollection);
+    // Services lends the forms library's funnel and stamp pictures (nil:
+    // none); the renderers this one makes share them.
+    explicit TPDFRenderer(TPDFFontCollectionBase* FontCollection,
+                          std::shared_ptr<const TPDFRenderServices> Services = nullptr);
     ~TPDFRenderer() override;
+    const TPDFRenderServices* RenderServices() const { return FRenderServices.get(); }
     TPDFRenderer(const TPDFRenderer&) = delete;
     TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
@@ -574,6 +575,7 @@ public:
     std::unordered_map<const TPDFArray*, std::string> FColorSpaceByArray;
 
 private:
+    std::shared_ptr<const TPDFRenderServices> FRenderServices;
     TGDIPlusSettings FGDIPlusSettings;
     TPDFTextFunnelBase* FFunnel = nullptr;
     std::unique_ptr<TPDFTextFunnelBase> FOwnedFunnel;
@@ -639,12 +641,5 @@ private:
     // pass (a soft mask they cannot compose is not drawn).
     bool FNoMaskImages = false;
 };
-
-// The content text of a built-in stamp picture by name (its drawing lies
-// within 120 × 33 units), for stamp annotations without an
-// appearance. Installed by the library that holds the pictures; unset,
-// such stamps draw nothing.
-using TStampPictureSource = std::function<std::string(std::string_view Name)>;
-TStampPictureSource& StampPictureSource();
 
 }  // namespace velmo

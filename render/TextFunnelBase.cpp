@@ -1,15 +1,10 @@
-#include "render/TextFunnelBase.h"
+#include "render/RenderServices.h"
 
 namespace velmo {
 
-TPDFTextFunnelFactory& TextFunnelFactory() {
-    static TPDFTextFunnelFactory Factory;
-    return Factory;
-}
-
-std::unique_ptr<TPDFTextFunnelBase> NewTextFunnel() {
-    if (const TPDFTextFunnelFactory& F = TextFunnelFactory()) {
-        if (auto Funnel = F()) return Funnel;
+std::unique_ptr<TPDFTextFunnelBase> NewTextFunnel(const TPDFRenderServices* Services) {
+    if (Services && Services->NewTextFunnel) {
+        if (auto Funnel = Services->NewTextFunnel()) return Funnel;
     }
     return std::make_unique<TPDFTextFunnelBase>();
 }

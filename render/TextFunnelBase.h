@@ -1,8 +1,9 @@
 // The sink of a text-extraction render pass. The renderer owns one funnel and
 // hands it every shown text run and, when asked, every image drawn. The
 // collecting funnel lives in the forms library, above this one; it derives
-// from this base and installs a factory at start-up. Without the factory the
-// base serves: it keeps the options but drops every run and image.
+// from this base and reaches the renderer as a factory of its services
+// (RenderServices.h). Without the factory the base serves: it keeps the
+// options but drops every run and image.
 #pragma once
 
 #include <functional>
@@ -169,11 +170,7 @@ inline TVPLExtractionOptions PageTextOptions(TVPLExtractionOptions O, int32_t Op
     return O;
 }
 
-// Installed once at start-up by the forms library.
+// Makes the collecting funnel of the forms library (see RenderServices.h).
 using TPDFTextFunnelFactory = std::function<std::unique_ptr<TPDFTextFunnelBase>()>;
-TPDFTextFunnelFactory& TextFunnelFactory();
-
-// A new funnel from the installed factory; the base when none is installed.
-std::unique_ptr<TPDFTextFunnelBase> NewTextFunnel();
 
 }  // namespace velmo

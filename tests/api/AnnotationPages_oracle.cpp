@@ -568,7 +568,6 @@ TEST(oracle, annotation_pages) {
     ASSERT_EQ(Stamp->FindValueByKeyName("AP", false), nullptr);
     constexpr int kDpi = 144;
     vpltest::TRgbRaster Ours;
-    vpltest::InstallPageRenderServices();
     ASSERT_TRUE(vpltest::RenderLoadedPageToPng(*Lib.FSelDoc, 1, kDpi, Ours, Error)) << Error;
     EXPECT_EQ(Error, "");
     const double S = kDpi / 72.0;

@@ -32,19 +32,12 @@ namespace {
 
 using TBuilt = TBuiltImage;
 
-void Install() {
-    static const bool Done = (InstallPageRenderServices(), true);
-    (void)Done;
-}
-
 std::unique_ptr<TBuilt> Build(const std::string& File, int32_t Options = 0, int32_t Compress = 0,
                               int32_t EMFType = 0, bool Recompress = false) {
-    Install();
     return BuildImage(File, Options, Compress, EMFType, Recompress, EngineServices());
 }
 
 int32_t CountPages(const std::string& File) {
-    Install();
     TRegistry R;
     TPDFImage Image(&R.S, "X", nullptr);
     Image.FServices = EngineServices();
@@ -176,7 +169,6 @@ TEST(BitmapRoad, ColoursAreReducedOnlyWhileTheImageIsNoMask) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
-        Install();
         auto B = std::make_unique<TBuilt>();
         B->Image = std::make_unique<TPDFImage>(&B->R.S, "VelmoPDFIm00000001", nullptr);
         B->Image->FServices = EngineServices();

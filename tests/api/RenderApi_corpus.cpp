@@ -85,7 +85,6 @@ TEST(corpus, render_api) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     const auto Files = vpltest::CorpusPdfs();
     ASSERT_FALSE(Files.empty());
     vpltest::TRenderCache Cache;

@@ -103,20 +103,22 @@ public:
     std::u16string CreateTextLines() override { return u"lines"; }
 };
 
-// Makes the library's funnels recording ones for the scope.
+// Makes the funnels of one library object recording ones for the scope.
 class TScopedRecordingFunnel {
 public:
-    TScopedRecordingFunnel() : Saved(TextFunnelFactory()) {
+    explicit TScopedRecordingFunnel(TVelmoPDFImpl& ALib)
+        : Lib(ALib), Saved(ALib.FRenderServices->NewTextFunnel) {
         Log = &Record;
-        TextFunnelFactory() = [] { return std::make_unique<TRecordingFunnel>(); };
+        Lib.FRenderServices->NewTextFunnel = [] { return std::make_unique<TRecordingFunnel>(); };
     }
     ~TScopedRecordingFunnel() {
-        TextFunnelFactory() = Saved;
+        Lib.FRenderServices->NewTextFunnel = Saved;
         Log = nullptr;
     }
     TFunnelLog Record;
 
 private:
+    TVelmoPDFImpl& Lib;
     TPDFTextFunnelFactory Saved;
 };
 
@@ -287,8 +289,8 @@ TEST(TextApi, ExtractionOptionsOfTheSelectedDocument) {
 }
 
 TEST(TextApi, FunnelGetsTheSettingsBeforeThePageIsRendered) {
-    TScopedRecordingFunnel Scope;
     TVelmoPDFImpl Lib;
+    TScopedRecordingFunnel Scope(Lib);
     LoadHello(Lib);
     Lib.SetMeasurementUnits(1);
     Lib.SetOrigin(2);
@@ -356,8 +358,8 @@ TEST(TextApi, FunnelGetsTheSettingsBeforeThePageIsRendered) {
 }
 
 TEST(TextApi, TextBlocksInTheCallersUnitsAndOrigin) {
-    TScopedRecordingFunnel Scope;
     TVelmoPDFImpl Lib;
+    TScopedRecordingFunnel Scope(Lib);
     LoadHello(Lib);
     const int32_t ID = Lib.ExtractPageTextBlocks(3);
     ASSERT_NE(ID, 0);

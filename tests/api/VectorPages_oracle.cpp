@@ -450,7 +450,6 @@ TEST(oracle, vector_pages) {
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("pdftoppm");
     VPL_REQUIRE_TOOL("mutool");
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Dir;
     const fs::path File = Dir / "vector.pdf";
     const fs::path Shown = Dir / "vector-shown.pdf";

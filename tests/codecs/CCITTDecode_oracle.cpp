@@ -270,7 +270,6 @@ TEST(CCITTDecodeOracle, ByteAlignedStripsAgreeWithThePeers) {
     VPL_REQUIRE_TOOL("tiffcp");
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache Cache;
     vpltest::TempDir Dir;
     const std::string Src = (Dir / "src.tif").string(), Coded = (Dir / "coded.tif").string();

@@ -35,8 +35,8 @@ struct TEPSPage {
     }
     // The EPS text of the page.
     std::string Render() {
-        InstallType3InlineImageParser();
         TPDFFontCollection Fonts;
+        Fonts.FType3InlineImageParser = ParseType3InlineImage;
         TPDFRenderer R(&Fonts);
         R.SetPageDict(Page);
         R.OnFindObject = [this](TPDFIndRef* Ref) -> TPDFObject* {

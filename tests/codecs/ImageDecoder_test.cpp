@@ -1036,12 +1036,10 @@ TEST(ImageDecoder, ExpandIndexedBitmap) {
     }
 }
 
-// The image drawing gives the Type 3 rasterizer its inline-image
-// reader: the image is read up to its EI, and drawn through the glyph's
-// matrix on the device canvas, a stencil in the fill colour.
+// The image drawing's reader of inline images in Type 3 glyphs: the image
+// is read up to its EI, and drawn through the glyph's matrix on the device
+// canvas, a stencil in the fill colour.
 TEST(ImageDecoder, Type3GlyphInlineImages) {
-    InstallType3InlineImageParser();
-    ASSERT_TRUE(Type3InlineImageParser());
     struct TCase {
         const char* Name;
         std::string Text;  // after BI
@@ -1061,7 +1059,7 @@ TEST(ImageDecoder, Type3GlyphInlineImages) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         size_t Pos = 0;
-        std::unique_ptr<TPDFType3InlineImage> Img = Type3InlineImageParser()(C.Text, Pos);
+        std::unique_ptr<TPDFType3InlineImage> Img = ParseType3InlineImage(C.Text, Pos);
         if (!C.Parses) {
             EXPECT_EQ(Img, nullptr);
             EXPECT_EQ(Pos, 0u);

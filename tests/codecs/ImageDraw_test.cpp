@@ -50,16 +50,9 @@ bool Near(const uint8_t* P, int R, int G, int B) {
     return std::abs(P[0] - R) <= 8 && std::abs(P[1] - G) <= 8 && std::abs(P[2] - B) <= 8;
 }
 
-struct TServices {
-    TServices() {
-        vpltest::InstallPageRenderServices();
-    }
-};
-
 }  // namespace
 
 TEST(ImageDraw, PagesShowTheirImages) {
-    static TServices Services;
     const std::string Quad =
         ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                     std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12));
@@ -142,7 +135,6 @@ TEST(ImageDraw, PagesShowTheirImages) {
 // Each image object is decoded once per renderer; the cache is emptied when
 // the 102nd image arrives, and a cached stencil takes each draw's fill colour.
 TEST(ImageDraw, ImageCache) {
-    static TServices Services;
     velmo::TPDFStructure S;
     velmo::TPDFRenderer R(nullptr);
     velmo::TPDFPicasso P;
@@ -203,7 +195,6 @@ std::string SmallJpeg() {
 // its colour model and data, and the corners where it lands; inline CMYK
 // keeps its model while CMYK image objects are listed as converted pixels.
 TEST(ImageDraw, ImageListOfAPage) {
-    static TServices Services;
     const std::string Jpeg = SmallJpeg();
     const std::string Content =
         "q 72 0 0 36 10 20 cm /Jpg Do Q "
@@ -286,7 +277,6 @@ TEST(ImageDraw, ImageListOfAPage) {
 // A renderer that drew an image and then lists it decodes it again for the
 // list: the cached drawing decoder is not the listing one.
 TEST(ImageDraw, CachedDecodersAreKeptPerDecodeMode) {
-    static TServices Services;
     velmo::TPDFStructure S;
     velmo::TPDFRenderer R(nullptr);
     velmo::TPDFPicasso P;
@@ -349,7 +339,6 @@ std::string QuadrantJpeg(int W, int H) {
 // blocks. Masked, 16-bit and listed images keep their size, and a cached
 // reduced image drawn larger later is decoded again.
 TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
-    static TServices Services;
     // 16 x 16 samples: in each 4 x 4 block every other sample is 0 and the
     // rest 8 x the block's number (red of RGB), so the means are known:
     // block 5, kept pixel (1, 1) of a quarter, has the mean 20.

@@ -726,7 +726,6 @@ TEST(ImageXObjectsOracle, PagesRenderAndListLikeThePeers) {
     VPL_REQUIRE_TOOL("pdfimages");
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     std::vector<TCase> InFile;
     for (const TCase& C : Cases())
         if (C.InFile) InFile.push_back(C);
@@ -828,7 +827,6 @@ TEST(ImageXObjectsOracle, InlineImages) {
     VPL_REQUIRE_TOOL("pdfimages");
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     // Two grey samples across, two rows: 0x45 0x49 ("EI") then 0x20 0x0A.
     const std::string Grey = std::string("EI \n", 4);
     auto GreyAt = [](int X, int Y) {

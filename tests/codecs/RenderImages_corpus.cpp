@@ -106,7 +106,6 @@ TEST(corpus, render_images) {
     std::vector<fs::path> Files;
     for (const vpltest::TPageRef& P : Pages)
         if (Files.empty() || Files.back() != P.file) Files.push_back(P.file);
-    vpltest::InstallPageRenderServices();
     (void)vpltest::SharedPassReports(Cache, Files);
     Cache.PrefetchPeers(Pages, kDPI, 4);
 

@@ -32,11 +32,13 @@ struct DAOpened {
     velmo::TSmartPDFInfo* Info = nullptr;
     velmo::TSmartPDFDocument* Doc = nullptr;
 
-    explicit DAOpened(std::string B, const std::u16string& Password = u"") : Bytes(std::move(B)) {
+    explicit DAOpened(std::string B, const std::u16string& Password = u"",
+                      const velmo::TPDFEngineServices* Services = vpltest::EngineServices())
+        : Bytes(std::move(B)) {
         Source = std::make_unique<velmo::TPDFMemorySource>(Bytes);
         ReaderP = std::make_unique<velmo::TSmartPDFReader>(*Source);
         InfoP = std::make_unique<velmo::TSmartPDFInfo>(*ReaderP, Password);
-        DocP = std::make_unique<velmo::TSmartPDFDocument>(*ReaderP, vpltest::EngineServices());
+        DocP = std::make_unique<velmo::TSmartPDFDocument>(*ReaderP, Services);
         DocP->SetSmartInfo(InfoP.get());
         Reader = ReaderP.get();
         Info = InfoP.get();

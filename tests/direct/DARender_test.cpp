@@ -42,7 +42,6 @@ uint32_t LE32(const std::string& S, size_t At) {
 // Each output format starts as its kind of file says, and the raster
 // formats carry the same bytes as the page tree writes for that page.
 TEST(DARender, EveryFormatAsThePageTreeWritesIt) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     ASSERT_NE(M.Handle, 0);
     struct Case {
@@ -75,7 +74,6 @@ TEST(DARender, EveryFormatAsThePageTreeWritesIt) {
 // The resolution goes into the BMP header where the BMP begins, however
 // much the target held before; the bytes before it are left alone.
 TEST(DARender, BmpResolutionPatchedWhereTheBmpBegins) {
-    datest::InstallPageServices();
     DAOpened O(datest::TextPages());
     for (size_t Before : {size_t(0), size_t(7), size_t(100)}) {
         SCOPED_TRACE(Before);
@@ -103,8 +101,9 @@ TEST(DARender, BmpResolutionPatchedWhereTheBmpBegins) {
 // The area's top-left corner is (Left, Top) with y up; the page's own
 // crop box is back afterwards, or absent again when it had none.
 TEST(DARender, AreaRenderPutsTheCropBoxBack) {
-    datest::InstallPageServices();
-    DAOpened O(datest::ImagePage());
+    auto Render = std::make_shared<TPDFRenderServices>(*vpltest::RenderServices());
+    const std::unique_ptr<TPDFEngineServices> Services = vpltest::MakeEngineServices(Render);
+    DAOpened O(datest::ImagePage(), u"", Services.get());
     TPDFIndRef* Page = O->FindPage(1);
     TPDFDictionary* Dict = O->GetRefDict(Page);
     TBitmap BM;
@@ -122,7 +121,7 @@ TEST(DARender, AreaRenderPutsTheCropBoxBack) {
     EXPECT_EQ(BM.GetPixel(150, 75), 0xFFFFFFu);
     EXPECT_EQ(O->FindTempObject(Page), nullptr);
 
-    DAOpened T(datest::TextPages());
+    DAOpened T(datest::TextPages(), u"", Services.get());
     TPDFIndRef* Cropped = T->FindPage(2);
     TPDFDictionary* CD = T->GetRefDict(Cropped);
     TPDFObject* Box = CD->FindValueByKeyName("CropBox", false);
@@ -135,15 +134,15 @@ TEST(DARender, AreaRenderPutsTheCropBoxBack) {
 
     // A render that fails part way (no text funnel can be made for its
     // renderer) puts the box back too.
-    TPDFTextFunnelFactory Saved = TextFunnelFactory();
-    TextFunnelFactory() = []() -> std::unique_ptr<TPDFTextFunnelBase> {
+    TPDFTextFunnelFactory Saved = Render->NewTextFunnel;
+    Render->NewTextFunnel = []() -> std::unique_ptr<TPDFTextFunnelBase> {
         throw std::runtime_error("no funnel");
     };
     EXPECT_THROW(T->RenderPageAreaToBitmap(Cropped, 10, 700, 50, 50, 36, BM, nullptr, Error, {}),
                  std::runtime_error);
     EXPECT_THROW(O->RenderPageAreaToBitmap(Page, 10, 200, 50, 50, 36, BM, nullptr, Error, {}),
                  std::runtime_error);
-    TextFunnelFactory() = Saved;
+    Render->NewTextFunnel = Saved;
     EXPECT_EQ(CD->FindValueByKeyName("CropBox", false), Box);
     EXPECT_EQ(Box->Output(), Before);
     EXPECT_EQ(Dict->FindValueByKeyName("CropBox", false), nullptr);
@@ -153,7 +152,6 @@ TEST(DARender, AreaRenderPutsTheCropBoxBack) {
 // The image list reads as the page tree's list of the same page, and is
 // the document's until released.
 TEST(DARender, ImageListAsThePageTreesList) {
-    datest::InstallPageServices();
     BothModes M(datest::ImagePage());
     const int32_t Direct = M.Lib.DAGetPageImageList(M.Handle, M.Page(1));
     ASSERT_NE(Direct, 0);
@@ -204,7 +202,6 @@ public:
 // A new printer page comes before every page but the first; an empty or
 // reversed range prints nothing, and pages past the last are not there.
 TEST(DARender, PrinterPageRanges) {
-    datest::InstallPageServices();
     DAOpened O(datest::TextPages());
     struct Case {
         int32_t Start, End, NewPages;
@@ -219,7 +216,6 @@ TEST(DARender, PrinterPageRanges) {
 
 // The pages of a file encrypted by our handler render as the plain file's.
 TEST(DARender, EncryptedFileRendersAsThePlainFile) {
-    datest::InstallPageServices();
     DAOpened E(datest::EncryptedThreePages(ssAES128Bit, true), u"user");
     DAOpened P(datest::PlainThreePages());
     std::string Error;
@@ -256,7 +252,6 @@ std::string ScannedPage(const std::string& ImageDict, const std::string& Data) {
 }
 
 TEST(DARender, ScannedPageFastPath) {
-    datest::InstallPageServices();
     const std::string Fax = MakeAllOnesString(3300);
     DAOpened O(ScannedPage("/Type /XObject /Subtype /Image /Width 2550 /Height 3300 "
                            "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "

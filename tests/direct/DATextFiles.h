@@ -19,16 +19,6 @@
 
 namespace datest {
 
-// The renderer, codec and font services a page render needs, installed by
-// the library object's first construction.
-inline void InstallPageServices() {
-    static const bool Done = [] {
-        velmo::TVelmoPDF Lib;
-        return true;
-    }();
-    (void)Done;
-}
-
 // Page 1: two lines in black and blue; page 2: two content streams, its
 // resources by reference and a crop box; page 3: text with resources taken
 // from the Pages node; page 4: no content.

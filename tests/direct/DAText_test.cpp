@@ -13,10 +13,12 @@
 #include <velmopdf/VelmoPDF.h>
 #include "direct/SmartDocument.h"
 #include "direct/SmartReader.h"
+#include "render/RenderServices.h"
 #include "render/TextFunnelBase.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/direct/DAPageFiles.h"
 #include "tests/direct/DATextFiles.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -34,7 +36,6 @@ bool Has(const std::u16string& Text, std::u16string_view Part) {
 // out lines (7) may show differently; its two streams and referenced
 // resources, and page 3's inherited resources, are read like the tree's.
 TEST(DAText, EveryOptionGivesThePageTreesText) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     ASSERT_NE(M.Handle, 0);
     for (int32_t Page = 1; Page <= 3; ++Page) {
@@ -56,7 +57,6 @@ TEST(DAText, EveryOptionGivesThePageTreesText) {
 
 // Option 1 is option 2 in this mode (the page tree reads it as 0).
 TEST(DAText, OptionOneGivesOptionTwosText) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     const int32_t P = M.Page(1);
     const std::u16string Two = M.Lib.DAExtractPageText(M.Handle, P, 2);
@@ -69,7 +69,6 @@ TEST(DAText, OptionOneGivesOptionTwosText) {
 
 // A page without content, and a page ID of no page, give nothing.
 TEST(DAText, PageWithoutContentGivesNothing) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     const int32_t Empty = M.Page(4);
     ASSERT_NE(Empty, 0);
@@ -81,7 +80,6 @@ TEST(DAText, PageWithoutContentGivesNothing) {
 
 // Text blocks for options 3 and 4 only; split words give more blocks.
 TEST(DAText, TextBlocksOfOptionsThreeAndFour) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     const int32_t P = M.Page(1);
     const int32_t Whole = M.Lib.DAExtractPageTextBlocks(M.Handle, P, 3);
@@ -102,7 +100,6 @@ TEST(DAText, TextBlocksOfOptionsThreeAndFour) {
 // The library's extraction options reach the funnel: an area keeps the
 // text inside it, and option 7 lays out lines whatever the options say.
 TEST(DAText, ExtractionOptionsReachTheFunnel) {
-    datest::InstallPageServices();
     BothModes M(datest::TextPages());
     const int32_t P = M.Page(1);
     ASSERT_EQ(M.Lib.DASetTextExtractionArea(0, 792, 612, 150), 1);
@@ -118,7 +115,6 @@ TEST(DAText, ExtractionOptionsReachTheFunnel) {
 // The text of an encrypted file is the plain file's, and the cached
 // streams keep their stored (enciphered) form.
 TEST(DAText, EncryptedFileGivesThePlainText) {
-    datest::InstallPageServices();
     const std::string Plain = datest::TextPages();
     for (TSmartPDFEncryptionStrength Strength : {ssStd, ss128Bit, ssAES128Bit, ssAES256BitAcroX}) {
         SCOPED_TRACE(int(Strength));
@@ -141,9 +137,8 @@ TEST(DAText, EncryptedFileGivesThePlainText) {
 
 // The caller's funnel takes the page's text with its own settings.
 TEST(DAText, CallersFunnelIsFed) {
-    datest::InstallPageServices();
     DAOpened O(datest::TextPages());
-    std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel();
+    std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel(vpltest::RenderServices().get());
     Funnel->SetPageSize(612, 792);
     O->ExtractPageTextToFunnel(O->FindPage(1), Funnel.get());
     EXPECT_TRUE(Has(Funnel->GetRawText(), u"blue words here"));
@@ -154,8 +149,9 @@ TEST(DAText, CallersFunnelIsFed) {
 // The scratch structure of a call is gone when the call ends, also when
 // the call fails part way.
 TEST(DAText, ScratchStructureGoneAfterEveryCall) {
-    datest::InstallPageServices();
-    DAOpened O(datest::TextPages());
+    auto Render = std::make_shared<TPDFRenderServices>(*vpltest::RenderServices());
+    const std::unique_ptr<TPDFEngineServices> Services = vpltest::MakeEngineServices(Render);
+    DAOpened O(datest::TextPages(), u"", Services.get());
     TPDFIndRef* Page = O->FindPage(1);
     auto Scratch = [&] { return O->FindTempObject(Page); };
     EXPECT_FALSE(O->ExtractPageText(Page, 0, {}).empty());
@@ -166,15 +162,15 @@ TEST(DAText, ScratchStructureGoneAfterEveryCall) {
     EXPECT_EQ(Scratch(), nullptr);
 
     // A funnel that cannot be made stops the call with an exception.
-    TPDFTextFunnelFactory Saved = TextFunnelFactory();
+    TPDFTextFunnelFactory Saved = Render->NewTextFunnel;
     bool Called = false;
-    TextFunnelFactory() = [&]() -> std::unique_ptr<TPDFTextFunnelBase> {
+    Render->NewTextFunnel = [&]() -> std::unique_ptr<TPDFTextFunnelBase> {
         Called = true;
         throw std::runtime_error("no funnel");
     };
     EXPECT_THROW(O->ExtractPageText(Page, 8, {}), std::runtime_error);
     EXPECT_THROW(O->GetPageImages(Page), std::runtime_error);
-    TextFunnelFactory() = Saved;
+    Render->NewTextFunnel = Saved;
     EXPECT_TRUE(Called);
     EXPECT_EQ(Scratch(), nullptr);
     EXPECT_FALSE(O->ExtractPageText(Page, 8, {}).empty());
@@ -209,7 +205,6 @@ std::string LayeredPage(const std::string& D, const std::string& Ten = "[6 0 R]"
 // text of every option and the rendered pixels agree, and a group that the
 // configuration turns off loses its text and its drawing in both.
 TEST(DAText, HiddenLayersAsTheInMemoryDocumentHidesThem) {
-    datest::InstallPageServices();
     const struct {
         const char* Name;
         std::string D;
@@ -254,7 +249,6 @@ TEST(DAText, HiddenLayersAsTheInMemoryDocumentHidesThem) {
 // name groups that are no dictionaries gives a capped list, and the page
 // still reads as the in-memory document reads it.
 TEST(DAText, HostileLayerArraysStayCheap) {
-    datest::InstallPageServices();
     std::string Many;
     for (int I = 0; I < 400000; ++I) Many += "6 0 R ";
     const struct {

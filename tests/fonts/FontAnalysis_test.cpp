@@ -66,6 +66,9 @@ public:
 
 TEST(FontAnalysis, StandardFontsWithoutDescriptor) {
     TFonts F;
+    // Without a program loader, the installed face standing in for a
+    // standard font is read by the TrueType rasterizer whatever its flavour.
+    F.Col.FProgramLoader = nullptr;
     F.Add(1,
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     TPDFFontCollectionData& E = F.Analyse(1);
@@ -428,16 +431,12 @@ TEST(FontAnalysis, WidthsThroughReferences) {
 }
 
 TEST(FontAnalysis, AFailingProgramLoaderGivesTheInstalledFaceAndOneEntry) {
-    struct TLoaderGuard {
-        TPDFProgramLoader Saved = Type1ProgramLoader();
-        ~TLoaderGuard() { Type1ProgramLoader() = Saved; }
-    } Guard;
     int Calls = 0;
-    Type1ProgramLoader() = [&](auto&&...) -> std::unique_ptr<TPDFFontRasterizer> {
+    TFonts F;
+    F.Col.FProgramLoader = [&](auto&&...) -> std::unique_ptr<TPDFFontRasterizer> {
         ++Calls;
         throw std::runtime_error("broken charstrings");
     };
-    TFonts F;
     F.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /FontDescriptor 2 0 R >>");
     F.Add(2, "<< /Type /FontDescriptor /FontName /Times-Bold /Flags 34 /FontFile3 3 0 R >>");
     F.AddStream(3, "not a program", "<< /Subtype /Type1C >>");
@@ -503,13 +502,12 @@ TEST(FontAnalysis, Type3AndDirectDictionaries) {
     EXPECT_EQ(E.Widths['A'], 1000);
 }
 
-// Embedded Type 1 and CFF programs draw with their own glyphs once the
-// decoder is installed as the analysis's loader: a FontFile with its three
+// Embedded Type 1 and CFF programs draw with their own glyphs through the
+// collection's own loader, the decoder: a FontFile with its three
 // lengths (the program's own encoding taken when the font names none), a
 // FontFile2 that holds a Type 1 program, and a FontFile3 of subtype Type1C.
 TEST(FontAnalysis, EmbeddedType1AndCffPrograms) {
     using namespace velmo::test;
-    InstallType1ProgramLoader();
     TFonts F;
     const TType1Portions P = MakeType1Program(
         {{".notdef", "0 500 hsbw endchar"},
@@ -555,7 +553,6 @@ TEST(FontAnalysis, EmbeddedType1AndCffPrograms) {
     double X = 0, Y = 0;
     EXPECT_TRUE(D->RenderToCanvas(X, Y, &C, IdentityXForm, "space", peStandard));
     EXPECT_EQ(C.Text(), "M 0 0 L 16 0 Z");
-    Type1ProgramLoader() = nullptr;
 }
 
 }  // namespace
@@ -589,7 +586,6 @@ TEST(FontAnalysis, ProgramFormatByItsBytes) {
 // CIDFontType0C (or Type1C) draws through the TrueType rasterizer, by CID
 // as glyph index for the composite font.
 TEST(FontAnalysis, MislabelledTrueTypeProgramGoesToTheTrueTypeRasterizer) {
-    InstallType1ProgramLoader();
     test::TTestFont Program;
     Program.Glyphs = {test::SimpleGlyph({}),
                       test::SimpleGlyph({{{0, 0, true}, {100, 0, true}, {100, 100, true}}})};
@@ -640,14 +636,12 @@ TEST(FontAnalysis, MislabelledTrueTypeProgramGoesToTheTrueTypeRasterizer) {
     TPDFFontCollectionData& E = F.Analyse(1);
     EXPECT_EQ(E.Program, TPDFFontCollectionData::fpCFF);
     EXPECT_NE(dynamic_cast<TPDFType1Decoder*>(E.Rasterizer.get()), nullptr);
-    Type1ProgramLoader() = nullptr;
 }
 
 // A font whose descriptor holds its program under another font type's key
 // still draws with it, read by what its bytes are.
 TEST(FontAnalysis, ProgramsUnderAnotherKey) {
     using namespace velmo::test;
-    InstallType1ProgramLoader();
     TTestFont TrueType;
     TrueType.Glyphs = {SimpleGlyph({}),
                        SimpleGlyph({{{0, 0, true}, {100, 0, true}, {100, 100, true}}})};
@@ -692,7 +686,6 @@ TEST(FontAnalysis, ProgramsUnderAnotherKey) {
         EXPECT_EQ(dynamic_cast<TPDFTrueTypeRasterizer2*>(E.Rasterizer.get()) != nullptr,
                   Case.Kind == TPDFFontCollectionData::fpTrueType);
     }
-    Type1ProgramLoader() = nullptr;
 }
 
 // CID fonts take their programs by what the bytes are under any key: a
@@ -702,7 +695,6 @@ TEST(FontAnalysis, ProgramsUnderAnotherKey) {
 // CID-to-GID map gives as glyph indexes.
 TEST(FontAnalysis, CIDFontsTakeTheirProgramsByTheirBytes) {
     using namespace velmo::test;
-    InstallType1ProgramLoader();
     const std::string Glyph = "0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar";
     const TType1Portions T1 = MakeType1Program(
         {{"A", Glyph}, {"B", Glyph}, {".notdef", Glyph}, {"C", Glyph}}, StandardSubrs());
@@ -746,7 +738,6 @@ TEST(FontAnalysis, CIDFontsTakeTheirProgramsByTheirBytes) {
         else
             EXPECT_EQ(D->ResolveGlyphId(1), 1);
     }
-    Type1ProgramLoader() = nullptr;
 }
 
 }  // namespace
@@ -866,7 +857,6 @@ namespace {
 // standard font). A name of no standard font keeps zero.
 TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
     using namespace velmo::test;
-    InstallType1ProgramLoader();
     TFonts F;
     const TType1Portions P = MakeType1Program(
         {{".notdef", "0 500 hsbw endchar"},
@@ -908,7 +898,6 @@ TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
         ASSERT_NE(E.Rasterizer, nullptr);
         EXPECT_EQ(E.Widths[size_t(C.Code)], C.Width);
     }
-    Type1ProgramLoader() = nullptr;
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ public:
 // numbered from 10 in the order given.
 class TType3Fixture {
 public:
-    TType3Fixture() { R.FOnFindObject = Lookup; }
+    explicit TType3Fixture(TPDFType3InlineImageParser Parser = nullptr) {
+        R.FOnFindObject = Lookup;
+        R.FInlineImageParser = std::move(Parser);
+    }
 
     TPDFDictionary* Dict(std::string_view Text) {
         auto* D = ObjAs<TPDFDictionary>(S.Decode(Text));
@@ -239,7 +242,6 @@ TEST(Type3Rasterizer, NulBytesSeparateTokens) {
 }
 
 TEST(Type3Rasterizer, InlineImagesArePassedOverWithoutADecoder) {
-    ASSERT_FALSE(Type3InlineImageParser());
     struct TCase {
         const char* Proc;
         const char* Want;
@@ -255,6 +257,7 @@ TEST(Type3Rasterizer, InlineImagesArePassedOverWithoutADecoder) {
     };
     for (const TCase& C : Cases) {
         TType3Fixture F;
+        ASSERT_FALSE(F.R.FInlineImageParser);
         F.Load({{"g", C.Proc}});
         EXPECT_EQ(F.Draw("g"), C.Want) << C.Proc;
     }
@@ -282,14 +285,6 @@ public:
     TImageLog& Log;
 };
 
-class TInstalledParser {
-public:
-    explicit TInstalledParser(TPDFType3InlineImageParser P) {
-        Type3InlineImageParser() = std::move(P);
-    }
-    ~TInstalledParser() { Type3InlineImageParser() = nullptr; }
-};
-
 TPDFType3InlineImageParser FakeParser(TImageLog& Log) {
     return [&Log](std::string_view Text, size_t& Pos) -> std::unique_ptr<TPDFType3InlineImage> {
         ++Log.Parsed;
@@ -306,8 +301,7 @@ TPDFType3InlineImageParser FakeParser(TImageLog& Log) {
 
 TEST(Type3Rasterizer, InlineImagesParsedOncePerGlyphAndPosition) {
     TImageLog Log;
-    TInstalledParser Installed(FakeParser(Log));
-    TType3Fixture F;
+    TType3Fixture F(FakeParser(Log));
     const std::string Two = "0 0 m BI one ID data EI 2 0 0 2 0 0 cm BI two ID 1 1 m EI 1 1 l f";
     F.Load({{"g", Two}, {"h", Two}, {"k", "BI bad ID 9 9 m EI 5 5 m"}});
     F.R.SetFillColor(0x0000FF);
@@ -345,13 +339,12 @@ TEST(Type3Rasterizer, InlineImageParserThatMisbehaves) {
     TImageLog Log;
     // Claims success without moving, or past the end of the text.
     for (size_t Claim : {size_t(0), size_t(1000)}) {
-        TInstalledParser Installed(
+        TType3Fixture F(
             [&Log, Claim](std::string_view, size_t& Pos) -> std::unique_ptr<TPDFType3InlineImage> {
                 ++Log.Parsed;
                 Pos = Claim == 0 ? Pos : Claim;
                 return std::make_unique<TFakeImage>("x", Log);
             });
-        TType3Fixture F;
         F.Load({{"g", "BI x ID 9 9 m EI 1 1 m"}});
         EXPECT_EQ(F.Draw("g"), "B M 1 1") << Claim;
         EXPECT_TRUE(Log.Draws.empty());
@@ -359,13 +352,11 @@ TEST(Type3Rasterizer, InlineImageParserThatMisbehaves) {
 
     // A parser that raises leaves nothing cached: the next drawing parses.
     bool Raise = true;
-    TInstalledParser Installed(FakeParser(Log));
     auto Inner = FakeParser(Log);
-    Type3InlineImageParser() = [&Raise, Inner](std::string_view T, size_t& Pos) {
+    TType3Fixture F([&Raise, Inner](std::string_view T, size_t& Pos) {
         if (Raise) throw std::runtime_error("codec failure");
         return Inner(T, Pos);
-    };
-    TType3Fixture F;
+    });
     F.Load({{"g", "BI one ID EI 1 1 m"}});
     TPaintCanvas C;
     double RX = 0, RY = 0;
@@ -379,8 +370,7 @@ TEST(Type3Rasterizer, InlineImageParserThatMisbehaves) {
 
 TEST(Type3Rasterizer, ImagesUnderASingularMatrixAreNotDrawn) {
     TImageLog Log;
-    TInstalledParser Installed(FakeParser(Log));
-    TType3Fixture F;
+    TType3Fixture F(FakeParser(Log));
     F.Load({{"g", "1 0 0 0 0 0 cm BI one ID EI"}});
     EXPECT_EQ(F.Draw("g"), "B");
     EXPECT_TRUE(Log.Draws.empty());
@@ -448,11 +438,10 @@ TEST(Type3Rasterizer, HostileProceduresEndQuickly) {
 
 TEST(Type3Rasterizer, ImagesPastTheCapArePassedOver) {
     TImageLog Log;
-    TInstalledParser Installed(FakeParser(Log));
     std::string Proc;
     const size_t N = TPDFType3Rasterizer::kMaxInlineImages + 3;
     for (size_t I = 0; I < N; ++I) Proc += "BI i ID EI ";
-    TType3Fixture F;
+    TType3Fixture F(FakeParser(Log));
     F.Load({{"g", Proc + "1 1 m"}});
     TRecordingCanvas C;
     double RX = 0, RY = 0;

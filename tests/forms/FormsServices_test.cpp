@@ -1,11 +1,12 @@
-// This test program links the library interface alone (see
-// tests/CMakeLists.txt), as every program using the library does: what the
-// forms library installs at start-up must be in place before main.
+// The engine services lend the renderers they make the forms library's
+// collecting funnel and stamp pictures; a renderer made without them keeps
+// the base funnel and draws no stamp picture.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "document/EngineServices.h"
+#include "fonts/FontCollection.h"
 #include "forms/Annots.h"
 #include "forms/Stamps.h"
 #include "forms/TextFunnel.h"
@@ -16,20 +17,31 @@
 namespace velmo {
 namespace {
 
-TEST(FormsServices, ProgramsOfTheLibraryInterfaceHaveThemFromStartUp) {
-    std::unique_ptr<TPDFTextFunnelBase> Funnel = NewTextFunnel();
-    EXPECT_NE(dynamic_cast<TPDFTextFunnel*>(Funnel.get()), nullptr);
+TEST(FormsServices, RenderersOfTheEngineServicesGetTheFormsLibrarysServices) {
+    const TPDFEngineServices* Services = vpltest::EngineServices();
+    std::unique_ptr<TPDFFontCollectionBase> Fonts = NewPageFontCollection(Services);
+    std::unique_ptr<TPDFRendererBase> Made = NewPageRenderer(Services, Fonts.get());
+    auto* R = dynamic_cast<TPDFRenderer*>(Made.get());
+    ASSERT_NE(R, nullptr);
+    EXPECT_NE(dynamic_cast<TPDFTextFunnel*>(R->TextFunnel()), nullptr);
 
     const std::string Sold = GetStampAppearanceContent("Sold");
     ASSERT_FALSE(Sold.empty());
-    const TPDFEngineServices* Services = vpltest::EngineServices();
     ASSERT_TRUE(Services->StampAppearance);
     EXPECT_EQ(Services->StampAppearance("Sold"), Sold);
-    ASSERT_TRUE(StampPictureSource());
-    EXPECT_EQ(StampPictureSource()("Sold"), Sold);
+    ASSERT_NE(R->RenderServices(), nullptr);
+    ASSERT_TRUE(R->RenderServices()->StampPicture);
+    EXPECT_EQ(R->RenderServices()->StampPicture("Sold"), Sold);
 
     // The page's annotation list, made by the engine services' factory.
     EXPECT_NE(dynamic_cast<TPDFAnnots*>(NewPageAnnots(Services).get()), nullptr);
+
+    // Without them: the base funnel, which is no collecting one.
+    TPDFFontCollection Plain;
+    TPDFRenderer Bare(&Plain);
+    EXPECT_EQ(Bare.RenderServices(), nullptr);
+    ASSERT_NE(Bare.TextFunnel(), nullptr);
+    EXPECT_EQ(dynamic_cast<TPDFTextFunnel*>(Bare.TextFunnel()), nullptr);
 }
 
 }  // namespace

@@ -545,8 +545,6 @@ std::unique_ptr<TPDFDocument> TextPage() {
 TEST(FunnelOutput, RendererAndPageTreeHandOutTheFunnelOutputs) {
     // The page tree makes its renderers through the document's services;
     // embedded Type 1 programs load through the fonts' loader.
-    static const bool Installed = (InstallType1ProgramLoader(), true);
-    ASSERT_TRUE(Installed);
     std::unique_ptr<TPDFDocument> Doc = TextPage();
     TPDFPageTree* Tree = Doc->PageTree();
     ASSERT_NE(Tree, nullptr);

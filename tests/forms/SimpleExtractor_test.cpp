@@ -386,7 +386,6 @@ TEST(SimpleExtractorCleanUp, OnePassGivesWhatRepeatingTheRulesGives) {
 TEST(SimpleExtractorPageTree, TextOptionsThroughTheInstalledExtractor) {
     // Pages get font collections that analyse fonts from the document's
     // services; embedded Type 1 programs load through the fonts' loader.
-    InstallType1ProgramLoader();
     std::unique_ptr<TPDFDocument> Doc =
         TextDocument("BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET");
     TPDFPageTree* Tree = Doc->PageTree();

@@ -8,6 +8,7 @@
 
 #include "render/Renderer.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -47,7 +48,7 @@ TCounts RenderStamp(const char* Name, uint32_t Colour) {
     P.Objects[10] = A;
     Annots->Add(P.Ref(10));
 
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(144);
     R.Render();

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "render/RenderServices.h"
+#include "tests/support/EngineServices.h"
+
 namespace velmo {
 namespace {
 
@@ -342,14 +345,14 @@ TEST(TextFunnel, FewerOffsetsThanCharactersStayInBounds) {
     EXPECT_EQ(F.GetBlock(0).DXoffsets, (std::vector<double>{100, 100, 100}));
 }
 
-TEST(TextFunnel, RenderersGetACollectingFunnelFromStartUp) {
-    std::unique_ptr<TPDFTextFunnelBase> Made = NewTextFunnel();
+TEST(TextFunnel, RenderersGetACollectingFunnelFromTheServices) {
+    std::unique_ptr<TPDFTextFunnelBase> Made = NewTextFunnel(vpltest::RenderServices().get());
     EXPECT_NE(dynamic_cast<TPDFTextFunnel*>(Made.get()), nullptr);
 }
 
-TEST(TextFunnel, FactoryMakesCollectingFunnelsOnceInstalled) {
-    TextFunnelFactory() = nullptr;
-    std::unique_ptr<TPDFTextFunnelBase> Base = NewTextFunnel();
+TEST(TextFunnel, FactoryMakesCollectingFunnelsOnceGiven) {
+    TPDFRenderServices Services;
+    std::unique_ptr<TPDFTextFunnelBase> Base = NewTextFunnel(&Services);
     ASSERT_NE(Base, nullptr);
     EXPECT_EQ(dynamic_cast<TPDFTextFunnel*>(Base.get()), nullptr);
     // The bare funnel keeps its options and drops what it is given.
@@ -359,8 +362,8 @@ TEST(TextFunnel, FactoryMakesCollectingFunnelsOnceInstalled) {
     EXPECT_FALSE(Base->FMatch);
     EXPECT_TRUE(Base->SplitWords());
 
-    InstallTextFunnel();
-    std::unique_ptr<TPDFTextFunnelBase> Made = NewTextFunnel();
+    Services.NewTextFunnel = vpltest::RenderServices()->NewTextFunnel;
+    std::unique_ptr<TPDFTextFunnelBase> Made = NewTextFunnel(&Services);
     auto* Funnel = dynamic_cast<TPDFTextFunnel*>(Made.get());
     ASSERT_NE(Funnel, nullptr);
     Made->AddText(IdentityXForm, u"ab", {"#000000", {0, 0, 0}}, "F1", 12, 0, 0, 12, 12,

@@ -27,8 +27,6 @@ constexpr const char* kEPSResources =
 }  // namespace
 
 void EPSExport(std::string_view Data) {
-    static const bool Installed = (InstallType3InlineImageParser(), true);
-    (void)Installed;
     TPDFStructure S;
     auto* Page = S.NewDictionary();
     Page->Add("Type", S.NewName("Page"));
@@ -75,6 +73,7 @@ void EPSExport(std::string_view Data) {
         }
     };
     TPDFFontCollection Fonts;
+    Fonts.FType3InlineImageParser = ParseType3InlineImage;
     TPDFRenderer R(&Fonts);
     R.SetPageDict(Page);
     R.OnFindObject = Lookup;

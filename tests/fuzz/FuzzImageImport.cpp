@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "api/EngineServices.h"
-#include "render/ImageDrawing.h"
 #include "codecs/TIFFReader.h"
 #include "content/Image.h"
 #include "core/Structure.h"
@@ -65,8 +64,7 @@ bool WithinPixelCap(std::string_view Data) {
 }  // namespace
 
 void ImageImport(std::string_view Data) {
-    static const std::unique_ptr<TPDFEngineServices> Services =
-        (InstallType3InlineImageParser(), MakeEngineServices());
+    static const std::unique_ptr<TPDFEngineServices> Services = MakeEngineServices();
     if (!WithinPixelCap(Data)) return;
     for (const int32_t Options : {0, 1, 3}) {
         TPDFStructure S;

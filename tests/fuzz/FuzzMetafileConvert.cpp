@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "api/EngineServices.h"
-#include "render/ImageDrawing.h"
 #include "content/Image.h"
 #include "core/Structure.h"
 #include "fonts/Font.h"
@@ -39,9 +38,7 @@ bool IsForm(TPDFStream* S) {
 }  // namespace
 
 void MetafileConvert(std::string_view Data) {
-    static const std::unique_ptr<TPDFEngineServices> Services =
-        (InstallType3InlineImageParser(), InstallType1ProgramLoader(),
-         MakeEngineServices());
+    static const std::unique_ptr<TPDFEngineServices> Services = MakeEngineServices();
     const TPDFImageType Kind = DetectImageType(Data);
     if (Kind != itEMF && Kind != itWMF) return;
     metafile::TMetafileInfo Info;

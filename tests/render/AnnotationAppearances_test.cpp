@@ -72,8 +72,8 @@ TBitmap RenderBitmap(TAnnotPage& P, void (*Adjust)(TGDIPlusSettings&) = nullptr)
     return *R.Bitmap();
 }
 
-std::string RenderLog(TAnnotPage& P) {
-    TPDFRenderer R(nullptr);
+std::string RenderLog(TAnnotPage& P, std::shared_ptr<const TPDFRenderServices> Services = nullptr) {
+    TPDFRenderer R(nullptr, std::move(Services));
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -274,7 +274,6 @@ TEST(AnnotationAppearances, LinkBorders) {
 // nothing. The fixture's first rectangle [10 150 90 180] has no /Border
 // (the default width 1), the fourth [10 100 90 130] has [0 0 0].
 TEST(AnnotationAppearances, LinkBorderCoversWholePixelsInsideTheRectangle) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Tmp;
     const std::filesystem::path File = Tmp / "links.pdf";
     vpltest::WriteFile(File, vpltest::faultclass::LinkBordersWithoutAppearances());
@@ -324,12 +323,12 @@ TEST(AnnotationAppearances, StampPictureFitsTheRectangleUpright) {
     // Without a picture source such a stamp draws nothing.
     EXPECT_EQ(RenderLog(P).find('F'), std::string::npos);
     std::string Asked;
-    StampPictureSource() = [&](std::string_view Name) {
+    auto Services = std::make_shared<TPDFRenderServices>();
+    Services->StampPicture = [&](std::string_view Name) {
         Asked = std::string(Name);
         return std::string("0 0 m 120 0 l 120 33 l 0 33 l f");
     };
-    const std::string Log = RenderLog(P);
-    StampPictureSource() = nullptr;
+    const std::string Log = RenderLog(P, Services);
     EXPECT_EQ(Asked, "Draft");
     EXPECT_NE(Log.find("M10,90 L70,90 L70,73.5 L10,73.5"), std::string::npos) << Log;
 }
@@ -495,7 +494,6 @@ TEST(AnnotationAppearances, SquaresAndCirclesWithoutAppearance) {
 // The fixture page at 72 DPI: borders lie inside the rectangles, fills
 // inside the borders, /CA 0.5 lets half the white through.
 TEST(AnnotationAppearances, SquaresAndCirclesOnThePage) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Tmp;
     const std::filesystem::path File = Tmp / "shapes.pdf";
     vpltest::WriteFile(File, vpltest::faultclass::SquaresAndCirclesWithoutAppearances());

@@ -39,7 +39,6 @@ bool PopplerCropBox(const fs::path& File, long Box[4]) {
 TEST(corpus, eps_pages) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("gs");
-    vpltest::InstallPageRenderServices();
     const auto Files = vpltest::CorpusPdfs();
     ASSERT_FALSE(Files.empty());
     vpltest::TempDir Dir;

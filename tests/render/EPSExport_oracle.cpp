@@ -126,7 +126,6 @@ vpltest::TRgbRaster TurnBack(const vpltest::TRgbRaster& R) {
 
 TEST(oracle, eps_ghostscript) {
     VPL_REQUIRE_TOOL("gs");
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Dir;
     for (const TEPSPage& P : Pages()) {
         SCOPED_TRACE(P.name);

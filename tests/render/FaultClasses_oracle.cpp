@@ -30,7 +30,6 @@
 TEST(oracle, render_fault_classes) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache Cache;
     vpltest::TempDir Dir;
     const char* kSkipped = "Image with an invalid colour space; skipped";

@@ -35,7 +35,6 @@ struct TDrawn {
 };
 
 TDrawn Draw(const std::string& Pdf) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Dir;
     const auto File = Dir / "page.pdf";
     vpltest::WriteFile(File, Pdf);
@@ -520,7 +519,6 @@ bool DrawThroughCairo(const std::string& Pdf, vpltest::TRgbRaster& Out, std::str
         Error = "the cairo library's path is not known";
         return false;
     }
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Dir;
     const auto File = Dir / "page.pdf";
     vpltest::WriteFile(File, Pdf);

@@ -141,7 +141,6 @@ std::string PagePdf(const TShadingCase& C, TPaint Paint, bool Rotated) {
 TEST(ShadingFixtures, EveryTypeAgreesWithThePeers) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache cache;
     vpltest::TempDir tmp;
     for (const TShadingCase& c : Cases())
@@ -163,7 +162,6 @@ TEST(ShadingFixtures, EveryTypeAgreesWithThePeers) {
 // ends, against pdftoppm's.
 TEST(ShadingFixtures, AxialRampsMatchPdftoppm) {
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache cache;
     vpltest::TempDir tmp;
     struct TProbe {
@@ -299,7 +297,6 @@ std::string TransparencyPdf(const TTransparencyPage& P, bool Rotated) {
 TEST(TransparencyFixtures, PagesAgreeWithThePeers) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache cache;
     vpltest::TempDir tmp;
     for (const TTransparencyPage& p : TransparencyPages())
@@ -317,7 +314,6 @@ TEST(TransparencyFixtures, PagesAgreeWithThePeers) {
 // Pixels with known values: a quarter-alpha red over white, and a red fill
 // under a black-to-white luminosity mask fading from white to red.
 TEST(TransparencyFixtures, KnownPixels) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir tmp;
     auto Render = [&](const char* Name) {
         for (const TTransparencyPage& p : TransparencyPages())
@@ -379,7 +375,6 @@ TEST(TransparencyFixtures, KnownPixels) {
     EXPECT_GE(backdrop.Pixel(150, 50)[2], 245);
     EXPECT_LE(backdrop.Pixel(150, 50)[0], 10);
     EXPECT_GE(backdrop.Pixel(50, 50)[0], 245);
-
 }
 
 // An image with a soft mask of its own ignores the state's mask, which
@@ -388,7 +383,6 @@ TEST(TransparencyFixtures, KnownPixels) {
 TEST(TransparencyFixtures, ImageSoftMaskOverridesTheStateMask) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir tmp;
     const TTransparencyPage page =
         {"image_smask_over_state_mask",
@@ -447,7 +441,6 @@ std::string StencilPatternPdf(bool Inline) {
 TEST(StencilFixtures, PatternFillShowsThroughTheStencil) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir tmp;
     vpltest::TRenderCache cache;
     for (bool inlined : {false, true}) {

@@ -533,7 +533,6 @@ std::string Stream(const std::string& Keys, const std::string& Data) {
 std::string RenderThroughLibrary(const std::vector<std::string>& Objects,
                                  const std::u16string& Library, std::vector<uint8_t>* Pixels = nullptr,
                                  const std::function<void()>& AfterRender = {}) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Tmp;
     const auto File = Tmp / std::string("page.pdf");
     vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));
@@ -685,7 +684,6 @@ TEST(RendererLibrary, TilingCellsAndTheirCap) {
             {Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + Side +
                         " " + Side + "] /XStep 30 /YStep 30 /Resources << >>",
                     "1 0 0 rg 0 0 5 5 re f")});
-        vpltest::InstallPageRenderServices();
         vpltest::TempDir Tmp;
         const auto File = Tmp / std::string("tile.pdf");
         vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));

@@ -45,7 +45,6 @@ constexpr TFormat kFormats[] = {{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}};
 // or "<format> <page> broken <reason>".
 int JudgeFile(const std::filesystem::path& File, const std::vector<int>& Pages,
               std::string& Report) {
-    vpltest::InstallPageRenderServices();
     TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay) return 0;
     for (const int Page : Pages) {
@@ -79,7 +78,6 @@ TEST(corpus, metafile_soft_masks) {
     std::vector<std::string> Failures, Differing;
     // Only the files with soft-mask pages are loaded: the shared render pass
     // has sorted every page.
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache Cache;
     const auto Files = vpltest::CorpusPdfs();
     const std::vector<std::string> Kinds = vpltest::SharedPassPageKinds(Cache, Files, Failures);

@@ -128,7 +128,6 @@ std::string Write(TPDFDocument& Doc, int Page, int Options, double DPI) {
 }
 
 TEST(oracle, metafile_pages) {
-    vpltest::InstallPageRenderServices();
     vpltest::TempDir Dir;
     const fs::path File = Dir.path() / "fixture.pdf";
     std::ofstream(File, std::ios::binary) << FixturePdf();

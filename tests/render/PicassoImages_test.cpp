@@ -256,13 +256,6 @@ bool RecordPassThrough(HDC, TBitmap& BM, int32_t Left, int32_t Top, int32_t Widt
     return Pass.Answer;
 }
 
-struct THookGuard {
-    explicit THookGuard(TPrintBitmapPassThroughProc Hook)
-        : Old(SetPrintBitmapPassThroughHook(Hook)) {}
-    ~THookGuard() { SetPrintBitmapPassThroughHook(Old); }
-    TPrintBitmapPassThroughProc Old;
-};
-
 void ExpectAllReleased() {
     EXPECT_EQ(ImageRec.ImagesLoaded, ImageRec.ImagesDisposed) << "every loaded image is disposed";
     EXPECT_EQ(ImageRec.AttributesMade, ImageRec.AttributesDisposed)
@@ -347,9 +340,9 @@ TEST(Picasso, ImagesAndConversions) {
         TGDIPlusSettings S = RecordingSettings();
         S.PrintMode = 7;
         {
-            THookGuard Hook(&RecordPassThrough);
             Pass = {};
             TCanvasPage Pg(20, 20, S);
+            Pg.P->SetPrintPassThrough(&RecordPassThrough);
             Pg.P->SetImagePrintMode(pmOptimizeImages);
             const int Draws = ImageRec.PointDraws;
             TStringStream In(Jpeg);
@@ -365,6 +358,7 @@ TEST(Picasso, ImagesAndConversions) {
             EXPECT_EQ(Pg.At(8, 8), White);
 
             TCanvasPage Rot(20, 20, S);
+            Rot.P->SetPrintPassThrough(&RecordPassThrough);
             Rot.P->SetImagePrintMode(pmOptimizeImages);
             TStringStream In2(Jpeg);
             Rot.P->DrawAnyImagePoints(2, 2, 12, 2, 2.1, 12, In2);
@@ -373,8 +367,8 @@ TEST(Picasso, ImagesAndConversions) {
             EXPECT_TRUE(Near(Rot.At(7, 7), Red, 12)) << Hex(Rot.BM.GetPixel(7, 7));
         }
         {
-            THookGuard Hook(nullptr);
             TCanvasPage Pg(20, 20, S);
+            ASSERT_EQ(Pg.P->PrintPassThrough(), nullptr);
             Pg.P->SetImagePrintMode(pmOptimizeImages);
             TStringStream In(Jpeg);
             Pg.P->DrawAnyImagePoints(2, 2, 12, 2, 2, 12, In);

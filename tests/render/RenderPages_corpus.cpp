@@ -43,7 +43,6 @@ std::string Rel(const fs::path& File) { return fs::relative(File, vpltest::Corpu
 
 TEST(corpus, render_pages) {
     VPL_REQUIRE_CORPUS();
-    vpltest::InstallPageRenderServices();
     const auto files = vpltest::CorpusPdfs();
     ASSERT_FALSE(files.empty());
     vpltest::TRenderCache cache;
@@ -104,7 +103,6 @@ namespace {
 // on the same pages.
 void JudgePagesOfKind(const std::string& Kind, double Slack,
                       const std::vector<std::string>& Apart = {}) {
-    vpltest::InstallPageRenderServices();
     const auto files = vpltest::CorpusPdfs();
     ASSERT_FALSE(files.empty());
     vpltest::TRenderCache cache;

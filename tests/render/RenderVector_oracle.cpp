@@ -136,7 +136,6 @@ const std::vector<TVectorPage>& VectorPages() {
 TEST(oracle, render_vector_fixtures) {
     VPL_REQUIRE_TOOL("mutool");
     VPL_REQUIRE_TOOL("pdftoppm");
-    vpltest::InstallPageRenderServices();
     vpltest::TRenderCache cache;
     vpltest::TempDir tmp;
     for (const TVectorPage& p : VectorPages()) {
@@ -194,7 +193,6 @@ bool CairoDrawsAlike(const TVectorPage& P) {
 }
 
 TEST(oracle, cairo_model) {
-    vpltest::InstallPageRenderServices();
     const std::u16string Cairo = CairoLibraryPath();
     ASSERT_FALSE(Cairo.empty()) << "the cairo library's path is not known";
     vpltest::TempDir tmp;

@@ -337,13 +337,6 @@ TEST(TextShowing, ZeroScalingsLeaveTheirTermOut) {
 }
 
 TEST(TextShowing, APageWhoseFontFailsAnalysisStillRenders) {
-    struct TLoaderGuard {
-        TPDFProgramLoader Saved = Type1ProgramLoader();
-        ~TLoaderGuard() { Type1ProgramLoader() = Saved; }
-    } Guard;
-    Type1ProgramLoader() = [](auto&&...) -> std::unique_ptr<TPDFFontRasterizer> {
-        throw std::runtime_error("broken program");
-    };
     TPage P("BT /F1 10 Tf 10 20 Td (H) Tj ET 0 0 1 rg 0 0 5 5 re f");
     P.Objects[7] =
         P.S.Decode("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 8 0 R >>");
@@ -359,6 +352,9 @@ TEST(TextShowing, APageWhoseFontFailsAnalysisStillRenders) {
     Fonts.FOnFindObject = [&P](TPDFIndRef* Ref) -> TPDFObject* {
         auto It = P.Objects.find(Ref->ObjNum);
         return It == P.Objects.end() ? nullptr : It->second;
+    };
+    Fonts.FProgramLoader = [](auto&&...) -> std::unique_ptr<TPDFFontRasterizer> {
+        throw std::runtime_error("broken program");
     };
     TPDFRenderer R(&Fonts);
     TRecorder Rec;

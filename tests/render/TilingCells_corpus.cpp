@@ -17,7 +17,6 @@ TEST(TilingCellsCorpus, ManySmallPatternsRenderQuickly) {
     const std::filesystem::path File = vpltest::CorpusDir() / "pdfjs" / "tracemonkey.pdf";
     if (!std::filesystem::exists(File)) GTEST_SKIP() << File << " is not in the corpus";
     constexpr int kPage = 13, kDPI = 72;
-    vpltest::InstallPageRenderServices();
     vpltest::TRgbRaster Ours;
     std::string Error;
     const double Start = vpltest::ThreadSeconds();

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "render/ImageDrawing.h"
 #include "document/Document.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
-#include "fonts/Type1Decoder.h"
 #include "platform/gdi/Bitmap.h"
 #include "render/Renderer.h"
 #include "tests/support/EngineServices.h"
@@ -131,11 +129,6 @@ bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, T
         return false;
     }
     return RenderLoadedPageToPng(doc, Page, DPI, Out, Error);
-}
-
-void InstallPageRenderServices() {
-    velmo::InstallType1ProgramLoader();
-    velmo::InstallType3InlineImageParser();
 }
 
 }  // namespace vpltest

@@ -209,14 +209,6 @@ bool RenderLoadedPageToPng(velmo::TPDFDocument& Doc, int Page, int DPI, TRgbRast
 bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, TRgbRaster& Out,
                          std::string& Error);
 
-// Installs the process-wide hooks every cached raster is drawn with besides
-// the documents' engine services (EngineServices()): the image drawer and
-// the Type 3 inline-image reader of the image codecs (without them image
-// XObjects and inline images are not drawn) and the Type 1 program loader.
-// TRenderCache::Ours installs them before it renders, so a cached page is
-// the same whichever test process drew it.
-void InstallPageRenderServices();
-
 // The identity of the engine build the rasters come from:
 // $VPL_RENDER_BUILD_ID when set, else a digest of the names, sizes and
 // modification times of the engine libraries the tests were linked against.

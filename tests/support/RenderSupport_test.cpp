@@ -751,7 +751,6 @@ TEST_F(RenderCacheTest, ReferenceRateAndAgreementWithPeers) {
 }
 
 TEST_F(RenderCacheTest, PageJudgementIsNotedOncePerBuildUnlessARenderTimedOut) {
-    InstallPageRenderServices();
     WriteFile(pdf, MinimalPdf({"1 1 1 rg 0 0 8 6 re f", "q Q"}, 8, 6));
     FakePeers fake;
     fake.image = TRgbRaster(8, 6);

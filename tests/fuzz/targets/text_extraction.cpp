@@ -28,7 +28,6 @@
 #include "document/PageServices.h"
 #include "document/PageTree.h"
 #include "fonts/FontCollection.h"
-#include "forms/FormsServices.h"
 #include "forms/TextExtractor.h"
 #include "forms/TextSplitter.h"
 #include "render/TextFunnelBase.h"
@@ -175,7 +174,8 @@ private:
 };
 
 void FunnelRuns(std::string_view Data) {
-    std::unique_ptr<TPDFTextFunnelBase> F = NewTextFunnel();
+    const std::shared_ptr<TPDFRenderServices> RenderServices = MakeRenderServices();
+    std::unique_ptr<TPDFTextFunnelBase> F = NewTextFunnel(RenderServices.get());
     TReader R(Data);
     const double PageWidth = R.Value(), PageHeight = R.Value();
     const int32_t Origin = R.Byte() % 4;
@@ -295,8 +295,6 @@ void FunnelRuns(std::string_view Data) {
 }
 
 void TextExtraction(std::string_view Data) {
-    static const bool ServicesInstalled = (InstallFormsServices(), true);
-    (void)ServicesInstalled;
     Extract(Data);
     FunnelRuns(Data);
 }
