@@ -44,6 +44,216 @@ using TVelmoPDFProgressMessageEvent =
 
 class TVelmoPDFImpl;
 
+// ---- Named values ----
+// The methods take and return plain int32_t codes; these constants name them.
+
+// Standard fonts (AddStandardFont): the 14 faces every reader has; never
+// embedded.
+inline constexpr int32_t kStdFontCourier = 0;
+inline constexpr int32_t kStdFontCourierBold = 1;
+inline constexpr int32_t kStdFontCourierBoldOblique = 2;
+inline constexpr int32_t kStdFontCourierOblique = 3;
+inline constexpr int32_t kStdFontHelvetica = 4;
+inline constexpr int32_t kStdFontHelveticaBold = 5;
+inline constexpr int32_t kStdFontHelveticaBoldOblique = 6;
+inline constexpr int32_t kStdFontHelveticaOblique = 7;
+inline constexpr int32_t kStdFontTimesRoman = 8;
+inline constexpr int32_t kStdFontTimesBold = 9;
+inline constexpr int32_t kStdFontTimesItalic = 10;
+inline constexpr int32_t kStdFontTimesBoldItalic = 11;
+inline constexpr int32_t kStdFontSymbol = 12;
+inline constexpr int32_t kStdFontZapfDingbats = 13;
+
+// Embed values of AddTrueTypeFont: reference the installed font only, embed
+// it, or embed it even where its licence flags ask not to.
+inline constexpr int32_t kEmbedNone = 0;
+inline constexpr int32_t kEmbedFont = 1;
+inline constexpr int32_t kEmbedForce = 2;
+
+// Measurement units (SetMeasurementUnits); any other value means points.
+inline constexpr int32_t kUnitsPoints = 0;
+inline constexpr int32_t kUnitsMillimetres = 1;
+inline constexpr int32_t kUnitsInches = 2;
+
+// Origins (SetOrigin): the page corner coordinates are measured from;
+// any other value means bottom left.
+inline constexpr int32_t kOriginBottomLeft = 0;
+inline constexpr int32_t kOriginTopLeft = 1;
+inline constexpr int32_t kOriginTopRight = 2;
+inline constexpr int32_t kOriginBottomRight = 3;
+
+// Linear barcode kinds (DrawBarcode, GetBarcodeWidth).
+inline constexpr int32_t kBarcodeCode39 = 1;
+inline constexpr int32_t kBarcodeEAN13 = 2;
+inline constexpr int32_t kBarcodeCode128 = 3;
+inline constexpr int32_t kBarcodePOSTNET = 4;
+inline constexpr int32_t kBarcodeInterleaved2of5 = 5;
+// Barcode options: Code 39, Code 128 and POSTNET take only 0; EAN-13 and
+// Interleaved 2 of 5 take 0..3, where for Interleaved 2 of 5 options 1 and 3
+// expect an odd digit count and append the check digit. Adding
+// kBarcodeOptionBarWidthReduction (10) to any option narrows the bars.
+inline constexpr int32_t kBarcodeOptionNone = 0;
+inline constexpr int32_t kBarcodeOptionCheckDigit = 1;
+inline constexpr int32_t kBarcodeOptionBarWidthReduction = 10;
+
+// Formats of RenderPageToFile, RenderPageToStream, RenderPageToString and
+// RenderDocumentToFile.
+inline constexpr int32_t kRenderBMP = 0;
+inline constexpr int32_t kRenderJPEG = 1;
+inline constexpr int32_t kRenderWMF = 2;
+inline constexpr int32_t kRenderEMF = 3;
+inline constexpr int32_t kRenderEPS = 4;
+inline constexpr int32_t kRenderPNG = 5;
+inline constexpr int32_t kRenderGIF = 6;
+inline constexpr int32_t kRenderTIFF = 7;
+inline constexpr int32_t kRenderEMFPlus = 8;
+inline constexpr int32_t kRenderHTML5Canvas = 9;
+inline constexpr int32_t kRenderTIFFG4 = 10;
+
+// Renderers (SelectRenderer, SelectedRenderer).
+inline constexpr int32_t kRendererDefault = 1;
+inline constexpr int32_t kRendererCairo = 2;
+inline constexpr int32_t kRendererExternal = 3;
+
+// Option IDs of SetRenderOptions. The flags take 0 or 1; the three progress
+// options store a window handle, message number and data (result 0).
+inline constexpr int32_t kRenderOptionFormFields = 1;
+inline constexpr int32_t kRenderOptionAnnotations = 2;
+inline constexpr int32_t kRenderOptionFormFieldsOnly = 3;
+inline constexpr int32_t kRenderOptionGammaCorrection = 4;
+inline constexpr int32_t kRenderOptionIgnoreICCProfiles = 5;
+inline constexpr int32_t kRenderOptionProgressWindow = 6;
+inline constexpr int32_t kRenderOptionProgressMessage = 7;
+inline constexpr int32_t kRenderOptionProgressData = 8;
+inline constexpr int32_t kRenderOptionPathCombineMode = 9;
+inline constexpr int32_t kRenderOptionDirectFonts = 10;
+
+// Option IDs of SetGDIPlusOptions, with the values each accepts.
+inline constexpr int32_t kGDIPlusOptionUse = 0;                  // 0, 1
+inline constexpr int32_t kGDIPlusOptionSmoothing = 1;            // 0, 1
+inline constexpr int32_t kGDIPlusOptionAccurateInterpolation = 2; // 0, 1
+inline constexpr int32_t kGDIPlusOptionSmoothImages = 3;         // 0, 1
+inline constexpr int32_t kGDIPlusOptionProcessNullPath = 4;      // 0, 1
+inline constexpr int32_t kGDIPlusOptionMonoThreshold = 5;        // 0..255
+inline constexpr int32_t kGDIPlusOptionAllowPiggyBack = 6;       // 0, 1
+inline constexpr int32_t kGDIPlusOptionStartup = 7;              // 0..2
+inline constexpr int32_t kGDIPlusOptionSuppressBackgroundThread = 8; // 0, 1
+inline constexpr int32_t kGDIPlusOptionEnhanceThinLines = 9;     // 0..10
+inline constexpr int32_t kGDIPlusOptionSmoothingMode = 10;       // 1..4
+inline constexpr int32_t kGDIPlusOptionInterpolationMode = 11;   // 1..7
+inline constexpr int32_t kGDIPlusOptionPixelOffsetMode = 12;     // 1..4
+
+// Options of AddImageFromFile and the other image loaders. They choose how a
+// PNG file's alpha channel and 16-bit samples are taken; other formats load
+// the same whatever the option. kImageOptionRenderSettings (-1) also copies
+// the SetGDIPlusOptions settings into the document's image settings.
+inline constexpr int32_t kImageOptionRenderSettings = -1;
+inline constexpr int32_t kImageOptionDefault = 0;        // alpha dropped
+inline constexpr int32_t kImageOptionAlphaOnly = 1;      // the alpha as a gray image
+inline constexpr int32_t kImageOptionSoftMask = 2;       // alpha as soft mask, 8-bit
+inline constexpr int32_t kImageOption8Bit = 3;           // alpha dropped, 8-bit
+inline constexpr int32_t kImageOptionAlphaOnly8Bit = 4;  // the alpha alone, 8-bit
+inline constexpr int32_t kImageOptionSoftMask8Bit = 5;   // soft mask, all 8-bit
+inline constexpr int32_t kImageOptionSoftMask16Bit = 6;  // soft mask, all depths kept
+inline constexpr int32_t kImageOptionICCProfile = 7;     // with the file's ICC profile
+
+// Options of GetPageText. kTextOptionLines (7) gives plain text in reading
+// order, one line per text line, the form a text-conversion tool prints;
+// kTextOptionRaw (8) the same text without layout. 0..2 read the content
+// streams in drawing order; 3..6 give comma-separated records of text
+// blocks (4 and 6 split words, 5 and 6 add character widths).
+inline constexpr int32_t kTextOptionPlain = 0;
+inline constexpr int32_t kTextOptionPlainSame = 1; // treated as 0
+inline constexpr int32_t kTextOptionPerOperator = 2;
+inline constexpr int32_t kTextOptionBlocks = 3;
+inline constexpr int32_t kTextOptionWords = 4;
+inline constexpr int32_t kTextOptionBlocksWidths = 5;
+inline constexpr int32_t kTextOptionWordsWidths = 6;
+inline constexpr int32_t kTextOptionLines = 7;
+inline constexpr int32_t kTextOptionRaw = 8;
+
+// Information keys (GetInformation, SetInformation).
+inline constexpr int32_t kInfoVersion = 0;
+inline constexpr int32_t kInfoAuthor = 1;
+inline constexpr int32_t kInfoTitle = 2;
+inline constexpr int32_t kInfoSubject = 3;
+inline constexpr int32_t kInfoKeywords = 4;
+inline constexpr int32_t kInfoCreator = 5;
+inline constexpr int32_t kInfoProducer = 6;
+inline constexpr int32_t kInfoCreationDate = 7;
+inline constexpr int32_t kInfoModDate = 8;
+inline constexpr int32_t kInfoXMPSubject = 9; // set only
+
+// Page boxes (GetPageBox, HasPageBox, SetPageBox, RemovePageBox) and their
+// dimensions (GetPageBox).
+inline constexpr int32_t kBoxMedia = 1;
+inline constexpr int32_t kBoxCrop = 2;
+inline constexpr int32_t kBoxBleed = 3;
+inline constexpr int32_t kBoxTrim = 4;
+inline constexpr int32_t kBoxArt = 5;
+inline constexpr int32_t kDimensionLeft = 0;
+inline constexpr int32_t kDimensionTop = 1;
+inline constexpr int32_t kDimensionWidth = 2;
+inline constexpr int32_t kDimensionHeight = 3;
+inline constexpr int32_t kDimensionRight = 4;
+inline constexpr int32_t kDimensionBottom = 5;
+
+// Form field types (GetFormFieldType, NewFormField, NewChildFormField).
+inline constexpr int32_t kFieldUnknown = 0;
+inline constexpr int32_t kFieldText = 1;
+inline constexpr int32_t kFieldPushButton = 2;
+inline constexpr int32_t kFieldCheckBox = 3;
+inline constexpr int32_t kFieldRadioButton = 4;
+inline constexpr int32_t kFieldChoice = 5;
+inline constexpr int32_t kFieldSignature = 6;
+inline constexpr int32_t kFieldParent = 7; // only groups its kids
+
+// Table cell alignments (SetTableCellAlignment) and border numbers.
+inline constexpr int32_t kCellTopLeft = 0;
+inline constexpr int32_t kCellTopCenter = 1;
+inline constexpr int32_t kCellTopRight = 2;
+inline constexpr int32_t kCellMiddleLeft = 3;
+inline constexpr int32_t kCellMiddleCenter = 4;
+inline constexpr int32_t kCellMiddleRight = 5;
+inline constexpr int32_t kCellBottomLeft = 6;
+inline constexpr int32_t kCellBottomCenter = 7;
+inline constexpr int32_t kCellBottomRight = 8;
+inline constexpr int32_t kBorderAll = 0;
+inline constexpr int32_t kBorderLeft = 1;
+inline constexpr int32_t kBorderTop = 2;
+inline constexpr int32_t kBorderRight = 3;
+inline constexpr int32_t kBorderBottom = 4;
+
+// Error codes read with LastErrorCode (0: no error).
+inline constexpr int32_t kErrorNone = 0;
+inline constexpr int32_t kErrorEncryptStrength = 101;     // Encrypt: strength outside 0..4
+inline constexpr int32_t kErrorEncryptPermissions = 102;  // Encrypt: not from EncodePermissions
+inline constexpr int32_t kErrorAlreadyEncrypted = 103;
+inline constexpr int32_t kErrorEncryptFailed = 104;
+inline constexpr int32_t kErrorInformationKey = 202;      // key outside 0..9
+inline constexpr int32_t kErrorBarcodeOption = 301;       // kind and option do not go together
+inline constexpr int32_t kErrorBarcodeCharacter = 302;    // a character the kind cannot encode
+inline constexpr int32_t kErrorBarcodeCheckDigit = 303;   // wrong check digit
+inline constexpr int32_t kErrorInputFile = 401;           // input not opened or loaded
+inline constexpr int32_t kErrorReplaceOutput = 402;       // existing output not replaced
+inline constexpr int32_t kErrorWriteOutput = 403;         // output not created or written
+inline constexpr int32_t kErrorPassword = 404;
+inline constexpr int32_t kErrorNotEncrypted = 405;        // DecryptFile
+inline constexpr int32_t kErrorFileEncrypted = 406;       // EncryptFile
+inline constexpr int32_t kErrorFileEncryptStrength = 407; // EncryptFile
+inline constexpr int32_t kErrorFileEncryptPermissions = 408; // EncryptFile
+inline constexpr int32_t kErrorNotPDF = 409;
+inline constexpr int32_t kErrorMergeInputEncrypted = 410;
+inline constexpr int32_t kErrorFileMissing = 411;
+inline constexpr int32_t kErrorNoPages = 412;             // range selects no page / copy failed
+inline constexpr int32_t kErrorFileHandle = 501;          // direct-access handle not valid
+inline constexpr int32_t kErrorPDFAMode = 601;
+inline constexpr int32_t kErrorMissingGlyphs = 701;       // drawn as spaces
+inline constexpr int32_t kErrorInternal = 901;
+inline constexpr int32_t kErrorOutOfMemory = 902;
+inline constexpr int32_t kErrorFileAccess = 903;
+inline constexpr int32_t kErrorDateOrEmpty = 999;         // bad date, or nothing saved
+
 class TVelmoPDF {
 public:
     static constexpr int32_t IDBase = 0x58000000;
