@@ -258,55 +258,126 @@ class TVelmoPDF {
 public:
     static constexpr int32_t IDBase = 0x58000000;
     static constexpr int32_t IDIndexMask = 0x07FFFFFF;
+    // A new object holds one blank document (one 612 x 792 point page),
+    // selected with its page 1, in points from the bottom left corner.
     TVelmoPDF();
     ~TVelmoPDF();
     TVelmoPDF(const TVelmoPDF&) = delete;
     TVelmoPDF& operator=(const TVelmoPDF&) = delete;
 
     // ---- Core ----
+    // Code of the last failure (0: none, see kError*); reading it clears it.
     int32_t LastErrorCode();
+    // The library's version, "11.14"; clears the error code.
     std::u16string LibraryVersion();
+    // The full version, "11.14.1.0"; clears the error code.
     std::u16string LibraryVersionEx();
+    // Number of open documents (always at least 1).
     int32_t DocumentCount();
+    // ID of open document Index (1..DocumentCount), else 0. A document keeps
+    // one ID for its life.
     int32_t GetDocumentID(int32_t Index);
+    // ID of the selected document.
     int32_t SelectedDocument();
+    // Units of lengths and coordinates for the selected document (kUnits*;
+    // any other value means points). Units and origin belong to the document:
+    // selecting another brings its own. Always 1.
     int32_t SetMeasurementUnits(int32_t MeasurementUnits);
+    // Custom units: NewScale points per unit for the selected document. 1.
     int32_t SetScale(double NewScale);
+    // Multiplies the size of the selected document's unit by MultScaleBy. 1.
     int32_t MultiplyScale(double MultScaleBy);
+    // Corner coordinates are measured from (kOrigin*); values outside 0..3
+    // mean bottom left. X mirrors across the selected page's width for origins 2
+    // and 3, Y across its height for 1 and 2; lengths never mirror. 1.
     int32_t SetOrigin(int32_t Origin);
+    // The selected document's origin (kOrigin*).
     int32_t GetOrigin();
+    // Decimal places (2..8) of numbers the selected document writes; 0 and
+    // nothing changed outside that range.
     int32_t SetPrecision(int32_t NewPrecision);
+    // Decode mode 1..3 for documents made or loaded from now on; 0 outside.
     int32_t SetDecodeMode(int32_t NewDecodeMode);
+    // Folder for temporary files; 0 (and the old folder kept) when it does not
+    // exist or a file cannot be written and read back there.
     int32_t SetTempPath(const std::u16string& NewPath);
+    // The temporary folder, ending in a separator, or empty.
     std::u16string GetTempPath();
+    // 1 when a file can be written to and read back from the temporary folder.
     int32_t TestTempPath();
+    // Keeps the selected document's objects in this file instead of memory; 1
+    // when accepted.
     int32_t SetTempFile(const std::u16string& FileName);
+    // Number of objects in the selected document.
     int32_t GetObjectCount();
+    // Highest object number of the selected document.
     int32_t GetMaxObjectNumber();
+    // PDF source of object ObjectNumber of the selected document.
     std::string GetObjectToString(int32_t ObjectNumber);
+    // Replaces object ObjectNumber (1..GetMaxObjectNumber, else 0) by the PDF
+    // source given.
     int32_t SetObjectFromString(int32_t ObjectNumber, const std::string& Source);
+    // Number of a new empty object in the selected document.
     int32_t CreateNewObject();
+    // Checks and repairs the selected document's object table. 1.
     int32_t CheckObjects();
+    // 1 when object ObjectNumber failed to decode, else 0.
     int32_t GetObjectDecodeError(int32_t ObjectNumber);
+    // Number of items of a string list made by a method that returns one; 0
+    // for an ID that names no string list.
     int32_t GetStringListCount(int32_t StringListID);
+    // Item ItemIndex (1..count) of a string list, else empty.
     std::u16string GetStringListItem(int32_t StringListID, int32_t ItemIndex);
+    // Frees a string list; 1, or 0 when the ID names none.
     int32_t ReleaseStringList(int32_t StringListID);
 
     // ---- Documents ----
+    // Adds a blank document (version 1.4, one 612 x 792 point page), selects it
+    // and its page 1; its ID, 0 on failure.
     int32_t NewDocument();
+    // Opens a PDF file as a new selected document (page 1 current); 1 or 0.
+    // Sets 401 for every failure, a wrong password included; the previously
+    // selected document stays selected on failure.
     int32_t LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
+    // As LoadFromFile from the stream's bytes; 401 when the data cannot be
+    // read, 404 for a wrong password.
     int32_t LoadFromStream(TStream& InStream, const std::u16string& Password);
+    // As LoadFromStream from a string of PDF bytes (401, 404).
     int32_t LoadFromString(const std::string& Source, const std::u16string& Password);
+    // Writes the selected document to a file; 1, or 0 without an error code
+    // when it cannot write. Every save drops the font selection and stamps
+    // ModDate with the current time unless it was set through SetInformation.
     int32_t SaveToFile(const std::u16string& FileName);
+    // The selected document's file bytes (as SaveToFile); empty with 999 when
+    // nothing was produced.
     std::string SaveToString();
+    // Writes the bytes of SaveToString at the stream's position (not rewound);
+    // 1 when bytes were produced.
     int32_t SaveToStream(TStream& OutStream);
+    // Appends the selected document's changes to the existing file as an
+    // incremental update; 1, or 0 without an error code.
     int32_t AppendToFile(const std::u16string& FileName);
+    // The original file bytes AppendToString appends to. 1.
     int32_t SetAppendInputFromString(const std::string& Source);
+    // An incremental update of the selected document after the bytes set by
+    // SetAppendInputFromString.
     std::string AppendToString(int32_t AppendMode);
+    // Makes the document DocumentID the selected one; 0 for an unknown ID.
     int32_t SelectDocument(int32_t DocumentID);
+    // Closes a document; 1, 0 for an unknown ID. Removing the selected one
+    // selects the previous document (the next when it was first); removing the
+    // only one leaves a new blank document selected.
     int32_t RemoveDocument(int32_t DocumentID);
+    // Appends the pages of another open document to the selected one and
+    // closes the other; 0 for the selected document's own ID or an unknown one.
+    // The selected document takes the higher of the two versions.
     int32_t MergeDocument(int32_t DocumentID);
+    // Replaces the selected document by a new one holding PageCount pages from
+    // StartPage (clipped to the last page); 412 and 0 when no page is copied.
     int32_t ExtractPages(int32_t StartPage, int32_t PageCount);
+    // As ExtractPages for a range list such as "1-3,7": pages ascending, each
+    // once ("3,1,1" gives 1 and 3); characters the list syntax does not know
+    // are dropped ("1,x,2" is pages 1 and 2). 412 and 0 when no page is copied.
     int32_t ExtractPageRanges(const std::u16string& RangeList);
 
     // ---- Document properties ----
@@ -359,49 +430,109 @@ public:
     int32_t SetPDFAMode(int32_t NewMode);
 
     // ---- Pages ----
+    // Number of pages of the selected document.
     int32_t PageCount();
+    // Number of the selected page (1-based).
     int32_t SelectedPage();
+    // Selects the page drawing and page methods work on; 1, or 0 without an
+    // error code for a number outside 1..PageCount. The selected font and text
+    // size carry over.
     int32_t SelectPage(int32_t PageNumber);
+    // Appends a page the size of the selected one and selects it; the new page
+    // number, 0 on failure.
     int32_t NewPage();
+    // Appends PageCount (1..99999) pages the size of the selected one; the new
+    // page count, 0 on failure.
     int32_t NewPages(int32_t PageCount);
+    // Inserts PageCount (1..9999) pages the size of the selected one at
+    // StartPage; the new page count, 0 on failure.
     int32_t InsertPages(int32_t StartPage, int32_t PageCount);
+    // Appends copies of pages StartPage..EndPage RepeatCount times; 0 unless
+    // 1 <= StartPage <= EndPage <= PageCount.
     int32_t ClonePages(int32_t StartPage, int32_t EndPage, int32_t RepeatCount);
+    // Deletes PageCount pages from StartPage (clipped to the last page); the
+    // last page always survives. The new page count, 0 when nothing could be
+    // deleted. Selects page 1 and unlinks outlines from the deleted pages.
     int32_t DeletePages(int32_t StartPage, int32_t PageCount);
+    // Moves the selected page to NewPosition (1..PageCount, not its own
+    // number, else 0). 1.
     int32_t MovePage(int32_t NewPosition);
+    // Takes the selected page out of the page list (its objects stay in the
+    // file) and selects the page before it; 0 for a one-page document.
     int32_t HidePage();
+    // Width of the selected page in units.
     double PageWidth();
+    // Height of the selected page in units.
     double PageHeight();
+    // Sets the selected page's media and crop box to this size in units; 0 and
+    // nothing changed when the size cannot be stored.
     int32_t SetPageDimensions(double NewPageWidth, double NewPageHeight);
+    // Sizes the selected page by paper name ("A4", "Letter", "Ledger"...; case
+    // does not matter; " Landscape" turns it); 0 for an unknown name.
     int32_t SetPageSize(const std::u16string& PaperName);
+    // The selected page's user unit, 1.0 when it has none.
     double GetPageUserUnit();
+    // Sets the selected page's user unit, 1 <= UserUnit < 75000, else 0.
     int32_t SetPageUserUnit(double UserUnit);
+    // Sets the selected page's rotation in degrees; 0 for an angle that is not
+    // a multiple of 90.
     int32_t RotatePage(int32_t PageRotation);
+    // The selected page's rotation in degrees.
     int32_t PageRotation();
+    // Sets the selected page's crop box (units and origin). 1.
     int32_t SetCropBox(double Left, double Top, double Width, double Height);
+    // One dimension (kDimension*) of a page box (kBox*) of the selected page,
+    // in units from the origin; 0 for a box outside 1..5 or a dimension
+    // outside 0..5.
     double GetPageBox(int32_t BoxType, int32_t Dimension);
+    // 1 when the selected page has the box (kBox*), else 0.
     int32_t HasPageBox(int32_t BoxType);
+    // Sets a page box (kBox*) of the selected page; 0 for a box outside 1..5.
     int32_t SetPageBox(int32_t BoxType, double Left, double Top, double Width, double Height);
+    // Removes a page box (kBoxCrop..kBoxArt; the media box stays, 0).
     int32_t RemovePageBox(int32_t BoxType);
+    // The selected image becomes the selected page's thumbnail; 0 without one.
     int32_t SetPageThumbnail();
+    // Gives the selected page a transparency group: CS 1 DeviceRGB, 2
+    // DeviceCMYK (else 0); Isolate and Knockout 1 switch those flags on.
     int32_t SetPageTransparencyGroup(int32_t CS, int32_t Isolate, int32_t Knockout);
+    // Names of the colour spaces the selected page uses.
     std::u16string GetPageColorSpaces(int32_t Options);
+    // Rebuilds the page tree as a balanced tree; Options must be 0.
     int32_t BalancePageTree(int32_t Options);
+    // Appends pages of another open document by range list ("1-3,7"; ascending,
+    // each once; unknown characters dropped); 412 and 0 when none is copied.
     int32_t CopyPageRanges(int32_t DocumentID, const std::u16string& RangeList);
+    // As CopyPageRanges; Options 1 keeps the list's order and repeats.
     int32_t CopyPageRangesEx(int32_t DocumentID, const std::u16string& RangeList, int32_t Options);
+    // Turns page Page into a captured page to draw elsewhere and removes it
+    // from the page list; its ID, 0 for a one-page document or a page out of
+    // range.
     int32_t CapturePage(int32_t Page);
+    // As CapturePage, with capture options.
     int32_t CapturePageEx(int32_t Page, int32_t Options);
+    // Draws a captured page of the selected document into the box on the
+    // selected page; 1 or 0.
     int32_t DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
                              double Height);
+    // Draws a captured page with its bottom left corner at (Left, Bottom),
+    // rotated by Angle degrees about it; 1 or 0.
     int32_t DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Bottom, double Width,
                                     double Height, double Angle);
+    // Draws a captured page through a matrix given in points (not converted).
     int32_t DrawCapturedPageMatrix(int32_t CaptureID, double M11, double M12, double M21,
                                    double M22, double MDX, double MDY);
+    // Puts a captured page into an optional content group; 1 or 0.
     int32_t SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalContentGroupID);
+    // Gives a captured page a transparency group (CS 1 RGB, 2 CMYK; else 0).
     int32_t SetCapturedPageTransparencyGroup(int32_t CaptureID, int32_t CS, int32_t Isolate,
                                              int32_t Knockout);
 
     // ---- Fonts (selection) ----
+    // Selects a font of the selected document for drawing; 0 and nothing
+    // changed for an ID that names no font.
     int32_t SelectFont(int32_t FontID);
+    // ID of the selected font, 0 when none.
     int32_t SelectedFont();
 
     // ---- Fonts ----
