@@ -172,6 +172,36 @@ inline constexpr int32_t kTextOptionWordsWidths = 6;
 inline constexpr int32_t kTextOptionLines = 7;
 inline constexpr int32_t kTextOptionRaw = 8;
 
+// Text alignment (SetTextAlign); other values mean left.
+inline constexpr int32_t kAlignLeft = 0;
+inline constexpr int32_t kAlignCenter = 1;
+inline constexpr int32_t kAlignRight = 2;
+inline constexpr int32_t kAlignJustified = 3;
+inline constexpr int32_t kAlignForceJustified = 4;
+inline constexpr int32_t kAlignLastJustified = 5;
+
+// Underline styles (SetTextUnderline) and highlight styles (SetTextHighlight).
+inline constexpr int32_t kUnderlineNone = 0;
+inline constexpr int32_t kUnderlineSingle = 1;
+inline constexpr int32_t kUnderlineDouble = 2;
+inline constexpr int32_t kUnderlineStrikeout = 3;
+inline constexpr int32_t kUnderlineOver = 4;
+inline constexpr int32_t kHighlightNone = 0;
+inline constexpr int32_t kHighlightSquare = 1;
+inline constexpr int32_t kHighlightRounded = 2;
+
+// Vertical placement in DrawTextBox and its forms; the FirstLine values
+// keep only the first line. FitTextBox takes the first three, plus
+// kFitTextNoWordCut and kFitTextMayGrow.
+inline constexpr int32_t kTextBoxMiddle = 0;
+inline constexpr int32_t kTextBoxTop = 1;
+inline constexpr int32_t kTextBoxBottom = 2;
+inline constexpr int32_t kTextBoxFirstLineMiddle = 3;
+inline constexpr int32_t kTextBoxFirstLineTop = 4;
+inline constexpr int32_t kTextBoxFirstLineBottom = 5;
+inline constexpr int32_t kFitTextNoWordCut = 100;
+inline constexpr int32_t kFitTextMayGrow = 1000;
+
 // Information keys (GetInformation, SetInformation).
 inline constexpr int32_t kInfoVersion = 0;
 inline constexpr int32_t kInfoAuthor = 1;
@@ -529,25 +559,49 @@ public:
                                              int32_t Knockout);
 
     // ---- Fonts (selection) ----
-    // Selects a font of the selected document for drawing; 0 and nothing
-    // changed for an ID that names no font.
+    // Selects a font of the selected document for drawing at 12 points; 0 and
+    // nothing changed for an ID that names no font of the selected document.
     int32_t SelectFont(int32_t FontID);
     // ID of the selected font, 0 when none.
     int32_t SelectedFont();
 
     // ---- Fonts ----
+    // Adds one of the 14 standard fonts (kStdFont*; never embedded) to the
+    // selected document and selects it at 12 points; its ID, 0 outside 0..13.
     int32_t AddStandardFont(int32_t StandardFontID);
+    // Adds an installed TrueType font by family name and selects it; Embed
+    // kEmbedNone references it, kEmbedFont embeds it, kEmbedForce embeds it
+    // even against its licence flags. A style suffix " [Bold]", " [Italic]" or
+    // " [BoldItalic]" is cut off first; 0 for a family that is not installed.
     int32_t AddTrueTypeFont(const std::u16string& FontName, int32_t Embed);
+    // Adds and embeds a Type 1 font from a font file and selects it; its ID,
+    // 0 when the file cannot be read.
     int32_t AddType1Font(const std::u16string& FileName);
+    // Adds and embeds a TrueType or OpenType (CFF) font from a file that need
+    // not be installed, and selects it; its ID, 0 when the file is missing or
+    // unreadable.
     int32_t AddTrueTypeFontFromFile(const std::u16string& FileName);
+    // As AddTrueTypeFontFromFile; Options must be 0.
     int32_t AddOpenTypeFontFromFile(const std::u16string& FileName, int32_t Options);
+    // Adds an embedded subset of an installed font holding only the distinct
+    // characters of SubsetChars (at most 255) and selects it; CharsetIndex 1..19
+    // (1 ANSI, 3 symbol, 16 East European, 17 Russian...); 0 for a family that
+    // is not installed (style suffix cut off as in AddTrueTypeFont).
     int32_t AddSubsettedFont(const std::u16string& FontName, int32_t CharsetIndex,
                              const std::u16string& SubsetChars);
+    // Adds an embedded TrueType subset of an installed font that can grow
+    // later (UpdateTrueTypeSubsettedFont) and selects it; Options 0..5. 0 for
+    // a family that is not installed (style suffix cut off first).
     int32_t AddTrueTypeSubsettedFont(const std::u16string& FontName,
                                      const std::u16string& SubsetChars, int32_t Options);
+    // Adds characters to the selected growing subset and rebuilds it. Always 0.
     int32_t UpdateTrueTypeSubsettedFont(const std::u16string& SubsetChars);
+    // Adds one of eight predefined CJK fonts (1..8, else 0) and selects it.
     int32_t AddCJKFont(int32_t CJKFontID);
+    // Reads the fonts of a loaded document into its font list (composite fonts
+    // are counted but not added); the count found.
     int32_t FindFonts();
+    // Replaces the fonts of every page and of the form as Options say. 1.
     int32_t ReplaceFonts(int32_t Options);
     // Whether the font programs embedded from now on in the selected
     // document are Flate-compressed: 1 compresses, 0 stores them as they
@@ -556,39 +610,87 @@ public:
     // Fonts added before the call keep their form. 1, or 0 for any other
     // value of Compress.
     int32_t CompressFonts(int32_t Compress);
+    // Number of fonts of the selected document.
     int32_t FontCount();
+    // ID of font Index (1..FontCount), else 0.
     int32_t GetFontID(int32_t Index);
+    // Name of the selected font; empty without one.
     std::u16string FontName();
+    // Resource name the selected font has in content streams.
     std::u16string FontReference();
+    // Family name of the selected font.
     std::u16string FontFamily();
+    // Kind of the selected font: 1 unknown, 2 standard, 3 TrueType referenced,
+    // 4 TrueType embedded, 5 packaged, 6 Type 1, 7 subset, 8 Type 3, 9 Type 1
+    // CID, 10 TrueType CID, 11 CJK; 0 without a font.
     int32_t FontType();
+    // Byte length of the selected TrueType font's embedded program, else 0.
     int32_t FontSize();
+    // 1 when the selected font is embedded.
     int32_t GetFontIsEmbedded();
+    // 1 when the selected font is a subset.
     int32_t GetFontIsSubsetted();
+    // Object number of the selected font's dictionary.
     int32_t GetFontObjectNumber();
+    // 1 when a descriptor flag of the selected font is set: 1 FixedPitch, 2
+    // Serif, 3 Symbolic, 4 Script, 5 Italic, 6 AllCap, 7 SmallCap, 8 ForceBold.
     int32_t GetFontFlags(int32_t FontFlagItemID);
+    // Sets the selected font's descriptor flags (non-zero sets; Symbolic 0
+    // writes Nonsymbolic). 1.
     int32_t SetFontFlags(int32_t Fixed, int32_t Serif, int32_t Symbolic, int32_t Script,
                          int32_t Italic, int32_t AllCap, int32_t SmallCap, int32_t ForceBold);
+    // A metric of the selected font in font units: 1 ascent, 2 descent, 3
+    // internal leading, 4 external leading, 5 height, 6 average width.
     int32_t GetFontMetrics(int32_t MetricType);
+    // Encoding of the selected font: 0 or 5 none, 1 MacRoman, 2 WinAnsi, 4
+    // MacExpert; other values 0 and nothing changed.
     int32_t SetFontEncoding(int32_t Encoding);
+    // The selected font's encoding: 1 MacRoman, 2 WinAnsi, 3 MacExpert, 5
+    // none, 0 other or no font.
     int32_t GetFontEncoding();
+    // The characters of an encoding in ascending order; only 2 (WinAnsi, 216
+    // characters) gives any.
     std::u16string GetUnicodeCharactersFromEncoding(int32_t Encoding);
+    // Width of a character code of the selected font, in thousandths of the
+    // text size.
     int32_t CharWidth(int32_t CharCode);
+    // Sets the selected font's width of a character code (thousandths). 1.
     int32_t SetCharWidth(int32_t CharCode, int32_t NewWidth);
+    // Kerning of a pair of exactly two characters in the selected font; 0 for
+    // none or another length.
     int32_t GetKerning(const std::u16string& CharPair);
+    // Sets the kerning of a two-character pair in the selected font; 0 for
+    // another length.
     int32_t SetKerning(const std::u16string& CharPair, int32_t Adjustment);
+    // 1 when the selected font has kerning pairs.
     int32_t FontHasKerning();
+    // 0 load kerning pairs but do not apply them, 1 apply them, 2 do not load
+    // them for later fonts; other values 0.
     int32_t UseKerning(int32_t Kern);
+    // Writes the selected font's program to a file; 1 or 0.
     int32_t SaveFontToFile(const std::u16string& FileName);
+    // 1 when any page of the selected document has font resources.
     int32_t HasFontResources();
+    // 1 when page PageNumber has font resources.
     int32_t PageHasFontResources(int32_t PageNumber);
+    // Sorted family names of the installed fonts of a character set index
+    // (1..19, else empty); Options 0 quoted and comma-separated, 1 one a line.
     std::u16string GetInstalledFontsByCharset(int32_t CharsetIndex, int32_t Options);
+    // As GetInstalledFontsByCharset for a code page (1252, 1250, 932...);
+    // empty for an unlisted one.
     std::u16string GetInstalledFontsByCodePage(int32_t CodePage, int32_t Options);
+    // Adds a font name that pages imported from a canvas reference instead of
+    // embedding; 0 when it is already listed.
     int32_t NoEmbedFontListAdd(const std::u16string& FontName);
+    // Number of names in the no-embed list.
     int32_t NoEmbedFontListCount();
+    // Name Index (1..count) of the no-embed list, else empty.
     std::u16string NoEmbedFontListGet(int32_t Index);
+    // Removes name Index (1..count) of the no-embed list; 0 outside.
     int32_t NoEmbedFontListRemoveIndex(int32_t Index);
+    // Removes a name of the no-embed list; 0 when absent.
     int32_t NoEmbedFontListRemoveName(const std::u16string& FontName);
+    // Empties the no-embed list. 1.
     int32_t NoEmbedFontListRemoveAll();
 
     // ---- Text state, drawing and measuring ----
@@ -597,45 +699,99 @@ public:
     // the selected font cannot draw is drawn and measured as a space, and
     // the drawing or measuring call sets error code 701.
     int32_t SetTextSize(double TextSize);
+    // The current text size in points.
     double GetTextSize();
+    // Text colour, RGB components 0..1 (also the underline colour). 1.
     int32_t SetTextColor(double Red, double Green, double Blue);
+    // Text colour in CMYK 0..1; 601 and 0 in PDF/A modes 1 and 2.
     int32_t SetTextColorCMYK(double C, double M, double Y, double K);
+    // Text colour as a tint (0..1) of a separation of the selected document
+    // (AddSeparationColor); 0 for an unknown name, 601 and 0 in PDF/A 1 and 2.
     int32_t SetTextColorSep(const std::u16string& ColorName, double Tint);
+    // Fills text with a shading made by a New*Shader method; 0 for an unknown
+    // name, 601 and 0 in PDF/A modes 1 and 2.
     int32_t SetTextShader(const std::u16string& ShaderName);
+    // Text rendering mode 0..7 (0 fill, 1 stroke, 2 both, 3 invisible, 4..7
+    // the same adding to the clip); other values mean 0. 1.
     int32_t SetTextMode(int32_t TextMode);
+    // Alignment (kAlign*: 0 left, 1 centre, 2 right, 3 justified, 4 force
+    // justified, 5 last line justified); other values mean left. 1.
     int32_t SetTextAlign(int32_t TextAlign);
+    // Extra space between lines of box and wrapped text, in units. 1.
     int32_t SetTextSpacing(double Spacing);
+    // Extra space after each word space, in units. 1.
     int32_t SetTextWordSpacing(double WordSpacing);
+    // Extra space after each character, in units. 1.
     int32_t SetTextCharSpacing(double CharSpacing);
+    // Horizontal text scaling in percent (100 normal). 1.
     int32_t SetTextScaling(double ScalePercentage);
+    // Baseline rise in points (not converted). 1.
     int32_t SetTextRise(double Rise);
+    // Underline style (kUnderline*: 0 none, 1 single, 2 double, 3 strikeout,
+    // 4 over); other values mean none. 1.
     int32_t SetTextUnderline(int32_t Underline);
+    // Underline colour, RGB 0..1. 1.
     int32_t SetTextUnderlineColor(double Red, double Green, double Blue);
+    // Underline colour in CMYK; 601 and 0 in PDF/A modes 1 and 2.
     int32_t SetTextUnderlineColorCMYK(double C, double M, double Y, double K);
+    // Underline colour as a separation tint; 0 for an unknown name, 601 in
+    // PDF/A modes 1 and 2.
     int32_t SetTextUnderlineColorSep(const std::u16string& ColorName, double Tint);
+    // Dashed underline, on and off lengths in points (clears a custom dash). 1.
     int32_t SetTextUnderlineDash(double DashOn, double DashOff);
+    // Underline dash pattern ("3 2 1 2") and phase, in points. 1.
     int32_t SetTextUnderlineCustomDash(const std::u16string& DashPattern, double DashPhase);
+    // Underline line width in points. 1.
     int32_t SetTextUnderlineWidth(double UnderlineWidth);
+    // Distance of the underline from the baseline in points. 1.
     int32_t SetTextUnderlineDistance(double UnderlineDistance);
+    // Highlight behind drawn text: 0 none, 1 square, 2 rounded; other values
+    // mean none. 1.
     int32_t SetTextHighlight(int32_t Highlight);
+    // Highlight colour, RGB 0..1. 1.
     int32_t SetTextHighlightColor(double Red, double Green, double Blue);
+    // Highlight colour in CMYK; 601 and 0 in PDF/A modes 1 and 2.
     int32_t SetTextHighlightColorCMYK(double C, double M, double Y, double K);
+    // Highlight colour as a separation tint; 0 for an unknown name, 601 in
+    // PDF/A modes 1 and 2.
     int32_t SetTextHighlightColorSep(const std::u16string& ColorName, double Tint);
+    // Resets spacing, scaling, rise, underline and highlight. 1.
     int32_t ClearTextFormatting();
+    // Stores the current font and text state under a name. 1.
     int32_t SaveStyle(const std::u16string& StyleName);
+    // Restores a saved style; 0 for an unknown name.
     int32_t ApplyStyle(const std::u16string& StyleName);
+    // Removes a saved style; 0 for an unknown name.
     int32_t RemoveStyle(const std::u16string& StyleName);
+    // Line separator of box and wrapped text (CR LF in a new document). 1.
     int32_t SetBreakString(const std::u16string& NewBreakString);
+    // Draws one line of text at the point in the current font, size, colour
+    // and alignment; adds Helvetica when no font is selected. 1 (also for an
+    // empty text, which draws nothing).
     int32_t DrawText(double XPos, double YPos, const std::u16string& Text);
+    // Draws each character Spacing units after the previous one's start. 1.
     int32_t DrawSpacedText(double XPos, double YPos, double Spacing, const std::u16string& Text);
+    // Draws one line per Delimiter-separated piece of Text, downwards. 1.
     int32_t DrawMultiLineText(double XPos, double YPos, const std::u16string& Delimiter,
                               const std::u16string& Text);
+    // Draws Text wrapped to Width from the point; 0 when Width cannot hold one
+    // "W" of the current font.
     int32_t DrawWrappedText(double XPos, double YPos, double Width, const std::u16string& Text);
+    // Draws text rotated by Angle degrees (0..360, else 0) about the point; 0
+    // for an empty text.
     int32_t DrawRotatedText(double XPos, double YPos, double Angle, const std::u16string& Text);
+    // As DrawMultiLineText rotated by Angle (0..360, else 0); 0 for an empty
+    // text.
     int32_t DrawRotatedMultiLineText(double XPos, double YPos, double Angle,
                                      const std::u16string& Delimiter, const std::u16string& Text);
+    // Draws Text wrapped into the box: Options 0 middle, 1 top, 2 bottom
+    // (kTextBox*), lines below the box dropped; 3..5 the same keeping only the
+    // first line. The number of lines drawn; 0 for Options outside 0..5 or a
+    // box narrower than one "W".
     int32_t DrawTextBox(double Left, double Top, double Width, double Height,
                         const std::u16string& Text, int32_t Options);
+    // As DrawTextBox with the box rotated by Angle degrees about its top left
+    // corner.
     int32_t DrawRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
                                const std::u16string& Text, int32_t Options);
     // Border 1 a rectangle, 2 a rounded one of corner Radius points; DrawOptions
@@ -643,27 +799,51 @@ public:
     int32_t DrawRotatedTextBoxEx(double Left, double Top, double Width, double Height,
                                  double Angle, const std::u16string& Text, int32_t Options,
                                  int32_t Border, double Radius, int32_t DrawOptions);
+    // As DrawTextBox with the box placed by a matrix in points (not
+    // converted).
     int32_t DrawTextBoxMatrix(double Width, double Height, const std::u16string& Text,
                               int32_t Options, double M11, double M12, double M21, double M22,
                               double MDX, double MDY);
+    // Draws Text in the box at the largest size that fits, then restores the
+    // size. Options 0..2 place it as DrawTextBox; add 100 so that no word is
+    // cut, 1000 to let the size grow above the current one; else 0.
     int32_t FitTextBox(double Left, double Top, double Width, double Height,
                        const std::u16string& Text, int32_t Options);
+    // As FitTextBox with the box rotated by Angle degrees.
     int32_t FitRotatedTextBox(double Left, double Top, double Width, double Height, double Angle,
                               const std::u16string& Text, int32_t Options);
+    // Draws text along a circle of Radius around the point starting at Angle
+    // degrees; DrawOptions 1 runs it the other way (0..1, else 0); 0 for an
+    // empty text.
     int32_t DrawTextArc(double XPos, double YPos, double Radius, double Angle,
                         const std::u16string& Text, int32_t DrawOptions);
+    // Draws text where the last drawn text ended, left aligned. 1.
     int32_t AppendText(const std::u16string& Text);
+    // Moves the append point right by RelativeSpace times the text height. 1.
     int32_t AppendSpace(double RelativeSpace);
+    // Width of a text in the current font and size, in units; clears the
+    // error code and sets 701 when a character had to be measured as a space.
     double GetTextWidth(const std::u16string& Text);
+    // Height of the current font's bounding box at the current size, in units.
     double GetTextHeight();
+    // Ascent of the current font at the current size, in units.
     double GetTextAscent();
+    // Descent of the current font at the current size, in units.
     double GetTextDescent();
+    // An edge of the font bounding box at the current size, in units: Edge 1
+    // left, 2 top, 3 right, 4 bottom; other values 0.
     double GetTextBound(int32_t Edge);
+    // The lines Text wraps into at Width, joined by Delimiter; empty when
+    // Width cannot hold more than one "W".
     std::u16string GetWrappedText(double Width, const std::u16string& Delimiter,
                                   const std::u16string& Text);
+    // As GetWrappedText, keeping the break string between lines.
     std::u16string GetWrappedTextBreakString(double Width, const std::u16string& Delimiter,
                                              const std::u16string& Text);
+    // Height the text takes wrapped to Width, in units; 0 for too narrow a
+    // width.
     double GetWrappedTextHeight(double Width, const std::u16string& Text);
+    // Number of lines the text wraps into at Width; 0 for too narrow a width.
     int32_t GetWrappedTextLineCount(double Width, const std::u16string& Text);
 
     // ---- HTML text ----
