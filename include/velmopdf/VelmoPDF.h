@@ -144,13 +144,15 @@ inline constexpr int32_t kGDIPlusOptionInterpolationMode = 11;   // 1..7
 inline constexpr int32_t kGDIPlusOptionPixelOffsetMode = 12;     // 1..4
 
 // Options of AddImageFromFile and the other image loaders. They choose how a
-// PNG file's alpha channel and 16-bit samples are taken; other formats load
-// the same whatever the option. kImageOptionRenderSettings (-1) also copies
-// the SetGDIPlusOptions settings into the document's image settings.
+// PNG file's alpha channel and 16-bit samples are taken; for a TIFF file the
+// option is the page to load (0 and 1 the first); JPEG, BMP and GIF files
+// load the same whatever the option. kImageOptionRenderSettings (-1), for
+// AddImageFromFile only, also copies the SetGDIPlusOptions settings into
+// the document's image settings.
 inline constexpr int32_t kImageOptionRenderSettings = -1;
 inline constexpr int32_t kImageOptionDefault = 0;        // alpha dropped
 inline constexpr int32_t kImageOptionAlphaOnly = 1;      // the alpha as a gray image
-inline constexpr int32_t kImageOptionSoftMask = 2;       // alpha as soft mask, 8-bit
+inline constexpr int32_t kImageOptionSoftMask = 2;       // soft mask, alpha 8-bit
 inline constexpr int32_t kImageOption8Bit = 3;           // alpha dropped, 8-bit
 inline constexpr int32_t kImageOptionAlphaOnly8Bit = 4;  // the alpha alone, 8-bit
 inline constexpr int32_t kImageOptionSoftMask8Bit = 5;   // soft mask, all 8-bit
@@ -871,118 +873,244 @@ public:
     // ---- Barcodes ----
     // Each draws on the selected page with the painter state put back
     // afterwards; the bars are black unless the host chose a fill colour.
+    // Draws a linear barcode (kBarcode*) filling the box on the selected page,
+    // in the fill colour (black when none was chosen). Options per kind as
+    // kBarcodeOption* says; a text ending in "/RC", "/RA" or "/RU" is turned
+    // clockwise, anticlockwise or upside down. 1, or 0 with 301 for a kind and
+    // option that do not go together, 302 or 303 for a bad EAN-13 text, and no
+    // code for a text of the wrong length or characters.
     int32_t DrawBarcode(double Left, double Top, double Width, double Height,
                         const std::u16string& Text, int32_t Barcode, int32_t Options);
     // The width of a linear symbol whose narrowest element is NominalWidth,
     // in NominalWidth's units; 0.0 for a refused text or kind.
     double GetBarcodeWidth(double NominalWidth, const std::u16string& Text, int32_t Barcode);
+    // Draws a PDF417 symbol with its top left corner at the point, 2-point
+    // modules and automatic rows, columns and error level; Options is the
+    // orientation 0..3, else 0. 1 when the text could be encoded.
     int32_t DrawPDF417Symbol(double Left, double Top, const std::u16string& Text,
                              int32_t Options);
+    // As DrawPDF417Symbol with fixed columns and rows (0 automatic), error
+    // level (-1 automatic), module size in units and height to width ratio.
     int32_t DrawPDF417SymbolEx(double Left, double Top, const std::u16string& Text,
                                int32_t Options, int32_t FixedColumns, int32_t FixedRows,
                                int32_t ErrorLevel, double ModuleSize, double HeightWidthRatio);
+    // Draws a Data Matrix symbol; Encoding must be 1, SymbolSize 0..29 (0
+    // automatic), Options mod 100 the orientation 0..3; else 0. 1.
     int32_t DrawDataMatrixSymbol(double Left, double Top, double ModuleSize,
                                  const std::u16string& Text, int32_t Encoding, int32_t SymbolSize,
                                  int32_t Options);
+    // Draws a QR code SymbolSize units wide; EncodeOptions 0..5, DrawOptions
+    // 0..3, else 0. 1 when drawn.
     int32_t DrawQRCode(double Left, double Top, double SymbolSize, const std::u16string& Text,
                        int32_t EncodeOptions, int32_t DrawOptions);
+    // Draws a 4-state postal barcode from its digits with the bar sizes
+    // given; Options 10 and above narrow the bars. 1 when drawn; clears the
+    // error code.
     int32_t DrawIntelligentMailBarcode(double Left, double Top, double BarWidth,
                                        double FullBarHeight, double TrackerHeight,
                                        double SpaceWidth, const std::u16string& BarcodeData,
                                        int32_t Options);
 
     // ---- Images ----
+    // Adds an image file (JPEG, PNG, BMP, GIF, TIFF, WMF, EMF) to the selected
+    // document and selects it; Options are kImageOption* (for TIFF the page
+    // number). Its ID, or 0 without an error code when the file is missing or
+    // not an image; the previously selected image then stays selected.
     int32_t AddImageFromFile(const std::u16string& FileName, int32_t Options);
+    // As AddImageFromFile from a stream's bytes (read from its start).
     int32_t AddImageFromStream(TStream& InStream, int32_t Options);
+    // As AddImageFromFile from a string of file bytes.
     int32_t AddImageFromString(const std::string& Source, int32_t Options);
+    // As AddImageFromFile from DataLength bytes at Offset of a file.
     int32_t AddImageFromFileOffset(const std::u16string& FileName, int32_t Offset,
                                    int32_t DataLength, int32_t Options);
+    // Adds an image from raw sample data with the dictionary values given
+    // (ColorSpace "DeviceRGB"..., Filter, Decode array text) and selects it;
+    // its ID, 0 on failure.
     int32_t AddImageDirectFromString(const std::string& Source, int32_t Width, int32_t Height,
                                      int32_t BitsPerComponent, const std::u16string& ColorSpace,
                                      const std::u16string& Filter, const std::u16string& Decode,
                                      int32_t Interpolate);
+    // Number of images in the selected document's image list.
     int32_t ImageCount();
+    // ID of image Index (1..ImageCount), else 0.
     int32_t GetImageID(int32_t Index);
+    // Selects an image of the selected document; 0 and nothing changed for an
+    // ID that names none.
     int32_t SelectImage(int32_t ImageID);
+    // ID of the selected image, 0 when none.
     int32_t SelectedImage();
+    // Width of the selected image in pixels; 0 without one.
     int32_t ImageWidth();
+    // Height of the selected image in pixels; 0 without one.
     int32_t ImageHeight();
+    // Format of the selected image: 1 JPEG, 2 BMP, 3 TIFF, 4 PNG, 5 WMF, 6 EMF,
+    // 7 GIF; 0 unknown or none.
     int32_t ImageType();
+    // Fill colour recorded for the selected image.
     int32_t ImageFillColor();
+    // Horizontal resolution of the selected image, in ImageResolutionUnits.
     int32_t ImageHorizontalResolution();
+    // Vertical resolution of the selected image.
     int32_t ImageVerticalResolution();
+    // Units of the resolutions: 0 none, 1 per centimetre, 2 per inch.
     int32_t ImageResolutionUnits();
+    // Sets the selected image's resolutions and units; 0 without an image.
     int32_t SetImageResolution(int32_t Horizontal, int32_t Vertical, int32_t Units);
+    // Number of pages of an image file (a TIFF may hold several; 0 for a missing
+    // file or unknown data).
     int32_t GetImagePageCount(const std::u16string& FileName);
+    // As GetImagePageCount for file bytes.
     int32_t GetImagePageCountFromString(const std::string& Source);
+    // Draws the selected image filling the box with its top left corner at
+    // (Left, Top) on the selected page; 0 without an image.
     int32_t DrawImage(double Left, double Top, double Width, double Height);
+    // Draws the selected image at (Left, Top), Scale points per pixel.
     int32_t DrawScaledImage(double Left, double Top, double Scale);
+    // Draws the selected image with its bottom left corner at (Left, Bottom),
+    // rotated by Angle degrees about it.
     int32_t DrawRotatedImage(double Left, double Bottom, double Width, double Height, double Angle);
+    // Draws the selected image through a matrix in points (not converted).
     int32_t DrawImageMatrix(double M11, double M12, double M21, double M22, double MDX, double MDY);
+    // Draws the selected image as large as fits the box, keeping its shape;
+    // HAlign 0 left, 1 centre, 2 right; VAlign 0 top, 1 middle, 2 bottom;
+    // Rotate 0..3 (none, 90, -90, 180 degrees); else 0.
     int32_t FitImage(double Left, double Top, double Width, double Height, int32_t HAlign,
                      int32_t VAlign, int32_t Rotate);
+    // Masks the selected image's pixels in an RGB range (components 0..1). 1.
     int32_t SetImageMask(double FromRed, double FromGreen, double FromBlue, double ToRed,
                          double ToGreen, double ToBlue);
+    // Masks the selected image's pixels in a CMYK range. 1.
     int32_t SetImageMaskCMYK(double FromC, double FromM, double FromY, double FromK, double ToC,
                              double ToM, double ToY, double ToK);
+    // Makes the selected image a stencil mask (MaskType 1 or 2, else 0).
     int32_t SetImageAsMask(int32_t MaskType);
+    // Uses another image as the selected image's mask (its mask type 1 hard,
+    // 2 soft); 1 or 0.
     int32_t SetImageMaskFromImage(int32_t ImageID);
+    // Inverts the selected image's samples; Reset 1 undoes it.
     int32_t ReverseImage(int32_t Reset);
+    // Puts the selected image into an optional content group; 0 for an ID that
+    // names no group.
     int32_t SetImageOptional(int32_t OptionalContentGroupID);
+    // Replaces an image by an invisible 1 x 1 image everywhere it is drawn.
     int32_t ClearImage(int32_t ImageID);
+    // Makes the selected page show NewImageID where it showed the original.
     int32_t ReplaceImage(int32_t OriginalImageID, int32_t NewImageID);
+    // Drops an image from the document's list (it stays in the file).
     int32_t ReleaseImage(int32_t ImageID);
+    // Whether images added from now on are compressed (0 or 1, else 0).
     int32_t CompressImages(int32_t Compress);
+    // Writes the selected image's stored data to a file; 1, or 0 without an
+    // image or when the file cannot be made.
     int32_t SaveImageToFile(const std::u16string& FileName);
+    // Writes the selected image's stored data to a stream.
     int32_t SaveImageToStream(TStream& OutStream);
+    // The selected image's stored data; empty without an image.
     std::string SaveImageToString();
+    // How FindImages looks: 1 page resources, 2 every image object, 3 and 4
+    // the same searching fully; else 0.
     int32_t SetFindImagesMode(int32_t NewFindImagesMode);
+    // Adds the images a loaded document holds to its image list; the count
+    // added.
     int32_t FindImages();
+    // ID of a list of the images the selected page shows (with placement),
+    // read with GetImageListItem*; 0 when none.
     int32_t GetPageImageList(int32_t Options);
+    // Number of items of an image list; 0 for an ID that names none.
     int32_t GetImageListCount(int32_t ImageListID);
+    // An integer property of item ImageIndex of an image list (400 the type:
+    // 1 JPEG, 2 BMP, 3 TIFF, 4 PNG; 401 width, 402 height in pixels...).
     int32_t GetImageListItemIntProperty(int32_t ImageListID, int32_t ImageIndex,
                                         int32_t PropertyID);
+    // A number property (corners, sizes) of an image list item, in units.
     double GetImageListItemDblProperty(int32_t ImageListID, int32_t ImageIndex, int32_t PropertyID);
+    // The data of an image list item; empty for an ID that names no list.
     std::string GetImageListItemDataToString(int32_t ImageListID, int32_t ImageIndex,
                                              int32_t Options);
+    // Writes an image list item's data to a file; 0 when it has none.
     int32_t SaveImageListItemDataToFile(int32_t ImageListID, int32_t ImageIndex, int32_t Options,
                                         const std::u16string& ImageFileName);
+    // A description of an image list item's format.
     std::u16string GetImageListItemFormatDesc(int32_t ImageListID, int32_t ImageIndex,
                                               int32_t Options);
+    // Frees an image list; 1 when it existed.
     int32_t ReleaseImageList(int32_t ImageListID);
 
     // ---- Rendering pages to files, streams, device contexts and memory ----
     // Options: 0 BMP, 1 JPEG, 2 WMF, 3 EMF, 4 EPS, 5 PNG, 6 GIF, 7 TIFF,
     // 8 EMF+, 9 HTML5 canvas, 10 CCITT Group 4 TIFF.
+    // Renders pages StartPage..EndPage (swapped when reversed, clipped to the
+    // document) in format Options (kRender*) at DPI, one file a page: "%p" in
+    // FileName becomes the page number as four digits, else the number goes
+    // before the extension. 1 (also with no pages).
     int32_t RenderDocumentToFile(double DPI, int32_t StartPage, int32_t EndPage, int32_t Options,
                                  const std::u16string& FileName);
+    // Renders a page in format Options (kRender*) at DPI to a file. The page
+    // is clamped to 1..PageCount. 1; 2 when the file cannot be written; 0 for a
+    // format outside 0..10, a DPI of 0 or below, a document without pages or a
+    // failed render.
     int32_t RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                              const std::u16string& FileName);
+    // As RenderPageToFile into a stream at its position (no PNG transparency).
     int32_t RenderPageToStream(double DPI, int32_t Page, int32_t Options, TStream& Target);
+    // As RenderPageToStream, returning the bytes; empty on failure.
     std::string RenderPageToString(double DPI, int32_t Page, int32_t Options);
+    // Draws a page on a device context at the offset of SetRenderDCOffset.
     int32_t RenderPageToDC(double DPI, int32_t Page, HDC DC);
+    // As RenderPageToDC, limited to rectangles "left top width height ...".
     int32_t RenderPageToDCClip(double DPI, int32_t Page, HDC DC, const std::string& Clip);
+    // Renders a page into the caller's Width x Height pixel buffer with 24 or
+    // 32 bits per pixel (else 0); only the external renderer library fills it.
     int32_t RenderPageToMemory(double DPI, int32_t Page, void* Target, int32_t Width,
                                int32_t Height, int32_t BitsPerPixel);
+    // Renders a page range list ("1-3,5") into one TIFF file; ImageOptions 0
+    // or 1 and OutputOptions 0, else 0; 0 for an empty list.
     int32_t RenderAsMultipageTIFFToFile(double DPI, const std::u16string& PageRanges,
                                         int32_t ImageOptions, int32_t OutputOptions,
                                         const std::u16string& FileName);
+    // Text of the render problems of the last page rendered; a page with
+    // problems is still written as far as it was drawn.
     std::u16string LastRenderError() const;
+    // Keeps one renderer for the selected document for repeated device-context
+    // drawing. 1.
     int32_t CreateRenderer();
+    // Frees the renderer CreateRenderer made. 1.
     int32_t DestroyRenderer();
+    // Multiplies every render's DPI by NewScale. 1.
     int32_t SetRenderScale(double NewScale);
+    // The factor set by SetRenderScale.
     double GetRenderScale() const;
+    // JPEG quality of rendered pages, clamped to 1..100 (75 by default). 1.
     int32_t SetJPEGQuality(int32_t Quality);
+    // Makes this colour (bytes 0..255) transparent in PNG files rendered to
+    // files. 1.
     int32_t SetPNGTransparencyColor(int32_t RedByte, int32_t GreenByte, int32_t BlueByte);
+    // The page box a render shows, 1..5 as kBox* (default kBoxCrop); else 0.
     int32_t SetRenderCropType(int32_t NewCropType);
+    // Pixel offset of RenderPageToDC on the device context. 1.
     int32_t SetRenderDCOffset(int32_t NewOffsetX, int32_t NewOffsetY);
+    // Whether RenderPageToDC erases the area first (non-zero erases). 1.
     int32_t SetRenderDCErasePage(int32_t NewErasePage);
+    // Drawing library file to use; 0 when the file does not exist.
     int32_t SetGDIPlusFileName(const std::u16string& DLLFileName);
+    // Sets a drawing setting (kGDIPlusOption*, each with its range); 1 when
+    // stored, 0 for an unknown ID or a value out of range.
     int32_t SetGDIPlusOptions(int32_t OptionID, int32_t NewValue);
+    // Sets a render option (kRenderOption*): the flags take 0 or 1 (result 1,
+    // 0 otherwise); the progress window, message and data store any value and
+    // return 0. Unknown IDs give 0.
     int32_t SetRenderOptions(int32_t OptionID, int32_t NewValue);
+    // Path of the cairo library for kRendererCairo; 0 when it cannot be
+    // loaded.
     int32_t SetCairoFileName(const std::u16string& FileName);
+    // Path of the external renderer library for kRendererExternal; 0 when it
+    // cannot be loaded.
     int32_t SetKPLRFileName(const std::u16string& FileName);
+    // Chooses the renderer (kRenderer*); returns RendererID for 1..3, else 0
+    // with the built-in renderer chosen.
     int32_t SelectRenderer(int32_t RendererID);
+    // The chosen renderer (kRenderer*).
     int32_t SelectedRenderer() const;
 
     // ---- Printing ----
