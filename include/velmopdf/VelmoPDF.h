@@ -1563,89 +1563,170 @@ public:
     // names a widget of that field's /Kids through a temporary field object.
     // Without a form every method answers 0, 0.0 or an empty string.
     static constexpr int32_t KidIndexBase = 0x55000000;
+    // Number of fields of the selected document's form (a field with widget
+    // kids counts once); 0 without a form.
     int32_t FormFieldCount();
+    // Index of the first field whose full title ("parent.child") equals Title
+    // exactly, case included; equal titles are allowed and the first is found.
+    // 0 when none.
     int32_t FindFormFieldByTitle(const std::u16string& Title);
+    // Number of widget kids of a field.
     int32_t GetFormFieldKidCount(int32_t Index);
+    // The kid index (KidIndexBase + Index x 256 + KidIndex) of kid KidIndex
+    // (1..kid count) of a field; 0 outside.
     int32_t GetFormFieldKidTempIndex(int32_t Index, int32_t KidIndex);
+    // 1 when the field has a parent field.
     int32_t FormFieldHasParent(int32_t Index);
+    // Object number of the field's dictionary.
     int32_t GetFormFieldObjectNumber(int32_t Index);
     // Annotation Index of the selected page: 0 not a top-level widget, 1 a
     // field of the form, 2 a widget the form does not know.
     int32_t IsAnnotFormField(int32_t Index);
+    // Adds a widget of the selected page the form does not know
+    // (IsAnnotFormField 2) to the form; 1 when attached.
     int32_t AttachAnnotToForm(int32_t Index);
+    // Full title of a field ("parent.child"); for a kid index, a radio
+    // button's state name or a text kid's title with its number.
     std::u16string GetFormFieldTitle(int32_t Index);
+    // The field's own partial title.
     std::u16string GetFormFieldChildTitle(int32_t Index);
+    // Sets the field's own partial title. 1.
     int32_t SetFormFieldChildTitle(int32_t Index, const std::u16string& NewTitle);
+    // Sets the field's partial title. 1.
     int32_t SetFormFieldTitle(int32_t Index, const std::u16string& NewTitle);
+    // Kind of field (kField*); 0 for an unknown index.
     int32_t GetFormFieldType(int32_t Index);
+    // The field's value as text.
     std::u16string GetFormFieldValue(int32_t Index);
+    // Sets a field's value; 1, 0 (nothing written, no error code) for an
+    // unknown index or without a form. A check box given a state its appearance
+    // lacks takes that name as its value and shows Off. The field is drawn with
+    // its new value only after UpdateAppearanceStream or SetNeedAppearances(0);
+    // until then readers build the appearance.
     int32_t SetFormFieldValue(int32_t Index, const std::u16string& NewValue);
+    // Value of the first field whose full title equals Title; empty when none.
     std::u16string GetFormFieldValueByTitle(const std::u16string& Title);
+    // Sets the value of every field whose full title equals Title (as
+    // SetFormFieldValue); 1 when at least one was set, 0 for an unknown title.
     int32_t SetFormFieldValueByTitle(const std::u16string& Title, const std::u16string& NewValue);
+    // The field's default value.
     std::u16string GetFormFieldDefaultValue(int32_t Index);
+    // Sets the field's default value. 1.
     int32_t SetFormFieldDefaultValue(int32_t Index, const std::u16string& NewDefaultValue);
+    // The field's tool tip.
     std::u16string GetFormFieldDescription(int32_t Index);
+    // Sets the field's tool tip. 1.
     int32_t SetFormFieldDescription(int32_t Index, const std::u16string& NewDescription);
+    // A rich text entry of the field ("RV", "DS"...).
     std::u16string GetFormFieldRichTextString(int32_t Index, const std::u16string& Key);
+    // Sets a rich text entry of the field. 1.
     int32_t SetFormFieldRichTextString(int32_t Index, const std::u16string& Key,
                                        const std::u16string& NewValue);
+    // Number of a check box's or radio button's state names, or a choice
+    // field's options.
     int32_t GetFormFieldSubCount(int32_t Index);
+    // State name or option value SubIndex (1-based); empty outside.
     std::u16string GetFormFieldSubName(int32_t Index, int32_t SubIndex);
+    // Display text of option SubIndex of a choice field.
     std::u16string GetFormFieldSubDisplayName(int32_t Index, int32_t SubIndex);
+    // The field flags (inherited from the parent when the field has none).
     int32_t GetFormFieldFlags(int32_t Index);
+    // Sets the field flags on the field itself. 1.
     int32_t SetFormFieldFlags(int32_t Index, int32_t NewFlags);
+    // 1 when the field is read-only (inherited flags included).
     int32_t GetFormFieldReadOnly(int32_t Index);
+    // 1 when the field is required.
     int32_t GetFormFieldRequired(int32_t Index);
+    // 1 when the field is not exported.
     int32_t GetFormFieldNoExport(int32_t Index);
+    // Non-zero makes the field read-only, 0 clears it. 1.
     int32_t SetFormFieldReadOnly(int32_t Index, int32_t ReadOnly);
+    // Non-zero makes the field required, 0 clears it. 1.
     int32_t SetFormFieldRequired(int32_t Index, int32_t Required);
+    // Non-zero keeps the field out of exports, 0 clears it. 1.
     int32_t SetFormFieldNoExport(int32_t Index, int32_t NoExport);
     // ValueKey 1 multi-line, 2 password, 3 file select, 4 no spell check,
     // 5 no scroll, 6 comb.
     int32_t GetFormFieldTextFlags(int32_t Index, int32_t ValueKey);
+    // Sets (1) or clears the five text flags of a text field and clears Comb;
+    // other kinds unchanged. 1.
     int32_t SetFormFieldTextFlags(int32_t Index, int32_t Multiline, int32_t Password,
                                   int32_t FileSelect, int32_t DoNotSpellCheck,
                                   int32_t DoNotScroll);
+    // 1 when the text field is a comb field.
     int32_t GetFormFieldComb(int32_t Index);
+    // Comb 1 makes the text field a comb field, other values clear it. 1.
     int32_t SetFormFieldComb(int32_t Index, int32_t Comb);
+    // Maximum text length, 0 when none.
     int32_t GetFormFieldMaxLen(int32_t Index);
+    // Sets the maximum text length; 0 for a negative one.
     int32_t SetFormFieldMaxLen(int32_t Index, int32_t NewMaxLen);
     // 1 list, 2 combo, 3 multi-select list, 4 editable combo; 0 for other
     // fields.
     int32_t GetFormFieldChoiceType(int32_t Index);
+    // Sets a choice field's kind (1..4 as GetFormFieldChoiceType); 0 for other
+    // values or fields.
     int32_t SetFormFieldChoiceType(int32_t Index, int32_t ChoiceType);
+    // The widget's annotation flags.
     int32_t GetFormFieldAnnotFlags(int32_t Index);
+    // Sets the widget's annotation flags. 1.
     int32_t SetFormFieldAnnotFlags(int32_t Index, int32_t NewFlags);
+    // 1 unless the widget is hidden or not viewable.
     int32_t GetFormFieldVisible(int32_t Index);
+    // Visible 1 shows the widget, other values hide it; printing unchanged. 1.
     int32_t SetFormFieldVisible(int32_t Index, int32_t Visible);
+    // 1 when the widget prints and is not hidden.
     int32_t GetFormFieldPrintable(int32_t Index);
+    // Printable 1 makes the widget print, other values not. 1.
     int32_t SetFormFieldPrintable(int32_t Index, int32_t Printable);
     // Edge 0 left, 1 top, 2 width, 3 height, in the caller's units and origin.
     double GetFormFieldBound(int32_t Index, int32_t Edge);
+    // Moves and sizes the widget (units and origin). 1.
     int32_t SetFormFieldBounds(int32_t Index, double Left, double Top, double Width,
                                double Height);
+    // Page number the widget is on (found from the pages when the field does
+    // not say); the selected page stays.
     int32_t GetFormFieldPage(int32_t Index);
+    // Moves the widget to page NewPage; 0 for a page that does not exist (the
+    // widget then belongs to no page).
     int32_t SetFormFieldPage(int32_t Index, int32_t NewPage);
+    // Position of the widget among its page's annotations; 0 when absent.
     int32_t GetFormFieldTabOrder(int32_t Index);
+    // Moves the widget to position Order among its page's annotations; 0
+    // outside 1..annotation count.
     int32_t SetFormFieldTabOrder(int32_t Index, int32_t Order);
     // The field's place among the fields of its page's /Annots: Options 0
     // counts the kids of one radio group or text field once, 1 every widget.
     int32_t GetFormFieldTabOrderEx(int32_t Index, int32_t Options);
+    // Tab order of the selected page ("R" rows, "C" columns, "S" structure);
+    // empty when unset.
     std::u16string GetTabOrderMode();
+    // Sets the selected page's tab order ("R", "C", "S"). 1.
     int32_t SetTabOrderMode(const std::u16string& Mode);
+    // Places the field at Order in the form's calculation order. 1.
     int32_t SetFormFieldCalcOrder(int32_t Index, int32_t Order);
+    // Adds a JavaScript action to the field under a trigger ("K", "F", "V",
+    // "C", "E", "X", "D", "U", "Fo", "Bl"). 1.
     int32_t FormFieldJavaScriptAction(int32_t Index, const std::u16string& ActionType,
                                       const std::u16string& JavaScript);
+    // The JavaScript of the field's action under a trigger.
     std::u16string GetFormFieldJavaScript(int32_t Index, const std::u16string& ActionType);
+    // Adds a web link action to the field under a trigger. 1.
     int32_t FormFieldWebLinkAction(int32_t Index, const std::u16string& ActionType,
                                    const std::u16string& Link);
+    // The address of the field's web link action under a trigger.
     std::u16string GetFormFieldWebLink(int32_t Index, const std::u16string& ActionType);
+    // Adds a submit-form action to Link under a trigger, default flags. 1.
     int32_t SetFormFieldSubmitAction(int32_t Index, const std::u16string& ActionType,
                                      const std::u16string& Link);
+    // As SetFormFieldSubmitAction with the submit flags given. 1.
     int32_t SetFormFieldSubmitActionEx(int32_t Index, const std::u16string& ActionType,
                                        const std::u16string& Link, int32_t Flags);
+    // The target of the field's submit action under a trigger.
     std::u16string GetFormFieldSubmitActionString(int32_t Index, const std::u16string& ActionType);
+    // Adds a reset-form action under a trigger. 1.
     int32_t SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType);
+    // ID of the field's action under a trigger, 0 when none.
     int32_t GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent);
     // Creating and removing fields. FieldType 1 text, 2 push button, 3 check
     // box, 4 radio button, 5 choice, 6 signature, 7 parent.
