@@ -1380,47 +1380,75 @@ public:
     // links name the file by its filespec string (the relative
     // forms relative to the folder of the document's source file); a
     // DestType lies in 1 (XYZ) .. 8 (FitBV), a Zoom is a percentage.
+    // A link to page Page of this document, the view placed at Position
+    // (units from the origin). The link box is written with the caller's
+    // corners as given, not reordered. A page the document lacks adds nothing;
+    // 1 all the same.
     int32_t AddLinkToPage(double Left, double Top, double Width, double Height, int32_t Page,
                           double Position, int32_t Options);
+    // A link to a destination made by NewDestination; 0 when DestID names
+    // none.
     int32_t AddLinkToDestination(double Left, double Top, double Width, double Height,
                                  int32_t DestID, int32_t Options);
+    // A link that opens a web address. 1.
     int32_t AddLinkToWeb(double Left, double Top, double Width, double Height,
                          const std::u16string& Link, int32_t Options);
+    // A link that runs JavaScript (stored as SetJavaScriptMode says). 1.
     int32_t AddLinkToJavaScript(double Left, double Top, double Width, double Height,
                                 const std::u16string& JavaScript, int32_t Options);
+    // A link to page Page (1 and above, else 0) of another PDF file; NewWindow
+    // 1 opens it in a new window.
     int32_t AddLinkToFile(double Left, double Top, double Width, double Height,
                           const std::u16string& FileName, int32_t Page, double Position,
                           int32_t NewWindow, int32_t Options);
+    // As AddLinkToFile with the file named relative to the folder of the
+    // selected document's source file.
     int32_t AddRelativeLinkToFile(double Left, double Top, double Width, double Height,
                                   const std::u16string& FileName, int32_t Page, double Position,
                                   int32_t NewWindow, int32_t Options);
+    // A link to a named destination of another PDF file; 0 for an empty name.
     int32_t AddLinkToFileDest(double Left, double Top, double Width, double Height,
                               const std::u16string& FileName, const std::u16string& NamedDest,
                               double Position, int32_t NewWindow, int32_t Options);
+    // As AddLinkToFileDest, the file named relative to the source's folder.
     int32_t AddRelativeLinkToFileDest(double Left, double Top, double Width, double Height,
                                       const std::u16string& FileName,
                                       const std::u16string& NamedDest, double Position,
                                       int32_t NewWindow, int32_t Options);
+    // A link to page DestPage (1 and above, else 0) of another PDF file with
+    // a view: DestType 1..8, Zoom in percent, the view rectangle in units.
     int32_t AddLinkToFileEx(double Left, double Top, double Width, double Height,
                             const std::u16string& FileName, int32_t DestPage, int32_t NewWindow,
                             int32_t Options, int32_t Zoom, int32_t DestType, double DestLeft,
                             double DestTop, double DestRight, double DestBottom);
+    // As AddLinkToFileEx, the file named relative to the source's folder.
     int32_t AddRelativeLinkToFileEx(double Left, double Top, double Width, double Height,
                                     const std::u16string& FileName, int32_t DestPage,
                                     int32_t NewWindow, int32_t Options, int32_t Zoom,
                                     int32_t DestType, double DestLeft, double DestTop,
                                     double DestRight, double DestBottom);
+    // A link that launches a file.
     int32_t AddLinkToLocalFile(double Left, double Top, double Width, double Height,
                                const std::u16string& FileName, int32_t Options);
+    // As AddLinkToLocalFile, the file named relative to the source's folder.
     int32_t AddRelativeLinkToLocalFile(double Left, double Top, double Width, double Height,
                                        const std::u16string& FileName, int32_t Options);
     // The document's base address of relative web links.
     int32_t SetBaseURL(const std::u16string& NewBaseURL);
+    // The document's base address of relative web links.
     std::u16string GetBaseURL();
+    // A note (Text annotation) at (Left, Top) with a pop-up box; AnnotType
+    // the icon: 0 Note, 1 Comment, 2 Help, 3 Insert, 4 Key, 5 NewParagraph, 6
+    // Paragraph; Open 1 shows the pop-up open.
     int32_t AddNoteAnnotation(double Left, double Top, int32_t AnnotType, double PopupLeft,
                               double PopupTop, double PopupWidth, double PopupHeight,
                               const std::u16string& Title, const std::u16string& Contents,
                               double Red, double Green, double Blue, int32_t Open);
+    // A standard rubber stamp Width wide and Width x 33 / 120 high (Height is
+    // not used): StampType 0 Approved, 1 Experimental, 2 NotApproved, 3 AsIs,
+    // 4 Expired, 5 NotForPublicRelease, 6 Confidential, 7 Final, 8 Sold, 9
+    // Departmental, 10 ForComment, 11 TopSecret, 12 Draft, 13
+    // ForPublicRelease; other values draw Approved.
     int32_t AddStampAnnotation(double Left, double Top, double Width, double Height,
                                int32_t StampType, const std::u16string& Title,
                                const std::u16string& Contents, double Red, double Green,
@@ -1431,6 +1459,7 @@ public:
                                         const std::u16string& Title,
                                         const std::u16string& Contents, double Red,
                                         double Green, double Blue, int32_t Options);
+    // A stamp showing an image of the document; 1 or 0.
     int32_t AddStampAnnotationFromImageID(double Left, double Top, double Width, double Height,
                                           int32_t ImageID, const std::u16string& Title,
                                           const std::u16string& Contents, double Red,
@@ -1438,17 +1467,22 @@ public:
     // An Angle that is no multiple of 90 adds nothing (result 1).
     int32_t AddFreeTextAnnotation(double Left, double Top, double Width, double Height,
                                   const std::u16string& Text, int32_t Angle, int32_t Options);
+    // As AddFreeTextAnnotation with a transparency in percent.
     int32_t AddFreeTextAnnotationEx(double Left, double Top, double Width, double Height,
                                     const std::u16string& Text, int32_t Angle, int32_t Options,
                                     int32_t Transparency);
+    // Markup over the box: 1 highlight, 2 underline, 3 squiggly, 4 strikeout;
+    // else 0.
     int32_t AddTextMarkupAnnotation(int32_t MarkupType, double Left, double Top, double Width,
                                     double Height);
     // 0 when the file does not exist or cannot be read.
     int32_t AddSVGAnnotationFromFile(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName, int32_t Options);
+    // An annotation playing a Flash file; 0 when the file is missing.
     int32_t AddSWFAnnotationFromFile(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName, const std::u16string& Title,
                                      int32_t Options);
+    // A 3D annotation from a U3D file; 0 when the file is missing.
     int32_t AddU3DAnnotationFromFile(double Left, double Top, double Width, double Height,
                                      const std::u16string& FileName, int32_t Options);
 
