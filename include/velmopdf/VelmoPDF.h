@@ -204,6 +204,23 @@ inline constexpr int32_t kTextBoxFirstLineBottom = 5;
 inline constexpr int32_t kFitTextNoWordCut = 100;
 inline constexpr int32_t kFitTextMayGrow = 1000;
 
+// Option IDs of SetTextExtractionOptions (each 0 or 1).
+inline constexpr int32_t kTextExtractIgnoreFont = 1;
+inline constexpr int32_t kTextExtractIgnoreColor = 2;
+inline constexpr int32_t kTextExtractIgnoreBlocks = 3;
+inline constexpr int32_t kTextExtractOutputCMYK = 4;
+inline constexpr int32_t kTextExtractSortBlocks = 5;
+inline constexpr int32_t kTextExtractIgnoreDescenders = 6;
+inline constexpr int32_t kTextExtractIgnoreOverlaps = 7;
+inline constexpr int32_t kTextExtractIgnoreDuplicates = 8;
+inline constexpr int32_t kTextExtractSplitOnDoubleSpace = 9;
+inline constexpr int32_t kTextExtractTrimCharsOutsideArea = 10;
+inline constexpr int32_t kTextExtractSpecialMatch = 11;
+inline constexpr int32_t kTextExtractIgnoreRotated = 12;
+inline constexpr int32_t kTextExtractTrimWhitespace = 13;
+inline constexpr int32_t kTextExtractOutputNonAscii = 14;
+inline constexpr int32_t kTextExtractRemoveUnderscoreLines = 15;
+
 // Information keys (GetInformation, SetInformation).
 inline constexpr int32_t kInfoVersion = 0;
 inline constexpr int32_t kInfoAuthor = 1;
@@ -2042,7 +2059,9 @@ public:
     // the content streams; 3..8 render the page into a text funnel: CSV
     // records for 3..6 (4 and 6 split words, 5 and 6 add character widths),
     // text lines for 7 (font, colour, blocks and descenders ignored), raw
-    // text for 8. Empty for any other value.
+    // text for 8. Empty for any other value. For plain text in reading
+    // order, as a text-conversion tool prints it, use kTextOptionLines (7)
+    // or kTextOptionRaw (8) (kTextOption*). Clears the error code.
     std::u16string GetPageText(int32_t ExtractOptions);
     // A text-block list of the selected page (options 3, or 4 to split
     // words), kept by the selected document; its ID, 0 when none was made.
@@ -2051,21 +2070,32 @@ public:
     // records come in the document's units and origin; a bound or width
     // index outside the list gives -1 as it is.
     int32_t GetTextBlockCount(int32_t TextBlockListID);
+    // Text of block Index; empty when the ID names no text-block list.
     std::u16string GetTextBlockText(int32_t TextBlockListID, int32_t Index);
+    // Font name of block Index.
     std::u16string GetTextBlockFontName(int32_t TextBlockListID, int32_t Index);
+    // Font size of block Index.
     double GetTextBlockFontSize(int32_t TextBlockListID, int32_t Index);
+    // Colour type of block Index.
     int32_t GetTextBlockColorType(int32_t TextBlockListID, int32_t Index);
+    // Component ColorComponent of block Index's colour.
     double GetTextBlockColor(int32_t TextBlockListID, int32_t Index, int32_t ColorComponent);
+    // Corner coordinate of block Index: BoundIndex 1..8 the four corners as x,
+    // y pairs, in units from the origin; -1 outside the ranges.
     double GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex);
+    // Width of character CharIndex of block Index, in units.
     double GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex);
+    // Block Index as one comma-separated record (as GetPageText 3..6).
     std::u16string GetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
+    // Frees a text-block list; 1 when it existed.
     int32_t ReleaseTextBlocks(int32_t TextBlockListID);
     // Divides the selected page's content into a graphics stream and a text
     // stream after it, both compressed; drawing goes on in the text stream.
     // Each split about doubles the content: 0, with the page's streams
     // joined into one, for content above 8 MiB.
     int32_t SplitPageText(int32_t Options);
-    // The selected document's extraction options. Options 1..15 take 0 or 1;
+    // The selected document's extraction options. Options 1..15
+    // (kTextExtract*) take 0 or 1;
     // an area of zero width or height switches the area off (result 2);
     // scaling needs Options 0 and both factors at least 1.
     int32_t SetTextExtractionWordGap(double NewWordGap);
