@@ -434,7 +434,11 @@ public:
     // Keywords, 5 Creator, 6 Producer, 7 CreationDate, 8 ModDate (both read
     // completed to the full date form; error 999 when that fails), 9 the XMP
     // dc:subject (set only; error 202 for a key outside 0 … 9).
+    // An information entry (kInfo*) of the selected document; clears the
+    // error code.
     std::u16string GetInformation(int32_t Key);
+    // Sets an information entry (kInfo*); 0 with 202 for a key outside 0..9.
+    // A ModDate set here is kept by later saves.
     int32_t SetInformation(int32_t Key, const std::u16string& NewValue);
     // Custom entries: standard keys (and any leading part of one, and the
     // empty key) are refused with an empty result or 0. Location 1 is the
@@ -442,10 +446,15 @@ public:
     // as a stream, 2 as a compressed stream, else as a string.
     std::u16string GetCustomInformation(const std::u16string& Key);
     int32_t SetCustomInformation(const std::u16string& Key, const std::u16string& NewValue);
+    // Removes a custom information entry. 1.
     int32_t RemoveCustomInformation(const std::u16string& Key);
+    // The custom keys of Location 1 (information) or 2 (catalog); else empty.
     std::u16string GetCustomKeys(int32_t Location);
+    // A custom catalog entry; empty for a standard catalog key.
     std::u16string GetCatalogInformation(const std::u16string& Key);
+    // Sets a custom catalog entry; 0 for a standard catalog key.
     int32_t SetCatalogInformation(const std::u16string& Key, const std::u16string& NewValue);
+    // Raw bytes of a custom entry of Location 1 or 2; empty otherwise.
     std::string RetrieveCustomDataToString(const std::string& Key, int32_t Location);
     int32_t StoreCustomDataFromString(const std::string& Key, const std::string& NewValue,
                                       int32_t Location, int32_t Options);
@@ -454,23 +463,40 @@ public:
                                      int32_t Location);
     int32_t StoreCustomDataFromFile(const std::u16string& Key, const std::u16string& FileName,
                                     int32_t Location, int32_t Options);
+    // Comment lines written after the file header. 1.
     int32_t SetHeaderCommentsFromString(const std::string& Source);
+    // The selected document's XMP metadata.
     std::u16string GetDocumentMetadata();
+    // Replaces the selected document's XMP metadata. 1.
     int32_t SetDocumentMetadata(const std::u16string& XMP);
+    // Part 0 or 1 of the document's file identifier.
     std::u16string GetDocumentIdentifier(int32_t Part, int32_t Options);
+    // A list of the selected document's resources.
     std::u16string GetDocumentResourceList();
+    // File name the selected document was loaded from (LoadFromFile).
     std::u16string GetDocumentFileName();
+    // Size in bytes of the file the selected document was loaded from.
     int64_t GetDocumentFileSize();
+    // 1 when the document was rebuilt while loading.
     int32_t GetDocumentRepaired();
+    // 1 when the loaded file is linearized; clears the error code.
     int32_t IsLinearized();
+    // 1 when the document is tagged.
     int32_t IsTaggedPDF();
     // Options 1 … 16 (HideToolbar … NumCopies) with their value numbers.
     int32_t SetViewerPreferences(int32_t Option, int32_t NewValue);
     int32_t GetViewerPreferences(int32_t Option);
     // Layouts 4 and 5 raise a version below 1.5 to 1.5.
+    // Page layout on opening: 0 single page, 1 one column, 2 two columns
+    // left, 3 two columns right, 4 two pages left, 5 two pages right, 6 none;
+    // other values mean 0.
     int32_t SetPageLayout(int32_t NewPageLayout);
+    // The page layout (as SetPageLayout).
     int32_t GetPageLayout();
+    // Page mode on opening: 0 none, 1 outlines, 2 thumbnails, 3 full screen,
+    // 4 optional content, 5 attachments; other values mean 0.
     int32_t SetPageMode(int32_t NewPageMode);
+    // The page mode (as SetPageMode).
     int32_t GetPageMode();
     // Items 100 … 199; mode 1 switches one on, 0 off.
     int32_t SetCompatibility(int32_t CompatibilityItem, int32_t CompatibilityMode);
