@@ -1199,70 +1199,107 @@ public:
     // text size, in points. Results are 1 or 0 (0.0, empty) for an unknown
     // table, a cell or range outside it, or a count below 1.
     int32_t CreateTable(int32_t RowCount, int32_t ColumnCount);
+    // Number of rows; 0 for an unknown table.
     int32_t GetTableRowCount(int32_t TableID);
+    // Number of columns; 0 for an unknown table.
     int32_t GetTableColumnCount(int32_t TableID);
     // The new row or column count.
     int32_t InsertTableRows(int32_t TableID, int32_t Position, int32_t NewRowCount);
+    // Inserts NewColumnCount (1 and above) columns at Position (1..columns +
+    // 1); else 0.
     int32_t InsertTableColumns(int32_t TableID, int32_t Position, int32_t NewColumnCount);
+    // Adds NewRowCount (1 and above) rows after the last; else 0.
     int32_t AppendTableRows(int32_t TableID, int32_t NewRowCount);
+    // Adds NewColumnCount (1 and above) columns after the last; else 0.
     int32_t AppendTableColumns(int32_t TableID, int32_t NewColumnCount);
+    // The cell's text, in the markup of DrawHTMLText; 0 for no such cell.
     int32_t SetTableCellContent(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                 const std::u16string& HTMLText);
+    // Merges the range into one cell spanning its rows and columns; 1 or 0.
     int32_t MergeTableCells(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                             int32_t LastRow, int32_t LastColumn);
+    // Alignment (kCell*, 0..8) of every cell of the range; 1 or 0.
     int32_t SetTableCellAlignment(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                   int32_t LastRow, int32_t LastColumn, int32_t NewCellAlignment);
+    // Background colour (RGB 0..1) of every cell of the range; 1 or 0.
     int32_t SetTableCellBackgroundColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                         int32_t LastRow, int32_t LastColumn, double Red,
                                         double Green, double Blue);
+    // Background colour (CMYK) of every cell of the range; 1 or 0.
     int32_t SetTableCellBackgroundColorCMYK(int32_t TableID, int32_t FirstRow,
                                             int32_t FirstColumn, int32_t LastRow,
                                             int32_t LastColumn, double C, double M, double Y,
                                             double K);
+    // Text colour (RGB) of every cell of the range; 1 or 0.
     int32_t SetTableCellTextColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                   int32_t LastRow, int32_t LastColumn, double Red, double Green,
                                   double Blue);
+    // Text colour (CMYK) of every cell of the range; 1 or 0.
     int32_t SetTableCellTextColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                       int32_t LastRow, int32_t LastColumn, double C, double M,
                                       double Y, double K);
+    // Text size in points of every cell of the range; 1 or 0.
     int32_t SetTableCellTextSize(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                  int32_t LastRow, int32_t LastColumn, double NewTextSize);
+    // Colour of border BorderIndex (kBorder*; 0 all four) of every cell of the
+    // range; 1 or 0.
     int32_t SetTableCellBorderColor(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                     int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                     double Red, double Green, double Blue);
+    // As SetTableCellBorderColor in CMYK.
     int32_t SetTableCellBorderColorCMYK(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                         int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                         double C, double M, double Y, double K);
+    // Width in units of border BorderIndex (kBorder*) of the range's cells.
     int32_t SetTableCellBorderWidth(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                     int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                     double NewWidth);
+    // Padding in units on side BorderIndex (kBorder*) of the range's cells.
     int32_t SetTableCellPadding(int32_t TableID, int32_t FirstRow, int32_t FirstColumn,
                                 int32_t LastRow, int32_t LastColumn, int32_t BorderIndex,
                                 double NewPadding);
+    // Width in units of columns FirstColumn..LastColumn; 1 or 0.
     int32_t SetTableColumnWidth(int32_t TableID, int32_t FirstColumn, int32_t LastColumn,
                                 double NewWidth);
+    // Height in units of rows FirstRow..LastRow; 1 or 0.
     int32_t SetTableRowHeight(int32_t TableID, int32_t FirstRow, int32_t LastRow,
                               double NewHeight);
+    // Colour of the table's outer border BorderIndex (kBorder*); 1 or 0.
     int32_t SetTableBorderColor(int32_t TableID, int32_t BorderIndex, double Red, double Green,
                                 double Blue);
+    // As SetTableBorderColor in CMYK.
     int32_t SetTableBorderColorCMYK(int32_t TableID, int32_t BorderIndex, double C, double M,
                                     double Y, double K);
+    // Width in units of the table's outer border BorderIndex; 1 or 0.
     int32_t SetTableBorderWidth(int32_t TableID, int32_t BorderIndex, double NewWidth);
+    // ThinBorders 1 draws every cell border as a thin line of the colour, 0
+    // switches that off; other values 0.
     int32_t SetTableThinBorders(int32_t TableID, int32_t ThinBorders, double Red, double Green,
                                 double Blue);
+    // As SetTableThinBorders in CMYK.
     int32_t SetTableThinBordersCMYK(int32_t TableID, int32_t ThinBorders, double C, double M,
                                     double Y, double K);
     // Draws rows FirstRow to LastRow (below 1: the last row) on the selected
     // page, the table's top-left corner at Left, Top, while each row still
     // fits within Height; the height drawn, 0 when not even the first row
     // fits. GetTableLastDrawnRow then names the last row drawn.
+    // Draws rows from FirstRow downwards from (Left, Top) while they fit in
+    // Height, up to LastRow (below 1: the last row); the height drawn in units,
+    // 0 for an unknown table. GetTableLastDrawnRow tells where to go on.
     double DrawTableRows(int32_t TableID, double Left, double Top, double Height,
                          int32_t FirstRow, int32_t LastRow);
+    // The last row the latest DrawTableRows drew.
     int32_t GetTableLastDrawnRow(int32_t TableID);
+    // A number of a cell by tag: 101..104 left, top, width, height where it
+    // was last drawn (units and origin), 105 text size, 106..113 colour
+    // components, 130..137 padding and border widths.
     double GetTableCellDblProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                    int32_t Tag);
+    // An integer of a cell by tag: 201 alignment, 202 row span, 203 column
+    // span, 204..209 colour component counts; 0 for an unknown tag or cell.
     int32_t GetTableCellIntProperty(int32_t TableID, int32_t RowNumber, int32_t ColumnNumber,
                                     int32_t Tag);
+    // A text of a cell by tag: 301 its content; empty for an unknown tag.
     std::u16string GetTableCellStrProperty(int32_t TableID, int32_t RowNumber,
                                            int32_t ColumnNumber, int32_t Tag);
 
