@@ -894,23 +894,36 @@ public:
     // ---- HTML text ----
     // The four fonts the markup switches between; the first one chosen in a
     // document fills all four. FontSet has no effect.
+    // Font of plain text in markup (a font of the selected document, else 0).
     int32_t SetHTMLNormalFont(const std::u16string& FontSet, int32_t FontID);
+    // Font of bold text in markup.
     int32_t SetHTMLBoldFont(const std::u16string& FontSet, int32_t FontID);
+    // Font of italic text in markup.
     int32_t SetHTMLItalicFont(const std::u16string& FontSet, int32_t FontID);
+    // Font of bold italic text in markup.
     int32_t SetHTMLBoldItalicFont(const std::u16string& FontSet, int32_t FontID);
     // Positions and widths in the caller's units and origin; the matrix in
     // points, unconverted. The box forms return the text that did not fit.
     // None of them changes the painter's plain-text state.
+    // Draws marked-up text from (Left, Top) wrapped at Width; 0 for a Width of
+    // 0 or below.
     int32_t DrawHTMLText(double Left, double Top, double Width, const std::u16string& HTMLText);
+    // As DrawHTMLText keeping to Height; the text that did not fit.
     std::u16string DrawHTMLTextBox(double Left, double Top, double Width, double Height,
                                    const std::u16string& HTMLText);
+    // As DrawHTMLText placed by a matrix in points.
     int32_t DrawHTMLTextMatrix(double Width, const std::u16string& HTMLText, double M11,
                                double M12, double M21, double M22, double MDX, double MDY);
+    // As DrawHTMLTextBox placed by a matrix in points.
     std::u16string DrawHTMLTextBoxMatrix(double Width, double Height,
                                          const std::u16string& HTMLText, double M11, double M12,
                                          double M21, double M22, double MDX, double MDY);
+    // Height of marked-up text wrapped at Width, in units; 0 for an empty text
+    // or a Width of 0 or below.
     double GetHTMLTextHeight(double Width, const std::u16string& HTMLText);
+    // Width of the widest line of marked-up text wrapped at MaxWidth, in units.
     double GetHTMLTextWidth(double MaxWidth, const std::u16string& HTMLText);
+    // Number of lines marked-up text takes wrapped at Width.
     int32_t GetHTMLTextLineCount(double Width, const std::u16string& HTMLText);
 
     // ---- Barcodes ----
@@ -1159,34 +1172,64 @@ public:
     // ---- Printing ----
     // Options: the word PrintOptions returns (page scaling, auto-rotate and
     // centre, title number).
+    // Prints pages StartPage..EndPage (clipped to the document) of the
+    // selected document on a printer by name; 0 for an unknown printer.
     int32_t PrintDocument(const std::u16string& PrinterName, int32_t StartPage, int32_t EndPage,
                           int32_t Options);
+    // As PrintDocument, the printer's output written to a file.
     int32_t PrintDocumentToFile(const std::u16string& PrinterName, int32_t StartPage,
                                 int32_t EndPage, int32_t Options, const std::u16string& FileName);
+    // As PrintDocument on a printer object (CurrentPrinter).
     int32_t PrintDocumentToPrinterObject(TPrinter* APrinter, int32_t StartPage, int32_t EndPage,
                                          int32_t Options);
+    // As PrintDocument for a page-range text: "All", "Odd", "Even", a range
+    // list ("1-3,5"), or "Odd"/"Even" before a range list.
     int32_t PrintPages(const std::u16string& PrinterName, const std::u16string& PageRanges,
                        int32_t Options);
+    // As PrintPages, the printer's output written to a file.
     int32_t PrintPagesToFile(const std::u16string& PrinterName, const std::u16string& PageRanges,
                              int32_t Options, const std::u16string& FileName);
+    // As PrintPages on a printer object.
     int32_t PrintPagesToPrinterObject(TPrinter* APrinter, const std::u16string& PageRanges,
                                       int32_t Options);
+    // Makes the Options word of the print methods: PageScaling 0 none, 1 fit to
+    // paper, 2 shrink large pages; AutoRotateCenter non-zero turns and centres
+    // pages; Title names the print job.
     int32_t PrintOptions(int32_t PageScaling, int32_t AutoRotateCenter, const std::u16string& Title);
+    // A bitmap of page PreviewPage as the printer would print it, no larger
+    // than MaxDimension pixels; empty for an unknown printer.
     std::string GetPrintPreviewBitmapToString(const std::u16string& PrinterName,
                                               int32_t PreviewPage, int32_t PrintOptions,
                                               int32_t MaxDimension, int32_t PreviewOptions);
+    // Gives this object a printer object of its own (Options must be 0). 1.
     int32_t NewInternalPrinterObject(int32_t Options);
+    // Printer names, each in double quotes, separated by commas.
     std::u16string GetPrinterNames();
+    // As GetPrinterNames from a fresh look at the system's printers.
     std::u16string GetLatestPrinterNames();
+    // The system's default printer.
     std::u16string GetDefaultPrinterName();
+    // The paper bins of a printer.
     std::u16string GetPrinterBins(const std::u16string& PrinterName);
+    // The media types of a printer.
     std::u16string GetPrinterMediaTypes(const std::u16string& PrinterName);
+    // The device settings of a printer as bytes.
     std::string GetPrinterDevModeToString(const std::u16string& PrinterName);
+    // Device settings (from GetPrinterDevModeToString) applied to custom
+    // printers when printing. 1.
     int32_t SetPrinterDevModeFromString(const std::string& Source);
+    // Name of a new custom printer over an existing one, to change settings
+    // with SetupCustomPrinter and print to by that name; empty for an unknown
+    // printer.
     std::u16string NewCustomPrinter(const std::u16string& OriginalPrinterName);
+    // Changes a setting of a custom printer; 0 for an unknown name.
     int32_t SetupCustomPrinter(const std::u16string& CustomPrinterName, int32_t Setting,
                                int32_t NewValue);
+    // Print job status: 100/101 stop/start tracking jobs, 102 whether tracked,
+    // 103/104 start jobs paused or not, 105 whether paused; 200-207, 300-314
+    // and 401-403 query the last tracked job (0 when not tracked).
     int32_t RequestPrinterStatus(int32_t StatusCommand);
+    // Sets the print mode when Mode is above 0; returns the current mode.
     int32_t PrintMode(int32_t Mode);
     // The printer object printing uses: the internal one, else the
     // process's.
