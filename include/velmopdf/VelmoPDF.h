@@ -221,6 +221,23 @@ inline constexpr int32_t kTextExtractTrimWhitespace = 13;
 inline constexpr int32_t kTextExtractOutputNonAscii = 14;
 inline constexpr int32_t kTextExtractRemoveUnderscoreLines = 15;
 
+// Destination types (DestType of NewDestination, SetDestProperties,
+// the open action, outline and file link methods; GetDestType) and the
+// value keys of GetDestValue and SetDestValue. Zooms are in percent.
+inline constexpr int32_t kDestXYZ = 1;   // left, top, zoom
+inline constexpr int32_t kDestFit = 2;
+inline constexpr int32_t kDestFitH = 3;  // top
+inline constexpr int32_t kDestFitV = 4;  // left
+inline constexpr int32_t kDestFitR = 5;  // left, bottom, right, top
+inline constexpr int32_t kDestFitB = 6;
+inline constexpr int32_t kDestFitBH = 7; // top
+inline constexpr int32_t kDestFitBV = 8; // left
+inline constexpr int32_t kDestValueLeft = 1;
+inline constexpr int32_t kDestValueTop = 2;
+inline constexpr int32_t kDestValueBottom = 3;
+inline constexpr int32_t kDestValueRight = 4;
+inline constexpr int32_t kDestValueZoom = 5;
+
 // Information keys (GetInformation, SetInformation).
 inline constexpr int32_t kInfoVersion = 0;
 inline constexpr int32_t kInfoAuthor = 1;
@@ -1388,24 +1405,39 @@ public:
     // 2 compressed streams); triggers are checked exactly: page scripts O
     // and C, document scripts WC, WS, DS, WP and DP. Refusals give 0.
     int32_t SetJavaScriptMode(int32_t JSMode);
+    // JavaScript run when the selected page opens ("O") or closes ("C"); other
+    // triggers 0.
     int32_t PageJavaScriptAction(const std::u16string& ActionType,
                                  const std::u16string& JavaScript);
+    // The selected page's script for a trigger ("O", "C").
     std::u16string GetPageJavaScript(const std::u16string& ActionType);
+    // JavaScript of a document trigger: "WC" will close, "WS" will save, "DS"
+    // did save, "WP" will print, "DP" did print; other triggers 0.
     int32_t DocJavaScriptAction(const std::u16string& ActionType, const std::u16string& JavaScript);
+    // The document's script for a trigger.
     std::u16string GetDocJavaScript(const std::u16string& ActionType);
+    // Adds a named document-level script; 0 for an empty name.
     int32_t AddGlobalJavaScript(const std::u16string& PackageName,
                                 const std::u16string& JavaScript);
+    // The document-level script of a name.
     std::u16string GetGlobalJavaScript(const std::u16string& PackageName);
+    // Removes a document-level script; 0 for an empty or unknown name.
     int32_t RemoveGlobalJavaScript(const std::u16string& PackageName);
+    // Number of document-level scripts.
     int32_t GlobalJavaScriptCount();
+    // Name of document-level script Index.
     std::u16string GlobalJavaScriptPackageName(int32_t Index);
+    // JavaScript run on opening; 1 or 0.
     int32_t SetOpenActionJavaScript(const std::u16string& JavaScript);
+    // The open action's script.
     std::u16string GetOpenActionJavaScript();
     // Style: 0 the prefix alone, 1 decimal, 2 upper-case Roman, 3 lower-case
     // Roman, 4 upper-case letters, 5 lower-case letters; others give 0.
     int32_t AddPageLabels(int32_t Start, int32_t Style, int32_t Offset,
                           const std::u16string& Prefix);
+    // The label of page Page.
     std::u16string GetPageLabel(int32_t Page);
+    // Removes all page labels. 1.
     int32_t ClearPageLabels();
 
     // ---- Outlines, destinations and actions ----
@@ -1417,32 +1449,57 @@ public:
     // refused with 0 and adds nothing.
     int32_t NewOutline(int32_t Parent, const std::u16string& Title, int32_t DestPage,
                        double DestPosition);
+    // As NewOutline without a destination or action.
     int32_t NewStaticOutline(int32_t Parent, const std::u16string& Title);
+    // Number of outline items of the selected document.
     int32_t OutlineCount();
+    // ID of outline item Index, 0 when none.
     int32_t GetOutlineID(int32_t Index);
+    // ID of the first top-level outline item, 0 when none.
     int32_t GetFirstOutline();
+    // ID of the item's first child; 0 for none or a bad ID.
     int32_t GetFirstChildOutline(int32_t OutlineID);
+    // ID of the item's next sibling; 0 for none or a bad ID.
     int32_t GetNextOutline(int32_t OutlineID);
+    // ID of the item's previous sibling; 0 for none or a bad ID.
     int32_t GetPrevOutline(int32_t OutlineID);
+    // ID of the item's parent; 0 for a top-level item or a bad ID.
     int32_t GetParentOutline(int32_t OutlineID);
+    // Title of an outline item.
     std::u16string OutlineTitle(int32_t OutlineID);
+    // Sets an outline item's title. 1.
     int32_t SetOutlineTitle(int32_t OutlineID, const std::u16string& NewTitle);
+    // Colour of an outline item's title, RGB 0..1. 1.
     int32_t SetOutlineColor(int32_t OutlineID, double Red, double Green, double Blue);
+    // Component ColorComponent of an outline item's colour.
     double GetOutlineColor(int32_t OutlineID, int32_t ColorComponent);
+    // Italic (SetItalic 1) and bold (SetBold 1) title. 1.
     int32_t SetOutlineStyle(int32_t OutlineID, int32_t SetItalic, int32_t SetBold);
+    // 1 for italic plus 2 for bold.
     int32_t GetOutlineStyle(int32_t OutlineID);
+    // Shows the item's children. 1.
     int32_t OpenOutline(int32_t OutlineID);
+    // Hides the item's children. 1.
     int32_t CloseOutline(int32_t OutlineID);
+    // Removes an outline item; 1 when removed.
     int32_t RemoveOutline(int32_t OutlineID);
+    // Moves an item after SiblingID; 0 for a bad or equal ID.
     int32_t MoveOutlineAfter(int32_t OutlineID, int32_t SiblingID);
+    // Moves an item before SiblingID; 0 for a bad or equal ID.
     int32_t MoveOutlineBefore(int32_t OutlineID, int32_t SiblingID);
+    // 1 when both IDs name the same outline object.
     int32_t CompareOutlines(int32_t FirstOutlineID, int32_t SecondOutlineID);
+    // Object number of an outline item.
     int32_t GetOutlineObjectNumber(int32_t OutlineID);
     // Outline targets. A page that does not exist leaves the item unchanged
     // (result 0). Zooms above 1600 are written as XYZ views.
     int32_t SetOutlineDestination(int32_t OutlineID, int32_t DestPage, double DestPosition);
+    // As SetOutlineDestination with Zoom: percent 0..6400, -1 fit the page,
+    // -2 fit its width; else 0.
     int32_t SetOutlineDestinationZoom(int32_t OutlineID, int32_t DestPage, double DestPosition,
                                       int32_t Zoom);
+    // The item goes to a view of type DestType (kDest*) with Zoom 0..6400
+    // and the rectangle in units; else 0.
     int32_t SetOutlineDestinationFull(int32_t OutlineID, int32_t DestPage, int32_t Zoom,
                                       int32_t DestType, double Left, double Top, double Right,
                                       double Bottom);
@@ -1451,49 +1508,76 @@ public:
                                         int32_t OpenPage, int32_t Zoom, int32_t DestType,
                                         double PntLeft, double PntTop, double PntRight,
                                         double PntBottom, int32_t NewWindow);
+    // The item goes to a named destination. 1.
     int32_t SetOutlineNamedDestination(int32_t OutlineID, const std::u16string& DestName);
+    // The item runs JavaScript. 1.
     int32_t SetOutlineJavaScript(int32_t OutlineID, const std::u16string& JavaScript);
+    // The JavaScript of the item's action.
     std::u16string GetOutlineJavaScript(int32_t OutlineID);
+    // The item opens a web address. 1.
     int32_t SetOutlineWebLink(int32_t OutlineID, const std::u16string& Link);
+    // The web address of the item's action.
     std::u16string GetOutlineWebLink(int32_t OutlineID);
+    // The item launches a file. 1.
     int32_t SetOutlineOpenFile(int32_t OutlineID, const std::u16string& FileName);
+    // The file of the item's launch action.
     std::u16string GetOutlineOpenFile(int32_t OutlineID);
+    // ID of the item's destination, 0 when none.
     int32_t GetOutlineDest(int32_t OutlineID);
+    // ID of the item's action, 0 when none.
     int32_t GetOutlineActionID(int32_t OutlineID);
+    // Gives the item its own copy of an action it shares. 1.
     int32_t CloneOutlineAction(int32_t OutlineID);
+    // Page the item goes to, 0 when none.
     int32_t GetOutlinePage(int32_t OutlineID);
     // Destinations. A destination ID names an array, or a name, string or
     // dictionary that leads to one; GetDestPage, GetDestType, GetDestValue,
     // SetDestValue and SetDestProperties also take action and outline IDs.
     int32_t NewDestination(int32_t DestPage, int32_t Zoom, int32_t DestType, double Left,
                            double Top, double Right, double Bottom);
+    // Enters a destination under a name; 1 or 0.
     int32_t NewNamedDestination(const std::u16string& DestName, int32_t DestID);
+    // ID of the destination of a name, 0 when none.
     int32_t GetNamedDestination(const std::u16string& DestName);
+    // The name when a destination ID names a named one; else empty.
     std::u16string GetDestName(int32_t DestID);
     // Only reads: a number as the first item counts pages from 0 (of the
     // other file, for a remote destination).
     int32_t GetDestPage(int32_t DestID);
+    // Type of a destination (kDest*), 0 when unknown.
     int32_t GetDestType(int32_t DestID);
     // ValueKey 1 left, 2 top, 3 bottom, 4 right, 5 zoom (percent).
     double GetDestValue(int32_t DestID, int32_t ValueKey);
+    // Writes a value of a destination (kDestValue*); 0 when its type lacks it.
     int32_t SetDestValue(int32_t DestID, int32_t ValueKey, double NewValue);
     // Rebuilds the array after its page; the positions are points.
     int32_t SetDestProperties(int32_t DestID, int32_t Zoom, int32_t DestType, double Left,
                               double Top, double Right, double Bottom);
+    // ID of the destination of annotation Index of the selected page.
     int32_t GetAnnotDest(int32_t Index);
     // Actions.
     std::u16string GetActionType(int32_t ActionID);
+    // ID of an action's destination, 0 when none.
     int32_t GetActionDest(int32_t ActionID);
+    // The address of an action's file specification.
     std::u16string GetActionURL(int32_t ActionID);
+    // Makes an action's file specification a web address. 1.
     int32_t SetActionURL(int32_t ActionID, const std::u16string& NewURL);
+    // ID of the action of annotation Index of the selected page.
     int32_t GetAnnotActionID(int32_t Index);
     // Open action and page actions. The selected page stays selected.
     int32_t SetOpenActionDestination(int32_t OpenPage, int32_t Zoom);
+    // Opens the document at a view of type DestType (1..8), Zoom 0..6400,
+    // the rectangle in units; else 0.
     int32_t SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, int32_t DestType,
                                          double Left, double Top, double Right, double Bottom);
+    // ID of the open action's destination, 0 when none.
     int32_t GetOpenActionDestination();
+    // A viewer menu command (by name) run on opening; 1 or 0.
     int32_t SetOpenActionMenu(const std::u16string& MenuItem);
+    // A viewer menu command run when the selected page opens; 1 or 0.
     int32_t SetPageActionMenu(const std::u16string& MenuItem);
+    // 1 when an open action was removed.
     int32_t RemoveOpenAction();
 
     // ---- Annotation builders ----
