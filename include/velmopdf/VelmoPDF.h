@@ -1368,12 +1368,16 @@ public:
     // 1 and 2 they are refused with error 601. Options is not used.
     int32_t AddSeparationColor(const std::u16string& ColorName, double C, double M, double Y,
                                double K, int32_t Options);
+    // Fill colour as a tint (0..1) of a separation; 0 for an unknown name.
     int32_t SetFillColorSep(const std::u16string& ColorName, double Tint);
+    // Line colour as a tint of a separation; 0 for an unknown name.
     int32_t SetLineColorSep(const std::u16string& ColorName, double Tint);
     // Transparency 0..100 (the state's opacity is 100 minus it), blend mode
     // 0..15, overprint flags and mode 0 or 1; anything else gives 0.
     int32_t SetTransparency(int32_t Transparency);
+    // Blend mode 0..15 of later drawing (0 normal); else 0.
     int32_t SetBlendMode(int32_t BlendMode);
+    // Overprint of strokes and other painting (0 or 1) and mode; else 0.
     int32_t SetOverprint(int32_t StrokingOverprint, int32_t OtherOverprint,
                          int32_t OverprintMode);
     // Points in the document's units and origin, colour components 0..1;
@@ -1383,13 +1387,16 @@ public:
                               double StartRed, double StartGreen, double StartBlue, double EndX,
                               double EndY, double EndRed, double EndGreen, double EndBlue,
                               int32_t Extend);
+    // Fills with a named shading; 0 for an unknown name.
     int32_t SetFillShader(const std::u16string& ShaderName);
+    // Strokes with a named shading; 0 for an unknown name.
     int32_t SetLineShader(const std::u16string& ShaderName);
     // A tiling pattern whose cell is a page captured from the selected
     // document; 0 when the name is taken, the capture is not the selected
     // document's or the pattern cannot be made.
     int32_t NewTilingPatternFromCapturedPage(const std::u16string& PatternName,
                                              int32_t CaptureID);
+    // Fills with a named tiling pattern; 0 for an unknown name.
     int32_t SetFillTilingPattern(const std::u16string& PatternName);
     // The matrix is taken as given (points).
     int32_t SetTilingPatternMatrix(const std::u16string& PatternName, double M11, double M12,
@@ -2055,40 +2062,67 @@ public:
     // 1 fill, 2 fill and outline, anything else builds the shape without
     // painting it; arcs take 3 for fill, outline and close.
     int32_t StartPath(double StartX, double StartY);
+    // Starts a new piece of the path at the point.
     int32_t MovePath(double NewX, double NewY);
+    // Adds a line from the current point to the point.
     int32_t AddLineToPath(double EndX, double EndY);
+    // Adds a cubic Bezier curve through two control points to the end point.
     int32_t AddCurveToPath(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                            double EndY);
     // 0 for an angle of 0.
     int32_t AddArcToPath(double CenterX, double CenterY, double TotalAngle);
+    // Adds a rectangle to the path.
     int32_t AddBoxToPath(double Left, double Top, double Width, double Height);
+    // Closes the current piece of the path.
     int32_t ClosePath();
+    // Paints the path (nonzero winding) as PathOptions says: 0 outline, 1
+    // fill, 2 fill and outline, other values end it unpainted.
     int32_t DrawPath(int32_t PathOptions);
+    // As DrawPath with the even-odd rule.
     int32_t DrawPathEvenOdd(int32_t PathOptions);
+    // Clips later drawing to the path (nonzero winding).
     int32_t SetClippingPath();
+    // Clips later drawing to the path (even-odd rule).
     int32_t SetClippingPathEvenOdd();
+    // Draws a line in the line colour and width.
     int32_t DrawLine(double StartX, double StartY, double EndX, double EndY);
+    // Draws a rectangle (DrawOptions as above).
     int32_t DrawBox(double Left, double Top, double Width, double Height, int32_t DrawOptions);
+    // Draws a rectangle turned by Angle degrees about (Left, Bottom).
     int32_t DrawRotatedBox(double Left, double Bottom, double Width, double Height, double Angle,
                            int32_t DrawOptions);
+    // Draws a rectangle with corners of Radius.
     int32_t DrawRoundedBox(double Left, double Top, double Width, double Height, double Radius,
                            int32_t DrawOptions);
+    // Draws a rounded rectangle turned by Angle degrees about (Left, Bottom).
     int32_t DrawRoundedRotatedBox(double Left, double Bottom, double Width, double Height,
                                   double Radius, double Angle, int32_t DrawOptions);
+    // Draws a circle around the point.
     int32_t DrawCircle(double XPos, double YPos, double Radius, int32_t DrawOptions);
+    // Draws an ellipse of Width and Height centred on the point.
     int32_t DrawEllipse(double XPos, double YPos, double Width, double Height, int32_t DrawOptions);
     // 0 when the angles lie more than a full turn apart.
+    // Draws an arc from StartAngle to EndAngle degrees; Pie 1 joins the ends
+    // to the centre; DrawOptions 0 outline, 1 fill, 2 both, 3 both, closed.
     int32_t DrawArc(double XPos, double YPos, double Radius, double StartAngle, double EndAngle,
                     int32_t Pie, int32_t DrawOptions);
+    // As DrawArc on an ellipse of Width and Height.
     int32_t DrawEllipticArc(double XPos, double YPos, double Width, double Height,
                             double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions);
     // The CMYK setters are refused with error 601 in PDF/A modes 1 and 2.
+    // Fill colour, RGB 0..1 (also used for barcodes). 1.
     int32_t SetFillColor(double Red, double Green, double Blue);
+    // Fill colour in CMYK; 601 and 0 in PDF/A modes 1 and 2.
     int32_t SetFillColorCMYK(double C, double M, double Y, double K);
+    // Line colour, RGB 0..1. 1.
     int32_t SetLineColor(double Red, double Green, double Blue);
+    // Line colour in CMYK. 1.
     int32_t SetLineColorCMYK(double C, double M, double Y, double K);
+    // Line width in units. 1.
     int32_t SetLineWidth(double LineWidth);
+    // Line cap 0 butt, 1 round, 2 projecting square (0..3 taken; else 0).
     int32_t SetLineCap(int32_t LineCap);
+    // Line join 0 mitre, 1 round, 2 bevel (0..3 taken; else 0).
     int32_t SetLineJoin(int32_t LineJoin);
     // A solid line when either length is below 0.1 point.
     int32_t SetLineDash(double DashOn, double DashOff);
@@ -2097,7 +2131,9 @@ public:
     // Comma-separated lengths up to the first that is not above 0; 0 when
     // there is none.
     int32_t SetCustomLineDash(const std::u16string& DashPattern, double DashPhase);
+    // Saves the graphics state (colours, widths, clip).
     int32_t SaveState();
+    // Restores the graphics state SaveState saved.
     int32_t LoadState();
     // A device context recording on a square metafile of side
     // max(CanvasWidth, CanvasHeight) pixels; whatever was recording before
