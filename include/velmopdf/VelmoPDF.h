@@ -1979,13 +1979,22 @@ public:
     // Creating and removing fields. FieldType 1 text, 2 push button, 3 check
     // box, 4 radio button, 5 choice, 6 signature, 7 parent.
     int32_t NewFormField(const std::u16string& Title, int32_t FieldType);
+    // A new field of FieldType (kField*) as a kid of field Index; its index,
+    // 0 on failure.
     int32_t NewChildFormField(int32_t Index, const std::u16string& Title, int32_t FieldType);
+    // A radio button field: adds a widget kid with the state SubName; its kid
+    // index.
     int32_t AddFormFieldSub(int32_t Index, const std::u16string& SubName);
+    // Adds an option (export value, display text) to a choice field. Always 0.
     int32_t AddFormFieldChoiceSub(int32_t Index, const std::u16string& SubName,
                                   const std::u16string& DisplayName);
+    // Replaces option SubIndex of a choice field; 1 or 0.
     int32_t SetFormFieldChoiceSub(int32_t Index, int32_t SubIndex, const std::u16string& SubName,
                                   const std::u16string& DisplayName);
+    // Removes an option of a choice field by export value; 1 or 0.
     int32_t RemoveFormFieldChoiceSub(int32_t Index, const std::u16string& SubName);
+    // Removes a field and its widget from its page; for a kid index, removes
+    // the kid from its parent and returns 0.
     int32_t DeleteFormField(int32_t Index);
     // A form that has no /NeedAppearances entry gets /NeedAppearances true
     // at the first change of one of its fields: readers then build the
@@ -1996,59 +2005,107 @@ public:
     int32_t SetNeedAppearances(int32_t NewValue);
     // Fonts and text of fields.
     int32_t GetFormFontCount();
+    // Name of form font FontIndex (1..GetFormFontCount).
     std::u16string GetFormFontName(int32_t FontIndex);
+    // Adds a font of the selected document to the form's fonts (making a form
+    // when there is none); 0 for an ID that names no font.
     int32_t AddFormFont(int32_t FontID);
+    // The field's text uses form font FontIndex (1..GetFormFontCount, else 0).
     int32_t SetFormFieldFont(int32_t Index, int32_t FontIndex);
+    // The field's text uses a standard font (kStdFont*, else 0).
     int32_t SetFormFieldStandardFont(int32_t Index, int32_t StandardFontID);
+    // Name of the font of the field's text.
     std::u16string GetFormFieldFontName(int32_t Index);
+    // Text size of the field in points.
     double GetFormFieldTextSize(int32_t Index);
+    // Text size of the field in points (not converted). 1.
     int32_t SetFormFieldTextSize(int32_t Index, double NewTextSize);
+    // Component ColorComponent (1..3) of the field's text colour; else 0.
     double GetFormFieldColor(int32_t Index, int32_t ColorComponent);
+    // Text colour of the field, each RGB component 0..1, else 0.
     int32_t SetFormFieldColor(int32_t Index, double Red, double Green, double Blue);
+    // Text colour of the field in CMYK, each 0..1, else 0.
     int32_t SetFormFieldColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    // Text colour of the field as a separation tint; 0 for an unknown name.
     int32_t SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName, double Tint);
+    // Text alignment: 0 left, 1 centre, 2 right (0..3 taken, else 0).
     int32_t SetFormFieldAlignment(int32_t Index, int32_t Alignment);
+    // Text alignment (0 left, 1 centre, 2 right).
     int32_t GetFormFieldAlignment(int32_t Index);
     // Colours and borders of widgets.
     int32_t SetFormFieldBackgroundColor(int32_t Index, double Red, double Green, double Blue);
+    // Widget background colour in CMYK. 1.
     int32_t SetFormFieldBackgroundColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    // Widget background colour as a gray level 0..1. 1.
     int32_t SetFormFieldBackgroundColorGray(int32_t Index, double G);
+    // Widget background as a separation tint; 0 for an unknown name.
     int32_t SetFormFieldBackgroundColorSep(int32_t Index, const std::u16string& ColorName,
                                            double Tint);
+    // Removes the widget background colour. 1.
     int32_t RemoveFormFieldBackgroundColor(int32_t Index);
+    // Component ColorComponent (1..4) of the widget background; else 0.
     double GetFormFieldBackgroundColor(int32_t Index, int32_t ColorComponent);
+    // Number of background colour components: 0 none, 1 gray, 3 RGB, 4 CMYK.
     int32_t GetFormFieldBackgroundColorType(int32_t Index);
+    // Widget border colour, RGB 0..1. 1.
     int32_t SetFormFieldBorderColor(int32_t Index, double Red, double Green, double Blue);
+    // Widget border colour in CMYK. 1.
     int32_t SetFormFieldBorderColorCMYK(int32_t Index, double C, double M, double Y, double K);
+    // Widget border colour as a gray level. 1.
     int32_t SetFormFieldBorderColorGray(int32_t Index, double G);
+    // Widget border as a separation tint; 0 for an unknown name.
     int32_t SetFormFieldBorderColorSep(int32_t Index, const std::u16string& ColorName,
                                        double Tint);
+    // Removes the widget border colour. 1.
     int32_t RemoveFormFieldBorderColor(int32_t Index);
+    // Component ColorComponent (1..4) of the widget border colour.
     double GetFormFieldBorderColor(int32_t Index, int32_t ColorComponent);
+    // Number of border colour components: 0 none, 1 gray, 3 RGB, 4 CMYK.
     int32_t GetFormFieldBorderColorType(int32_t Index);
     // Style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline (others solid).
     int32_t SetFormFieldBorderStyle(int32_t Index, double Width, int32_t Style, double DashOn,
                                     double DashOff);
+    // Border style: 1 dashed, 2 beveled, 3 inset, 4 underline, 0 solid/none.
     int32_t GetFormFieldBorderStyle(int32_t Index);
     // PropKey 1 width, 2 dash on, 3 dash off.
     double GetFormFieldBorderProperty(int32_t Index, int32_t PropKey);
+    // Look when clicked: 0 none, 1 invert, 2 outline, 3 push; other values
+    // 0. 1.
     int32_t SetFormFieldHighlightMode(int32_t Index, int32_t NewMode);
     // Captions, icons, check marks and appearance streams.
     int32_t SetFormFieldCaption(int32_t Index, const std::u16string& NewCaption);
+    // The widget's normal caption.
     std::u16string GetFormFieldCaption(int32_t Index);
+    // A caption: StringType 1 normal, 2 rollover, 3 down; else empty.
     std::u16string GetFormFieldCaptionEx(int32_t Index, int32_t StringType);
+    // A push button's icon from a captured page: IconType 0 normal, 1
+    // rollover, 2 down; else 0.
     int32_t SetFormFieldIcon(int32_t Index, int32_t IconType, int32_t CaptureID);
+    // Icon layout: Placement 0..6, Scale 0..3, ScaleType 0..1, shifts 0..100
+    // percent (out-of-range values become the nearest allowed or 0).
     int32_t SetFormFieldIconStyle(int32_t Index, int32_t Placement, int32_t Scale,
                                   int32_t ScaleType, int32_t HorizontalShift,
                                   int32_t VerticalShift);
+    // Mark of a check box or radio button: CheckStyle 0 cross, 1 check, 2
+    // circle, 3 XP check, 4 XP radio, 5 diamond, 6 square, 7 star, 8 none;
+    // Position 0 left, 1 centre, 2 right; else 0. Rebuilds the on and Off
+    // appearances.
     int32_t SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle, int32_t Position);
     // 8 (no style) when no field is found.
     int32_t GetFormFieldCheckStyle(int32_t Index);
+    // Rotation of the widget's content, a multiple of 90 degrees; else 0.
     int32_t SetFormFieldRotation(int32_t Index, int32_t Angle);
+    // Rotation of the widget's content in degrees.
     int32_t GetFormFieldRotation(int32_t Index);
+    // Shows an image of the selected document in a signature field; 0 for an
+    // ID that names no image.
     int32_t SetFormFieldSignatureImage(int32_t Index, int32_t ImageID, int32_t Options);
+    // Puts the widget into an optional content group; 0 for an unknown group.
     int32_t SetFormFieldOptional(int32_t Index, int32_t OptionalContentGroupID);
+    // Builds the field's appearance from its value and style now, so that it
+    // is drawn with its value whatever the reader does. 1.
     int32_t UpdateAppearanceStream(int32_t Index);
+    // Removes the appearance of the field and its kids. 1.
     int32_t RemoveAppearanceStream(int32_t Index);
     // Flattening: the field's appearance drawn into its page's content and
     // the field removed. UpdateAndFlattenFormField first brings the
