@@ -1705,22 +1705,32 @@ public:
     // filespec made here is handed out as an ID; titles are stored as
     // PDF text strings. Refusals give 0 or an empty value and change nothing.
     int32_t AddEmbeddedFile(const std::u16string& FileName, const std::u16string& MIMEType);
+    // Lists a file made by AddEmbeddedFile in the document's attachments under
+    // Title; 0 for an empty title or an ID that names no file.
     int32_t AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID);
+    // AddEmbeddedFile and AddFileAttachment in one; 0 for an empty title or a
+    // missing file.
     int32_t EmbedFile(const std::u16string& Title, const std::u16string& FileName,
                       const std::u16string& MIMEType);
+    // Number of the document's attached files.
     int32_t EmbeddedFileCount();
+    // ID of attached file Index, 0 when none.
     int32_t GetEmbeddedFileID(int32_t Index);
     // Tags 1 file name, 2 MIME type, 3 creation date, 4 modification date,
     // 5 title, 7 description; integer tags 5 and 6 the size in bytes.
     std::u16string GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag);
+    // An integer property (by tag) of attached file Index.
     int64_t GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag);
+    // Writes a text property (by tag) of attached file Index; 1 or 0.
     int32_t SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
+    // The bytes of attached file Index; empty when none.
     std::string GetEmbeddedFileContentToString(int32_t Index);
     // 0, writing nothing, for empty content.
     int32_t GetEmbeddedFileContentToStream(int32_t Index, TStream& OutStream);
     // Writes the file through a temporary file that then replaces FileName;
     // 1 when bytes were written. Empty content leaves an empty file and 0.
     int32_t GetEmbeddedFileContentToFile(int32_t Index, const std::u16string& FileName);
+    // Removes attached file Index; 1 when it existed.
     int32_t RemoveEmbeddedFile(int32_t Index);
     // A FileAttachment annotation on the selected page for an embedded file
     // made by AddEmbeddedFile (or listed by GetEmbeddedFileID).
@@ -1769,14 +1779,26 @@ public:
     // the caller's units and origin except the quadrilateral points, which
     // read as stored.
     int32_t AnnotationCount();
+    // An integer property (by tag) of annotation Index of the selected page; 0
+    // for a tag it lacks.
     int32_t GetAnnotIntProperty(int32_t Index, int32_t Tag);
+    // A number property (by tag) of annotation Index; 105..108 (left, top,
+    // width, height) in units from the origin.
     double GetAnnotDblProperty(int32_t Index, int32_t Tag);
+    // A text property (by tag) of annotation Index.
     std::u16string GetAnnotStrProperty(int32_t Index, int32_t Tag);
+    // Writes an integer property (tag 131: the page it belongs to); 1 or 0.
     int32_t SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewValue);
+    // Writes a number property; 105..108 in units from the origin; 1 or 0.
     int32_t SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue);
+    // Writes a text property; 1 or 0.
     int32_t SetAnnotStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
+    // Sets the annotation's text (dropping its rich text); 0 for no such
+    // annotation.
     int32_t SetAnnotContents(int32_t Index, const std::u16string& NewContents);
+    // Moves and sizes annotation Index (units and origin); 0 for none.
     int32_t SetAnnotRect(int32_t Index, double Left, double Top, double Width, double Height);
+    // Colour of annotation Index, RGB 0..1; 1 or 0.
     int32_t SetAnnotBorderColor(int32_t Index, double Red, double Green, double Blue);
     // Style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline; others 0.
     int32_t SetAnnotBorderStyle(int32_t Index, double Width, int32_t Style, double DashOn,
@@ -1784,19 +1806,30 @@ public:
     // Transparency is a percentage: /CA becomes Transparency / 100.
     int32_t SetMarkupAnnotStyle(int32_t Index, double Red, double Green, double Blue,
                                 double Transparency);
+    // Number of quadrilaterals of a markup annotation.
     int32_t GetAnnotQuadCount(int32_t Index);
+    // A stored quadrilateral coordinate, in points.
     double GetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, int32_t PointNumber);
+    // Sets quadrilateral QuadNumber (1 and above, else 0) from four points in
+    // units from the origin.
     int32_t SetAnnotQuadPoints(int32_t Index, int32_t QuadNumber, double X1, double Y1, double X2,
                                double Y2, double X3, double Y3, double X4, double Y4);
+    // Puts annotation Index into an optional content group; 1 or 0.
     int32_t SetAnnotOptional(int32_t Index, int32_t OptionalContentGroupID);
+    // Deletes annotation Index of the selected page; 1 or 0.
     int32_t DeleteAnnotation(int32_t Index);
     // 1 when entries were removed, else 0.
     int32_t CheckPageAnnots();
+    // A sound annotation's sound as a WAVE file image.
     std::string GetAnnotSoundToString(int32_t Index, int32_t Options);
+    // Writes a sound annotation's sound to a WAVE file; 0 when there is none.
     int32_t GetAnnotSoundToFile(int32_t Index, int32_t Options,
                                 const std::u16string& SoundFileName);
+    // File name of a file attachment annotation.
     std::u16string GetAnnotEmbeddedFileName(int32_t Index, int32_t Options);
+    // The bytes of a file attachment annotation's file.
     std::string GetAnnotEmbeddedFileToString(int32_t Index, int32_t Options);
+    // Writes a file attachment annotation's file; 0 when it has none.
     int32_t GetAnnotEmbeddedFileToFile(int32_t Index, int32_t Options,
                                        const std::u16string& FileName);
     // Draws the annotation's normal appearance into the page content and
@@ -2301,25 +2334,44 @@ public:
     // Streams are numbered 1..ContentStreamCount; the painter draws into the
     // current one. Content is read and written decoded, as byte strings.
     int32_t ContentStreamCount();
+    // Makes content stream NewIndex of the selected page the one drawing goes
+    // to; 1 when it became current.
     int32_t SelectContentStream(int32_t NewIndex);
+    // Appends an empty content stream to the selected page and makes it
+    // current; its number, 0 on failure.
     int32_t NewContentStream();
+    // Moves a content stream of the selected page; 1 or 0.
     int32_t MoveContentStream(int32_t FromPosition, int32_t ToPosition);
+    // Deletes the current content stream; 0 when the page has only one.
     int32_t DeleteContentStream();
+    // Joins the selected page's content streams into one; 1 or 0.
     int32_t CombineContentStreams();
+    // The current content stream, decoded.
     std::string GetContentStreamToString();
+    // Replaces the current content stream. 1.
     int32_t SetContentStreamFromString(const std::string& Source);
     // All streams joined by one blank.
     std::string GetPageContentToString();
+    // Replaces all of the selected page's content by one stream. 1.
     int32_t SetPageContentFromString(const std::string& Source);
+    // 1 when drawing may go to the current content stream.
     int32_t EditableContentStream();
+    // 1 when the current content stream was made by this library.
     int32_t ContentStreamSafe();
+    // Whether drawing may go to content streams made elsewhere (0 or 1, else
+    // 0).
     int32_t UseUnsafeContentStreams(int32_t SafetyLevel);
+    // Gives each page its own copy of content streams pages share; 0 for an
+    // encrypted document.
     int32_t RemoveSharedContentStreams();
+    // Wraps the current content stream in a saved graphics state. 1.
     int32_t EncapsulateContentStream();
     // Wraps the current stream in a saved state, with a save before it for
     // every restore that has none and a restore after it for every save
     // left open.
     int32_t BalanceContentStream();
+    // Puts the current content stream into an optional content group; 0 for
+    // an unknown group.
     int32_t SetContentStreamOptional(int32_t OptionalContentGroupID);
     // Numbers are written in plain decimal with up to 15 significant digits.
     int32_t AddPageMatrix(double XScale, double YScale, double XOffset, double YOffset);
@@ -2328,8 +2380,11 @@ public:
     // Every page's streams; 0 when compressing failed. The selected page
     // stays selected.
     int32_t CompressContent();
+    // Compresses the selected page's content streams. 1.
     int32_t CompressPage();
+    // Starts a batch of drawing on the selected page (ended by EndPageUpdate).
     int32_t BeginPageUpdate();
+    // Ends a batch started by BeginPageUpdate. 1.
     int32_t EndPageUpdate();
     // Options 0..3 (1 and 3 balance the content's saves and restores):
     // the rotation and crop box offset go into the content, the page gets
@@ -2533,8 +2588,11 @@ public:
     int32_t MergeStreams(TStream& FirstStream, TStream& SecondStream, TStream& OutputStream);
     // Named lists of file names; names match without regard to case.
     int32_t AddToFileList(const std::u16string& ListName, const std::u16string& FileName);
+    // Empties a named file list.
     int32_t ClearFileList(const std::u16string& ListName);
+    // Number of files in a named file list.
     int32_t FileListCount(const std::u16string& ListName);
+    // File Index of a named file list.
     std::u16string FileListItem(const std::u16string& ListName, int32_t Index);
     // By pairs through temporary files: the number of files merged.
     int32_t MergeFileList(const std::u16string& ListName, const std::u16string& OutputFileName);
