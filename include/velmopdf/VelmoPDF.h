@@ -462,6 +462,7 @@ public:
     // information dictionary, 2 the catalog; Options 1 stores catalog data
     // as a stream, 2 as a compressed stream, else as a string.
     std::u16string GetCustomInformation(const std::u16string& Key);
+    // Sets a custom information entry; 0 for a standard key.
     int32_t SetCustomInformation(const std::u16string& Key, const std::u16string& NewValue);
     // Removes a custom information entry. 1.
     int32_t RemoveCustomInformation(const std::u16string& Key);
@@ -473,11 +474,14 @@ public:
     int32_t SetCatalogInformation(const std::u16string& Key, const std::u16string& NewValue);
     // Raw bytes of a custom entry of Location 1 or 2; empty otherwise.
     std::string RetrieveCustomDataToString(const std::string& Key, int32_t Location);
+    // Stores raw bytes under a custom key of Location 1 or 2 (Options as
+    // above); 0 for a standard key or another location.
     int32_t StoreCustomDataFromString(const std::string& Key, const std::string& NewValue,
                                       int32_t Location, int32_t Options);
     // Writes through a temporary file that takes the name only when whole.
     int32_t RetrieveCustomDataToFile(const std::u16string& Key, const std::u16string& FileName,
                                      int32_t Location);
+    // As StoreCustomDataFromString with a file's bytes; 0 for a missing file.
     int32_t StoreCustomDataFromFile(const std::u16string& Key, const std::u16string& FileName,
                                     int32_t Location, int32_t Options);
     // Comment lines written after the file header. 1.
@@ -502,6 +506,7 @@ public:
     int32_t IsTaggedPDF();
     // Options 1 … 16 (HideToolbar … NumCopies) with their value numbers.
     int32_t SetViewerPreferences(int32_t Option, int32_t NewValue);
+    // The value of a viewer preference option (as SetViewerPreferences).
     int32_t GetViewerPreferences(int32_t Option);
     // Layouts 4 and 5 raise a version below 1.5 to 1.5.
     // Page layout on opening: 0 single page, 1 one column, 2 two columns
@@ -2611,15 +2616,23 @@ public:
     int32_t ExtractFilePagesEx(const std::u16string& InputFileName, const std::u16string& Password,
                                const std::u16string& OutputFileName,
                                const std::u16string& RangeList, int32_t Options);
+    // As ExtractFilePagesEx with Options 0: pages of a range list ("1-3,5")
+    // of a PDF file copied to a new file; 1, or 0 with a code.
     int32_t ExtractFilePages(const std::u16string& InputFileName, const std::u16string& Password,
                              const std::u16string& OutputFileName,
                              const std::u16string& RangeList);
     // 44 facts about a file, items 0..43; 0 on failure.
     int32_t AnalyseFile(const std::u16string& InputFileName, const std::u16string& Password);
+    // Item AnalysisItem (0..43) of an analysis made by AnalyseFile; empty for
+    // an unknown ID or item.
     std::u16string GetAnalysisInfo(int32_t AnalysisID, int32_t AnalysisItem);
+    // Frees an analysis; 0 for an unknown ID.
     int32_t DeleteAnalysis(int32_t AnalysisID);
+    // The content streams of page Page of a PDF file; empty on failure.
     std::string ExtractFilePageContentToString(const std::u16string& InputFileName,
                                                const std::u16string& Password, int32_t Page);
+    // The text of page Page of a PDF file (Options as GetPageText); empty on
+    // failure.
     std::u16string ExtractFilePageText(const std::u16string& InputFileName,
                                        const std::u16string& Password, int32_t Page,
                                        int32_t Options);
@@ -2627,6 +2640,7 @@ public:
     int32_t ExtractFilePageTextBlocks(const std::u16string& InputFileName,
                                       const std::u16string& Password, int32_t Page,
                                       int32_t Options);
+    // The XMP metadata of a PDF file; empty on failure.
     std::u16string GetFileMetadata(const std::u16string& InputFileName,
                                    const std::u16string& Password);
     // ComplianceTest 1: the PDF/A-1b check; a string list of its findings,
@@ -2641,6 +2655,8 @@ public:
     int32_t TransformFile(const std::u16string& InputFileName, const std::u16string& Password,
                           const std::u16string& OutputFileName, int32_t TransformType,
                           int32_t Options);
+    // Writes a linearized copy of a PDF file; results as TransformFile, no
+    // error code.
     int32_t LinearizeFile(const std::u16string& InputFileName, const std::u16string& Password,
                           const std::u16string& OutputFileName, int32_t Options);
     // Bits 0..7: print, copy, change, add notes, fill fields, copy for
@@ -2653,18 +2669,35 @@ public:
     // revision 6; takes effect when the document is saved.
     int32_t Encrypt(const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                     int32_t Permissions);
+    // 0 not encrypted, 1 encrypted, 2 encrypted with an unknown method.
     int32_t EncryptionStatus();
+    // Key length in bits of the selected document's encryption.
     int32_t EncryptionStrength();
+    // Encryption algorithm of the selected document (2 AES).
     int32_t EncryptionAlgorithm();
+    // A permission or security fact of the selected document by item number;
+    // clears the error code.
     int32_t SecurityInfo(int32_t SecurityItem);
+    // Whether Password opens the encrypted document: 0 no, 1 as user, 2 as
+    // owner, 3 both; 0 for a document that is not encrypted.
     int32_t CheckPassword(const std::u16string& Password);
+    // Removes the selected document's encryption; 1 or 0.
     int32_t Decrypt();
+    // Removes usage rights signatures from the selected document; 1 or 0.
     int32_t RemoveUsageRights();
+    // Encrypts with the settings of a fingerprint from
+    // GetEncryptionFingerprint; 103 and 0 for a document already encrypted.
     int32_t EncryptWithFingerprint(const std::u16string& Fingerprint);
+    // The selected document's encryption settings as hex text.
     std::u16string GetEncryptionFingerprint();
+    // Writes an encrypted copy of a PDF file; 1, or 0 with 401..408 (406 the
+    // input is encrypted, 407 a strength outside 0..4, 408 a permission value
+    // not from EncodePermissions).
     int32_t EncryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                         int32_t Permissions);
+    // Writes a decrypted copy of a PDF file; 1, or 0 with 401..405 (404 wrong
+    // password, 405 the input is not encrypted).
     int32_t DecryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Password);
     // 1 signed; 2-4 the input, 5-9 the PFX file, 10 equal names or the
@@ -2682,18 +2715,26 @@ public:
     // streams handed in stay the caller's and must outlive the process's
     // use of them.
     int32_t NewSignProcessFromFile(const std::u16string& InputFile, const std::u16string& Password);
+    // A signing process for a PDF in a stream (kept alive by the caller until
+    // the process ends); its ID.
     int32_t NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password);
+    // A signing process for PDF bytes; its ID.
     int32_t NewSignProcessFromString(const std::string& Source, const std::u16string& Password);
+    // Signature field the process signs (made when missing). 1.
     int32_t SetSignProcessField(int32_t SignProcessID, const std::u16string& SignatureFieldName);
+    // Reason, location and contact of the signature. 1.
     int32_t SetSignProcessInfo(int32_t SignProcessID, const std::u16string& Reason,
                                const std::u16string& Location, const std::u16string& ContactInfo);
+    // The certificate and key file (PKCS #12) and its password. 1.
     int32_t SetSignProcessPFXFromFile(int32_t SignProcessID, const std::u16string& PFXFileName,
                                       const std::u16string& PFXPassword);
+    // An image shown in the signature field. 1.
     int32_t SetSignProcessFieldImageFromFile(int32_t SignProcessID,
                                              const std::u16string& ImageFileName, int32_t Options);
     // Stored as given, without unit or origin conversion.
     int32_t SetSignProcessFieldBounds(int32_t SignProcessID, double Left, double Top, double Width,
                                       double Height);
+    // Page of a new signature field. 1.
     int32_t SetSignProcessFieldPage(int32_t SignProcessID, int32_t SignaturePage);
     // 2 "adbe.pkcs7.detached" (the default): a detached PKCS #7 message
     // with signed attributes and a SHA-256 digest. 1 "adbe.pkcs7.sha1": the
@@ -2703,19 +2744,26 @@ public:
     // dictionary names the sub-filter set here or by the custom setter, and
     // the outside signer chooses the digest.
     int32_t SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter);
+    // A sub-filter name written as given. 1.
     int32_t SetSignProcessCustomSubFilter(int32_t SignProcessID, const std::u16string& SubFilterStr);
     // 1 the user's key set, 2 the machine's.
     int32_t SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID);
     // No key: /Contents keeps room for SignatureLength bytes, all zeros, for
     // a signature made outside over the byte range the process reports.
     int32_t SetSignProcessPassthrough(int32_t SignProcessID, int32_t SignatureLength);
+    // Signs and writes the result to a file; always 0: read the outcome with
+    // GetSignProcessResult.
     int32_t EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile);
+    // Signs and writes the result to a stream; 0 (see GetSignProcessResult).
     int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);
+    // Signs and returns the signed file's bytes.
     std::string EndSignProcessToString(int32_t SignProcessID);
+    // Outcome of a signing process; 0 for an unknown ID.
     int32_t GetSignProcessResult(int32_t SignProcessID);
     // Positions 1-4: the low 32 bits of the byte range's entries, 5-8 their
     // high 32 bits; 0 without pass-through.
     int32_t GetSignProcessByteRange(int32_t SignProcessID, int32_t ArrayPosition);
+    // Frees a signing process. 1.
     int32_t ReleaseSignProcess(int32_t SignProcessID);
 
 private:
