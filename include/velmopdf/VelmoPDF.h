@@ -129,19 +129,19 @@ inline constexpr int32_t kRenderOptionPathCombineMode = 9;
 inline constexpr int32_t kRenderOptionDirectFonts = 10;
 
 // Option IDs of SetGDIPlusOptions, with the values each accepts.
-inline constexpr int32_t kGDIPlusOptionUse = 0;                  // 0, 1
-inline constexpr int32_t kGDIPlusOptionSmoothing = 1;            // 0, 1
-inline constexpr int32_t kGDIPlusOptionAccurateInterpolation = 2; // 0, 1
-inline constexpr int32_t kGDIPlusOptionSmoothImages = 3;         // 0, 1
-inline constexpr int32_t kGDIPlusOptionProcessNullPath = 4;      // 0, 1
-inline constexpr int32_t kGDIPlusOptionMonoThreshold = 5;        // 0..255
-inline constexpr int32_t kGDIPlusOptionAllowPiggyBack = 6;       // 0, 1
-inline constexpr int32_t kGDIPlusOptionStartup = 7;              // 0..2
-inline constexpr int32_t kGDIPlusOptionSuppressBackgroundThread = 8; // 0, 1
-inline constexpr int32_t kGDIPlusOptionEnhanceThinLines = 9;     // 0..10
-inline constexpr int32_t kGDIPlusOptionSmoothingMode = 10;       // 1..4
-inline constexpr int32_t kGDIPlusOptionInterpolationMode = 11;   // 1..7
-inline constexpr int32_t kGDIPlusOptionPixelOffsetMode = 12;     // 1..4
+inline constexpr int32_t kGDIPlusOptionUse = 0;                       // 0, 1
+inline constexpr int32_t kGDIPlusOptionSmoothing = 1;                 // 0, 1
+inline constexpr int32_t kGDIPlusOptionAccurateInterpolation = 2;     // 0, 1
+inline constexpr int32_t kGDIPlusOptionSmoothImages = 3;              // 0, 1
+inline constexpr int32_t kGDIPlusOptionProcessNullPath = 4;           // 0, 1
+inline constexpr int32_t kGDIPlusOptionMonoThreshold = 5;             // 0..255
+inline constexpr int32_t kGDIPlusOptionAllowPiggyBack = 6;            // 0, 1
+inline constexpr int32_t kGDIPlusOptionStartup = 7;                   // 0..2
+inline constexpr int32_t kGDIPlusOptionSuppressBackgroundThread = 8;  // 0, 1
+inline constexpr int32_t kGDIPlusOptionEnhanceThinLines = 9;          // 0..10
+inline constexpr int32_t kGDIPlusOptionSmoothingMode = 10;            // 1..4
+inline constexpr int32_t kGDIPlusOptionInterpolationMode = 11;        // 1..7
+inline constexpr int32_t kGDIPlusOptionPixelOffsetMode = 12;          // 1..4
 
 // Options of AddImageFromFile and the other image loaders. They choose how a
 // PNG file's alpha channel and 16-bit samples are taken; for a TIFF file the
@@ -165,7 +165,7 @@ inline constexpr int32_t kImageOptionICCProfile = 7;     // with the file's ICC 
 // streams in drawing order; 3..6 give comma-separated records of text
 // blocks (4 and 6 split words, 5 and 6 add character widths).
 inline constexpr int32_t kTextOptionPlain = 0;
-inline constexpr int32_t kTextOptionPlainSame = 1; // treated as 0
+inline constexpr int32_t kTextOptionPlainSame = 1;  // treated as 0
 inline constexpr int32_t kTextOptionPerOperator = 2;
 inline constexpr int32_t kTextOptionBlocks = 3;
 inline constexpr int32_t kTextOptionWords = 4;
@@ -224,14 +224,14 @@ inline constexpr int32_t kTextExtractRemoveUnderscoreLines = 15;
 // Destination types (DestType of NewDestination, SetDestProperties,
 // the open action, outline and file link methods; GetDestType) and the
 // value keys of GetDestValue and SetDestValue. Zooms are in percent.
-inline constexpr int32_t kDestXYZ = 1;   // left, top, zoom
+inline constexpr int32_t kDestXYZ = 1;  // left, top, zoom
 inline constexpr int32_t kDestFit = 2;
 inline constexpr int32_t kDestFitH = 3;  // top
 inline constexpr int32_t kDestFitV = 4;  // left
 inline constexpr int32_t kDestFitR = 5;  // left, bottom, right, top
 inline constexpr int32_t kDestFitB = 6;
-inline constexpr int32_t kDestFitBH = 7; // top
-inline constexpr int32_t kDestFitBV = 8; // left
+inline constexpr int32_t kDestFitBH = 7;  // top
+inline constexpr int32_t kDestFitBV = 8;  // left
 inline constexpr int32_t kDestValueLeft = 1;
 inline constexpr int32_t kDestValueTop = 2;
 inline constexpr int32_t kDestValueBottom = 3;
@@ -248,7 +248,7 @@ inline constexpr int32_t kInfoCreator = 5;
 inline constexpr int32_t kInfoProducer = 6;
 inline constexpr int32_t kInfoCreationDate = 7;
 inline constexpr int32_t kInfoModDate = 8;
-inline constexpr int32_t kInfoXMPSubject = 9; // set only
+inline constexpr int32_t kInfoXMPSubject = 9;  // set only
 
 // Page boxes (GetPageBox, HasPageBox, SetPageBox, RemovePageBox) and their
 // dimensions (GetPageBox).
@@ -272,7 +272,7 @@ inline constexpr int32_t kFieldCheckBox = 3;
 inline constexpr int32_t kFieldRadioButton = 4;
 inline constexpr int32_t kFieldChoice = 5;
 inline constexpr int32_t kFieldSignature = 6;
-inline constexpr int32_t kFieldParent = 7; // only groups its kids
+inline constexpr int32_t kFieldParent = 7;  // only groups its kids
 
 // Table cell alignments (SetTableCellAlignment) and border numbers.
 inline constexpr int32_t kCellTopLeft = 0;
@@ -296,29 +296,29 @@ inline constexpr int32_t kErrorEncryptStrength = 101;     // Encrypt: strength o
 inline constexpr int32_t kErrorEncryptPermissions = 102;  // Encrypt: not from EncodePermissions
 inline constexpr int32_t kErrorAlreadyEncrypted = 103;
 inline constexpr int32_t kErrorEncryptFailed = 104;
-inline constexpr int32_t kErrorInformationKey = 202;      // key outside 0..9
-inline constexpr int32_t kErrorBarcodeOption = 301;       // kind and option do not go together
-inline constexpr int32_t kErrorBarcodeCharacter = 302;    // a character the kind cannot encode
-inline constexpr int32_t kErrorBarcodeCheckDigit = 303;   // wrong check digit
-inline constexpr int32_t kErrorInputFile = 401;           // input not opened or loaded
-inline constexpr int32_t kErrorReplaceOutput = 402;       // existing output not replaced
-inline constexpr int32_t kErrorWriteOutput = 403;         // output not created or written
+inline constexpr int32_t kErrorInformationKey = 202;     // key outside 0..9
+inline constexpr int32_t kErrorBarcodeOption = 301;      // kind and option do not go together
+inline constexpr int32_t kErrorBarcodeCharacter = 302;   // a character the kind cannot encode
+inline constexpr int32_t kErrorBarcodeCheckDigit = 303;  // wrong check digit
+inline constexpr int32_t kErrorInputFile = 401;          // input not opened or loaded
+inline constexpr int32_t kErrorReplaceOutput = 402;      // existing output not replaced
+inline constexpr int32_t kErrorWriteOutput = 403;        // output not created or written
 inline constexpr int32_t kErrorPassword = 404;
-inline constexpr int32_t kErrorNotEncrypted = 405;        // DecryptFile
-inline constexpr int32_t kErrorFileEncrypted = 406;       // EncryptFile
-inline constexpr int32_t kErrorFileEncryptStrength = 407; // EncryptFile
-inline constexpr int32_t kErrorFileEncryptPermissions = 408; // EncryptFile
+inline constexpr int32_t kErrorNotEncrypted = 405;            // DecryptFile
+inline constexpr int32_t kErrorFileEncrypted = 406;           // EncryptFile
+inline constexpr int32_t kErrorFileEncryptStrength = 407;     // EncryptFile
+inline constexpr int32_t kErrorFileEncryptPermissions = 408;  // EncryptFile
 inline constexpr int32_t kErrorNotPDF = 409;
 inline constexpr int32_t kErrorMergeInputEncrypted = 410;
 inline constexpr int32_t kErrorFileMissing = 411;
-inline constexpr int32_t kErrorNoPages = 412;             // range selects no page / copy failed
-inline constexpr int32_t kErrorFileHandle = 501;          // direct-access handle not valid
+inline constexpr int32_t kErrorNoPages = 412;     // range selects no page / copy failed
+inline constexpr int32_t kErrorFileHandle = 501;  // direct-access handle not valid
 inline constexpr int32_t kErrorPDFAMode = 601;
-inline constexpr int32_t kErrorMissingGlyphs = 701;       // drawn as spaces
+inline constexpr int32_t kErrorMissingGlyphs = 701;  // drawn as spaces
 inline constexpr int32_t kErrorInternal = 901;
 inline constexpr int32_t kErrorOutOfMemory = 902;
 inline constexpr int32_t kErrorFileAccess = 903;
-inline constexpr int32_t kErrorDateOrEmpty = 999;         // bad date, or nothing saved
+inline constexpr int32_t kErrorDateOrEmpty = 999;  // bad date, or nothing saved
 
 class TVelmoPDF {
 public:
