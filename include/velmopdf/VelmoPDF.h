@@ -353,9 +353,10 @@ public:
     int32_t SetScale(double NewScale);
     // Multiplies the size of the selected document's unit by MultScaleBy. 1.
     int32_t MultiplyScale(double MultScaleBy);
-    // Corner coordinates are measured from (kOrigin*); values outside 0..3
-    // mean bottom left. X mirrors across the selected page's width for origins 2
-    // and 3, Y across its height for 1 and 2; lengths never mirror. 1.
+    // The page corner coordinates are measured from (kOrigin*); values
+    // outside 0..3 mean bottom left. X mirrors across the selected page's
+    // width for origins 2 and 3, Y across its height for 1 and 2; lengths
+    // never mirror. 1.
     int32_t SetOrigin(int32_t Origin);
     // The selected document's origin (kOrigin*).
     int32_t GetOrigin();
@@ -371,8 +372,8 @@ public:
     std::u16string GetTempPath();
     // 1 when a file can be written to and read back from the temporary folder.
     int32_t TestTempPath();
-    // Keeps the selected document's objects in this file instead of memory; 1
-    // when accepted.
+    // A scratch file the selected document uses while it re-encodes its
+    // objects (an existing file of that name is replaced); 1 when made.
     int32_t SetTempFile(const std::u16string& FileName);
     // Number of objects in the selected document.
     int32_t GetObjectCount();
@@ -1770,6 +1771,7 @@ public:
     // The field names as first listed for the selected document (kept until
     // it is closed); Index is 1-based.
     int32_t GetXFAFormFieldCount();
+    // Name Index of that list; empty outside it.
     std::u16string GetXFAFormFieldName(int32_t Index);
     // The whole XFA as one XML text.
     std::string GetXFAToString(int32_t Options);
@@ -2149,6 +2151,7 @@ public:
     // the field removed. UpdateAndFlattenFormField first brings the
     // appearances of text, push-button and choice fields up to date.
     int32_t FlattenFormField(int32_t Index);
+    // As FlattenFormField after bringing the appearance up to date.
     int32_t UpdateAndFlattenFormField(int32_t Index);
 
     // ---- Vector drawing and the metafile canvas ----
@@ -2234,16 +2237,19 @@ public:
     // max(CanvasWidth, CanvasHeight) pixels; whatever was recording before
     // is dropped. Null for a size not above 0.
     HDC GetCanvasDC(int32_t CanvasWidth, int32_t CanvasHeight);
+    // As GetCanvasDC, made compatible with ReferenceDC.
     HDC GetCanvasDCEx(int32_t CanvasWidth, int32_t CanvasHeight, HDC ReferenceDC);
     // Ends the recording and places it on a new document's page
     // (LoadFromCanvasDC) or a new page of the selected one, sized by the
     // canvas size asked for at DPI, the square picture at its top. 0,
     // changing nothing, without a recording or for a DPI not above 0.
     int32_t LoadFromCanvasDC(double DPI, int32_t Options);
+    // As LoadFromCanvasDC onto a new page of the selected document.
     int32_t NewPageFromCanvasDC(double DPI, int32_t Options);
     // An EMF or placeable WMF as a new image, selected; its ID or 0.
     int32_t ImportEMFFromFile(const std::u16string& FileName, int32_t FontOptions,
                               int32_t GeneralOptions);
+    // As ImportEMFFromFile from a stream.
     int32_t ImportEMFFromStream(TStream& InStream, int32_t FontOptions, int32_t GeneralOptions);
 
     // ---- Optional content and geospatial dictionaries ----
@@ -2253,32 +2259,48 @@ public:
     // methods then answer 0 or empty and change nothing. No method here
     // touches the error code.
     int32_t NewOptionalContentGroup(const std::u16string& GroupName);
+    // Number of optional content groups (layers) of the selected document.
     int32_t OptionalContentGroupCount();
+    // ID of group Index, 0 for a bad index.
     int32_t GetOptionalContentGroupID(int32_t Index);
+    // Name of a group.
     std::u16string GetOptionalContentGroupName(int32_t OptionalContentGroupID);
+    // Renames a group; 1 or 0.
     int32_t SetOptionalContentGroupName(int32_t OptionalContentGroupID,
                                         const std::u16string& NewGroupName);
+    // Visible 1 shows the group by default, other values hide it; 1 or 0.
     int32_t SetOptionalContentGroupVisible(int32_t OptionalContentGroupID, int32_t Visible);
+    // 1 when the group is shown by default.
     int32_t GetOptionalContentGroupVisible(int32_t OptionalContentGroupID);
     // Printable 1 prints, 2 drops the group's own print setting, others
     // do not print.
     int32_t SetOptionalContentGroupPrintable(int32_t OptionalContentGroupID, int32_t Printable);
+    // 1 when the group prints.
     int32_t GetOptionalContentGroupPrintable(int32_t OptionalContentGroupID);
+    // Deletes a group; 1 or 0.
     int32_t DeleteOptionalContentGroup(int32_t OptionalContentGroupID);
+    // Number of optional content configurations.
     int32_t GetOptionalContentConfigCount();
     // States: 1 on, 2 off, 3 unchanged.
     int32_t GetOptionalContentConfigState(int32_t OptionalContentConfigID,
                                           int32_t OptionalContentGroupID);
+    // State of a group in a configuration (NewState 1..3, else 0).
     int32_t SetOptionalContentConfigState(int32_t OptionalContentConfigID,
                                           int32_t OptionalContentGroupID, int32_t NewState);
+    // 1 when a group is locked in a configuration.
     int32_t GetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
                                            int32_t OptionalContentGroupID);
+    // Locks (1) or unlocks a group in a configuration; 1 or 0.
     int32_t SetOptionalContentConfigLocked(int32_t OptionalContentConfigID,
                                            int32_t OptionalContentGroupID, int32_t NewLocked);
+    // Number of items in a configuration's display order.
     int32_t GetOptionalContentConfigOrderCount(int32_t OptionalContentConfigID);
+    // Group ID of display order item ItemIndex.
     int32_t GetOptionalContentConfigOrderItemID(int32_t OptionalContentConfigID, int32_t ItemIndex);
+    // Label of display order item ItemIndex.
     std::u16string GetOptionalContentConfigOrderItemLabel(int32_t OptionalContentConfigID,
                                                           int32_t ItemIndex);
+    // Nesting level of display order item ItemIndex.
     int32_t GetOptionalContentConfigOrderItemLevel(int32_t OptionalContentConfigID,
                                                    int32_t ItemIndex);
     // 0 other, 1 group, 2 label.
@@ -2289,50 +2311,81 @@ public:
     // and the viewports' own /Measure and /PtData (0 when absent). The same
     // dictionary keeps one ID.
     int32_t GetImageMeasureDict();
+    // ID of the selected image's point data dictionary; 0 without one.
     int32_t GetImagePtDataDict();
+    // Number of viewports of the selected page.
     int32_t GetPageViewPortCount();
+    // ID of viewport Index of the selected page.
     int32_t GetPageViewPortID(int32_t Index);
+    // Name of a viewport.
     std::u16string GetViewPortName(int32_t ViewPortID);
     // The viewport's /BBox as stored (points, not the caller's units):
     // Dimension 0 left, 1 top, 2 width, 3 height, 4 right, 5 bottom, else 0.
     double GetViewPortBBox(int32_t ViewPortID, int32_t Dimension);
+    // ID of a viewport's measure dictionary, 0 when none.
     int32_t GetViewPortMeasureDict(int32_t ViewPortID);
+    // ID of a viewport's point data dictionary, 0 when none.
     int32_t GetViewPortPtDataDict(int32_t ViewPortID);
     // Measure dictionaries: coordinate system 1 rectilinear, 2 geospatial;
     // the bounds and point arrays (1-based items, counts 0..65536); the
     // units (UnitIndex 1 linear, 2 area, 3 angular); the coordinate-system
     // dictionaries, made when missing.
     int32_t SetMeasureDictCoordinateSystem(int32_t MeasureDictID, int32_t CoordinateSystemID);
+    // Coordinate system of a measure dictionary.
     int32_t GetMeasureDictCoordinateSystem(int32_t MeasureDictID);
+    // Number of entries of a measure dictionary's bounds array.
     int32_t SetMeasureDictBoundsCount(int32_t MeasureDictID, int32_t NewCount);
+    // Number of entries of a measure dictionary's bounds array.
     int32_t GetMeasureDictBoundsCount(int32_t MeasureDictID);
+    // Sets bounds entry ItemIndex (1-based).
     int32_t SetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    // Bounds entry ItemIndex (1-based).
     double GetMeasureDictBoundsItem(int32_t MeasureDictID, int32_t ItemIndex);
+    // Number of entries of the geographic points array.
     int32_t SetMeasureDictGPTSCount(int32_t MeasureDictID, int32_t NewCount);
+    // Number of entries of the geographic points array.
     int32_t GetMeasureDictGPTSCount(int32_t MeasureDictID);
+    // Sets geographic points entry ItemIndex (1-based).
     int32_t SetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    // Geographic points entry ItemIndex (1-based).
     double GetMeasureDictGPTSItem(int32_t MeasureDictID, int32_t ItemIndex);
+    // Number of entries of the local points array.
     int32_t SetMeasureDictLPTSCount(int32_t MeasureDictID, int32_t NewCount);
+    // Number of entries of the local points array.
     int32_t GetMeasureDictLPTSCount(int32_t MeasureDictID);
+    // Sets local points entry ItemIndex (1-based).
     int32_t SetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex, double NewValue);
+    // Local points entry ItemIndex (1-based).
     double GetMeasureDictLPTSItem(int32_t MeasureDictID, int32_t ItemIndex);
+    // Preferred linear, area and angular display units.
     int32_t SetMeasureDictPDU(int32_t MeasureDictID, int32_t LinearUnit, int32_t AreaUnit,
                               int32_t AngularUnit);
+    // Preferred display unit UnitIndex (1 linear, 2 area, 3 angular).
     int32_t GetMeasureDictPDU(int32_t MeasureDictID, int32_t UnitIndex);
+    // ID of the geographic coordinate system dictionary.
     int32_t GetMeasureDictGCSDict(int32_t MeasureDictID);
+    // ID of the display coordinate system dictionary.
     int32_t GetMeasureDictDCSDict(int32_t MeasureDictID);
     // Coordinate-system dictionaries: type 1 GEOGCS, 2 PROJCS.
     int32_t GetCSDictEPSG(int32_t CSDictID);
+    // Sets a coordinate system's EPSG code.
     int32_t SetCSDictEPSG(int32_t CSDictID, int32_t NewEPSG);
+    // A coordinate system's well-known text.
     std::u16string GetCSDictWKT(int32_t CSDictID);
+    // Sets a coordinate system's well-known text.
     int32_t SetCSDictWKT(int32_t CSDictID, const std::u16string& NewWKT);
+    // Type of a coordinate system dictionary.
     int32_t GetCSDictType(int32_t CSDictID);
+    // Sets the type of a coordinate system dictionary.
     int32_t SetCSDictType(int32_t CSDictID, int32_t NewDictType);
     // The selected page's LGI dictionaries (1-based), as PDF text in the
     // ANSI code page.
     int32_t AddLGIDictToPage(const std::u16string& DictContent);
+    // Number of geospatial (LGI) dictionaries of the selected page.
     int32_t GetPageLGIDictCount();
+    // LGI dictionary DictIndex (1-based) as text.
     std::u16string GetPageLGIDictContent(int32_t DictIndex);
+    // Deletes LGI dictionary DictIndex; 1 or 0.
     int32_t DeletePageLGIDict(int32_t DictIndex);
 
     // ---- Content streams of the selected page ----
@@ -2438,12 +2491,17 @@ public:
     // joined into one, for content above 8 MiB.
     int32_t SplitPageText(int32_t Options);
     // The selected document's extraction options. Options 1..15
-    // (kTextExtract*) take 0 or 1;
-    // an area of zero width or height switches the area off (result 2);
-    // scaling needs Options 0 and both factors at least 1.
+    // (kTextExtract*) take 0 or 1; an area of zero width or height switches
+    // the area off (result 2); scaling needs Options 0 and both factors at
+    // least 1. Sets the gap that separates words.
     int32_t SetTextExtractionWordGap(double NewWordGap);
+    // Sets extraction option OptionID (kTextExtract*) to 0 or 1; else 0.
     int32_t SetTextExtractionOptions(int32_t OptionID, int32_t NewValue);
+    // Limits extraction to an area (units and origin); 2 when a zero width or
+    // height switches the area off.
     int32_t SetTextExtractionArea(double Left, double Top, double Width, double Height);
+    // Scale factors of the text funnel; Options must be 0 and both factors at
+    // least 1, else 0.
     int32_t SetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical);
     // Media box, crop box and rotation of each page in the range, in points:
     // Options 1 as nine little-endian doubles a page, 2 as a line of
@@ -2467,16 +2525,19 @@ public:
     // an empty result. Opening failures set 401 (cannot open), 404 (wrong
     // password), 409 (damaged structure) or 411 (no such file).
     int32_t DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password);
+    // As DAOpenFile, the file opened for reading only.
     int32_t DAOpenFileReadOnly(const std::u16string& InputFileName,
                                const std::u16string& Password);
     // The stream must stay open until the handle is closed.
     int32_t DAOpenFromStream(TStream& InStream, const std::u16string& Password);
+    // Closes a direct-access file handle without saving. 1.
     int32_t DACloseFile(int32_t FileHandle);
     // A whole new file, written through a temporary file that replaces the
     // output once complete; 501 for a bad handle, 402 when an existing
     // output cannot be replaced, 403 when the output cannot be written. The
     // handle is closed after a success.
     int32_t DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName);
+    // As DASaveAsFile into a stream; closes the handle.
     int32_t DASaveToStream(int32_t FileHandle, TStream& OutStream);
     // As DASaveToStream, the handle staying open.
     int32_t DASaveCopyToStream(int32_t FileHandle, TStream& OutStream);
@@ -2486,32 +2547,49 @@ public:
     int32_t DAAppendFile(int32_t FileHandle);
     // Offset of the header when data comes before it, else 0.
     int32_t DAShiftedHeader(int32_t FileHandle);
+    // Page count of a direct-access file.
     int32_t DAGetPageCount(int32_t FileHandle);
+    // Page reference ID of page Page; 0 when there is no such page.
     int32_t DAFindPage(int32_t FileHandle, int32_t Page);
+    // Appends a page; its page reference ID.
     int32_t DANewPage(int32_t FileHandle);
     // The new page count; 0, adding none, for more than 99999 pages.
     int32_t DANewPages(int32_t FileHandle, int32_t PageCount);
+    // Takes a page out of the page tree. 1.
     int32_t DAHidePage(int32_t FileHandle, int32_t PageRef);
     // Options 0 puts the page before the target, any other value after it.
     int32_t DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef,
                        int32_t Options);
+    // Width of a page in points.
     double DAGetPageWidth(int32_t FileHandle, int32_t PageRef);
+    // Height of a page in points.
     double DAGetPageHeight(int32_t FileHandle, int32_t PageRef);
+    // Sets a page's size in points. 1.
     int32_t DASetPageSize(int32_t FileHandle, int32_t PageRef, double PntWidth, double PntHeight);
+    // A page's rotation in degrees.
     int32_t DAPageRotation(int32_t FileHandle, int32_t PageRef);
     // Angle a multiple of 90.
     int32_t DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Options);
     // Boxes 1..5 (media, crop, bleed, trim, art), dimensions 0..5 (left,
     // top, width, height, right, bottom).
     double DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, int32_t Dimension);
+    // 1 when a page has box BoxIndex (kBox*); 0 outside 1..5.
     int32_t DAHasPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex);
+    // Sets box BoxIndex (kBox*) of a page from two corners in points; 0
+    // outside 1..5.
     int32_t DASetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, double X1,
                          double Y1, double X2, double Y2);
+    // Turns a page's content into a captured page; its capture ID.
     int32_t DACapturePage(int32_t FileHandle, int32_t PageRef);
+    // As DACapturePage with capture options.
     int32_t DACapturePageEx(int32_t FileHandle, int32_t PageRef, int32_t Options);
+    // Draws a captured page on page DestPageRef, in points from the bottom
+    // left corner. 1.
     int32_t DADrawCapturedPage(int32_t FileHandle, int32_t DACaptureID, int32_t DestPageRef,
                                double PntLeft, double PntBottom, double PntWidth,
                                double PntHeight);
+    // As DADrawCapturedPage turned by Angle degrees about (PntLeft,
+    // PntBottom). 1.
     int32_t DADrawRotatedCapturedPage(int32_t FileHandle, int32_t DACaptureID,
                                       int32_t DestPageRef, double PntLeft, double PntBottom,
                                       double PntWidth, double PntHeight, double Angle);
@@ -2521,6 +2599,7 @@ public:
     // unchanged, for a page without a usable crop box or one whose
     // contents cannot take a new stream. NormalizeOptions is not used.
     int32_t DANormalizePage(int32_t FileHandle, int32_t PageRef, int32_t NormalizeOptions);
+    // Number of annotations of a page.
     int32_t DAGetAnnotationCount(int32_t FileHandle, int32_t PageRef);
     // The page's decoded content streams, one blank between two.
     std::string DAGetPageContentToString(int32_t FileHandle, int32_t PageRef);
@@ -2530,53 +2609,88 @@ public:
     // Setting "ModDate" keeps saves from stamping the current time.
     int32_t DASetInformation(int32_t FileHandle, const std::u16string& Key,
                              const std::u16string& NewValue);
+    // Number of objects of a direct-access file.
     int32_t DAGetObjectCount(int32_t FileHandle);
+    // Object ObjectNumber as PDF text; empty when unreadable.
     std::string DAGetObjectToString(int32_t FileHandle, int32_t ObjectNumber);
+    // Number of form fields, 0 without a form.
     int32_t DAGetFormFieldCount(int32_t FileHandle);
+    // Title of field FieldIndex (1..count).
     std::u16string DAGetFormFieldTitle(int32_t FileHandle, int32_t FieldIndex);
+    // Value of field FieldIndex (1..count).
     std::u16string DAGetFormFieldValue(int32_t FileHandle, int32_t FieldIndex);
     // Modes 0..5 and layouts 0..6 as the in-memory setters take them.
     int32_t DASetPageMode(int32_t FileHandle, int32_t NewMode);
+    // Page layout on opening (as SetPageLayout); 1 or 0.
     int32_t DASetPageLayout(int32_t FileHandle, int32_t NewLayout);
+    // Removes usage rights signatures; 1 or 0.
     int32_t DARemoveUsageRights(int32_t FileHandle);
+    // Embeds the files the document refers to, found under RootPath. 1.
     int32_t DAEmbedFileStreams(int32_t FileHandle, const std::u16string& RootPath);
+    // ID of a list of a page's images.
     int32_t DAGetPageImageList(int32_t FileHandle, int32_t PageRef);
+    // Number of items of an image list.
     int32_t DAGetImageListCount(int32_t FileHandle, int32_t ImageListID);
+    // An integer property of an image list item (as
+    // GetImageListItemIntProperty).
     int32_t DAGetImageIntProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
                                   int32_t PropertyID);
+    // A number property of an image list item.
     double DAGetImageDblProperty(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
                                  int32_t PropertyID);
+    // The data of an image list item.
     std::string DAGetImageDataToString(int32_t FileHandle, int32_t ImageListID,
                                        int32_t ImageIndex);
+    // Writes an image list item's data to a new file; 0 when there is none.
     int32_t DASaveImageDataToFile(int32_t FileHandle, int32_t ImageListID, int32_t ImageIndex,
                                   const std::u16string& ImageFileName);
+    // Frees an image list; 1 or 0.
     int32_t DAReleaseImageList(int32_t FileHandle, int32_t ImageListID);
     // The outcome of rendering is read from the last render error.
     std::string DARenderPageToString(int32_t FileHandle, int32_t PageRef, int32_t Options,
                                      double DPI);
+    // Renders a page (format Options, kRender*) at DPI into a stream. 1.
     int32_t DARenderPageToStream(int32_t FileHandle, int32_t PageRef, int32_t Options,
                                  double DPI, TStream& Target);
     // 2 when the file cannot be made.
     int32_t DARenderPageToFile(int32_t FileHandle, int32_t PageRef, int32_t Options, double DPI,
                                const std::u16string& FileName);
+    // Draws a page on a device context. 1.
     int32_t DARenderPageToDC(int32_t FileHandle, int32_t PageRef, double DPI, HDC DC);
     // Extraction options of the direct-access files (in points).
     int32_t DASetTextExtractionWordGap(double NewWordGap);
+    // Text extraction option of the direct-access methods (kTextExtract*, 0
+    // or 1); else 0.
     int32_t DASetTextExtractionOptions(int32_t OptionID, int32_t NewValue);
+    // Area the direct-access extraction keeps to, in points; 2 when a zero
+    // width or height switches it off.
     int32_t DASetTextExtractionArea(double Left, double Top, double Width, double Height);
+    // Scaling of the direct-access extraction: Options 0, both factors at
+    // least 1; else 0.
     int32_t DASetTextExtractionScaling(int32_t Options, double Horizontal, double Vertical);
+    // Text of a page (Options as GetPageText).
     std::u16string DAExtractPageText(int32_t FileHandle, int32_t PageRef, int32_t Options);
+    // ID of a text block list of a page, 0 when none is made.
     int32_t DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef, int32_t ExtractOptions);
     // Text-block lists of the direct-access files; they outlive the file.
     int32_t DAGetTextBlockCount(int32_t TextBlockListID);
+    // Text of block Index of a list.
     std::u16string DAGetTextBlockText(int32_t TextBlockListID, int32_t Index);
+    // Font name of block Index.
     std::u16string DAGetTextBlockFontName(int32_t TextBlockListID, int32_t Index);
+    // Font size of block Index.
     double DAGetTextBlockFontSize(int32_t TextBlockListID, int32_t Index);
+    // Corner coordinate BoundIndex (1..8) of block Index, in points.
     double DAGetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex);
+    // Width of character CharIndex of block Index.
     double DAGetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex);
+    // Colour component of block Index.
     double DAGetTextBlockColor(int32_t TextBlockListID, int32_t Index, int32_t ColorComponent);
+    // Colour type of block Index.
     int32_t DAGetTextBlockColorType(int32_t TextBlockListID, int32_t Index);
+    // Block Index as one record.
     std::u16string DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
+    // Frees a text block list; 1 or 0.
     int32_t DAReleaseTextBlocks(int32_t TextBlockListID);
 
     // ---- Merging files ----
