@@ -2509,6 +2509,8 @@ public:
     std::string GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options);
 
     // ---- Progress ----
+    // Called with 0..100 as long file operations (loading, saving, merging)
+    // go on; an empty handler stops the calls.
     void SetOnProgress(TVelmoPDFProgressEvent Handler);
     // Rendering and printing send their progress as window messages to the
     // window named by SetRenderOptions 6, and only when one is named. A
