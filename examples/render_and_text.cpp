@@ -10,9 +10,10 @@ int main(int argc, char** argv) {
     velmo::TVelmoPDF pdf;
     if (pdf.LoadFromFile(std::filesystem::path(argv[1]).u16string(), u"") != 1)
         return std::cerr << "cannot load: error " << pdf.LastErrorCode() << "\n", 1;
-    if (pdf.RenderPageToFile(72, 1, 5, std::filesystem::path(argv[2]).u16string()) != 1)
+    if (pdf.RenderPageToFile(72, 1, velmo::kRenderPNG,
+                             std::filesystem::path(argv[2]).u16string()) != 1)
         return std::cerr << "cannot render page 1\n", 1;
     pdf.SelectPage(1);
     // path converts UTF-16 to the system's multi-byte form (UTF-8).
-    std::cout << std::filesystem::path(pdf.GetPageText(0)).string() << "\n";
+    std::cout << std::filesystem::path(pdf.GetPageText(velmo::kTextOptionLines)).string() << "\n";
 }
