@@ -11,6 +11,7 @@
 #include "content/Image.h"
 #include "content/Painter.h"
 #include "content/Table.h"
+#include "document/PageTree.h"
 #include "fonts/Font.h"
 #include "fonts/FontCollection.h"
 #include "forms/Annots.h"

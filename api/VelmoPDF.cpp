@@ -5,6 +5,8 @@
 #include <new>
 
 #include "api/EngineServices.h"
+#include "content/Image.h"
+#include "content/Painter.h"
 #include "core/FileHelpers.h"
 #include "core/Random.h"
 #include "core/StringHelpers.h"

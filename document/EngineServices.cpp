@@ -1,5 +1,7 @@
 #include "document/EngineServices.h"
 
+#include "document/PageTree.h"
+
 namespace velmo {
 
 std::unique_ptr<TPDFPainterBase> NewPagePainter(const TPDFEngineServices* Services,

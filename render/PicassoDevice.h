@@ -319,7 +319,8 @@ private:
 // snapshots and the library's direct images are not drawn.
 class TCairoPicassoDevice final : public TPicassoDevice {
 public:
-    using TPicassoDevice::TPicassoDevice;
+    // Made and destroyed where the layer record is complete.
+    explicit TCairoPicassoDevice(TPDFPicasso& Canvas);
     ~TCairoPicassoDevice() override;
 
     // Taking over the bound library; the surface and context drawn on are

@@ -371,6 +371,8 @@ struct TPicassoLayerRecord {
     cairo_t* Context = nullptr;
 };
 
+TCairoPicassoDevice::TCairoPicassoDevice(TPDFPicasso& Canvas) : TPicassoDevice(Canvas) {}
+
 TCairoPicassoDevice::~TCairoPicassoDevice() = default;
 
 TPicassoLayer TCairoPicassoDevice::RecordOf(cairo_surface_t* Surface, cairo_t* Context) {
