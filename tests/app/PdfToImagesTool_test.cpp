@@ -199,15 +199,15 @@ TEST_F(PdfToImagesTool, TheChosenItemNamesTheFilesAndPicksTheFormat) {
     Form->cbb1->SetItemIndex(8);
     Form->cbb1->SetText(u"EMF");
     EXPECT_EQ(Form->cbb1->ItemIndex(), 8);
-    // No item selected: no extension, and the library writes one empty
-    // file per page.
+    // No item selected: no format, so the library draws no page; the run
+    // fails on the first page and leaves no empty file (nor the folder it
+    // made).
     Form->cbb1->SetItemIndex(-1);
     Form->cbb1->SetText(u"Raw");
     EXPECT_EQ(Form->cbb1->Text(), u"");
     Form->btn5Click(Form->btn5);
-    EXPECT_EQ(FilesIn(Dir / "out"),
-              (std::vector<std::string>{"ORVK_0001.", "ORVK_0002.", "ORVK_0003."}));
-    for (const auto& E : fs::directory_iterator(Dir / "out")) EXPECT_EQ(fs::file_size(E), 0u);
+    EXPECT_EQ(Form->lbl8->Caption(), u"进度：转换失败：第1页无法生成图片");
+    EXPECT_FALSE(fs::exists(Dir / "out"));
 }
 
 }  // namespace
