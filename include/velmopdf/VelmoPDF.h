@@ -1572,9 +1572,9 @@ public:
     std::u16string GetActionType(int32_t ActionID);
     // ID of an action's destination, 0 when none.
     int32_t GetActionDest(int32_t ActionID);
-    // The address of an action's file specification.
+    // The address (URI or file name) an action points to.
     std::u16string GetActionURL(int32_t ActionID);
-    // Makes an action's file specification a web address. 1.
+    // Makes the file an action points to a web address. 1.
     int32_t SetActionURL(int32_t ActionID, const std::u16string& NewURL);
     // ID of the action of annotation Index of the selected page.
     int32_t GetAnnotActionID(int32_t Index);
