@@ -14,20 +14,54 @@ import re
 import sys
 
 
-def declarations(header):
+class TStatement:
+    """One statement of the public class: its first line's number in the
+    header, the run of // lines directly above it (no blank line between;
+    section rules "// ----" are not part of it) and its text on one line."""
+
+    def __init__(self, line, comment, text):
+        self.line, self.comment, self.text = line, comment, text
+
+
+def statements(header):
     text = open(header, encoding="utf-8").read()
     start = text.index("class TVelmoPDF {")
     end = text.index("\nprivate:", start)
-    body = text[text.index("\n", start) + 1:end]
-    body = re.sub(r"//[^\n]*", "", body)
-    body = body.replace("public:", "")
-    for stmt in body.split(";"):
-        d = " ".join(stmt.split())
-        if not d:
-            continue
-        if d.startswith("static constexpr") or "= delete" in d:
-            continue
-        if d.startswith("TVelmoPDF(") or d.startswith("~TVelmoPDF("):
+    first = text.count("\n", 0, start) + 2
+    comment, pending, pending_line = [], [], 0
+    for number, line in enumerate(text[text.index("\n", start) + 1:end].split("\n"), first):
+        s = line.strip()
+        code = re.sub(r"//.*", "", s).strip()
+        if not pending:
+            if s.startswith("//"):
+                if not s.startswith("// ----"):
+                    comment.append(s[2:].strip())
+                continue
+            if not code or code == "public:":
+                comment = []
+                continue
+            pending_line = number
+        pending.append(code)
+        while ";" in " ".join(pending):
+            joined = " ".join(pending)
+            head, tail = joined.split(";", 1)
+            yield TStatement(pending_line, comment, " ".join(head.split()))
+            comment = []
+            pending = [tail] if tail.strip() else []
+
+
+def forwarded(stmt):
+    """Whether the generator forwards the statement: not a constant, a
+    constructor, the destructor or a deleted member."""
+    d = stmt.text
+    return not (d.startswith("static constexpr") or "= delete" in d
+                or d.startswith("TVelmoPDF(") or d.startswith("~TVelmoPDF("))
+
+
+def declarations(header):
+    for stmt in statements(header):
+        d = stmt.text
+        if not d or not forwarded(stmt):
             continue
         if "{" in d or "}" in d or "=" in d:
             sys.exit("apigen: cannot forward '%s': declare it without a body or default" % d)
