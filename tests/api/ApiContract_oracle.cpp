@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "tests/support/TestSupport.h"
 
@@ -31,6 +35,105 @@ std::string NoPages() {
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
+// Pages 100, 200 and 300 points wide, so that a page is known by its width.
+std::string ThreePages() {
+    std::vector<std::string> Objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+    for (const char* Width : {"100", "200", "300"})
+        Objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") + Width +
+                          " 100] >>");
+    return vpltest::PdfFromObjects(Objects);
+}
+
+std::string Stream(const std::string& Dict, const std::string& Data) {
+    return "<< " + Dict + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
+           "\nendstream";
+}
+
+// A form of two text fields of the same title, the first with an
+// appearance that shows "old", and a check box whose appearances are Yes
+// and Off. Field 1 is object 4, field 3 (the check box) object 6.
+std::string Form() {
+    const std::string Widget = "/Type /Annot /Subtype /Widget /P 3 0 R ";
+    return vpltest::PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] "
+        "/DR << /Font << /Helv 7 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< " + Widget +
+            "/FT /Tx /T (name) /V (old) /Rect [10 150 160 170] /DA (/Helv 12 Tf 0 g) "
+            "/AP << /N 8 0 R >> >>",
+        "<< " + Widget +
+            "/FT /Tx /T (name) /V (second) /Rect [10 120 160 140] /DA (/Helv 12 Tf 0 g) >>",
+        "<< " + Widget +
+            "/FT /Btn /T (agree) /V /Off /AS /Off /Rect [10 90 30 110] "
+            "/AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 150 20] "
+               "/Resources << /Font << /Helv 7 0 R >> >>",
+               "BT /Helv 12 Tf 2 5 Td (old) Tj ET"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 2 2 16 16 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 G 0.5 0.5 19 19 re S"),
+    });
+}
+
+// The widths of the selected document's pages, in points.
+std::vector<double> PageWidths(velmo::TVelmoPDF& L) {
+    std::vector<double> Out;
+    for (int32_t P = 1; P <= L.PageCount(); ++P) {
+        L.SelectPage(P);
+        Out.push_back(L.PageWidth());
+    }
+    return Out;
+}
+
+// The bytes of a stream object's source, inflated when it is Flate-encoded.
+std::string StreamData(const std::string& Source) {
+    const size_t Begin = Source.find("stream\n"), End = Source.rfind("endstream");
+    if (Begin == std::string::npos || End == std::string::npos || End < Begin + 7) return {};
+    std::string Data = Source.substr(Begin + 7, End - Begin - 7);
+    if (Source.find("/FlateDecode") == std::string::npos) return Data;
+    std::string Out(1 << 16, '\0');
+    uLongf Size = Out.size();
+    if (uncompress(reinterpret_cast<Bytef*>(Out.data()), &Size,
+                   reinterpret_cast<const Bytef*>(Data.data()), Data.size()) != Z_OK)
+        return "(not inflated)";
+    Out.resize(Size);
+    return Out;
+}
+
+// The drawing code of the normal appearance of form field Index (its /AP
+// /N object), empty when it has none.
+std::string Appearance(velmo::TVelmoPDF& L, int32_t Index) {
+    const std::string Field = L.GetObjectToString(L.GetFormFieldObjectNumber(Index));
+    const size_t AP = Field.find("/AP");
+    const size_t N = AP == std::string::npos ? AP : Field.find("/N ", AP);
+    if (N == std::string::npos) return {};
+    return StreamData(L.GetObjectToString(std::atoi(Field.c_str() + N + 3)));
+}
+
+// The /Rect entry of the selected document's link annotation, as written.
+std::string LinkRect(velmo::TVelmoPDF& L) {
+    for (int32_t N = 1; N <= L.GetMaxObjectNumber(); ++N) {
+        const std::string Source = L.GetObjectToString(N);
+        const size_t Rect = Source.find("/Rect");
+        if (Source.find("/Link") == std::string::npos || Rect == std::string::npos) continue;
+        return Source.substr(Rect, Source.find(']', Rect) + 1 - Rect);
+    }
+    return {};
+}
+
+// Whether drawing code shows a text, as a literal or a hex string.
+bool Shows(const std::string& Content, const std::string& Text) {
+    static const char* const Digits = "0123456789abcdef";
+    std::string Hex;
+    for (unsigned char C : Text) Hex += {Digits[C >> 4], Digits[C & 15]};
+    std::string Lower = Content;
+    for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Content.find("(" + Text + ")") != std::string::npos ||
+           Lower.find("<" + Hex + ">") != std::string::npos;
+}
+
 struct TCase {
     const char* Name;
     std::string Source;  // the document loaded first ("" keeps the blank one)
@@ -39,6 +142,8 @@ struct TCase {
     int32_t Result;
     int32_t Code;
     bool FileLeft;
+    // What the call left behind, asked after its result and code are read.
+    std::function<void(velmo::TVelmoPDF&, const fs::path&)> Then = {};
 };
 
 TEST(oracle, api_contract) {
@@ -50,6 +155,34 @@ TEST(oracle, api_contract) {
         const int32_t H = L.DAOpenFile(Wide(Source), u"");
         if (H == 0) return -1;
         return L.DARenderPageToFile(H, L.DAFindPage(H, 1), Format, DPI, Wide(Out));
+    };
+    // Files no loader can read: a text file, a folder, an empty file, and a
+    // file encrypted with the user password "user".
+    const fs::path Text = Tmp / "text.txt", ADir = Tmp / "folder", Empty = Tmp / "empty.pdf",
+                   Locked = Tmp / "locked.pdf", Missing = Tmp / "missing" / "none.pdf";
+    vpltest::WriteFile(Text, "This is not a font, an image or a PDF file.\n");
+    vpltest::WriteFile(Empty, "");
+    fs::create_directories(ADir);
+    {
+        velmo::TVelmoPDF L;
+        ASSERT_EQ(L.Encrypt(u"owner", u"user", 2, L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        ASSERT_EQ(L.SaveToFile(Wide(Locked)), 1);
+    }
+    const std::string LockedBytes = vpltest::ReadFile(Locked);
+    const auto LoadFails = [](const fs::path& File, const std::u16string& Password) {
+        return [File, Password](velmo::TVelmoPDF& L, const fs::path&) {
+            return L.LoadFromFile(Wide(File), Password);
+        };
+    };
+    // A failed load leaves the document that was selected.
+    const auto StillOne = [](velmo::TVelmoPDF& L, const fs::path&) {
+        EXPECT_EQ(L.DocumentCount(), 1);
+        EXPECT_EQ(L.PageCount(), 1);
+    };
+    const auto Widths = [](std::vector<double> Expected) {
+        return [Expected](velmo::TVelmoPDF& L, const fs::path&) {
+            EXPECT_EQ(PageWidths(L), Expected);
+        };
     };
     const std::vector<TCase> Cases = {
         // Page images: a format the library has no writer for, a resolution
@@ -166,6 +299,257 @@ TEST(oracle, api_contract) {
              return L.AddTrueTypeSubsettedFont(u"Arial [Bold]", u"abc", 0) != 0 ? 1 : 0;
          },
          1, 0, false},
+
+        // A save that cannot write gives 0 and leaves no code: the caller
+        // knows which file it named.
+        {"save into a folder that does not exist", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.SaveToFile(Wide(Missing)); }, 0, 0,
+         false},
+        {"save onto a folder", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.SaveToFile(Wide(ADir)); }, 0, 0,
+         false},
+        {"save", "", [](velmo::TVelmoPDF& L, const fs::path& F) { return L.SaveToFile(Wide(F)); },
+         1, 0, true},
+
+        // Every failure of LoadFromFile is 401, a wrong password included;
+        // the selected document stays.
+        {"load a file that does not exist", "", LoadFails(Missing, u""), 0, 401, false, StillOne},
+        {"load a folder", "", LoadFails(ADir, u""), 0, 401, false, StillOne},
+        {"load an empty file", "", LoadFails(Empty, u""), 0, 401, false, StillOne},
+        {"load a text file", "", LoadFails(Text, u""), 0, 401, false, StillOne},
+        {"load an encrypted file with a wrong password", "", LoadFails(Locked, u"wrong"), 0, 401,
+         false, StillOne},
+        {"load an encrypted file with its user password", "", LoadFails(Locked, u"user"), 1, 0,
+         false, [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.DocumentCount(), 2); }},
+        // From bytes, a wrong password has a code of its own.
+        {"load encrypted bytes with a wrong password", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.LoadFromString(LockedBytes, u"wrong");
+         },
+         0, 404, false, StillOne},
+
+        // A new object holds one blank 612 x 792 point page, selected.
+        {"a new object's document", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.PageCount(); }, 1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.DocumentCount(), 1);
+             EXPECT_EQ(L.SelectedPage(), 1);
+             EXPECT_EQ(L.PageWidth(), 612.0);
+             EXPECT_EQ(L.PageHeight(), 792.0);
+         }},
+
+        // A page outside 1..PageCount is refused without a code; the
+        // selected page stays.
+        {"select page 0", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SelectPage(0); }, 0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.SelectedPage(), 1); }},
+        {"select the page after the last", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SelectPage(4); }, 0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.SelectedPage(), 1); }},
+        {"select the last page", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SelectPage(3); }, 1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.SelectedPage(), 3); }},
+
+        // An ID of another kind selects nothing and changes nothing.
+        {"select an image's ID as a font", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             L.AddStandardFont(velmo::kStdFontHelvetica);
+             return L.SelectFont(L.AddImageDirectFromString(std::string(3, '\x7f'), 1, 1, 8,
+                                                            u"DeviceRGB", u"", u"", 0));
+         },
+         0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.SelectedFont(), L.GetFontID(1)); }},
+        {"select a font's ID as an image", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             L.AddImageDirectFromString(std::string(3, '\x7f'), 1, 1, 8, u"DeviceRGB", u"", u"", 0);
+             return L.SelectImage(L.AddStandardFont(velmo::kStdFontHelvetica));
+         },
+         0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.SelectedImage(), L.GetImageID(1));
+         }},
+        {"select a font's ID as a document", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.SelectDocument(L.AddStandardFont(velmo::kStdFontHelvetica));
+         },
+         0, 0, false},
+
+        // The font and image loaders refuse what they cannot read with 0
+        // and no code; an image selected before stays selected.
+        {"Type 1 font from a missing file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.AddType1Font(Wide(Missing)); }, 0, 0,
+         false},
+        {"Type 1 font from a text file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.AddType1Font(Wide(Text)); }, 0, 0,
+         false},
+        {"TrueType font from a missing file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddTrueTypeFontFromFile(Wide(Missing));
+         },
+         0, 0, false},
+        {"TrueType font from a text file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddTrueTypeFontFromFile(Wide(Text));
+         },
+         0, 0, false},
+        {"OpenType font from a text file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddOpenTypeFontFromFile(Wide(Text), 0);
+         },
+         0, 0, false},
+        {"image from a missing file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             L.AddImageDirectFromString(std::string(3, '\x7f'), 1, 1, 8, u"DeviceRGB", u"", u"", 0);
+             return L.AddImageFromFile(Wide(Missing), velmo::kImageOptionDefault);
+         },
+         0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.SelectedImage(), L.GetImageID(1));
+             EXPECT_EQ(L.ImageCount(), 1);
+         }},
+        {"image from a text file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddImageFromFile(Wide(Text), velmo::kImageOptionDefault);
+         },
+         0, 0, false, [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.ImageCount(), 0); }},
+        {"image from bytes that are none", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddImageFromString("no image", velmo::kImageOptionDefault);
+         },
+         0, 0, false},
+
+        // RenderPageToFile draws the nearest page for one outside
+        // 1..PageCount, and gives 2 when it cannot write the file.
+        {"page 0 drawn as page 1", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderPageToFile(72, 0, velmo::kRenderPNG, Wide(F));
+         },
+         1, 0, true,
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             EXPECT_EQ(vpltest::ReadFile(F), L.RenderPageToString(72, 1, velmo::kRenderPNG));
+         }},
+        {"page 9 of 3 drawn as page 3", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderPageToFile(72, 9, velmo::kRenderPNG, Wide(F));
+         },
+         1, 0, true,
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             EXPECT_EQ(vpltest::ReadFile(F), L.RenderPageToString(72, 3, velmo::kRenderPNG));
+             EXPECT_NE(vpltest::ReadFile(F), L.RenderPageToString(72, 1, velmo::kRenderPNG));
+         }},
+        {"page into a folder that does not exist", OnePage(),
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderPageToFile(72, 1, velmo::kRenderPNG,
+                                       Wide(F.parent_path() / "no" / "p.png"));
+         },
+         2, 0, false},
+
+        // Page range lists keep what they know: pages ascending, each once,
+        // any other character dropped.
+        {"range list with a letter", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.ExtractPageRanges(u"1,x,2"); }, 1, 0,
+         false, Widths({100, 200})},
+        {"range list reversed and repeated", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.ExtractPageRanges(u"3,1,1"); }, 1, 0,
+         false, Widths({100, 300})},
+        {"range list of nothing it knows", ThreePages(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.ExtractPageRanges(u"x"); }, 0, 412,
+         false, Widths({100, 200, 300})},
+
+        // A link's box is written with the caller's corners as given: from
+        // the bottom left, Left 10 and Top 80 with 50 x 30 is [10 80 60 50].
+        {"link box as given", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddLinkToWeb(10, 80, 50, 30, u"https://example.org/", 0);
+         },
+         1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(LinkRect(L), "/Rect [ 10 80 60 50 ]");
+         }},
+        {"link box to a page as given", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddLinkToPage(10, 80, 50, 30, 1, 0, 0);
+         },
+         1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(LinkRect(L), "/Rect [ 10 80 60 50 ]");
+         }},
+
+        // Form fields: titles are matched exactly; equal titles are allowed
+        // and the first is found; a name no field has finds nothing.
+        {"field of a title two fields have", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.FindFormFieldByTitle(u"name"); }, 1, 0,
+         false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.FormFieldCount(), 3);
+             EXPECT_EQ(L.GetFormFieldValueByTitle(u"name"), u"old");
+         }},
+        {"value of a title two fields have", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.SetFormFieldValueByTitle(u"name", u"both");
+         },
+         1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.GetFormFieldValue(1), u"both");
+             EXPECT_EQ(L.GetFormFieldValue(2), u"both");
+         }},
+        {"field of an unknown title", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.FindFormFieldByTitle(u"nobody"); }, 0,
+         0, false},
+        {"field of a title in other case", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.FindFormFieldByTitle(u"NAME"); }, 0, 0,
+         false},
+        {"value of an unknown title", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.SetFormFieldValueByTitle(u"nobody", u"x");
+         },
+         0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.GetFormFieldValueByTitle(u"nobody"), u"");
+         }},
+
+        // A check box given a state its appearance lacks takes the name as
+        // its value and shows Off; a state it has is shown.
+        {"check box set to a state it lacks", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SetFormFieldValue(3, u"Maybe"); }, 1,
+         0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.GetFormFieldValue(3), u"Maybe");
+             EXPECT_NE(L.GetObjectToString(6).find("/AS /Off"), std::string::npos)
+                 << L.GetObjectToString(6);
+         }},
+        {"check box set to its on state", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SetFormFieldValue(3, u"Yes"); }, 1, 0,
+         false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.GetFormFieldValue(3), u"Yes");
+             EXPECT_NE(L.GetObjectToString(6).find("/AS /Yes"), std::string::npos)
+                 << L.GetObjectToString(6);
+         }},
+
+        // A filled field keeps its old appearance (readers are asked to
+        // build one) until UpdateAppearanceStream, or from the start after
+        // SetNeedAppearances(0).
+        {"filled field", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) { return L.SetFormFieldValue(1, u"new"); }, 1, 0,
+         false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_TRUE(Shows(Appearance(L, 1), "old")) << Appearance(L, 1);
+             EXPECT_FALSE(Shows(Appearance(L, 1), "new")) << Appearance(L, 1);
+             EXPECT_NE(L.GetObjectToString(1).find("/NeedAppearances true"), std::string::npos)
+                 << L.GetObjectToString(1);
+             EXPECT_EQ(L.UpdateAppearanceStream(1), 1);
+             EXPECT_TRUE(Shows(Appearance(L, 1), "new")) << Appearance(L, 1);
+         }},
+        {"filled field after SetNeedAppearances(0)", Form(),
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             L.SetNeedAppearances(0);
+             return L.SetFormFieldValue(1, u"new");
+         },
+         1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_TRUE(Shows(Appearance(L, 1), "new")) << Appearance(L, 1);
+         }},
     };
     int Index = 0;
     for (const TCase& C : Cases) {
@@ -182,6 +566,7 @@ TEST(oracle, api_contract) {
         // RenderDocumentToFile numbers its files: whatever it wrote is in
         // the folder.
         EXPECT_EQ(!fs::is_empty(Folder), C.FileLeft);
+        if (C.Then) C.Then(Lib, Out);
     }
 }
 
