@@ -813,8 +813,8 @@ public:
     int32_t SetTextUnderlineWidth(double UnderlineWidth);
     // Distance of the underline from the baseline in points. 1.
     int32_t SetTextUnderlineDistance(double UnderlineDistance);
-    // Highlight behind drawn text: 0 none, 1 square, 2 rounded; other values
-    // mean none. 1.
+    // Highlight behind drawn text (kHighlight*: 0 none, 1 square, 2
+    // rounded); other values mean none. 1.
     int32_t SetTextHighlight(int32_t Highlight);
     // Highlight colour, RGB 0..1. 1.
     int32_t SetTextHighlightColor(double Red, double Green, double Blue);
@@ -873,8 +873,10 @@ public:
                               int32_t Options, double M11, double M12, double M21, double M22,
                               double MDX, double MDY);
     // Draws Text in the box at the largest size that fits, then restores the
-    // size. Options 0..2 place it as DrawTextBox; add 100 so that no word is
-    // cut, 1000 to let the size grow above the current one; else 0.
+    // size. Options 0..2 (kTextBoxMiddle..kTextBoxBottom) place it as
+    // DrawTextBox; add kFitTextNoWordCut (100) so that no word is cut,
+    // kFitTextMayGrow (1000) to let the size grow above the current one;
+    // else 0.
     int32_t FitTextBox(double Left, double Top, double Width, double Height,
                        const std::u16string& Text, int32_t Options);
     // As FitTextBox with the box rotated by Angle degrees.
@@ -1098,19 +1100,32 @@ public:
     int32_t GetPageImageList(int32_t Options);
     // Number of items of an image list; 0 for an ID that names none.
     int32_t GetImageListCount(int32_t ImageListID);
-    // An integer property of item ImageIndex of an image list (400 the type:
-    // 1 JPEG, 2 BMP, 3 TIFF, 4 PNG; 401 width, 402 height in pixels...).
+    // An integer property of item ImageIndex of an image list: 400 the form
+    // of its data (1 JPEG, 2 BMP, 3 TIFF, 4 PNG; an image kept in no file
+    // form is given as a BMP), 401 width and 402 height in pixels, 403 bits
+    // per pixel, 404 the colour space (1 gray or stencil, 2 RGB, 3 CMYK), 405
+    // the ID of a new image of the selected document made from the item's
+    // image (a new one at each call), 406 the same but made once and given
+    // again while it lives, 407 the image's object number (0 for an inline
+    // image). 0 for any other ID or an unknown list or item.
     int32_t GetImageListItemIntProperty(int32_t ImageListID, int32_t ImageIndex,
                                         int32_t PropertyID);
-    // A number property (corners, sizes) of an image list item, in units.
+    // Where an image list item lands, in units from the origin: 501 and 502
+    // the x and y of the image's top left corner, 503 and 504 its top right,
+    // 505 and 506 its bottom right, 507 and 508 its bottom left (the image's
+    // own corners, turned as drawn); 0 for any other ID.
     double GetImageListItemDblProperty(int32_t ImageListID, int32_t ImageIndex, int32_t PropertyID);
-    // The data of an image list item; empty for an ID that names no list.
+    // The data of an image list item in the form property 400 names (a BMP's
+    // resolution set from its size on the page); empty for an ID that names
+    // no list.
     std::string GetImageListItemDataToString(int32_t ImageListID, int32_t ImageIndex,
                                              int32_t Options);
     // Writes an image list item's data to a file; 0 when it has none.
     int32_t SaveImageListItemDataToFile(int32_t ImageListID, int32_t ImageIndex, int32_t Options,
                                         const std::u16string& ImageFileName);
-    // A description of an image list item's format.
+    // A description of an image list item's format: Options 1 in words
+    // ("640x480 24-bit Flate RGB"), any other value as fields
+    // ("W:640;H:480;BPC:8;CS:RGB;C:Flate;"); empty for an inline image.
     std::u16string GetImageListItemFormatDesc(int32_t ImageListID, int32_t ImageIndex,
                                               int32_t Options);
     // Frees an image list; 1 when it existed.
@@ -1336,7 +1351,8 @@ public:
     // As SetTableBorderColor in CMYK.
     int32_t SetTableBorderColorCMYK(int32_t TableID, int32_t BorderIndex, double C, double M,
                                     double Y, double K);
-    // Width in units of the table's outer border BorderIndex; 1 or 0.
+    // Width in units of the table's outer border BorderIndex (kBorder*); 1 or
+    // 0.
     int32_t SetTableBorderWidth(int32_t TableID, int32_t BorderIndex, double NewWidth);
     // ThinBorders 1 draws every cell border as a thin line of the colour, 0
     // switches that off; other values 0.
@@ -1559,7 +1575,8 @@ public:
     int32_t GetDestPage(int32_t DestID);
     // Type of a destination (kDest*), 0 when unknown.
     int32_t GetDestType(int32_t DestID);
-    // ValueKey 1 left, 2 top, 3 bottom, 4 right, 5 zoom (percent).
+    // ValueKey (kDestValue*) 1 left, 2 top, 3 bottom, 4 right, 5 zoom
+    // (percent).
     double GetDestValue(int32_t DestID, int32_t ValueKey);
     // Writes a value of a destination (kDestValue*); 0 when its type lacks it.
     int32_t SetDestValue(int32_t DestID, int32_t ValueKey, double NewValue);
@@ -1580,7 +1597,7 @@ public:
     int32_t GetAnnotActionID(int32_t Index);
     // Open action and page actions. The selected page stays selected.
     int32_t SetOpenActionDestination(int32_t OpenPage, int32_t Zoom);
-    // Opens the document at a view of type DestType (1..8), Zoom 0..6400,
+    // Opens the document at a view of type DestType (kDest*), Zoom 0..6400,
     // the rectangle in units; else 0.
     int32_t SetOpenActionDestinationFull(int32_t OpenPage, int32_t Zoom, int32_t DestType,
                                          double Left, double Top, double Right, double Bottom);
@@ -1636,7 +1653,7 @@ public:
                                       const std::u16string& NamedDest, double Position,
                                       int32_t NewWindow, int32_t Options);
     // A link to page DestPage (1 and above, else 0) of another PDF file with
-    // a view: DestType 1..8, Zoom in percent, the view rectangle in units.
+    // a view: DestType (kDest*), Zoom in percent, the view rectangle in units.
     int32_t AddLinkToFileEx(double Left, double Top, double Width, double Height,
                             const std::u16string& FileName, int32_t DestPage, int32_t NewWindow,
                             int32_t Options, int32_t Zoom, int32_t DestType, double DestLeft,
@@ -1722,12 +1739,18 @@ public:
     int32_t EmbeddedFileCount();
     // ID of attached file Index, 0 when none.
     int32_t GetEmbeddedFileID(int32_t Index);
-    // Tags 1 file name, 2 MIME type, 3 creation date, 4 modification date,
-    // 5 title, 7 description; integer tags 5 and 6 the size in bytes.
+    // Tags 1 file name, 2 MIME type, 3 creation date, 4 modification date
+    // (the dates as stored, PDF date text), 5 title, 7 description; empty for
+    // any other tag, an entry the file lacks or an Index outside
+    // 1..EmbeddedFileCount.
     std::u16string GetEmbeddedFileStrProperty(int32_t Index, int32_t Tag);
-    // An integer property (by tag) of attached file Index.
+    // Integer tags 5 and 6: the size in bytes the file's parameters record;
+    // 0 for any other tag or when none is recorded.
     int64_t GetEmbeddedFileIntProperty(int32_t Index, int32_t Tag);
-    // Writes a text property (by tag) of attached file Index; 1 or 0.
+    // Writes text tag 1, 2, 3, 4, 5 or 7 of attached file Index; 1 or 0. 0
+    // also when a file name, title or description equals the current one,
+    // when the title is another file's, and for a MIME type or date the file
+    // lacks (those are replaced, never added).
     int32_t SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
     // The bytes of attached file Index; empty when none.
     std::string GetEmbeddedFileContentToString(int32_t Index);
@@ -1786,19 +1809,41 @@ public:
     // the caller's units and origin except the quadrilateral points, which
     // read as stored.
     int32_t AnnotationCount();
+    // Property tags of annotations. Text: 101 subtype, 102 /Contents, 103
+    // /NM, 104 /M (modification date), 110 /T (the author; not read for
+    // links, pop-ups, widgets and the other kinds that show none), 127
+    // /Subj, 140 /OverlayText, 112 the action kind (/S), 111 the URI of a
+    // URI action, 113 a launch action's /Win file, 114 and 129 a launch
+    // action's file (/F and /UF), 115 and 130 the other file of a remote
+    // go-to (/F and /UF), 134 the script of a JavaScript action, 118 the
+    // colour space of /C ("Gray", "RGB" or "CMYK"). Integer: 109 the flags
+    // (/F), 116 the page of a remote go-to (1-based), 128 the index of the
+    // annotation this one replies to (/IRT; 0 when not on the page), 131 the
+    // page a go-to link leads to, 133 the action's /NewWindow (1 true, 2
+    // false, 0 absent). Number: 105..108 left, top, width and height of
+    // /Rect in units from the origin (its corners in either order), 132 the
+    // border width in units (/BS, 1 when it gives none), 119 the gray,
+    // 120..122 the RGB and 123..126 the CMYK components of /C.
     // An integer property (by tag) of annotation Index of the selected page; 0
-    // for a tag it lacks.
+    // for a tag it lacks or an index outside 1..AnnotationCount.
     int32_t GetAnnotIntProperty(int32_t Index, int32_t Tag);
     // A number property (by tag) of annotation Index; 105..108 (left, top,
-    // width, height) in units from the origin.
+    // width, height) in units from the origin; 0 for a tag it lacks.
     double GetAnnotDblProperty(int32_t Index, int32_t Tag);
-    // A text property (by tag) of annotation Index.
+    // A text property (by tag) of annotation Index; empty for a tag it lacks.
     std::u16string GetAnnotStrProperty(int32_t Index, int32_t Tag);
-    // Writes an integer property (tag 131: the page it belongs to); 1 or 0.
+    // Writes an integer property: 109 the flags, 116 the page of a remote
+    // go-to that has a destination array, 131 the page (1..PageCount) a go-to
+    // link leads to; 1, or 0 for any other tag or nothing to write to.
     int32_t SetAnnotIntProperty(int32_t Index, int32_t Tag, int32_t NewValue);
-    // Writes a number property; 105..108 in units from the origin; 1 or 0.
+    // Writes one of 105..108 in units from the origin: 105 and 106 move the
+    // box keeping its size, 107 and 108 resize it from its left and top; 1,
+    // or 0 for any other tag.
     int32_t SetAnnotDblProperty(int32_t Index, int32_t Tag, double NewValue);
-    // Writes a text property; 1 or 0.
+    // Writes a text property: 102, 103, 110 and 127 as read; 111 makes the
+    // action a URI action, 113, 114 and 129 a launch action, 115 and 130 a
+    // remote go-to; 134 turns the annotation's action into a JavaScript
+    // action. 1, or 0 for any other tag (and for 134 without an action).
     int32_t SetAnnotStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
     // Sets the annotation's text (dropping its rich text); 0 for no such
     // annotation.
@@ -1967,7 +2012,8 @@ public:
     int32_t GetFormFieldPrintable(int32_t Index);
     // Printable 1 makes the widget print, other values not. 1.
     int32_t SetFormFieldPrintable(int32_t Index, int32_t Printable);
-    // Edge 0 left, 1 top, 2 width, 3 height, in the caller's units and origin.
+    // Edge 0 left, 1 top, 2 width, 3 height (kDimensionLeft..kDimensionHeight),
+    // in the caller's units and origin.
     double GetFormFieldBound(int32_t Index, int32_t Edge);
     // Moves and sizes the widget (units and origin). 1.
     int32_t SetFormFieldBounds(int32_t Index, double Left, double Top, double Width,
@@ -2016,8 +2062,8 @@ public:
     int32_t SetFormFieldResetAction(int32_t Index, const std::u16string& ActionType);
     // ID of the field's action under a trigger, 0 when none.
     int32_t GetFormFieldActionID(int32_t Index, const std::u16string& TriggerEvent);
-    // Creating and removing fields. FieldType 1 text, 2 push button, 3 check
-    // box, 4 radio button, 5 choice, 6 signature, 7 parent.
+    // Creating and removing fields. FieldType (kField*) 1 text, 2 push
+    // button, 3 check box, 4 radio button, 5 choice, 6 signature, 7 parent.
     int32_t NewFormField(const std::u16string& Title, int32_t FieldType);
     // A new field of FieldType (kField*) as a kid of field Index; its index,
     // 0 on failure.
@@ -2068,7 +2114,8 @@ public:
     int32_t SetFormFieldColorCMYK(int32_t Index, double C, double M, double Y, double K);
     // Text colour of the field as a separation tint; 0 for an unknown name.
     int32_t SetFormFieldColorSep(int32_t Index, const std::u16string& ColorName, double Tint);
-    // Text alignment: 0 left, 1 centre, 2 right (0..3 taken, else 0).
+    // Text alignment: kAlignLeft, kAlignCenter or kAlignRight (0..3 taken,
+    // else 0).
     int32_t SetFormFieldAlignment(int32_t Index, int32_t Alignment);
     // Text alignment (0 left, 1 centre, 2 right).
     int32_t GetFormFieldAlignment(int32_t Index);
@@ -2320,7 +2367,8 @@ public:
     // Name of a viewport.
     std::u16string GetViewPortName(int32_t ViewPortID);
     // The viewport's /BBox as stored (points, not the caller's units):
-    // Dimension 0 left, 1 top, 2 width, 3 height, 4 right, 5 bottom, else 0.
+    // Dimension 0 left, 1 top, 2 width, 3 height, 4 right, 5 bottom
+    // (kDimension*), else 0.
     double GetViewPortBBox(int32_t ViewPortID, int32_t Dimension);
     // ID of a viewport's measure dictionary, 0 when none.
     int32_t GetViewPortMeasureDict(int32_t ViewPortID);
@@ -2572,8 +2620,8 @@ public:
     int32_t DAPageRotation(int32_t FileHandle, int32_t PageRef);
     // Angle a multiple of 90.
     int32_t DARotatePage(int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Options);
-    // Boxes 1..5 (media, crop, bleed, trim, art), dimensions 0..5 (left,
-    // top, width, height, right, bottom).
+    // Boxes 1..5 (kBox*: media, crop, bleed, trim, art), dimensions 0..5
+    // (kDimension*: left, top, width, height, right, bottom).
     double DAGetPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex, int32_t Dimension);
     // 1 when a page has box BoxIndex (kBox*); 0 outside 1..5.
     int32_t DAHasPageBox(int32_t FileHandle, int32_t PageRef, int32_t BoxIndex);
@@ -2792,7 +2840,19 @@ public:
     // Encryption algorithm of the selected document (2 AES).
     int32_t EncryptionAlgorithm();
     // A permission or security fact of the selected document by item number;
-    // clears the error code.
+    // clears the error code. Items: 0 encrypted (1 yes, 0 no); 1 a user
+    // password set, 2 an owner password set, 11 opened with the user
+    // password, 12 opened with the owner password (3 yes, 2 no); 3 printing
+    // (4 allowed, 10 at low resolution only, 5 not allowed); 4 changing, 5
+    // copying, 6 adding notes, 7 filling fields, 8 copying for accessibility,
+    // 9 assembling (6 allowed, 5 not; 7..9 are not allowed under 40-bit
+    // RC4); 10 the method (7 RC4 40-bit, 8 RC4 128-bit, 14 RC4 of another
+    // length, 12 AES 128, 13 AES 256, 15 AES 256 revision 6, 11 other); 13
+    // the key length in bits for RC4 of another length, else 0. An unknown
+    // item gives 11. A document that is not encrypted answers as one that
+    // allows everything (0 for item 0, 2 for the passwords, 4 for printing,
+    // 6 for items 4..9, 11 for item 10, 0 for item 13); one encrypted with an
+    // unknown method answers 9 for every item.
     int32_t SecurityInfo(int32_t SecurityItem);
     // Whether Password opens the encrypted document: 0 no, 1 as user, 2 as
     // owner, 3 both; 0 for a document that is not encrypted.
@@ -2816,9 +2876,13 @@ public:
     // password, 405 the input is not encrypted).
     int32_t DecryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Password);
-    // 1 signed; 2-4 the input, 5-9 the PFX file, 10 equal names or the
-    // update not written, 11 the signature not applied, 12 no field name.
-    // An empty OutputFileName signs the input in place. The signature is
+    // 1 signed; 0 an unexpected failure; 2 the input not found, 3 not
+    // readable (or, signing in place, not writable), 4 not opened as a PDF
+    // (a wrong password); 5 the PFX file not found, 6 not readable, 7 a wrong
+    // PFX password, 8 not a PFX file, 9 no certificate with a private key in
+    // it; 10 the output names the input or the update could not be written,
+    // 11 the signature could not be applied, 12 an empty field name. Sets no
+    // error code. An empty OutputFileName signs the input in place. The signature is
     // sub-filter "adbe.pkcs7.detached": a PKCS #7 message whose signed
     // attributes hold the SHA-256 digest of the byte ranges.
     int32_t SignFile(const std::u16string& InputFileName, const std::u16string& OpenPassword,
@@ -2874,7 +2938,9 @@ public:
     int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);
     // Signs and returns the signed file's bytes.
     std::string EndSignProcessToString(int32_t SignProcessID);
-    // Outcome of a signing process; 0 for an unknown ID.
+    // Outcome of a signing process's End call, coded as SignFile's results
+    // (10: the output could not be written); 0 before an End call and for
+    // an unknown ID.
     int32_t GetSignProcessResult(int32_t SignProcessID);
     // Positions 1-4: the low 32 bits of the byte range's entries, 5-8 their
     // high 32 bits; 0 without pass-through.
