@@ -2893,7 +2893,9 @@ public:
     // Sign processes: the settings are collected, then an End call signs.
     // A process stays (with its result and byte range) until released. The
     // streams handed in stay the caller's and must outlive the process's
-    // use of them.
+    // use of them. Each SetSignProcess* setter gives 1, or 0 for an ID that
+    // names no signing process. A signing process for a PDF file; its ID, 0
+    // when the file does not exist.
     int32_t NewSignProcessFromFile(const std::u16string& InputFile, const std::u16string& Password);
     // A signing process for a PDF in a stream (kept alive by the caller until
     // the process ends); its ID.
@@ -2920,13 +2922,13 @@ public:
     // with signed attributes and a SHA-256 digest. 1 "adbe.pkcs7.sha1": the
     // SHA-1 digest of the byte ranges embedded in the message and signed
     // with SHA-1, only for readers that need it (SHA-1 is broken for
-    // collisions). Other values change nothing. With pass-through the
-    // dictionary names the sub-filter set here or by the custom setter, and
-    // the outside signer chooses the digest.
+    // collisions). Other values change nothing (result 0). With pass-through
+    // the dictionary names the sub-filter set here or by the custom setter,
+    // and the outside signer chooses the digest.
     int32_t SetSignProcessSubFilter(int32_t SignProcessID, int32_t SubFilter);
     // A sub-filter name written as given. 1.
     int32_t SetSignProcessCustomSubFilter(int32_t SignProcessID, const std::u16string& SubFilterStr);
-    // 1 the user's key set, 2 the machine's.
+    // 1 the user's key set, 2 the machine's; 0 for other values.
     int32_t SetSignProcessKeyset(int32_t SignProcessID, int32_t KeysetID);
     // No key: /Contents keeps room for SignatureLength bytes, all zeros, for
     // a signature made outside over the byte range the process reports.
@@ -2936,7 +2938,8 @@ public:
     int32_t EndSignProcessToFile(int32_t SignProcessID, const std::u16string& OutputFile);
     // Signs and writes the result to a stream; 0 (see GetSignProcessResult).
     int32_t EndSignProcessToStream(int32_t SignProcessID, TStream& OutputStream);
-    // Signs and returns the signed file's bytes.
+    // Signs and returns the signed file's bytes; empty when signing failed
+    // (see GetSignProcessResult).
     std::string EndSignProcessToString(int32_t SignProcessID);
     // Outcome of a signing process's End call, coded as SignFile's results
     // (10: the output could not be written); 0 before an End call and for
