@@ -3,6 +3,7 @@
 
 Usage: apidoc_check.py comments <public header>
        apidoc_check.py constants <public header> <source root>
+       apidoc_check.py selftest <public header> <fixture folder>
 
 comments: every public method of TVelmoPDF has a comment, the run of //
 lines directly above its declaration (no blank line between; a section rule
@@ -18,7 +19,11 @@ the constants of that argument that have its value. The table is checked
 against the header: every method and parameter it names exists and every
 prefix names at least one constant.
 
-Prints each fault as file:line: message and exits 1 when there is any."""
+Prints each fault as file:line: message and exits 1 when there is any.
+
+selftest: both checks on planted faults, a header with undocumented methods
+(Undocumented.h) and a source root of examples and README code with bare
+numbers; what they report must equal the folder's expected.txt."""
 import glob
 import os
 import re
@@ -264,15 +269,31 @@ def check_constants(header, root):
     return faults
 
 
+def report(faults, base=None):
+    return "".join("%s:%d: %s\n" % (os.path.relpath(path, base) if base else path, line, message)
+                   for path, line, message in faults)
+
+
+def selftest(header, fixtures):
+    found = report(check_comments(os.path.join(fixtures, "Undocumented.h")) +
+                   check_constants(header, fixtures), fixtures)
+    expected = open(os.path.join(fixtures, "expected.txt"), encoding="utf-8").read()
+    if found == expected:
+        return 0
+    sys.stdout.write("expected:\n%sfound:\n%s" % (expected, found))
+    return 1
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "selftest":
+        return selftest(argv[2], argv[3])
     if len(argv) == 3 and argv[1] == "comments":
         faults = check_comments(argv[2])
     elif len(argv) == 4 and argv[1] == "constants":
         faults = check_constants(argv[2], argv[3])
     else:
         sys.exit(__doc__)
-    for path, line, message in faults:
-        print("%s:%d: %s" % (path, line, message))
+    sys.stdout.write(report(faults))
     return 1 if faults else 0
 
 
