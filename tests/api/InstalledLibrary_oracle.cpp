@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/api/InstalledLibrary.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -19,33 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using vpltest::CommandResult;
 using vpltest::RunCommand;
-
-// The leak suppressions of the tests hold for the programs built here too:
-// they link the same libraries.
-const std::string kChildEnv = "LSAN_OPTIONS=suppressions=" VPL_LSAN_SUPPRESSIONS_FILE;
-
-std::string Quote(const fs::path& P) { return "'" + P.string() + "'"; }
-
-CommandResult Shell(const std::string& Command, double Timeout = 300) {
-    return RunCommand({"sh", "-c", Command}, Timeout);
-}
-
-std::string Describe(const CommandResult& R) {
-    return "exit " + std::to_string(R.exitCode) + (R.timedOut ? " (timed out)" : "") +
-           "\n--- out\n" + vpltest::OneLine(R.out, 2000) + "\n--- err\n" +
-           vpltest::OneLine(R.err, 4000);
-}
-
-// Width and height from a PNG file's header; 0, 0 when it is not one.
-std::pair<uint32_t, uint32_t> PngSize(const fs::path& File) {
-    const std::string B = vpltest::ReadFile(File);
-    if (B.size() < 24 || B.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto Be = [&](size_t At) {
-        return uint32_t(uint8_t(B[At])) << 24 | uint32_t(uint8_t(B[At + 1])) << 16 |
-               uint32_t(uint8_t(B[At + 2])) << 8 | uint32_t(uint8_t(B[At + 3]));
-    };
-    return {Be(16), Be(20)};
-}
+using vpltest::installed::Describe;
+using vpltest::installed::kChildEnv;
+using vpltest::installed::PngSize;
+using vpltest::installed::Quote;
+using vpltest::installed::Shell;
 
 // Pixels of a binary PPM (P6, maxval 255) within a box of rows and columns
 // that are not white.
