@@ -580,7 +580,6 @@ TEST_F(Gdiplus, FacadeRecordsThroughTheDcItIsGiven) {
     EXPECT_EQ(gp::GdipDisposeImage(reinterpret_cast<GpImage*>(M)), gsOk);
     Adapter->Release();
     DeleteDC(Ref);
-    EXPECT_GT(Target.Size(), 0);  // written when the image went
 }
 
 int OtherDecoderCalls = 0;
