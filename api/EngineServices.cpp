@@ -23,6 +23,7 @@
 #include "forms/TextSplitter.h"
 #include "platform/files/Stream.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
+#include "platform/metafile/Metafile.h"
 #include "render/ImageDrawing.h"
 #include "render/ImageList.h"
 #include "render/MetafilePattern.h"
@@ -104,11 +105,14 @@ void AddCodecServices(TPDFEngineServices& S) {
     S.Codecs.EncodeJPEG = EncodeBitmapAsJPEG;
     // Image files rasterised for import: the back end draws the page over
     // the whole bitmap, which is released from its canvas before it is read.
+    // Metafiles are read with the metafile layer's decoder, lent to the
+    // back end's image loads.
     S.Codecs.Rasterise = [](TBitmap& Target, std::string_view Data, int32_t Page,
                             const TGDIPlusSettings& Settings) {
         TStringStream In{std::string(Data)};
         {
             TPDFPicasso P;
+            P.LendMetafileImageDecoder(metafile::DecodeMetafileImage);
             P.UseGDIPlusModel(&Target.Canvas(), Settings);
             P.DrawAnyImage(0, 0, Target.Width(), Target.Height(), In, Page, false);
         }

@@ -132,11 +132,10 @@ bool TPDFImage::NewImageFromRasterisedMetafile(const TMetafile& Metafile, std::s
     if (!Rasterise) return false;
     const int64_t W = Metafile.Width(), H = Metafile.Height();
     if (W <= 0 || H <= 0 || W * H > TBitmap::MaxPixels) return false;
-    // The renderer draws through the GDI+ facade, which learns metafiles
-    // from this layer; a picture it would refuse is refused here, rather
-    // than building an image of nothing.
+    // The rasteriser draws through the GDI+ facade, lent the metafile
+    // layer's decoder; a picture that decoder would refuse is refused here,
+    // rather than building an image of nothing.
     if (!metafile::ValidateMetafile(Data)) return false;
-    metafile::InstallMetafileImages();
     try {
         TBitmap Bitmap(int(W), int(H), pf24bit);
         Rasterise(Bitmap, Data, 1, RasterSettings());

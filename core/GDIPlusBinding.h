@@ -57,6 +57,10 @@ private:
 public:
     HMODULE GDIPlusHandle = nullptr;
     TGDIPlusStatus GDIPlusStatus = gpUndefined;
+    // Not bound from the library: the decoder of metafile images that the
+    // binding's owner lends the image loads it makes (TGpImageDecoding);
+    // nullptr: such images are not read.
+    TMetafileImageDecoder MetafileImageDecoder = nullptr;
 
 #define VPL_GDIPLUS_FIELD(Name, Result, Params) T##Name Name = nullptr;
     VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_FIELD)

@@ -112,6 +112,7 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     FGDIPlusCallStartup = false;
     UnloadGDIPlus();
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
+    FGDIPlus->MetafileImageDecoder = FMetafileImageDecoder;
     ChooseDevice(pmGDIPlus);
     static_cast<TGDIPlusPicassoDevice&>(*FDevice).SetCanvas(Canvas);
 
@@ -180,6 +181,10 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     TGPStatus Status = gsGenericError;
     if (FMetafileInfo.UseMetafile) {
         FMetafileInfo.MetafileDC = CreateCompatibleDC(nullptr);
+        // The reference DC says how the facade records: as EMF+, written by
+        // the metafile layer.
+        if (FMetafileInfo.MetafileDC != nullptr)
+            metafile::AttachGpRecording(FMetafileInfo.MetafileDC);
         StartMetafileRecording(FMetafileInfo.MetafileDC);
         if (FMetafileInfo.MetafileHandle != nullptr)
             Status = FGDIPlus->GdipGetImageGraphicsContext(
@@ -237,13 +242,16 @@ bool TPDFPicasso::StartMetafileRecording(HDC ReferenceDC) {
 
 void TPDFPicasso::SetupMetafile(int32_t Width, int32_t Height, TStream& Target) {
     if (FMetafileInfo.Adapter != nullptr) FMetafileInfo.Adapter->Release();
-    // The facade records EMF+ through the metafile layer's writer.
-    metafile::InstallMetafileRecording();
     FMetafileInfo.UseMetafile = true;
     FMetafileInfo.Width = Width;
     FMetafileInfo.Height = Height;
     FMetafileInfo.Adapter = new TImageBytesStreamAdapter(Target);
     FMetafileInfo.MetafileHandle = nullptr;
+}
+
+void TPDFPicasso::LendMetafileImageDecoder(TMetafileImageDecoder Decoder) {
+    FMetafileImageDecoder = Decoder;
+    if (FGDIPlus) FGDIPlus->MetafileImageDecoder = Decoder;
 }
 
 void TPDFPicasso::SetupDeviceContext(int32_t Width, int32_t Height, HDC TargetDC) {
@@ -329,6 +337,7 @@ void TPDFPicasso::FinishKPLRMemory(void* Target, int32_t Width, int32_t Height,
 void TPDFPicasso::SetupPrivateGDIPlus() {
     if (FGDIPlus) return;
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
+    FGDIPlus->MetafileImageDecoder = FMetafileImageDecoder;
     if (FGDIPlus->GDIPlusLoad(u"gdiplus.dll", true) != gpReady) {
         FGDIPlus.reset();
         return;

@@ -54,13 +54,17 @@ using HWND = struct HWND__*;
 enum TKPLImagePrintMode : uint8_t { pmNormal, pmOptimizeImages };
 
 // The COM stream through which GDI+ reads and writes a caller's stream (held
-// by reference, never owned), with direct access to byte ranges.
-class TImageBytesStreamAdapter : public TStreamAdapter {
+// by reference, never owned), with direct access to byte ranges. An image
+// load from it is lent the decoder of metafile images it was made with.
+class TImageBytesStreamAdapter : public TStreamAdapter, public TGpImageDecoding {
 public:
     // {025D1823-6C7D-447B-BBDB-A3CBC3DFA2FC}: the byte-access interface.
     static const TGUID IID_ByteAccess;
 
-    using TStreamAdapter::TStreamAdapter;
+    explicit TImageBytesStreamAdapter(TStream& Stream,
+                                      TMetafileImageDecoder MetafileImages = nullptr)
+        : TStreamAdapter(Stream), FMetafileImages(MetafileImages) {}
+    TMetafileImageDecoder MetafileImageDecoder() const override { return FMetafileImages; }
 
     HRESULT QueryInterface(const TGUID& Iid, void** Object) override;
     // *pcb := the stream's size.
@@ -76,6 +80,9 @@ public:
     // One entry per lock, never removed: a deque, so the bytes handed out
     // stay where they are while later locks append entries.
     std::deque<std::string> LockedBytes;
+
+private:
+    TMetafileImageDecoder FMetafileImages;
 };
 
 struct TPDFMetafileInfo {
@@ -136,6 +143,9 @@ public:
     // or on a caller's device context, instead of on a canvas.
     void SetupMetafile(int32_t Width, int32_t Height, TStream& Target);
     void SetupDeviceContext(int32_t Width, int32_t Height, HDC TargetDC);
+    // The decoder of metafile images the GDI+ image loads are lent (the
+    // facade reads none by itself); whoever owns the metafile layer gives it.
+    void LendMetafileImageDecoder(TMetafileImageDecoder Decoder);
 
     // Finishing.
     void FinishKPLR(HDC TargetDC);
@@ -524,6 +534,7 @@ private:
     double FLineDashDoublePhase = 0;
     std::unique_ptr<TPicassoDevice> FDevice;
     std::unique_ptr<TKVPLGDIPlus> FGDIPlus;
+    TMetafileImageDecoder FMetafileImageDecoder = nullptr;
     double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
     TPDFBlendMode FBlendMode = bmNormal;
     TPDFFillMode FFillMode = pfUnknown;

@@ -36,7 +36,7 @@ public:
     bool Load(TStream& Stream, bool UseICM = false) {
         Reset();
         if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady) return false;
-        auto* Adapter = new TImageBytesStreamAdapter(Stream);
+        auto* Adapter = new TImageBytesStreamAdapter(Stream, FGDIPlus->MetafileImageDecoder);
         GpImage* Image = nullptr;
         const TGPStatus S = UseICM ? FGDIPlus->GdipLoadImageFromStreamICM(Adapter, &Image)
                                    : FGDIPlus->GdipLoadImageFromStream(Adapter, &Image);

@@ -728,7 +728,6 @@ void TPDFRenderer::RenderSourceToStream(TPDFObject* Source, TPDFIndRef* Containe
 TMetafileCanvas::TMetafileCanvas(TMetafile* Metafile, HDC ReferenceDevice)
     : FMetafile(Metafile), FReferenceDevice(ReferenceDevice) {
     if (!FMetafile || FMetafile->Width() <= 0 || FMetafile->Height() <= 0) return;
-    metafile::InstallMetafileRecording();
     FPage = std::make_unique<TBitmap>(FMetafile->Width(), FMetafile->Height(), pf24bit);
     TCanvas& C = FPage->Canvas();
     {
@@ -741,6 +740,7 @@ TMetafileCanvas::TMetafileCanvas(TMetafile* Metafile, HDC ReferenceDevice)
     if (FDc == nullptr) return;
     FRecorder = std::make_shared<metafile::TEmfRecorder>(FPage->Width(), FPage->Height());
     SetDcRecorder(FDc, FRecorder);
+    metafile::AttachGpRecording(FDc);
 }
 
 TMetafileCanvas::~TMetafileCanvas() {

@@ -205,6 +205,17 @@ std::shared_ptr<TDcRecorder> GetDcRecorder(HDC Dc) {
     return WithDc(Dc, std::shared_ptr<TDcRecorder>(), [](TMemoryDc& D) { return D.Recorder; });
 }
 
+bool SetDcAttachment(HDC Dc, std::shared_ptr<TDcAttachment> Attachment) {
+    return WithDc(Dc, false, [&](TMemoryDc& D) {
+        D.Attachment = std::move(Attachment);
+        return true;
+    });
+}
+
+std::shared_ptr<TDcAttachment> GetDcAttachment(HDC Dc) {
+    return WithDc(Dc, std::shared_ptr<TDcAttachment>(), [](TMemoryDc& D) { return D.Attachment; });
+}
+
 BOOL SetViewportOrgEx(HDC Dc, int X, int Y, POINT* Previous) {
     return WithDc(Dc, BOOL(0), [&](TMemoryDc& D) -> BOOL {
         if (Previous) *Previous = POINT{D.Now.ViewX, D.Now.ViewY};

@@ -454,6 +454,21 @@ bool SetDcRecorder(HDC Dc, std::shared_ptr<TDcRecorder> Recorder);
 // The recorder of a DC; null when it has none or names no DC.
 std::shared_ptr<TDcRecorder> GetDcRecorder(HDC Dc);
 
+// What a layer above keeps on a DC for its own use, freed with the DC: the
+// GDI+ facade asks it how drawing on the DC is recorded. Its destructor runs
+// while the DC's table is locked, so it must not call back into the DC
+// functions.
+class TDcAttachment {
+public:
+    virtual ~TDcAttachment() = default;
+};
+
+// Gives Dc an attachment (null removes it); false for a handle that names no
+// DC.
+bool SetDcAttachment(HDC Dc, std::shared_ptr<TDcAttachment> Attachment);
+// The attachment of a DC; null when it has none or names no DC.
+std::shared_ptr<TDcAttachment> GetDcAttachment(HDC Dc);
+
 // Background modes of text and hatched drawing.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -551,10 +566,14 @@ BOOL InvertRect(HDC Dc, const RECT* Rect);
 constexpr int CheckMarkSize = 13;
 TBitmap CheckMarkBitmap();
 
-// The system colours the painters use (indices of the system colour table),
-// and where the painters read them from: the window layer installs its
-// palette; without one the classic defaults hold.
+// The process's system colour table, by COLOR_* index: the painters and
+// canvas system colours draw in it, and the window layer answers its colour
+// questions from it. It starts as the classic palette; an entry set here is
+// seen by every later drawing.
+constexpr int GdiSysColorCount = 31;
+// 0 for an index outside the table.
 COLORREF GdiSysColor(int Index);
-void SetGdiSysColorSource(COLORREF (*Source)(int Index));
+// False (and nothing set) for an index outside the table.
+bool SetGdiSysColor(int Index, COLORREF Color);
 
 }  // namespace velmo

@@ -175,6 +175,7 @@ struct TMemoryDc {
     TPathState PathState = TPathState::None;
     std::vector<TPathElement> Path;
     std::shared_ptr<TDcRecorder> Recorder;
+    std::shared_ptr<TDcAttachment> Attachment;
 };
 
 // Every live DC and object by handle value. Values only grow, so a handle

@@ -1,6 +1,7 @@
 // Edges, frames, focus rectangles, inversion and the check-mark glyph, all
 // built on the DC's fills and blits, in the system colours.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +22,55 @@ constexpr int SysBtnHighlight = 20;
 constexpr int Sys3dDkShadow = 21;
 constexpr int Sys3dLight = 22;
 
-std::atomic<COLORREF (*)(int)> SysColorSource{nullptr};
+constexpr COLORREF Rgb(int R, int G, int B) { return COLORREF(R | (G << 8) | (B << 16)); }
+
+// The classic palette the system colour table starts from.
+constexpr std::array<COLORREF, GdiSysColorCount> ClassicPalette = {
+    Rgb(212, 208, 200),  // COLOR_SCROLLBAR
+    Rgb(58, 110, 165),   // COLOR_BACKGROUND
+    Rgb(10, 36, 106),    // COLOR_ACTIVECAPTION
+    Rgb(128, 128, 128),  // COLOR_INACTIVECAPTION
+    Rgb(212, 208, 200),  // COLOR_MENU
+    Rgb(255, 255, 255),  // COLOR_WINDOW
+    Rgb(0, 0, 0),        // COLOR_WINDOWFRAME
+    Rgb(0, 0, 0),        // COLOR_MENUTEXT
+    Rgb(0, 0, 0),        // COLOR_WINDOWTEXT
+    Rgb(255, 255, 255),  // COLOR_CAPTIONTEXT
+    Rgb(212, 208, 200),  // COLOR_ACTIVEBORDER
+    Rgb(212, 208, 200),  // COLOR_INACTIVEBORDER
+    Rgb(128, 128, 128),  // COLOR_APPWORKSPACE
+    Rgb(10, 36, 106),    // COLOR_HIGHLIGHT
+    Rgb(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+    Rgb(212, 208, 200),  // COLOR_BTNFACE
+    Rgb(128, 128, 128),  // COLOR_BTNSHADOW
+    Rgb(128, 128, 128),  // COLOR_GRAYTEXT
+    Rgb(0, 0, 0),        // COLOR_BTNTEXT
+    Rgb(212, 208, 200),  // COLOR_INACTIVECAPTIONTEXT
+    Rgb(255, 255, 255),  // COLOR_BTNHIGHLIGHT
+    Rgb(64, 64, 64),     // COLOR_3DDKSHADOW
+    Rgb(212, 208, 200),  // COLOR_3DLIGHT
+    Rgb(0, 0, 0),        // COLOR_INFOTEXT
+    Rgb(255, 255, 225),  // COLOR_INFOBK
+    Rgb(181, 181, 181),  // (unused index 25)
+    Rgb(0, 0, 128),      // COLOR_HOTLIGHT
+    Rgb(166, 202, 240),  // COLOR_GRADIENTACTIVECAPTION
+    Rgb(192, 192, 192),  // COLOR_GRADIENTINACTIVECAPTION
+    Rgb(10, 36, 106),    // COLOR_MENUHILIGHT
+    Rgb(212, 208, 200),  // COLOR_MENUBAR
+};
+
+// Entries are read while another thread may set one.
+struct TSysColorTable {
+    std::array<std::atomic<COLORREF>, GdiSysColorCount> Entries;
+    TSysColorTable() {
+        for (size_t I = 0; I < Entries.size(); ++I) Entries[I].store(ClassicPalette[I]);
+    }
+};
+
+TSysColorTable& SysColors() {
+    static TSysColorTable Table;
+    return Table;
+}
 
 // Fills a rectangle in one colour with a brush made for the call.
 bool FillColour(HDC Dc, const RECT& Rc, COLORREF Colour) {
@@ -167,24 +216,15 @@ TBitmap CheckMarkBitmap() {
 }
 
 COLORREF GdiSysColor(int Index) {
-    if (COLORREF (*Source)(int) = SysColorSource.load()) return Source(Index);
-    // The classic colours of the entries the painters read.
-    switch (Index) {
-        case SysWindow:
-        case SysBtnHighlight:
-            return 0xFFFFFF;
-        case SysWindowFrame:
-            return 0x000000;
-        case SysBtnShadow:
-            return 0x808080;
-        case Sys3dDkShadow:
-            return 0x404040;
-        default:
-            return 0xC8D0D4;
-    }
+    if (Index < 0 || Index >= GdiSysColorCount) return 0;
+    return SysColors().Entries[size_t(Index)].load(std::memory_order_relaxed);
 }
 
-void SetGdiSysColorSource(COLORREF (*Source)(int Index)) { SysColorSource.store(Source); }
+bool SetGdiSysColor(int Index, COLORREF Color) {
+    if (Index < 0 || Index >= GdiSysColorCount) return false;
+    SysColors().Entries[size_t(Index)].store(Color, std::memory_order_relaxed);
+    return true;
+}
 
 int MulDiv(int Number, int Numerator, int Denominator) {
     if (Denominator == 0) return -1;

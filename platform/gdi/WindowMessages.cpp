@@ -1,16 +1,42 @@
 #include "platform/gdi/WindowMessages.h"
 
-#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace velmo {
 
 namespace {
 
-std::atomic<TWindowMessageSink> GSink{nullptr};
+// The receivers by window. A receiver is held by a shared pointer so a send
+// can call it outside the lock while its window's owner replaces it.
+struct TReceivers {
+    std::mutex Lock;
+    std::unordered_map<HWND, std::shared_ptr<const TWindowMessageEvent>> ByWindow;
+};
+
+TReceivers& Receivers() {
+    static TReceivers R;
+    return R;
+}
 
 }  // namespace
 
-void SetWindowMessageSink(TWindowMessageSink Sink) { GSink.store(Sink, std::memory_order_release); }
+void SetWindowMessageReceiver(HWND Window, TWindowMessageEvent Receiver) {
+    if (Window == nullptr) return;
+    // Declared before the guard, so the replaced receiver is freed after the
+    // lock is let go: what it captured may send messages as it goes.
+    std::shared_ptr<const TWindowMessageEvent> Old;
+    TReceivers& R = Receivers();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    auto It = R.ByWindow.find(Window);
+    if (It != R.ByWindow.end()) Old = std::move(It->second);
+    if (Receiver)
+        R.ByWindow[Window] = std::make_shared<const TWindowMessageEvent>(std::move(Receiver));
+    else if (It != R.ByWindow.end())
+        R.ByWindow.erase(It);
+}
 
 void SendWindowMessage(const TWindowMessageEvent* Handler, HWND Window, uint32_t Message,
                        uintptr_t WParam, intptr_t LParam) {
@@ -19,8 +45,14 @@ void SendWindowMessage(const TWindowMessageEvent* Handler, HWND Window, uint32_t
         (*Handler)(Window, Message, WParam, LParam);
         return;
     }
-    if (TWindowMessageSink Sink = GSink.load(std::memory_order_acquire))
-        Sink(Window, Message, WParam, LParam);
+    std::shared_ptr<const TWindowMessageEvent> Receiver;
+    {
+        TReceivers& R = Receivers();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        auto It = R.ByWindow.find(Window);
+        if (It != R.ByWindow.end()) Receiver = It->second;
+    }
+    if (Receiver) (*Receiver)(Window, Message, WParam, LParam);
 }
 
 }  // namespace velmo

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/com/StreamAdapter.h"
 #include "platform/gdi/DC.h"
@@ -240,6 +241,19 @@ struct GpFont;
 using GpIStream = IStream;
 struct GpHPALETTE__;
 using GpHPALETTE = GpHPALETTE__*;
+
+// Beyond the flat API: the facade reads no metafile image by itself, for the
+// metafile layer that replays them lies above it. Whoever owns both layers
+// lends an image load the metafile layer's decoder by passing a stream that
+// also derives from TGpImageDecoding. The decoder answers
+// gsUnknownImageFormat for data that is no metafile.
+using TMetafileImageDecoder = TGPStatus (*)(std::string_view Data, GpBitmap& Target);
+class TGpImageDecoding {
+public:
+    virtual ~TGpImageDecoding() = default;
+    // nullptr: metafile images are not read.
+    virtual TMetafileImageDecoder MetafileImageDecoder() const = 0;
+};
 
 struct GpPointF {
     GpREAL X = 0;

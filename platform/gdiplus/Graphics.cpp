@@ -999,15 +999,16 @@ TGPStatus GdipRecordMetafileFileName(const GpWCHAR* FileName, HDC ReferenceDc, G
     return gsNotImplemented;
 }
 
-// Only EMF+-only recordings (type 4) of a frame in pixels are made: the
-// records are the published EMF+ format, written by the metafile layer.
+// Only EMF+-only recordings (type 4) of a frame in pixels are made, and
+// only with a reference DC that says how (its TGpDcRecording): the records
+// are the published EMF+ format, written by the metafile layer.
 TGPStatus GdipRecordMetafileStream(GpIStream* Stream, HDC ReferenceDc, GpEmfType Type,
                                    const GpRectF* FrameRect, GpMetafileFrameUnit FrameUnit,
                                    const GpWCHAR* Description, GpMetafile** Metafile) {
     if (!Started()) return gsGdiplusNotInitialized;
     if (!Stream || !FrameRect || !Metafile) return gsInvalidParameter;
-    const TGpRecordingFactory Factory = RecordingFactory();
-    if (!Factory || Type != 4 || FrameUnit != UnitPixel) return gsNotImplemented;
+    const auto Recording = DcRecording(ReferenceDc);
+    if (!Recording || Type != 4 || FrameUnit != UnitPixel) return gsNotImplemented;
     const double W = std::nearbyint(double(FrameRect->Width)),
                  H = std::nearbyint(double(FrameRect->Height));
     if (!std::isfinite(W) || !std::isfinite(H) || W < 1 || H < 1 || W > 1e6 || H > 1e6 ||
@@ -1015,7 +1016,7 @@ TGPStatus GdipRecordMetafileStream(GpIStream* Stream, HDC ReferenceDc, GpEmfType
         return gsInvalidParameter;
     auto M = std::make_unique<TGpRecordedMetafile>();
     M->IsMetafile = true;
-    M->Recording = Factory(int(W), int(H));
+    M->Recording = Recording->NewRecording(int(W), int(H));
     if (!M->Recording) return gsOutOfMemory;
     if (!AddLive(static_cast<GpImage*>(M.get()), TGpKind::Image)) return gsOutOfMemory;
     Stream->AddRef();

@@ -280,8 +280,8 @@ public:
     }
 };
 
-// A recording DC (one with a recorder, DC.h) gets the device of the
-// recording hook when one is installed; any other DC a raster device.
+// The device of a Graphics made on Dc: the one its recording attachment
+// makes (TGpDcRecording below), else a raster device.
 std::unique_ptr<TGpDevice> NewDcDevice(HDC Dc);
 // The raster device of a DC, recorder or not.
 std::unique_ptr<TGpDevice> NewRasterDcDevice(HDC Dc);
@@ -298,13 +298,21 @@ public:
     virtual std::string Finish() = 0;
 };
 
-// Installed by the metafile layer: the device of a recording DC (null for a
-// DC that does not record), and a new EMF+ recording of a frame of Width ×
-// Height pixels.
-using TDcDeviceHook = std::unique_ptr<TGpDevice> (*)(HDC Dc);
-using TGpRecordingFactory = std::unique_ptr<TGpRecording> (*)(int Width, int Height);
-void SetRecordingHooks(TDcDeviceHook DcDevice, TGpRecordingFactory Recording);
-TGpRecordingFactory RecordingFactory();
+// How GDI+ drawing is recorded for a DC, kept on the DC (SetDcAttachment)
+// by whoever makes it record; the facade lies below the metafile layer that
+// writes the records and learns the way from each DC it is given. A DC
+// without one draws pixels and is no reference for recordings.
+class TGpDcRecording : public TDcAttachment {
+public:
+    // The device of a Graphics made on Dc; null draws as on any DC.
+    virtual std::unique_ptr<TGpDevice> NewDevice(HDC Dc) = 0;
+    // A new EMF+ recording of a frame of Width × Height pixels that has the
+    // DC as its reference; null when the DC makes none.
+    virtual std::unique_ptr<TGpRecording> NewRecording(int Width, int Height) = 0;
+};
+
+// The recording attachment of Dc; null when it has none.
+std::shared_ptr<TGpDcRecording> DcRecording(HDC Dc);
 
 // Times a cairo context was found in an error state after an operation
 // (a fault of the facade: its inputs are checked before they reach cairo).

@@ -1112,21 +1112,13 @@ TGpXForm Multiply(const TGpXForm& A, const TGpXForm& B) {
     return R;
 }
 
-namespace {
-std::atomic<TDcDeviceHook> DcDeviceHook{nullptr};
-std::atomic<TGpRecordingFactory> RecordingHook{nullptr};
-}  // namespace
-
-void SetRecordingHooks(TDcDeviceHook DcDevice, TGpRecordingFactory Recording) {
-    DcDeviceHook.store(DcDevice);
-    RecordingHook.store(Recording);
+std::shared_ptr<TGpDcRecording> DcRecording(HDC Dc) {
+    return std::dynamic_pointer_cast<TGpDcRecording>(GetDcAttachment(Dc));
 }
 
-TGpRecordingFactory RecordingFactory() { return RecordingHook.load(); }
-
 std::unique_ptr<TGpDevice> NewDcDevice(HDC Dc) {
-    if (TDcDeviceHook Hook = DcDeviceHook.load())
-        if (auto Device = Hook(Dc)) return Device;
+    if (const auto Recording = DcRecording(Dc))
+        if (auto Device = Recording->NewDevice(Dc)) return Device;
     return std::make_unique<TDcDevice>(Dc);
 }
 

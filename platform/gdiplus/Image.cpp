@@ -59,10 +59,11 @@ TGPStatus ReadFileBytes(const GpWCHAR* FileName, std::string& Out) {
     return S;
 }
 
-TGPStatus LoadBytes(std::string&& Bytes, bool UseIcm, GpImage** Image) {
+TGPStatus LoadBytes(std::string&& Bytes, bool UseIcm, GpImage** Image,
+                    TMetafileImageDecoder Metafile = nullptr) {
     std::shared_ptr<const std::string> Data = std::make_shared<const std::string>(std::move(Bytes));
     auto B = std::make_unique<GpBitmap>();
-    const TGPStatus S = DecodeImage(Data, UseIcm, *B);
+    const TGPStatus S = DecodeImage(Data, UseIcm, *B, Metafile);
     if (S != gsOk) return S;
     if (!AddLive(static_cast<GpImage*>(B.get()), TGpKind::Image)) return gsOutOfMemory;
     *Image = B.release();
@@ -77,7 +78,9 @@ TGPStatus LoadFromStream(GpIStream* Stream, GpImage** Image, bool UseIcm) {
         std::string Bytes;
         const TGPStatus S = ReadStream(Stream, Bytes);
         if (S != gsOk) return S;
-        return LoadBytes(std::move(Bytes), UseIcm, Image);
+        const auto* Lent = dynamic_cast<const TGpImageDecoding*>(Stream);
+        return LoadBytes(std::move(Bytes), UseIcm, Image,
+                         Lent != nullptr ? Lent->MetafileImageDecoder() : nullptr);
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;
     }

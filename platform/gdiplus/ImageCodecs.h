@@ -21,16 +21,12 @@ constexpr size_t MaxProfileBytes = size_t(16) << 20;
 // Decodes Data (a whole file) into Target, which must be empty: size,
 // format, pixels, palette, resolution, raw format and, for multi-page files,
 // the frame source. With UseIcm an embedded RGB colour profile converts the
-// pixels to sRGB. gsUnknownImageFormat when the data is none of the formats,
-// another status when it is one of them but cannot be decoded.
-TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm,
-                      GpBitmap& Target);
-
-// The decoder of metafile images. The metafile layer, which lies above the
-// facade, installs it; DecodeImage asks it about data none of the raster
-// formats claim. gsUnknownImageFormat for data that is no metafile.
-using TMetafileImageDecoder = TGPStatus (*)(std::string_view Data, GpBitmap& Target);
-void SetMetafileImageDecoder(TMetafileImageDecoder Decoder);
+// pixels to sRGB. Data none of the raster formats claim goes to Metafile
+// when the caller lent one (GdiPlusFlat.h). gsUnknownImageFormat when the
+// data is none of the formats, another status when it is one of them but
+// cannot be decoded.
+TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm, GpBitmap& Target,
+                      TMetafileImageDecoder Metafile = nullptr);
 
 // The four format decoders behind DecodeImage.
 TGPStatus DecodeBmp(std::string_view Data, GpBitmap& Target);

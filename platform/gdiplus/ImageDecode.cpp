@@ -2,7 +2,6 @@
 // bitmap), PNG (cairo, plus our own walk of the pHYs and iCCP chunks), JPEG
 // (libjpeg) and colour management of ICM loads (lcms2).
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -398,12 +397,8 @@ void ApplyProfile(GpBitmap& Bitmap, std::string_view Profile) {
 
 // ---------------------------------------------------------------- sniffing
 
-namespace {
-std::atomic<TMetafileImageDecoder> MetafileDecoder{nullptr};
-}  // namespace
-
-TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm,
-                      GpBitmap& Target) {
+TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIcm, GpBitmap& Target,
+                      TMetafileImageDecoder Metafile) {
     const std::string_view D = *Data;
     if (StartsWith(D, "BM")) return DecodeBmp(D, Target);
     if (StartsWith(D, "\x89PNG\r\n\x1A\n")) return DecodePng(D, UseIcm, Target);
@@ -412,10 +407,8 @@ TGPStatus DecodeImage(const std::shared_ptr<const std::string>& Data, bool UseIc
         StartsWith(D, std::string_view("MM\0*", 4)) ||
         StartsWith(D, std::string_view("II+\0", 4)) || StartsWith(D, std::string_view("MM\0+", 4)))
         return DecodeTiff(Data, UseIcm, Target);
-    if (const TMetafileImageDecoder Metafile = MetafileDecoder.load()) return Metafile(D, Target);
+    if (Metafile != nullptr) return Metafile(D, Target);
     return gsUnknownImageFormat;
 }
-
-void SetMetafileImageDecoder(TMetafileImageDecoder Decoder) { MetafileDecoder.store(Decoder); }
 
 }  // namespace velmo::gdiplus

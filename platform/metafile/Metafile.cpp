@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdiplus/ImageCodecs.h"
@@ -110,8 +109,6 @@ bool TMetafile::LoadForConversion(std::string_view Bytes) {
 
 namespace metafile {
 
-namespace {
-
 TGPStatus DecodeMetafileImage(std::string_view Data, GpBitmap& Target) {
     TMetafileInfo Info;
     if (!ReadMetafileInfo(Data, Info) || Info.Kind == TMetafileKind::Unknown)
@@ -140,13 +137,6 @@ TGPStatus DecodeMetafileImage(std::string_view Data, GpBitmap& Target) {
     Target.DpiY = MMH > 0 ? GpREAL(Target.Height / (MMH / 2540.0)) : 96;
     Target.RawFormat = Info.Kind == TMetafileKind::Wmf ? ImageFormatWMF : ImageFormatEMF;
     return gsOk;
-}
-
-}  // namespace
-
-void InstallMetafileImages() {
-    static std::once_flag Once;
-    std::call_once(Once, [] { gdiplus::SetMetafileImageDecoder(DecodeMetafileImage); });
 }
 
 }  // namespace metafile

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/files/Stream.h"
+#include "platform/gdiplus/GdiPlusFlat.h"
 
 namespace velmo {
 
@@ -70,9 +71,11 @@ namespace metafile {
 // no placeable WMF or its box is empty.
 std::string PlayWmfToEmf(std::string_view Wmf);
 
-// Lets the GDI+ facade load EMF, EMF+ and WMF images: each is replayed at
-// its frame's size in pixels (96 DPI), its resolution that of the frame.
-void InstallMetafileImages();
+// The decoder of metafile images that the GDI+ facade is lent for a load
+// (TGpImageDecoding): EMF, EMF+ and WMF are replayed at their frame's size
+// in pixels (96 DPI), their resolution that of the frame.
+// gsUnknownImageFormat for data that is no metafile.
+TGPStatus DecodeMetafileImage(std::string_view Data, GpBitmap& Target);
 
 }  // namespace metafile
 

@@ -376,21 +376,25 @@ private:
     std::shared_ptr<TEmfPlusState> FState;
 };
 
-std::unique_ptr<TGpDevice> RecordingDcDevice(HDC Dc) {
-    auto Recorder = std::dynamic_pointer_cast<TEmfRecorder>(GetDcRecorder(Dc));
-    if (!Recorder) return nullptr;
-    return std::make_unique<TEmfGpDevice>(Dc, std::move(Recorder));
-}
-
-std::unique_ptr<gdiplus::TGpRecording> NewEmfPlusRecording(int Width, int Height) {
-    return std::make_unique<TEmfPlusRecording>(Width, Height);
-}
+// This layer's way of recording GDI+ drawing, kept on a DC: a Graphics on
+// the DC records into the DC's EMF recorder while it has one, and a
+// recording referring to the DC is written as EMF+.
+class TGpMetafileRecording : public gdiplus::TGpDcRecording {
+public:
+    std::unique_ptr<TGpDevice> NewDevice(HDC Dc) override {
+        auto Recorder = std::dynamic_pointer_cast<TEmfRecorder>(GetDcRecorder(Dc));
+        if (!Recorder) return nullptr;
+        return std::make_unique<TEmfGpDevice>(Dc, std::move(Recorder));
+    }
+    std::unique_ptr<gdiplus::TGpRecording> NewRecording(int Width, int Height) override {
+        return std::make_unique<TEmfPlusRecording>(Width, Height);
+    }
+};
 
 }  // namespace
 
-void InstallMetafileRecording() {
-    static std::once_flag Once;
-    std::call_once(Once, [] { gdiplus::SetRecordingHooks(RecordingDcDevice, NewEmfPlusRecording); });
+bool AttachGpRecording(HDC Dc) {
+    return SetDcAttachment(Dc, std::make_shared<TGpMetafileRecording>());
 }
 
 // ---- EMF recorder ----
@@ -581,7 +585,6 @@ std::string TEmfRecorder::Finish() {
 TEmfRecordingDc::TEmfRecordingDc(int Width, int Height)
     : FBitmap(std::make_unique<TBitmap>(std::max(Width, 1), std::max(Height, 1), pf24bit)),
       FRecorder(std::make_shared<TEmfRecorder>(std::max(Width, 1), std::max(Height, 1))) {
-    InstallMetafileRecording();
     {
         TCanvasLock Lock(FBitmap->Canvas());
         FBitmap->Canvas().Brush().Color = clWhite;
@@ -591,7 +594,10 @@ TEmfRecordingDc::TEmfRecordingDc(int Width, int Height)
     FDc = CreateCompatibleDC(nullptr);
     FObject = AttachBitmapObject(*FBitmap);
     if (FDc && FObject) FOld = SelectObject(FDc, FObject);
-    if (FDc) SetDcRecorder(FDc, FRecorder);
+    if (FDc) {
+        SetDcRecorder(FDc, FRecorder);
+        AttachGpRecording(FDc);
+    }
 }
 
 TEmfRecordingDc::~TEmfRecordingDc() {

@@ -15,8 +15,11 @@
 
 namespace velmo::metafile {
 
-// Installs the recording devices into the GDI+ facade; safe to call often.
-void InstallMetafileRecording();
+// Lets GDI+ drawing on Dc be recorded by this layer: a Graphics made on it
+// records into its EMF recorder (a TEmfRecorder given by SetDcRecorder)
+// while it has one, and an EMF+ recording made with Dc as its reference is
+// written here. False for a handle that names no DC.
+bool AttachGpRecording(HDC Dc);
 
 class TEmfRecorder : public TDcRecorder {
 public:

@@ -14,6 +14,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/metafile/EmfWalker.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecords.h"
 
@@ -23,6 +24,14 @@ namespace {
 
 // Pictures larger than this are not played back.
 constexpr int64_t MaxReplayPixels = int64_t(1) << 27;
+
+// The bytes of an image inside a metafile, handed to the facade with this
+// layer's decoder, so that a metafile image placed in a metafile is read too.
+class TEmbeddedImageStream : public TStreamAdapter, public TGpImageDecoding {
+public:
+    using TStreamAdapter::TStreamAdapter;
+    TMetafileImageDecoder MetafileImageDecoder() const override { return DecodeMetafileImage; }
+};
 
 // A DC drawing into the target, freed with every object made for it.
 class TReplayDc {
@@ -596,7 +605,7 @@ bool ReplayEmfPlus(std::string_view Data, TBitmap& Target, std::string* Error) {
                                 const std::string_view Rest = R.Data.substr(std::min<size_t>(28, R.Data.size()));
                                 Bytes.WriteBuffer(Rest.data(), int64_t(Rest.size()));
                                 Bytes.Seek(0, soBeginning);
-                                auto* Adapter = new TStreamAdapter(Bytes);
+                                auto* Adapter = new TEmbeddedImageStream(Bytes);
                                 GpImage* Image = nullptr;
                                 if (gp::GdipLoadImageFromStream(Adapter, &Image) == gsOk)
                                     Images[Id] = reinterpret_cast<GpBitmap*>(Image);

@@ -19,12 +19,10 @@ using LRESULT = intptr_t;
 
 using TWindowMessageHandler = std::function<LRESULT(HWND Wnd, UINT Msg, WPARAM W, LPARAM L)>;
 
-// Makes the window layer the receiver of the messages that layers below it
-// send to windows (the engine's progress reports). Done once, when the
-// layer makes its state or a handler is registered; thread-safe.
-void InstallWindowMessageSink();
-
 // Replaces the handler of Wnd (an empty handler removes it). Thread-safe.
+// Messages that layers below this one send to a window (the engine's
+// progress reports) reach the windows of this layer and the handles given a
+// handler here.
 void RegisterWindowMessageHandler(HWND Wnd, TWindowMessageHandler Handler);
 void UnregisterWindowMessageHandler(HWND Wnd);
 

@@ -52,61 +52,17 @@ int GetSystemMetrics(int Index) {
     return 0;
 }
 
-namespace {
-constexpr COLORREF Rgb(int R, int G, int B) { return COLORREF(R | (G << 8) | (B << 16)); }
-
-// One palette of classic system colours.
-constexpr std::array<COLORREF, 31> Palette = {
-    Rgb(212, 208, 200),  // COLOR_SCROLLBAR
-    Rgb(58, 110, 165),   // COLOR_BACKGROUND
-    Rgb(10, 36, 106),    // COLOR_ACTIVECAPTION
-    Rgb(128, 128, 128),  // COLOR_INACTIVECAPTION
-    Rgb(212, 208, 200),  // COLOR_MENU
-    Rgb(255, 255, 255),  // COLOR_WINDOW
-    Rgb(0, 0, 0),        // COLOR_WINDOWFRAME
-    Rgb(0, 0, 0),        // COLOR_MENUTEXT
-    Rgb(0, 0, 0),        // COLOR_WINDOWTEXT
-    Rgb(255, 255, 255),  // COLOR_CAPTIONTEXT
-    Rgb(212, 208, 200),  // COLOR_ACTIVEBORDER
-    Rgb(212, 208, 200),  // COLOR_INACTIVEBORDER
-    Rgb(128, 128, 128),  // COLOR_APPWORKSPACE
-    Rgb(10, 36, 106),    // COLOR_HIGHLIGHT
-    Rgb(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-    Rgb(212, 208, 200),  // COLOR_BTNFACE
-    Rgb(128, 128, 128),  // COLOR_BTNSHADOW
-    Rgb(128, 128, 128),  // COLOR_GRAYTEXT
-    Rgb(0, 0, 0),        // COLOR_BTNTEXT
-    Rgb(212, 208, 200),  // COLOR_INACTIVECAPTIONTEXT
-    Rgb(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-    Rgb(64, 64, 64),     // COLOR_3DDKSHADOW
-    Rgb(212, 208, 200),  // COLOR_3DLIGHT
-    Rgb(0, 0, 0),        // COLOR_INFOTEXT
-    Rgb(255, 255, 225),  // COLOR_INFOBK
-    Rgb(181, 181, 181),  // (unused index 25)
-    Rgb(0, 0, 128),      // COLOR_HOTLIGHT
-    Rgb(166, 202, 240),  // COLOR_GRADIENTACTIVECAPTION
-    Rgb(192, 192, 192),  // COLOR_GRADIENTINACTIVECAPTION
-    Rgb(10, 36, 106),    // COLOR_MENUHILIGHT
-    Rgb(212, 208, 200),  // COLOR_MENUBAR
-};
-}  // namespace
-
-COLORREF GetSysColor(int Index) {
-    if (Index < 0 || size_t(Index) >= Palette.size()) return 0;
-    return Palette[size_t(Index)];
-}
-
-namespace {
-// The painters of the graphics layer draw edges and frames in this palette.
-[[maybe_unused]] const bool SysColorsInstalled = (SetGdiSysColorSource(&GetSysColor), true);
-}  // namespace
+// The colours live in the graphics layer's table, which its painters draw
+// in as well.
+COLORREF GetSysColor(int Index) { return GdiSysColor(Index); }
 
 HBRUSH GetSysColorBrush(int Index) {
-    if (Index < 0 || size_t(Index) >= Palette.size()) return nullptr;
-    static std::array<HBRUSH, Palette.size()> Brushes{};
+    if (Index < 0 || Index >= GdiSysColorCount) return nullptr;
+    static std::array<HBRUSH, GdiSysColorCount> Brushes{};
     static std::once_flag Once;
     std::call_once(Once, [] {
-        for (size_t I = 0; I < Palette.size(); ++I) Brushes[I] = CreateSolidBrush(Palette[I]);
+        for (size_t I = 0; I < Brushes.size(); ++I)
+            Brushes[I] = CreateSolidBrush(GdiSysColor(int(I)));
     });
     return Brushes[size_t(Index)];
 }

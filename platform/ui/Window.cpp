@@ -12,6 +12,8 @@ namespace velmo {
 
 namespace ui {
 bool CallRegisteredHandler(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
+// A window of the layer was made (Alive) or freed.
+void WindowLives(HWND Wnd, bool Alive);
 }
 
 using namespace ui;
@@ -211,6 +213,7 @@ void FreeWindow(HWND Wnd) {
     ForgetTextInput(Wnd);
     W->Dead = true;
     ForgetWindowMessages(Wnd);
+    WindowLives(Wnd, false);
     ForgetMouseTracking(Wnd);
     if (S.Active == Wnd) S.Active = nullptr;
     if (S.Focus == Wnd) S.Focus = nullptr;
@@ -274,7 +277,6 @@ TState& State() {
         auto* N = new TState;
         N->Host = std::make_shared<TNullHost>();
         N->Slots.emplace_back();  // slot 0 is never used
-        InstallWindowMessageSink();
         return N;
     }();
     return *S;
@@ -563,6 +565,7 @@ HWND CreateWindowExW(DWORD ExStyle, LPCWSTR ClassName, LPCWSTR WindowName, DWORD
     ++S.LiveWindows;
     HWND Wnd = MakeHandle(Slot, E.Gen);
     Win->Handle = Wnd;
+    WindowLives(Wnd, true);
     Win->Class = Class;
     ++Class->Windows;
     Win->Style = Style & ~WS_VISIBLE;

@@ -3,8 +3,11 @@
 // recording DCs and the facade's EMF+ recordings.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/com/StreamAdapter.h"
@@ -13,6 +16,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GraphicsCore.h"
 #include "platform/metafile/EmfWalker.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecorder.h"
 #include "platform/metafile/MetafileRecords.h"
@@ -482,12 +486,12 @@ TEST_F(Gdiplus, RecordingDcTurnsFacadeDrawingIntoRecords) {
 }
 
 TEST_F(Gdiplus, RecordMetafileStreamWritesEmfPlusOnly) {
-    metafile::InstallMetafileRecording();
     TMemoryStream Target;
     auto* Adapter = new TStreamAdapter(Target);
     GpMetafile* M = nullptr;
     const GpRectF Frame{0, 0, 1275, 1650};
     HDC Ref = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(metafile::AttachGpRecording(Ref));
     // Dual and plain-EMF recordings are not made.
     EXPECT_EQ(gp::GdipRecordMetafileStream(Adapter, Ref, 3, &Frame, UnitPixel, nullptr, &M),
               gsNotImplemented);
@@ -521,6 +525,119 @@ TEST_F(Gdiplus, RecordMetafileStreamWritesEmfPlusOnly) {
     const TBitmap B = Played(Data);
     EXPECT_EQ(B.GetPixel(550, 200), RGB(0x20, 0x40, 0x60));
     EXPECT_EQ(B.GetPixel(150, 800), clWhite);
+}
+
+// Whether the facade records is the DC's own affair: two recording DCs at
+// once each hold only what was drawn on them; a DC that has an EMF recorder
+// but was not given this layer's recording attachment keeps its facade
+// drawing as pixels; and a reference DC without the attachment makes no
+// EMF+ recording.
+TEST_F(Gdiplus, FacadeRecordsThroughTheDcItIsGiven) {
+    const auto FillSquare = [](HDC Dc, GpREAL X) {
+        GpGraphics* G = nullptr;
+        ASSERT_EQ(gp::GdipCreateFromHDC(Dc, &G), gsOk);
+        GpPath* Path = nullptr;
+        const GpPointF Pts[4] = {{X, 10}, {X + 20, 10}, {X + 20, 30}, {X, 30}};
+        const uint8_t Types[4] = {0, 1, 1, 0x81};
+        ASSERT_EQ(gp::GdipCreatePath2(Pts, Types, 4, 0, &Path), gsOk);
+        GpSolidFill* Fill = nullptr;
+        gp::GdipCreateSolidFill(0xFF0000FFu, &Fill);
+        EXPECT_EQ(gp::GdipFillPath(G, reinterpret_cast<GpBrush*>(Fill), Path), gsOk);
+        gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Fill));
+        gp::GdipDeletePath(Path);
+        gp::GdipDeleteGraphics(G);
+    };
+    TEmfRecordingDc Left(60, 40), Right(60, 40);
+    FillSquare(Left.Dc(), 5);
+    FillSquare(Right.Dc(), 35);
+    for (const auto& [Emf, Inked, Blank] :
+         {std::tuple{Left.Finish(), 15, 45}, std::tuple{Right.Finish(), 45, 15}}) {
+        EXPECT_TRUE(Has(EmfTypes(Emf), EMR_FILLPATH));
+        const TBitmap Back = Played(Emf);
+        EXPECT_EQ(Back.GetPixel(Inked, 20), RGB(0, 0, 255));
+        EXPECT_EQ(Back.GetPixel(Blank, 20), clWhite);
+    }
+
+    TBitmap Page(60, 40, pf24bit);
+    const HDC Plain = Page.Canvas().Handle();
+    ASSERT_NE(Plain, nullptr);
+    const auto Recorder = std::make_shared<TEmfRecorder>(60, 40);
+    ASSERT_TRUE(SetDcRecorder(Plain, Recorder));
+    FillSquare(Plain, 5);
+    SetDcRecorder(Plain, nullptr);
+    EXPECT_EQ(Page.GetPixel(15, 20), RGB(0, 0, 255));
+    EXPECT_FALSE(Has(EmfTypes(Recorder->Finish()), EMR_FILLPATH));
+
+    TMemoryStream Target;
+    auto* Adapter = new TStreamAdapter(Target);
+    const GpRectF Frame{0, 0, 60, 40};
+    GpMetafile* M = nullptr;
+    HDC Ref = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(gp::GdipRecordMetafileStream(Adapter, Ref, 4, &Frame, UnitPixel, nullptr, &M),
+              gsNotImplemented);
+    ASSERT_TRUE(AttachGpRecording(Ref));
+    ASSERT_EQ(gp::GdipRecordMetafileStream(Adapter, Ref, 4, &Frame, UnitPixel, nullptr, &M), gsOk);
+    EXPECT_EQ(gp::GdipDisposeImage(reinterpret_cast<GpImage*>(M)), gsOk);
+    Adapter->Release();
+    DeleteDC(Ref);
+}
+
+int OtherDecoderCalls = 0;
+TGPStatus OtherDecoder(std::string_view, GpBitmap&) {
+    ++OtherDecoderCalls;
+    return gsOutOfMemory;
+}
+
+// A stream that lends the loads made from it a metafile decoder.
+class TLendingStream : public TStreamAdapter, public TGpImageDecoding {
+public:
+    TLendingStream(TStream& Stream, TMetafileImageDecoder Decoder)
+        : TStreamAdapter(Stream), FDecoder(Decoder) {}
+    TMetafileImageDecoder MetafileImageDecoder() const override { return FDecoder; }
+
+private:
+    TMetafileImageDecoder FDecoder;
+};
+
+// The facade reads a metafile image only with the decoder its load is lent:
+// the same bytes are no image to a plain stream or one lending nothing, the
+// metafile layer's picture with that layer's decoder, and whatever another
+// decoder answers with that one.
+TEST_F(Gdiplus, ImageLoadsReadMetafilesOnlyWithTheDecoderTheyAreLent) {
+    const std::string Emf = EveryKindEmf();
+    struct TCase {
+        bool Plain;
+        TMetafileImageDecoder Decoder;
+        TGPStatus Want;
+        uint32_t Width, Height;
+        int OtherCalls;
+    };
+    const TCase Cases[] = {
+        {true, nullptr, gsUnknownImageFormat, 0, 0, 0},
+        {false, nullptr, gsUnknownImageFormat, 0, 0, 0},
+        {false, DecodeMetafileImage, gsOk, 100, 80, 0},
+        {false, OtherDecoder, gsOutOfMemory, 0, 0, 1},
+    };
+    for (const TCase& C : Cases) {
+        OtherDecoderCalls = 0;
+        TMemoryStream Bytes;
+        Bytes.WriteBuffer(Emf.data(), int64_t(Emf.size()));
+        Bytes.Seek(0, soBeginning);
+        IStream* Stream = C.Plain ? static_cast<IStream*>(new TStreamAdapter(Bytes))
+                                  : new TLendingStream(Bytes, C.Decoder);
+        GpImage* Image = nullptr;
+        EXPECT_EQ(gp::GdipLoadImageFromStream(Stream, &Image), C.Want);
+        uint32_t W = 0, H = 0;
+        if (Image != nullptr) {
+            gp::GdipGetImageWidth(Image, &W);
+            gp::GdipGetImageHeight(Image, &H);
+            gp::GdipDisposeImage(Image);
+        }
+        Stream->Release();
+        EXPECT_EQ(W, C.Width);
+        EXPECT_EQ(H, C.Height);
+        EXPECT_EQ(OtherDecoderCalls, C.OtherCalls);
+    }
 }
 
 }  // namespace

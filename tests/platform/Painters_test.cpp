@@ -2,6 +2,7 @@
 // and the smaller clip and region calls.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -56,8 +57,18 @@ std::vector<std::string> Picture(const TTarget& T) {
 
 class SysColourSwap {
 public:
-    SysColourSwap() { SetGdiSysColorSource(&TestSysColour); }
-    ~SysColourSwap() { SetGdiSysColorSource(&GetSysColor); }
+    SysColourSwap() {
+        for (int I = 0; I < GdiSysColorCount; ++I) {
+            Saved[size_t(I)] = GdiSysColor(I);
+            SetGdiSysColor(I, TestSysColour(I));
+        }
+    }
+    ~SysColourSwap() {
+        for (int I = 0; I < GdiSysColorCount; ++I) SetGdiSysColor(I, Saved[size_t(I)]);
+    }
+
+private:
+    std::array<COLORREF, GdiSysColorCount> Saved{};
 };
 
 HBITMAP OneBitBitmap(const std::vector<int>& Bits, int W, int H) {
