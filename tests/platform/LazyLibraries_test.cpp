@@ -374,7 +374,8 @@ TEST(LazyLibraries, WithoutLibCairoPngFilesFailAndDrawingDoesNothing) {
             Failures += "a PNG was saved\n";
         gp::GdipDisposeImage(Bitmap);
         gp::GdiplusShutdown(Token);
-        if (IsMapped("libcairo.so.2")) Failures += "libcairo itself is mapped\n";
+        if (GetModuleHandleW(u"libcairo.so.2") != nullptr)
+            Failures += "the incomplete module stays loaded\n";
         return Failures;
     });
 }
