@@ -9,9 +9,15 @@
 // would write cairo_fill(Cr); nothing here defines a symbol of cairo's own
 // name, so a program may link cairo itself beside the engine.
 //
-// Without the library every entry does nothing and answers as cairo answers
-// for an object in error: null objects, CAIRO_STATUS_NULL_POINTER, zero
-// sizes. Drawing code checks the status of what it creates and fails; the
+// The renderer that binds a cairo library by path at run time
+// (render/LibraryBindings.h) keeps its own table: it binds whatever file the
+// caller names, refuses that file as a whole when a name is missing, and
+// fills its win32 entries with functions of our own, none of which this
+// process-wide table of the system's library could do for it.
+//
+// Without the library every entry does nothing and answers as for a failed
+// object: null pointers, CAIRO_STATUS_NULL_POINTER, CAIRO_FORMAT_INVALID,
+// zeros. Drawing code checks the status of what it creates and fails; the
 // renderer checks CairoApi() before a page and fails the page at once.
 #pragma once
 
