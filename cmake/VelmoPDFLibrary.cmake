@@ -19,7 +19,8 @@ set(VPL_ENGINE_TARGETS
 
 # The libraries the engine links, by their pkg-config names. A program that
 # links the static archive links these.
-set(VPL_ENGINE_PKG_REQUIRES zlib libcrypto cairo pixman-1 fontconfig freetype2 libjpeg lcms2
+# cairo is not among them: the engine opens it when it first draws.
+set(VPL_ENGINE_PKG_REQUIRES zlib libcrypto pixman-1 fontconfig freetype2 libjpeg lcms2
     libopenjp2)
 set(VPL_ENGINE_LIBS_PRIVATE "-lstdc++ -lm -ldl -lpthread")
 

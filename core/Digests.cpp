@@ -72,10 +72,72 @@ void SHA512OfBytes(std::string_view Data, TSHA512Digest& Digest) {
     OneShot<TDCP_sha512>(Data, Digest);
 }
 
+// MD5 of short strings is computed here rather than through the crypto
+// library: a new document's file identifier is one, and asking the library
+// would initialise it (configuration file, providers) in every process that
+// makes a document, whether it encrypts or signs anything or not.
+namespace {
+
+constexpr uint32_t kMD5Sines[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+constexpr int kMD5Shifts[4][4] = {
+    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+void MD5Block(uint32_t State[4], const uint8_t* Block) {
+    uint32_t M[16];
+    for (int i = 0; i < 16; ++i)
+        M[i] = uint32_t(Block[i * 4]) | uint32_t(Block[i * 4 + 1]) << 8 |
+               uint32_t(Block[i * 4 + 2]) << 16 | uint32_t(Block[i * 4 + 3]) << 24;
+    uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
+    for (int i = 0; i < 64; ++i) {
+        uint32_t F;
+        int g;
+        switch (i / 16) {
+            case 0:
+                F = (B & C) | (~B & D), g = i;
+                break;
+            case 1:
+                F = (D & B) | (~D & C), g = (5 * i + 1) % 16;
+                break;
+            case 2:
+                F = B ^ C ^ D, g = (3 * i + 5) % 16;
+                break;
+            default:
+                F = C ^ (B | ~D), g = (7 * i) % 16;
+                break;
+        }
+        const uint32_t T = A + F + kMD5Sines[i] + M[g];
+        const int r = kMD5Shifts[i / 16][i % 4];
+        A = D, D = C, C = B;
+        B += (T << r) | (T >> (32 - r));
+    }
+    State[0] += A, State[1] += B, State[2] += C, State[3] += D;
+}
+
+}  // namespace
+
 TMD5Digest MD5OfString(std::string_view S) {
+    uint32_t State[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    const auto* p = reinterpret_cast<const uint8_t*>(S.data());
+    size_t n = S.size();
+    for (; n >= 64; p += 64, n -= 64) MD5Block(State, p);
+    // The tail, the 0x80 byte, zeros and the length in bits: one or two blocks.
+    uint8_t Tail[128] = {};
+    std::copy_n(p, n, Tail);
+    Tail[n] = 0x80;
+    const size_t Blocks = n + 9 <= 64 ? 1 : 2;
+    const uint64_t Bits = uint64_t(S.size()) * 8;
+    for (int i = 0; i < 8; ++i) Tail[Blocks * 64 - 8 + size_t(i)] = uint8_t(Bits >> (8 * i));
+    for (size_t b = 0; b < Blocks; ++b) MD5Block(State, Tail + b * 64);
     TMD5Digest d{};
-    unsigned int len = 0;
-    EVP_Digest(S.data(), S.size(), d.data(), &len, EVP_md5(), nullptr);
+    for (int i = 0; i < 16; ++i) d[size_t(i)] = uint8_t(State[i / 4] >> (8 * (i % 4)));
     return d;
 }
 

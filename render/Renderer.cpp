@@ -10,6 +10,7 @@
 #include "document/PageServices.h"
 #include "document/PatternBase.h"
 #include "fonts/FontCollection.h"
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/gdi/DC.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecorder.h"
@@ -408,6 +409,12 @@ void TPDFRenderer::Render() {
     Page.MediaReplaced = MediaReplaced;
     Page.Width = W, Page.Height = H;
     Page.Rotation = Rot;
+    // Devices of pixels draw through cairo, which the first such page opens:
+    // without it the page fails at once, as with a missing renderer library.
+    if (!Device.ReadsUserSpace() && CairoApi() == nullptr) {
+        FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
+        return;
+    }
     if (!Device.BeginPage(*this, Page)) return;
     FMaxX = Page.PixelWidth;
     FMaxY = Page.PixelHeight;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/gdi/DCInternal.h"
 
 namespace velmo {
@@ -201,21 +202,22 @@ public:
           FY0(Y0),
           FW(W),
           FH(H),
-          FSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(W, 1), std::max(H, 1))),
-          FCr(cairo_create(FSurface)) {
-        cairo_set_antialias(FCr, CAIRO_ANTIALIAS_NONE);
-        cairo_translate(FCr, -X0, -Y0);
+          FSurface(
+              vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(W, 1), std::max(H, 1))),
+          FCr(vcairo::cairo_create(FSurface)) {
+        vcairo::cairo_set_antialias(FCr, CAIRO_ANTIALIAS_NONE);
+        vcairo::cairo_translate(FCr, -X0, -Y0);
     }
     ~TMask() {
-        cairo_destroy(FCr);
-        cairo_surface_destroy(FSurface);
+        vcairo::cairo_destroy(FCr);
+        vcairo::cairo_surface_destroy(FSurface);
     }
     TMask(const TMask&) = delete;
     TMask& operator=(const TMask&) = delete;
 
     bool Ok() const {
-        return cairo_status(FCr) == CAIRO_STATUS_SUCCESS &&
-               cairo_surface_status(FSurface) == CAIRO_STATUS_SUCCESS;
+        return vcairo::cairo_status(FCr) == CAIRO_STATUS_SUCCESS &&
+               vcairo::cairo_surface_status(FSurface) == CAIRO_STATUS_SUCCESS;
     }
     cairo_t* Cr() { return FCr; }
 
@@ -223,42 +225,42 @@ public:
     // when Close is set.
     void SetPath(const std::vector<TPathElement>& Path, double Shift, bool Close) {
         auto C = [](int V) { return std::clamp(double(V), -PathLimit, PathLimit); };
-        cairo_new_path(FCr);
+        vcairo::cairo_new_path(FCr);
         bool Open = false;
         for (size_t I = 0; I < Path.size(); ++I) {
             const TPathElement& E = Path[I];
             switch (E.Op) {
                 case TPathOp::Move:
-                    if (Open && Close) cairo_close_path(FCr);
-                    cairo_move_to(FCr, C(E.X) + Shift, C(E.Y) + Shift);
+                    if (Open && Close) vcairo::cairo_close_path(FCr);
+                    vcairo::cairo_move_to(FCr, C(E.X) + Shift, C(E.Y) + Shift);
                     Open = true;
                     break;
                 case TPathOp::Line:
-                    cairo_line_to(FCr, C(E.X) + Shift, C(E.Y) + Shift);
+                    vcairo::cairo_line_to(FCr, C(E.X) + Shift, C(E.Y) + Shift);
                     break;
                 case TPathOp::Bezier:
                     if (I + 2 < Path.size()) {
                         const TPathElement& B = Path[I + 1];
                         const TPathElement& D = Path[I + 2];
-                        cairo_curve_to(FCr, C(E.X) + Shift, C(E.Y) + Shift, C(B.X) + Shift,
-                                       C(B.Y) + Shift, C(D.X) + Shift, C(D.Y) + Shift);
+                        vcairo::cairo_curve_to(FCr, C(E.X) + Shift, C(E.Y) + Shift, C(B.X) + Shift,
+                                               C(B.Y) + Shift, C(D.X) + Shift, C(D.Y) + Shift);
                     }
                     I += 2;
                     break;
                 case TPathOp::Close:
-                    cairo_close_path(FCr);
+                    vcairo::cairo_close_path(FCr);
                     Open = false;
                     break;
             }
         }
-        if (Open && Close) cairo_close_path(FCr);
+        if (Open && Close) vcairo::cairo_close_path(FCr);
     }
 
     void Fill(const std::vector<TPathElement>& Path, int Mode) {
         SetPath(Path, 0, true);
-        cairo_set_fill_rule(FCr,
-                            Mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(FCr);
+        vcairo::cairo_set_fill_rule(
+            FCr, Mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        vcairo::cairo_fill(FCr);
     }
 
     // A mask over the same pixels.
@@ -270,31 +272,31 @@ public:
         if (Pen.Geometric) {
             // Through pixel centres, so that thin and wide lines share an axis.
             SetPath(Path, 0.5, false);
-            cairo_set_line_width(FCr, std::max(Pen.Width, 1.0));
-            cairo_set_line_cap(FCr, Pen.Cap);
-            cairo_set_line_join(FCr, Pen.Join);
+            vcairo::cairo_set_line_width(FCr, std::max(Pen.Width, 1.0));
+            vcairo::cairo_set_line_cap(FCr, Pen.Cap);
+            vcairo::cairo_set_line_join(FCr, Pen.Join);
             if (!Pen.Dashed()) {
-                cairo_stroke(FCr);
+                vcairo::cairo_stroke(FCr);
                 return;
             }
             if (Gaps) {
                 Gaps->SetPath(Path, 0.5, false);
-                cairo_set_line_width(Gaps->FCr, std::max(Pen.Width, 1.0));
-                cairo_set_line_cap(Gaps->FCr, Pen.Cap);
-                cairo_set_line_join(Gaps->FCr, Pen.Join);
-                cairo_stroke(Gaps->FCr);
+                vcairo::cairo_set_line_width(Gaps->FCr, std::max(Pen.Width, 1.0));
+                vcairo::cairo_set_line_cap(Gaps->FCr, Pen.Cap);
+                vcairo::cairo_set_line_join(Gaps->FCr, Pen.Join);
+                vcairo::cairo_stroke(Gaps->FCr);
             }
             DashPath(*Pen.Dashes, Pen.Width);
-            cairo_stroke(FCr);
+            vcairo::cairo_stroke(FCr);
             return;
         }
         // One-pixel lines: each flattened segment from its start pixel up to,
         // not including, its end pixel.
         SetPath(Path, 0, false);
-        cairo_path_t* Flat = cairo_copy_path_flat(FCr);
-        cairo_new_path(FCr);
-        cairo_surface_flush(FSurface);
-        if (Gaps) cairo_surface_flush(Gaps->FSurface);
+        cairo_path_t* Flat = vcairo::cairo_copy_path_flat(FCr);
+        vcairo::cairo_new_path(FCr);
+        vcairo::cairo_surface_flush(FSurface);
+        if (Gaps) vcairo::cairo_surface_flush(Gaps->FSurface);
         std::optional<TDashWalk> Walk;
         if (Pen.Dashed()) Walk.emplace(*Pen.Dashes);
         if (Flat->status == CAIRO_STATUS_SUCCESS) {
@@ -322,20 +324,21 @@ public:
                 }
             }
         }
-        cairo_path_destroy(Flat);
-        cairo_surface_mark_dirty(FSurface);
-        if (Gaps) cairo_surface_mark_dirty(Gaps->FSurface);
+        vcairo::cairo_path_destroy(Flat);
+        vcairo::cairo_surface_mark_dirty(FSurface);
+        if (Gaps) vcairo::cairo_surface_mark_dirty(Gaps->FSurface);
     }
 
     bool Covered(int X, int Y) const {
         const int Lx = X - FX0, Ly = Y - FY0;
         if (Lx < 0 || Ly < 0 || Lx >= FW || Ly >= FH) return false;
-        return cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] != 0;
+        return vcairo::cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] !=
+               0;
     }
 
     // Paints the covered pixels of Area with the brush.
     void Paint(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
-        cairo_surface_flush(FSurface);
+        vcairo::cairo_surface_flush(FSurface);
         int N = 0;
         const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
         uint32_t V = 0;
@@ -347,7 +350,7 @@ public:
 
     // Writes Value to the covered pixels of Area.
     void Paint(TBitmap& B, const TRegion& Area, uint32_t Value) {
-        cairo_surface_flush(FSurface);
+        vcairo::cairo_surface_flush(FSurface);
         int N = 0;
         const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
         for (int I = 0; I < N; ++I)
@@ -358,7 +361,7 @@ public:
 
     // The covered pixels as a region.
     TRegion ToRegion() {
-        cairo_surface_flush(FSurface);
+        vcairo::cairo_surface_flush(FSurface);
         TRegion Out;
         std::vector<pixman_box32_t> Spans;
         for (int Y = 0; Y < FH; ++Y)
@@ -380,12 +383,12 @@ public:
     }
 
 private:
-    size_t Stride() const { return size_t(cairo_image_surface_get_stride(FSurface)); }
+    size_t Stride() const { return size_t(vcairo::cairo_image_surface_get_stride(FSurface)); }
 
     void Set(int64_t X, int64_t Y) {
         const int64_t Lx = X - FX0, Ly = Y - FY0;
         if (Lx < 0 || Ly < 0 || Lx >= FW || Ly >= FH) return;
-        cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] = 0xFF;
+        vcairo::cairo_image_surface_get_data(FSurface)[size_t(Ly) * Stride() + size_t(Lx)] = 0xFF;
     }
 
     // Replaces the context's path (as SetPath left it) by its dashes: one
@@ -394,10 +397,10 @@ private:
     // room for the pen) only move the pattern on, so a long path of fine
     // dashes costs what its visible part does.
     void DashPath(const std::vector<double>& Dashes, double Width) {
-        cairo_path_t* Flat = cairo_copy_path_flat(FCr);
-        cairo_new_path(FCr);
+        cairo_path_t* Flat = vcairo::cairo_copy_path_flat(FCr);
+        vcairo::cairo_new_path(FCr);
         if (Flat->status != CAIRO_STATUS_SUCCESS) {
-            cairo_path_destroy(Flat);
+            vcairo::cairo_path_destroy(Flat);
             return;
         }
         const double Room = Width + 4;
@@ -437,9 +440,10 @@ private:
             while (At < End) {
                 const double Step = std::min(Walk.Left(), End - At);
                 if (Walk.On()) {
-                    if (!Open) cairo_move_to(FCr, Ax + Dx * At / Length, Ay + Dy * At / Length);
-                    cairo_line_to(FCr, Ax + Dx * (At + Step) / Length,
-                                  Ay + Dy * (At + Step) / Length);
+                    if (!Open)
+                        vcairo::cairo_move_to(FCr, Ax + Dx * At / Length, Ay + Dy * At / Length);
+                    vcairo::cairo_line_to(FCr, Ax + Dx * (At + Step) / Length,
+                                          Ay + Dy * (At + Step) / Length);
                     Open = true;
                 } else {
                     Open = false;
@@ -476,7 +480,7 @@ private:
                     break;
             }
         }
-        cairo_path_destroy(Flat);
+        vcairo::cairo_path_destroy(Flat);
     }
 
     // Bresenham from (X0, Y0) towards (X1, Y1), leaving out the end pixel.

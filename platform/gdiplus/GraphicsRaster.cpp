@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
 
@@ -22,7 +23,7 @@ namespace {
 std::atomic<int64_t> Faults{0};
 
 void Check(cairo_t* Cr) {
-    if (cairo_status(Cr) != CAIRO_STATUS_SUCCESS) ++Faults;
+    if (vcairo::cairo_status(Cr) != CAIRO_STATUS_SUCCESS) ++Faults;
 }
 
 // cairo keeps coordinates in 24.8 fixed point; everything handed to it stays
@@ -75,14 +76,14 @@ void AppendPath(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy) {
     for (size_t I = 0; I < N; ++I) {
         const uint8_t Kind = P.Types[I] & PathPointTypePathTypeMask;
         if (Kind == PathPointTypeStart) {
-            cairo_move_to(Cr, X(I), Y(I));
+            vcairo::cairo_move_to(Cr, X(I), Y(I));
         } else if (Kind == PathPointTypeBezier && I + 2 < N) {
-            cairo_curve_to(Cr, X(I), Y(I), X(I + 1), Y(I + 1), X(I + 2), Y(I + 2));
+            vcairo::cairo_curve_to(Cr, X(I), Y(I), X(I + 1), Y(I + 1), X(I + 2), Y(I + 2));
             I += 2;
         } else {
-            cairo_line_to(Cr, X(I), Y(I));
+            vcairo::cairo_line_to(Cr, X(I), Y(I));
         }
-        if (P.Types[I] & PathPointTypeCloseSubpath) cairo_close_path(Cr);
+        if (P.Types[I] & PathPointTypeCloseSubpath) vcairo::cairo_close_path(Cr);
     }
 }
 
@@ -92,22 +93,22 @@ void AddCap(cairo_t* Cr, int Cap, double Ex, double Ey, double Dx, double Dy, do
     const double Nx = -Dy * H, Ny = Dx * H;
     switch (Cap) {
         case LineCapSquare:
-            cairo_move_to(Cr, Ex + Nx, Ey + Ny);
-            cairo_line_to(Cr, Ex + Nx + Dx * H, Ey + Ny + Dy * H);
-            cairo_line_to(Cr, Ex - Nx + Dx * H, Ey - Ny + Dy * H);
-            cairo_line_to(Cr, Ex - Nx, Ey - Ny);
-            cairo_close_path(Cr);
+            vcairo::cairo_move_to(Cr, Ex + Nx, Ey + Ny);
+            vcairo::cairo_line_to(Cr, Ex + Nx + Dx * H, Ey + Ny + Dy * H);
+            vcairo::cairo_line_to(Cr, Ex - Nx + Dx * H, Ey - Ny + Dy * H);
+            vcairo::cairo_line_to(Cr, Ex - Nx, Ey - Ny);
+            vcairo::cairo_close_path(Cr);
             break;
         case LineCapRound:
-            cairo_new_sub_path(Cr);
-            cairo_arc(Cr, Ex, Ey, H, 0, 2 * M_PI);
-            cairo_close_path(Cr);
+            vcairo::cairo_new_sub_path(Cr);
+            vcairo::cairo_arc(Cr, Ex, Ey, H, 0, 2 * M_PI);
+            vcairo::cairo_close_path(Cr);
             break;
         case LineCapTriangle:
-            cairo_move_to(Cr, Ex + Nx, Ey + Ny);
-            cairo_line_to(Cr, Ex + Dx * H, Ey + Dy * H);
-            cairo_line_to(Cr, Ex - Nx, Ey - Ny);
-            cairo_close_path(Cr);
+            vcairo::cairo_move_to(Cr, Ex + Nx, Ey + Ny);
+            vcairo::cairo_line_to(Cr, Ex + Dx * H, Ey + Dy * H);
+            vcairo::cairo_line_to(Cr, Ex - Nx, Ey - Ny);
+            vcairo::cairo_close_path(Cr);
             break;
         default:
             break;
@@ -126,7 +127,7 @@ void AddCaps(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const GpPe
         if (!Closed && End - Begin >= 2) {
             auto User = [&](size_t I, double& X, double& Y) {
                 X = Clamp(P.XY[2 * I] + Ox), Y = Clamp(P.XY[2 * I + 1] + Oy);
-                cairo_device_to_user(Cr, &X, &Y);
+                vcairo::cairo_device_to_user(Cr, &X, &Y);
             };
             auto Direction = [&](size_t From, bool Forward, int Cap) {
                 double Ex, Ey;
@@ -172,20 +173,20 @@ void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const T
 
     AppendPath(Cr, P, Ox, Oy);  // identity matrix: device coordinates
     cairo_matrix_t M;
-    cairo_matrix_init(&M, L.M11, L.M12, L.M21, L.M22, 0, 0);
-    cairo_set_matrix(Cr, &M);
-    cairo_set_line_width(Cr, W);
+    vcairo::cairo_matrix_init(&M, L.M11, L.M12, L.M21, L.M22, 0, 0);
+    vcairo::cairo_set_matrix(Cr, &M);
+    vcairo::cairo_set_line_width(Cr, W);
     switch (Pen.Join) {
         case LineJoinBevel:
-            cairo_set_line_join(Cr, CAIRO_LINE_JOIN_BEVEL);
+            vcairo::cairo_set_line_join(Cr, CAIRO_LINE_JOIN_BEVEL);
             break;
         case LineJoinRound:
-            cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
+            vcairo::cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
             break;
         default:
-            cairo_set_line_join(Cr, CAIRO_LINE_JOIN_MITER);
+            vcairo::cairo_set_line_join(Cr, CAIRO_LINE_JOIN_MITER);
     }
-    cairo_set_miter_limit(Cr, std::max(1.0, Pen.MiterLimit));
+    vcairo::cairo_set_miter_limit(Cr, std::max(1.0, Pen.MiterLimit));
     const bool Dashed = !Pen.Dashes.empty();
     bool OwnCaps = false;
     if (Dashed) {
@@ -194,25 +195,25 @@ void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const T
         for (size_t I = 0; I < D.size(); ++I) Sum += D[I] = Pen.Dashes[I] * W;
         double Offset = std::fmod(Pen.DashOffset * W, Sum);
         if (Offset < 0) Offset += Sum;
-        cairo_set_dash(Cr, D.data(), int(D.size()), Offset);
-        cairo_set_line_cap(
+        vcairo::cairo_set_dash(Cr, D.data(), int(D.size()), Offset);
+        vcairo::cairo_set_line_cap(
             Cr, Pen.DashCap == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
         OwnCaps = Pen.StartCap != LineCapFlat || Pen.EndCap != LineCapFlat;
     } else if (Pen.StartCap == Pen.EndCap && Pen.StartCap != LineCapTriangle) {
-        cairo_set_line_cap(Cr, CairoCap(Pen.StartCap));
+        vcairo::cairo_set_line_cap(Cr, CairoCap(Pen.StartCap));
     } else {
-        cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
+        vcairo::cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
         OwnCaps = true;
     }
-    cairo_stroke(Cr);
+    vcairo::cairo_stroke(Cr);
     Check(Cr);
     if (OwnCaps) {
-        cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
+        vcairo::cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
         AddCaps(Cr, P, Ox, Oy, Pen, W / 2);
-        cairo_fill(Cr);
+        vcairo::cairo_fill(Cr);
         Check(Cr);
     }
-    cairo_identity_matrix(Cr);
+    vcairo::cairo_identity_matrix(Cr);
 }
 
 pixman_filter_t FilterOf(GpInterpolationMode Mode) {
@@ -424,14 +425,14 @@ struct TShape {
 // pixel (0, 0) is target pixel (X0, Y0).
 cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int X0, int Y0, int W,
                             int H, double Shift, bool ShapesMasked) {
-    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(Surface);
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
         return nullptr;
     }
-    cairo_t* Cr = cairo_create(Surface);
-    cairo_set_antialias(Cr, State.AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_set_tolerance(Cr, 0.1);
+    cairo_t* Cr = vcairo::cairo_create(Surface);
+    vcairo::cairo_set_antialias(Cr, State.AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    vcairo::cairo_set_tolerance(Cr, 0.1);
     const double Ox = Shift - X0, Oy = Shift - Y0;
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         // The clip's rectangles as their one intersection (cairo keeps
@@ -439,42 +440,44 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
         // other item as a path.
         const TClipItem& Chain = *State.Clip->Last;
         if (Chain.HasRect) {
-            cairo_new_path(Cr);
-            cairo_move_to(Cr, Chain.RL + Ox, Chain.RT + Oy);
-            cairo_line_to(Cr, Chain.RR + Ox, Chain.RT + Oy);
-            cairo_line_to(Cr, Chain.RR + Ox, Chain.RB + Oy);
-            cairo_line_to(Cr, Chain.RL + Ox, Chain.RB + Oy);
-            cairo_close_path(Cr);
-            cairo_clip(Cr);
+            vcairo::cairo_new_path(Cr);
+            vcairo::cairo_move_to(Cr, Chain.RL + Ox, Chain.RT + Oy);
+            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RT + Oy);
+            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RB + Oy);
+            vcairo::cairo_line_to(Cr, Chain.RL + Ox, Chain.RB + Oy);
+            vcairo::cairo_close_path(Cr);
+            vcairo::cairo_clip(Cr);
             Check(Cr);
         }
         // A deep chain's shapes come as their kept coverage instead.
         std::vector<const TDevicePath*> Shapes;
         if (!ShapesMasked) Shapes = State.Clip->ShapeItems();
         for (const TDevicePath* Item : Shapes) {
-            cairo_new_path(Cr);
+            vcairo::cairo_new_path(Cr);
             AppendPath(Cr, *Item, Ox, Oy);
-            cairo_set_fill_rule(Cr, Item->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                  : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_clip(Cr);
+            vcairo::cairo_set_fill_rule(Cr, Item->Fill == FillModeWinding
+                                                ? CAIRO_FILL_RULE_WINDING
+                                                : CAIRO_FILL_RULE_EVEN_ODD);
+            vcairo::cairo_clip(Cr);
             Check(Cr);
         }
     }
-    cairo_new_path(Cr);
-    cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+    vcairo::cairo_new_path(Cr);
+    vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
     if (!Shape.Path) {
-        cairo_paint(Cr);
+        vcairo::cairo_paint(Cr);
     } else if (Shape.Stroke) {
         StrokeInto(Cr, *Shape.Path, Ox, Oy, *Shape.Stroke);
     } else {
         AppendPath(Cr, *Shape.Path, Ox, Oy);
-        cairo_set_fill_rule(Cr, Shape.Path->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                    : CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(Cr);
+        vcairo::cairo_set_fill_rule(Cr, Shape.Path->Fill == FillModeWinding
+                                            ? CAIRO_FILL_RULE_WINDING
+                                            : CAIRO_FILL_RULE_EVEN_ODD);
+        vcairo::cairo_fill(Cr);
     }
     Check(Cr);
-    cairo_destroy(Cr);
-    cairo_surface_flush(Surface);
+    vcairo::cairo_destroy(Cr);
+    vcairo::cairo_surface_flush(Surface);
     return Surface;
 }
 
@@ -537,7 +540,7 @@ TClipMask* BuildClipMask(TClipMasks& Masks, const TClipItem& Item, const TClipMa
     M.AntiAlias = AntiAlias, M.Shift = Shift, M.TargetWidth = TW, M.TargetHeight = TH;
     M.X0 = A.X0, M.Y0 = A.Y0, M.Width = A.X1 - A.X0, M.Height = A.Y1 - A.Y0;
     if (M.Width > 0 && M.Height > 0) {
-        M.Stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, M.Width);
+        M.Stride = vcairo::cairo_format_stride_for_width(CAIRO_FORMAT_A8, M.Width);
         const int64_t Bytes = int64_t(M.Stride) * M.Height;
         if (M.Stride <= 0 || Bytes > TClipMasks::MaxBytes / 2) return nullptr;
         try {
@@ -545,38 +548,39 @@ TClipMask* BuildClipMask(TClipMasks& Masks, const TClipItem& Item, const TClipMa
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        cairo_surface_t* Surface = cairo_image_surface_create_for_data(
+        cairo_surface_t* Surface = vcairo::cairo_image_surface_create_for_data(
             M.Bits.data(), CAIRO_FORMAT_A8, M.Width, M.Height, M.Stride);
-        cairo_t* Cr = cairo_create(Surface);
+        cairo_t* Cr = vcairo::cairo_create(Surface);
         // Clipped as RenderMask clips a paint.
-        cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        cairo_set_tolerance(Cr, 0.1);
+        vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        vcairo::cairo_set_tolerance(Cr, 0.1);
         const double Ox = Shift - M.X0, Oy = Shift - M.Y0;
         for (const TClipItem* I : Apply) {
-            cairo_new_path(Cr);
+            vcairo::cairo_new_path(Cr);
             AppendPath(Cr, *I->Path, Ox, Oy);
-            cairo_set_fill_rule(Cr, I->Path->Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                     : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_clip(Cr);
+            vcairo::cairo_set_fill_rule(Cr, I->Path->Fill == FillModeWinding
+                                                ? CAIRO_FILL_RULE_WINDING
+                                                : CAIRO_FILL_RULE_EVEN_ODD);
+            vcairo::cairo_clip(Cr);
             Check(Cr);
         }
-        cairo_new_path(Cr);
+        vcairo::cairo_new_path(Cr);
         cairo_surface_t* Before = nullptr;
         if (From && From->Width > 0 && From->Height > 0) {
-            Before = cairo_image_surface_create_for_data(
-                const_cast<uint8_t*>(From->Bits.data()), CAIRO_FORMAT_A8, From->Width,
-                From->Height, From->Stride);
-            cairo_set_source_surface(Cr, Before, From->X0 - M.X0, From->Y0 - M.Y0);
+            Before = vcairo::cairo_image_surface_create_for_data(
+                const_cast<uint8_t*>(From->Bits.data()), CAIRO_FORMAT_A8, From->Width, From->Height,
+                From->Stride);
+            vcairo::cairo_set_source_surface(Cr, Before, From->X0 - M.X0, From->Y0 - M.Y0);
         } else if (!From) {
-            cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+            vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
         }
         // An empty mask before leaves nothing to paint.
-        if (Before || !From) cairo_paint(Cr);
+        if (Before || !From) vcairo::cairo_paint(Cr);
         Check(Cr);
-        cairo_destroy(Cr);
-        cairo_surface_flush(Surface);
-        cairo_surface_destroy(Surface);
-        if (Before) cairo_surface_destroy(Before);
+        vcairo::cairo_destroy(Cr);
+        vcairo::cairo_surface_flush(Surface);
+        vcairo::cairo_surface_destroy(Surface);
+        if (Before) vcairo::cairo_surface_destroy(Before);
     }
     // Room for the new mask: the least recently used go first.
     int64_t Total = int64_t(M.Bits.size());
@@ -759,13 +763,13 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         const int H = std::min(BandH, Area.Y1 - Y0);
         cairo_surface_t* Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift, Kept.P != nullptr);
         if (!Surface) return gsOutOfMemory;
-        uint8_t* MaskBits = cairo_image_surface_get_data(Surface);
-        const int MaskStride = cairo_image_surface_get_stride(Surface);
+        uint8_t* MaskBits = vcairo::cairo_image_surface_get_data(Surface);
+        const int MaskStride = vcairo::cairo_image_surface_get_stride(Surface);
         ApplyDeviceClip(T, MaskBits, MaskStride, Area.X0, Y0, W, H);
         pixman_image_t* Mask = pixman_image_create_bits(
             PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(MaskBits), MaskStride);
         if (!Mask) {
-            cairo_surface_destroy(Surface);
+            vcairo::cairo_surface_destroy(Surface);
             return gsOutOfMemory;
         }
         if (Kept.P)
@@ -808,7 +812,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             for (int Y = 0; Y < H; ++Y) T.Write(Y0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
         }
         pixman_image_unref(Mask);
-        cairo_surface_destroy(Surface);
+        vcairo::cairo_surface_destroy(Surface);
     }
     return gsOk;
 }
@@ -1053,32 +1057,32 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
     Out = TGpCoverage{};
     Out.X = Area.X0, Out.Y = Area.Y0;
     if (W == 0 || H == 0) return true;
-    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(Surface);
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
         return false;
     }
     // Drawn as RenderMask draws a fill: same tolerance, same offsets.
-    cairo_t* Cr = cairo_create(Surface);
-    cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_set_tolerance(Cr, 0.1);
-    cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+    cairo_t* Cr = vcairo::cairo_create(Surface);
+    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    vcairo::cairo_set_tolerance(Cr, 0.1);
+    vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
     AppendPath(Cr, P, Shift - Area.X0, Shift - Area.Y0);
-    cairo_set_fill_rule(
+    vcairo::cairo_set_fill_rule(
         Cr, P.Fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(Cr);
+    vcairo::cairo_fill(Cr);
     Check(Cr);
-    cairo_destroy(Cr);
-    cairo_surface_flush(Surface);
+    vcairo::cairo_destroy(Cr);
+    vcairo::cairo_surface_flush(Surface);
     Out.Width = W, Out.Height = H;
     Out.Stride = (W + 3) & ~3;
     Out.Bits.assign(size_t(Out.Stride) * size_t(H), 0);
-    const uint8_t* Bits = cairo_image_surface_get_data(Surface);
-    const int SStride = cairo_image_surface_get_stride(Surface);
+    const uint8_t* Bits = vcairo::cairo_image_surface_get_data(Surface);
+    const int SStride = vcairo::cairo_image_surface_get_stride(Surface);
     for (int Y = 0; Y < H; ++Y)
         std::memcpy(Out.Bits.data() + size_t(Y) * size_t(Out.Stride),
                     Bits + size_t(Y) * size_t(SStride), size_t(W));
-    cairo_surface_destroy(Surface);
+    vcairo::cairo_surface_destroy(Surface);
     return true;
 }
 

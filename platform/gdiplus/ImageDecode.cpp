@@ -12,6 +12,7 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/gdiplus/ImageCodecs.h"
 #include "platform/jpeg/JpegBinding.h"
 
@@ -211,23 +212,23 @@ TGPStatus DecodePng(std::string_view Data, bool UseIcm, GpBitmap& Target) {
     }
 
     TPngReadState Reader{Data, 0};
-    cairo_surface_t* Surface = cairo_image_surface_create_from_png_stream(PngRead, &Reader);
-    const cairo_status_t CS = cairo_surface_status(Surface);
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create_from_png_stream(PngRead, &Reader);
+    const cairo_status_t CS = vcairo::cairo_surface_status(Surface);
     if (CS != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(Surface);
+        vcairo::cairo_surface_destroy(Surface);
         return CS == CAIRO_STATUS_NO_MEMORY ? gsOutOfMemory : gsGenericError;
     }
-    cairo_surface_flush(Surface);
-    const cairo_format_t Fmt = cairo_image_surface_get_format(Surface);
-    const int SW = cairo_image_surface_get_width(Surface),
-              SH = cairo_image_surface_get_height(Surface);
+    vcairo::cairo_surface_flush(Surface);
+    const cairo_format_t Fmt = vcairo::cairo_image_surface_get_format(Surface);
+    const int SW = vcairo::cairo_image_surface_get_width(Surface),
+              SH = vcairo::cairo_image_surface_get_height(Surface);
     TGPStatus S = gsGenericError;
     if (Fmt == CAIRO_FORMAT_ARGB32 || Fmt == CAIRO_FORMAT_RGB24) {
         S = AllocatePixels(Target, SW, SH,
                            Fmt == CAIRO_FORMAT_ARGB32 ? PixelFormat32bppARGB : PixelFormat24bppRGB);
         if (S == gsOk) {
-            const uint8_t* Src = cairo_image_surface_get_data(Surface);
-            const int Stride = cairo_image_surface_get_stride(Surface);
+            const uint8_t* Src = vcairo::cairo_image_surface_get_data(Surface);
+            const int Stride = vcairo::cairo_image_surface_get_stride(Surface);
             std::vector<uint32_t> Row(static_cast<size_t>(SW));
             for (int Y = 0; Y < SH; ++Y) {
                 std::memcpy(Row.data(), Src + int64_t(Stride) * Y, size_t(SW) * 4);
@@ -237,7 +238,7 @@ TGPStatus DecodePng(std::string_view Data, bool UseIcm, GpBitmap& Target) {
             }
         }
     }
-    cairo_surface_destroy(Surface);
+    vcairo::cairo_surface_destroy(Surface);
     if (S != gsOk) return S;
     Target.DpiX = SaneDpi(DpiX);
     Target.DpiY = SaneDpi(DpiY);

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "platform/gdiplus/ImageCodecs.h"
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/jpeg/JpegBinding.h"
 
 namespace velmo::gdiplus {
@@ -187,21 +188,21 @@ cairo_status_t PngWrite(void* Closure, const unsigned char* Data, unsigned int L
 
 TGPStatus EncodePng(const GpBitmap& Source, std::string& Out) {
     const bool Alpha = HasAlpha(Source.Format);
-    cairo_surface_t* Surface = cairo_image_surface_create(
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(
         Alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, Source.Width, Source.Height);
-    if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(Surface);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
         return gsOutOfMemory;
     }
-    cairo_surface_flush(Surface);
-    uint8_t* Data = cairo_image_surface_get_data(Surface);
-    const int Stride = cairo_image_surface_get_stride(Surface);
+    vcairo::cairo_surface_flush(Surface);
+    uint8_t* Data = vcairo::cairo_image_surface_get_data(Surface);
+    const int Stride = vcairo::cairo_image_surface_get_stride(Surface);
     for (int Y = 0; Y < Source.Height; ++Y)
         ReadRowPARGB(Source, Y, reinterpret_cast<uint32_t*>(Data + int64_t(Stride) * Y));
-    cairo_surface_mark_dirty(Surface);
+    vcairo::cairo_surface_mark_dirty(Surface);
     std::string Bytes;
-    const cairo_status_t S = cairo_surface_write_to_png_stream(Surface, PngWrite, &Bytes);
-    cairo_surface_destroy(Surface);
+    const cairo_status_t S = vcairo::cairo_surface_write_to_png_stream(Surface, PngWrite, &Bytes);
+    vcairo::cairo_surface_destroy(Surface);
     if (S != CAIRO_STATUS_SUCCESS)
         return S == CAIRO_STATUS_NO_MEMORY ? gsOutOfMemory : gsGenericError;
     // The resolution goes into a pHYs chunk right after the header chunk

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/print/CupsLibrary.h"
 #include "platform/text/Utf8.h"
 
@@ -663,7 +664,7 @@ struct TPrinterDevice {
     std::vector<std::pair<std::string, std::string>> Options;
 
     ~TPrinterDevice() {
-        if (Surface) cairo_surface_destroy(Surface);
+        if (Surface) vcairo::cairo_surface_destroy(Surface);
         if (Dc) DeleteDC(Dc);
         if (Attached) DetachBitmapObject(Attached);
     }
@@ -709,9 +710,9 @@ void ClearPage(TPrinterDevice& D) {
 // Adds the page raster to the PDF document: bands of rows that hold any
 // ink become images placed in device pixels (white bands are the paper).
 void EmitPage(TPrinterDevice& D) {
-    cairo_t* Cr = cairo_create(D.Surface);
-    cairo_scale(Cr, 72.0 / D.Caps.DPIX, 72.0 / D.Caps.DPIY);
-    cairo_translate(Cr, D.Caps.OffsetX, D.Caps.OffsetY);
+    cairo_t* Cr = vcairo::cairo_create(D.Surface);
+    vcairo::cairo_scale(Cr, 72.0 / D.Caps.DPIX, 72.0 / D.Caps.DPIY);
+    vcairo::cairo_translate(Cr, D.Caps.OffsetX, D.Caps.OffsetY);
     const int W = D.Page.Width(), H = D.Page.Height();
     constexpr int kBand = 256;
     for (int Y0 = 0; Y0 < H; Y0 += kBand) {
@@ -726,14 +727,14 @@ void EmitPage(TPrinterDevice& D) {
                 }
         }
         if (!Ink) continue;
-        cairo_surface_t* Img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, BH);
-        if (cairo_surface_status(Img) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(Img);
+        cairo_surface_t* Img = vcairo::cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, BH);
+        if (vcairo::cairo_surface_status(Img) != CAIRO_STATUS_SUCCESS) {
+            vcairo::cairo_surface_destroy(Img);
             continue;
         }
-        cairo_surface_flush(Img);
-        uint8_t* Dst = cairo_image_surface_get_data(Img);
-        const int Stride = cairo_image_surface_get_stride(Img);
+        vcairo::cairo_surface_flush(Img);
+        uint8_t* Dst = vcairo::cairo_image_surface_get_data(Img);
+        const int Stride = vcairo::cairo_image_surface_get_stride(Img);
         for (int Y = 0; Y < BH; ++Y) {
             const uint8_t* Src = D.Page.ScanLine(Y0 + Y);
             uint32_t* Out = reinterpret_cast<uint32_t*>(Dst + size_t(Y) * Stride);
@@ -741,21 +742,21 @@ void EmitPage(TPrinterDevice& D) {
                 Out[X] = 0xFF000000u | (uint32_t(Src[3 * X + 2]) << 16) |
                          (uint32_t(Src[3 * X + 1]) << 8) | Src[3 * X];
         }
-        cairo_surface_mark_dirty(Img);
-        cairo_set_source_surface(Cr, Img, 0, Y0);
-        cairo_pattern_set_filter(cairo_get_source(Cr), CAIRO_FILTER_NEAREST);
-        cairo_rectangle(Cr, 0, Y0, W, BH);
-        cairo_fill(Cr);
-        cairo_surface_destroy(Img);
+        vcairo::cairo_surface_mark_dirty(Img);
+        vcairo::cairo_set_source_surface(Cr, Img, 0, Y0);
+        vcairo::cairo_pattern_set_filter(vcairo::cairo_get_source(Cr), CAIRO_FILTER_NEAREST);
+        vcairo::cairo_rectangle(Cr, 0, Y0, W, BH);
+        vcairo::cairo_fill(Cr);
+        vcairo::cairo_surface_destroy(Img);
     }
-    cairo_destroy(Cr);
-    cairo_surface_show_page(D.Surface);
+    vcairo::cairo_destroy(Cr);
+    vcairo::cairo_surface_show_page(D.Surface);
 }
 
 void CloseSurface(TPrinterDevice& D) {
     if (D.Surface == nullptr) return;
-    cairo_surface_finish(D.Surface);
-    cairo_surface_destroy(D.Surface);
+    vcairo::cairo_surface_finish(D.Surface);
+    vcairo::cairo_surface_destroy(D.Surface);
     D.Surface = nullptr;
 }
 
@@ -879,15 +880,16 @@ int StartDocW(HDC Dc, const DOCINFOW& Info) {
     }
     const double WPt = D->Caps.PhysicalWidth * 72.0 / D->Caps.DPIX;
     const double HPt = D->Caps.PhysicalHeight * 72.0 / D->Caps.DPIY;
-    D->Surface = cairo_pdf_surface_create_for_stream(AppendPdf, &D->Pdf, WPt, HPt);
-    if (cairo_surface_status(D->Surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(D->Surface);
+    D->Surface = vcairo::cairo_pdf_surface_create_for_stream(AppendPdf, &D->Pdf, WPt, HPt);
+    if (vcairo::cairo_surface_status(D->Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(D->Surface);
         D->Surface = nullptr;
         CancelJob(*D);
         return 0;
     }
-    if (!D->Title.empty()) cairo_pdf_surface_set_metadata(D->Surface, CAIRO_PDF_METADATA_TITLE,
-                                                          D->Title.c_str());
+    if (!D->Title.empty())
+        vcairo::cairo_pdf_surface_set_metadata(D->Surface, CAIRO_PDF_METADATA_TITLE,
+                                               D->Title.c_str());
     D->InDoc = true;
     return D->Job > 0 ? D->Job : 1;
 }

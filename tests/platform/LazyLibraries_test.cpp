@@ -1,7 +1,8 @@
-// libcups and libtiff are opened the first time printing reaches the print
-// server or a TIFF is read or written, not when a program starts; and a
-// program without them gets the failures it already handles: a server with
-// no printers and no jobs, and TIFF files that fail as damaged ones do.
+// libcups, libtiff and libcairo are opened the first time printing reaches
+// the print server, a TIFF is read or written, or something is drawn, not
+// when a program starts; and a program without them gets the failures it
+// already handles: a server with no printers and no jobs, TIFF files that
+// fail as damaged ones do, and pages that fail to draw.
 //
 // Whether a library is mapped at start is shown by a small program of its
 // own (this one links libtiff for its image fixtures). The cases without a
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/files/WideFile.h"
+#include "platform/gdi/CairoLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
 #include "platform/gdiplus/TiffLibrary.h"
@@ -59,6 +61,7 @@ TEST(LazyLibraries, AProcessMapsThemOnlyOnceItUsesThem) {
         {"tiff.cups", "0"},     {"tiff.tiff", "1"},    // and maps libtiff alone
         {"local.print", "1"},   {"local.cups", "0"},   // program printers need no server
         {"server.exists", "0"}, {"server.cups", "1"},  // asking the server maps libcups
+        {"start.cairo", "0"},   {"local.cairo", "1"},  // printing draws with cairo
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key << "\n" << R.out;
 }
@@ -96,6 +99,14 @@ std::vector<TBinding> Bindings() {
              const bool Ok = gp::LoadTiffApi(Module, Api);
              Filled = 0;
              VPL_TIFF_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libcairo", u"libcairo.so.2", "cairo_create", 0 VPL_CAIRO_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TCairoApi Api;
+             const bool Ok = LoadCairoApi(Module, Api);
+             Filled = 0;
+             VPL_CAIRO_FUNCTIONS(VPL_COUNT_FILLED)
              return Ok;
          }},
     };
@@ -240,6 +251,130 @@ TEST(LazyLibraries, WithoutLibTiffTiffFilesFailAsDamagedOnes) {
         gp::GdiplusShutdown(Token);
 
         if (GetModuleHandleW(u"libtiff.so.6") != nullptr)
+            Failures += "the incomplete module stays loaded\n";
+        return Failures;
+    });
+}
+
+// ---- The engine -----------------------------------------------------------
+
+// A file of one page with a filled rectangle, written to Folder.
+std::string WriteOnePageFile(const vpltest::TempDir& Folder) {
+    const std::string Content = "0 0 1 rg 72 72 200 100 re f\n";
+    const std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content +
+            "endstream"};
+    std::string Pdf = "%PDF-1.4\n";
+    std::vector<size_t> Offsets;
+    for (size_t I = 0; I < Objects.size(); ++I) {
+        Offsets.push_back(Pdf.size());
+        Pdf += std::to_string(I + 1) + " 0 obj\n" + Objects[I] + "\nendobj\n";
+    }
+    const size_t Xref = Pdf.size();
+    Pdf += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t Offset : Offsets) {
+        char Line[24];
+        std::snprintf(Line, sizeof Line, "%010zu 00000 n \n", Offset);
+        Pdf += Line;
+    }
+    Pdf += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(Xref) + "\n%%EOF\n";
+    const std::string File = (Folder / "one-page.pdf").string();
+    std::ofstream(File, std::ios::binary) << Pdf;
+    return File;
+}
+
+// The facts the engine probe printed.
+std::map<std::string, std::string> EngineFacts(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> Command = {VPL_LAZY_ENGINE_PROBE};
+    Command.insert(Command.end(), Arguments.begin(), Arguments.end());
+    const vpltest::CommandResult R = vpltest::RunCommand(Command, 120);
+    EXPECT_EQ(R.exitCode, 0) << R.err;
+    std::map<std::string, std::string> Facts;
+    std::istringstream Lines(R.out);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (const size_t Eq = Line.find('='); Eq != std::string::npos)
+            Facts[Line.substr(0, Eq)] = Line.substr(Eq + 1);
+    return Facts;
+}
+
+TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPage) {
+    vpltest::TempDir Dir;
+    const std::string File = WriteOnePageFile(Dir);
+    auto Facts = EngineFacts({File, Dir.path().string()});
+    const std::pair<std::string, std::string> Expected[] = {
+        {"start.cairo", "0"}, {"constructed.cairo", "0"},  // not for the public class
+        {"load", "1"},        {"loaded.cairo", "0"},       // nor for loading a file
+        {"draw", "1"},        {"draw.error", "0"},         // drawing a page works
+        {"drawn.cairo", "1"},                              // and maps it
+    };
+    for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
+    EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
+}
+
+TEST(LazyLibraries, WithoutLibCairoAPageFailsToDraw) {
+    vpltest::TempDir Dir;
+    const std::string File = WriteOnePageFile(Dir);
+    // A stand-in module without cairo's functions has taken its name: the
+    // file still loads, the page reports its failure as a device that cannot
+    // draw does, and the process ends normally.
+    auto Facts = EngineFacts({File, Dir.path().string(), "--without-cairo"});
+    const std::pair<std::string, std::string> Expected[] = {
+        {"load", "1"}, {"draw.error", "1"}, {"drawn.cairo", "0"}};
+    for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
+}
+
+TEST(LazyLibraries, WithoutLibCairoPngFilesFailAndDrawingDoesNothing) {
+    InNewProcess([] {
+        if (!RegisterModule(u"libcairo.so.2", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        if (CairoApi() != nullptr) Failures += "a table without the library\n";
+        // Without the library, every entry answers as for an object in error.
+        cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
+        if (Surface != nullptr) Failures += "a surface was made\n";
+        if (vcairo::cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS)
+            Failures += "the missing surface is fine\n";
+        vcairo::cairo_surface_destroy(Surface);
+        if (vcairo::cairo_image_surface_get_format(Surface) != CAIRO_FORMAT_INVALID)
+            Failures += "the missing surface has a format\n";
+
+        GpULONG_PTR Token = 0;
+        GdiplusStartupInput In;
+        if (gp::GdiplusStartup(&Token, &In, nullptr) != gsOk) return std::string("no start-up\n");
+        uint8_t Pixels[2][8] = {};
+        GpBitmap* Bitmap = nullptr;
+        if (gp::GdipCreateBitmapFromScan0(2, 2, 8, PixelFormat24bppRGB, &Pixels[0][0], &Bitmap) !=
+            gsOk)
+            return std::string("no bitmap\n");
+        // A fill through the facade draws nothing and does not crash.
+        GpGraphics* Graphics = nullptr;
+        if (gp::GdipGetImageGraphicsContext(Bitmap, &Graphics) == gsOk) {
+            GpSolidFill* Brush = nullptr;
+            GpPath* Path = nullptr;
+            gp::GdipCreateSolidFill(0xFFFF0000, &Brush);
+            gp::GdipCreatePath(FillModeAlternate, &Path);
+            gp::GdipAddPathLine(Path, 0, 0, 2, 0);
+            gp::GdipAddPathLine(Path, 2, 0, 2, 2);
+            gp::GdipAddPathLine(Path, 2, 2, 0, 2);
+            gp::GdipFillPath(Graphics, reinterpret_cast<GpBrush*>(Brush), Path);
+            gp::GdipDeletePath(Path);
+            gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+            gp::GdipDeleteGraphics(Graphics);
+        }
+        for (const auto& Row : Pixels)
+            for (int I = 0; I < 6; ++I)
+                if (Row[I] != 0) Failures += "a pixel was drawn\n";
+        vpltest::TempDir Dir;
+        const std::u16string Png = FileSystemNameToWide((Dir / "out.png").string());
+        if (gp::GdipSaveImageToFile(Bitmap, Png.c_str(), &vpltest::kPng, nullptr) == gsOk)
+            Failures += "a PNG was saved\n";
+        gp::GdipDisposeImage(Bitmap);
+        gp::GdiplusShutdown(Token);
+        if (GetModuleHandleW(u"libcairo.so.2") != nullptr)
             Failures += "the incomplete module stays loaded\n";
         return Failures;
     });

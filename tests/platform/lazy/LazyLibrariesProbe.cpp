@@ -1,8 +1,8 @@
-// Reports which of libcups and libtiff this process has mapped: at start,
+// Reports which of libcups, libtiff and libcairo this process has mapped: at start,
 // after a TIFF round trip through the GDI+ facade, after printing to a
 // program printer, and after asking the print server about a queue. It links
-// the printing and GDI+ stand-ins and nothing else that would load either
-// library. One "key=value" line per fact on standard output.
+// the printing and GDI+ stand-ins and nothing else that would load one of
+// the libraries. One "key=value" line per fact on standard output.
 //
 //   vpl_lazy_libraries_probe FOLDER   (FOLDER: where to write its files)
 #include <cstdio>
@@ -25,6 +25,7 @@ void Report(const char* Key, long Value) { std::printf("%s=%ld\n", Key, Value); 
 void ReportMapped(const char* Stage) {
     std::printf("%s.cups=%d\n", Stage, vpltest::IsMapped("libcups.so.2") ? 1 : 0);
     std::printf("%s.tiff=%d\n", Stage, vpltest::IsMapped("libtiff.so.6") ? 1 : 0);
+    std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
 }
 
 // A 3 × 2 picture written as TIFF and read back: the statuses of the save

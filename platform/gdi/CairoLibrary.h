@@ -1,0 +1,140 @@
+// libcairo, opened the first time something is drawn. Linked, it would be
+// loaded with the libraries under it (the X11 client family, libpng, ...)
+// into every program that uses the engine, whether it draws a page or only
+// reads and writes files.
+//
+// The cairo headers still give the types and the functions' declarations:
+// the table's entries are typed by them, so a call through one is checked
+// as a direct call would be. Callers write vcairo::cairo_fill(Cr) where they
+// would write cairo_fill(Cr); nothing here defines a symbol of cairo's own
+// name, so a program may link cairo itself beside the engine.
+//
+// The renderer that binds a cairo library by path at run time
+// (render/LibraryBindings.h) keeps its own table: it binds whatever file the
+// caller names, refuses that file as a whole when a name is missing, and
+// fills its win32 entries with functions of our own, none of which this
+// process-wide table of the system's library could do for it.
+//
+// Without the library every entry does nothing and answers as for a failed
+// object: null pointers, CAIRO_STATUS_NULL_POINTER, CAIRO_FORMAT_INVALID,
+// zeros. Drawing code checks the status of what it creates and fails; the
+// renderer checks CairoApi() before a page and fails the page at once.
+#pragma once
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <string>
+#include <type_traits>
+
+namespace velmo {
+
+// Every function of the library that the engine calls.
+#define VPL_CAIRO_FUNCTIONS(X)                    \
+    X(cairo_arc)                                  \
+    X(cairo_clip)                                 \
+    X(cairo_close_path)                           \
+    X(cairo_copy_path_flat)                       \
+    X(cairo_create)                               \
+    X(cairo_curve_to)                             \
+    X(cairo_destroy)                              \
+    X(cairo_device_to_user)                       \
+    X(cairo_fill)                                 \
+    X(cairo_format_stride_for_width)              \
+    X(cairo_get_source)                           \
+    X(cairo_identity_matrix)                      \
+    X(cairo_image_surface_create)                 \
+    X(cairo_image_surface_create_for_data)        \
+    X(cairo_image_surface_create_from_png_stream) \
+    X(cairo_image_surface_get_data)               \
+    X(cairo_image_surface_get_format)             \
+    X(cairo_image_surface_get_height)             \
+    X(cairo_image_surface_get_stride)             \
+    X(cairo_image_surface_get_width)              \
+    X(cairo_line_to)                              \
+    X(cairo_matrix_init)                          \
+    X(cairo_move_to)                              \
+    X(cairo_new_path)                             \
+    X(cairo_new_sub_path)                         \
+    X(cairo_paint)                                \
+    X(cairo_path_destroy)                         \
+    X(cairo_pattern_set_filter)                   \
+    X(cairo_pdf_surface_create_for_stream)        \
+    X(cairo_pdf_surface_set_metadata)             \
+    X(cairo_rectangle)                            \
+    X(cairo_scale)                                \
+    X(cairo_set_antialias)                        \
+    X(cairo_set_dash)                             \
+    X(cairo_set_fill_rule)                        \
+    X(cairo_set_line_cap)                         \
+    X(cairo_set_line_join)                        \
+    X(cairo_set_line_width)                       \
+    X(cairo_set_matrix)                           \
+    X(cairo_set_miter_limit)                      \
+    X(cairo_set_source_rgba)                      \
+    X(cairo_set_source_surface)                   \
+    X(cairo_set_tolerance)                        \
+    X(cairo_status)                               \
+    X(cairo_stroke)                               \
+    X(cairo_surface_destroy)                      \
+    X(cairo_surface_finish)                       \
+    X(cairo_surface_flush)                        \
+    X(cairo_surface_mark_dirty)                   \
+    X(cairo_surface_show_page)                    \
+    X(cairo_surface_status)                       \
+    X(cairo_surface_write_to_png_stream)          \
+    X(cairo_translate)
+
+struct TCairoApi {
+#define VPL_CAIRO_ENTRY(Name) decltype(&::Name) Name = nullptr;
+    VPL_CAIRO_FUNCTIONS(VPL_CAIRO_ENTRY)
+#undef VPL_CAIRO_ENTRY
+};
+
+// Fills Api from the module named Module (through LoadLibraryW). True when
+// every function was found; the module then stays loaded for the life of
+// the process, since the table points into it. Otherwise false, with Api
+// all null and the module released: a table is whole or empty.
+bool LoadCairoApi(const std::u16string& Module, TCairoApi& Api);
+
+// The process's table, from libcairo.so.2, loaded by the first call (from
+// any thread). Null when the library or one of its functions is missing.
+const TCairoApi* CairoApi();
+
+namespace vcairo {
+
+namespace detail {
+
+// What an entry answers without the library.
+template <class R>
+R Missing() {
+    if constexpr (std::is_same_v<R, cairo_status_t>)
+        return CAIRO_STATUS_NULL_POINTER;
+    else if constexpr (std::is_same_v<R, cairo_format_t>)
+        return CAIRO_FORMAT_INVALID;
+    else if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
+template <auto Entry, class F>
+struct TCall;
+
+template <auto Entry, class R, class... P>
+struct TCall<Entry, R (*)(P...)> {
+    static R Call(P... Args) {
+        if (const TCairoApi* Api = CairoApi()) return (Api->*Entry)(Args...);
+        return Missing<R>();
+    }
+};
+
+}  // namespace detail
+
+// vcairo::Name: a function of cairo's signature that calls through the table.
+#define VPL_CAIRO_CALL(Name) \
+    inline constexpr auto Name = &detail::TCall<&TCairoApi::Name, decltype(&::Name)>::Call;
+VPL_CAIRO_FUNCTIONS(VPL_CAIRO_CALL)
+#undef VPL_CAIRO_CALL
+
+}  // namespace vcairo
+
+}  // namespace velmo

@@ -1,0 +1,62 @@
+// Reports what a program that uses the engine through its public class has
+// mapped: at start, after constructing the class, after loading a file and
+// after drawing its first page. It links the engine as a program does and
+// nothing else. One "key=value" line per fact on standard output.
+//
+//   vpl_lazy_engine_probe FILE FOLDER [--without-cairo]
+//
+// FILE: a PDF file of at least one page; FOLDER: where the drawn page goes.
+// --without-cairo: a stand-in module without a function takes cairo's name
+// first, as on a system without the library.
+#include <link.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/files/WideFile.h"
+#include "platform/modules/Modules.h"
+#include "tests/platform/MappedLibraries.h"
+#include "velmopdf/VelmoPDF.h"
+
+namespace {
+
+// Shared objects mapped, the program itself and the kernel's page aside.
+int SharedObjects() {
+    int Count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, size_t, void* Data) {
+            const std::string_view Name = Info->dlpi_name ? Info->dlpi_name : "";
+            if (!Name.empty() && Name.find("linux-vdso") == std::string_view::npos)
+                ++*static_cast<int*>(Data);
+            return 0;
+        },
+        &Count);
+    return Count;
+}
+
+void ReportMapped(const char* Stage) {
+    std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
+    std::printf("%s.objects=%d\n", Stage, SharedObjects());
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+    if (Argc < 3 || Argc > 4 || (Argc == 4 && std::string_view(Argv[3]) != "--without-cairo")) {
+        std::fprintf(stderr, "usage: %s FILE FOLDER [--without-cairo]\n", Argv[0]);
+        return 2;
+    }
+    if (Argc == 4 && !velmo::RegisterModule(u"libcairo.so.2", {})) return 3;
+    ReportMapped("start");
+    velmo::TVelmoPDF Pdf;
+    ReportMapped("constructed");
+    std::printf("load=%d\n", Pdf.LoadFromFile(velmo::FileSystemNameToWide(Argv[1]), u""));
+    ReportMapped("loaded");
+    const std::string Page = std::string(Argv[2]) + "/page.png";
+    std::printf("draw=%d\n", Pdf.RenderPageToFile(72, 1, velmo::kRenderPNG,
+                                                  velmo::FileSystemNameToWide(Page)));
+    std::printf("draw.error=%d\n", Pdf.LastRenderError().empty() ? 0 : 1);
+    ReportMapped("drawn");
+    return 0;
+}
