@@ -1,6 +1,7 @@
 #include "core/Glyphs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -240,6 +241,31 @@ TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet) {
     slot.Made.push_back(std::move(list));
     slot.Current = slot.Made.back().get();
     return slot.Current;
+}
+
+bool FontFamilyListed(int CharSet, std::string_view Family) {
+    auto SameNoCase = [](std::string_view A, std::string_view B) {
+        return A.size() == B.size() &&
+               std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+                   return std::tolower(static_cast<unsigned char>(X)) ==
+                          std::tolower(static_cast<unsigned char>(Y));
+               });
+    };
+    if (CharSet == 1) {
+        FontFamilyCache& cache = FamilyCache();
+        std::unique_lock<std::mutex> lock(cache.Lock);
+        // A test's lists stand for a system of their own.
+        if (!cache.Source) {
+            lock.unlock();
+            for (const std::string& Name : platform::BuiltinFontFamilies())
+                if (SameNoCase(Name, Family)) return true;
+        }
+    }
+    TVelmoPDFStringList* List = GetFontFamiliesByCharset(CharSet);
+    if (List == nullptr) return false;
+    for (int32_t I = 0; I < List->Count(); ++I)
+        if (SameNoCase(List->Strings(I), Family)) return true;
+    return false;
 }
 
 void ReleaseFontFamilies() {

@@ -55,6 +55,12 @@ TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet);
 // Frees the cached family lists (engine shut-down).
 void ReleaseFontFamilies();
 
+// Whether Family (ASCII case ignored) is in GetFontFamiliesByCharset(CharSet).
+// The built-in families, which the catalogue lists for every system, are
+// answered without making the list: a page in the standard fonts lists no
+// installed fonts.
+bool FontFamilyListed(int CharSet, std::string_view Family);
+
 // Where the family lists come from: the platform's font catalogue, or the
 // lists a test gives. Setting a source (nullptr: the catalogue again) frees
 // the cached lists, so no earlier list may still be in use.

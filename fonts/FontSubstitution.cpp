@@ -7,19 +7,11 @@
 #include "core/FontConst.h"
 #include "core/Glyphs.h"
 #include "core/StringList.h"
+#include "platform/fonts/FontCatalog.h"
 
 namespace velmo {
 
 namespace {
-
-bool SameNoCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (std::tolower(static_cast<unsigned char>(A[I])) !=
-            std::tolower(static_cast<unsigned char>(B[I])))
-            return false;
-    return true;
-}
 
 std::string Compact(std::string_view Family) {
     std::string C;
@@ -35,13 +27,7 @@ void ReplaceAll(std::string& S, std::string_view From, std::string_view To) {
 
 // True when Family is installed for character set Charset (its list
 // compared without case).
-bool Installed(int Charset, std::string_view Family) {
-    TVelmoPDFStringList* List = GetFontFamiliesByCharset(Charset);
-    if (List == nullptr) return false;
-    for (int32_t I = 0; I < List->Count(); ++I)
-        if (SameNoCase(List->Strings(I), Family)) return true;
-    return false;
-}
+bool Installed(int Charset, std::string_view Family) { return FontFamilyListed(Charset, Family); }
 
 bool StartsWith(std::string_view S, std::string_view P) { return S.substr(0, P.size()) == P; }
 
@@ -176,6 +162,13 @@ void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, i
         Bold = Italic = true;
     }
 
+    // The built-in symbol font by its own name is what the search below
+    // finds, known without listing the installed fonts.
+    if (N == platform::kBuiltinSymbolFamily && !Bold && !Italic && Installed(1, N)) {
+        Font.Family = N;
+        Font.Bold = Font.Italic = false;
+        return;
+    }
     if (!N.empty()) {
         TVelmoPDFStringList* List = GetFontFamiliesByCharset(1);
         const int32_t Count = List ? List->Count() : 0;

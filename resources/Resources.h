@@ -27,6 +27,11 @@ constexpr int kGlyphList = 15902;         // indexed glyph list, zlib
 constexpr int kDingbatsFont = 15903;      // TrueType font, zlib
 constexpr int kSymbolFont = 15904;        // TrueType font, as it stands
 constexpr int kFontAliases = 15905;       // fontconfig rules, as they stand
+// The OpenType faces of the standard fonts, as they stand: kStandardFaceBase
+// + 4 * family + style, families Nimbus Mono PS, Nimbus Sans, Nimbus Roman,
+// Nimbus Sans Narrow, styles regular, bold, italic (oblique), bold italic.
+constexpr int kStandardFaceBase = 15910;
+constexpr int kStandardFaceCount = 16;
 // The standard stamp pictures, kStampBase + stamp number (0..kStampCount-1):
 // page content drawing within 120 x 33 units, stored as upper-case
 // hexadecimal text of its zlib stream.

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -53,12 +56,45 @@ bool SameFamily(std::string_view A, std::string_view B) {
     }
 }
 
-std::mutex& ConfigMutex() {
+// SameFamily's key: ASCII lower case, blanks dropped.
+std::string FamilyKey(std::string_view Family) {
+    std::string Key;
+    Key.reserve(Family.size());
+    for (char C : Family)
+        if (C != ' ') Key.push_back(C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C);
+    return Key;
+}
+
+// What fontconfig answered, kept for the process: the installed fonts do not
+// change under a running document, and asking again costs as much as the
+// first time. Guarded by CatalogConfigMutex().
+struct TCatalogAnswers {
+    std::map<std::string, std::vector<std::string>> Families;   // by language
+    std::map<std::string, std::vector<std::string>> FullNames;  // by language
+    std::map<std::string, bool> Listed;                         // by FamilyKey
+};
+
+TCatalogAnswers& Answers() {
+    static TCatalogAnswers* A = new TCatalogAnswers;  // never destroyed: used up to exit
+    return *A;
+}
+
+std::atomic<bool> GConfigLoaded{false};
+std::atomic<uint64_t> GQueries{0};
+
+}  // namespace
+
+std::mutex& CatalogConfigMutex() {
     static std::mutex m;
     return m;
 }
 
-}  // namespace
+TFontconfigUse FontconfigUse() {
+    TFontconfigUse U;
+    U.Loaded = GConfigLoaded.load();
+    U.Queries = GQueries.load();
+    return U;
+}
 
 const char* CharsetLanguage(int CharSet) {
     switch (CharSet) {
@@ -95,37 +131,56 @@ const char* CharsetLanguage(int CharSet) {
     }
 }
 
+namespace {
+
+// fontconfig's families of a language, each once (the first of a family's
+// patterns: fonts of one family may differ in their further, localised
+// names); nullptr when fontconfig cannot be initialised. The config lock is
+// held by the caller.
+const std::vector<std::string>* InstalledFamiliesLocked(const char* Lang) {
+    TCatalogAnswers& A = Answers();
+    if (auto It = A.Families.find(Lang); It != A.Families.end()) return &It->second;
+    FcConfig* Config = CatalogConfig();
+    if (!Config) return nullptr;
+    std::vector<std::string> Families;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(FcPatternCreate(),
+                                                                    &FcPatternDestroy);
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
+        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+    if (Pattern && Objects) {
+        if (*Lang)
+            FcPatternAddString(Pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(Lang));
+        std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
+            FcFontList(Config, Pattern.get(), Objects.get()), &FcFontSetDestroy);
+        std::unordered_set<std::string> Seen;
+        for (int I = 0; Set && I < Set->nfont; ++I) {
+            FcChar8* Family = nullptr;
+            if (FcPatternGetString(Set->fonts[I], FC_FAMILY, 0, &Family) != FcResultMatch ||
+                !Family)
+                continue;
+            std::string Name(reinterpret_cast<const char*>(Family));
+            if (Seen.insert(Name).second) Families.push_back(std::move(Name));
+        }
+    }
+    return &A.Families.emplace(Lang, std::move(Families)).first->second;
+}
+
+}  // namespace
+
 std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
     std::vector<std::string> families;
     const char* lang = CharsetLanguage(CharSet);
     if (!lang) return families;
-    std::lock_guard<std::mutex> lock(ConfigMutex());
-    FcConfig* config = CatalogConfig();
-    if (!config) return families;
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
-                                                                    &FcPatternDestroy);
-    if (!pattern) return families;
-    if (*lang) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
-    if (!objects) return families;
-    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
-        FcFontList(config, pattern.get(), objects.get()), &FcFontSetDestroy);
-    if (!set) return families;
-    // Fonts of one family may differ in their further (localised) names and
-    // then come as separate patterns: keep the first of each family.
+    std::lock_guard<std::mutex> lock(CatalogConfigMutex());
+    const std::vector<std::string>* listed = InstalledFamiliesLocked(lang);
+    if (!listed) return families;
     std::unordered_set<std::string> seen;
     // Faces added for this process count as installed.
     for (std::string& name : AddedFontFamilies(lang))
         if (seen.insert(name).second) families.push_back(std::move(name));
-    families.reserve(families.size() + size_t(set->nfont));
-    for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* family = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
-            continue;
-        std::string name(reinterpret_cast<const char*>(family));
-        if (seen.insert(name).second) families.push_back(std::move(name));
-    }
+    families.reserve(families.size() + listed->size());
+    for (const std::string& name : *listed)
+        if (seen.insert(name).second) families.push_back(name);
     // Names that documents use for fonts we stand in for are listed where
     // their stand-in is, so a search by such a name finds it.
     const size_t installed = families.size();
@@ -138,9 +193,9 @@ std::vector<std::string> EnumFontFamiliesByCharset(int CharSet) {
                                          });
         if (present && seen.insert(alias.Name).second) families.push_back(alias.Name);
     }
-    if (CharSet == DEFAULT_CHARSET && !BuiltinSymbolFontFile().empty() &&
-        seen.insert(kBuiltinSymbolFamily).second)
-        families.emplace_back(kBuiltinSymbolFamily);
+    if (CharSet == DEFAULT_CHARSET)
+        for (const std::string& name : BuiltinFontFamilies())
+            if (seen.insert(name).second) families.push_back(name);
     return families;
 }
 
@@ -167,61 +222,71 @@ bool FontFamilyInstalled(std::string_view Family) {
     if (Family.empty() || Family.find('\0') != std::string_view::npos) return false;
     for (const std::string& Name : AddedFontFamilies(""))
         if (SameFamily(Name, Family)) return true;
-    if (SameFamily(Family, kBuiltinSymbolFamily) && !BuiltinSymbolFontFile().empty()) return true;
-    std::lock_guard<std::mutex> Lock(ConfigMutex());
-    FcConfig* Config = CatalogConfig();
-    if (!Config) return false;
-    if (FamilyListedLocked(Config, std::string(Family))) return true;
-    for (const TFontAlias& Alias : FontAliases()) {
-        if (!SameFamily(Alias.Name, Family)) continue;
-        for (const std::string& Target : Alias.Targets)
-            if (FamilyListedLocked(Config, Target)) return true;
+    if (IsBuiltinFontFamily(Family)) return true;
+    std::lock_guard<std::mutex> Lock(CatalogConfigMutex());
+    std::map<std::string, bool>& Listed = Answers().Listed;
+    std::string Key = FamilyKey(Family);
+    if (auto It = Listed.find(Key); It != Listed.end()) return It->second;
+    bool Found = false;
+    if (FcConfig* Config = CatalogConfig()) {
+        Found = FamilyListedLocked(Config, std::string(Family));
+        for (const TFontAlias& Alias : FontAliases()) {
+            if (Found) break;
+            if (!SameFamily(Alias.Name, Family)) continue;
+            for (const std::string& Target : Alias.Targets)
+                if ((Found = FamilyListedLocked(Config, Target))) break;
+        }
     }
-    return false;
+    Listed.emplace(std::move(Key), Found);
+    return Found;
 }
 
 std::vector<std::string> EnumFontFullNames(int CharSet) {
-    std::vector<std::string> names;
     const char* lang = CharsetLanguage(CharSet);
-    if (!lang) return names;
-    std::lock_guard<std::mutex> lock(ConfigMutex());
+    if (!lang) return {};
+    std::lock_guard<std::mutex> lock(CatalogConfigMutex());
+    std::map<std::string, std::vector<std::string>>& cached = Answers().FullNames;
+    if (auto it = cached.find(lang); it != cached.end()) return it->second;
+    std::vector<std::string> names;
     FcConfig* config = CatalogConfig();
-    if (!config) return names;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
                                                                     &FcPatternDestroy);
-    if (!pattern) return names;
-    if (*lang) FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
         FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, nullptr), &FcObjectSetDestroy);
-    if (!objects) return names;
-    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
-        FcFontList(config, pattern.get(), objects.get()), &FcFontSetDestroy);
-    if (!set) return names;
-    std::unordered_set<std::string> seen;
-    names.reserve(size_t(set->nfont));
-    for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* text = nullptr;
-        std::string name;
-        if (FcPatternGetString(set->fonts[i], FC_FULLNAME, 0, &text) == FcResultMatch && text) {
-            name = reinterpret_cast<const char*>(text);
-        } else {
-            FcChar8* style = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &text) != FcResultMatch || !text ||
-                FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) != FcResultMatch || !style)
-                continue;
-            name = std::string(reinterpret_cast<const char*>(text)) + " " +
-                   reinterpret_cast<const char*>(style);
+    if (config && pattern && objects) {
+        if (*lang)
+            FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+        std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
+            FcFontList(config, pattern.get(), objects.get()), &FcFontSetDestroy);
+        std::unordered_set<std::string> seen;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcChar8* text = nullptr;
+            std::string name;
+            if (FcPatternGetString(set->fonts[i], FC_FULLNAME, 0, &text) == FcResultMatch && text) {
+                name = reinterpret_cast<const char*>(text);
+            } else {
+                FcChar8* style = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &text) != FcResultMatch ||
+                    !text ||
+                    FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) != FcResultMatch ||
+                    !style)
+                    continue;
+                name = std::string(reinterpret_cast<const char*>(text)) + " " +
+                       reinterpret_cast<const char*>(style);
+            }
+            if (seen.insert(name).second) names.push_back(std::move(name));
         }
-        if (seen.insert(name).second) names.push_back(std::move(name));
     }
-    return names;
+    return cached.emplace(lang, std::move(names)).first->second;
 }
 
 FcConfig* CatalogConfig() {
+    GQueries.fetch_add(1);
     // Loading the system's fonts is the expensive part: the catalogue and
     // the font resolution share one configuration.
     static std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> shared(
         []() -> FcConfig* {
+            GConfigLoaded.store(true);
             FcConfig* config = FcInitLoadConfigAndFonts();
             if (!config) return nullptr;
             const std::string rules(AliasRules());
@@ -252,26 +317,81 @@ const std::vector<TFontAlias>& FontAliases() {
     return aliases;
 }
 
-const std::string& BuiltinSymbolFontFile() {
-    // The font lives in an anonymous memory file of the process, opened by
-    // path like any installed font; it is made once and never closed.
-    static const std::string path = []() -> std::string {
-        const auto data = Resources::Find(Resources::kSymbolFont);
-        if (!data || data->empty()) return {};
-        const int fd = ::memfd_create("velmo-symbol-font", MFD_CLOEXEC);
-        if (fd < 0) return {};
-        size_t done = 0;
-        while (done < data->size()) {
-            const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
-            if (n <= 0) {
-                ::close(fd);
-                return {};
-            }
-            done += size_t(n);
+namespace {
+
+// A path by which this process opens built-in font Resource: an anonymous
+// memory file of the process, opened by path like any installed font, made
+// once and never closed. Empty when it cannot be made.
+std::string MemoryFontFile(int Resource, const char* Name) {
+    const auto data = Resources::Find(Resource);
+    if (!data || data->empty()) return {};
+    const int fd = ::memfd_create(Name, MFD_CLOEXEC);
+    if (fd < 0) return {};
+    size_t done = 0;
+    while (done < data->size()) {
+        const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            return {};
         }
-        return "/proc/self/fd/" + std::to_string(fd);
-    }();
+        done += size_t(n);
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The standard-font families in the order of their resources, four styles
+// each: regular, bold, italic, bold italic.
+constexpr std::array<const char*, 4> kStandardFamilies = {"Nimbus Mono PS", "Nimbus Sans",
+                                                          "Nimbus Roman", "Nimbus Sans Narrow"};
+static_assert(kStandardFamilies.size() * 4 == Resources::kStandardFaceCount);
+
+int StandardFamilyIndex(std::string_view Family) {
+    for (size_t I = 0; I < kStandardFamilies.size(); ++I)
+        if (SameFamily(Family, kStandardFamilies[I])) return int(I);
+    return -1;
+}
+
+bool Available(int Resource) {
+    const auto Data = Resources::Find(Resource);
+    return Data && !Data->empty();
+}
+
+}  // namespace
+
+const std::string& BuiltinSymbolFontFile() {
+    static const std::string path = MemoryFontFile(Resources::kSymbolFont, "velmo-symbol-font");
     return path;
+}
+
+const std::vector<std::string>& BuiltinFontFamilies() {
+    static const std::vector<std::string> families = [] {
+        std::vector<std::string> out;
+        for (size_t I = 0; I < kStandardFamilies.size(); ++I)
+            if (Available(Resources::kStandardFaceBase + int(I) * 4))
+                out.emplace_back(kStandardFamilies[I]);
+        if (!BuiltinSymbolFontFile().empty()) out.emplace_back(kBuiltinSymbolFamily);
+        return out;
+    }();
+    return families;
+}
+
+bool IsBuiltinFontFamily(std::string_view Family) {
+    for (const std::string& Name : BuiltinFontFamilies())
+        if (SameFamily(Name, Family)) return true;
+    return false;
+}
+
+std::string BuiltinStandardFontFile(std::string_view Family, bool Bold, bool Italic) {
+    const int F = StandardFamilyIndex(Family);
+    if (F < 0) return {};
+    const int Face = F * 4 + (Bold ? 1 : 0) + (Italic ? 2 : 0);
+    static std::array<std::once_flag, Resources::kStandardFaceCount> Once;
+    static std::array<std::string, Resources::kStandardFaceCount> Paths;
+    std::call_once(Once[size_t(Face)], [Face] {
+        Paths[size_t(Face)] =
+            MemoryFontFile(Resources::kStandardFaceBase + Face, "velmo-standard-font");
+    });
+    return Paths[size_t(Face)];
 }
 
 }  // namespace velmo::platform

@@ -138,6 +138,7 @@ std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     TCaches& C = Caches();
     auto Key = std::make_tuple(Font.Family, Font.Bold, Font.Italic, Font.CharSet);
     if (auto It = C.Sorted.find(Key); It != C.Sorted.end()) return It->second;
+    std::lock_guard<std::mutex> ConfigLock(CatalogConfigMutex());
     FcConfig* Cfg = CatalogConfig();
     if (!Cfg) return nullptr;
     const char* Lang = CharsetLanguage(Font.CharSet);
@@ -174,6 +175,16 @@ bool ResolveLocked(const TPlatformFont& Font, TResolvedFont& Out, char32_t Need 
         Out.SyntheticBold = Font.Bold;
         Out.SyntheticOblique = Font.Italic;
         return true;
+    }
+    // The standard fonts' faces are built in: the same faces fontconfig
+    // would find installed, found without loading its configuration.
+    if (!Need) {
+        std::string Builtin = BuiltinStandardFontFile(Font.Family, Font.Bold, Font.Italic);
+        if (!Builtin.empty()) {
+            Out = TResolvedFont{};
+            Out.File = std::move(Builtin);
+            return true;
+        }
     }
     const std::shared_ptr<FcFontSet> Set = SortedLocked(Font);
     if (!Set) return false;

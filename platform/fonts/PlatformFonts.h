@@ -38,8 +38,10 @@ struct TResolvedFont {
 
 // Resolves Font by family, weight, slant and the character set's language to
 // the best TrueType or OpenType face (Type 1 and bitmap files are passed
-// over: they have no font data to give). False when none is installed or
-// fontconfig cannot be initialised.
+// over: they have no font data to give). A face added for the process comes
+// first; the built-in families (FontCatalog.h) answer next, without
+// fontconfig; then fontconfig chooses, and each answer is kept for the
+// process. False when none is installed or fontconfig cannot be initialised.
 bool ResolvePlatformFont(const TPlatformFont& Font, TResolvedFont& Out);
 
 // The first face of fontconfig's sorted list for Font that holds CodePoint
