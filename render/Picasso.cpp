@@ -59,17 +59,18 @@ bool PrintBitmapPassThrough(TPrintBitmapPassThroughProc PassThrough, HDC DC, TBi
 
 TPDFPicasso::TPDFPicasso()
     : FDevice(std::make_unique<TPicassoDevice>(*this)),
-      FCustomColors(std::make_unique<TVelmoPDFStringList>()),
-      FClipRegions(100, nullptr) {}
+      FCustomColors(std::make_unique<TVelmoPDFStringList>()) {}
 
 TPDFPicasso::~TPDFPicasso() {
     FDevice->Release();
-    // A private binding of the image conversions, when one is still held.
+    // The GDI+ model's binding goes with its device's handles; a private
+    // binding of the image conversions, when one is still held, is shut
+    // down.
+    if (FDevice->OwnsGDIPlus()) FGDIPlus.reset();
     ReleasePrivateGDIPlus();
-    if (FMetafileInfo.Adapter != nullptr) FMetafileInfo.Adapter->Release();
-    FMetafileInfo.Adapter = nullptr;
-    if (FMetafileInfo.MetafileDC != nullptr) DeleteDC(FMetafileInfo.MetafileDC);
-    FMetafileInfo.MetafileDC = nullptr;
+    // A metafile target no GDI+ device took over.
+    if (FTargets.Metafile.Adapter != nullptr) FTargets.Metafile.Adapter->Release();
+    FTargets.Metafile.Adapter = nullptr;
 }
 
 void TPDFPicasso::ChooseDevice(TPDFPicassoModel Model) {
@@ -78,7 +79,7 @@ void TPDFPicasso::ChooseDevice(TPDFPicassoModel Model) {
             FDevice = std::make_unique<TGDIPicassoDevice>(*this);
             break;
         case pmGDIPlus:
-            FDevice = std::make_unique<TGDIPlusPicassoDevice>(*this);
+            FDevice = std::make_unique<TGDIPlusPicassoDevice>(*this, std::exchange(FTargets, {}));
             break;
         case pmHTML5:
             FDevice = std::make_unique<THTML5PicassoDevice>(*this);
@@ -105,16 +106,18 @@ void TPDFPicasso::UnloadGDIPlus() {
     FGDIPlus.reset();
 }
 
+TGDIPlusPicassoDevice* TPDFPicasso::GDIPlusDevice() const {
+    return Model() == pmGDIPlus ? static_cast<TGDIPlusPicassoDevice*>(FDevice.get()) : nullptr;
+}
+
 void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Settings) {
     FSettings = Settings;
-    FToken = 0;
-    FGraphics = nullptr;
-    FGDIPlusCallStartup = false;
     UnloadGDIPlus();
     FGDIPlus = std::make_unique<TKVPLGDIPlus>();
     FGDIPlus->MetafileImageDecoder = FMetafileImageDecoder;
     ChooseDevice(pmGDIPlus);
-    static_cast<TGDIPlusPicassoDevice&>(*FDevice).SetCanvas(Canvas);
+    TGDIPlusPicassoDevice& Device = *GDIPlusDevice();
+    Device.SetCanvas(Canvas);
 
     const std::u16string Name = Settings.FileName.empty() ? u"gdiplus.dll" : Settings.FileName;
     if (FGDIPlus->GDIPlusStatus == gpUndefined)
@@ -145,108 +148,30 @@ void TPDFPicasso::UseGDIPlusModel(TCanvas* Canvas, const TGDIPlusSettings& Setti
     // An encoder list that cannot be read means nobody started the library.
     if (!Start && !FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoderGUID)) Start = true;
 
-    if (Start) {
-        GdiplusStartupInput Input;
-        Input.GdiplusVersion = 1;
-        Input.DebugEventCallback = nullptr;
-        Input.SuppressBackgroundThread = Settings.DLLSuppressBackgroundThread ? -1 : 0;
-        Input.SuppressExternalCodecs = 0;
-        TGPStatus Status;
-        if (!Settings.DLLSuppressBackgroundThread) {
-            Status = FGDIPlus->GdiplusStartup(&FToken, &Input, nullptr);
-            if (Status == gsOk) FGDIPlusCallStartup = true;
-        } else {
-            FGDIPlusStartupOutput = TGdiplusStartupOutput{};
-            Status = FGDIPlus->GdiplusStartup(&FToken, &Input, &FGDIPlusStartupOutput);
-            if (Status == gsOk) {
-                FGDIPlusCallStartup = true;
-                if (FGDIPlusStartupOutput.NotificationHook == nullptr) {
-                    FGDIPlusStartupOutput.NotificationUnhook = nullptr;
-                    Status = gsGenericError;
-                } else {
-                    Status = FGDIPlusStartupOutput.NotificationHook(&FGDIPlusThreadToken);
-                    if (Status != gsOk) FGDIPlusStartupOutput.NotificationUnhook = nullptr;
-                }
-            }
-        }
-        if (Status != gsOk) {
-            FallBackToGDI(Canvas);
-            return;
-        }
+    if (Start && !Device.Startup(Settings.DLLSuppressBackgroundThread)) {
+        FallBackToGDI(Canvas);
+        return;
     }
 
     if (!FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoderGUID)) FBMPEncoderGUID = CLSID{};
     if (!FGDIPlus->GetEncoderClsid(u"image/png", FPNGEncoderGUID)) FPNGEncoderGUID = CLSID{};
 
-    TGPStatus Status = gsGenericError;
-    if (FMetafileInfo.UseMetafile) {
-        FMetafileInfo.MetafileDC = CreateCompatibleDC(nullptr);
-        // The reference DC says how the facade records: as EMF+, written by
-        // the metafile layer.
-        if (FMetafileInfo.MetafileDC != nullptr)
-            metafile::AttachGpRecording(FMetafileInfo.MetafileDC);
-        StartMetafileRecording(FMetafileInfo.MetafileDC);
-        if (FMetafileInfo.MetafileHandle != nullptr)
-            Status = FGDIPlus->GdipGetImageGraphicsContext(
-                reinterpret_cast<GpImage*>(FMetafileInfo.MetafileHandle), &FGraphics);
-    } else if (FDeviceContextInfo.UseDeviceContext) {
-        Status = FGDIPlus->GdipCreateFromHDC(FDeviceContextInfo.TargetDC, &FGraphics);
-    } else if (Canvas != nullptr) {
-        HDC Dc = Canvas->Handle();
-        if (Dc != nullptr) Status = FGDIPlus->GdipCreateFromHDC(Dc, &FGraphics);
-    }
-    if (Status != gsOk || FGraphics == nullptr) {
-        FallBackToGDI(Canvas);
-        return;
-    }
-    SetGDIPlusTextMode();
-    FGDIPlus->GdipSetPageUnit(FGraphics, UnitPixel);
-    FPath = nullptr;
+    if (!Device.CreateGraphics()) FallBackToGDI(Canvas);
 }
 
 void TPDFPicasso::FallBackToGDI(TCanvas* Canvas) {
-    if (FGDIPlus && FGDIPlus->GDIPlusStatus == gpReady) {
-        // What the failed set-up made is undone before the library goes.
-        if (FGraphics != nullptr) FGDIPlus->GdipDeleteGraphics(FGraphics);
-        if (FMetafileInfo.MetafileHandle != nullptr)
-            FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(FMetafileInfo.MetafileHandle));
-        if (FGDIPlusCallStartup) {
-            if (FGDIPlusStartupOutput.NotificationUnhook != nullptr)
-                FGDIPlusStartupOutput.NotificationUnhook(FGDIPlusThreadToken);
-            FGDIPlus->GdiplusShutdown(FToken);
-        }
-    }
-    FMetafileInfo.MetafileHandle = nullptr;
-    if (FMetafileInfo.MetafileDC != nullptr) DeleteDC(FMetafileInfo.MetafileDC);
-    FMetafileInfo.MetafileDC = nullptr;
-    FGDIPlusCallStartup = false;
-    FGDIPlusStartupOutput = TGdiplusStartupOutput{};
-    FGraphics = nullptr;
-    FToken = 0;
+    if (TGDIPlusPicassoDevice* Device = GDIPlusDevice()) Device->Abandon();
     UseGDIModel(Canvas);
     UnloadGDIPlus();
 }
 
-bool TPDFPicasso::StartMetafileRecording(HDC ReferenceDC) {
-    // Only the GDI+ set-up records, with its binding loaded.
-    if (!FGDIPlus || FMetafileInfo.Adapter == nullptr) return false;
-    GpRectF Frame;
-    Frame.X = 0;
-    Frame.Y = 0;
-    Frame.Width = static_cast<GpREAL>(FMetafileInfo.Width);
-    Frame.Height = static_cast<GpREAL>(FMetafileInfo.Height);
-    return FGDIPlus->GdipRecordMetafileStream(FMetafileInfo.Adapter, ReferenceDC, 4, &Frame,
-                                              UnitPixel, nullptr,
-                                              &FMetafileInfo.MetafileHandle) == gsOk;
-}
-
 void TPDFPicasso::SetupMetafile(int32_t Width, int32_t Height, TStream& Target) {
-    if (FMetafileInfo.Adapter != nullptr) FMetafileInfo.Adapter->Release();
-    FMetafileInfo.UseMetafile = true;
-    FMetafileInfo.Width = Width;
-    FMetafileInfo.Height = Height;
-    FMetafileInfo.Adapter = new TImageBytesStreamAdapter(Target);
-    FMetafileInfo.MetafileHandle = nullptr;
+    TPDFMetafileInfo& Info = FTargets.Metafile;
+    if (Info.Adapter != nullptr) Info.Adapter->Release();
+    Info.UseMetafile = true;
+    Info.Width = Width;
+    Info.Height = Height;
+    Info.Adapter = new TImageBytesStreamAdapter(Target);
 }
 
 void TPDFPicasso::LendMetafileImageDecoder(TMetafileImageDecoder Decoder) {
@@ -255,10 +180,16 @@ void TPDFPicasso::LendMetafileImageDecoder(TMetafileImageDecoder Decoder) {
 }
 
 void TPDFPicasso::SetupDeviceContext(int32_t Width, int32_t Height, HDC TargetDC) {
-    FDeviceContextInfo.UseDeviceContext = true;
-    FDeviceContextInfo.Width = Width;
-    FDeviceContextInfo.Height = Height;
-    FDeviceContextInfo.TargetDC = TargetDC;
+    TPDFDeviceContextInfo& Info = FTargets.DeviceContext;
+    Info.UseDeviceContext = true;
+    Info.Width = Width;
+    Info.Height = Height;
+    Info.TargetDC = TargetDC;
+}
+
+HDC TPDFPicasso::GetDeviceContext() const {
+    if (const TGDIPlusPicassoDevice* D = GDIPlusDevice()) return D->TargetDC();
+    return FTargets.DeviceContext.TargetDC;
 }
 
 void TPDFPicasso::UseCairoModel(HDC TargetDC, const std::u16string& CairoDLL,
@@ -344,12 +275,12 @@ void TPDFPicasso::SetupPrivateGDIPlus() {
     }
     GdiplusStartupInput Input;
     Input.GdiplusVersion = 1;
-    const bool Started = FGDIPlus->GdiplusStartup(&FToken, &Input, nullptr) == gsOk;
-    if (!Started) FToken = 0;
+    const bool Started = FGDIPlus->GdiplusStartup(&FPrivateToken, &Input, nullptr) == gsOk;
+    if (!Started) FPrivateToken = 0;
     if (!FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoderGUID)) {
         FBMPEncoderGUID = CLSID{};
-        if (Started) FGDIPlus->GdiplusShutdown(FToken);
-        FToken = 0;
+        if (Started) FGDIPlus->GdiplusShutdown(FPrivateToken);
+        FPrivateToken = 0;
         FGDIPlus.reset();
     }
 }
@@ -358,8 +289,8 @@ void TPDFPicasso::ReleasePrivateGDIPlus() {
     // Only the other models hold a private binding; the GDI+ model's own
     // binding is released with the canvas.
     if (!FGDIPlus || FDevice->OwnsGDIPlus()) return;
-    if (FGDIPlus->GDIPlusStatus == gpReady) FGDIPlus->GdiplusShutdown(FToken);
-    FToken = 0;
+    if (FGDIPlus->GDIPlusStatus == gpReady) FGDIPlus->GdiplusShutdown(FPrivateToken);
+    FPrivateToken = 0;
     FGDIPlus.reset();
 }
 
@@ -466,33 +397,34 @@ void TPDFPicasso::SetClippingRegion(TPicassoClip ClipRegion) {
 // ---------------------------------------------------------------------------
 // Quality modes
 
-void TPDFPicasso::ForceQualitySettings() { ForceQualitySettingsOn(FGraphics); }
+void TGDIPlusPicassoDevice::ForceQualitySettings() { ForceQualitySettingsOn(FGraphics); }
 
-void TPDFPicasso::ForceQualitySettingsOn(GpGraphics* G) {
-    if (FSettings.SmoothingMode > 0) FGDIPlus->GdipSetSmoothingMode(G, FSettings.SmoothingMode);
-    if (FSettings.InterpolationMode > 0)
-        FGDIPlus->GdipSetInterpolationMode(G, FSettings.InterpolationMode);
-    if (FSettings.PixelOffsetMode > 0)
-        FGDIPlus->GdipSetPixelOffsetMode(G, FSettings.PixelOffsetMode);
+void TGDIPlusPicassoDevice::ForceQualitySettingsOn(GpGraphics* G) {
+    if (Canvas.Settings().SmoothingMode > 0)
+        Gdip()->GdipSetSmoothingMode(G, Canvas.Settings().SmoothingMode);
+    if (Canvas.Settings().InterpolationMode > 0)
+        Gdip()->GdipSetInterpolationMode(G, Canvas.Settings().InterpolationMode);
+    if (Canvas.Settings().PixelOffsetMode > 0)
+        Gdip()->GdipSetPixelOffsetMode(G, Canvas.Settings().PixelOffsetMode);
 }
 
 void TPDFPicasso::SetGDIPlusTextMode() { FDevice->SetTextMode(); }
 
-void TPDFPicasso::ApplyTextModeTo(GpGraphics* G) {
-    if (FSettings.IsPrinting) {
-        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeHighQuality);
-        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeHighQuality);
-        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHighQuality);
+void TGDIPlusPicassoDevice::ApplyTextModeTo(GpGraphics* G) {
+    if (Canvas.Settings().IsPrinting) {
+        Gdip()->GdipSetSmoothingMode(G, SmoothingModeHighQuality);
+        Gdip()->GdipSetInterpolationMode(G, InterpolationModeHighQuality);
+        Gdip()->GdipSetPixelOffsetMode(G, PixelOffsetModeHighQuality);
         return;
     }
-    if (FSettings.Smoothing) {
-        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
-        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeBicubic);
-        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
+    if (Canvas.Settings().Smoothing) {
+        Gdip()->GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
+        Gdip()->GdipSetInterpolationMode(G, InterpolationModeBicubic);
+        Gdip()->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
     } else {
-        FGDIPlus->GdipSetSmoothingMode(G, SmoothingModeNone);
-        FGDIPlus->GdipSetInterpolationMode(G, InterpolationModeNearestNeighbor);
-        FGDIPlus->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
+        Gdip()->GdipSetSmoothingMode(G, SmoothingModeNone);
+        Gdip()->GdipSetInterpolationMode(G, InterpolationModeNearestNeighbor);
+        Gdip()->GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
     }
     ForceQualitySettingsOn(G);
 }
@@ -511,8 +443,7 @@ double TPDFPicasso::TransformScale() const {
     return std::isfinite(S) && S > 0 ? S : 1.0;
 }
 
-
-void TPDFPicasso::AppendCombinedPoint(double X, double Y, uint8_t Type) {
+void TGDIPlusPicassoDevice::AppendCombinedPoint(double X, double Y, uint8_t Type) {
     if (size_t(FCombinedPathPointCount) >= FCombinedPathPoints.size()) {
         const size_t NewSize = std::max<size_t>(32, FCombinedPathPoints.size() * 2);
         FCombinedPathPoints.resize(NewSize);
@@ -589,148 +520,154 @@ void TPDFPicasso::SetClippingPath(TPDFFillMode FillMode) {
 // ---------------------------------------------------------------------------
 // GDI+ painting helpers
 
-void TPDFPicasso::PrepareGDIPlusPath() {
-    if (FPathCombineMode == cmCombinePaths && FCombinedPathPointCount >= 1) {
+void TGDIPlusPicassoDevice::PrepareGDIPlusPath() {
+    if (Canvas.PathCombineMode() == cmCombinePaths && FCombinedPathPointCount >= 1) {
         DeleteGDIPlusPath();
-        if (!FPathInvalid)
-            FGDIPlus->GdipCreatePath2(
+        if (!Canvas.PathInvalid())
+            Gdip()->GdipCreatePath2(
                 FCombinedPathPoints.data(), FCombinedPathPointTypes.data(), FCombinedPathPointCount,
-                FFillMode == pfWinding ? FillModeWinding : FillModeAlternate, &FPath);
+                Canvas.FillMode() == pfWinding ? FillModeWinding : FillModeAlternate, &FPath);
         // The points are consumed: a later fill of the clipping area must
         // not find them again.
         FCombinedPathPointCount = 0;
     }
     if (FPath != nullptr) {
         int32_t Count = 0;
-        FGDIPlus->GdipGetPointCount(FPath, &Count);
-        if (Count == 2 && Finite(FX) && Finite(FY))
-            FGDIPlus->GdipAddPathLine(FPath, GpREAL(FX), GpREAL(FY), GpREAL(FX), GpREAL(FY));
+        Gdip()->GdipGetPointCount(FPath, &Count);
+        if (Count == 2 && Finite(Canvas.CurrentX()) && Finite(Canvas.CurrentY()))
+            Gdip()->GdipAddPathLine(FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
+                                    GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()));
     }
 }
 
-void TPDFPicasso::DeleteGDIPlusPath() {
-    if (FPath != nullptr && FGDIPlus) FGDIPlus->GdipDeletePath(FPath);
+void TGDIPlusPicassoDevice::DeleteGDIPlusPath() {
+    if (FPath != nullptr && Gdip()) Gdip()->GdipDeletePath(FPath);
     FPath = nullptr;
 }
 
-GpPen* TPDFPicasso::CreateGDIPlusPenOf(GpREAL Width, GpUnit Unit) {
+GpPen* TGDIPlusPicassoDevice::CreateGDIPlusPenOf(GpREAL Width, GpUnit Unit) {
     GpPen* Pen = nullptr;
-    if (FStrokePattern == nullptr) {
-        FGDIPlus->GdipCreatePen1(StrokeARGB(), Width, Unit, &Pen);
+    if (Canvas.StrokePattern() == nullptr) {
+        Gdip()->GdipCreatePen1(Canvas.StrokeARGB(), Width, Unit, &Pen);
         return Pen;
     }
     // A stroke in a pattern colour space paints the pattern; a pattern that
     // gives no paint paints nothing.
-    GpBrush* Brush = FStrokePattern->FShading && FHasStrokePatternSpace
-                         ? CreateShadingBrush(FStrokePattern, true)
-                         : CreatePatternBrush(FStrokePattern, true);
+    GpBrush* Brush = Canvas.StrokePattern()->FShading && Canvas.HasPatternSpace(true)
+                         ? CreateShadingBrush(Canvas.StrokePattern(), true)
+                         : CreatePatternBrush(Canvas.StrokePattern(), true);
     if (Brush == nullptr) return nullptr;
-    if (FGDIPlus->GdipCreatePen2(Brush, Width, Unit, &Pen) != gsOk) Pen = nullptr;
-    FGDIPlus->GdipDeleteBrush(Brush);
+    if (Gdip()->GdipCreatePen2(Brush, Width, Unit, &Pen) != gsOk) Pen = nullptr;
+    Gdip()->GdipDeleteBrush(Brush);
     return Pen;
 }
 
-GpPen* TPDFPicasso::CreateGDIPlusPen() {
-    if (FLineDashArray.size() % 2 == 1) {
-        const size_t N = FLineDashArray.size();
-        FLineDashArray.resize(N * 2);
-        std::copy_n(FLineDashArray.begin(), N, FLineDashArray.begin() + std::ptrdiff_t(N));
+GpPen* TGDIPlusPicassoDevice::CreateGDIPlusPen() {
+    if (Canvas.LineDashArray().size() % 2 == 1) {
+        // An odd dash array is the same array twice over, and stays so.
+        TGPDashArray Doubled = Canvas.LineDashArray();
+        const size_t N = Doubled.size();
+        Doubled.resize(N * 2);
+        std::copy_n(Doubled.begin(), N, Doubled.begin() + std::ptrdiff_t(N));
+        Canvas.SetLineDash(Doubled, Canvas.LineDashPhase());
     }
     // Device pixels per user unit; a singular or broken transform counts
     // as 1.
-    const double S = TransformScale();
+    const double S = Canvas.TransformScale();
     GpPen* Pen = nullptr;
-    if (!FSettings.IsPrinting) {
+    if (!Canvas.Settings().IsPrinting) {
         // Width 0 asks for the thinnest line the device can show.
-        if (!(FLineWidth > 0) || !Finite(FLineWidth)) FLineWidth = 1.0 / S;
-        Pen = CreateGDIPlusPenOf(GpREAL(FLineWidth), UnitWorld);
+        if (!(Canvas.LineWidth() > 0) || !Finite(Canvas.LineWidth())) Canvas.KeepLineWidth(1.0 / S);
+        Pen = CreateGDIPlusPenOf(GpREAL(Canvas.LineWidth()), UnitWorld);
         if (Pen == nullptr) return nullptr;
-        const TPDFXForm& T = FCurrentXForm;
+        const TPDFXForm& T = Canvas.CurrentXForm();
         GpMatrix* Matrix = nullptr;
-        if (FGDIPlus->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
-                                        GpREAL(T.eM22), 0, 0, &Matrix) == gsOk &&
+        if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                      GpREAL(T.eM22), 0, 0, &Matrix) == gsOk &&
             Matrix != nullptr) {
-            FGDIPlus->GdipSetPenTransform(Pen, Matrix);
-            FGDIPlus->GdipDeleteMatrix(Matrix);
+            Gdip()->GdipSetPenTransform(Pen, Matrix);
+            Gdip()->GdipDeleteMatrix(Matrix);
         }
     } else {
-        if (!(FLineWidth > 0) || !Finite(FLineWidth))
-            FLineWidth = 1.0;  // one device pixel
+        if (!(Canvas.LineWidth() > 0) || !Finite(Canvas.LineWidth()))
+            Canvas.KeepLineWidth(1.0);  // one device pixel
         else
-            FLineWidth = FLineWidth * S;
-        Pen = CreateGDIPlusPenOf(GpREAL(FLineWidth), UnitPixel);
+            Canvas.KeepLineWidth(Canvas.LineWidth() * S);
+        Pen = CreateGDIPlusPenOf(GpREAL(Canvas.LineWidth()), UnitPixel);
         if (Pen == nullptr) return nullptr;
     }
-    if (!FLineDashArray.empty()) {
+    if (!Canvas.LineDashArray().empty()) {
         // Dash lengths are multiples of the pen width. Without printing the
         // pen transform scales dashes with the width, so user units divided
         // by the user width already give device lengths; when printing the
         // width is in device pixels and the dashes are scaled by S.
-        const double Unit = FSettings.IsPrinting ? S / FLineWidth : 1.0 / FLineWidth;
-        std::vector<GpREAL> Dashes(FLineDashArray.size());
-        for (size_t I = 0; I < Dashes.size(); ++I)
-            Dashes[I] = GpREAL(double(FLineDashArray[I]) * Unit);
-        FGDIPlus->GdipSetPenDashArray(Pen, Dashes.data(), int32_t(Dashes.size()));
-        FGDIPlus->GdipSetPenDashOffset(Pen, GpREAL(FLineDashPhase * Unit));
+        const double Width = Canvas.LineWidth();
+        const double Unit = Canvas.Settings().IsPrinting ? S / Width : 1.0 / Width;
+        const TGPDashArray& Dash = Canvas.LineDashArray();
+        std::vector<GpREAL> Dashes(Dash.size());
+        for (size_t I = 0; I < Dashes.size(); ++I) Dashes[I] = GpREAL(double(Dash[I]) * Unit);
+        Gdip()->GdipSetPenDashArray(Pen, Dashes.data(), int32_t(Dashes.size()));
+        Gdip()->GdipSetPenDashOffset(Pen, GpREAL(Canvas.LineDashPhase() * Unit));
     }
-    switch (FLineJoinStyle) {
+    switch (Canvas.LineJoinStyle()) {
         case 0:
-            FGDIPlus->GdipSetPenLineJoin(Pen, LineJoinMiter);
+            Gdip()->GdipSetPenLineJoin(Pen, LineJoinMiter);
             break;
         case 1:
-            FGDIPlus->GdipSetPenLineJoin(Pen, LineJoinRound);
+            Gdip()->GdipSetPenLineJoin(Pen, LineJoinRound);
             break;
         case 2:
-            FGDIPlus->GdipSetPenLineJoin(Pen, LineJoinBevel);
+            Gdip()->GdipSetPenLineJoin(Pen, LineJoinBevel);
             break;
         default:
             break;
     }
-    switch (FLineCapStyle) {
+    switch (Canvas.LineCapStyle()) {
         case 0:
-            FGDIPlus->GdipSetPenStartCap(Pen, LineCapFlat);
-            FGDIPlus->GdipSetPenEndCap(Pen, LineCapFlat);
-            FGDIPlus->GdipSetPenDashCap197819(Pen, DashCapFlat);
+            Gdip()->GdipSetPenStartCap(Pen, LineCapFlat);
+            Gdip()->GdipSetPenEndCap(Pen, LineCapFlat);
+            Gdip()->GdipSetPenDashCap197819(Pen, DashCapFlat);
             break;
         case 1:
-            FGDIPlus->GdipSetPenStartCap(Pen, LineCapRound);
-            FGDIPlus->GdipSetPenEndCap(Pen, LineCapRound);
-            FGDIPlus->GdipSetPenDashCap197819(Pen, DashCapRound);
+            Gdip()->GdipSetPenStartCap(Pen, LineCapRound);
+            Gdip()->GdipSetPenEndCap(Pen, LineCapRound);
+            Gdip()->GdipSetPenDashCap197819(Pen, DashCapRound);
             break;
         case 2:
-            FGDIPlus->GdipSetPenStartCap(Pen, LineCapSquare);
-            FGDIPlus->GdipSetPenEndCap(Pen, LineCapSquare);
-            FGDIPlus->GdipSetPenDashCap197819(Pen, DashCapRound);
+            Gdip()->GdipSetPenStartCap(Pen, LineCapSquare);
+            Gdip()->GdipSetPenEndCap(Pen, LineCapSquare);
+            Gdip()->GdipSetPenDashCap197819(Pen, DashCapRound);
             break;
         default:
             break;
     }
-    FGDIPlus->GdipSetPenMiterLimit(Pen, GpREAL(FMiterLimit));
+    Gdip()->GdipSetPenMiterLimit(Pen, GpREAL(Canvas.MiterLimit()));
     return Pen;
 }
 
-GpBrush* TPDFPicasso::CreateGDIPlusBrush() {
+GpBrush* TGDIPlusPicassoDevice::CreateGDIPlusBrush() {
     // A pattern that gives no paint (an empty digest) paints nothing.
-    if (FFillPattern != nullptr) {
-        if (FFillPattern->FShading && FHasFillPatternSpace) return CreateShadingBrush(FFillPattern);
-        return CreatePatternBrush(FFillPattern);
+    if (Canvas.FillPattern() != nullptr) {
+        if (Canvas.FillPattern()->FShading && Canvas.HasPatternSpace(false))
+            return CreateShadingBrush(Canvas.FillPattern());
+        return CreatePatternBrush(Canvas.FillPattern());
     }
     GpSolidFill* Brush = nullptr;
-    FGDIPlus->GdipCreateSolidFill(FillARGB(), &Brush);
+    Gdip()->GdipCreateSolidFill(Canvas.FillARGB(), &Brush);
     return reinterpret_cast<GpBrush*>(Brush);
 }
 
-void TPDFPicasso::ApplyGDIPlusClip() {
-    if (!FIsClippingPath) return;
-    if (FPath != nullptr && !FPathInvalid) {
-        FGDIPlus->GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+void TGDIPlusPicassoDevice::ApplyGDIPlusClip() {
+    if (!Canvas.IsClippingPath()) return;
+    if (FPath != nullptr && !Canvas.PathInvalid()) {
+        Gdip()->GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
         // A knock-out object's layer is clipped to its box; the clip the
         // content sets belongs to what lies beneath.
         if (!FMaskLayers.empty() && FMaskLayers.back()->Boxed && !FMaskLayers.back()->Group)
-            FGDIPlus->GdipSetClipPath(FMaskLayers.back()->Saved, FPath, CombineModeIntersect);
+            Gdip()->GdipSetClipPath(FMaskLayers.back()->Saved, FPath, CombineModeIntersect);
     }
     FLastClipRegion = nullptr;
-    FIsClippingPath = false;
+    Canvas.SetClipPending(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -742,10 +679,7 @@ void TPDFPicasso::StrokePath() { FDevice->PaintPath(false, true); }
 
 void TPDFPicasso::StrokeAndFillPath() { FDevice->PaintPath(true, true); }
 
-void TPDFPicasso::NullPath() {
-    FDevice->NullPath();
-    FPath = nullptr;
-}
+void TPDFPicasso::NullPath() { FDevice->NullPath(); }
 
 void TPDFPicasso::FillClippingPath() {
     FDevice->ClipAreaPath();
@@ -753,6 +687,64 @@ void TPDFPicasso::FillClippingPath() {
 }
 
 void TPDFPicasso::GetPathBounds(GpRectF* Bounds) { FDevice->GetPathBounds(Bounds); }
+
+// ---------------------------------------------------------------------------
+// What the GDI+ model's device keeps, for the canvas's neighbours
+
+GpGraphics* TPDFPicasso::Graphics() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->Graphics() : nullptr;
+}
+
+GpPath* TPDFPicasso::Path() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->Path() : nullptr;
+}
+
+bool TPDFPicasso::GDIPlusCallStartup() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr && D->CalledStartup();
+}
+
+int32_t TPDFPicasso::ClipRegionCount() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->ClipRegionCount() : 0;
+}
+
+size_t TPDFPicasso::ClipRegionCapacity() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->ClipRegionCapacity() : TGDIPlusPicassoDevice::ClipSnapshotBlock;
+}
+
+namespace {
+const std::vector<GpPointF> NoPoints;
+const std::vector<uint8_t> NoPointTypes;
+}  // namespace
+
+const std::vector<GpPointF>& TPDFPicasso::CombinedPathPoints() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->CombinedPathPoints() : NoPoints;
+}
+
+const std::vector<uint8_t>& TPDFPicasso::CombinedPathPointTypes() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->CombinedPathPointTypes() : NoPointTypes;
+}
+
+int32_t TPDFPicasso::CombinedPathPointCount() const {
+    const TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->CombinedPathPointCount() : 0;
+}
+
+GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke) {
+    TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr ? D->CreatePatternBrush(Pattern, Stroke) : nullptr;
+}
+
+bool TPDFPicasso::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H) {
+    TGDIPlusPicassoDevice* D = GDIPlusDevice();
+    return D != nullptr && D->PaintBox(Stroke, X0, Y0, W, H);
+}
 
 // ---------------------------------------------------------------------------
 // The models' set-up, state and paths
@@ -840,34 +832,126 @@ void TGDIPicassoDevice::NullPath() {
 }
 
 // GDI+
+TGDIPlusPicassoDevice::TGDIPlusPicassoDevice(TPDFPicasso& Canvas, TPDFGDIPlusTargets Targets)
+    : TPicassoDevice(Canvas), FTargets(Targets), FClipRegions(ClipSnapshotBlock, nullptr) {}
+
+TGDIPlusPicassoDevice::~TGDIPlusPicassoDevice() {
+    if (FTargets.Metafile.Adapter != nullptr) FTargets.Metafile.Adapter->Release();
+    if (FMetafileDC != nullptr) DeleteDC(FMetafileDC);
+}
+
+TKVPLGDIPlus* TGDIPlusPicassoDevice::Gdip() const { return Canvas.GDIPlus(); }
+
+bool TGDIPlusPicassoDevice::Startup(bool SuppressBackgroundThread) {
+    GdiplusStartupInput Input;
+    Input.GdiplusVersion = 1;
+    Input.DebugEventCallback = nullptr;
+    Input.SuppressBackgroundThread = SuppressBackgroundThread ? -1 : 0;
+    Input.SuppressExternalCodecs = 0;
+    TGPStatus Status;
+    if (!SuppressBackgroundThread) {
+        Status = Gdip()->GdiplusStartup(&FToken, &Input, nullptr);
+        if (Status == gsOk) FCalledStartup = true;
+    } else {
+        FStartupOutput = TGdiplusStartupOutput{};
+        Status = Gdip()->GdiplusStartup(&FToken, &Input, &FStartupOutput);
+        if (Status == gsOk) {
+            FCalledStartup = true;
+            if (FStartupOutput.NotificationHook == nullptr) {
+                FStartupOutput.NotificationUnhook = nullptr;
+                Status = gsGenericError;
+            } else {
+                Status = FStartupOutput.NotificationHook(&FThreadToken);
+                if (Status != gsOk) FStartupOutput.NotificationUnhook = nullptr;
+            }
+        }
+    }
+    return Status == gsOk;
+}
+
+bool TGDIPlusPicassoDevice::StartMetafileRecording(HDC ReferenceDC) {
+    // Only the GDI+ set-up records, with its binding loaded.
+    const TPDFMetafileInfo& Info = FTargets.Metafile;
+    if (!Gdip() || Info.Adapter == nullptr) return false;
+    GpRectF Frame;
+    Frame.X = 0;
+    Frame.Y = 0;
+    Frame.Width = static_cast<GpREAL>(Info.Width);
+    Frame.Height = static_cast<GpREAL>(Info.Height);
+    return Gdip()->GdipRecordMetafileStream(Info.Adapter, ReferenceDC, 4, &Frame, UnitPixel,
+                                            nullptr, &FMetafile) == gsOk;
+}
+
+bool TGDIPlusPicassoDevice::CreateGraphics() {
+    TGPStatus Status = gsGenericError;
+    if (FTargets.Metafile.UseMetafile) {
+        FMetafileDC = CreateCompatibleDC(nullptr);
+        // The reference DC says how the facade records: as EMF+, written by
+        // the metafile layer.
+        if (FMetafileDC != nullptr) metafile::AttachGpRecording(FMetafileDC);
+        StartMetafileRecording(FMetafileDC);
+        if (FMetafile != nullptr)
+            Status = Gdip()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(FMetafile),
+                                                         &FGraphics);
+    } else if (FTargets.DeviceContext.UseDeviceContext) {
+        Status = Gdip()->GdipCreateFromHDC(FTargets.DeviceContext.TargetDC, &FGraphics);
+    } else if (FCanvas != nullptr) {
+        HDC Dc = FCanvas->Handle();
+        if (Dc != nullptr) Status = Gdip()->GdipCreateFromHDC(Dc, &FGraphics);
+    }
+    if (Status != gsOk || FGraphics == nullptr) return false;
+    SetTextMode();
+    Gdip()->GdipSetPageUnit(FGraphics, UnitPixel);
+    FPath = nullptr;
+    return true;
+}
+
+void TGDIPlusPicassoDevice::Abandon() {
+    if (Gdip() && Gdip()->GDIPlusStatus == gpReady) {
+        // What the failed set-up made is undone before the library goes.
+        if (FGraphics != nullptr) Gdip()->GdipDeleteGraphics(FGraphics);
+        if (FMetafile != nullptr) Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(FMetafile));
+        if (FCalledStartup) {
+            if (FStartupOutput.NotificationUnhook != nullptr)
+                FStartupOutput.NotificationUnhook(FThreadToken);
+            Gdip()->GdiplusShutdown(FToken);
+        }
+    }
+    FMetafile = nullptr;
+    if (FMetafileDC != nullptr) DeleteDC(FMetafileDC);
+    FMetafileDC = nullptr;
+    FCalledStartup = false;
+    FStartupOutput = TGdiplusStartupOutput{};
+    FGraphics = nullptr;
+    FToken = 0;
+}
+
 TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.GDIPlus(); }
 
 void TGDIPlusPicassoDevice::Release() {
-    if (Canvas.GDIPlus() && Canvas.GDIPlus()->GDIPlusStatus == gpReady) {
-        while (!Canvas.FMaskLayers.empty()) Canvas.EndMaskLayer({});
-        if (Canvas.FMetafileInfo.UseMetafile) {
-            if (Canvas.FMetafileInfo.MetafileHandle != nullptr)
-                Canvas.GDIPlus()->GdipDisposeImage(
-                    reinterpret_cast<GpImage*>(Canvas.FMetafileInfo.MetafileHandle));
-            Canvas.FMetafileInfo.MetafileHandle = nullptr;
+    if (Gdip() && Gdip()->GDIPlusStatus == gpReady) {
+        while (!FMaskLayers.empty()) EndMaskLayer({});
+        if (FTargets.Metafile.UseMetafile) {
+            if (FMetafile != nullptr)
+                Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(FMetafile));
+            FMetafile = nullptr;
         }
-        for (int32_t I = 0; I < Canvas.FClipRegionCount; ++I)
-            if (Canvas.FClipRegions[size_t(I)] != nullptr)
-                Canvas.GDIPlus()->GdipDeleteRegion(Canvas.FClipRegions[size_t(I)]);
-        Canvas.FClipRegionCount = 0;
-        if (Canvas.FPath != nullptr) Canvas.GDIPlus()->GdipDeletePath(Canvas.FPath);
-        Canvas.FPath = nullptr;
-        if (Canvas.FGraphics != nullptr) Canvas.GDIPlus()->GdipDeleteGraphics(Canvas.FGraphics);
-        if (Canvas.FGDIPlusCallStartup) {
+        for (int32_t I = 0; I < FClipRegionCount; ++I)
+            if (FClipRegions[size_t(I)] != nullptr)
+                Gdip()->GdipDeleteRegion(FClipRegions[size_t(I)]);
+        FClipRegionCount = 0;
+        if (FPath != nullptr) Gdip()->GdipDeletePath(FPath);
+        FPath = nullptr;
+        if (FGraphics != nullptr) Gdip()->GdipDeleteGraphics(FGraphics);
+        if (FCalledStartup) {
             if (Canvas.Settings().DLLSuppressBackgroundThread &&
-                Canvas.FGDIPlusStartupOutput.NotificationUnhook != nullptr)
-                Canvas.FGDIPlusStartupOutput.NotificationUnhook(Canvas.FGDIPlusThreadToken);
-            Canvas.GDIPlus()->GdiplusShutdown(Canvas.FToken);
+                FStartupOutput.NotificationUnhook != nullptr)
+                FStartupOutput.NotificationUnhook(FThreadToken);
+            Gdip()->GdiplusShutdown(FToken);
         }
     }
-    Canvas.FGraphics = nullptr;
-    Canvas.FToken = 0;
-    Canvas.FGDIPlus.reset();
+    FGraphics = nullptr;
+    FToken = 0;
 }
 
 double TGDIPlusPicassoDevice::LineWidthFor(double Width) const {
@@ -877,27 +961,26 @@ double TGDIPlusPicassoDevice::LineWidthFor(double Width) const {
 }
 
 void TGDIPlusPicassoDevice::SetFillMode(TPDFFillMode NewMode) {
-    if (Canvas.FPath != nullptr && NewMode != pfUnknown)
+    if (FPath != nullptr && NewMode != pfUnknown)
         Canvas.GDIPlus()->GdipSetPathFillMode(
-            Canvas.FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
+            FPath, NewMode == pfWinding ? FillModeWinding : FillModeAlternate);
 }
 
 bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
                                             bool& HalfPixelCentres) {
     // Only our own facade takes masks.
-    if (!Canvas.GDIPlus() || Canvas.FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
+    if (!Canvas.GDIPlus() || FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
         Canvas.Settings().IsPrinting || Canvas.GDIPlus()->GdipFillPath != &gdiplus::GdipFillPath)
         return false;
-    return gdiplus::CoverageClipPlain(Canvas.FGraphics) &&
-           gdiplus::CoverageState(Canvas.FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
+    return gdiplus::CoverageClipPlain(FGraphics) &&
+           gdiplus::CoverageState(FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
 bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
-    if (Canvas.FillPattern() != nullptr || Canvas.FGraphics == nullptr) return false;
-    GpBrush* Brush = Canvas.CreateGDIPlusBrush();
+    if (Canvas.FillPattern() != nullptr || FGraphics == nullptr) return false;
+    GpBrush* Brush = CreateGDIPlusBrush();
     if (Brush == nullptr) return false;
-    const TGPStatus Status =
-        gdiplus::FillCoverages(Canvas.FGraphics, Brush, Masks.data(), Masks.size());
+    const TGPStatus Status = gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size());
     Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     return Status != gsNotImplemented && Status != gsInvalidParameter;
 }
@@ -906,155 +989,152 @@ bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedC
 static TPicassoClip AsClip(GpRegion* Region) { return reinterpret_cast<TPicassoClip>(Region); }
 
 TPicassoClip TGDIPlusPicassoDevice::CurrentClipRegion() {
-    if (!Canvas.FNeedClipRegion) return AsClip(Canvas.FLastClipRegion);
-    Canvas.FNeedClipRegion = false;
+    if (!FNeedClipRegion) return AsClip(FLastClipRegion);
+    FNeedClipRegion = false;
     GpRegion* Region = nullptr;
     if (Canvas.GDIPlus()->GdipCreateRegion(&Region) != gsOk || Region == nullptr) {
         // Without a snapshot the next call tries again.
-        Canvas.FNeedClipRegion = true;
+        FNeedClipRegion = true;
         return nullptr;
     }
-    Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Region);
-    Canvas.FLastClipRegion = Region;
-    if (size_t(Canvas.FClipRegionCount) >= Canvas.FClipRegions.size())
-        Canvas.FClipRegions.resize(size_t(Canvas.FClipRegionCount) + 100, nullptr);
-    Canvas.FClipRegions[size_t(Canvas.FClipRegionCount)] = Region;
-    ++Canvas.FClipRegionCount;
+    Canvas.GDIPlus()->GdipGetClip(FGraphics, Region);
+    FLastClipRegion = Region;
+    if (size_t(FClipRegionCount) >= FClipRegions.size())
+        FClipRegions.resize(size_t(FClipRegionCount) + 100, nullptr);
+    FClipRegions[size_t(FClipRegionCount)] = Region;
+    ++FClipRegionCount;
     // The array grows by 100 entries as soon as it is full.
-    if (size_t(Canvas.FClipRegionCount) == Canvas.FClipRegions.size())
-        Canvas.FClipRegions.resize(Canvas.FClipRegions.size() + 100, nullptr);
+    if (size_t(FClipRegionCount) == FClipRegions.size())
+        FClipRegions.resize(FClipRegions.size() + 100, nullptr);
     return AsClip(Region);
 }
 
 void TGDIPlusPicassoDevice::SetClipRegion(TPicassoClip Snapshot) {
     GpRegion* ClipRegion = reinterpret_cast<GpRegion*>(Snapshot);
-    if (ClipRegion == Canvas.FLastClipRegion) return;
-    Canvas.FLastClipRegion = ClipRegion;
-    Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, ClipRegion, CombineModeReplace);
+    if (ClipRegion == FLastClipRegion) return;
+    FLastClipRegion = ClipRegion;
+    Canvas.GDIPlus()->GdipSetClipRegion(FGraphics, ClipRegion, CombineModeReplace);
 }
 
 void TGDIPlusPicassoDevice::SetTextMode() {
-    if (Canvas.FGraphics == nullptr) return;
-    Canvas.ApplyTextModeTo(Canvas.FGraphics);
+    if (FGraphics == nullptr) return;
+    ApplyTextModeTo(FGraphics);
 }
 
 void TGDIPlusPicassoDevice::SetImageMode() {
-    if (Canvas.FGraphics == nullptr || Canvas.Settings().IsPrinting) return;
+    if (FGraphics == nullptr || Canvas.Settings().IsPrinting) return;
     if (Canvas.Settings().SmoothImages) {
-        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
-                                                  InterpolationModeHighQualityBilinear);
-        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+        Canvas.GDIPlus()->GdipSetSmoothingMode(FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(FGraphics, InterpolationModeHighQualityBilinear);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighQuality);
     } else if (Canvas.Settings().Smoothing) {
-        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics,
-                                                  InterpolationModeNearestNeighbor);
-        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHalf);
+        Canvas.GDIPlus()->GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
     } else {
-        Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeHighQuality);
-        Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeBicubic);
-        Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighQuality);
+        Canvas.GDIPlus()->GdipSetSmoothingMode(FGraphics, SmoothingModeHighQuality);
+        Canvas.GDIPlus()->GdipSetInterpolationMode(FGraphics, InterpolationModeBicubic);
+        Canvas.GDIPlus()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighQuality);
     }
-    Canvas.ForceQualitySettings();
+    ForceQualitySettings();
 }
 
 void TGDIPlusPicassoDevice::SetFastestMode() {
-    if (Canvas.FGraphics == nullptr) return;
-    Canvas.GDIPlus()->GdipSetCompositingMode(Canvas.FGraphics, CompositingModeSourceCopy);
-    Canvas.GDIPlus()->GdipSetCompositingQuality(Canvas.FGraphics, 1);
-    Canvas.GDIPlus()->GdipSetSmoothingMode(Canvas.FGraphics, SmoothingModeNone);
-    Canvas.GDIPlus()->GdipSetInterpolationMode(Canvas.FGraphics, InterpolationModeDefault);
-    Canvas.GDIPlus()->GdipSetPixelOffsetMode(Canvas.FGraphics, PixelOffsetModeHighSpeed);
+    if (FGraphics == nullptr) return;
+    Canvas.GDIPlus()->GdipSetCompositingMode(FGraphics, CompositingModeSourceCopy);
+    Canvas.GDIPlus()->GdipSetCompositingQuality(FGraphics, 1);
+    Canvas.GDIPlus()->GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
+    Canvas.GDIPlus()->GdipSetInterpolationMode(FGraphics, InterpolationModeDefault);
+    Canvas.GDIPlus()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHighSpeed);
 }
 
 void TGDIPlusPicassoDevice::BeginPath() {
-    if (Canvas.FPathCombineMode == cmCombinePaths) {
-        Canvas.DeleteGDIPlusPath();
-        Canvas.FCombinedPathPoints.assign(32, GpPointF{});
-        Canvas.FCombinedPathPointTypes.assign(32, 0);
-        Canvas.FCombinedPathPointCount = 0;
+    if (Canvas.PathCombineMode() == cmCombinePaths) {
+        DeleteGDIPlusPath();
+        FCombinedPathPoints.assign(32, GpPointF{});
+        FCombinedPathPointTypes.assign(32, 0);
+        FCombinedPathPointCount = 0;
     } else {
         // A path begun twice without painting is replaced, not kept.
-        Canvas.DeleteGDIPlusPath();
+        DeleteGDIPlusPath();
         Canvas.GDIPlus()->GdipCreatePath(
-            Canvas.FillMode() == pfWinding ? FillModeWinding : FillModeAlternate, &Canvas.FPath);
+            Canvas.FillMode() == pfWinding ? FillModeWinding : FillModeAlternate, &FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::MoveTo(double NewX, double NewY) {
-    if (Canvas.FPathCombineMode == cmCombinePaths)
-        Canvas.AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
-    else if (Canvas.FPath != nullptr)
-        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
+    if (Canvas.PathCombineMode() == cmCombinePaths)
+        AppendCombinedPoint(NewX, NewY, PathPointTypeStart);
+    else if (FPath != nullptr)
+        Canvas.GDIPlus()->GdipStartPathFigure(FPath);
 }
 
 void TGDIPlusPicassoDevice::LineTo(double EndX, double EndY) {
-    if (Canvas.FPathCombineMode == cmCombinePaths)
-        Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
-    else if (Canvas.FPath != nullptr)
-        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
-                                         GpREAL(EndX), GpREAL(EndY));
+    if (Canvas.PathCombineMode() == cmCombinePaths)
+        AppendCombinedPoint(EndX, EndY, PathPointTypeLine);
+    else if (FPath != nullptr)
+        Canvas.GDIPlus()->GdipAddPathLine(FPath, GpREAL(Canvas.CurrentX()),
+                                          GpREAL(Canvas.CurrentY()), GpREAL(EndX), GpREAL(EndY));
 }
 
 void TGDIPlusPicassoDevice::CurveTo(double CtAX, double CtAY, double CtBX, double CtBY, double EndX,
                                     double EndY) {
-    if (Canvas.FPathCombineMode == cmCombinePaths) {
-        Canvas.AppendCombinedPoint(CtAX, CtAY, PathPointTypeBezier);
-        Canvas.AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
-        Canvas.AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
-    } else if (Canvas.FPath != nullptr) {
-        Canvas.GDIPlus()->GdipAddPathBezier(Canvas.FPath, GpREAL(Canvas.CurrentX()), GpREAL(Canvas.CurrentY()),
-                                           GpREAL(CtAX), GpREAL(CtAY), GpREAL(CtBX), GpREAL(CtBY),
-                                           GpREAL(EndX), GpREAL(EndY));
+    if (Canvas.PathCombineMode() == cmCombinePaths) {
+        AppendCombinedPoint(CtAX, CtAY, PathPointTypeBezier);
+        AppendCombinedPoint(CtBX, CtBY, PathPointTypeBezier);
+        AppendCombinedPoint(EndX, EndY, PathPointTypeBezier);
+    } else if (FPath != nullptr) {
+        Canvas.GDIPlus()->GdipAddPathBezier(FPath, GpREAL(Canvas.CurrentX()),
+                                            GpREAL(Canvas.CurrentY()), GpREAL(CtAX), GpREAL(CtAY),
+                                            GpREAL(CtBX), GpREAL(CtBY), GpREAL(EndX), GpREAL(EndY));
     }
 }
 
 void TGDIPlusPicassoDevice::ClosePath() {
-    if (Canvas.FPathCombineMode == cmCombinePaths) {
-        if (Canvas.FCombinedPathPointCount > 0)
-            Canvas.FCombinedPathPointTypes[size_t(Canvas.FCombinedPathPointCount - 1)] |=
+    if (Canvas.PathCombineMode() == cmCombinePaths) {
+        if (FCombinedPathPointCount > 0)
+            FCombinedPathPointTypes[size_t(FCombinedPathPointCount - 1)] |=
                 PathPointTypeCloseSubpath;
-    } else if (Canvas.FPath != nullptr) {
-        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
+    } else if (FPath != nullptr) {
+        Canvas.GDIPlus()->GdipClosePathFigure(FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::MarkClip() {
     Canvas.SetClipPending(true);
-    Canvas.FNeedClipRegion = true;
+    FNeedClipRegion = true;
 }
 
 void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
-    Canvas.PrepareGDIPlusPath();
+    PrepareGDIPlusPath();
     GpPen* Pen = nullptr;
     GpBrush* Brush = nullptr;
-    if (Canvas.FPath != nullptr && !Canvas.PathInvalid()) {
-        if (Stroke) Pen = Canvas.CreateGDIPlusPen();
+    if (FPath != nullptr && !Canvas.PathInvalid()) {
+        if (Stroke) Pen = CreateGDIPlusPen();
         if (Fill) {
-            Brush = Canvas.CreateGDIPlusBrush();
-            if (Brush != nullptr) Canvas.GDIPlusFillWith(Brush);
+            Brush = CreateGDIPlusBrush();
+            if (Brush != nullptr) GDIPlusFillWith(Brush);
         }
-        if (Pen != nullptr) Canvas.GDIPlus()->GdipDrawPath(Canvas.FGraphics, Pen, Canvas.FPath);
+        if (Pen != nullptr) Canvas.GDIPlus()->GdipDrawPath(FGraphics, Pen, FPath);
     }
-    Canvas.ApplyGDIPlusClip();
+    ApplyGDIPlusClip();
     if (Pen != nullptr) Canvas.GDIPlus()->GdipDeletePen(Pen);
     if (Brush != nullptr) Canvas.GDIPlus()->GdipDeleteBrush(Brush);
-    Canvas.DeleteGDIPlusPath();
+    DeleteGDIPlusPath();
 }
 
 void TGDIPlusPicassoDevice::NullPath() {
     // A combined path exists only as points until it is prepared.
-    if (Canvas.FPath != nullptr ||
-        (Canvas.FPathCombineMode == cmCombinePaths && Canvas.FCombinedPathPointCount > 0)) {
-        Canvas.PrepareGDIPlusPath();
+    if (FPath != nullptr ||
+        (Canvas.PathCombineMode() == cmCombinePaths && FCombinedPathPointCount > 0)) {
+        PrepareGDIPlusPath();
         if (Canvas.IsClippingPath()) {
-            if (Canvas.Settings().ProcessNullPath && Canvas.ValidPath() && Canvas.FPath != nullptr &&
+            if (Canvas.Settings().ProcessNullPath && Canvas.ValidPath() && FPath != nullptr &&
                 !Canvas.PathInvalid())
-                Canvas.GDIPlus()->GdipSetClipPath(Canvas.FGraphics, Canvas.FPath,
-                                                 CombineModeIntersect);
-            Canvas.FLastClipRegion = nullptr;
+                Canvas.GDIPlus()->GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+            FLastClipRegion = nullptr;
         }
-        Canvas.DeleteGDIPlusPath();
+        DeleteGDIPlusPath();
     }
     // A clipping request without a path must not wait for the next
     // path.
@@ -1063,25 +1143,24 @@ void TGDIPlusPicassoDevice::NullPath() {
 
 void TGDIPlusPicassoDevice::ClipAreaPath() {
     GpRectF R;
-    Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &R);
-    Canvas.DeleteGDIPlusPath();
-    Canvas.FCombinedPathPointCount = 0;
+    Canvas.GDIPlus()->GdipGetVisibleClipBounds(FGraphics, &R);
+    DeleteGDIPlusPath();
+    FCombinedPathPointCount = 0;
     Canvas.SetPathInvalid(false);
-    Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Canvas.FPath);
-    if (Canvas.FPath != nullptr) {
-        Canvas.GDIPlus()->GdipStartPathFigure(Canvas.FPath);
-        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X, R.Y, R.X + R.Width, R.Y);
-        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y, R.X + R.Width,
-                                         R.Y + R.Height);
-        Canvas.GDIPlus()->GdipAddPathLine(Canvas.FPath, R.X + R.Width, R.Y + R.Height, R.X,
-                                         R.Y + R.Height);
-        Canvas.GDIPlus()->GdipClosePathFigure(Canvas.FPath);
+    Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &FPath);
+    if (FPath != nullptr) {
+        Canvas.GDIPlus()->GdipStartPathFigure(FPath);
+        Canvas.GDIPlus()->GdipAddPathLine(FPath, R.X, R.Y, R.X + R.Width, R.Y);
+        Canvas.GDIPlus()->GdipAddPathLine(FPath, R.X + R.Width, R.Y, R.X + R.Width, R.Y + R.Height);
+        Canvas.GDIPlus()->GdipAddPathLine(FPath, R.X + R.Width, R.Y + R.Height, R.X,
+                                          R.Y + R.Height);
+        Canvas.GDIPlus()->GdipClosePathFigure(FPath);
     }
 }
 
 void TGDIPlusPicassoDevice::GetPathBounds(GpRectF* Bounds) {
-    if (Canvas.FPath == nullptr || Bounds == nullptr) return;
-    Canvas.GDIPlus()->GdipGetPathWorldBounds(Canvas.FPath, Bounds, nullptr, nullptr);
+    if (FPath == nullptr || Bounds == nullptr) return;
+    Canvas.GDIPlus()->GdipGetPathWorldBounds(FPath, Bounds, nullptr, nullptr);
     Bounds->X -= GpREAL(Canvas.LineWidth());
     Bounds->Y -= GpREAL(Canvas.LineWidth());
     Bounds->Width += GpREAL(2 * Canvas.LineWidth());

@@ -15,7 +15,9 @@
 //
 // The canvas holds the state every model reads; each model's handles and
 // what it does with that state live in the model's device (PicassoDevice.h),
-// chosen with the model.
+// chosen with the model. The canvas also holds the GDI+ binding, which the
+// GDI+ model draws through and the other models load privately for image
+// conversions.
 #pragma once
 
 #include <array>
@@ -40,7 +42,6 @@
 #include "render/LibraryBindings.h"
 #include "render/PatternDigest.h"
 #include "render/PicassoDevice.h"
-#include "render/ShadingRaster.h"
 
 namespace velmo::gdiplus {
 struct TGpXForm;
@@ -83,20 +84,6 @@ public:
 
 private:
     TMetafileImageDecoder FMetafileImages;
-};
-
-struct TPDFMetafileInfo {
-    bool UseMetafile = false;
-    int32_t Width = 0, Height = 0;                // pixels
-    TImageBytesStreamAdapter* Adapter = nullptr;  // one reference held
-    GpMetafile* MetafileHandle = nullptr;
-    HDC MetafileDC = nullptr;
-};
-
-struct TPDFDeviceContextInfo {
-    bool UseDeviceContext = false;
-    int32_t Width = 0, Height = 0;
-    HDC TargetDC = nullptr;
 };
 
 enum TPDFPicassoHorzAlign : uint8_t { haLeft, haCenter, haRight };
@@ -190,11 +177,11 @@ public:
 
     // GDI+ quality modes.
     void SetGDIPlusTextMode();
-    // The modes of text and vector painting, on G.
-    void ApplyTextModeTo(GpGraphics* G);
     void SetGDIPlusImageMode();
     void SetFastestMode();
-    HDC GetDeviceContext() const { return FDeviceContextInfo.TargetDC; }
+    // The caller's device context the GDI+ model draws on (or was set up
+    // to draw on); null when none.
+    HDC GetDeviceContext() const;
 
     // GDI+ ARGB of the fill and stroke colours with their alphas.
     GpARGB FillARGB() const;
@@ -314,7 +301,7 @@ public:
     // hands it back to the model.
     void PushLibraryMaskLayer(int32_t W, int32_t H);
     void EndMaskLayer(const std::vector<uint8_t>& Mask);
-    int32_t MaskLayerCount() const { return int32_t(FMaskLayers.size()); }
+    int32_t MaskLayerCount() const { return FDevice->MaskLayerCount(); }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
     // transparent W × H layer, which EndBlendLayer composes onto what lies
     // beneath (the layer below it, else Page, the bitmap the page is drawn
@@ -351,20 +338,12 @@ public:
     bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
                              bool Group = false);
     // Whether objects drawn now fall in a knock-out group.
-    bool KnockoutActive() const {
-        return !FKnockouts.empty() && FKnockouts.back().Depth == FMaskLayers.size();
-    }
+    bool KnockoutActive() const { return FDevice->KnockoutActive(); }
     // The pixels the last GDI+ layer changed when it ended (empty: none).
-    const RECT& LastMaskBox() const { return FLastMaskBox; }
-    // GDI+: a device-space texture of a shading drawn by our rasteriser over
-    // the current path's bounds within the visible clip (for a stroke the
-    // whole visible clip); nullptr when nothing would be painted.
-    GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
-    // A tiling pattern kept as one cell: the cell placed at every step that
-    // meets the painted box, as one texture over that box.
-    GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
-    // The device pixels a fill (its path within the visible clip) or a
-    // stroke (the visible clip) can paint; false when none.
+    RECT LastMaskBox() const { return FDevice->LastMaskBox(); }
+    // GDI+: the device pixels a fill (its path within the visible clip) or a
+    // stroke (the visible clip) can paint; false when none (and under the
+    // other models).
     bool PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H);
 
     // Pattern paint of the library models (PicassoLibrary.cpp): the
@@ -415,10 +394,15 @@ public:
     // The drawing model's device, for the questions callers ask of it.
     const TPicassoDevice& Device() const { return *FDevice; }
     TKVPLGDIPlus* GDIPlus() const { return FGDIPlus.get(); }
-    GpGraphics* Graphics() const { return FGraphics; }
-    GpPath* Path() const { return FPath; }
-    void SetPath(GpPath* Path) { FPath = Path; }
+    // The GDI+ model's graphics drawn on and current path (null under the
+    // other models).
+    GpGraphics* Graphics() const;
+    GpPath* Path() const;
     double LineWidth() const { return FLineWidth; }
+    // The line width a model settled on when it stroked (a hairline's
+    // width, a printer's width in device pixels): later strokes and path
+    // bounds read it.
+    void KeepLineWidth(double Width) { FLineWidth = Width; }
     TKPLImagePrintMode ImagePrintMode() const { return FImagePrintMode; }
     void SetImagePrintMode(TKPLImagePrintMode Mode) { FImagePrintMode = Mode; }
     TPrintBitmapPassThroughProc PrintPassThrough() const { return FPrintPassThrough; }
@@ -455,6 +439,13 @@ public:
         return Stroke ? &FStrokePattern : &FFillPattern;
     }
     double LineDashDoublePhase() const { return FLineDashDoublePhase; }
+    double LineDashPhase() const { return FLineDashPhase; }
+    // The fill's or the stroke's pattern came with its matrix to the
+    // device; the fill pattern is painted by the sh operator.
+    bool HasPatternSpace(bool Stroke) const {
+        return Stroke ? FHasStrokePatternSpace : FHasFillPatternSpace;
+    }
+    bool FillForShading() const { return FFillForShading; }
     double CurrentX() const { return FX; }
     double CurrentY() const { return FY; }
     const TPDFXForm& CurrentXForm() const { return FCurrentXForm; }
@@ -477,50 +468,34 @@ public:
     // Read access for the drawing code's neighbours and tests.
     const TGDIPlusSettings& Settings() const { return FSettings; }
     const TGPDashArray& LineDashArray() const { return FLineDashArray; }
-    const std::vector<GpPointF>& CombinedPathPoints() const { return FCombinedPathPoints; }
-    const std::vector<uint8_t>& CombinedPathPointTypes() const { return FCombinedPathPointTypes; }
-    int32_t CombinedPathPointCount() const { return FCombinedPathPointCount; }
-    int32_t ClipRegionCount() const { return FClipRegionCount; }
+    // The GDI+ model's combined path and clip snapshots (empty, and the
+    // capacity a GDI+ device starts with, under the other models).
+    const std::vector<GpPointF>& CombinedPathPoints() const;
+    const std::vector<uint8_t>& CombinedPathPointTypes() const;
+    int32_t CombinedPathPointCount() const;
+    int32_t ClipRegionCount() const;
     // Allocated entries of the clip snapshot array.
-    size_t ClipRegionCapacity() const { return FClipRegions.size(); }
+    size_t ClipRegionCapacity() const;
     bool IsClippingPath() const { return FIsClippingPath; }
     TPDFFillMode FillMode() const { return FFillMode; }
-    bool GDIPlusCallStartup() const { return FGDIPlusCallStartup; }
-    const TPDFMetafileInfo& MetafileInfo() const { return FMetafileInfo; }
-    const TPDFDeviceContextInfo& DeviceContextInfo() const { return FDeviceContextInfo; }
+    // The GDI+ model started the library itself.
+    bool GDIPlusCallStartup() const;
     TVelmoPDFStringList* CustomColors() const { return FCustomColors.get(); }
 
 private:
-    // The GDI+ device still reaches the model's handles the canvas keeps.
-    friend class TGDIPlusPicassoDevice;
-
     // The one place that maps a model onto its device.
     void ChooseDevice(TPDFPicassoModel Model);
+    // The GDI+ model's device; null under another model.
+    TGDIPlusPicassoDevice* GDIPlusDevice() const;
     // The device of the renderer library; null under another model.
     TRendererPicassoDevice* RendererDevice() const;
     // The HTML5 page's device; null under another model.
     THTML5PicassoDevice* HTML5Device() const;
     // The cairo device; null under another model.
     TCairoPicassoDevice* CairoDevice() const;
-    bool StartMetafileRecording(HDC ReferenceDC);
     // The fall-back of UseGDIPlusModel: plain GDI on the canvas.
     void FallBackToGDI(TCanvas* Canvas);
-    void ForceQualitySettings();
-    void ForceQualitySettingsOn(GpGraphics* G);
     void UnloadGDIPlus();
-    // Creates the GDI+ path of a combined path and gives a two-point path a
-    // zero-length line at its end.
-    void PrepareGDIPlusPath();
-    GpPen* CreateGDIPlusPen();
-    // The pen of the stroke colour, or of the stroke pattern's brush.
-    GpPen* CreateGDIPlusPenOf(GpREAL Width, GpUnit Unit);
-    GpBrush* CreateGDIPlusBrush();
-    // Fills the prepared path with Brush: a pattern's background first, and
-    // an axial ramp cut off at the ends it does not extend.
-    void GDIPlusFillWith(GpBrush* Brush);
-    void ApplyGDIPlusClip();
-    void DeleteGDIPlusPath();
-    void AppendCombinedPoint(double X, double Y, uint8_t Type);
 
     double FX = 0, FY = 0;
     TGDIPlusSettings FSettings;
@@ -540,73 +515,25 @@ private:
     TPDFFillMode FFillMode = pfUnknown;
     bool FIsClippingPath = false;
     std::unique_ptr<TVelmoPDFStringList> FCustomColors;
-    bool FNeedClipRegion = true;
-    GpRegion* FLastClipRegion = nullptr;
     const TVPLPattern* FFillPattern = nullptr;
     const TVPLPattern* FStrokePattern = nullptr;
-    // The last shading drawn for a brush, with what it was drawn from: a
-    // page that strokes many paths with one shading pattern paints each
-    // stroke over the whole visible clip, so the same image is asked for
-    // stroke after stroke. The shading is held, so its address names it.
-    struct TShadingImageMemo {
-        std::shared_ptr<const TVPLShading> Shading;
-        TPDFXForm ToDevice{};
-        double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, Alpha = 0;
-        bool Drawn = false;
-        TShadingImage Image;
-    };
-    TShadingImageMemo FShadingMemo;
-    static constexpr int64_t MaxKeptShadingPixels = int64_t(4) << 20;
-    struct TMaskLayer {
-        GpGraphics* Saved = nullptr;
-        GpBitmap* Bitmap = nullptr;
-        std::vector<uint32_t> Pixels;  // premultiplied ARGB
-        int32_t Width = 0, Height = 0;
-        bool Cairo = false;  // a cairo group instead of a GDI+ bitmap
-        // A knock-out object's layer: Pixels are FObjectLayer's, transparent
-        // outside the box X0, Y0 … X1, Y1 (exclusive), which the layer's clip
-        // keeps drawing within; a clip set while it is current applies to
-        // Saved as well, unless the layer holds a group.
-        bool Boxed = false, Group = false;
-        int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    };
-    std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;
-    struct TKnockout {
-        size_t Depth = 0;                               // the layer count when it began
-        std::vector<uint32_t> Backdrop;                 // premultiplied ARGB, the box's rows
-        int32_t X0 = 0, Y0 = 0, Width = 0, Height = 0;  // the box kept
-        bool Transparent = false;                       // the backdrop is transparent
-    };
-    std::vector<TKnockout> FKnockouts;
-    // The pixels of knock-out objects' layers, transparent while unused.
-    std::vector<uint32_t> FObjectLayer;
-    bool FObjectLayerBusy = false;
-    RECT FLastMaskBox{};
     TPDFXForm FFillPatternSpace{};
     bool FHasFillPatternSpace = false;
     bool FFillForShading = false;
     TPDFXForm FStrokePatternSpace{};
     bool FHasStrokePatternSpace = false;
     double FPageHeight = 0;
-    TPDFMetafileInfo FMetafileInfo;
-    TPDFDeviceContextInfo FDeviceContextInfo;
+    // What SetupMetafile and SetupDeviceContext asked for, until the GDI+
+    // device takes it over.
+    TPDFGDIPlusTargets FTargets;
     TPDFXForm FCurrentXForm{};
     bool FValidPath = false;
-    GpGraphics* FGraphics = nullptr;
-    GpULONG_PTR FToken = 0;
-    GpPath* FPath = nullptr;
-    std::vector<GpRegion*> FClipRegions;
-    int32_t FClipRegionCount = 0;
+    // The start of a private binding's library (see SetupPrivateGDIPlus).
+    uintptr_t FPrivateToken = 0;
     CLSID FBMPEncoderGUID{}, FPNGEncoderGUID{};
-    bool FGDIPlusCallStartup = false;
-    TGdiplusStartupOutput FGDIPlusStartupOutput;
-    GpULONG_PTR FGDIPlusThreadToken = 0;
     TKPLImagePrintMode FImagePrintMode = pmNormal;
     TPrintBitmapPassThroughProc FPrintPassThrough = nullptr;
     TKPLPathCombineMode FPathCombineMode = cmNormalPaths;
-    std::vector<GpPointF> FCombinedPathPoints;
-    std::vector<uint8_t> FCombinedPathPointTypes;
-    int32_t FCombinedPathPointCount = 0;
     // A coordinate that was not finite reached the path under construction;
     // painting it would draw garbage, so the path paints nothing.
     bool FPathInvalid = false;

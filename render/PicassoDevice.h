@@ -5,13 +5,11 @@
 // The canvas keeps the state every model reads (colours, patterns, line
 // style, the path's validity, the transform, the current point), which a
 // device reads through the canvas's accessors; each device owns its model's
-// handles (the GDI canvas, the HTML5 stream, the libraries' bindings,
-// surfaces, contexts and layers). The GDI+ model's graphics, path and clip
-// snapshots are still kept by the canvas. Layers and clip snapshots cross
-// the interface as opaque handles. The base class answers every operation
-// with "nothing drawn", which is what a canvas without a working model
-// (pmUnknown) does; each model overrides what it draws, and its class
-// comment says what it leaves out.
+// handles (the GDI canvas, the GDI+ graphics, path, clip snapshots and
+// layers, the HTML5 stream, the libraries' bindings, surfaces, contexts and
+// layers). Layers and clip snapshots cross the interface as opaque handles. The base class answers
+// every operation with "nothing drawn", which is what a canvas without a working model (pmUnknown)
+// does; each model overrides what it draws, and its class comment says what it leaves out.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/LibraryBindings.h"
 #include "render/PatternDigest.h"
+#include "render/ShadingRaster.h"
 
 namespace velmo::gdiplus {
 struct TGpXForm;
@@ -40,7 +39,30 @@ enum TPDFFillMode : uint8_t { pfUnknown, pfWinding, pfAlternate };
 
 class TPDFPicasso;
 class TCanvas;
+class TImageBytesStreamAdapter;
 struct TPDFPicassoImageAlign;
+
+// Where a GDI+ canvas draws when it does not draw on a platform canvas: an
+// EMF+ recording written through Adapter (which holds one reference to the
+// caller's stream), or a caller's device context. The canvas keeps what
+// SetupMetafile and SetupDeviceContext ask for until the GDI+ device is
+// made, which takes the record over.
+struct TPDFMetafileInfo {
+    bool UseMetafile = false;
+    int32_t Width = 0, Height = 0;                // pixels
+    TImageBytesStreamAdapter* Adapter = nullptr;  // one reference held
+};
+
+struct TPDFDeviceContextInfo {
+    bool UseDeviceContext = false;
+    int32_t Width = 0, Height = 0;
+    HDC TargetDC = nullptr;
+};
+
+struct TPDFGDIPlusTargets {
+    TPDFMetafileInfo Metafile;
+    TPDFDeviceContextInfo DeviceContext;
+};
 
 // Handles that cross the device interface without naming a back end: a
 // snapshot of the clip (kept by the model that took it until the canvas
@@ -155,6 +177,15 @@ public:
     }
     virtual void BeginGroup() {}
     virtual void EndGroup(double, TPDFBlendMode) {}
+    // The mask layer begun last laid on through the coverage bytes; the
+    // layers still open, the pixels the last GDI+ layer changed when it
+    // ended (empty: none), whether objects drawn now fall in a knock-out
+    // group, and ending the knock-out group begun last.
+    virtual void EndMaskLayer(const std::vector<uint8_t>&) {}
+    virtual int32_t MaskLayerCount() const { return 0; }
+    virtual RECT LastMaskBox() const { return RECT{}; }
+    virtual bool KnockoutActive() const { return false; }
+    virtual void EndKnockout() {}
 
     // Layers and knock-out mode of a library that keeps them. The layer
     // drawn on now; a new layer of the current one's size, which becomes
@@ -213,10 +244,14 @@ private:
 
 // GDI+ on a canvas, a caller's device context or an EMF+ recording: every
 // operation of the canvas but the library surfaces and the library's
-// direct images.
+// direct images. The binding is the canvas's (it also serves the image
+// conversions); the device owns what it makes with it: the graphics drawn
+// on, the path, the clip snapshots, the layers and the recording.
 class TGDIPlusPicassoDevice final : public TPicassoDevice {
 public:
-    using TPicassoDevice::TPicassoDevice;
+    // Takes over the targets the canvas was set up for.
+    TGDIPlusPicassoDevice(TPDFPicasso& Canvas, TPDFGDIPlusTargets Targets);
+    ~TGDIPlusPicassoDevice() override;
     TPDFPicassoModel Model() const override { return pmGDIPlus; }
     // The platform canvas drawn on, when the model draws on one (not owned).
     void SetCanvas(TCanvas* Target) { FCanvas = Target; }
@@ -226,7 +261,39 @@ public:
     bool ComposesLayersOnBitmap() const override { return true; }
     bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const override;
 
+    // Set-up, with the canvas's binding loaded: starting the library (and
+    // its notification hook when the background thread is suppressed),
+    // then making the graphics of the recording, the device context or the
+    // canvas. False when it failed; Abandon then undoes what was made.
+    bool Startup(bool SuppressBackgroundThread);
+    bool CreateGraphics();
+    void Abandon();
+
     void Release() override;
+
+    // What the canvas's neighbours and tests read.
+    GpGraphics* Graphics() const { return FGraphics; }
+    GpPath* Path() const { return FPath; }
+    bool CalledStartup() const { return FCalledStartup; }
+    HDC TargetDC() const { return FTargets.DeviceContext.TargetDC; }
+    int32_t ClipRegionCount() const { return FClipRegionCount; }
+    size_t ClipRegionCapacity() const { return FClipRegions.size(); }
+    // Clip snapshots are kept in blocks of this many entries.
+    static constexpr size_t ClipSnapshotBlock = 100;
+    const std::vector<GpPointF>& CombinedPathPoints() const { return FCombinedPathPoints; }
+    const std::vector<uint8_t>& CombinedPathPointTypes() const { return FCombinedPathPointTypes; }
+    int32_t CombinedPathPointCount() const { return FCombinedPathPointCount; }
+
+    // Brushes of patterns: an axial or coloured-tile pattern's (nullptr for
+    // the others), a shading drawn by our rasteriser over the painted box,
+    // and a tiling pattern kept as one cell placed at every step that meets
+    // the painted box. The caller deletes them.
+    GpBrush* CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke = false);
+    GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
+    GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
+    // The device pixels a fill (its path within the visible clip) or a
+    // stroke (the visible clip) can paint; false when none.
+    bool PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H);
 
     double LineWidthFor(double Width) const override;
     void SetFillMode(TPDFFillMode Mode) override;
@@ -273,18 +340,106 @@ public:
     void DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TM) override;
 
     bool BeginMaskLayer(int32_t W, int32_t H) override;
+    void EndMaskLayer(const std::vector<uint8_t>& Mask) override;
+    int32_t MaskLayerCount() const override { return int32_t(FMaskLayers.size()); }
+    RECT LastMaskBox() const override { return FLastMaskBox; }
     bool BeginBlendLayer(int32_t W, int32_t H) override;
     void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
                        double L, double T, double Rt, double B) override;
     bool BeginKnockout(TBitmap* Page, bool Transparent) override;
+    void EndKnockout() override;
+    bool KnockoutActive() const override {
+        return !FKnockouts.empty() && FKnockouts.back().Depth == FMaskLayers.size();
+    }
     bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
                              bool Group) override;
 
 private:
+    // The canvas's binding.
+    TKVPLGDIPlus* Gdip() const;
     // Fill, stroke and the pending clip with the path prepared.
     void PaintPrepared(bool Fill, bool Stroke);
+    // The recording of the metafile target, with ReferenceDC.
+    bool StartMetafileRecording(HDC ReferenceDC);
+    // The quality modes the settings force, on the graphics drawn on or G.
+    void ForceQualitySettings();
+    void ForceQualitySettingsOn(GpGraphics* G);
+    // The modes of text and vector painting, on G.
+    void ApplyTextModeTo(GpGraphics* G);
+    // Creates the GDI+ path of a combined path and gives a two-point path a
+    // zero-length line at its end.
+    void PrepareGDIPlusPath();
+    GpPen* CreateGDIPlusPen();
+    // The pen of the stroke colour, or of the stroke pattern's brush.
+    GpPen* CreateGDIPlusPenOf(GpREAL Width, GpUnit Unit);
+    GpBrush* CreateGDIPlusBrush();
+    // Fills the prepared path with Brush: a pattern's background first, and
+    // an axial ramp cut off at the ends it does not extend.
+    void GDIPlusFillWith(GpBrush* Brush);
+    void ApplyGDIPlusClip();
+    void DeleteGDIPlusPath();
+    void AppendCombinedPoint(double X, double Y, uint8_t Type);
 
     TCanvas* FCanvas = nullptr;
+    TPDFGDIPlusTargets FTargets;
+    GpMetafile* FMetafile = nullptr;
+    HDC FMetafileDC = nullptr;
+    // The library's start by this device, and its notification hook.
+    bool FCalledStartup = false;
+    GpULONG_PTR FToken = 0;
+    TGdiplusStartupOutput FStartupOutput;
+    GpULONG_PTR FThreadToken = 0;
+
+    GpGraphics* FGraphics = nullptr;
+    GpPath* FPath = nullptr;
+    // The clip snapshots handed out, kept until the device goes.
+    std::vector<GpRegion*> FClipRegions;
+    int32_t FClipRegionCount = 0;
+    bool FNeedClipRegion = true;
+    GpRegion* FLastClipRegion = nullptr;
+    // The points of a path built in cmCombinePaths mode.
+    std::vector<GpPointF> FCombinedPathPoints;
+    std::vector<uint8_t> FCombinedPathPointTypes;
+    int32_t FCombinedPathPointCount = 0;
+
+    // The last shading drawn for a brush, with what it was drawn from: a
+    // page that strokes many paths with one shading pattern paints each
+    // stroke over the whole visible clip, so the same image is asked for
+    // stroke after stroke. The shading is held, so its address names it.
+    struct TShadingImageMemo {
+        std::shared_ptr<const TVPLShading> Shading;
+        TPDFXForm ToDevice{};
+        double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, Alpha = 0;
+        bool Drawn = false;
+        TShadingImage Image;
+    };
+    TShadingImageMemo FShadingMemo;
+    static constexpr int64_t MaxKeptShadingPixels = int64_t(4) << 20;
+
+    struct TMaskLayer {
+        GpGraphics* Saved = nullptr;
+        GpBitmap* Bitmap = nullptr;
+        std::vector<uint32_t> Pixels;  // premultiplied ARGB
+        int32_t Width = 0, Height = 0;
+        // A knock-out object's layer: Pixels are FObjectLayer's, transparent
+        // outside the box X0, Y0 … X1, Y1 (exclusive), which the layer's clip
+        // keeps drawing within; a clip set while it is current applies to
+        // Saved as well, unless the layer holds a group.
+        bool Boxed = false, Group = false;
+        int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    };
+    std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;
+    struct TKnockout {
+        size_t Depth = 0;                               // the layer count when it began
+        std::vector<uint32_t> Backdrop;                 // premultiplied ARGB, the box's rows
+        int32_t X0 = 0, Y0 = 0, Width = 0, Height = 0;  // the box kept
+        bool Transparent = false;                       // the backdrop is transparent
+    };
+    std::vector<TKnockout> FKnockouts;
+    // The pixels of knock-out objects' layers, transparent while unused.
+    std::vector<uint32_t> FObjectLayer;
+    bool FObjectLayerBusy = false;
+    RECT FLastMaskBox{};
 };
 
 // The HTML5 canvas page: the path operators are written as script. Only
@@ -361,6 +516,11 @@ public:
                             TStream& Stream) override;
 
     bool BeginMaskLayer(int32_t W, int32_t H) override;
+    // A mask group of W × H pixels pushed in the library, which
+    // EndMaskLayer pops and lays on.
+    void PushMaskGroup(int32_t W, int32_t H) { FMaskGroups.push_back({W, H}); }
+    void EndMaskLayer(const std::vector<uint8_t>& Mask) override;
+    int32_t MaskLayerCount() const override { return int32_t(FMaskGroups.size()); }
     void BeginGroup() override;
     void EndGroup(double Alpha, TPDFBlendMode BlendMode) override;
 
@@ -424,6 +584,11 @@ private:
     };
     std::vector<TCairoKnockout> FCairoKnockouts;
     std::vector<bool> FCairoGroupKnockout;
+    // The sizes of the mask groups pushed and not yet laid on.
+    struct TMaskGroup {
+        int32_t Width = 0, Height = 0;
+    };
+    std::vector<TMaskGroup> FMaskGroups;
 
     // A path with a coordinate that was not finite paints nothing and
     // drops a pending clip; true when that was the case.

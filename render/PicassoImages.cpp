@@ -513,18 +513,18 @@ void TPDFPicasso::KPLRImageLayout(const TBitmap& BM, int32_t& Format, int32_t& R
 
 void TGDIPlusPicassoDevice::DrawAnyImage(double Left, double Top, double Width, double Height,
                                          TStream& Stream, int32_t Page, bool UseICM) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream, UseICM)) return;
     // A page the image does not have draws nothing rather than the first.
     if (Page >= 2 && Canvas.GDIPlus()->SelectImagePage(Image.Get(), uint32_t(Page)) != gsOk) return;
-    Canvas.GDIPlus()->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
-                                       Single(Width), Single(Height));
+    Canvas.GDIPlus()->GdipDrawImageRect(FGraphics, Image.Get(), Single(Left), Single(Top),
+                                        Single(Width), Single(Height));
 }
 
 void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, double URY,
                                             double LLX, double LLY, TBitmap& BM) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     // A 24-bit bitmap's rows are read in place; other formats go through
@@ -532,13 +532,13 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
     TGdipImage Image(Canvas.GDIPlus());
     if (!(BM.PixelFormat() == pf24bit ? Image.WrapRows(BM) : Image.LoadBitmap(BM))) return;
     Canvas.SetGDIPlusImageMode();
-    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
-    Canvas.SetGDIPlusTextMode();
+    Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
+    SetTextMode();
 }
 
 void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
                                                  double LLX, double LLY, TBitmap& BM) {
-    if (Canvas.FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
+    if (FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
     if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
     TGdipImage Image(Canvas.GDIPlus());
@@ -546,15 +546,15 @@ void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double 
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
-    Canvas.SetGDIPlusTextMode();
+    Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
+    SetTextMode();
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY,
                                                      double LLX, double LLY, TStream& Stream,
                                                      int32_t Width, int32_t Height, uint32_t Min,
                                                      uint32_t Max) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
     TGdipAttributes Attributes(Canvas.GDIPlus());
@@ -564,16 +564,16 @@ void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, dou
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.GDIPlus()->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
-                                             GpREAL(Width), GpREAL(Height), UnitPixel,
-                                             Attributes.Get(), nullptr, nullptr);
-    Canvas.SetGDIPlusTextMode();
+    Canvas.GDIPlus()->GdipDrawImagePointsRect(FGraphics, Image.Get(), Points, 3, 0, 0,
+                                              GpREAL(Width), GpREAL(Height), UnitPixel,
+                                              Attributes.Get(), nullptr, nullptr);
+    SetTextMode();
 }
 
 void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double URX, double URY,
                                                  double LLX, double LLY, TStream& Stream,
                                                  double Transparency) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
     uint32_t W = 0, H = 0;
@@ -593,25 +593,25 @@ void TGDIPlusPicassoDevice::DrawTransparentImage(double ULX, double ULY, double 
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.GDIPlus()->GdipDrawImagePointsRect(Canvas.FGraphics, Image.Get(), Points, 3, 0, 0,
-                                             GpREAL(W), GpREAL(H), UnitPixel, Attributes.Get(),
-                                             nullptr, nullptr);
-    Canvas.SetGDIPlusTextMode();
+    Canvas.GDIPlus()->GdipDrawImagePointsRect(FGraphics, Image.Get(), Points, 3, 0, 0, GpREAL(W),
+                                              GpREAL(H), UnitPixel, Attributes.Get(), nullptr,
+                                              nullptr);
+    SetTextMode();
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImageFast(int32_t Left, int32_t Top, int32_t Width,
                                              int32_t Height, TStream& Stream) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
-    Canvas.GDIPlus()->GdipDrawImageRectI(Canvas.FGraphics, Image.Get(), Left, Top, Width, Height);
+    Canvas.GDIPlus()->GdipDrawImageRectI(FGraphics, Image.Get(), Left, Top, Width, Height);
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Width, double Height,
                                               double HDPI, double VDPI,
                                               const TPDFPicassoImageAlign& Alignment,
                                               TStream& Stream) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     if (!(HDPI > 0) || !(VDPI > 0) || !Finite(HDPI) || !Finite(VDPI)) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.Load(Stream)) return;
@@ -627,12 +627,12 @@ void TGDIPlusPicassoDevice::DrawAnyImageAlign(double Left, double Top, double Wi
     const GpPointF Points[3] = {{Single(C[0].X * HDPI), Single(C[0].Y * VDPI)},
                                 {Single(C[1].X * HDPI), Single(C[1].Y * VDPI)},
                                 {Single(C[3].X * HDPI), Single(C[3].Y * VDPI)}};
-    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
+    Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
 }
 
 void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
                                              const TPDFXForm& TM) {
-    if (Canvas.FGraphics == nullptr || Font == nullptr) return;
+    if (FGraphics == nullptr || Font == nullptr) return;
     // The font draws with y growing downwards from its baseline; the text
     // matrix maps the glyph space, y growing upwards, onto the canvas.
     const double M[6] = {TM.eM11, TM.eM12, -TM.eM21, -TM.eM22, TM.eDx, TM.eDy};
@@ -647,9 +647,8 @@ void TGDIPlusPicassoDevice::DrawDirectString(GpFont* Font, char16_t UnicodeChar,
         Matrix != nullptr) {
         const uint16_t Text = static_cast<uint16_t>(UnicodeChar);
         const GpPointF Position{0, 0};
-        Canvas.GDIPlus()->GdipDrawDriverString(Canvas.FGraphics, &Text, 1, Font,
-                                              reinterpret_cast<GpBrush*>(Brush), &Position, 1,
-                                              Matrix);
+        Canvas.GDIPlus()->GdipDrawDriverString(
+            FGraphics, &Text, 1, Font, reinterpret_cast<GpBrush*>(Brush), &Position, 1, Matrix);
         Canvas.GDIPlus()->GdipDeleteMatrix(Matrix);
     }
     Canvas.GDIPlus()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
@@ -720,11 +719,11 @@ void TGDIPicassoDevice::DrawImage(double Left, double Top, double Width, double 
 
 void TGDIPlusPicassoDevice::DrawImage(double Left, double Top, double Width, double Height,
                                       TBitmap& BM) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     TGdipImage Image(Canvas.GDIPlus());
     if (!Image.LoadBitmap(BM)) return;
-    Canvas.GDIPlus()->GdipDrawImageRect(Canvas.FGraphics, Image.Get(), Single(Left), Single(Top),
-                                       Single(Width), Single(Height));
+    Canvas.GDIPlus()->GdipDrawImageRect(FGraphics, Image.Get(), Single(Left), Single(Top),
+                                        Single(Width), Single(Height));
 }
 
 void TCairoPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
@@ -797,7 +796,7 @@ void TRendererPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double U
 
 void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY,
                                                double LLX, double LLY, TStream& Stream) {
-    if (Canvas.FGraphics == nullptr) return;
+    if (FGraphics == nullptr) return;
     if (Canvas.ImagePrintMode() == pmOptimizeImages) {
         // Axis-aligned JPEG and BMP images go to the printer as they
         // are, when it takes them.
@@ -827,8 +826,8 @@ void TGDIPlusPicassoDevice::DrawAnyImagePoints(double ULX, double ULY, double UR
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
-    Canvas.GDIPlus()->GdipDrawImagePoints(Canvas.FGraphics, Image.Get(), Points, 3);
-    Canvas.SetGDIPlusTextMode();
+    Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
+    SetTextMode();
 }
 
 }  // namespace velmo

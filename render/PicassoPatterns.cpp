@@ -30,13 +30,13 @@ bool Finite(const TPDFDoublePoint& P) { return std::isfinite(P.X) && std::isfini
 
 }  // namespace
 
-GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke) {
-    if (Pattern == nullptr || !FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return nullptr;
+GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke) {
+    if (Pattern == nullptr || !Gdip() || Gdip()->GDIPlusStatus != gpReady) return nullptr;
     switch (Pattern->FPatternType) {
         case ptAxial: {
             const int32_t N = Pattern->GetRGBCount();
             if (N <= 0) return nullptr;
-            const TPDFXForm M = PatternToDevice(Stroke);
+            const TPDFXForm M = Canvas.PatternToDevice(Stroke);
             TPDFDoublePoint Start, End;
             TransformPoint(M, {Pattern->GetCoords(0), Pattern->GetCoords(1)}, Start);
             TransformPoint(M, {Pattern->GetCoords(2), Pattern->GetCoords(3)}, End);
@@ -74,15 +74,16 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
             const GpPointF P1{GpREAL(Start.X), GpREAL(Start.Y)};
             const GpPointF P2{GpREAL(End.X), GpREAL(End.Y)};
             GpLineGradient* Brush = nullptr;
-            if (FGDIPlus->GdipCreateLineBrush(&P1, &P2, Colors.front(), Colors.back(), WrapModeTile,
-                                              &Brush) != gsOk)
+            if (Gdip()->GdipCreateLineBrush(&P1, &P2, Colors.front(), Colors.back(), WrapModeTile,
+                                            &Brush) != gsOk)
                 return nullptr;
             if (Brush != nullptr && Count > 2)
-                FGDIPlus->GdipSetLinePresetBlend(Brush, Colors.data(), Positions.data(), Count);
+                Gdip()->GdipSetLinePresetBlend(Brush, Colors.data(), Positions.data(), Count);
             return reinterpret_cast<GpBrush*>(Brush);
         }
         case ptColorTile: {
-            const bool HasSpace = Stroke ? FHasStrokePatternSpace : FHasFillPatternSpace;
+            const bool HasSpace =
+                Stroke ? Canvas.HasPatternSpace(true) : Canvas.HasPatternSpace(false);
             if (Pattern->FTileIsCell && HasSpace) return CreatePlacedCellBrush(Pattern, Stroke);
             GpImage* Image = nullptr;
             // The bitmap borrows the pixels, which live until the texture
@@ -92,9 +93,9 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
                 int32_t PW = 0, PH = 0;
                 Pattern->StepTile(Pixels, PW, PH);
                 GpBitmap* B = nullptr;
-                if (FGDIPlus->GdipCreateBitmapFromScan0(
-                        PW, PH, PW * 4, PixelFormat32bppARGB,
-                        reinterpret_cast<uint8_t*>(Pixels.data()), &B) != gsOk ||
+                if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
+                                                      reinterpret_cast<uint8_t*>(Pixels.data()),
+                                                      &B) != gsOk ||
                     B == nullptr)
                     return nullptr;
                 Image = reinterpret_cast<GpImage*>(B);
@@ -105,16 +106,16 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
                 // from its start.
                 Tile.Seek(0, soBeginning);
                 auto* Adapter = new TImageBytesStreamAdapter(Tile);
-                const TGPStatus Loaded = FGDIPlus->GdipLoadImageFromStream(Adapter, &Image);
+                const TGPStatus Loaded = Gdip()->GdipLoadImageFromStream(Adapter, &Image);
                 Adapter->Release();
                 if (Loaded != gsOk || Image == nullptr) return nullptr;
             }
             GpTexture* Brush = nullptr;
             uint32_t W = 0, H = 0;
-            if (FGDIPlus->GdipGetImageWidth(Image, &W) == gsOk &&
-                FGDIPlus->GdipGetImageHeight(Image, &H) == gsOk &&
-                FGDIPlus->GdipCreateTexture2(Image, WrapModeTile, 0, 0, GpREAL(W), GpREAL(H),
-                                             &Brush) == gsOk &&
+            if (Gdip()->GdipGetImageWidth(Image, &W) == gsOk &&
+                Gdip()->GdipGetImageHeight(Image, &H) == gsOk &&
+                Gdip()->GdipCreateTexture2(Image, WrapModeTile, 0, 0, GpREAL(W), GpREAL(H),
+                                           &Brush) == gsOk &&
                 Brush != nullptr) {
                 // Tile pixels map onto one step (its top left corner first),
                 // the step into pattern space, and pattern space onto the
@@ -129,31 +130,34 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke
                 if (HasSpace && CW > 0 && CH > 0) {
                     const TPDFXForm Cell{CW / W, 0, 0, -CH / H, Pattern->FBBox[0],
                                          Pattern->FBBox[1] + CH};
-                    MultiplyXForm(T, Cell, PatternToDevice(Stroke));
+                    MultiplyXForm(T, Cell, Canvas.PatternToDevice(Stroke));
                 } else {
                     const double F = Pattern->GetMatrix(5);
-                    T = {Pattern->GetMatrix(0), Pattern->GetMatrix(1), Pattern->GetMatrix(2),
-                         Pattern->GetMatrix(3), Pattern->GetMatrix(4),
-                         FPageHeight > 0 ? FPageHeight - F : F};
+                    T = {Pattern->GetMatrix(0),
+                         Pattern->GetMatrix(1),
+                         Pattern->GetMatrix(2),
+                         Pattern->GetMatrix(3),
+                         Pattern->GetMatrix(4),
+                         Canvas.PageHeight() > 0 ? Canvas.PageHeight() - F : F};
                 }
                 GpMatrix* Matrix = nullptr;
                 if (std::isfinite(T.eM11) && std::isfinite(T.eM12) && std::isfinite(T.eM21) &&
                     std::isfinite(T.eM22) && std::isfinite(T.eDx) && std::isfinite(T.eDy) &&
-                    FGDIPlus->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
-                                                GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
-                                                &Matrix) == gsOk &&
+                    Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                              GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                              &Matrix) == gsOk &&
                     Matrix != nullptr) {
-                    FGDIPlus->GdipSetTextureTransform(Brush, Matrix);
+                    Gdip()->GdipSetTextureTransform(Brush, Matrix);
                     if (!HasSpace && Pattern->FTileScale != 1.0)
-                        FGDIPlus->GdipScaleTextureTransform(Brush, GpREAL(Pattern->FTileScale),
-                                                            GpREAL(Pattern->FTileScale),
-                                                            MatrixOrderPrepend);
-                    FGDIPlus->GdipDeleteMatrix(Matrix);
+                        Gdip()->GdipScaleTextureTransform(Brush, GpREAL(Pattern->FTileScale),
+                                                          GpREAL(Pattern->FTileScale),
+                                                          MatrixOrderPrepend);
+                    Gdip()->GdipDeleteMatrix(Matrix);
                 }
             } else {
                 Brush = nullptr;
             }
-            FGDIPlus->GdipDisposeImage(Image);
+            Gdip()->GdipDisposeImage(Image);
             return reinterpret_cast<GpBrush*>(Brush);
         }
         default:
@@ -186,15 +190,16 @@ constexpr double kMaxPlacedCells = 1 << 16;
 
 }  // namespace
 
-bool TPDFPicasso::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H) {
+bool TGDIPlusPicassoDevice::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W,
+                                     int32_t& H) {
     GpRectF PB{}, CB{};
-    if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
+    if (Gdip()->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
     // A stroke reaches beyond its path by the pen, joins and caps: it gets
     // the whole visible clip.
     if (Stroke)
         PB = CB;
     else if (FPath == nullptr ||
-             FGDIPlus->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk)
+             Gdip()->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk)
         return false;
     // The visible clip lies on the device, so the box is never larger than
     // the page.
@@ -211,7 +216,7 @@ bool TPDFPicasso::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, in
     return W > 0 && H > 0;
 }
 
-GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
+GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
     const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
     const double CW = Pattern->FTileCellWidth, CH = Pattern->FTileCellHeight;
     const double XStep = Pattern->FXStep, YStep = Pattern->FYStep;
@@ -221,7 +226,7 @@ GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Str
         return nullptr;
     int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
     if (!PaintBox(Stroke, X0, Y0, W, H)) return nullptr;
-    const TPDFXForm ToDevice = PatternToDevice(Stroke);
+    const TPDFXForm ToDevice = Canvas.PatternToDevice(Stroke);
     TPDFXForm Inv;
     if (!Invert(ToDevice, Inv)) return nullptr;
     // The steps whose cell can reach the box: the box, a pixel wider for
@@ -249,15 +254,15 @@ GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Str
     // The cell as a texture transparent beyond its edges.
     std::vector<uint32_t> CellPixels = Pattern->FTilePixels;
     GpBitmap* CellImage = nullptr;
-    if (FGDIPlus->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
-                                            reinterpret_cast<uint8_t*>(CellPixels.data()),
-                                            &CellImage) != gsOk ||
+    if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
+                                          reinterpret_cast<uint8_t*>(CellPixels.data()),
+                                          &CellImage) != gsOk ||
         CellImage == nullptr)
         return nullptr;
     GpTexture* Cell = nullptr;
-    const TGPStatus Made = FGDIPlus->GdipCreateTexture2(
+    const TGPStatus Made = Gdip()->GdipCreateTexture2(
         reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(PW), GpREAL(PH), &Cell);
-    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
+    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
     if (Made != gsOk || Cell == nullptr) return nullptr;
     // The box's own image, the cells placed in it with the device's
     // sampling, then handed over as a texture on whole device pixels.
@@ -265,12 +270,10 @@ GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Str
     GpGraphics* G = nullptr;
     GpPath* Rect = nullptr;
     GpBrush* Result = nullptr;
-    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, 0, PixelFormat32bppPARGB, nullptr, &Box) ==
-            gsOk &&
+    if (Gdip()->GdipCreateBitmapFromScan0(W, H, 0, PixelFormat32bppPARGB, nullptr, &Box) == gsOk &&
         Box != nullptr &&
-        FGDIPlus->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Box), &G) == gsOk &&
-        G != nullptr && FGDIPlus->GdipCreatePath(FillModeWinding, &Rect) == gsOk &&
-        Rect != nullptr) {
+        Gdip()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Box), &G) == gsOk &&
+        G != nullptr && Gdip()->GdipCreatePath(FillModeWinding, &Rect) == gsOk && Rect != nullptr) {
         ApplyTextModeTo(G);
         const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
         for (double J = J0; J <= J1; ++J)
@@ -293,60 +296,60 @@ GpBrush* TPDFPicasso::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Str
                 R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
                 if (!(R > L) || !(B > Tp)) continue;
                 GpMatrix* Matrix = nullptr;
-                if (FGDIPlus->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
-                                                GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
-                                                &Matrix) != gsOk ||
+                if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                              GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                              &Matrix) != gsOk ||
                     Matrix == nullptr)
                     continue;
-                FGDIPlus->GdipSetTextureTransform(Cell, Matrix);
-                FGDIPlus->GdipDeleteMatrix(Matrix);
-                FGDIPlus->GdipDeletePath(Rect);
+                Gdip()->GdipSetTextureTransform(Cell, Matrix);
+                Gdip()->GdipDeleteMatrix(Matrix);
+                Gdip()->GdipDeletePath(Rect);
                 Rect = nullptr;
-                if (FGDIPlus->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
+                if (Gdip()->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
                     break;
-                FGDIPlus->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
-                FGDIPlus->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
-                FGDIPlus->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
-                FGDIPlus->GdipClosePathFigure(Rect);
-                FGDIPlus->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
+                Gdip()->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
+                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
+                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
+                Gdip()->GdipClosePathFigure(Rect);
+                Gdip()->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
             }
-        FGDIPlus->GdipDeleteGraphics(G);
+        Gdip()->GdipDeleteGraphics(G);
         G = nullptr;
         GpTexture* Brush = nullptr;
         GpMatrix* Matrix = nullptr;
-        if (FGDIPlus->GdipCreateTexture2(reinterpret_cast<GpImage*>(Box), WrapModeClamp, 0, 0,
-                                         GpREAL(W), GpREAL(H), &Brush) == gsOk &&
+        if (Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Box), WrapModeClamp, 0, 0,
+                                       GpREAL(W), GpREAL(H), &Brush) == gsOk &&
             Brush != nullptr) {
-            if (FGDIPlus->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(X0), GpREAL(Y0), &Matrix) == gsOk &&
+            if (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(X0), GpREAL(Y0), &Matrix) == gsOk &&
                 Matrix != nullptr) {
-                FGDIPlus->GdipSetTextureTransform(Brush, Matrix);
-                FGDIPlus->GdipDeleteMatrix(Matrix);
+                Gdip()->GdipSetTextureTransform(Brush, Matrix);
+                Gdip()->GdipDeleteMatrix(Matrix);
             }
             Result = reinterpret_cast<GpBrush*>(Brush);
         }
     }
-    if (G != nullptr) FGDIPlus->GdipDeleteGraphics(G);
-    if (Rect != nullptr) FGDIPlus->GdipDeletePath(Rect);
-    if (Box != nullptr) FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Box));
-    FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Cell));
+    if (G != nullptr) Gdip()->GdipDeleteGraphics(G);
+    if (Rect != nullptr) Gdip()->GdipDeletePath(Rect);
+    if (Box != nullptr) Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Box));
+    Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Cell));
     return Result;
 }
 
-GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke) {
+GpBrush* TGDIPlusPicassoDevice::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke) {
     if (Pattern == nullptr || !Pattern->FShading || FPath == nullptr) return nullptr;
     GpRectF PB{}, CB{};
-    if (FGDIPlus->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return nullptr;
-    if (FGDIPlus->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk) return nullptr;
+    if (Gdip()->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return nullptr;
+    if (Gdip()->GdipGetPathWorldBounds(FPath, &PB, nullptr, nullptr) != gsOk) return nullptr;
     if (Stroke) {
         // A stroke reaches beyond its path by half the pen, more at miter
         // joins and square caps. Each glyph of stroked text is its own
         // path: an image of the whole clip per glyph made such pages crawl.
-        const TPDFXForm& T = FCurrentXForm;
+        const TPDFXForm& T = Canvas.CurrentXForm();
         const double Norm = std::sqrt(T.eM11 * T.eM11 + T.eM12 * T.eM12 + T.eM21 * T.eM21 +
                                       T.eM22 * T.eM22);
-        const double Width =
-            std::max(FSettings.IsPrinting ? FLineWidth : FLineWidth * Norm, 1.0);
-        const double Reach = 0.5 * Width * std::max(FMiterLimit, 1.5) + 2;
+        const double Width = std::max(
+            Canvas.Settings().IsPrinting ? Canvas.LineWidth() : Canvas.LineWidth() * Norm, 1.0);
+        const double Reach = 0.5 * Width * std::max(Canvas.MiterLimit(), 1.5) + 2;
         if (std::isfinite(Reach) && Reach < 1e6) {
             PB.X -= GpREAL(Reach);
             PB.Y -= GpREAL(Reach);
@@ -361,8 +364,8 @@ GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke
     const double X0 = std::max(PB.X, CB.X), Y0 = std::max(PB.Y, CB.Y);
     const double X1 = std::min(PB.X + PB.Width, CB.X + CB.Width);
     const double Y1 = std::min(PB.Y + PB.Height, CB.Y + CB.Height);
-    const TPDFXForm ToDevice = PatternToDevice(Stroke);
-    const double Alpha = Stroke ? FStrokeAlpha : FFillAlpha;
+    const TPDFXForm ToDevice = Canvas.PatternToDevice(Stroke);
+    const double Alpha = Stroke ? Canvas.StrokeAlpha() : Canvas.FillAlpha();
     TShadingImageMemo& Memo = FShadingMemo;
     const TPDFXForm& M = Memo.ToDevice;
     // Exact equality of every input: the image is then the one the
@@ -386,53 +389,52 @@ GpBrush* TPDFPicasso::CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke
     // The bitmap only lends the pixels to the texture, which copies them.
     uint32_t* Pixels = const_cast<uint32_t*>(Img.ARGB.data());
     GpBitmap* Image = nullptr;
-    if (FGDIPlus->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
-                                            reinterpret_cast<uint8_t*>(Pixels), &Image) !=
-            gsOk ||
+    if (Gdip()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
+                                          reinterpret_cast<uint8_t*>(Pixels), &Image) != gsOk ||
         Image == nullptr)
         return nullptr;
     GpTexture* Brush = nullptr;
-    if (FGDIPlus->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp, 0, 0,
-                                     GpREAL(W), GpREAL(H), &Brush) == gsOk &&
+    if (Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp, 0, 0,
+                                   GpREAL(W), GpREAL(H), &Brush) == gsOk &&
         Brush != nullptr) {
         GpMatrix* Matrix = nullptr;
-        if (FGDIPlus->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(IX0), GpREAL(IY0), &Matrix) == gsOk &&
+        if (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(IX0), GpREAL(IY0), &Matrix) == gsOk &&
             Matrix != nullptr) {
-            FGDIPlus->GdipSetTextureTransform(Brush, Matrix);
-            FGDIPlus->GdipDeleteMatrix(Matrix);
+            Gdip()->GdipSetTextureTransform(Brush, Matrix);
+            Gdip()->GdipDeleteMatrix(Matrix);
         }
     } else {
         Brush = nullptr;
     }
-    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
     // A large image is not kept: holding it beside the texture's own copy
     // would add its size to the page's peak memory.
     if (int64_t(W) * H > MaxKeptShadingPixels) Memo = TShadingImageMemo{};
     return reinterpret_cast<GpBrush*>(Brush);
 }
 
-void TPDFPicasso::GDIPlusFillWith(GpBrush* Brush) {
-    const TVPLPattern* P = FFillPattern;
-    if (P != nullptr && P->FHasBackground && !FFillForShading) {
+void TGDIPlusPicassoDevice::GDIPlusFillWith(GpBrush* Brush) {
+    const TVPLPattern* P = Canvas.FillPattern();
+    if (P != nullptr && P->FHasBackground && !Canvas.FillForShading()) {
         GpSolidFill* Back = nullptr;
-        const GpARGB C = (GpARGB(std::lround(std::clamp(FFillAlpha, 0.0, 1.0) * 255)) << 24) |
-                         (ComponentByte(P->FBackColor.Red) << 16) |
-                         (ComponentByte(P->FBackColor.Green) << 8) |
-                         ComponentByte(P->FBackColor.Blue);
-        if (FGDIPlus->GdipCreateSolidFill(C, &Back) == gsOk && Back != nullptr) {
-            FGDIPlus->GdipFillPath(FGraphics, reinterpret_cast<GpBrush*>(Back), FPath);
-            FGDIPlus->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Back));
+        const GpARGB C =
+            (GpARGB(std::lround(std::clamp(Canvas.FillAlpha(), 0.0, 1.0) * 255)) << 24) |
+            (ComponentByte(P->FBackColor.Red) << 16) | (ComponentByte(P->FBackColor.Green) << 8) |
+            ComponentByte(P->FBackColor.Blue);
+        if (Gdip()->GdipCreateSolidFill(C, &Back) == gsOk && Back != nullptr) {
+            Gdip()->GdipFillPath(FGraphics, reinterpret_cast<GpBrush*>(Back), FPath);
+            Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Back));
         }
     }
     // A line brush pads both ends; an end without extension is cut off
     // half a pixel beyond the axis end.
     const bool Band = P != nullptr && P->FPatternType == ptAxial &&
-                      !(P->FShading && FHasFillPatternSpace) &&
+                      !(P->FShading && Canvas.HasPatternSpace(false)) &&
                       !(P->GetExtend(0) && P->GetExtend(1));
     GpRegion* Saved = nullptr;
     GpPath* Strip = nullptr;
     if (Band) {
-        const TPDFXForm M = PatternToDevice(false);
+        const TPDFXForm M = Canvas.PatternToDevice(false);
         TPDFDoublePoint S, E;
         TransformPoint(M, {P->GetCoords(0), P->GetCoords(1)}, S);
         TransformPoint(M, {P->GetCoords(2), P->GetCoords(3)}, E);
@@ -443,27 +445,27 @@ void TPDFPicasso::GDIPlusFillWith(GpBrush* Brush) {
             const double A = P->GetExtend(0) ? Far : 0.5, B = P->GetExtend(1) ? Far : 0.5;
             const double SX = S.X - UX * A, SY = S.Y - UY * A, EX = E.X + UX * B, EY = E.Y + UY * B;
             const double NX = -UY * Far, NY = UX * Far;
-            if (FGDIPlus->GdipCreateRegion(&Saved) == gsOk && Saved != nullptr &&
-                FGDIPlus->GdipGetClip(FGraphics, Saved) == gsOk &&
-                FGDIPlus->GdipCreatePath(FillModeWinding, &Strip) == gsOk && Strip != nullptr) {
-                FGDIPlus->GdipStartPathFigure(Strip);
-                FGDIPlus->GdipAddPathLine(Strip, GpREAL(SX + NX), GpREAL(SY + NY),
-                                          GpREAL(EX + NX), GpREAL(EY + NY));
-                FGDIPlus->GdipAddPathLine(Strip, GpREAL(EX + NX), GpREAL(EY + NY),
-                                          GpREAL(EX - NX), GpREAL(EY - NY));
-                FGDIPlus->GdipAddPathLine(Strip, GpREAL(EX - NX), GpREAL(EY - NY),
-                                          GpREAL(SX - NX), GpREAL(SY - NY));
-                FGDIPlus->GdipClosePathFigure(Strip);
-                FGDIPlus->GdipSetClipPath(FGraphics, Strip, CombineModeIntersect);
+            if (Gdip()->GdipCreateRegion(&Saved) == gsOk && Saved != nullptr &&
+                Gdip()->GdipGetClip(FGraphics, Saved) == gsOk &&
+                Gdip()->GdipCreatePath(FillModeWinding, &Strip) == gsOk && Strip != nullptr) {
+                Gdip()->GdipStartPathFigure(Strip);
+                Gdip()->GdipAddPathLine(Strip, GpREAL(SX + NX), GpREAL(SY + NY), GpREAL(EX + NX),
+                                        GpREAL(EY + NY));
+                Gdip()->GdipAddPathLine(Strip, GpREAL(EX + NX), GpREAL(EY + NY), GpREAL(EX - NX),
+                                        GpREAL(EY - NY));
+                Gdip()->GdipAddPathLine(Strip, GpREAL(EX - NX), GpREAL(EY - NY), GpREAL(SX - NX),
+                                        GpREAL(SY - NY));
+                Gdip()->GdipClosePathFigure(Strip);
+                Gdip()->GdipSetClipPath(FGraphics, Strip, CombineModeIntersect);
             }
         }
     }
-    FGDIPlus->GdipFillPath(FGraphics, Brush, FPath);
+    Gdip()->GdipFillPath(FGraphics, Brush, FPath);
     if (Strip != nullptr) {
-        FGDIPlus->GdipSetClipRegion(FGraphics, Saved, CombineModeReplace);
-        FGDIPlus->GdipDeletePath(Strip);
+        Gdip()->GdipSetClipRegion(FGraphics, Saved, CombineModeReplace);
+        Gdip()->GdipDeletePath(Strip);
     }
-    if (Saved != nullptr) FGDIPlus->GdipDeleteRegion(Saved);
+    if (Saved != nullptr) Gdip()->GdipDeleteRegion(Saved);
 }
 
 }  // namespace velmo

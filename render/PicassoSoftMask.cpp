@@ -19,26 +19,24 @@ void FreeMaskBytes(void* P) { delete static_cast<std::vector<uint8_t>*>(P); }
 
 bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H) { return FDevice->BeginMaskLayer(W, H); }
 
-void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
+void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) { FDevice->EndMaskLayer(Mask); }
+
+void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     FLastMaskBox = RECT{};
     if (FMaskLayers.empty()) return;
     std::unique_ptr<TMaskLayer> L = std::move(FMaskLayers.back());
     FMaskLayers.pop_back();
-    if (L->Cairo) {
-        if (TCairoPicassoDevice* D = CairoDevice()) D->EndMaskGroup(L->Width, L->Height, Mask);
-        return;
-    }
     GpGraphics* Layer = FGraphics;
     FGraphics = L->Saved;
     // The layer's clip is the state's clip: it goes back to the page.
     GpRegion* Clip = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (FGDIPlus->GdipGetClip(Layer, Clip) != gsOk) {
-            FGDIPlus->GdipDeleteRegion(Clip);
+    if (Gdip()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
+        if (Gdip()->GdipGetClip(Layer, Clip) != gsOk) {
+            Gdip()->GdipDeleteRegion(Clip);
             Clip = nullptr;
         }
     }
-    FGDIPlus->GdipDeleteGraphics(Layer);
+    Gdip()->GdipDeleteGraphics(Layer);
     const size_t N = L->Pixels.size();
     const size_t W = size_t(std::max(L->Width, 1));
     int32_t MinX = L->Width, MinY = L->Height, MaxX = -1, MaxY = -1;
@@ -62,20 +60,20 @@ void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     if (MaxX >= 0) FLastMaskBox = RECT{MinX, MinY, MaxX + 1, MaxY + 1};
     // The layer is laid on pixel for pixel, whatever the page's clip.
     GpRegion* Everything = nullptr;
-    if (FGDIPlus->GdipCreateRegion(&Everything) == gsOk && Everything != nullptr) {
-        FGDIPlus->GdipSetClipRegion(FGraphics, Everything, CombineModeReplace);
-        FGDIPlus->GdipDeleteRegion(Everything);
+    if (Gdip()->GdipCreateRegion(&Everything) == gsOk && Everything != nullptr) {
+        Gdip()->GdipSetClipRegion(FGraphics, Everything, CombineModeReplace);
+        Gdip()->GdipDeleteRegion(Everything);
     }
-    FGDIPlus->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
-    FGDIPlus->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
-    FGDIPlus->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
-                                 L->Height);
-    SetGDIPlusTextMode();
+    Gdip()->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
+    Gdip()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
+    Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
+                               L->Height);
+    SetTextMode();
     if (Clip != nullptr) {
-        FGDIPlus->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
-        FGDIPlus->GdipDeleteRegion(Clip);
+        Gdip()->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
+        Gdip()->GdipDeleteRegion(Clip);
     }
-    FGDIPlus->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
 }
 
 bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) { return FDevice->BeginBlendLayer(W, H); }
@@ -103,7 +101,9 @@ bool TPDFPicasso::BeginKnockout(TBitmap* Page, bool Transparent) {
     return FDevice->BeginKnockout(Page, Transparent);
 }
 
-void TPDFPicasso::EndKnockout() {
+void TPDFPicasso::EndKnockout() { FDevice->EndKnockout(); }
+
+void TGDIPlusPicassoDevice::EndKnockout() {
     if (!FKnockouts.empty()) FKnockouts.pop_back();
 }
 
@@ -225,18 +225,21 @@ bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
 }
 
 void TPDFPicasso::PushLibraryMaskLayer(int32_t W, int32_t H) {
-    auto L = std::make_unique<TMaskLayer>();
-    L->Width = W;
-    L->Height = H;
-    L->Cairo = true;
-    FMaskLayers.push_back(std::move(L));
+    if (TCairoPicassoDevice* D = CairoDevice()) D->PushMaskGroup(W, H);
+}
+
+void TCairoPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
+    if (FMaskGroups.empty()) return;
+    const TMaskGroup Group = FMaskGroups.back();
+    FMaskGroups.pop_back();
+    EndMaskGroup(Group.Width, Group.Height, Mask);
 }
 
 bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
-    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
-        int64_t(W) * H > TBitmap::MaxPixels || Canvas.FMaskLayers.size() >= 16)
+    if (FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
+        int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
         return false;
-    auto L = std::make_unique<TPDFPicasso::TMaskLayer>();
+    auto L = std::make_unique<TMaskLayer>();
     try {
         L->Pixels.assign(size_t(W) * size_t(H), 0);
     } catch (const std::bad_alloc&) {
@@ -259,41 +262,38 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     // The layer starts with the page's clip.
     GpRegion* Clip = nullptr;
     if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+        if (Canvas.GDIPlus()->GdipGetClip(FGraphics, Clip) == gsOk)
             Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
         Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
-    L->Saved = Canvas.FGraphics;
-    Canvas.FGraphics = G;
-    Canvas.SetGDIPlusTextMode();
-    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
-    Canvas.FMaskLayers.push_back(std::move(L));
+    L->Saved = FGraphics;
+    FGraphics = G;
+    SetTextMode();
+    Canvas.GDIPlus()->GdipSetPageUnit(FGraphics, UnitPixel);
+    FMaskLayers.push_back(std::move(L));
     return true;
 }
 
-bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) {
-    return Canvas.BeginMaskLayer(W, H);
-}
+bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) { return BeginMaskLayer(W, H); }
 
 bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
                                                 double B, bool Group) {
-    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || !Canvas.KnockoutActive() ||
-        Canvas.FObjectLayerBusy || W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels ||
-        Canvas.FMaskLayers.size() >= 16)
+    if (FGraphics == nullptr || !Canvas.GDIPlus() || !KnockoutActive() || FObjectLayerBusy ||
+        W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
         return false;
     // Two pixels wider than the object on every side: antialiasing and a
     // half-pixel offset stay inside, and the clip below lies a pixel within.
-    auto L2 = std::make_unique<TPDFPicasso::TMaskLayer>();
-    TPDFPicasso::TMaskLayer& Ly = *L2;
+    auto L2 = std::make_unique<TMaskLayer>();
+    TMaskLayer& Ly = *L2;
     Ly.X0 = PixelBound(std::floor(L) - 2, W), Ly.X1 = PixelBound(std::ceil(Rt) + 2, W);
     Ly.Y0 = PixelBound(std::floor(T) - 2, H), Ly.Y1 = PixelBound(std::ceil(B) + 2, H);
     if (Ly.X1 - Ly.X0 < 3 || Ly.Y1 - Ly.Y0 < 3) return false;
     const size_t N = size_t(W) * size_t(H);
     try {
-        if (Canvas.FObjectLayer.size() != N) {
-            Canvas.FObjectLayer.clear();
-            Canvas.FObjectLayer.shrink_to_fit();
-            Canvas.FObjectLayer.assign(N, 0);
+        if (FObjectLayer.size() != N) {
+            FObjectLayer.clear();
+            FObjectLayer.shrink_to_fit();
+            FObjectLayer.assign(N, 0);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -302,10 +302,10 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
     Ly.Group = Group;
     Ly.Width = W;
     Ly.Height = H;
-    Ly.Pixels = std::move(Canvas.FObjectLayer);
-    Canvas.FObjectLayer.clear();
+    Ly.Pixels = std::move(FObjectLayer);
+    FObjectLayer.clear();
     auto GiveBack = [this, &Ly] {
-        Canvas.FObjectLayer = std::move(Ly.Pixels);
+        FObjectLayer = std::move(Ly.Pixels);
         return false;
     };
     if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
@@ -323,7 +323,7 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
     // The page's clip, within the box.
     GpRegion* Clip = nullptr;
     if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
-        if (Canvas.GDIPlus()->GdipGetClip(Canvas.FGraphics, Clip) == gsOk)
+        if (Canvas.GDIPlus()->GdipGetClip(FGraphics, Clip) == gsOk)
             Canvas.GDIPlus()->GdipSetClipRegion(G, Clip, CombineModeReplace);
         Canvas.GDIPlus()->GdipDeleteRegion(Clip);
     }
@@ -346,26 +346,26 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
         Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
-    Ly.Saved = Canvas.FGraphics;
-    Canvas.FGraphics = G;
-    Canvas.SetGDIPlusTextMode();
-    Canvas.GDIPlus()->GdipSetPageUnit(Canvas.FGraphics, UnitPixel);
+    Ly.Saved = FGraphics;
+    FGraphics = G;
+    SetTextMode();
+    Canvas.GDIPlus()->GdipSetPageUnit(FGraphics, UnitPixel);
     // Clip snapshots taken from now on are the layer's, box included.
-    Canvas.FLastClipRegion = nullptr;
-    Canvas.FNeedClipRegion = true;
-    Canvas.FObjectLayerBusy = true;
-    Canvas.FMaskLayers.push_back(std::move(L2));
+    FLastClipRegion = nullptr;
+    FNeedClipRegion = true;
+    FObjectLayerBusy = true;
+    FMaskLayers.push_back(std::move(L2));
     return true;
 }
 
 void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page,
                                           double ObjectAlpha, double L, double T, double Rt,
                                           double B) {
-    if (Canvas.FMaskLayers.empty() || Canvas.FMaskLayers.back()->Cairo) return;
-    std::unique_ptr<TPDFPicasso::TMaskLayer> Top = std::move(Canvas.FMaskLayers.back());
-    Canvas.FMaskLayers.pop_back();
-    GpGraphics* Layer = Canvas.FGraphics;
-    Canvas.FGraphics = Top->Saved;
+    if (FMaskLayers.empty()) return;
+    std::unique_ptr<TMaskLayer> Top = std::move(FMaskLayers.back());
+    FMaskLayers.pop_back();
+    GpGraphics* Layer = FGraphics;
+    FGraphics = Top->Saved;
     if (!Top->Boxed) {
         // The layer's clip is the state's clip: it goes back to what lies
         // beneath. A boxed layer's clip is the box's; what lies beneath
@@ -373,7 +373,7 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
         GpRegion* Clip = nullptr;
         if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
             if (Canvas.GDIPlus()->GdipGetClip(Layer, Clip) == gsOk)
-                Canvas.GDIPlus()->GdipSetClipRegion(Canvas.FGraphics, Clip, CombineModeReplace);
+                Canvas.GDIPlus()->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
             Canvas.GDIPlus()->GdipDeleteRegion(Clip);
         }
     }
@@ -381,13 +381,13 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
     Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
     if (Top->Boxed) {
         // A snapshot of the layer's clip holds its box: none is kept.
-        Canvas.FLastClipRegion = nullptr;
-        Canvas.FNeedClipRegion = true;
+        FLastClipRegion = nullptr;
+        FNeedClipRegion = true;
     }
     // A boxed layer's pixels are transparent again when they go back.
     struct TGiveBack {
-        TPDFPicasso& P;
-        TPDFPicasso::TMaskLayer& Ly;
+        TGDIPlusPicassoDevice& P;
+        TMaskLayer& Ly;
         ~TGiveBack() {
             if (!Ly.Boxed) return;
             for (int32_t Y = Ly.Y0; Y < Ly.Y1; ++Y) {
@@ -397,14 +397,13 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
             P.FObjectLayer = std::move(Ly.Pixels);
             P.FObjectLayerBusy = false;
         }
-    } GiveBack{Canvas, *Top};
+    } GiveBack{*this, *Top};
 
     const double A = std::isfinite(Alpha) ? std::clamp(Alpha, 0.0, 1.0) : 1.0;
     if (A <= 0) return;
     // Beneath lies the next layer down (premultiplied like this one) or
     // the page's opaque bitmap; the layer's pixels lie on it one to one.
-    TPDFPicasso::TMaskLayer* Below =
-        Canvas.FMaskLayers.empty() ? nullptr : Canvas.FMaskLayers.back().get();
+    TMaskLayer* Below = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
     if (Below == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return;
@@ -420,8 +419,7 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
     }
     const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
     constexpr double K = 1.0 / 255;
-    const TPDFPicasso::TKnockout* KO =
-        Canvas.KnockoutActive() ? &Canvas.FKnockouts.back() : nullptr;
+    const TKnockout* KO = KnockoutActive() ? &FKnockouts.back() : nullptr;
     double Shape = std::isfinite(ObjectAlpha) ? std::clamp(ObjectAlpha, 0.0, 1.0) : 1.0;
     if (KO != nullptr && ObjectAlpha < 0) {
         // A group's opacity: the largest alpha it left.
@@ -495,14 +493,11 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
 }
 
 bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
-    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() || Canvas.FKnockouts.size() >= 16)
-        return false;
-    TPDFPicasso::TKnockout KO;
-    KO.Depth = Canvas.FMaskLayers.size();
+    if (FGraphics == nullptr || !Canvas.GDIPlus() || FKnockouts.size() >= 16) return false;
+    TKnockout KO;
+    KO.Depth = FMaskLayers.size();
     KO.Transparent = Transparent;
-    TPDFPicasso::TMaskLayer* Target =
-        Canvas.FMaskLayers.empty() ? nullptr : Canvas.FMaskLayers.back().get();
-    if (Target != nullptr && Target->Cairo) return false;
+    TMaskLayer* Target = FMaskLayers.empty() ? nullptr : FMaskLayers.back().get();
     if (Target == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return false;
@@ -510,7 +505,7 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
     const int32_t H = Target ? Target->Height : Page->Height();
     // Only what lies within the visible clip can be drawn on.
     GpRectF CB{};
-    if (Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk) return false;
+    if (Canvas.GDIPlus()->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
     KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
     KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
     KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
@@ -535,15 +530,15 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
                 Out[X] = 0xFF000000u | uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0];
         }
     }
-    Canvas.FKnockouts.push_back(std::move(KO));
+    FKnockouts.push_back(std::move(KO));
     return true;
 }
 
 bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1,
                                               double& Y1) const {
     GpRectF CB{};
-    if (Canvas.FGraphics == nullptr || !Canvas.GDIPlus() ||
-        Canvas.GDIPlus()->GdipGetVisibleClipBounds(Canvas.FGraphics, &CB) != gsOk)
+    if (FGraphics == nullptr || !Canvas.GDIPlus() ||
+        Canvas.GDIPlus()->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk)
         return false;
     X0 = CB.X;
     Y0 = CB.Y;

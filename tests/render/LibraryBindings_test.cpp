@@ -220,6 +220,39 @@ TEST(CairoBinding, LayerHandlesNameTheSurfaceDrawnOn) {
     EXPECT_EQ(Plain.RendererHandle(), nullptr);
 }
 
+// Soft-mask groups of the cairo model nest: each is laid on through its
+// own coverage when it ends, the count follows, and a seventeenth is
+// refused.
+TEST(CairoBinding, MaskGroupsNestAndLayOnThroughTheirCoverage) {
+    TDevicePage Page(40, 20);
+    {
+        TPDFPicasso P;
+        P.SetCurrentXForm(IdentityXForm);
+        P.UseCairoModel(Page.Dc(), kCairo, true);
+        ASSERT_EQ(P.Model(), pmCairo);
+        P.SetFillMode(pfWinding);
+        std::vector<uint8_t> LeftHalf(40 * 20, 0);
+        for (size_t Y = 0; Y < 20; ++Y)
+            for (size_t X = 0; X < 20; ++X) LeftHalf[Y * 40 + X] = 255;
+        ASSERT_TRUE(P.BeginMaskLayer(40, 20));
+        ASSERT_TRUE(P.BeginMaskLayer(40, 20));
+        EXPECT_EQ(P.MaskLayerCount(), 2);
+        P.SetFillColor(255, 0, 0);
+        vpltest::RectPath(P, 0, 0, 40, 20);
+        P.FillPath();
+        P.EndMaskLayer(std::vector<uint8_t>(40 * 20, 255));
+        EXPECT_EQ(P.MaskLayerCount(), 1);
+        P.EndMaskLayer(LeftHalf);
+        EXPECT_EQ(P.MaskLayerCount(), 0);
+        for (int I = 0; I < 16; ++I) ASSERT_TRUE(P.BeginMaskLayer(4, 4)) << I;
+        EXPECT_FALSE(P.BeginMaskLayer(4, 4)) << "sixteen groups at most";
+        while (P.MaskLayerCount() > 0) P.EndMaskLayer({});
+        EXPECT_EQ(P.LastMaskBox().right, 0) << "cairo reports no changed box";
+    }
+    EXPECT_EQ(Page.At(10, 10), 0x0000FFu);
+    EXPECT_EQ(Page.At(30, 10), 0xFFFFFFu) << "outside the outer group's coverage";
+}
+
 TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
     TDevicePage Page(100, 40);
     {
