@@ -1619,8 +1619,8 @@ public:
     // DestType lies in 1 (XYZ) .. 8 (FitBV), a Zoom is a percentage.
     // A link to page Page of this document, the view placed at Position
     // (units from the origin). The link box is written with the caller's
-    // corners as given, not reordered. A page the document lacks adds nothing;
-    // 1 all the same.
+    // corners as given, not reordered. A page the document lacks adds nothing
+    // and gives 0 (a link that leads nowhere is refused, not reported made).
     int32_t AddLinkToPage(double Left, double Top, double Width, double Height, int32_t Page,
                           double Position, int32_t Options);
     // A link to a destination made by NewDestination; 0 when DestID names

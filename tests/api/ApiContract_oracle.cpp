@@ -475,6 +475,15 @@ TEST(oracle, api_contract) {
              EXPECT_EQ(LinkRect(L), "/Rect [ 10 80 60 50 ]");
          }},
 
+        // A link to a page the document lacks would lead nowhere: refused,
+        // and the page gets no annotation.
+        {"link to a page the document lacks", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddLinkToPage(10, 80, 50, 30, 2, 0, 0);
+         },
+         0, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(LinkRect(L), ""); }},
+
         // Form fields: titles are matched exactly; equal titles are allowed
         // and the first is found; a name no field has finds nothing.
         {"field of a title two fields have", Form(),
