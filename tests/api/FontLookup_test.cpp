@@ -21,19 +21,7 @@ namespace {
 
 // A small TrueType face with glyphs for A and B, to embed.
 std::string EmbeddedFace() {
-    auto [Glyf, Loca] = test::GlyfLoca({test::SimpleGlyph({{{0, 0}, {400, 0}, {200, 600}}}),
-                                        test::SimpleGlyph({{{0, 0}, {500, 0}, {250, 700}}}),
-                                        test::SimpleGlyph({{{0, 0}, {600, 0}, {300, 700}}})});
-    test::TSfntWriter W;
-    W.AddTable("head", test::HeadTable(1000, 1, {0, 0, 600, 700}));
-    W.AddTable("maxp", test::MaxpTable(3));
-    W.AddTable("loca", Loca);
-    W.AddTable("glyf", Glyf);
-    W.AddTable("hhea", test::HheaTable(3));
-    W.AddTable("hmtx", test::HmtxTable({400, 500, 600}));
-    W.AddTable("cmap", test::CmapTable({{3, 1, test::CmapFormat4({{u'A', 1}, {u'B', 2}})}}));
-    W.AddTable("name", test::NameTable({{3, 1, 0x0409, 1, u"Embedded Sample"}}));
-    return W.Build();
+    return test::TwoGlyphFace(u"Embedded Sample");
 }
 
 // A font dictionary without a program: Subtype and BaseFont.

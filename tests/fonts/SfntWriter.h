@@ -325,4 +325,22 @@ inline std::string Collection(const std::vector<TSfntWriter>& Fonts) {
     return Header + Body;
 }
 
+// A small TrueType face of one family with glyphs for A and B: what a test
+// embeds or adds for the process when only the family name matters.
+inline std::string TwoGlyphFace(const std::u16string& Family) {
+    auto [Glyf, Loca] = GlyfLoca({SimpleGlyph({{{0, 0}, {400, 0}, {200, 600}}}),
+                                  SimpleGlyph({{{0, 0}, {500, 0}, {250, 700}}}),
+                                  SimpleGlyph({{{0, 0}, {600, 0}, {300, 700}}})});
+    TSfntWriter W;
+    W.AddTable("head", HeadTable(1000, 1, {0, 0, 600, 700}));
+    W.AddTable("maxp", MaxpTable(3));
+    W.AddTable("loca", Loca);
+    W.AddTable("glyf", Glyf);
+    W.AddTable("hhea", HheaTable(3));
+    W.AddTable("hmtx", HmtxTable({400, 500, 600}));
+    W.AddTable("cmap", CmapTable({{3, 1, CmapFormat4({{u'A', 1}, {u'B', 2}})}}));
+    W.AddTable("name", NameTable({{3, 1, 0x0409, 1, Family}}));
+    return W.Build();
+}
+
 }  // namespace velmo::test

@@ -267,21 +267,7 @@ std::string WriteOnePageFile(const vpltest::TempDir& Folder) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content +
             "endstream"};
-    std::string Pdf = "%PDF-1.4\n";
-    std::vector<size_t> Offsets;
-    for (size_t I = 0; I < Objects.size(); ++I) {
-        Offsets.push_back(Pdf.size());
-        Pdf += std::to_string(I + 1) + " 0 obj\n" + Objects[I] + "\nendobj\n";
-    }
-    const size_t Xref = Pdf.size();
-    Pdf += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t Offset : Offsets) {
-        char Line[24];
-        std::snprintf(Line, sizeof Line, "%010zu 00000 n \n", Offset);
-        Pdf += Line;
-    }
-    Pdf += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(Xref) + "\n%%EOF\n";
+    const std::string Pdf = vpltest::PdfFromObjects(Objects, "1.4");
     const std::string File = (Folder / "one-page.pdf").string();
     std::ofstream(File, std::ios::binary) << Pdf;
     return File;
