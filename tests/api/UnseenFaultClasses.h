@@ -1,0 +1,42 @@
+// Pages that hold what real files of a fault class hold, each judged against
+// the peer that shows it right: the render by the project's render rule, the
+// text by word agreement with pdftotext, anything else by a check of its own.
+// The pages of each class are made by the file named beside its list.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vpltest::unseen {
+
+enum class TJudge {
+    Mutool,    // our render of page 1 against mutool's, at 72 DPI
+    Pdftoppm,  // our render of page 1 against pdftoppm's, at 72 DPI
+    Both,      // our render against each peer's
+    Text,      // our text of page 1 in each of TextOptions against pdftotext
+    Custom,    // Check alone
+};
+
+struct TUnseenPage {
+    std::string Name;
+    std::string Pdf;
+    TJudge Judge = TJudge::Both;
+    std::vector<int> TextOptions;  // TJudge::Text: the text options to read
+    // An extra check on the written file (every judge): empty when it holds,
+    // else what is wrong.
+    std::function<std::string(const std::filesystem::path& File)> Check;
+};
+
+// Font programs inside CID fonts (UnseenCidPrograms.cpp).
+std::vector<TUnseenPage> CidProgramPages();
+// Damaged TrueType headers, a program's own font matrix, cut cmaps
+// (UnseenFontHeaders.cpp).
+std::vector<TUnseenPage> FontHeaderPages();
+// JBIG2 regions, missing glyphs and form names (UnseenRegions.cpp).
+std::vector<TUnseenPage> RegionAndFieldPages();
+// Text spacing and order (UnseenTextOrder.cpp).
+std::vector<TUnseenPage> TextOrderPages();
+
+}  // namespace vpltest::unseen

@@ -1,0 +1,84 @@
+// The pages of UnseenFaultClasses.h against the peers named with each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <velmopdf/VelmoPDF.h>
+#include "core/Unicode.h"
+#include "tests/api/UnseenFaultClasses.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextAgreement.h"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using vpltest::unseen::TJudge;
+using vpltest::unseen::TUnseenPage;
+
+void ExpectRenderAgrees(const fs::path& File, TJudge Judge, vpltest::TRenderCache& Cache) {
+    vpltest::TRgbRaster Ours;
+    std::string Error;
+    ASSERT_TRUE(vpltest::RenderFilePageToPng(File, 1, 72, Ours, Error)) << Error;
+    for (vpltest::TRenderPeer Peer : {vpltest::TRenderPeer::Mutool, vpltest::TRenderPeer::Pdftoppm}) {
+        if ((Judge == TJudge::Mutool && Peer != vpltest::TRenderPeer::Mutool) ||
+            (Judge == TJudge::Pdftoppm && Peer != vpltest::TRenderPeer::Pdftoppm))
+            continue;
+        const vpltest::TRenderResult Theirs = Cache.Peer(Peer, File, 1, 72);
+        ASSERT_TRUE(Theirs.Ok()) << vpltest::PeerName(Peer) << ": " << Theirs.error;
+        const vpltest::TRenderComparison C = vpltest::CompareWithPeer(Ours, Theirs.raster);
+        EXPECT_TRUE(C.similar) << "against " << vpltest::PeerName(Peer) << ": "
+                               << vpltest::DescribeComparison(C);
+    }
+}
+
+void ExpectTextAgrees(const fs::path& File, const TUnseenPage& P) {
+    const auto Raw = vpltest::PeerPageTexts(vpltest::TTextPeer::Pdftotext, File, 1, 60, false);
+    ASSERT_TRUE(Raw.ok && !Raw.pages.empty()) << Raw.error;
+    const auto Theirs = vpltest::TextWords(Raw.pages[0]);
+    TVelmoPDF Lib;
+    ASSERT_NE(Lib.LoadFromString(P.Pdf, u""), 0);
+    ASSERT_EQ(Lib.SelectPage(1), 1);
+    for (int Option : P.TextOptions) {
+        const std::u16string Ours = Lib.GetPageText(Option);
+        EXPECT_GE(vpltest::WordAgreement(vpltest::TextWords(Ours), Theirs),
+                  vpltest::kTextAgreementThreshold)
+            << "option " << Option << "\nours:\n"
+            << velmo::WideToUTF8(Ours) << "\npdftotext:\n"
+            << Raw.pages[0];
+    }
+}
+
+TEST(oracle, unseen_fault_classes) {
+    VPL_REQUIRE_TOOL("mutool");
+    VPL_REQUIRE_TOOL("pdftoppm");
+    VPL_REQUIRE_TOOL("pdftotext");
+    VPL_REQUIRE_TOOL("qpdf");
+    std::vector<TUnseenPage> Pages;
+    for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
+                       vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages}) {
+        auto More = Make();
+        for (auto& P : More)
+            Pages.push_back(std::move(P));
+    }
+    vpltest::TRenderCache Cache;
+    vpltest::TempDir Dir;
+    for (const TUnseenPage& P : Pages) {
+        SCOPED_TRACE(P.Name);
+        const fs::path File = Dir / (P.Name + ".pdf");
+        vpltest::WriteFile(File, P.Pdf);
+        if (P.Judge == TJudge::Text)
+            ExpectTextAgrees(File, P);
+        else if (P.Judge != TJudge::Custom)
+            ExpectRenderAgrees(File, P.Judge, Cache);
+        if (P.Check) {
+            const std::string Wrong = P.Check(File);
+            EXPECT_TRUE(Wrong.empty()) << Wrong;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmo

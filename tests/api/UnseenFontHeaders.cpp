@@ -1,0 +1,7 @@
+#include "tests/api/UnseenFaultClasses.h"
+
+namespace vpltest::unseen {
+
+std::vector<TUnseenPage> FontHeaderPages() { return {}; }
+
+}  // namespace vpltest::unseen

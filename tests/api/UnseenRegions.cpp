@@ -1,0 +1,7 @@
+#include "tests/api/UnseenFaultClasses.h"
+
+namespace vpltest::unseen {
+
+std::vector<TUnseenPage> RegionAndFieldPages() { return {}; }
+
+}  // namespace vpltest::unseen
