@@ -481,6 +481,7 @@ void TPDFTrueTypeParser::Clear() {
     FTableDirectory.clear();
     FmaxpTable = {};
     FheadTable = {};
+    FScalingUnitsPerEm = 1000;
     FGlyphOffsets.clear();
     FGlyf = {};
     FHasGlyf = false;
@@ -559,6 +560,7 @@ void TPDFTrueTypeParser::Load(uint32_t FaceIndex) {
         return I >= 0;
     };
     if (!Table("head", &TPDFTrueTypeParser::ReadHead)) FheadTable.unitsPerEm = 2048;
+    FScalingUnitsPerEm = SaneUnitsPerEm(TableData(FindTable("hhea")));
     Table("maxp", &TPDFTrueTypeParser::ReadMaxp);
     // The glyph data first: the offsets are judged against it.
     if (const int32_t I = FindTable("glyf"); I >= 0) {
@@ -587,8 +589,29 @@ std::string_view TPDFTrueTypeParser::TableData(int32_t Index) const {
     return All.substr(E.offset, std::min<size_t>(E.length, All.size() - E.offset));
 }
 
-uint32_t TPDFTrueTypeParser::ScalingUnitsPerEm() const {
-    return FheadTable.unitsPerEm == 0 ? 1000 : FheadTable.unitsPerEm;
+uint32_t TPDFTrueTypeParser::ScalingUnitsPerEm() const { return FScalingUnitsPerEm; }
+
+uint32_t TPDFTrueTypeParser::SaneUnitsPerEm(std::string_view Hhea) const {
+    const uint32_t Em = FheadTable.unitsPerEm;
+    if (Em >= 16 && Em <= 16384) return Em;
+    // Programs cut out of documents by broken writers carry the field
+    // byte-swapped (8 for 2048, 59395 for 1000): swapped back, a usual em
+    // is taken as meant.
+    const uint32_t Swapped = (Em >> 8 | Em << 8) & 0xFFFF;
+    if (Swapped == 1000 || (Swapped >= 16 && Swapped <= 16384 && (Swapped & (Swapped - 1)) == 0))
+        return Swapped;
+    // Else one of the two usual ems, by the font's height: from ascender
+    // to descender a line spans a little more than an em, so a span well
+    // beyond 1000 units tells an em of 2048.
+    TReader R(Hhea);
+    int32_t Span = 0;
+    if (R.U32() == kVersion1) {
+        const int32_t Ascender = R.S16();
+        const int32_t Descender = R.S16();
+        Span = Ascender - std::min(Descender, 0);
+    }
+    if (Span <= 0) Span = FheadTable.Bounds[3] - FheadTable.Bounds[1];
+    return Span > 1500 ? 2048 : 1000;
 }
 
 void TPDFTrueTypeParser::ReadHead(std::string_view T) {
@@ -872,13 +895,21 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
     TReader R(T);
     FcmapTable.version = R.U16();
     FcmapTable.numTables = R.U16();
-    const size_t Count = std::min<size_t>(FcmapTable.numTables, R.Left() / 8);
-    FcmapTable.encodingRecords.resize(Count);
-    for (TPDFTTEncodingRecord& Rec : FcmapTable.encodingRecords) {
+    // The records come before the subtables they point to: a count that
+    // would run the records into a subtable (a byte-swapped count, say)
+    // ends with the last record before the first subtable, and what lies
+    // beyond is not taken for more records.
+    const size_t Listed = std::min<size_t>(FcmapTable.numTables, R.Left() / 8);
+    size_t FirstSubtable = T.size();
+    FcmapTable.encodingRecords.reserve(Listed);
+    for (size_t K = 0; K < Listed && R.Pos() + 8 <= FirstSubtable; ++K) {
+        TPDFTTEncodingRecord& Rec = FcmapTable.encodingRecords.emplace_back();
         Rec.platformID = R.U16();
         Rec.encodingID = R.U16();
         Rec.offset = R.U32();
+        if (Rec.offset >= R.Pos()) FirstSubtable = std::min<size_t>(FirstSubtable, Rec.offset);
     }
+    const size_t Count = FcmapTable.encodingRecords.size();
     // A record whose subtable does not even begin inside the data is left
     // out, as if the table never listed it: a font cut short in its cmap
     // then counts as one without subtables.

@@ -207,7 +207,9 @@ public:
         Metrics.otmAscent = FhheaTable.Ascender;
         Metrics.otmDescent = FhheaTable.Descender;
     }
-    // unitsPerEm as every scaling uses it: 0 counts as 1000.
+    // unitsPerEm as every scaling uses it. A value no font can have (below
+    // 16 or above 16384) counts as its byte-swapped value when that is a
+    // usual em, else as 1000 or 2048 by the height of the font's lines.
     uint32_t ScalingUnitsPerEm() const;
     int32_t GlyphCount() const;
     // Advance in thousandths of an em; the last width beyond them; 750 for
@@ -236,6 +238,7 @@ private:
     void Load(uint32_t FaceIndex);
     std::string_view TableData(int32_t Index) const;
     void ReadHead(std::string_view T);
+    uint32_t SaneUnitsPerEm(std::string_view Hhea) const;
     void ReadMaxp(std::string_view T);
     void ReadLoca(std::string_view T);
     void ReadPost(std::string_view T);
@@ -249,6 +252,7 @@ private:
     std::vector<TPDFTTDirectoryEntry> FTableDirectory;
     TPDFTTmaxpTable FmaxpTable;
     TPDFTTheadTable FheadTable;
+    uint32_t FScalingUnitsPerEm = 1000;
     std::vector<uint32_t> FGlyphOffsets;
     std::string_view FGlyf;  // the glyf table inside FData
     bool FHasGlyf = false;

@@ -512,6 +512,65 @@ TEST(TrueTypeParserFaults, DamagedCmapsKeepWhatTheDataHolds) {
     }
 }
 
+TEST(TrueTypeParserFaults, UnitsPerEmNoFontCanHaveTakesAUsualEm) {
+    struct TCase {
+        const char* Name;
+        uint16_t Field;          // head's unitsPerEm
+        int Ascender, Descender;  // hhea's, font units; 0 0: no hhea table
+        int Top;                 // head's yMax (yMin 0)
+        uint32_t Em;             // the em every scaling uses
+    } Cases[] = {
+        {"byte-swapped 2048", 8, 800, -200, 0, 2048},
+        {"byte-swapped 1000", 59395, 1825, -443, 0, 1000},
+        {"byte-swapped 1024", 4, 800, -200, 0, 1024},
+        {"zero, lines of an em of 2048", 0, 1825, -443, 0, 2048},
+        {"zero, lines of an em of 1000", 0, 891, -216, 0, 1000},
+        {"zero, no hhea, a font box of an em of 2048", 0, 0, 0, 2300, 2048},
+        {"above the largest em", 20000, 1825, -443, 0, 2048},
+        {"a usual em stays", 2048, 891, -216, 0, 2048},
+        {"an unusual em in range stays", 17, 891, -216, 0, 17},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSfntWriter W;
+        auto [Glyf, Loca] = GlyfLoca({"", Square(0, 0, 100)});
+        W.AddTable("head", HeadTable(C.Field, 1, {0, 0, 0, C.Top}));
+        W.AddTable("maxp", MaxpTable(2));
+        W.AddTable("loca", Loca);
+        W.AddTable("glyf", Glyf);
+        if (C.Ascender != 0) {
+            W.AddTable("hhea", HheaTable(2, C.Ascender, C.Descender));
+            W.AddTable("hmtx", HmtxTable({1024, 1024}));
+        }
+        TPDFTrueTypeParser P;
+        P.LoadFromString(W.Build());
+        EXPECT_EQ(P.GetHeadTable().unitsPerEm, C.Field) << "the field is kept as read";
+        EXPECT_EQ(P.ScalingUnitsPerEm(), C.Em);
+        if (C.Ascender != 0) {
+            EXPECT_EQ(P.GetWidth(1), int32_t(1024 * 1000 / C.Em));
+        }
+    }
+}
+
+TEST(TrueTypeParserFaults, CmapRecordCountRunningIntoTheSubtablesEndsAtTheFirst) {
+    const std::string Sub = CmapFormat4({{0x41, 1}, {0x42, 2}});
+    for (uint16_t Count : {uint16_t(2), uint16_t(3), uint16_t(512), uint16_t(0xFFFF)}) {
+        SCOPED_TRACE(Count);
+        std::string Table = CmapTable({{0, 3, Sub}, {3, 1, Sub}});
+        Table.replace(2, 2, BE16(Count));
+        TTestFont F = SmallFont();
+        F.Cmaps.clear();
+        TSfntWriter W = F.Writer();
+        W.AddTable("cmap", Table);
+        TPDFTrueTypeParser P;
+        P.LoadFromString(W.Build());
+        ASSERT_EQ(P.cmapTable().encodingRecords.size(), 2u);
+        EXPECT_EQ(P.FindUnicodecmap(), 0);
+        ASSERT_EQ(P.Findcmap(3, 1), 1);
+        EXPECT_EQ(P.Getcmap(1).GlyphOfCode(0x42), 2);
+    }
+}
+
 TEST(TrueTypeParserFaults, MoreThan32767MetricsKeepTheirWidths) {
     // numberOfHMetrics is unsigned: large CJK fonts have 40000 and more.
     std::vector<uint16_t> Advances(40000, 1000);
