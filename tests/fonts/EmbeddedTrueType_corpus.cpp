@@ -1,7 +1,10 @@
 // Every embedded TrueType program (a font descriptor's /FontFile2) of every
 // corpus PDF: parsed, every glyph built onto a recording canvas, and where
 // FreeType opens the program, glyph count, unitsPerEm and the glyph of every
-// code of the (3,1), (3,0) and (1,0) subtables agree with FreeType's.
+// code of the (3,1), (3,0) and (1,0) subtables agree with FreeType's. A
+// format 4 subtable whose glyph-index array runs past the cmap table's
+// length is read on to the end of the data, where FreeType gives 0: those
+// codes are held to the glyphs the data gives them.
 #include <ft2build.h>
 #include <gtest/gtest.h>
 #include FT_FREETYPE_H
@@ -43,6 +46,35 @@ std::vector<std::pair<uint32_t, uint32_t>> SegmentsEndingAtFFFF(const TPDFTrueTy
     return Out;
 }
 
+// The glyph of code C of a format 4 subtable when the glyph-index word the
+// code's segment points at lies past the cmap table's length but inside
+// the font's data: such a subtable is read to the end of the data, as one
+// of the peers draws it, where FreeType stops at the table's end and gives
+// 0. -1 when the code's word is not of that kind.
+int32_t GlyphPastTheTable(const TPDFTrueTypeParser& P, const TPDFTTEncodingRecord& R, uint32_t C) {
+    const std::string_view T = CmapBytes(P);
+    const int32_t Table = P.FindTable("cmap");
+    if (R.format != 4 || R.offset + 14 > T.size() || Table < 0 || !P.Data()) return -1;
+    const std::string_view D = *P.Data();
+    const size_t At = P.TableDirectory()[size_t(Table)].offset;
+    const size_t Base = At + R.offset;
+    const uint32_t SegCount = CmapU16(D, Base + 6) / 2;
+    for (uint32_t S = 0; S < SegCount; ++S) {
+        const uint32_t End = CmapU16(D, Base + 14 + 2 * S);
+        const uint32_t Start = CmapU16(D, Base + 16 + 2 * SegCount + 2 * S);
+        if (End == 0xFFFF || C < Start || C > End) continue;
+        const size_t RangeAt = Base + 16 + 6 * size_t(SegCount) + 2 * S;
+        const uint32_t RangeOffset = CmapU16(D, RangeAt);
+        if (RangeOffset == 0) return -1;
+        const size_t Word = RangeAt + RangeOffset + 2 * size_t(C - Start);
+        if (Word + 2 <= At + T.size() || Word + 2 > D.size()) return -1;
+        const uint32_t G = CmapU16(D, Word);
+        const uint32_t Delta = CmapU16(D, Base + 16 + 4 * size_t(SegCount) + 2 * S);
+        return G == 0 ? 0 : int32_t((G + Delta) & 0xFFFF);
+    }
+    return -1;
+}
+
 // Entries of loca, 0 without the table.
 uint32_t LocaEntries(const TPDFTrueTypeParser& P) {
     const int32_t T = P.FindTable("loca");
@@ -55,6 +87,7 @@ struct TTrueTypeCounts {
     int Glyphs = 0;     // glyphs built
     int Compared = 0;   // programs FreeType opened
     int Malformed = 0;  // programs whose malformed cmap FreeType reads otherwise
+    long PastTable = 0;  // codes read past the cmap table, which FreeType gives 0
     int SetApart = 0;   // other programs FreeType reads otherwise, for a listed reason
     long Codes = 0;     // codes compared
 };
@@ -144,6 +177,14 @@ bool CheckProgram(FT_Library Lib, std::shared_ptr<const std::string> Data, TTrue
             if (Ours >= P.GlyphCount()) Ours = 0;
             const auto Theirs = static_cast<int32_t>(FT_Get_Char_Index(Face, C));
             ++N.Codes;
+            if (Theirs == 0 && Ours != 0) {
+                int32_t Past = GlyphPastTheTable(P, Rec, C);
+                if (Past >= P.GlyphCount()) Past = 0;
+                if (Past == Ours) {
+                    ++N.PastTable;
+                    continue;
+                }
+            }
             if (Ours != Theirs && Faults++ == 0) {
                 FirstCode = C;
                 FirstOurs = Ours;
@@ -207,7 +248,8 @@ int CheckTrueTypeFile(const std::filesystem::path& File, std::string& Report) {
     }
     Report = std::to_string(N.Programs) + " " + std::to_string(N.Glyphs) + " " +
              std::to_string(N.Compared) + " " + std::to_string(N.Malformed) + " " +
-             std::to_string(N.SetApart) + " " + std::to_string(N.Codes) + "\n" + Notes;
+             std::to_string(N.SetApart) + " " + std::to_string(N.Codes) + " " +
+             std::to_string(N.PastTable) + "\n" + Notes;
     return Good ? 0 : 1;
 }
 
@@ -235,7 +277,8 @@ TEST(corpus, embedded_truetype) {
         }
         TTrueTypeCounts N;
         std::istringstream In(R.report);
-        In >> N.Programs >> N.Glyphs >> N.Compared >> N.Malformed >> N.SetApart >> N.Codes;
+        In >> N.Programs >> N.Glyphs >> N.Compared >> N.Malformed >> N.SetApart >> N.Codes >>
+            N.PastTable;
         const std::string Notes =
             R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         if (R.outcome == vpltest::ChildOutcome::Failed)
@@ -249,14 +292,16 @@ TEST(corpus, embedded_truetype) {
         Total.Malformed += N.Malformed;
         Total.SetApart += N.SetApart;
         Total.Codes += N.Codes;
+        Total.PastTable += N.PastTable;
     }
     const double Secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     std::printf(
         "%d TrueType programs in %d files, %d glyphs built; %d compared with FreeType "
-        "(%ld codes), %d with a malformed cmap read otherwise, %d more set apart; %.1f s\n",
-        Total.Programs, Files, Total.Glyphs, Total.Compared, Total.Codes, Total.Malformed,
-        Total.SetApart, Secs);
+        "(%ld codes, %ld of them read past the cmap table's end), %d with a malformed cmap "
+        "read otherwise, %d more set apart; %.1f s\n",
+        Total.Programs, Files, Total.Glyphs, Total.Compared, Total.Codes, Total.PastTable,
+        Total.Malformed, Total.SetApart, Secs);
     // Programs are set apart only while they stay rare.
     EXPECT_LT((Total.Malformed + Total.SetApart) * 100, std::max(Total.Programs, 1));
 }
