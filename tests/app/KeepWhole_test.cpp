@@ -292,7 +292,8 @@ TEST(App, DiskFullIsNamedByEveryWritingTool) {
     constexpr rlim_t Limit = 20000;
     ASSERT_GT(fs::file_size(Jpg), Limit);
 
-    const std::u16string Head = u"进度：转换结束，成功0个文件，失败1个，生成文件总大小为：0 B。失败的文件：";
+    const std::u16string Head =
+        u"进度：转换结束，成功0个文件，失败1个，生成文件总大小为：0 B。失败的文件：";
     struct TCase {
         const char* What;
         fs::path Source;  // the folder's one picture

@@ -573,8 +573,8 @@ TEST(App, LongBatchResultsShowWhole) {
     const fs::path Pics = Tmp / "pics", Jpgs = Tmp / "jpgs";
     fs::create_directories(Pics);
     fs::create_directories(Jpgs);
-    vpltest::Magick({"-size", "40x30", "xc:red", "xc:blue", "-loop", "0",
-                     (Pics / (Long + ".gif")).string()});
+    vpltest::Magick(
+        {"-size", "40x30", "xc:red", "xc:blue", "-loop", "0", (Pics / (Long + ".gif")).string()});
     for (const char* Name : {"a.png", "b.png", "c.png"})
         vpltest::Magick({"-size", "40x30", "xc:green", (Pics / Name).string()});
     // A GIF under a JPEG name, which re-encoding refuses.
