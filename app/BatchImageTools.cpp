@@ -158,16 +158,24 @@ void WriteChecked(TStream& S, const std::string& Bytes, TImageFormat Format, int
     if (!same) StepFailed(u"写入的文件读回后与原图不符");
 }
 
+// A write that failed: What, with the system's reason when a system call
+// gave one (none for a failure of memory, say).
+[[noreturn]] void WriteFailed(const std::u16string& What) {
+    const int Code = GetLastError();
+    StepFailed(Code == 0 ? What : What + u"（" + SystemErrorText(Code) + u"）");
+}
+
 // Writes Bytes over FileName (through a temporary file) after checking them.
 void ReplaceChecked(const std::u16string& FileName, const std::string& Bytes, TImageFormat Format,
                     int Width, int Height) {
+    SetLastError(0);
     try {
         WriteFileReplacing(FileName,
                            [&](TStream& S) { WriteChecked(S, Bytes, Format, Width, Height); });
     } catch (const EStepError&) {
         throw;
     } catch (const std::exception&) {
-        StepFailed(u"无法写入文件（" + SystemErrorText(GetLastError()) + u"）");
+        WriteFailed(u"无法写入文件");
     }
 }
 
@@ -304,14 +312,14 @@ void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, 
             if (Run.Taken.count(key) || GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)
                 continue;
             Run.Taken.insert(key);
-            bool written;
+            bool written = false;
+            SetLastError(0);
             try {
                 written = WriteNewFile(name, write);
             } catch (const EStepError&) {
                 throw;
             } catch (const std::exception&) {
-                StepFailed(u"无法写入" + NameOf(name) + u"（" + SystemErrorText(GetLastError()) +
-                           u"）");
+                WriteFailed(u"无法写入" + NameOf(name));
             }
             if (written) out = name;
         }

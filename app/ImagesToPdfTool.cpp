@@ -1,6 +1,7 @@
 // Page 3 of the main window: one PDF from a list of JPEG files, one page per
 // file in list order, each page as many points as its image has pixels.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <velmopdf/VelmoPDF.h>
@@ -8,6 +9,7 @@
 #include "app/Utilities.h"
 #include "app/imaging/Imaging.h"
 #include "core/Unicode.h"
+#include "platform/files/FileStream.h"
 #include "platform/files/WideFile.h"
 
 namespace velmo::app {
@@ -129,8 +131,23 @@ void TForm_main::btn17Click(TObject*) {
                               FirstSkipped);
         return;
     }
-    if (Pdf->SaveToFile(Output) == 0) {
-        ShowResult(lbl19, u"进度：生成PDF失败，无法写入文件：" + Output);
+    // The tool writes the file itself, so that a write that fails says why
+    // (a full disk); the new file replaces an old one only once it is whole.
+    const std::string Bytes = Pdf->SaveToString();
+    int WriteError = 0;
+    bool Written = !Bytes.empty();
+    if (Written) {
+        SetLastError(0);
+        try {
+            WriteFileReplacing(Output, [&](TStream& File) { File.WriteBuffer(Bytes); });
+        } catch (const std::exception&) {
+            Written = false;
+            WriteError = GetLastError();
+        }
+    }
+    if (!Written) {
+        ShowResult(lbl19, u"进度：生成PDF失败，无法写入文件：" + Output +
+                              (WriteError ? u"（" + SystemErrorText(WriteError) + u"）" : u""));
         return;
     }
     std::u16string Done = u"进度：生成PDF完成，文件大小为：" + FormatFileSize(FileSizeOf(Output));

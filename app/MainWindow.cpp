@@ -132,29 +132,43 @@ void TStatusLine::Fit() {
         ~TGuard() { B = false; }
     } Guard{FFitting = true};
     if (FDesignHeight == 0) FDesignHeight = Font()->Height();
+    if (FDesignLeft < 0) FDesignLeft = Left();
     if (Font()->Height() != FDesignHeight) Font()->SetHeight(FDesignHeight);
-    const int RoomW = std::max(1, Parent()->ClientWidth() - Left() - LineMargin);
+    // A line that wraps may start where the leftmost control above it
+    // starts: on the batch page that is a quarter more room per line.
+    int WideLeft = FDesignLeft;
+    for (int I = 0; I < Parent()->ControlCount(); ++I)
+        if (TControl* C = Parent()->Controls(I); C != this && C->Visible())
+            WideLeft = std::min(WideLeft, std::max(LineMargin, C->Left()));
+    const auto RoomW = [&](int L) { return std::max(1, Parent()->ClientWidth() - L - LineMargin); };
     const int RoomH = Parent()->ClientHeight() - Top();
     const std::u16string Text = FText.empty() ? std::u16string(u" ") : FText;
     const UINT Base = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
     const RECT One = MeasureText(Font(), Text, 0, Base | DT_SINGLELINE);
-    int W = One.right, H = One.bottom;
+    int L = FDesignLeft, W = One.right, H = One.bottom;
     FMode = TMode::Whole;
-    if (W > RoomW) {
-        W = RoomW;
+    if (W > RoomW(L)) {
+        W = RoomW(L);
         FMode = TMode::Shortened;
         // The designed size first, then smaller ones: a whole line in a
-        // smaller font says more than a cut one.
+        // smaller font says more than a cut one. At each size the line
+        // keeps its place if it can.
         constexpr int SmallestReadable = 11;
         const int Designed = std::abs(FDesignHeight);
         for (int Size = Designed; Size >= std::min(Designed, SmallestReadable); --Size) {
             if (Size != Designed) Font()->SetHeight(FDesignHeight < 0 ? -Size : Size);
-            const RECT Wrap = MeasureText(Font(), Text, RoomW, Base | DT_WORDBREAK);
-            if (Wrap.bottom <= RoomH) {
-                FMode = TMode::Wrapped;
-                H = Wrap.bottom;
-                break;
+            for (const int At : {FDesignLeft, WideLeft}) {
+                const RECT Wrap = MeasureText(Font(), Text, RoomW(At), Base | DT_WORDBREAK);
+                if (Wrap.bottom <= RoomH) {
+                    FMode = TMode::Wrapped;
+                    L = At;
+                    W = RoomW(At);
+                    H = Wrap.bottom;
+                    break;
+                }
+                if (WideLeft == FDesignLeft) break;
             }
+            if (FMode == TMode::Wrapped) break;
         }
         if (FMode == TMode::Shortened) {
             Font()->SetHeight(FDesignHeight);
@@ -167,7 +181,7 @@ void TStatusLine::Fit() {
     // SetBounds of a label does not come back here: only its text and font
     // changes do.
     FAutoSize = false;
-    SetBounds(Left(), Top(), W, H);
+    SetBounds(L, Top(), W, H);
     Invalidate();
 }
 

@@ -84,6 +84,7 @@ private:
     void Fit();
     TMode FMode = TMode::Whole;
     int FDesignHeight = 0;  // the font height the form gave the line
+    int FDesignLeft = -1;   // where the form placed the line
     bool FFitting = false;
 };
 

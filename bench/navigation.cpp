@@ -33,7 +33,8 @@ int Make(const char* File, int Items, int Pages) {
     velmo::TVelmoPDF L;
     if (Pages > 1 && L.NewPages(Pages - 1) != Pages) return 1;
     for (int P = 1; P <= Pages; P += 10)
-        L.AddPageLabels(P, 1 + (P / 10) % 5, 1, W("R" + std::to_string(P / 10) + "-"));
+        L.AddPageLabels(P, 1 + (P / 10) % 5, 1,
+                        W(std::string(1, 'R').append(std::to_string(P / 10)).append(1, '-')));
     // Named destinations, one for every tenth item.
     const int Named = Items / 10;
     for (int N = 0; N < Named; ++N) {

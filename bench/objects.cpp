@@ -95,7 +95,7 @@ const std::vector<QdfFile>& Corpus() {
         std::sort(Pdfs.begin(), Pdfs.end());
         int N = 0;
         for (const auto& P : Pdfs) {
-            fs::path Q = Tmp / ("f" + std::to_string(N++) + ".pdf");
+            fs::path Q = Tmp / std::string(1, 'f').append(std::to_string(N++)).append(".pdf");
             std::string Cmd = "qpdf --qdf --object-streams=disable --stream-data=preserve " +
                               Quote(P.string()) + " " + Quote(Q.string()) + " >/dev/null 2>&1";
             int Rc = std::system(Cmd.c_str());

@@ -257,7 +257,7 @@ void THTMLRenderer::AddBlankBlock() {
     B.AColor = T.AColor;
     B.ABackColor = T.ABackColor;
     B.AFlags = T.AFlags;
-    B.AText = u" ";
+    B.AText = std::u16string(1, u' ');
     B.AXPos = X;
     B.AYPos = Y;
     FLine.push_back(std::move(B));

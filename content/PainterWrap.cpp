@@ -448,8 +448,9 @@ void TPDFPainter::DrawBlock(const TBlock& B) {
                 WriteFontRuns(Runs, "Tj");
             } else if (Amount != 0 && !SpaceEnds.empty()) {
                 // The next line, then the codes with each space's adjustment.
-                const std::string Adjust =
-                    ")" + std::to_string(-int64_t(std::clamp(Amount, -1e15, 1e15))) + "(";
+                std::string Adjust(1, ')');
+                Adjust += std::to_string(-int64_t(std::clamp(Amount, -1e15, 1e15)));
+                Adjust += '(';
                 std::string Line = "T*\n[(";
                 size_t From = 0;
                 for (size_t End : SpaceEnds) {

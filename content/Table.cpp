@@ -340,7 +340,8 @@ std::u16string TPDFTable::FontPrefix(const TPDFTableCell& Cell) {
     std::string Color;
     const TPDFTableColor& T = Cell.TextColor;
     if (T.Count == 3)
-        Color = "#" + HexByte(T.C[0]) + HexByte(T.C[1]) + HexByte(T.C[2]);
+        Color = std::string(1, '#').append(HexByte(T.C[0])).append(HexByte(T.C[1])).append(
+            HexByte(T.C[2]));
     else if (T.Count == 4)
         Color = HexByte(T.C[0]) + HexByte(T.C[1]) + HexByte(T.C[2]) + HexByte(T.C[3]);
     if (!Color.empty()) {

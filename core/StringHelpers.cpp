@@ -251,7 +251,8 @@ std::string IntToStrZeroPad(int64_t Value, int Width) {
 }
 
 std::string FormatNumberZeroPad(double Value, int Width, int Decimals) {
-    if (Value < 0) return "-" + FormatNumberZeroPad(-Value, Width - 1, Decimals);
+    if (Value < 0)
+        return std::string(1, '-').append(FormatNumberZeroPad(-Value, Width - 1, Decimals));
     std::string S = FormatNumber(Value, Decimals);
     if (Width > 0 && S.size() < static_cast<size_t>(Width)) S.insert(0, Width - S.size(), '0');
     return S;

@@ -108,7 +108,7 @@ bool TPDFDocument::FindSeparation(std::string_view ColorName, TPDFSeparationColo
         }
     // The record must not pass for the colour asked for.
     Color = TPDFSeparationColor{};
-    if (ColorName.empty()) Color.ColorName = " ";
+    if (ColorName.empty()) Color.ColorName = std::string(1, ' ');
     return false;
 }
 

@@ -36,7 +36,7 @@ std::string TgtFileSpecName(std::string_view Name) {
         else S += C;
     }
     if (S.size() >= 2 && S[1] == ':') {
-        S = "/" + S.substr(0, 1) + "/" + S.substr(2);
+        S = std::string{'/', S[0], '/'}.append(S, 2);
         if (S.size() >= 4 && S[2] == '/' && S[3] == '/') S.erase(2, 1);
     }
     return S;

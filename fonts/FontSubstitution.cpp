@@ -220,7 +220,7 @@ TCIDTableChoice SelectCIDToUnicodeTable(TPDFCMapResources& CMaps, std::string_vi
     TCIDTableChoice R;
     R.CMapId = CMaps.GetCMAP(Encoding);
     int CodePage = 0;
-    const std::string Starred = "*" + std::string(Encoding) + "*";
+    const std::string Starred = std::string(1, '*').append(Encoding).append(1, '*');
     constexpr std::string_view kJapanese =
         "*H*V*78-H*78-V*EUC-H*EUC-V*78-EUC-H*78-EUC-V*Ext-H*Ext-V*NWP-H*NWP-V*Add-H*Add-V*"
         "Hankaku*Hiragana*Katakana*Roman*WP-Symbol*";

@@ -433,9 +433,9 @@ bool TPDFType1Decoder::DecodeFontDict() {
         } else if (Exec(K, "end")) {
             W[K] = ">>";
         } else if (T[K].Kind == 0 && T[K].Text == "{") {
-            W[K] = "[";
+            W[K] = std::string(1, '[');
         } else if (T[K].Kind == 0 && T[K].Text == "}") {
-            W[K] = "]";
+            W[K] = std::string(1, ']');
         } else if (Exec(K, "dict")) {
             W[K].clear();
             if (K > 0) W[K - 1].clear();

@@ -224,7 +224,8 @@ bool TPDFFont::NewSubsettedFont(std::string_view FontName, int32_t CharSet,
         if (I == 0 || Slots[I - 1].empty())
             Differences->Add(FStructure->NewNumeric(double(I + size_t(FirstChar))));
         Differences->Add(FStructure->NewName(Slots[I]));
-        Block += "<" + IntToHexA(int64_t(I) + FirstChar, 2) + "> <" + Slots[I].substr(8, 4) + ">\n";
+        Block.append(1, '<').append(IntToHexA(int64_t(I) + FirstChar, 2)).append("> <");
+        Block.append(Slots[I], 8, 4).append(">\n");
         if (++InBlock == 50) EndBlock();
     }
     EndBlock();

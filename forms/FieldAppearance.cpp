@@ -145,7 +145,7 @@ void TPDFField::DrawFrame(TPDFPainter& Painter, double& Inset, double AWidth, do
         return N ? N->Name() : std::string();
     };
     if (auto* BC = ObjAs<TPDFArray>(FollowedEntry(MK, "BC"))) {
-        BorderStyle = "S";
+        BorderStyle = std::string(1, 'S');
         HasBorder = true;
         ApplyColor(
             ColorItems(BC, *this), ColorSpaceName("VelmoPDFBCColorSpace"),

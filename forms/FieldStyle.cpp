@@ -373,7 +373,8 @@ void TPDFField::SetFontColorCMYK(double C, double M, double Y, double K) {
 }
 
 void TPDFField::SetFontColorSeparation(std::string_view CSName, double Tint) {
-    ApplyFontColor("/" + std::string(CSName) + " cs " + FormatColorOperand(Tint) + "scn");
+    ApplyFontColor(std::string(1, '/').append(CSName).append(" cs ").append(
+        FormatColorOperand(Tint)).append("scn"));
 }
 
 void TPDFField::ApplyFontColor(const std::string& Color) {

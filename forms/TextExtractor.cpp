@@ -188,7 +188,8 @@ private:
     }
 
     void SetColor(int64_t R, int64_t G, int64_t B) {
-        FOwner.FontColor = "#" + IntToHexA(65536 * R + 256 * G + B, 6);
+        std::string Color(1, '#');
+        FOwner.FontColor = std::move(Color += IntToHexA(65536 * R + 256 * G + B, 6));
     }
 
     // Width of the bytes in the current font, text space. A composite font
@@ -546,9 +547,9 @@ std::u16string FinishExtractedText(std::u16string_view Raw) {
         Out.push_back(C);
         if (C != u'\n') continue;
         if (EndsWith(u"\r\n \r\n"))
-            Out.resize(Out.size() - 3);
+            Out.erase(Out.end() - 3, Out.end());
         else if (EndsWith(u"\r\n\r\n\r\n"))
-            Out.resize(Out.size() - 4);
+            Out.erase(Out.end() - 4, Out.end());
     }
     std::replace(Out.begin(), Out.end(), u'\0', u' ');
     const size_t First = Out.find_first_not_of(u' ');

@@ -165,18 +165,20 @@ std::string TPDFXFA::XPathIndex(std::string_view S) {
     int32_t N = 0;
     const auto [End, Err] = std::from_chars(Text.data(), Text.data() + Text.size(), N);
     if (Err != std::errc() || End != Text.data() + Text.size()) N = 0;
-    return "[" + std::to_string(int64_t(N) + 1) + "]";
+    return std::string(1, '[').append(std::to_string(int64_t(N) + 1)).append(1, ']');
 }
 
 std::string TPDFXFA::XPathLiteral(std::string_view Text) {
-    if (Text.find('\'') == std::string_view::npos) return "'" + std::string(Text) + "'";
-    if (Text.find('"') == std::string_view::npos) return "\"" + std::string(Text) + "\"";
+    if (Text.find('\'') == std::string_view::npos)
+        return std::string(1, '\'').append(Text).append(1, '\'');
+    if (Text.find('"') == std::string_view::npos)
+        return std::string(1, '"').append(Text).append(1, '"');
     // Both quotes: the pieces between apostrophes joined with quoted ones.
     std::string Out = "concat(";
     bool First = true;
     for (std::string_view Piece : Split(Text, '\'')) {
         if (!First) Out += ", \"'\", ";
-        Out += "'" + std::string(Piece) + "'";
+        Out.append(1, '\'').append(Piece).append(1, '\'');
         First = false;
     }
     return Out + ")";

@@ -199,7 +199,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                       std::to_string(int64_t(Pixels));
     if (Cell.Uncoloured) {
         CacheKey += ":" + Base;
-        for (double V : Values) CacheKey += " " + std::to_string(std::lround(V * 1000));
+        for (double V : Values) (CacheKey += ' ') += std::to_string(std::lround(V * 1000));
     }
     if (auto It = FTileIndex.find(CacheKey); It != FTileIndex.end()) {
         It->second.LastUse = ++FTileCacheClock;

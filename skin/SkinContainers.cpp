@@ -183,7 +183,7 @@ void TSkinStatusBar::DrawControl(HDC dc, const RECT& rc) {
         const bool Rtl = control && control->BiDiMode() == vcl::bdRightToLeft;
         std::u16string S = vcl::GetWideStrPropByName(control, "SimpleText");
         Frame(Bar, 1);
-        if (S.empty()) S = u" ";
+        if (S.empty()) S.push_back(u' ');
         DrawCaption(&Text, RECT{Bar.left + 2, Bar.top, Bar.right - 2, Bar.bottom}, S, true, false,
                     Rtl ? DT_RIGHT : DT_LEFT);
     } else {

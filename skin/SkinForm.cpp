@@ -60,7 +60,7 @@ enum TAttach { atInit, atScrollbar, atGraphic };
 TWndSkinForm::TWndSkinForm(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     InitSkinManagerUnit();
     bstr = u"  ";
-    astr = u" ";
+    astr = std::u16string(1, u' ');
     FWindowActive = true;
     DoubleTime = int(GetDoubleClickTime());
     CaptionFont = new vcl::TFont;

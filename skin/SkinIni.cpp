@@ -214,7 +214,8 @@ std::u16string TQuickIni::ReadString(const std::u16string& Section, const std::u
 int32_t TQuickIni::ReadInteger(const std::u16string& Section, const std::u16string& Ident,
                                int32_t Default) {
     std::u16string V = ReadString(Section, Ident, u"");
-    if (V.size() >= 3 && V[0] == u'0' && (V[1] == u'x' || V[1] == u'X')) V = u"$" + V.substr(2);
+    if (V.size() >= 3 && V[0] == u'0' && (V[1] == u'x' || V[1] == u'X'))
+        V = std::u16string(1, u'$').append(V, 2);
     int32_t Result = 0;
     return ParseInteger(V, Result) ? Result : Default;
 }

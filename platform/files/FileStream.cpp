@@ -13,8 +13,14 @@
 namespace velmo {
 
 THandleStream::~THandleStream() {
-    if (FOwnsHandle && FHandle != -1)
-        CloseHandle(FHandle);
+    if (FOwnsHandle && FHandle != -1) {
+        // A stream is mostly closed while the exception of a failed read or
+        // write unwinds: the error number of that failure (a full disk) is
+        // what the caller reads next, so a close that succeeds keeps it.
+        const int err = GetLastError();
+        if (CloseHandle(FHandle) || err != 0)
+            SetLastError(err);
+    }
 }
 
 int64_t THandleStream::Read(void* Buffer, int64_t Count) {

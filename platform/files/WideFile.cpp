@@ -406,7 +406,7 @@ std::u16string GetFullPathNameW(const std::u16string& FileName) {
         out += p;
     }
     if (out.empty())
-        out = u"/";
+        out.push_back(u'/');
     else if (FileName.back() == u'/')
         out += u'/';
     Ok();

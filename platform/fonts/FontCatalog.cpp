@@ -29,7 +29,9 @@ std::string_view AliasRules() {
 // The content of every <Tag …>…</Tag> inside Text, in order.
 std::vector<std::string> Elements(std::string_view Text, std::string_view Tag) {
     std::vector<std::string> Out;
-    const std::string Open = "<" + std::string(Tag), Close = "</" + std::string(Tag) + ">";
+    std::string Open = "<", Close = "</";
+    Open += Tag;
+    (Close += Tag) += '>';
     for (size_t P = Text.find(Open); P != std::string_view::npos; P = Text.find(Open, P)) {
         P = Text.find('>', P);
         if (P == std::string_view::npos) break;

@@ -420,7 +420,10 @@ std::vector<std::u16string> OutputLines(const std::string& Out) {
 
 std::string JoinPatterns(const TFileFilter& F) {
     std::string S;
-    for (const auto& P : F.Patterns) S += (S.empty() ? "" : " ") + Utf8(P);
+    for (const auto& P : F.Patterns) {
+        if (!S.empty()) S += ' ';
+        S += Utf8(P);
+    }
     return S;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -275,6 +276,99 @@ TEST(App, DiskFullLeavesWholePages) {
         EXPECT_EQ(Page.Width(), 100);
         EXPECT_EQ(Page.Height(), 100);
         EXPECT_EQ(fs::file_size(Out / Name), 30054u);
+    }
+}
+
+// The batch tools and images to PDF under a file size limit their output
+// outgrows (the process's limit, set in a child, stops writes as a full disk
+// does): each says the disk is full rather than only that it could not
+// write, and leaves the folder as it was.
+TEST(App, DiskFullIsNamedByEveryWritingTool) {
+    vpltest::TempDir Tmp;
+    // Noise compresses badly: every output is far above the limit.
+    const fs::path Png = Tmp / "noise.png", Jpg = Tmp / "noise.jpg";
+    Magick({"-seed", "3", "-size", "200x200", "xc:", "+noise", "Random", Png.string()});
+    Magick({Png.string(), "-quality", "95", Jpg.string()});
+    constexpr rlim_t Limit = 20000;
+    ASSERT_GT(fs::file_size(Jpg), Limit);
+
+    const std::u16string Head =
+        u"进度：转换结束，成功0个文件，失败1个，生成文件总大小为：0 B。失败的文件：";
+    struct TCase {
+        const char* What;
+        fs::path Source;  // the folder's one picture
+        std::function<void(TForm_main&, const fs::path& Dir)> Run;
+        vcl::TLabel* TForm_main::*Line;
+        std::function<std::u16string(const fs::path& Dir)> Says;
+    };
+    const TCase Cases[] = {
+        {"convert to JPEG", Png,
+         [](TForm_main& F, const fs::path& Dir) {
+             F.edt3->SetText(vpltest::Wide(Dir));
+             F.btn8Click(nullptr);
+         },
+         &TForm_main::lbl11,
+         [&](const fs::path&) { return Head + u"noise.png（无法写入noise.jpg（磁盘空间不足））"; }},
+        {"scale", Png,
+         [](TForm_main& F, const fs::path& Dir) {
+             F.edt4->SetText(vpltest::Wide(Dir));
+             F.edt6->SetText(u"300");
+             F.btn10Click(nullptr);
+         },
+         &TForm_main::lbl13,
+         [&](const fs::path&) { return Head + u"noise.png（无法写入文件（磁盘空间不足））"; }},
+        {"re-encode", Jpg,
+         [](TForm_main& F, const fs::path& Dir) {
+             F.edt5->SetText(vpltest::Wide(Dir));
+             F.edt7->SetText(u"100");
+             F.btn12Click(nullptr);
+         },
+         &TForm_main::lbl15,
+         [&](const fs::path&) { return Head + u"noise.jpg（无法写入文件（磁盘空间不足））"; }},
+        {"images to PDF", Jpg,
+         [](TForm_main& F, const fs::path& Dir) {
+             F.btn3Click(nullptr);
+             F.lst1->AddItem(vpltest::Wide(Dir / "noise.jpg"));
+             F.edt8->SetText(vpltest::Wide(Dir / "book.pdf"));
+             F.btn17Click(nullptr);
+         },
+         &TForm_main::lbl19,
+         [](const fs::path& Dir) {
+             return u"进度：生成PDF失败，无法写入文件：" + vpltest::Wide(Dir / "book.pdf") +
+                    u"（磁盘空间不足）";
+         }},
+    };
+    int N = 0;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const fs::path Dir = Tmp / ("case" + std::to_string(++N));
+        fs::create_directories(Dir);
+        fs::copy_file(C.Source, Dir / C.Source.filename());
+        const auto Before = Snapshot(Dir);
+        const fs::path Result = Tmp / ("result" + std::to_string(N) + ".txt");
+
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit Max = {Limit, Limit};
+            ::setrlimit(RLIMIT_FSIZE, &Max);
+            int Status = 1;
+            {
+                TWindow W;
+                C.Run(*W.Form, Dir);
+                vpltest::WriteFile(Result, WideToUTF8(((*W.Form).*C.Line)->Caption()));
+                Status = 0;
+            }
+            ::_exit(Status);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+
+        const std::u16string Line = UTF8ToWide(vpltest::ReadFile(Result));
+        EXPECT_EQ(Line, C.Says(Dir)) << WideToUTF8(Line);
+        EXPECT_TRUE(Snapshot(Dir) == Before) << "the folder changed";
     }
 }
 

@@ -30,6 +30,7 @@
 #include "app/Utilities.h"
 #include "app/imaging/Imaging.h"
 #include "codecs/JPEGImage.h"
+#include "core/Unicode.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
@@ -560,6 +561,79 @@ TEST(App, StatusLinesFitTheWindowAndClearWhenInputsChange) {
     F.btn14Click(nullptr);
     F.edt8->SetText(u"/y.pdf");
     EXPECT_EQ(F.lbl19->Caption(), u"进度：当前目录下图片文件总大小为：1 KB");
+}
+
+// A result naming a failed file by a long name, with a long reason, is
+// shown whole on the batch page: wrapped, in a smaller font and over the
+// width of its group box where the line's own place is too narrow. A short
+// result afterwards is in the line's own place and font again.
+TEST(App, LongBatchResultsShowWhole) {
+    vpltest::TempDir Tmp;
+    const std::string Long = "2023年国庆节全家福合影照片（第一版修改稿）";
+    const fs::path Pics = Tmp / "pics", Jpgs = Tmp / "jpgs";
+    fs::create_directories(Pics);
+    fs::create_directories(Jpgs);
+    vpltest::Magick(
+        {"-size", "40x30", "xc:red", "xc:blue", "-loop", "0", (Pics / (Long + ".gif")).string()});
+    for (const char* Name : {"a.png", "b.png", "c.png"})
+        vpltest::Magick({"-size", "40x30", "xc:green", (Pics / Name).string()});
+    // A GIF under a JPEG name, which re-encoding refuses.
+    fs::copy_file(Pics / (Long + ".gif"), Jpgs / (Long + "（扫描件）.jpg"));
+
+    struct TCase {
+        const char* What;
+        vcl::TEdit* TForm_main::*Folder;
+        fs::path Dir;
+        std::function<void(TForm_main&)> Options;
+        void (TForm_main::*Start)(vcl::TObject*);
+        vcl::TLabel* TForm_main::*Line;
+        vcl::TGroupBox* TForm_main::*Group;
+        std::u16string Says;  // the end of the result
+    };
+    const std::u16string Gif = UTF8ToWide(Long) + u".gif";
+    const TCase Cases[] = {
+        {"convert, deleting originals", &TForm_main::edt3, Pics,
+         [](TForm_main& F) { F.chk1->SetChecked(true); }, &TForm_main::btn8Click,
+         &TForm_main::lbl11, &TForm_main::grp1,
+         Gif + u"（这是有2帧的动画图片，JPG只能存下其中一帧，未转换，已保留原文件）"},
+        {"scale", &TForm_main::edt4, Pics, [](TForm_main& F) { F.edt6->SetText(u"20"); },
+         &TForm_main::btn10Click, &TForm_main::lbl13, &TForm_main::grp2,
+         Gif + u"（这是有2帧的动画图片，缩放后只能存下其中一帧，未修改，已保留原文件）"},
+        {"re-encode", &TForm_main::edt5, Jpgs, [](TForm_main& F) { F.edt7->SetText(u"80"); },
+         &TForm_main::btn12Click, &TForm_main::lbl15, &TForm_main::grp3,
+         UTF8ToWide(Long) + u"（扫描件）.jpg（不是JPG图片）"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TNullHostWindow W;
+        TForm_main& F = *W.Form;
+        auto* Line = dynamic_cast<TStatusLine*>(F.*C.Line);
+        ASSERT_NE(Line, nullptr);
+        const int DesignLeft = Line->Left(), DesignFont = Line->Font()->Height();
+        (F.*C.Folder)->SetText(vpltest::Wide(C.Dir));
+        C.Options(F);
+        (F.*C.Start)(nullptr);
+        const std::u16string Text = Line->Caption();
+        EXPECT_TRUE(Text.ends_with(C.Says)) << WideToUTF8(Text);
+        EXPECT_NE(Text.find(u"失败1个"), std::u16string::npos) << WideToUTF8(Text);
+        EXPECT_FALSE(Line->Shortened()) << WideToUTF8(Line->ShownText());
+        EXPECT_TRUE(Line->Wrapped());
+        EXPECT_EQ(Line->ShownText(), Text);
+        EXPECT_FALSE(Line->ShowHint());
+        vcl::TGroupBox* Group = F.*C.Group;
+        EXPECT_GT(Line->Left(), 0);
+        EXPECT_LE(Line->Left() + Line->Width(), Group->ClientWidth());
+        EXPECT_LE(Line->Top() + Line->Height(), Group->ClientHeight());
+        EXPECT_GE(-Line->Font()->Height(), 11);
+
+        // No folder: a short result in the line's own place.
+        (F.*C.Folder)->SetText(u"");
+        (F.*C.Start)(nullptr);
+        EXPECT_EQ(Line->Caption(), u"进度：请先指定文件夹");
+        EXPECT_EQ(Line->Left(), DesignLeft);
+        EXPECT_EQ(Line->Font()->Height(), DesignFont);
+        EXPECT_FALSE(Line->Wrapped());
+    }
 }
 
 }  // namespace

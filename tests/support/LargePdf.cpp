@@ -56,7 +56,10 @@ std::string CatalogBody() { return "<< /Type /Catalog /Pages " + Ref(kPagesNode)
 
 std::string PagesBody(int Pages) {
     std::string S = "<< /Type /Pages /Count " + std::to_string(Pages) + " /Kids [";
-    for (int P = 1; P <= Pages; ++P) S += (P > 1 ? " " : "") + Ref(PageObject(P));
+    for (int P = 1; P <= Pages; ++P) {
+        if (P > 1) S += ' ';
+        S += Ref(PageObject(P));
+    }
     return S + "] >>";
 }
 

@@ -210,7 +210,8 @@ namespace {
 // The name of a key in shortcut text; empty when it has none.
 std::u16string KeyName(uint8_t Key) {
     if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return std::u16string(1, char16_t(Key));
-    if (Key >= VK_F1 && Key < VK_F1 + 24) return u"F" + Widen(std::to_string(Key - VK_F1 + 1));
+    if (Key >= VK_F1 && Key < VK_F1 + 24)
+        return std::u16string(1, u'F').append(Widen(std::to_string(Key - VK_F1 + 1)));
     switch (Key) {
         case VK_BACK: return u"BkSp";
         case VK_TAB: return u"Tab";
