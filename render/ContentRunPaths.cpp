@@ -170,7 +170,10 @@ bool TRun::BeginObjectBlend(double Alpha, double L, double T, double Rt, double 
     if (Knockout && (GS.BlendMode != bmNormal || Alpha < 1) &&
         R.Picasso->BeginKnockoutObject(R.FMaxX, R.FMaxY, L, T, Rt, B))
         return true;
-    return (GS.BlendMode != bmNormal || (Alpha < 1 && Knockout)) &&
+    if (GS.BlendMode == bmNormal && !(Alpha < 1 && Knockout)) return false;
+    // The layer need only hold the object's box: nothing else of it is
+    // composed.
+    return R.Picasso->BeginBoxedLayer(R.FMaxX, R.FMaxY, L, T, Rt, B) ||
            R.Picasso->BeginBlendLayer(R.FMaxX, R.FMaxY);
 }
 

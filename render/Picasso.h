@@ -337,6 +337,13 @@ public:
     // knock-out group is being drawn or the layer cannot be made.
     bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
                              bool Group = false);
+    // A blend layer like BeginKnockoutObject's, in or outside a knock-out
+    // group: a blended object or group whose device box is known costs its
+    // box, not the page. False when the layer cannot be made (another
+    // boxed layer is in use, or the model has none); BeginBlendLayer then
+    // still gives a layer of the page's size.
+    bool BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                         bool Group = false);
     // Whether objects drawn now fall in a knock-out group.
     bool KnockoutActive() const { return FDevice->KnockoutActive(); }
     // The pixels the last GDI+ layer changed when it ended (empty: none).

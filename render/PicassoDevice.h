@@ -175,6 +175,9 @@ public:
     virtual bool BeginKnockoutObject(int32_t, int32_t, double, double, double, double, bool) {
         return false;
     }
+    virtual bool BeginBoxedLayer(int32_t, int32_t, double, double, double, double, bool) {
+        return false;
+    }
     virtual void BeginGroup() {}
     virtual void EndGroup(double, TPDFBlendMode) {}
     // The mask layer begun last laid on through the coverage bytes; the
@@ -353,6 +356,8 @@ public:
     }
     bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
                              bool Group) override;
+    bool BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                         bool Group) override;
 
 private:
     // The canvas's binding.
@@ -426,6 +431,9 @@ private:
         // keeps drawing within; a clip set while it is current applies to
         // Saved as well, unless the layer holds a group.
         bool Boxed = false, Group = false;
+        // Outside a knock-out group a boxed layer is composed only where
+        // the box EndBlendLayer is given overlaps its own.
+        bool Knockout = false;
         int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     };
     std::vector<std::unique_ptr<TMaskLayer>> FMaskLayers;

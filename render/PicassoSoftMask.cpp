@@ -92,6 +92,11 @@ bool TPDFPicasso::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, 
     return FDevice->BeginKnockoutObject(W, H, L, T, Rt, B, Group);
 }
 
+bool TPDFPicasso::BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt, double B,
+                                  bool Group) {
+    return FDevice->BeginBoxedLayer(W, H, L, T, Rt, B, Group);
+}
+
 void TPDFPicasso::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
                                 double L, double T, double Rt, double B) {
     FDevice->EndBlendLayer(Mode, Alpha, Page, ObjectAlpha, L, T, Rt, B);
@@ -214,8 +219,7 @@ void TCairoPicassoDevice::EndMaskGroup(int32_t W, int32_t H, const std::vector<u
 bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     // A cairo group: it saves the context's state, which the mask's end
     // gives back, so the mask must end before the state it was set in.
-    if (FCairoHandle == nullptr || !FCairoDLL ||
-        FCairoDLL->cairo_push_group == nullptr ||
+    if (FCairoHandle == nullptr || !FCairoDLL || FCairoDLL->cairo_push_group == nullptr ||
         FCairoDLL->cairo_image_surface_create_for_data == nullptr || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || Canvas.MaskLayerCount() >= 16)
         return false;
@@ -248,8 +252,8 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     L->Width = W;
     L->Height = H;
     if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
-                                                   reinterpret_cast<uint8_t*>(L->Pixels.data()),
-                                                   &L->Bitmap) != gsOk ||
+                                                    reinterpret_cast<uint8_t*>(L->Pixels.data()),
+                                                    &L->Bitmap) != gsOk ||
         L->Bitmap == nullptr)
         return false;
     GpGraphics* G = nullptr;
@@ -278,8 +282,15 @@ bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) { return Begin
 
 bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
                                                 double B, bool Group) {
-    if (FGraphics == nullptr || !Canvas.GDIPlus() || !KnockoutActive() || FObjectLayerBusy ||
-        W <= 0 || H <= 0 || int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
+    return KnockoutActive() && BeginBoxedLayer(W, H, L, T, Rt, B, Group);
+}
+
+bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt,
+                                            double B, bool Group) {
+    if (FGraphics == nullptr || !Canvas.GDIPlus() || FObjectLayerBusy || W <= 0 || H <= 0 ||
+        int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
+        return false;
+    if (!std::isfinite(L) || !std::isfinite(T) || !std::isfinite(Rt) || !std::isfinite(B))
         return false;
     // Two pixels wider than the object on every side: antialiasing and a
     // half-pixel offset stay inside, and the clip below lies a pixel within.
@@ -300,6 +311,7 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
     }
     Ly.Boxed = true;
     Ly.Group = Group;
+    Ly.Knockout = KnockoutActive();
     Ly.Width = W;
     Ly.Height = H;
     Ly.Pixels = std::move(FObjectLayer);
@@ -309,8 +321,8 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
         return false;
     };
     if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
-                                                   reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
-                                                   &Ly.Bitmap) != gsOk ||
+                                                    reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
+                                                    &Ly.Bitmap) != gsOk ||
         Ly.Bitmap == nullptr)
         return GiveBack();
     GpGraphics* G = nullptr;
@@ -330,8 +342,15 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
     GpPath* Box = nullptr;
     bool Clipped = false;
     if (Canvas.GDIPlus()->GdipCreatePath(FillModeWinding, &Box) == gsOk && Box != nullptr) {
-        const GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
-        const GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
+        GpREAL X0 = GpREAL(Ly.X0 + 1), Y0 = GpREAL(Ly.Y0 + 1);
+        GpREAL X1 = GpREAL(Ly.X1 - 1), Y1 = GpREAL(Ly.Y1 - 1);
+        if (!Ly.Knockout) {
+            // A box cut by the page's edge keeps the edge's pixels.
+            if (Ly.X0 == 0) X0 = -1;
+            if (Ly.Y0 == 0) Y0 = -1;
+            if (Ly.X1 == W) X1 = GpREAL(W + 1);
+            if (Ly.Y1 == H) Y1 = GpREAL(H + 1);
+        }
         Canvas.GDIPlus()->GdipStartPathFigure(Box);
         Canvas.GDIPlus()->GdipAddPathLine(Box, X0, Y0, X1, Y0);
         Canvas.GDIPlus()->GdipAddPathLine(Box, X1, Y0, X1, Y1);
@@ -412,10 +431,15 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
     // The box, a pixel wider for antialiasing, within the layer.
     int32_t X0 = PixelBound(std::floor(L) - 1, W), X1 = PixelBound(std::ceil(Rt) + 1, W);
     int32_t Y0 = PixelBound(std::floor(T) - 1, H), Y1 = PixelBound(std::ceil(B) + 1, H);
-    if (Top->Boxed) {
+    if (Top->Boxed && Top->Knockout) {
         // Nothing was drawn outside the layer's own box.
         X0 = std::min(Top->X0, W), X1 = std::min(Top->X1, W);
         Y0 = std::min(Top->Y0, H), Y1 = std::min(Top->Y1, H);
+    } else if (Top->Boxed) {
+        // Composed where a page-sized layer would be, within the box.
+        X0 = std::max(X0, std::min(Top->X0, W)), X1 = std::min(X1, std::min(Top->X1, W));
+        Y0 = std::max(Y0, std::min(Top->Y0, H)), Y1 = std::min(Y1, std::min(Top->Y1, H));
+        if (X1 <= X0 || Y1 <= Y0) return;
     }
     const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
     constexpr double K = 1.0 / 255;
@@ -548,8 +572,7 @@ bool TGDIPlusPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1
 }
 
 bool TCairoPicassoDevice::VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const {
-    if (FCairoHandle == nullptr || !FCairoDLL ||
-        FCairoDLL->cairo_clip_extents == nullptr)
+    if (FCairoHandle == nullptr || !FCairoDLL || FCairoDLL->cairo_clip_extents == nullptr)
         return false;
     FCairoDLL->cairo_clip_extents(FCairoHandle, &X0, &Y0, &X1, &Y1);
     return true;

@@ -5,10 +5,8 @@
 #include <unordered_set>
 
 #include "render/BlendModes.h"
-
-#include "render/Functions.h"
-
 #include "render/ContentRun.h"
+#include "render/Functions.h"
 
 namespace velmo {
 
@@ -61,7 +59,8 @@ void TPDFRenderer::RenderCairoGroup(TContentRun& Run, TPDFStream* Form, TPDFIndR
     const TPDFBlendMode Blend = Run.GS.BlendMode;
     const bool Blended = Group.Transparency && Blend != bmNormal;
     const bool Knockout = Group.Knockout && Group.Transparency;
-    if (P == nullptr || !P->Device().ComposesLayersInLibrary() || !(Knockout || Group.Isolated || Blended)) {
+    if (P == nullptr || !P->Device().ComposesLayersInLibrary() ||
+        !(Knockout || Group.Isolated || Blended)) {
         RenderContent(Form, {}, ContainerIR);
         return;
     }
@@ -127,11 +126,10 @@ bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
     // on at an alpha below 1 (which applies to the group's result, not to
     // each object); a knock-out group that is none of these draws on what
     // lies beneath, each object over the group's backdrop.
-    const bool Own =
-        Blend != bmNormal || (Group.Knockout && Run.GS.FillAlpha < 1) ||
-        (Group.Isolated && Form->FDictionary != nullptr &&
-         ResourcesBlend(ObjAs<TPDFDictionary>(Run.Resolve(
-             Form->FDictionary->FindValueByKeyName("Resources", false)))));
+    const bool Own = Blend != bmNormal || (Group.Knockout && Run.GS.FillAlpha < 1) ||
+                     (Group.Isolated && Form->FDictionary != nullptr &&
+                      ResourcesBlend(ObjAs<TPDFDictionary>(
+                          Run.Resolve(Form->FDictionary->FindValueByKeyName("Resources", false)))));
     // A group drawn as one object of a knock-out group is composed as such:
     // under its shape it replaces what the enclosing group's earlier
     // objects drew. Its layer covers the visible clip only.
@@ -142,6 +140,13 @@ bool TPDFRenderer::RenderBlendLayerGroup(TContentRun& Run, TPDFStream* Form,
         int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
         if (!Picasso->PaintBox(true, X0, Y0, W, H)) return true;  // nothing shows
         Layered = Picasso->BeginKnockoutObject(FMaxX, FMaxY, X0, Y0, X0 + W, Y0 + H, true);
+    }
+    if (Own && !Layered && !Group.Knockout) {
+        // The group draws nothing outside the visible clip: its layer need
+        // hold no more. A knock-out group's objects keep the boxed layer.
+        int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+        if (Picasso->PaintBox(true, X0, Y0, W, H))
+            Layered = Picasso->BeginBoxedLayer(FMaxX, FMaxY, X0, Y0, X0 + W, Y0 + H, true);
     }
     if ((Own || AsObject) && !Layered && !Picasso->BeginBlendLayer(FMaxX, FMaxY)) return false;
     struct TEnd {
@@ -181,7 +186,8 @@ bool TPDFRenderer::ResourcesBlend(TPDFDictionary* Resources) {
         TPDFDictionary* D = Todo.back();
         Todo.pop_back();
         if (D == nullptr || !Seen.insert(D).second) continue;
-        if (auto* States = ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName("ExtGState", false))))
+        if (auto* States =
+                ObjAs<TPDFDictionary>(Resolve(D->FindValueByKeyName("ExtGState", false))))
             for (const TPDFEntry& E : States->GetEntries()) {
                 auto* State = ObjAs<TPDFDictionary>(Resolve(E.Value));
                 if (State == nullptr) continue;
@@ -199,7 +205,8 @@ bool TPDFRenderer::ResourcesBlend(TPDFDictionary* Resources) {
                 TPDFDictionary* Dict = ObjAs<TPDFDictionary>(O);
                 if (auto* S = ObjAs<TPDFStream>(O)) Dict = S->FDictionary;
                 if (Dict == nullptr) continue;
-                if (auto* R = ObjAs<TPDFDictionary>(Resolve(Dict->FindValueByKeyName("Resources", false))))
+                if (auto* R = ObjAs<TPDFDictionary>(
+                        Resolve(Dict->FindValueByKeyName("Resources", false))))
                     Todo.push_back(R);
             }
         }
@@ -245,9 +252,8 @@ void TPDFRenderer::RenderLibraryForm(TContentRun& Run, TPDFStream* Form, TPDFInd
     const TPDFBlendMode Blend = GS.BlendMode;
     GS.FillAlpha = GS.StrokeAlpha = 1;
     GS.BlendMode = bmNormal;
-    const PKPLR_renderer_t G = L->KPLR_renderer_group_create(Handle, Group.Transparency ? 1 : 0,
-                                                             Group.Knockout ? 1 : 0,
-                                                             Group.Isolated ? 1 : 0);
+    const PKPLR_renderer_t G = L->KPLR_renderer_group_create(
+        Handle, Group.Transparency ? 1 : 0, Group.Knockout ? 1 : 0, Group.Isolated ? 1 : 0);
     if (G != nullptr) {
         L->KPLR_renderer_clear_softmask(G);
         P->SetRendererHandle(G);
@@ -354,7 +360,6 @@ void TPDFRenderer::RenderLibraryPatternTile(TContentRun& Run, const TVPLPattern*
     Tile.FTileHeight = int32_t(H);
 }
 
-
 // ---------------------------------------------------------------------------
 // Soft masks of the renderer library
 
@@ -410,9 +415,11 @@ void TPDFRenderer::RenderSoftMaskGroup(TContentRun& Run, TPDFDictionary* MaskDic
             auto* Profile = ObjAs<TPDFStream>(Run.Resolve(A->GetItem(1)));
             if (Kind && Kind->FValue == "ICCBased" && Profile && Profile->FDictionary) {
                 TPDFDictionary* PD = Profile->FDictionary;
-                if (auto* Alt = ObjAs<TPDFName>(Run.Resolve(PD->FindValueByKeyName("Alternate", false)))) {
+                if (auto* Alt =
+                        ObjAs<TPDFName>(Run.Resolve(PD->FindValueByKeyName("Alternate", false)))) {
                     Space = Alt->FValue;
-                } else if (auto* N = ObjAs<TPDFNumeric>(Run.Resolve(PD->FindValueByKeyName("N", false)))) {
+                } else if (auto* N = ObjAs<TPDFNumeric>(
+                               Run.Resolve(PD->FindValueByKeyName("N", false)))) {
                     const double C = N->AsDouble();
                     Space = C == 1 ? "DeviceGray" : C == 4 ? "DeviceCMYK" : "DeviceRGB";
                 }
@@ -456,10 +463,13 @@ void TPDFRenderer::RenderSoftMaskGroup(TContentRun& Run, TPDFDictionary* MaskDic
 
     // The backdrop colour, in the group's space.
     double Red = 0, Green = 0, Blue = 0;
-    auto Byte = [](double V) { return std::nearbyint(std::clamp(std::isfinite(V) ? V : 0, 0.0, 1.0) * 255); };
+    auto Byte = [](double V) {
+        return std::nearbyint(std::clamp(std::isfinite(V) ? V : 0, 0.0, 1.0) * 255);
+    };
     const int32_t N = Mask.GetBCLength();
     if (Space == "DeviceRGB" && N >= 3) {
-        Red = Byte(Mask.GetBCArray(0)), Green = Byte(Mask.GetBCArray(1)), Blue = Byte(Mask.GetBCArray(2));
+        Red = Byte(Mask.GetBCArray(0)), Green = Byte(Mask.GetBCArray(1)),
+        Blue = Byte(Mask.GetBCArray(2));
     } else if (Space == "DeviceCMYK" && N >= 4 && FColorManager) {
         TPDFCMYKColor C{Mask.GetBCArray(0), Mask.GetBCArray(1), Mask.GetBCArray(2),
                         Mask.GetBCArray(3)};

@@ -189,9 +189,15 @@ std::vector<TFigure> FigureTable() {
              vpltest::RectPath(P, 40, 50, 160, 150);
              P.FillPath();
          },
-         {{41, 51, kRed}, {100, 100, kRed}, {158, 148, kRed}, {38, 100, kWhite},
+         {{41, 51, kRed},
+          {100, 100, kRed},
+          {158, 148, kRed},
+          {38, 100, kWhite},
           {100, 152, kWhite}},
-         {{42, 52, kRed}, {100, 100, kRed}, {157, 147, kRed}, {37, 100, kWhite},
+         {{42, 52, kRed},
+          {100, 100, kRed},
+          {157, 147, kRed},
+          {37, 100, kWhite},
           {100, 153, kWhite}}},
         {"star even-odd",
          [](TPDFPicasso& P) {
@@ -627,13 +633,13 @@ TEST(Picasso, SetupAndFallback) {
         const TSample Golden[] = {
             {10, 25, 0x000000}, {25, 40, 0x000000}, {20, 25, kWhite},   // the L
             {70, 25, 0x000000}, {70, 15, kWhite},                       // the curve
-            {50, 120, kWhite},   {50, 80, kBlue},     {150, 120, kBlue},  // star rules
-            {150, 80, kBlue},    {5, 120, kWhite},                       //
-            {100, 184, kRed},    {100, 185, kRed},    {100, 186, kRed},   // 3 px
-            {100, 182, kWhite},  {100, 188, kWhite},                     //
-            {180, 20, kRed},     {165, 15, kWhite},                      // clip ignored
-            {100, 50, kGreen},   {139, 69, kGreen},   {140, 60, kWhite},  // the copied bitmap
-            {99, 60, kWhite},    {170, 50, kWhite},   {151, 41, kWhite},  // no other image
+            {50, 120, kWhite},  {50, 80, kBlue},    {150, 120, kBlue},  // star rules
+            {150, 80, kBlue},   {5, 120, kWhite},                       //
+            {100, 184, kRed},   {100, 185, kRed},   {100, 186, kRed},   // 3 px
+            {100, 182, kWhite}, {100, 188, kWhite},                     //
+            {180, 20, kRed},    {165, 15, kWhite},                      // clip ignored
+            {100, 50, kGreen},  {139, 69, kGreen},  {140, 60, kWhite},  // the copied bitmap
+            {99, 60, kWhite},   {170, 50, kWhite},  {151, 41, kWhite},  // no other image
         };
         for (const TSample& S : Golden) EXPECT_EQ(Page.At(S.X, S.Y), S.Colour) << S.X << "," << S.Y;
     }
@@ -679,7 +685,8 @@ TEST(Picasso, PathsPerModel) {
         const char* Name;
         std::function<void(TPDFPicasso&, HDC)> Use;
     } const Unbound[] = {
-        {"cairo", [](TPDFPicasso& P, HDC Dc) { P.UseCairoModel(Dc, u"/nonexistent/libcairo.so.2", true); }},
+        {"cairo",
+         [](TPDFPicasso& P, HDC Dc) { P.UseCairoModel(Dc, u"/nonexistent/libcairo.so.2", true); }},
         {"renderer library",
          [](TPDFPicasso& P, HDC Dc) { P.UseRendererModel(Dc, u"kplr-renderer.dll", true); }},
         {"renderer library in memory",
@@ -1028,6 +1035,61 @@ TEST(Picasso, KnockoutObjectLayers) {
     Fill(0, 1, 0, 0, 200, 200);
     EXPECT_EQ(Page.At(150, 150), 0u);
     EXPECT_NE(Page.At(125, 150), 0u) << "outside the clip";
+}
+
+// A blended object on a layer of its own box composes to the very pixels a
+// page-sized layer gives, whatever the mode and however the object's edges
+// fall on pixels; the box's pixels come back clear for the next object,
+// and only one boxed layer is in use at a time.
+TEST(Picasso, BoxedBlendLayersMatchPageLayers) {
+    RegisterTestModules();
+    struct TObject {
+        TPDFBlendMode Mode;
+        uint32_t Colour;
+        double X0, Y0, X1, Y1;
+    };
+    const std::vector<std::vector<TObject>> Cases = {
+        {{bmMultiply, kRed, 20.3, 30.6, 120.2, 90.7}},
+        {{bmScreen, kBlue, 0, 0, 200, 200}},
+        {{bmDifference, kGreen, 150.5, 150.5, 199.9, 199.9}},
+        // Two objects whose boxes overlap: nothing of the first stays on
+        // the layer for the second.
+        {{bmDarken, kRed, 10.25, 10.75, 90.5, 60.25},
+         {bmExclusion, kBlue, 40.1, 20.9, 130.7, 110.3}},
+    };
+    auto Draw = [](const std::vector<TObject>& Objects, bool Boxed) {
+        TBitmapPage Page;
+        TPDFPicasso P;
+        P.SetCurrentXForm(IdentityXForm);
+        P.UseGDIPlusModel(&Page.BM.Canvas(), Settings(u"gdiplus.dll", true));
+        EXPECT_EQ(P.Model(), pmGDIPlus);
+        // A backdrop for the modes to blend with.
+        P.SetFillColor(0x4C9933);
+        P.SetFillAlpha(1);
+        P.SetFillMode(pfWinding);
+        vpltest::RectPath(P, 0, 0, 100, 200);
+        P.FillPath();
+        for (const TObject& O : Objects) {
+            if (Boxed) {
+                EXPECT_TRUE(P.BeginBoxedLayer(200, 200, O.X0, O.Y0, O.X1, O.Y1));
+                EXPECT_FALSE(P.BeginBoxedLayer(200, 200, 0, 0, 10, 10)) << "one at a time";
+            } else {
+                EXPECT_TRUE(P.BeginBlendLayer(200, 200));
+            }
+            P.SetFillColor(O.Colour);
+            P.SetFillAlpha(0.75);
+            vpltest::RectPath(P, O.X0, O.Y0, O.X1, O.Y1);
+            P.FillPath();
+            P.EndBlendLayer(O.Mode, 1, &Page.BM, 0.75, O.X0, O.Y0, O.X1, O.Y1);
+        }
+        return Page.Bytes();
+    };
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        SCOPED_TRACE(I);
+        const std::string Page = Draw(Cases[I], false), Box = Draw(Cases[I], true);
+        EXPECT_TRUE(Page == Box);
+        EXPECT_NE(Box, TBitmapPage().Bytes());
+    }
 }
 
 // Faults of the painting rules that the canvas mends.
