@@ -1,5 +1,7 @@
 // TPDFType1Decoder: loading Type 1 programs (PFB, PFA and PDF font streams),
 // their font dictionary, and the decryption of their private portion.
+#include "fonts/Type1Decoder.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,7 +11,6 @@
 
 #include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
-#include "fonts/Type1Decoder.h"
 #include "fonts/Type1DecoderInternal.h"
 
 namespace velmo {
@@ -150,8 +151,7 @@ bool TPDFType1Decoder::LoadPFBFromString(std::string Source) {
             return false;
         }
         const uint32_t Len = uint32_t(uint8_t(D[At])) | uint32_t(uint8_t(D[At + 1])) << 8 |
-                             uint32_t(uint8_t(D[At + 2])) << 16 |
-                             uint32_t(uint8_t(D[At + 3])) << 24;
+                             uint32_t(uint8_t(D[At + 2])) << 16 | uint32_t(uint8_t(D[At + 3])) << 24;
         At += 4;
         // A segment length is bounded by the data that is there.
         const size_t Take = std::min<size_t>(Len, D.size() - At);
@@ -203,8 +203,8 @@ bool TPDFType1Decoder::LoadFontFileData(std::string Data, int64_t Length1, int64
             FClearText = Clear;
             SetEncrypted(D.substr(Clear.size(), L2));
             const size_t Rest = Clear.size() + L2;
-            FFixedContent = D.substr(
-                Rest, std::min<uint64_t>(uint64_t(std::max<int64_t>(Length3, 0)), D.size() - Rest));
+            FFixedContent = D.substr(Rest, std::min<uint64_t>(uint64_t(std::max<int64_t>(Length3, 0)),
+                                                              D.size() - Rest));
             return !FEncrypted.empty();
         }
     }
@@ -214,8 +214,8 @@ bool TPDFType1Decoder::LoadFontFileData(std::string Data, int64_t Length1, int64
 bool TPDFType1Decoder::LoadPFBFromPDFStream(TPDFStream* Stream) {
     if (!Stream) return false;
     auto Length = [&](const char* Key) -> int64_t {
-        TPDFObject* O =
-            Stream->FDictionary ? Stream->FDictionary->FindValueByKeyName(Key, false) : nullptr;
+        TPDFObject* O = Stream->FDictionary ? Stream->FDictionary->FindValueByKeyName(Key, false)
+                                            : nullptr;
         if (auto* R = ObjAs<TPDFIndRef>(O)) O = FOnFindObject ? FOnFindObject(R) : R->Obj();
         double V = 0;
         return type1walk::ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
@@ -228,7 +228,7 @@ bool TPDFType1Decoder::LoadPFBFromPDFStream(TPDFStream* Stream) {
 // conventions are followed: the RD, ND and NP names defined there, the
 // Subrs entries, and the raw data after RD words in CharStrings.
 std::vector<TPDFType1Decoder::TToken> TPDFType1Decoder::Tokenize(std::string_view P,
-                                                                 bool ReadPrivate) {
+                                                                  bool ReadPrivate) {
     std::vector<TToken> Out;
     size_t At = 0;
     const size_t N = P.size();
@@ -254,9 +254,7 @@ std::vector<TPDFType1Decoder::TToken> TPDFType1Decoder::Tokenize(std::string_vie
         const bool E = T.Kind == 1;
         return Word(T.Text, E, "|-") || Word(T.Text, E, "ND") || Word(T.Text, E, FND);
     };
-    auto EndsHere = [&](size_t K) {
-        return K >= N || IsWhite(uint8_t(P[K])) || IsDelim(uint8_t(P[K]));
-    };
+    auto EndsHere = [&](size_t K) { return K >= N || IsWhite(uint8_t(P[K])) || IsDelim(uint8_t(P[K])); };
     // The raw bytes after an RD word: one separator, then the previous
     // token's count, bounded by the data.
     auto TakeData = [&]() -> std::string_view {
@@ -283,9 +281,9 @@ std::vector<TPDFType1Decoder::TToken> TPDFType1Decoder::Tokenize(std::string_vie
         // number-like name such as "-|" must not be read as a number.
         size_t Len = 0;
         const size_t Slash = C == '/' ? 1 : 0;
-        for (std::string_view Cand :
-             {std::string_view("-|"), std::string_view("|-"), std::string_view("|"),
-              std::string_view(FRD), std::string_view(FND), std::string_view(FNP)}) {
+        for (std::string_view Cand : {std::string_view("-|"), std::string_view("|-"),
+                                      std::string_view("|"), std::string_view(FRD),
+                                      std::string_view(FND), std::string_view(FNP)}) {
             if (!Cand.empty() && P.substr(At + Slash, Cand.size()) == Cand &&
                 EndsHere(At + Slash + Cand.size()) && Slash + Cand.size() > Len)
                 Len = Slash + Cand.size();
@@ -433,8 +431,8 @@ bool TPDFType1Decoder::DecodeFontDict() {
             continue;
         }
         if (Exec(K, "readonly") || Exec(K, "def") || Exec(K, "currentdict") ||
-            Exec(K, "currentfile") || Exec(K, "dup") || Exec(K, "put") || Exec(K, "executeonly") ||
-            Exec(K, "noaccess")) {
+            Exec(K, "currentfile") || Exec(K, "dup") || Exec(K, "put") ||
+            Exec(K, "executeonly") || Exec(K, "noaccess")) {
             W[K].clear();
         } else if (Exec(K, "end")) {
             W[K] = ">>";
