@@ -145,6 +145,8 @@ struct TAnalysis {
     std::unique_ptr<TPDFFontRasterizer> Rasterizer;
     bool Embedded = false, Subsetted = false, EncodingBuiltIn = false, AdobeGIDType0 = false;
     bool SymbolicTrueType = false;
+    // The program is an OpenType font with CFF outlines.
+    bool OpenTypeCFFProgram = false;
     TPDFFontCollectionData::TProgram Program = TPDFFontCollectionData::fpNone;
     // Composite state.
     int32_t CMapId = -1;
@@ -412,8 +414,11 @@ struct TAnalysis {
                     case TPDFProgramFormat::Type1:
                         Kind = TPDFProgramKind::Type1;
                         break;
-                    case TPDFProgramFormat::CFF:
                     case TPDFProgramFormat::OpenTypeCFF:
+                        OpenTypeCFFProgram = true;
+                        Kind = TPDFProgramKind::CFF;
+                        break;
+                    case TPDFProgramFormat::CFF:
                         Kind = TPDFProgramKind::CFF;
                         break;
                     case TPDFProgramFormat::Unknown:
@@ -639,13 +644,7 @@ struct TAnalysis {
             TPDFObject* M = D->FindValueByKeyName("CIDToGIDMap", false);
             TPDFObject* MV = Resolve(M);
             if (auto* S = ObjAs<TPDFStream>(MV)) {
-                const std::string Data = ReadStream(S, ObjAs<TPDFIndRef>(M));
-                auto Table = std::make_unique<TVPLWordPairList>();
-                for (size_t K = 0; K + 1 < Data.size() && K / 2 <= 0xFFFF; K += 2)
-                    Table->Add(uint16_t(K / 2),
-                               uint16_t(uint8_t(Data[K]) << 8 | uint8_t(Data[K + 1])));
-                Table->Sort();
-                OwnCIDTable = std::move(Table);
+                ReadCIDToGIDMap(S, ObjAs<TPDFIndRef>(M));
             } else if (auto* N = ObjAs<TPDFName>(MV)) {
                 if (CIDEnc.empty()) CIDEnc = N->FValue;
             }
@@ -659,7 +658,27 @@ struct TAnalysis {
                 ParseW(ObjAs<TPDFArray>(Value(D, "W")));
             }
             ReadDW2(D);
+            // An OpenType program with CFF outlines takes its CIDs to glyph
+            // indexes through the font's map stream, when it has one, as
+            // a TrueType program would: neither the CIDs themselves nor the
+            // charset of a CID-keyed table number its glyphs then.
+            TPDFObject* M = D->FindValueByKeyName("CIDToGIDMap", false);
+            auto* P = dynamic_cast<TPDFType1Decoder*>(Rasterizer.get());
+            if (auto* S = ObjAs<TPDFStream>(Resolve(M)); S && P && OpenTypeCFFProgram) {
+                ReadCIDToGIDMap(S, ObjAs<TPDFIndRef>(M));
+                P->FGlyphIdsAreIndexes = true;
+            }
         }
+    }
+
+    // CID k maps to the big-endian 16-bit value at bytes 2k and 2k + 1.
+    void ReadCIDToGIDMap(TPDFStream* S, TPDFIndRef* Ref) {
+        const std::string Data = ReadStream(S, Ref);
+        auto Table = std::make_unique<TVPLWordPairList>();
+        for (size_t K = 0; K + 1 < Data.size() && K / 2 <= 0xFFFF; K += 2)
+            Table->Add(uint16_t(K / 2), uint16_t(uint8_t(Data[K]) << 8 | uint8_t(Data[K + 1])));
+        Table->Sort();
+        OwnCIDTable = std::move(Table);
     }
 
     // The entry of a simple font or of a descendant.

@@ -49,9 +49,13 @@ std::string Decrypt(std::string_view Data, uint16_t R, size_t Skip) {
 // ---- Type 1 loading ----
 
 void TPDFType1Decoder::SetEncrypted(std::string_view Part) {
-    // A hexadecimal part is recognised by its first four bytes.
-    bool Hex = Part.size() >= 4;
-    for (size_t K = 0; Hex && K < 4; ++K) Hex = IsHex(uint8_t(Part[K]));
+    // A hexadecimal part is recognised by its first four bytes, after any
+    // white space: a font stream whose Length1 stops right after "eexec"
+    // leaves the line end to the encrypted part.
+    size_t Lead = 0;
+    while (Lead < Part.size() && IsWhite(uint8_t(Part[Lead]))) ++Lead;
+    bool Hex = Part.size() >= Lead + 4;
+    for (size_t K = Lead; Hex && K < Lead + 4; ++K) Hex = IsHex(uint8_t(Part[K]));
     if (!Hex) {
         FEncrypted = Part;
         return;

@@ -740,6 +740,69 @@ TEST(FontAnalysis, CIDFontsTakeTheirProgramsByTheirBytes) {
     }
 }
 
+// A CIDFontType0 over an OpenType program with CFF outlines takes its CIDs
+// to glyph indexes through its map stream, whether the CFF table is
+// name-keyed or CID-keyed; a bare CFF program and a map by name keep the
+// program's own numbering (the charset of a CID-keyed program).
+TEST(FontAnalysis, OpenTypeCffUnderCIDFontType0FollowsTheMapStream) {
+    using namespace velmo::test;
+    TCffProgram CidKeyed;
+    CidKeyed.CharStrings = {"endchar", "0 0 rmoveto 10 0 rlineto endchar",
+                            "0 0 rmoveto 20 0 rlineto endchar"};
+    CidKeyed.Cid = true;
+    CidKeyed.Cids = {2, 1};
+    CidKeyed.FDMatrices = {""};
+    TCffProgram NameKeyed;
+    NameKeyed.CharStrings = CidKeyed.CharStrings;
+    NameKeyed.Names = {"A", "B"};
+    // CID 5 is glyph 2, CID 6 glyph 1.
+    const std::string Map = std::string(10, '\0') + BE16(2) + BE16(1);
+    const char* Font =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /F0 /Encoding /Identity-H "
+        "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F0 /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 2 0 R "
+        "/CIDToGIDMap %s >>] >>";
+    const struct {
+        const char* Name;
+        std::string Program;
+        const char* Subtype;
+        const char* MapEntry;
+        bool ByMap;
+        int32_t Glyph1;  // the glyph number 1 resolves to: an index, or CID 1
+    } Cases[] = {
+        {"OpenType, CID-keyed", OpenTypeCff(CidKeyed.Build(), 1000, {0, 500, 500}), "OpenType",
+         "4 0 R", true, 1},
+        {"OpenType, name-keyed", OpenTypeCff(NameKeyed.Build(), 1000, {0, 500, 500}), "OpenType",
+         "4 0 R", true, 1},
+        {"bare CID-keyed CFF", CidKeyed.Build(), "CIDFontType0C", "4 0 R", false, 2},
+        {"OpenType, map by name", OpenTypeCff(CidKeyed.Build(), 1000, {0, 500, 500}), "OpenType",
+         "/Identity", false, 2},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TFonts F;
+        char Text[512];
+        std::snprintf(Text, sizeof Text, Font, Case.MapEntry);
+        F.Add(1, Text);
+        F.Add(2, "<< /Type /FontDescriptor /FontName /F0 /Flags 4 /FontFile3 3 0 R >>");
+        F.AddStream(3, Case.Program, std::string("<< /Subtype /") + Case.Subtype + " >>");
+        F.AddStream(4, Map);
+        TPDFFontCollectionData& E = F.Analyse(1);
+        auto* D = dynamic_cast<TPDFType1Decoder*>(E.Rasterizer.get());
+        ASSERT_NE(D, nullptr);
+        EXPECT_EQ(E.HasOwnCIDToGIDMap, Case.ByMap);
+        EXPECT_EQ(D->FGlyphIdsAreIndexes, Case.ByMap);
+        if (Case.ByMap) {
+            uint16_t G = 0;
+            ASSERT_TRUE(E.CIDToGIDMap->Lookup(5, G));
+            EXPECT_EQ(G, 2);
+            ASSERT_TRUE(E.CIDToGIDMap->Lookup(6, G));
+            EXPECT_EQ(G, 1);
+        }
+        EXPECT_EQ(D->ResolveGlyphId(1), Case.Glyph1);
+    }
+}
+
 }  // namespace
 }  // namespace velmo
 

@@ -140,6 +140,24 @@ TEST(Type1Decoder, LoadForms) {
     }
 }
 
+// A font stream whose Length1 stops right after "eexec" leaves the line
+// end (or other white space) to the hexadecimal part Length2 counts.
+TEST(Type1Decoder, HexadecimalPartOpeningWithWhiteSpace) {
+    const TType1Portions P = MakeProgram({kSquare});
+    const std::string Clear = P.Clear.substr(0, P.Clear.rfind("eexec") + 5);
+    for (const std::string Lead : {"\n", "\r\n", "\r", " \t\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(Lead));
+        const std::string Part = Lead + HexLines(P.Encrypted);
+        TPDFType1Decoder D;
+        ASSERT_TRUE(D.LoadFontFileData(Clear + Part + P.Trailer, int64_t(Clear.size()),
+                                       int64_t(Part.size()), int64_t(P.Trailer.size())));
+        EXPECT_EQ(D.EncryptedPortion(), P.Encrypted);
+        ASSERT_TRUE(D.DecodeFontDict());
+        ASSERT_TRUE(D.DecodeEncryptedPortion());
+        EXPECT_EQ(Draw(D, "A"), kSquareA);
+    }
+}
+
 // PFB segments: their lengths are bounded by the data; a damaged file keeps
 // what it read.
 TEST(Type1Decoder, PfbSegmentLengthsBounded) {
