@@ -90,6 +90,9 @@ int main() {
     Words.Name = u"文件名：";
     Words.Folder = u"文件夹：";
     Words.Type = u"类型：";
+    Words.FileMissing = u"文件不存在：";
+    Words.FolderMissing = u"文件夹不存在：";
+    Words.NotAFolder = u"这不是文件夹：";
     SetFileChooserWords(Words);
     std::u16string Start = XdgUserFolder("XDG_PICTURES_DIR");
     if (Start.empty()) Start = XdgUserFolder("XDG_DOCUMENTS_DIR");

@@ -38,6 +38,21 @@ bool IsFolder(const std::u16string& Path) {
     return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool Exists(const std::u16string& Path) { return GetFileAttributesW(Path) != INVALID_FILE_ATTRIBUTES; }
+
+// The folder a full name is in ("/" for one at the top).
+std::u16string FolderOf(const std::u16string& Full) {
+    size_t Slash = Full.find_last_of(u'/');
+    return Slash == std::u16string::npos || Slash == 0 ? std::u16string(u"/") : Full.substr(0, Slash);
+}
+
+// Text in the name field, all of it selected: what the user types next
+// replaces it.
+void ShowName(const TChooser& C, const std::u16string& Text) {
+    SetWindowTextW(C.Name, Text.c_str());
+    SendMessageW(C.Name, EM_SETSEL, 0, -1);
+}
+
 std::u16string Join(const std::u16string& Folder, const std::u16string& Name) {
     if (!Name.empty() && Name[0] == u'/') return GetFullPathNameW(Name);
     return GetFullPathNameW(Folder.empty() || Folder.back() == u'/' ? Folder + Name : Folder + u"/" + Name);
@@ -93,6 +108,33 @@ void Enter(TChooser& C, const std::u16string& Folder) {
     C.Folder = Folder;
     while (C.Folder.size() > 1 && C.Folder.back() == u'/') C.Folder.pop_back();
     Fill(C);
+    if (C.Q.Kind == TFileChooserKind::Folder) ShowName(C, C.Folder);
+}
+
+// A typed name that cannot be taken: the user is told why, in a message
+// over the chooser, and the name stays selected to be typed again.
+void Refuse(TChooser& C, const std::u16string& Why, const std::u16string& Path) {
+    const std::u16string Title = GetWindowTextString(C.Dlg);
+    MessageBoxW(C.Dlg, (Why + Path).c_str(), Title.c_str(), MB_OK | MB_ICONWARNING);
+    SetFocus(C.Name);
+    SendMessageW(C.Name, EM_SETSEL, 0, -1);
+}
+
+// Why a full name cannot be what the chooser gives back; empty when it can
+// be (a file to open exists, a folder to choose exists and is a folder, a
+// name to save goes into a folder that exists).
+std::u16string Unfit(const TChooser& C, const std::u16string& Full, std::u16string& Shown) {
+    const TFileChooserWords& W = FileChooserWords();
+    Shown = Full;
+    switch (C.Q.Kind) {
+    case TFileChooserKind::Open: return Exists(Full) ? std::u16string() : W.FileMissing;
+    case TFileChooserKind::Folder:
+        return IsFolder(Full) ? std::u16string() : Exists(Full) ? W.NotAFolder : W.FolderMissing;
+    case TFileChooserKind::Save:
+        Shown = FolderOf(Full);
+        return IsFolder(Shown) ? std::u16string() : Exists(Shown) ? W.NotAFolder : W.FolderMissing;
+    }
+    return {};
 }
 
 void Finish(TChooser& C, std::vector<std::u16string> Files) {
@@ -130,6 +172,8 @@ void Accept(TChooser& C) {
         Enter(C, Full);
         return;
     }
+    std::u16string Shown;
+    if (std::u16string Why = Unfit(C, Full, Shown); !Why.empty()) return Refuse(C, Why, Shown);
     Finish(C, {Full});
 }
 
@@ -149,6 +193,8 @@ INT_PTR ChooserProc(HWND Dlg, UINT Msg, WPARAM W, LPARAM L) {
         std::u16string Start = C->Q.InitialFolder.empty() ? GetFullPathNameW(u".") : GetFullPathNameW(C->Q.InitialFolder);
         Enter(*C, Start.empty() ? std::u16string(u"/") : Start);
         SetFocus(C->Name);
+        // The proposed name is there to be replaced or taken, not added to.
+        SendMessageW(C->Name, EM_SETSEL, 0, -1);
         return FALSE;  // the focus is set
     }
     auto* C = reinterpret_cast<TChooser*>(GetWindowLongPtrW(Dlg, DWLP_USER));
@@ -164,7 +210,12 @@ INT_PTR ChooserProc(HWND Dlg, UINT Msg, WPARAM W, LPARAM L) {
     } else if (Id == IDCANCEL && Code == BN_CLICKED) {
         EndDialog(Dlg, IDCANCEL);
     } else if (Id == kIdList && Code == LBN_SELCHANGE) {
-        if (const TEntry* E = Selected(); E && !E->Folder) SetWindowTextW(C->Name, E->Name.c_str());
+        // A file picked is the name; in a folder chooser, a folder picked
+        // is the folder that would be chosen.
+        if (const TEntry* E = Selected(); E && !E->Folder)
+            ShowName(*C, E->Name);
+        else if (E && C->Q.Kind == TFileChooserKind::Folder)
+            ShowName(*C, Join(C->Folder, E->Name));
     } else if (Id == kIdList && Code == LBN_DBLCLK) {
         if (const TEntry* E = Selected()) {
             std::u16string Full = Join(C->Folder, E->Name);

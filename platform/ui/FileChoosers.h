@@ -56,6 +56,10 @@ struct TFileChooserWords {
     std::u16string Name = u"Name:";
     std::u16string Folder = u"Folder:";
     std::u16string Type = u"Type:";
+    // A typed name that cannot be taken, said before the name.
+    std::u16string FileMissing = u"The file does not exist: ";
+    std::u16string FolderMissing = u"The folder does not exist: ";
+    std::u16string NotAFolder = u"This is not a folder: ";
 };
 void SetFileChooserWords(const TFileChooserWords& Words);
 const TFileChooserWords& FileChooserWords();
@@ -81,8 +85,12 @@ TFileChooserResult ShowDesktopFileChooser(const TFileChooserRequest& Request);
 
 // The last road alone: our own dialog, made of the layer's "static",
 // "listbox", "combobox", "edit" and "button" controls, in a modal loop.
-// Enter accepts the typed name (or opens the folder it names), Escape
-// cancels. Not accepted when the controls cannot be made.
+// The name field shows the proposed name (a folder chooser: the folder it
+// is in) selected, so that typing replaces it. Enter accepts the typed
+// name (or opens the folder it names); a file to open or a folder to
+// choose that does not exist, or a folder to save into that does not, is
+// refused with a message and the chooser stays. Escape cancels. Not
+// accepted when the controls cannot be made.
 TFileChooserResult ShowOwnFileChooser(const TFileChooserRequest& Request);
 
 // "Name|*.a;*.b|Name 2|*.*" (the form a dialog component's Filter takes).

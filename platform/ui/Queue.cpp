@@ -303,11 +303,18 @@ void HostEvent(const THostEvent& E) {
         break;
     }
     case THostEventKind::Moved: {
+        // The window is where the system has it, at the size it has it:
+        // pointer positions are measured from there.
         TWindow* W = Find(E.Window);
         if (!W || !IsTopLevel(*W) || (W->Style & WS_MINIMIZE)) break;
-        if (W->Rect.left == E.Screen.x && W->Rect.top == E.Screen.y) break;
+        const bool Sized = E.Width > 0 && E.Height > 0;
+        UINT Flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (W->Rect.left == E.Screen.x && W->Rect.top == E.Screen.y) Flags |= SWP_NOMOVE;
+        if (!Sized || (W->Rect.right - W->Rect.left == E.Width && W->Rect.bottom - W->Rect.top == E.Height))
+            Flags |= SWP_NOSIZE;
+        if ((Flags & SWP_NOMOVE) && (Flags & SWP_NOSIZE)) break;
         S.HostPlacing = E.Window;
-        SetWindowPos(E.Window, nullptr, E.Screen.x, E.Screen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(E.Window, nullptr, E.Screen.x, E.Screen.y, E.Width, E.Height, Flags);
         S.HostPlacing = nullptr;
         break;
     }

@@ -211,21 +211,6 @@ std::vector<std::string> Words(const std::string& Text) {
 // its opener on the owner (client coordinates), the key that finishes it
 // and the button a click finishes it with (client coordinates of the
 // dialog, from its client size).
-// A window name as xdotool's search reads it: the name the window system
-// keeps holds UTF-8 bytes, which the search takes for Latin-1 characters.
-std::string AsSearched(const std::string& Utf8) {
-    std::string Out;
-    for (const unsigned char B : Utf8) {
-        if (B < 0x80) {
-            Out += char(B);
-        } else {
-            Out += char(0xC0 | (B >> 6));
-            Out += char(0x80 | (B & 0x3F));
-        }
-    }
-    return Out;
-}
-
 struct TDialogKind {
     const char* Name;
     std::string Title;
@@ -373,8 +358,8 @@ void ChooserRounds(vpltest::Xvfb& X, const TPlaces& P, const TFrameLook& Skinned
     ASSERT_TRUE(S.ClickAt(S.OnMain(P.PdfPage)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const TDialogKind Kinds[] = {
-        {"file chooser", "^" + AsSearched("打开") + "$", P.Open, "Escape", ChooserCancel},
-        {"folder chooser", "^" + AsSearched("选择文件夹") + "$", P.Save, "Escape", ChooserCancel},
+        {"file chooser", "^打开$", P.Open, "Escape", ChooserCancel},
+        {"folder chooser", "^选择文件夹$", P.Save, "Escape", ChooserCancel},
     };
     int N = 0;
     for (bool ByClick : {false, true}) {

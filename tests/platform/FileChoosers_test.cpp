@@ -10,6 +10,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -464,6 +465,73 @@ TEST_F(Dialogs, FileChooserRoads) {
     R = ShowFileChooser(Save);
     EXPECT_EQ(R.Road, TFileChooserRoad::Own);
     EXPECT_FALSE(R.Accepted);
+}
+
+// Our own chooser shows its proposed name (a folder chooser: its folder)
+// selected, so what the user types replaces it; a name that cannot be
+// taken is refused with a message naming it, and the chooser stays open
+// (here until Escape).
+TEST_F(Dialogs, OwnChooserTypedNames) {
+    vpltest::TempDir Tmp;
+    const std::u16string Folder = FileSystemNameToWide(Tmp.path().string());
+    fs::create_directories(Tmp.path() / "sub");
+    for (const char* Name : {"a.pdf", "c.jpg"}) vpltest::WriteFile(Tmp.path() / Name, "x");
+    // The texts of the message boxes shown, each once.
+    static std::vector<std::u16string> Said;
+    static std::vector<HWND> Boxes;
+    SetModalHandler([](HWND Dlg) {
+        HWND Text = GetDlgItem(Dlg, IDC_MESSAGEBOX_TEXT);
+        if (!Text || std::find(Boxes.begin(), Boxes.end(), Dlg) != Boxes.end()) return;
+        Boxes.push_back(Dlg);
+        Said.push_back(GetWindowTextString(Text));
+    });
+    struct TCase {
+        const char* Name;
+        TFileChooserKind Kind;
+        std::u16string Shown;  // the request's proposed name
+        std::u16string Typed;  // empty: Enter on what is shown
+        std::vector<std::u16string> Files;  // empty: refused with Message
+        std::u16string Message;
+    };
+    const TCase Cases[] = {
+        {"open, another file over the last one", TFileChooserKind::Open, Folder + u"/a.pdf", Folder + u"/c.jpg",
+         {Folder + u"/c.jpg"}, {}},
+        {"open, a name over the last one", TFileChooserKind::Open, Folder + u"/a.pdf", u"c.jpg",
+         {Folder + u"/c.jpg"}, {}},
+        {"open, the last one taken again", TFileChooserKind::Open, Folder + u"/a.pdf", {}, {Folder + u"/a.pdf"}, {}},
+        {"open, no such file", TFileChooserKind::Open, Folder + u"/a.pdf", Folder + u"/missing.pdf", {},
+         u"The file does not exist: " + Folder + u"/missing.pdf"},
+        {"folder, the one shown", TFileChooserKind::Folder, {}, {}, {Folder}, {}},
+        {"folder, typed over the one shown", TFileChooserKind::Folder, {}, Folder + u"/sub", {Folder + u"/sub"}, {}},
+        {"folder, no such folder", TFileChooserKind::Folder, {}, u"missing", {},
+         u"The folder does not exist: " + Folder + u"/missing"},
+        {"folder, a file", TFileChooserKind::Folder, {}, u"a.pdf", {}, u"This is not a folder: " + Folder + u"/a.pdf"},
+        {"save, a new file", TFileChooserKind::Save, u"old.pdf", u"new.pdf", {Folder + u"/new.pdf"}, {}},
+        {"save, into no such folder", TFileChooserKind::Save, u"old.pdf", u"nowhere/x.pdf", {},
+         u"The folder does not exist: " + Folder + u"/nowhere"},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        Said.clear();
+        Boxes.clear();
+        TFileChooserRequest Q;
+        Q.Kind = K.Kind;
+        Q.InitialFolder = Folder;
+        Q.FileName = K.Shown;
+        if (!K.Typed.empty()) Host->Text(K.Typed);
+        Host->KeyDown(VK_RETURN);
+        if (K.Files.empty()) {
+            Host->KeyDown(VK_RETURN);  // the message's OK
+            Host->KeyDown(VK_ESCAPE);  // the chooser stayed: cancelled
+        }
+        const TFileChooserResult R = ShowOwnFileChooser(Q);
+        EXPECT_EQ(R.Accepted, !K.Files.empty());
+        EXPECT_EQ(R.Files, K.Files);
+        EXPECT_EQ(Said, K.Message.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{K.Message});
+        MSG M;
+        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&M);
+    }
+    SetModalHandler(nullptr);
 }
 
 // A host whose windows have ids of the system's.

@@ -370,5 +370,50 @@ TEST_F(HostEvents, DisabledOwnerHandsItsInputToItsDialog) {
     EXPECT_EQ(GetWindow(Dialog, GW_HWNDNEXT), Owner);
 }
 
+// The system moves and resizes a window however it likes, back to where it
+// was first too: the layer keeps to each place and size it reports, in the
+// order they come, tells no one back, and a click at a child's centre on
+// the screen reaches the child.
+TEST_F(HostEvents, SystemPlacementsAreFollowedInAnyOrder) {
+    HWND Top = Make("top", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 80, 400, 300);
+    HWND Knob = Make("knob", WS_CHILD | WS_VISIBLE, 40, 50, 80, 30, Top);
+    ASSERT_TRUE(Top && Knob);
+    Pump();
+    RECT K0, T0;
+    GetWindowRect(Knob, &K0);
+    GetWindowRect(Top, &T0);
+    const POINT In{(K0.left + K0.right) / 2 - T0.left, (K0.top + K0.bottom) / 2 - T0.top};
+    struct TPlace {
+        const char* What;
+        int X, Y, Width, Height;  // Width 0: the size is not given
+    };
+    const TPlace Places[] = {
+        {"away", 300, 200, 0, 0},
+        {"back where it was first", 100, 80, 0, 0},
+        {"made as large as the screen", 0, 0, 1280, 1024},
+        {"given back its size and place", 100, 80, 400, 300},
+        {"moved with its size told", 500, 400, 400, 300},
+        {"moved with its size told, back", 100, 80, 400, 300},
+    };
+    for (const TPlace& P : Places) {
+        SCOPED_TRACE(P.What);
+        Host->ClearCalls();
+        Host->Place(Top, P.X, P.Y, P.Width, P.Height);
+        Pump();
+        RECT R;
+        GetWindowRect(Top, &R);
+        EXPECT_EQ(R.left, P.X);
+        EXPECT_EQ(R.top, P.Y);
+        EXPECT_EQ(R.right - R.left, P.Width ? P.Width : 400);
+        EXPECT_EQ(R.bottom - R.top, P.Height ? P.Height : 300);
+        for (const auto& C : Host->Calls()) EXPECT_NE(C.What, "moved");
+        Trace().clear();
+        Host->MouseDown(P.X + In.x, P.Y + In.y, 0, Top);
+        Host->MouseUp(P.X + In.x, P.Y + In.y, 0, Top);
+        Pump();
+        EXPECT_EQ(TraceOf({"BUTTON"}), (std::vector<std::string>{"knob WM_LBUTTONDOWN", "knob WM_LBUTTONUP"}));
+    }
+}
+
 }  // namespace
 }  // namespace velmo::uitest

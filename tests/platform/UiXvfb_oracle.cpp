@@ -584,5 +584,55 @@ TEST(oracle, ui_xvfb_sdl_events_reach_the_layer) {
     UnregisterClassW(u"XvfbEvents", nullptr);
 }
 
+// A window's name reaches the server in both its properties as UTF-8, the
+// old WM_NAME too, so window lists that read only that one show it whole:
+// as the window is made with it and when it is renamed.
+TEST(oracle, ui_xvfb_window_name_utf8) {
+    VPL_REQUIRE_XVFB_TOOLS();
+    VPL_REQUIRE_TOOL("xprop");
+    vpltest::Xvfb X;
+    ASSERT_TRUE(X.Running()) << X.Error();
+    TNullHostAfter Restore;
+    ASSERT_EQ(StartSdlHost(), "");
+    WNDCLASSEXW C;
+    C.lpfnWndProc = DefWindowProcW;
+    C.lpszClassName = u"XvfbNamed";
+    ASSERT_NE(RegisterClassExW(&C), 0);
+    HWND Top = CreateWindowExW(0, u"XvfbNamed", u"\u56FE\u7247\u8F6C\u6362 \u00C9t\u00E9 one", WS_OVERLAPPEDWINDOW,
+                               100, 100, 240, 160, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Top);
+    ShowWindow(Top, SW_SHOWNORMAL);
+    PumpFor(1.0, [] { return false; });
+    const std::vector<std::string> Ids = X.FindWindows(" one");
+    ASSERT_EQ(Ids.size(), 1u);
+    const auto Read = [&](const char* Name) {
+        std::string Out =
+            vpltest::RunCommand({"env", "LC_ALL=C.UTF-8", "xprop", "-id", Ids[0], Name}, 10).out;
+        while (!Out.empty() && Out.back() == '\n') Out.pop_back();
+        return Out;
+    };
+    struct TCase {
+        const char* When;
+        const char16_t* Set;  // null: as made
+        std::string Utf8;
+    };
+    const TCase Cases[] = {
+        {"made", nullptr, "\xE5\x9B\xBE\xE7\x89\x87\xE8\xBD\xAC\xE6\x8D\xA2 \xC3\x89t\xC3\xA9 one"},
+        {"renamed", u"\u00FCber \u6587\u4EF6 two", "\xC3\xBC" "ber \xE6\x96\x87\xE4\xBB\xB6 two"},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.When);
+        if (K.Set) {
+            SetWindowTextW(Top, K.Set);
+            PumpFor(0.5, [] { return false; });
+        }
+        EXPECT_EQ(Read("WM_NAME"), "WM_NAME(UTF8_STRING) = \"" + K.Utf8 + "\"");
+        EXPECT_EQ(Read("_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"" + K.Utf8 + "\"");
+    }
+    DestroyWindow(Top);
+    PumpFor(0.2, [] { return false; });
+    UnregisterClassW(u"XvfbNamed", nullptr);
+}
+
 }  // namespace
 }  // namespace velmo

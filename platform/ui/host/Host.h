@@ -33,6 +33,7 @@ enum class THostEventKind {
     Activated,     // the system made Window the active one (a window
                    // manager's click or keyboard switch)
     Moved,         // the system placed Window with its corner at Screen
+                   // and, when Width and Height are given, that size
     PointerLeft,   // the pointer left Window for no window of ours
     Minimized,     // the system iconified Window (its minimise, a task list)
     Restored,      // the system gave an iconified Window back
@@ -53,6 +54,8 @@ struct THostEvent {
     std::u16string Text;
     std::vector<std::u16string> Files;  // Drop: full names in drop order
     int Cursor = 0;            // Composition: caret in UTF-16 units
+    int Width = 0;             // Moved: the window's size, when given
+    int Height = 0;
 };
 
 class IWindowHost {

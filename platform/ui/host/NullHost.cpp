@@ -152,11 +152,13 @@ void TNullHost::Activate(HWND Window) {
     E.Window = Window;
     Inject(E);
 }
-void TNullHost::Place(HWND Window, int X, int Y) {
+void TNullHost::Place(HWND Window, int X, int Y, int Width, int Height) {
     THostEvent E;
     E.Kind = THostEventKind::Moved;
     E.Window = Window;
     E.Screen = {X, Y};
+    E.Width = Width;
+    E.Height = Height;
     Inject(E);
 }
 void TNullHost::PointerLeave(HWND Window) {

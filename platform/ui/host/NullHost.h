@@ -47,7 +47,7 @@ public:
     void MouseUp(int X, int Y, int Button = 0, HWND Window = nullptr);
     // The system activated, placed, or saw the pointer leave a window.
     void Activate(HWND Window);
-    void Place(HWND Window, int X, int Y);
+    void Place(HWND Window, int X, int Y, int Width = 0, int Height = 0);
     void PointerLeave(HWND Window);
     void KeyDown(uint32_t Vk, bool Alt = false);
     void KeyUp(uint32_t Vk, bool Alt = false);

@@ -161,7 +161,7 @@ public:
         T.Rect = Rect;
         if (!T.Window && !Create(Wnd, T)) return;
         Own(Wnd, T);
-        Place(T, Rect.left, Rect.top);
+        SDL_SetWindowPosition(T.Window, Rect.left, Rect.top);
         SDL_SetWindowSize(T.Window, Width(Rect), Height(Rect));
         SDL_ShowWindow(T.Window);
         T.Visible = true;
@@ -186,15 +186,26 @@ public:
         if (It == Tops.end()) return;
         It->second.Rect = Rect;
         if (!It->second.Window) return;
-        Place(It->second, Rect.left, Rect.top);
-        SDL_SetWindowSize(It->second.Window, Width(Rect), Height(Rect));
+        SDL_Window* W = It->second.Window;
+        SDL_SetWindowPosition(W, Rect.left, Rect.top);
+        SDL_SetWindowSize(W, Width(Rect), Height(Rect));
         if (It->second.Shaped) ApplyShape(It->second);
+        // SDL waits a moment to see the window manager answer; where it put
+        // the window elsewhere, SDL takes that as its place at once and will
+        // report nothing more, so the layer is told here.
+        int X = 0, Y = 0, Cx = 0, Cy = 0;
+        SDL_GetWindowPosition(W, &X, &Y);
+        SDL_GetWindowSize(W, &Cx, &Cy);
+        if (X != Rect.left || Y != Rect.top || Cx != Width(Rect) || Cy != Height(Rect))
+            Placed(SDL_GetWindowID(W));
     }
 
     void TopLevelTitle(HWND Wnd, const std::u16string& Title) override {
         TTop& T = Tops[Wnd];
         T.Title = WideToFileSystemName(Title);
-        if (T.Window) SDL_SetWindowTitle(T.Window, T.Title.c_str());
+        if (!T.Window) return;
+        SDL_SetWindowTitle(T.Window, T.Title.c_str());
+        NameOnServer(T);
     }
 
     void TopLevelActivated(HWND Wnd) override {
@@ -349,18 +360,14 @@ private:
         SDL_Surface* Surface = nullptr;  // the surface last painted
         int SurfaceWidth = 0;
         int SurfaceHeight = 0;
-        std::deque<POINT> Asked;  // positions asked, not yet reported
         bool Exposed = false;     // shown on screen by the system since shown
         bool Iconic = false;      // iconified, by us or by the system
     };
 
-    // Positions asked of the system and not yet reported back: a report of
-    // one of them is our own move arriving, anything else the system's.
-    void Place(TTop& T, int X, int Y) {
-        if (T.Asked.size() >= 32) T.Asked.pop_front();
-        T.Asked.push_back(POINT{X, Y});
-        SDL_SetWindowPosition(T.Window, X, Y);
-    }
+    // SDL names the window in WM_NAME in the locale's encoding, which
+    // outside a UTF-8 locale is the UTF-8 bytes read as Latin-1: the name
+    // is set there again as UTF-8.
+    static void NameOnServer(const TTop& T) { SdlServerSetName(T.Window, T.Title.c_str()); }
 
     static bool OwnedBy(HWND Wnd, HWND Owner) {
         HWND O = GetWindow(Wnd, GW_OWNER);
@@ -425,12 +432,13 @@ private:
         }
         if (!T.Window) T.Window = SDL_CreateWindow(Title, T.Rect.left, T.Rect.top, Width(T.Rect), Height(T.Rect), Flags);
         if (!T.Window) return false;
+        NameOnServer(T);
         SDL_SetWindowData(T.Window, "velmo.hwnd", Wnd);
         if (XFd < 0) XFd = SdlServerConnection(T.Window);
         SDL_SetWindowHitTest(T.Window, &TSdlHost::HitTest, this);
         if (T.Shaped) {
             ApplyShape(T);
-            Place(T, T.Rect.left, T.Rect.top);
+            SDL_SetWindowPosition(T.Window, T.Rect.left, T.Rect.top);
         }
         return true;
     }
@@ -499,6 +507,38 @@ private:
         case HTBOTTOMRIGHT: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
         default: return SDL_HITTEST_NORMAL;
         }
+    }
+
+    // The system moved or resized a top-level window: its window manager
+    // did, or a request of ours has come through. Reports come late and
+    // may be overtaken by our own later requests, so what the layer hears
+    // is where SDL has the window now, which is also what pointer
+    // positions are measured from: a report never takes the layer back to
+    // where the window was, and no report is dropped for looking like one
+    // of ours (a window manager may put the window back where we once
+    // asked). SDL reports nothing a second time, so the layer hears each
+    // change once.
+    void Placed(Uint32 WindowId) {
+        SDL_Window* W = SDL_GetWindowFromID(WindowId);
+        HWND Wnd = WndOf(WindowId);
+        auto It = Wnd ? Tops.find(Wnd) : Tops.end();
+        if (!W || It == Tops.end()) return;
+        // No window of ours has its size or place chosen by a fullscreen
+        // state; a window manager that offers it anyway (under its own
+        // rules, whatever the size hints say) is asked to take it back,
+        // and puts the window back where it was.
+        if (!It->second.Popup) SdlServerRefuseFullscreen(W);
+        int X = 0, Y = 0, Cx = 0, Cy = 0;
+        SDL_GetWindowPosition(W, &X, &Y);
+        SDL_GetWindowSize(W, &Cx, &Cy);
+        It->second.Rect = RECT{X, Y, X + Cx, Y + Cy};
+        THostEvent H;
+        H.Kind = THostEventKind::Moved;
+        H.Window = Wnd;
+        H.Screen = {X, Y};
+        H.Width = Cx;
+        H.Height = Cy;
+        Push(H);
     }
 
     void Push(THostEvent E) {
@@ -609,6 +649,7 @@ private:
                 if (HWND Wnd = WndOf(E.window.windowID))
                     if (const TBitmap* Frame = GetWindowFramebuffer(Wnd))
                         Present(Wnd, *Frame, {RECT{0, 0, Frame->Width(), Frame->Height()}});
+                if (E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Placed(E.window.windowID);
                 return;
             case SDL_WINDOWEVENT_FOCUS_GAINED: {
                 // Only the window the system has active now: a report that
@@ -620,23 +661,7 @@ private:
                 if (!H.Window) return;
                 return Push(H);
             }
-            case SDL_WINDOWEVENT_MOVED: {
-                HWND Wnd = WndOf(E.window.windowID);
-                auto It = Wnd ? Tops.find(Wnd) : Tops.end();
-                if (It == Tops.end()) return;
-                auto& Asked = It->second.Asked;
-                auto Mine = std::find_if(Asked.begin(), Asked.end(), [&](const POINT& P) {
-                    return P.x == E.window.data1 && P.y == E.window.data2;
-                });
-                if (Mine != Asked.end()) {
-                    Asked.erase(Asked.begin(), Mine + 1);
-                    return;
-                }
-                H.Kind = THostEventKind::Moved;
-                H.Window = Wnd;
-                H.Screen = {E.window.data1, E.window.data2};
-                return Push(H);
-            }
+            case SDL_WINDOWEVENT_MOVED: return Placed(E.window.windowID);
             case SDL_WINDOWEVENT_LEAVE:
                 H.Kind = THostEventKind::PointerLeft;
                 H.Window = WndOf(E.window.windowID);

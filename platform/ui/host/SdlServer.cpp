@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <dlfcn.h>
 
+#include <cstring>
 #include <vector>
 
 namespace velmo {
@@ -63,6 +64,29 @@ bool WindowManagerRuns(Display* Server) {
     const bool Runs = Got == Success && Type == XA_WINDOW && Count == 1 && Data;
     if (Data) Free(Data);
     return Runs;
+}
+
+// The atoms of Id's _NET_WM_STATE; empty when it has none.
+std::vector<Atom> NetState(Display* Server, ::Window Id) {
+    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto GetProperty =
+        ServerCall<int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                           unsigned long*, unsigned long*, unsigned char**)>("XGetWindowProperty");
+    auto Free = ServerCall<int (*)(void*)>("XFree");
+    if (!Intern || !GetProperty || !Free) return {};
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Count = 0, After = 0;
+    unsigned char* Data = nullptr;
+    std::vector<Atom> States;
+    if (GetProperty(Server, Id, Intern(Server, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                    &Type, &Format, &Count, &After, &Data) == Success &&
+        Type == XA_ATOM && Format == 32 && Data) {
+        const Atom* A = reinterpret_cast<const Atom*>(Data);
+        States.assign(A, A + Count);
+    }
+    if (Data) Free(Data);
+    return States;
 }
 
 }  // namespace
@@ -135,6 +159,52 @@ bool SdlServerFocusOn(SDL_Window* Window) {
     int Revert = 0;
     GetFocus(Server, &Focus, &Revert);
     return Focus == Id;
+}
+
+bool SdlServerSetName(SDL_Window* Window, const char* Utf8) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!Utf8 || !ServerWindowOf(Window, Server, Id)) return false;
+    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto Change = ServerCall<int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*,
+                                     int)>("XChangeProperty");
+    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    if (!Intern || !Change || !Flush) return false;
+    const Atom Utf8String = Intern(Server, "UTF8_STRING", False);
+    if (Utf8String == None) return false;
+    Change(Server, Id, XA_WM_NAME, Utf8String, 8, PropModeReplace,
+           reinterpret_cast<const unsigned char*>(Utf8), int(std::strlen(Utf8)));
+    Flush(Server);
+    return true;
+}
+
+bool SdlServerRefuseFullscreen(SDL_Window* Window) {
+    Display* Server = nullptr;
+    ::Window Id = 0;
+    if (!ServerWindowOf(Window, Server, Id) || !WindowManagerRuns(Server)) return false;
+    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+    auto Send = ServerCall<Status (*)(Display*, ::Window, Bool, long, XEvent*)>("XSendEvent");
+    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
+    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    if (!Intern || !Send || !Root || !Flush) return false;
+    const Atom Fullscreen = Intern(Server, "_NET_WM_STATE_FULLSCREEN", False);
+    const std::vector<Atom> States = NetState(Server, Id);
+    bool Is = false;
+    for (Atom A : States) Is = Is || A == Fullscreen;
+    if (!Is) return false;
+    // The desktop conventions' state request: remove (0) the one state.
+    XEvent E{};
+    E.xclient.type = ClientMessage;
+    E.xclient.window = Id;
+    E.xclient.message_type = Intern(Server, "_NET_WM_STATE", False);
+    E.xclient.format = 32;
+    E.xclient.data.l[0] = 0;
+    E.xclient.data.l[1] = long(Fullscreen);
+    E.xclient.data.l[2] = 0;
+    E.xclient.data.l[3] = 1;  // from an application
+    Send(Server, Root(Server), False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+    Flush(Server);
+    return true;
 }
 
 bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count) {

@@ -33,4 +33,13 @@ bool SdlServerIconify(SDL_Window* Window);
 // it. False on another video system.
 bool SdlServerDeiconify(SDL_Window* Window);
 
+// Names Window in the old WM_NAME property as UTF-8 (type UTF8_STRING), as
+// _NET_WM_NAME names it, so that window lists reading only the old one
+// show the name as it is. False on another video system.
+bool SdlServerSetName(SDL_Window* Window, const char* Utf8);
+
+// Where the window manager has put Window is ours to keep: when it has
+// made Window fullscreen, asks it to take that back and answers true.
+bool SdlServerRefuseFullscreen(SDL_Window* Window);
+
 }  // namespace velmo
