@@ -275,17 +275,17 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
 }
 
 bool TPDFTextFunnel::ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
-                                         std::string_view FontName, std::string_view Color,
-                                         std::string_view MatDump, double X, double Y,
+                                         std::string_view Color, double X, double Y,
                                          double Height, double FontSize) const {
     // Upright text only: the run, and the end of the block, read left to
     // right with up being up.
     if (Matrix.eM12 != 0 || Matrix.eM21 != 0 || !(Matrix.eM11 > 0) || !(Matrix.eM22 > 0))
         return false;
     if (L.P2.X != L.P3.X || !(L.P3.Y > L.P2.Y)) return false;
-    if (!FWordsAcrossStyles && StyleKey(L.FontName, L.Color, L.MatDump) !=
-                                   StyleKey(FontName, Color, MatDump))
-        return false;
+    // Only for plain text, whose blocks carry no style: a record of styled
+    // blocks keeps the exponent's own size and place.
+    if (!FWordsAcrossStyles && !(FIgnoreFont && FIgnoreBlocks)) return false;
+    if (!FWordsAcrossStyles && !FIgnoreColor && L.Color != Color) return false;
     const TPDFDoublePoint S = Map(Matrix, X, Y);
     const TPDFDoublePoint Top = Map(Matrix, X, Y + Height);
     if (!Finite(S) || !Finite(Top) || S.Y == L.P2.Y) return false;
@@ -425,8 +425,8 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
     bool Shifted = false;
     if (FMatch && Match < 0 && FLastBlock >= 0 &&
         FLastBlock < static_cast<int64_t>(FTextBlocks.size()) &&
-        ShiftedContinuation(FTextBlocks[static_cast<size_t>(FLastBlock)], Matrix, FontName,
-                            Color.HexColor, MatDump, X, Y, Height, FontSize)) {
+        ShiftedContinuation(FTextBlocks[static_cast<size_t>(FLastBlock)], Matrix, Color.HexColor,
+                            X, Y, Height, FontSize)) {
         Match = FLastBlock;
         Kind = 1;
         Shifted = true;

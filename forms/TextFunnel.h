@@ -134,8 +134,7 @@ private:
     // Whether a run at X, Y (text space) of Height, off the baseline of the
     // block L it starts beside, is an exponent or index of L's last word.
     bool ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
-                             std::string_view FontName, std::string_view Color,
-                             std::string_view MatDump, double X, double Y, double Height,
+                             std::string_view Color, double X, double Y, double Height,
                              double FontSize) const;
 
     // UpdateSList, then the top-to-bottom, left-to-right order when
