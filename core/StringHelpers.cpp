@@ -1,5 +1,7 @@
 #include "core/StringHelpers.h"
 
+#include "core/NameEscapes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -286,6 +288,28 @@ int32_t PosExA(std::string_view SubStr, std::string_view S, int32_t Offset) {
 }
 
 int32_t PosA(std::string_view SubStr, std::string_view S) { return PosExA(SubStr, S, 1); }
+
+
+std::string DecodeNameEscapes(std::string_view Token) {
+    auto Hex = [](char C) -> int {
+        if (C >= '0' && C <= '9') return C - '0';
+        if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+        if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+        return -1;
+    };
+    std::string Key;
+    Key.reserve(Token.size());
+    for (size_t K = 0; K < Token.size(); ++K) {
+        if (Token[K] == '#' && K + 2 < Token.size() && Hex(Token[K + 1]) >= 0 &&
+            Hex(Token[K + 2]) >= 0) {
+            Key.push_back(static_cast<char>(Hex(Token[K + 1]) * 16 + Hex(Token[K + 2])));
+            K += 2;
+        } else {
+            Key.push_back(Token[K]);
+        }
+    }
+    return Key;
+}
 
 std::string TrimA(std::string_view S) {
     size_t B = 0, E = S.size();

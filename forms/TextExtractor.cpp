@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/Encodings.h"
+#include "core/NameEscapes.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
@@ -322,7 +323,7 @@ private:
         if (FOptions == 2) BaseFontName = FOwner.BaseFontOf(Name);
         TPDFDictionary* ResFont = FOwner.FResFont;
         if (!ResFont || !FFonts) return;
-        TPDFObject* Value = ResFont->FindValueByKeyName(Name, false);
+        TPDFObject* Value = FOwner.FontEntry(Name);
         if (auto* Ref = ObjAs<TPDFIndRef>(Value)) {
             FFonts->GetFontData(Ref);
         } else if (auto* Dict = ObjAs<TPDFDictionary>(Value)) {
@@ -506,13 +507,22 @@ TPDFObject* TPDFExtractor::FindObject(TPDFObject* O) const {
     return OnFindObject ? OnFindObject(Ref) : Ref->Obj();
 }
 
+TPDFObject* TPDFExtractor::FontEntry(std::string_view Name) const {
+    if (!FResFont) return nullptr;
+    // The content writes the name with its #xx escapes, the dictionary
+    // holds it decoded; a key written with the escapes is tried too.
+    const std::string Key = DecodeNameEscapes(Name);
+    TPDFObject* Entry = FResFont->FindValueByKeyName(Key, false);
+    if (!Entry && Key != Name) Entry = FResFont->FindValueByKeyName(Name, false);
+    return Entry;
+}
+
 const std::string& TPDFExtractor::BaseFontOf(std::string_view Name) {
     const std::string Key(Name);
     if (auto It = FBaseFonts.find(Key); It != FBaseFonts.end()) return It->second;
     std::string Value;
     if (FResFont)
-        if (auto* Font =
-                ObjAs<TPDFDictionary>(FindObject(FResFont->FindValueByKeyName(Name, false))))
+        if (auto* Font = ObjAs<TPDFDictionary>(FindObject(FontEntry(Name))))
             if (auto* Base =
                     ObjAs<TPDFName>(FindObject(Font->FindValueByKeyName("BaseFont", false))))
                 Value = Base->Name();

@@ -40,6 +40,9 @@ private:
     TPDFObject* FindObject(TPDFObject* O) const;
     // The /BaseFont name of the font resource Name; empty when missing.
     const std::string& BaseFontOf(std::string_view Name);
+    // The entry of the font resource Name (a content name token without its
+    // "/"); null when missing.
+    TPDFObject* FontEntry(std::string_view Name) const;
 
     TPDFDictionary* FResourcesDict;
     // Font resource name to /BaseFont, filled as fonts are selected.

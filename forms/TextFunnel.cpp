@@ -274,6 +274,31 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
     return -1;
 }
 
+bool TPDFTextFunnel::ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
+                                         std::string_view Color, double X, double Y,
+                                         double Height, double FontSize) const {
+    // Upright text only: the run, and the end of the block, read left to
+    // right with up being up.
+    if (Matrix.eM12 != 0 || Matrix.eM21 != 0 || !(Matrix.eM11 > 0) || !(Matrix.eM22 > 0))
+        return false;
+    if (L.P2.X != L.P3.X || !(L.P3.Y > L.P2.Y)) return false;
+    // Only for plain text, whose blocks carry no style: a record of styled
+    // blocks keeps the exponent's own size and place.
+    if (!FWordsAcrossStyles && !(FIgnoreFont && FIgnoreBlocks)) return false;
+    if (!FWordsAcrossStyles && !FIgnoreColor && L.Color != Color) return false;
+    const TPDFDoublePoint S = Map(Matrix, X, Y);
+    const TPDFDoublePoint Top = Map(Matrix, X, Y + Height);
+    if (!Finite(S) || !Finite(Top) || S.Y == L.P2.Y) return false;
+    // Smaller than the text it follows, and beside its end: no further
+    // than a gap too small for a blank.
+    if (!(Top.Y - S.Y <= L.P3.Y - L.P2.Y)) return false;
+    const double Size = std::max(FontSize, L.TextSize);
+    const double DX = S.X - L.P2.X;
+    if (!(DX > -Size / 10 && DX < Size * FWordGap / 0.7 * 0.15)) return false;
+    // Raised or lowered, but still within the height of that text.
+    return S.Y < L.P3.Y && Top.Y > L.P2.Y;
+}
+
 void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                              const TPDFTextColor& Color, std::string_view FontName, double FontSize,
                              double X, double Y, double Width, double Height,
@@ -393,6 +418,19 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             }
         }
     }
+    // An exponent or an index ("10" then a raised "-7", "x" then a lowered
+    // "2") starts right where the last text ended but off its baseline: it
+    // continues that word. The block keeps its own baseline and top, so the
+    // text after the exponent still meets it on its line.
+    bool Shifted = false;
+    if (FMatch && Match < 0 && FLastBlock >= 0 &&
+        FLastBlock < static_cast<int64_t>(FTextBlocks.size()) &&
+        ShiftedContinuation(FTextBlocks[static_cast<size_t>(FLastBlock)], Matrix, Color.HexColor,
+                            X, Y, Height, FontSize)) {
+        Match = FLastBlock;
+        Kind = 1;
+        Shifted = true;
+    }
 
     const TPDFDoublePoint Q1 = Map(Matrix, X, Y);
     const TPDFDoublePoint Q2 = Map(Matrix, X + Width, Y);
@@ -425,7 +463,12 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             M.DXoffsets.insert(M.DXoffsets.end(), Pos.begin(), Pos.end());
             Joined = true;
         }
-        if (Joined) {
+        if (Joined && Shifted) {
+            M.P2.X = Q2.X;
+            M.P3.X = Q3.X;
+            IndexBlock(static_cast<size_t>(Match));
+            FLastBlock = Match;
+        } else if (Joined) {
             M.P2 = Q2;
             M.P3 = Q3;
             IndexBlock(static_cast<size_t>(Match));

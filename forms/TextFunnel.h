@@ -131,6 +131,12 @@ private:
     // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none.
     int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize, int& Kind);
 
+    // Whether a run at X, Y (text space) of Height, off the baseline of the
+    // block L it starts beside, is an exponent or index of L's last word.
+    bool ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
+                             std::string_view Color, double X, double Y, double Height,
+                             double FontSize) const;
+
     // UpdateSList, then the top-to-bottom, left-to-right order when
     // SortBlocks is set: the order of the CSV, the raw text and the list.
     void PrepareOutputOrder();

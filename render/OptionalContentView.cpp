@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/NameEscapes.h"
+
 namespace velmo {
 
 namespace {
@@ -102,7 +104,13 @@ void TMarkedContentVisibility::Begin(const TOptionalContentView& View, std::stri
     if (Tag != "/OC" || Properties.size() < 2 || Properties[0] != '/') return;
     TPDFDictionary* Props = MarkedContentProperties(View, Resources);
     if (Props == nullptr) return;
-    auto* Ref = ObjAs<TPDFIndRef>(Props->FindValueByKeyName(Properties.substr(1), false));
+    // The name as the content writes it, #xx escapes and all, names the
+    // key the dictionary holds decoded.
+    const std::string Key = DecodeNameEscapes(Properties.substr(1));
+    TPDFObject* Entry = Props->FindValueByKeyName(Key, false);
+    if (Entry == nullptr && Key != Properties.substr(1))
+        Entry = Props->FindValueByKeyName(Properties.substr(1), false);
+    auto* Ref = ObjAs<TPDFIndRef>(Entry);
     if (Ref == nullptr) return;
     auto* D = ObjAs<TPDFDictionary>(View.FindObject(Ref));
     if (D == nullptr) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/FontConst.h"
+#include "core/NameEscapes.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
 #include "fonts/TrueTypeRasterizer.h"
@@ -271,18 +272,8 @@ void TPDFRenderer::SelectFont(TContentRun& Run) {
     if (FontDict == nullptr) return;
     // The key as the dictionary holds it: #xx escapes of the content's
     // name token decoded, whatever its length.
-    std::string Key;
     const std::string_view Token = std::string_view(Name).substr(1);
-    Key.reserve(Token.size());
-    for (size_t K = 0; K < Token.size(); ++K) {
-        if (Token[K] == '#' && K + 2 < Token.size() && std::isxdigit(uint8_t(Token[K + 1])) &&
-            std::isxdigit(uint8_t(Token[K + 2]))) {
-            Key.push_back(char(std::stoi(std::string(Token.substr(K + 1, 2)), nullptr, 16)));
-            K += 2;
-        } else {
-            Key.push_back(Token[K]);
-        }
-    }
+    const std::string Key = DecodeNameEscapes(Token);
     TPDFObject* Entry = FontDict->FindValueByKeyName(Key, false);
     if (Entry == nullptr && Key != Token) Entry = FontDict->FindValueByKeyName(Token, false);
     if (auto* Ref = ObjAs<TPDFIndRef>(Entry)) {
@@ -1258,7 +1249,16 @@ void TPDFRenderer::TFunnelShow::ShowSimple(const std::string& Bytes) {
         const std::u16string T = Col->PageText(B, 1);
         if (T == Space && B != 32) K += Tw / std::fabs(SpaceUnit);
         PlaceSimple(T, L);
+        // Word spacing goes with byte 32 whatever glyph it draws; where
+        // that is no blank, the gap it opens after the glyph parts words
+        // all the same, so the run ends there and the funnel measures it.
+        const bool Parts = B == 32 && T != Space && Tw != 0 && !RunText.empty();
         if (FiniteNumber(L + K)) X += L + K;
+        if (Parts) {
+            EmitRun(X - S - K);
+            Funnel.SetNextMatch(true);
+            S = X;
+        }
     }
 }
 

@@ -1,7 +1,151 @@
+// Pages whose words come out split, run together or lost where the peers
+// read them whole: word spacing on a code that draws no blank, exponents
+// set off the baseline, a font program's own encoding behind an encoding
+// name that is none, and font names written with escapes.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/api/TextFaultClassFixtures.h"
 #include "tests/api/UnseenFaultClasses.h"
+#include "tests/fonts/Type1CffFixtures.h"
+#include "tests/support/TestSupport.h"
 
 namespace vpltest::unseen {
 
-std::vector<TUnseenPage> TextOrderPages() { return {}; }
+namespace {
+
+using vpltest::textclass::FixtureStream;
+
+// A one-page file of 400 x 200 points showing Content with the fonts of
+// FontNames ("/F1 5 0 R ..."), objects 5 on in Objects.
+std::string OnePage(const std::string& Content, const std::string& FontNames,
+                    const std::vector<std::string>& Objects) {
+    std::vector<std::string> Bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << " +
+            FontNames + " >> >> /Contents 4 0 R >>",
+        FixtureStream("", Content)};
+    Bodies.insert(Bodies.end(), Objects.begin(), Objects.end());
+    return PdfFromObjects(Bodies);
+}
+
+const char* const kHelvetica =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+std::string ToUnicode(const std::string& Pairs, int Count) {
+    return FixtureStream(
+        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T-UCS def "
+            "/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+                std::to_string(Count) + " beginbfchar\n" + Pairs +
+                "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
+// A Type 3 font whose byte 32 draws the letter A, as byte 65 does: word
+// spacing still moves the pen after byte 32, and the gap parts "AA A".
+TUnseenPage WordSpacingOnDrawnByte32() {
+    std::string Widths = "600";
+    for (int C = 33; C < 65; ++C) Widths += " 0";
+    Widths += " 600";
+    return {"word spacing after byte 32 drawing a glyph",
+            OnePage("BT /F1 20 Tf 50 Tw 20 100 Td (A A) Tj ET", "/F1 5 0 R",
+                    {"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox "
+                     "[0 0 600 700] /CharProcs << /A 6 0 R >> /Encoding << /Type /Encoding "
+                     "/Differences [32 /A 65 /A] >> /FirstChar 32 /LastChar 65 /Widths [" +
+                         Widths + "] /Resources << >> >>",
+                     FixtureStream("", "600 0 0 0 600 700 d1 0 0 600 700 re f")}),
+            TJudge::Text,
+            {7, 8},
+            {}};
+}
+
+// Exponents raised by text rise, in a smaller size, right where the number
+// before them ends: "10" and "-7", and a mathematical pi (a character
+// beyond the 16-bit range) and "2".
+TUnseenPage RaisedExponents() {
+    return {"exponents raised beside their base",
+            OnePage("BT /F1 12 Tf 20 150 Td (The rate is 10) Tj /F1 8 Tf 5 Ts (-7) Tj /F1 12 Tf "
+                    "0 Ts ( per second) Tj ET\n"
+                    "BT /F1 12 Tf 20 120 Td (the area is ) Tj /F2 12 Tf <01> Tj /F1 8 Tf 5 Ts "
+                    "(2) Tj /F1 12 Tf 0 Ts ( units) Tj ET",
+                    "/F1 5 0 R /F2 6 0 R",
+                    {kHelvetica,
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /FirstChar 1 "
+                     "/LastChar 1 /Widths [500] /Encoding << /Differences [1 /pi] >> "
+                     "/ToUnicode 7 0 R >>",
+                     ToUnicode("<01> <D835DF0B>\n", 1)}),
+            TJudge::Text,
+            {7, 8, 0},
+            {}};
+}
+
+// An embedded Type 1 font under /Encoding /NULL, a name that is no
+// encoding: its codes read through the program's own encoding, in which
+// 149 is the bullet.
+TUnseenPage EncodingNameThatIsNone() {
+    const std::string Box = "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 600 rlineto -500 0 rlineto "
+                            "closepath endchar";
+    std::vector<std::pair<std::string, std::string>> Glyphs = {
+        {".notdef", "0 600 hsbw endchar"}, {"space", "0 300 hsbw endchar"}, {"bullet", Box}};
+    std::string Encoding =
+        "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 32 /space put\n"
+        "dup 149 /bullet put\n";
+    for (char C = 'a'; C <= 'z'; ++C) {
+        Glyphs.push_back({std::string(1, C), Box});
+        Encoding += "dup " + std::to_string(int(C)) + " /" + std::string(1, C) + " put\n";
+    }
+    Encoding += "readonly def\n";
+    velmo::test::TType1Portions Program =
+        velmo::test::MakeType1Program(Glyphs, velmo::test::StandardSubrs());
+    const std::string Standard = "/Encoding StandardEncoding def\n";
+    Program.Clear.replace(Program.Clear.find(Standard), Standard.size(), Encoding);
+    const velmo::test::TFontFileStream File = velmo::test::MakeFontFileStream(Program, false);
+    return {"an encoding name that is no encoding",
+            OnePage("BT /F1 14 Tf 20 150 Td (\\225 first item) Tj 0 -30 Td (\\225 second item) Tj "
+                    "ET",
+                    "/F1 5 0 R",
+                    {"<< /Type /Font /Subtype /Type1 /BaseFont /BuiltTest /Encoding /NULL "
+                     "/FirstChar 32 /LastChar 149 /Widths [" +
+                         [] {
+                             std::string W = "300";
+                             for (int C = 33; C <= 149; ++C) W += " 600";
+                             return W;
+                         }() +
+                         "] /FontDescriptor 6 0 R >>",
+                     "<< /Type /FontDescriptor /FontName /BuiltTest /Flags 4 /FontBBox [0 -100 "
+                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -100 /CapHeight 700 /StemV "
+                     "80 /FontFile 7 0 R >>",
+                     FixtureStream("/Length1 " + std::to_string(File.Length1) + " /Length2 " +
+                                       std::to_string(File.Length2) + " /Length3 " +
+                                       std::to_string(File.Length3),
+                                   File.Data)}),
+            TJudge::Text,
+            {7, 8, 0},
+            {}};
+}
+
+// A font resource named by 170 bytes, blanks and a comma among them
+// written as #xx escapes in the content and in the resources alike.
+TUnseenPage EscapedFontName() {
+    std::string Name = "ABCDEE#2BTimes#20New#20Roman#2CBold";
+    for (int K = 0; Name.size() < 170; ++K) Name += char('a' + K % 26);
+    return {"a long font name with escapes",
+            OnePage("BT /" + Name + " 12 Tf 20 150 Td (Text in a font with a long name) Tj ET",
+                    "/" + Name + " 5 0 R", {kHelvetica}),
+            TJudge::Text,
+            {0, 7, 8},
+            {}};
+}
+
+}  // namespace
+
+std::vector<TUnseenPage> TextOrderPages() {
+    std::vector<TUnseenPage> Pages;
+    Pages.push_back(WordSpacingOnDrawnByte32());
+    Pages.push_back(RaisedExponents());
+    Pages.push_back(EncodingNameThatIsNone());
+    Pages.push_back(EscapedFontName());
+    return Pages;
+}
 
 }  // namespace vpltest::unseen

@@ -29,7 +29,8 @@ namespace {
 // font whose codes 1, 2 and 3 read "H", "i" and a blank and are 600, 500
 // and 200 wide, F3 a simple font whose code 32 reads "A" (it has no blank
 // code of its own), F4 the simple font of F1 given in place, F5 a simple font
-// whose widths cover only the digits and the full stop (none for its blank).
+// whose widths cover only the digits and the full stop (none for its blank);
+// "Sans Serif" is F1 again under a key the content writes with an escape.
 std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
     std::string Widths = "[250";
     for (int C = 33; C <= 126; ++C) Widths += " 500";
@@ -48,7 +49,8 @@ std::unique_ptr<TPDFDocument> TextDocument(const std::string& Content) {
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     B.Obj(3,
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F5 15 0 R /F4 " +
+          "/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F5 15 0 R /Sans#20Serif 10 0 R "
+          "/F4 " +
               Simple + " >> >> >>");
     B.Stream(4, "", Content);
     B.Obj(10, Simple);
@@ -152,6 +154,11 @@ TEST_F(SimpleExtractor, PlainText) {
         {"open array", "BT /F1 12 Tf (A) Tj [(B) (C) TJ", 0, u"A"},
         // The last token right after a string is read.
         {"final token", "BT /F1 12 Tf (A)Tj", 0, u"A"},
+        // A font name written with #xx escapes selects the font the
+        // resources hold under the decoded name.
+        {"escaped font name", "BT /Sans#20Serif 12 Tf (Hi) Tj ET", 0, u"Hi"},
+        {"escaped font name, records", "BT /Sans#20Serif 12 Tf 72 700 Td (Hi) Tj ET", 2,
+         u"72,700,#000000,12,\"Helvetica\",\"Hi\"\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
 }
@@ -245,7 +252,7 @@ protected:
         B.Obj(3,
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
               "/Font << /F1 10 0 R >> /Properties << /Off 20 0 R /On 21 0 R /OffMD 22 0 R "
-              "/OnMD 23 0 R /NotOff 24 0 R >> >> >>");
+              "/OnMD 23 0 R /NotOff 24 0 R /Off#20Group 20 0 R >> >> >>");
         B.Obj(10,
               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
               "/Widths " +
@@ -282,6 +289,9 @@ TEST_F(HiddenTextExtractor, OptionalContentThatIsOffGivesNoText) {
     const Case cases[] = {
         {"group off", "BT /F1 12 Tf /OC /Off BDC (A) Tj [(B)] TJ EMC (C) Tj ET", 0, u"C"},
         {"group on", "BT /F1 12 Tf /OC /On BDC (A) Tj EMC (C) Tj ET", 0, u"AC"},
+        // The content writes the resource name with an escape.
+        {"group off, escaped name", "BT /F1 12 Tf /OC /Off#20Group BDC (A) Tj EMC (C) Tj ET", 0,
+         u"C"},
         {"membership off", "BT /F1 12 Tf /OC /OffMD BDC (A) Tj EMC /OC /OnMD BDC (B) Tj EMC ET", 0,
          u"B"},
         {"visibility expression", "BT /F1 12 Tf /OC /NotOff BDC (A) Tj EMC ET", 0, u"A"},

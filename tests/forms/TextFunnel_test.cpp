@@ -167,6 +167,37 @@ TEST(TextFunnel, PlainTextWordsGoOnAcrossStyles) {
     EXPECT_EQ(Texts(F), (Strings{u"ab", u"x"}));
 }
 
+TEST(TextFunnel, PlainTextExponentsAndIndexesJoinTheirWord) {
+    // "10" at size 12 ends at x 112 on the box bottom 700 (top 712); then
+    // "7" at size 8 at X, Y, and "s" where the "7" ends, on the first line.
+    struct TShift {
+        const char* Name;
+        double X, Y;
+        Strings Plain;  // text alone: styles ignored, or words across styles
+    };
+    const TShift Cases[] = {
+        {"raised", 112, 705, {u"107s"}},
+        {"lowered", 112, 696, {u"107s"}},
+        {"slightly overlapping", 111.5, 705, {u"107s"}},
+        // A gap a blank would fill, or a run above the line: other text.
+        {"a gap away", 116, 705, {u"10 s", u"7"}},
+        {"above the line", 112, 713, {u"10 s", u"7"}},
+    };
+    for (const TShift& C : Cases) {
+        for (const int Mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(C.Name) + " mode " + std::to_string(Mode));
+            TPDFTextFunnel F;
+            if (Mode == 1) F.FIgnoreFont = F.FIgnoreColor = F.FIgnoreBlocks = true;
+            if (Mode == 2) F.SetWordsAcrossStyles(true);
+            Add(F, {u"10", 100, 700, 12});
+            Add(F, {u"7", C.X, C.Y, 8});
+            Add(F, {u"s", C.X + kCharWidth, 700, 12});
+            // Blocks that keep their style keep the exponent apart.
+            EXPECT_EQ(Texts(F), (Mode == 0 ? Strings{u"10 s", u"7"} : C.Plain));
+        }
+    }
+}
+
 TEST(TextFunnel, OptionsChangedBetweenRunsApplyToEarlierBlocks) {
     TPDFTextFunnel F;
     Add(F, {u"ab", 100, 700, 12, "F1"});
