@@ -329,7 +329,8 @@ void TForm_main::btn5Click(TObject*) {
     // renderer's progress when this thread draws, every few hundredths of
     // a second while it waits for the drawers.
     PDF.SetRenderOptions(6, 1);
-    PDF.SetOnProgressMessage([this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    PDF.SetOnProgressMessage(
+        [this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
     const int Threads = std::min(PageThreads(), int(Pages));
     std::unique_ptr<TPageDrawers> Drawers;
     if (Threads > 1) Drawers = std::make_unique<TPageDrawers>(Bytes, Pages, Format, Threads);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "core/Unicode.h"
 #include "platform/files/WideFile.h"
 #include "platform/ui/host/NullHost.h"
 
@@ -20,19 +19,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     velmo::SetWindowHost(std::make_shared<velmo::TNullHost>());
-    const std::u16string Format = velmo::UTF8ToWide(argc == 4 ? argv[3] : "JPG");
+    const std::string Format = argc == 4 ? argv[3] : "JPG";
+    const int Item = Format == "BMP"    ? 0
+                     : Format == "JPG"  ? 1
+                     : Format == "PNG"  ? 5
+                     : Format == "TIFF" ? 7
+                                        : -1;
+    if (Item < 0) {
+        std::fprintf(stderr, "%s is none of JPG, PNG, TIFF, BMP\n", Format.c_str());
+        return 2;
+    }
     bool Done = false;
     {
         velmo::app::TForm_main Form(nullptr);
         Form.Show();
         Form.edt1->SetText(velmo::FileSystemNameToWide(argv[1]));
         Form.edt2->SetText(velmo::FileSystemNameToWide(argv[2]));
-        Form.cbb1->SetItemIndex(-1);
-        Form.cbb1->SetText(Format);
-        if (Form.cbb1->ItemIndex() < 0) {
-            std::fprintf(stderr, "%s is no format of the list\n", argv[3]);
-            return 2;
-        }
+        Form.cbb1->SetItemIndex(Item);
         Form.btn5Click(Form.btn5);
         Done = Form.lbl8->Caption() == u"进度：转换完成！";
     }

@@ -6,7 +6,7 @@
 # use, and pdftoppm. It prints the ratios of the mean times and checks that
 # both runs of the tool wrote the same files, byte for byte.
 #   [RUNS=n] [FORMATS="JPG PNG TIFF"] bench/app_pdf_to_images.sh [pdf]
-# Without a PDF, a 308-page book is put together from papers and documents
+# Without a PDF, a 310-page book is put together from papers and documents
 # of the corpus (../shared/corpus or $CORPUS_DIR) with qpdf.
 #
 # The tool draws pages on min(cores of its affinity mask, 4) threads;
@@ -43,7 +43,7 @@ else
         BOOK+=("$P/tracemonkey.pdf" "$P/bug1992868.pdf" "$P/issue12337.pdf" \
                "$P/tracemonkey_annotation_on_page_8.pdf")
     done
-    qpdf --empty --pages "${BOOK[@]}" -- "$PDF"
+    qpdf --no-warn --warning-exit-0 --empty --pages "${BOOK[@]}" -- "$PDF"
 fi
 [ -f "$PDF" ] || { echo "no PDF at $PDF" >&2; exit 2; }
 PAGES=$(pdfinfo "$PDF" | awk '/^Pages:/ { print $2 }')

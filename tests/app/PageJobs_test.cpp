@@ -74,12 +74,17 @@ std::string VariedPdf(const std::vector<std::string>& Sizes) {
     for (int I = 0; I < N; ++I) {
         const std::string K = std::to_string(I);
         const std::string Grey = std::to_string(0.1 * (I % 9));
-        Objects.push_back(Stream(
-            Grey + " 0.3 0.6 rg " + std::to_string(10 + 7 * I) + " 20 50 40 re f\n"
-            "0 0 0 rg BT /F" + std::to_string(1 + I % 2) + " " + std::to_string(9 + I) +
-            " Tf 8 60 Td (Page " + K + " of the book) Tj ET\n"
-            "q 30 0 0 20 " + std::to_string(5 + 3 * I) + " 70 cm /Im1 Do Q\n"
-            "0.2 0.7 0.1 RG 2 w 0 0 m " + std::to_string(40 + 5 * I) + " 90 l S\n"));
+        Objects.push_back(Stream(Grey + " 0.3 0.6 rg " + std::to_string(10 + 7 * I) +
+                                 " 20 50 40 re f\n"
+                                 "0 0 0 rg BT /F" +
+                                 std::to_string(1 + I % 2) + " " + std::to_string(9 + I) +
+                                 " Tf 8 60 Td (Page " + K +
+                                 " of the book) Tj ET\n"
+                                 "q 30 0 0 20 " +
+                                 std::to_string(5 + 3 * I) +
+                                 " 70 cm /Im1 Do Q\n"
+                                 "0.2 0.7 0.1 RG 2 w 0 0 m " +
+                                 std::to_string(40 + 5 * I) + " 90 l S\n"));
     }
     // A 4 x 2 RGB image of eight colours.
     Objects.push_back(
@@ -157,8 +162,8 @@ TEST(PageJobs, AnyNumberOfThreadsWritesTheFilesOfOne) {
     const struct {
         int Item;
         const char* Ext;
-    } Formats[] = {{0, ".bmp"}, {1, ".jpg"}, {5, ".png"}, {6, ".gif"}, {7, ".tiff"}, {4, ".eps"},
-                   {9, ".html"}};
+    } Formats[] = {{0, ".bmp"},  {1, ".jpg"}, {5, ".png"}, {6, ".gif"},
+                   {7, ".tiff"}, {4, ".eps"}, {9, ".html"}};
     for (const auto& Fmt : Formats) {
         SCOPED_TRACE(Fmt.Ext);
         std::map<std::string, std::string> One;
