@@ -1,8 +1,19 @@
 // Page 1 of the main window: every page of one PDF written as image files.
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <velmopdf/VelmoPDF.h>
@@ -27,10 +38,12 @@ std::u16string FolderForPdf(const std::u16string& Name) {
     return Name.substr(0, Dot);
 }
 
-// Loads the PDF as the selected document; false with the reason, in the
-// program's language, when it cannot. The library tries the empty password,
-// so a file with only an owner password opens.
-bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) {
+// Loads the PDF as the selected document and keeps its bytes in Bytes (the
+// page drawers load their own copies from them); false with the reason, in
+// the program's language, when it cannot. The library tries the empty
+// password, so a file with only an owner password opens.
+bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::string& Bytes,
+             std::u16string& Why) {
     const uint32_t Attr = GetFileAttributesW(Source);
     if (Attr == INVALID_FILE_ATTRIBUTES) {
         Why = SystemErrorText(GetLastError() ? GetLastError() : ENOENT);
@@ -49,12 +62,137 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::u16string& Why) 
         Why = u"无法读取：" + SystemErrorText(GetLastError());
         return false;
     }
-    THandleStream In(H, true);
-    if (PDF.LoadFromStream(In, u"") != 0) return true;
+    {
+        THandleStream In(H, true);
+        const int64_t Size = In.Size();
+        Bytes.assign(size_t(Size > 0 ? Size : 0), '\0');
+        const int64_t Got = Bytes.empty() ? 0 : In.Read(Bytes.data(), int64_t(Bytes.size()));
+        Bytes.resize(size_t(Got > 0 ? Got : 0));
+    }
+    if (PDF.LoadFromString(Bytes, u"") != 0) return true;
     Why =
         PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开" : u"文件已损坏，或不是PDF文件";
     return false;
 }
+
+// How many pages are drawn at once: one per core the process may run on,
+// at most four (more gains little against the writer and the memory the
+// pages ahead take). VPL_PAGE_THREADS, when set to a number of 1 or more,
+// decides instead; 1 draws every page on the window's own thread.
+int PageThreads() {
+    if (const char* V = std::getenv("VPL_PAGE_THREADS")) {
+        char* End = nullptr;
+        const long N = std::strtol(V, &End, 10);
+        if (End != V && *End == '\0' && N >= 1) return int(std::min(N, 64L));
+    }
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    const int Cores = sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 1;
+    return std::clamp(Cores, 1, 4);
+}
+
+// A page drawn as the bytes of its file, or the reason it could not be.
+struct TDrawnPage {
+    bool Drawn = false;
+    std::string Bytes;
+    std::u16string Error;  // the renderer's reason when not drawn
+};
+
+TDrawnPage DrawPage(TVelmoPDF& PDF, int32_t Page, int32_t Format) {
+    TDrawnPage R;
+    try {
+        TMemoryStream Out;
+        R.Drawn = PDF.RenderPageToStream(72, Page, Format, Out) != 0;
+        if (R.Drawn)
+            R.Bytes = Out.Bytes();
+        else
+            R.Error = PDF.LastRenderError();
+    } catch (const std::exception&) {
+        // No room for the page's bytes: it is not drawn.
+        R = TDrawnPage{};
+    }
+    return R;
+}
+
+// Draws the pages of one document on worker threads, each with its own
+// library object, handing them out in page order. The workers run at most
+// Ahead pages past the last page taken, so the memory held by pages drawn
+// but not yet written stays bounded however fast the workers are.
+class TPageDrawers {
+public:
+    TPageDrawers(const std::string& Source, int32_t Pages, int32_t Format, int Threads)
+        : FSource(Source), FPages(Pages), FFormat(Format), FAhead(2 * Threads) {
+        for (int I = 0; I < Threads; ++I) FThreads.emplace_back([this] { Work(); });
+    }
+    ~TPageDrawers() {
+        {
+            std::lock_guard<std::mutex> L(FLock);
+            FStop = true;
+        }
+        FRoom.notify_all();
+        for (std::thread& T : FThreads) T.join();
+    }
+    TPageDrawers(const TPageDrawers&) = delete;
+    TPageDrawers& operator=(const TPageDrawers&) = delete;
+
+    // Page P once drawn (pages are taken in order, 1 first); Idle runs
+    // every few hundredths of a second while the page is still being drawn.
+    TDrawnPage Take(int32_t P, const std::function<void()>& Idle) {
+        std::unique_lock<std::mutex> L(FLock);
+        for (;;) {
+            const auto It = FDone.find(P);
+            if (It != FDone.end()) {
+                TDrawnPage R = std::move(It->second);
+                FDone.erase(It);
+                FTaken = P;
+                L.unlock();
+                FRoom.notify_all();
+                return R;
+            }
+            if (FReady.wait_for(L, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+                L.unlock();
+                Idle();
+                L.lock();
+            }
+        }
+    }
+
+private:
+    void Work() {
+        TVelmoPDF PDF;
+        // The document loaded once already; a copy that does not load
+        // (no memory left) draws nothing, and its pages fail.
+        const bool Loaded = PDF.LoadFromString(FSource, u"") != 0;
+        for (;;) {
+            int32_t P;
+            {
+                std::unique_lock<std::mutex> L(FLock);
+                FRoom.wait(L, [&] { return FStop || FNext > FPages || FNext - FTaken <= FAhead; });
+                if (FStop || FNext > FPages) return;
+                P = FNext++;
+            }
+            TDrawnPage R = Loaded ? DrawPage(PDF, P, FFormat) : TDrawnPage{};
+            {
+                std::lock_guard<std::mutex> L(FLock);
+                FDone[P] = std::move(R);
+            }
+            FReady.notify_all();
+        }
+    }
+
+    const std::string& FSource;
+    const int32_t FPages;
+    const int32_t FFormat;
+    const int32_t FAhead;
+    std::mutex FLock;
+    std::condition_variable FReady;  // a page was drawn
+    std::condition_variable FRoom;   // a page was taken, or the job stops
+    std::map<int32_t, TDrawnPage> FDone;
+    int32_t FNext = 1;   // the next page to draw
+    int32_t FTaken = 0;  // the last page taken
+    bool FStop = false;
+    std::vector<std::thread> FThreads;
+};
 
 // A page file's stream that keeps the system's reason for the first write
 // that fell short (a full disk, a file size limit), so the failure says why
@@ -119,8 +257,9 @@ void TForm_main::btn5Click(TObject*) {
     LetMessagesRun();
 
     TVelmoPDF PDF;
+    std::string Bytes;
     std::u16string Why;
-    if (!LoadPdf(PDF, Source, Why)) {
+    if (!LoadPdf(PDF, Source, Bytes, Why)) {
         ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
         return;
     }
@@ -180,17 +319,26 @@ void TForm_main::btn5Click(TObject*) {
     // its own name only once whole, so a full disk or a lost permission
     // never leaves a cut or empty picture. The first page that cannot be
     // written ends the run: the pages before it stay, none after it is
-    // begun.
+    // begun. Pages may be drawn ahead on other threads, but only this one
+    // writes them, in page order.
     const std::u16string Ext = LowerAscii(u"." + cbb1->Text());
     const int32_t Format = cbb1->ItemIndex();
     std::u16string Failure;
-    // The window says how far the run is and repaints between pages; inside
-    // a long page the renderer's progress lets it repaint.
+    // The window says how far the run is and repaints between pages, and
+    // while a page is being drawn: inside a long page through the
+    // renderer's progress when this thread draws, every few hundredths of
+    // a second while it waits for the drawers.
     PDF.SetRenderOptions(6, 1);
-    PDF.SetOnProgressMessage([this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    PDF.SetOnProgressMessage(
+        [this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    const int Threads = std::min(PageThreads(), int(Pages));
+    std::unique_ptr<TPageDrawers> Drawers;
+    if (Threads > 1) Drawers = std::make_unique<TPageDrawers>(Bytes, Pages, Format, Threads);
     for (int32_t Page = 1; Page <= Pages && Failure.empty(); ++Page) {
         lbl8->SetCaption(u"进度：正在生成图片，" + CountText(Page, Pages, u"页"));
         LetMessagesRun();
+        const TDrawnPage Drawn = Drawers ? Drawers->Take(Page, [this] { LetMessagesRunNow(); })
+                                         : DrawPage(PDF, Page, Format);
         char Digits[16];
         std::snprintf(Digits, sizeof Digits, "%.4d", int(Page));
         const std::u16string PageName = Folder + u"/ORVK_" + UTF8ToWide(Digits) + Ext;
@@ -201,7 +349,16 @@ void TForm_main::btn5Click(TObject*) {
         try {
             WriteFileReplacing(PageName, [&](TStream& File) {
                 TPageFileStream Out(File);
-                if (PDF.RenderPageToStream(72, Page, Format, Out) == 0) {
+                int64_t Done = 0;
+                const int64_t Size = int64_t(Drawn.Bytes.size());
+                // A write that falls short is tried again for the rest, so
+                // the one that fails says why.
+                while (Drawn.Drawn && Done < Size) {
+                    const int64_t N = Out.Write(Drawn.Bytes.data() + Done, Size - Done);
+                    if (N <= 0) break;
+                    Done += N;
+                }
+                if (!Drawn.Drawn || Done < Size) {
                     Code = Out.WriteError;
                     Refused = true;
                     throw std::runtime_error("page not written");
@@ -213,12 +370,15 @@ void TForm_main::btn5Click(TObject*) {
             if (!Refused) Code = GetLastError();
             if (Code != 0)
                 Failure = PageText + u"无法写入（" + SystemErrorText(Code) + u"）";
-            else if (!PDF.LastRenderError().empty())
-                Failure = PageText + u"无法生成图片（" + PDF.LastRenderError() + u"）";
+            else if (!Drawn.Error.empty())
+                Failure = PageText + u"无法生成图片（" + Drawn.Error + u"）";
             else
                 Failure = PageText + u"无法生成图片";
         }
     }
+    // The drawers still busy with pages ahead finish them before the
+    // result is shown; their pages are dropped.
+    Drawers.reset();
     if (!Failure.empty()) {
         // Removes only folders left empty: pages written before stay.
         RemoveMade();

@@ -1,7 +1,5 @@
 #include "render/PageTIFFWriters.h"
 
-#include <cmath>
-
 #include "document/PageTree.h"
 #include "render/Picasso.h"
 
@@ -11,16 +9,9 @@ void RegisterGdiPlusModule();
 
 namespace {
 
-// The resolution a 24-bit page takes to the encoder straight from its
-// rows: the one its BMP file would carry, whole pixels per metre read back
-// as dots per inch. 0 when the page goes through a BMP file instead.
-double DirectResolution(const TBitmap& Bitmap, double DPI) {
-    if (Bitmap.PixelFormat() != pf24bit || Bitmap.Empty() || !(DPI > 0)) return 0;
-    const double PPM = std::trunc(DPI * 1000 / 25.4);
-    if (!(PPM >= 1 && PPM <= double(INT32_MAX))) return 0;
-    const double Dpi = PPM * 0.0254;
-    return Dpi >= 1 && Dpi <= 1e6 ? Dpi : 0;
-}
+// The resolution the file carries: the one the page was drawn at, within
+// what a resolution field can hold; 0 when there is none to give.
+double FileResolution(double DPI) { return DPI >= 1 && DPI <= 1e6 ? DPI : 0; }
 
 // Runs one conversion of Bitmap through the graphics platform's TIFF
 // encoder.
@@ -41,17 +32,18 @@ void SaveThroughEncoder(const TBitmap& Bitmap, TStream& Target, const TGDIPlusSe
     const bool HaveTiff =
         P.GDIPlus() != nullptr && P.GDIPlus()->GetEncoderClsid(u"image/tiff", Tiff);
     bool Ok = false;
-    const double Direct = DirectResolution(Bitmap, DPI);
-    if (Direct > 0) {
+    const double Dpi = FileResolution(DPI);
+    if (Dpi > 0 && Bitmap.PixelFormat() == pf24bit && !Bitmap.Empty()) {
         // A 24-bit page goes to the encoder from its own rows.
-        Ok = (G4 || HaveTiff) && P.ConvertBitmap(Bitmap, Direct, Target, G4 ? nullptr : &Tiff);
+        Ok = (G4 || HaveTiff) && P.ConvertBitmap(Bitmap, Dpi, Target, G4 ? nullptr : &Tiff);
     } else {
         // Other formats through a BMP file of the page, which carries them.
         TMemoryStream M;
         Bitmap.SaveToStream(M);
         if (DPI > 0) PatchBMPResolution(M, 0, DPI);
         M.Seek(0, soBeginning);
-        Ok = G4 ? P.ConvertStreamToG4(M, Target) : HaveTiff && P.ConvertStream(M, Target, Tiff);
+        Ok = G4 ? P.ConvertStreamToG4(M, Target, Dpi)
+                : HaveTiff && P.ConvertStream(M, Target, Tiff, Dpi);
     }
     if (!Ok)
         throw EPageWriterError(G4 ? "the Group 4 TIFF encoder failed" : "the TIFF encoder failed");

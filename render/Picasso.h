@@ -265,9 +265,12 @@ public:
     // may then be drawn as text.
     TKVPLGDIPlus* DirectFontGDIPlus() override { return FDevice->DirectFontGDIPlus(); }
 
-    // Conversions through the canvas's GDI+ binding.
-    bool ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder);
-    bool ConvertStreamToG4(TStream& InputStream, TStream& OutputStream);
+    // Conversions through the canvas's GDI+ binding. A Dpi above 0 replaces
+    // the resolution the input carries (a BMP file holds only whole pixels
+    // per metre: 72 dots per inch would come back as 71.98).
+    bool ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder,
+                       double Dpi = 0);
+    bool ConvertStreamToG4(TStream& InputStream, TStream& OutputStream, double Dpi = 0);
     // The same from the rows of a 24-bit bitmap, read in place, at Dpi
     // dots per inch; Encoder null: as ConvertStreamToG4. False for other
     // pixel formats.

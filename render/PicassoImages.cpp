@@ -78,7 +78,14 @@ public:
             B == nullptr)
             return false;
         FImage = reinterpret_cast<GpImage*>(B);
-        return Dpi <= 0 || FGDIPlus->GdipBitmapSetResolution(B, Dpi, Dpi) == gsOk;
+        return SetResolution(Dpi);
+    }
+    // Sets the loaded bitmap's resolution; a Dpi of 0 or less keeps it.
+    bool SetResolution(GpREAL Dpi) {
+        if (!(Dpi > 0)) return true;
+        return FImage != nullptr &&
+               FGDIPlus->GdipBitmapSetResolution(reinterpret_cast<GpBitmap*>(FImage), Dpi, Dpi) ==
+                   gsOk;
     }
     // A bitmap as an image, through its BMP form, which the holder keeps
     // as long as the image; false when it cannot be written or loaded.
@@ -388,17 +395,18 @@ bool SaveImageAsG4(TKVPLGDIPlus& GDIPlus, GpImage* Image, TStream& OutputStream)
 
 }  // namespace
 
-bool TPDFPicasso::ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder) {
+bool TPDFPicasso::ConvertStream(TStream& InputStream, TStream& OutputStream, const TGUID& Encoder,
+                                double Dpi) {
     if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
     TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(InputStream)) return false;
+    if (!Image.Load(InputStream) || !Image.SetResolution(GpREAL(Dpi))) return false;
     return SaveImage(*FGDIPlus, Image.Get(), OutputStream, Encoder);
 }
 
-bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream) {
+bool TPDFPicasso::ConvertStreamToG4(TStream& InputStream, TStream& OutputStream, double Dpi) {
     if (!FGDIPlus || FGDIPlus->GDIPlusStatus != gpReady) return false;
     TGdipImage Image(FGDIPlus.get());
-    if (!Image.Load(InputStream)) return false;
+    if (!Image.Load(InputStream) || !Image.SetResolution(GpREAL(Dpi))) return false;
     return SaveImageAsG4(*FGDIPlus, Image.Get(), OutputStream);
 }
 

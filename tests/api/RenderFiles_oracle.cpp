@@ -160,8 +160,7 @@ std::string Tiffinfo(const fs::path& File) {
 #define EXPECT_HAS(Text, Part) \
     EXPECT_NE((Text).find(Part), std::string::npos) << "no \"" << (Part) << "\" in:\n" << (Text)
 
-// The render resolution in dots per inch: the BMP's whole pixels per metre
-// (2834 at 72 DPI) read back, 71.98.
+// The render resolution in dots per inch.
 void ExpectInchResolution(const std::string& Info) {
     std::smatch M;
     ASSERT_TRUE(std::regex_search(Info, M, std::regex(R"(Resolution: ([0-9.]+), ([0-9.]+) pixels/inch)")))

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -318,7 +319,7 @@ TEST(TIFFWriters, PagesHoldLongStripOffsets) {
 }
 
 // A 24-bit page goes to the encoder from its own rows; the file is the one
-// a BMP file of the page gives, resolution and all.
+// a BMP file of the page gives at the page's resolution.
 TEST(TIFFWriters, PageRowsGiveTheFileOfItsBMP) {
     struct TCase {
         bool G4;
@@ -339,12 +340,60 @@ TEST(TIFFWriters, PageRowsGiveTheFileOfItsBMP) {
         B.SaveToStream(Bmp);
         PatchBMPResolution(Bmp, 0, C.DPI);
         Bmp.Seek(0, soBeginning);
-        ASSERT_TRUE(C.G4 ? P.ConvertStreamToG4(Bmp, Expected) : P.ConvertStream(Bmp, Expected, Tiff));
+        ASSERT_TRUE(C.G4 ? P.ConvertStreamToG4(Bmp, Expected, C.DPI)
+                         : P.ConvertStream(Bmp, Expected, Tiff, C.DPI));
         if (C.G4)
             SaveBitmapAsG4TIFF(B, Out, nullptr, C.DPI);
         else
             SaveBitmapAsTIFF(B, Out, nullptr, C.DPI);
         EXPECT_EQ(Out.Bytes(), Expected.Bytes());
+    }
+}
+
+// The resolution fields hold the resolution the page was drawn at, not
+// the whole pixels per metre of its BMP file read back (72 dpi would come
+// back as 71.98), on both roads to the encoder: the rows of a 24-bit page
+// and the BMP file of a 32-bit one.
+TEST(TIFFWriters, ResolutionIsTheOneThePageWasDrawnAt) {
+    struct TCase {
+        bool G4;
+        TPixelFormat Format;
+        double DPI;
+    };
+    const TCase Cases[] = {{false, pf24bit, 72},  {false, pf24bit, 150}, {false, pf24bit, 96.5},
+                           {true, pf24bit, 72},   {true, pf24bit, 300},  {false, pf32bit, 72},
+                           {false, pf32bit, 200}, {true, pf32bit, 72}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "G4 " << C.G4 << ", format " << int(C.Format) << ", "
+                                        << C.DPI << " dpi");
+        TBitmap B(23, 9, C.Format);
+        for (int Y = 0; Y < 9; ++Y)
+            for (int X = 0; X < 23; ++X) B.SetPixel(X, Y, TColor(X * 11 | (Y * 25) << 8));
+        TMemoryStream Out;
+        if (C.G4)
+            SaveBitmapAsG4TIFF(B, Out, nullptr, C.DPI);
+        else
+            SaveBitmapAsTIFF(B, Out, nullptr, C.DPI);
+        const std::string& S = Out.Bytes();
+        ASSERT_EQ(S.substr(0, 2), "II");
+        const uint32_t IFD = uint32_t(Get(S, 4, 4, true));
+        std::map<uint64_t, double> Res;
+        uint64_t Unit = 0;
+        for (uint32_t K = 0; K < Get(S, IFD, 2, true); ++K) {
+            const size_t E = IFD + 2 + 12 * K;
+            const uint64_t Tag = Get(S, E, 2, true);
+            if (Tag == 296) Unit = Get(S, E + 8, 2, true);
+            if (Tag != 282 && Tag != 283) continue;
+            ASSERT_EQ(Get(S, E + 2, 2, true), 5u);  // a RATIONAL
+            const size_t At = size_t(Get(S, E + 8, 4, true));
+            const double Den = double(Get(S, At + 4, 4, true));
+            ASSERT_GT(Den, 0);
+            Res[Tag] = double(Get(S, At, 4, true)) / Den;
+        }
+        EXPECT_EQ(Unit, 2u);  // inches
+        ASSERT_EQ(Res.size(), 2u);
+        EXPECT_NEAR(Res[282], C.DPI, 1e-4);
+        EXPECT_NEAR(Res[283], C.DPI, 1e-4);
     }
 }
 
