@@ -389,10 +389,39 @@ std::u16string TPDFField::GetTitle() {
         if (std::find(Chain.begin(), Chain.end(), F) != Chain.end()) break;
         Chain.push_back(F);
     }
+    // A field listed on its own (a widget that /Fields names directly) may
+    // still name the field it belongs to through /Parent: its name is that
+    // field's, reached through the dictionaries. Nodes there without /T
+    // name nothing, and a widget without a /T of its own adds no part.
+    std::vector<std::u16string> Above;
+    std::vector<const TPDFDictionary*> Seen;
+    for (const TPDFFieldBase* F : Chain) Seen.push_back(F->SourceDict());
+    const TPDFFieldBase* Top = Chain.back();
+    TPDFDictionary* D = Top->SourceDict();
+    for (int32_t Depth = int32_t(Chain.size()); D && Depth <= kMaxFieldDepth; ++Depth) {
+        TPDFObject* P = D->FindValueByKeyName("Parent", false);
+        if (auto* R = ObjAs<TPDFIndRef>(P)) P = FindObject(R);
+        D = ObjAs<TPDFDictionary>(P);
+        if (!D || std::find(Seen.begin(), Seen.end(), D) != Seen.end()) break;
+        Seen.push_back(D);
+        TPDFObject* T = D->FindValueByKeyName("T", false);
+        if (auto* R = ObjAs<TPDFIndRef>(T)) T = FindObject(R);
+        if (auto* S = ObjAs<TPDFString>(T)) Above.push_back(FieldTextString(S));
+    }
     std::u16string Title;
-    for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
-        if (It != Chain.rbegin()) Title += u'.';
-        Title += (*It)->ChildTitle();
+    if (Above.empty()) {
+        for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
+            if (It != Chain.rbegin()) Title += u'.';
+            Title += (*It)->ChildTitle();
+        }
+        return Title;
+    }
+    std::vector<std::u16string> Parts(Above.rbegin(), Above.rend());
+    for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) Parts.push_back((*It)->ChildTitle());
+    for (const std::u16string& Part : Parts) {
+        if (Part.empty()) continue;
+        if (!Title.empty()) Title += u'.';
+        Title += Part;
     }
     return Title;
 }

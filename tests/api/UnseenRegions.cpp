@@ -1,7 +1,84 @@
+#include <velmopdf/VelmoPDF.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Unicode.h"
 #include "tests/api/UnseenFaultClasses.h"
+#include "tests/support/MiniJson.h"
+#include "tests/support/QpdfJson.h"
+#include "tests/support/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace vpltest::unseen {
 
-std::vector<TUnseenPage> RegionAndFieldPages() { return {}; }
+namespace {
+
+std::string Stream(const std::string& Keys, const std::string& Data) {
+    return "<< " + Keys + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
+           "\nendstream";
+}
+
+std::string Join(const std::vector<std::string>& Names) {
+    std::string Out;
+    for (const std::string& N : Names) Out += (Out.empty() ? "" : ", ") + ("\"" + N + "\"");
+    return "[" + Out + "]";
+}
+
+// The full names of the fields qpdf lists against the titles of our field
+// list, both sorted: "" when they are the same.
+std::string FieldNamesAgreeWithQpdf(const std::filesystem::path& File) {
+    const CommandResult R =
+        RunCommand({"qpdf", "--json", "--json-key=acroform", File.string()}, 60);
+    JsonValue J;
+    const JsonValue* Fields = nullptr;
+    if (R.exitCode != 0 || !ParseJson(R.out, J) || !J.Get("acroform") ||
+        !(Fields = J.Get("acroform")->Get("fields")) || !Fields->IsArray())
+        return "qpdf lists no fields: exit " + std::to_string(R.exitCode) + " " + R.err;
+    std::vector<std::string> Theirs, Ours;
+    for (const JsonValue& F : Fields->items) Theirs.push_back(F.Text("fullname"));
+    velmo::TVelmoPDF Lib;
+    if (Lib.LoadFromFile(File.u16string(), u"") != 1) return "our load failed";
+    for (int32_t I = 1; I <= Lib.FormFieldCount(); ++I)
+        Ours.push_back(velmo::WideToUTF8(Lib.GetFormFieldTitle(I)));
+    std::sort(Theirs.begin(), Theirs.end());
+    std::sort(Ours.begin(), Ours.end());
+    if (Theirs == Ours) return "";
+    return "field names: ours " + Join(Ours) + ", qpdf's " + Join(Theirs);
+}
+
+// A radio group "veg" that /Fields lists by its two widgets: each names the
+// group through /Parent and has no /T of its own.
+std::string WidgetsListedWithTheirParentPdf() {
+    const std::string On =
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 4 4 12 12 re f");
+    const std::string Off =
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 G 1 1 18 18 re S");
+    const std::vector<std::string> Objects = {
+        "<< /Fields [6 0 R 7 0 R] >>",                                                    // 5
+        "<< /Type /Annot /Subtype /Widget /Parent 8 0 R /Rect [40 100 60 120] /P 3 0 R "  // 6
+        "/AS /Carrot /AP << /N << /Carrot 9 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 8 0 R /Rect [80 100 100 120] /P 3 0 R "  // 7
+        "/AS /Off /AP << /N << /Leek 9 0 R /Off 10 0 R >> >> >>",
+        "<< /FT /Btn /Ff 49152 /T (veg) /V /Carrot /Kids [6 0 R 7 0 R] >>",  // 8
+        On,                                                                  // 9
+        Off,                                                                 // 10
+    };
+    return OnePagePdf("/MediaBox [0 0 200 200] /Annots [6 0 R 7 0 R]", "", "", Objects,
+                      "/AcroForm 5 0 R");
+}
+
+}  // namespace
+
+std::vector<TUnseenPage> RegionAndFieldPages() {
+    std::vector<TUnseenPage> Pages;
+    Pages.push_back({"widgets-listed-with-their-parent",
+                     WidgetsListedWithTheirParentPdf(),
+                     TJudge::Custom,
+                     {},
+                     FieldNamesAgreeWithQpdf});
+    return Pages;
+}
 
 }  // namespace vpltest::unseen

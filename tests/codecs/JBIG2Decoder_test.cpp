@@ -523,7 +523,10 @@ TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
 
 // Arithmetic data that lost its end (the marker, or more): the decoder
 // takes 0xFF bytes past its segment's data, as if they were there, and
-// never the bytes of the segment after it, whatever those hold.
+// never the bytes of the segment after it, whatever those hold. The generic
+// region's data (136 bytes) also lose more than a finished code could need
+// (20 and 24 bytes) and still hold more than they lost: that region too
+// decodes to its end with the fill.
 TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
     const TPicture A = RandomPicture(48, 32, 81), Below = RandomPicture(48, 32, 82);
     TPicture Refined = A;
@@ -534,7 +537,8 @@ TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
         "", Segment(3, 38, {}, GenericRegionData(Below, 0, 32, 0, false, NominalAT[0])),
         Segment(3, 62, {}, std::string(24, '\0'))};
     for (const bool Refinement : {false, true})
-        for (const size_t Cut : {2u, 3u, 7u}) {
+        for (const size_t Cut : Refinement ? std::vector<size_t>{2, 3, 7}
+                                           : std::vector<size_t>{2, 3, 7, 20, 24}) {
             SCOPED_TRACE(std::string(Refinement ? "refinement" : "generic") + " cut " +
                          std::to_string(Cut));
             std::string Coded = Refinement ? RefinementRegionData(Refined, A, 0, 0, 0, false, RAT)

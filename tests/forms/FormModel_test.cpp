@@ -130,6 +130,48 @@ TEST(FormModel, TopLevelFieldsKeepTheirParentKey) {
     EXPECT_EQ(D.List(), (std::vector<std::string>{"a:7:-1", "a.b:1:0"}));
 }
 
+// A field that /Fields lists itself takes the names of the fields its
+// /Parent chain reaches: a widget without /T is named by its field alone,
+// nodes without /T name nothing, and a chain that comes back ends there.
+TEST(FormModel, FieldsListedWithAParentTakeItsName) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<int, std::string>> Objects;
+        std::vector<std::string> Titles;
+    } Cases[] = {
+        {"widgets of a radio group",
+         {{10, "<< /FT /Btn /Ff 49152 /T (veg) /Kids [11 0 R 12 0 R] >>"},
+          {11, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R >>"},
+          {12, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R >>"}},
+         {"veg", "veg"}},
+        {"named fields two levels down",
+         {{10, "<< /T (form) >>"},
+          {11, "<< /T (veg) /Parent 10 0 R >>"},
+          {12, "<< /FT /Tx /T (leek) /Parent 11 0 R >>"}},
+         {"form.veg.leek"}},
+        {"an unnamed node between",
+         {{10, "<< /T (form) >>"},
+          {11, "<< /Parent 10 0 R >>"},
+          {12, "<< /FT /Tx /T (leek) /Parent 11 0 R >>"}},
+         {"form.leek"}},
+        {"a chain that loops",
+         {{10, "<< /T (a) /Parent 11 0 R >>"},
+          {11, "<< /T (b) /Parent 10 0 R >>"},
+          {12, "<< /FT /Tx /T (c) /Parent 10 0 R >>"}},
+         {"b.a.c"}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Fields = "/Fields [";
+        for (size_t I = 0; I < C.Titles.size(); ++I)
+            Fields += " " + std::to_string(12 - int(C.Titles.size()) + 1 + int(I)) + " 0 R";
+        FormDoc D(Fields + " ]", C.Objects);
+        ASSERT_EQ(D.Form->GetCount(), int32_t(C.Titles.size()));
+        for (size_t I = 0; I < C.Titles.size(); ++I)
+            EXPECT_EQ(Str(D.Form->GetField(int32_t(I))->GetTitle()), C.Titles[I]);
+    }
+}
+
 TEST(FormModel, LoopsInFieldAndPageTreesAreWalkedOnce) {
     struct TCase {
         const char* Name;
