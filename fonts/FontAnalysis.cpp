@@ -46,6 +46,14 @@ bool NumberOf(TPDFObject* O, double& V) {
     return true;
 }
 
+// Whether Name is one of the encodings a simple font's /Encoding or
+// /BaseEncoding may name. Any other name ("/NULL", say) names nothing, and
+// the font's own encoding stands as if the entry were missing.
+bool IsEncodingName(std::string_view Name) {
+    return Name == "StandardEncoding" || Name == "MacRomanEncoding" ||
+           Name == "WinAnsiEncoding" || Name == "PDFDocEncoding" || Name == "MacExpertEncoding";
+}
+
 TPDFEncodingVector EncodingByName(std::string_view Name) {
     if (Name == "MacRomanEncoding") return peMacRoman;
     if (Name == "WinAnsiEncoding") return peWinAnsi;
@@ -784,11 +792,16 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
         if (auto* N = ObjAs<TPDFName>(A.Value(D, "BaseFont"))) A.BaseFont = N->FValue;
         A.Subsetted = A.BaseFont.size() > 7 && A.BaseFont[6] == '+';
         TPDFObject* Enc = A.Value(D, "Encoding");
-        if (auto* N = ObjAs<TPDFName>(Enc)) {
+        // A composite font's /Encoding names its CMap, which is read with
+        // its descendant.
+        auto* FontType = ObjAs<TPDFName>(A.Value(D, "Subtype"));
+        const bool Type0 = FontType && FontType->FValue == "Type0";
+        if (auto* N = ObjAs<TPDFName>(Enc); N && (Type0 || IsEncodingName(N->FValue))) {
             A.EncName = N->FValue;
             A.BaseEncoding = EncodingByName(A.EncName);
         } else if (auto* ED = ObjAs<TPDFDictionary>(Enc)) {
-            if (auto* B = ObjAs<TPDFName>(A.Value(ED, "BaseEncoding"))) {
+            if (auto* B = ObjAs<TPDFName>(A.Value(ED, "BaseEncoding"));
+                B && IsEncodingName(B->FValue)) {
                 A.EncName = B->FValue;
                 A.BaseEncoding = EncodingByName(A.EncName);
             }

@@ -79,6 +79,51 @@ TUnseenPage RaisedExponents() {
             {}};
 }
 
+// An embedded Type 1 font under /Encoding /NULL, a name that is no
+// encoding: its codes read through the program's own encoding, in which
+// 149 is the bullet.
+TUnseenPage EncodingNameThatIsNone() {
+    const std::string Box = "0 600 hsbw 50 0 rmoveto 500 0 rlineto 0 600 rlineto -500 0 rlineto "
+                            "closepath endchar";
+    std::vector<std::pair<std::string, std::string>> Glyphs = {
+        {".notdef", "0 600 hsbw endchar"}, {"space", "0 300 hsbw endchar"}, {"bullet", Box}};
+    std::string Encoding =
+        "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 32 /space put\n"
+        "dup 149 /bullet put\n";
+    for (char C = 'a'; C <= 'z'; ++C) {
+        Glyphs.push_back({std::string(1, C), Box});
+        Encoding += "dup " + std::to_string(int(C)) + " /" + std::string(1, C) + " put\n";
+    }
+    Encoding += "readonly def\n";
+    velmo::test::TType1Portions Program =
+        velmo::test::MakeType1Program(Glyphs, velmo::test::StandardSubrs());
+    const std::string Standard = "/Encoding StandardEncoding def\n";
+    Program.Clear.replace(Program.Clear.find(Standard), Standard.size(), Encoding);
+    const velmo::test::TFontFileStream File = velmo::test::MakeFontFileStream(Program, false);
+    return {"an encoding name that is no encoding",
+            OnePage("BT /F1 14 Tf 20 150 Td (\\225 first item) Tj 0 -30 Td (\\225 second item) Tj "
+                    "ET",
+                    "/F1 5 0 R",
+                    {"<< /Type /Font /Subtype /Type1 /BaseFont /BuiltTest /Encoding /NULL "
+                     "/FirstChar 32 /LastChar 149 /Widths [" +
+                         [] {
+                             std::string W = "300";
+                             for (int C = 33; C <= 149; ++C) W += " 600";
+                             return W;
+                         }() +
+                         "] /FontDescriptor 6 0 R >>",
+                     "<< /Type /FontDescriptor /FontName /BuiltTest /Flags 4 /FontBBox [0 -100 "
+                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -100 /CapHeight 700 /StemV "
+                     "80 /FontFile 7 0 R >>",
+                     FixtureStream("/Length1 " + std::to_string(File.Length1) + " /Length2 " +
+                                       std::to_string(File.Length2) + " /Length3 " +
+                                       std::to_string(File.Length3),
+                                   File.Data)}),
+            TJudge::Text,
+            {7, 8, 0},
+            {}};
+}
+
 // A font resource named by 170 bytes, blanks and a comma among them
 // written as #xx escapes in the content and in the resources alike.
 TUnseenPage EscapedFontName() {
@@ -98,6 +143,7 @@ std::vector<TUnseenPage> TextOrderPages() {
     std::vector<TUnseenPage> Pages;
     Pages.push_back(WordSpacingOnDrawnByte32());
     Pages.push_back(RaisedExponents());
+    Pages.push_back(EncodingNameThatIsNone());
     Pages.push_back(EscapedFontName());
     return Pages;
 }

@@ -963,5 +963,45 @@ TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
     }
 }
 
+// An /Encoding or /BaseEncoding that names no encoding ("/NULL") is as
+// good as none: an embedded program's own encoding stands, differences
+// still apply on top; an encoding that is one still wins.
+TEST(FontAnalysis, EncodingNameThatIsNoEncodingLeavesTheProgramsOwn) {
+    using namespace velmo::test;
+    TType1Portions P = MakeType1Program(
+        {{".notdef", "0 500 hsbw endchar"}, {"bullet", "0 500 hsbw endchar"}}, StandardSubrs());
+    const std::string Standard = "/Encoding StandardEncoding def\n";
+    P.Clear.replace(P.Clear.find(Standard), Standard.size(),
+                    "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                    "dup 200 /bullet put\nreadonly def\n");
+    const TFontFileStream Stream = MakeFontFileStream(P, false);
+    struct TCase {
+        const char* Encoding;
+        const char* At200;
+        const char* At201;
+    };
+    const TCase Cases[] = {
+        {"/NULL", "bullet", ".notdef"},
+        {"<< /BaseEncoding /NULL >>", "bullet", ".notdef"},
+        {"<< /BaseEncoding /NULL /Differences [201 /A] >>", "bullet", "A"},
+        {"/WinAnsiEncoding", "Egrave", "Eacute"},
+    };
+    int32_t Num = 1;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Encoding);
+        TFonts F;
+        F.Add(Num, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /BuiltTest /Encoding ") +
+                       C.Encoding + " /FontDescriptor " + std::to_string(Num + 1) + " 0 R >>");
+        F.Add(Num + 1, "<< /Type /FontDescriptor /FontFile " + std::to_string(Num + 2) + " 0 R >>");
+        F.AddStream(Num + 2, Stream.Data,
+                    "<< /Length1 " + std::to_string(Stream.Length1) + " /Length2 " +
+                        std::to_string(Stream.Length2) + " /Length3 " +
+                        std::to_string(Stream.Length3) + " >>");
+        TPDFFontCollectionData& E = F.Analyse(Num);
+        EXPECT_EQ(E.Encoding[200], C.At200);
+        EXPECT_EQ(E.Encoding[201], C.At201);
+    }
+}
+
 }  // namespace
 }  // namespace velmo
