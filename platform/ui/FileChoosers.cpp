@@ -471,7 +471,12 @@ std::optional<TFileChooserResult> ViaKdialog(const TFileChooserRequest& Q) {
     std::vector<std::string> Args;
     std::u16string Start = StartFolder(Q);
     std::string Filter;
-    for (const TFileFilter* F : FiltersInOrder(Q)) Filter += (Filter.empty() ? "" : "\n") + JoinPatterns(*F) + "|" + Utf8(F->Name);
+    for (const TFileFilter* F : FiltersInOrder(Q)) {
+        if (!Filter.empty()) Filter += '\n';
+        Filter += JoinPatterns(*F);
+        Filter += '|';
+        Filter += Utf8(F->Name);
+    }
     switch (Q.Kind) {
     case TFileChooserKind::Open:
         Args = {"--getopenfilename", WideToFileSystemName(Start)};

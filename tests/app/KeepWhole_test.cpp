@@ -239,34 +239,17 @@ TEST(App, DiskFullLeavesWholePages) {
     vpltest::WriteFile(Pdf, MixedSizePdf());
     const fs::path Out = Tmp / "pages";
     fs::create_directories(Out);
-    const fs::path Result = Tmp / "result.txt";
-
-    const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        // A small page is 30,054 bytes as a BMP, the large one 1,440,054.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit Limit = {200000, 200000};
-        ::setrlimit(RLIMIT_FSIZE, &Limit);
-        int Status = 1;
-        {
-            TWindow W;
-            W.Form->btn1Click(nullptr);
-            W.Form->edt1->SetText(vpltest::Wide(Pdf));
-            W.Form->edt2->SetText(vpltest::Wide(Out));
-            W.Form->cbb1->SetItemIndex(0);
-            W.Form->cbb1->SetText(u"BMP");
-            W.Form->btn5Click(nullptr);
-            vpltest::WriteFile(Result, WideToUTF8(W.Form->lbl8->Caption()));
-            Status = 0;
-        }
-        ::_exit(Status);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-
-    const std::u16string Line = UTF8ToWide(vpltest::ReadFile(Result));
+    // A small page is 30,054 bytes as a BMP, the large one 1,440,054.
+    const std::u16string Line = vpltest::RunUnderFileSizeLimit(Tmp.path(), 200000, [&] {
+        TWindow W;
+        W.Form->btn1Click(nullptr);
+        W.Form->edt1->SetText(vpltest::Wide(Pdf));
+        W.Form->edt2->SetText(vpltest::Wide(Out));
+        W.Form->cbb1->SetItemIndex(0);
+        W.Form->cbb1->SetText(u"BMP");
+        W.Form->btn5Click(nullptr);
+        return W.Form->lbl8->Caption();
+    });
     EXPECT_EQ(Line, u"进度：转换失败：第3页无法写入（磁盘空间不足）") << WideToUTF8(Line);
     EXPECT_EQ(vpltest::FilesIn(Out),
               (std::vector<std::string>{"ORVK_0001.bmp", "ORVK_0002.bmp"}));
@@ -345,28 +328,11 @@ TEST(App, DiskFullIsNamedByEveryWritingTool) {
         fs::create_directories(Dir);
         fs::copy_file(C.Source, Dir / C.Source.filename());
         const auto Before = Snapshot(Dir);
-        const fs::path Result = Tmp / ("result" + std::to_string(N) + ".txt");
-
-        const pid_t Child = ::fork();
-        ASSERT_GE(Child, 0);
-        if (Child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit Max = {Limit, Limit};
-            ::setrlimit(RLIMIT_FSIZE, &Max);
-            int Status = 1;
-            {
-                TWindow W;
-                C.Run(*W.Form, Dir);
-                vpltest::WriteFile(Result, WideToUTF8(((*W.Form).*C.Line)->Caption()));
-                Status = 0;
-            }
-            ::_exit(Status);
-        }
-        int Status = 0;
-        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-
-        const std::u16string Line = UTF8ToWide(vpltest::ReadFile(Result));
+        const std::u16string Line = vpltest::RunUnderFileSizeLimit(Tmp.path(), Limit, [&] {
+            TWindow W;
+            C.Run(*W.Form, Dir);
+            return ((*W.Form).*C.Line)->Caption();
+        });
         EXPECT_EQ(Line, C.Says(Dir)) << WideToUTF8(Line);
         EXPECT_TRUE(Snapshot(Dir) == Before) << "the folder changed";
     }

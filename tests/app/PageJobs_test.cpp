@@ -217,25 +217,11 @@ TEST(PageJobs, AWriteFailureLeavesTheEarlierPagesWholeAndNothingAfter) {
         vpltest::WriteFile(Pdf, VariedPdf(Sizes));
         const fs::path Out = Tmp / "pages";
         fs::create_directories(Out);
-        const fs::path Result = Tmp / "result.txt";
-
-        const pid_t Child = ::fork();
-        ASSERT_GE(Child, 0);
-        if (Child == 0) {
-            // A small page is 30,054 bytes as a BMP, the large one 1,440,054.
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit Limit = {200000, 200000};
-            ::setrlimit(RLIMIT_FSIZE, &Limit);
+        // A small page is 30,054 bytes as a BMP, the large one 1,440,054.
+        const std::u16string Line = vpltest::RunUnderFileSizeLimit(Tmp.path(), 200000, [&] {
             ::setenv("VPL_PAGE_THREADS", C.Threads, 1);
-            const TJob Job = Convert(Pdf, Out, 0);
-            vpltest::WriteFile(Result, WideToUTF8(Job.Result));
-            ::_exit(0);
-        }
-        int Status = 0;
-        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-
-        const std::u16string Line = UTF8ToWide(vpltest::ReadFile(Result));
+            return Convert(Pdf, Out, 0).Result;
+        });
         EXPECT_EQ(Line, u"进度：转换失败：第" + UTF8ToWide(std::to_string(C.Large)) +
                             u"页无法写入（磁盘空间不足）")
             << WideToUTF8(Line);

@@ -56,6 +56,17 @@ struct THostEvent {
     int Cursor = 0;            // Composition: caret in UTF-16 units
     int Width = 0;             // Moved: the window's size, when given
     int Height = 0;
+
+    // The window manager put Window at (X, Y) with the given size.
+    static THostEvent MovedTo(HWND Window, int X, int Y, int Width, int Height) {
+        THostEvent E;
+        E.Kind = THostEventKind::Moved;
+        E.Window = Window;
+        E.Screen = {X, Y};
+        E.Width = Width;
+        E.Height = Height;
+        return E;
+    }
 };
 
 class IWindowHost {

@@ -153,13 +153,7 @@ void TNullHost::Activate(HWND Window) {
     Inject(E);
 }
 void TNullHost::Place(HWND Window, int X, int Y, int Width, int Height) {
-    THostEvent E;
-    E.Kind = THostEventKind::Moved;
-    E.Window = Window;
-    E.Screen = {X, Y};
-    E.Width = Width;
-    E.Height = Height;
-    Inject(E);
+    Inject(THostEvent::MovedTo(Window, X, Y, Width, Height));
 }
 void TNullHost::PointerLeave(HWND Window) {
     THostEvent E;

@@ -532,13 +532,7 @@ private:
         SDL_GetWindowPosition(W, &X, &Y);
         SDL_GetWindowSize(W, &Cx, &Cy);
         It->second.Rect = RECT{X, Y, X + Cx, Y + Cy};
-        THostEvent H;
-        H.Kind = THostEventKind::Moved;
-        H.Window = Wnd;
-        H.Screen = {X, Y};
-        H.Width = Cx;
-        H.Height = Cy;
-        Push(H);
+        Push(THostEvent::MovedTo(Wnd, X, Y, Cx, Cy));
     }
 
     void Push(THostEvent E) {
