@@ -101,6 +101,8 @@ TModuleExports GdiPlusExports() {
     return Exports;
 }
 
-void RegisterGdiPlusModule() { RegisterBuiltInModule(u"gdiplus.dll", GdiPlusExports()); }
+// Every engine object registers the facade; its table of several hundred
+// entries is made only when the module is first used.
+void RegisterGdiPlusModule() { RegisterBuiltInModule(u"gdiplus.dll", &GdiPlusExports); }
 
 }  // namespace velmo

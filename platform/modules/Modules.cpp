@@ -32,8 +32,20 @@ bool Usable(std::u16string_view Name) {
     return !Name.empty() && Name.find(u'\0') == std::u16string_view::npos;
 }
 
+using TExportMap = std::map<std::string, FARPROC, std::less<>>;
+
+TExportMap ToExportMap(const TModuleExports& Exports) {
+    TExportMap Map;
+    for (const TModuleExport& E : Exports)
+        if (E.Proc != nullptr) Map.emplace(E.Name, E.Proc);
+    return Map;
+}
+
 struct TInProcess {
-    std::map<std::string, FARPROC, std::less<>> Exports;
+    TExportMap Exports;
+    // A built-in module's table, made when the module is first asked for an
+    // export; null once made (or when the exports were given at once).
+    TModuleExports (*MakeExports)() = nullptr;
     uintptr_t LoadedId = 0;  // 0 while not loaded
 };
 
@@ -72,9 +84,9 @@ uintptr_t FindSharedObject(TTable& T, void* Dl) {
     return 0;
 }
 
-}  // namespace
-
-HMODULE LoadLibraryW(const std::u16string& Name) {
+// Mode: how dlopen binds the functions a shared object takes from the
+// objects under it (RTLD_NOW or RTLD_LAZY).
+HMODULE OpenModule(const std::u16string& Name, int Mode) {
     if (!Usable(Name)) return nullptr;
     TTable& T = Table();
     if (!HasFolder(Name)) {
@@ -92,7 +104,7 @@ HMODULE LoadLibraryW(const std::u16string& Name) {
     }
     // dlopen runs the constructors of the object, which may come back here:
     // the table is not locked meanwhile.
-    void* Dl = dlopen(WideToFileSystemName(Name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* Dl = dlopen(WideToFileSystemName(Name).c_str(), Mode | RTLD_LOCAL);
     if (Dl == nullptr) return nullptr;
     std::lock_guard<std::mutex> G(T.Lock);
     uintptr_t Id = FindSharedObject(T, Dl);
@@ -103,6 +115,10 @@ HMODULE LoadLibraryW(const std::u16string& Name) {
     ++T.Loaded[Id].Count;
     return ToHandle(Id);
 }
+
+}  // namespace
+
+HMODULE LoadLibraryW(const std::u16string& Name) { return OpenModule(Name, RTLD_NOW); }
 
 HMODULE GetModuleHandleW(const std::u16string& Name) {
     if (!Usable(Name)) return nullptr;
@@ -138,6 +154,10 @@ FARPROC GetProcAddress(HMODULE Module, const char* Name) {
     }
     auto M = T.InProcess.find(L->Key);
     if (M == T.InProcess.end()) return nullptr;
+    if (M->second.MakeExports != nullptr) {
+        M->second.Exports = ToExportMap(M->second.MakeExports());
+        M->second.MakeExports = nullptr;
+    }
     auto E = M->second.Exports.find(std::string_view(Name));
     return E == M->second.Exports.end() ? nullptr : E->second;
 }
@@ -168,8 +188,7 @@ bool RegisterModule(std::u16string_view Name, const TModuleExports& Exports) {
     if (!Usable(Name) || HasFolder(Name)) return false;
     std::u16string Key = ModuleKey(Name);
     TInProcess M;
-    for (const TModuleExport& E : Exports)
-        if (E.Proc != nullptr) M.Exports.emplace(E.Name, E.Proc);
+    M.Exports = ToExportMap(Exports);
     TTable& T = Table();
     std::lock_guard<std::mutex> G(T.Lock);
     return T.InProcess.emplace(std::move(Key), std::move(M)).second;
@@ -190,9 +209,26 @@ void RegisterBuiltInModule(std::u16string_view Name, const TModuleExports& Expor
     RegisterModule(Name, Exports);
 }
 
+void RegisterBuiltInModule(std::u16string_view Name, TModuleExports (*MakeExports)()) {
+    if (!Usable(Name) || HasFolder(Name) || MakeExports == nullptr) return;
+    TTable& T = Table();
+    std::lock_guard<std::mutex> G(T.Lock);
+    std::u16string Key = ModuleKey(Name);
+    if (T.InProcess.contains(Key)) return;
+    TInProcess M;
+    M.MakeExports = MakeExports;
+    T.InProcess.emplace(std::move(Key), std::move(M));
+}
+
 HMODULE LoadModuleImports(const std::u16string& Module,
                           std::initializer_list<TModuleImport> Imports) {
-    HMODULE M = LoadLibraryW(Module);
+    // Every entry point of the table is looked up here, so a library that
+    // lacks one is refused now, as a whole. What the library itself calls in
+    // the libraries under it is bound on each function's first call: a
+    // program that draws one page then resolves the few dozen functions that
+    // page reaches instead of every reference of the library and of all it
+    // brings in (the X client libraries, fontconfig, ...).
+    HMODULE M = OpenModule(Module, RTLD_LAZY);
     bool Complete = M != nullptr;
     for (const TModuleImport& I : Imports) {
         const FARPROC Proc = Complete ? GetProcAddress(M, I.Name) : nullptr;

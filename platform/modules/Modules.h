@@ -67,6 +67,11 @@ bool UnregisterModule(std::u16string_view Name);
 // harmless: a module already registered under that name is kept as it is,
 // so a test that put its own table in that place keeps it.
 void RegisterBuiltInModule(std::u16string_view Name, const TModuleExports& Exports);
+// The same for a module whose table MakeExports makes: it is called once,
+// when the module is first asked for an export, so that a program that
+// registers a large module and never uses it does not build its table.
+// MakeExports runs under the table's lock and must not come back here.
+void RegisterBuiltInModule(std::u16string_view Name, TModuleExports (*MakeExports)());
 
 // One entry point that a binding takes from a module: its name, and the
 // pointer that receives its address. Store writes an address into the slot
@@ -87,10 +92,12 @@ TModuleImport ModuleImport(const char* Name, T& Slot) {
             [](void* S, FARPROC Proc) { *static_cast<T*>(S) = reinterpret_cast<T>(Proc); }};
 }
 
-// Loads Module (through LoadLibraryW) and fills every slot of Imports with
+// Loads Module (as LoadLibraryW does) and fills every slot of Imports with
 // its entry point. The handle when every entry point was found; that load is
 // kept, since the slots point into the module. Otherwise nullptr, with every
 // slot null and the module released: a binding's table is whole or empty.
+// Unlike LoadLibraryW, a shared object loaded here binds what it calls in
+// the libraries under it on each function's first call, not all at load.
 HMODULE LoadModuleImports(const std::u16string& Module,
                           std::initializer_list<TModuleImport> Imports);
 

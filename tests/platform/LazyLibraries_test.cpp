@@ -2,7 +2,8 @@
 // the print server, a TIFF is read or written, or something is drawn, not
 // when a program starts; and a program without them gets the failures it
 // already handles: a server with no printers and no jobs, TIFF files that
-// fail as damaged ones do, and pages that fail to draw.
+// fail as damaged ones do, and pages that fail to draw. Once opened, what
+// such a library calls in the libraries under it is bound when first called.
 //
 // Whether a library is mapped at start is shown by a small program of its
 // own (this one links libtiff for its image fixtures). The cases without a
@@ -13,6 +14,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -299,6 +301,68 @@ TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPage) {
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
+}
+
+TEST(LazyLibraries, ConstructingThePublicClassBuildsNoTableItDoesNotUse) {
+    vpltest::TempDir Dir;
+    const std::string File = WriteOnePageFile(Dir);
+    auto Facts = EngineFacts({File, Dir.path().string()});
+    ASSERT_FALSE(Facts["constructed.heap"].empty());
+    // What the new object must keep: its blank document of one page with
+    // its names and dates, the services, the lists (some 26 KB). Tables that
+    // only drawing or saving uses, such as the GDI+ facade's export table
+    // (some 12 KB more), are made when first used.
+    EXPECT_LT(std::stoul(Facts["constructed.heap"]), 32u * 1024);
+}
+
+// The references that the dynamic loader bound for each shared object while
+// the engine probe constructed the public class, loaded File and drew its
+// first page, by the object's file name ("libxcb.so.1"): its LD_DEBUG report.
+std::map<std::string, int> BindingsWhileDrawing(const std::string& File,
+                                                const vpltest::TempDir& Dir) {
+    const std::string Report = (Dir / "bindings").string();
+    std::map<std::string, int> Bound;
+    {
+        vpltest::ScopedEnv Debug("LD_DEBUG", "bindings");
+        vpltest::ScopedEnv Output("LD_DEBUG_OUTPUT", Report);
+        const vpltest::CommandResult R =
+            vpltest::RunCommand({VPL_LAZY_ENGINE_PROBE, File, Dir.path().string()}, 120);
+        EXPECT_EQ(R.exitCode, 0) << R.err;
+        EXPECT_NE(R.out.find("draw=1"), std::string::npos) << R.out;
+    }
+    // One report per process, named Report.PID; lines read
+    // "PID: binding file /lib/.../libX.so.1 [0] to ...: normal symbol `f'".
+    for (const auto& Entry : std::filesystem::directory_iterator(Dir.path())) {
+        if (!Entry.path().filename().string().starts_with("bindings.")) continue;
+        std::ifstream In(Entry.path());
+        for (std::string Line; std::getline(In, Line);) {
+            const size_t At = Line.find("binding file ");
+            if (At == std::string::npos) continue;
+            const size_t From = At + 13, To = Line.find(' ', From);
+            const std::string Path = Line.substr(From, To - From);
+            ++Bound[Path.substr(Path.rfind('/') + 1)];
+        }
+    }
+    return Bound;
+}
+
+TEST(LazyLibraries, DrawingBindsOnlyWhatItCallsUnderCairo) {
+    vpltest::TempDir Dir;
+    const std::string File = WriteOnePageFile(Dir);
+    const std::map<std::string, int> Bound = BindingsWhileDrawing(File, Dir);
+    // The report is there: cairo itself is bound, and it binds its own
+    // references at load.
+    ASSERT_GT(Bound.count("libcairo.so.2"), 0u) << "no binding report of cairo";
+    // The X client libraries come with cairo but a page drawn to memory calls
+    // none of their functions: the loader must not have resolved their
+    // references (over a hundred in libxcb, several hundred in libX11) at
+    // load. A few are bound whatever the mode (data that points at
+    // functions, their constructors).
+    const std::pair<const char*, int> Unused[] = {{"libxcb.so.1", 20}, {"libX11.so.6", 300}};
+    for (const auto& [Library, AtMost] : Unused) {
+        const auto It = Bound.find(Library);
+        EXPECT_LE(It == Bound.end() ? 0 : It->second, AtMost) << Library;
+    }
 }
 
 TEST(LazyLibraries, WithoutLibCairoAPageFailsToDraw) {

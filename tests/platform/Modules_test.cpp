@@ -137,6 +137,54 @@ TEST(Modules, RegistrationRules) {
     }
 }
 
+// A built-in module whose table a function makes, counting the tables made.
+int gTablesMade = 0;
+TModuleExports MakeAlphaExports() {
+    ++gTablesMade;
+    return kAlphaExports;
+}
+
+TEST(Modules, ABuiltInTableIsMadeOnlyWhenFirstAskedFor) {
+    gTablesMade = 0;
+    // Registering, again and again, and loading make no table.
+    RegisterBuiltInModule(u"vpltestlazy.dll", &MakeAlphaExports);
+    RegisterBuiltInModule(u"VplTestLazy", &MakeAlphaExports);
+    HMODULE H = LoadLibraryW(u"vpltestlazy.dll");
+    ASSERT_NE(H, nullptr);
+    EXPECT_EQ(gTablesMade, 0);
+    // The first look-up makes it, once; it answers as a table given at once.
+    ASSERT_NE(GetProcAddress(H, "Answer"), nullptr);
+    EXPECT_EQ(Call(GetProcAddress(H, "Answer")), 42);
+    EXPECT_EQ(Call(GetProcAddress(H, "Other")), 7);
+    EXPECT_EQ(GetProcAddress(H, "Missing"), nullptr);
+    EXPECT_EQ(gTablesMade, 1);
+    EXPECT_TRUE(FreeLibrary(H));
+    H = LoadLibraryW(u"vpltestlazy");
+    EXPECT_NE(GetProcAddress(H, "Other"), nullptr);
+    EXPECT_EQ(gTablesMade, 1);
+    EXPECT_TRUE(FreeLibrary(H));
+    EXPECT_TRUE(UnregisterModule(u"vpltestlazy.dll"));
+
+    // A module a test put under the name first is kept, and its table is the
+    // one found.
+    TModuleExports OnlyOther = {{"Other", Proc(&Other)}};
+    {
+        TScopedModule M(u"vpltestlazy", OnlyOther);
+        RegisterBuiltInModule(u"vpltestlazy.dll", &MakeAlphaExports);
+        HMODULE T = LoadLibraryW(u"vpltestlazy.dll");
+        EXPECT_EQ(GetProcAddress(T, "Answer"), nullptr);
+        EXPECT_NE(GetProcAddress(T, "Other"), nullptr);
+        EXPECT_TRUE(FreeLibrary(T));
+    }
+    EXPECT_EQ(gTablesMade, 1);
+    // Names that name no module register nothing.
+    const std::u16string Bad[] = {u"", u"folder/module.dll", std::u16string(u"mod\0x", 5)};
+    for (const std::u16string& Name : Bad) {
+        RegisterBuiltInModule(Name, &MakeAlphaExports);
+        EXPECT_FALSE(UnregisterModule(Name));
+    }
+}
+
 // The first existing file among the usual places of the system's zlib.
 std::string SystemZlibPath() {
     for (const char* Pattern :

@@ -1,7 +1,8 @@
 // Reports what a program that uses the engine through its public class has
 // mapped: at start, after constructing the class, after loading a file and
-// after drawing its first page. It links the engine as a program does and
-// nothing else. One "key=value" line per fact on standard output.
+// after drawing its first page, and what constructing the class keeps on
+// the heap. It links the engine as a program does and nothing else. One
+// "key=value" line per fact on standard output.
 //
 //   vpl_lazy_engine_probe FILE FOLDER [--without-cairo]
 //
@@ -9,6 +10,10 @@
 // --without-cairo: a stand-in module without a function takes cairo's name
 // first, as on a system without the library.
 #include <link.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -35,6 +40,15 @@ int SharedObjects() {
     return Count;
 }
 
+// Bytes the program holds on the heap now.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 void ReportMapped(const char* Stage) {
     std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
     std::printf("%s.objects=%d\n", Stage, SharedObjects());
@@ -49,7 +63,9 @@ int main(int Argc, char** Argv) {
     }
     if (Argc == 4 && !velmo::RegisterModule(u"libcairo.so.2", {})) return 3;
     ReportMapped("start");
+    const size_t HeapBefore = HeapInUse();
     velmo::TVelmoPDF Pdf;
+    std::printf("constructed.heap=%zu\n", HeapInUse() - HeapBefore);
     ReportMapped("constructed");
     std::printf("load=%d\n", Pdf.LoadFromFile(velmo::FileSystemNameToWide(Argv[1]), u""));
     ReportMapped("loaded");
