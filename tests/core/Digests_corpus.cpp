@@ -1,8 +1,12 @@
 // SHA-1 over two byte ranges of every corpus file, as a signer computes it
 // over the parts of a file around its signature, against sha1sum of the same
-// ranges cut out with dd.
+// ranges cut out by plain file reads. One sha1sum run reads every file's cut:
+// starting a tool costs more than hashing a corpus file, and a tool (or a
+// shell and two dd) started per file was nearly all of this test's time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/Digests.h"
@@ -16,7 +20,6 @@ using namespace velmo;
 TEST(corpus, sha1_ranges) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("sha1sum");
-    VPL_REQUIRE_TOOL("dd");
     int checked = 0;
     std::vector<std::string> failures;
     struct Ranges {
@@ -43,6 +46,26 @@ TEST(corpus, sha1_ranges) {
             return 0;
         },
         60);
+    // The ranges of each file, one after the other, as a file of their own.
+    vpltest::TempDir cuts;
+    std::vector<std::string> argv = {"sha1sum"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Ranges& f = files[i];
+        std::ifstream in(f.pdf, std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cut = data.substr(0, size_t(f.len1));
+        if (size_t(f.start2) < data.size()) cut += data.substr(size_t(f.start2), size_t(f.len2));
+        const std::filesystem::path out = cuts / std::to_string(i);
+        vpltest::WriteFile(out, cut);
+        argv.push_back(out.string());
+    }
+    // "<digest>  <path>" a line, in the order of the arguments.
+    const vpltest::CommandResult r = vpltest::RunCommand(argv, 600);
+    ASSERT_EQ(r.exitCode, 0) << "sha1sum failed: " << vpltest::OneLine(r.err);
+    std::vector<std::string> expected;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) expected.push_back(line.substr(0, 40));
+    ASSERT_EQ(expected.size(), files.size()) << "sha1sum listed another number of files";
     for (size_t i = 0; i < files.size(); ++i) {
         const Ranges& f = files[i];
         const vpltest::ChildResult& child = ours[i];
@@ -50,20 +73,8 @@ TEST(corpus, sha1_ranges) {
             failures.push_back(f.pdf.string() + ": did not finish cleanly");
             continue;
         }
-        std::string script =
-            "{ dd if=\"$1\" bs=65536 iflag=count_bytes count=" + std::to_string(f.len1) +
-            " status=none; dd if=\"$1\" bs=65536 iflag=skip_bytes,count_bytes skip=" +
-            std::to_string(f.start2) + " count=" + std::to_string(f.len2) +
-            " status=none; } | sha1sum";
-        vpltest::CommandResult r =
-            vpltest::RunCommand({"sh", "-c", script, "sh", f.pdf.string()}, 60);
-        if (r.exitCode != 0) {
-            failures.push_back(f.pdf.string() + ": dd/sha1sum failed");
-            continue;
-        }
-        std::string expected = r.out.substr(0, 40);
-        if (child.report != expected)
-            failures.push_back(f.pdf.string() + ": " + child.report + " != " + expected);
+        if (child.report != expected[i])
+            failures.push_back(f.pdf.string() + ": " + child.report + " != " + expected[i]);
         ++checked;
     }
     for (const auto& f : failures)

@@ -150,15 +150,19 @@ TEST(corpus, object_roundtrip) {
         std::vector<std::string> Sources, Files;
         for (size_t I = B; I < std::min(Pdfs.size(), B + kBatch); ++I) {
             std::string Out = (Tmp / ("qdf" + std::to_string(I) + ".pdf")).string();
-            vpltest::CommandResult Q =
-                vpltest::RunCommand({"qpdf", "--qdf", "--object-streams=disable",
-                                     "--stream-data=preserve", Pdfs[I].string(), Out},
-                                    60);
+            // Written to standard output, so that the tool cache keeps it:
+            // the corpus does not change, and rewriting it was half of this
+            // test's time.
+            vpltest::CommandResult Q = vpltest::CachedToolRun(
+                {"qpdf", "--qdf", "--object-streams=disable", "--stream-data=preserve",
+                 Pdfs[I].string(), "-"},
+                60, {Pdfs[I]});
             // 0 is success and 3 success with warnings (a repaired file).
-            if ((Q.exitCode != 0 && Q.exitCode != 3) || !std::filesystem::exists(Out)) {
+            if ((Q.exitCode != 0 && Q.exitCode != 3) || Q.out.empty()) {
                 NotRewritten.push_back(Pdfs[I].filename().string());
                 continue;
             }
+            vpltest::WriteFile(Out, Q.out);
             Sources.push_back(Pdfs[I].string());
             Files.push_back(Out);
         }

@@ -21,6 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Files listed and checked at a time when qpdf's listings are not kept in
+// the tool cache: the listing then holds every stream's data twice in the
+// temporary folder. With the cache the listing holds only each file's
+// manifest, and every file goes in one batch: starting the lister (an
+// interpreter, its worker pool and qpdf's version check) costs more than
+// reading a few dozen kept listings.
 constexpr std::size_t kBatch = 24;
 
 // True when the ASCII85 text holds a five-digit group above 2^32 - 1: the
@@ -144,17 +150,21 @@ TEST(corpus, stream_decode) {
     const fs::path lister = vpltest::SourceDir() / "tests" / "core" / "qpdf_streams.py";
     int compared = 0, listed = 0, unreadable = 0;
     std::vector<std::string> failures;
-    for (std::size_t start = 0; start < pdfs.size(); start += kBatch) {
-        const std::size_t end = std::min(pdfs.size(), start + kBatch);
+    // qpdf's listings of the corpus files are kept in the tool cache: the
+    // files do not change, and listing them is most of this test.
+    const fs::path cache = vpltest::ToolOutputCacheDir();
+    const std::size_t batch = cache.empty() ? kBatch : pdfs.size();
+    for (std::size_t start = 0; start < pdfs.size(); start += batch) {
+        const std::size_t end = std::min(pdfs.size(), start + batch);
         vpltest::TempDir work;
-        // qpdf's listings of the corpus files are kept in the tool cache:
-        // the files do not change, and listing them is most of this test.
         std::vector<std::string> argv = {"python3", lister.string()};
-        if (const fs::path cache = vpltest::ToolOutputCacheDir(); !cache.empty())
-            argv.insert(argv.end(), {"--cache", (cache / "qpdf-streams").string()});
+        if (!cache.empty()) argv.insert(argv.end(), {"--cache", (cache / "qpdf-streams").string()});
         argv.push_back(work.path().string());
         for (std::size_t i = start; i < end; ++i) argv.push_back(pdfs[i].string());
-        vpltest::RunCommand(argv, 600);
+        // Ten minutes a batch of kBatch files, as long as the test's own
+        // limit leaves room for the checks.
+        const double batches = double((end - start + kBatch - 1) / kBatch);
+        vpltest::RunCommand(argv, std::min(600.0 * batches, 1500.0));
         // The files qpdf read are checked in turn by one child.
         std::vector<std::size_t> readable;
         for (std::size_t i = start; i < end; ++i) {

@@ -11,6 +11,7 @@
 
 #include "document/Document.h"
 #include "document/PageTree.h"
+#include "tests/api/QpdfDocumentView.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
@@ -49,11 +50,12 @@ const vpltest::KnownCorpusDifferences kKnownPageCountDifferences = {
       "that opens it without one draws the still-encrypted content as garbage"}},
 };
 
-// The streams qpdf wrote for the file: object number, generation, data file.
+// The streams qpdf read in the file: object number, generation, raw data.
 struct QpdfStream {
     int num, gen;
-    fs::path file;
+    std::string data;
 };
+// From qpdf's JSON of every object with its stream data inline (base64).
 std::vector<QpdfStream> QpdfStreams(const fs::path& dir) {
     std::vector<QpdfStream> out;
     const std::string json = vpltest::ReadFile(dir / "out.json");
@@ -67,13 +69,19 @@ std::vector<QpdfStream> QpdfStreams(const fs::path& dir) {
         const size_t next = json.find("\"obj:", at);
         const std::string_view entry =
             std::string_view(json).substr(at, next == std::string::npos ? std::string::npos : next - at);
-        const size_t rel = entry.find("\"datafile\": \"");
+        const size_t rel = entry.find("\"data\": \"");
         if (rel == std::string::npos) continue;
-        const size_t df = at + rel;
-        const size_t b = df + 13, e = json.find('"', b);
-        out.push_back({num, gen, fs::path(json.substr(b, e - b))});
+        const size_t b = at + rel + 9, e = json.find('"', b);
+        out.push_back({num, gen, vpltest::qpdfview::DecodeBase64(std::string_view(json).substr(b, e - b))});
     }
     return out;
+}
+
+// qpdf's JSON (version 2) of every object, with each stream's raw data
+// inline in base64.
+vpltest::TPeerCommand RawStreamsJsonCommand(const fs::path& file) {
+    return {{"qpdf", "--json=2", "--json-stream-data=inline", "--decode-level=none", file.string()},
+            120};
 }
 
 struct QpdfView {
@@ -104,12 +112,11 @@ QpdfView AskQpdf(const fs::path& file, const fs::path& streamDir) {
             ++q.pageCount;
         }
     }
-    if (q.checkPassed) {
-        vpltest::RunCommand({"qpdf", "--json=2", "--json-stream-data=file",
-                             "--json-stream-prefix=" + (streamDir / "r").string(),
-                             "--decode-level=none", file.string(), (streamDir / "out.json").string()},
-                            120);
-    }
+    // Every object with its raw stream data, kept in the tool cache: the
+    // corpus does not change, and this listing was most of the test's time.
+    if (q.checkPassed)
+        vpltest::WriteFile(streamDir / "out.json",
+                           vpltest::RunCorpusPeer(RawStreamsJsonCommand(file), file).out);
     return q;
 }
 
@@ -144,7 +151,7 @@ int LoadAndInspect(const fs::path& file, const fs::path& streamDir, bool deep, s
         if (!io || io->GenNum() != q.gen || (io->FPosition <= 0 && !io->Compact())) continue;
         auto* s = ObjAs<TPDFStream>(io->GetObj());
         ++checked;
-        if (!s || s->Stream() != vpltest::ReadFile(q.file)) mismatches += std::to_string(q.num) + " ";
+        if (!s || s->Stream() != q.data) mismatches += std::to_string(q.num) + " ";
     }
     report += "streams " + std::to_string(checked) + "\n";
     report += "streamdiff " + mismatches + "\n";

@@ -189,14 +189,23 @@ TEST(oracle, metafile_pages) {
     const std::string Profile = "-env:UserInstallation=file://" + (Dir.path() / "profile").string();
     std::vector<std::string> Argv{"soffice", Profile, "--headless", "--convert-to", "png",
                                   "--outdir", OutDir.string()};
-    // One run per file: a file LibreOffice cannot read must not hide the others.
+    // Every file in one run: LibreOffice's start costs many times what it
+    // takes to convert one of these files. A run that fails is made again a
+    // file at a time, so that a file LibreOffice cannot read does not hide
+    // the others and fails with LibreOffice's own message.
+    std::vector<std::string> All = Argv;
+    for (const TWritten& W : Written) All.push_back(W.Path.string());
+    const auto Batch = vpltest::RunCommand(All, 180 + 30.0 * Written.size());
     for (const TWritten& W : Written) {
         SCOPED_TRACE(W.Path.filename().string());
-        std::vector<std::string> A = Argv;
-        A.push_back(W.Path.string());
-        const auto R = vpltest::RunCommand(A, 180);
-        ASSERT_EQ(R.exitCode, 0) << R.err;
         const fs::path Png = OutDir / (W.Path.stem().string() + ".png");
+        vpltest::CommandResult R = Batch;
+        if (Batch.exitCode != 0 || !fs::exists(Png)) {
+            std::vector<std::string> A = Argv;
+            A.push_back(W.Path.string());
+            R = vpltest::RunCommand(A, 180);
+        }
+        ASSERT_EQ(R.exitCode, 0) << R.err;
         vpltest::TRgbRaster Theirs;
         std::string Error;
         ASSERT_TRUE(vpltest::ReadPngRaster(Png, Theirs, &Error)) << Error << "\n" << R.err;
