@@ -154,7 +154,7 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     const int32_t Count = Doc.ObjectCount();
     auto Scratch = std::make_unique<TPDFStructure>();
     int32_t InScratch = 0;
-    for (int32_t I = 1; I <= Count; ++I) {
+    for (int32_t I = Doc.NextNumber(0); I > 0 && I <= Count; I = Doc.NextNumber(I)) {
         SubProgress(static_cast<int32_t>(static_cast<int64_t>(I) * 100 / Count));
         if (++InScratch > kScratchObjects) {
             Scratch = std::make_unique<TPDFStructure>();

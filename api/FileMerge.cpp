@@ -179,7 +179,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         TScratch Scratch;
         FSubProgressScale = 0.75;
         FSubProgressOffset = 0;
-        for (int32_t I = 1; I <= N1; ++I) {
+        for (int32_t I = DocA.NextNumber(0); I > 0 && I <= N1; I = DocA.NextNumber(I)) {
             SubProgress(Percent(I, N1));
             TPDFObject* O = DocA.GetObject(I, Scratch.Next());
             if (CopiesObject(DocA, I, O)) Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
@@ -190,7 +190,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         if (int64_t{N1} + N2 >= TPDFDocument::kMaxXRefRows) throw EWriteError("Too many objects");
         FSubProgressScale = 0.25;
         FSubProgressOffset = 75;
-        for (int32_t J = 1; J <= N2; ++J) {
+        for (int32_t J = DocB.NextNumber(0); J > 0 && J <= N2; J = DocB.NextNumber(J)) {
             SubProgress(Percent(J, N2));
             TPDFObject* O = DocB.GetObject(J, Scratch.Next());
             if (!CopiesObject(DocB, J, O)) continue;
@@ -507,7 +507,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             Patches.emplace(RootNum, TPatch{"Count", Buf});
         }
         TScratch Scratch;
-        for (int32_t I = 1; I <= BaseCount; ++I) {
+        for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount; I = BaseDoc.NextNumber(I)) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
             if (!CopiesObject(BaseDoc, I, O)) continue;
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");
@@ -540,7 +540,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             // Its numbers were given out by the first reading.
             const int32_t Count = Doc.ObjectCount();
             if (Count != Data[K].ObjectCount) throw EReadError("The file changed");
-            for (int32_t J = 1; J <= Count; ++J) {
+            for (int32_t J = Doc.NextNumber(0); J > 0 && J <= Count; J = Doc.NextNumber(J)) {
                 SubProgress(Percent(J, Count));
                 TPDFObject* O = Doc.GetObject(J, Scratch.Next());
                 // The structure tree goes with the catalog entry that held

@@ -273,7 +273,7 @@ int32_t WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWrit
     auto Scratch = std::make_unique<TPDFStructure>();
     int32_t InScratch = 0;
     int32_t Highest = 0;
-    for (int32_t I = 1; I <= Count; ++I) {
+    for (int32_t I = Reader.NextNumber(0); I > 0 && I <= Count; I = Reader.NextNumber(I)) {
         Progress(static_cast<int32_t>(static_cast<int64_t>(I) * 100 / Count));
         if (I == SkipNum) continue;
         if (++InScratch > kScratchObjects) {

@@ -294,12 +294,11 @@ int32_t TKPLLinearizer::IndexOf(int32_t SourceNum) const {
 // ---- Classifying ----
 
 void TKPLLinearizer::ListObjects() {
-    const int32_t count = FReader->ObjectCount();
     TPDFStructure scratch;
     TLinearizerScratch use(scratch);
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
-    for (int32_t num = 1; num <= count; ++num) {
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
         // Free numbers and numbers no table row names hold nothing; a row
         // of any other type (a damaged row's type may be any byte, NUL
         // included) may still lead to an object, as it does for the reader.

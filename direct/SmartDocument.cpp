@@ -106,6 +106,15 @@ int32_t TSmartPDFDocument::ObjectCount() const {
     return std::max(FReader.LastUsedNumber(), FMaxNewObjNum);
 }
 
+int32_t TSmartPDFDocument::NextNumber(int32_t Num) {
+    int32_t next = FReader.NextNumber(Num);
+    if (const auto it = FNewObjSorted.upper_bound(Num);
+        it != FNewObjSorted.end() && (next == 0 || *it < next))
+        next = *it;
+    // Rows above are free ones at the top of the file's table.
+    return next <= ObjectCount() ? next : 0;
+}
+
 int32_t TSmartPDFDocument::LSObjectCount() const { return FLocalStructure->ObjectCount(); }
 
 std::string TSmartPDFDocument::Status() const { return IntToStrA(LSObjectCount()); }
@@ -120,6 +129,7 @@ void TSmartPDFDocument::UpdateObject(int32_t ObjNum, TPDFObject* Obj) {
     }
     FNewObjIndex.emplace(ObjNum, FNewObjNums.size());
     FNewObjNums.push_back(ObjNum);
+    FNewObjSorted.insert(ObjNum);
     FNewObjects.push_back(Obj);
     FMaxNewObjNum = std::max(FMaxNewObjNum, ObjNum);
 }

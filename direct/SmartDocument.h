@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,6 +88,10 @@ public:
     // The larger of the highest number the file uses (free numbers at the
     // top of its table not counted) and the highest number changed.
     int32_t ObjectCount() const;
+    // The numbers up to ObjectCount() that a walk over every object visits,
+    // ascending: those of the reader's walk and of the objects changed or
+    // added. 0 after the last; NextNumber(0) is the first.
+    int32_t NextNumber(int32_t Num);
     int32_t LSObjectCount() const;
     std::string Status() const;
     // Obj becomes the new version of object ObjNum (replacing an earlier
@@ -508,6 +513,7 @@ private:
     std::vector<TPDFObject*> FNewObjects;
     std::vector<int32_t> FNewObjNums;
     std::unordered_map<int32_t, size_t> FNewObjIndex;
+    std::set<int32_t> FNewObjSorted;
     int32_t FMaxNewObjNum = 0;
     // The encryption dictionary of a file PartialDecrypt deciphered.
     int32_t FDroppedEncryptNum = 0;

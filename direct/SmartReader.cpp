@@ -48,8 +48,93 @@ int64_t Clamped(double V, int64_t Lo, int64_t Hi) {
 }  // namespace
 
 TSmartPDFReader::TSmartPDFReader(const TPDFByteSource& Source)
-    : FSource(Source), FStructure(std::make_unique<TPDFStructure>()) {
+    : FSource(Source),
+      FStructure(std::make_unique<TPDFStructure>()),
+      FDenseLimit(DenseLimit(Source.Size())) {
     LoadStructure();
+}
+
+int32_t TSmartPDFReader::DenseLimit(int64_t Size) {
+    // Small files keep a fixed allowance, larger ones many numbers per byte
+    // (objects in compressed object streams take few bytes each).
+    constexpr int64_t kFloor = int64_t{1} << 16;
+    constexpr int64_t kPerByte = 64;
+    constexpr int64_t kMax = TPDFDocument::kMaxXRefRows;
+    const int64_t byBytes = Size > kMax / kPerByte ? kMax : std::max<int64_t>(Size, 0) * kPerByte;
+    return static_cast<int32_t>(std::clamp(byBytes, kFloor, kMax));
+}
+
+TSmartPDFReader::TPDFXRefEntry& TSmartPDFReader::Slot(int32_t O) {
+    if (O >= FDenseLimit) {
+        auto [it, added] = FFar.try_emplace(O, TPDFXRefEntry{});
+        if (added) FFarWalkBuilt = false;
+        return it->second;
+    }
+    if (static_cast<size_t>(O) >= XRefEntries.size()) {
+        // Room grows geometrically even when numbers jump ahead.
+        if (static_cast<size_t>(O) >= XRefEntries.capacity())
+            XRefEntries.reserve(std::min<size_t>(
+                std::max<size_t>(static_cast<size_t>(O) + 1, XRefEntries.capacity() * 2),
+                static_cast<size_t>(FDenseLimit)));
+        XRefEntries.resize(static_cast<size_t>(O) + 1);
+        FFarWalkBuilt = FFar.empty();  // the walk beyond starts higher now
+    }
+    return XRefEntries[static_cast<size_t>(O)];
+}
+
+const TSmartPDFReader::TPDFXRefEntry* TSmartPDFReader::Entry(int32_t ObjNum) const {
+    if (ObjNum < 0) return nullptr;
+    if (static_cast<size_t>(ObjNum) < XRefEntries.size())
+        return &XRefEntries[static_cast<size_t>(ObjNum)];
+    const auto it = FFar.find(ObjNum);
+    return it == FFar.end() ? nullptr : &it->second;
+}
+
+template <class F>
+void TSmartPDFReader::EachRow(F&& Visit) const {
+    for (const TPDFXRefEntry& e : XRefEntries) Visit(e);
+    for (const auto& [num, e] : FFar) Visit(e);
+}
+
+void TSmartPDFReader::BuildFarWalk() {
+    if (FFarWalkBuilt) return;
+    FFarWalkBuilt = true;
+    FFarWalk.clear();
+    if (FFar.empty()) return;
+    FFarWalk.reserve(FFar.size());
+    for (const auto& [num, e] : FFar) FFarWalk.push_back(num);
+    // A number no row lists is still read where the scan finds its header
+    // (GetObjectSource): below the highest row, such objects belong to the
+    // walk as they would to a walk over every number.
+    BuildRawIndex();
+    const auto dense = static_cast<int32_t>(XRefEntries.size());
+    const int32_t top = FFar.rbegin()->first;
+    for (const auto& [key, pos] : FRawIndex) {
+        const auto num = static_cast<int32_t>(key >> 32);
+        if (num >= dense && num < top && (key & 0xFFFFFFFF) == 0) FFarWalk.push_back(num);
+    }
+    std::sort(FFarWalk.begin(), FFarWalk.end());
+    FFarWalk.erase(std::unique(FFarWalk.begin(), FFarWalk.end()), FFarWalk.end());
+}
+
+int32_t TSmartPDFReader::NextNumber(int32_t Num) {
+    const auto dense = static_cast<int32_t>(XRefEntries.size());
+    if (Num < 0) Num = 0;
+    if (Num + 1 < dense) return Num + 1;
+    if (FFar.empty()) return 0;
+    BuildFarWalk();
+    const auto it = std::upper_bound(FFarWalk.begin(), FFarWalk.end(), Num);
+    return it == FFarWalk.end() ? 0 : *it;
+}
+
+int32_t TSmartPDFReader::PrevNumber(int32_t Num) {
+    if (!FFar.empty()) {
+        BuildFarWalk();
+        const auto it = std::lower_bound(FFarWalk.begin(), FFarWalk.end(), Num);
+        if (it != FFarWalk.begin()) return *std::prev(it);
+    }
+    const int32_t below = std::min(Num - 1, static_cast<int32_t>(XRefEntries.size()) - 1);
+    return below >= 1 ? below : 0;
 }
 
 TSmartPDFReader::~TSmartPDFReader() = default;
@@ -81,8 +166,8 @@ void TSmartPDFReader::LoadStructure() {
     FIsEncrypted = FTrailerDict && FTrailerDict->FindIndexByKeyName("Encrypt") >= 0;
     FLastUsed = ObjectCount();
     for (; FLastUsed >= 1; --FLastUsed) {
-        const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(FLastUsed)];
-        if (e.O != FLastUsed || e.T != 'f' || e.G >= 65535) break;
+        const TPDFXRefEntry* e = Entry(FLastUsed);
+        if (!e || e->O != FLastUsed || e->T != 'f' || e->G >= 65535) break;
     }
 }
 
@@ -133,13 +218,13 @@ bool TSmartPDFReader::LoadXRef() {
     bool result = false;
     if (shifted) {
         result = ReadXRefAt(FHeaderPosition, FLastXRefPos);
-        FShiftedHeader = !XRefEntries.empty();
+        FShiftedHeader = !TableEmpty();
     }
-    if (XRefEntries.empty()) {
+    if (TableEmpty()) {
         result = ReadXRefAt(0, FLastXRefPos);
-        if (XRefEntries.empty() && FHeaderPosition > 0 && !shifted) {
+        if (TableEmpty() && FHeaderPosition > 0 && !shifted) {
             result = ReadXRefAt(FHeaderPosition, FLastXRefPos);
-            if (!XRefEntries.empty()) FShiftedHeader = true;
+            if (!TableEmpty()) FShiftedHeader = true;
         }
     }
     // A table that numbered its entries from 1 instead of 0: the bytes at
@@ -150,6 +235,15 @@ bool TSmartPDFReader::LoadXRef() {
         for (size_t i = 0; i + 1 < XRefEntries.size(); ++i) {
             XRefEntries[i] = XRefEntries[i + 1];
             XRefEntries[i].O -= 1;
+        }
+        // Rows kept apart move down with the rest.
+        const std::map<int32_t, TPDFXRefEntry> far = std::move(FFar);
+        FFar.clear();
+        FFarWalkBuilt = false;
+        for (const auto& [num, e] : far) {
+            TPDFXRefEntry& to = Slot(num - 1);
+            to = e;
+            to.O = e.O == num ? num - 1 : e.O;
         }
     }
     std::sort(ObjectPosList.begin(), ObjectPosList.end());
@@ -191,16 +285,8 @@ bool TSmartPDFReader::ReadXRefAt(int64_t Offset, int64_t Start) {
 }
 
 void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
-    // Numbers beyond what a file can hold would size the table by them.
+    // Numbers beyond what any file can hold are noise.
     if (O < 0 || O >= TPDFDocument::kMaxXRefRows) return;
-    if (static_cast<size_t>(O) >= XRefEntries.size()) {
-        // Room grows geometrically even when numbers jump ahead.
-        if (static_cast<size_t>(O) >= XRefEntries.capacity())
-            XRefEntries.reserve(std::min<size_t>(
-                std::max<size_t>(static_cast<size_t>(O) + 1, XRefEntries.capacity() * 2),
-                static_cast<size_t>(TPDFDocument::kMaxXRefRows)));
-        XRefEntries.resize(static_cast<size_t>(O) + 1);
-    }
     // Only an offset lies in the file; a compressed entry's N is the number
     // of its object stream.
     if (T == 'n' && N > FSource.Size()) {
@@ -219,7 +305,7 @@ void TSmartPDFReader::XRefItem(int32_t O, int64_t N, int32_t G, char T) {
         }
         if (!FPositionsFull) ObjectPosList.push_back(N);
     }
-    TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(O)];
+    TPDFXRefEntry& e = Slot(O);
     if (e.O == O) return;  // the newest section was read first
     e = {O, N, G, T};
 }
@@ -311,9 +397,8 @@ std::string TSmartPDFReader::SourceFromScan(int32_t ObjNum, int32_t GenNum) {
 
 std::string TSmartPDFReader::GetObjectSource(int32_t ObjectNumber) {
     if (ObjectNumber < 1) return {};
-    const TPDFXRefEntry e = ObjectNumber < static_cast<int32_t>(XRefEntries.size())
-                                ? XRefEntries[static_cast<size_t>(ObjectNumber)]
-                                : TPDFXRefEntry{};
+    const TPDFXRefEntry* row = Entry(ObjectNumber);
+    const TPDFXRefEntry e = row ? *row : TPDFXRefEntry{};
     if (e.T == 'f') return {};
     if (e.T == 'c') {
         if (e.N <= INT32_MAX) {
@@ -381,9 +466,10 @@ bool TSmartPDFReader::IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed
         return false;
     if (!FObjStmNumsBuilt) {
         FObjStmNumsBuilt = true;
-        for (const TPDFXRefEntry& e : XRefEntries)
+        EachRow([&](const TPDFXRefEntry& e) {
             if (e.T == 'c' && e.N >= 1 && e.N <= INT32_MAX)
                 FObjStmNums.push_back(static_cast<int32_t>(e.N));
+        });
         std::sort(FObjStmNums.begin(), FObjStmNums.end());
         FObjStmNums.erase(std::unique(FObjStmNums.begin(), FObjStmNums.end()), FObjStmNums.end());
     }
@@ -403,15 +489,13 @@ void TSmartPDFReader::AddUnlisted() {
     // objects take numbers of their own.
     const TPDFDictionary* t = PreviousTrailers.empty() ? nullptr : PreviousTrailers.front();
     auto* size = t ? ObjAs<TPDFNumeric>(t->FindValueByKeyName("Size", false)) : nullptr;
-    if (!size || !(size->AsDouble() > static_cast<double>(XRefEntries.size()))) return;
+    if (!size || !(size->AsDouble() > static_cast<double>(ObjectCount()) + 1)) return;
     BuildRawIndex();
     bool added = false;
     for (const auto& [key, pos] : FRawIndex) {
         const int32_t num = static_cast<int32_t>(key >> 32);
         const int32_t gen = static_cast<int32_t>(key & 0xFFFFFFFF);
-        if (static_cast<size_t>(num) >= XRefEntries.size())
-            XRefEntries.resize(static_cast<size_t>(num) + 1);
-        TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(num)];
+        TPDFXRefEntry& e = Slot(num);
         if (e.O == num) continue;  // listed (the first generation found wins)
         e = {num, pos - (FShiftedHeader ? FHeaderPosition : 0), gen, 'n'};
         ObjectPosList.push_back(e.N);
@@ -429,14 +513,11 @@ bool TSmartPDFReader::NeedsRepair() {
     // A table of zeros: every row in use at offset 0.
     size_t rows = 0;
     bool zeros = true;
-    for (const TPDFXRefEntry& e : XRefEntries) {
-        if (e.O == 0 || e.T == 'f') continue;
+    EachRow([&](const TPDFXRefEntry& e) {
+        if (!zeros || e.O == 0 || e.T == 'f') return;
         ++rows;
-        if (e.T != 'n' || e.N != 0) {
-            zeros = false;
-            break;
-        }
-    }
+        if (e.T != 'n' || e.N != 0) zeros = false;
+    });
     if (rows > 5 && zeros) return true;
     // In an encrypted file the catalog may lie in an object stream that no
     // key deciphers yet: its page tree is not asked for here.
@@ -462,28 +543,34 @@ void TSmartPDFReader::Repair() {
     FObjStms.clear();
     FObjStmIndex.clear();
     FObjStmBytes = 0;
-    const std::vector<TPDFXRefEntry> table = std::move(XRefEntries);
+    // The old table's filled rows, ascending.
+    std::vector<TPDFXRefEntry> table;
+    for (size_t num = 1; num < XRefEntries.size(); ++num)
+        if (XRefEntries[num].O == static_cast<int32_t>(num)) table.push_back(XRefEntries[num]);
+    for (const auto& [num, e] : FFar)
+        if (e.O == num) table.push_back(e);
     XRefEntries.clear();
+    FFar.clear();
+    FFarWalkBuilt = false;
     ObjectPosList.clear();
     FPositionsFull = false;
     int32_t highest = 0;
-    for (const RawHeader& h : found) highest = std::max(highest, h.Num);
+    for (const RawHeader& h : found)
+        if (h.Num < FDenseLimit) highest = std::max(highest, h.Num);
     XRefEntries.resize(static_cast<size_t>(highest) + 1);
     // One row per number; a number met again later in the file is its newer
     // version.
     for (const RawHeader& h : found) {
-        XRefEntries[static_cast<size_t>(h.Num)] = {h.Num, h.Pos, h.Gen, 'n'};
+        Slot(h.Num) = {h.Num, h.Pos, h.Gen, 'n'};
         ObjectPosList.push_back(h.Pos);
     }
     // Rows of the table the scan does not replace stay where they still
     // hold: an object stream's objects, and objects whose header stands at
     // the row's offset (a header glued to other bytes escapes the scan).
     std::vector<TPDFXRefEntry> kept;
-    for (size_t num = 1; num < table.size(); ++num) {
-        const TPDFXRefEntry& e = table[num];
-        if (e.O != static_cast<int32_t>(num) ||
-            (num < XRefEntries.size() && XRefEntries[num].O == e.O))
-            continue;
+    for (const TPDFXRefEntry& e : table) {
+        const TPDFXRefEntry* now = Entry(e.O);
+        if (now && now->O == e.O) continue;
         if (e.T == 'c') {
             kept.push_back(e);
         } else if (e.T == 'n' && e.N > 0) {
@@ -494,9 +581,7 @@ void TSmartPDFReader::Repair() {
         }
     }
     for (const TPDFXRefEntry& e : kept) {
-        if (static_cast<size_t>(e.O) >= XRefEntries.size())
-            XRefEntries.resize(static_cast<size_t>(e.O) + 1);
-        XRefEntries[static_cast<size_t>(e.O)] = e;
+        Slot(e.O) = e;
         if (e.T == 'n') ObjectPosList.push_back(e.N);
     }
     std::sort(ObjectPosList.begin(), ObjectPosList.end());
@@ -517,10 +602,10 @@ void TSmartPDFReader::IndexRepairedObjectStreams() {
     // Objects inside the object streams the scan found, for numbers that no
     // plain object carries. Writers leave /Type out or misspell it: any
     // stream with /N and /First may hold objects.
-    const int32_t plain = static_cast<int32_t>(XRefEntries.size());
     std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> add;  // number, stream, index
-    for (int32_t num = 1; num < plain; ++num) {
-        if (XRefEntries[static_cast<size_t>(num)].T != 'n') continue;
+    for (int32_t num = NextNumber(0); num > 0; num = NextNumber(num)) {
+        const TPDFXRefEntry* row = Entry(num);
+        if (!row || row->T != 'n') continue;
         const std::string text = GetObjectSource(num);
         if (text.find("/First") == npos) continue;
         TPDFStructure scratch;
@@ -547,9 +632,7 @@ void TSmartPDFReader::IndexRepairedObjectStreams() {
         }
     }
     for (const auto& [o, where] : add) {
-        if (static_cast<size_t>(o) >= XRefEntries.size())
-            XRefEntries.resize(static_cast<size_t>(o) + 1);
-        TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(o)];
+        TPDFXRefEntry& e = Slot(o);
         if (e.O == o) continue;  // a plain object, or an earlier stream, carries it
         e = {o, where.first, where.second, 'c'};
     }
@@ -559,9 +642,9 @@ int32_t TSmartPDFReader::FindPagesNode() {
     // The last root of a page tree (a Pages node without /Parent), else the
     // last inner node. Only objects whose text names the type are parsed.
     int32_t root = 0, inner = 0;
-    for (int32_t num = static_cast<int32_t>(XRefEntries.size()) - 1; num >= 1 && !root; --num) {
-        const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(num)];
-        if (e.O != num || e.T == 'f') continue;
+    for (int32_t num = PrevNumber(ObjectCount() + 1); num >= 1 && !root; num = PrevNumber(num)) {
+        const TPDFXRefEntry* e = Entry(num);
+        if (!e || e->O != num || e->T == 'f') continue;
         const std::string text = GetObjectSource(num);
         if (text.find("/Pages") == npos) continue;
         TPDFStructure scratch;
@@ -581,8 +664,9 @@ void TSmartPDFReader::FindRepairedCatalog() {
     // to a page tree, else the last dictionary whose /Pages does. Only
     // objects whose text names the key are parsed.
     for (int pass = 0; pass < 2; ++pass) {
-        for (int32_t num = static_cast<int32_t>(XRefEntries.size()) - 1; num >= 1; --num) {
-            if (XRefEntries[static_cast<size_t>(num)].O != num) continue;
+        for (int32_t num = PrevNumber(ObjectCount() + 1); num >= 1; num = PrevNumber(num)) {
+            const TPDFXRefEntry* row = Entry(num);
+            if (!row || row->O != num) continue;
             const std::string text = GetObjectSource(num);
             if (text.find("/Pages") == npos) continue;
             TPDFStructure scratch;
@@ -595,7 +679,7 @@ void TSmartPDFReader::FindRepairedCatalog() {
             if (PreviousTrailers.empty()) PreviousTrailers.push_back(FStructure->NewDictionary());
             TPDFDictionary* t = PreviousTrailers.front();
             t->Add("Root",
-                   FStructure->NewIndirectRef(num, XRefEntries[static_cast<size_t>(num)].G));
+                   FStructure->NewIndirectRef(num, row->G));
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,9 +37,9 @@ using TSmartPDFReaderEvent = std::function<void(TSmartPDFReader* Sender)>;
 
 class TSmartPDFReader {
 public:
-    // One row of the table, indexed by object number. A trivial type: the
-    // table of millions of rows grows and clears as plain memory. New rows
-    // are value-initialised (all zero).
+    // One row of the table. A trivial type: the part of the table indexed by
+    // number (millions of rows in a large file) grows and clears as plain
+    // memory. New rows are value-initialised (all zero).
     struct TPDFXRefEntry {
         int32_t O;  // 0: no section filled the slot
         int64_t N;  // 'n': offset; 'c': object stream; 'f': next free
@@ -72,7 +73,28 @@ public:
     // Prepares the newest trailer to be written as a new file's trailer.
     void FixTrailer();
 
-    int32_t ObjectCount() const { return static_cast<int32_t>(XRefEntries.size()) - 1; }
+    // The highest number the table has a row for (listed or not). Numbering
+    // may be sparse: walk the numbers with NextNumber, not up to this.
+    int32_t ObjectCount() const {
+        return FFar.empty() ? static_cast<int32_t>(XRefEntries.size()) - 1 : FFar.rbegin()->first;
+    }
+    // The numbers a walk over the file's objects visits, ascending: every
+    // number of the part of the table indexed by number, then the numbers
+    // beyond it that a row lists or (below the highest such row) that an
+    // object header of the file carries. 0 after the last; NextNumber(0)
+    // is the first. PrevNumber walks down the same numbers, from
+    // ObjectCount() + 1.
+    int32_t NextNumber(int32_t Num);
+    int32_t PrevNumber(int32_t Num);
+    // One past the highest number the table indexes by number in a file of
+    // Size bytes: room for sparse numbering, tied to what the file could
+    // hold. Rows numbered beyond it (a damaged row, or a file numbered far
+    // beyond its size) are kept apart, at a cost per row.
+    static int32_t DenseLimit(int64_t Size);
+    // Rows kept apart from the part indexed by number.
+    size_t FarRows() const { return FFar.size(); }
+    // Rows of the part indexed by number (used or not).
+    size_t DenseRows() const { return XRefEntries.size(); }
     // The highest number the table does not list as free: a run of free
     // rows at the top of the table (a /Size far beyond the objects) is not
     // counted, unless a row's generation forbids reusing its number.
@@ -125,11 +147,8 @@ public:
     // Some object was read where the scan found it, not where the table
     // said: the table's offsets are wrong.
     bool OffsetsRepaired() const { return FOffsetsRepaired; }
-    const TPDFXRefEntry* Entry(int32_t ObjNum) const {
-        return ObjNum >= 0 && ObjNum < static_cast<int32_t>(XRefEntries.size())
-                   ? &XRefEntries[static_cast<size_t>(ObjNum)]
-                   : nullptr;
-    }
+    // Nil for a number the table has no row for.
+    const TPDFXRefEntry* Entry(int32_t ObjNum) const;
 
     TSmartPDFReaderEvent OnIDChange;
     TObjStreamDecryptEvent OnObjStreamDecrypt;
@@ -183,6 +202,13 @@ private:
     bool XRefStartsAt(int64_t Position, bool Exact);
     bool ReadXRefAt(int64_t Offset, int64_t Start);
     void XRefItem(int32_t O, int64_t N, int32_t G, char T);
+    // The row of number O (0 <= O < kMaxXRefRows), made empty when missing.
+    TPDFXRefEntry& Slot(int32_t O);
+    // Calls F(row) for every row of the table, in number order.
+    template <class F>
+    void EachRow(F&& Visit) const;
+    void BuildFarWalk();
+    bool TableEmpty() const { return XRefEntries.empty() && FFar.empty(); }
     void XRefTrailer(const std::string& Trailer);
     std::string ReadExtent(int64_t Pos, int64_t Count) const;
     const ObjStm* ObjectStream(int32_t Num);
@@ -197,7 +223,14 @@ private:
     TSmartPDFErrorCode FErrorCode = ecNone;
     int64_t FLastXRefPos = 0;
     bool FIsEncrypted = false;
+    // Rows by number below FDenseLimit; rows beyond it in FFar.
     std::vector<TPDFXRefEntry> XRefEntries;
+    std::map<int32_t, TPDFXRefEntry> FFar;
+    int32_t FDenseLimit = 0;
+    // The numbers NextNumber visits beyond XRefEntries, sorted; remade when
+    // FFar changed.
+    std::vector<int32_t> FFarWalk;
+    bool FFarWalkBuilt = true;
     std::vector<int64_t> ObjectPosList;  // sorted after loading
     bool FPositionsFull = false;
     std::vector<TPDFDictionary*> PreviousTrailers;

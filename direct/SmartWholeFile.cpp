@@ -237,9 +237,8 @@ int32_t TSmartPDFDocument::GetEncryptionDictObjNum() {
 
 void TSmartPDFDocument::EachStreamObject(
     const std::function<bool(int32_t ObjNum, TPDFDictionary* Dict, TPDFStructure& Scratch)>& Visit) {
-    const int32_t count = ObjectCount();
     TPDFStructure scratch;
-    for (int32_t num = 1; num <= count; ++num) {
+    for (int32_t num = NextNumber(0); num > 0; num = NextNumber(num)) {
         scratch.Clear();
         auto* st = ObjAs<TPDFStream>(GetObject(num, &scratch));
         TPDFDictionary* d = st ? st->Dictionary() : nullptr;
@@ -305,8 +304,7 @@ void TSmartPDFDocument::PartialDecrypt() {
     // Deciphering a plain file would garble it.
     if (!FSmartInfo || FSmartInfo->Crypt().Encrypted() != spEncrypted) return;
     const int32_t encryptNum = GetEncryptionDictObjNum();
-    const int32_t count = FReader.ObjectCount();
-    for (int32_t num = 1; num <= count; ++num) {
+    for (int32_t num = FReader.NextNumber(0); num > 0; num = FReader.NextNumber(num)) {
         if (num == encryptNum) continue;  // its strings were never enciphered
         TPDFObject* o = FReader.GetCachedObject(num);
         // Cross-reference and object streams belong to the old file's

@@ -89,11 +89,35 @@ int32_t TSmartPDFWriter::MaxNumber() const {
     return m;
 }
 
-std::vector<int32_t> TSmartPDFWriter::FirstIndexUpTo(int32_t M) const {
-    std::vector<int32_t> first(static_cast<size_t>(M) + 1, -1);
+std::vector<std::pair<int32_t, size_t>> TSmartPDFWriter::Written() const {
+    std::vector<std::pair<int32_t, size_t>> w;
+    w.reserve(FFirst.size());
     for (const auto& [num, index] : FFirst)
-        if (num >= 0 && num <= M) first[static_cast<size_t>(num)] = static_cast<int32_t>(index);
-    return first;
+        if (num >= 0) w.emplace_back(num, index);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+std::vector<std::pair<int32_t, int64_t>> TSmartPDFWriter::WholeTableRows() const {
+    // Object 0, every number written, and the numbers of the short runs
+    // between them as free rows, as a table in one piece has them. A long
+    // run of unused numbers is left out (the rows go in subsections): a file
+    // whose numbers jump far would otherwise write a row per number below
+    // its highest one.
+    constexpr int32_t kSkippedRun = 64;
+    const std::vector<std::pair<int32_t, size_t>> w = Written();
+    std::vector<std::pair<int32_t, int64_t>> rows;
+    rows.reserve(w.size() + 1);
+    rows.emplace_back(0, !w.empty() && w.front().first == 0 ? static_cast<int64_t>(w.front().second)
+                                                             : int64_t{-1});
+    for (const auto& [num, index] : w) {
+        if (num == 0) continue;
+        const int32_t last = rows.back().first;
+        if (num - last - 1 < kSkippedRun)
+            for (int32_t g = last + 1; g < num; ++g) rows.emplace_back(g, -1);
+        rows.emplace_back(num, static_cast<int64_t>(index));
+    }
+    return rows;
 }
 
 void TSmartPDFWriter::AddTrailer(TPDFDictionary* TrailerDict, int64_t Offset, bool AddFree,
@@ -101,51 +125,57 @@ void TSmartPDFWriter::AddTrailer(TPDFDictionary* TrailerDict, int64_t Offset, bo
     const int64_t s = FStream.Position() + Offset;
     Write("xref\n");
     const int32_t m = MaxNumber();
-    const std::vector<int32_t> first = FirstIndexUpTo(m);
     if (AddFree) {
-        std::string block = "0 " + std::to_string(int64_t{m} + 1) + "\n";
+        const std::vector<std::pair<int32_t, int64_t>> rows = WholeTableRows();
         // The next free number above each: one pass from the top.
-        std::vector<int32_t> nextFree(first.size(), 0);
+        std::vector<int32_t> nextFree(rows.size(), 0);
         int32_t next = 0;
-        for (int32_t n = m; n >= 0; --n) {
-            nextFree[static_cast<size_t>(n)] = next;
-            if (first[static_cast<size_t>(n)] < 0 && n < m && n > 0) next = n;
+        for (size_t r = rows.size(); r-- > 0;) {
+            nextFree[r] = next;
+            const int32_t n = rows[r].first;
+            if (rows[r].second < 0 && n < m && n > 0) next = n;
         }
-        block.reserve(block.size() + first.size() * 20);
-        for (int32_t n = 0; n <= m; ++n) {
-            const int32_t i = first[static_cast<size_t>(n)];
-            if (i >= 0)
-                block += Entry(Offset + ObjectPos[static_cast<size_t>(i)],
-                               ObjectGen[static_cast<size_t>(i)], 'n');
-            else
-                block += Entry(nextFree[static_cast<size_t>(n)], n == 0 ? 65535 : 1, 'f');
+        std::string block;
+        block.reserve(rows.size() * 20 + 32);
+        for (size_t r = 0; r < rows.size();) {
+            size_t e = r + 1;
+            while (e < rows.size() && rows[e].first == rows[e - 1].first + 1) ++e;
+            block += std::to_string(rows[r].first) + " " + std::to_string(e - r) + "\n";
+            for (; r < e; ++r) {
+                const int64_t i = rows[r].second;
+                if (i >= 0)
+                    block += Entry(Offset + ObjectPos[static_cast<size_t>(i)],
+                                   ObjectGen[static_cast<size_t>(i)], 'n');
+                else
+                    block += Entry(nextFree[r], rows[r].first == 0 ? 65535 : 1, 'f');
+            }
         }
         Write(block);
         if (TrailerDict) SetEntry(TrailerDict, "Size", TrailerDict->Owner()->NewNumeric(m + 1.0));
     } else {
         // Runs of consecutive numbers; the first holds the free-list head.
         // Generations are written whole.
-        int32_t n = 0;
+        const std::vector<std::pair<int32_t, size_t>> w = Written();
+        size_t k = 0;
+        while (k < w.size() && w[k].first < 1) ++k;
         bool head = true;
-        while (n <= m) {
-            if (!head && first[static_cast<size_t>(n)] < 0) {
-                ++n;
-                continue;
-            }
-            const int32_t start = n;
+        while (head || k < w.size()) {
             std::string entries;
+            int32_t start = 0;
             if (head) {
                 entries = "0000000000 65535 f \n";
-                n = 1;
+                head = false;
+            } else {
+                start = w[k].first;
             }
-            while (n <= m && first[static_cast<size_t>(n)] >= 0) {
-                const auto i = static_cast<size_t>(first[static_cast<size_t>(n)]);
-                entries += Entry(Offset + ObjectPos[i], ObjectGen[i], 'n');
+            int32_t n = start == 0 ? 1 : start;
+            while (k < w.size() && w[k].first == n) {
+                entries += Entry(Offset + ObjectPos[w[k].second], ObjectGen[w[k].second], 'n');
                 ++n;
+                ++k;
             }
             Write(std::to_string(start) + " " + std::to_string(entries.size() / 20) + "\n");
             Write(entries);
-            head = false;
         }
     }
     std::string t = "trailer\n";
@@ -178,7 +208,6 @@ void TSmartPDFWriter::AddXRefStream(TPDFDictionary* TrailerDict, int64_t Offset,
                   : largest <= 0xFFFFFFFFLL ? 4
                   : largest <= 0xFFFFFFFFFFLL ? 5
                                               : 6;
-    const std::vector<int32_t> first = FirstIndexUpTo(m);
     std::string data;
     TPDFArray* index = st->NewArray();
     auto entry = [&](int type, uint64_t field, uint32_t gen) {
@@ -187,45 +216,56 @@ void TSmartPDFWriter::AddXRefStream(TPDFDictionary* TrailerDict, int64_t Offset,
         PutBE(data, gen & 0xFFFF, 2);
     };
     if (AddFree) {
-        index->Add(st->NewNumeric(0));
-        index->Add(st->NewNumeric(m + 2.0));
-        std::vector<int32_t> nextFree(first.size(), 0);
+        const std::vector<std::pair<int32_t, int64_t>> rows = WholeTableRows();
+        std::vector<int32_t> nextFree(rows.size(), 0);
         int32_t next = 0;
-        for (int32_t n = m; n >= 0; --n) {
-            nextFree[static_cast<size_t>(n)] = next;
-            if (first[static_cast<size_t>(n)] < 0 && n < m && n > 0) next = n;
+        for (size_t r = rows.size(); r-- > 0;) {
+            nextFree[r] = next;
+            const int32_t n = rows[r].first;
+            if (rows[r].second < 0 && n < m && n > 0) next = n;
         }
-        for (int32_t n = 0; n <= m; ++n) {
-            const int32_t i = first[static_cast<size_t>(n)];
-            if (i >= 0)
-                entry(1, static_cast<uint64_t>(Offset + ObjectPos[static_cast<size_t>(i)]),
-                      static_cast<uint32_t>(ObjectGen[static_cast<size_t>(i)]));
-            else
-                entry(0, static_cast<uint64_t>(nextFree[static_cast<size_t>(n)]), n == 0 ? 65535 : 1);
+        for (size_t r = 0; r < rows.size();) {
+            size_t e = r + 1;
+            while (e < rows.size() && rows[e].first == rows[e - 1].first + 1) ++e;
+            // The stream's own entry (number m + 1) ends the last run.
+            const bool last = e == rows.size();
+            index->Add(st->NewNumeric(rows[r].first));
+            index->Add(st->NewNumeric(static_cast<double>(e - r) + (last ? 1 : 0)));
+            for (; r < e; ++r) {
+                const int64_t i = rows[r].second;
+                if (i >= 0)
+                    entry(1, static_cast<uint64_t>(Offset + ObjectPos[static_cast<size_t>(i)]),
+                          static_cast<uint32_t>(ObjectGen[static_cast<size_t>(i)]));
+                else
+                    entry(0, static_cast<uint64_t>(nextFree[r]), rows[r].first == 0 ? 65535 : 1);
+            }
         }
         entry(1, static_cast<uint64_t>(s), 0);
     } else {
-        for (int32_t n = 1; n <= m;) {
-            if (first[static_cast<size_t>(n)] < 0) {
-                ++n;
-                continue;
-            }
-            const int32_t start = n;
-            while (n <= m && first[static_cast<size_t>(n)] >= 0) {
-                const auto i = static_cast<size_t>(first[static_cast<size_t>(n)]);
+        const std::vector<std::pair<int32_t, size_t>> written = Written();
+        size_t k = 0;
+        while (k < written.size() && written[k].first < 1) ++k;
+        bool joined = false;
+        while (k < written.size()) {
+            const int32_t start = written[k].first;
+            int32_t n = start;
+            while (k < written.size() && written[k].first == n) {
+                const size_t i = written[k].second;
                 entry(1, static_cast<uint64_t>(Offset + ObjectPos[i]),
                       static_cast<uint32_t>(ObjectGen[i]));
                 ++n;
+                ++k;
             }
             // The stream's own entry joins a run that ends just below it.
             if (n == x) {
                 entry(1, static_cast<uint64_t>(s), 0);
                 ++n;
+                joined = true;
             }
             index->Add(st->NewNumeric(start));
             index->Add(st->NewNumeric(n - start));
         }
-        if (x != m + 1 || m < 1 || first[static_cast<size_t>(m)] < 0) {
+        if (!joined) {
             entry(1, static_cast<uint64_t>(s), 0);
             index->Add(st->NewNumeric(x));
             index->Add(st->NewNumeric(1));

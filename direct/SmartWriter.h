@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -44,8 +45,12 @@ public:
 private:
     void Write(std::string_view Bytes);
     int32_t MaxNumber() const;
-    // The first entry written for each number from 0 to M; -1 when none.
-    std::vector<int32_t> FirstIndexUpTo(int32_t M) const;
+    // The numbers written (0 and up), ascending, each with the index of its
+    // first entry.
+    std::vector<std::pair<int32_t, size_t>> Written() const;
+    // The rows of a whole table from object 0: number and index of the
+    // entry written, -1 for a free row.
+    std::vector<std::pair<int32_t, int64_t>> WholeTableRows() const;
 
     TStream& FStream;
     std::vector<int64_t> ObjectPos;

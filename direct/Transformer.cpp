@@ -1,5 +1,6 @@
 #include "direct/Transformer.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -44,6 +45,7 @@ void TVelmoPDFTransformer::Clear() {
     FLink.reset();
     FOriginalVersion.clear();
     FObjNumMapping.clear();
+    FFarMapping.clear();
     FObjectsKept = 0;
 }
 
@@ -118,12 +120,14 @@ bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
 }
 
 void TVelmoPDFTransformer::BuildMapping() {
-    const int32_t count = FReader->ObjectCount();
-    FObjNumMapping.assign(static_cast<size_t>(count > 0 ? count : 0) + 1, 0);
+    // Indexed by number as far as the reader's table is; sparse numbers
+    // beyond it get a pair each.
+    FObjNumMapping.assign(std::max<size_t>(FReader->DenseRows(), 1), 0);
+    FFarMapping.clear();
     FObjectsKept = 0;
     FLostObject = false;
     TPDFStructure scratch;
-    for (int32_t num = 1; num <= count; ++num) {
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
         // Cross-reference and object streams describe where the input kept
         // its objects; the output lists every object in a table of its own
         // and writes the objects of object streams one by one, so they are
@@ -131,7 +135,11 @@ void TVelmoPDFTransformer::BuildMapping() {
         TPDFObject* obj = FReader->GetObject(num, &scratch);
         switch (FReader->RewriteOf(num, obj)) {
             case rwWrite:
-                FObjNumMapping[static_cast<size_t>(num)] = ++FObjectsKept;
+                ++FObjectsKept;
+                if (static_cast<size_t>(num) < FObjNumMapping.size())
+                    FObjNumMapping[static_cast<size_t>(num)] = FObjectsKept;
+                else
+                    FFarMapping.emplace_back(num, FObjectsKept);
                 break;
             case rwLost:
                 FLostObject = true;
@@ -144,8 +152,12 @@ void TVelmoPDFTransformer::BuildMapping() {
 }
 
 int32_t TVelmoPDFTransformer::NewNumber(int32_t OldNum) const {
-    if (OldNum < 1 || static_cast<size_t>(OldNum) >= FObjNumMapping.size()) return 0;
-    return FObjNumMapping[static_cast<size_t>(OldNum)];
+    if (OldNum < 1) return 0;
+    if (static_cast<size_t>(OldNum) < FObjNumMapping.size())
+        return FObjNumMapping[static_cast<size_t>(OldNum)];
+    const auto it = std::lower_bound(FFarMapping.begin(), FFarMapping.end(),
+                                     std::pair<int32_t, int32_t>{OldNum, 0});
+    return it != FFarMapping.end() && it->first == OldNum ? it->second : 0;
 }
 
 TPDFObject* TVelmoPDFTransformer::Renumber(TPDFObject* Obj) const {
@@ -185,10 +197,9 @@ void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
     TSmartPDFCrypt& crypt = FInfo->Crypt();
     const int32_t encryptNum = encrypted ? FDoc->GetEncryptionDictObjNum() : 0;
     const bool clearMetadata = !FInfo->Encryption().EncryptMetadata;
-    const int32_t count = FReader->ObjectCount();
     TPDFStructure scratch;
     std::string text;
-    for (int32_t num = 1; num <= count; ++num) {
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
         const int32_t newNum = NewNumber(num);
         if (newNum == 0) continue;
         TPDFObject* obj = FReader->GetObject(num, &scratch);

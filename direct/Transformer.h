@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -54,8 +55,14 @@ public:
     int32_t TransformType() const { return FTransformType; }
     int32_t TransformOptions() const { return FTransformOptions; }
     // New number of each old object number (0: the number gives no object
-    // in the output); filled by the last save.
+    // in the output) up to the highest the reader indexes by number; filled
+    // by the last save. Objects numbered beyond are in FarObjNumMapping.
     const std::vector<int32_t>& ObjNumMapping() const { return FObjNumMapping; }
+    // Old and new number of each object kept whose old number lies beyond
+    // ObjNumMapping, ascending.
+    const std::vector<std::pair<int32_t, int32_t>>& FarObjNumMapping() const {
+        return FFarMapping;
+    }
 
 private:
     // Releases what the last open made.
@@ -80,6 +87,7 @@ private:
     TSmartPDFDocument* FDoc = nullptr;
     std::string FOriginalVersion;
     std::vector<int32_t> FObjNumMapping;
+    std::vector<std::pair<int32_t, int32_t>> FFarMapping;
     int32_t FObjectsKept = 0;
     // An object the file holds could not be read: nothing is written.
     bool FLostObject = false;

@@ -14,6 +14,7 @@
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
+#include "tests/direct/TransformerFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -377,6 +378,48 @@ TEST(DAFacade, StreamSaves) {
         EXPECT_EQ(lib.DAGetInformation(b, u"ModDate"), date);
         lib.DACloseFile(b);
     }
+}
+
+// Objects numbered in the millions in a small file are listed, read by
+// number and kept by a save, a copy and an encryption, whose tables give
+// rows to the objects written, not to every number below them.
+TEST(DAFacade, FarNumberedObjectsAreSaved) {
+    vpltest::TempDir dir;
+    const auto in = dir / "far.pdf";
+    vpltest::WriteFile(in, datest::FarNumberedFile());
+    auto holds = [&](TVelmoPDFImpl& Lib, int32_t H, const std::string& What) {
+        SCOPED_TRACE(What);
+        EXPECT_GE(Lib.DAGetObjectCount(H), 7000001);
+        EXPECT_NE(Lib.DAGetObjectToString(H, 7000001).find("/Kept true"), std::string::npos);
+        ASSERT_EQ(Lib.DAGetPageCount(H), 1);
+        EXPECT_EQ(Lib.DAGetPageContentToString(H, Lib.DAFindPage(H, 1)), "BT (far) Tj ET");
+    };
+    TVelmoPDFImpl lib;
+    int32_t h = lib.DAOpenFile(Wide(in), u"");
+    ASSERT_NE(h, 0);
+    holds(lib, h, "opened");
+    TStringStream copy;
+    ASSERT_EQ(lib.DASaveCopyToStream(h, copy), 1);
+    ASSERT_EQ(lib.DASaveAsFile(h, Wide(dir / "saved.pdf")), 1) << lib.LastErrorCode();
+    vpltest::WriteFile(dir / "copy.pdf", copy.DataString());
+    ASSERT_EQ(lib.EncryptFile(Wide(in), Wide(dir / "enc.pdf"), u"ow", u"us", 2,
+                              lib.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)),
+              1)
+        << lib.LastErrorCode();
+    ASSERT_EQ(lib.DecryptFile(Wide(dir / "enc.pdf"), Wide(dir / "dec.pdf"), u"us"), 1)
+        << lib.LastErrorCode();
+    for (const char* name : {"saved.pdf", "copy.pdf", "enc.pdf", "dec.pdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(std::filesystem::file_size(dir / name), 4096u);
+        h = lib.DAOpenFile(Wide(dir / name), name[0] == 'e' ? u"us" : u"");
+        ASSERT_NE(h, 0);
+        holds(lib, h, name);
+        lib.DACloseFile(h);
+    }
+    VPL_REQUIRE_TOOL("qpdf");
+    for (const char* name : {"saved.pdf", "copy.pdf", "dec.pdf"})
+        EXPECT_EQ(QpdfCheck(dir / name), "") << name;
+    EXPECT_EQ(QpdfCheck(dir / "enc.pdf", "us"), "");
 }
 
 // A stream that takes only part of what is written once Full is set.

@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "direct/SmartReader.h"
 #include "document/ByteSource.h"
 #include "tests/direct/DAFiles.h"
+#include "tests/direct/TransformerFiles.h"
 #include "tests/document/StreamKeywordCases.h"
 #include "tests/support/TestSupport.h"
 
@@ -263,6 +265,91 @@ TEST_P(DAReader, HugeEntryNumbersAreIgnored) {
     // The stream itself (3), which its /Index leaves out while /Size counts
     // it, is taken where the scan of the file finds it.
     EXPECT_EQ(s->ObjectCount(), 3);
+}
+
+std::vector<int32_t> Walk(TSmartPDFReader& R) {
+    std::vector<int32_t> seen;
+    for (int32_t n = R.NextNumber(0); n > 0 && seen.size() < 100; n = R.NextNumber(n))
+        seen.push_back(n);
+    return seen;
+}
+
+// Rows numbered far past what the file could hold are kept apart from the
+// part of the table indexed by number: they cost a row each, not one per
+// number below them, and the objects they give are read, walked over and
+// counted like any other. The same holds for headers the scan of a file
+// with an unreadable table finds.
+TEST_P(DAReader, NumbersFarPastTheFileSizeAreKeptApart) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "scanned" : "listed");
+        std::string f = FarNumberedFile();
+        ASSERT_LT(f.size(), 1000u);
+        if (damaged) f.replace(f.find("xref\n"), 4, "xreq");
+        auto r = Open(f, GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone);
+        EXPECT_EQ(r->Repaired(), damaged);
+        EXPECT_EQ(r->ObjectCount(), 7000001);
+        EXPECT_EQ(r->LastUsedNumber(), 7000001);
+        EXPECT_LE(r->DenseRows(), 4u);
+        EXPECT_EQ(r->FarRows(), 2u);
+        EXPECT_EQ(Walk(*r.Reader), (std::vector<int32_t>{1, 2, 3, 5000000, 7000001}));
+        EXPECT_EQ(StreamData(r->GetCachedObject(5000000)), "BT (far) Tj ET");
+        EXPECT_EQ(Text(r->GetCachedObject(7000001)), "<</Kepttrue>>");
+        ASSERT_NE(r->Entry(7000001), nullptr);
+        EXPECT_EQ(r->Entry(7000000), nullptr);
+        EXPECT_EQ(r->Entry(7000002), nullptr);
+    }
+}
+
+// One row appended to a table of three, numbered anywhere below the limit
+// of any file: kept wherever it lies, and apart from the rows indexed by
+// number when far past the file's size.
+TEST_P(DAReader, AnEntryNumberBelowTheLimitIsKept) {
+    const struct Case {
+        int32_t Num;
+        bool Far;
+    } cases[] = {{60000, false}, {65535, false}, {7632058, true}, {8388607, true}};
+    for (const Case& c : cases) {
+        const std::string num = std::to_string(c.Num);
+        std::string f = ClassicFile(kThree);
+        const std::string rows = num + " 1\n";
+        const int64_t at = static_cast<int64_t>(f.size() + rows.size() + Row(0, 0, 'n').size());
+        f.insert(f.find("trailer"), rows + Row(at, 0, 'n'));
+        f += num + " 0 obj\n(far)\nendobj\n";
+        auto r = Open(f, GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone) << num;
+        EXPECT_EQ(r->ObjectCount(), c.Num) << num;
+        EXPECT_EQ(r->FarRows(), c.Far ? 1u : 0u) << num;
+        EXPECT_EQ(r->DenseRows(), c.Far ? 4u : static_cast<size_t>(c.Num) + 1) << num;
+        EXPECT_EQ(Text(r->GetCachedObject(c.Num)), "(far)") << num;
+        EXPECT_EQ(StreamData(r->GetCachedObject(3)), "BT ET") << num;
+        const std::vector<int32_t> walk = Walk(*r.Reader);
+        if (c.Far) {
+            EXPECT_EQ(walk, (std::vector<int32_t>{1, 2, 3, c.Num})) << num;
+        }
+
+        // A table that cannot be read: the objects are those the scan finds.
+        std::string damaged = f;
+        damaged.replace(damaged.find("xref\n"), 4, "xreq");
+        auto d = Open(damaged, GetParam());
+        EXPECT_EQ(d->ObjectCount(), c.Num) << num;
+        EXPECT_EQ(d->FarRows(), c.Far ? 1u : 0u) << num;
+        EXPECT_EQ(Text(d->GetCachedObject(c.Num)), "(far)") << num;
+    }
+}
+
+// A damaged section whose rows read as a subsection numbered in the
+// millions (a fuzzer's find): the table costs the rows read, and the file
+// opens at once.
+TEST_P(DAReader, DamagedRowsFarPastTheFileCostTheirRowsOnly) {
+    const std::string f = vpltest::ReadFile(
+        vpltest::SourceDir() / "tests/data/fuzz/transform" /
+        "timeout-damaged-table-row-number-far-past-file");
+    ASSERT_EQ(f.size(), 1516u);
+    auto r = Open(f, GetParam());
+    EXPECT_LE(r->DenseRows(), 64u);
+    EXPECT_LE(r->FarRows(), 8u);
+    EXPECT_LE(Walk(*r.Reader).size(), 72u);
 }
 
 TEST_P(DAReader, CacheKeepsTheLastHundredObjects) {

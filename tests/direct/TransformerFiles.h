@@ -90,4 +90,17 @@ inline std::string EncryptedSection(const std::vector<NumberedObj>& Objs,
     return Section("", out, Trailer + ids + " /Encrypt " + std::to_string(EncryptNum) + " 0 R");
 }
 
+// A small file whose objects 3, 5,000,000 and 7,000,001 hold its page, the
+// page's content and a dictionary the catalog refers to: numbering may
+// leave gaps of millions.
+inline std::string FarNumberedFile() {
+    return Section("",
+                   {{1, "<< /Type /Catalog /Pages 2 0 R /Far 7000001 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5000000 0 R >>"},
+                    {5000000, StreamBody("", "BT (far) Tj ET")},
+                    {7000001, "<< /Kept true >>"}},
+                   "/Size 7000002 /Root 1 0 R");
+}
+
 }  // namespace datest

@@ -145,6 +145,28 @@ TEST(Transformer, CrossReferenceStreamTakesTheNextNumber) {
     EXPECT_EQ(r.Text(16), Canon("<< /N 20 /Next 0 0 R >>"));
 }
 
+// Objects numbered in the millions in a small file are carried and
+// renumbered after the others, with either kind of table.
+TEST(Transformer, FarNumberedObjectsAreCarried) {
+    for (int32_t type : {1, 2}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        TVelmoPDFTransformer t;
+        Reopened r(Transformed(FarNumberedFile(), type, u"", &t));
+        ASSERT_EQ(r.Reader.ErrorCode(), ecNone);
+        EXPECT_LT(r.Data.size(), 2000u);
+        EXPECT_EQ(t.FarObjNumMapping(),
+                  (std::vector<std::pair<int32_t, int32_t>>{{5000000, 4}, {7000001, 5}}));
+        EXPECT_EQ(r.Reader.ObjectCount(), type == 1 ? 5 : 6);
+        EXPECT_EQ(r.Text(1), Canon("<< /Type /Catalog /Pages 2 0 R /Far 5 0 R >>"));
+        EXPECT_EQ(r.Text(3), Canon("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] "
+                                   "/Contents 4 0 R >>"));
+        auto* content = ObjAs<TPDFStream>(r.Get(4));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->Stream(), "BT (far) Tj ET");
+        EXPECT_EQ(r.Text(5), Canon("<< /Kept true >>"));
+    }
+}
+
 // A stream's /Length is the size of the data read, written direct.
 TEST(Transformer, StreamLengthsAreWrittenDirect) {
     const std::string file =

@@ -46,7 +46,7 @@ void Transform(std::string_view Data) {
         t.SetTransformType(type, 0);
         TStringStream out;
         if (!t.SaveToStream(out)) continue;
-        int32_t kept = 0;
+        int32_t kept = static_cast<int32_t>(t.FarObjNumMapping().size());
         for (int32_t n : t.ObjNumMapping())
             if (n > 0) ++kept;
         TPDFMemorySource written(out.Bytes());
