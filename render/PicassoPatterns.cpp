@@ -89,9 +89,10 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
             // The bitmap borrows the pixels, which live until the texture
             // has copied them.
             std::vector<uint32_t> Pixels;
-            if (!Pattern->FTilePixels.empty()) {
+            if (Pattern->HasTilePixels()) {
                 int32_t PW = 0, PH = 0;
                 Pattern->StepTile(Pixels, PW, PH);
+                if (PW <= 0 || PH <= 0) return nullptr;
                 GpBitmap* B = nullptr;
                 if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
                                                       reinterpret_cast<uint8_t*>(Pixels.data()),
@@ -121,7 +122,7 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
                 // the step into pattern space, and pattern space onto the
                 // device. A rendered tile is one step whole, gaps beyond the
                 // cell included; else it is the cell cut to the step.
-                const bool Rendered = !Pattern->FTilePixels.empty();
+                const bool Rendered = Pattern->HasTilePixels();
                 const double BW = Pattern->FBBox[2] - Pattern->FBBox[0];
                 const double BH = Pattern->FBBox[3] - Pattern->FBBox[1];
                 const double CW = Rendered ? Pattern->FXStep : std::min(Pattern->FXStep, BW);
@@ -221,7 +222,10 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
     const double CW = Pattern->FTileCellWidth, CH = Pattern->FTileCellHeight;
     const double XStep = Pattern->FXStep, YStep = Pattern->FYStep;
     const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
-    if (PW <= 0 || PH <= 0 || Pattern->FTilePixels.size() != size_t(PW) * size_t(PH) ||
+    const bool Held = !Pattern->FTilePixels.empty();
+    if (PW <= 0 || PH <= 0 ||
+        (Held ? Pattern->FTilePixels.size() != size_t(PW) * size_t(PH)
+              : !Pattern->FDrawCellPart) ||
         !(CW > 0) || !(CH > 0) || !(XStep > 0) || !(YStep > 0))
         return nullptr;
     int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
@@ -251,17 +255,84 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         Tile.FTileIsCell = false;
         return CreatePatternBrush(&Tile, Stroke);
     }
+    // Each step's cell in the box's pixels: where it goes, and the part of
+    // the box it can reach (one pixel more each side for the filter).
+    struct TPlace {
+        TPDFXForm T;
+        double L, Tp, R, B;
+    };
+    std::vector<TPlace> Places;
+    const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
+    for (double J = J0; J <= J1; ++J)
+        for (double I = I0; I <= I1; ++I) {
+            const double CX = BX + I * XStep, CY = BY + J * YStep;
+            const TPDFXForm Place{CW / PW, 0, 0, -CH / PH, CX, CY + CH};
+            TPDFXForm M, T;
+            MultiplyXForm(M, Place, ToDevice);
+            MultiplyXForm(T, M, Shift);
+            double L = 1e300, Tp = 1e300, R = -1e300, B = -1e300;
+            for (int K = 0; K < 4; ++K) {
+                TPDFDoublePoint Q;
+                TransformPoint(T, {K & 1 ? double(PW) : 0.0, K & 2 ? double(PH) : 0.0}, Q);
+                L = std::min(L, Q.X), R = std::max(R, Q.X);
+                Tp = std::min(Tp, Q.Y), B = std::max(B, Q.Y);
+            }
+            L = std::max(std::floor(L) - 1, 0.0), Tp = std::max(std::floor(Tp) - 1, 0.0);
+            R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
+            if (!(R > L) || !(B > Tp)) continue;
+            Places.push_back({T, L, Tp, R, B});
+        }
+    // The cell's pixels those parts sample: all of them when they are
+    // held, else the part of the cell they show, drawn now. The part
+    // keeps a margin for the filter and starts on a multiple of 16 pixels,
+    // so that whatever the drawing anchors to its bitmap's corner (a
+    // dither, say) falls on the cell as it would drawn whole.
+    int32_t SX0 = 0, SY0 = 0, SW = PW, SH = PH;
+    if (!Held && !Places.empty()) {
+        constexpr double kMargin = 3;
+        constexpr int32_t kAlign = 16;
+        double U0 = 1e300, V0 = 1e300, U1 = -1e300, V1 = -1e300;
+        for (const TPlace& P : Places) {
+            TPDFXForm Back;
+            if (!Invert(P.T, Back)) return nullptr;
+            for (int K = 0; K < 4; ++K) {
+                TPDFDoublePoint Q;
+                TransformPoint(Back, {K & 1 ? P.R : P.L, K & 2 ? P.B : P.Tp}, Q);
+                U0 = std::min(U0, Q.X), U1 = std::max(U1, Q.X);
+                V0 = std::min(V0, Q.Y), V1 = std::max(V1, Q.Y);
+            }
+        }
+        U0 = std::clamp(std::floor(U0 - kMargin), 0.0, double(PW));
+        V0 = std::clamp(std::floor(V0 - kMargin), 0.0, double(PH));
+        U1 = std::clamp(std::ceil(U1 + kMargin), 0.0, double(PW));
+        V1 = std::clamp(std::ceil(V1 + kMargin), 0.0, double(PH));
+        if (!std::isfinite(U0) || !std::isfinite(V0) || !std::isfinite(U1) ||
+            !std::isfinite(V1) || !(U1 > U0) || !(V1 > V0))
+            return nullptr;
+        SX0 = int32_t(U0) / kAlign * kAlign;
+        SY0 = int32_t(V0) / kAlign * kAlign;
+        SW = int32_t(U1) - SX0;
+        SH = int32_t(V1) - SY0;
+    }
     // The cell as a texture transparent beyond its edges.
-    std::vector<uint32_t> CellPixels = Pattern->FTilePixels;
+    std::vector<uint32_t> CellPixels;
+    if (Held || !Places.empty()) {
+        if (!Pattern->TilePart(SX0, SY0, SW, SH, CellPixels)) return nullptr;
+    } else {
+        // A box no cell reaches draws none.
+        SW = SH = 1;
+        CellPixels.assign(1, 0);
+    }
     GpBitmap* CellImage = nullptr;
-    if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
+    if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
                                           reinterpret_cast<uint8_t*>(CellPixels.data()),
                                           &CellImage) != gsOk ||
         CellImage == nullptr)
         return nullptr;
     GpTexture* Cell = nullptr;
     const TGPStatus Made = Gdip()->GdipCreateTexture2(
-        reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(PW), GpREAL(PH), &Cell);
+        reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(SW), GpREAL(SH), &Cell);
+    CellPixels = {};
     Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
     if (Made != gsOk || Cell == nullptr) return nullptr;
     // The box's own image, the cells placed in it with the device's
@@ -275,44 +346,36 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         Gdip()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Box), &G) == gsOk &&
         G != nullptr && Gdip()->GdipCreatePath(FillModeWinding, &Rect) == gsOk && Rect != nullptr) {
         ApplyTextModeTo(G);
-        const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
-        for (double J = J0; J <= J1; ++J)
-            for (double I = I0; I <= I1; ++I) {
-                const double CX = BX + I * XStep, CY = BY + J * YStep;
-                const TPDFXForm Place{CW / PW, 0, 0, -CH / PH, CX, CY + CH};
-                TPDFXForm M, T;
-                MultiplyXForm(M, Place, ToDevice);
-                MultiplyXForm(T, M, Shift);
-                // The cell's pixels in the box, one more each side for the
-                // filter.
-                double L = 1e300, Tp = 1e300, R = -1e300, B = -1e300;
-                for (int K = 0; K < 4; ++K) {
-                    TPDFDoublePoint Q;
-                    TransformPoint(T, {K & 1 ? double(PW) : 0.0, K & 2 ? double(PH) : 0.0}, Q);
-                    L = std::min(L, Q.X), R = std::max(R, Q.X);
-                    Tp = std::min(Tp, Q.Y), B = std::max(B, Q.Y);
-                }
-                L = std::max(std::floor(L) - 1, 0.0), Tp = std::max(std::floor(Tp) - 1, 0.0);
-                R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
-                if (!(R > L) || !(B > Tp)) continue;
-                GpMatrix* Matrix = nullptr;
-                if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
-                                              GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
-                                              &Matrix) != gsOk ||
-                    Matrix == nullptr)
-                    continue;
-                Gdip()->GdipSetTextureTransform(Cell, Matrix);
-                Gdip()->GdipDeleteMatrix(Matrix);
-                Gdip()->GdipDeletePath(Rect);
-                Rect = nullptr;
-                if (Gdip()->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
-                    break;
-                Gdip()->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
-                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
-                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
-                Gdip()->GdipClosePathFigure(Rect);
-                Gdip()->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
-            }
+        // The part's pixel (0, 0) is the cell's (SX0, SY0).
+        GpMatrix* PartOffset = nullptr;
+        if ((SX0 != 0 || SY0 != 0) &&
+            (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(SX0), GpREAL(SY0), &PartOffset) != gsOk ||
+             PartOffset == nullptr))
+            PartOffset = nullptr;
+        for (const TPlace& P : Places) {
+            const TPDFXForm& T = P.T;
+            const double L = P.L, Tp = P.Tp, R = P.R, B = P.B;
+            GpMatrix* Matrix = nullptr;
+            if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                          GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                          &Matrix) != gsOk ||
+                Matrix == nullptr)
+                continue;
+            Gdip()->GdipSetTextureTransform(Cell, Matrix);
+            Gdip()->GdipDeleteMatrix(Matrix);
+            if (PartOffset != nullptr)
+                Gdip()->GdipMultiplyTextureTransform(Cell, PartOffset, MatrixOrderPrepend);
+            Gdip()->GdipDeletePath(Rect);
+            Rect = nullptr;
+            if (Gdip()->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
+                break;
+            Gdip()->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
+            Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
+            Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
+            Gdip()->GdipClosePathFigure(Rect);
+            Gdip()->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
+        }
+        if (PartOffset != nullptr) Gdip()->GdipDeleteMatrix(PartOffset);
         Gdip()->GdipDeleteGraphics(G);
         G = nullptr;
         GpTexture* Brush = nullptr;
