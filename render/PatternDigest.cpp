@@ -642,23 +642,28 @@ void ExpandCellToStep(const std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
 }
 
 void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const {
-    if (!FTileIsCell) {
-        Out = FTilePixels;
-        W = FTilePixelWidth;
-        H = FTilePixelHeight;
-        return;
-    }
     if (FTilePixels.empty() && FDrawCellPart) {
-        // The whole cell, drawn for this once.
-        std::vector<uint32_t> Cell;
-        if (!FDrawCellPart(0, 0, FTilePixelWidth, FTilePixelHeight, Cell) ||
-            Cell.size() != size_t(FTilePixelWidth) * size_t(FTilePixelHeight)) {
+        // The whole tile or cell, drawn for this once.
+        std::vector<uint32_t> Whole;
+        if (!FDrawCellPart(0, 0, FTilePixelWidth, FTilePixelHeight, Whole) ||
+            Whole.size() != size_t(FTilePixelWidth) * size_t(FTilePixelHeight)) {
             Out.clear();
             W = H = 0;
             return;
         }
-        ExpandCellToStep(Cell, FTilePixelWidth, FTilePixelHeight, FTileCellWidth,
-                         FTileCellHeight, FXStep, FYStep, Out, W, H);
+        W = FTilePixelWidth;
+        H = FTilePixelHeight;
+        if (!FTileIsCell) {
+            Out = std::move(Whole);
+            return;
+        }
+        ExpandCellToStep(Whole, W, H, FTileCellWidth, FTileCellHeight, FXStep, FYStep, Out, W, H);
+        return;
+    }
+    if (!FTileIsCell) {
+        Out = FTilePixels;
+        W = FTilePixelWidth;
+        H = FTilePixelHeight;
         return;
     }
     ExpandCellToStep(FTilePixels, FTilePixelWidth, FTilePixelHeight, FTileCellWidth,

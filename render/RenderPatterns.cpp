@@ -292,23 +292,54 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         FDPI = CellDPI;
         const bool Sized = SourceBitmapSize(W, H, DrawnDPI, Scale, PW, PH);
         FDPI = SavedDPI;
-        if (Sized && !(DW > 0 && PW >= 2 * DW && PH >= 2 * DH) &&
-            double(PW) * double(PH) > kWholeCellMaxPixels &&
-            KeepsCellAlone(*Pattern, PW, PH, W, H)) {
+        // Likewise a large tile of one step (the cell with the gaps of its
+        // step), when it is the cell's pixels as they are.
+        const bool Alone = Sized && KeepsCellAlone(*Pattern, PW, PH, W, H);
+        int32_t TW = PW, TH = PH;
+        bool Deferred = Sized && !(DW > 0 && PW >= 2 * DW && PH >= 2 * DH);
+        if (Deferred && !Alone) {
+            const double SX = std::max(1.0, Pattern->FXStep / W);
+            const double SY = std::max(1.0, Pattern->FYStep / H);
+            const double STW = std::max(1.0, std::round(PW * SX));
+            const double STH = std::max(1.0, std::round(PH * SY));
+            Deferred = std::max(STW, STH) <= kMaxTileSide;
+            if (Deferred) TW = int32_t(STW), TH = int32_t(STH);
+        }
+        if (Deferred && double(TW) * double(TH) > kWholeCellMaxPixels) {
             Pattern->FTileScale = Scale;
-            Pattern->FTileIsCell = true;
-            Pattern->FTilePixelWidth = PW;
-            Pattern->FTilePixelHeight = PH;
+            Pattern->FTileIsCell = Alone;
+            Pattern->FTilePixelWidth = TW;
+            Pattern->FTilePixelHeight = TH;
             Pattern->FTileCellWidth = W;
             Pattern->FTileCellHeight = H;
-            Pattern->FDrawCellPart = [Draw, PW, PH](int32_t X, int32_t Y, int32_t WW, int32_t WH,
-                                                    std::vector<uint32_t>& Out) {
-                if (X < 0 || Y < 0 || WW <= 0 || WH <= 0 || X > PW - WW || Y > PH - WH)
+            // Tile pixels X … X + WW, Y … Y + WH: the cell fills the
+            // lowest PH rows and the first PW columns, the rest is gap.
+            Pattern->FDrawCellPart = [Draw, PW, PH, TW, TH](int32_t X, int32_t Y, int32_t WW,
+                                                            int32_t WH,
+                                                            std::vector<uint32_t>& Out) {
+                if (X < 0 || Y < 0 || WW <= 0 || WH <= 0 || X > TW - WW || Y > TH - WH)
                     return false;
-                const TSourceWindow Window{X, Y, WW, WH};
+                Out.assign(size_t(WW) * size_t(WH), 0);
+                const int32_t Top = TH - PH;
+                const int32_t CX1 = std::min(X + WW, PW), CY1 = std::min(Y + WH, TH) - Top;
+                const int32_t CX = std::min(X, PW), CY = std::max(Y, Top) - Top;
+                if (CX1 <= CX || CY1 <= CY) return true;
+                // The part drawn starts on a multiple of 16 pixels of the
+                // cell, so that whatever the drawing anchors to its
+                // bitmap's corner (a dither, say) falls as drawn whole.
+                constexpr int32_t kAlign = 16;
+                const int32_t AX = CX / kAlign * kAlign, AY = CY / kAlign * kAlign;
+                const TSourceWindow Window{AX, AY, CX1 - AX, CY1 - AY};
                 double Scale = 1;
                 int32_t OW = 0, OH = 0;
-                return Draw(&Window, Scale, Out, OW, OH) && OW == WW && OH == WH;
+                std::vector<uint32_t> Part;
+                if (!Draw(&Window, Scale, Part, OW, OH) || OW != Window.W || OH != Window.H)
+                    return false;
+                for (int32_t Row = CY; Row < CY1; ++Row)
+                    std::copy_n(Part.data() + size_t(Row - AY) * size_t(OW) + size_t(CX - AX),
+                                size_t(CX1 - CX),
+                                Out.data() + size_t(Row + Top - Y) * size_t(WW) + size_t(CX - X));
+                return true;
             };
         } else {
             std::vector<uint32_t> Pixels;
