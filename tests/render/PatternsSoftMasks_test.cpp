@@ -952,7 +952,8 @@ TEST(PatternCache, LargeCellsAreDrawnOverTheFilledPartOnly) {
          "20 30 50 40 re", false, 3 * 50 * 40, 1},
         {"large cells at four steps", 600, 260, 520, -100, -100, "0 0 600 600 re", false,
          260 * 260, 1},
-        {"small cells at many steps", 100, 10, 25, 3, 4, "0 0 100 100 re", true, 10 * 10, 1},
+        // A cell of a few pixels is drawn ten times finer and averaged.
+        {"small cells at many steps", 100, 10, 25, 3, 4, "0 0 100 100 re", true, 100 * 100, 1},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
