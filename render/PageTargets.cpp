@@ -51,7 +51,12 @@ void TCanvasDevice::UseCanvasModel(TPDFRenderer& R, TPDFPicasso& P, TCanvas* Can
 bool TCanvasDevice::SizePixels(TPDFRenderer& R, TPDFPageSetUp& Page, bool OnBitmap) {
     if (!R.DeviceSize(Page.Width, Page.Height, Page.PixelWidth, Page.PixelHeight)) return false;
     if (OnBitmap) {
-        R.FBitmap.SetSize(Page.PixelWidth, Page.PixelHeight);
+        // A source drawn in part has a bitmap of that part only.
+        const TPDFRenderer::TSourceWindow& Win = R.FSourceWindow;
+        if (Win.W > 0 && Win.H > 0)
+            R.FBitmap.SetSize(Win.W, Win.H);
+        else
+            R.FBitmap.SetSize(Page.PixelWidth, Page.PixelHeight);
         Page.Canvas = &R.FBitmap.Canvas();
     }
     return true;

@@ -642,6 +642,24 @@ void ExpandCellToStep(const std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
 }
 
 void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const {
+    if (FTilePixels.empty() && FDrawCellPart) {
+        // The whole tile or cell, drawn for this once.
+        std::vector<uint32_t> Whole;
+        if (!FDrawCellPart(0, 0, FTilePixelWidth, FTilePixelHeight, Whole) ||
+            Whole.size() != size_t(FTilePixelWidth) * size_t(FTilePixelHeight)) {
+            Out.clear();
+            W = H = 0;
+            return;
+        }
+        W = FTilePixelWidth;
+        H = FTilePixelHeight;
+        if (!FTileIsCell) {
+            Out = std::move(Whole);
+            return;
+        }
+        ExpandCellToStep(Whole, W, H, FTileCellWidth, FTileCellHeight, FXStep, FYStep, Out, W, H);
+        return;
+    }
     if (!FTileIsCell) {
         Out = FTilePixels;
         W = FTilePixelWidth;
@@ -650,6 +668,40 @@ void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) c
     }
     ExpandCellToStep(FTilePixels, FTilePixelWidth, FTilePixelHeight, FTileCellWidth,
                      FTileCellHeight, FXStep, FYStep, Out, W, H);
+}
+
+bool TVPLPattern::TilePart(int32_t X, int32_t Y, int32_t W, int32_t H,
+                           std::vector<uint32_t>& Out) const {
+    const int32_t TW = FTilePixelWidth, TH = FTilePixelHeight;
+    if (X < 0 || Y < 0 || W <= 0 || H <= 0 || X > TW - W || Y > TH - H) return false;
+    auto CopyFrom = [&](const std::vector<uint32_t>& From, int32_t FX, int32_t FY, int32_t FW) {
+        Out.resize(size_t(W) * size_t(H));
+        for (int32_t Row = 0; Row < H; ++Row)
+            std::copy_n(From.data() + size_t(Y - FY + Row) * size_t(FW) + size_t(X - FX),
+                        size_t(W), Out.data() + size_t(Row) * size_t(W));
+    };
+    if (!FTilePixels.empty()) {
+        if (FTilePixels.size() != size_t(TW) * size_t(TH)) return false;
+        CopyFrom(FTilePixels, 0, 0, TW);
+        return true;
+    }
+    if (!FDrawCellPart) return false;
+    const TCellPart* Last = FLastCellPart.get();
+    if (Last != nullptr && X >= Last->X && Y >= Last->Y && X + W <= Last->X + Last->W &&
+        Y + H <= Last->Y + Last->H) {
+        CopyFrom(Last->Pixels, Last->X, Last->Y, Last->W);
+        return true;
+    }
+    // The part drawn before goes first: the two are never held together.
+    FLastCellPart.reset();
+    auto Part = std::make_shared<TCellPart>();
+    if (!FDrawCellPart(X, Y, W, H, Part->Pixels) ||
+        Part->Pixels.size() != size_t(W) * size_t(H))
+        return false;
+    Part->X = X, Part->Y = Y, Part->W = W, Part->H = H;
+    Out = Part->Pixels;
+    FLastCellPart = std::move(Part);
+    return true;
 }
 
 double TVPLPattern::GetStep(int I) const { return I == 0 ? FXStep : I == 1 ? FYStep : 1.0; }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -92,6 +93,13 @@ public:
     // at every step rather than by a tile mostly empty.
     bool FTileIsCell = false;
     double FTileCellWidth = 0, FTileCellHeight = 0;
+    // A cell too large to keep drawn whole: FTilePixels stay empty,
+    // FTilePixelWidth × FTilePixelHeight is the whole cell's size, and this
+    // draws pixels X … X + W, Y … Y + H of it (as FTilePixels would hold
+    // them) when a fill needs them.
+    using TDrawCellPart = std::function<bool(int32_t X, int32_t Y, int32_t W, int32_t H,
+                                             std::vector<uint32_t>& Out)>;
+    TDrawCellPart FDrawCellPart;
     int32_t FShadingType = 0;
     std::shared_ptr<TPDFFunction> FPDFFunction;
     TPDFRGBColor FBackColor;
@@ -162,12 +170,25 @@ public:
     // transparent elsewhere (at most kMaxTileSide a side, the cell drawn
     // coarser when the step is larger).
     void StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const;
+    // Whether the tile's pixels are held or drawn on demand.
+    bool HasTilePixels() const { return !FTilePixels.empty() || FDrawCellPart != nullptr; }
+    // Pixels X … X + W, Y … Y + H of the tile (within its size) into Out,
+    // W × H: copied from the held pixels, or from the part drawn last when
+    // it holds them, else drawn (and kept as the part drawn last).
+    bool TilePart(int32_t X, int32_t Y, int32_t W, int32_t H, std::vector<uint32_t>& Out) const;
 
     // The stops a colour ramp samples from a function: its own count for
     // piecewise-linear functions, kCurvedRampStops for each curved piece.
     static int32_t RampStops(TPDFFunction& F);
 
 private:
+    // The part of a cell drawn last (FDrawCellPart): a fill next to the
+    // last one, or the same fill again, takes its pixels from here.
+    struct TCellPart {
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+        std::vector<uint32_t> Pixels;
+    };
+    mutable std::shared_ptr<TCellPart> FLastCellPart;
     TPDFObject* Resolve(TPDFObject* O) const;
     void ReadTiling(TPDFDictionary* D);
     void ReadShading(TPDFDictionary* D);

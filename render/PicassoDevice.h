@@ -294,6 +294,11 @@ public:
     GpBrush* CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
+    // A tile drawn on demand whose period the fill's box does not span:
+    // only the tile pixels the box samples, drawn now, as a texture placed
+    // where the repeating tile would put them (Brush; null when nothing
+    // can be drawn). False: the box spans a period, or is not known.
+    bool CreateTilePartBrush(const TVPLPattern* Pattern, bool Stroke, GpBrush*& Brush);
     // The device pixels a fill (its path within the visible clip) or a
     // stroke (the visible clip) can paint; false when none.
     bool PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W, int32_t& H);

@@ -85,13 +85,18 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
             const bool HasSpace =
                 Stroke ? Canvas.HasPatternSpace(true) : Canvas.HasPatternSpace(false);
             if (Pattern->FTileIsCell && HasSpace) return CreatePlacedCellBrush(Pattern, Stroke);
+            if (HasSpace && Pattern->FTilePixels.empty() && Pattern->FDrawCellPart) {
+                GpBrush* Part = nullptr;
+                if (CreateTilePartBrush(Pattern, Stroke, Part)) return Part;
+            }
             GpImage* Image = nullptr;
             // The bitmap borrows the pixels, which live until the texture
             // has copied them.
             std::vector<uint32_t> Pixels;
-            if (!Pattern->FTilePixels.empty()) {
+            if (Pattern->HasTilePixels()) {
                 int32_t PW = 0, PH = 0;
                 Pattern->StepTile(Pixels, PW, PH);
+                if (PW <= 0 || PH <= 0) return nullptr;
                 GpBitmap* B = nullptr;
                 if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
                                                       reinterpret_cast<uint8_t*>(Pixels.data()),
@@ -121,7 +126,7 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
                 // the step into pattern space, and pattern space onto the
                 // device. A rendered tile is one step whole, gaps beyond the
                 // cell included; else it is the cell cut to the step.
-                const bool Rendered = !Pattern->FTilePixels.empty();
+                const bool Rendered = Pattern->HasTilePixels();
                 const double BW = Pattern->FBBox[2] - Pattern->FBBox[0];
                 const double BH = Pattern->FBBox[3] - Pattern->FBBox[1];
                 const double CW = Rendered ? Pattern->FXStep : std::min(Pattern->FXStep, BW);
@@ -188,6 +193,10 @@ bool Invert(const TPDFXForm& M, TPDFXForm& R) {
 // Most cells placed for one fill; beyond it the fill takes the step tile.
 constexpr double kMaxPlacedCells = 1 << 16;
 
+// Texture pixels beyond those a fill's pixel centres map to that its
+// filter may still read.
+constexpr double kSampleMargin = 3;
+
 }  // namespace
 
 bool TGDIPlusPicassoDevice::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int32_t& W,
@@ -216,12 +225,103 @@ bool TGDIPlusPicassoDevice::PaintBox(bool Stroke, int32_t& X0, int32_t& Y0, int3
     return W > 0 && H > 0;
 }
 
+bool TGDIPlusPicassoDevice::CreateTilePartBrush(const TVPLPattern* Pattern, bool Stroke,
+                                                GpBrush*& Brush) {
+    Brush = nullptr;
+    const int32_t TW = Pattern->FTilePixelWidth, TH = Pattern->FTilePixelHeight;
+    const double CW = Pattern->FXStep, CH = Pattern->FYStep;
+    if (TW <= 0 || TH <= 0 || !(CW > 0) || !(CH > 0)) return false;
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+    if (!PaintBox(Stroke, X0, Y0, W, H)) return false;
+    // The repeating tile's pixels onto one step, the step into pattern
+    // space, pattern space onto the device: as the whole tile is placed.
+    const TPDFXForm Step{CW / TW, 0, 0, -CH / TH, Pattern->FBBox[0], Pattern->FBBox[1] + CH};
+    TPDFXForm T, Back;
+    MultiplyXForm(T, Step, Canvas.PatternToDevice(Stroke));
+    if (!Invert(T, Back)) return false;
+    // The tile pixels, unwrapped, that the box's pixels sample (a pixel
+    // more each side of the box).
+    double U0 = 1e300, V0 = 1e300, U1 = -1e300, V1 = -1e300;
+    for (int K = 0; K < 4; ++K) {
+        TPDFDoublePoint Q;
+        TransformPoint(Back, {K & 1 ? X0 + W + 1.0 : X0 - 1.0, K & 2 ? Y0 + H + 1.0 : Y0 - 1.0}, Q);
+        U0 = std::min(U0, Q.X), U1 = std::max(U1, Q.X);
+        V0 = std::min(V0, Q.Y), V1 = std::max(V1, Q.Y);
+    }
+    U0 = std::floor(U0 - kSampleMargin), V0 = std::floor(V0 - kSampleMargin);
+    U1 = std::ceil(U1 + kSampleMargin), V1 = std::ceil(V1 + kSampleMargin);
+    // A box that spans a period takes the whole tile; so does one too far
+    // out for its place to be exact in the texture's transform.
+    constexpr double kFar = 1 << 22;
+    if (!(std::fabs(U0) < kFar) || !(std::fabs(V0) < kFar) || !(std::fabs(U1) < kFar) ||
+        !(std::fabs(V1) < kFar) || U1 - U0 >= TW || V1 - V0 >= TH)
+        return false;
+    const int32_t IU0 = int32_t(U0), IV0 = int32_t(V0);
+    const int32_t SW = int32_t(U1) - IU0, SH = int32_t(V1) - IV0;
+    // The part in pieces of at most one period each way.
+    auto FloorDiv = [](int32_t A, int32_t B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
+    std::vector<uint32_t> Pixels(size_t(SW) * size_t(SH)), Piece;
+    for (int32_t A = IU0; A < IU0 + SW;) {
+        const int32_t KX = FloorDiv(A, TW);
+        const int32_t AE = std::min(IU0 + SW, (KX + 1) * TW);
+        for (int32_t B = IV0; B < IV0 + SH;) {
+            const int32_t KY = FloorDiv(B, TH);
+            const int32_t BE = std::min(IV0 + SH, (KY + 1) * TH);
+            if (!Pattern->TilePart(A - KX * TW, B - KY * TH, AE - A, BE - B, Piece)) return true;
+            for (int32_t Row = 0; Row < BE - B; ++Row)
+                std::copy_n(Piece.data() + size_t(Row) * size_t(AE - A), size_t(AE - A),
+                            Pixels.data() + size_t(B - IV0 + Row) * size_t(SW) + size_t(A - IU0));
+            B = BE;
+        }
+        A = AE;
+    }
+    Piece = {};
+    GpBitmap* Image = nullptr;
+    if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
+                                          reinterpret_cast<uint8_t*>(Pixels.data()),
+                                          &Image) != gsOk ||
+        Image == nullptr)
+        return true;
+    GpTexture* Texture = nullptr;
+    const TGPStatus Made = Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image),
+                                                      WrapModeClamp, 0, 0, GpREAL(SW),
+                                                      GpREAL(SH), &Texture);
+    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+    if (Made != gsOk || Texture == nullptr) return true;
+    // The whole tile's transform, then the part's pixel (0, 0) moved to
+    // tile pixel (IU0, IV0): each sample reads what it read of the tile.
+    GpMatrix* Matrix = nullptr;
+    GpMatrix* Offset = nullptr;
+    bool Placed = false;
+    if (std::isfinite(T.eM11) && std::isfinite(T.eM12) && std::isfinite(T.eM21) &&
+        std::isfinite(T.eM22) && std::isfinite(T.eDx) && std::isfinite(T.eDy) &&
+        Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                  GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                  &Matrix) == gsOk &&
+        Matrix != nullptr &&
+        Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(IU0), GpREAL(IV0), &Offset) == gsOk &&
+        Offset != nullptr)
+        Placed = Gdip()->GdipSetTextureTransform(Texture, Matrix) == gsOk &&
+                 Gdip()->GdipMultiplyTextureTransform(Texture, Offset, MatrixOrderPrepend) == gsOk;
+    if (Matrix != nullptr) Gdip()->GdipDeleteMatrix(Matrix);
+    if (Offset != nullptr) Gdip()->GdipDeleteMatrix(Offset);
+    if (!Placed) {
+        Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Texture));
+        return true;
+    }
+    Brush = reinterpret_cast<GpBrush*>(Texture);
+    return true;
+}
+
 GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
     const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
     const double CW = Pattern->FTileCellWidth, CH = Pattern->FTileCellHeight;
     const double XStep = Pattern->FXStep, YStep = Pattern->FYStep;
     const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
-    if (PW <= 0 || PH <= 0 || Pattern->FTilePixels.size() != size_t(PW) * size_t(PH) ||
+    const bool Held = !Pattern->FTilePixels.empty();
+    if (PW <= 0 || PH <= 0 ||
+        (Held ? Pattern->FTilePixels.size() != size_t(PW) * size_t(PH)
+              : !Pattern->FDrawCellPart) ||
         !(CW > 0) || !(CH > 0) || !(XStep > 0) || !(YStep > 0))
         return nullptr;
     int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
@@ -251,17 +351,80 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         Tile.FTileIsCell = false;
         return CreatePatternBrush(&Tile, Stroke);
     }
+    // Each step's cell in the box's pixels: where it goes, and the part of
+    // the box it can reach (one pixel more each side for the filter).
+    struct TPlace {
+        TPDFXForm T;
+        double L, Tp, R, B;
+    };
+    std::vector<TPlace> Places;
+    const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
+    for (double J = J0; J <= J1; ++J)
+        for (double I = I0; I <= I1; ++I) {
+            const double CX = BX + I * XStep, CY = BY + J * YStep;
+            const TPDFXForm Place{CW / PW, 0, 0, -CH / PH, CX, CY + CH};
+            TPDFXForm M, T;
+            MultiplyXForm(M, Place, ToDevice);
+            MultiplyXForm(T, M, Shift);
+            double L = 1e300, Tp = 1e300, R = -1e300, B = -1e300;
+            for (int K = 0; K < 4; ++K) {
+                TPDFDoublePoint Q;
+                TransformPoint(T, {K & 1 ? double(PW) : 0.0, K & 2 ? double(PH) : 0.0}, Q);
+                L = std::min(L, Q.X), R = std::max(R, Q.X);
+                Tp = std::min(Tp, Q.Y), B = std::max(B, Q.Y);
+            }
+            L = std::max(std::floor(L) - 1, 0.0), Tp = std::max(std::floor(Tp) - 1, 0.0);
+            R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
+            if (!(R > L) || !(B > Tp)) continue;
+            Places.push_back({T, L, Tp, R, B});
+        }
+    // The cell's pixels those parts sample: all of them when they are
+    // held, else the part of the cell they show (with a margin for the
+    // filter), drawn now.
+    int32_t SX0 = 0, SY0 = 0, SW = PW, SH = PH;
+    if (!Held && !Places.empty()) {
+        double U0 = 1e300, V0 = 1e300, U1 = -1e300, V1 = -1e300;
+        for (const TPlace& P : Places) {
+            TPDFXForm Back;
+            if (!Invert(P.T, Back)) return nullptr;
+            for (int K = 0; K < 4; ++K) {
+                TPDFDoublePoint Q;
+                TransformPoint(Back, {K & 1 ? P.R : P.L, K & 2 ? P.B : P.Tp}, Q);
+                U0 = std::min(U0, Q.X), U1 = std::max(U1, Q.X);
+                V0 = std::min(V0, Q.Y), V1 = std::max(V1, Q.Y);
+            }
+        }
+        U0 = std::clamp(std::floor(U0 - kSampleMargin), 0.0, double(PW));
+        V0 = std::clamp(std::floor(V0 - kSampleMargin), 0.0, double(PH));
+        U1 = std::clamp(std::ceil(U1 + kSampleMargin), 0.0, double(PW));
+        V1 = std::clamp(std::ceil(V1 + kSampleMargin), 0.0, double(PH));
+        if (!std::isfinite(U0) || !std::isfinite(V0) || !std::isfinite(U1) ||
+            !std::isfinite(V1) || !(U1 > U0) || !(V1 > V0))
+            return nullptr;
+        SX0 = int32_t(U0);
+        SY0 = int32_t(V0);
+        SW = int32_t(U1) - SX0;
+        SH = int32_t(V1) - SY0;
+    }
     // The cell as a texture transparent beyond its edges.
-    std::vector<uint32_t> CellPixels = Pattern->FTilePixels;
+    std::vector<uint32_t> CellPixels;
+    if (Held || !Places.empty()) {
+        if (!Pattern->TilePart(SX0, SY0, SW, SH, CellPixels)) return nullptr;
+    } else {
+        // A box no cell reaches draws none.
+        SW = SH = 1;
+        CellPixels.assign(1, 0);
+    }
     GpBitmap* CellImage = nullptr;
-    if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
+    if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
                                           reinterpret_cast<uint8_t*>(CellPixels.data()),
                                           &CellImage) != gsOk ||
         CellImage == nullptr)
         return nullptr;
     GpTexture* Cell = nullptr;
     const TGPStatus Made = Gdip()->GdipCreateTexture2(
-        reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(PW), GpREAL(PH), &Cell);
+        reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(SW), GpREAL(SH), &Cell);
+    CellPixels = {};
     Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
     if (Made != gsOk || Cell == nullptr) return nullptr;
     // The box's own image, the cells placed in it with the device's
@@ -275,44 +438,36 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         Gdip()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Box), &G) == gsOk &&
         G != nullptr && Gdip()->GdipCreatePath(FillModeWinding, &Rect) == gsOk && Rect != nullptr) {
         ApplyTextModeTo(G);
-        const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
-        for (double J = J0; J <= J1; ++J)
-            for (double I = I0; I <= I1; ++I) {
-                const double CX = BX + I * XStep, CY = BY + J * YStep;
-                const TPDFXForm Place{CW / PW, 0, 0, -CH / PH, CX, CY + CH};
-                TPDFXForm M, T;
-                MultiplyXForm(M, Place, ToDevice);
-                MultiplyXForm(T, M, Shift);
-                // The cell's pixels in the box, one more each side for the
-                // filter.
-                double L = 1e300, Tp = 1e300, R = -1e300, B = -1e300;
-                for (int K = 0; K < 4; ++K) {
-                    TPDFDoublePoint Q;
-                    TransformPoint(T, {K & 1 ? double(PW) : 0.0, K & 2 ? double(PH) : 0.0}, Q);
-                    L = std::min(L, Q.X), R = std::max(R, Q.X);
-                    Tp = std::min(Tp, Q.Y), B = std::max(B, Q.Y);
-                }
-                L = std::max(std::floor(L) - 1, 0.0), Tp = std::max(std::floor(Tp) - 1, 0.0);
-                R = std::min(std::ceil(R) + 1, double(W)), B = std::min(std::ceil(B) + 1, double(H));
-                if (!(R > L) || !(B > Tp)) continue;
-                GpMatrix* Matrix = nullptr;
-                if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
-                                              GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
-                                              &Matrix) != gsOk ||
-                    Matrix == nullptr)
-                    continue;
-                Gdip()->GdipSetTextureTransform(Cell, Matrix);
-                Gdip()->GdipDeleteMatrix(Matrix);
-                Gdip()->GdipDeletePath(Rect);
-                Rect = nullptr;
-                if (Gdip()->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
-                    break;
-                Gdip()->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
-                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
-                Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
-                Gdip()->GdipClosePathFigure(Rect);
-                Gdip()->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
-            }
+        // The part's pixel (0, 0) is the cell's (SX0, SY0).
+        GpMatrix* PartOffset = nullptr;
+        if ((SX0 != 0 || SY0 != 0) &&
+            (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(SX0), GpREAL(SY0), &PartOffset) != gsOk ||
+             PartOffset == nullptr))
+            PartOffset = nullptr;
+        for (const TPlace& P : Places) {
+            const TPDFXForm& T = P.T;
+            const double L = P.L, Tp = P.Tp, R = P.R, B = P.B;
+            GpMatrix* Matrix = nullptr;
+            if (Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                          GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                          &Matrix) != gsOk ||
+                Matrix == nullptr)
+                continue;
+            Gdip()->GdipSetTextureTransform(Cell, Matrix);
+            Gdip()->GdipDeleteMatrix(Matrix);
+            if (PartOffset != nullptr)
+                Gdip()->GdipMultiplyTextureTransform(Cell, PartOffset, MatrixOrderPrepend);
+            Gdip()->GdipDeletePath(Rect);
+            Rect = nullptr;
+            if (Gdip()->GdipCreatePath(FillModeWinding, &Rect) != gsOk || Rect == nullptr)
+                break;
+            Gdip()->GdipAddPathLine(Rect, GpREAL(L), GpREAL(Tp), GpREAL(R), GpREAL(Tp));
+            Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(Tp), GpREAL(R), GpREAL(B));
+            Gdip()->GdipAddPathLine(Rect, GpREAL(R), GpREAL(B), GpREAL(L), GpREAL(B));
+            Gdip()->GdipClosePathFigure(Rect);
+            Gdip()->GdipFillPath(G, reinterpret_cast<GpBrush*>(Cell), Rect);
+        }
+        if (PartOffset != nullptr) Gdip()->GdipDeleteMatrix(PartOffset);
         Gdip()->GdipDeleteGraphics(G);
         G = nullptr;
         GpTexture* Brush = nullptr;

@@ -46,19 +46,30 @@ std::string UncolouredColor(TPDFRenderer::TContentRun& Run, std::vector<double>&
 constexpr double kPlacedCellMinTilePixels = 256.0 * 256.0;
 constexpr double kSparseStepRatio = 4;
 
-// The tile of one step from the cell's pixels (PW × PH, drawn over W × H of
-// pattern space), or the cell alone when the step is far larger (or a step
-// tile would be drawn coarser than the cell).
-void TileOfOneStep(TVPLPattern& Pattern, std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
-                   double W, double H) {
+// Whether a cell of PW × PH pixels (drawn over W × H of pattern space) is
+// kept alone rather than as the tile of one step: the step is far larger
+// (or a step tile would be drawn coarser than the cell).
+bool KeepsCellAlone(const TVPLPattern& Pattern, int32_t PW, int32_t PH, double W, double H) {
     const double SX = std::max(1.0, Pattern.FXStep / W), SY = std::max(1.0, Pattern.FYStep / H);
     const double TW = std::max(1.0, std::round(PW * SX)), TH = std::max(1.0, std::round(PH * SY));
     // Placed cells of a step only a little larger than the cell, in either
     // direction, would meet at seams the tile does not have.
     const bool Gaps = TW > PW && TH > PH;
     const double CellPixels = double(PW) * double(PH);
-    if (Gaps && ((TW * TH > kPlacedCellMinTilePixels && TW * TH >= kSparseStepRatio * CellPixels) ||
-                 std::max(TW, TH) > kMaxTileSide)) {
+    return Gaps &&
+           ((TW * TH > kPlacedCellMinTilePixels && TW * TH >= kSparseStepRatio * CellPixels) ||
+            std::max(TW, TH) > kMaxTileSide);
+}
+
+// A cell kept alone of more pixels than this is not drawn whole: each fill
+// draws the part of it that it shows.
+constexpr double kWholeCellMaxPixels = 256.0 * 256.0;
+
+// The tile of one step from the cell's pixels (PW × PH, drawn over W × H of
+// pattern space), or the cell alone when the step is far larger.
+void TileOfOneStep(TVPLPattern& Pattern, std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
+                   double W, double H) {
+    if (KeepsCellAlone(Pattern, PW, PH, W, H)) {
         Pattern.FTilePixels = std::move(Cell);
         Pattern.FTilePixelWidth = PW;
         Pattern.FTilePixelHeight = PH;
@@ -116,6 +127,33 @@ void ReadRow(const TBitmap& B, int32_t Y, std::vector<TColor>& Row) {
         return;
     }
     for (int32_t X = 0; X < W; ++X) Row[size_t(X)] = B.GetPixel(X, Y);
+}
+
+// The cell's pixels as straight ARGB from its drawings over white and over
+// black (of one size): transparent where the cell paints nothing.
+bool CellFromBackdrops(const TBitmap& OnWhite, const TBitmap& OnBlack,
+                       std::vector<uint32_t>& Cell) {
+    const int32_t PW = OnWhite.Width(), PH = OnWhite.Height();
+    if (PW <= 0 || PH <= 0 || OnBlack.Width() != PW || OnBlack.Height() != PH) return false;
+    Cell.assign(size_t(PW) * size_t(PH), 0);
+    std::vector<TColor> WhiteRow, BlackRow;
+    for (int32_t Y = 0; Y < PH; ++Y) {
+        ReadRow(OnWhite, Y, WhiteRow);
+        ReadRow(OnBlack, Y, BlackRow);
+        uint32_t* Out = Cell.data() + size_t(Y) * size_t(PW);
+        for (int32_t X = 0; X < PW; ++X) {
+            const TColor B = BlackRow[size_t(X)];
+            const int Alpha = AlphaOverBackdrops(WhiteRow[size_t(X)], B);
+            uint32_t P = uint32_t(Alpha) << 24;
+            if (Alpha > 0)
+                for (int Shift = 0; Shift <= 16; Shift += 8) {
+                    const int C = std::min(255, int((B >> Shift) & 0xFF) * 255 / Alpha);
+                    P |= uint32_t(C) << (16 - Shift);
+                }
+            Out[X] = P;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -216,47 +254,102 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         // The cell is drawn at about the device's resolution of pattern
         // space where it is chosen. A cell in pattern units far larger than
         // points asks for a resolution well below one pixel per inch.
-        const double SavedDPI = FDPI;
-        if (Pixels > 0) FDPI = std::min(72 * Pixels / W * (1 - 1e-9), 2400.0);
-        if (!(FDPI > 0) || !std::isfinite(FDPI)) FDPI = SavedDPI;
+        double CellDPI = FDPI;
+        if (Pixels > 0) CellDPI = std::min(72 * Pixels / W * (1 - 1e-9), 2400.0);
+        if (!(CellDPI > 0) || !std::isfinite(CellDPI)) CellDPI = FDPI;
         // Drawn over white and over black, the cell shows where it
         // paints and how opaquely: the tile is transparent elsewhere.
-        double Scale = 1;
         const TColor CellColor = Pattern->FUncoloredPatternColor;
-        const TColor* Colour = Cell.Uncoloured ? &CellColor : nullptr;
-        const TColor White = 0xFFFFFF, Black = 0;
-        TBitmap OnWhite, OnBlack;
-        ++FPatternCellRenders;
-        RenderSourceToBitmap(Stream, Ref, Pattern->FBBox[0], Pattern->FBBox[1], W, H, Scale,
-                             Colour, &White, OnWhite);
-        RenderSourceToBitmap(Stream, Ref, Pattern->FBBox[0], Pattern->FBBox[1], W, H, Scale,
-                             Colour, &Black, OnBlack);
+        const bool Uncoloured = Cell.Uncoloured;
+        const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
+        auto Draw = [this, Stream, Ref, BX, BY, W, H, CellDPI, CellColor, Uncoloured](
+                        const TSourceWindow* Window, double& Scale, std::vector<uint32_t>& Out,
+                        int32_t& OW, int32_t& OH) {
+            const double SavedDPI = FDPI;
+            FDPI = CellDPI;
+            const TColor White = 0xFFFFFF, Black = 0;
+            const TColor* Colour = Uncoloured ? &CellColor : nullptr;
+            TBitmap OnWhite, OnBlack;
+            ++FPatternCellRenders;
+            RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &White, OnWhite,
+                                 Window);
+            RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &Black, OnBlack,
+                                 Window);
+            FDPI = SavedDPI;
+            OW = OnWhite.Width();
+            OH = OnWhite.Height();
+            FLargestCellBitmap = std::max(FLargestCellBitmap, int64_t(OW) * OH);
+            return CellFromBackdrops(OnWhite, OnBlack, Out);
+        };
+        const int32_t DW = int32_t(Pixels);
+        const int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
+        // A large cell kept alone is drawn by the fills, each over the part
+        // it shows, when its pixels are the ones drawn whole would have: not
+        // averaged down from a finer drawing.
+        double Scale = 1, DrawnDPI = 0;
+        int32_t PW = 0, PH = 0;
+        const double SavedDPI = FDPI;
+        FDPI = CellDPI;
+        const bool Sized = SourceBitmapSize(W, H, DrawnDPI, Scale, PW, PH);
         FDPI = SavedDPI;
-        Pattern->FTileScale = Scale;
-        int32_t PW = OnWhite.Width(), PH = OnWhite.Height();
-        if (PW > 0 && PH > 0 && OnBlack.Width() == PW && OnBlack.Height() == PH) {
-            std::vector<uint32_t> Cell(size_t(PW) * size_t(PH));
-            std::vector<TColor> WhiteRow, BlackRow;
-            for (int32_t Y = 0; Y < PH; ++Y) {
-                ReadRow(OnWhite, Y, WhiteRow);
-                ReadRow(OnBlack, Y, BlackRow);
-                uint32_t* Out = Cell.data() + size_t(Y) * size_t(PW);
-                for (int32_t X = 0; X < PW; ++X) {
-                    const TColor B = BlackRow[size_t(X)];
-                    const int Alpha = AlphaOverBackdrops(WhiteRow[size_t(X)], B);
-                    uint32_t P = uint32_t(Alpha) << 24;
-                    if (Alpha > 0)
-                        for (int Shift = 0; Shift <= 16; Shift += 8) {
-                            const int C = std::min(255, int((B >> Shift) & 0xFF) * 255 / Alpha);
-                            P |= uint32_t(C) << (16 - Shift);
-                        }
-                    Out[X] = P;
-                }
+        // Likewise a large tile of one step (the cell with the gaps of its
+        // step), when it is the cell's pixels as they are.
+        const bool Alone = Sized && KeepsCellAlone(*Pattern, PW, PH, W, H);
+        int32_t TW = PW, TH = PH;
+        bool Deferred = Sized && !(DW > 0 && PW >= 2 * DW && PH >= 2 * DH);
+        if (Deferred && !Alone) {
+            const double SX = std::max(1.0, Pattern->FXStep / W);
+            const double SY = std::max(1.0, Pattern->FYStep / H);
+            const double STW = std::max(1.0, std::round(PW * SX));
+            const double STH = std::max(1.0, std::round(PH * SY));
+            Deferred = std::max(STW, STH) <= kMaxTileSide;
+            if (Deferred) TW = int32_t(STW), TH = int32_t(STH);
+        }
+        if (Deferred && double(TW) * double(TH) > kWholeCellMaxPixels) {
+            Pattern->FTileScale = Scale;
+            Pattern->FTileIsCell = Alone;
+            Pattern->FTilePixelWidth = TW;
+            Pattern->FTilePixelHeight = TH;
+            Pattern->FTileCellWidth = W;
+            Pattern->FTileCellHeight = H;
+            // Tile pixels X … X + WW, Y … Y + WH: the cell fills the
+            // lowest PH rows and the first PW columns, the rest is gap.
+            Pattern->FDrawCellPart = [Draw, PW, PH, TW, TH](int32_t X, int32_t Y, int32_t WW,
+                                                            int32_t WH,
+                                                            std::vector<uint32_t>& Out) {
+                if (X < 0 || Y < 0 || WW <= 0 || WH <= 0 || X > TW - WW || Y > TH - WH)
+                    return false;
+                Out.assign(size_t(WW) * size_t(WH), 0);
+                const int32_t Top = TH - PH;
+                const int32_t CX1 = std::min(X + WW, PW), CY1 = std::min(Y + WH, TH) - Top;
+                const int32_t CX = std::min(X, PW), CY = std::max(Y, Top) - Top;
+                if (CX1 <= CX || CY1 <= CY) return true;
+                // The part drawn starts on a multiple of 16 pixels of the
+                // cell, so that whatever the drawing anchors to its
+                // bitmap's corner (a dither, say) falls as drawn whole.
+                constexpr int32_t kAlign = 16;
+                const int32_t AX = CX / kAlign * kAlign, AY = CY / kAlign * kAlign;
+                const TSourceWindow Window{AX, AY, CX1 - AX, CY1 - AY};
+                double Scale = 1;
+                int32_t OW = 0, OH = 0;
+                std::vector<uint32_t> Part;
+                if (!Draw(&Window, Scale, Part, OW, OH) || OW != Window.W || OH != Window.H)
+                    return false;
+                for (int32_t Row = CY; Row < CY1; ++Row)
+                    std::copy_n(Part.data() + size_t(Row - AY) * size_t(OW) + size_t(CX - AX),
+                                size_t(CX1 - CX),
+                                Out.data() + size_t(Row + Top - Y) * size_t(WW) + size_t(CX - X));
+                return true;
+            };
+        } else {
+            std::vector<uint32_t> Pixels;
+            int32_t CW = 0, CH = 0;
+            const bool Drawn = Draw(nullptr, Scale, Pixels, CW, CH);
+            Pattern->FTileScale = Scale;
+            if (Drawn) {
+                if (DW > 0 && CW >= 2 * DW && CH >= 2 * DH) AverageCellDown(Pixels, CW, CH, DW, DH);
+                TileOfOneStep(*Pattern, Pixels, CW, CH, W, H);
             }
-            const int32_t DW = int32_t(Pixels);
-            const int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
-            if (DW > 0 && PW >= 2 * DW && PH >= 2 * DH) AverageCellDown(Cell, PW, PH, DW, DH);
-            TileOfOneStep(*Pattern, Cell, PW, PH, W, H);
         }
     }
 

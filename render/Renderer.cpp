@@ -304,15 +304,25 @@ bool TPDFRenderer::DeviceSize(double W, double H, int32_t& PW, int32_t& PH) {
         FailDevice("Invalid page size or resolution");
         return false;
     }
-    double RW = std::nearbyint(FW), RH = std::nearbyint(FH);
-    if (RW * 72 < W * FDPI) RW += 1;
-    if (RH * 72 < H * FDPI) RH += 1;
-    if (RW < 1) RW = 1;
-    if (RH < 1) RH = 1;
-    if (RW > kMaxDeviceSide || RH > kMaxDeviceSide || RW * RH > double(TBitmap::MaxPixels)) {
+    if (!PixelSize(W, H, FDPI, PW, PH)) {
         FailDevice("Page too large to render at this resolution");
         return false;
     }
+    return true;
+}
+
+bool TPDFRenderer::PixelSize(double W, double H, double DPI, int32_t& PW, int32_t& PH) {
+    const double FW = W * DPI / 72, FH = H * DPI / 72;
+    if (!std::isfinite(DPI) || DPI < 0 || !std::isfinite(FW) || !std::isfinite(FH) || !(FW > 0) ||
+        !(FH > 0))
+        return false;
+    double RW = std::nearbyint(FW), RH = std::nearbyint(FH);
+    if (RW * 72 < W * DPI) RW += 1;
+    if (RH * 72 < H * DPI) RH += 1;
+    if (RW < 1) RW = 1;
+    if (RH < 1) RH = 1;
+    if (RW > kMaxDeviceSide || RH > kMaxDeviceSide || RW * RH > double(TBitmap::MaxPixels))
+        return false;
     PW = int32_t(RW);
     PH = int32_t(RH);
     return true;
@@ -549,19 +559,26 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
     TPDFPageDevice& Device = PageDevice();
     if (!Device.BeginSource(*this, Page)) return;
     const int32_t PW = Page.PixelWidth, PH = Page.PixelHeight;
+    // A window draws its part of the whole source's bitmap, on a bitmap of
+    // its own size (the device made it so).
+    const bool Windowed = FSourceWindow.W > 0 && FSourceWindow.H > 0;
+    const int32_t BW = Windowed ? FSourceWindow.W : PW, BH = Windowed ? FSourceWindow.H : PH;
     TCanvas* Canvas = Page.Canvas;
     if (Canvas != nullptr && FHasSourceBackground) {
         Canvas->Brush().Color = FSourceBackground;
         Canvas->Brush().Style = bsSolid;
         RECT Rc;
-        Rc.right = PW;
-        Rc.bottom = PH;
+        Rc.right = BW;
+        Rc.bottom = BH;
         Canvas->FillRect(Rc);
     }
-    FMaxX = PW;
-    FMaxY = PH;
+    FMaxX = BW;
+    FMaxY = BH;
     CanvasMat = Mul(MakeXForm(1, 0, 0, 1, -PageLeft, -PageBottom),
                     MakeXForm(PW / PageWidth, 0, 0, -PH / PageHeight, 0, PH));
+    if (Windowed)
+        CanvasMat = Mul(CanvasMat, MakeXForm(1, 0, 0, 1, -double(FSourceWindow.X),
+                                             -double(FSourceWindow.Y)));
     Picasso = std::make_unique<TPDFPicasso>();
     FPicassoDevice.reset();
     struct TDrop {
@@ -692,7 +709,8 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
 void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* ContainerIR,
                                         double PageLeft, double PageBottom, double PageWidth,
                                         double PageHeight, double& Scale, const TColor* CellColor,
-                                        const TColor* Background, TBitmap& Out) {
+                                        const TColor* Background, TBitmap& Out,
+                                        const TSourceWindow* Window) {
     TPDFRenderer Second(FFontCol, FRenderServices);
     if (CellColor != nullptr) {
         Second.FCellColored = true;
@@ -704,6 +722,19 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
     }
     // A cell that draws itself ends instead of recursing.
     ShareWithSecond(Second);
+    double D = 0;
+    SourceResolution(PageWidth, PageHeight, D, Scale);
+    Second.FDPI = D;
+    if (Window != nullptr) Second.FSourceWindow = *Window;
+    Second.FDestination = rdBitmap;
+    Second.FPageDict = FPageDict;
+    Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
+    if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;
+    Out.Assign(Second.FBitmap);
+}
+
+void TPDFRenderer::SourceResolution(double PageWidth, double PageHeight, double& DPI,
+                                    double& Scale) const {
     const double Dpi = FDPI == 0 ? 1 : FDPI;
     double D = Dpi;
     const double AW = std::fabs(PageWidth), AH = std::fabs(PageHeight);
@@ -713,12 +744,15 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
     const double Dy = PHpx > 3000 ? Dpi * 3000 / PHpx : D;
     D = std::min(Dx, Dy);
     Scale = Dpi / D;
-    Second.FDPI = D;
-    Second.FDestination = rdBitmap;
-    Second.FPageDict = FPageDict;
-    Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
-    if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;
-    Out.Assign(Second.FBitmap);
+    DPI = D;
+}
+
+bool TPDFRenderer::SourceBitmapSize(double PageWidth, double PageHeight, double& DPI,
+                                    double& Scale, int32_t& PW, int32_t& PH) const {
+    SourceResolution(PageWidth, PageHeight, DPI, Scale);
+    return std::isfinite(PageWidth) && std::isfinite(PageHeight) &&
+           std::fabs(PageWidth) > 0 && std::fabs(PageHeight) > 0 &&
+           PixelSize(std::fabs(PageWidth), std::fabs(PageHeight), DPI, PW, PH);
 }
 
 void TPDFRenderer::RenderSourceToStream(TPDFObject* Source, TPDFIndRef* ContainerIR,

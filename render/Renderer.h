@@ -326,10 +326,20 @@ public:
     // cleared to Background (null: left as made) by a second renderer under
     // this one's guard. CellColor: an uncoloured cell drawn in that colour
     // (null: coloured).
+    // Window: only those pixels of the bitmap the whole source would have
+    // are drawn, on a bitmap of the window's size (null: all of them).
+    struct TSourceWindow {
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+    };
     void RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* ContainerIR, double PageLeft,
                               double PageBottom, double PageWidth, double PageHeight,
                               double& Scale, const TColor* CellColor, const TColor* Background,
-                              TBitmap& Out);
+                              TBitmap& Out, const TSourceWindow* Window = nullptr);
+    // The resolution RenderSourceToBitmap draws a PageWidth × PageHeight
+    // source at, with its Scale, and the pixels of the whole bitmap; false
+    // when the source has no such bitmap.
+    bool SourceBitmapSize(double PageWidth, double PageHeight, double& DPI, double& Scale,
+                          int32_t& PW, int32_t& PH) const;
     // As RenderSourceToBitmap, written to Stream as a bitmap file.
     void RenderSourceToStream(TPDFObject* Source, TPDFIndRef* ContainerIR, TStream& Stream,
                               double PageLeft, double PageBottom, double PageWidth,
@@ -508,6 +518,11 @@ private:
     // and then one more where short; false (with ErrorDesc set) when the
     // size is not finite, exceeds kMaxDeviceSide or TBitmap::MaxPixels.
     bool DeviceSize(double W, double H, int32_t& PW, int32_t& PH);
+    // DeviceSize's arithmetic at DPI, without its error.
+    static bool PixelSize(double W, double H, double DPI, int32_t& PW, int32_t& PH);
+    // The resolution a second renderer draws a source at (about this
+    // one's, at most 3000 pixels a side, finer for a tiny source).
+    void SourceResolution(double PageWidth, double PageHeight, double& DPI, double& Scale) const;
     // Leaves a 1 × 1 white bitmap and Reason in ErrorDesc.
     void FailDevice(const std::string& Reason);
     // Draws the page on the device's canvas or target as Page says, with
@@ -560,8 +575,13 @@ public:
     size_t FTileCachePixels = 0;
     size_t FTileCachePixelCap = size_t(1) << 25;
     uint64_t FTileCacheClock = 0;
-    // Cells drawn so far (a cache hit draws none).
+    // Cells drawn so far (a cache hit draws none), whole or the part of one
+    // a fill shows.
     int64_t FPatternCellRenders = 0;
+    // The largest bitmap one of those drawings made, in pixels.
+    int64_t FLargestCellBitmap = 0;
+    // Set on a second renderer that draws only part of its source.
+    TSourceWindow FSourceWindow;
     // Content runs under way: the patterns their states hold stay cached.
     std::vector<const TContentRun*> FLiveRuns;
     // Set while a second renderer draws an uncoloured cell: the cell's

@@ -919,5 +919,87 @@ TEST(PatternCache, SparseCellsArePlacedAtTheirSteps) {
     EXPECT_EQ(R.FPatterns[0]->FTilePixelWidth, 36);
 }
 
+// A cell far larger than what a fill shows is drawn by each fill over the
+// part it shows, never whole: the page is the one drawn by painting the
+// cell at its steps by hand, the largest bitmap drawn for it is bounded by
+// the filled area, and the same part filled again is not drawn again.
+// Small cells at many steps, drawn whole and tiled, match by hand too.
+TEST(PatternCache, LargeCellsAreDrawnOverTheFilledPartOnly) {
+    // Red ground, blue columns every 7 units, green rows every 11: a part
+    // of the cell put in the wrong place shows at once.
+    auto Cell = [](int Size) {
+        std::string C = "1 0 0 rg 0 0 " + std::to_string(Size) + " " + std::to_string(Size) +
+                        " re f 0 0 1 rg";
+        for (int X = 0; X < Size; X += 7)
+            C += " " + std::to_string(X) + " 0 3 " + std::to_string(Size) + " re";
+        C += " f 0 1 0 rg";
+        for (int Y = 0; Y < Size; Y += 11)
+            C += " 0 " + std::to_string(Y) + " " + std::to_string(Size) + " 4 re";
+        return C + " f";
+    };
+    struct TCase {
+        const char* Name;
+        double Page;           // the page's side
+        int CellSize;          // the cell's side in pattern units
+        int Step;
+        int OX, OY;            // the pattern matrix's offset
+        std::string Fill;      // the area filled, twice
+        bool Whole;            // the cell is drawn whole and kept
+        int64_t MaxBitmap;     // the largest bitmap drawn for the cell
+        int64_t Draws;
+    } Cases[] = {
+        {"a cell ten times the page, part of the page filled", 100, 1000, 3000, -400, -300,
+         "20 30 50 40 re", false, 3 * 50 * 40, 1},
+        {"large cells at four steps", 600, 260, 520, -100, -100, "0 0 600 600 re", false,
+         260 * 260, 1},
+        // A cell of a few pixels is drawn ten times finer and averaged.
+        {"small cells at many steps", 100, 10, 25, 3, 4, "0 0 100 100 re", true, 100 * 100, 1},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<double> Box{0, 0, C.Page, C.Page};
+        const std::string Offset = std::to_string(C.OX) + " " + std::to_string(C.OY);
+        const std::string Fill = "/Pattern cs /P scn " + C.Fill + " f ";
+        TObjectPage Pat(Fill + Fill, Box);
+        Pat.Resource("Pattern", "<< /P 5 0 R >>");
+        const std::string Size = std::to_string(C.CellSize), Step = std::to_string(C.Step);
+        Pat.StreamObject(5,
+                         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + Size + " " +
+                             Size + "] /XStep " + Step + " /YStep " + Step +
+                             " /Matrix [1 0 0 1 " + Offset + "] /Resources << >> >>",
+                         Cell(C.CellSize));
+        TPDFRenderer& R = Pat.Draw();
+        EXPECT_EQ(R.ErrorDesc(), "");
+        ASSERT_EQ(R.FPatterns.size(), 1u);
+        EXPECT_EQ(R.FPatterns[0]->FTilePixels.empty(), !C.Whole);
+        EXPECT_EQ(R.FPatternCellRenders, C.Draws);
+        EXPECT_GT(R.FLargestCellBitmap, 0);
+        EXPECT_LE(R.FLargestCellBitmap, C.MaxBitmap);
+
+        // By hand: the cell at every step that meets the page, clipped to
+        // the area filled.
+        std::string Hand = "q " + C.Fill + " W n ";
+        for (int J = -2; J * C.Step + C.OY < C.Page; ++J)
+            for (int I = -2; I * C.Step + C.OX < C.Page; ++I)
+                Hand += "q 1 0 0 1 " + std::to_string(I * C.Step + C.OX) + " " +
+                        std::to_string(J * C.Step + C.OY) + " cm 0 0 " + Size + " " + Size +
+                        " re W n " + Cell(C.CellSize) + " Q ";
+        TObjectPage Ref(Hand + "Q", Box);
+        EXPECT_EQ(Ref.Draw().ErrorDesc(), "");
+        const int Side = int(C.Page);
+        int64_t Off = 0;
+        for (int Y = 0; Y < Side; ++Y)
+            for (int X = 0; X < Side; ++X) {
+                const auto A = Pat.At(X, Y), B = Ref.At(X, Y);
+                for (size_t K = 0; K < 3; ++K)
+                    if (std::abs(A[K] - B[K]) > 2) {
+                        ++Off;
+                        break;
+                    }
+            }
+        EXPECT_EQ(Off, 0) << "pixels unlike the cells drawn by hand";
+    }
+}
+
 }  // namespace
 }  // namespace velmo
