@@ -146,10 +146,15 @@ HBITMAP CreateBitmapObject(const TBitmap& Bitmap) {
 }
 
 bool GetBitmapObject(HBITMAP Bitmap, TBitmap& Out) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TGdiObject* O = R.FindObject(Bitmap);
-    if (!O || O->Kind != TObjectKind::Bitmap) return false;
+    std::shared_ptr<TGdiObject> O;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        O = R.ShareObject(Bitmap);
+        if (!O || O->Kind != TObjectKind::Bitmap) return false;
+    }
+    TPaintLocks Hold(O.get());
+    if (!Hold.Live()) return false;
     Out = O->Pixels();
     return true;
 }
@@ -164,14 +169,22 @@ HBITMAP AttachBitmapObject(TBitmap& Bitmap) {
 }
 
 void DetachBitmapObject(HBITMAP Bitmap) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TGdiObject* O = R.FindObject(Bitmap);
-    if (!O || O->Kind != TObjectKind::Bitmap || !O->External) return;
-    const uintptr_t H = reinterpret_cast<uintptr_t>(Bitmap);
-    for (auto& [Handle, D] : R.Dcs)
-        if (D->Bitmap == H) D->Bitmap = R.DefaultBitmap;
-    R.Objects.erase(H);
+    std::shared_ptr<TGdiObject> O;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        O = R.ShareObject(Bitmap);
+        if (!O || O->Kind != TObjectKind::Bitmap || !O->External) return;
+        const uintptr_t H = reinterpret_cast<uintptr_t>(Bitmap);
+        for (auto& [Handle, D] : R.Dcs)
+            if (D->Bitmap == H) D->Bitmap = R.DefaultBitmap;
+        R.Objects.erase(H);
+    }
+    // A paint that found the bitmap before it left the table may still be
+    // drawing: the owner may free the pixels only once it has ended, and
+    // none may start after.
+    TPaintLocks Hold(O.get());
+    O->Detached = true;
 }
 
 int SaveDC(HDC Dc) {

@@ -5,8 +5,11 @@
 // looks the handle up first, so a handle that was never made, was deleted, or
 // names an object of another kind gives the call's failure result (0, null or
 // CLR_INVALID) instead of touching freed memory. Handle values are never
-// reused within a process. All calls may be made from any thread; one
-// process-wide lock serialises them.
+// reused within a process. All calls may be made from any thread. One
+// process-wide lock guards the handle tables and the state of every DC, and
+// is held only for those; the drawing itself runs under a lock of the
+// target bitmap, so DCs over different bitmaps draw on different threads at
+// the same time, while calls on one bitmap take turns.
 //
 // Colours are COLORREF values $00BBGGRR (red in the low byte).
 //
@@ -351,9 +354,11 @@ int MulDiv(int Number, int Numerator, int Denominator);
 int FillRect(HDC Dc, const RECT* Rect, HBRUSH Brush);
 
 // For drawing layers built on DCs: runs Body with the DC's selected bitmap
-// and its clip region (null when the DC has none), under the lock that
-// serialises every DC call, so Body must not call back into this layer.
-// False (Body not run) for a handle that names no live DC.
+// and its clip region (null when the DC has none), as they were when the
+// call began. Body runs under that bitmap's own lock, not under the lock of
+// the DC tables: DCs over other bitmaps draw meanwhile on other threads,
+// while a call on the same bitmap waits. Body must not call back into this
+// layer. False (Body not run) for a handle that names no live DC.
 bool WithDcTarget(HDC Dc,
                   const std::function<void(TBitmap& Bitmap, const pixman_region32* Clip)>& Body);
 
@@ -418,8 +423,9 @@ BOOL GetDeviceOrigin(HDC Dc, POINT* Origin);
 // hands each change to the recorder: painted paths with the pen and brush
 // they were painted with, pixels changed by blits and rectangle fills (after
 // the change), and every change of the clip region. The recorder is called
-// under the lock that serialises this layer, so it must not call back into
-// it.
+// under this layer's locks (the table lock for clip changes, the target
+// bitmap's lock for drawing), so it must not call back into it; a DC drawn
+// on from several threads at once may call it from several at once.
 struct TDcPathPoint {
     enum TOp : uint8_t { Move, Line, Bezier, Close };
     TOp Op = Move;

@@ -175,7 +175,8 @@ void FillRop(TBitmap& Dst, const TRegion* Clip, int X, int Y, int W, int H, uint
 
 // Hands the pixels of a rectangle a call changed to the DC's recorder, cut
 // to the bitmap and the clip's bounds.
-void RecordPixels(TMemoryDc& D, const TBitmap& B, int64_t X0, int64_t Y0, int64_t X1, int64_t Y1) {
+void RecordPixels(const TDcState& D, const TBitmap& B, int64_t X0, int64_t Y0, int64_t X1,
+                  int64_t Y1) {
     if (!D.Recorder) return;
     if (X1 < X0) std::swap(X0, X1);
     if (Y1 < Y0) std::swap(Y0, Y1);
@@ -198,41 +199,40 @@ struct TBlitMask {
     uint8_t Back = 0;
 };
 
-BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, int XSrc,
-                int YSrc, int WSrc, int HSrc, DWORD Rop, bool SourceAllowed,
-                const TBlitMask* Masked = nullptr) {
-    TMemoryDc* Target = R.FindDc(Dc);
-    if (!Target) return 0;
+// What a blit takes from the registry: the target DC's view, the source
+// DC's state and bitmap (when the codes read the source) and the mask
+// bitmap. Null objects make the blit fail where it would look them up.
+struct TBlitObjects {
+    TDrawView Target;
+    TDcState Source;
+    std::shared_ptr<TGdiObject> SourceBitmap, Mask;
+};
+
+// The pixel work of a blit, under the paint locks of every bitmap in O.
+BOOL BlitPixels(const TBlitObjects& O, int X, int Y, int W, int H, int XSrc, int YSrc, int WSrc,
+                int HSrc, DWORD Rop, const TBlitMask* Masked) {
+    const TDcState& Target = O.Target.Dc;
     const uint8_t Code = Rop3Code(Rop);
     const uint8_t Back = Masked ? Masked->Back : Code;
     const bool NeedSource = UsesSource(Code) || UsesSource(Back);
-    if (NeedSource && !SourceAllowed) return 0;
-    TMemoryDc* SrcDc = nullptr;
+    TBitmap& Dst = O.Target.Pixels();
+    X += Target.ShiftX();
+    Y += Target.ShiftY();
     if (NeedSource) {
-        SrcDc = R.FindDc(Source);
-        if (!SrcDc) return 0;
+        XSrc += O.Source.ShiftX();
+        YSrc += O.Source.ShiftY();
     }
-    TGdiObject* DstObject = R.FindObject(Target->Bitmap);
-    if (!DstObject) return 0;
-    TBitmap& Dst = DstObject->Pixels();
-    X += Target->ShiftX();
-    Y += Target->ShiftY();
-    if (SrcDc) {
-        XSrc += SrcDc->ShiftX();
-        YSrc += SrcDc->ShiftY();
-    }
-    std::optional<TRegion> Limit = Target->Now.Clip;
-    if (Target->System) {
-        if (Limit) Limit->Combine(*Limit, *Target->System, RGN_AND);
-        else Limit = Target->System;
+    std::optional<TRegion> Limit = Target.Now.Clip;
+    if (Target.System) {
+        if (Limit) Limit->Combine(*Limit, *Target.System, RGN_AND);
+        else Limit = Target.System;
     }
     const TRegion* Clip = Limit ? &*Limit : nullptr;
     TMaskSelect Select;
     std::unique_ptr<TBitmap> MaskCopy;
     if (Masked) {
-        TGdiObject* M = R.FindObject(Masked->Bitmap);
-        if (!M || M->Kind != TObjectKind::Bitmap) return 0;
-        const TBitmap& MaskBits = M->Pixels();
+        if (!O.Mask || O.Mask->Kind != TObjectKind::Bitmap) return 0;
+        const TBitmap& MaskBits = O.Mask->Pixels();
         int64_t X0, Wn, Y0, Hn;
         Normalise(X, W, X0, Wn);
         Normalise(Y, H, Y0, Hn);
@@ -248,10 +248,9 @@ BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, in
     }
     std::optional<TBrushPaint> Paint;
     if (UsesPattern(Code) || UsesPattern(Back)) {
-        TGdiObject* Brush = R.FindObject(Target->Now.Brush);
-        if (!Brush) return 0;
-        if (Brush->Hollow) return 1;
-        Paint.emplace(*Brush, *Target, Dst);
+        if (!O.Target.Brush) return 0;
+        if (O.Target.Brush->Hollow) return 1;
+        Paint.emplace(*O.Target.Brush, Target, Dst);
     }
     const TBrushPaint* P = Paint ? &*Paint : nullptr;
     if (!NeedSource) {
@@ -259,20 +258,19 @@ BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, in
         return 1;
     }
     if (WSrc == 0 || HSrc == 0) return W == 0 || H == 0 ? 1 : 0;
-    TGdiObject* SrcObject = R.FindObject(SrcDc->Bitmap);
-    if (!SrcObject) return 0;
+    if (!O.SourceBitmap) return 0;
     // A blit within one bitmap reads the pixels as they were before it.
     std::unique_ptr<TBitmap> Copy;
-    if (&SrcObject->Pixels() == &Dst) Copy = std::make_unique<TBitmap>(Dst);
-    const TBitmap& Src = Copy ? *Copy : SrcObject->Pixels();
+    if (&O.SourceBitmap->Pixels() == &Dst) Copy = std::make_unique<TBitmap>(Dst);
+    const TBitmap& Src = Copy ? *Copy : O.SourceBitmap->Pixels();
 
-    const int Mode = Target->Now.StretchMode;
+    const int Mode = Target.Now.StretchMode;
     const bool Combine = Mode != COLORONCOLOR;
     const auto Xs = MapAxis(X, W, Dst.Width(), XSrc, WSrc, Src.Width(), Combine);
     const auto Ys = MapAxis(Y, H, Dst.Height(), YSrc, HSrc, Src.Height(), Combine);
     if (Xs.empty() || Ys.empty()) return 1;
 
-    TConverter Convert(Src, SrcDc->Now.BkColor, Dst, Target->Now.TextColor, Target->Now.BkColor);
+    TConverter Convert(Src, O.Source.Now.BkColor, Dst, Target.Now.TextColor, Target.Now.BkColor);
     const uint32_t Mask = ValueMask(Dst);
     const bool Indexed = IsIndexed(Dst);
     for (const TAxisStep& Ys_ : Ys) {
@@ -315,15 +313,29 @@ BOOL BlitLocked(TRegistry& R, HDC Dc, int X, int Y, int W, int H, HDC Source, in
 
 BOOL Blit(HDC Dc, int X, int Y, int W, int H, HDC Source, int XSrc, int YSrc, int WSrc, int HSrc,
           DWORD Rop, bool SourceAllowed, const TBlitMask* Masked = nullptr) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    const BOOL Done = BlitLocked(R, Dc, X, Y, W, H, Source, XSrc, YSrc, WSrc, HSrc, Rop,
-                                 SourceAllowed, Masked);
-    if (Done) {
+    const uint8_t Code = Rop3Code(Rop);
+    const uint8_t Back = Masked ? Masked->Back : Code;
+    const bool NeedSource = UsesSource(Code) || UsesSource(Back);
+    TBlitObjects O;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
         TMemoryDc* Target = R.FindDc(Dc);
-        if (TBitmap* B = Target && Target->Recorder ? TargetOf(R, *Target) : nullptr)
-            RecordPixels(*Target, *B, X, Y, int64_t(X) + W, int64_t(Y) + H);
+        if (!Target) return 0;
+        if (NeedSource && !SourceAllowed) return 0;
+        if (NeedSource) {
+            TMemoryDc* SrcDc = R.FindDc(Source);
+            if (!SrcDc) return 0;
+            O.Source = *SrcDc;
+            O.SourceBitmap = R.ShareObject(SrcDc->Bitmap);
+        }
+        if (!TakeView(R, *Target, O.Target)) return 0;
+        if (Masked) O.Mask = R.ShareObject(Masked->Bitmap);
     }
+    TPaintLocks Hold(O.Target.Target.get(), O.SourceBitmap.get(), O.Mask.get());
+    if (!Hold.Live()) return 0;
+    const BOOL Done = BlitPixels(O, X, Y, W, H, XSrc, YSrc, WSrc, HSrc, Rop, Masked);
+    if (Done) RecordPixels(O.Target.Dc, O.Target.Pixels(), X, Y, int64_t(X) + W, int64_t(Y) + H);
     return Done;
 }
 
@@ -365,10 +377,15 @@ BOOL MaskBlt(HDC Dc, int X, int Y, int Width, int Height, HDC Source, int XSrc, 
 int GetDIBits(HDC Dc, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINFO* Info,
               UINT Usage) {
     if (!Info || Usage != DIB_RGB_COLORS) return 0;
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TGdiObject* O = R.FindObject(Bitmap);
-    if (!R.FindDc(Dc) || !O || O->Kind != TObjectKind::Bitmap) return 0;
+    std::shared_ptr<TGdiObject> O;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        O = R.ShareObject(Bitmap);
+        if (!R.FindDc(Dc) || !O || O->Kind != TObjectKind::Bitmap) return 0;
+    }
+    TPaintLocks Hold(O.get());
+    if (!Hold.Live()) return 0;
     const TBitmap& B = O->Pixels();
     BITMAPINFOHEADER& H = Info->bmiHeader;
     auto Stride = [](int64_t Width, int Bpp) { return ((Width * Bpp + 31) / 32) * 4; };

@@ -160,12 +160,17 @@ HBRUSH AddPatternBrush(TBitmap Tile) {
 }  // namespace
 
 HBRUSH CreatePatternBrush(HBITMAP Bitmap) {
-    TBitmap Tile;
+    std::shared_ptr<TGdiObject> O;
     {
         TRegistry& R = Registry();
         std::lock_guard<std::mutex> Guard(R.Lock);
-        TGdiObject* O = R.FindObject(Bitmap);
+        O = R.ShareObject(Bitmap);
         if (!O || O->Kind != TObjectKind::Bitmap) return nullptr;
+    }
+    TBitmap Tile;
+    {
+        TPaintLocks Hold(O.get());
+        if (!Hold.Live()) return nullptr;
         const TBitmap& Pixels = O->Pixels();
         if (Pixels.Empty() || int64_t(Pixels.Width()) * Pixels.Height() > MaxPatternPixels)
             return nullptr;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -132,6 +133,15 @@ struct TGdiObject {
     // Fonts.
     LOGFONTW Font;
 
+    // Bitmaps: held while the pixels are read or written (see the lock
+    // order at TRegistry). Detached is set under it when an attached bitmap
+    // is let go: the pixels are the owner's again and no paint may touch
+    // them.
+    std::mutex PaintLock;
+    bool Detached = false;
+    // Brushes: guards Realised, which fills on several threads may share.
+    std::mutex CacheLock;
+
     TBitmap& Pixels() { return External ? *External : Bitmap; }
 };
 
@@ -162,7 +172,9 @@ struct TPathElement {
 
 enum class TPathState { None, Open, Done };
 
-struct TMemoryDc {
+// What drawing reads of a DC: a paint copies it under the registry lock and
+// then works from the copy.
+struct TDcState {
     TDcSettings Now;
     // A window DC: device (0, 0) lies at (OrgX, OrgY) of the bitmap, and
     // nothing outside System (bitmap pixels) is ever touched.
@@ -170,21 +182,42 @@ struct TMemoryDc {
     std::optional<TRegion> System;
     int ShiftX() const { return OrgX + Now.ViewX; }
     int ShiftY() const { return OrgY + Now.ViewY; }
+    std::shared_ptr<TDcRecorder> Recorder;
+};
+
+struct TMemoryDc : TDcState {
     uintptr_t Bitmap = 0;
     std::vector<TDcSettings> Saved;
     TPathState PathState = TPathState::None;
     std::vector<TPathElement> Path;
-    std::shared_ptr<TDcRecorder> Recorder;
     std::shared_ptr<TDcAttachment> Attachment;
 };
 
 // Every live DC and object by handle value. Values only grow, so a handle
 // that was freed never names a later object.
+//
+// Locks. The registry lock guards the tables and every DC's state; it is
+// held only to find, add or delete, to change a DC's state, and to copy
+// what a drawing call needs (TDrawView). The drawing itself, rasterising
+// and writing pixels, runs under the paint lock of the target bitmap
+// object alone, so DCs over different bitmaps draw at the same time on
+// different threads; two threads drawing into one bitmap take turns. The
+// objects a paint uses are held by shared pointers, so deleting a DC or
+// object meanwhile frees nothing under it. An attached bitmap's owner frees
+// its pixels, so letting one go waits for the paint on it to end.
+//
+// Order: paint locks first, then a brush's cache lock, then the registry
+// lock (or a recorder's own lock); a lock is never taken while one later in
+// this order is held. So the registry lock is never held while waiting for
+// a paint lock, and nothing is waited for while it is held. A call that
+// needs several bitmaps (a blit's target, source and mask) takes their
+// paint locks together in address order (TPaintLocks); a paint lock is
+// never taken while another one is already held.
 struct TRegistry {
     std::mutex Lock;
     uintptr_t Next = 0x10000;
     std::unordered_map<uintptr_t, std::unique_ptr<TMemoryDc>> Dcs;
-    std::unordered_map<uintptr_t, std::unique_ptr<TGdiObject>> Objects;
+    std::unordered_map<uintptr_t, std::shared_ptr<TGdiObject>> Objects;
     uintptr_t WhiteBrush = 0, NullBrush = 0, BlackPen = 0, NullPen = 0, DefaultBitmap = 0;
     uintptr_t SystemFont = 0;
 
@@ -225,6 +258,14 @@ struct TRegistry {
         return It == Objects.end() ? nullptr : It->second.get();
     }
     TGdiObject* FindObject(HGDIOBJ H) { return FindObject(reinterpret_cast<uintptr_t>(H)); }
+    // The object of a handle, kept alive by the caller past the lock.
+    std::shared_ptr<TGdiObject> ShareObject(uintptr_t H) {
+        auto It = Objects.find(H);
+        return It == Objects.end() ? nullptr : It->second;
+    }
+    std::shared_ptr<TGdiObject> ShareObject(HGDIOBJ H) {
+        return ShareObject(reinterpret_cast<uintptr_t>(H));
+    }
 };
 
 inline TRegistry& Registry() {
@@ -343,7 +384,7 @@ inline constexpr uint8_t HatchRows[6][8] = {
 // TRANSPARENT DC).
 class TBrushPaint {
 public:
-    TBrushPaint(TGdiObject& Brush, const TMemoryDc& D, const TBitmap& Target) {
+    TBrushPaint(TGdiObject& Brush, const TDcState& D, const TBitmap& Target) {
         TNearest Nearest(Target);
         auto Value = [&](COLORREF C) {
             return IsIndexed(Target) ? Nearest(Packed(C)) : Packed(C);
@@ -364,6 +405,7 @@ public:
             const TBitmap& Tile = Brush.Bitmap;
             FW = Tile.Width(), FH = Tile.Height();
             const bool Mono = Tile.PixelFormat() == pf1bit;
+            std::lock_guard<std::mutex> Cache(Brush.CacheLock);
             auto R = Brush.Realised;
             if (!R || R->Format != Target.PixelFormat() || R->Palette != Target.Palette() ||
                 (Mono && (R->Text != D.Now.TextColor || R->Back != D.Now.BkColor))) {
@@ -460,11 +502,71 @@ inline TBitmap* TargetOf(TRegistry& R, TMemoryDc& D) {
 }
 
 // The pixels a drawing call may touch: the clip region within the bitmap.
-inline TRegion Drawable(const TMemoryDc& D, const TBitmap& B) {
+inline TRegion Drawable(const TDcState& D, const TBitmap& B) {
     TRegion Area(0, 0, B.Width(), B.Height());
     if (D.System) Area.Combine(Area, *D.System, RGN_AND);
     if (D.Now.Clip) Area.Combine(Area, *D.Now.Clip, RGN_AND);
     return Area;
 }
+
+// A drawing call's copy of its DC: the state it draws with and the objects
+// selected, shared so that they outlive the call whatever other threads do
+// to the DC meanwhile. Taken under the registry lock (TakeView), drawn with
+// under the target's paint lock.
+struct TDrawView {
+    TDcState Dc;
+    std::shared_ptr<TGdiObject> Target, Brush, Pen;
+    TBitmap& Pixels() const { return Target->Pixels(); }
+};
+
+// Copies D for drawing into its bitmap, with its brush and pen when
+// WithTools; false when the bitmap is gone. Under the registry lock.
+inline bool TakeView(TRegistry& R, const TMemoryDc& D, TDrawView& View, bool WithTools = true) {
+    View.Dc = D;
+    View.Target = R.ShareObject(D.Bitmap);
+    if (WithTools) {
+        View.Brush = R.ShareObject(D.Now.Brush);
+        View.Pen = R.ShareObject(D.Now.Pen);
+    }
+    return View.Target != nullptr;
+}
+
+// Holds the paint locks of up to three bitmap objects (nulls and repeats
+// count once), taken in address order so that calls locking the same
+// bitmaps in another order cannot deadlock. Never taken under the registry
+// lock.
+class TPaintLocks {
+public:
+    explicit TPaintLocks(TGdiObject* A, TGdiObject* B = nullptr, TGdiObject* C = nullptr) {
+        const std::less<TGdiObject*> Before;
+        for (TGdiObject* O : {A, B, C}) {
+            if (!O) continue;
+            // Inserted in address order, a repeat left out.
+            int At = 0;
+            while (At < FCount && Before(FHeld[At], O)) ++At;
+            if (At < FCount && FHeld[At] == O) continue;
+            for (int I = FCount; I > At; --I) FHeld[I] = FHeld[I - 1];
+            FHeld[At] = O;
+            ++FCount;
+        }
+        for (int I = 0; I < FCount; ++I) FHeld[I]->PaintLock.lock();
+    }
+    ~TPaintLocks() {
+        for (int I = FCount; I-- > 0;) FHeld[I]->PaintLock.unlock();
+    }
+    TPaintLocks(const TPaintLocks&) = delete;
+    TPaintLocks& operator=(const TPaintLocks&) = delete;
+    // False when one of the bitmaps was let go by its owner: nothing may be
+    // drawn or read then.
+    bool Live() const {
+        for (int I = 0; I < FCount; ++I)
+            if (FHeld[I]->Detached) return false;
+        return true;
+    }
+
+private:
+    TGdiObject* FHeld[3] = {};
+    int FCount = 0;
+};
 
 }  // namespace velmo::dcimpl

@@ -608,12 +608,17 @@ TPenShape ShapeOf(const TGdiObject& Pen) {
     return Shape;
 }
 
-// Paints Path into D's bitmap with its brush and/or pen, through the clip.
-BOOL Render(TRegistry& R, TMemoryDc& D, const std::vector<TPathElement>& Path, int What) {
-    TBitmap* B = TargetOf(R, D);
-    TGdiObject* Brush = R.FindObject(D.Now.Brush);
-    TGdiObject* Pen = R.FindObject(D.Now.Pen);
-    if (!B || !Brush || !Pen) return 0;
+// Paints Path (bitmap pixels) into the view's bitmap with its brush and/or
+// pen, through the clip. Takes the bitmap's paint lock: the caller has let
+// go of the registry lock.
+BOOL Render(const TDrawView& View, const std::vector<TPathElement>& Path, int What) {
+    if (!View.Brush || !View.Pen) return 0;
+    TPaintLocks Hold(View.Target.get());
+    if (!Hold.Live()) return 0;
+    const TDcState& D = View.Dc;
+    TBitmap* B = &View.Pixels();
+    TGdiObject* Brush = View.Brush.get();
+    TGdiObject* Pen = View.Pen.get();
     const TRegion Area = Drawable(D, *B);
     if (!pixman_region32_not_empty(Area.Mut())) return 1;
     if ((What & PaintFill) && !Brush->Hollow) {
@@ -658,14 +663,19 @@ BOOL Render(TRegistry& R, TMemoryDc& D, const std::vector<TPathElement>& Path, i
 
 // Paints the completed path of a DC and drops it.
 BOOL PaintPath(HDC Dc, int What) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D || D->PathState != TPathState::Done) return 0;
-    const std::vector<TPathElement> Path = Shifted(*D, std::move(D->Path));
-    D->Path.clear();
-    D->PathState = TPathState::None;
-    return Render(R, *D, Path, What);
+    TDrawView View;
+    std::vector<TPathElement> Path;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D || D->PathState != TPathState::Done) return 0;
+        Path = Shifted(*D, std::move(D->Path));
+        D->Path.clear();
+        D->PathState = TPathState::None;
+        if (!TakeView(R, *D, View)) return 0;
+    }
+    return Render(View, Path, What);
 }
 
 // Appends to an open path; false when the path would grow past its cap.
@@ -682,35 +692,48 @@ bool Append(TMemoryDc& D, std::initializer_list<TPathElement> Elements) {
 // Draws one figure from the current position with the pen, outside any
 // path (a completed path waiting to be painted stays).
 BOOL DrawFigure(HDC Dc, std::initializer_list<TPathElement> Elements) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D) return 0;
-    std::vector<TPathElement> Figure{{TPathOp::Move, D->Now.X, D->Now.Y}};
-    Figure.insert(Figure.end(), Elements);
-    D->Now.X = (Elements.end() - 1)->X;
-    D->Now.Y = (Elements.end() - 1)->Y;
-    return Render(R, *D, Shifted(*D, std::move(Figure)), PaintStroke);
+    TDrawView View;
+    std::vector<TPathElement> Figure;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D) return 0;
+        Figure.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
+        Figure.insert(Figure.end(), Elements);
+        D->Now.X = (Elements.end() - 1)->X;
+        D->Now.Y = (Elements.end() - 1)->Y;
+        Figure = Shifted(*D, std::move(Figure));
+        if (!TakeView(R, *D, View)) return 0;
+    }
+    return Render(View, Figure, PaintStroke);
 }
 
 }  // namespace
 
 int FillRect(HDC Dc, const RECT* Rect, HBRUSH Brush) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    TGdiObject* Br = R.FindObject(Brush);
-    if (!D || !Rect || !Br || Br->Kind != TObjectKind::Brush) return 0;
-    TBitmap* B = TargetOf(R, *D);
-    if (!B) return 0;
+    TDrawView View;
+    std::shared_ptr<TGdiObject> Br;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        Br = R.ShareObject(Brush);
+        if (!D || !Rect || !Br || Br->Kind != TObjectKind::Brush) return 0;
+        if (!TakeView(R, *D, View, false)) return 0;
+    }
     if (Br->Hollow || Rect->right <= Rect->left || Rect->bottom <= Rect->top) return 1;
-    TRegion Area = Drawable(*D, *B);
-    const int64_t Dx = D->ShiftX(), Dy = D->ShiftY();
+    TPaintLocks Hold(View.Target.get());
+    if (!Hold.Live()) return 0;
+    const TDcState& D = View.Dc;
+    TBitmap& B = View.Pixels();
+    TRegion Area = Drawable(D, B);
+    const int64_t Dx = D.ShiftX(), Dy = D.ShiftY();
     Area.Combine(Area, TRegion(Rect->left + Dx, Rect->top + Dy, Rect->right + Dx, Rect->bottom + Dy), RGN_AND);
-    PaintRegion(*B, Area, TBrushPaint(*Br, *D, *B));
-    if (D->Recorder) {
+    PaintRegion(B, Area, TBrushPaint(*Br, D, B));
+    if (D.Recorder) {
         const RECT& Rc = *Rect;
-        D->Recorder->PathPainted({{TDcPathPoint::Move, Rc.left, Rc.top},
+        D.Recorder->PathPainted({{TDcPathPoint::Move, Rc.left, Rc.top},
                                   {TDcPathPoint::Line, Rc.right, Rc.top},
                                   {TDcPathPoint::Line, Rc.right, Rc.bottom},
                                   {TDcPathPoint::Line, Rc.left, Rc.bottom},
@@ -797,24 +820,31 @@ BOOL CloseFigure(HDC Dc) {
 
 BOOL PolylineTo(HDC Dc, const POINT* Points, DWORD Count) {
     if (!Points || Count == 0 || Count > MaxPathElements) return 0;
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D) return 0;
-    if (D->PathState == TPathState::Open) {
-        if (D->Path.size() + Count + 1 > MaxPathElements) return 0;
-        if (D->Path.empty() || D->Path.back().Op == TPathOp::Close)
-            D->Path.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
-        for (DWORD I = 0; I < Count; ++I) D->Path.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+    TDrawView View;
+    std::vector<TPathElement> Figure;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D) return 0;
+        if (D->PathState == TPathState::Open) {
+            if (D->Path.size() + Count + 1 > MaxPathElements) return 0;
+            if (D->Path.empty() || D->Path.back().Op == TPathOp::Close)
+                D->Path.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
+            for (DWORD I = 0; I < Count; ++I) D->Path.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+            D->Now.X = Points[Count - 1].x;
+            D->Now.Y = Points[Count - 1].y;
+            return 1;
+        }
+        Figure.reserve(size_t(Count) + 1);
+        Figure.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
+        for (DWORD I = 0; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
         D->Now.X = Points[Count - 1].x;
         D->Now.Y = Points[Count - 1].y;
-        return 1;
+        Figure = Shifted(*D, std::move(Figure));
+        if (!TakeView(R, *D, View)) return 0;
     }
-    std::vector<TPathElement> Figure{{TPathOp::Move, D->Now.X, D->Now.Y}};
-    for (DWORD I = 0; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
-    D->Now.X = Points[Count - 1].x;
-    D->Now.Y = Points[Count - 1].y;
-    return Render(R, *D, Shifted(*D, std::move(Figure)), PaintStroke);
+    return Render(View, Figure, PaintStroke);
 }
 
 namespace {
@@ -823,17 +853,21 @@ namespace {
 // filled and outlined.
 BOOL DrawPoints(HDC Dc, const POINT* Points, int Count, bool Polygon) {
     if (!Points || Count < 2 || size_t(Count) > MaxPathElements) return 0;
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D) return 0;
     std::vector<TPathElement> Figure;
     Figure.reserve(size_t(Count) + 1);
     Figure.push_back({TPathOp::Move, Points[0].x, Points[0].y});
     for (int I = 1; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
     if (Polygon) Figure.push_back({TPathOp::Close, Points[0].x, Points[0].y});
-    return Render(R, *D, Shifted(*D, std::move(Figure)),
-                  Polygon ? PaintFill | PaintStroke : PaintStroke);
+    TDrawView View;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D) return 0;
+        Figure = Shifted(*D, std::move(Figure));
+        if (!TakeView(R, *D, View)) return 0;
+    }
+    return Render(View, Figure, Polygon ? PaintFill | PaintStroke : PaintStroke);
 }
 
 }  // namespace
@@ -847,23 +881,31 @@ BOOL Polygon(HDC Dc, const POINT* Points, int Count) {
 }
 
 BOOL FillRgn(HDC Dc, HRGN Region, HBRUSH Brush) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    TGdiObject* Br = R.FindObject(Brush);
-    TRegion* Rg = FindRegion(R, Region);
-    if (!D || !Rg || !Br || Br->Kind != TObjectKind::Brush) return 0;
-    TBitmap* B = TargetOf(R, *D);
-    if (!B) return 0;
-    if (Br->Hollow) return 1;
-    TRegion Area = *Rg;
-    if (D->ShiftX() || D->ShiftY()) pixman_region32_translate(Area.Get(), D->ShiftX(), D->ShiftY());
-    Area.Combine(Area, Drawable(*D, *B), RGN_AND);
-    PaintRegion(*B, Area, TBrushPaint(*Br, *D, *B));
-    if (D->Recorder) {
+    TDrawView View;
+    std::shared_ptr<TGdiObject> Br;
+    TRegion Area;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        Br = R.ShareObject(Brush);
+        TRegion* Rg = FindRegion(R, Region);
+        if (!D || !Rg || !Br || Br->Kind != TObjectKind::Brush) return 0;
+        if (!TakeView(R, *D, View, false)) return 0;
+        if (Br->Hollow) return 1;
+        Area = *Rg;
+    }
+    TPaintLocks Hold(View.Target.get());
+    if (!Hold.Live()) return 0;
+    const TDcState& D = View.Dc;
+    TBitmap& B = View.Pixels();
+    if (D.ShiftX() || D.ShiftY()) pixman_region32_translate(Area.Get(), D.ShiftX(), D.ShiftY());
+    Area.Combine(Area, Drawable(D, B), RGN_AND);
+    PaintRegion(B, Area, TBrushPaint(*Br, D, B));
+    if (D.Recorder) {
         const pixman_box32_t* E = pixman_region32_extents(Area.Mut());
         if (pixman_region32_not_empty(Area.Mut()))
-            D->Recorder->PixelsChanged(*B, RECT{E->x1, E->y1, E->x2, E->y2});
+            D.Recorder->PixelsChanged(B, RECT{E->x1, E->y1, E->x2, E->y2});
     }
     return 1;
 }
@@ -875,23 +917,34 @@ BOOL StrokeAndFillPath(HDC Dc) { return PaintPath(Dc, PaintFill | PaintStroke); 
 BOOL SelectClipPath(HDC Dc, int Mode) {
     if (Mode < RGN_AND || Mode > RGN_COPY) return 0;
     TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D || D->PathState != TPathState::Done) return 0;
-    TBitmap* B = TargetOf(R, *D);
-    if (!B) return 0;
-    const std::vector<TPathElement> Path = Shifted(*D, std::move(D->Path));
-    D->Path.clear();
-    D->PathState = TPathState::None;
-    const TRegion Bounds(0, 0, B->Width(), B->Height());
+    std::vector<TPathElement> Path;
+    int Width = 0, Height = 0, FillMode = ALTERNATE;
+    {
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D || D->PathState != TPathState::Done) return 0;
+        TBitmap* B = TargetOf(R, *D);
+        if (!B) return 0;
+        Path = Shifted(*D, std::move(D->Path));
+        D->Path.clear();
+        D->PathState = TPathState::None;
+        Width = B->Width(), Height = B->Height();
+        FillMode = D->Now.PolyFillMode;
+    }
+    // The path is rasterised without the lock; the clip is then combined
+    // with the DC's clip as it is by then.
+    const TRegion Bounds(0, 0, Width, Height);
     TRegion Shape;
     TReach To = Reach(Bounds, Path, 0);
     if (To.Mask) {
         auto& M = To.Mask;
         if (!M->Ok()) return 0;
-        M->Fill(Path, D->Now.PolyFillMode);
+        M->Fill(Path, FillMode);
         Shape = M->ToRegion();
     }
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    TMemoryDc* D = R.FindDc(Dc);
+    if (!D) return 0;
     TRegion Clip = D->Now.Clip ? *D->Now.Clip : Bounds;
     if (Mode == RGN_COPY)
         Clip = Shape;

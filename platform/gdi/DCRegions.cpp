@@ -140,18 +140,22 @@ int ExtSelectClipRgn(HDC Dc, HRGN Region, int Mode) {
 
 bool WithDcTarget(HDC Dc,
                   const std::function<void(TBitmap& Bitmap, const pixman_region32* Clip)>& Body) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    TMemoryDc* D = R.FindDc(Dc);
-    if (!D) return false;
-    TBitmap* B = TargetOf(R, *D);
-    if (!B) return false;
-    if (D->System) {
-        const TRegion Area = Drawable(*D, *B);
-        Body(*B, Area.Get());
+    TDrawView View;
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        TMemoryDc* D = R.FindDc(Dc);
+        if (!D || !TakeView(R, *D, View, false)) return false;
+    }
+    TPaintLocks Hold(View.Target.get());
+    if (!Hold.Live()) return false;
+    TBitmap& B = View.Pixels();
+    if (View.Dc.System) {
+        const TRegion Area = Drawable(View.Dc, B);
+        Body(B, Area.Get());
         return true;
     }
-    Body(*B, D->Now.Clip ? D->Now.Clip->Get() : nullptr);
+    Body(B, View.Dc.Now.Clip ? View.Dc.Now.Clip->Get() : nullptr);
     return true;
 }
 

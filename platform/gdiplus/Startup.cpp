@@ -1,6 +1,7 @@
 // Start-up counting, the table of live handles and the module registration of
 // the facade.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -14,14 +15,21 @@ namespace {
 std::atomic<int64_t> StartCount{0};
 std::atomic<GpULONG_PTR> NextToken{1};
 
-struct TLiveTable {
+// The live handles, spread over shards by address: every call on a handle
+// checks it here, so threads drawing with handles of their own would
+// otherwise queue on one lock.
+struct TLiveShard {
     std::mutex Lock;
     std::unordered_map<const void*, TGpKind> Objects;
 };
 
-TLiveTable& Live() {
-    static TLiveTable* Table = new TLiveTable;  // outlives static destructors
-    return *Table;
+constexpr size_t LiveShards = 64;
+
+TLiveShard& Live(const void* Object) {
+    static TLiveShard* Table = new TLiveShard[LiveShards];  // outlives static destructors
+    // Objects are allocations at least 16 bytes apart: the low bits say nothing.
+    const auto Bits = reinterpret_cast<uintptr_t>(Object);
+    return Table[((Bits >> 4) ^ (Bits >> 10)) % LiveShards];
 }
 
 // Notification hooks handed out when the caller runs the library without a
@@ -40,7 +48,7 @@ bool Started() { return StartCount.load() > 0; }
 
 bool AddLive(const void* Object, TGpKind Kind) {
     if (Object == nullptr) return false;
-    TLiveTable& T = Live();
+    TLiveShard& T = Live(Object);
     std::lock_guard<std::mutex> Guard(T.Lock);
     try {
         return T.Objects.emplace(Object, Kind).second;
@@ -51,7 +59,7 @@ bool AddLive(const void* Object, TGpKind Kind) {
 
 bool RemoveLive(const void* Object, TGpKind Kind) {
     if (Object == nullptr) return false;
-    TLiveTable& T = Live();
+    TLiveShard& T = Live(Object);
     std::lock_guard<std::mutex> Guard(T.Lock);
     auto It = T.Objects.find(Object);
     if (It == T.Objects.end() || It->second != Kind) return false;
@@ -61,7 +69,7 @@ bool RemoveLive(const void* Object, TGpKind Kind) {
 
 bool IsLive(const void* Object, TGpKind Kind) {
     if (Object == nullptr) return false;
-    TLiveTable& T = Live();
+    TLiveShard& T = Live(Object);
     std::lock_guard<std::mutex> Guard(T.Lock);
     auto It = T.Objects.find(Object);
     return It != T.Objects.end() && It->second == Kind;
