@@ -2,6 +2,7 @@
 #include "fonts/Type1Decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,6 +124,9 @@ std::string TPDFType1Decoder::CffDictText(std::string_view D, bool Private) cons
         {1219, "initialRandomSeed", kSingle}, {19, "Subrs", kSingle},
         {20, "defaultWidthX", kSingle},  {21, "nominalWidthX", kSingle},
     };
+    // Eleven decimals hold a font matrix of 1/2048 exactly; fewer would draw
+    // and advance such a font's glyphs a little short.
+    auto Num = [](double V) { return FormatNumber(V, 12); };
     std::vector<double> Ops;
     std::string Text = "<< ";
     size_t At = 0;
@@ -146,7 +150,7 @@ std::string TPDFType1Decoder::CffDictText(std::string_view D, bool Private) cons
                 switch (E->Kind) {
                     case kSingle:
                         Text += ' ';
-                        if (!Ops.empty()) Text += type1walk::Num(Ops.back());
+                        if (!Ops.empty()) Text += Num(Ops.back());
                         break;
                     case kString: {
                         std::string S = Ops.empty() ? std::string() : CffString(int32_t(
@@ -162,13 +166,13 @@ std::string TPDFType1Decoder::CffDictText(std::string_view D, bool Private) cons
                     }
                     case kArray:
                         Text += " [ ";
-                        for (double V : Ops) Text += type1walk::Num(V) + ' ';
+                        for (double V : Ops) Text += Num(V) + ' ';
                         Text += ']';
                         break;
                     case kPrivate: {
                         const double Off = Ops.size() >= 1 ? Ops.back() : 0;
                         const double Size = Ops.size() >= 2 ? Ops[Ops.size() - 2] : 0;
-                        Text += " [ " + type1walk::Num(Off) + ' ' + type1walk::Num(Size) + " ]";
+                        Text += " [ " + Num(Off) + ' ' + Num(Size) + " ]";
                         break;
                     }
                 }
@@ -279,8 +283,9 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
     auto At0 = [&](int64_t Off) -> size_t {
         return Off < 0 || uint64_t(Off) >= D.size() ? D.size() : size_t(Off);
     };
-    // The local subroutines of a DICT's Private entry.
-    auto PrivateSubrs = [&](TPDFDictionary* Dc, std::vector<std::string_view>& Into) {
+    // The local subroutines and the widths of a DICT's Private entry.
+    auto PrivateSubrs = [&](TPDFDictionary* Dc, std::vector<std::string_view>& Into,
+                            std::pair<double, double>& WidthX) {
         auto* A = ObjAs<TPDFArray>(Dc->FindValueByKeyName("Private", false));
         double Off, Size;
         if (!A || A->Count() != 2 || !type1walk::ObjNumber(A->GetItem(0), Off) ||
@@ -291,6 +296,14 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
         const size_t S = size_t(std::min(Size, double(D.size() - O)));
         auto* P = Dict(D.substr(O, S), true);
         if (!P) return false;
+        double V;
+        WidthX = {0, 0};
+        if (type1walk::ObjNumber(P->FindValueByKeyName("defaultWidthX", false), V) &&
+            std::isfinite(V))
+            WidthX.first = V;
+        if (type1walk::ObjNumber(P->FindValueByKeyName("nominalWidthX", false), V) &&
+            std::isfinite(V))
+            WidthX.second = V;
         int64_t Subrs;
         if (!Number(P, "Subrs", Subrs)) return false;
         size_t SA = At0(int64_t(O) + Subrs);
@@ -404,6 +417,7 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
             FCIDSelect.clear();
             FCIDSubrs.clear();
             FCIDScale.clear();
+            FCIDWidthX.clear();
             if (Number(T, "FDSelect", Off)) {
                 size_t P = At0(Off);
                 FCIDSelect.assign(FCharStringNames.size(), 0);
@@ -427,6 +441,7 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                 size_t P = At0(Off);
                 const std::vector<std::string_view> Fds = ReadIndex(D, P, Budget);
                 FCIDSubrs.resize(Fds.size());
+                FCIDWidthX.assign(Fds.size(), {0, 0});
                 FCIDScale.assign(Fds.size(), 1.0);
                 // Each Font DICT's matrix applies after the Top DICT's (in
                 // place of it when the Top DICT has none); a Font DICT
@@ -438,7 +453,7 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                 for (size_t K = 0; K < Fds.size(); ++K) {
                     TPDFDictionary* F = Dict(Fds[K], false);
                     if (!F) continue;
-                    PrivateSubrs(F, FCIDSubrs[K]);
+                    PrivateSubrs(F, FCIDSubrs[K], FCIDWidthX[K]);
                     if (auto* M = ObjAs<TPDFArray>(F->FindValueByKeyName("FontMatrix", false));
                         M && M->Count() > 0) {
                         double V;
@@ -457,7 +472,7 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                 }
             }
         }
-        PrivateSubrs(T, FSubrs);
+        PrivateSubrs(T, FSubrs, FWidthX);
     }
     return true;
 }

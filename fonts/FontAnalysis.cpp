@@ -867,15 +867,25 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                 if (HasFirst) A.FirstChar = RoundHalfEven(V);
                 if (W == nullptr && A.Embedded && A.StandardFont == 0 && ST != "Type3") {
                     // An embedded font that gives no widths advances by its
-                    // program's advances where a TrueType program has them,
-                    // else by the standard metrics its name stands for, not
-                    // by zero: zero advances pile every glyph on the first.
+                    // program's advances where the program has them, else
+                    // by the standard metrics its name stands for, not by
+                    // zero: zero advances pile every glyph on the first.
                     const int Row = StandardFontRow(StandardFontKey(A.BaseFont));
                     if (Row > 0) GetStandardFontWidths(Row, A.CharSet, A.Widths);
                     if (Row == 13) SymbolWidthsByUnicodeName(A.CharSet, A.Widths);
                     if (auto* T = dynamic_cast<TPDFTrueTypeRasterizer2*>(A.Rasterizer.get());
                         T != nullptr && !A.SymbolicTrueType)
                         T->GetWidths(A.CharSet, A.Widths);
+                    // A Type 1 or CFF program's charstrings carry each
+                    // glyph's advance; a standard font's name keeps its
+                    // standard metrics, as readers that know them lay it.
+                    if (auto* T = dynamic_cast<TPDFType1Decoder*>(A.Rasterizer.get());
+                        T != nullptr && Row == 0)
+                        for (size_t C = 0; C < A.Widths.size(); ++C) {
+                            double Advance;
+                            if (!A.CharSet[C].empty() && T->GlyphAdvance(A.CharSet[C], Advance))
+                                A.Widths[C] = Advance;
+                        }
                 }
                 if (HasFirst || W) {
                     if (NumberOf(A.Value(D, "LastChar"), V))

@@ -263,11 +263,17 @@ void TPDFType1Decoder::RunType1(std::string_view Plain, TType1Run& R) {
 
 bool TPDFType1Decoder::DecodeType1Charstring(int32_t Index) {
     FOps.Clear();
+    FAdvance = 0;
     std::string& Plain = PlainSlot(0);
     DecryptCharstringInto(CharStringOf(Index), Plain);
     if (Plain.empty()) return false;
     TType1Run R;
     RunType1(Plain, R);
+    for (const TOp& Op : FOps.Ops)
+        if ((Op.Kind == okHsbw && Op.Count >= 2) || (Op.Kind == okSbw && Op.Count >= 3)) {
+            FAdvance = FOps.Args[Op.First + (Op.Kind == okHsbw ? 1 : 2)];
+            break;
+        }
     return true;
 }
 

@@ -321,6 +321,16 @@ double TPDFType1Decoder::DecodeGlyph(int32_t Index) {
     return 1;
 }
 
+bool TPDFType1Decoder::GlyphAdvance(const std::string& Name, double& Width) {
+    const int32_t Index = GlyphIndexOf(Name);
+    if (Index < 0 || size_t(Index) >= FCharStringValues.size()) return false;
+    const double Scale = DecodeGlyph(Index);
+    const double W = FAdvance * FFontMatrixScaling * Scale;
+    if (!std::isfinite(W)) return false;
+    Width = W;
+    return true;
+}
+
 const TPDFGenericShape* TPDFType1Decoder::GlyphShapeAt(int32_t Index) {
     if (Index < 0) return nullptr;
     auto [It, Added] = FGlyphs.try_emplace(Index);

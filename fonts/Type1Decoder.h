@@ -126,6 +126,11 @@ public:
     // The outline of glyph Name in glyph space, built once; null when the
     // font has no such glyph.
     const TPDFGenericShape* GlyphShape(const std::string& Name);
+    // The advance of glyph Name in thousandths of an em: the width its
+    // charstring gives (hsbw or sbw; a CFF glyph's width operand over its
+    // Private DICT's nominal width, else the default width) through the
+    // font matrix. False when the font has no such glyph.
+    bool GlyphAdvance(const std::string& Name, double& Width);
     // The glyph index Name resolves to, -1 when none. Resolved once.
     int32_t GlyphIndexOf(const std::string& Name);
     // The charstring of glyph index Glyph, -1 when none: CFF glyphs in
@@ -236,6 +241,12 @@ private:
     std::vector<uint8_t> FCIDSelect;
     // A Font DICT's FontMatrix relative to the first one's, per Font DICT.
     std::vector<double> FCIDScale;
+    // CFF widths of the Top DICT's Private DICT and of each Font DICT's:
+    // defaultWidthX and nominalWidthX.
+    std::pair<double, double> FWidthX{0, 0};
+    std::vector<std::pair<double, double>> FCIDWidthX;
+    // The advance of the last decoded glyph, in glyph units.
+    double FAdvance = 0;
     std::vector<std::string> FCharStringNames;
     std::vector<std::string_view> FCharStringValues;
     std::vector<std::string> FStrings;  // CFF String INDEX

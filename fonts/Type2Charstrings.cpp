@@ -21,6 +21,9 @@ struct TPDFType1Decoder::TType2Run {
     type1walk::TFixedStack<96> St;
     double Transient[32] = {};
     bool WidthPending = true;
+    // The width operand, when the charstring gives one.
+    bool WidthGiven = false;
+    double WidthOperand = 0;
     int32_t HintCount = 0;
     int Depth = 0;
     int64_t Budget = kOperatorBudget;
@@ -45,8 +48,13 @@ void TPDFType1Decoder::RunType2(std::string_view Data, TType2Run& R, bool TopLev
         St.pop_back();
         return V;
     };
+    auto TakeWidth = [&] {
+        R.WidthGiven = true;
+        R.WidthOperand = St[0];
+        St.erase(St.begin());
+    };
     auto Width = [&](bool Odd) {
-        if (R.WidthPending && !St.empty() && (St.size() % 2 == 1) == Odd) St.erase(St.begin());
+        if (R.WidthPending && !St.empty() && (St.size() % 2 == 1) == Odd) TakeWidth();
         R.WidthPending = false;
     };
     auto Stems = [&](TOpKind Kind) {
@@ -221,7 +229,7 @@ void TPDFType1Decoder::RunType2(std::string_view Data, TType2Run& R, bool TopLev
             case 11:
                 return;
             case 14: {
-                if (R.WidthPending && (C == 1 || C == 5)) St.erase(St.begin());
+                if (R.WidthPending && (C == 1 || C == 5)) TakeWidth();
                 R.WidthPending = false;
                 if (St.size() >= 4) {
                     const double* A = &St[St.size() - 4];
@@ -415,12 +423,16 @@ void TPDFType1Decoder::RunType2(std::string_view Data, TType2Run& R, bool TopLev
 
 bool TPDFType1Decoder::DecodeType2Charstring(int32_t Index) {
     FOps.Clear();
+    FAdvance = 0;
     FOps.Add(okHsbw, {0, 0});
     const std::string_view Data = CharStringOf(Index);
     FFDSel = Index >= 0 && size_t(Index) < FCIDSelect.size() ? FCIDSelect[size_t(Index)] : -1;
     if (Data.empty()) return false;
     TType2Run R;
     RunType2(Data, R, true);
+    const auto& [Default, Nominal] =
+        FFDSel >= 0 && size_t(FFDSel) < FCIDWidthX.size() ? FCIDWidthX[size_t(FFDSel)] : FWidthX;
+    FAdvance = R.WidthGiven ? Nominal + R.WidthOperand : Default;
     return true;
 }
 

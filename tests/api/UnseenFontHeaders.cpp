@@ -1,11 +1,14 @@
 // Pages whose embedded font programs hold what real files of these classes
-// hold: TrueType headers that are byte-swapped or nonsense, and cmap
-// subtables cut by the table's length.
+// hold: TrueType headers that are byte-swapped or nonsense, cmap subtables
+// cut by the table's length, and Type 1 and CFF programs that alone give
+// the glyphs' advances.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "tests/api/UnseenFaultClasses.h"
+#include "tests/fonts/CffWriter.h"
+#include "tests/fonts/Type1CffFixtures.h"
 #include "tests/render/FaultClassFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -71,11 +74,123 @@ std::string DamagedTrueTypeHeaderPdf() {
                                "BT /F1 30 Tf 20 60 Td (Broken head 2048) Tj ET\n", Objects);
 }
 
+// The glyphs of the width pages: a box of each glyph's own height inside
+// its advance. The advances are those of the standard sans serif face,
+// which pdftoppm lays a font without /Widths by when its descriptor's flags
+// say sans serif, while mutool takes the program's: the page tells the
+// program's advances from zero or /MissingWidth in both.
+struct TWidthGlyph {
+    const char* Name;
+    int Code;
+    int Width;
+    int Height;
+};
+const TWidthGlyph kWidthGlyphs[] = {
+    {"A", 65, 667, 700}, {"b", 98, 556, 720}, {"i", 105, 222, 680},
+    {"m", 109, 833, 500}, {"space", 32, 278, 0},
+};
+constexpr const char* kWidthText = "(Abim mAib ibAm)";
+constexpr const char* k2048Matrix = "0.00048828125 0 0 0.00048828125 0 0";
+
+// Glyph outlines in units of UnitsPerEm: a box 40 thousandths in from each
+// side of the advance, none for the space.
+std::string BoxSteps(const TWidthGlyph& G, int UnitsPerEm) {
+    auto U = [&](int Thousandths) { return std::to_string(Thousandths * UnitsPerEm / 1000); };
+    if (G.Height == 0) return "";
+    return U(40) + " 0 rmoveto " + U(G.Width - 80) + " 0 rlineto 0 " + U(G.Height) +
+           " rlineto -" + U(G.Width - 80) + " 0 rlineto ";
+}
+
+// A Type 1 program of the glyphs, its advances (hsbw) in units of
+// UnitsPerEm and its FontMatrix the inverse.
+std::string WidthType1Stream(int UnitsPerEm, const std::string& Keys) {
+    std::vector<std::pair<std::string, std::string>> Glyphs = {
+        {".notdef", "0 " + std::to_string(UnitsPerEm / 2) + " hsbw endchar"}};
+    for (const TWidthGlyph& G : kWidthGlyphs)
+        Glyphs.push_back({G.Name, "0 " + std::to_string(G.Width * UnitsPerEm / 1000) + " hsbw " +
+                                      BoxSteps(G, UnitsPerEm) + "closepath endchar"});
+    const std::string Matrix = UnitsPerEm == 2048 ? std::string("[") + k2048Matrix + "]"
+                                                  : std::string("[0.001 0 0 0.001 0 0]");
+    const velmo::test::TFontFileStream S = velmo::test::MakeFontFileStream(
+        velmo::test::MakeType1Program(Glyphs, velmo::test::StandardSubrs(), Matrix), false);
+    return FixtureStream(Keys + " /Length1 " + std::to_string(S.Length1) + " /Length2 " +
+                             std::to_string(S.Length2) + " /Length3 " +
+                             std::to_string(S.Length3),
+                         S.Data);
+}
+
+// A name-keyed CFF program of the glyphs in units of UnitsPerEm, each
+// glyph's advance written as its difference from nominalWidthX 600 but
+// .notdef's left to defaultWidthX 500 (in thousandths, scaled alike).
+velmo::test::TCffProgram WidthCff(int UnitsPerEm) {
+    auto U = [&](int Thousandths) { return Thousandths * UnitsPerEm / 1000; };
+    auto Operand = [](int V) {
+        // A DICT integer of five bytes.
+        return velmo::test::CffInt5(V);
+    };
+    velmo::test::TCffProgram P;
+    P.PrivateDict = Operand(U(500)) + "\x14" + Operand(U(600)) + "\x15";
+    P.CharStrings = {"endchar"};
+    for (const TWidthGlyph& G : kWidthGlyphs) {
+        const std::string W = std::to_string(U(G.Width) - U(600));
+        P.CharStrings.push_back(G.Height == 0 ? W + " endchar"
+                                              : W + " " + BoxSteps(G, UnitsPerEm) + "endchar");
+        P.Names.push_back(G.Name);
+    }
+    if (UnitsPerEm == 2048) P.FontMatrix = k2048Matrix;
+    return P;
+}
+
+// A simple font (objects First and First + 1, its program at First + 2)
+// of Subtype over the program stream, with FontKeys in the font and
+// DescriptorKeys in its descriptor.
+std::vector<std::string> SimpleFont(int First, const std::string& Subtype, const std::string& Base,
+                                    const std::string& FontKeys, const std::string& DescriptorKeys,
+                                    const std::string& FileKey, std::string Program) {
+    return {
+        "<< /Type /Font /Subtype /" + Subtype + " /BaseFont /" + Base + " " + FontKeys +
+            " /FontDescriptor " + std::to_string(First + 1) + " 0 R >>",
+        "<< /Type /FontDescriptor /FontName /" + Base +
+            " /Flags 32 /FontBBox [0 -100 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -100 "
+            "/CapHeight 700 /StemV 80 " +
+            DescriptorKeys + " /" + FileKey + " " + std::to_string(First + 2) + " 0 R >>",
+        std::move(Program),
+    };
+}
+
+// Embedded simple fonts without /Widths, whose glyphs advance by what their
+// programs give: Type 1 programs (1000 units to the em, and 2048 with
+// /MissingWidth in the descriptor) and CFF programs (nominal and default
+// widths in the Private DICT; 1000 and 2048 units). Each line is the same
+// text in one font.
+std::string ProgramWidthsPdf() {
+    std::vector<std::string> Objects;
+    auto Add = [&](std::vector<std::string> Font) {
+        for (std::string& O : Font) Objects.push_back(std::move(O));
+    };
+    Add(SimpleFont(5, "Type1", "QAAAAA+BoxFace", "", "", "FontFile",
+                   WidthType1Stream(1000, "")));
+    Add(SimpleFont(8, "Type1", "QBBBBB+BoxFace", "", "/MissingWidth 500", "FontFile",
+                   WidthType1Stream(2048, "")));
+    Add(SimpleFont(11, "Type1", "QCCCCC+BoxFace", "", "", "FontFile3",
+                   FixtureStream("/Subtype /Type1C", WidthCff(1000).Build())));
+    Add(SimpleFont(14, "Type1", "QDDDDD+BoxFace", "", "/MissingWidth 250", "FontFile3",
+                   FixtureStream("/Subtype /Type1C", WidthCff(2048).Build())));
+    std::string Content;
+    for (int K = 0; K < 4; ++K)
+        Content += "BT /F" + std::to_string(K + 1) + " 24 Tf 10 " + std::to_string(130 - 36 * K) +
+                   " Td " + kWidthText + " Tj ET\n";
+    return vpltest::OnePagePdf("/MediaBox [0 0 300 170]",
+                               "/Font << /F1 5 0 R /F2 8 0 R /F3 11 0 R /F4 14 0 R >>", Content,
+                               Objects);
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> FontHeaderPages() {
     return {
         {"TrueType header byte-swapped", DamagedTrueTypeHeaderPdf(), TJudge::Both, {}, {}},
+        {"Advances from the program", ProgramWidthsPdf(), TJudge::Both, {}, {}},
     };
 }
 

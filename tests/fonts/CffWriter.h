@@ -134,6 +134,8 @@ struct TCffProgram {
     std::vector<std::string> FDMatrices;
     std::vector<uint16_t> Cids;
     std::vector<uint8_t> FDSelect;
+    // The Private DICT of the Top DICT and of every Font DICT.
+    std::string PrivateDict = "\x8b\x14";  // defaultWidthX 0
 
     std::string Build() const {
         std::vector<std::string> Strings;
@@ -149,7 +151,7 @@ struct TCffProgram {
         }
         std::vector<std::string> Glyphs;
         for (const std::string& C : CharStrings) Glyphs.push_back(CffCharstring(C));
-        const std::string Private = "\x8b\x14";  // defaultWidthX 0
+        const std::string& Private = PrivateDict;
         auto Top = [&](const std::vector<int32_t>& O) {
             std::string T;
             if (Cid) T += CffInt5(391) + CffInt5(392) + CffInt5(0) + "\x0c\x1e";

@@ -917,7 +917,7 @@ namespace {
 // An embedded font without /Widths does not advance by zero: a TrueType
 // program's own advances serve, else the standard metrics its name stands
 // for (the program being embedded, the name alone does not make it a
-// standard font). A name of no standard font keeps zero.
+// standard font), else a Type 1 program's own advances.
 TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
     using namespace velmo::test;
     TFonts F;
@@ -945,7 +945,7 @@ TEST(FontAnalysis, EmbeddedFontsWithoutWidths) {
         {"Type 1 of a standard name", "/Type1 /BaseFont /Helvetica", 'A', 667},
         {"subset Symbol by its differences",
          "/Type1 /BaseFont /ABCDEF+Symbol /Encoding << /Differences [113 /theta] >>", 113, 521},
-        {"Type 1 of another name", "/Type1 /BaseFont /BuiltTest", 'A', 0},
+        {"Type 1 of another name", "/Type1 /BaseFont /BuiltTest", 'A', 600},
         {"TrueType: the program's advance", "/TrueType /BaseFont /Helvetica", 'A', 900},
     };
     int32_t Num = 1;

@@ -215,7 +215,8 @@ inline std::string Type1Charstring(std::string_view Text) {
         {"closepath", {9}}, {"callsubr", {10}},
         {"return", {11}},   {"endchar", {14}},
         {"seac", {12, 6}},  {"callothersubr", {12, 16}},
-        {"pop", {12, 17}},  {"setcurrentpoint", {12, 33}}};
+        {"pop", {12, 17}},  {"setcurrentpoint", {12, 33}},
+        {"sbw", {12, 7}}};
     std::string Out;
     size_t At = 0;
     while (At < Text.size()) {

@@ -837,5 +837,88 @@ TEST(CffDecoder, GlyphNumbersAsIndexesOrCIDs) {
     EXPECT_EQ(E.ResolveGlyphId(3), TPDFFontRasterizer::kNoGlyph);
 }
 
+// A glyph's advance is the width its charstring gives, through the font
+// matrix, in thousandths of an em: hsbw and sbw in Type 1; in CFF the
+// width operand over nominalWidthX, else defaultWidthX, of the glyph's
+// Private DICT.
+TEST(Type1Decoder, GlyphAdvanceFromTheCharstring) {
+    const struct {
+        const char* Matrix;
+        const char* Charstring;
+        double Advance;
+    } Cases[] = {
+        {"[0.001 0 0 0.001 0 0]", "20 611 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar", 611},
+        {"[0.001 0 0 0.001 0 0]", "20 0 733 0 sbw 0 0 rmoveto 100 0 rlineto closepath endchar",
+         733},
+        {"[0.00048828125 0 0 0.00048828125 0 0]", "0 1024 hsbw endchar", 500},
+        {"[0.002 0 0 0.002 0 0]", "0 300 hsbw endchar", 600},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Matrix) + " " + Case.Charstring);
+        TType1Recipe S;
+        S.FontMatrix = Case.Matrix;
+        S.Glyphs = {{".notdef", "0 0 hsbw endchar"}, {"A", Case.Charstring}};
+        TPDFType1Decoder D;
+        ASSERT_TRUE(LoadType1(D, MakePfb(MakeProgram(S))));
+        double W = -1;
+        ASSERT_TRUE(D.GlyphAdvance("A", W));
+        EXPECT_DOUBLE_EQ(W, Case.Advance);
+        EXPECT_FALSE(D.GlyphAdvance("B", W));
+    }
+}
+
+TEST(CffDecoder, GlyphAdvanceFromTheCharstring) {
+    // defaultWidthX 400, nominalWidthX 600 (five-byte integers).
+    const std::string WidthPrivate = CffInt5(400) + "\x14" + CffInt5(600) + "\x15";
+    const struct {
+        const char* Name;
+        std::string Private;
+        std::string Matrix;
+        std::string Charstring;
+        double Advance;
+    } Cases[] = {
+        {"width operand over nominal", WidthPrivate, "", "-50 0 0 rmoveto 10 0 rlineto endchar",
+         550},
+        {"default width", WidthPrivate, "", "0 0 rmoveto 10 0 rlineto endchar", 400},
+        {"width before endchar", WidthPrivate, "", "100 endchar", 700},
+        {"width before a stem", WidthPrivate, "", "7 0 40 hstem endchar", 607},
+        {"width before hmoveto", WidthPrivate, "", "8 5 hmoveto endchar", 608},
+        {"no widths in the Private DICT", "\x8b\x14", "", "300 endchar", 300},
+        {"2048 units", WidthPrivate, "0.00048828125 0 0 0.00048828125 0 0", "424 endchar", 500},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TCffProgram P;
+        P.PrivateDict = Case.Private;
+        P.FontMatrix = Case.Matrix;
+        P.CharStrings = {"endchar", Case.Charstring};
+        P.Names = {"A"};
+        TPDFType1Decoder D;
+        ASSERT_TRUE(D.LoadCFFFromString(P.Build()));
+        double W = -1;
+        ASSERT_TRUE(D.GlyphAdvance("A", W));
+        EXPECT_DOUBLE_EQ(W, Case.Advance);
+    }
+}
+
+// A CID-keyed program's advances take the widths of each glyph's own Font
+// DICT and its matrix.
+TEST(CffDecoder, GlyphAdvanceByFontDict) {
+    TCffProgram P;
+    P.PrivateDict = CffInt5(400) + "\x14" + CffInt5(600) + "\x15";
+    P.CharStrings = {"endchar", "100 endchar", "endchar"};
+    P.Cid = true;
+    P.Cids = {1, 2};
+    P.FDMatrices = {"0.001 0 0 0.001 0 0", "0.002 0 0 0.002 0 0"};
+    P.FDSelect = {0, 0, 1};
+    TPDFType1Decoder D;
+    ASSERT_TRUE(D.LoadCFFFromString(P.Build()));
+    double W = -1;
+    ASSERT_TRUE(D.GlyphAdvance("CID:1", W));
+    EXPECT_DOUBLE_EQ(W, 700);
+    ASSERT_TRUE(D.GlyphAdvance("CID:2", W));
+    EXPECT_DOUBLE_EQ(W, 800);
+}
+
 }  // namespace
 }  // namespace velmo
