@@ -87,11 +87,18 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
         Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
                                    L->Height);
     } else if (X1 > X0 && Y1 > Y0) {
-        const GpPointF Corners[3] = {
-            {GpREAL(X0), GpREAL(Y0)}, {GpREAL(X1), GpREAL(Y0)}, {GpREAL(X0), GpREAL(Y1)}};
-        Gdip()->GdipDrawImagePointsRect(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), Corners,
-                                        3, GpREAL(X0), GpREAL(Y0), GpREAL(X1 - X0), GpREAL(Y1 - Y0),
-                                        UnitPixel, nullptr, nullptr, nullptr);
+        // The box's pixels seen as an image of their own, drawn where they
+        // lie: read in place, not copied.
+        GpBitmap* View = nullptr;
+        uint32_t* First = L->Pixels.data() + size_t(Y0) * W + size_t(X0);
+        if (Gdip()->GdipCreateBitmapFromScan0(X1 - X0, Y1 - Y0, int32_t(W * 4),
+                                              PixelFormat32bppPARGB,
+                                              reinterpret_cast<uint8_t*>(First), &View) == gsOk &&
+            View != nullptr) {
+            Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(View), X0, Y0, X1 - X0,
+                                       Y1 - Y0);
+            Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(View));
+        }
     }
     SetTextMode();
     if (Clip != nullptr) {
