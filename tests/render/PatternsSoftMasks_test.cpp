@@ -224,17 +224,18 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         const char* Name;
         const char* Content;
         const char* Mask;       // the /SMask dictionary, its group is object 5
-        const char* GroupDict;  // more entries of the group's dictionary
+        std::string GroupDict;  // more entries of the group's dictionary
         const char* GroupContent;
         // A pixel (top-left origin) and its expected red and green.
         int X, Y, Red, Green;
     };
-    const char* const Ramp =
+    const std::string Ramp =
         "/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 "
         "140 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>";
     const TCase Cases[] = {
         {"small masked object on a large page", "/M gs 1 0 0 rg 90 90 60 60 re f", "/S /Luminosity",
-         "/BBox [100 100 140 140] /Group << /S /Transparency >>", "/S sh", 95, 205, 255, 255},
+         "/BBox [100 100 140 140] /Group << /S /Transparency >> " + Ramp, "/S sh", 95, 205, 255,
+         255},
         {"luminosity backdrop: the object shows around the group",
          "/M gs 1 0 0 rg 0 0 400 300 re f", "/S /Luminosity /BC [1]",
          "/BBox [100 100 140 140] /Group << /S /Transparency /CS /DeviceGray >>",
@@ -245,7 +246,7 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
          255, 0},
         {"alpha mask whose box is larger than the object", "/M gs 0 0 1 rg 200 150 30 20 re f",
          "/S /Alpha", "/BBox [0 0 400 300]", "0 g 215 160 m 215 170 l 240 170 l 240 160 l f", 220,
-         135, 255, 255},
+         135, 0, 0},
         {"alpha transfer gives half outside the group", "/M gs 0 0 1 rg 0 0 400 300 re f",
          "/S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [1] /N 1 >>",
          "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127},
