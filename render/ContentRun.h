@@ -158,6 +158,12 @@ struct TPDFRenderer::TContentRun {
         // The resources and the content position of the gs that set it.
         const void* Key = nullptr;
         size_t Pos = 0;
+        // Boxed: Coverage holds the rows of Box only (the clip's box, or
+        // less where the mask is 0 around its group) and the mask is
+        // Outside elsewhere.
+        bool Boxed = false;
+        RECT Box{};
+        uint8_t Outside = 0;
     };
     std::vector<TMaskInForce> Masks;
     // Masks of outer states that a nested state's /SMask /None lifted: they

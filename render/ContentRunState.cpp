@@ -45,7 +45,7 @@ void TRun::EndMasks(size_t Depth) {
     while (!Masks.empty() && Masks.back().Depth >= Depth) {
         TMaskInForce M = std::move(Masks.back());
         Masks.pop_back();
-        R.EndSoftMask(M.Imaged, M.Coverage, M.Key, M.Pos);
+        R.EndSoftMask(M.Imaged, M.Coverage, M.Boxed ? &M.Box : nullptr, M.Outside, M.Key, M.Pos);
     }
 }
 

@@ -28,15 +28,18 @@ void TPDFRenderer::ResetMaskImages(TPDFObject* Source, TPDFIndRef* ContainerIR) 
     FMaskImagesTaken = false;
 }
 
-void TPDFRenderer::EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage, const void* Key,
-                               size_t Pos) {
+void TPDFRenderer::EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage,
+                               const RECT* MaskBox, uint8_t Outside, const void* Key, size_t Pos) {
     if (Imaged) {
         // Only the outermost mask places its image: it holds the inner ones.
         if (FImagedMasks > 0 && --FImagedMasks == 0) PlaceMaskImage(Key, Pos);
         return;
     }
     if (!Picasso) return;
-    Picasso->EndMaskLayer(Coverage);
+    if (MaskBox != nullptr)
+        Picasso->EndMaskLayer(Coverage, *MaskBox, Outside);
+    else
+        Picasso->EndMaskLayer(Coverage);
     if (FMaskImageSink == nullptr || Picasso->MaskLayerCount() != 0) return;
     // The pass for a destination that cannot composite: the page as it now
     // is, over the pixels the layer changed.

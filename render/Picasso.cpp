@@ -931,7 +931,7 @@ TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.G
 
 void TGDIPlusPicassoDevice::Release() {
     if (Gdip() && Gdip()->GDIPlusStatus == gpReady) {
-        while (!FMaskLayers.empty()) EndMaskLayer({});
+        while (!FMaskLayers.empty()) EndMaskLayer({}, nullptr, 0);
         if (FTargets.Metafile.UseMetafile) {
             if (FMetafile != nullptr)
                 Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(FMetafile));

@@ -304,6 +304,15 @@ public:
     // hands it back to the model.
     void PushLibraryMaskLayer(int32_t W, int32_t H);
     void EndMaskLayer(const std::vector<uint8_t>& Mask);
+    // The same with a mask of Box's pixels only (rows of Box's width):
+    // outside Box the mask is Outside. The GDI+ model lays on only Box, so
+    // nothing may have been drawn on the layer outside it unless Outside
+    // is 0.
+    void EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT& Box, uint8_t Outside);
+    // The device box of the clip; false when the model has none to give.
+    bool VisibleClipBounds(double& X0, double& Y0, double& X1, double& Y1) const {
+        return FDevice->VisibleClipBounds(X0, Y0, X1, Y1);
+    }
     int32_t MaskLayerCount() const { return FDevice->MaskLayerCount(); }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
     // transparent W × H layer, which EndBlendLayer composes onto what lies

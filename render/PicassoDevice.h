@@ -180,11 +180,12 @@ public:
     }
     virtual void BeginGroup() {}
     virtual void EndGroup(double, TPDFBlendMode) {}
-    // The mask layer begun last laid on through the coverage bytes; the
-    // layers still open, the pixels the last GDI+ layer changed when it
-    // ended (empty: none), whether objects drawn now fall in a knock-out
-    // group, and ending the knock-out group begun last.
-    virtual void EndMaskLayer(const std::vector<uint8_t>&) {}
+    // The mask layer begun last laid on through the coverage bytes (the
+    // rows of Box, Outside elsewhere; no Box: the whole layer's rows, 0
+    // past their end); the layers still open, the pixels the last GDI+
+    // layer changed when it ended (empty: none), whether objects drawn now
+    // fall in a knock-out group, and ending the knock-out group begun last.
+    virtual void EndMaskLayer(const std::vector<uint8_t>&, const RECT*, uint8_t) {}
     virtual int32_t MaskLayerCount() const { return 0; }
     virtual RECT LastMaskBox() const { return RECT{}; }
     virtual bool KnockoutActive() const { return false; }
@@ -348,7 +349,7 @@ public:
     void DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TM) override;
 
     bool BeginMaskLayer(int32_t W, int32_t H) override;
-    void EndMaskLayer(const std::vector<uint8_t>& Mask) override;
+    void EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box, uint8_t Outside) override;
     int32_t MaskLayerCount() const override { return int32_t(FMaskLayers.size()); }
     RECT LastMaskBox() const override { return FLastMaskBox; }
     bool BeginBlendLayer(int32_t W, int32_t H) override;
@@ -532,7 +533,7 @@ public:
     // A mask group of W × H pixels pushed in the library, which
     // EndMaskLayer pops and lays on.
     void PushMaskGroup(int32_t W, int32_t H) { FMaskGroups.push_back({W, H}); }
-    void EndMaskLayer(const std::vector<uint8_t>& Mask) override;
+    void EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box, uint8_t Outside) override;
     int32_t MaskLayerCount() const override { return int32_t(FMaskGroups.size()); }
     void BeginGroup() override;
     void EndGroup(double Alpha, TPDFBlendMode BlendMode) override;

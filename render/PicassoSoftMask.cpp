@@ -19,9 +19,17 @@ void FreeMaskBytes(void* P) { delete static_cast<std::vector<uint8_t>*>(P); }
 
 bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H) { return FDevice->BeginMaskLayer(W, H); }
 
-void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) { FDevice->EndMaskLayer(Mask); }
+void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
+    FDevice->EndMaskLayer(Mask, nullptr, 0);
+}
 
-void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
+void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT& Box, uint8_t Outside) {
+    FDevice->EndMaskLayer(Mask, &Box, Outside);
+}
+
+void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box,
+                                         uint8_t Outside) {
+    (void)Outside;  // nothing was drawn outside the box where it is not 0
     FLastMaskBox = RECT{};
     if (FMaskLayers.empty()) return;
     std::unique_ptr<TMaskLayer> L = std::move(FMaskLayers.back());
@@ -37,25 +45,34 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
         }
     }
     Gdip()->GdipDeleteGraphics(Layer);
-    const size_t N = L->Pixels.size();
+    // The pixels laid on: the mask's box within the layer, else all of it.
+    const int32_t X0 = Box ? std::clamp<int32_t>(Box->left, 0, L->Width) : 0;
+    const int32_t Y0 = Box ? std::clamp<int32_t>(Box->top, 0, L->Height) : 0;
+    const int32_t X1 = Box ? std::clamp<int32_t>(Box->right, X0, L->Width) : L->Width;
+    const int32_t Y1 = Box ? std::clamp<int32_t>(Box->bottom, Y0, L->Height) : L->Height;
+    const size_t MaskWidth = Box ? size_t(std::max(Box->right - Box->left, 0)) : size_t(L->Width);
     const size_t W = size_t(std::max(L->Width, 1));
     int32_t MinX = L->Width, MinY = L->Height, MaxX = -1, MaxY = -1;
-    for (size_t I = 0; I < N; ++I) {
-        const uint32_t M = I < Mask.size() ? Mask[I] : 0;
-        uint32_t& P = L->Pixels[I];
-        if (P == 0) continue;
-        if (M != 255) {
-            uint32_t Out = 0;
-            for (int Shift = 0; Shift < 32; Shift += 8)
-                Out |= (((P >> Shift) & 0xFF) * M + 127) / 255 << Shift;
-            P = Out;
+    for (int32_t Y = Y0; Y < Y1; ++Y) {
+        uint32_t* Row = L->Pixels.data() + size_t(Y) * W;
+        const size_t MaskRow = size_t(Y - (Box ? Box->top : 0)) * MaskWidth;
+        for (int32_t X = X0; X < X1; ++X) {
+            uint32_t& P = Row[X];
             if (P == 0) continue;
+            const size_t I = MaskRow + size_t(X - (Box ? Box->left : 0));
+            const uint32_t M = I < Mask.size() ? Mask[I] : 0;
+            if (M != 255) {
+                uint32_t Out = 0;
+                for (int Shift = 0; Shift < 32; Shift += 8)
+                    Out |= (((P >> Shift) & 0xFF) * M + 127) / 255 << Shift;
+                P = Out;
+                if (P == 0) continue;
+            }
+            MinX = std::min(MinX, X);
+            MaxX = std::max(MaxX, X);
+            MinY = std::min(MinY, Y);
+            MaxY = std::max(MaxY, Y);
         }
-        const int32_t X = int32_t(I % W), Y = int32_t(I / W);
-        MinX = std::min(MinX, X);
-        MaxX = std::max(MaxX, X);
-        MinY = std::min(MinY, Y);
-        MaxY = std::max(MaxY, Y);
     }
     if (MaxX >= 0) FLastMaskBox = RECT{MinX, MinY, MaxX + 1, MaxY + 1};
     // The layer is laid on pixel for pixel, whatever the page's clip.
@@ -66,8 +83,23 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     }
     Gdip()->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
     Gdip()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
-    Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
-                               L->Height);
+    if (X0 == 0 && Y0 == 0 && X1 == L->Width && Y1 == L->Height) {
+        Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
+                                   L->Height);
+    } else if (X1 > X0 && Y1 > Y0) {
+        // The box's pixels seen as an image of their own, drawn where they
+        // lie: read in place, not copied.
+        GpBitmap* View = nullptr;
+        uint32_t* First = L->Pixels.data() + size_t(Y0) * W + size_t(X0);
+        if (Gdip()->GdipCreateBitmapFromScan0(X1 - X0, Y1 - Y0, int32_t(W * 4),
+                                              PixelFormat32bppPARGB,
+                                              reinterpret_cast<uint8_t*>(First), &View) == gsOk &&
+            View != nullptr) {
+            Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(View), X0, Y0, X1 - X0,
+                                       Y1 - Y0);
+            Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(View));
+        }
+    }
     SetTextMode();
     if (Clip != nullptr) {
         Gdip()->GdipSetClipRegion(FGraphics, Clip, CombineModeReplace);
@@ -232,11 +264,29 @@ void TPDFPicasso::PushLibraryMaskLayer(int32_t W, int32_t H) {
     if (TCairoPicassoDevice* D = CairoDevice()) D->PushMaskGroup(W, H);
 }
 
-void TCairoPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask) {
+void TCairoPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box,
+                                       uint8_t Outside) {
     if (FMaskGroups.empty()) return;
     const TMaskGroup Group = FMaskGroups.back();
     FMaskGroups.pop_back();
-    EndMaskGroup(Group.Width, Group.Height, Mask);
+    if (Box == nullptr) {
+        EndMaskGroup(Group.Width, Group.Height, Mask);
+        return;
+    }
+    // The library's group covers the whole layer: so does its mask.
+    const int32_t W = Group.Width, H = Group.Height;
+    if (W <= 0 || H <= 0) return;
+    std::vector<uint8_t> Whole(size_t(W) * size_t(H), Outside);
+    const int32_t BoxWidth = std::max(Box->right - Box->left, 0);
+    const int32_t X0 = std::clamp<int32_t>(Box->left, 0, W);
+    const int32_t X1 = std::clamp<int32_t>(Box->right, X0, W);
+    for (int32_t Y = std::max<int32_t>(Box->top, 0); Y < std::min<int32_t>(Box->bottom, H); ++Y) {
+        const size_t From = size_t(Y - Box->top) * size_t(BoxWidth) + size_t(X0 - Box->left);
+        if (X1 <= X0 || From + size_t(X1 - X0) > Mask.size()) continue;
+        std::copy_n(Mask.begin() + std::ptrdiff_t(From), X1 - X0,
+                    Whole.begin() + std::ptrdiff_t(size_t(Y) * size_t(W) + size_t(X0)));
+    }
+    EndMaskGroup(W, H, Whole);
 }
 
 bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {

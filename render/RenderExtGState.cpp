@@ -3,6 +3,8 @@
 // its groups, by the default and cairo models through layers, and on
 // destinations that cannot composite as images of the masked areas.
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <string>
 
 #include "render/BlendModes.h"
@@ -107,6 +109,14 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
 
 namespace velmo {
 
+namespace {
+
+std::atomic<bool> GWholePageSoftMasks{false};
+
+}  // namespace
+
+void TPDFRenderer::WholePageSoftMasks(bool On) { GWholePageSoftMasks = On; }
+
 void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // The default model on a bitmap and the cairo model draw through layers.
     const bool Layers =
@@ -195,40 +205,101 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
         }
     }
     const int32_t W = FMaxX, H = FMaxY;
-    std::vector<uint8_t> Coverage;
     TBitmap First;
     if (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr,
                            Mask.SoftmaskType() == ptLuminosity ? Backdrop : TColor(0xFFFFFF),
                            First) ||
         First.Width() != W || First.Height() != H)
         return;
-    Coverage.assign(size_t(W) * size_t(H), 0);
-    if (Mask.SoftmaskType() == ptLuminosity) {
-        for (int32_t Y = 0; Y < H; ++Y)
-            for (int32_t X = 0; X < W; ++X) {
-                const TColor C = First.GetPixel(X, Y);
-                const double L =
-                    0.3 * (C & 0xFF) + 0.59 * ((C >> 8) & 0xFF) + 0.11 * ((C >> 16) & 0xFF);
-                Coverage[size_t(Y) * size_t(W) + size_t(X)] =
-                    Transfer[std::clamp<long>(std::lround(L), 0, 255)];
-            }
-    } else {
-        // The group's alpha: drawn over white and over black, a pixel
-        // covered with alpha a differs between the two by (1 - a) · 255.
-        TBitmap Second;
-        if (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr, 0, Second) ||
-            Second.Width() != W || Second.Height() != H)
-            return;
-        for (int32_t Y = 0; Y < H; ++Y)
-            for (int32_t X = 0; X < W; ++X) {
-                Coverage[size_t(Y) * size_t(W) + size_t(X)] =
-                    Transfer[AlphaOverBackdrops(First.GetPixel(X, Y), Second.GetPixel(X, Y))];
-            }
+    // The group's alpha: drawn over white and over black, a pixel covered
+    // with alpha a differs between the two by (1 - a) · 255.
+    TBitmap Second;
+    if (Mask.SoftmaskType() != ptLuminosity &&
+        (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr, 0, Second) ||
+         Second.Width() != W || Second.Height() != H))
+        return;
+    auto Level = [&](int32_t X, int32_t Y) -> uint8_t {
+        if (Mask.SoftmaskType() == ptLuminosity) {
+            const TColor C = First.GetPixel(X, Y);
+            const double L =
+                0.3 * (C & 0xFF) + 0.59 * ((C >> 8) & 0xFF) + 0.11 * ((C >> 16) & 0xFF);
+            return Transfer[std::clamp<long>(std::lround(L), 0, 255)];
+        }
+        return Transfer[AlphaOverBackdrops(First.GetPixel(X, Y), Second.GetPixel(X, Y))];
+    };
+    // Two pixels around a box of device coordinates take in its
+    // antialiased edge.
+    auto PixelBox = [W, H](double X0, double Y0, double X1, double Y1) {
+        auto Bound = [](double V, int32_t Limit) {
+            return std::isnan(V) ? 0 : int32_t(std::clamp(V, 0.0, double(Limit)));
+        };
+        return RECT{Bound(std::floor(X0) - 2, W), Bound(std::floor(Y0) - 2, H),
+                    Bound(std::ceil(X1) + 2, W), Bound(std::ceil(Y1) + 2, H)};
+    };
+    const RECT Page{0, 0, W, H};
+    // What is drawn under the mask stays within the clip in force now (a
+    // box in device pixels on the default model's bitmap).
+    RECT ClipBox = Page;
+    double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
+    if (!GWholePageSoftMasks && Picasso->Device().ComposesLayersOnBitmap() &&
+        Picasso->VisibleClipBounds(CX0, CY0, CX1, CY1))
+        ClipBox = PixelBox(CX0, CY0, CX1, CY1);
+    // The group draws nothing outside its box: there the mask is what the
+    // backdrop alone gives, the same for every pixel.
+    RECT GroupBox = Page;
+    if (!GWholePageSoftMasks && HasBox) {
+        double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
+        bool Finite = true;
+        for (const TPDFDoublePoint& P : {TPDFDoublePoint{Box[0], Box[1]},
+                                         {Box[0], Box[3]},
+                                         {Box[2], Box[3]},
+                                         {Box[2], Box[1]}}) {
+            TPDFDoublePoint Q;
+            TransformPoint(Mat, P, Q);
+            Finite = Finite && std::isfinite(Q.X) && std::isfinite(Q.Y);
+            X0 = std::min(X0, Q.X), X1 = std::max(X1, Q.X);
+            Y0 = std::min(Y0, Q.Y), Y1 = std::max(Y1, Q.Y);
+        }
+        if (Finite) GroupBox = PixelBox(X0, Y0, X1, Y1);
+    }
+    auto Inside = [](const RECT& R, int32_t X, int32_t Y) {
+        return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;
+    };
+    // A pixel outside the group's box, if the page has one.
+    uint8_t Outside = 0;
+    for (const POINT& P : {POINT{0, 0}, POINT{W - 1, 0}, POINT{0, H - 1}, POINT{W - 1, H - 1}})
+        if (!Inside(GroupBox, P.x, P.y)) {
+            Outside = Level(P.x, P.y);
+            break;
+        }
+    // Where the mask is 0 nothing shows: only the group's box counts.
+    RECT MaskBox = ClipBox;
+    if (Outside == 0) {
+        MaskBox.left = std::max(MaskBox.left, GroupBox.left);
+        MaskBox.top = std::max(MaskBox.top, GroupBox.top);
+        MaskBox.right = std::min(MaskBox.right, GroupBox.right);
+        MaskBox.bottom = std::min(MaskBox.bottom, GroupBox.bottom);
+    }
+    MaskBox.right = std::max(MaskBox.right, MaskBox.left);
+    MaskBox.bottom = std::max(MaskBox.bottom, MaskBox.top);
+    const int32_t BW = MaskBox.right - MaskBox.left, BH = MaskBox.bottom - MaskBox.top;
+    std::vector<uint8_t> Coverage(size_t(BW) * size_t(BH), Outside);
+    for (int32_t Y = std::max(MaskBox.top, GroupBox.top);
+         Y < std::min(MaskBox.bottom, GroupBox.bottom); ++Y) {
+        uint8_t* Row = Coverage.data() + size_t(Y - MaskBox.top) * size_t(BW);
+        for (int32_t X = std::max(MaskBox.left, GroupBox.left);
+             X < std::min(MaskBox.right, GroupBox.right); ++X)
+            Row[X - MaskBox.left] = Level(X, Y);
     }
     // A mask set again at the same level replaces the one before.
     Run.EndMasks(Run.States.size());
     if (!Picasso->BeginMaskLayer(W, H)) return;
-    Run.Masks.push_back({Run.States.size(), std::move(Coverage), false, Run.Resources, Run.Pos});
+    TContentRun::TMaskInForce InForce{Run.States.size(), std::move(Coverage), false, Run.Resources,
+                                      Run.Pos};
+    InForce.Boxed = true;
+    InForce.Box = MaskBox;
+    InForce.Outside = Outside;
+    Run.Masks.push_back(std::move(InForce));
 }
 
 }  // namespace velmo

@@ -702,7 +702,7 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
     ReleaseDirectFonts(FFontCol);
     Second.FPicassoDevice.reset();
     Second.Picasso.reset();
-    Out.Assign(Second.FBitmap);
+    Out = std::move(Second.FBitmap);
     return true;
 }
 

@@ -422,7 +422,11 @@ public:
     // The default model's soft mask: the mask group of Mask drawn into a
     // device-size coverage raster, and drawing after it put on a layer
     // that is laid onto the page through the mask when the mask ends.
+    // The mask is computed and laid on only over the device box where it
+    // can matter; WholePageSoftMasks(true) computes it over the whole page
+    // instead (the two give the same pixels; tests compare them).
     void ApplySoftMask(TContentRun& Run, TPDFDictionary* Mask);
+    static void WholePageSoftMasks(bool On);
     // Draws the group G under Mat (clipped to Box when given) onto a
     // device-size bitmap cleared to Background by a second renderer under
     // this one's guard; false when no bitmap was made.
@@ -441,9 +445,11 @@ public:
     // first such mask's end.
     bool ImagesSoftMasks();
     // Ends one soft mask of a content (Imaged: of the kind above); Key and
-    // Pos (the resources and the content position of its gs) name it.
-    void EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage, const void* Key,
-                     size_t Pos);
+    // Pos (the resources and the content position of its gs) name it. With
+    // a MaskBox, Coverage holds its rows only and the mask is Outside
+    // elsewhere.
+    void EndSoftMask(bool Imaged, const std::vector<uint8_t>& Coverage, const RECT* MaskBox,
+                     uint8_t Outside, const void* Key, size_t Pos);
     // Prepares the tile image of a tiling pattern.
     void RenderPatternTile(TContentRun& Run, const TVPLPattern* Pattern, std::string_view Name);
     // The page's annotations, from the page's matrix: Before is the pass

@@ -253,6 +253,59 @@ TEST(CairoBinding, MaskGroupsNestAndLayOnThroughTheirCoverage) {
     EXPECT_EQ(Page.At(30, 10), 0xFFFFFFu) << "outside the outer group's coverage";
 }
 
+// A mask given as the rows of a box and one value around it lays a cairo
+// group on as the same mask given for every pixel does.
+TEST(CairoBinding, BoxedMaskMatchesTheWholeMask) {
+    struct TCase {
+        const char* Name;
+        RECT Box;
+        uint8_t Outside;
+    } const Cases[] = {
+        {"inside", RECT{5, 4, 25, 15}, 0},
+        {"inside, half around it", RECT{5, 4, 25, 15}, 128},
+        {"past the edges", RECT{-3, -2, 45, 23}, 200},
+        {"empty", RECT{10, 10, 10, 10}, 255},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const int32_t BW = C.Box.right - C.Box.left, BH = C.Box.bottom - C.Box.top;
+        std::vector<uint8_t> Rows(size_t(BW) * size_t(BH)), Whole(40 * 20, C.Outside);
+        for (int32_t Y = 0; Y < BH; ++Y)
+            for (int32_t X = 0; X < BW; ++X) {
+                const uint8_t V = uint8_t((X * 37 + Y * 11) % 256);
+                Rows[size_t(Y) * size_t(BW) + size_t(X)] = V;
+                const int32_t PX = C.Box.left + X, PY = C.Box.top + Y;
+                if (PX >= 0 && PY >= 0 && PX < 40 && PY < 20)
+                    Whole[size_t(PY) * 40 + size_t(PX)] = V;
+            }
+        auto Draw = [&](bool Boxed) {
+            TDevicePage Page(40, 20);
+            {
+                TPDFPicasso P;
+                P.SetCurrentXForm(IdentityXForm);
+                P.UseCairoModel(Page.Dc(), kCairo, true);
+                EXPECT_EQ(P.Model(), pmCairo);
+                P.SetFillMode(pfWinding);
+                EXPECT_TRUE(P.BeginMaskLayer(40, 20));
+                P.SetFillColor(0, 0, 255);
+                vpltest::RectPath(P, 0, 0, 40, 20);
+                P.FillPath();
+                if (Boxed)
+                    P.EndMaskLayer(Rows, C.Box, C.Outside);
+                else
+                    P.EndMaskLayer(Whole);
+            }
+            std::vector<uint32_t> Pixels;
+            for (int Y = 0; Y < 20; ++Y)
+                for (int X = 0; X < 40; ++X) Pixels.push_back(Page.At(X, Y));
+            return Pixels;
+        };
+        const std::vector<uint32_t> Boxed = Draw(true);
+        EXPECT_EQ(Boxed, Draw(false));
+        EXPECT_NE(Boxed, std::vector<uint32_t>(40 * 20, 0xFFFFFFu));
+    }
+}
+
 TEST(CairoBinding, KnockOutShowsTheLastObjectOverTheBackdrop) {
     TDevicePage Page(100, 40);
     {

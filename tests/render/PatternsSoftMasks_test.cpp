@@ -214,6 +214,91 @@ TEST(SoftMask, ShortBox) {
     EXPECT_EQ(P.At(50, 50)[1], 0);
 }
 
+// A mask is computed only over the box where it can matter (the clip's,
+// and the group's where the mask is 0 around it): every pixel is the one
+// the whole page's mask gives, also where a backdrop or a transfer
+// function gives the mask a value around its group, under a clip, a
+// rotated group, nested masks and a mask set again.
+TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
+    struct TCase {
+        const char* Name;
+        const char* Content;
+        const char* Mask;       // the /SMask dictionary, its group is object 5
+        std::string GroupDict;  // more entries of the group's dictionary
+        const char* GroupContent;
+        // A pixel (top-left origin) and its expected red and green.
+        int X, Y, Red, Green;
+    };
+    const std::string Ramp =
+        "/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 "
+        "140 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>";
+    const TCase Cases[] = {
+        {"small masked object on a large page", "/M gs 1 0 0 rg 90 90 60 60 re f", "/S /Luminosity",
+         "/BBox [100 100 140 140] /Group << /S /Transparency >> " + Ramp, "/S sh", 95, 205, 255,
+         255},
+        {"luminosity backdrop: the object shows around the group",
+         "/M gs 1 0 0 rg 0 0 400 300 re f", "/S /Luminosity /BC [1]",
+         "/BBox [100 100 140 140] /Group << /S /Transparency /CS /DeviceGray >>",
+         "0.5 g 110 110 20 20 re f", 300, 50, 255, 0},
+        {"luminosity transfer: black becomes white", "/M gs 1 0 0 rg 0 0 400 300 re f",
+         "/S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
+         "/BBox [100 100 140 140] /Group << /S /Transparency >>", "1 g 110 110 20 20 re f", 10, 10,
+         255, 0},
+        {"alpha mask whose box is larger than the object", "/M gs 0 0 1 rg 200 150 30 20 re f",
+         "/S /Alpha", "/BBox [0 0 400 300]", "0 g 215 160 m 215 170 l 240 170 l 240 160 l f", 220,
+         135, 0, 0},
+        {"alpha transfer gives half outside the group", "/M gs 0 0 1 rg 0 0 400 300 re f",
+         "/S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [1] /N 1 >>",
+         "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127},
+        {"clipped backdrop mask", "20 20 100 80 re W n /M gs 1 0 0 rg 0 0 400 300 re f",
+         "/S /Luminosity /BC [1]",
+         "/BBox [100 50 300 250] /Group << /S /Transparency /CS "
+         "/DeviceGray >>",
+         "0 g 110 60 20 20 re f", 30, 250, 255, 0},
+        {"rotated group", "/M gs 0 1 0 rg 100 50 200 200 re f", "/S /Luminosity",
+         "/BBox [0 0 60 60] /Matrix [0.8 0.6 -0.6 0.8 200 100] /Group << /S /Transparency >>",
+         "0.7 g 5 5 50 50 re f", 10, 10, 255, 255},
+        {"nested masks, one set again",
+         "q /M gs q /N gs 1 0 0 rg 0 0 400 300 re f /M gs 0 0 1 rg 100 100 50 50 re f Q Q "
+         "0 g 0 0 5 5 re f",
+         "/S /Luminosity /BC [1]",
+         "/BBox [80 80 200 200] /Group << /S /Transparency /CS /DeviceGray >> "
+         "/Resources << /ExtGState << /N << /ca 1 >> >> >>",
+         "0.25 g 90 90 100 100 re f", 2, 298, 0, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto Draw = [&](bool WholePage) {
+            TObjectPage P(C.Content, {0, 0, 400, 300});
+            P.Resource("ExtGState", std::string("<< /M << /SMask << ") + C.Mask +
+                                        " /G 5 0 R >> >> /N << /SMask << /S /Luminosity /BC "
+                                        "[1] /G 5 0 R >> >> >>");
+            P.StreamObject(5, std::string("<< /Subtype /Form ") + C.GroupDict + " >>",
+                           C.GroupContent);
+            TPDFRenderer::WholePageSoftMasks(WholePage);
+            P.Draw();
+            TPDFRenderer::WholePageSoftMasks(false);
+            EXPECT_EQ(P.R->ErrorDesc(), "");
+            std::vector<TColor> Pixels;
+            const TBitmap& B = *P.R->Bitmap();
+            for (int Y = 0; Y < B.Height(); ++Y)
+                for (int X = 0; X < B.Width(); ++X) Pixels.push_back(B.GetPixel(X, Y));
+            const auto Spot = P.At(C.X, C.Y);
+            EXPECT_EQ(Spot[0], C.Red);
+            EXPECT_EQ(Spot[1], C.Green);
+            return Pixels;
+        };
+        const std::vector<TColor> Whole = Draw(true), Boxed = Draw(false);
+        ASSERT_EQ(Whole.size(), size_t(400 * 300));
+        size_t Differ = 0;
+        for (size_t I = 0; I < Whole.size(); ++I) Differ += Whole[I] != Boxed[I];
+        EXPECT_EQ(Differ, 0u);
+        EXPECT_NE(std::count(Boxed.begin(), Boxed.end(), TColor(0xFFFFFF)),
+                  std::ptrdiff_t(Boxed.size()))
+            << "the masked drawing shows";
+    }
+}
+
 // ---- Soft masks where the destination cannot composite ---------------------------
 
 // The masks of the transparency fixtures: a black-to-white luminosity ramp,
