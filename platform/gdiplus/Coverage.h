@@ -41,8 +41,8 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
                    bool& HalfPixelCentres);
 
 // Whether the graphics' clip lets a mask be painted without its outline:
-// no clip, or rectangles only whose intersection falls on whole pixels.
-// Under any other clip the outlines must be filled as paths.
+// no clip, or rectangles only that keep or drop each target pixel whole
+// (ClipPixels.h). Under any other clip the outlines are filled as paths.
 bool CoverageClipPlain(GpGraphics* Graphics);
 
 // Paints each mask moved by its (X, Y) with Brush (a solid one) under the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/ClipPixels.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
 #include "platform/gdiplus/GraphicsInternal.h"
@@ -112,8 +113,7 @@ std::vector<const gdiplus::TDevicePath*> GpRegion::Items() const {
 
 std::vector<const gdiplus::TDevicePath*> GpRegion::ShapeItems() const {
     std::vector<const gdiplus::TDevicePath*> List;
-    for (const gdiplus::TClipItem* I = Last ? Last->Shape : nullptr; I;
-         I = I->PrevShape())
+    for (const gdiplus::TClipItem* I = Last ? Last->Shape : nullptr; I; I = I->PrevShape())
         List.push_back(I->Path.get());
     std::reverse(List.begin(), List.end());
     return List;
@@ -645,10 +645,11 @@ bool CoverageClipPlain(GpGraphics* Graphics) {
     const TClipItem& I = *C.Last;
     if (I.Shape) return false;
     if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return true;
+    int Width = 0, Height = 0;
+    if (!Graphics->Device->Size(Width, Height)) return false;
     const double Shift = StateOf(*Graphics).HalfPixelCentres ? 0.0 : 0.5;
-    for (double V : {I.RL, I.RT, I.RR, I.RB})
-        if (V + Shift != std::floor(V + Shift)) return false;
-    return true;
+    TGpPixelBox Box;
+    return ClipRectPixels(I.RL, I.RT, I.RR, I.RB, Shift, Width, Height, Box);
 }
 
 TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,

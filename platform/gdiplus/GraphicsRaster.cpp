@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdiplus/ClipPixels.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
 
@@ -836,14 +837,10 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         const TClipItem& Chain = *State.Clip->Last;
         if (Chain.Shape) return gsNotImplemented;
         if (Chain.Void || !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
-        // The rectangle's edges in pixel space, where a clip on whole
-        // pixels keeps or drops each pixel whole.
-        const double L = Chain.RL + Shift, T0 = Chain.RT + Shift, R = Chain.RR + Shift,
-                     B = Chain.RB + Shift;
-        if (L != std::floor(L) || T0 != std::floor(T0) || R != std::floor(R) || B != std::floor(B))
+        TGpPixelBox Box;
+        if (!ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift, T.Width, T.Height, Box))
             return gsNotImplemented;
-        auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
-        Bounds.Intersect({Cut(L), Cut(T0), Cut(R), Cut(B)});
+        Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
     }
     if (Bounds.Empty() || Count == 0) return gsOk;
     TImageRef Src, Dst;
@@ -1044,6 +1041,23 @@ private:
 };
 
 }  // namespace
+
+bool ClipRectPixels(double L, double T, double R, double B, double Shift, int Width, int Height,
+                    TGpPixelBox& Out) {
+    Out = {};
+    if (!std::isfinite(L) || !std::isfinite(T) || !std::isfinite(R) || !std::isfinite(B))
+        return false;
+    // Pixel space, where pixel (X, Y) is the square (X, Y) - (X + 1, Y + 1),
+    // cut to the target: what lies outside it keeps or drops nothing.
+    const double W = std::max(Width, 0), H = std::max(Height, 0);
+    const double PL = std::clamp(L + Shift, 0.0, W), PR = std::clamp(R + Shift, 0.0, W);
+    const double PT = std::clamp(T + Shift, 0.0, H), PB = std::clamp(B + Shift, 0.0, H);
+    if (PR <= PL || PB <= PT) return true;  // keeps no pixel of the target
+    for (double V : {PL, PT, PR, PB})
+        if (V != std::floor(V)) return false;
+    Out = {int(PL), int(PT), int(PR), int(PB)};
+    return true;
+}
 
 bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentres,
                        TGpCoverage& Out, int64_t MaxPixels) {

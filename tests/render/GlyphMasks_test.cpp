@@ -234,6 +234,13 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
          1},
         {"under a rectangle between pixels",
          "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+        // Edges off the page cut nothing: such a clip is no clip.
+        {"under a rectangle a little larger than the page",
+         "0 -0.1 100.1 100.2 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
+        {"under a rectangle off the page but for whole-pixel edges",
+         "-3.7 5 53.7 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
+        {"under a rectangle off the page but for an edge between pixels",
+         "-3.7 5 53.9 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"under a clip of another shape",
          std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
@@ -259,6 +266,7 @@ TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
         "ET",
         "5 5 90 90 re W n 1 0 0 rg BT /F1 30 Tf 0 1 -1 0 60 5 Tm (ABAB) Tj ET",
         "/GS1 gs BT /F1 20 Tf 10 50 Td (ABAB) Tj ET",
+        "0 -0.1 100.1 100.2 re W n 0 0.5 0 rg BT /F1 20 Tf -5 50 Td (ABABAB) Tj ET",
     };
     for (const std::string& Show : Shows) {
         glyph_masks::TMaskPage Masks(Show), Paths(Show);

@@ -1,0 +1,165 @@
+// Coverage masks laid under a rectangle clip: the clip must keep or drop
+// every pixel of the target whole, and an edge that lies outside the target
+// cuts nothing, so a clip a hair larger than the page is no clip. Masks laid
+// under such a clip paint what filling the same path under it paints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "platform/gdiplus/ClipPixels.h"
+#include "platform/gdiplus/Coverage.h"
+#include "platform/gdiplus/GraphicsCore.h"
+#include "tests/platform/GdiplusFixture.h"
+
+using namespace velmo;
+namespace gp = velmo::gdiplus;
+
+TEST(GdiplusCoverage, ClipRectanglePixels) {
+    struct TCase {
+        const char* Name;
+        double L, T, R, B, Shift;
+        bool Whole;
+        gp::TGpPixelBox Box;
+    };
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    // A 20 x 16 target.
+    const std::vector<TCase> Cases = {
+        {"on pixel edges", 2, 3, 10, 12, 0, true, {2, 3, 10, 12}},
+        {"a little larger than the target", 0, -0.1, 20.1, 16.1, 0, true, {0, 0, 20, 16}},
+        {"far larger than the target", -1e9, -3.3, 1e9, 99.9, 0, true, {0, 0, 20, 16}},
+        {"an edge between pixels", 2.5, 3, 10, 12, 0, false, {}},
+        {"an edge between pixels at the target's edge", 0, 0, 19.5, 16, 0, false, {}},
+        {"edges outside, the others on pixel edges", -3.7, 4, 8, 25.2, 0, true, {0, 4, 8, 16}},
+        {"pixel centres on whole coordinates", 1.5, 2.5, 9.5, 11.5, 0.5, true, {2, 3, 10, 12}},
+        {"whole coordinates between pixel edges", 2, 3, 10, 12, 0.5, false, {}},
+        {"outside the target", 25.3, 1, 30.7, 5, 0, true, {}},
+        {"meeting the target at an edge", -4.2, 1, 0, 5.5, 0, true, {}},
+        {"not finite", NaN, 0, 20, 16, 0, false, {}},
+        {"unbounded", 0, 0, std::numeric_limits<double>::infinity(), 16, 0, false, {}},
+    };
+    for (const TCase& C : Cases) {
+        gp::TGpPixelBox Box{7, 7, 9, 9};
+        EXPECT_EQ(gp::ClipRectPixels(C.L, C.T, C.R, C.B, C.Shift, 20, 16, Box), C.Whole) << C.Name;
+        if (!C.Whole) continue;
+        EXPECT_EQ(Box.Empty(), C.Box.Empty()) << C.Name;
+        if (C.Box.Empty()) continue;
+        EXPECT_EQ(Box.X0, C.Box.X0) << C.Name;
+        EXPECT_EQ(Box.Y0, C.Box.Y0) << C.Name;
+        EXPECT_EQ(Box.X1, C.Box.X1) << C.Name;
+        EXPECT_EQ(Box.Y1, C.Box.Y1) << C.Name;
+    }
+}
+
+namespace gdiplus_coverage {
+
+// A triangle with a curved side that reaches over the target's left and
+// bottom edges, in device pixels.
+gp::TDevicePath Shape() {
+    gp::TDevicePath P;
+    P.XY = {-3.3, 4.2, 21.6, 9.7, 10.2, 31.1, 4.0, 20.0, 1.0, 25.0, -3.3, 4.2};
+    P.Types = {PathPointTypeStart,  PathPointTypeLine,
+               PathPointTypeLine,   PathPointTypeBezier,
+               PathPointTypeBezier, PathPointTypeBezier | PathPointTypeCloseSubpath};
+    P.Fill = FillModeWinding;
+    return P;
+}
+
+GpPath* PathOf(const gp::TDevicePath& D) {
+    GpPath* P = nullptr;
+    EXPECT_EQ(gp::GdipCreatePath(D.Fill, &P), gsOk);
+    for (size_t I = 0; I < D.Types.size(); ++I) {
+        P->Points.push_back(GpPointF{GpREAL(D.XY[2 * I]), GpREAL(D.XY[2 * I + 1])});
+        P->Types.push_back(D.Types[I]);
+    }
+    return P;
+}
+
+void ClipTo(velmo::gdiplustest::TImageTarget& T, float X, float Y, float W, float H) {
+    GpPath* P = nullptr;
+    ASSERT_EQ(gp::GdipCreatePath(FillModeAlternate, &P), gsOk);
+    gp::GdipAddPathLine(P, X, Y, X + W, Y);
+    gp::GdipAddPathLine(P, X + W, Y, X + W, Y + H);
+    gp::GdipAddPathLine(P, X + W, Y + H, X, Y + H);
+    gp::GdipClosePathFigure(P);
+    ASSERT_EQ(gp::GdipSetClipPath(T.G, P, CombineModeReplace), gsOk);
+    gp::GdipDeletePath(P);
+}
+
+}  // namespace gdiplus_coverage
+
+TEST_F(Gdiplus, MasksUnderAClipPastTheTargetsEdgesAreLaidAsUnderItsPart) {
+    struct TCase {
+        const char* Name;
+        float X, Y, W, H;  // the clip
+        GpPixelOffsetMode Offset;
+        // The whole-pixel clip that keeps the same pixels (none when W is
+        // 0), or the masks refused.
+        bool Masks;
+        float SX, SY, SW, SH;
+    };
+    // A 24 x 20 target.
+    const std::vector<TCase> Cases = {
+        {"a hair larger than the target", 0, -0.1f, 24.1f, 20.2f, PixelOffsetModeHalf, true, 0, 0,
+         0, 0},
+        {"larger, pixel centres on whole coordinates", -0.5f, -0.7f, 25, 21, PixelOffsetModeNone,
+         true, 0, 0, 0, 0},
+        {"off the target on three sides", -2.3f, -1.9f, 14.3f, 40, PixelOffsetModeHalf, true, 0, 0,
+         12, 20},
+        {"off the target but for an edge between pixels", 0, -0.1f, 12.4f, 20.2f,
+         PixelOffsetModeHalf, false, 0, 0, 0, 0},
+        {"between pixels, pixel centres on whole coordinates", 0, 0, 24, 20, PixelOffsetModeNone,
+         false, 0, 0, 0, 0},
+    };
+    const gp::TDevicePath D = gdiplus_coverage::Shape();
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false}) {
+            SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased"));
+            velmo::gdiplustest::TImageTarget Masked(24, 20), Same(24, 20), Filled(24, 20);
+            GpSolidFill* Brush = nullptr;
+            ASSERT_EQ(gp::GdipCreateSolidFill(0xE0306090, &Brush), gsOk);
+            for (velmo::gdiplustest::TImageTarget* T : {&Masked, &Same, &Filled}) {
+                gp::GdipSetSmoothingMode(T->G,
+                                         AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                gp::GdipSetPixelOffsetMode(T->G, C.Offset);
+                if (T != &Same)
+                    gdiplus_coverage::ClipTo(*T, C.X, C.Y, C.W, C.H);
+                else if (C.SW > 0)
+                    gdiplus_coverage::ClipTo(*T, C.SX, C.SY, C.SW, C.SH);
+            }
+            EXPECT_EQ(gp::CoverageClipPlain(Masked.G), C.Masks);
+            gp::TGpXForm ToDevice;
+            bool MaskAntiAlias = false, HalfPixel = false;
+            ASSERT_TRUE(gp::CoverageState(Masked.G, ToDevice, MaskAntiAlias, HalfPixel));
+            // The mask made at a whole-pixel offset and laid back there.
+            gp::TDevicePath Moved = D;
+            for (size_t I = 0; I < Moved.XY.size(); ++I) Moved.XY[I] -= I % 2 ? 5 : 3;
+            gp::TGpCoverage Mask;
+            ASSERT_TRUE(gp::RasterizeCoverage(Moved, MaskAntiAlias, HalfPixel, Mask));
+            const gp::TGpPlacedCoverage Placed{&Mask, 3, 5};
+            auto* B = reinterpret_cast<GpBrush*>(Brush);
+            EXPECT_EQ(gp::FillCoverages(Masked.G, B, &Placed, 1),
+                      C.Masks ? gsOk : gsNotImplemented);
+            GpPath* P = gdiplus_coverage::PathOf(D);
+            ASSERT_EQ(gp::GdipFillPath(Filled.G, B, P), gsOk);
+            gp::GdipDeletePath(P);
+            EXPECT_FALSE(Filled.Blank());
+            if (!C.Masks) {
+                EXPECT_TRUE(Masked.Blank());
+                gp::GdipDeleteBrush(B);
+                continue;
+            }
+            ASSERT_EQ(gp::FillCoverages(Same.G, B, &Placed, 1), gsOk);
+            gp::GdipDeleteBrush(B);
+            EXPECT_EQ(Masked.Bytes(), Same.Bytes());
+            // And what the fill paints but for a few levels where the path
+            // meets the clip's or the target's edges.
+            const std::vector<uint8_t> M = Masked.Bytes(), F = Filled.Bytes();
+            int Most = 0;
+            for (size_t I = 0; I < M.size(); ++I) Most = std::max(Most, std::abs(M[I] - F[I]));
+            EXPECT_LE(Most, 12);
+        }
+}
