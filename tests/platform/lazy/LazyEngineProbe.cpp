@@ -12,7 +12,9 @@
 #include <link.h>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's runtime keeps its own heap; GCC ships no header
+// for this call of its allocator interface.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <cstdio>
