@@ -691,6 +691,19 @@ bool Append(TMemoryDc& D, std::initializer_list<TPathElement> Elements) {
 
 // Draws one figure from the current position with the pen, outside any
 // path (a completed path waiting to be painted stays).
+// The figure from D's current position through Elements (not empty), in
+// device units; the current position moves to its end. Called under the
+// table lock.
+std::vector<TPathElement> FigureFromHere(TMemoryDc& D, std::vector<TPathElement> Elements) {
+    std::vector<TPathElement> Figure;
+    Figure.reserve(Elements.size() + 1);
+    Figure.push_back({TPathOp::Move, D.Now.X, D.Now.Y});
+    Figure.insert(Figure.end(), Elements.begin(), Elements.end());
+    D.Now.X = Elements.back().X;
+    D.Now.Y = Elements.back().Y;
+    return Shifted(D, std::move(Figure));
+}
+
 BOOL DrawFigure(HDC Dc, std::initializer_list<TPathElement> Elements) {
     TDrawView View;
     std::vector<TPathElement> Figure;
@@ -699,11 +712,7 @@ BOOL DrawFigure(HDC Dc, std::initializer_list<TPathElement> Elements) {
         std::lock_guard<std::mutex> Guard(R.Lock);
         TMemoryDc* D = R.FindDc(Dc);
         if (!D) return 0;
-        Figure.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
-        Figure.insert(Figure.end(), Elements);
-        D->Now.X = (Elements.end() - 1)->X;
-        D->Now.Y = (Elements.end() - 1)->Y;
-        Figure = Shifted(*D, std::move(Figure));
+        Figure = FigureFromHere(*D, Elements);
         if (!TakeView(R, *D, View)) return 0;
     }
     return Render(View, Figure, PaintStroke);
@@ -836,12 +845,10 @@ BOOL PolylineTo(HDC Dc, const POINT* Points, DWORD Count) {
             D->Now.Y = Points[Count - 1].y;
             return 1;
         }
-        Figure.reserve(size_t(Count) + 1);
-        Figure.push_back({TPathOp::Move, D->Now.X, D->Now.Y});
-        for (DWORD I = 0; I < Count; ++I) Figure.push_back({TPathOp::Line, Points[I].x, Points[I].y});
-        D->Now.X = Points[Count - 1].x;
-        D->Now.Y = Points[Count - 1].y;
-        Figure = Shifted(*D, std::move(Figure));
+        std::vector<TPathElement> Lines;
+        Lines.reserve(Count);
+        for (DWORD I = 0; I < Count; ++I) Lines.push_back({TPathOp::Line, Points[I].x, Points[I].y});
+        Figure = FigureFromHere(*D, std::move(Lines));
         if (!TakeView(R, *D, View)) return 0;
     }
     return Render(View, Figure, PaintStroke);
