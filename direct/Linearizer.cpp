@@ -240,6 +240,7 @@ void TKPLLinearizer::ClearAnalysis() {
     FKidCopies.clear();
     FCopyParent.clear();
     FDirectKids.clear();
+    FNodePages.clear();
     FDirectKidsOf.clear();
     FPagesRoot = -1;
 }
@@ -371,6 +372,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
         std::vector<std::pair<int32_t, int32_t>> Kids;
         size_t Next = 0;
         std::array<int32_t, 4> Inh;
+        size_t FirstPage = 0;
     };
     // The kids of a node: the items of its /Kids array, which may stand in
     // an object of its own. A page written into the array itself becomes an
@@ -398,7 +400,9 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
                 continue;
             }
             auto* d = ObjAs<TPDFDictionary>(item);
-            if (!d || d->FindIndexByKeyName("Kids") >= 0) continue;
+            // A node written in place, with or without kids, holds no page
+            // the walk can reach (every reader of the tree counts it so).
+            if (!d || d->FindIndexByKeyName("Kids") >= 0 || d->DictType() == "Pages") continue;
             TObjInfo info;
             info.Flags = fDict;
             if (d->DictType() == "Page") info.Flags |= fTypePage;
@@ -428,7 +432,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
     std::unordered_map<int64_t, int32_t> seen;
     auto enter = [&](std::vector<Frame>& Stack, int32_t Node, const std::array<int32_t, 4>& Above) {
         // The kids first: pages written into the array add entries.
-        Frame f{Node, kidsOf(Node), 0, Above};
+        Frame f{Node, kidsOf(Node), 0, Above, FPages.size()};
         TObjInfo& n = FObjs[Node];
         n.Flags |= fTreeNode;
         for (int k = 0; k < 4; ++k)
@@ -445,6 +449,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.Next >= f.Kids.size()) {
+            FNodePages[f.Node] = static_cast<int32_t>(FPages.size() - f.FirstPage);
             stack.pop_back();
             continue;
         }
@@ -461,6 +466,13 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
             continue;
         }
         if (FObjs[kid].Flags & fTreeNode) continue;
+        if ((FObjs[kid].Flags & fTypePages) && !(FObjs[kid].Flags & fTreePage)) {
+            // A node without /Kids is an empty node, not a page: the
+            // in-memory and direct readers count no page in it.
+            FObjs[kid].Flags |= fTreeNode;
+            FNodePages[kid] = 0;
+            continue;
+        }
         if (FObjs[kid].Flags & fTreePage) {
             // Listed again: a copy of the page, with its references.
             TObjInfo copy;
@@ -780,6 +792,11 @@ void TKPLLinearizer::PushDownInherited(int32_t Index, TPDFDictionary* Dict) {
     if (o.Flags & fTreeNode) {
         for (std::string_view key : kInheritable) Dict->DeleteEntryByKeyName(key);
         if (Dict->DictType() != "Pages") Dict->Add("Type", FScratch->NewName("Pages"));
+        // The count states the pages written below the node, whatever the
+        // source claimed: a reader that trusts the root's count must meet
+        // the pages the hint tables and /N describe.
+        if (const auto n = FNodePages.find(Index); n != FNodePages.end())
+            Dict->Add("Count", FScratch->NewNumeric(n->second));
         return;
     }
     if (!(o.Flags & fTreePage)) return;

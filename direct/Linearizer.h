@@ -200,6 +200,8 @@ private:
     // page tree node whose value it takes, per inheritable key (-1: none).
     std::vector<int32_t> FPages;
     std::vector<std::array<int32_t, 4>> FInherited;
+    // Pages the walk found below each node of the tree (by index).
+    std::unordered_map<int32_t, int32_t> FNodePages;
     // The references inside a tree node's inheritable values, per key.
     std::unordered_map<int32_t, std::array<std::vector<int32_t>, 4>> FNodeInheritRefs;
     // The inheritable values of a tree node as text (deciphered), per key;

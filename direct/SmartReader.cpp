@@ -600,8 +600,10 @@ void TSmartPDFReader::Repair() {
 
 void TSmartPDFReader::IndexRepairedObjectStreams() {
     // Objects inside the object streams the scan found, for numbers that no
-    // plain object carries. Writers leave /Type out or misspell it: any
-    // stream with /N and /First may hold objects.
+    // plain object carries. Writers leave /Type out: a stream with /N and
+    // /First and no other type may hold objects. A stream typed otherwise
+    // is not read as one (ObjectStream), so it gives no rows here either:
+    // a row that can never be read would only stand in for a lost object.
     std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> add;  // number, stream, index
     for (int32_t num = NextNumber(0); num > 0; num = NextNumber(num)) {
         const TPDFXRefEntry* row = Entry(num);
@@ -613,7 +615,7 @@ void TSmartPDFReader::IndexRepairedObjectStreams() {
         TPDFDictionary* d = st ? st->Dictionary() : nullptr;
         if (!d) continue;
         auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-        if (type && type->Name() == "XRef") continue;
+        if (type && type->Name() != "ObjStm") continue;
         auto* n = ObjAs<TPDFNumeric>(d->FindValueByKeyName("N", false));
         auto* first = ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false));
         if (!n || !first || n->AsDouble() <= 0 || first->AsDouble() <= 0) continue;

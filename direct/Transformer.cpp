@@ -203,10 +203,10 @@ void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
         const int32_t newNum = NewNumber(num);
         if (newNum == 0) continue;
         TPDFObject* obj = FReader->GetObject(num, &scratch);
-        if (!obj) {
-            scratch.Clear();
-            continue;
-        }
+        // The number was given out when the object was read for the
+        // mapping: it is written whatever a second read gives, or the
+        // table would list a number no object holds.
+        if (!obj) obj = scratch.NewNull();
         Renumber(obj);
         if (encrypted && num != encryptNum) {
             const bool compact = FReader->IsCompact(num);

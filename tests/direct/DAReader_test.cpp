@@ -408,6 +408,30 @@ TEST_P(DAReader, ObjectStreamHeadsOutOfRange) {
     }
 }
 
+// A file read again from its object headers finds the objects of the
+// object streams among them, typed or not; a stream typed as something
+// else is not read as one, so it gives no number that could never be read.
+TEST_P(DAReader, RepairFindsObjectsOfObjectStreamsOnly) {
+    struct Case {
+        const char* Type;
+        const char* Expected;
+    };
+    const Case cases[] = {{"/Type /ObjStm ", "(nine)"}, {"", "(nine)"}, {"/Type /O#E0jStm ", "<nil>"}};
+    for (const Case& c : cases) {
+        const std::string data = "9 0 (nine)\n";
+        const std::string file =
+            "%PDF-1.5\n" + Obj(1, "<< /Type /Catalog /Pages 2 0 R >>") +
+            Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>") +
+            Obj(3, StreamBody(std::string(c.Type) + "/N 1 /First 4", data)) +
+            "trailer\n<< /Root 1 0 R /Size 4 >>\nstartxref\n999999\n%%EOF\n";
+        auto r = Open(file, GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone) << c.Type;
+        EXPECT_TRUE(r->Repaired()) << c.Type;
+        EXPECT_EQ(Text(r->GetCachedObject(9)), c.Expected) << c.Type;
+        EXPECT_EQ(r->ObjectCount(), c.Expected[0] == '(' ? 9 : 3) << c.Type;
+    }
+}
+
 // Decoded object streams are kept within the budget and decoded again when
 // needed; two streams that point into each other end.
 TEST_P(DAReader, ObjectStreamBudgetAndLoops) {

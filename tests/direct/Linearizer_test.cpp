@@ -216,6 +216,35 @@ TEST(Linearizer, InheritedValuesMoveToThePages) {
     EXPECT_EQ(back->PagesDict()->FindValueByKeyName("Resources", false), nullptr);
 }
 
+// A node of /Type /Pages whose /Kids is lost holds no page, as the readers
+// count it, and every node's /Count states the pages written below it,
+// whatever the source claimed: a reader that trusts the root's count meets
+// the pages /N and the hint tables describe.
+TEST(Linearizer, NodesCountThePagesWrittenBelowThem) {
+    const std::string in = ClassicFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Pages /Parent 2 0 R /K d[5si 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 5 >>",
+        "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 4 0 R >>",
+        "<< /Type /Page /Parent 4 0 R >>",
+    });
+    const Output o = Linearize(in);
+    ASSERT_TRUE(o.Saved);
+    EXPECT_EQ(DictValue(o.Bytes, "/N "), 2);
+    DAOpened back(o.Bytes);
+    EXPECT_EQ(back->PageCount(), 2);
+    auto* count = ObjAs<TPDFNumeric>(back->PagesDict()->FindValueByKeyName("Count", false));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->AsDouble(), 2);
+    // The kid-less node stays a node, counted empty; the other counts two.
+    EXPECT_NE(o.Bytes.find("/Count 0"), std::string::npos);
+    EXPECT_EQ(o.Bytes.find("/Count 4"), std::string::npos);
+    EXPECT_EQ(o.Bytes.find("/Count 5"), std::string::npos);
+}
+
 // Outlines the catalog holds direct become an object of their own, which
 // the outline hint table names; a file that opens on its outlines has them
 // with the first page.
