@@ -348,10 +348,18 @@ TEST(oracle, barcode_readback_datamatrix) {
         std::vector<std::filesystem::path> Images;
         ASSERT_TRUE(S.Render(Dir, Mm ? "dm-mm" : "dm-pt", Images));
         auto F = ReadAll(Drawn.size(), [&](size_t I) -> std::string {
-            // Error correction off: a misplaced module fails the read.
-            const CommandResult R = RunCommand(
-                {"dmtxread", "-C0", "-N1", "-m", "30000", Images[I].string()}, 90);
-            if (R.exitCode == 0 && R.out == Drawn[I].Expected) return {};
+            // Error correction off: a misplaced module fails the read. The
+            // search over a page is most of this test's work, and a page
+            // rendered alike reads alike: the answer is kept by the
+            // render's content. Its scan limit is of the clock, though, so
+            // a failure kept from an earlier, busier run is not taken on
+            // trust: the page is read afresh and that read decides.
+            const std::vector<std::string> Argv = {"dmtxread", "-C0", "-N1", "-m", "30000",
+                                                   Images[I].string()};
+            CommandResult R = vpltest::CachedToolRun(Argv, 90, {Images[I]});
+            const auto Read = [&] { return R.exitCode == 0 && R.out == Drawn[I].Expected; };
+            if (!Read()) R = RunCommand(Argv, 90);
+            if (Read()) return {};
             return Where(Drawn[I], Orient[I], Mm) + ": exit " + std::to_string(R.exitCode) +
                    " read " + Hex(R.out) + " " + OneLine(R.err);
         });

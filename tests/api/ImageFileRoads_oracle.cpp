@@ -31,9 +31,12 @@ void RunTool(const std::vector<std::string>& Argv) {
 }
 
 // Any image file as an 8-bit RGB raster (alpha dropped), through ImageMagick.
+// The PNG holds no time of its making, so the same pixels make the same file
+// (and the same reference PDF, whose renders the peer cache then keeps).
 bool ToRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbRaster& Out) {
     auto R = vpltest::RunCommand({ConvertTool(), Source, "-alpha", "off", "-colorspace", "sRGB",
-                                  "-depth", "8", "-type", "TrueColor", "PNG24:" + Png.string()});
+                                  "-depth", "8", "-type", "TrueColor", "-define",
+                                  "png:exclude-chunks=date,time", "PNG24:" + Png.string()});
     if (R.exitCode != 0) return false;
     std::string Why;
     return vpltest::ReadPngRaster(Png, Out, &Why);
@@ -295,7 +298,9 @@ TEST(oracle, image_file_roads) {
         vpltest::TRgbRaster Reference;
         const std::string RefSource =
             F.Reference.empty() ? Source.string() + "[0]" : Expand(F.Reference, Dir.path());
-        ASSERT_TRUE(ToRaster(RefSource, Dir / "reference.png", Reference));
+        // A name of its own: the file's digest is remembered by its path.
+        const fs::path RefPng = Dir / ("reference" + std::to_string(Index) + ".png");
+        ASSERT_TRUE(ToRaster(RefSource, RefPng, Reference));
         vpltest::TRgbRaster LibtiffReference;
         const bool HaveLibtiff = HasTiffReference(F);
         if (HaveLibtiff) {
@@ -365,9 +370,17 @@ TEST(oracle, image_file_roads) {
         // renderer's own resampling and colour conversion fall out.
         const fs::path RefPdf = Dir / ("reference" + std::to_string(Index) + ".pdf");
         const std::string RefImage =
-            F.CMYKReference.empty() ? (Dir / "reference.png").string() : Expand(F.CMYKReference, Dir.path());
-        RunTool({"img2pdf", "--pagesize", "96ptx70pt", "--imgsize", "96ptx70pt", RefImage, "-o",
-                 RefPdf.string()});
+            F.CMYKReference.empty() ? RefPng.string() : Expand(F.CMYKReference, Dir.path());
+        // Written without a date or a random ID, img2pdf's PDF is a function
+        // of the image alone: it is kept by the image's content.
+        {
+            const auto Made = vpltest::CachedToolRun(
+                {"img2pdf", "--engine", "internal", "--nodate", "--pagesize", "96ptx70pt",
+                 "--imgsize", "96ptx70pt", RefImage},
+                120, {RefImage});
+            ASSERT_TRUE(Made.exitCode == 0 && !Made.out.empty()) << "img2pdf: " << Made.err;
+            vpltest::WriteFile(RefPdf, Made.out);
+        }
         auto Render = [&](const std::string& Who, const fs::path& File, vpltest::TRgbRaster& Out) {
             if (Who == "ours") {
                 std::string Error;

@@ -235,6 +235,8 @@ TEST(oracle, installed_library) {
     }
 
     // The example built by its own CMake project through the CMake package.
+    // Only the one run here: the examples' test builds every one of them
+    // through the same package, warnings as errors.
     {
         const fs::path ExBuild = Tmp / "examples-build";
         const auto Configured =
@@ -243,7 +245,8 @@ TEST(oracle, installed_library) {
                         "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER)},
                        600);
         ASSERT_EQ(Configured.exitCode, 0) << Describe(Configured);
-        const auto Built = RunCommand({VPL_CMAKE_COMMAND, "--build", ExBuild.string()}, 600);
+        const auto Built = RunCommand(
+            {VPL_CMAKE_COMMAND, "--build", ExBuild.string(), "--target", "render_and_text"}, 600);
         ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
         const fs::path Png = Tmp / "page1_cmake.png";
         const auto Ran = Shell(kChildEnv + " " + Quote(ExBuild / "render_and_text") + " " +

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -56,16 +57,21 @@ std::string PlainTiff(const TImage& Im) {
     return T + tifftest::Le32(0) + Data;
 }
 
-// The first strip and a few tags of a TIFF that tiffcp wrote.
+// The first strip and a few tags of a directory (the first by default) of a
+// TIFF that tiffcp wrote.
 struct TStrip {
     std::string Data;
     uint32_t Compression = 1, FillOrder = 1, T4Options = 0, Strips = 0;
 };
 
-TStrip ReadStrip(const std::string& F) {
+TStrip ReadStrip(const std::string& F, size_t Directory = 0) {
     TStrip S;
     EXPECT_EQ(F.substr(0, 2), "II");
-    const uint32_t Ifd = tifftest::GetLe(F, 4, 4);
+    uint32_t Ifd = tifftest::GetLe(F, 4, 4);
+    for (size_t D = 0; D < Directory && Ifd != 0; ++D)
+        Ifd = tifftest::GetLe(F, Ifd + 2 + 12 * tifftest::GetLe(F, Ifd, 2), 4);
+    EXPECT_NE(Ifd, 0u) << "no directory " << Directory;
+    if (Ifd == 0) return S;
     const uint32_t N = tifftest::GetLe(F, Ifd, 2);
     uint32_t Offset = 0, Count = 0;
     for (uint32_t I = 0; I < N; ++I) {
@@ -174,11 +180,15 @@ TCCITTByteArray DecodeOurs(const TImage& Im, const TStrip& S, int K, bool Align,
     return Buf;
 }
 
-// The rows libtiff decodes from a file.
-TCCITTByteArray DecodeLibtiff(const std::string& Path, const TImage& Im) {
+// The rows libtiff decodes from a directory of a file.
+TCCITTByteArray DecodeLibtiff(const std::string& Path, const TImage& Im, size_t Directory = 0) {
     TCCITTByteArray Out;
     TIFF* T = TIFFOpen(Path.c_str(), "r");
     if (!T) return Out;
+    if (!TIFFSetDirectory(T, tdir_t(Directory))) {
+        TIFFClose(T);
+        return Out;
+    }
     const size_t RowBytes = size_t((Im.Width + 7) / 8);
     std::vector<uint8_t> Row(size_t(TIFFScanlineSize(T)) + RowBytes);
     for (int32_t Y = 0; Y < Im.Height; ++Y) {
@@ -194,22 +204,40 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
     VPL_REQUIRE_TOOL("tiffinfo");
     TIFFSetWarningHandler(nullptr);
     vpltest::TempDir Dir;
-    const std::string Src = (Dir / "src.tif").string(), Coded = (Dir / "coded.tif").string(),
-                      Wrapped = (Dir / "wrapped.tif").string();
+    // The images are small and many: tiffcp codes all of them in one run a
+    // coding (a directory and one strip each) and tiffinfo reads all the
+    // wrappers of a coding in one run, instead of a run of each for every
+    // image, where starting the tool was most of the work.
+    const std::vector<TImage> All = Images();
+    std::vector<std::string> Sources;
+    int32_t Tallest = 0;
+    for (size_t I = 0; I < All.size(); ++I) {
+        Sources.push_back((Dir / ("src" + std::to_string(I) + ".tif")).string());
+        vpltest::WriteFile(Sources.back(), PlainTiff(All[I]));
+        Tallest = std::max(Tallest, All[I].Height);
+    }
     int Checked = 0;
     std::vector<std::string> Refused;
-    for (const TImage& Im : Images()) {
-        vpltest::WriteFile(Src, PlainTiff(Im));
-        for (const TCoding& C : Codings) {
-            SCOPED_TRACE(Im.Name + " " + C.Tiffcp + (C.Lsb ? " lsb2msb" : "") +
-                         (C.Align ? " EncodedByteAlign" : ""));
-            std::vector<std::string> Args = {"tiffcp", "-r", std::to_string(Im.Height), "-c",
-                                             C.Tiffcp};
-            if (C.Lsb) Args.insert(Args.end(), {"-f", "lsb2msb"});
-            Args.insert(Args.end(), {Src, Coded});
-            const auto R = vpltest::RunCommand(Args);
-            ASSERT_EQ(R.exitCode, 0) << R.err;
-            const TStrip S = ReadStrip(vpltest::ReadFile(Coded));
+    for (size_t Ci = 0; Ci < std::size(Codings); ++Ci) {
+        const TCoding& C = Codings[Ci];
+        const std::string Coding =
+            C.Tiffcp + std::string(C.Lsb ? " lsb2msb" : "") + (C.Align ? " EncodedByteAlign" : "");
+        SCOPED_TRACE(Coding);
+        const std::string Coded = (Dir / ("coded" + std::to_string(Ci) + ".tif")).string();
+        std::vector<std::string> Args = {"tiffcp", "-r", std::to_string(Tallest), "-c", C.Tiffcp};
+        if (C.Lsb) Args.insert(Args.end(), {"-f", "lsb2msb"});
+        Args.insert(Args.end(), Sources.begin(), Sources.end());
+        Args.push_back(Coded);
+        const auto R = vpltest::RunCommand(Args);
+        ASSERT_EQ(R.exitCode, 0) << R.err;
+        const std::string CodedBytes = vpltest::ReadFile(Coded);
+        // The wrappers of this coding, for tiffinfo, with their images.
+        std::vector<std::string> Wrappers;
+        std::vector<const TImage*> Wrapped;
+        for (size_t I = 0; I < All.size(); ++I) {
+            const TImage& Im = All[I];
+            SCOPED_TRACE(Im.Name);
+            const TStrip S = ReadStrip(CodedBytes, I);
             ASSERT_EQ(S.Strips, 1u);
             ASSERT_EQ(S.FillOrder, C.Lsb ? 2u : 1u);
             ASSERT_EQ(S.Compression, C.K < 0 ? 4u : 3u);
@@ -241,20 +269,36 @@ TEST(CCITTDecodeOracle, LibtiffStripsDecodeToTheSourceBits) {
             M.Compression = C.K < 0 ? ttCCITT4 : C.K == 0 ? ttCCITT31d : ttCCITT32d;
             M.EncodedByteAlign = (S.T4Options & 4) != 0;
             M.HorizontalDPI = M.VerticalDPI = Im.Width % 2 ? 0 : 96;
-            vpltest::WriteFile(Wrapped, M.WriteTIFFToString());
-            const auto Info = vpltest::RunCommand({"tiffinfo", Wrapped});
-            EXPECT_EQ(Info.exitCode, 0) << Info.err;
-            EXPECT_EQ(Info.err.find("Error"), std::string::npos) << Info.err;
-            EXPECT_NE(Info.out.find("Image Width: " + std::to_string(Im.Width)), std::string::npos)
-                << Info.out;
+            const std::string Wrapper =
+                (Dir / ("wrapped" + std::to_string(Ci) + "-" + std::to_string(I) + ".tif")).string();
+            vpltest::WriteFile(Wrapper, M.WriteTIFFToString());
+            Wrappers.push_back(Wrapper);
+            Wrapped.push_back(&Im);
             // libtiff's one-dimensional decoder refuses rows that change
             // colour at (nearly) every pixel, its own strips included: such
             // strips are listed, not compared.
-            if (DecodeLibtiff(Coded, Im) != Im.Bits) {
+            if (DecodeLibtiff(Coded, Im, I) != Im.Bits) {
                 Refused.push_back(Im.Name + " " + C.Tiffcp);
                 continue;
             }
-            EXPECT_EQ(DecodeLibtiff(Wrapped, Im), Im.Bits);
+            EXPECT_EQ(DecodeLibtiff(Wrapper, Im), Im.Bits);
+        }
+        if (Wrappers.empty()) continue;
+        std::vector<std::string> Info = {"tiffinfo"};
+        Info.insert(Info.end(), Wrappers.begin(), Wrappers.end());
+        const auto Read = vpltest::RunCommand(Info);
+        EXPECT_EQ(Read.exitCode, 0) << Read.err;
+        EXPECT_EQ(Read.err.find("Error"), std::string::npos) << Read.err;
+        // Each file's part of the listing, from its "File <name>:" line to
+        // the next file's.
+        for (size_t W = 0; W < Wrappers.size(); ++W) {
+            const size_t From = Read.out.find("File " + Wrappers[W] + ":\n");
+            const size_t To =
+                W + 1 < Wrappers.size() ? Read.out.find("File " + Wrappers[W + 1] + ":\n") : std::string::npos;
+            const std::string Part =
+                From == std::string::npos ? std::string() : Read.out.substr(From, To - From);
+            EXPECT_NE(Part.find("Image Width: " + std::to_string(Wrapped[W]->Width)), std::string::npos)
+                << Wrapped[W]->Name << ":\n" << Part;
         }
     }
     EXPECT_GT(Checked, 200);
