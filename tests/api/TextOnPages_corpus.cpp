@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -161,9 +162,47 @@ std::string PageContent(TPDFDocument& D, int32_t N, bool& Undecodable) {
     return Out;
 }
 
-int QpdfErrors(const fs::path& File, bool Cached) {
-    const auto R = Cached ? vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File)
-                          : vpltest::RunCommand({"qpdf", "--check", File.string()}, 300);
+// A name the library drew at random for a font we added (its resource
+// name, a subset's tagged base font name) and the fixed one of the same
+// length and kind of characters that stands for it in the cache key.
+struct TDrawnName {
+    std::string Drawn, Fixed;
+};
+
+// The key that stands for a saved file's content in the tool cache: its
+// bytes with each drawn name, wherever it is written as a name object,
+// made its fixed one. The names come from the random source, so without
+// this no saved file would ever be met again. Two files of one key are the
+// same file but for a one-to-one renaming of those names (a fixed name
+// found in the file already gives no key), in the same length and the same
+// characters' kinds, so every byte else sits where it sat; qpdf's check
+// reads a name as a token and the text peers only match a name with its
+// use (a resource) or take six capitals and "+" as a subset's tag. A name
+// inside compressed data stays as drawn, and that file is just not found
+// again. Empty: no key, the peers run.
+std::string SavedFileKey(const fs::path& File, const std::vector<TDrawnName>& Names) {
+    std::string Bytes = vpltest::ReadFile(File);
+    if (Bytes.empty()) return {};
+    const auto EndsName = [&Bytes](size_t At) {
+        return At == Bytes.size() || std::isspace(uint8_t(Bytes[At])) ||
+               std::strchr("()<>[]{}/%", Bytes[At]) != nullptr;
+    };
+    for (const TDrawnName& N : Names)
+        if (N.Drawn.size() != N.Fixed.size() || Bytes.find("/" + N.Fixed) != std::string::npos)
+            return {};
+    for (const TDrawnName& N : Names) {
+        const std::string Token = "/" + N.Drawn;
+        for (size_t At = Bytes.find(Token); At != std::string::npos; At = Bytes.find(Token, At + 1))
+            if (EndsName(At + Token.size())) Bytes.replace(At + 1, N.Drawn.size(), N.Fixed);
+    }
+    return vpltest::Sha256Hex("drawn font names fixed\n" + Bytes);
+}
+
+// qpdf's check of a corpus file, or of a saved file under its Key.
+int QpdfErrors(const fs::path& File, const std::string* Key) {
+    const auto R = !Key ? vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File)
+                        : vpltest::CachedToolRun({"qpdf", "--check", File.string()}, 300, {File}, 0,
+                                                 {*Key});
     return R.exitCode;
 }
 
@@ -211,6 +250,7 @@ TEST(corpus, text_on_pages) {
             const double W = std::max(0.0, std::min(Media[2], Crop[2]) - L),
                          H = std::max(0.0, std::min(Media[3], Crop[3]) - B);
             const double Scale = std::min(std::fabs(W) / 612, std::fabs(H) / 792);
+            std::vector<TDrawnName> Drawn;  // the added fonts' names
             P->SaveState();
             for (double V : {Scale, 0.0, 0.0, Scale, L, B})
                 P->AddNumber(V);
@@ -226,6 +266,16 @@ TEST(corpus, text_on_pages) {
                     continue;
                 }
                 auto* F = dynamic_cast<TPDFFontBase*>(Lib.FSelDoc->Font(Lib.FSelDoc->FontCount() - 1));
+                if (F && F->FName.size() > 8) {
+                    // "VelmoPDFF" and eight hex digits: the fixed name ends
+                    // in no hex digits.
+                    const std::string Fixed = F->FName.substr(0, F->FName.size() - 8) + "zzzzzzz" +
+                                              char('0' + K);
+                    Drawn.push_back({F->FName, Fixed});
+                }
+                if (F && F->FIsSubsetted && F->FFontName.size() > 7 && F->FFontName[6] == '+')
+                    Drawn.push_back({F->FFontName, "ZZZZZ" + std::string(1, char('A' + K)) +
+                                                       F->FFontName.substr(6)});
                 P->SelectFont(F, 11);
                 const double Y = 400 - 160 * K;
                 P->DrawWideTextBox(40, Y, 160, 80, Box, 1, u"\r\n");
@@ -235,25 +285,33 @@ TEST(corpus, text_on_pages) {
                 P->SetTextUnderline(usNone);
             }
             P->LoadState();
+            // A fixed modification date, as any caller may set it, instead of
+            // the time of the save: the saved file is then the same on every
+            // run but for the names the library draws for its fonts, and the peers'
+            // answers are kept (see SavedFileKey).
+            Lib.SetInformation(kInfoModDate, u"D:20260101000000Z");
             const fs::path Out = OutPath(I);
             const bool Saved = Lib.SaveToFile(Out.u16string()) == 1;
             Report += "save " + std::to_string(Saved ? 1 : 0) + "\n";
             // The peers read the saved file here, in parallel with the other
             // children.
-            const int Original = QpdfErrors(Files[I], true);
+            const int Original = QpdfErrors(Files[I], nullptr);
             if (!Saved) {
                 Report += "qpdf " + std::to_string(Original) + " 2\n";
                 return 0;
             }
-            Report += "qpdf " + std::to_string(Original) + " " + std::to_string(QpdfErrors(Out, false)) +
+            // (An empty key, a file that cannot be read: the peers run uncached.)
+            const std::string Key = SavedFileKey(Out, Drawn);
+            Report += "qpdf " + std::to_string(Original) + " " + std::to_string(QpdfErrors(Out, &Key)) +
                       "\n";
             const std::vector<std::string> Words = ExpectedWords(Report);
             // pdftotext reads page 1 of any corpus file in under a second of
             // processor time; a few files keep it busy for minutes. Its
             // processor time is limited rather than the clock's, so a loaded
             // machine does not cut a sound run short.
-            const auto Text = vpltest::RunCommand(
-                {"prlimit", "--cpu=8", "pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120);
+            const auto Text = vpltest::CachedToolRun(
+                {"prlimit", "--cpu=8", "pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120,
+                {Out}, 0, {Key});
             if (Text.timedOut) Report += "slow 1\n";
             std::string Missing;
             for (const std::string& W : Words)
@@ -264,8 +322,9 @@ TEST(corpus, text_on_pages) {
                 // A file pdftotext stops reading early (a hostile font or
                 // resource of the page) still holds the words when mutool
                 // gives them back.
-                const auto Other = vpltest::RunCommand(
-                    {"mutool", "draw", "-q", "-F", "txt", "-o", "-", Out.string(), "1"}, 60);
+                const auto Other = vpltest::CachedToolRun(
+                    {"mutool", "draw", "-q", "-F", "txt", "-o", "-", Out.string(), "1"}, 60, {Out}, 0,
+                    {Key});
                 bool All = true;
                 for (const std::string& W : Words)
                     if (Other.out.find(W) == std::string::npos) All = false;

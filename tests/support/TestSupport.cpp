@@ -331,12 +331,21 @@ std::map<int, PdffontsRow> PdffontsRows(const fs::path& File, bool Cached) {
 }
 
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
-                            const std::vector<fs::path>& Inputs, double cpuSeconds) {
+                            const std::vector<fs::path>& Inputs, double cpuSeconds,
+                            const std::vector<std::string>& InputKeys) {
     const auto Run = [&] { return RunCommand(argv, timeoutSeconds, {}, cpuSeconds); };
     const fs::path dir = ToolOutputCacheDir();
     if (dir.empty() || argv.empty()) return Run();
     std::string key = ToolIdentity(argv[0]);
     if (key.empty()) return Run();
+    if (fs::path(argv[0]).filename() == "prlimit") {
+        // The tool prlimit starts: its first argument that is no option.
+        const auto Tool = std::find_if(argv.begin() + 1, argv.end(),
+                                       [](const std::string& A) { return A.rfind('-', 0) != 0; });
+        const std::string Identity = Tool == argv.end() ? std::string() : ToolIdentity(*Tool);
+        if (Identity.empty()) return Run();
+        key += "\nrunning " + Identity;
+    }
     // Entries are found by the inputs' contents, not their paths, yet tools
     // print the path they were given: an entry holds a mark where an input's
     // path was and gets back the caller's own spelling, so a test matching
@@ -371,7 +380,9 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
             key += "=" + arg;
             continue;
         }
-        const std::string digest = FileContentDigest(*input);
+        const size_t Index = size_t(input - Inputs.begin());
+        const std::string digest =
+            Index < InputKeys.size() ? InputKeys[Index] : FileContentDigest(*input);
         if (digest.empty()) return Run();
         key += "@" + digest;
     }

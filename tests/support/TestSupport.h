@@ -84,9 +84,13 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // may have stretched it); only when that one times out too is it kept, as
 // timed out for that longer limit or a shorter one. The cache is
 // ToolOutputCacheDir(); without one the tool just runs.
+// A tool run under prlimit is known by prlimit's identity and the tool's.
+// InputKeys, when given, stands for the inputs' contents in the key (by
+// input): a digest the caller makes of an input whose bytes vary from run
+// to run only where the tool's answer cannot depend on them.
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
-                            const std::vector<std::filesystem::path>& Inputs,
-                            double cpuSeconds = 0);
+                            const std::vector<std::filesystem::path>& Inputs, double cpuSeconds = 0,
+                            const std::vector<std::string>& InputKeys = {});
 // The problems `qpdf --check File` reported in R, each with the file's name
 // taken out and every run of digits (numbers, offsets) made one "#", so the
 // problems of a written file and of its source compare.
