@@ -2,6 +2,8 @@
 // their font dictionary, and the decryption of their private portion.
 #include "fonts/Type1Decoder.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -44,6 +46,66 @@ std::string Decrypt(std::string_view Data, uint16_t R, size_t Skip) {
     return Out;
 }
 
+// A PostScript number: an integer or a real, signed or not, with or
+// without an exponent, or a radix number (base#digits, bases 2 to 36).
+bool ParsePSNumber(std::string_view T, double& V) {
+    if (T.empty()) return false;
+    if (const size_t Hash = T.find('#'); Hash != std::string_view::npos) {
+        int Base = 0;
+        const auto R = std::from_chars(T.data(), T.data() + Hash, Base);
+        if (R.ec != std::errc() || R.ptr != T.data() + Hash || Base < 2 || Base > 36 ||
+            Hash + 1 >= T.size())
+            return false;
+        double Value = 0;
+        for (const char Ch : T.substr(Hash + 1)) {
+            const int D = Ch >= '0' && Ch <= '9'   ? Ch - '0'
+                          : Ch >= 'a' && Ch <= 'z' ? Ch - 'a' + 10
+                          : Ch >= 'A' && Ch <= 'Z' ? Ch - 'A' + 10
+                                                   : 99;
+            if (D >= Base) return false;
+            Value = Value * Base + D;
+        }
+        V = Value;
+        return true;
+    }
+    if (T[0] == '+') T.remove_prefix(1);
+    if (T.empty() || T[0] == '+' || T[0] == 'e' || T[0] == 'E') return false;
+    // Every byte must belong to the number: no "inf", "nan" or hex forms.
+    for (const char Ch : T)
+        if (!((Ch >= '0' && Ch <= '9') || Ch == '.' || Ch == '-' || Ch == '+' || Ch == 'e' ||
+              Ch == 'E'))
+            return false;
+    const auto R = std::from_chars(T.data(), T.data() + T.size(), V, std::chars_format::general);
+    return R.ec == std::errc() && R.ptr == T.data() + T.size() && std::isfinite(V);
+}
+
+// A PostScript number in the object syntax the font dictionary is read
+// with, which knows neither exponents, radixes nor a leading "+": the
+// text itself when it is a plain decimal number already.
+std::string PDFNumberText(std::string_view T) {
+    double V = 0;
+    if (!ParsePSNumber(T, V)) return std::string(T);
+    bool Plain = T[0] != '+';
+    for (const char Ch : T) Plain = Plain && Ch != 'e' && Ch != 'E' && Ch != '#';
+    if (Plain) return std::string(T);
+    char Buf[400];
+    const auto R = std::to_chars(Buf, Buf + sizeof(Buf), V, std::chars_format::fixed);
+    return R.ec == std::errc() ? std::string(Buf, R.ptr) : std::string(T);
+}
+
+// Where the clear text ends: the first "eexec" that is not inside a
+// comment (a header comment may tell that the program is encrypted), else
+// the first of all.
+size_t FindEexec(std::string_view Data) {
+    const size_t First = Data.find("eexec");
+    for (size_t At = First; At != std::string_view::npos; At = Data.find("eexec", At + 5)) {
+        const size_t LineEnd = Data.find_last_of("\r\n", At);
+        const size_t From = LineEnd == std::string_view::npos ? 0 : LineEnd + 1;
+        if (Data.substr(From, At - From).find('%') == std::string_view::npos) return At;
+    }
+    return First;
+}
+
 }  // namespace
 
 // ---- Type 1 loading ----
@@ -80,7 +142,7 @@ void TPDFType1Decoder::SetEncrypted(std::string_view Part) {
 }
 
 bool TPDFType1Decoder::SplitProgram(std::string_view Data) {
-    const size_t Eexec = Data.find("eexec");
+    const size_t Eexec = FindEexec(Data);
     if (Eexec == std::string_view::npos) return false;
     size_t Start = Eexec + 5;
     if (Data.substr(Start, 2) == "\r\n")
@@ -288,9 +350,33 @@ std::vector<TPDFType1Decoder::TToken> TPDFType1Decoder::Tokenize(std::string_vie
                 EndsHere(At + Slash + Cand.size()) && Slash + Cand.size() > Len)
                 Len = Slash + Cand.size();
         }
+        // The clear text is read as PostScript reads it: "<<" and ">>"
+        // are dictionary marks, and a run of regular bytes is a number
+        // (signed, with an exponent or in a radix) or else an executable
+        // name, whatever bytes it holds; a stray delimiter is passed over.
+        auto RegularRun = [&]() {
+            size_t E = At;
+            while (E < N && !IsWhite(uint8_t(P[E])) && !IsDelim(uint8_t(P[E])) && P[E] != '{')
+                ++E;
+            return E - At;
+        };
         if (Len > 0) {
             T.Text = P.substr(At, Len);
             At += Len;
+        } else if (!ReadPrivate && (C == '<' || C == '>') && At + 1 < N && uint8_t(P[At + 1]) == C) {
+            T.Text = P.substr(At, 2);
+            At += 2;
+        } else if (!ReadPrivate && C != '(' && C != '<' && C != '/' && C != '[' && C != ']' &&
+                   C != '{' && C != '}') {
+            const size_t Run = RegularRun();
+            if (Run == 0) {
+                ++At;
+                continue;
+            }
+            T.Text = P.substr(At, Run);
+            At += Run;
+            double V = 0;
+            T.Kind = ParsePSNumber(T.Text, V) ? 0 : 1;
         } else if (C == '[' || C == ']' || C == '{' || C == '}') {
             T.Text = P.substr(At, 1);
             ++At;
@@ -417,7 +503,7 @@ bool TPDFType1Decoder::DecodeFontDict() {
     const std::vector<TToken> T = Tokenize(FClearText, false);
     std::vector<std::string> W(T.size());
     for (size_t K = 0; K < T.size(); ++K)
-        W[K] = T[K].Kind == 1 ? "/ps:" + std::string(T[K].Text) : std::string(T[K].Text);
+        W[K] = T[K].Kind == 1 ? "/ps:" + std::string(T[K].Text) : PDFNumberText(T[K].Text);
     auto Exec = [&](size_t K, std::string_view Name) {
         return K < T.size() && T[K].Kind == 1 && T[K].Text == Name;
     };

@@ -3,6 +3,7 @@
 // cut by the table's length, and Type 1 and CFF programs that alone give
 // the glyphs' advances.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -185,12 +186,98 @@ std::string ProgramWidthsPdf() {
                                Objects);
 }
 
+// The clear text of a 2048-unit Type 1 program of the width glyphs, its
+// font dictionary written as Edit leaves it, and the program as a font
+// stream; Lengths false writes zero for /Length1 /Length2 /Length3.
+std::string EditedType1Stream(const std::function<void(std::string&)>& Edit, bool Lengths) {
+    std::vector<std::pair<std::string, std::string>> Glyphs = {{".notdef", "0 1024 hsbw endchar"}};
+    for (const TWidthGlyph& G : kWidthGlyphs)
+        Glyphs.push_back({G.Name, "0 " + std::to_string(G.Width * 2048 / 1000) + " hsbw " +
+                                      BoxSteps(G, 2048) + "closepath endchar"});
+    velmo::test::TType1Portions P = velmo::test::MakeType1Program(
+        Glyphs, velmo::test::StandardSubrs(), std::string("[") + k2048Matrix + "]");
+    Edit(P.Clear);
+    const velmo::test::TFontFileStream S = velmo::test::MakeFontFileStream(P, false);
+    auto L = [&](size_t N) { return std::to_string(Lengths ? N : 0); };
+    return FixtureStream("/Length1 " + L(S.Length1) + " /Length2 " + L(S.Length2) + " /Length3 " +
+                             L(S.Length3),
+                         S.Data);
+}
+
+// Inserts Text into a clear text before its /FontMatrix entry.
+std::function<void(std::string&)> Before(std::string Text) {
+    return [Text](std::string& Clear) { Clear.insert(Clear.find("/FontMatrix"), Text); };
+}
+
+// Replaces the matrix array of a clear text by Matrix.
+std::function<void(std::string&)> MatrixAs(std::string Matrix) {
+    return [Matrix](std::string& Clear) {
+        const size_t From = Clear.find('[', Clear.find("/FontMatrix"));
+        Clear.replace(From, Clear.find(']', From) + 1 - From, Matrix);
+    };
+}
+
+struct TMatrixWriting {
+    const char* Name;  // what the clear text holds
+    std::function<void(std::string&)> Edit;
+    bool Lengths = true;
+};
+
+// Simple Type 1 fonts with /Widths in thousandths over programs of 2048
+// units to the em whose font dictionaries are written in other ways than
+// the plain one, one line each: a reader that misses the matrix draws the
+// glyphs about twice too large, over each other.
+std::string ProgramMatrixWritingsPdf(const std::vector<TMatrixWriting>& Writings) {
+    std::string Widths;
+    for (int C = 32; C <= 109; ++C) {
+        int W = 0;
+        for (const TWidthGlyph& G : kWidthGlyphs)
+            if (G.Code == C) W = G.Width;
+        Widths += std::to_string(W) + (C < 109 ? " " : "");
+    }
+    std::vector<std::string> Objects;
+    std::string Fonts, Content;
+    int K = 0;
+    for (const TMatrixWriting& M : Writings) {
+        const int First = 5 + 3 * K;
+        const std::string Base = std::string("QM") + char('A' + K) + "AAA+BoxFace";
+        for (std::string& O :
+             SimpleFont(First, "Type1", Base,
+                        "/FirstChar 32 /LastChar 109 /Widths [" + Widths + "]", "", "FontFile",
+                        EditedType1Stream(M.Edit, M.Lengths)))
+            Objects.push_back(std::move(O));
+        Fonts += "/F" + std::to_string(K + 1) + " " + std::to_string(First) + " 0 R ";
+        Content += "BT /F" + std::to_string(K + 1) + " 24 Tf 10 " +
+                   std::to_string(16 + 36 * (int(Writings.size()) - 1 - K)) + " Td " +
+                   kWidthText + " Tj ET\n";
+        ++K;
+    }
+    return vpltest::OnePagePdf(
+        "/MediaBox [0 0 300 " + std::to_string(20 + 36 * int(Writings.size())) + "]",
+        "/Font << " + Fonts + ">>", Content, Objects);
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> FontHeaderPages() {
     return {
         {"TrueType header byte-swapped", DamagedTrueTypeHeaderPdf(), TJudge::Both, {}, {}},
         {"Advances from the program", ProgramWidthsPdf(), TJudge::Both, {}, {}},
+        {"Program font matrix among PostScript of other forms",
+         ProgramMatrixWritingsPdf({
+             {"a dictionary in marks before",
+              Before("/FontInfo << /version (001.000) /Notice (Box) >> readonly def\n")},
+             {"signed exponents", MatrixAs("[+4.8828125e-4 0 0 +4.8828125E-4 0 0]")},
+             {"a radix number before", Before("/UniqueID 16#4C4B40 def\n")},
+             {"eexec in a header comment, no lengths",
+              [](std::string& Clear) {
+                  Clear.insert(Clear.find('\n') + 1, "%%The private part follows eexec\n");
+              },
+              false},
+         }),
+         TJudge::Both,
+         {},
+         {}},
     };
 }
 

@@ -867,6 +867,57 @@ TEST(Type1Decoder, GlyphAdvanceFromTheCharstring) {
     }
 }
 
+// The font dictionary is read as PostScript reads it: numbers signed, with
+// an exponent or in a radix, dictionaries written with "<<" and ">>", and
+// words of any regular bytes before the matrix all leave the matrix read;
+// so does an "eexec" in a comment ahead of the real one. A matrix of 1/2048
+// draws a 2048-unit glyph at its size in thousandths.
+TEST(Type1Decoder, FontMatrixAmongPostScriptOfEveryForm) {
+    const std::string Matrix = "[0.00048828125 0 0 0.00048828125 0 0]";
+    const struct {
+        const char* Name;
+        std::string Before;  // clear text ahead of the matrix entry
+        std::string Matrix;
+    } Cases[] = {
+        {"exponents", "", "[4.8828125e-4 0 0 4.8828125E-04 0 0]"},
+        {"signs", "", "[+0.00048828125 -0 +0 +4.8828125e-4 +0 0]"},
+        {"a radix number before", "/UniqueID 16#4C4B40 def\n", Matrix},
+        {"a dictionary in marks before",
+         "/FontInfo << /version (001.000) /Notice (a > b) >> readonly def\n", Matrix},
+        {"words of other bytes before", "/Weight (Book) def *tag @x $y 1.5.2 def\n", Matrix},
+        {"a stray delimiter before", ") >\n", Matrix},
+        {"no white space", "", Matrix + "readonly def/PaintType 0 def/Other[1 2]"},
+    };
+    const std::vector<std::pair<std::string, std::string>> Glyphs = {
+        {".notdef", "0 1024 hsbw endchar"},
+        {"A", "0 2048 hsbw 0 0 rmoveto 1024 0 rlineto 0 2048 rlineto closepath endchar"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TType1Recipe S{Glyphs};
+        S.Encoding = "/Encoding StandardEncoding def\n" + Case.Before;
+        S.FontMatrix = Case.Matrix;
+        TPDFType1Decoder D;
+        ASSERT_TRUE(LoadType1(D, MakePfb(MakeProgram(S))));
+        EXPECT_DOUBLE_EQ(D.FontMatrixScaling(), 0.48828125);
+        EXPECT_EQ(Draw(D, "A"), "M 0 0 L 500 0 L 500 1000 Z");
+        double W = 0;
+        ASSERT_TRUE(D.GlyphAdvance("A", W));
+        EXPECT_DOUBLE_EQ(W, 1000);
+    }
+    // A font stream without usable lengths whose header comment names
+    // eexec: the clear text runs to the real one.
+    TType1Recipe S{Glyphs};
+    S.FontMatrix = Matrix;
+    TType1Portions P = MakeProgram(S);
+    P.Clear.insert(P.Clear.find('\n') + 1, "%%The private part follows eexec below\n");
+    const TFontFileStream Bin = MakeFontFileStream(P, false);
+    TPDFType1Decoder D;
+    ASSERT_TRUE(D.LoadFontFileData(Bin.Data, 0, 0, 0) && D.DecodeFontDict() &&
+                D.DecodeEncryptedPortion());
+    EXPECT_DOUBLE_EQ(D.FontMatrixScaling(), 0.48828125);
+    EXPECT_EQ(Draw(D, "A"), "M 0 0 L 500 0 L 500 1000 Z");
+}
+
 TEST(CffDecoder, GlyphAdvanceFromTheCharstring) {
     // defaultWidthX 400, nominalWidthX 600 (five-byte integers).
     const std::string WidthPrivate = CffInt5(400) + "\x14" + CffInt5(600) + "\x15";
@@ -922,3 +973,4 @@ TEST(CffDecoder, GlyphAdvanceByFontDict) {
 
 }  // namespace
 }  // namespace velmo
+
