@@ -74,7 +74,7 @@ std::string Svg(const TDrawing& D) {
            std::string(D.Body) + "</svg>";
 }
 
-struct TFixture {
+struct TVectorFixture {
     std::string Name;
     fs::path File;
     // Pages with text, and pictures no reference draws, are checked by
@@ -198,7 +198,7 @@ TEST(oracle, metafile_vector) {
     VPL_REQUIRE_TOOL("soffice");
     vpltest::TempDir Dir;
     const fs::path Profile = Dir.path() / "profile";
-    std::vector<TFixture> Fixtures;
+    std::vector<TVectorFixture> Fixtures;
 
     // LibreOffice's drawings, as EMF and as WMF.
     {
@@ -255,7 +255,7 @@ TEST(oracle, metafile_vector) {
     for (const vpltest::mf::TEmfFixture& F : vpltest::mf::RecordFixtures()) {
         const fs::path File = Dir.path() / ("rec-" + F.Name + ".emf");
         std::ofstream(File, std::ios::binary) << F.Emf;
-        TFixture Fixture{File.stem().string(), File, F.Reference == vpltest::mf::kNoReference};
+        TVectorFixture Fixture{File.stem().string(), File, F.Reference == vpltest::mf::kNoReference};
         if (!F.Raster.empty()) {
             Fixture.Computed = vpltest::TRgbRaster(F.RasterWidth, F.RasterHeight);
             for (int Y = 0; Y < F.RasterHeight; ++Y)
@@ -275,7 +275,7 @@ TEST(oracle, metafile_vector) {
     fs::create_directories(PngDir);
     {
         std::vector<fs::path> Files;
-        for (const TFixture& F : Fixtures)
+        for (const TVectorFixture& F : Fixtures)
             if (!F.Text && F.Computed.width == 0)
                 Files.push_back(F.Reference.empty() ? F.File : F.Reference);
         const auto R = Soffice(Profile, "png", PngDir, Files);
@@ -284,7 +284,7 @@ TEST(oracle, metafile_vector) {
 
     vpltest::TRenderCache Cache;
     int Judged = 0, Agreeing = 0;
-    for (const TFixture& F : Fixtures) {
+    for (const TVectorFixture& F : Fixtures) {
         SCOPED_TRACE(F.Name);
         const fs::path Pdf = Dir.path() / (F.Name + ".pdf");
         vpltest::mf::TMetafilePage Page;

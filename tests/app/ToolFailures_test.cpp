@@ -73,7 +73,7 @@ private:
     bool FSwitched = false;
 };
 
-std::u16string Num(uint64_t N) { return FileSystemNameToWide(std::to_string(N)); }
+std::u16string CountText(uint64_t N) { return FileSystemNameToWide(std::to_string(N)); }
 
 // Every entry below Root: files with their bytes, folders as "<dir>".
 std::map<std::string, std::string> Tree(const fs::path& Root) {
@@ -292,7 +292,7 @@ TEST(App, BatchConvertNeverLosesAPicture) {
             Written += After.at(Jpeg).size();
         }
         std::u16string Final = Row.Failed ? u"进度：转换结束，" : u"进度：转换完成！";
-        Final += u"成功" + Num(Row.Done) + u"个文件，失败" + Num(Row.Failed) +
+        Final += u"成功" + CountText(Row.Done) + u"个文件，失败" + CountText(Row.Failed) +
                  u"个，生成文件总大小为：" + FormatFileSize(Written);
         if (Row.Failed) Final += u"。失败的文件：" + Row.FirstFailure;
         EXPECT_EQ(Form.lbl11->Caption(), Final);

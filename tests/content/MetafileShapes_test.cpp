@@ -202,7 +202,7 @@ std::string PainterWrites(F Draw) {
     return S == "\n" ? "" : S;
 }
 
-size_t CountOf(const std::string& S, std::string_view Needle) {
+size_t CountIn(const std::string& S, std::string_view Needle) {
     size_t N = 0;
     for (size_t At = S.find(Needle); At != std::string::npos; At = S.find(Needle, At + 1)) ++N;
     return N;
@@ -702,7 +702,7 @@ TEST(MetafileShapes, TriangleGradientSmall) {
     S.Do(Gradient(2, {{0, 0, 0, 0, 0}, {4, 0, 0xFF00, 0, 0}, {0, 4, 0, 0, 0xFF00}}, {{0, 1, 2}}));
     const std::string Out = S.Out();
     // Rows at y 1, 2 and 3 of 4, 3 and 2 squares, three units wide each.
-    EXPECT_EQ(CountOf(Out, " re\n"), 9u) << Out;
+    EXPECT_EQ(CountIn(Out, " re\n"), 9u) << Out;
     EXPECT_EQ(Out.substr(0, Out.find("f\n")), "0 0 0.251 rg\n-1 -3 3 3 re\n");
     EXPECT_NE(Out.find("1 -5 3 3 re\n"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("nan"), std::string::npos);
@@ -715,7 +715,7 @@ TEST(MetafileShapes, GradientsAreCapped) {
         TShapes S;
         S.Do(Gradient(0, {{0, 0, 0, 0, 0}, {100000, 10, 0xFF00, 0, 0}}, {{0, 1}}));
         const std::string Out = S.Out();
-        const size_t Bands = CountOf(Out, " l S\n");
+        const size_t Bands = CountIn(Out, " l S\n");
         EXPECT_LE(Bands, 1024u);
         EXPECT_GE(Bands, 1000u);
         EXPECT_NE(Out.find(" 99 w "), std::string::npos) << Out.substr(0, 200);
@@ -729,8 +729,8 @@ TEST(MetafileShapes, GradientsAreCapped) {
         S.Do(Gradient(2, {{0, 0, 0, 0, 0}, {300, 0, 0xFF00, 0, 0}, {0, 300, 0, 0, 0xFF00}},
                       {{0, 1, 2}}));
         const std::string Out = S.Out();
-        EXPECT_GT(CountOf(Out, " re\n"), 40000u);
-        EXPECT_EQ(CountOf(Out, " 3 3 re\n"), CountOf(Out, " re\n"));
+        EXPECT_GT(CountIn(Out, " re\n"), 40000u);
+        EXPECT_EQ(CountIn(Out, " 3 3 re\n"), CountIn(Out, " re\n"));
     }
     // A triangle 100,000 units on a side: at most 65,536 squares, widened
     // to the step.
@@ -739,16 +739,16 @@ TEST(MetafileShapes, GradientsAreCapped) {
         S.Do(Gradient(2, {{0, 0, 0, 0, 0}, {100000, 0, 0xFF00, 0, 0}, {0, 100000, 0, 0, 0xFF00}},
                       {{0, 1, 2}}));
         const std::string Out = S.Out();
-        const size_t Squares = CountOf(Out, " re\n");
+        const size_t Squares = CountIn(Out, " re\n");
         EXPECT_LE(Squares, 65536u);
         EXPECT_GE(Squares, 20000u);
-        EXPECT_EQ(CountOf(Out, " 3 3 re\n"), 0u);
+        EXPECT_EQ(CountIn(Out, " 3 3 re\n"), 0u);
         // Every square has the same, wider side.
         const size_t Re = Out.find(" re\n");
         const size_t Side = Out.rfind(' ', Re - 1);
         const std::string Tail =
             Out.substr(Out.rfind(' ', Side - 1), Re - Out.rfind(' ', Side - 1) + 4);
-        EXPECT_EQ(CountOf(Out, Tail), Squares) << Tail;
+        EXPECT_EQ(CountIn(Out, Tail), Squares) << Tail;
         EXPECT_EQ(Out.find("nan"), std::string::npos);
     }
     // Triangles over the whole coordinate range, and a sliver whose walk
@@ -762,8 +762,8 @@ TEST(MetafileShapes, GradientsAreCapped) {
     TShapes S;
     S.Do(Gradient(2, Hostile, {{0, 1, 2}, {3, 4, 5}, {2, 0, 1}}));
     const std::string Out = S.Out();
-    EXPECT_LE(CountOf(Out, " re\n"), 3u * 65536u);
-    EXPECT_GT(CountOf(Out, " re\n"), 0u);
+    EXPECT_LE(CountIn(Out, " re\n"), 3u * 65536u);
+    EXPECT_GT(CountIn(Out, " re\n"), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
 }
 
@@ -775,8 +775,8 @@ TEST(MetafileShapes, GradientsOfAPictureShareABudget) {
     S.Do(
         Gradient(2, {{0, 0, 0, 0, 0}, {100000, 0, 0xFF00, 0, 0}, {0, 100000, 0, 0, 0xFF00}}, Many));
     const std::string Out = S.Out();
-    EXPECT_LT(CountOf(Out, " re\n"), size_t(1) << 21);
-    EXPECT_GT(CountOf(Out, " re\n"), 24u);
+    EXPECT_LT(CountIn(Out, " re\n"), size_t(1) << 21);
+    EXPECT_GT(CountIn(Out, " re\n"), 24u);
 }
 
 TEST(MetafileShapes, WholePicturesStayBalanced) {

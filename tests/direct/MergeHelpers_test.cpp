@@ -32,7 +32,7 @@ std::string FormFile(const std::string& CatalogExtra, const std::vector<std::str
     return ClassicFile(FormBodies(CatalogExtra, Extra));
 }
 
-TPDFIndRef* Ref(DAOpened& O, int32_t Num) {
+TPDFIndRef* FieldRef(DAOpened& O, int32_t Num) {
     return O.Doc->ReaderStructure()->NewIndirectRef(Num, 0);
 }
 
@@ -231,8 +231,8 @@ TEST(MergeHelpers, FieldNamesAndValues) {
         DAOpened o(encrypted ? EncipheredFile(bodies) : ClassicFile(bodies), u"user");
         ASSERT_EQ(o.Info->Encrypted() == spEncrypted, encrypted);
         for (const Case& c : cases) {
-            EXPECT_EQ(o->GetFieldName(Ref(o, c.Field)), c.Name) << c.Field << " " << encrypted;
-            EXPECT_EQ(o->GetFieldValue(Ref(o, c.Field)), c.Value) << c.Field << " " << encrypted;
+            EXPECT_EQ(o->GetFieldName(FieldRef(o, c.Field)), c.Name) << c.Field << " " << encrypted;
+            EXPECT_EQ(o->GetFieldValue(FieldRef(o, c.Field)), c.Value) << c.Field << " " << encrypted;
         }
         // The cached strings keep their stored form.
         if (encrypted) {

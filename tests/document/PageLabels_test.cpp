@@ -28,12 +28,12 @@ std::unique_ptr<TPDFDocument> LabelDoc(const std::vector<std::string>& Bodies) {
     return vpltest::LoadText(b.data);
 }
 
-std::string U8(const std::u16string& S) { return WideToUTF8(S); }
+std::string LabelU8(const std::u16string& S) { return WideToUTF8(S); }
 
 // Labels of pages First … Last joined by blanks.
 std::string Labels(TPDFDocument& D, int32_t First, int32_t Last) {
     std::string S;
-    for (int32_t P = First; P <= Last; ++P) S += (P > First ? " " : "") + U8(D.GetPageLabel(P));
+    for (int32_t P = First; P <= Last; ++P) S += (P > First ? " " : "") + LabelU8(D.GetPageLabel(P));
     return S;
 }
 
@@ -111,7 +111,7 @@ TEST(PageLabels, RomanAndLetterNumerals) {
         SCOPED_TRACE(std::string(C.Style) + " " + std::to_string(C.N));
         auto D = LabelDoc(
             {"<< /Nums [0 << /S /" + std::string(C.Style) + " /St " + std::to_string(C.N) + " >>] >>"});
-        EXPECT_EQ(U8(D->GetPageLabel(1)), C.Expected);
+        EXPECT_EQ(LabelU8(D->GetPageLabel(1)), C.Expected);
     }
 }
 
@@ -119,16 +119,16 @@ TEST(PageLabels, LargeStartValuesStayBoundedAndExact) {
     // 2^31 - 1 plus the page offset passes 32 bits; letters of such a number
     // would be tens of millions of characters long.
     auto D = LabelDoc({"<< /Nums [0 << /S /D /St 2147483647 >> 100 << /S /A /St 2147483647 >>] >>"});
-    EXPECT_EQ(U8(D->GetPageLabel(3)), "2147483649");
-    EXPECT_EQ(U8(D->GetPageLabel(102)), "2147483648");
+    EXPECT_EQ(LabelU8(D->GetPageLabel(3)), "2147483649");
+    EXPECT_EQ(LabelU8(D->GetPageLabel(102)), "2147483648");
     auto Huge = LabelDoc({"<< /Nums [0 << /S /r /St 99999999999999999999 >>] >>"});
-    EXPECT_EQ(U8(Huge->GetPageLabel(1)), "9007199254740992");
+    EXPECT_EQ(LabelU8(Huge->GetPageLabel(1)), "9007199254740992");
 }
 
 TEST(PageLabels, WithoutLabelsThePageNumber) {
     auto D = LabelDoc({});
-    EXPECT_EQ(U8(D->GetPageLabel(5)), "5");
-    EXPECT_EQ(U8(D->GetPageLabel(0)), "0");
+    EXPECT_EQ(LabelU8(D->GetPageLabel(5)), "5");
+    EXPECT_EQ(LabelU8(D->GetPageLabel(0)), "0");
     EXPECT_EQ(PageLabelsText(*D), "nil");  // reading creates nothing
 }
 
@@ -155,7 +155,7 @@ TEST(PageLabels, AddReplacesOrInsertsInOrder) {
               "/A\n/P (A-)\n>>\n;");
     D.ClearPageLabels();
     EXPECT_EQ(PageLabelsText(D), "nil");
-    EXPECT_EQ(U8(D.GetPageLabel(4)), "4");
+    EXPECT_EQ(LabelU8(D.GetPageLabel(4)), "4");
 }
 
 TEST(PageLabels, AddingToATreeWithKidsFlattensIt) {

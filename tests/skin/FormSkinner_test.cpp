@@ -165,7 +165,7 @@ private:
     std::string FClass;
 };
 
-class TTestSpeedButton : public vcl::TGraphicControl {
+class TFormSpeedButton : public vcl::TGraphicControl {
 public:
     using vcl::TGraphicControl::TGraphicControl;
     const char* ClassName() const override { return "TTestSpeedButton"; }
@@ -379,13 +379,13 @@ const std::vector<TFormRow>& FormRows() {
          {},
          [](vcl::TForm& F, TSkinData&) {
              Add<TButton>(&F, &F, "b1");
-             Add<TTestSpeedButton>(&F, &F, "s1", 8, 50);
+             Add<TFormSpeedButton>(&F, &F, "s1", 8, 50);
          },
          "b1:TSkinBitButton=PngImage s1:TSkinSpeedButton=PngImage@graphic"},
         {"a speed button attaches as a graphic control",
          {u"TTestSpeedButton=speedbutton"},
          {},
-         [](vcl::TForm& F, TSkinData&) { Add<TTestSpeedButton>(&F, &F, "s1"); },
+         [](vcl::TForm& F, TSkinData&) { Add<TFormSpeedButton>(&F, &F, "s1"); },
          "s1:TSkinSpeedButton@graphic"},
         {"the edit kind only for a control with a border",
          {u"TEdit=edit", u"TPanel=edit"},
@@ -1113,8 +1113,8 @@ TEST_F(FormSkinner, NestedFormsAndGraphicControls) {
     D->SetSkin3rd({u"TTestSpeedButton=speedbutton"});
     vcl::TForm F(nullptr);
     F.SetClientSize(400, 300);
-    auto* S1 = Add<TTestSpeedButton>(&F, &F, "s1");
-    Add<TTestSpeedButton>(&F, &F, "s2", 8, 50);
+    auto* S1 = Add<TFormSpeedButton>(&F, &F, "s1");
+    Add<TFormSpeedButton>(&F, &F, "s2", 8, 50);
     F.Show();
     TWndSkinForm* SF = Skin(F, *D);
     SkinManager->Attach(SF);

@@ -98,7 +98,7 @@ HWND Make(const char16_t* Class, WNDPROC Proc, DWORD Style, RECT R, HWND Parent)
                            R.bottom - R.top, Parent, nullptr, nullptr, nullptr);
 }
 
-void Pump() {
+void HeaderPump() {
     MSG M;
     for (int N = 0; N < 1000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N)
         DispatchMessageW(&M);
@@ -141,7 +141,7 @@ protected:
                       nullptr);
         Header = Make(u"HeaderTestHeader", &HeaderProc, WS_CHILD, RECT{10, 10, 310, 30}, Parent);
         Host->Activate(Parent);
-        Pump();
+        HeaderPump();
     }
     void TearDown() override {
         Skinner.reset();
@@ -164,7 +164,7 @@ protected:
         RECT W{};
         GetWindowRect(Header, &W);
         Host->MouseMove(W.left + X, W.top + Y);
-        Pump();
+        HeaderPump();
     }
 
     std::shared_ptr<TNullHost> Host;
@@ -236,7 +236,7 @@ TEST_F(HeaderSkinner, HotItems) {
     Skinner = std::make_unique<TSkinHeader>(nullptr);
     Skinner->Inithwnd(Header, Data.get(), nullptr, nullptr);
     EXPECT_EQ(Skinner->indexitem, -1);
-    Pump();
+    HeaderPump();
     {
         SCOPED_TRACE("cells: cold headings and the rest of the window in cell 1");
         Hdr.OwnPaints = 0;

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TPicture {
+struct TOwnSkinPicture {
     std::string Name;
     std::string Bytes;
     int Bits;       // bits per pixel the file must have
@@ -33,7 +33,7 @@ TEST(oracle, skin_images_read_by_imagemagick) {
     VPL_REQUIRE_TOOL("identify");
     VPL_REQUIRE_TOOL("convert");
 
-    std::vector<TPicture> Pictures;
+    std::vector<TOwnSkinPicture> Pictures;
     for (const auto& [Name, Body] : skintest::ArchiveMembers(OwnSkinArchive()))
         if (Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".bmp") == 0)
             Pictures.push_back({Name, Body, 24, 0});
@@ -57,7 +57,7 @@ TEST(oracle, skin_images_read_by_imagemagick) {
     fs::create_directories(Dir / "png");
     fs::create_directories(Dir / "rgb");
     std::vector<std::string> Bmps;
-    for (const TPicture& P : Pictures) {
+    for (const TOwnSkinPicture& P : Pictures) {
         std::ofstream Out(Dir / P.Name, std::ios::binary);
         Out << P.Bytes;
         Bmps.push_back((Dir / P.Name).string());
@@ -78,7 +78,7 @@ TEST(oracle, skin_images_read_by_imagemagick) {
     ASSERT_EQ(vpltest::RunCommand(ToRgb).exitCode, 0);
 
     for (size_t Index = 0; Index < Pictures.size(); ++Index) {
-        const TPicture& P = Pictures[Index];
+        const TOwnSkinPicture& P = Pictures[Index];
         SCOPED_TRACE(P.Name);
         TBitmap Ours;
         {

@@ -73,7 +73,7 @@ LRESULT RouteProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     }
 }
 
-void Pump() {
+void MenuBarPump() {
     MSG M;
     for (int N = 0; N < 10000 && PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE); ++N) {
         TranslateMessage(&M);
@@ -147,7 +147,7 @@ public:
         Routed = SF;
         RoutedPrev = reinterpret_cast<WNDPROC>(GetWindowLongW(SF->Hwnd, GWL_WNDPROC));
         SetWindowLongW(SF->Hwnd, GWL_WNDPROC, LONG_PTR(&RouteProc));
-        Pump();
+        MenuBarPump();
         Seen() = {};
         return SF;
     }
@@ -266,7 +266,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
             for (UINT K : C.Keys) Host->KeyDown(K);
             vcl::TMessage M = KeyMenu(C.Key);
             const bool Taken = SF->KeyMenu(M);
-            Pump();
+            MenuBarPump();
             EXPECT_EQ(Taken, !C.Opened.empty());
             EXPECT_EQ(Seen().Opened, C.Opened);
             EXPECT_EQ(SkinMenuOpenIndex(), -1);
@@ -288,7 +288,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
             vcl::TMessage M{vcl::CM_DIALOGCHAR, u'v', Alt ? LPARAM(1) << 29 : 0, 0};
             SF->DialogChar(M);
             EXPECT_EQ(M.Result, Alt ? 1 : 0);
-            Pump();
+            MenuBarPump();
             EXPECT_EQ(Seen().Opened, Alt ? std::vector<int>{2} : std::vector<int>{});
             MSG Left;
             while (PeekMessageW(&Left, nullptr, 0, 0, PM_REMOVE)) {
@@ -303,14 +303,14 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         Host->KeyDown(VK_ESCAPE);
         vcl::TMessage M = KeyMenu(0);
         SF->KeyMenu(M);
-        Pump();
+        MenuBarPump();
         EXPECT_EQ(Seen().Opened, (std::vector<int>{0, 2}));
         // Asked by message 0x3518 at a screen point: the button there opens.
         Seen() = {};
         Host->KeyDown(VK_ESCAPE);
         const POINT Mid = ScreenCentre(SF, 1);
         SF->PopupMenuBarAt(MAKELPARAM(Mid.x, Mid.y));
-        Pump();
+        MenuBarPump();
         EXPECT_EQ(Seen().Opened, std::vector<int>{1});
         // A popup's items are owner-drawn once it was opened from the bar.
         HMENU Sub = SF->menu->Buttons[0]->hsubmenu;
@@ -341,7 +341,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
 
         // A disabled item posts its command and shows no popup.
         EXPECT_TRUE(SF->CheckMenu(OffBtn));
-        Pump();
+        MenuBarPump();
         EXPECT_EQ(Seen().Commands, std::vector<WPARAM>{WPARAM(Off->Command())});
         EXPECT_TRUE(Seen().Opened.empty());
         EXPECT_EQ(SkinMenuOpenIndex(), -1);
@@ -349,7 +349,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         // A plain command posts its command and opens nothing.
         Seen() = {};
         EXPECT_FALSE(SF->CheckMenu(RunBtn));
-        Pump();
+        MenuBarPump();
         EXPECT_EQ(Seen().Commands, std::vector<WPARAM>{WPARAM(Run->Command())});
         EXPECT_TRUE(Seen().Opened.empty());
 
@@ -374,7 +374,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         EXPECT_TRUE(SF->KeyMenu(M));
         EXPECT_EQ(Form, nullptr);
         EXPECT_EQ(SkinMenuOpenIndex(), -1);
-        Pump();
+        MenuBarPump();
         FreeForm = nullptr;
     }
     {
@@ -391,7 +391,7 @@ TEST(SkinMenus, BarPopupsOwnerDraw) {
         vcl::TMessage M = KeyMenu(0);
         Host->KeyDown(VK_ESCAPE);
         EXPECT_TRUE(SF->KeyMenu(M));
-        Pump();
+        MenuBarPump();
     }
 }
 
@@ -473,7 +473,7 @@ TEST(SkinMenus, BarPopupBackground) {
         vcl::TMessage M = TBarRig::KeyMenu(0);
         EXPECT_TRUE(SF->KeyMenu(M));
         UnhookWindowsHookEx(PopupFilter());
-        Pump();
+        MenuBarPump();
         const TPopupLook& Look = PopupLook();
         ASSERT_TRUE(Look.Seen) << "no popup showed";
         ASSERT_GT(Look.Width, 4);
