@@ -90,11 +90,15 @@ TEST(corpus, metafile_soft_masks) {
         if (MaskPages.empty()) continue;
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
         // The pass drew these pages; one it could not draw is drawn here in a
-        // child of its own (a crash or hang there is the pass's to report).
+        // child of its own, where a crash or hang fails as it does below.
         std::vector<vpltest::TRenderResult> References;
-        for (const int Page : MaskPages)
-            References.push_back(
-                Cache.Ours(File, Page, kMaskDPI, vpltest::RenderFilePageToPng));
+        for (const int Page : MaskPages) {
+            References.push_back(Cache.Ours(File, Page, kMaskDPI, vpltest::RenderFilePageToPng));
+            const vpltest::TRenderStatus S = References.back().status;
+            if (S == vpltest::TRenderStatus::Crashed || S == vpltest::TRenderStatus::TimedOut)
+                Failures.push_back(Rel + " page " + std::to_string(Page) + ": bitmap render " +
+                                   References.back().error);
+        }
         const vpltest::ChildResult Child = vpltest::RunIsolated(
             [&](std::string& Report) { return JudgeFile(File, MaskPages, References, Report); },
             vpltest::kCorpusFileTimeout);
