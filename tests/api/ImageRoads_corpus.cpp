@@ -29,9 +29,21 @@ constexpr int64_t kCorpusMaxPixels = 4000000;
 
 std::string CorpusConvert() { return fs::exists("/usr/local/bin/convert") ? "/usr/local/bin/convert" : "/usr/bin/convert"; }
 
+// The tools' answers on the corpus file, the image taken out of it and the
+// files built from that image are kept by the content of the files they
+// read (the same from run to run), so a later run reads them instead of
+// starting the tools again. Our PDF files hold the time they were made:
+// the tools that read them run every time.
+
+// Source is a file's path, with a frame number ("[0]") or without.
 bool CorpusRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbRaster& Out) {
-    auto R = vpltest::RunCommand({CorpusConvert(), Source, "-alpha", "off", "-colorspace", "sRGB", "-depth", "8",
-                                  "-type", "TrueColor", "PNG24:" + Png.string()});
+    const fs::path Input = Source.substr(0, Source.rfind("[0]") == Source.size() - 3
+                                                ? Source.size() - 3
+                                                : Source.size());
+    auto R = vpltest::CachedToolFilesRun({CorpusConvert(), Source, "-alpha", "off", "-colorspace",
+                                          "sRGB", "-depth", "8", "-type", "TrueColor",
+                                          "PNG24:" + Png.string()},
+                                         120, {Input}, Png);
     std::string Why;
     return R.exitCode == 0 && vpltest::ReadPngRaster(Png, Out, &Why);
 }
@@ -39,7 +51,7 @@ bool CorpusRaster(const std::string& Source, const fs::path& Png, vpltest::TRgbR
 
 // The largest image of the file up to the pixel limit: its page, or 0.
 int LargestImagePage(const fs::path& File, int64_t& Pixels) {
-    auto R = vpltest::RunCommand({"pdfimages", "-list", File.string()}, 30);
+    auto R = vpltest::CachedToolRun({"pdfimages", "-list", File.string()}, 30, {File});
     std::istringstream In(R.out);
     std::string Line;
     int Best = 0;
@@ -58,7 +70,7 @@ int LargestImagePage(const fs::path& File, int64_t& Pixels) {
 }
 
 std::string CorpusTiffSummary(const fs::path& File) {
-    auto R = vpltest::RunCommand({"tiffinfo", File.string()});
+    auto R = vpltest::CachedToolRun({"tiffinfo", File.string()}, 120, {File});
     std::string S;
     std::istringstream In(R.out);
     std::string Line;
@@ -71,7 +83,7 @@ std::string CorpusTiffSummary(const fs::path& File) {
 // The first directory's fields as tiffinfo prints them ("Bits/Sample" ->
 // "8"); repeated fields keep their first value.
 std::map<std::string, std::string> TiffFields(const fs::path& File) {
-    auto R = vpltest::RunCommand({"tiffinfo", File.string()});
+    auto R = vpltest::CachedToolRun({"tiffinfo", File.string()}, 120, {File});
     std::map<std::string, std::string> Fields;
     std::istringstream In(R.out);
     std::string Line;
@@ -154,12 +166,15 @@ int CheckFile(const fs::path& File, std::string& Report) {
         return 0;
     }
     const std::string P = std::to_string(Page);
-    vpltest::RunCommand({"pdfimages", "-tiff", "-f", P, "-l", P, File.string(), (Dir / "x").string()}, 30);
+    vpltest::CachedToolFilesRun(
+        {"pdfimages", "-tiff", "-f", P, "-l", P, File.string(), (Dir / "x").string()}, 30, {File},
+        Dir / "x");
     // The page's image of that size.
     fs::path Source;
     for (const auto& E : fs::directory_iterator(Dir.path())) {
         if (E.path().extension() != ".tif") continue;
-        auto Id = vpltest::RunCommand({"identify", "-format", "%w %h\n", E.path().string() + "[0]"});
+        auto Id = vpltest::CachedToolFilesRun(
+            {"identify", "-format", "%w %h\n", E.path().string() + "[0]"}, 120, {E.path()}, {});
         int64_t W = 0, H = 0;
         std::istringstream(Id.out) >> W >> H;
         if (W * H == Pixels) Source = E.path();
@@ -203,7 +218,7 @@ int CheckFile(const fs::path& File, std::string& Report) {
             Argv.push_back(Source.string());
             Argv.push_back(Out.string());
         }
-        const vpltest::CommandResult Written = vpltest::RunCommand(Argv);
+        const vpltest::CommandResult Written = vpltest::CachedToolFilesRun(Argv, 120, {Source}, Out);
         if (Written.exitCode != 0 || !fs::exists(Out)) {
             // The tool's own first complaint says why (a JPEG of a palette
             // or 16-bit image, say).
@@ -296,11 +311,17 @@ TEST(corpus, image_roads) {
     const auto All = vpltest::CorpusPdfs();
     std::vector<std::string> Failures, Notes;
     std::map<std::string, int> Counts;
-    for (size_t I = 0; I < All.size(); I += 10) {
-        const auto& File = All[I];
-        const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return CheckFile(File, Report); }, kImageFileTimeout);
+    std::vector<fs::path> Files;
+    for (size_t I = 0; I < All.size(); I += 10) Files.push_back(All[I]);
+    // The files run in turn in batch children, each with its own limit: a
+    // child that has asked a tool for its identity (the key of its kept
+    // answers) asks no more.
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Files.size(), [&](size_t I, std::string& Report) { return CheckFile(Files[I], Report); },
+        kImageFileTimeout);
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const std::string Rel = fs::relative(Files[I], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& Child = Children[I];
         ++Counts["files"];
         switch (Child.outcome) {
             case vpltest::ChildOutcome::Ok:

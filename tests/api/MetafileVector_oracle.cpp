@@ -89,13 +89,15 @@ struct TVectorFixture {
 };
 
 // LibreOffice over every file in one run, in a profile of its own; its
-// output lands in OutDir under each file's stem.
+// output lands in OutDir under each file's stem. Its answer is kept by the
+// files' names and contents (the drawings and records are the same from
+// run to run), so a later run reads the files instead of starting it.
 vpltest::CommandResult Soffice(const fs::path& Profile, const std::string& Format, const fs::path& OutDir,
                                const std::vector<fs::path>& Files) {
     std::vector<std::string> Argv{"soffice", "-env:UserInstallation=file://" + Profile.string(),
                                   "--headless", "--convert-to", Format, "--outdir", OutDir.string()};
     for (const fs::path& F : Files) Argv.push_back(F.string());
-    return vpltest::RunCommand(Argv, 300);
+    return vpltest::CachedToolFilesRun(Argv, 300, Files, OutDir / "", {Profile});
 }
 
 // The picture's size in 0.01 mm: the EMF frame or the placeable WMF's box.
@@ -129,8 +131,10 @@ bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::p
         Why = "no frame in " + Picture.filename().string();
         return false;
     }
-    const auto R = vpltest::RunCommand({ImageMagick(), Png.string(), "-background", "white", "-alpha",
-                                        "remove", "-alpha", "off", "-depth", "8", "PNG24:" + Out.string()});
+    const auto R = vpltest::CachedToolFilesRun({ImageMagick(), Png.string(), "-background", "white",
+                                                "-alpha", "remove", "-alpha", "off", "-depth", "8",
+                                                "PNG24:" + Out.string()},
+                                               120, {Png}, Out);
     vpltest::TRgbRaster Page;
     if (R.exitCode != 0) {
         Why = "convert: " + vpltest::OneLine(R.err, 200);
@@ -172,10 +176,12 @@ bool ReferenceFromPage(const fs::path& Png, const fs::path& Picture, const fs::p
 // ImageMagick's render of a WMF at the reference device's resolution.
 bool ReferenceFromImageMagick(const fs::path& Wmf, const fs::path& Out, int Width, int Height,
                               vpltest::TRgbRaster& Raster, std::string& Why) {
-    const auto R = vpltest::RunCommand({ImageMagick(), "-density", std::to_string(kFrameDPI), Wmf.string(),
-                                        "-background", "white", "-alpha", "remove", "-alpha", "off",
-                                        "-resize", std::to_string(Width) + "x" + std::to_string(Height) + "!",
-                                        "-depth", "8", "PNG24:" + Out.string()});
+    const auto R = vpltest::CachedToolFilesRun(
+        {ImageMagick(), "-density", std::to_string(kFrameDPI), Wmf.string(), "-background", "white",
+         "-alpha", "remove", "-alpha", "off", "-resize",
+         std::to_string(Width) + "x" + std::to_string(Height) + "!", "-depth", "8",
+         "PNG24:" + Out.string()},
+        120, {Wmf}, Out);
     if (R.exitCode != 0) {
         Why = "convert: " + vpltest::OneLine(R.err, 200);
         return false;

@@ -25,7 +25,8 @@ namespace {
 
 // Poppler's crop box of page 1, rounded; false when pdfinfo cannot read it.
 bool PopplerCropBox(const fs::path& File, long Box[4]) {
-    const auto R = vpltest::RunCommand({"pdfinfo", "-box", "-f", "1", "-l", "1", File.string()}, 60);
+    const auto R = vpltest::CachedToolRun({"pdfinfo", "-box", "-f", "1", "-l", "1", File.string()},
+                                          60, {File});
     if (R.exitCode != 0) return false;
     const size_t P = R.out.find("CropBox:");
     if (P == std::string::npos) return false;

@@ -58,9 +58,11 @@ inline bool EPSBoundingBox(const std::string& EPS, long Box[4]) {
 // Ghostscript interprets the file: empty when it ran to the end without an
 // error, else what went wrong.
 inline std::string GhostscriptProblem(const std::filesystem::path& EPS, double Timeout = 120) {
-    const CommandResult R = RunCommand({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
-                                        "-sDEVICE=nullpage", EPS.string()},
-                                       Timeout);
+    // The answer is kept by the file's content: the same page writes the
+    // same bytes, so a later run does not start Ghostscript again.
+    const CommandResult R = CachedToolRun({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                           "-sDEVICE=nullpage", EPS.string()},
+                                          Timeout, {EPS});
     if (R.timedOut) return "gs timed out";
     const std::string Out = R.out + R.err;
     if (R.exitCode != 0) return "gs exit " + std::to_string(R.exitCode) + ": " + Out.substr(0, 300);

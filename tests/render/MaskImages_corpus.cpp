@@ -1,7 +1,8 @@
 // Corpus pages (1-3) with an extended state holding a soft-mask dictionary,
 // written as EMF, WMF and EMF+ and played back through our metafile player:
 // each is judged against our bitmap render of the page by the render rule.
-// The pages are picked from the shared render pass's notes; each file with
+// The pages are picked from the shared render pass's notes, and the bitmap
+// renders are the pass's rasters from the render cache; each file with
 // such pages runs in a child with 60 s. Prints the pages and the agreeing
 // count per format, and the pages that do not agree; fails on a crash, hang
 // or sanitizer report, on a metafile that is not written or cannot be played
@@ -32,7 +33,7 @@ namespace {
 
 using namespace velmo;
 
-constexpr int kMaskDPI = 72;
+constexpr int kMaskDPI = vpltest::kSharedPassDPI;
 constexpr double kMinAgreeing = 0.8;
 
 struct TFormat {
@@ -42,15 +43,17 @@ struct TFormat {
 constexpr TFormat kFormats[] = {{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}};
 
 // Report lines: "<format> <page> agree", "<format> <page> differ <figures>"
-// or "<format> <page> broken <reason>".
+// or "<format> <page> broken <reason>". References holds our bitmap render
+// of each page (not Ok: the page is left out).
 int JudgeFile(const std::filesystem::path& File, const std::vector<int>& Pages,
-              std::string& Report) {
+              const std::vector<vpltest::TRenderResult>& References, std::string& Report) {
     TPDFDocument Doc{vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay) return 0;
-    for (const int Page : Pages) {
-        vpltest::TRgbRaster Reference;
+    for (size_t K = 0; K < Pages.size(); ++K) {
+        const int Page = Pages[K];
+        if (!References[K].Ok()) continue;
+        const vpltest::TRgbRaster& Reference = References[K].raster;
         std::string Error;
-        if (!vpltest::RenderLoadedPageToPng(Doc, Page, kMaskDPI, Reference, Error)) continue;
         for (const TFormat& F : kFormats) {
             const std::string Head = std::string(F.Name) + " " + std::to_string(Page) + " ";
             TMemoryStream Out;
@@ -86,8 +89,18 @@ TEST(corpus, metafile_soft_masks) {
         const std::vector<int> MaskPages = vpltest::PagesOfKind(Kinds[I], "smask");
         if (MaskPages.empty()) continue;
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
+        // The pass drew these pages; one it could not draw is drawn here in a
+        // child of its own, where a crash or hang fails as it does below.
+        std::vector<vpltest::TRenderResult> References;
+        for (const int Page : MaskPages) {
+            References.push_back(Cache.Ours(File, Page, kMaskDPI, vpltest::RenderFilePageToPng));
+            const vpltest::TRenderStatus S = References.back().status;
+            if (S == vpltest::TRenderStatus::Crashed || S == vpltest::TRenderStatus::TimedOut)
+                Failures.push_back(Rel + " page " + std::to_string(Page) + ": bitmap render " +
+                                   References.back().error);
+        }
         const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return JudgeFile(File, MaskPages, Report); },
+            [&](std::string& Report) { return JudgeFile(File, MaskPages, References, Report); },
             vpltest::kCorpusFileTimeout);
         if (Child.outcome == vpltest::ChildOutcome::Crashed) {
             Failures.push_back(Rel + ": crashed (exit " + std::to_string(Child.exitCode) + ")\n" +

@@ -458,6 +458,132 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     return run;
 }
 
+namespace {
+
+// Every occurrence of From in Text made To.
+void ReplaceAll(std::string& Text, const std::string& From, const std::string& To) {
+    if (From.empty()) return;
+    for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+        Text.replace(At, From.size(), To);
+}
+
+}  // namespace
+
+CommandResult CachedToolFilesRun(const std::vector<std::string>& argv, double timeoutSeconds,
+                                 const std::vector<fs::path>& Inputs, const fs::path& Out,
+                                 const std::vector<fs::path>& Scratch, double cpuSeconds) {
+    const auto Run = [&] { return RunCommand(argv, timeoutSeconds, {}, cpuSeconds); };
+    const fs::path dir = ToolOutputCacheDir();
+    if (dir.empty() || argv.empty()) return Run();
+    std::string key = ToolIdentity(argv[0]);
+    if (key.empty()) return Run();
+    key += "\nfiles kept";
+    // The paths a run's text may hold, longest first so that a path that
+    // starts another is not cut into: the inputs, the output's folder and
+    // the scratch folders, each with the mark that stands for it.
+    const fs::path outDir = Out.parent_path();
+    const std::string outName = Out.filename().string();
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (size_t I = 0; I < Inputs.size(); ++I) {
+        const std::string digest = FileContentDigest(Inputs[I]);
+        if (digest.empty()) return Run();
+        marks.push_back({Inputs[I].string(),
+                         "\x01input" + std::to_string(I) + "\x01"});
+        key += "\ninput" + std::to_string(I) + " " + digest + " " + Inputs[I].filename().string();
+    }
+    marks.push_back({outDir.string(), "\x01out\x01"});
+    for (size_t I = 0; I < Scratch.size(); ++I)
+        marks.push_back({Scratch[I].string(), "\x01scratch" + std::to_string(I) + "\x01"});
+    std::stable_sort(marks.begin(), marks.end(), [](const auto& A, const auto& B) {
+        return A.first.size() > B.first.size();
+    });
+    const auto Marked = [&](std::string Text) {
+        for (const auto& [path, mark] : marks) ReplaceAll(Text, path, mark);
+        return Text;
+    };
+    const auto Unmarked = [&](std::string Text) {
+        for (const auto& [path, mark] : marks) ReplaceAll(Text, mark, path);
+        return Text;
+    };
+    for (const std::string& arg : argv) key += "\n=" + Marked(arg);
+    key += "\nout " + outName;
+    const fs::path entry =
+        dir / (fs::path(argv[0]).filename().string() + "-files-" + Sha256Hex(key) + ".bin");
+
+    // An entry: "exit status, sizes of the output and error output, file
+    // count", then per file a line "size name", then the texts and the
+    // files' bytes in that order.
+    std::error_code ec;
+    if (fs::is_regular_file(entry, ec)) {
+        const std::string body = ReadFile(entry);
+        std::istringstream in(body);
+        CommandResult kept;
+        size_t outSize = 0, errSize = 0, count = 0;
+        std::vector<std::pair<size_t, std::string>> files;
+        bool whole = static_cast<bool>(in >> kept.exitCode >> outSize >> errSize >> count);
+        for (size_t I = 0; whole && I < count; ++I) {
+            size_t size = 0;
+            std::string name;
+            whole = static_cast<bool>(in >> size) && in.get() == ' ' &&
+                    static_cast<bool>(std::getline(in, name)) && !name.empty();
+            files.push_back({size, name});
+        }
+        if (whole && count == 0) whole = in.get() == '\n';
+        size_t at = whole ? size_t(in.tellg()) : body.size() + 1;
+        size_t need = outSize + errSize;
+        for (const auto& f : files) need += f.first;
+        if (whole && at <= body.size() && body.size() - at == need) {
+            kept.out = Unmarked(body.substr(at, outSize));
+            at += outSize;
+            kept.err = Unmarked(body.substr(at, errSize));
+            at += errSize;
+            fs::create_directories(outDir, ec);
+            for (const auto& [size, name] : files) {
+                WriteFile(outDir / name, body.substr(at, size));
+                at += size;
+            }
+            return kept;
+        }
+    }
+    const CommandResult run = Run();
+    if (run.timedOut) return run;
+    std::vector<fs::path> produced;
+    for (auto it = fs::directory_iterator(outDir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, outName.size(), outName) == 0 && it->is_regular_file())
+            produced.push_back(it->path());
+    }
+    std::sort(produced.begin(), produced.end());
+    const std::string keptOut = Marked(run.out), keptErr = Marked(run.err);
+    std::string head = std::to_string(run.exitCode) + " " + std::to_string(keptOut.size()) + " " +
+                       std::to_string(keptErr.size()) + " " + std::to_string(produced.size()) +
+                       "\n";
+    std::string data = keptOut + keptErr;
+    for (const fs::path& file : produced) {
+        const std::string bytes = ReadFile(file);
+        head += std::to_string(bytes.size()) + " " + file.filename().string() + "\n";
+        data += bytes;
+    }
+    fs::create_directories(dir, ec);
+    // Written beside the entry and renamed, so a test process running at
+    // the same time reads a whole entry or none.
+    const fs::path tmp = entry.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(std::random_device{}());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << head << data;
+        if (!out) {
+            out.close();
+            fs::remove(tmp, ec);
+            return run;
+        }
+    }
+    fs::rename(tmp, entry, ec);
+    if (ec) fs::remove(tmp, ec);
+    return run;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSeconds,
                          const std::string& input, double cpuSeconds) {
     CommandResult result;

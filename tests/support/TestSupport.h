@@ -91,6 +91,23 @@ std::string FileContentDigest(const std::filesystem::path& File);
 CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeoutSeconds,
                             const std::vector<std::filesystem::path>& Inputs, double cpuSeconds = 0,
                             const std::vector<std::string>& InputKeys = {});
+// CachedToolRun for a tool whose answer is also the files it writes: those
+// whose path starts with Out (a folder's path ending in a separator: every
+// file in that folder) are kept with the entry and written back there by a
+// later run. Out must name files the tool alone writes (a fresh folder or
+// a name of its own), as files there before the run count as its output;
+// an empty Out keeps no file (a tool that only prints, given a path that
+// CachedToolRun would not see as its input's, such as "picture.tif[0]").
+// An argument holding Out's path, an input's or one of Scratch's (a folder
+// the tool keeps its own state in, with no bearing on the answer, such as a
+// profile) stands for it in the key, anywhere in the argument; an input
+// stands for its content and its file name, which a tool may name its
+// output after. A run that times out is not kept.
+CommandResult CachedToolFilesRun(const std::vector<std::string>& argv, double timeoutSeconds,
+                                 const std::vector<std::filesystem::path>& Inputs,
+                                 const std::filesystem::path& Out,
+                                 const std::vector<std::filesystem::path>& Scratch = {},
+                                 double cpuSeconds = 0);
 // The problems `qpdf --check File` reported in R, each with the file's name
 // taken out and every run of digits (numbers, offsets) made one "#", so the
 // problems of a written file and of its source compare.

@@ -134,6 +134,69 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
     ::unsetenv("VPL_TOOL_CACHE");
 }
 
+// A tool that writes files: a later run with the same input content and
+// name gets the same files in its own folder without running the tool, a
+// scratch folder of another path notwithstanding; another name, content or
+// output name runs it again, and files outside the output's name are not
+// taken for it.
+TEST(TestSupport, CachedToolFilesRunKeepsTheFilesWritten) {
+    TempDir dir;
+    const fs::path cache = dir / "cache", runs = dir / "runs";
+    ASSERT_EQ(::setenv("VPL_TOOL_CACHE", cache.c_str(), 1), 0);
+    // tool.sh PROFILE INPUT OUTDIR: two files named after the input, one of
+    // them binary, and a line naming both paths.
+    const fs::path tool = dir / "tool.sh";
+    WriteFile(tool, "#!/bin/sh\n"
+                    "[ \"$1\" = -v ] && { echo 'files tool 1'; exit 0; }\n"
+                    "echo x >> '" + runs.string() + "'\n"
+                    "mkdir -p \"$1\" \"$3\"; n=$(basename \"$2\" .in)\n"
+                    "cp \"$2\" \"$3/$n.a\"; printf '\\000\\001\\n' > \"$3/$n.b\"\n"
+                    "echo \"$2 -> $3\"; exit 2\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    auto count = [&] { return fs::exists(runs) ? int(ReadFile(runs).size() / 2) : 0; };
+    auto run = [&](const fs::path& input, const fs::path& outDir, const fs::path& profile,
+                   const fs::path& out) {
+        return CachedToolFilesRun(
+            {tool.string(), profile.string(), input.string(), outDir.string()}, 20, {input},
+            out, {profile});
+    };
+    fs::create_directories(dir / "in1");
+    fs::create_directories(dir / "in2");
+    const fs::path a = dir / "in1" / "pic.in", b = dir / "in2" / "pic.in",
+                   c = dir / "in2" / "other.in";
+    WriteFile(a, "picture");
+    WriteFile(b, "picture");
+    WriteFile(c, "picture");
+
+    CommandResult r = run(a, dir / "o1", dir / "p1", dir / "o1" / "");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(count(), 1);
+    r = run(b, dir / "o2", dir / "p2", dir / "o2" / "");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, b.string() + " -> " + (dir / "o2").string() + "\n");
+    EXPECT_EQ(ReadFile(dir / "o2" / "pic.a"), "picture");
+    EXPECT_EQ(ReadFile(dir / "o2" / "pic.b"), std::string("\0\1\n", 3));
+    EXPECT_FALSE(fs::exists(dir / "p2"));
+
+    run(c, dir / "o3", dir / "p3", dir / "o3" / "");  // another name
+    EXPECT_EQ(count(), 2);
+    WriteFile(b, "changed");
+    run(b, dir / "o4", dir / "p4", dir / "o4" / "");
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(ReadFile(dir / "o4" / "pic.a"), "changed");
+
+    // Only the files that start with the output's name are the answer.
+    WriteFile(a, "only a");
+    run(a, dir / "o5", dir / "p5", dir / "o5" / "pic.a");
+    EXPECT_EQ(count(), 4);
+    run(a, dir / "o6", dir / "p6", dir / "o6" / "pic.a");
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(ReadFile(dir / "o6" / "pic.a"), "only a");
+    EXPECT_FALSE(fs::exists(dir / "o6" / "pic.b"));
+    ::unsetenv("VPL_TOOL_CACHE");
+}
+
 TEST(TestSupport, RunCommandMissingProgramGives127) {
     CommandResult r = RunCommand({"vpl-no-such-program-xyz"}, 5);
     EXPECT_EQ(r.exitCode, 127);
