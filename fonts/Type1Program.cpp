@@ -66,7 +66,7 @@ bool ParsePSNumber(std::string_view T, double& V) {
             Value = Value * Base + D;
         }
         V = Value;
-        return true;
+        return std::isfinite(V);
     }
     if (T[0] == '+') T.remove_prefix(1);
     if (T.empty() || T[0] == '+' || T[0] == 'e' || T[0] == 'E') return false;
@@ -95,13 +95,19 @@ std::string PDFNumberText(std::string_view T) {
 
 // Where the clear text ends: the first "eexec" that is not inside a
 // comment (a header comment may tell that the program is encrypted), else
-// the first of all.
+// the first of all. Each line is looked at once, however many times it
+// holds the word.
 size_t FindEexec(std::string_view Data) {
     const size_t First = Data.find("eexec");
-    for (size_t At = First; At != std::string_view::npos; At = Data.find("eexec", At + 5)) {
-        const size_t LineEnd = Data.find_last_of("\r\n", At);
-        const size_t From = LineEnd == std::string_view::npos ? 0 : LineEnd + 1;
-        if (Data.substr(From, At - From).find('%') == std::string_view::npos) return At;
+    if (First == std::string_view::npos) return First;
+    for (size_t From = Data.find_last_of("\r\n", First) + 1; From < Data.size();) {
+        size_t End = Data.find_first_of("\r\n", From);
+        if (End == std::string_view::npos) End = Data.size();
+        const std::string_view Line = Data.substr(From, End - From);
+        const size_t At = Line.find("eexec");
+        if (At != std::string_view::npos && Line.substr(0, At).find('%') == std::string_view::npos)
+            return From + At;
+        From = End + 1;
     }
     return First;
 }

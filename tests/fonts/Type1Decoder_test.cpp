@@ -905,17 +905,22 @@ TEST(Type1Decoder, FontMatrixAmongPostScriptOfEveryForm) {
         EXPECT_DOUBLE_EQ(W, 1000);
     }
     // A font stream without usable lengths whose header comment names
-    // eexec: the clear text runs to the real one.
-    TType1Recipe S{Glyphs};
-    S.FontMatrix = Matrix;
-    TType1Portions P = MakeProgram(S);
-    P.Clear.insert(P.Clear.find('\n') + 1, "%%The private part follows eexec below\n");
-    const TFontFileStream Bin = MakeFontFileStream(P, false);
-    TPDFType1Decoder D;
-    ASSERT_TRUE(D.LoadFontFileData(Bin.Data, 0, 0, 0) && D.DecodeFontDict() &&
-                D.DecodeEncryptedPortion());
-    EXPECT_DOUBLE_EQ(D.FontMatrixScaling(), 0.48828125);
-    EXPECT_EQ(Draw(D, "A"), "M 0 0 L 500 0 L 500 1000 Z");
+    // eexec: the clear text runs to the real one, however often a comment
+    // line names it (each line is looked at once).
+    std::string Repeated = "%";
+    for (int K = 0; K < 20000; ++K) Repeated += " eexec";
+    for (const std::string& Comment : {std::string("%%The private part follows eexec below"), Repeated}) {
+        TType1Recipe S{Glyphs};
+        S.FontMatrix = Matrix;
+        TType1Portions P = MakeProgram(S);
+        P.Clear.insert(P.Clear.find('\n') + 1, Comment + "\n");
+        const TFontFileStream Bin = MakeFontFileStream(P, false);
+        TPDFType1Decoder D;
+        ASSERT_TRUE(D.LoadFontFileData(Bin.Data, 0, 0, 0) && D.DecodeFontDict() &&
+                    D.DecodeEncryptedPortion());
+        EXPECT_DOUBLE_EQ(D.FontMatrixScaling(), 0.48828125);
+        EXPECT_EQ(Draw(D, "A"), "M 0 0 L 500 0 L 500 1000 Z");
+    }
 }
 
 TEST(CffDecoder, GlyphAdvanceFromTheCharstring) {
