@@ -162,14 +162,6 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
                       const TJBIG2Bitmap& Ref, int64_t DX, int64_t DY, TArithmeticDecoder& AD,
                       TArithmeticDecoderStats& Stats) {
     if (B.width <= 0 || B.height <= 0) return;
-    // A refinement codes only what differs from its reference, in few
-    // bytes: one that lost its end may need many times its remaining data
-    // in fill to reach its last row, as a copy padded with 0xFF reaches
-    // it. It runs on as long as a bitmap of its size could take in bytes.
-    const size_t RegionBytes = size_t(B.line) * size_t(B.height);
-    auto RanDry = [&](const TArithmeticDecoder& D) {
-        return D.PastEnd() > std::max({PastEndLimit, D.CodedSize(), RegionBytes});
-    };
     bool LTP = false;
     // Cursors over the row above and the three reference rows around the
     // pixel: each window holds the pixels left of, at and right of it (bits

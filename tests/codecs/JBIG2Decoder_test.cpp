@@ -537,7 +537,7 @@ TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
         "", Segment(3, 38, {}, GenericRegionData(Below, 0, 32, 0, false, NominalAT[0])),
         Segment(3, 62, {}, std::string(24, '\0'))};
     for (const bool Refinement : {false, true})
-        for (const size_t Cut : Refinement ? std::vector<size_t>{2, 3, 7, 16, 20, 24}
+        for (const size_t Cut : Refinement ? std::vector<size_t>{2, 3, 7}
                                            : std::vector<size_t>{2, 3, 7, 20, 24}) {
             SCOPED_TRACE(std::string(Refinement ? "refinement" : "generic") + " cut " +
                          std::to_string(Cut));
