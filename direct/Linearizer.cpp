@@ -243,6 +243,8 @@ void TKPLLinearizer::ClearAnalysis() {
     FNodePages.clear();
     FDirectKidsOf.clear();
     FPagesRoot = -1;
+    FMadeRoot = -1;
+    FMadePage = -1;
 }
 
 TKPLLinearizeResult TKPLLinearizer::OpenPDF(TStream* InputStream, const std::u16string& Password) {
@@ -364,7 +366,7 @@ void TKPLLinearizer::ListObjects() {
     FRefKeys.resize(w);
 }
 
-void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
+void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4>& Above) {
     if (RootIndex < 0 || !(FObjs[RootIndex].Flags & fHasKids)) return;
     struct Frame {
         int32_t Node;
@@ -380,6 +382,10 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
     TPDFStructure scratch;
     auto kidsOf = [&](int32_t Node) {
         std::vector<std::pair<int32_t, int32_t>> kids;
+        if (Node == FMadeRoot) {
+            kids.emplace_back(FMadePage, Node);
+            return kids;
+        }
         scratch.Clear();
         auto* node = FObjs[Node].Num > 0
                          ? ObjAs<TPDFDictionary>(FReader->GetObject(FObjs[Node].Num, &scratch))
@@ -445,7 +451,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex) {
         Stack.push_back(std::move(f));
     };
     std::vector<Frame> stack;
-    enter(stack, RootIndex, {-1, -1, -1, -1});
+    enter(stack, RootIndex, Above);
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.Next >= f.Kids.size()) {
@@ -567,22 +573,35 @@ void TKPLLinearizer::Analyse() {
         auto* mode = ObjAs<TPDFName>(catalog->FindValueByKeyName("PageMode", true));
         useOutlines = mode && mode->Name() == "UseOutlines";
     }
-    if (pagesRoot >= 0 && !(FObjs[pagesRoot].Flags & fHasKids)) {
-        // The catalog names a page, not the root of its tree: the root is
-        // found up the page's parents, as other readers do, and the
-        // catalog written names it.
-        std::unordered_set<int32_t> above{pagesRoot};
-        int32_t at = pagesRoot;
-        for (;;) {
+    std::array<int32_t, 4> above{-1, -1, -1, -1};
+    if (pagesRoot >= 0 && (FObjs[pagesRoot].Flags & fDict) &&
+        !(FObjs[pagesRoot].Flags & (fHasKids | fTypePages))) {
+        // The catalog names a page, not the root of its tree: that page
+        // alone is the document, as the in-memory and direct readers read
+        // it, written under a node made for it. What the page inherited
+        // from the nodes above it is pushed down into it, as for any page.
+        std::unordered_set<int32_t> climbed{pagesRoot};
+        for (int32_t at = pagesRoot;;) {
             int32_t parent = -1;
             for (uint32_t r = FObjs[at].RefStart; r < FObjs[at].RefEnd && parent < 0; ++r)
                 if (FRefKeys[r] == kParent) parent = FRefs[r];
-            if (parent < 0 || !above.insert(parent).second) break;
+            if (parent < 0 || !climbed.insert(parent).second) break;
+            for (int k = 0; k < 4; ++k)
+                if (above[k] < 0 && (FObjs[parent].Flags & (fHasInherit << k))) above[k] = parent;
             at = parent;
         }
-        if (at != pagesRoot && (FObjs[at].Flags & fHasKids)) pagesRoot = FPagesRoot = at;
+        TObjInfo node;
+        node.Flags = fDict | fTypePages | fHasKids;
+        node.RefStart = static_cast<uint32_t>(FRefs.size());
+        FRefs.push_back(pagesRoot);
+        FRefKeys.push_back(kKids);
+        node.RefEnd = static_cast<uint32_t>(FRefs.size());
+        FMadePage = pagesRoot;
+        pagesRoot = FPagesRoot = FMadeRoot = static_cast<int32_t>(FObjs.size());
+        FObjs.push_back(node);
+        FCopyParent.emplace(FMadePage, FMadeRoot);
     }
-    ReadPageTree(pagesRoot);
+    ReadPageTree(pagesRoot, above);
 
     auto refsIn = [this](TPDFObject* Value) {
         std::vector<int32_t> out;
@@ -837,10 +856,18 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
                         : fromKids  ? FObjs[direct->second.first].Num
                                     : o.Num;
     TPDFObject* obj = nullptr;
-    try {
-        obj = FReader->GetObject(num, FScratch.get());
-    } catch (const std::exception&) {
-        obj = nullptr;
+    if (Index == FMadeRoot) {
+        // Its /Count is set below with every node's.
+        TPDFDictionary* node = FScratch->NewDictionary();
+        node->Add("Type", FScratch->NewName("Pages"));
+        node->Add("Kids", FScratch->NewArray({FScratch->NewIndirectRef(FObjs[FMadePage].Num, 0)}));
+        obj = node;
+    } else {
+        try {
+            obj = FReader->GetObject(num, FScratch.get());
+        } catch (const std::exception&) {
+            obj = nullptr;
+        }
     }
     FScratchUse->Parsed(obj);
     if (fromCatalog) {
@@ -854,7 +881,7 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
         obj = a ? ObjAs<TPDFDictionary>(a->GetItem(direct->second.second)) : nullptr;
     }
     if (!obj) obj = FScratch->NewNull();
-    const bool crypt = FEncrypted && Index != FEncryptIndex;
+    const bool crypt = FEncrypted && Index != FEncryptIndex && Index != FMadeRoot;
     if (crypt && !FReader->IsCompact(num)) FInfo->DecryptObject(obj, num, FReader->GetGenNum(num));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && (o.Flags & (fTreePage | fTreeNode)))
         PushDownInherited(Index, d);

@@ -100,7 +100,8 @@ private:
     void ClearAnalysis();
     // Lists the objects that parse and their references.
     void ListObjects();
-    void ReadPageTree(int32_t RootIndex);
+    // Above: the nodes each inheritable value of the root comes from, -1 for none.
+    void ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4>& Above);
     // Walks from the listed starts, not entering page or page tree nodes;
     // Visit gets each object reached once per stamp.
     template <typename F>
@@ -231,9 +232,14 @@ private:
     // holder of the array and its place there; per holder, those places.
     std::unordered_map<int32_t, std::pair<int32_t, int32_t>> FDirectKids;
     std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>> FDirectKidsOf;
-    // The root of the page tree when the catalog's /Pages names a page
-    // below it (index into FObjs), -1 otherwise.
+    // The root of the page tree the catalog is written with when it is not
+    // the one the catalog names (index into FObjs), -1 otherwise.
     int32_t FPagesRoot = -1;
+    // When the catalog's /Pages names a page instead of a node: a node made
+    // to hold that page alone (index into FObjs, no source object) and the
+    // page; -1 otherwise.
+    int32_t FMadeRoot = -1;
+    int32_t FMadePage = -1;
 };
 
 }  // namespace velmo

@@ -545,8 +545,11 @@ TPDFDictionary* TPDFDocument::PagesOfCatalog(TPDFDictionary* Catalog) {
     auto* pages = ObjAs<TPDFDictionary>(Catalog->FindValueByKeyName("Pages", true));
     if (!pages) return nullptr;
     auto* type = ObjAs<TPDFName>(pages->FindValueByKeyName("Type", false));
-    if (type && type->Name() != "Pages") {
-        // The catalog names something else: a pages node of the file stands in.
+    if (type && type->Name() != "Pages" && type->Name() != "Page") {
+        // The catalog names something else: a pages node of the file stands
+        // in. A page named there is the document's one page (the tree's
+        // repair puts a node above it), as the direct reader and the
+        // linearizer read it.
         if (TPDFDictionary* node = FindPagesNode()) pages = node;
     }
     return pages;

@@ -245,6 +245,43 @@ TEST(Linearizer, NodesCountThePagesWrittenBelowThem) {
     EXPECT_EQ(o.Bytes.find("/Count 5"), std::string::npos);
 }
 
+// A catalog whose /Pages names a page of a larger tree: that page alone is
+// written, as the direct reader counts the source, under a node of its own,
+// keeping what it inherited from the tree above it.
+TEST(Linearizer, CatalogNamingAPageWritesThatPageAlone) {
+    const std::string in = ClassicFile({
+        "<< /Type /Catalog /Pages 3 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+    });
+    DAOpened source(in);
+    ASSERT_EQ(source->PageCount(), 1);
+    const Output o = Linearize(in);
+    ASSERT_TRUE(o.Saved);
+    EXPECT_EQ(DictValue(o.Bytes, "/N "), 1);
+    DAOpened back(o.Bytes);
+    EXPECT_EQ(back->PageCount(), 1);
+    TPDFDictionary* root = back->PagesDict();
+    ASSERT_NE(root, nullptr);
+    auto* count = ObjAs<TPDFNumeric>(root->FindValueByKeyName("Count", false));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->AsDouble(), 1);
+    auto* kids = ObjAs<TPDFArray>(root->FindValueByKeyName("Kids", false));
+    ASSERT_NE(kids, nullptr);
+    ASSERT_EQ(kids->Count(), 1);
+    auto* kid = ObjAs<TPDFIndRef>(kids->GetItem(0));
+    ASSERT_NE(kid, nullptr);
+    EXPECT_EQ(kid->ObjNum, static_cast<int32_t>(DictValue(o.Bytes, "/O ")));
+    // The page names the made node as its parent and holds what it inherited.
+    const std::string page = back.Reader->GetObjectSource(kid->ObjNum);
+    EXPECT_NE(page.find("/MediaBox [ 0 0 300 400 ]"), std::string::npos) << page;
+    EXPECT_NE(page.find("/Rotate 90"), std::string::npos) << page;
+    EXPECT_NE(page.find("/Parent " + std::to_string(back->PagesRef()->ObjNum) + " 0 R"),
+              std::string::npos)
+        << page;
+}
+
 // Outlines the catalog holds direct become an object of their own, which
 // the outline hint table names; a file that opens on its outlines has them
 // with the first page.

@@ -202,6 +202,17 @@ std::vector<DamagedCase> DamagedCases() {
                        "qpdf finds no page tree above the page"});
     }
     {
+        // The page's node holds another page: the named page alone is the
+        // document, as pdfinfo reads it (mutool finds no tree).
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+        b.Obj(3, SquarePage(2));
+        b.Obj(4, SquarePage(2));
+        out.push_back({"the catalog names a page its node shares", Finish(b, "/Root 1 0 R"), 1,
+                       "qpdf finds no page tree above the page"});
+    }
+    {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog >>");
         b.Obj(3, "<< /Something /Else >>");
