@@ -56,6 +56,7 @@ void TArithmeticDecoder::ByteIn() {
 void TArithmeticDecoder::start(size_t Pos) {
     FPos = FStart = Pos;
     FPastEnd = 0;
+    FFillDecisions = 0;
     FCHigh = ByteAt(FPos);
     FCLow = 0;
     ByteIn();
@@ -66,6 +67,7 @@ void TArithmeticDecoder::start(size_t Pos) {
 }
 
 int TArithmeticDecoder::decodeBit(uint8_t& Cx) {
+    FFillDecisions += FPastEnd != 0;
     int Index = Cx >> 1;
     int MPS = Cx & 1;
     const TQe& Q = QeTable[Index];

@@ -207,6 +207,10 @@ public:
     }
     // Bytes of fill taken at a marker or beyond the end of the data.
     size_t PastEnd() const { return FPastEnd; }
+    // Decisions made since the first byte of fill was taken: on a fill of
+    // ones a context that has learnt its symbol yields thousands of them
+    // for each byte, so the bytes alone do not measure the work done.
+    uint64_t FillDecisions() const { return FFillDecisions; }
     // Bytes of coded data from where the decoder started to the end.
     size_t CodedSize() const { return FSize > FStart ? FSize - FStart : 0; }
     // Position just after the bytes read so far.
@@ -226,6 +230,7 @@ private:
     size_t FPos = 0;
     size_t FStart = 0;
     size_t FPastEnd = 0;
+    uint64_t FFillDecisions = 0;
     // The code register c in two 16-bit halves, which keep the carry out
     // of the low half cheap to test; the interval a; the bits left in the
     // low half before the next byte is taken.

@@ -54,15 +54,6 @@ bool RefRowsWhite(const TJBIG2Bitmap& Ref, int64_t Y, int64_t X0, int64_t X1) {
 // pixels as x, y pairs.
 namespace {
 
-// Whether a generic or refinement region has run on past its coded data
-// for longer than a code that lost its end could need: more fill bytes
-// than the data held (and than PastEndLimit). A region whose data lost its
-// last bytes is decoded to its end with the fill, as other readers decode
-// it; one whose data is mostly missing stops there.
-bool RanDry(const TArithmeticDecoder& AD) {
-    return AD.PastEnd() > std::max(PastEndLimit, AD.CodedSize());
-}
-
 void DecodeGeneric(TJBIG2Bitmap& B, int Template, bool TPGDON, const TJBIG2Bitmap* Skip,
                    const int8_t* AT, TArithmeticDecoder& AD, TArithmeticDecoderStats& Stats) {
     static constexpr uint32_t SLTPContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
@@ -178,10 +169,19 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
         // of such pixels without reading a byte).
         if (LTP && RefRowsWhite(Ref, int64_t(Y) - DY, -DX - 1, int64_t(B.width) - DX + 1)) continue;
         const int64_t RY = int64_t(Y) - DY;
-        Above.setPointer(-1, int64_t(Y) - 1);
-        RefAbove.setPointer(-DX - 1, RY - 1);
-        RefRow.setPointer(-DX - 1, RY);
-        RefBelow.setPointer(-DX - 1, RY + 1);
+        // In a predicted row, the pixels whose reference neighbourhood lies
+        // wholly left or right of the reference are white, as the bitmap
+        // is: only those from X0 to X1 - 1 are looked at, so a row does no
+        // more work than the reference is wide.
+        int32_t X0 = 0, X1 = B.width;
+        if (LTP) {
+            X0 = int32_t(std::clamp<int64_t>(DX - 1, 0, B.width));
+            X1 = int32_t(std::clamp<int64_t>(int64_t(Ref.width) + DX + 1, X0, B.width));
+        }
+        Above.setPointer(X0 - 1, int64_t(Y) - 1);
+        RefAbove.setPointer(X0 - DX - 1, RY - 1);
+        RefRow.setPointer(X0 - DX - 1, RY);
+        RefBelow.setPointer(X0 - DX - 1, RY + 1);
         uint32_t W1 = 0, R0 = 0, R1 = 0, R2 = 0;
         for (int K = 0; K < 2; ++K) {
             W1 = W1 << 1 | uint32_t(Above.NextPixel());
@@ -191,7 +191,7 @@ void DecodeRefinement(TJBIG2Bitmap& B, int Template, bool TPGRON, const int8_t* 
         }
         uint8_t* Row = B.Row(Y);
         uint32_t Prev = 0;  // the pixel left of X
-        for (int32_t X = 0; X < B.width; ++X) {
+        for (int32_t X = X0; X < X1; ++X) {
             if ((X & 255) == 255 && RanDry(AD)) return;
             W1 = (W1 << 1 | uint32_t(Above.NextPixel())) & 7;
             R0 = (R0 << 1 | uint32_t(RefAbove.NextPixel())) & 7;

@@ -4,6 +4,7 @@
 // to its factory, which ends the stream (TStop) past its pixel and work caps.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -190,10 +191,23 @@ private:
 constexpr size_t GenericContexts = 65536;
 // Bytes of fill an arithmetic decoder may take past the end of its coded
 // data (a marker or the end of the segment) before its dictionary or text
-// region stops: a finished code needs a few at most. Generic and refinement
-// regions go on while the fill stays within the size of their data, so a
-// code whose last bytes were stripped still decodes to its end.
+// region stops: a finished code needs a few at most.
 constexpr size_t PastEndLimit = 16;
+// Decisions a region may make on fill for each byte of its coded data (and
+// at least for PastEndLimit bytes). Real codes spend from a few to a few
+// hundred decisions a byte, so a code that lost its last bytes still
+// decodes to its end; a fill of ones, which a learnt context turns into
+// thousands of decisions a byte, cannot make a region of a few bytes
+// decode millions of pixels.
+constexpr uint64_t FillDecisionsPerByte = 1024;
+
+// Whether a region decoded with AD has run on past its coded data for
+// longer than its data can justify. Generic, refinement and halftone
+// regions decode on with the fill, as other readers do, and stop here: the
+// rest of the region is left as it stands.
+inline bool RanDry(const TArithmeticDecoder& AD) {
+    return AD.FillDecisions() > FillDecisionsPerByte * std::max(PastEndLimit, AD.CodedSize());
+}
 constexpr size_t RefinementContexts = 8192;
 constexpr int64_t MaxPatterns = int64_t(1) << 16;
 

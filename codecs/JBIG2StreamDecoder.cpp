@@ -268,7 +268,7 @@ void THalftoneRegionSegment::readSegment() {
             std::fill(Plane.Data.begin(), Plane.Data.end(), uint8_t(0));
             if (MMR && mmrDecoder->isFinished()) break;
             Plane.readBitmap(MMR, Template, false, EnableSkip, &Skip, ATX, ATY, -1);
-            if (!MMR && arithmeticDecoder->PastEnd() > PastEndLimit) break;
+            if (!MMR && RanDry(*arithmeticDecoder)) break;
             for (int64_t M = 0; M < GH; ++M)
                 for (int64_t N = 0; N < GW; ++N) {
                     uint32_t& V = Values[size_t(M * GW + N)];

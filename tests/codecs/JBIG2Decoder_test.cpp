@@ -239,6 +239,54 @@ TEST(JBIG2Stream, HostileCountsEndQuickly) {
     EXPECT_FALSE(Decode(Segment(0, 48, {}, PageInfo(1 << 30, 1 << 30)), Big));
 }
 
+// Refinement regions of 2^26 pixels, four to a stream, over a small
+// intermediate region: each must cost what its data and its reference can
+// justify, not what its size declares. A predicted one (every row typical)
+// looks only at the pixels whose reference neighbourhood meets the
+// reference, the rest being white, and still decodes the reference's own
+// pixels, black at both edges, exactly. One of a few bytes, without
+// prediction, decodes from the fill only as long as those bytes justify.
+TEST(JBIG2Refinement, RegionsFarLargerThanTheirDataEndQuickly) {
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    TPicture Ref = RandomPicture(24, 16, 91);
+    for (int Y = 0; Y < 16; ++Y) Ref.Set(0, Y, 1), Ref.Set(23, Y, 1);
+    // The reference with the two white columns whose pixels still see it.
+    TPicture Wider(26, 16);
+    DrawOr(Wider, Ref, 0, 0);
+    auto Widened = [](std::string Region, uint32_t W, uint32_t H) {
+        std::string Size;
+        Put32(Size, W);
+        Put32(Size, H);
+        return Region.replace(0, 8, Size);
+    };
+    TPicture OnPage(40, 16);
+    DrawOr(OnPage, Ref, 0, 0);
+    struct Case {
+        const char* Name;
+        std::string Region;
+        bool Exact;  // the page shows the reference
+    };
+    const std::vector<Case> Cases = {
+        {"predicted, template 0", Widened(RefinementRegionData(Wider, Ref, 0, 0, 0, true, RAT), 1u << 22, 16), true},
+        {"predicted, template 1", Widened(RefinementRegionData(Wider, Ref, 0, 0, 1, true, RAT), 1u << 22, 16), true},
+        {"a few bytes", Widened(RefinementRegionData(TPicture(1, 1), Ref, 0, 0, 0, false, RAT), 1u << 13, 1u << 13),
+         false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Data = Segment(0, 48, {}, PageInfo(40, 16)) +
+                           Segment(1, 36, {}, GenericRegionData(Ref, 0, 0, 0, false, NominalAT[0]));
+        for (uint32_t N = 2; N < 6; ++N) Data += Segment(N, 42, {1}, C.Region);
+        const auto Start = std::chrono::steady_clock::now();
+        TVPLJBIG2Decoder D;
+        ASSERT_TRUE(Decode(Data, D));
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+        if (C.Exact) {
+            EXPECT_TRUE(Page(D).Px == OnPage.Px);
+        }
+    }
+}
+
 namespace {
 
 // Symbols of two height classes, widths rising within each class.
@@ -523,10 +571,10 @@ TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
 
 // Arithmetic data that lost its end (the marker, or more): the decoder
 // takes 0xFF bytes past its segment's data, as if they were there, and
-// never the bytes of the segment after it, whatever those hold. The generic
-// region's data (136 bytes) also lose more than a finished code could need
-// (20 and 24 bytes) and still hold more than they lost: that region too
-// decodes to its end with the fill.
+// never the bytes of the segment after it, whatever those hold. Both
+// regions also lose more than a finished code could need (16 to 24 bytes):
+// they too decode to their end with the fill. The refinement's data (52
+// bytes) then need more fill than they still hold.
 TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
     const TPicture A = RandomPicture(48, 32, 81), Below = RandomPicture(48, 32, 82);
     TPicture Refined = A;
@@ -537,7 +585,7 @@ TEST(JBIG2Stream, ArithmeticDataCutShortReadsFillNotTheNextSegment) {
         "", Segment(3, 38, {}, GenericRegionData(Below, 0, 32, 0, false, NominalAT[0])),
         Segment(3, 62, {}, std::string(24, '\0'))};
     for (const bool Refinement : {false, true})
-        for (const size_t Cut : Refinement ? std::vector<size_t>{2, 3, 7}
+        for (const size_t Cut : Refinement ? std::vector<size_t>{2, 3, 7, 16, 20, 24}
                                            : std::vector<size_t>{2, 3, 7, 20, 24}) {
             SCOPED_TRACE(std::string(Refinement ? "refinement" : "generic") + " cut " +
                          std::to_string(Cut));
