@@ -56,10 +56,21 @@ double Distance(const TPDFDoublePoint& A, const TPDFDoublePoint& B) {
 
 bool Finite(const TPDFDoublePoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-// The adjacency distance: 0 when the run starts inside the block's baseline
-// span on exactly its line, else the distance from the block's end.
-double AdjacentDistance(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S) {
-    if (K.P1.X < S.X && S.X < K.P2.X && S.Y == K.P2.Y) return 0;
+// Whether the run starting at S starts inside the block's baseline span on
+// exactly its line. In plain text only a start over the block's last
+// character counts (an accent set back over its letter, a kerning step
+// back): a run that starts further back lies over words already read, like
+// the operators of a formula drawn after all its letters, and appended it
+// would glue itself to the block's last word.
+bool InsideSpan(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Plain) {
+    if (!(K.P1.X < S.X && S.X < K.P2.X && S.Y == K.P2.Y)) return false;
+    return !Plain || K.DXoffsets.empty() || S.X >= K.DXoffsets.back();
+}
+
+// The adjacency distance: 0 when the run starts inside the block's span,
+// else the distance from the block's end.
+double AdjacentDistance(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Plain) {
+    if (InsideSpan(K, S, Plain)) return 0;
     return Distance(K.P2, S);
 }
 
@@ -236,13 +247,16 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
     // Adjacent: the run starts within a tenth of its size of a block's end.
     const double Near = FontSize / 10;
     if (Near > 0 && std::isfinite(Near)) {
-        auto Adjacent = [&](const TPDFTextFunnelBlock& K) { return AdjacentDistance(K, S) < Near; };
+        const bool Plain = PlainText();
+        auto Adjacent = [&](const TPDFTextFunnelBlock& K) {
+            return AdjacentDistance(K, S, Plain) < Near;
+        };
         if (VisitEnds(S.X - Near, S.X + Near, S.Y - Near, S.Y + Near,
                       [&](const TPDFTextFunnelBlock& K) { return Distance(K.P2, S) < Near; })) {
             auto Span = [&](const std::vector<uint32_t>& L) {
                 for (uint32_t B : L) {
                     const TPDFTextFunnelBlock& K = FTextBlocks[B];
-                    if (Better(B) && K.P1.X < S.X && S.X < K.P2.X && S.Y == K.P2.Y) Best = B;
+                    if (Better(B) && InsideSpan(K, S, Plain)) Best = B;
                 }
             };
             const uint64_t YB = YBits(S.Y);
@@ -284,7 +298,7 @@ bool TPDFTextFunnel::ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPD
     if (L.P2.X != L.P3.X || !(L.P3.Y > L.P2.Y)) return false;
     // Only for plain text, whose blocks carry no style: a record of styled
     // blocks keeps the exponent's own size and place.
-    if (!FWordsAcrossStyles && !(FIgnoreFont && FIgnoreBlocks)) return false;
+    if (!PlainText()) return false;
     if (!FWordsAcrossStyles && !FIgnoreColor && L.Color != Color) return false;
     const TPDFDoublePoint S = Map(Matrix, X, Y);
     const TPDFDoublePoint Top = Map(Matrix, X, Y + Height);
@@ -391,7 +405,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                                    (FIgnoreBlocks || K.MatDump == MatDump);
             if (SameStyle) {
                 const double Limit = FontSize * FWordGap / 0.7;
-                if (AdjacentDistance(K, S) < FontSize / 10) {
+                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10) {
                     Kind = 1;
                 } else if (std::fabs(K.P2.Y - S.Y) < 2 && Distance(K.P2, S) < Limit) {
                     Kind = Distance(K.P2, S) < Limit * 0.15 ? 3 : 2;

@@ -122,6 +122,9 @@ private:
     int64_t FLastBlock = -1;
     bool FWordsAcrossStyles = false;
 
+    // Whether the blocks make plain text, read as words and lines, rather
+    // than a record of styled blocks.
+    bool PlainText() const { return FWordsAcrossStyles || (FIgnoreFont && FIgnoreBlocks); }
     std::string StyleKey(std::string_view FontName, std::string_view Color,
                          std::string_view MatDump) const;
     int IndexFlags() const;

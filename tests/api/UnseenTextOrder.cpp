@@ -137,6 +137,38 @@ TUnseenPage EscapedFontName() {
             {}};
 }
 
+
+// A formula whose operators come from a second, composite font with a box
+// far taller than the letters' (ascent 1400, as symbol fonts have), drawn
+// after all the letters: "OA", "OB", "OC" and "u" in one show with gaps for
+// the operators, then "+", "+" and "=" on the same baseline in those gaps.
+TUnseenPage OperatorsDrawnAfterTheLetters() {
+    const std::string Map = FixtureStream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /M-UCS def "
+        "/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n2 "
+        "beginbfchar\n<0001> <002B>\n<0002> <003D>\nendbfchar\nendcmap CMapName "
+        "currentdict /CMap defineresource pop end end");
+    return {"operators of a taller font drawn after the letters",
+            OnePage("BT /F1 12 Tf 20 100 Td [(OA) -900 (OB) -900 (OC) -900 (u)] TJ ET\n"
+                    "BT /F2 12 Tf 39.74 100 Td <0001> Tj 28.14 0 Td <0001> Tj 28.8 0 Td <0002> "
+                    "Tj ET",
+                    "/F1 5 0 R /F2 6 0 R",
+                    {kHelvetica,
+                     "<< /Type /Font /Subtype /Type0 /BaseFont /MathSymbols /Encoding /Identity-H "
+                     "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>",
+                     "<< /Type /FontDescriptor /FontName /MathSymbols /Flags 4 /FontBBox [-100 "
+                     "-100 1500 1400] /ItalicAngle 0 /Ascent 1400 /Descent -100 /CapHeight 700 "
+                     "/StemV 80 >>",
+                     "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MathSymbols "
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                     "/FontDescriptor 7 0 R /DW 500 >>",
+                     Map}),
+            TJudge::Text,
+            {7, 8, 0},
+            {}};
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> TextOrderPages() {
@@ -145,6 +177,7 @@ std::vector<TUnseenPage> TextOrderPages() {
     Pages.push_back(RaisedExponents());
     Pages.push_back(EncodingNameThatIsNone());
     Pages.push_back(EscapedFontName());
+    Pages.push_back(OperatorsDrawnAfterTheLetters());
     return Pages;
 }
 

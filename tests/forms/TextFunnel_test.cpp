@@ -198,6 +198,38 @@ TEST(TextFunnel, PlainTextExponentsAndIndexesJoinTheirWord) {
     }
 }
 
+TEST(TextFunnel, PlainTextRunsOverWordsAlreadyReadStartBlocksOfTheirOwn) {
+    // "ab cd" at x 100 (characters 6 wide, the blank at 112) ends at 130;
+    // then a run on exactly its baseline starting at X, inside that span.
+    struct TBack {
+        const char* Name;
+        double X;
+        Strings Record;  // styled blocks
+        Strings Plain;   // text alone
+    };
+    const TBack Cases[] = {
+        // Back over the last character (an accent, a kerning step): one word.
+        {"over the last character", 125, {u"ab cd^"}, {u"ab cd^"}},
+        {"at the last character's start", 124, {u"ab cd^"}, {u"ab cd^"}},
+        // Back over the words: an operator drawn after the letters of a
+        // formula, in the gap between them.
+        {"in the gap between the words", 112.5, {u"ab cd^"}, {u"ab cd", u"^"}},
+        {"over the first word", 101, {u"ab cd^"}, {u"ab cd", u"^"}},
+    };
+    for (const TBack& C : Cases) {
+        for (const int Mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(C.Name) + " mode " + std::to_string(Mode));
+            TPDFTextFunnel F;
+            if (Mode == 1) F.FIgnoreFont = F.FIgnoreColor = F.FIgnoreBlocks = true;
+            if (Mode == 2) F.SetWordsAcrossStyles(true);
+            Add(F, {u"ab", 100, 700});
+            Add(F, {u"cd", 118, 700});
+            Add(F, {u"^", C.X, 700});
+            EXPECT_EQ(Texts(F), Mode == 0 ? C.Record : C.Plain);
+        }
+    }
+}
+
 TEST(TextFunnel, OptionsChangedBetweenRunsApplyToEarlierBlocks) {
     TPDFTextFunnel F;
     Add(F, {u"ab", 100, 700, 12, "F1"});
