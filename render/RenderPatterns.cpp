@@ -228,8 +228,8 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
     // A whole number of pixels across the cell, so that a cell that meets
     // the pixel grid is not resampled.
     double Pixels = 0;
-    // The same across without the tile's limit: a cell drawn by the fills
-    // in parts may be drawn at it.
+    // The same across without the tile's limit: cells larger than it at
+    // different scales are cached apart.
     double DevicePixels = 0;
     if (Cell.Drawn && !Cell.Empty && std::isfinite(Det) && Det > 0) {
         Pixels = std::clamp(std::nearbyint(W * std::sqrt(Det)), 1.0, kMaxTileSide);
@@ -265,9 +265,11 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         int32_t DW = int32_t(Pixels);
         int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
         // A cell kept alone that the fills draw in parts (see below) is
-        // drawn at the device's resolution however large it is: a fill
-        // draws only the part it shows, so its size costs nothing, and its
-        // pixels then fall one for one on the device's.
+        // drawn at the device's resolution up to the tile's limit, beyond
+        // what a source drawn whole may take: a fill draws only the part
+        // it shows, and the cell's pixels then fall one for one on the
+        // device's. Larger still, the parts would be drawn at sizes that
+        // cost more time and memory than the cell's detail is worth.
         double SideCap = kSourceMaxSide;
         if (DevicePixels > 0) {
             double Scale = 1, DrawnDPI = 0;
@@ -279,10 +281,10 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             const double FullH = std::nearbyint(DevicePixels * H / W);
             const bool Finer = PW >= 2 * DW && PH >= 2 * DH;
             if (Sized && !Finer && KeepsCellAlone(*Pattern, PW, PH, W, H) &&
-                double(PW) * double(PH) > kWholeCellMaxPixels && DevicePixels > PW && FullH >= 1 &&
-                FullH <= kMaxDeviceSide && DevicePixels * FullH <= double(TBitmap::MaxPixels)) {
+                double(PW) * double(PH) > kWholeCellMaxPixels && DevicePixels > PW &&
+                DevicePixels <= kMaxTileSide && FullH >= 1 && FullH <= kMaxTileSide) {
                 CellDPI = 72 * DevicePixels / W * (1 - 1e-9);
-                SideCap = kMaxDeviceSide;
+                SideCap = kMaxTileSide;
                 DW = int32_t(DevicePixels);
                 DH = int32_t(FullH);
             }
