@@ -698,6 +698,12 @@ bool TVPLPattern::TilePart(int32_t X, int32_t Y, int32_t W, int32_t H,
     if (!FDrawCellPart(X, Y, W, H, Part->Pixels) ||
         Part->Pixels.size() != size_t(W) * size_t(H))
         return false;
+    // A large part is handed over rather than kept beside the copy: held
+    // twice, it would double what a large fill takes.
+    if (size_t(W) * size_t(H) > kKeptCellPartPixels) {
+        Out = std::move(Part->Pixels);
+        return true;
+    }
     Part->X = X, Part->Y = Y, Part->W = W, Part->H = H;
     Out = Part->Pixels;
     FLastCellPart = std::move(Part);

@@ -183,7 +183,9 @@ public:
 
 private:
     // The part of a cell drawn last (FDrawCellPart): a fill next to the
-    // last one, or the same fill again, takes its pixels from here.
+    // last one, or the same fill again, takes its pixels from here. Parts
+    // of more pixels than kKeptCellPartPixels are not kept.
+    static constexpr size_t kKeptCellPartPixels = size_t(1) << 20;
     struct TCellPart {
         int32_t X = 0, Y = 0, W = 0, H = 0;
         std::vector<uint32_t> Pixels;

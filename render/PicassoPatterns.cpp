@@ -1,6 +1,7 @@
 // GDI+ brushes of pattern paint: a line gradient for an axial ramp and a
 // texture for a rendered coloured tile.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -196,6 +197,26 @@ constexpr double kMaxPlacedCells = 1 << 16;
 // Texture pixels beyond those a fill's pixel centres map to that its
 // filter may still read.
 constexpr double kSampleMargin = 3;
+
+// Whether T maps the pixels of an image Extent pixels a side one for one
+// onto whole device pixels, image pixel (0, 0) onto (DX, DY): each pixel
+// centre then samples one image pixel whole, and a copy gives what the
+// filter would to well within a level. Sample positions may be off by
+// kCopySlack pixels at the image's far edge.
+constexpr double kCopySlack = 1.0 / 1024;
+
+bool WholePixelPlace(const TPDFXForm& T, double Extent, int32_t& DX, int32_t& DY) {
+    const double RX = std::nearbyint(T.eDx), RY = std::nearbyint(T.eDy);
+    if (!(std::fabs(T.eM11 - 1) * Extent < kCopySlack) ||
+        !(std::fabs(T.eM22 - 1) * Extent < kCopySlack) ||
+        !(std::fabs(T.eM12) * Extent < kCopySlack) || !(std::fabs(T.eM21) * Extent < kCopySlack) ||
+        !(std::fabs(T.eDx - RX) < kCopySlack) || !(std::fabs(T.eDy - RY) < kCopySlack) ||
+        !(std::fabs(RX) < 1e9) || !(std::fabs(RY) < 1e9))
+        return false;
+    DX = int32_t(RX);
+    DY = int32_t(RY);
+    return true;
+}
 
 }  // namespace
 
@@ -414,6 +435,86 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         // A box no cell reaches draws none.
         SW = SH = 1;
         CellPixels.assign(1, 0);
+    }
+    // Cells that land one for one on whole device pixels are copied, not
+    // sampled: the box takes each cell's pixels as they are, and a single
+    // cell is its own texture, without a second image of cell or box.
+    std::vector<std::array<int32_t, 2>> Offsets;
+    if (!Places.empty()) {
+        Offsets.reserve(Places.size());
+        std::vector<int32_t> Xs, Ys;
+        for (const TPlace& P : Places) {
+            int32_t DX = 0, DY = 0;
+            if (!WholePixelPlace(P.T, double(std::max(PW, PH)), DX, DY)) break;
+            Offsets.push_back({DX, DY});
+            Xs.push_back(DX);
+            Ys.push_back(DY);
+        }
+        // Steps, kept in whole pixels, that bring cells closer than their
+        // size would have them overlap, where the device composes them:
+        // those are sampled.
+        auto Apart = [](std::vector<int32_t>& V, int32_t Size) {
+            std::sort(V.begin(), V.end());
+            V.erase(std::unique(V.begin(), V.end()), V.end());
+            for (size_t I = 1; I < V.size(); ++I)
+                if (int64_t(V[I]) - V[I - 1] < Size) return false;
+            return true;
+        };
+        if (Offsets.size() != Places.size() || !Apart(Xs, PW) || !Apart(Ys, PH)) Offsets.clear();
+    }
+    if (!Offsets.empty()) {
+        // Box pixels X … X1, Y … Y1 that place K takes from the cell part:
+        // within its reach, the box and the part.
+        auto Span = [&](size_t K, int32_t& X, int32_t& Y, int32_t& X1, int32_t& Y1) {
+            const TPlace& P = Places[K];
+            const int32_t OX = Offsets[K][0] + SX0, OY = Offsets[K][1] + SY0;
+            X = std::max(int32_t(P.L), OX), X1 = std::min(int32_t(P.R), OX + SW);
+            Y = std::max(int32_t(P.Tp), OY), Y1 = std::min(int32_t(P.B), OY + SH);
+            return X1 > X && Y1 > Y;
+        };
+        // The texture reads straight pixels and keeps them premultiplied,
+        // as it keeps a sampled box.
+        auto Texture = [&](std::vector<uint32_t>& Pixels, int32_t PWidth, int32_t PHeight,
+                           int32_t X, int32_t Y, int32_t TW, int32_t TH, double DX,
+                           double DY) -> GpBrush* {
+            GpBitmap* Image = nullptr;
+            if (Gdip()->GdipCreateBitmapFromScan0(PWidth, PHeight, PWidth * 4, PixelFormat32bppARGB,
+                                                  reinterpret_cast<uint8_t*>(Pixels.data()),
+                                                  &Image) != gsOk ||
+                Image == nullptr)
+                return nullptr;
+            GpTexture* Brush = nullptr;
+            const TGPStatus Made =
+                Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp,
+                                           GpREAL(X), GpREAL(Y), GpREAL(TW), GpREAL(TH), &Brush);
+            Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+            if (Made != gsOk || Brush == nullptr) return nullptr;
+            GpMatrix* Matrix = nullptr;
+            if (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(DX), GpREAL(DY), &Matrix) != gsOk ||
+                Matrix == nullptr) {
+                Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+                return nullptr;
+            }
+            Gdip()->GdipSetTextureTransform(Brush, Matrix);
+            Gdip()->GdipDeleteMatrix(Matrix);
+            return reinterpret_cast<GpBrush*>(Brush);
+        };
+        int32_t X = 0, Y = 0, X1 = 0, Y1 = 0;
+        if (Offsets.size() == 1 && Span(0, X, Y, X1, Y1)) {
+            const int32_t OX = Offsets[0][0] + SX0, OY = Offsets[0][1] + SY0;
+            return Texture(CellPixels, SW, SH, X - OX, Y - OY, X1 - X, Y1 - Y, double(X0 + X),
+                           double(Y0 + Y));
+        }
+        std::vector<uint32_t> BoxPixels(size_t(W) * size_t(H), 0);
+        for (size_t K = 0; K < Offsets.size(); ++K) {
+            if (!Span(K, X, Y, X1, Y1)) continue;
+            const int32_t OX = Offsets[K][0] + SX0, OY = Offsets[K][1] + SY0;
+            for (int32_t Row = Y; Row < Y1; ++Row)
+                std::copy_n(CellPixels.data() + size_t(Row - OY) * size_t(SW) + size_t(X - OX),
+                            size_t(X1 - X), BoxPixels.data() + size_t(Row) * size_t(W) + size_t(X));
+        }
+        CellPixels = {};
+        return Texture(BoxPixels, W, H, 0, 0, W, H, double(X0), double(Y0));
     }
     GpBitmap* CellImage = nullptr;
     if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,

@@ -228,13 +228,18 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
     // A whole number of pixels across the cell, so that a cell that meets
     // the pixel grid is not resampled.
     double Pixels = 0;
-    if (Cell.Drawn && !Cell.Empty && std::isfinite(Det) && Det > 0)
+    // The same across without the tile's limit: cells larger than it at
+    // different scales are cached apart.
+    double DevicePixels = 0;
+    if (Cell.Drawn && !Cell.Empty && std::isfinite(Det) && Det > 0) {
         Pixels = std::clamp(std::nearbyint(W * std::sqrt(Det)), 1.0, kMaxTileSide);
+        DevicePixels = std::clamp(std::nearbyint(W * std::sqrt(Det)), 1.0, kMaxDeviceSide);
+    }
     std::string Base;
     std::vector<double> Values;
     if (Cell.Uncoloured) Base = UncolouredColor(Run, Values);
     std::string CacheKey = std::to_string(reinterpret_cast<uintptr_t>(Source)) + ":" +
-                      std::to_string(int64_t(Pixels));
+                      std::to_string(int64_t(DevicePixels));
     if (Cell.Uncoloured) {
         CacheKey += ":" + Base;
         for (double V : Values) (CacheKey += ' ') += std::to_string(std::lround(V * 1000));
@@ -257,16 +262,44 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
         double CellDPI = FDPI;
         if (Pixels > 0) CellDPI = std::min(72 * Pixels / W * (1 - 1e-9), 2400.0);
         if (!(CellDPI > 0) || !std::isfinite(CellDPI)) CellDPI = FDPI;
+        int32_t DW = int32_t(Pixels);
+        int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
+        // A cell kept alone that the fills draw in parts (see below) is
+        // drawn at the device's resolution up to the tile's limit, beyond
+        // what a source drawn whole may take: a fill draws only the part
+        // it shows, and the cell's pixels then fall one for one on the
+        // device's. Larger still, the parts would be drawn at sizes that
+        // cost more time and memory than the cell's detail is worth.
+        double SideCap = kSourceMaxSide;
+        if (DevicePixels > 0) {
+            double Scale = 1, DrawnDPI = 0;
+            int32_t PW = 0, PH = 0;
+            const double SavedDPI = FDPI;
+            FDPI = CellDPI;
+            const bool Sized = SourceBitmapSize(W, H, DrawnDPI, Scale, PW, PH);
+            FDPI = SavedDPI;
+            const double FullH = std::nearbyint(DevicePixels * H / W);
+            const bool Finer = PW >= 2 * DW && PH >= 2 * DH;
+            if (Sized && !Finer && KeepsCellAlone(*Pattern, PW, PH, W, H) &&
+                double(PW) * double(PH) > kWholeCellMaxPixels && DevicePixels > PW &&
+                DevicePixels <= kMaxTileSide && FullH >= 1 && FullH <= kMaxTileSide) {
+                CellDPI = 72 * DevicePixels / W * (1 - 1e-9);
+                SideCap = kMaxTileSide;
+                DW = int32_t(DevicePixels);
+                DH = int32_t(FullH);
+            }
+        }
         // Drawn over white and over black, the cell shows where it
         // paints and how opaquely: the tile is transparent elsewhere.
         const TColor CellColor = Pattern->FUncoloredPatternColor;
         const bool Uncoloured = Cell.Uncoloured;
         const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
-        auto Draw = [this, Stream, Ref, BX, BY, W, H, CellDPI, CellColor, Uncoloured](
+        auto Draw = [this, Stream, Ref, BX, BY, W, H, CellDPI, SideCap, CellColor, Uncoloured](
                         const TSourceWindow* Window, double& Scale, std::vector<uint32_t>& Out,
                         int32_t& OW, int32_t& OH) {
-            const double SavedDPI = FDPI;
+            const double SavedDPI = FDPI, SavedSide = FSourceMaxSide;
             FDPI = CellDPI;
+            FSourceMaxSide = SideCap;
             const TColor White = 0xFFFFFF, Black = 0;
             const TColor* Colour = Uncoloured ? &CellColor : nullptr;
             TBitmap OnWhite, OnBlack;
@@ -276,22 +309,23 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &Black, OnBlack,
                                  Window);
             FDPI = SavedDPI;
+            FSourceMaxSide = SavedSide;
             OW = OnWhite.Width();
             OH = OnWhite.Height();
             FLargestCellBitmap = std::max(FLargestCellBitmap, int64_t(OW) * OH);
             return CellFromBackdrops(OnWhite, OnBlack, Out);
         };
-        const int32_t DW = int32_t(Pixels);
-        const int32_t DH = int32_t(std::clamp(std::nearbyint(Pixels * H / W), 1.0, kMaxTileSide));
         // A large cell kept alone is drawn by the fills, each over the part
         // it shows, when its pixels are the ones drawn whole would have: not
         // averaged down from a finer drawing.
         double Scale = 1, DrawnDPI = 0;
         int32_t PW = 0, PH = 0;
-        const double SavedDPI = FDPI;
+        const double SavedDPI = FDPI, SavedSide = FSourceMaxSide;
         FDPI = CellDPI;
+        FSourceMaxSide = SideCap;
         const bool Sized = SourceBitmapSize(W, H, DrawnDPI, Scale, PW, PH);
         FDPI = SavedDPI;
+        FSourceMaxSide = SavedSide;
         // Likewise a large tile of one step (the cell with the gaps of its
         // step), when it is the cell's pixels as they are.
         const bool Alone = Sized && KeepsCellAlone(*Pattern, PW, PH, W, H);

@@ -730,7 +730,9 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
     Second.FPageDict = FPageDict;
     Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
     if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;
-    Out.Assign(Second.FBitmap);
+    // The second renderer is done with its bitmap: its pixels move over
+    // rather than being held twice while they are copied.
+    Out = std::move(Second.FBitmap);
 }
 
 void TPDFRenderer::SourceResolution(double PageWidth, double PageHeight, double& DPI,
@@ -740,8 +742,9 @@ void TPDFRenderer::SourceResolution(double PageWidth, double PageHeight, double&
     const double AW = std::fabs(PageWidth), AH = std::fabs(PageHeight);
     if (AW * D / 72 < 10 && AH * D / 72 < 10) D = 10 * D;
     const double PWpx = AW * D / 72, PHpx = AH * D / 72;
-    const double Dx = PWpx > 3000 ? 3000 / PWpx * Dpi : D;
-    const double Dy = PHpx > 3000 ? Dpi * 3000 / PHpx : D;
+    const double Side = FSourceMaxSide;
+    const double Dx = PWpx > Side ? Side / PWpx * Dpi : D;
+    const double Dy = PHpx > Side ? Dpi * Side / PHpx : D;
     D = std::min(Dx, Dy);
     Scale = Dpi / D;
     DPI = D;

@@ -527,7 +527,7 @@ private:
     // DeviceSize's arithmetic at DPI, without its error.
     static bool PixelSize(double W, double H, double DPI, int32_t& PW, int32_t& PH);
     // The resolution a second renderer draws a source at (about this
-    // one's, at most 3000 pixels a side, finer for a tiny source).
+    // one's, at most FSourceMaxSide pixels a side, finer for a tiny source).
     void SourceResolution(double PageWidth, double PageHeight, double& DPI, double& Scale) const;
     // Leaves a 1 × 1 white bitmap and Reason in ErrorDesc.
     void FailDevice(const std::string& Reason);
@@ -588,6 +588,10 @@ public:
     int64_t FLargestCellBitmap = 0;
     // Set on a second renderer that draws only part of its source.
     TSourceWindow FSourceWindow;
+    // The longest side, in pixels, of a source drawn whole by a second
+    // renderer; a source drawn by parts may be given more.
+    static constexpr double kSourceMaxSide = 3000;
+    double FSourceMaxSide = kSourceMaxSide;
     // Content runs under way: the patterns their states hold stay cached.
     std::vector<const TContentRun*> FLiveRuns;
     // Set while a second renderer draws an uncoloured cell: the cell's

@@ -1086,5 +1086,81 @@ TEST(PatternCache, LargeCellsAreDrawnOverTheFilledPartOnly) {
     }
 }
 
+// Cells that land on whole device pixels are copied into place: wider than
+// a second renderer draws a source whole, at one step or at several, opaque
+// or translucent, each page is the one painted by drawing the cell at its
+// steps by hand, and the largest bitmap drawn for the cell is bounded by
+// the filled area however large the cell.
+TEST(PatternCache, CellsOnWholePixelsMatchTheCellsDrawnByHand) {
+    // Unit-wide stripes every 3 units across and every 5 up: a cell drawn
+    // coarser and stretched, or put a pixel off, blurs or shifts them.
+    auto Cell = [](int CW, int CH, bool Translucent) {
+        std::string C = Translucent ? "/G gs " : "";
+        C += "1 0 0 rg 0 0 " + std::to_string(CW) + " " + std::to_string(CH) + " re f 0 0 1 rg";
+        for (int X = 0; X < CW; X += 3)
+            C += " " + std::to_string(X) + " 0 1 " + std::to_string(CH) + " re";
+        C += " f 0 0.5 0 rg";
+        for (int Y = 0; Y < CH; Y += 5)
+            C += " 0 " + std::to_string(Y) + " " + std::to_string(CW) + " 1 re";
+        return C + " f";
+    };
+    struct TCase {
+        const char* Name;
+        int PageW, PageH;
+        int CW, CH, Step;
+        int OX, OY;
+        std::string Fill;
+        bool Translucent;
+        int64_t MaxBitmap;
+    } Cases[] = {
+        {"one cell wider than a source drawn whole", 3600, 60, 3500, 40, 9000, 20, 10,
+         "0 0 3600 60 re", false, 3600 * 60},
+        {"part of such a cell", 3600, 60, 3500, 40, 9000, 20, 10, "1000 5 1500 30 re", false,
+         1600 * 60},
+        {"a translucent cell at two steps", 2000, 60, 900, 40, 1000, 30, 10, "0 0 2000 60 re", true,
+         1000 * 60},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<double> Box{0, 0, double(C.PageW), double(C.PageH)};
+        const std::string Gs = "<< /G << /ca 0.5 >> >>";
+        const std::string Size = std::to_string(C.CW) + " " + std::to_string(C.CH);
+        const std::string Body = Cell(C.CW, C.CH, C.Translucent);
+        TObjectPage Pat("/Pattern cs /P scn " + C.Fill + " f", Box);
+        Pat.Resource("Pattern", "<< /P 5 0 R >>");
+        Pat.StreamObject(5,
+                         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + Size +
+                             "] /XStep " + std::to_string(C.Step) + " /YStep " +
+                             std::to_string(C.Step) + " /Matrix [1 0 0 1 " + std::to_string(C.OX) +
+                             " " + std::to_string(C.OY) + "] /Resources << /ExtGState " + Gs +
+                             " >> >>",
+                         Body);
+        TPDFRenderer& R = Pat.Draw();
+        EXPECT_EQ(R.ErrorDesc(), "");
+        ASSERT_EQ(R.FPatterns.size(), 1u);
+        EXPECT_GT(R.FLargestCellBitmap, 0);
+        EXPECT_LE(R.FLargestCellBitmap, C.MaxBitmap);
+
+        std::string Hand = "q " + C.Fill + " W n ";
+        for (int I = 0; I * C.Step + C.OX < C.PageW; ++I)
+            Hand += "q 1 0 0 1 " + std::to_string(I * C.Step + C.OX) + " " + std::to_string(C.OY) +
+                    " cm 0 0 " + Size + " re W n " + Body + " Q ";
+        TObjectPage Ref(Hand + "Q", Box);
+        Ref.Resource("ExtGState", Gs);
+        EXPECT_EQ(Ref.Draw().ErrorDesc(), "");
+        int64_t Off = 0;
+        for (int Y = 0; Y < C.PageH; ++Y)
+            for (int X = 0; X < C.PageW; ++X) {
+                const auto A = Pat.At(X, Y), B = Ref.At(X, Y);
+                for (size_t K = 0; K < 3; ++K)
+                    if (std::abs(A[K] - B[K]) > 2) {
+                        ++Off;
+                        break;
+                    }
+            }
+        EXPECT_EQ(Off, 0) << "pixels unlike the cells drawn by hand";
+    }
+}
+
 }  // namespace
 }  // namespace velmo
