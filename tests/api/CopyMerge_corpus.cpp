@@ -32,6 +32,7 @@
 #include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,26 @@ uint64_t PathHash(std::string_view S) {
 
 // qpdf checks the results of a tenth of the files.
 bool Sampled(const std::string& Rel) { return PathHash(Rel) % 10 == 7; }
+
+// The key of a result we saved in the tool cache: its bytes but for the
+// file identifier, which the library draws anew for every file it writes
+// (the dates are fixed through the information call). Empty: none, the
+// peer runs.
+std::string ResultKey(const fs::path& Out) {
+    return vpltest::SavedFileKey(Out, {}, vpltest::FileIdStrings(vpltest::ReadFile(Out)));
+}
+
+// qpdf's answer on a result we saved, kept under its key when the answer
+// cannot hold the file identifier (it does not print the trailer).
+vpltest::CommandResult QpdfOnResult(const std::vector<std::string>& Argv, const fs::path& Out,
+                                    const std::string& Key, double Timeout) {
+    return vpltest::CachedToolRun(Argv, Timeout, {Out}, 0, {Key});
+}
+
+// The date both results are saved with, as any caller may set it, instead
+// of the time of the save: the results are then the same on every run but
+// for their file identifier, and qpdf's answers are kept (see ResultKey).
+const std::u16string kFixedDate = u"D:20260101000000Z";
 
 // One half of a file's work (the reverse copy or the merge), in a child of
 // its own: what qpdf says of the file, and where the result goes.
@@ -95,7 +116,8 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
     const vpltest::CommandResult Src =
         vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(Source), Source);
     const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, Source);
-    const vpltest::CommandResult Checked = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 30);
+    const vpltest::CommandResult Checked =
+        QpdfOnResult({"qpdf", "--check", Out.string()}, Out, ResultKey(Out), 30);
     for (const std::string& Problem : vpltest::CheckProblems(Checked, Out))
         if (!SourceProblems.count(Problem)) Lines.push_back("qpdf reports" + Problem);
     const vpltest::QpdfFileView View = vpltest::ReadQpdfView(Out, "", false, false);
@@ -129,10 +151,14 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
 // when there is none. (pdfinfo would read it too, but poppler walks a form
 // whose fields list a kid twice once per path, which on a file that shares
 // thirty levels of kids does not end.)
-int RootCount(const fs::path& File) {
+// FileKey: the file's key in the tool cache (ResultKey); the trailer, which
+// holds the file identifier, is asked for uncached.
+int RootCount(const fs::path& File, const std::string& FileKey) {
     // The number after Key in qpdf's showing of object Object.
-    const auto Entry = [&File](const std::string& Object, std::string_view Key) -> long {
-        const auto R = vpltest::RunCommand({"qpdf", "--show-object=" + Object, File.string()}, 60);
+    const auto Entry = [&](const std::string& Object, std::string_view Key) -> long {
+        const std::vector<std::string> Argv = {"qpdf", "--show-object=" + Object, File.string()};
+        const auto R = Object == "trailer" ? vpltest::RunCommand(Argv, 60)
+                                           : QpdfOnResult(Argv, File, FileKey, 60);
         if (R.exitCode != 0 && R.exitCode != 3) return -1;
         const size_t At = R.out.find(Key);
         if (At == std::string::npos) return -1;
@@ -177,10 +203,12 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
             // What the merge wrote as qpdf's walk of the leaves finds it and
             // as the root's /Count, which poppler and viewers trust, says it;
             // and the pages the merge read in the file.
-            const auto Leaves = vpltest::RunCommand({"qpdf", "--show-npages", P.out.string()}, 60);
+            const std::string Key = ResultKey(P.out);
+            const auto Leaves =
+                QpdfOnResult({"qpdf", "--show-npages", P.out.string()}, P.out, Key, 60);
             Report += "leaves " +
                       (Leaves.exitCode == 0 || Leaves.exitCode == 3 ? Leaves.out : "-1\n");
-            Report += "counted " + std::to_string(RootCount(P.out)) + "\n";
+            Report += "counted " + std::to_string(RootCount(P.out, Key)) + "\n";
             velmo::TVelmoPDF D;
             const int32_t H = D.DAOpenFileReadOnly(Name, u"");
             Report += "read " + std::to_string(H ? D.DAGetPageCount(H) : -1) + "\n";
@@ -193,6 +221,8 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         // Into a new document, whose blank first page then goes (the count
         // left is the result).
         L.NewDocument();
+        L.SetInformation(velmo::kInfoCreationDate, kFixedDate);
+        L.SetInformation(velmo::kInfoModDate, kFixedDate);
         const std::string Range = std::to_string(N) + "-1";
         Done = L.CopyPageRangesEx(Source, std::u16string(Range.begin(), Range.end()), 1);
         Report += "done " + std::to_string(Done) + " " +
@@ -206,7 +236,10 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
         Done = L.MergeDocument(Second);
         Report += "done " + std::to_string(Done) + " " +
                   std::to_string(vpltest::ErrorCodeAfter(L, "MergeDocument", Subject)) + "\n";
-        if (Done == 1) Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+        if (Done == 1) {
+            L.SetInformation(velmo::kInfoModDate, kFixedDate);
+            Saved = L.SaveToFile(velmo::FileSystemNameToWide(P.out.string()));
+        }
         vpltest::ErrorCodeAfter(L, "SaveToFile", Subject);
     } else {
         Report += "done 0 second load\n";

@@ -26,6 +26,7 @@
 #include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -187,8 +188,15 @@ std::string NullsWritten(const fs::path& File, const fs::path& Out) {
 
 // `qpdf --check --show-npages` of one of our outputs: "status pages" and,
 // when it is not clean, its first lines.
+// The answer is kept by the output's bytes but for its file identifier,
+// which the library draws anew for every file it writes and qpdf's answer
+// does not show (the modification date is fixed through the information
+// call): an output that comes out as before is not read again.
 std::string CheckOutput(const fs::path& Out) {
-    const auto R = vpltest::RunCommand({"qpdf", "--check", "--show-npages", Out.string()}, 120);
+    const std::string Key =
+        vpltest::SavedFileKey(Out, {}, vpltest::FileIdStrings(vpltest::ReadFile(Out)));
+    const auto R = vpltest::CachedToolRun({"qpdf", "--check", "--show-npages", Out.string()}, 120,
+                                          {Out}, 0, {Key});
     int Pages = -1;
     std::istringstream In(R.out);
     std::string Line;
@@ -200,6 +208,9 @@ std::string CheckOutput(const fs::path& Out) {
     if (R.exitCode != 0) S += " " + vpltest::OneLine(R.err + " " + R.out, 400);
     return S;
 }
+
+// The modification date of our outputs.
+const std::u16string kFixedDate = u"D:20260101000000Z";
 
 // Our side of one file, in its child: everything read, rewritten and
 // appended to. The outputs of a file qpdf checks cleanly stay for qpdf,
@@ -246,6 +257,9 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     }
     Report += "unparsedcount " + std::to_string(Unparsed) + "\n";
 
+    // A fixed modification date, as any caller may set it, instead of the
+    // time of the save (see CheckOutput).
+    L.DASetInformation(H, u"ModDate", kFixedDate);
     const int32_t Saved = L.DASaveAsFile(H, P.saved.u16string());
     Report += "save " + std::to_string(Saved) + " " +
               std::to_string(vpltest::ErrorCodeAfter(L, "DASaveAsFile", Subject)) + "\n";
@@ -260,6 +274,7 @@ int OurSide(const fs::path& File, const Peer& P, std::string& Report) {
     if (A == 0) {
         Report += "reopen " + std::string(OpenProblem(ReopenCode)) + "\n";
     } else {
+        L.DASetInformation(A, u"ModDate", kFixedDate);
         Report += "newpage " + std::to_string(L.DANewPage(A) != 0 ? 1 : 0) + "\n";
         const int32_t Appended = L.DAAppendFile(A);
         vpltest::ErrorCodeAfter(L, "DANewPage and DAAppendFile", Subject);

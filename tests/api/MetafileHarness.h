@@ -13,6 +13,7 @@
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/MetafileContentChecks.h"
 #include "tests/support/ApiFaults.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
 namespace vpltest::mf {
@@ -55,6 +56,11 @@ inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesyst
         Why = "DrawImage failed";
         return false;
     }
+    // Fixed dates, as any caller may set them, instead of the time of the
+    // save: the file is then the same on every run but for its identifier,
+    // and qpdf's check of it is kept (QpdfComplaint).
+    Lib.SetInformation(velmo::kInfoCreationDate, u"D:20260101000000Z");
+    Lib.SetInformation(velmo::kInfoModDate, u"D:20260101000000Z");
     const int32_t Saved = Lib.SaveToFile(Wide(Out));
     ErrorCodeAfter(Lib, "SaveToFile", File.string());
     if (Saved == 0) {
@@ -64,9 +70,12 @@ inline bool MetafileToPdf(const std::filesystem::path& File, const std::filesyst
     return true;
 }
 
-// Empty when qpdf --check finds the file clean, else its complaint.
+// Empty when qpdf --check finds the file clean, else its complaint. The
+// answer is kept by the file's bytes but for its identifier, which the
+// library draws anew for every new document and the check does not show.
 inline std::string QpdfComplaint(const std::filesystem::path& Pdf) {
-    const CommandResult R = RunCommand({"qpdf", "--check", Pdf.string()}, 60);
+    const std::string Key = SavedFileKey(Pdf, {}, FileIdStrings(ReadFile(Pdf)));
+    const CommandResult R = CachedToolRun({"qpdf", "--check", Pdf.string()}, 60, {Pdf}, 0, {Key});
     if (R.exitCode == 0) return "";
     return "qpdf --check exit " + std::to_string(R.exitCode) + ": " + OneLine(R.out + R.err, 300);
 }

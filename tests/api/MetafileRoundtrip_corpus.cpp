@@ -1,13 +1,13 @@
-// Page 1 of every tenth corpus file (by sorted name), each file in a child
-// with 90 s: the page tree writes it as EMF (150 DPI) and as WMF, and each
-// metafile comes back through AddImageFromFile and DrawImage over a page of
-// the original's size. The saved file is clean to qpdf, its content
-// balanced and finite, and our render of the new page agrees with the
-// peers' renders of the original page. The test prints the counts, the
-// agreeing rate against the reference rate (pdftoppm against mutool on the
-// same pages) and the pages that do not agree with their two figures; it
-// passes when the agreeing rate is at most 10 points below the reference
-// rate, and fails on any crash, hang or sanitizer report.
+// Page 1 of every tenth corpus file (by sorted name), the files in turn in
+// batch children with 90 s each: the page tree writes it as EMF (150 DPI)
+// and as WMF, and each metafile comes back through AddImageFromFile and
+// DrawImage over a page of the original's size. The saved file is clean to
+// qpdf, its content balanced and finite, and our render of the new page
+// agrees with the peers' renders of the original page. The test prints the
+// counts, the agreeing rate against the reference rate (pdftoppm against
+// mutool on the same pages) and the pages that do not agree with their two
+// figures; it passes when the agreeing rate is at most 10 points below the
+// reference rate, and fails on any crash, hang or sanitizer report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,12 +129,20 @@ TEST(corpus, metafile_roundtrip) {
     vpltest::TempDir Dir;
     std::vector<std::string> Failures, Disagreeing, Refused;
     int Files = 0, Unloadable = 0, Judged = 0, Agreeing = 0, NoPeer = 0;
-    for (const vpltest::TPageRef& P : Pages) {
+    const auto WorkDir = [&](size_t K) { return Dir.path() / std::to_string(K); };
+    for (size_t K = 0; K < Pages.size(); ++K) fs::create_directories(WorkDir(K));
+    // The files run in turn in batch children, each with its own limit: a
+    // crash or hang ends its child and is put down to that file alone.
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Pages.size(),
+        [&](size_t K, std::string& Report) { return RoundTrip(Pages[K].file, WorkDir(K), Report); },
+        kRoundtripTimeout);
+    for (size_t K = 0; K < Pages.size(); ++K) {
+        const vpltest::TPageRef& P = Pages[K];
         const std::string Rel = fs::relative(P.file, vpltest::CorpusDir()).string();
-        const fs::path Work = Dir.path() / std::to_string(Files++);
-        fs::create_directories(Work);
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return RoundTrip(P.file, Work, Report); }, kRoundtripTimeout);
+        const fs::path Work = WorkDir(K);
+        ++Files;
+        const vpltest::ChildResult& Child = Children[K];
         switch (Child.outcome) {
             case vpltest::ChildOutcome::Ok:
             case vpltest::ChildOutcome::Failed:

@@ -20,6 +20,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -162,42 +163,6 @@ std::string PageContent(TPDFDocument& D, int32_t N, bool& Undecodable) {
     return Out;
 }
 
-// A name the library drew at random for a font we added (its resource
-// name, a subset's tagged base font name) and the fixed one of the same
-// length and kind of characters that stands for it in the cache key.
-struct TDrawnName {
-    std::string Drawn, Fixed;
-};
-
-// The key that stands for a saved file's content in the tool cache: its
-// bytes with each drawn name, wherever it is written as a name object,
-// made its fixed one. The names come from the random source, so without
-// this no saved file would ever be met again. Two files of one key are the
-// same file but for a one-to-one renaming of those names (a fixed name
-// found in the file already gives no key), in the same length and the same
-// characters' kinds, so every byte else sits where it sat; qpdf's check
-// reads a name as a token and the text peers only match a name with its
-// use (a resource) or take six capitals and "+" as a subset's tag. A name
-// inside compressed data stays as drawn, and that file is just not found
-// again. Empty: no key, the peers run.
-std::string SavedFileKey(const fs::path& File, const std::vector<TDrawnName>& Names) {
-    std::string Bytes = vpltest::ReadFile(File);
-    if (Bytes.empty()) return {};
-    const auto EndsName = [&Bytes](size_t At) {
-        return At == Bytes.size() || std::isspace(uint8_t(Bytes[At])) ||
-               std::strchr("()<>[]{}/%", Bytes[At]) != nullptr;
-    };
-    for (const TDrawnName& N : Names)
-        if (N.Drawn.size() != N.Fixed.size() || Bytes.find("/" + N.Fixed) != std::string::npos)
-            return {};
-    for (const TDrawnName& N : Names) {
-        const std::string Token = "/" + N.Drawn;
-        for (size_t At = Bytes.find(Token); At != std::string::npos; At = Bytes.find(Token, At + 1))
-            if (EndsName(At + Token.size())) Bytes.replace(At + 1, N.Drawn.size(), N.Fixed);
-    }
-    return vpltest::Sha256Hex("drawn font names fixed\n" + Bytes);
-}
-
 // qpdf's check of a corpus file, or of a saved file under its Key.
 int QpdfErrors(const fs::path& File, const std::string* Key) {
     const auto R = !Key ? vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File)
@@ -250,7 +215,9 @@ TEST(corpus, text_on_pages) {
             const double W = std::max(0.0, std::min(Media[2], Crop[2]) - L),
                          H = std::max(0.0, std::min(Media[3], Crop[3]) - B);
             const double Scale = std::min(std::fabs(W) / 612, std::fabs(H) / 792);
-            std::vector<TDrawnName> Drawn;  // the added fonts' names
+            // The names the library draws for the added fonts, which the
+            // key of the saved file fixes (SavedFileKey).
+            std::vector<vpltest::TDrawnName> Drawn;
             P->SaveState();
             for (double V : {Scale, 0.0, 0.0, Scale, L, B})
                 P->AddNumber(V);
@@ -288,7 +255,7 @@ TEST(corpus, text_on_pages) {
             // A fixed modification date, as any caller may set it, instead of
             // the time of the save: the saved file is then the same on every
             // run but for the names the library draws for its fonts, and the peers'
-            // answers are kept (see SavedFileKey).
+            // answers are kept (see vpltest::SavedFileKey).
             Lib.SetInformation(kInfoModDate, u"D:20260101000000Z");
             const fs::path Out = OutPath(I);
             const bool Saved = Lib.SaveToFile(Out.u16string()) == 1;
@@ -301,7 +268,7 @@ TEST(corpus, text_on_pages) {
                 return 0;
             }
             // (An empty key, a file that cannot be read: the peers run uncached.)
-            const std::string Key = SavedFileKey(Out, Drawn);
+            const std::string Key = vpltest::SavedFileKey(Out, Drawn);
             Report += "qpdf " + std::to_string(Original) + " " + std::to_string(QpdfErrors(Out, &Key)) +
                       "\n";
             const std::vector<std::string> Words = ExpectedWords(Report);

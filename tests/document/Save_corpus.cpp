@@ -12,6 +12,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -158,9 +159,14 @@ TEST(corpus, save_roundtrip) {
                                    rep["pages"] + " before");
             if (rep["content2"] != rep["content"])
                 failures.push_back(rel + ": page content differs after reload");
-            // Checks keyed by the saved bytes: a save that comes out as
-            // before is not checked again.
-            const auto check = vpltest::CachedToolRun({"qpdf", "--check", out.string()}, 300, {out});
+            // Checks keyed by the saved bytes (but for a file identifier
+            // the save may draw, which qpdf's check does not show): a save
+            // that comes out as before is not checked again.
+            const auto KeyOf = [](const fs::path& f) {
+                return vpltest::SavedFileKey(f, {}, vpltest::FileIdStrings(vpltest::ReadFile(f)));
+            };
+            const auto check = vpltest::CachedToolRun({"qpdf", "--check", out.string()}, 300, {out},
+                                                      0, {KeyOf(out)});
             if (check.exitCode != 0)
                 failures.push_back(rel + ": qpdf --check of the saved file: " +
                                    check.err.substr(0, 500) + check.out.substr(0, 500));
@@ -171,7 +177,8 @@ TEST(corpus, save_roundtrip) {
                     failures.push_back(rel + ": appending changed the old bytes");
                 if (rep["title"] != "1")
                     failures.push_back(rel + ": the appended title does not load");
-                const auto c2 = vpltest::CachedToolRun({"qpdf", "--check", app.string()}, 300, {app});
+                const auto c2 = vpltest::CachedToolRun({"qpdf", "--check", app.string()}, 300,
+                                                       {app}, 0, {KeyOf(app)});
                 if (c2.exitCode != 0 && kKnownAppendDifferences.count(rel))
                     std::cout << "difference: " << rel << ": " << kKnownAppendDifferences.at(rel)
                               << "\n";

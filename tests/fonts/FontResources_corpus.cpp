@@ -19,6 +19,7 @@
 #include "fonts/Font.h"
 #include "tests/fonts/CorpusFontFiles.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/EngineServices.h"
 
@@ -321,7 +322,13 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
     }
     std::string Notes;
     const auto CheckOld = vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File);
-    const auto CheckNew = vpltest::RunCommand({"qpdf", "--check", Out.string()}, 60);
+    // The peers' answers on the saved file are kept by its bytes (but for
+    // a file identifier the save may draw, which they do not show): a
+    // replacement that comes out as before is not read again.
+    const std::string Key =
+        vpltest::SavedFileKey(Out, {}, vpltest::FileIdStrings(vpltest::ReadFile(Out)));
+    const auto CheckNew =
+        vpltest::CachedToolRun({"qpdf", "--check", Out.string()}, 60, {Out}, 0, {Key});
     if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld)) {
         // The same file saved without replacing tells a fault of the save
         // from one of the replacement.
@@ -340,7 +347,7 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
                                          : "FAULT: qpdf --check: ") +
                  vpltest::OneLine(Message) + "\n";
     }
-    const auto After = ListFonts(Out, false);
+    const auto After = ListFonts(Out);
     // The save writes a damaged file as repaired: its fonts may read
     // differently afterwards, which is no fault of the replacement.
     const std::string Fault = CheckOld.exitCode == 0 ? "FAULT: " : "note: damaged file, ";
@@ -376,8 +383,8 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
         }
     }
     for (const auto& [Obj, Target] : Programs) {
-        const auto Shown =
-            vpltest::RunCommand({"qpdf", "--show-object=" + std::to_string(Obj), Out.string()}, 30);
+        const auto Shown = vpltest::CachedToolRun(
+            {"qpdf", "--show-object=" + std::to_string(Obj), Out.string()}, 30, {Out}, 0, {Key});
         if (Shown.out.find("stream") != std::string::npos)
             Notes += "FAULT: font file object " + std::to_string(Obj) + " is still there\n";
     }

@@ -28,6 +28,7 @@
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/QpdfJson.h"
+#include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/EngineServices.h"
 
@@ -97,11 +98,9 @@ bool ValueText(const vpltest::JsonValue& V, std::string& Out) {
            std::none_of(Out.begin(), Out.end(), [](char C) { return uint8_t(C) >= 0x80; });
 }
 
-// qpdf's field list of File; none when qpdf finds no form.
-std::optional<FormView> AskQpdf(const fs::path& File, bool Cached) {
-    const vpltest::TPeerCommand Qpdf = vpltest::QpdfAcroformJsonCommand(File);
-    const vpltest::CommandResult R = Cached ? vpltest::RunCorpusPeer(Qpdf, File)
-                                            : vpltest::RunCommand(Qpdf.argv, Qpdf.timeoutSeconds);
+// qpdf's field list in R, its answer to QpdfAcroformJsonCommand; none when
+// qpdf finds no form.
+std::optional<FormView> FieldList(const vpltest::CommandResult& R) {
     if (R.exitCode != 0 && R.exitCode != 3) return std::nullopt;
     vpltest::JsonValue J;
     const vpltest::JsonValue* A = nullptr;
@@ -130,6 +129,11 @@ std::optional<FormView> AskQpdf(const fs::path& File, bool Cached) {
             View.fields.push_back(std::move(Q));
         }
     return View;
+}
+
+// qpdf's field list of a corpus file.
+std::optional<FormView> AskQpdf(const fs::path& File) {
+    return FieldList(vpltest::RunCorpusPeer(vpltest::QpdfAcroformJsonCommand(File), File));
 }
 
 std::string Hex(const std::string& S) {
@@ -235,7 +239,15 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
     Report += std::string("saved ") + (Saved ? "1" : "0") + "\n";
     if (!Saved) return 0;
 
-    const std::optional<FormView> Back = AskQpdf(View.out, false);
+    // qpdf's answers on the saved file are kept by its bytes but for its
+    // file identifier, which no answer asked for here shows: a save that
+    // comes out as before is not read again.
+    const std::string Key =
+        vpltest::SavedFileKey(View.out, {}, vpltest::FileIdStrings(vpltest::ReadFile(View.out)));
+    const vpltest::TPeerCommand FormJson = vpltest::QpdfAcroformJsonCommand(View.out);
+    const vpltest::CommandResult FormAnswer =
+        vpltest::CachedToolRun(FormJson.argv, FormJson.timeoutSeconds, {View.out}, 0, {Key});
+    const std::optional<FormView> Back = FieldList(FormAnswer);
     if (!Back) {
         Report += "qpdf finds no form in the saved file\n";
     } else {
@@ -252,15 +264,14 @@ int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
                                                                            : "(no text)") +
                           "\n";
         }
-        const vpltest::CommandResult Json = vpltest::RunCommand(
-            {"qpdf", "--json=2", "--json-key=acroform", View.out.string()}, 60);
-        if (Json.out.find("\"needappearances\": true") != std::string::npos) Report += "needapp\n";
+        if (FormAnswer.out.find("\"needappearances\": true") != std::string::npos)
+            Report += "needapp\n";
     }
     const vpltest::CommandResult Src =
         vpltest::RunCorpusPeer(vpltest::QpdfCheckCommand(File), File);
     const std::set<std::string> SourceProblems = vpltest::CheckProblems(Src, File);
     const vpltest::CommandResult Checked =
-        vpltest::RunCommand({"qpdf", "--check", View.out.string()}, 30);
+        vpltest::CachedToolRun({"qpdf", "--check", View.out.string()}, 30, {View.out}, 0, {Key});
     for (const std::string& Problem : vpltest::CheckProblems(Checked, View.out))
         if (!SourceProblems.count(Problem)) Report += "qpdf " + vpltest::OneLine(Problem, 300) + "\n";
     std::error_code Ec;
@@ -280,7 +291,7 @@ TEST(corpus, form_fields) {
 
     // qpdf's field lists, asked for on several threads (each is cached).
     std::vector<std::optional<FormView>> Asked(Sources.size());
-    vpltest::ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I], true); });
+    vpltest::ParallelFor(Sources.size(), [&](size_t I) { Asked[I] = AskQpdf(Sources[I]); });
     vpltest::CorpusSteps<FormView> Steps;
     Steps.files = Sources;
     size_t Asks = 0;

@@ -1,8 +1,9 @@
-// Page 1 of every tenth corpus file (by sorted name) written as EPS in a
-// child with a time limit, then read by Ghostscript: every file must run
-// without an error and declare the page's clipped box (poppler's crop box,
-// which it clips to the media box). Crashes, hangs and sanitizer reports
-// fail; other failures are listed with their reason and fail too.
+// Page 1 of every tenth corpus file (by sorted name) written as EPS, the
+// files in turn in batch children with a time limit each, then read by
+// Ghostscript: every file must run without an error and declare the page's
+// clipped box (poppler's crop box, which it clips to the media box).
+// Crashes, hangs and sanitizer reports fail; other failures are listed with
+// their reason and fail too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,26 +47,35 @@ TEST(corpus, eps_pages) {
     const auto Start = std::chrono::steady_clock::now();
     std::vector<std::string> Failures, NotLoaded;
     int Written = 0, Checked = 0;
-    for (size_t I = 0; I < Files.size(); I += 10) {
+    std::vector<size_t> Picked;  // every tenth file, by sorted name
+    for (size_t I = 0; I < Files.size(); I += 10) Picked.push_back(I);
+    const auto EpsPath = [&](size_t I) { return Dir / ("page-" + std::to_string(I) + ".eps"); };
+    // The pages are written in turn in batch children, each with its own
+    // limit: a crash or hang ends its child and is put down to that file
+    // alone. Ghostscript then reads them here.
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Picked.size(),
+        [&](size_t K, std::string& Report) {
+            velmo::TPDFDocument Doc{vpltest::EngineServices()};
+            if (Doc.LoadFromFile(Files[Picked[K]].u16string(), u"") != velmo::lrOkay ||
+                Doc.PageCount() < 1) {
+                Report = "not loaded";
+                return 0;
+            }
+            std::string Error;
+            if (!vpltest::WritePageEPS(Doc, 1, EpsPath(Picked[K]), Error)) {
+                Report = "no EPS: " + Error;
+                return 1;
+            }
+            return 0;
+        },
+        vpltest::kCorpusFileTimeout);
+    for (size_t K = 0; K < Picked.size(); ++K) {
+        const size_t I = Picked[K];
         const fs::path& File = Files[I];
         const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
-        const fs::path Eps = Dir / ("page-" + std::to_string(I) + ".eps");
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) {
-                velmo::TPDFDocument Doc{vpltest::EngineServices()};
-                if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay ||
-                    Doc.PageCount() < 1) {
-                    Report = "not loaded";
-                    return 0;
-                }
-                std::string Error;
-                if (!vpltest::WritePageEPS(Doc, 1, Eps, Error)) {
-                    Report = "no EPS: " + Error;
-                    return 1;
-                }
-                return 0;
-            },
-            vpltest::kCorpusFileTimeout);
+        const fs::path Eps = EpsPath(I);
+        const vpltest::ChildResult& Child = Children[K];
         if (Child.outcome == vpltest::ChildOutcome::Crashed ||
             Child.outcome == vpltest::ChildOutcome::TimedOut) {
             Failures.push_back(Rel + ": " +

@@ -2,13 +2,13 @@
 // written as EMF, WMF and EMF+ and played back through our metafile player:
 // each is judged against our bitmap render of the page by the render rule.
 // The pages are picked from the shared render pass's notes, and the bitmap
-// renders are the pass's rasters from the render cache; each file with
-// such pages runs in a child with 60 s. Prints the pages and the agreeing
-// count per format, and the pages that do not agree; fails on a crash, hang
-// or sanitizer report, on a metafile that is not written or cannot be played
-// back, or when a format agrees on fewer than four pages in five (pages
-// also differ for reasons of the metafile path that have nothing to do
-// with masks: its text and, on a few files, its page size).
+// renders are the pass's rasters from the render cache; the files with such
+// pages run in turn in batch children, with 60 s each. Prints the pages and
+// the agreeing count per format, and the pages that do not agree; fails on
+// a crash, hang or sanitizer report, on a metafile that is not written or
+// cannot be played back, or when a format agrees on fewer than four pages
+// in five (pages also differ for reasons of the metafile path that have
+// nothing to do with masks: its text and, on a few files, its page size).
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -84,9 +84,15 @@ TEST(corpus, metafile_soft_masks) {
     vpltest::TRenderCache Cache;
     const auto Files = vpltest::CorpusPdfs();
     const std::vector<std::string> Kinds = vpltest::SharedPassPageKinds(Cache, Files, Failures);
+    struct TMaskFile {
+        size_t Index;
+        std::vector<int> Pages;
+        std::vector<vpltest::TRenderResult> References;
+    };
+    std::vector<TMaskFile> Picked;
     for (size_t I = 0; I < Files.size(); ++I) {
         const auto& File = Files[I];
-        const std::vector<int> MaskPages = vpltest::PagesOfKind(Kinds[I], "smask");
+        std::vector<int> MaskPages = vpltest::PagesOfKind(Kinds[I], "smask");
         if (MaskPages.empty()) continue;
         const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
         // The pass drew these pages; one it could not draw is drawn here in a
@@ -99,9 +105,20 @@ TEST(corpus, metafile_soft_masks) {
                 Failures.push_back(Rel + " page " + std::to_string(Page) + ": bitmap render " +
                                    References.back().error);
         }
-        const vpltest::ChildResult Child = vpltest::RunIsolated(
-            [&](std::string& Report) { return JudgeFile(File, MaskPages, References, Report); },
-            vpltest::kCorpusFileTimeout);
+        Picked.push_back({I, std::move(MaskPages), std::move(References)});
+    }
+    // The files run in turn in batch children, each with its own limit: a
+    // crash or hang ends its child and is put down to that file alone.
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Picked.size(),
+        [&](size_t K, std::string& Report) {
+            return JudgeFile(Files[Picked[K].Index], Picked[K].Pages, Picked[K].References, Report);
+        },
+        vpltest::kCorpusFileTimeout);
+    for (size_t K = 0; K < Picked.size(); ++K) {
+        const std::string Rel =
+            std::filesystem::relative(Files[Picked[K].Index], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& Child = Children[K];
         if (Child.outcome == vpltest::ChildOutcome::Crashed) {
             Failures.push_back(Rel + ": crashed (exit " + std::to_string(Child.exitCode) + ")\n" +
                                Child.report.substr(0, 2000));

@@ -1,6 +1,6 @@
 // Page 1 of every tenth corpus file (by sorted name) written as EMF, WMF
-// and EMF+, each file in a child process with 60 s: every metafile passes
-// the validator. Failures are listed; a crash, hang or sanitizer report
+// and EMF+, the files in turn in batch children with 60 s each: every
+// metafile passes the validator. Failures are listed; a crash, hang or sanitizer report
 // fails the test.
 #include <gtest/gtest.h>
 
@@ -53,14 +53,19 @@ int WriteFirstPage(const std::filesystem::path& File, std::string& Report) {
 TEST(corpus, metafile_pages) {
     VPL_REQUIRE_CORPUS();
     const auto All = vpltest::CorpusPdfs();
+    std::vector<std::filesystem::path> Files;
+    for (size_t I = 0; I < All.size(); I += 10) Files.push_back(All[I]);
+    // The files run in turn in batch children, each with its own limit: a
+    // crash or hang ends its child and is put down to that file alone.
+    const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
+        Files.size(),
+        [&](size_t I, std::string& Report) { return WriteFirstPage(Files[I], Report); },
+        vpltest::kCorpusFileTimeout);
     std::vector<std::string> Failures, Unloadable;
     int Checked = 0;
-    for (size_t I = 0; I < All.size(); I += 10) {
-        const auto& File = All[I];
-        const std::string Rel = std::filesystem::relative(File, vpltest::CorpusDir()).string();
-        const vpltest::ChildResult Child =
-            vpltest::RunIsolated([&](std::string& Report) { return WriteFirstPage(File, Report); },
-                                 vpltest::kCorpusFileTimeout);
+    for (size_t I = 0; I < Files.size(); ++I) {
+        const std::string Rel = std::filesystem::relative(Files[I], vpltest::CorpusDir()).string();
+        const vpltest::ChildResult& Child = Children[I];
         ++Checked;
         switch (Child.outcome) {
             case vpltest::ChildOutcome::Ok:

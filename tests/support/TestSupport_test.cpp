@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/LargePdf.h"
 #include "tests/support/MiniJson.h"
+#include "tests/support/SavedFileKey.h"
 
 #include <unistd.h>
 
@@ -195,6 +196,60 @@ TEST(TestSupport, CachedToolFilesRunKeepsTheFilesWritten) {
     EXPECT_EQ(ReadFile(dir / "o6" / "pic.a"), "only a");
     EXPECT_FALSE(fs::exists(dir / "o6" / "pic.b"));
     ::unsetenv("VPL_TOOL_CACHE");
+}
+
+// Two saves that differ only in what the library drew at random share a
+// key; any other difference, a drawn text standing elsewhere than as a name
+// or hex string, or an identifier that enters an encrypted file's keys
+// gives none.
+TEST(TestSupport, SavedFileKeyFixesOnlyTheDrawnNamesAndIdentifier) {
+    const auto File = [](const std::string& Font, const std::string& Id, const std::string& Extra) {
+        return "%PDF-1.7\n1 0 obj << /Font << /" + Font + " 2 0 R >> " + Extra +
+               ">> endobj\ntrailer << /Root 1 0 R /ID [ <" + Id + "> <" + Id + "> ] >>\n%%EOF\n";
+    };
+    const std::string IdA = "0123456789ABCDEF0123456789ABCDEF";
+    const std::string IdB = "FEDCBA9876543210FEDCBA9876543210";
+    const std::string FontA = "VelmoPDFF0123abcd", FontB = "VelmoPDFF9abc1234";
+    TempDir Dir;
+    const auto KeyOf = [&Dir](const std::string& Bytes, const std::string& Font) {
+        const fs::path P = Dir / "saved.pdf";
+        WriteFile(P, Bytes);
+        return SavedFileKey(P, {{Font, "VelmoPDFFzzzzzzz0"}}, FileIdStrings(Bytes));
+    };
+    struct Case {
+        const char* What;
+        std::string ExtraA, FontOther, IdOther, ExtraOther;
+        bool SameKey;
+    };
+    const Case Cases[] = {
+        {"another drawn name and identifier", "", FontB, IdB, "", true},
+        {"another drawn name alone", "", FontB, IdA, "", true},
+        {"another byte besides", "", FontB, IdB, "/Extra 1 ", false},
+        {"the drawn name in a string too", "/T (" + FontA + ") ", FontB, IdB, "/T (" + FontB + ") ",
+         false},
+        {"a name of another length", "", FontB + "0", IdA, "", false},
+    };
+    for (const Case& C : Cases) {
+        const std::string A = KeyOf(File(FontA, IdA, C.ExtraA), FontA);
+        const std::string B = KeyOf(File(C.FontOther, C.IdOther, C.ExtraOther), C.FontOther);
+        ASSERT_FALSE(A.empty()) << C.What;
+        EXPECT_EQ(!B.empty() && B == A, C.SameKey) << C.What;
+    }
+    EXPECT_EQ(KeyOf(File("VelmoPDFF0123abcd", IdA, "/Encrypt 3 0 R "), "VelmoPDFF0123abcd"), "");
+    // The identifier's strings, each once, with fixed texts of their length
+    // and kind.
+    const std::vector<TDrawnName> Ids =
+        FileIdStrings(File("F", IdA, "") + "trailer << /ID [<AB><CD>] >>");
+    ASSERT_EQ(Ids.size(), 2u);
+    EXPECT_EQ(Ids[0].Drawn, "AB");
+    EXPECT_EQ(Ids[1].Drawn, "CD");
+    EXPECT_NE(Ids[0].Fixed, Ids[1].Fixed);
+    EXPECT_EQ(FileIdStrings(File("F", IdA, "")).size(), 1u);
+    EXPECT_TRUE(FileIdStrings("%PDF-1.7\ntrailer << /Root 1 0 R >>").empty());
+    // A fixed text the file holds already would make the renaming no
+    // longer one-to-one: no key.
+    EXPECT_EQ(KeyOf(File("VelmoPDFF0123abcd", IdA, "/VelmoPDFFzzzzzzz0 1 "), "VelmoPDFF0123abcd"),
+              "");
 }
 
 TEST(TestSupport, RunCommandMissingProgramGives127) {
