@@ -7,11 +7,12 @@ namespace velmo {
 
 namespace {
 
-double Clamp01(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }
+double ClampUnit(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }
 
 uint32_t PackRGB(double R, double G, double B) {
-    return (uint32_t(std::lround(Clamp01(R) * 255)) << 16) |
-           (uint32_t(std::lround(Clamp01(G) * 255)) << 8) | uint32_t(std::lround(Clamp01(B) * 255));
+    return (uint32_t(std::lround(ClampUnit(R) * 255)) << 16) |
+           (uint32_t(std::lround(ClampUnit(G) * 255)) << 8) |
+           uint32_t(std::lround(ClampUnit(B) * 255));
 }
 
 // A device colour (0x00BBGGRR) as 0x00RRGGBB.
@@ -512,7 +513,7 @@ void TVPLPattern::SetColorComponents(const std::string& CS, std::span<const doub
             FColorManager ? FColorManager->RGB2Color(C)
                           : SwapColor(PackRGB(C.Red, C.Green, C.Blue));
     } else if (CS == "DeviceGray") {
-        const uint32_t G = uint32_t(std::lround(Clamp01(At(0)) * 255));
+        const uint32_t G = uint32_t(std::lround(ClampUnit(At(0)) * 255));
         FUncoloredPatternColor = TColor(G * 0x010101);
     } else if (CS == "DeviceCMYK" && FColorManager) {
         TPDFCMYKColor C{At(0), At(1), At(2), At(3)};

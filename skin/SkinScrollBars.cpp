@@ -36,7 +36,7 @@ void Frame(HDC Dc, const RECT& R, TColor C) {
 
 bool Empty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
 
-std::string Lower(std::string S) {
+std::string LowerProp(std::string S) {
     for (char& C : S)
         if (C >= 'A' && C <= 'Z') C = char(C + 32);
     return S;
@@ -245,7 +245,7 @@ void TWScrollbar::Attach(TSkinControl* aobj, vcl::TWinControl* aControl, uint8_t
     sbDir = aType;
     SetColor(aobj->GetParentColor(FaceOf(aobj->fsd)));
     if (aType == 2)
-        sbDir = Lower(vcl::GetEnumPropByName(aControl, "Kind")) == "sbhorizontal" ? 0 : 1;
+        sbDir = LowerProp(vcl::GetEnumPropByName(aControl, "Kind")) == "sbhorizontal" ? 0 : 1;
     if (HWND P = GetParent(hwnd)) SetParentWindow(P);
     SetPosition(hwnd);
 }
@@ -496,7 +496,7 @@ void TSkinScrollbar::Init(vcl::TComponent* sf, TSkinData* sd, vcl::TCanvas* acan
 void TSkinScrollbar::InitScrollbar(vcl::TWinControl* acontrol, TSkinData* sd, vcl::TCanvas* acanvas,
                                    vcl::TComponent* sf) {
     if (Inited || !BindControl(acontrol, sd, acanvas, sf)) return;
-    border = Lower(vcl::GetEnumPropByName(control, "BorderStyle")) != "bsnone";
+    border = LowerProp(vcl::GetEnumPropByName(control, "BorderStyle")) != "bsnone";
     if (std::string_view(control->ClassName()) == "TImageScrollBox" || kind == 1) border = false;
     const vcl::TPropInfo* Fixed = vcl::FindPropInfo(control, "FixedColor");
     if (Fixed && Fixed->Kind == vcl::TTypeKind::tkInteger && Fixed->GetOrd && Fixed->SetOrd) {

@@ -22,7 +22,7 @@ void FillSolid(HDC Dc, const RECT& R, COLORREF Colour) {
     DeleteObject(B);
 }
 
-DWORD StyleOf(HWND Wnd) { return DWORD(GetWindowLongW(Wnd, GWL_STYLE)); }
+DWORD TrackStyleOf(HWND Wnd) { return DWORD(GetWindowLongW(Wnd, GWL_STYLE)); }
 
 // Src's (Sx, Sy, Sw, Sh) stretched to (X, Y, W, H) of Dc; nothing when
 // either has no positive size.
@@ -126,7 +126,7 @@ bool TSkinTrackBar::BeforeProc(vcl::TMessage& Message) {
     const auto* Cd = reinterpret_cast<const NMCUSTOMDRAW*>(Message.LParam);
     const TTrackDrawStep Step = TrackBarDrawStep(Cd->dwDrawStage, Cd->dwItemSpec);
     if (fsd && hwnd && Step.Paint != TTrackPart::None) {
-        const bool Vertical = (StyleOf(hwnd) & TBS_VERT) != 0;
+        const bool Vertical = (TrackStyleOf(hwnd) & TBS_VERT) != 0;
         if (Step.Paint == TTrackPart::Channel) {
             RECT R{};
             SendMessageW(hwnd, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&R));
@@ -279,7 +279,7 @@ void TSkinUpDown::DrawControl(HDC dc, const RECT& rcIn) {
     POINT Cursor{};
     GetCursorPos(&Cursor);
     ScreenToClient(hwnd, &Cursor);
-    const DWORD Style = StyleOf(hwnd);
+    const DWORD Style = TrackStyleOf(hwnd);
     enabled = !(Style & WS_DISABLED);
     const bool Vertical = !(Style & UDS_HORZ) && dir != 1;
     const TSpinStates S = SpinButtonStates(Vertical, W, H, Cursor, state, enabled);
@@ -390,7 +390,7 @@ void TSkinProgress::DrawControl(HDC dc, const RECT& rc) {
     const int Pos = int(SendMessageW(hwnd, PBM_GETPOS, 0, 0));
     const int Max = int(SendMessageW(hwnd, PBM_GETRANGE, 0, 0));
     const int Min = int(SendMessageW(hwnd, PBM_GETRANGE, 1, 0));
-    const bool Vertical = (StyleOf(hwnd) & PBS_VERTICAL) != 0;
+    const bool Vertical = (TrackStyleOf(hwnd) & PBS_VERTICAL) != 0;
     const int W = rc.right - rc.left, H = rc.bottom - rc.top;
     if (!PaintProgress(FBuf, W, H, Vertical, Pos, Min, Max, *fsd)) return;
     TCanvasLock Lock(FBuf.Canvas());

@@ -23,7 +23,7 @@ constexpr int kMargin = 2;
 // What the frame and its padding take on each side of the display area.
 constexpr int kFrameInset = 4;
 constexpr int kImageSize = 16;
-constexpr int kMaxItems = 10000;
+constexpr int kMaxTabItems = 10000;
 constexpr int kMaxTabText = 4096;
 
 struct TTabItem {
@@ -243,7 +243,7 @@ void SelectByUser(HWND Wnd, int Index) {
     Notify(Wnd, TCN_SELCHANGE);
 }
 
-void FillSys(HDC Dc, RECT R, int Color) {
+void FillTabRect(HDC Dc, RECT R, int Color) {
     if (R.right > R.left && R.bottom > R.top) FillRect(Dc, &R, GetSysColorBrush(Color));
 }
 
@@ -253,7 +253,7 @@ void Paint(HWND Wnd, HDC Dc) {
     if (!T || !W) return;
     RECT Client;
     GetClientRect(Wnd, &Client);
-    FillSys(Dc, Client, COLOR_BTNFACE);
+    FillTabRect(Dc, Client, COLOR_BTNFACE);
     bool Buttons = W->Style & TCS_BUTTONS;
     TSide Side = SideOf(W->Style);
     if (!Buttons) {
@@ -276,7 +276,7 @@ void Paint(HWND Wnd, HDC Dc) {
         bool Sel = I == T->Sel;
         UINT Edges = BF_RECT;
         if (Buttons) {
-            FillSys(Dc, R, COLOR_BTNFACE);
+            FillTabRect(Dc, R, COLOR_BTNFACE);
             RECT E = R;
             DrawEdge(Dc, &E, Sel ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         } else {
@@ -289,7 +289,7 @@ void Paint(HWND Wnd, HDC Dc) {
             case TSide::Left: Edges = BF_LEFT | BF_TOP | BF_BOTTOM; if (Sel) R.right += 1; break;
             case TSide::Right: Edges = BF_RIGHT | BF_TOP | BF_BOTTOM; if (Sel) R.left -= 1; break;
             }
-            FillSys(Dc, R, COLOR_BTNFACE);
+            FillTabRect(Dc, R, COLOR_BTNFACE);
             RECT E = R;
             DrawEdge(Dc, &E, EDGE_RAISED, Edges);
         }
@@ -307,7 +307,7 @@ void Paint(HWND Wnd, HDC Dc) {
         for (int Half = 0; Half < 2; ++Half) {
             int Wd = (T->Arrows.right - T->Arrows.left) / 2;
             RECT B{T->Arrows.left + Half * Wd, T->Arrows.top, T->Arrows.left + (Half + 1) * Wd, T->Arrows.bottom};
-            FillSys(Dc, B, COLOR_BTNFACE);
+            FillTabRect(Dc, B, COLOR_BTNFACE);
             RECT E = B;
             DrawEdge(Dc, &E, EDGE_RAISED, BF_RECT);
             bool Live = Half == 0 ? T->First > 0 : T->First < T->MaxFirst;
@@ -393,7 +393,7 @@ LRESULT TabControlProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     case TCM_INSERTITEMW: {
         TTab* T = TabOf(Wnd);
         auto* Item = reinterpret_cast<const TCITEMW*>(L);
-        if (!T || !Item || int(W) < 0 || T->Items.size() >= size_t(kMaxItems)) return -1;
+        if (!T || !Item || int(W) < 0 || T->Items.size() >= size_t(kMaxTabItems)) return -1;
         int At = std::min(int(W), int(T->Items.size()));
         TTabItem It;
         if ((Item->mask & TCIF_TEXT) && Item->pszText) {
