@@ -28,7 +28,7 @@ namespace velmo::fuzz {
 namespace {
 
 // More objects show nothing the first ones do not.
-constexpr int32_t kMaxObjects = 3000;
+constexpr int32_t kMaxObjectsWalked = 3000;
 // Pages looked for: each one can cost a walk of the tree.
 constexpr int32_t kMaxPages = 300;
 
@@ -76,7 +76,7 @@ void DirectReader(std::string_view Data) {
     for (int item = 0; item <= 13; ++item) info.SecurityInfo(item);
 
     auto scratch = std::make_unique<TPDFStructure>();
-    for (int32_t n = 0; n <= reader.ObjectCount() && n < kMaxObjects; ++n) {
+    for (int32_t n = 0; n <= reader.ObjectCount() && n < kMaxObjectsWalked; ++n) {
         reader.GetCachedObject(n);
         const std::string source = reader.GetObjectSource(n);
         int64_t start = 0, len = 0;

@@ -19,7 +19,7 @@ namespace velmo::fuzz {
 namespace {
 
 // Larger tables only take longer: every number is looked at three times.
-constexpr int32_t kMaxObjects = 20000;
+constexpr int32_t kMaxSourceObjects = 20000;
 
 // The page tree root's /Count as the file's information reads it.
 int32_t PageCountOf(std::string_view Data) {
@@ -35,7 +35,7 @@ void Transform(std::string_view Data) {
     {
         TPDFMemorySource source(Data);
         TSmartPDFReader probe(source);
-        if (probe.ErrorCode() != ecNone || probe.ObjectCount() > kMaxObjects) return;
+        if (probe.ErrorCode() != ecNone || probe.ObjectCount() > kMaxSourceObjects) return;
     }
     TStringStream input;
     input.WriteBuffer(Data);
