@@ -418,9 +418,17 @@ TEST(oracle, sign_pdfsig) {
                                   {"xrefstm", dir / "xrefstm.pdf", "", 2, true},
                                   {"aes", dir / "aes.pdf", "us", 2, false},
                                   {"rc4", dir / "rc4.pdf", "us", 2, false}};
-    const std::vector<TInput> corpus = CorpusSamples(3);
+    std::vector<TInput> corpus = CorpusSamples(3);
     if (corpus.empty()) std::printf("no corpus folder: generated files only\n");
-    for (const TInput& in : corpus) std::printf("%s: %s\n", in.Name.c_str(), in.File.c_str());
+    // Signing holds its input for its own process alone: each corpus file is
+    // signed from a copy, so that tests reading the corpus meanwhile never
+    // find a file taken.
+    for (TInput& in : corpus) {
+        std::printf("%s: %s\n", in.Name.c_str(), in.File.c_str());
+        const fs::path copy = dir / (in.Name + "-source.pdf");
+        fs::copy_file(in.File, copy, fs::copy_options::overwrite_existing);
+        in.File = copy;
+    }
     inputs.insert(inputs.end(), corpus.begin(), corpus.end());
     for (const TInput& in : inputs) {
         const vpltest::ChildResult child = vpltest::RunIsolated(
