@@ -198,6 +198,35 @@ constexpr double kMaxPlacedCells = 1 << 16;
 // filter may still read.
 constexpr double kSampleMargin = 3;
 
+// A texture of the rectangle X, Y, TW, TH of W x H straight ARGB pixels,
+// clamped at its edges; nullptr when one cannot be made. The texture keeps
+// a copy of its own: the pixels are only lent.
+GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H, int32_t X,
+                        int32_t Y, int32_t TW, int32_t TH) {
+    GpBitmap* Image = nullptr;
+    if (G->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
+                                     reinterpret_cast<uint8_t*>(Pixels), &Image) != gsOk ||
+        Image == nullptr)
+        return nullptr;
+    GpTexture* Texture = nullptr;
+    const TGPStatus Made =
+        G->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp, GpREAL(X),
+                              GpREAL(Y), GpREAL(TW), GpREAL(TH), &Texture);
+    G->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+    return Made == gsOk ? Texture : nullptr;
+}
+
+// Puts the texture's pixel (0, 0) at device pixel (DX, DY).
+bool TranslateTexture(TKVPLGDIPlus* G, GpTexture* Texture, double DX, double DY) {
+    GpMatrix* Matrix = nullptr;
+    if (G->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(DX), GpREAL(DY), &Matrix) != gsOk ||
+        Matrix == nullptr)
+        return false;
+    G->GdipSetTextureTransform(Texture, Matrix);
+    G->GdipDeleteMatrix(Matrix);
+    return true;
+}
+
 // Whether T maps the pixels of an image Extent pixels a side one for one
 // onto whole device pixels, image pixel (0, 0) onto (DX, DY): each pixel
 // centre then samples one image pixel whole, and a copy gives what the
@@ -297,18 +326,8 @@ bool TGDIPlusPicassoDevice::CreateTilePartBrush(const TVPLPattern* Pattern, bool
         A = AE;
     }
     Piece = {};
-    GpBitmap* Image = nullptr;
-    if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
-                                          reinterpret_cast<uint8_t*>(Pixels.data()),
-                                          &Image) != gsOk ||
-        Image == nullptr)
-        return true;
-    GpTexture* Texture = nullptr;
-    const TGPStatus Made = Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image),
-                                                      WrapModeClamp, 0, 0, GpREAL(SW),
-                                                      GpREAL(SH), &Texture);
-    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
-    if (Made != gsOk || Texture == nullptr) return true;
+    GpTexture* Texture = ClampTexture(Gdip(), Pixels.data(), SW, SH, 0, 0, SW, SH);
+    if (Texture == nullptr) return true;
     // The whole tile's transform, then the part's pixel (0, 0) moved to
     // tile pixel (IU0, IV0): each sample reads what it read of the tile.
     GpMatrix* Matrix = nullptr;
@@ -477,26 +496,12 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         auto Texture = [&](std::vector<uint32_t>& Pixels, int32_t PWidth, int32_t PHeight,
                            int32_t X, int32_t Y, int32_t TW, int32_t TH, double DX,
                            double DY) -> GpBrush* {
-            GpBitmap* Image = nullptr;
-            if (Gdip()->GdipCreateBitmapFromScan0(PWidth, PHeight, PWidth * 4, PixelFormat32bppARGB,
-                                                  reinterpret_cast<uint8_t*>(Pixels.data()),
-                                                  &Image) != gsOk ||
-                Image == nullptr)
-                return nullptr;
-            GpTexture* Brush = nullptr;
-            const TGPStatus Made =
-                Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp,
-                                           GpREAL(X), GpREAL(Y), GpREAL(TW), GpREAL(TH), &Brush);
-            Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
-            if (Made != gsOk || Brush == nullptr) return nullptr;
-            GpMatrix* Matrix = nullptr;
-            if (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(DX), GpREAL(DY), &Matrix) != gsOk ||
-                Matrix == nullptr) {
+            GpTexture* Brush = ClampTexture(Gdip(), Pixels.data(), PWidth, PHeight, X, Y, TW, TH);
+            if (Brush == nullptr) return nullptr;
+            if (!TranslateTexture(Gdip(), Brush, DX, DY)) {
                 Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
                 return nullptr;
             }
-            Gdip()->GdipSetTextureTransform(Brush, Matrix);
-            Gdip()->GdipDeleteMatrix(Matrix);
             return reinterpret_cast<GpBrush*>(Brush);
         };
         int32_t X = 0, Y = 0, X1 = 0, Y1 = 0;
@@ -644,25 +649,8 @@ GpBrush* TGDIPlusPicassoDevice::CreateShadingBrush(const TVPLPattern* Pattern, b
     const int32_t IX0 = Img.X0, IY0 = Img.Y0, W = Img.W, H = Img.H;
     // The bitmap only lends the pixels to the texture, which copies them.
     uint32_t* Pixels = const_cast<uint32_t*>(Img.ARGB.data());
-    GpBitmap* Image = nullptr;
-    if (Gdip()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
-                                          reinterpret_cast<uint8_t*>(Pixels), &Image) != gsOk ||
-        Image == nullptr)
-        return nullptr;
-    GpTexture* Brush = nullptr;
-    if (Gdip()->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp, 0, 0,
-                                   GpREAL(W), GpREAL(H), &Brush) == gsOk &&
-        Brush != nullptr) {
-        GpMatrix* Matrix = nullptr;
-        if (Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(IX0), GpREAL(IY0), &Matrix) == gsOk &&
-            Matrix != nullptr) {
-            Gdip()->GdipSetTextureTransform(Brush, Matrix);
-            Gdip()->GdipDeleteMatrix(Matrix);
-        }
-    } else {
-        Brush = nullptr;
-    }
-    Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
+    GpTexture* Brush = ClampTexture(Gdip(), Pixels, W, H, 0, 0, W, H);
+    if (Brush != nullptr) TranslateTexture(Gdip(), Brush, IX0, IY0);
     // A large image is not kept: holding it beside the texture's own copy
     // would add its size to the page's peak memory.
     if (int64_t(W) * H > MaxKeptShadingPixels) Memo = TShadingImageMemo{};
