@@ -340,10 +340,11 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
                 FLastErrorCode = 409;
                 return false;
             }
-            // The dictionary takes the number after the last object written,
-            // so that free numbers above it (or the old cross-reference
-            // stream's) do not lengthen the table.
-            const int32_t EncryptNum = Highest + 1;
+            // The dictionary takes the first number after the last object
+            // written, so that free numbers above it (or the old
+            // cross-reference stream's) do not lengthen the table, that no
+            // dangling reference of the file names.
+            const int32_t EncryptNum = Reader.UnnamedNumberFrom(Highest + 1);
             TPDFDictionary* Trailer = Reader.TrailerDict();
             Trailer->Add("Encrypt", Trailer->Owner()->NewIndirectRef(EncryptNum, 0));
             Writer.AddObject(EncryptNum, 0, EncryptDict->Output());

@@ -134,8 +134,12 @@ void TSmartPDFDocument::UpdateObject(int32_t ObjNum, TPDFObject* Obj) {
     FMaxNewObjNum = std::max(FMaxNewObjNum, ObjNum);
 }
 
+int32_t TSmartPDFDocument::NewObjectNumber() {
+    return FReader.UnnamedNumberFrom(ObjectCount() + 1);
+}
+
 TPDFIndRef* TSmartPDFDocument::AddNewObject(TPDFObject* Obj) {
-    const int32_t n = ObjectCount() + 1;
+    const int32_t n = NewObjectNumber();
     if (!Obj || n > TPDFDocument::kMaxXRefRows) return nullptr;
     Obj->Own(n, 0);
     UpdateObject(n, Obj);

@@ -98,7 +98,10 @@ public:
     // entry of that number, else appended). Numbers outside 1 to the row
     // limit of a cross-reference table are refused.
     void UpdateObject(int32_t ObjNum, TPDFObject* Obj);
-    // Obj as a new object numbered ObjectCount + 1, generation 0; a new
+    // The number AddNewObject gives next: the first after ObjectCount that
+    // no reference in the file names.
+    int32_t NewObjectNumber();
+    // Obj as a new object numbered NewObjectNumber(), generation 0; a new
     // reference to it. Nil when the numbers are exhausted.
     TPDFIndRef* AddNewObject(TPDFObject* Obj);
     // Whether the number is in the table; its entry (nil when not).

@@ -374,6 +374,24 @@ void TSmartPDFReader::BuildRawIndex() {
     std::sort(FRawPositions.begin(), FRawPositions.end());
 }
 
+int32_t TSmartPDFReader::UnnamedNumberFrom(int32_t From) {
+    if (!FNamedBuilt) {
+        FNamedBuilt = true;
+        // New objects are numbered upward from the top of the table; a
+        // million of them is far more than any edit makes.
+        constexpr int64_t kReach = int64_t{1} << 20;
+        const auto limit = static_cast<size_t>(std::min<int64_t>(
+            int64_t{ObjectCount()} + kReach, TPDFDocument::kMaxXRefRows));
+        FNamed.assign(limit + 1, false);
+        TVPLRawAnalyser::ScanReferences(FSource, [&](int32_t Num) {
+            if (static_cast<size_t>(Num) <= limit) FNamed[static_cast<size_t>(Num)] = true;
+        });
+    }
+    int32_t n = std::max(From, 1);
+    while (static_cast<size_t>(n) < FNamed.size() && FNamed[static_cast<size_t>(n)]) ++n;
+    return n;
+}
+
 int64_t TSmartPDFReader::RawPosition(int32_t ObjNum, int32_t GenNum) {
     BuildRawIndex();
     const uint64_t key =

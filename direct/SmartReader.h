@@ -99,6 +99,13 @@ public:
     // rows at the top of the table (a /Size far beyond the objects) is not
     // counted, unless a row's generation forbids reusing its number.
     int32_t LastUsedNumber() const { return FLastUsed; }
+    // The first number from From on that no reference in the file names:
+    // an object given a number a dangling reference names would become
+    // what that reference meant (a page tree's missing kid, a form's lost
+    // field). The file's bytes are scanned once, at the first call;
+    // references in compressed object streams are not seen, and numbers
+    // more than a million past the table's top are not tracked.
+    int32_t UnnamedNumberFrom(int32_t From);
     const std::string& Version() const { return FVersion; }
     TPDFDictionary* TrailerDict() const { return FTrailerDict; }
     TPDFDictionary* PreviousTrailer() const {
@@ -250,6 +257,9 @@ private:
     bool FOffsetsRepaired = false;
     bool FDamagedRows = false;
     bool FRawBuilt = false;
+    // Numbers references name, indexed by number (built on first use).
+    std::vector<bool> FNamed;
+    bool FNamedBuilt = false;
     int32_t FLastUsed = 0;  // LastUsedNumber, found once the table is read
     // The object streams the table's rows name, sorted; made on first use.
     std::vector<int32_t> FObjStmNums;

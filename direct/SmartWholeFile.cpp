@@ -171,7 +171,7 @@ void TSmartPDFDocument::ExtractObjects(const std::vector<int32_t>& PageList, boo
                 // A page listed again is written as a copy of its own: one
                 // page object may stand only once in a page tree. The copy
                 // shares the page's contents and resources.
-                const int32_t copyNum = ObjectCount() + 1;
+                const int32_t copyNum = NewObjectNumber();
                 TPDFObject* copy =
                     CopyForObject(page, page->Owner(), ref->ObjNum, ref->GenNum, copyNum);
                 TPDFIndRef* copyRef = copy ? AddNewObject(copy) : nullptr;

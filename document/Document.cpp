@@ -193,6 +193,11 @@ TPDFIndObj* TPDFDocument::AddIndObj(TPDFObject* Obj, bool Rebuild) {
         // Above every object written in the file too, listed or not: an
         // unlisted object is still found when something refers to it.
         n = std::max(FHighestObjNum, RawMaxObjNum()) + 1;
+        // Nor a number a reference of the file names.
+        const std::vector<bool>& named = NamedObjNums();
+        while (n < INT32_MAX && static_cast<size_t>(n) < named.size() &&
+               named[static_cast<size_t>(n)])
+            ++n;
     } else {
         if (!FRecoveredKey.empty()) RebuildIndex();
         for (int32_t v : FIndObjIndex) {

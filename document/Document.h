@@ -873,6 +873,14 @@ private:
     int32_t FRawMaxObjNum = -1;  // highest usable header number; -1 before the scan
     // The highest object number written in the source (one scan, cached).
     int32_t RawMaxObjNum();
+    // Numbers that references in the source name, up to a reach past its
+    // highest object (one scan, cached): a new object given a number a
+    // dangling reference names would become what that reference meant.
+    const std::vector<bool>& NamedObjNums();
+    std::vector<bool> FNamedObjNums;
+    bool FNamedScanned = false;
+    // The highest number a reference of the source names, within reach.
+    int32_t HighestNamedObjNum();
 };
 
 }  // namespace velmo

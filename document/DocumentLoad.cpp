@@ -9,6 +9,7 @@
 #include "core/StringHelpers.h"
 #include "platform/files/Stream.h"
 #include "document/ByteScan.h"
+#include "document/ByteSource.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "document/RawAnalyser.h"
@@ -109,6 +110,8 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
 TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
     FRawIndex.reset();  // the source may have lost its leading bytes since
     FRawMaxObjNum = -1;
+    FNamedScanned = false;
+    FNamedObjNums.clear();
     if (!CheckHeader()) {
         // A header further on: the load is retried without the bytes before it.
         const size_t header = FSource.find("%PDF-");
@@ -244,6 +247,32 @@ void TPDFDocument::SetRawIndex(const TVPLRawAnalyser& Analyser) {
         // table can hold are noise, not objects.
         if (num > FRawMaxObjNum && num < kMaxXRefRows && !XRefFreed.count(num)) FRawMaxObjNum = num;
     }
+}
+
+const std::vector<bool>& TPDFDocument::NamedObjNums() {
+    if (!FNamedScanned) {
+        FNamedScanned = true;
+        FNamedObjNums.clear();
+        if (!FSource.empty()) {
+            // New objects are numbered upward from the highest one; a
+            // million of them is far more than any edit makes.
+            constexpr int64_t kReach = int64_t{1} << 20;
+            const auto limit = static_cast<size_t>(std::min<int64_t>(
+                int64_t{std::max(FHighestObjNum, RawMaxObjNum())} + kReach, kMaxXRefRows));
+            FNamedObjNums.assign(limit + 1, false);
+            TVPLRawAnalyser::ScanReferences(TPDFMemorySource(FSource), [&](int32_t Num) {
+                if (static_cast<size_t>(Num) <= limit) FNamedObjNums[static_cast<size_t>(Num)] = true;
+            });
+        }
+    }
+    return FNamedObjNums;
+}
+
+int32_t TPDFDocument::HighestNamedObjNum() {
+    const std::vector<bool>& named = NamedObjNums();
+    for (size_t n = named.size(); n-- > 1;)
+        if (named[n]) return static_cast<int32_t>(n);
+    return 0;
 }
 
 int32_t TPDFDocument::RawMaxObjNum() {

@@ -337,13 +337,15 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         if (n > 0 && !skip.count(n)) nextHighest = std::max(nextHighest, n);
     if (!Next->FindObj(nextRootNum, 0) || skip.count(nextRootNum)) return false;
 
-    // The copies are numbered above every number in use here (a new form
-    // object first, when one is made): refused before anything changes
-    // when the highest would pass what a file may hold.
+    // The copies are numbered above every number in use or named by a
+    // reference here (a new form object first, when one is made): refused
+    // before anything changes when the highest would pass what a file may
+    // hold.
     const bool nextHasForm = Next->HasFormData();
     const bool makeForm = nextHasForm && !HasFormData();
     const int64_t predicted =
-        int64_t{std::max(FHighestObjNum, RawMaxObjNum())} + (makeForm ? 1 : 0);
+        int64_t{std::max({FHighestObjNum, RawMaxObjNum(), HighestNamedObjNum()})} +
+        (makeForm ? 1 : 0);
     if (predicted + nextHighest > kMaxObjectNumber) return false;
 
     if (makeForm) {
@@ -351,7 +353,7 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         if (HasFormData())
             FAcroForm->NeedAppearances(Next->AcroForm()->GetNeedAppearances() == "true");
     }
-    const int32_t offset = std::max(FHighestObjNum, RawMaxObjNum());
+    const int32_t offset = std::max({FHighestObjNum, RawMaxObjNum(), HighestNamedObjNum()});
     if (int64_t{offset} + nextHighest > kMaxObjectNumber) return false;
 
     const TMergeRefMap mapRef = [&](TPDFIndRef* R) -> TPDFObject* {

@@ -117,6 +117,60 @@ void TVPLRawAnalyser::ScanHeaders(
     }
 }
 
+namespace {
+
+// Tests the candidate "R" at P: "digits <ws> digits <ws> R", the number
+// after white space or a delimiter and the R before either (or the data's
+// end). Gives the object number's digits.
+bool MatchReference(std::string_view D, size_t P, size_t& NumBegin, size_t& NumEnd) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(D[i]); };
+    auto separates = [](unsigned char c) {
+        return IsWhite(c) || IsPDFDelimiter(static_cast<char>(c));
+    };
+    if (P + 1 < D.size() && !separates(at(P + 1))) return false;
+    const size_t ws = P >= static_cast<size_t>(kBefore) ? P - static_cast<size_t>(kBefore) : 0;
+    if (P == ws) return false;
+    size_t i = P - 1;
+    if (!IsWhite(at(i))) return false;
+    while (i > ws && IsWhite(at(i))) --i;
+    if (!IsDigit(at(i))) return false;
+    while (i > ws && IsDigit(at(i))) --i;
+    if (IsDigit(at(i)) || !IsWhite(at(i))) return false;
+    while (i > ws && IsWhite(at(i))) --i;
+    if (!IsDigit(at(i))) return false;
+    NumEnd = i + 1;
+    while (i > ws && IsDigit(at(i))) --i;
+    if (IsDigit(at(i))) return false;
+    NumBegin = i + 1;
+    return separates(at(i));
+}
+
+}  // namespace
+
+void TVPLRawAnalyser::ScanReferences(const TPDFByteSource& Source,
+                                     const std::function<void(int32_t Num)>& Found) {
+    const int64_t size = Source.Size();
+    std::string buf;
+    for (int64_t base = 0; base < size; base += kScanBlock) {
+        const int64_t from = base >= kBefore ? base - kBefore : 0;
+        Source.ReadAt(from, base - from + kScanBlock + 1, buf);
+        const std::string_view d(buf);
+        const size_t begin = static_cast<size_t>(base - from);
+        const size_t end = std::min(d.size(), begin + static_cast<size_t>(kScanBlock));
+        for (size_t p = begin; p < end;) {
+            const void* hit = std::memchr(d.data() + p, 'R', end - p);
+            if (!hit) break;
+            const size_t P = static_cast<size_t>(static_cast<const char*>(hit) - d.data());
+            p = P + 1;
+            size_t nb, ne;
+            if (!MatchReference(d, P, nb, ne)) continue;
+            const int32_t num = bytescan::ToInt32Def(d.substr(nb, ne - nb), 0);
+            if (num > 0) Found(num);
+        }
+        if (static_cast<int64_t>(buf.size()) < base - from + kScanBlock) break;
+    }
+}
+
 std::string TVPLRawAnalyser::LastTrailer(const TPDFByteSource& Source) {
     // The last "trailer" of the file, then its dictionary up to the first
     // ">>" within 2048 bytes of its "<<". Blocks are read from the end,

@@ -47,6 +47,11 @@ public:
     static void ScanHeaders(
         const TPDFByteSource& Source,
         const std::function<void(int32_t Num, int32_t Gen, int64_t Location)>& Found);
+    // Every object number that a reference ("N G R") in the file's bytes
+    // names, in file order, numbers that cannot be an object's left out.
+    // References inside compressed object streams are not seen.
+    static void ScanReferences(const TPDFByteSource& Source,
+                               const std::function<void(int32_t Num)>& Found);
     // The text of the file's last trailer dictionary, found as the scan
     // finds it; empty when there is none.
     static std::string LastTrailer(const TPDFByteSource& Source);

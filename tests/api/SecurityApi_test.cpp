@@ -239,6 +239,27 @@ TEST(SecurityApi, EncryptAndDecryptFiles) {
     EXPECT_EQ(DASummary(dir / "same.pdf", u""), kPlainSummary);
 }
 
+// The encryption dictionary's number is none that a reference of the file
+// names: a page tree's missing kid must not become the dictionary.
+TEST(SecurityApi, EncryptFileSkipsNumbersDanglingReferencesName) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "plain.pdf",
+                       datest::ClassicFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"}));
+    TVelmoPDF lib;
+    ASSERT_EQ(lib.EncryptFile(Wide(dir / "plain.pdf"), Wide(dir / "enc.pdf"), u"o", u"u", 3,
+                              0x3200FF),
+              1);
+    const std::string enc = ReadAll(dir / "enc.pdf");
+    EXPECT_NE(enc.find("/Encrypt 5 0 R"), std::string::npos);
+    EXPECT_EQ(enc.find("4 0 obj"), std::string::npos);
+    const int32_t h = lib.DAOpenFile(Wide(dir / "enc.pdf"), u"u");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(lib.DAGetPageCount(h), 1);
+    lib.DACloseFile(h);
+}
+
 TEST(SecurityApi, DecryptFileCodes) {
     vpltest::TempDir dir;
     vpltest::WriteFile(dir / "plain.pdf", datest::PlainThreePages());

@@ -428,6 +428,23 @@ TEST(DADocument, DirectFormDictionaryGetsANumber) {
     EXPECT_EQ(Text((*back)->AcroFormDict()->FindValueByKeyName("DA", false)), "(/Helv 0 Tf)");
 }
 
+// A new object never takes a number that a reference of the file names:
+// a page tree's missing kids stay missing, whatever is added after them.
+// Numbers far past the table's top are not tracked; they cost nothing.
+TEST(DADocument, NewObjectsSkipNumbersDanglingReferencesName) {
+    auto d = OpenDoc(ClassicFile(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> /Far 3000000 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Extra [7 0 R] >>"}));
+    EXPECT_EQ(Num((*d)->AcroFormRef()), 5);
+    EXPECT_EQ((*d)->PageCount(), 0);
+    TPDFStructure* s = (*d)->ReaderStructure();
+    EXPECT_EQ(Num((*d)->AddNewObject(s->NewNull())), 6);
+    EXPECT_EQ(Num((*d)->AddNewObject(s->NewNull())), 8);
+    auto back = OpenDoc(AppendUpdate(*d));
+    EXPECT_EQ((*back)->PageCount(), 0);
+    EXPECT_EQ(Num((*back)->AcroFormRef()), 5);
+}
+
 // Cycles of any depth in /Kids and /Parent end every walk.
 TEST(DADocument, CyclesInThePageTree) {
     struct Case {

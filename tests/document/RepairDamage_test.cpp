@@ -173,5 +173,30 @@ TEST(RepairDamage, NewObjectsAreNumberedAboveUnlistedOnes) {
     EXPECT_EQ(s->AsString(), "unlisted");
 }
 
+TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
+    // The page lists annotations 4 and 6 that the file does not hold: a new
+    // object taking either number would become one of its annotations, and
+    // a merged document's objects are numbered above both.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t n = d.CreateNewObject();
+        EXPECT_TRUE(n > 3 && n != 4 && n != 6) << n;
+    }
+
+    TPDFDocument first;
+    ASSERT_EQ(first.LoadFromString(b.data, u""), lrOkay);
+    TPDFDocument next;
+    ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
+    ASSERT_TRUE(first.Merge(&next));
+    EXPECT_EQ(first.PageCount(), 2);
+    for (int32_t n : {4, 6}) EXPECT_EQ(first.FindObj(n, 0), nullptr) << n;
+}
+
 }  // namespace
 }  // namespace velmo
