@@ -973,7 +973,7 @@ bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bo
     if (!Canvas.GDIPlus() || FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
         Canvas.Settings().IsPrinting || Canvas.GDIPlus()->GdipFillPath != &gdiplus::GdipFillPath)
         return false;
-    return gdiplus::CoverageClipPlain(FGraphics) &&
+    return gdiplus::CoverageClipRectangles(FGraphics) &&
            gdiplus::CoverageState(FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
@@ -981,7 +981,8 @@ bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedC
     if (Canvas.FillPattern() != nullptr || FGraphics == nullptr) return false;
     GpBrush* Brush = CreateGDIPlusBrush();
     if (Brush == nullptr) return false;
-    const TGPStatus Status = gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size());
+    const TGPStatus Status =
+        gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size(), true);
     Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     return Status != gsNotImplemented && Status != gsInvalidParameter;
 }

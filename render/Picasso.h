@@ -209,9 +209,10 @@ public:
     void GetPathBounds(GpRectF* Bounds);
 
     // Glyph masks, on a bitmap of the GDI+ model: whether masks may be laid
-    // now instead of filling outlines (a solid fill under no clip or whole-
-    // pixel rectangles), with the world-to-device matrix and the smoothing
-    // and pixel centres they are drawn for.
+    // now instead of filling outlines (a solid fill under no clip or
+    // rectangles only, masks cut at edges that fall between pixels), with
+    // the world-to-device matrix and the smoothing and pixel centres they
+    // are drawn for.
     bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias, bool& HalfPixelCentres);
     // Lays the masks in the fill colour; false, and nothing laid, when
     // their outlines must be filled instead.

@@ -481,8 +481,9 @@ void TPDFRenderer::TTextShow::SetUpGlyphMatrix() {
 
 // A show that only fills, on a bitmap page or a device context, lays its
 // glyphs from masks kept between shows; glyphs too large for a mask, and
-// every glyph under a clip other than whole-pixel rectangles, still fill
-// their outlines. A mask is laid with the glyph's origin on the nearest
+// every glyph under a clip other than rectangles, still fill their
+// outlines. Under a rectangle whose edges fall between pixels the masks
+// are cut by its coverage along those edges. A mask is laid with the glyph's origin on the nearest
 // quarter pixel, so both targets take masks alike: a page drawn to a file
 // and to a device context gets the same pixels.
 void TPDFRenderer::TTextShow::SetUpMasks() {

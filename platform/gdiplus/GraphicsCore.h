@@ -272,10 +272,10 @@ public:
     virtual TGPStatus Clear(const TGpDrawState& State, GpARGB Color) = 0;
     // Paints coverage masks (Coverage.h), each moved by its place, with
     // Source; gsNotImplemented, and nothing painted, when this device or
-    // the state asks for the paths.
+    // the state asks for the paths. ClipEdges: as FillCoverages takes it.
     virtual TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                                    size_t Count, const TGpSource& Source) {
-        (void)State, (void)Masks, (void)Count, (void)Source;
+                                    size_t Count, const TGpSource& Source, bool ClipEdges) {
+        (void)State, (void)Masks, (void)Count, (void)Source, (void)ClipEdges;
         return gsNotImplemented;
     }
 };

@@ -422,6 +422,19 @@ struct TShape {
     const TGpStroke* Stroke = nullptr;
 };
 
+// Clips Cr to the rectangle (L, T) - (R, B) in its device space, as a path:
+// cairo keeps it as a box and cuts each filled polygon to it.
+void ClipToRectangle(cairo_t* Cr, double L, double T, double R, double B) {
+    vcairo::cairo_new_path(Cr);
+    vcairo::cairo_move_to(Cr, L, T);
+    vcairo::cairo_line_to(Cr, R, T);
+    vcairo::cairo_line_to(Cr, R, B);
+    vcairo::cairo_line_to(Cr, L, B);
+    vcairo::cairo_close_path(Cr);
+    vcairo::cairo_clip(Cr);
+    Check(Cr);
+}
+
 // Renders the coverage of Shape within the clip into an A8 surface whose
 // pixel (0, 0) is target pixel (X0, Y0).
 cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int X0, int Y0, int W,
@@ -440,16 +453,8 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
         // rectangular clips as boxes and intersects them alike), then each
         // other item as a path.
         const TClipItem& Chain = *State.Clip->Last;
-        if (Chain.HasRect) {
-            vcairo::cairo_new_path(Cr);
-            vcairo::cairo_move_to(Cr, Chain.RL + Ox, Chain.RT + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RT + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RB + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RL + Ox, Chain.RB + Oy);
-            vcairo::cairo_close_path(Cr);
-            vcairo::cairo_clip(Cr);
-            Check(Cr);
-        }
+        if (Chain.HasRect)
+            ClipToRectangle(Cr, Chain.RL + Ox, Chain.RT + Oy, Chain.RR + Ox, Chain.RB + Oy);
         // A deep chain's shapes come as their kept coverage instead.
         std::vector<const TDevicePath*> Shapes;
         if (!ShapesMasked) Shapes = State.Clip->ShapeItems();
@@ -818,12 +823,121 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     return gsOk;
 }
 
+// The coverage a fill under a clip rectangle takes of the pixels the
+// rectangle's edges cut: a fill cuts its polygon to the rectangle, so where
+// the filled shape covers a pixel whole it gets the rectangle's own
+// coverage there. The rectangle crosses every pixel of one edge at the same
+// place, so the coverage of an edge's pixels is the same all along it: it
+// is rasterised once, on a window of at most 3 x 3 pixels that holds the
+// first and the last column and row the rectangle reaches and one between,
+// each edge at its own place in its pixel, by the same clip and fill a
+// paint makes.
+struct TClipEdges {
+    TRect Reach;        // the pixels the rectangle reaches, within the target
+    int C0 = 0, C1 = 0;  // the first and last column it reaches (maybe outside)
+    int R0 = 0, R1 = 0;  // the first and last row
+    uint8_t Cover[3][3] = {};  // by row and column kind: first, between, last
+
+    int Col(int X) const { return X == C1 ? std::min(C1 - C0, 2) : std::min(X - C0, 1); }
+    int Row(int Y) const { return Y == R1 ? std::min(R1 - R0, 2) : std::min(Y - R0, 1); }
+    // Whether every pixel of A (within Reach) is covered whole.
+    bool Whole(const TRect& A) const {
+        for (int R = Row(A.Y0); R <= Row(A.Y1 - 1); ++R)
+            for (int C = Col(A.X0); C <= Col(A.X1 - 1); ++C)
+                if (Cover[R][C] != 255) return false;
+        return true;
+    }
+    // Multiplies the pixels of Mask (target pixel (X0, Y0) first, all within
+    // Reach) by the coverage, rounded as pixman's IN rounds.
+    void Apply(uint8_t* Mask, int Stride, int X0, int Y0, int W, int H) const {
+        auto Times = [](uint8_t& V, unsigned C) {
+            const unsigned P = unsigned(V) * C + 128;
+            V = uint8_t((P + (P >> 8)) >> 8);
+        };
+        for (int Y = 0; Y < H; ++Y) {
+            uint8_t* Line = Mask + size_t(Y) * size_t(Stride);
+            const uint8_t* Cov = Cover[Row(Y0 + Y)];
+            if (Cov[1] == 255) {
+                // A row the rectangle spans whole but for its first and
+                // last columns.
+                for (int X : {C0, C1})
+                    if (X >= X0 && X < X0 + W && Cov[Col(X)] != 255)
+                        Times(Line[X - X0], Cov[Col(X)]);
+                continue;
+            }
+            for (int X = 0; X < W; ++X) Times(Line[X], Cov[Col(X0 + X)]);
+        }
+    }
+};
+
+// The edges of Chain's clip rectangle on a Width x Height target; false
+// when they are not finite or cannot be rasterised.
+bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Width, int Height,
+                   TClipEdges& Out) {
+    Out = TClipEdges{};
+    if (!std::isfinite(Chain.RL) || !std::isfinite(Chain.RT) || !std::isfinite(Chain.RR) ||
+        !std::isfinite(Chain.RB))
+        return false;
+    // Pixel space. An edge outside the target cuts none of its pixels: it is
+    // moved to just outside, where cairo's fixed point holds it.
+    double PL = Chain.RL + Shift, PT = Chain.RT + Shift;
+    double PR = Chain.RR + Shift, PB = Chain.RB + Shift;
+    const bool CutL = PL > -1, CutT = PT > -1, CutR = PR < Width + 1, CutB = PB < Height + 1;
+    if (!CutL) PL = -1;
+    if (!CutT) PT = -1;
+    if (!CutR) PR = Width + 1;
+    if (!CutB) PB = Height + 1;
+    if (!(PR > PL && PB > PT)) return true;  // reaches no pixel
+    Out.C0 = int(std::floor(PL)), Out.C1 = int(std::ceil(PR)) - 1;
+    Out.R0 = int(std::floor(PT)), Out.R1 = int(std::ceil(PB)) - 1;
+    Out.Reach = {Out.C0, Out.R0, Out.C1 + 1, Out.R1 + 1};
+    Out.Reach.Intersect({0, 0, Width, Height});
+    if (Out.Reach.Empty()) return true;
+    // Window column 0 is column C0 and its last column C1 (row alike): each
+    // edge lands where a paint whose area starts at its column puts it.
+    const int WW = std::min(Out.C1 - Out.C0, 2) + 1, WH = std::min(Out.R1 - Out.R0, 2) + 1;
+    const int LastX = Out.C1 - (WW - 1), LastY = Out.R1 - (WH - 1);
+    const double L = CutL ? Chain.RL + (Shift - Out.C0) : PL - Out.C0;
+    const double T = CutT ? Chain.RT + (Shift - Out.R0) : PT - Out.R0;
+    const double R = CutR ? Chain.RR + (Shift - LastX) : PR - LastX;
+    const double B = CutB ? Chain.RB + (Shift - LastY) : PB - LastY;
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, WW, WH);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
+        return false;
+    }
+    cairo_t* Cr = vcairo::cairo_create(Surface);
+    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    vcairo::cairo_set_tolerance(Cr, 0.1);
+    ClipToRectangle(Cr, L, T, R, B);
+    // A shape over the whole window that is no rectangle, so that it is
+    // filled as a glyph's outline is: its polygon cut to the clip's box.
+    vcairo::cairo_new_path(Cr);
+    vcairo::cairo_move_to(Cr, -4, -4);
+    vcairo::cairo_line_to(Cr, 16, -4);
+    vcairo::cairo_line_to(Cr, -4, 16);
+    vcairo::cairo_close_path(Cr);
+    vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+    vcairo::cairo_fill(Cr);
+    const bool Done = vcairo::cairo_status(Cr) == CAIRO_STATUS_SUCCESS;
+    Check(Cr);
+    vcairo::cairo_destroy(Cr);
+    vcairo::cairo_surface_flush(Surface);
+    const uint8_t* Bits = vcairo::cairo_image_surface_get_data(Surface);
+    const int Stride = vcairo::cairo_image_surface_get_stride(Surface);
+    for (int Y = 0; Y < WH; ++Y)
+        for (int X = 0; X < WW; ++X) Out.Cover[Y][X] = Bits[size_t(Y) * size_t(Stride) + size_t(X)];
+    vcairo::cairo_surface_destroy(Surface);
+    return Done;
+}
+
 // Paints coverage masks, each moved by its place, onto pixels read and
 // written in place. The clip may hold rectangles only, and their
-// intersection must fall on whole pixels; otherwise gsNotImplemented, and
-// nothing is painted.
+// intersection must fall on whole pixels unless ClipEdges lets the masks be
+// cut at its edges (TClipEdges); otherwise gsNotImplemented, and nothing is
+// painted.
 TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                        size_t Count, const TGpSource& Source) {
+                        size_t Count, const TGpSource& Source, bool ClipEdges) {
     if (!T.Bits || Source.Image || (Source.Brush && Source.Brush->Kind != TGpBrushKind::Solid))
         return gsNotImplemented;
     if (State.Clip && State.Clip->Empty) return gsOk;
@@ -833,14 +947,22 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
         Bounds.Intersect({E->x1, E->y1, E->x2, E->y2});
     }
+    TClipEdges Edges;
+    bool Cut = false;  // the clip's edges cut pixels: masks take Edges
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         const TClipItem& Chain = *State.Clip->Last;
         if (Chain.Shape) return gsNotImplemented;
         if (Chain.Void || !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
         TGpPixelBox Box;
-        if (!ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift, T.Width, T.Height, Box))
-            return gsNotImplemented;
-        Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
+        if (ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift, T.Width, T.Height, Box)) {
+            Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
+        } else {
+            if (!ClipEdges ||
+                !MakeClipEdges(Chain, State.AntiAlias, Shift, T.Width, T.Height, Edges))
+                return gsNotImplemented;
+            Cut = true;
+            Bounds.Intersect(Edges.Reach);
+        }
     }
     if (Bounds.Empty() || Count == 0) return gsOk;
     TImageRef Src, Dst;
@@ -864,14 +986,17 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             Mask.Bits.data() + size_t(Area.Y0 - MY0) * size_t(Mask.Stride) + size_t(Area.X0 - MX0);
         int Stride = Mask.Stride;
         const bool Whole = Area.X0 == MX0 && Area.Y0 == MY0 && W == Mask.Width && H == Mask.Height;
-        if (T.Clip || !Whole) {
-            // The painted part on a copy of its own, zeroed outside the
-            // device's own clip: the mask itself is kept for the next time.
+        const bool OnEdge = Cut && !Edges.Whole(Area);
+        if (T.Clip || !Whole || OnEdge) {
+            // The painted part on a copy of its own, cut at the clip's edges
+            // and zeroed outside the device's own clip: the mask itself is
+            // kept for the next time.
             Stride = (W + 3) & ~3;
             Part.assign(size_t(Stride) * size_t(H), 0);
             for (int Y = 0; Y < H; ++Y)
                 std::memcpy(Part.data() + size_t(Y) * size_t(Stride),
                             From + size_t(Y) * size_t(Mask.Stride), size_t(W));
+            if (OnEdge) Edges.Apply(Part.data(), Stride, Area.X0, Area.Y0, W, H);
             ApplyDeviceClip(T, Part.data(), Stride, Area.X0, Area.Y0, W, H);
             From = Part.data();
         }
@@ -947,12 +1072,12 @@ public:
         return Run(State, TShape{}, Source, true);
     }
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source) override {
+                            const TGpSource& Source, bool ClipEdges) override {
         TGPStatus Status = gsOk;
         if (!WithDcTarget(FDc, [&](TBitmap& B, const pixman_region32* Clip) {
                 TPixels P;
                 Describe(B, Clip, P);
-                Status = CoveragePaint(P, State, Masks, Count, Source);
+                Status = CoveragePaint(P, State, Masks, Count, Source, ClipEdges);
             }))
             return gsInvalidParameter;
         return Status;
@@ -1000,11 +1125,11 @@ public:
     }
 
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source) override {
+                            const TGpSource& Source, bool ClipEdges) override {
         if (!Live()) return gsInvalidParameter;
         TPixels P;
         Describe(P);
-        return CoveragePaint(P, State, Masks, Count, Source);
+        return CoveragePaint(P, State, Masks, Count, Source, ClipEdges);
     }
 
 private:

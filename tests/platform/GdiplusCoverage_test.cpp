@@ -163,3 +163,142 @@ TEST_F(Gdiplus, MasksUnderAClipPastTheTargetsEdgesAreLaidAsUnderItsPart) {
             EXPECT_LE(Most, 12);
         }
 }
+
+namespace gdiplus_coverage {
+
+// A glyph-like triangle with a curved side, 3.4 x 3.1 pixels, at (X, Y).
+gp::TDevicePath SmallShape(double X, double Y) {
+    gp::TDevicePath P;
+    P.XY = {X, Y + 0.3, X + 3.4, Y + 0.8, X + 1.6, Y + 3.1,
+            X + 1.1, Y + 2.2, X + 0.2, Y + 1.9, X, Y + 0.3};
+    P.Types = {PathPointTypeStart,  PathPointTypeLine,
+               PathPointTypeLine,   PathPointTypeBezier,
+               PathPointTypeBezier, PathPointTypeBezier | PathPointTypeCloseSubpath};
+    P.Fill = FillModeWinding;
+    return P;
+}
+
+// A pentagon over the whole 24 x 20 target and more: it covers every pixel
+// a clip on the target can reach.
+gp::TDevicePath CoverShape() {
+    gp::TDevicePath P;
+    P.XY = {-5.2, -4.9, 29.3, -5.1, 30.1, 25.7, 12.4, 27.9, -4.6, 26.2};
+    P.Types = {PathPointTypeStart, PathPointTypeLine, PathPointTypeLine, PathPointTypeLine,
+               PathPointTypeLine | PathPointTypeCloseSubpath};
+    P.Fill = FillModeAlternate;
+    return P;
+}
+
+}  // namespace gdiplus_coverage
+
+// Masks laid under a clip rectangle whose edges fall between pixels, cut at
+// those edges, against the fill of the same outlines under the same clip:
+// a pixel the glyph covers whole, or not at all, or that the clip keeps
+// whole, is the fill's exactly (the mask takes the very coverage the fill
+// gives the rectangle); where both the glyph's and the clip's edges cross a
+// pixel, the product of the two coverages stands for the coverage of their
+// intersection, within a quarter of full coverage (two half-covering edges
+// across each other).
+TEST_F(Gdiplus, MasksCutAtClipEdgesBetweenPixelsPaintWhatTheFillPaints) {
+    struct TCase {
+        const char* Name;
+        float X, Y, W, H;  // the clip
+        GpPixelOffsetMode Offset;
+    };
+    // A 24 x 20 target; glyphs on a grid over all of it fall inside the
+    // clip, outside it, across each edge and corner.
+    const std::vector<TCase> Cases = {
+        {"every edge between pixels", 3.3f, 2.6f, 14.45f, 12.8f, PixelOffsetModeHalf},
+        {"edges on quarter pixels", 4.25f, 3.75f, 11.25f, 8.5f, PixelOffsetModeHalf},
+        {"edges a hair off pixel edges", 5.01f, 3.99f, 9.99f, 10.02f, PixelOffsetModeHalf},
+        {"both side edges in one column", 10.2f, 2.5f, 0.6f, 14, PixelOffsetModeHalf},
+        {"side edges in neighbouring columns", 10.6f, 3.3f, 1, 8.9f, PixelOffsetModeHalf},
+        {"top and bottom edges in one row", 2.5f, 7.1f, 16.2f, 0.7f, PixelOffsetModeHalf},
+        {"only the right edge on the target", -2, -1.5f, 14.7f, 30, PixelOffsetModeHalf},
+        {"whole coordinates, pixel centres on them", 3, 2, 15, 12, PixelOffsetModeNone},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false})
+            for (bool Cover : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << C.Name << (AntiAlias ? ", smooth" : ", aliased")
+                             << (Cover ? ", one shape over the target" : ", small glyphs"));
+                std::vector<gp::TDevicePath> Shapes;
+                if (Cover)
+                    Shapes.push_back(gdiplus_coverage::CoverShape());
+                else
+                    for (int I = 0; I < 5; ++I)
+                        for (int J = 0; J < 5; ++J)
+                            Shapes.push_back(
+                                gdiplus_coverage::SmallShape(-2.1 + 5.3 * I, -1.7 + 4.7 * J));
+                velmo::gdiplustest::TImageTarget Masked(24, 20), Filled(24, 20);
+                for (velmo::gdiplustest::TImageTarget* T : {&Masked, &Filled}) {
+                    gp::GdipSetSmoothingMode(T->G,
+                                             AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                    gp::GdipSetPixelOffsetMode(T->G, C.Offset);
+                    gdiplus_coverage::ClipTo(*T, C.X, C.Y, C.W, C.H);
+                }
+                EXPECT_FALSE(gp::CoverageClipPlain(Masked.G));
+                ASSERT_TRUE(gp::CoverageClipRectangles(Masked.G));
+                gp::TGpXForm ToDevice;
+                bool MaskAntiAlias = false, HalfPixel = false;
+                ASSERT_TRUE(gp::CoverageState(Masked.G, ToDevice, MaskAntiAlias, HalfPixel));
+                // Each mask made at the shape's own phase, as the glyph cache
+                // makes them, and laid back by whole pixels; the coverage of
+                // every glyph on one map of the target.
+                std::vector<gp::TGpCoverage> Masks(Shapes.size());
+                std::vector<gp::TGpPlacedCoverage> Placed;
+                std::vector<int> Glyph(24 * 20, 0);
+                for (size_t K = 0; K < Shapes.size(); ++K) {
+                    const int DX = int(std::floor(Shapes[K].XY[0]));
+                    const int DY = int(std::floor(Shapes[K].XY[1]));
+                    gp::TDevicePath Moved = Shapes[K];
+                    for (size_t I = 0; I < Moved.XY.size(); ++I) Moved.XY[I] -= I % 2 ? DY : DX;
+                    ASSERT_TRUE(gp::RasterizeCoverage(Moved, MaskAntiAlias, HalfPixel, Masks[K]));
+                    Placed.push_back({&Masks[K], DX, DY});
+                    const gp::TGpCoverage& M = Masks[K];
+                    for (int Y = 0; Y < M.Height; ++Y)
+                        for (int X = 0; X < M.Width; ++X) {
+                            const int TX = M.X + DX + X, TY = M.Y + DY + Y;
+                            if (TX >= 0 && TX < 24 && TY >= 0 && TY < 20)
+                                Glyph[size_t(TY * 24 + TX)] += M.Bits[size_t(Y * M.Stride + X)];
+                        }
+                }
+                GpSolidFill* Brush = nullptr;
+                ASSERT_EQ(gp::GdipCreateSolidFill(0xFF204080, &Brush), gsOk);
+                auto* B = reinterpret_cast<GpBrush*>(Brush);
+                ASSERT_EQ(gp::FillCoverages(Masked.G, B, Placed.data(), Placed.size(), true), gsOk);
+                for (const gp::TDevicePath& S : Shapes) {
+                    GpPath* P = gdiplus_coverage::PathOf(S);
+                    ASSERT_EQ(gp::GdipFillPath(Filled.G, B, P), gsOk);
+                    gp::GdipDeletePath(P);
+                }
+                gp::GdipDeleteBrush(B);
+                EXPECT_FALSE(Filled.Blank());
+                // The clip in pixel space, where pixel (X, Y) spans X to X + 1.
+                const double Shift = C.Offset == PixelOffsetModeNone ? 0.5 : 0;
+                const double L = C.X + Shift, T = C.Y + Shift;
+                const double R = double(C.X) + C.W + Shift, Bt = double(C.Y) + C.H + Shift;
+                int Most = 0, Cut = 0;
+                for (int Y = 0; Y < 20; ++Y)
+                    for (int X = 0; X < 24; ++X) {
+                        const uint32_t A = Masked.At(X, Y), F = Filled.At(X, Y);
+                        int Off = 0;
+                        for (int Ch = 0; Ch < 24; Ch += 8)
+                            Off = std::max(Off, std::abs(int((A >> Ch) & 0xFF) -
+                                                         int((F >> Ch) & 0xFF)));
+                        const int G = Glyph[size_t(Y * 24 + X)];
+                        const bool ClipWhole = X >= L && X + 1 <= R && Y >= T && Y + 1 <= Bt;
+                        const bool ClipNone = X + 1 <= L || X >= R || Y + 1 <= T || Y >= Bt;
+                        if (G == 0 || G == 255 || ClipWhole || ClipNone) {
+                            EXPECT_EQ(A, F) << "pixel " << X << ", " << Y << ", glyph " << G;
+                        } else {
+                            ++Cut;
+                            Most = std::max(Most, Off);
+                        }
+                    }
+                EXPECT_LE(Most, 64);
+                if (!AntiAlias) EXPECT_EQ(Most, 0);
+                if (Cover) EXPECT_EQ(Cut, 0);
+            }
+}
