@@ -663,8 +663,21 @@ bool CoverageClipRectangles(GpGraphics* Graphics) {
            std::isfinite(I.RB);
 }
 
+bool CoverageClipShapes(GpGraphics* Graphics) {
+    if (!Started() || !LiveGraphics(Graphics)) return false;
+    const GpRegion& C = Graphics->Clip;
+    if (C.Infinite || C.Empty || !C.Last || !C.Last->Shape) return CoverageClipRectangles(Graphics);
+    // Every mask is tested against every segment of the shapes.
+    constexpr size_t MaxShapePoints = 4096;
+    const TClipItem& I = *C.Last;
+    return I.ShapePoints <= MaxShapePoints &&
+           (!I.HasRect || !(I.RR > I.RL && I.RB > I.RT) ||
+            (std::isfinite(I.RL) && std::isfinite(I.RT) && std::isfinite(I.RR) &&
+             std::isfinite(I.RB)));
+}
+
 TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,
-                        size_t Count, bool ClipEdges) {
+                        size_t Count, bool ClipEdges, std::vector<size_t>* Left) {
     if (!Started()) return gsGdiplusNotInitialized;
     if (!LiveGraphics(Graphics) || !LiveBrush(Brush) || (Count > 0 && !Masks))
         return gsInvalidParameter;
@@ -678,7 +691,8 @@ TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCov
     TGpSource Source;
     Source.Brush = Brush;
     Source.WorldToDevice = WorldToDevice(*Graphics);
-    return Graphics->Device->PaintCoverage(StateOf(*Graphics), Masks, Count, Source, ClipEdges);
+    return Graphics->Device->PaintCoverage(StateOf(*Graphics), Masks, Count, Source, ClipEdges,
+                                           Left);
 }
 
 TGPStatus GdipDrawPath(GpGraphics* Graphics, GpPen* Pen, GpPath* Path) {

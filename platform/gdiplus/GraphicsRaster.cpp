@@ -931,13 +931,131 @@ bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Wid
     return Done;
 }
 
+// The clip's shapes as laying a mask meets them. Where no shape's outline
+// comes near a mask's pixels, each pixel lies wholly inside or wholly
+// outside every shape, and a fill under the clip gives it the coverage of
+// no clip or of none: the mask is laid as it is, or not at all. A mask that
+// an outline crosses is left to its caller, to be filled as a path.
+class TClipShapes {
+public:
+    // Most segments of all shapes taken together: past that, testing every
+    // mask against them would cost more than the fills it saves.
+    static constexpr size_t MaxSegments = 4096;
+
+    // False when the shapes are too many or too large, or not finite.
+    bool Make(const std::vector<const TDevicePath*>& Items) {
+        for (const TDevicePath* P : Items) {
+            TShape S;
+            S.Begin = FSegs.size();
+            S.Winding = P->Fill == FillModeWinding;
+            const size_t N = std::min(P->Types.size(), P->XY.size() / 2);
+            for (double V : P->XY)
+                if (!std::isfinite(V) || std::fabs(V) > CoordLimit / 2) return false;
+            // As AppendPath hands the outline to cairo, every figure closed;
+            // a figure goes on from where the one closed before it began.
+            if (N > 0 && (P->Types[0] & PathPointTypePathTypeMask) != PathPointTypeStart)
+                return false;
+            double SX = 0, SY = 0, X = 0, Y = 0;
+            auto Close = [&] {
+                if (X != SX || Y != SY)
+                    Add(X, Y, SX, SY, std::min(X, SX), std::min(Y, SY), std::max(X, SX),
+                        std::max(Y, SY));
+                X = SX, Y = SY;
+            };
+            for (size_t I = 0; I < N; ++I) {
+                const uint8_t Kind = P->Types[I] & PathPointTypePathTypeMask;
+                const double PX = P->XY[2 * I], PY = P->XY[2 * I + 1];
+                if (Kind == PathPointTypeStart) {
+                    Close();
+                    SX = X = PX, SY = Y = PY;
+                } else if (Kind == PathPointTypeBezier && I + 2 < N) {
+                    // The chord stands for the curve, which stays within its
+                    // control points' bounds.
+                    const double EX = P->XY[2 * I + 4], EY = P->XY[2 * I + 5];
+                    Add(X, Y, EX, EY, std::min({X, PX, P->XY[2 * I + 2], EX}),
+                        std::min({Y, PY, P->XY[2 * I + 3], EY}),
+                        std::max({X, PX, P->XY[2 * I + 2], EX}),
+                        std::max({Y, PY, P->XY[2 * I + 3], EY}));
+                    X = EX, Y = EY;
+                    I += 2;
+                } else {
+                    Add(X, Y, PX, PY, std::min(X, PX), std::min(Y, PY), std::max(X, PX),
+                        std::max(Y, PY));
+                    X = PX, Y = PY;
+                }
+                if (P->Types[I] & PathPointTypeCloseSubpath) Close();
+                if (FSegs.size() > MaxSegments) return false;
+            }
+            Close();
+            S.End = FSegs.size();
+            S.L = S.T = INFINITY, S.R = S.B = -INFINITY;
+            for (size_t K = S.Begin; K < S.End; ++K) {
+                S.L = std::min(S.L, FSegs[K].L), S.T = std::min(S.T, FSegs[K].T);
+                S.R = std::max(S.R, FSegs[K].R), S.B = std::max(S.B, FSegs[K].B);
+            }
+            FShapes.push_back(S);
+        }
+        return true;
+    }
+
+    enum class TWhere { Inside, Outside, Crossed };
+
+    // Where the device rectangle (L, T) - (R, B) lies.
+    TWhere Locate(double L, double T, double R, double B) const {
+        // A little wider: cairo rounds the outline to its fixed point.
+        constexpr double Margin = 1.0 / 64;
+        L -= Margin, T -= Margin, R += Margin, B += Margin;
+        auto Meets = [&](double SL, double ST, double SR, double SB) {
+            return SL <= R && SR >= L && ST <= B && SB >= T;
+        };
+        for (const TShape& S : FShapes)
+            if (S.End == S.Begin || !Meets(S.L, S.T, S.R, S.B)) return TWhere::Outside;
+        for (const TSeg& G : FSegs)
+            if (Meets(G.L, G.T, G.R, G.B)) return TWhere::Crossed;
+        // No outline within: the centre tells for the whole rectangle.
+        const double CX = (L + R) / 2, CY = (T + B) / 2;
+        for (const TShape& S : FShapes) {
+            int Winding = 0;
+            for (size_t K = S.Begin; K < S.End; ++K) {
+                const TSeg& G = FSegs[K];
+                const double Side = (G.X1 - G.X0) * (CY - G.Y0) - (CX - G.X0) * (G.Y1 - G.Y0);
+                if (G.Y0 <= CY) {
+                    if (G.Y1 > CY && Side > 0) ++Winding;
+                } else if (G.Y1 <= CY && Side < 0) {
+                    --Winding;
+                }
+            }
+            if (S.Winding ? Winding == 0 : Winding % 2 == 0) return TWhere::Outside;
+        }
+        return TWhere::Inside;
+    }
+
+private:
+    struct TSeg {
+        double X0, Y0, X1, Y1;  // the line, or a curve's chord
+        double L, T, R, B;      // the bounds of the line or the curve's control points
+    };
+    struct TShape {
+        size_t Begin = 0, End = 0;
+        bool Winding = false;
+        double L = 0, T = 0, R = 0, B = 0;
+    };
+    void Add(double X0, double Y0, double X1, double Y1, double L, double T, double R, double B) {
+        FSegs.push_back({X0, Y0, X1, Y1, L, T, R, B});
+    }
+    std::vector<TSeg> FSegs;
+    std::vector<TShape> FShapes;
+};
+
 // Paints coverage masks, each moved by its place, onto pixels read and
 // written in place. The clip may hold rectangles only, and their
 // intersection must fall on whole pixels unless ClipEdges lets the masks be
-// cut at its edges (TClipEdges); otherwise gsNotImplemented, and nothing is
-// painted.
+// cut at its edges (TClipEdges). A clip of other shapes needs Left, which
+// receives the masks its outlines cross, unpainted (TClipShapes).
+// Otherwise gsNotImplemented, and nothing is painted.
 TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                        size_t Count, const TGpSource& Source, bool ClipEdges) {
+                        size_t Count, const TGpSource& Source, bool ClipEdges,
+                        std::vector<size_t>* Left) {
     if (!T.Bits || Source.Image || (Source.Brush && Source.Brush->Kind != TGpBrushKind::Solid))
         return gsNotImplemented;
     if (State.Clip && State.Clip->Empty) return gsOk;
@@ -949,12 +1067,21 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
     }
     TClipEdges Edges;
     bool Cut = false;  // the clip's edges cut pixels: masks take Edges
+    TClipShapes Shapes;
+    bool Shaped = false;  // the clip holds other shapes: masks take Shapes
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         const TClipItem& Chain = *State.Clip->Last;
-        if (Chain.Shape) return gsNotImplemented;
-        if (Chain.Void || !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
-        TGpPixelBox Box;
-        if (ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift, T.Width, T.Height, Box)) {
+        if (Chain.Shape) {
+            if (!Left || !Shapes.Make(State.Clip->ShapeItems())) return gsNotImplemented;
+            Shaped = true;
+        }
+        if (Chain.Void) return gsOk;
+        if (!Chain.HasRect) {
+            // Shapes only: no rectangle to keep to.
+        } else if (!(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) {
+            return gsOk;
+        } else if (TGpPixelBox Box; ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift,
+                                                   T.Width, T.Height, Box)) {
             Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
         } else {
             if (!ClipEdges ||
@@ -981,6 +1108,16 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         TRect Area{int(MX0), int(MY0), int(MX0) + Mask.Width, int(MY0) + Mask.Height};
         Area.Intersect(Bounds);
         if (Area.Empty()) continue;
+        if (Shaped) {
+            // The pixels of Area in device coordinates.
+            const TClipShapes::TWhere Where = Shapes.Locate(
+                Area.X0 - Shift, Area.Y0 - Shift, Area.X1 - Shift, Area.Y1 - Shift);
+            if (Where == TClipShapes::TWhere::Outside) continue;
+            if (Where == TClipShapes::TWhere::Crossed) {
+                Left->push_back(I);
+                continue;
+            }
+        }
         const int W = Area.X1 - Area.X0, H = Area.Y1 - Area.Y0;
         const uint8_t* From =
             Mask.Bits.data() + size_t(Area.Y0 - MY0) * size_t(Mask.Stride) + size_t(Area.X0 - MX0);
@@ -1072,12 +1209,13 @@ public:
         return Run(State, TShape{}, Source, true);
     }
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source, bool ClipEdges) override {
+                            const TGpSource& Source, bool ClipEdges,
+                            std::vector<size_t>* Left) override {
         TGPStatus Status = gsOk;
         if (!WithDcTarget(FDc, [&](TBitmap& B, const pixman_region32* Clip) {
                 TPixels P;
                 Describe(B, Clip, P);
-                Status = CoveragePaint(P, State, Masks, Count, Source, ClipEdges);
+                Status = CoveragePaint(P, State, Masks, Count, Source, ClipEdges, Left);
             }))
             return gsInvalidParameter;
         return Status;
@@ -1125,11 +1263,12 @@ public:
     }
 
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source, bool ClipEdges) override {
+                            const TGpSource& Source, bool ClipEdges,
+                            std::vector<size_t>* Left) override {
         if (!Live()) return gsInvalidParameter;
         TPixels P;
         Describe(P);
-        return CoveragePaint(P, State, Masks, Count, Source, ClipEdges);
+        return CoveragePaint(P, State, Masks, Count, Source, ClipEdges, Left);
     }
 
 private:

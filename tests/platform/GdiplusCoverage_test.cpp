@@ -302,3 +302,119 @@ TEST_F(Gdiplus, MasksCutAtClipEdgesBetweenPixelsPaintWhatTheFillPaints) {
                 if (Cover) EXPECT_EQ(Cut, 0);
             }
 }
+
+// Masks laid under a clip of other shapes: a mask the clip's outline does
+// not come near is laid whole or not at all, and the masks it crosses are
+// handed back unpainted; filling those as paths gives the pixels of the
+// fill of every outline under the clip. A clip that holds a rectangle
+// between pixels besides cuts the masks at its edges as without shapes.
+TEST_F(Gdiplus, MasksUnderClipShapesLeaveThoseTheOutlineCrosses) {
+    struct TCase {
+        const char* Name;
+        std::vector<double> XY;        // the shape's outline, closed
+        std::vector<uint8_t> Types;
+        GpFillMode Fill;
+        bool Rect;                     // a rectangle between pixels besides
+    };
+    const uint8_t S = PathPointTypeStart, L = PathPointTypeLine, B = PathPointTypeBezier,
+                  Z = PathPointTypeCloseSubpath;
+    const std::vector<TCase> Cases = {
+        {"a triangle", {1.3, 0.6, 22.9, 3.1, 4.2, 19.4}, {S, L, uint8_t(L | Z)},
+         FillModeAlternate, false},
+        {"a ring, even-odd",
+         {-1, -1, 25, -1, 25, 21, -1, 21, 7.5, 5.5, 15.3, 5.5, 15.3, 13.2, 7.5, 13.2},
+         {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
+         FillModeAlternate, false},
+        {"a ring, both figures one way round",
+         {-1, -1, 25, -1, 25, 21, -1, 21, 7.5, 5.5, 15.3, 5.5, 15.3, 13.2, 7.5, 13.2},
+         {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
+         FillModeWinding, false},
+        {"curves", {12, 0.5, 26, 0.5, 26, 19.5, 12, 19.5, -2, 19.5, -2, 0.5, 12, 0.5},
+         {S, B, B, B, B, B, uint8_t(B | Z)}, FillModeWinding, false},
+        {"an open figure, closed by the fill", {3.2, 2.2, 20.5, 2.7, 19.8, 17.1, 2.6, 16.4},
+         {S, L, L, L}, FillModeWinding, false},
+        {"a triangle and a rectangle between pixels", {1.3, 0.6, 22.9, 3.1, 4.2, 19.4},
+         {S, L, uint8_t(L | Z)}, FillModeAlternate, true},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false}) {
+            SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased"));
+            std::vector<gp::TDevicePath> Shapes;
+            for (int I = 0; I < 5; ++I)
+                for (int J = 0; J < 5; ++J)
+                    Shapes.push_back(gdiplus_coverage::SmallShape(-2.1 + 5.3 * I, -1.7 + 4.7 * J));
+            gp::TDevicePath Clip;
+            Clip.XY = C.XY, Clip.Types = C.Types, Clip.Fill = C.Fill;
+            velmo::gdiplustest::TImageTarget Masked(24, 20), Filled(24, 20);
+            for (velmo::gdiplustest::TImageTarget* T : {&Masked, &Filled}) {
+                gp::GdipSetSmoothingMode(T->G,
+                                         AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                gp::GdipSetPixelOffsetMode(T->G, PixelOffsetModeHalf);
+                GpPath* P = gdiplus_coverage::PathOf(Clip);
+                ASSERT_EQ(gp::GdipSetClipPath(T->G, P, CombineModeReplace), gsOk);
+                gp::GdipDeletePath(P);
+                if (C.Rect) {
+                    gp::TDevicePath Box;
+                    Box.XY = {2.6, 3.3, 20.05, 3.3, 20.05, 16.1, 2.6, 16.1};
+                    Box.Types = {S, L, L, uint8_t(L | Z)};
+                    GpPath* R = gdiplus_coverage::PathOf(Box);
+                    ASSERT_EQ(gp::GdipSetClipPath(T->G, R, CombineModeIntersect), gsOk);
+                    gp::GdipDeletePath(R);
+                }
+            }
+            EXPECT_FALSE(gp::CoverageClipRectangles(Masked.G));
+            ASSERT_TRUE(gp::CoverageClipShapes(Masked.G));
+            gp::TGpXForm ToDevice;
+            bool MaskAntiAlias = false, HalfPixel = false;
+            ASSERT_TRUE(gp::CoverageState(Masked.G, ToDevice, MaskAntiAlias, HalfPixel));
+            std::vector<gp::TGpCoverage> Masks(Shapes.size());
+            std::vector<gp::TGpPlacedCoverage> Placed;
+            for (size_t K = 0; K < Shapes.size(); ++K) {
+                const int DX = int(std::floor(Shapes[K].XY[0]));
+                const int DY = int(std::floor(Shapes[K].XY[1]));
+                gp::TDevicePath Moved = Shapes[K];
+                for (size_t I = 0; I < Moved.XY.size(); ++I) Moved.XY[I] -= I % 2 ? DY : DX;
+                ASSERT_TRUE(gp::RasterizeCoverage(Moved, MaskAntiAlias, HalfPixel, Masks[K]));
+                Placed.push_back({&Masks[K], DX, DY});
+            }
+            GpSolidFill* Brush = nullptr;
+            ASSERT_EQ(gp::GdipCreateSolidFill(0xFF204080, &Brush), gsOk);
+            auto* Br = reinterpret_cast<GpBrush*>(Brush);
+            // Without Left the shapes are refused whole.
+            std::vector<size_t> Left;
+            EXPECT_EQ(gp::FillCoverages(Masked.G, Br, Placed.data(), Placed.size(), true),
+                      gsNotImplemented);
+            EXPECT_TRUE(Masked.Blank());
+            ASSERT_EQ(gp::FillCoverages(Masked.G, Br, Placed.data(), Placed.size(), true, &Left),
+                      gsOk);
+            // Some glyphs lie inside, some outside, some across.
+            EXPECT_GT(Left.size(), 0u);
+            EXPECT_LT(Left.size(), Shapes.size() / 2);
+            for (size_t K : Left) {
+                ASSERT_LT(K, Shapes.size());
+                GpPath* P = gdiplus_coverage::PathOf(Shapes[K]);
+                ASSERT_EQ(gp::GdipFillPath(Masked.G, Br, P), gsOk);
+                gp::GdipDeletePath(P);
+            }
+            for (const gp::TDevicePath& Sh : Shapes) {
+                GpPath* P = gdiplus_coverage::PathOf(Sh);
+                ASSERT_EQ(gp::GdipFillPath(Filled.G, Br, P), gsOk);
+                gp::GdipDeletePath(P);
+            }
+            gp::GdipDeleteBrush(Br);
+            EXPECT_FALSE(Filled.Blank());
+            if (!C.Rect) {
+                EXPECT_EQ(Masked.Bytes(), Filled.Bytes());
+                continue;
+            }
+            // With the rectangle, only pixels on its edges may differ, by
+            // the product of coverages.
+            const std::vector<uint8_t> M = Masked.Bytes(), F = Filled.Bytes();
+            for (size_t I = 0; I < M.size(); ++I) {
+                const int X = int(I / 3 % 24), Y = int(I / 3 / 24);
+                const bool OnEdge = X == 2 || X == 20 || Y == 3 || Y == 16;
+                if (!OnEdge) EXPECT_EQ(M[I], F[I]) << "pixel " << X << ", " << Y;
+                EXPECT_LE(std::abs(int(M[I]) - int(F[I])), 64) << "pixel " << X << ", " << Y;
+            }
+        }
+}

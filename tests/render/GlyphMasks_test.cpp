@@ -244,7 +244,11 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
         {"under a rectangle off the page but for an edge between pixels",
          "-3.7 5 53.9 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         {"under a clip of another shape",
-         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
+        // The last glyph lies across the triangle's long side: its outline
+        // is filled besides.
+        {"under a clip of another shape, a glyph across its outline",
+         "0 0 m 100 0 l 0 100 l h W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 2},
         {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"filled and clipping", "BT 4 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"invisible", "BT 3 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
@@ -302,6 +306,7 @@ TEST(GlyphMasks, GlyphsUnderClipEdgesBetweenPixelsPaintWhatTheOutlinesPaint) {
         const char* Name;
         std::string Clip;
         std::vector<double> EdgesX, EdgesY;  // the clip's edges, in page units
+        bool Shape = false;  // a clip of another shape: crossed glyphs walked again
     };
     // Three lines of glyphs on quarter pixels, so that masks and outlines
     // lie at the same places; the clips cut glyphs across their bodies.
@@ -318,6 +323,15 @@ TEST(GlyphMasks, GlyphsUnderClipEdgesBetweenPixelsPaintWhatTheOutlinesPaint) {
          {30.5, 80.5}},
         {"a translucent fill", "/GS1 gs 14.3 21.6 60.45 55.2 re W n ", {14.3, 74.75},
          {21.6, 76.8}},
+        // Glyphs across a clip shape's outline are filled as outlines: the
+        // same pixels but for flattening.
+        {"a triangle", "3 2 m 97 9 l 12 98 l h W n ", {}, {}, true},
+        {"a ring, even-odd", "5 5 90 90 re 30.5 30.5 40 40 re W* n ", {}, {}, true},
+        {"a rectangle between pixels within a curved shape",
+         "50 0 m 120 0 120 100 50 100 c -20 100 -20 0 50 0 c W n 14.3 21.6 60.45 55.2 re W n ",
+         {14.3, 74.75},
+         {21.6, 76.8},
+         true},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -355,8 +369,9 @@ TEST(GlyphMasks, GlyphsUnderClipEdgesBetweenPixelsPaintWhatTheOutlinesPaint) {
         // both cross.
         EXPECT_LE(MostAway, 6);
         EXPECT_LE(Most, 64);
-        // Each glyph's outline walked once for its masks.
-        EXPECT_EQ(Masks.Shapes->Walks, 2);
+        // Each glyph's outline walked once for its masks (and for each
+        // glyph a clip shape's outline crosses).
+        if (!C.Shape) EXPECT_EQ(Masks.Shapes->Walks, 2);
         EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks);
         EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size()));
     }
