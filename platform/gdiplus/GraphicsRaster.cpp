@@ -975,7 +975,7 @@ public:
                     Add(X, Y, EX, EY, std::min({X, PX, P->XY[2 * I + 2], EX}),
                         std::min({Y, PY, P->XY[2 * I + 3], EY}),
                         std::max({X, PX, P->XY[2 * I + 2], EX}),
-                        std::max({Y, PY, P->XY[2 * I + 3], EY}));
+                        std::max({Y, PY, P->XY[2 * I + 3], EY}), true);
                     X = EX, Y = EY;
                     I += 2;
                 } else {
@@ -1010,8 +1010,19 @@ public:
         };
         for (const TShape& S : FShapes)
             if (S.End == S.Begin || !Meets(S.L, S.T, S.R, S.B)) return TWhere::Outside;
-        for (const TSeg& G : FSegs)
-            if (Meets(G.L, G.T, G.R, G.B)) return TWhere::Crossed;
+        for (const TSeg& G : FSegs) {
+            if (!Meets(G.L, G.T, G.R, G.B)) continue;
+            if (G.Curve) return TWhere::Crossed;
+            // A line meets the rectangle unless all four corners lie on one
+            // side of it.
+            int Above = 0, Below = 0;
+            for (int K = 0; K < 4; ++K) {
+                const double CX = K & 1 ? R : L, CY = K & 2 ? B : T;
+                const double Side = (G.X1 - G.X0) * (CY - G.Y0) - (CX - G.X0) * (G.Y1 - G.Y0);
+                Above += Side > 0, Below += Side < 0;
+            }
+            if (Above < 4 && Below < 4) return TWhere::Crossed;
+        }
         // No outline within: the centre tells for the whole rectangle.
         const double CX = (L + R) / 2, CY = (T + B) / 2;
         for (const TShape& S : FShapes) {
@@ -1034,14 +1045,16 @@ private:
     struct TSeg {
         double X0, Y0, X1, Y1;  // the line, or a curve's chord
         double L, T, R, B;      // the bounds of the line or the curve's control points
+        bool Curve;
     };
     struct TShape {
         size_t Begin = 0, End = 0;
         bool Winding = false;
         double L = 0, T = 0, R = 0, B = 0;
     };
-    void Add(double X0, double Y0, double X1, double Y1, double L, double T, double R, double B) {
-        FSegs.push_back({X0, Y0, X1, Y1, L, T, R, B});
+    void Add(double X0, double Y0, double X1, double Y1, double L, double T, double R, double B,
+             bool Curve = false) {
+        FSegs.push_back({X0, Y0, X1, Y1, L, T, R, B, Curve});
     }
     std::vector<TSeg> FSegs;
     std::vector<TShape> FShapes;
