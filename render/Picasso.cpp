@@ -369,8 +369,9 @@ bool TPDFPicasso::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAl
     return FDevice->GlyphMasksReady(WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
-bool TPDFPicasso::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
-    return FDevice->FillGlyphMasks(Masks);
+bool TPDFPicasso::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks,
+                                 std::vector<size_t>& Left) {
+    return FDevice->FillGlyphMasks(Masks, Left);
 }
 GpARGB TPDFPicasso::StrokeARGB() const { return ToARGB(FStrokeColor, FStrokeAlpha); }
 
@@ -973,15 +974,17 @@ bool TGDIPlusPicassoDevice::GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bo
     if (!Canvas.GDIPlus() || FGraphics == nullptr || Canvas.FillPattern() != nullptr ||
         Canvas.Settings().IsPrinting || Canvas.GDIPlus()->GdipFillPath != &gdiplus::GdipFillPath)
         return false;
-    return gdiplus::CoverageClipPlain(FGraphics) &&
+    return gdiplus::CoverageClipShapes(FGraphics) &&
            gdiplus::CoverageState(FGraphics, WorldToDevice, AntiAlias, HalfPixelCentres);
 }
 
-bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) {
+bool TGDIPlusPicassoDevice::FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks,
+                                           std::vector<size_t>& Left) {
     if (Canvas.FillPattern() != nullptr || FGraphics == nullptr) return false;
     GpBrush* Brush = CreateGDIPlusBrush();
     if (Brush == nullptr) return false;
-    const TGPStatus Status = gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size());
+    const TGPStatus Status =
+        gdiplus::FillCoverages(FGraphics, Brush, Masks.data(), Masks.size(), true, &Left);
     Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     return Status != gsNotImplemented && Status != gsInvalidParameter;
 }

@@ -209,13 +209,16 @@ public:
     void GetPathBounds(GpRectF* Bounds);
 
     // Glyph masks, on a bitmap of the GDI+ model: whether masks may be laid
-    // now instead of filling outlines (a solid fill under no clip or whole-
-    // pixel rectangles), with the world-to-device matrix and the smoothing
-    // and pixel centres they are drawn for.
+    // now instead of filling outlines (a solid fill under no clip,
+    // rectangles, masks cut at edges that fall between pixels, or a clip of
+    // other shapes of modest size), with the world-to-device matrix and the
+    // smoothing and pixel centres they are drawn for.
     bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias, bool& HalfPixelCentres);
     // Lays the masks in the fill colour; false, and nothing laid, when
-    // their outlines must be filled instead.
-    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks);
+    // their outlines must be filled instead. Left receives the masks that
+    // a clip shape's outline crosses, not laid: their outlines are filled.
+    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks,
+                        std::vector<size_t>& Left);
 
     // Images.
     void DrawBitmap(TBitmap* BM, double& ULX, double& ULY, double& URX, double& URY, double& LLX,

@@ -122,7 +122,10 @@ public:
     virtual void SetImageMode() {}
     virtual void SetFastestMode() {}
     virtual bool GlyphMasksReady(gdiplus::TGpXForm&, bool&, bool&) { return false; }
-    virtual bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>&) { return false; }
+    virtual bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>&,
+                                std::vector<size_t>&) {
+        return false;
+    }
 
     // Paths. The canvas has checked the coordinates (finite) and keeps the
     // current point, which still holds the start of a segment here.
@@ -313,7 +316,8 @@ public:
     void SetFastestMode() override;
     bool GlyphMasksReady(gdiplus::TGpXForm& WorldToDevice, bool& AntiAlias,
                          bool& HalfPixelCentres) override;
-    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks) override;
+    bool FillGlyphMasks(const std::vector<gdiplus::TGpPlacedCoverage>& Masks,
+                        std::vector<size_t>& Left) override;
 
     void BeginPath() override;
     void MoveTo(double X, double Y) override;

@@ -481,8 +481,9 @@ void TPDFRenderer::TTextShow::SetUpGlyphMatrix() {
 
 // A show that only fills, on a bitmap page or a device context, lays its
 // glyphs from masks kept between shows; glyphs too large for a mask, and
-// every glyph under a clip other than whole-pixel rectangles, still fill
-// their outlines. A mask is laid with the glyph's origin on the nearest
+// glyphs that the outline of a clip shape (other than a rectangle)
+// crosses, still fill their outlines. Under a rectangle whose edges fall
+// between pixels the masks are cut by its coverage along those edges. A mask is laid with the glyph's origin on the nearest
 // quarter pixel, so both targets take masks alike: a page drawn to a file
 // and to a device context gets the same pixels.
 void TPDFRenderer::TTextShow::SetUpMasks() {
@@ -804,13 +805,20 @@ bool TPDFRenderer::TTextShow::LeftToLibraryPass(bool Fill, bool Stroke, bool Cli
 }
 
 void TPDFRenderer::TTextShow::FillRefusedMasks() {
-    if (MaskRun.Placed.empty() || R.Picasso->FillGlyphMasks(MaskRun.Placed)) return;
-    for (const textshow::TGlyphMaskRun::TGlyph& G : MaskRun.Glyphs) {
+    if (MaskRun.Placed.empty()) return;
+    auto Outline = [&](const textshow::TGlyphMaskRun::TGlyph& G) {
         try {
             Ras->RenderResolvedGlyph(G.GX, G.GY, Canvas, Mat, G.Resolved);
         } catch (const EMathError&) {
         }
+    };
+    std::vector<size_t> Left;
+    if (R.Picasso->FillGlyphMasks(MaskRun.Placed, Left)) {
+        // The glyphs a clip shape's outline crosses join the show's path.
+        for (size_t I : Left) Outline(MaskRun.Glyphs[I]);
+        return;
     }
+    for (const textshow::TGlyphMaskRun::TGlyph& G : MaskRun.Glyphs) Outline(G);
 }
 
 void TPDFRenderer::TTextShow::Paint() {

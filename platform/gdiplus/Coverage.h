@@ -45,10 +45,35 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
 // (ClipPixels.h). Under any other clip the outlines are filled as paths.
 bool CoverageClipPlain(GpGraphics* Graphics);
 
+// Whether the graphics' clip is none or rectangles only, wherever their
+// edges fall: masks can be laid under it when FillCoverages is let cut
+// them at the clip's edges.
+bool CoverageClipRectangles(GpGraphics* Graphics);
+
+// Whether masks can be laid under the graphics' clip when FillCoverages is
+// given ClipEdges and Left: no clip, rectangles, or other shapes of at most
+// a few thousand points all told.
+bool CoverageClipShapes(GpGraphics* Graphics);
+
 // Paints each mask moved by its (X, Y) with Brush (a solid one) under the
 // graphics' clip. gsNotImplemented when the target, the brush or the clip
 // asks for the paths instead (nothing is painted then).
+//
+// ClipEdges lets a clip rectangle whose edges cut pixels be painted under
+// too: a mask's pixels along those edges are multiplied by the coverage a
+// fill gives the rectangle there. That is the fill's own coverage wherever
+// the mask covers a pixel whole or not at all; a pixel that both the
+// glyph's and the clip's edges cross may differ from the fill by a few
+// anti-aliasing levels. Without it, such a clip is gsNotImplemented.
+//
+// Left lets a clip of other shapes (not rectangles) be painted under: a
+// mask no outline of the clip comes near lies wholly inside it (laid as it
+// is) or wholly outside (not laid), which is what a fill paints; the index
+// of each mask an outline crosses is added to Left, and that mask is left
+// unpainted for the caller to fill its outline. Without Left, such a clip
+// is gsNotImplemented.
 TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,
-                        size_t Count);
+                        size_t Count, bool ClipEdges = false,
+                        std::vector<size_t>* Left = nullptr);
 
 }  // namespace velmo::gdiplus

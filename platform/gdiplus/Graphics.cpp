@@ -652,8 +652,32 @@ bool CoverageClipPlain(GpGraphics* Graphics) {
     return ClipRectPixels(I.RL, I.RT, I.RR, I.RB, Shift, Width, Height, Box);
 }
 
+bool CoverageClipRectangles(GpGraphics* Graphics) {
+    if (!Started() || !LiveGraphics(Graphics)) return false;
+    const GpRegion& C = Graphics->Clip;
+    if (C.Infinite || C.Empty || !C.Last) return true;
+    const TClipItem& I = *C.Last;
+    if (I.Shape) return false;
+    if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return true;
+    return std::isfinite(I.RL) && std::isfinite(I.RT) && std::isfinite(I.RR) &&
+           std::isfinite(I.RB);
+}
+
+bool CoverageClipShapes(GpGraphics* Graphics) {
+    if (!Started() || !LiveGraphics(Graphics)) return false;
+    const GpRegion& C = Graphics->Clip;
+    if (C.Infinite || C.Empty || !C.Last || !C.Last->Shape) return CoverageClipRectangles(Graphics);
+    // Every mask is tested against every segment of the shapes.
+    constexpr size_t MaxShapePoints = 4096;
+    const TClipItem& I = *C.Last;
+    return I.ShapePoints <= MaxShapePoints &&
+           (!I.HasRect || !(I.RR > I.RL && I.RB > I.RT) ||
+            (std::isfinite(I.RL) && std::isfinite(I.RT) && std::isfinite(I.RR) &&
+             std::isfinite(I.RB)));
+}
+
 TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,
-                        size_t Count) {
+                        size_t Count, bool ClipEdges, std::vector<size_t>* Left) {
     if (!Started()) return gsGdiplusNotInitialized;
     if (!LiveGraphics(Graphics) || !LiveBrush(Brush) || (Count > 0 && !Masks))
         return gsInvalidParameter;
@@ -667,7 +691,8 @@ TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCov
     TGpSource Source;
     Source.Brush = Brush;
     Source.WorldToDevice = WorldToDevice(*Graphics);
-    return Graphics->Device->PaintCoverage(StateOf(*Graphics), Masks, Count, Source);
+    return Graphics->Device->PaintCoverage(StateOf(*Graphics), Masks, Count, Source, ClipEdges,
+                                           Left);
 }
 
 TGPStatus GdipDrawPath(GpGraphics* Graphics, GpPen* Pen, GpPath* Path) {

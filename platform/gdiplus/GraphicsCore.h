@@ -272,10 +272,12 @@ public:
     virtual TGPStatus Clear(const TGpDrawState& State, GpARGB Color) = 0;
     // Paints coverage masks (Coverage.h), each moved by its place, with
     // Source; gsNotImplemented, and nothing painted, when this device or
-    // the state asks for the paths.
+    // the state asks for the paths. ClipEdges and Left: as FillCoverages
+    // takes them.
     virtual TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                                    size_t Count, const TGpSource& Source) {
-        (void)State, (void)Masks, (void)Count, (void)Source;
+                                    size_t Count, const TGpSource& Source, bool ClipEdges,
+                                    std::vector<size_t>* Left) {
+        (void)State, (void)Masks, (void)Count, (void)Source, (void)ClipEdges, (void)Left;
         return gsNotImplemented;
     }
 };

@@ -422,6 +422,19 @@ struct TShape {
     const TGpStroke* Stroke = nullptr;
 };
 
+// Clips Cr to the rectangle (L, T) - (R, B) in its device space, as a path:
+// cairo keeps it as a box and cuts each filled polygon to it.
+void ClipToRectangle(cairo_t* Cr, double L, double T, double R, double B) {
+    vcairo::cairo_new_path(Cr);
+    vcairo::cairo_move_to(Cr, L, T);
+    vcairo::cairo_line_to(Cr, R, T);
+    vcairo::cairo_line_to(Cr, R, B);
+    vcairo::cairo_line_to(Cr, L, B);
+    vcairo::cairo_close_path(Cr);
+    vcairo::cairo_clip(Cr);
+    Check(Cr);
+}
+
 // Renders the coverage of Shape within the clip into an A8 surface whose
 // pixel (0, 0) is target pixel (X0, Y0).
 cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int X0, int Y0, int W,
@@ -440,16 +453,8 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
         // rectangular clips as boxes and intersects them alike), then each
         // other item as a path.
         const TClipItem& Chain = *State.Clip->Last;
-        if (Chain.HasRect) {
-            vcairo::cairo_new_path(Cr);
-            vcairo::cairo_move_to(Cr, Chain.RL + Ox, Chain.RT + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RT + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RR + Ox, Chain.RB + Oy);
-            vcairo::cairo_line_to(Cr, Chain.RL + Ox, Chain.RB + Oy);
-            vcairo::cairo_close_path(Cr);
-            vcairo::cairo_clip(Cr);
-            Check(Cr);
-        }
+        if (Chain.HasRect)
+            ClipToRectangle(Cr, Chain.RL + Ox, Chain.RT + Oy, Chain.RR + Ox, Chain.RB + Oy);
         // A deep chain's shapes come as their kept coverage instead.
         std::vector<const TDevicePath*> Shapes;
         if (!ShapesMasked) Shapes = State.Clip->ShapeItems();
@@ -818,12 +823,252 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     return gsOk;
 }
 
+// The coverage a fill under a clip rectangle takes of the pixels the
+// rectangle's edges cut: a fill cuts its polygon to the rectangle, so where
+// the filled shape covers a pixel whole it gets the rectangle's own
+// coverage there. The rectangle crosses every pixel of one edge at the same
+// place, so the coverage of an edge's pixels is the same all along it: it
+// is rasterised once, on a window of at most 3 x 3 pixels that holds the
+// first and the last column and row the rectangle reaches and one between,
+// each edge at its own place in its pixel, by the same clip and fill a
+// paint makes.
+struct TClipEdges {
+    TRect Reach;        // the pixels the rectangle reaches, within the target
+    int C0 = 0, C1 = 0;  // the first and last column it reaches (maybe outside)
+    int R0 = 0, R1 = 0;  // the first and last row
+    uint8_t Cover[3][3] = {};  // by row and column kind: first, between, last
+
+    int Col(int X) const { return X == C1 ? std::min(C1 - C0, 2) : std::min(X - C0, 1); }
+    int Row(int Y) const { return Y == R1 ? std::min(R1 - R0, 2) : std::min(Y - R0, 1); }
+    // Whether every pixel of A (within Reach) is covered whole.
+    bool Whole(const TRect& A) const {
+        for (int R = Row(A.Y0); R <= Row(A.Y1 - 1); ++R)
+            for (int C = Col(A.X0); C <= Col(A.X1 - 1); ++C)
+                if (Cover[R][C] != 255) return false;
+        return true;
+    }
+    // Multiplies the pixels of Mask (target pixel (X0, Y0) first, all within
+    // Reach) by the coverage, rounded as pixman's IN rounds.
+    void Apply(uint8_t* Mask, int Stride, int X0, int Y0, int W, int H) const {
+        auto Times = [](uint8_t& V, unsigned C) {
+            const unsigned P = unsigned(V) * C + 128;
+            V = uint8_t((P + (P >> 8)) >> 8);
+        };
+        for (int Y = 0; Y < H; ++Y) {
+            uint8_t* Line = Mask + size_t(Y) * size_t(Stride);
+            const uint8_t* Cov = Cover[Row(Y0 + Y)];
+            if (Cov[1] == 255) {
+                // A row the rectangle spans whole but for its first and
+                // last columns.
+                for (int X : {C0, C1})
+                    if (X >= X0 && X < X0 + W && Cov[Col(X)] != 255)
+                        Times(Line[X - X0], Cov[Col(X)]);
+                continue;
+            }
+            for (int X = 0; X < W; ++X) Times(Line[X], Cov[Col(X0 + X)]);
+        }
+    }
+};
+
+// The edges of Chain's clip rectangle on a Width x Height target; false
+// when they are not finite or cannot be rasterised.
+bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Width, int Height,
+                   TClipEdges& Out) {
+    Out = TClipEdges{};
+    if (!std::isfinite(Chain.RL) || !std::isfinite(Chain.RT) || !std::isfinite(Chain.RR) ||
+        !std::isfinite(Chain.RB))
+        return false;
+    // Pixel space. An edge outside the target cuts none of its pixels: it is
+    // moved to just outside, where cairo's fixed point holds it.
+    double PL = Chain.RL + Shift, PT = Chain.RT + Shift;
+    double PR = Chain.RR + Shift, PB = Chain.RB + Shift;
+    const bool CutL = PL > -1, CutT = PT > -1, CutR = PR < Width + 1, CutB = PB < Height + 1;
+    if (!CutL) PL = -1;
+    if (!CutT) PT = -1;
+    if (!CutR) PR = Width + 1;
+    if (!CutB) PB = Height + 1;
+    if (!(PR > PL && PB > PT)) return true;  // reaches no pixel
+    Out.C0 = int(std::floor(PL)), Out.C1 = int(std::ceil(PR)) - 1;
+    Out.R0 = int(std::floor(PT)), Out.R1 = int(std::ceil(PB)) - 1;
+    Out.Reach = {Out.C0, Out.R0, Out.C1 + 1, Out.R1 + 1};
+    Out.Reach.Intersect({0, 0, Width, Height});
+    if (Out.Reach.Empty()) return true;
+    // Window column 0 is column C0 and its last column C1 (row alike): each
+    // edge lands where a paint whose area starts at its column puts it.
+    const int WW = std::min(Out.C1 - Out.C0, 2) + 1, WH = std::min(Out.R1 - Out.R0, 2) + 1;
+    const int LastX = Out.C1 - (WW - 1), LastY = Out.R1 - (WH - 1);
+    const double L = CutL ? Chain.RL + (Shift - Out.C0) : PL - Out.C0;
+    const double T = CutT ? Chain.RT + (Shift - Out.R0) : PT - Out.R0;
+    const double R = CutR ? Chain.RR + (Shift - LastX) : PR - LastX;
+    const double B = CutB ? Chain.RB + (Shift - LastY) : PB - LastY;
+    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, WW, WH);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
+        return false;
+    }
+    cairo_t* Cr = vcairo::cairo_create(Surface);
+    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    vcairo::cairo_set_tolerance(Cr, 0.1);
+    ClipToRectangle(Cr, L, T, R, B);
+    // A shape over the whole window that is no rectangle, so that it is
+    // filled as a glyph's outline is: its polygon cut to the clip's box.
+    vcairo::cairo_new_path(Cr);
+    vcairo::cairo_move_to(Cr, -4, -4);
+    vcairo::cairo_line_to(Cr, 16, -4);
+    vcairo::cairo_line_to(Cr, -4, 16);
+    vcairo::cairo_close_path(Cr);
+    vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+    vcairo::cairo_fill(Cr);
+    const bool Done = vcairo::cairo_status(Cr) == CAIRO_STATUS_SUCCESS;
+    Check(Cr);
+    vcairo::cairo_destroy(Cr);
+    vcairo::cairo_surface_flush(Surface);
+    const uint8_t* Bits = vcairo::cairo_image_surface_get_data(Surface);
+    const int Stride = vcairo::cairo_image_surface_get_stride(Surface);
+    for (int Y = 0; Y < WH; ++Y)
+        for (int X = 0; X < WW; ++X) Out.Cover[Y][X] = Bits[size_t(Y) * size_t(Stride) + size_t(X)];
+    vcairo::cairo_surface_destroy(Surface);
+    return Done;
+}
+
+// The clip's shapes as laying a mask meets them. Where no shape's outline
+// comes near a mask's pixels, each pixel lies wholly inside or wholly
+// outside every shape, and a fill under the clip gives it the coverage of
+// no clip or of none: the mask is laid as it is, or not at all. A mask that
+// an outline crosses is left to its caller, to be filled as a path.
+class TClipShapes {
+public:
+    // Most segments of all shapes taken together: past that, testing every
+    // mask against them would cost more than the fills it saves.
+    static constexpr size_t MaxSegments = 4096;
+
+    // False when the shapes are too many or too large, or not finite.
+    bool Make(const std::vector<const TDevicePath*>& Items) {
+        for (const TDevicePath* P : Items) {
+            TShape S;
+            S.Begin = FSegs.size();
+            S.Winding = P->Fill == FillModeWinding;
+            const size_t N = std::min(P->Types.size(), P->XY.size() / 2);
+            for (double V : P->XY)
+                if (!std::isfinite(V) || std::fabs(V) > CoordLimit / 2) return false;
+            // As AppendPath hands the outline to cairo, every figure closed;
+            // a figure goes on from where the one closed before it began.
+            if (N > 0 && (P->Types[0] & PathPointTypePathTypeMask) != PathPointTypeStart)
+                return false;
+            double SX = 0, SY = 0, X = 0, Y = 0;
+            auto Close = [&] {
+                if (X != SX || Y != SY)
+                    Add(X, Y, SX, SY, std::min(X, SX), std::min(Y, SY), std::max(X, SX),
+                        std::max(Y, SY));
+                X = SX, Y = SY;
+            };
+            for (size_t I = 0; I < N; ++I) {
+                const uint8_t Kind = P->Types[I] & PathPointTypePathTypeMask;
+                const double PX = P->XY[2 * I], PY = P->XY[2 * I + 1];
+                if (Kind == PathPointTypeStart) {
+                    Close();
+                    SX = X = PX, SY = Y = PY;
+                } else if (Kind == PathPointTypeBezier && I + 2 < N) {
+                    // The chord stands for the curve, which stays within its
+                    // control points' bounds.
+                    const double EX = P->XY[2 * I + 4], EY = P->XY[2 * I + 5];
+                    Add(X, Y, EX, EY, std::min({X, PX, P->XY[2 * I + 2], EX}),
+                        std::min({Y, PY, P->XY[2 * I + 3], EY}),
+                        std::max({X, PX, P->XY[2 * I + 2], EX}),
+                        std::max({Y, PY, P->XY[2 * I + 3], EY}), true);
+                    X = EX, Y = EY;
+                    I += 2;
+                } else {
+                    Add(X, Y, PX, PY, std::min(X, PX), std::min(Y, PY), std::max(X, PX),
+                        std::max(Y, PY));
+                    X = PX, Y = PY;
+                }
+                if (P->Types[I] & PathPointTypeCloseSubpath) Close();
+                if (FSegs.size() > MaxSegments) return false;
+            }
+            Close();
+            S.End = FSegs.size();
+            S.L = S.T = INFINITY, S.R = S.B = -INFINITY;
+            for (size_t K = S.Begin; K < S.End; ++K) {
+                S.L = std::min(S.L, FSegs[K].L), S.T = std::min(S.T, FSegs[K].T);
+                S.R = std::max(S.R, FSegs[K].R), S.B = std::max(S.B, FSegs[K].B);
+            }
+            FShapes.push_back(S);
+        }
+        return true;
+    }
+
+    enum class TWhere { Inside, Outside, Crossed };
+
+    // Where the device rectangle (L, T) - (R, B) lies.
+    TWhere Locate(double L, double T, double R, double B) const {
+        // A little wider: cairo rounds the outline to its fixed point.
+        constexpr double Margin = 1.0 / 64;
+        L -= Margin, T -= Margin, R += Margin, B += Margin;
+        auto Meets = [&](double SL, double ST, double SR, double SB) {
+            return SL <= R && SR >= L && ST <= B && SB >= T;
+        };
+        for (const TShape& S : FShapes)
+            if (S.End == S.Begin || !Meets(S.L, S.T, S.R, S.B)) return TWhere::Outside;
+        for (const TSeg& G : FSegs) {
+            if (!Meets(G.L, G.T, G.R, G.B)) continue;
+            if (G.Curve) return TWhere::Crossed;
+            // A line meets the rectangle unless all four corners lie on one
+            // side of it.
+            int Above = 0, Below = 0;
+            for (int K = 0; K < 4; ++K) {
+                const double CX = K & 1 ? R : L, CY = K & 2 ? B : T;
+                const double Side = (G.X1 - G.X0) * (CY - G.Y0) - (CX - G.X0) * (G.Y1 - G.Y0);
+                Above += Side > 0, Below += Side < 0;
+            }
+            if (Above < 4 && Below < 4) return TWhere::Crossed;
+        }
+        // No outline within: the centre tells for the whole rectangle.
+        const double CX = (L + R) / 2, CY = (T + B) / 2;
+        for (const TShape& S : FShapes) {
+            int Winding = 0;
+            for (size_t K = S.Begin; K < S.End; ++K) {
+                const TSeg& G = FSegs[K];
+                const double Side = (G.X1 - G.X0) * (CY - G.Y0) - (CX - G.X0) * (G.Y1 - G.Y0);
+                if (G.Y0 <= CY) {
+                    if (G.Y1 > CY && Side > 0) ++Winding;
+                } else if (G.Y1 <= CY && Side < 0) {
+                    --Winding;
+                }
+            }
+            if (S.Winding ? Winding == 0 : Winding % 2 == 0) return TWhere::Outside;
+        }
+        return TWhere::Inside;
+    }
+
+private:
+    struct TSeg {
+        double X0, Y0, X1, Y1;  // the line, or a curve's chord
+        double L, T, R, B;      // the bounds of the line or the curve's control points
+        bool Curve;
+    };
+    struct TShape {
+        size_t Begin = 0, End = 0;
+        bool Winding = false;
+        double L = 0, T = 0, R = 0, B = 0;
+    };
+    void Add(double X0, double Y0, double X1, double Y1, double L, double T, double R, double B,
+             bool Curve = false) {
+        FSegs.push_back({X0, Y0, X1, Y1, L, T, R, B, Curve});
+    }
+    std::vector<TSeg> FSegs;
+    std::vector<TShape> FShapes;
+};
+
 // Paints coverage masks, each moved by its place, onto pixels read and
 // written in place. The clip may hold rectangles only, and their
-// intersection must fall on whole pixels; otherwise gsNotImplemented, and
-// nothing is painted.
+// intersection must fall on whole pixels unless ClipEdges lets the masks be
+// cut at its edges (TClipEdges). A clip of other shapes needs Left, which
+// receives the masks its outlines cross, unpainted (TClipShapes).
+// Otherwise gsNotImplemented, and nothing is painted.
 TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCoverage* Masks,
-                        size_t Count, const TGpSource& Source) {
+                        size_t Count, const TGpSource& Source, bool ClipEdges,
+                        std::vector<size_t>* Left) {
     if (!T.Bits || Source.Image || (Source.Brush && Source.Brush->Kind != TGpBrushKind::Solid))
         return gsNotImplemented;
     if (State.Clip && State.Clip->Empty) return gsOk;
@@ -833,14 +1078,31 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
         Bounds.Intersect({E->x1, E->y1, E->x2, E->y2});
     }
+    TClipEdges Edges;
+    bool Cut = false;  // the clip's edges cut pixels: masks take Edges
+    TClipShapes Shapes;
+    bool Shaped = false;  // the clip holds other shapes: masks take Shapes
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         const TClipItem& Chain = *State.Clip->Last;
-        if (Chain.Shape) return gsNotImplemented;
-        if (Chain.Void || !(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) return gsOk;
-        TGpPixelBox Box;
-        if (!ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift, T.Width, T.Height, Box))
-            return gsNotImplemented;
-        Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
+        if (Chain.Shape) {
+            if (!Left || !Shapes.Make(State.Clip->ShapeItems())) return gsNotImplemented;
+            Shaped = true;
+        }
+        if (Chain.Void) return gsOk;
+        if (!Chain.HasRect) {
+            // Shapes only: no rectangle to keep to.
+        } else if (!(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) {
+            return gsOk;
+        } else if (TGpPixelBox Box; ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift,
+                                                   T.Width, T.Height, Box)) {
+            Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
+        } else {
+            if (!ClipEdges ||
+                !MakeClipEdges(Chain, State.AntiAlias, Shift, T.Width, T.Height, Edges))
+                return gsNotImplemented;
+            Cut = true;
+            Bounds.Intersect(Edges.Reach);
+        }
     }
     if (Bounds.Empty() || Count == 0) return gsOk;
     TImageRef Src, Dst;
@@ -859,19 +1121,32 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         TRect Area{int(MX0), int(MY0), int(MX0) + Mask.Width, int(MY0) + Mask.Height};
         Area.Intersect(Bounds);
         if (Area.Empty()) continue;
+        if (Shaped) {
+            // The pixels of Area in device coordinates.
+            const TClipShapes::TWhere Where = Shapes.Locate(
+                Area.X0 - Shift, Area.Y0 - Shift, Area.X1 - Shift, Area.Y1 - Shift);
+            if (Where == TClipShapes::TWhere::Outside) continue;
+            if (Where == TClipShapes::TWhere::Crossed) {
+                Left->push_back(I);
+                continue;
+            }
+        }
         const int W = Area.X1 - Area.X0, H = Area.Y1 - Area.Y0;
         const uint8_t* From =
             Mask.Bits.data() + size_t(Area.Y0 - MY0) * size_t(Mask.Stride) + size_t(Area.X0 - MX0);
         int Stride = Mask.Stride;
         const bool Whole = Area.X0 == MX0 && Area.Y0 == MY0 && W == Mask.Width && H == Mask.Height;
-        if (T.Clip || !Whole) {
-            // The painted part on a copy of its own, zeroed outside the
-            // device's own clip: the mask itself is kept for the next time.
+        const bool OnEdge = Cut && !Edges.Whole(Area);
+        if (T.Clip || !Whole || OnEdge) {
+            // The painted part on a copy of its own, cut at the clip's edges
+            // and zeroed outside the device's own clip: the mask itself is
+            // kept for the next time.
             Stride = (W + 3) & ~3;
             Part.assign(size_t(Stride) * size_t(H), 0);
             for (int Y = 0; Y < H; ++Y)
                 std::memcpy(Part.data() + size_t(Y) * size_t(Stride),
                             From + size_t(Y) * size_t(Mask.Stride), size_t(W));
+            if (OnEdge) Edges.Apply(Part.data(), Stride, Area.X0, Area.Y0, W, H);
             ApplyDeviceClip(T, Part.data(), Stride, Area.X0, Area.Y0, W, H);
             From = Part.data();
         }
@@ -947,12 +1222,13 @@ public:
         return Run(State, TShape{}, Source, true);
     }
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source) override {
+                            const TGpSource& Source, bool ClipEdges,
+                            std::vector<size_t>* Left) override {
         TGPStatus Status = gsOk;
         if (!WithDcTarget(FDc, [&](TBitmap& B, const pixman_region32* Clip) {
                 TPixels P;
                 Describe(B, Clip, P);
-                Status = CoveragePaint(P, State, Masks, Count, Source);
+                Status = CoveragePaint(P, State, Masks, Count, Source, ClipEdges, Left);
             }))
             return gsInvalidParameter;
         return Status;
@@ -1000,11 +1276,12 @@ public:
     }
 
     TGPStatus PaintCoverage(const TGpDrawState& State, const TGpPlacedCoverage* Masks, size_t Count,
-                            const TGpSource& Source) override {
+                            const TGpSource& Source, bool ClipEdges,
+                            std::vector<size_t>* Left) override {
         if (!Live()) return gsInvalidParameter;
         TPixels P;
         Describe(P);
-        return CoveragePaint(P, State, Masks, Count, Source);
+        return CoveragePaint(P, State, Masks, Count, Source, ClipEdges, Left);
     }
 
 private:

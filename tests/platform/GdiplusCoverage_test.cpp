@@ -163,3 +163,278 @@ TEST_F(Gdiplus, MasksUnderAClipPastTheTargetsEdgesAreLaidAsUnderItsPart) {
             EXPECT_LE(Most, 12);
         }
 }
+
+namespace gdiplus_coverage {
+
+// A glyph-like triangle with a curved side, 3.4 x 3.1 pixels, at (X, Y).
+gp::TDevicePath SmallShape(double X, double Y) {
+    gp::TDevicePath P;
+    P.XY = {X, Y + 0.3, X + 3.4, Y + 0.8, X + 1.6, Y + 3.1,
+            X + 1.1, Y + 2.2, X + 0.2, Y + 1.9, X, Y + 0.3};
+    P.Types = {PathPointTypeStart,  PathPointTypeLine,
+               PathPointTypeLine,   PathPointTypeBezier,
+               PathPointTypeBezier, PathPointTypeBezier | PathPointTypeCloseSubpath};
+    P.Fill = FillModeWinding;
+    return P;
+}
+
+// A pentagon over the whole 24 x 20 target and more: it covers every pixel
+// a clip on the target can reach.
+gp::TDevicePath CoverShape() {
+    gp::TDevicePath P;
+    P.XY = {-5.2, -4.9, 29.3, -5.1, 30.1, 25.7, 12.4, 27.9, -4.6, 26.2};
+    P.Types = {PathPointTypeStart, PathPointTypeLine, PathPointTypeLine, PathPointTypeLine,
+               PathPointTypeLine | PathPointTypeCloseSubpath};
+    P.Fill = FillModeAlternate;
+    return P;
+}
+
+}  // namespace gdiplus_coverage
+
+// Masks laid under a clip rectangle whose edges fall between pixels, cut at
+// those edges, against the fill of the same outlines under the same clip:
+// a pixel the glyph does not reach, or the clip drops, is the fill's
+// exactly; one the glyph covers whole takes the very coverage the fill
+// gives the rectangle, and one the clip keeps whole what the mask paints
+// with no clip (both but for a level or two of rounding); where both the
+// glyph's and the clip's edges cross a pixel, the product of the two
+// coverages stands for the coverage of their intersection, within a
+// quarter of full coverage (two half-covering edges side by side).
+TEST_F(Gdiplus, MasksCutAtClipEdgesBetweenPixelsPaintWhatTheFillPaints) {
+    struct TCase {
+        const char* Name;
+        float X, Y, W, H;  // the clip
+        GpPixelOffsetMode Offset;
+    };
+    // A 24 x 20 target; glyphs on a grid over all of it fall inside the
+    // clip, outside it, across each edge and corner.
+    const std::vector<TCase> Cases = {
+        {"every edge between pixels", 3.3f, 2.6f, 14.45f, 12.8f, PixelOffsetModeHalf},
+        {"edges on quarter pixels", 4.25f, 3.75f, 11.25f, 8.5f, PixelOffsetModeHalf},
+        {"edges a hair off pixel edges", 5.01f, 3.99f, 9.99f, 10.02f, PixelOffsetModeHalf},
+        {"both side edges in one column", 10.2f, 2.5f, 0.6f, 14, PixelOffsetModeHalf},
+        {"side edges in neighbouring columns", 10.6f, 3.3f, 1, 8.9f, PixelOffsetModeHalf},
+        {"top and bottom edges in one row", 2.5f, 8.4f, 16.2f, 0.7f, PixelOffsetModeHalf},
+        {"only the right edge on the target", -2, -1.5f, 14.7f, 30, PixelOffsetModeHalf},
+        {"whole coordinates, pixel centres on them", 3, 2, 15, 12, PixelOffsetModeNone},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false})
+            for (bool Cover : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << C.Name << (AntiAlias ? ", smooth" : ", aliased")
+                             << (Cover ? ", one shape over the target" : ", small glyphs"));
+                std::vector<gp::TDevicePath> Shapes;
+                if (Cover)
+                    Shapes.push_back(gdiplus_coverage::CoverShape());
+                else
+                    for (int I = 0; I < 5; ++I)
+                        for (int J = 0; J < 5; ++J)
+                            Shapes.push_back(
+                                gdiplus_coverage::SmallShape(-2.1 + 5.3 * I, -1.7 + 4.7 * J));
+                velmo::gdiplustest::TImageTarget Masked(24, 20), Filled(24, 20);
+                for (velmo::gdiplustest::TImageTarget* T : {&Masked, &Filled}) {
+                    gp::GdipSetSmoothingMode(T->G,
+                                             AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                    gp::GdipSetPixelOffsetMode(T->G, C.Offset);
+                    gdiplus_coverage::ClipTo(*T, C.X, C.Y, C.W, C.H);
+                }
+                EXPECT_FALSE(gp::CoverageClipPlain(Masked.G));
+                ASSERT_TRUE(gp::CoverageClipRectangles(Masked.G));
+                gp::TGpXForm ToDevice;
+                bool MaskAntiAlias = false, HalfPixel = false;
+                ASSERT_TRUE(gp::CoverageState(Masked.G, ToDevice, MaskAntiAlias, HalfPixel));
+                // Each mask made at the shape's own phase, as the glyph cache
+                // makes them, and laid back by whole pixels; the coverage of
+                // every glyph on one map of the target.
+                std::vector<gp::TGpCoverage> Masks(Shapes.size());
+                std::vector<gp::TGpPlacedCoverage> Placed;
+                std::vector<int> Glyph(24 * 20, 0);
+                for (size_t K = 0; K < Shapes.size(); ++K) {
+                    const int DX = int(std::floor(Shapes[K].XY[0]));
+                    const int DY = int(std::floor(Shapes[K].XY[1]));
+                    gp::TDevicePath Moved = Shapes[K];
+                    for (size_t I = 0; I < Moved.XY.size(); ++I) Moved.XY[I] -= I % 2 ? DY : DX;
+                    ASSERT_TRUE(gp::RasterizeCoverage(Moved, MaskAntiAlias, HalfPixel, Masks[K]));
+                    Placed.push_back({&Masks[K], DX, DY});
+                    const gp::TGpCoverage& M = Masks[K];
+                    for (int Y = 0; Y < M.Height; ++Y)
+                        for (int X = 0; X < M.Width; ++X) {
+                            const int TX = M.X + DX + X, TY = M.Y + DY + Y;
+                            if (TX >= 0 && TX < 24 && TY >= 0 && TY < 20)
+                                Glyph[size_t(TY * 24 + TX)] += M.Bits[size_t(Y * M.Stride + X)];
+                        }
+                }
+                GpSolidFill* Brush = nullptr;
+                ASSERT_EQ(gp::GdipCreateSolidFill(0xFF204080, &Brush), gsOk);
+                auto* B = reinterpret_cast<GpBrush*>(Brush);
+                ASSERT_EQ(gp::FillCoverages(Masked.G, B, Placed.data(), Placed.size(), true), gsOk);
+                // Each outline is filled with a speck at the target's first
+                // pixel besides, so that the fill rasterises from there: a
+                // fill whose area begins inside the target can lose an edge
+                // of the clip rectangle (a fault of the fill, not of the
+                // masks, left to be mended apart). The speck's pixel is not
+                // compared.
+                for (gp::TDevicePath S : Shapes) {
+                    S.XY.insert(S.XY.end(), {0.05, 0.05, 0.15, 0.05, 0.05, 0.15});
+                    S.Types.insert(S.Types.end(),
+                                   {PathPointTypeStart, PathPointTypeLine,
+                                    uint8_t(PathPointTypeLine | PathPointTypeCloseSubpath)});
+                    GpPath* P = gdiplus_coverage::PathOf(S);
+                    ASSERT_EQ(gp::GdipFillPath(Filled.G, B, P), gsOk);
+                    gp::GdipDeletePath(P);
+                }
+                gp::GdipDeleteBrush(B);
+                EXPECT_FALSE(Filled.Blank());
+                // The clip in pixel space, where pixel (X, Y) spans X to X + 1.
+                const double Shift = C.Offset == PixelOffsetModeNone ? 0.5 : 0;
+                const double L = C.X + Shift, T = C.Y + Shift;
+                const double R = double(C.X) + C.W + Shift, Bt = double(C.Y) + C.H + Shift;
+                int Most = 0, Cut = 0;
+                for (int Y = 0; Y < 20; ++Y)
+                    for (int X = 0; X < 24; ++X) {
+                        if (X == 0 && Y == 0) continue;
+                        const uint32_t A = Masked.At(X, Y), F = Filled.At(X, Y);
+                        int Off = 0;
+                        for (int Ch = 0; Ch < 24; Ch += 8)
+                            Off = std::max(Off, std::abs(int((A >> Ch) & 0xFF) -
+                                                         int((F >> Ch) & 0xFF)));
+                        const int G = Glyph[size_t(Y * 24 + X)];
+                        const bool ClipWhole = X >= L && X + 1 <= R && Y >= T && Y + 1 <= Bt;
+                        const bool ClipNone = X + 1 <= L || X >= R || Y + 1 <= T || Y >= Bt;
+                        if (G == 0 || ClipNone) {
+                            EXPECT_EQ(A, F) << "pixel " << X << ", " << Y << ", glyph " << G;
+                        } else if (G == 255 || ClipWhole) {
+                            // What a mask paints where no clip edge cuts it
+                            // (a level or two of rounding, a few more where
+                            // the outline leaves the target), or the
+                            // clip's own coverage.
+                            EXPECT_LE(Off, 12) << "pixel " << X << ", " << Y;
+                        } else {
+                            ++Cut;
+                            Most = std::max(Most, Off);
+                        }
+                    }
+                EXPECT_LE(Most, 64);
+                if (!AntiAlias) {
+                    EXPECT_EQ(Most, 0);
+                }
+                if (Cover) {
+                    EXPECT_EQ(Cut, 0);
+                }
+            }
+}
+
+// Masks laid under a clip of other shapes: a mask the clip's outline does
+// not come near is laid whole or not at all, and the masks it crosses are
+// handed back unpainted; filling those as paths gives the pixels of the
+// fill of every outline under the clip. A clip that holds a rectangle
+// between pixels besides cuts the masks at its edges as without shapes.
+TEST_F(Gdiplus, MasksUnderClipShapesLeaveThoseTheOutlineCrosses) {
+    struct TCase {
+        const char* Name;
+        std::vector<double> XY;        // the shape's outline, closed
+        std::vector<uint8_t> Types;
+        GpFillMode Fill;
+        bool Rect;                     // a rectangle between pixels besides
+    };
+    const uint8_t S = PathPointTypeStart, L = PathPointTypeLine, B = PathPointTypeBezier,
+                  Z = PathPointTypeCloseSubpath;
+    const std::vector<TCase> Cases = {
+        {"a triangle", {1.3, 0.6, 22.9, 3.1, 4.2, 19.4}, {S, L, uint8_t(L | Z)},
+         FillModeAlternate, false},
+        {"a ring, even-odd",
+         {-1, -1, 25, -1, 25, 21, -1, 21, 7.5, 5.5, 15.3, 5.5, 15.3, 13.2, 7.5, 13.2},
+         {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
+         FillModeAlternate, false},
+        {"a ring, both figures one way round",
+         {-1, -1, 25, -1, 25, 21, -1, 21, 7.5, 5.5, 15.3, 5.5, 15.3, 13.2, 7.5, 13.2},
+         {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
+         FillModeWinding, false},
+        {"curves", {12, 0.5, 26, 0.5, 26, 19.5, 12, 19.5, -2, 19.5, -2, 0.5, 12, 0.5},
+         {S, B, B, B, B, B, uint8_t(B | Z)}, FillModeWinding, false},
+        {"an open figure, closed by the fill", {3.2, 2.2, 20.5, 2.7, 19.8, 17.1, 2.6, 16.4},
+         {S, L, L, L}, FillModeWinding, false},
+        {"a triangle and a rectangle between pixels", {1.3, 0.6, 22.9, 3.1, 4.2, 19.4},
+         {S, L, uint8_t(L | Z)}, FillModeAlternate, true},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false}) {
+            SCOPED_TRACE(testing::Message() << C.Name << (AntiAlias ? ", smooth" : ", aliased"));
+            std::vector<gp::TDevicePath> Shapes;
+            for (int I = 0; I < 5; ++I)
+                for (int J = 0; J < 5; ++J)
+                    Shapes.push_back(gdiplus_coverage::SmallShape(-2.1 + 5.3 * I, -1.7 + 4.7 * J));
+            gp::TDevicePath Clip;
+            Clip.XY = C.XY, Clip.Types = C.Types, Clip.Fill = C.Fill;
+            velmo::gdiplustest::TImageTarget Masked(24, 20), Filled(24, 20);
+            for (velmo::gdiplustest::TImageTarget* T : {&Masked, &Filled}) {
+                gp::GdipSetSmoothingMode(T->G,
+                                         AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                gp::GdipSetPixelOffsetMode(T->G, PixelOffsetModeHalf);
+                GpPath* P = gdiplus_coverage::PathOf(Clip);
+                ASSERT_EQ(gp::GdipSetClipPath(T->G, P, CombineModeReplace), gsOk);
+                gp::GdipDeletePath(P);
+                if (C.Rect) {
+                    gp::TDevicePath Box;
+                    Box.XY = {2.6, 3.3, 20.05, 3.3, 20.05, 16.1, 2.6, 16.1};
+                    Box.Types = {S, L, L, uint8_t(L | Z)};
+                    GpPath* R = gdiplus_coverage::PathOf(Box);
+                    ASSERT_EQ(gp::GdipSetClipPath(T->G, R, CombineModeIntersect), gsOk);
+                    gp::GdipDeletePath(R);
+                }
+            }
+            EXPECT_FALSE(gp::CoverageClipRectangles(Masked.G));
+            ASSERT_TRUE(gp::CoverageClipShapes(Masked.G));
+            gp::TGpXForm ToDevice;
+            bool MaskAntiAlias = false, HalfPixel = false;
+            ASSERT_TRUE(gp::CoverageState(Masked.G, ToDevice, MaskAntiAlias, HalfPixel));
+            std::vector<gp::TGpCoverage> Masks(Shapes.size());
+            std::vector<gp::TGpPlacedCoverage> Placed;
+            for (size_t K = 0; K < Shapes.size(); ++K) {
+                const int DX = int(std::floor(Shapes[K].XY[0]));
+                const int DY = int(std::floor(Shapes[K].XY[1]));
+                gp::TDevicePath Moved = Shapes[K];
+                for (size_t I = 0; I < Moved.XY.size(); ++I) Moved.XY[I] -= I % 2 ? DY : DX;
+                ASSERT_TRUE(gp::RasterizeCoverage(Moved, MaskAntiAlias, HalfPixel, Masks[K]));
+                Placed.push_back({&Masks[K], DX, DY});
+            }
+            GpSolidFill* Brush = nullptr;
+            ASSERT_EQ(gp::GdipCreateSolidFill(0xFF204080, &Brush), gsOk);
+            auto* Br = reinterpret_cast<GpBrush*>(Brush);
+            // Without Left the shapes are refused whole.
+            std::vector<size_t> Left;
+            EXPECT_EQ(gp::FillCoverages(Masked.G, Br, Placed.data(), Placed.size(), true),
+                      gsNotImplemented);
+            EXPECT_TRUE(Masked.Blank());
+            ASSERT_EQ(gp::FillCoverages(Masked.G, Br, Placed.data(), Placed.size(), true, &Left),
+                      gsOk);
+            // Some glyphs lie across the outline (on so small a target, with
+            // the margin a mask keeps around its glyph, most of them).
+            EXPECT_GT(Left.size(), 0u);
+            for (size_t K : Left) {
+                ASSERT_LT(K, Shapes.size());
+                GpPath* P = gdiplus_coverage::PathOf(Shapes[K]);
+                ASSERT_EQ(gp::GdipFillPath(Masked.G, Br, P), gsOk);
+                gp::GdipDeletePath(P);
+            }
+            for (const gp::TDevicePath& Sh : Shapes) {
+                GpPath* P = gdiplus_coverage::PathOf(Sh);
+                ASSERT_EQ(gp::GdipFillPath(Filled.G, Br, P), gsOk);
+                gp::GdipDeletePath(P);
+            }
+            gp::GdipDeleteBrush(Br);
+            EXPECT_FALSE(Filled.Blank());
+            // What a mask paints against the fill of its outline, a level or
+            // two of rounding; with the rectangle, pixels on its edges by the
+            // product of coverages. A mask laid where the clip drops it, or
+            // dropped where it keeps it, differs by far more.
+            const std::vector<uint8_t> M = Masked.Bytes(), F = Filled.Bytes();
+            for (size_t I = 0; I < M.size(); ++I) {
+                const int X = int(I / 3 % 24), Y = int(I / 3 / 24);
+                const bool OnEdge = C.Rect && (X == 2 || X == 20 || Y == 3 || Y == 16);
+                EXPECT_LE(std::abs(int(M[I]) - int(F[I])), OnEdge ? 64 : 12)
+                    << "pixel " << X << ", " << Y;
+            }
+        }
+}

@@ -1,12 +1,14 @@
 // Glyph masks: the cache's bound, its key and its locking, and shows on a
 // bitmap page: a glyph's outline is walked once per size and phase while
-// its mask serves, and every case the masks leave to paths (clips that are
-// not whole-pixel rectangles, modes that stroke or clip, glyphs too large)
-// fills the outline as before, with the same pixels where both can draw.
+// its mask serves, also under clip rectangles whose edges fall between
+// pixels, and every case the masks leave to paths (clips that are not
+// rectangles, modes that stroke or clip, glyphs too large) fills the
+// outline as before, with the same pixels where both can draw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -233,16 +235,20 @@ TEST(GlyphMasks, OutlinesWalkedOncePerSizeAndPhase) {
          "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET",
          1},
         {"under a rectangle between pixels",
-         "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+         "5.3 5 90 90 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         // Edges off the page cut nothing: such a clip is no clip.
         {"under a rectangle a little larger than the page",
          "0 -0.1 100.1 100.2 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         {"under a rectangle off the page but for whole-pixel edges",
          "-3.7 5 53.7 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         {"under a rectangle off the page but for an edge between pixels",
-         "-3.7 5 53.9 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+         "-3.7 5 53.9 200.4 re W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
         {"under a clip of another shape",
-         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
+         std::string(glyph_masks::kShapeClip) + "BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 1},
+        // The last glyph lies across the triangle's long side: its outline
+        // is filled besides.
+        {"under a clip of another shape, a glyph across its outline",
+         "0 0 m 100 0 l 0 100 l h W n BT /F1 20 Tf 10 50 Td (AAAA) Tj ET", 2},
         {"stroked", "BT 1 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"filled and clipping", "BT 4 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
         {"invisible", "BT 3 Tr /F1 20 Tf 10 50 Td (AAAA) Tj ET", 4},
@@ -292,6 +298,82 @@ TEST(GlyphMasks, MasksPaintWhatTheOutlinesPaint) {
         EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks) << Show;
         // Something was drawn.
         EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size())) << Show;
+    }
+}
+
+TEST(GlyphMasks, GlyphsUnderClipEdgesBetweenPixelsPaintWhatTheOutlinesPaint) {
+    struct TCase {
+        const char* Name;
+        std::string Clip;
+        std::vector<double> EdgesX, EdgesY;  // the clip's edges, in page units
+        bool Shape = false;  // a clip of another shape: crossed glyphs walked again
+    };
+    // Three lines of glyphs on quarter pixels, so that masks and outlines
+    // lie at the same places; the clips cut glyphs across their bodies.
+    const std::string Text =
+        "0 0.3 0.6 rg BT /F1 20 Tf 1 0 0 1 1.5 18.25 Tm (ABABABABA) Tj 1 0 0 1 1.5 48.25 Tm "
+        "(BABABABAB) Tj 1 0 0 1 1.5 78.25 Tm (ABABABABA) Tj ET";
+    const std::vector<TCase> Cases = {
+        {"every edge between pixels", "14.3 21.6 60.45 55.2 re W n ", {14.3, 74.75}, {21.6, 76.8}},
+        {"top and bottom edges only", "-5 19.5 200 31.7 re W n ", {}, {19.5, 51.2}},
+        {"a strip narrower than a pixel", "33.8 -10 0.9 200 re W n ", {33.8, 34.7}, {}},
+        {"two rectangles met",
+         "5.25 5.75 80 80 re W n 20.5 30.5 50 50 re W n ",
+         {20.5, 70.5},
+         {30.5, 80.5}},
+        {"a translucent fill", "/GS1 gs 14.3 21.6 60.45 55.2 re W n ", {14.3, 74.75},
+         {21.6, 76.8}},
+        // Glyphs across a clip shape's outline are filled as outlines: the
+        // same pixels but for flattening.
+        {"a triangle", "3 2 m 97 9 l 12 98 l h W n ", {}, {}, true},
+        {"a ring, even-odd", "5 5 90 90 re 30.5 30.5 40 40 re W* n ", {}, {}, true},
+        {"a rectangle between pixels within a curved shape",
+         "50 0 m 120 0 120 100 50 100 c -20 100 -20 0 50 0 c W n 14.3 21.6 60.45 55.2 re W n ",
+         {14.3, 74.75},
+         {21.6, 76.8},
+         true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Content = C.Clip + Text;
+        glyph_masks::TMaskPage Masks(Content), Paths(Content);
+        for (glyph_masks::TMaskPage* P : {&Masks, &Paths}) {
+            auto* States = P->S.NewDictionary();
+            States->Add("GS1", P->S.Decode("<< /ca 0.5 >>"));
+            P->Resources->Add("ExtGState", States);
+        }
+        const std::vector<uint8_t> A = Masks.Render(), B = Paths.Render(false);
+        ASSERT_EQ(A.size(), B.size());
+        ASSERT_EQ(A.size() % 10000, 0u);
+        const size_t Bytes = A.size() / 10000;  // per pixel of the 100 x 100 page
+        // Near an edge: its pixel or the next, whichever way pixel centres
+        // lie.
+        auto Near = [](const std::vector<double>& Edges, double Centre) {
+            for (double E : Edges)
+                if (std::fabs(Centre - E) <= 1) return true;
+            return false;
+        };
+        int Most = 0, MostAway = 0;
+        for (size_t I = 0; I < A.size(); ++I) {
+            const int Off = std::abs(int(A[I]) - int(B[I]));
+            const size_t Pixel = I / Bytes;
+            const double X = double(Pixel % 100) + 0.5, Y = 100 - (double(Pixel / 100) + 0.5);
+            if (Near(C.EdgesX, X) || Near(C.EdgesY, Y))
+                Most = std::max(Most, Off);
+            else
+                MostAway = std::max(MostAway, Off);
+        }
+        // Away from the clip's edges only the flattening of one glyph and
+        // of a whole show's path differ (as without a clip); along them,
+        // the product of the glyph's and the clip's coverage at pixels
+        // both cross.
+        EXPECT_LE(MostAway, 6);
+        EXPECT_LE(Most, 64);
+        // Each glyph's outline walked once for its masks (and for each
+        // glyph a clip shape's outline crosses).
+        if (!C.Shape) EXPECT_EQ(Masks.Shapes->Walks, 2);
+        EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks);
+        EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size()));
     }
 }
 
