@@ -450,7 +450,8 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         const double X0 = Map(Matrix, X, Y).X, X1 = Map(Matrix, X, Y + Height).X;
         Band = {std::min(X0, X1), std::max(X0, X1)};
     }
-    const TBand* Column = Down && std::isfinite(Band.Lo) && std::isfinite(Band.Hi) ? &Band : nullptr;
+    const TBand* Column =
+        Down && std::isfinite(Band.Lo) && std::isfinite(Band.Hi) ? &Band : nullptr;
     auto ColumnGap = [&](const TPDFTextFunnelBlock& K) {
         return Column ? std::fabs(ColumnAlong(K, S, Column->Lo, Column->Hi))
                       : std::numeric_limits<double>::quiet_NaN();
@@ -468,8 +469,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             if (SameStyle) {
                 const double Limit = FontSize * FWordGap / 0.7;
                 const double Along = ColumnGap(K);
-                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10 ||
-                    Along < FontSize / 10) {
+                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10 || Along < FontSize / 10) {
                     Kind = 1;
                 } else if (Column && K.Down) {
                     if (Along < Limit) Kind = Along < Limit * 0.15 ? 3 : 2;

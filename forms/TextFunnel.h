@@ -144,7 +144,6 @@ private:
     int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
                       const TBand* Column, int& Kind);
 
-
     // Whether a run at X, Y (text space) of Height, off the baseline of the
     // block L it starts beside, is an exponent or index of L's last word.
     bool ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,

@@ -178,10 +178,10 @@ TUnseenPage OperatorsDrawnAfterTheLetters() {
 // steps down by Td between its shows.
 TUnseenPage VerticalColumnsWithGaps() {
     const std::string Kana = "\x82\xa0\x82\xa2\x82\xa4", More = "\x82\xa9\x82\xab\x82\xad";
-    const std::string Content =
-        "BT /F1 20 Tf 1 0 0 1 340 380 Tm [(abc) 1000 (" + Kana + "abc) 1000 (" + Kana +
-        ")] TJ ET\nBT /F1 20 Tf 1 0 0 1 300 380 Tm (" + More + ") Tj 0 -80 Td (def" + More +
-        ") Tj 0 -120 Td (" + Kana + ") Tj ET";
+    const std::string Content = "BT /F1 20 Tf 1 0 0 1 340 380 Tm [(abc) 1000 (" + Kana +
+                                "abc) 1000 (" + Kana +
+                                ")] TJ ET\nBT /F1 20 Tf 1 0 0 1 300 380 Tm (" + More +
+                                ") Tj 0 -80 Td (def" + More + ") Tj 0 -120 Td (" + Kana + ") Tj ET";
     return {"vertical columns on a turned page",
             PdfFromObjects(
                 {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
