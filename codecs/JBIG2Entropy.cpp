@@ -47,6 +47,8 @@ void TArithmeticDecoder::ByteIn() {
         FCLow += uint32_t(buffer1) << 8;
         counter = 8;
     }
+    // The byte after the one now taken is looked at next.
+    if (FPos + 1 >= FSize) FRanOn = true;
     if (FCLow > 0xFFFF) {
         FCHigh += FCLow >> 16;
         FCLow &= 0xFFFF;
@@ -56,6 +58,7 @@ void TArithmeticDecoder::ByteIn() {
 void TArithmeticDecoder::start(size_t Pos) {
     FPos = FStart = Pos;
     FPastEnd = 0;
+    FRanOn = Pos + 1 >= FSize;
     FFillDecisions = 0;
     FCHigh = ByteAt(FPos);
     FCLow = 0;

@@ -211,6 +211,11 @@ public:
     // ones a context that has learnt its symbol yields thousands of them
     // for each byte, so the bytes alone do not measure the work done.
     uint64_t FillDecisions() const { return FFillDecisions; }
+    // Whether the decoder, since it was last started, looked at a byte past
+    // the end of its data: coded data that end without their marker run on
+    // into whatever follows them. Cleared by ForgetRunOn as well.
+    bool RanOn() const { return FRanOn; }
+    void ForgetRunOn() { FRanOn = false; }
     // Bytes of coded data from where the decoder started to the end.
     size_t CodedSize() const { return FSize > FStart ? FSize - FStart : 0; }
     // Position just after the bytes read so far.
@@ -230,6 +235,7 @@ private:
     size_t FPos = 0;
     size_t FStart = 0;
     size_t FPastEnd = 0;
+    bool FRanOn = false;
     uint64_t FFillDecisions = 0;
     // The code register c in two 16-bit halves, which keep the carry out
     // of the low half cheap to test; the interval a; the bits left in the

@@ -658,9 +658,11 @@ void TJBIG2StreamDecoder::readSegments(const uint8_t* Data, size_t Size, bool Fi
         } else {
             End = Start + std::min<size_t>(Length, Size - Start);
         }
+        arithmeticDecoder->ForgetRunOn();
         ReadSegment(*S, Data + Start, End - Start);
         R.setBytePointer(End);
         if (S->segmentHeader.segmentType == 51) return;
+        if (Length != 0xFFFFFFFF && RanIntoNextSegment(*S)) return;
     }
 }
 
@@ -678,8 +680,10 @@ void TJBIG2StreamDecoder::DecodeRandomAccess(TStreamReader& R) {
     for (auto& [S, Length] : Headers) {
         if (Pos >= R.Size()) return;
         const size_t End = Pos + std::min<size_t>(Length, R.Size() - Pos);
+        arithmeticDecoder->ForgetRunOn();
         ReadSegment(*S, R.Data() + Pos, End - Pos);
         Pos = End;
+        if (RanIntoNextSegment(*S)) return;
     }
 }
 
@@ -720,6 +724,18 @@ bool TJBIG2StreamDecoder::ReadHeader(TStreamReader& R, TSegment*& Out, uint32_t&
     segments.push_back(std::move(Segment));
     Out = segments.back().get();
     return true;
+}
+
+// Coded data that end without their marker take their next bytes from
+// whatever follows them: the segments after such a region are spent as its
+// data, so the page keeps what was drawn up to and including that region
+// and nothing after it. Drawing the later segments anyway (a refinement
+// over the cut region's noise) paints noise where the page should be
+// clean.
+bool TJBIG2StreamDecoder::RanIntoNextSegment(const TSegment& S) const {
+    const bool Region = dynamic_cast<const TGenericRegionSegment*>(&S) != nullptr ||
+                        dynamic_cast<const TRefinementRegionSegment*>(&S) != nullptr;
+    return Region && arithmeticDecoder->RanOn();
 }
 
 void TJBIG2StreamDecoder::ReadSegment(TSegment& S, const uint8_t* Data, size_t Size) {

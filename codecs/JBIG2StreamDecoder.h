@@ -239,6 +239,9 @@ private:
     std::unique_ptr<TSegment> CreateSegment(const TSegmentHeader& H);
     // Sets the reader over the segment's data and lets it decode them.
     void ReadSegment(TSegment& S, const uint8_t* Data, size_t Size);
+    // Whether region S's coded data ran out before their end marker: the
+    // segments after it are then not read.
+    bool RanIntoNextSegment(const TSegment& S) const;
 
     bool noOfPagesKnown = false;
     bool randomAccessOrganisation = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/StringHelpers.h"
 
@@ -72,6 +73,30 @@ bool InsideSpan(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Pla
 double AdjacentDistance(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Plain) {
     if (InsideSpan(K, S, Plain)) return 0;
     return Distance(K.P2, S);
+}
+
+// Whether a run's matrix turns its line a quarter clockwise, so that it
+// runs down the page: a column of vertical writing is laid so.
+bool RunsDown(const TPDFXForm& M) {
+    const double Scale = std::fabs(M.eM12) + std::fabs(M.eM21);
+    return M.eM12 < 0 && M.eM21 > 0 && std::fabs(M.eM11) <= Scale * 1e-9 &&
+           std::fabs(M.eM22) <= Scale * 1e-9;
+}
+
+// For a block and a run that both run down the page, the run's band across
+// the page from Lo to Hi: how far below the block's end the run starts
+// (negative when above it) if the two stand in one column, NaN when not.
+// They share a column when their bands overlap by more than half the
+// narrower one: a rotated Latin word set in a column of upright glyphs
+// stands off the column's side by its descent, the next column stands
+// clear of it.
+double ColumnAlong(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, double Lo, double Hi) {
+    constexpr double kNot = std::numeric_limits<double>::quiet_NaN();
+    if (!K.Down) return kNot;
+    const double K0 = std::min(K.P2.X, K.P3.X), K1 = std::max(K.P2.X, K.P3.X);
+    const double Overlap = std::min(K1, Hi) - std::max(K0, Lo);
+    if (!(Overlap > std::min(K1 - K0, Hi - Lo) / 2)) return kNot;
+    return K.P2.Y - S.Y;
 }
 
 }  // namespace
@@ -203,7 +228,7 @@ void TPDFTextFunnel::IndexBlock(size_t B) {
 }
 
 int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
-                                  int& Kind) {
+                                  const TBand* Column, int& Kind) {
     Kind = 0;
     if (!Finite(S)) return -1;
     int64_t Best = -1;
@@ -244,15 +269,31 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
         }
     };
 
-    // Adjacent: the run starts within a tenth of its size of a block's end.
+    // Down the page, a column's block may end off the run's start by as
+    // much as their bands differ: the search covers that much across.
+    auto Across = [&](double R, auto&& Visit) {
+        if (Column == nullptr) return Visit(S.X - R, S.X + R);
+        const double W = Column->Hi - Column->Lo;
+        return Visit(std::min(S.X, Column->Lo - 2 * W) - R, std::max(S.X, Column->Hi) + R);
+    };
+    auto Along = [&](const TPDFTextFunnelBlock& K) {
+        return Column ? std::fabs(ColumnAlong(K, S, Column->Lo, Column->Hi))
+                      : std::numeric_limits<double>::quiet_NaN();
+    };
+
+    // Adjacent: the run starts within a tenth of its size of a block's end
+    // (or, down a column, that near below or above it).
     const double Near = FontSize / 10;
     if (Near > 0 && std::isfinite(Near)) {
         const bool Plain = PlainText();
         auto Adjacent = [&](const TPDFTextFunnelBlock& K) {
-            return AdjacentDistance(K, S, Plain) < Near;
+            return AdjacentDistance(K, S, Plain) < Near || Along(K) < Near;
         };
-        if (VisitEnds(S.X - Near, S.X + Near, S.Y - Near, S.Y + Near,
-                      [&](const TPDFTextFunnelBlock& K) { return Distance(K.P2, S) < Near; })) {
+        if (Across(Near, [&](double X0, double X1) {
+                return VisitEnds(X0, X1, S.Y - Near, S.Y + Near, [&](const TPDFTextFunnelBlock& K) {
+                    return Distance(K.P2, S) < Near || Along(K) < Near;
+                });
+            })) {
             auto Span = [&](const std::vector<uint32_t>& L) {
                 for (uint32_t B : L) {
                     const TPDFTextFunnelBlock& K = FTextBlocks[B];
@@ -272,16 +313,23 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
         }
     }
 
-    // Word gap: on the same line (within 2 points) and within the gap limit.
+    // Word gap: on the same line (within 2 points) and within the gap limit;
+    // down a column, in the same column within the gap limit.
     const double Gap = FontSize * FWordGap / 0.7;
     if (Gap > 0 && std::isfinite(Gap)) {
         auto InGap = [&](const TPDFTextFunnelBlock& K) {
+            if (Column && K.Down) return Along(K) < Gap;
             return std::fabs(K.P2.Y - S.Y) < 2 && Distance(K.P2, S) < Gap;
         };
-        const double DY = std::min(2.0, Gap);
-        if (!VisitEnds(S.X - Gap, S.X + Gap, S.Y - DY, S.Y + DY, InGap)) WalkAll(InGap);
+        const double DY = Column ? Gap : std::min(2.0, Gap);
+        if (!Across(Gap, [&](double X0, double X1) {
+                return VisitEnds(X0, X1, S.Y - DY, S.Y + DY, InGap);
+            }))
+            WalkAll(InGap);
         if (Best >= 0) {
-            Kind = Distance(FTextBlocks[static_cast<size_t>(Best)].P2, S) < Gap * 0.15 ? 3 : 2;
+            const TPDFTextFunnelBlock& K = FTextBlocks[static_cast<size_t>(Best)];
+            const double D = Column && K.Down ? Along(K) : Distance(K.P2, S);
+            Kind = D < Gap * 0.15 ? 3 : 2;
             return Best;
         }
     }
@@ -394,6 +442,21 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
 
     if (FIndexFlags != IndexFlags() || FPlaces.size() != FTextBlocks.size()) RebuildIndex();
 
+    // A run down the page covers a band across it, from its side (its
+    // start) to the top of its glyphs.
+    const bool Down = RunsDown(Matrix);
+    TBand Band;
+    if (Down) {
+        const double X0 = Map(Matrix, X, Y).X, X1 = Map(Matrix, X, Y + Height).X;
+        Band = {std::min(X0, X1), std::max(X0, X1)};
+    }
+    const TBand* Column =
+        Down && std::isfinite(Band.Lo) && std::isfinite(Band.Hi) ? &Band : nullptr;
+    auto ColumnGap = [&](const TPDFTextFunnelBlock& K) {
+        return Column ? std::fabs(ColumnAlong(K, S, Column->Lo, Column->Hi))
+                      : std::numeric_limits<double>::quiet_NaN();
+    };
+
     int64_t Match = -1;
     int Kind = 0;
     if (FMatch && !FTextBlocks.empty()) {
@@ -405,8 +468,11 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                                    (FIgnoreBlocks || K.MatDump == MatDump);
             if (SameStyle) {
                 const double Limit = FontSize * FWordGap / 0.7;
-                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10) {
+                const double Along = ColumnGap(K);
+                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10 || Along < FontSize / 10) {
                     Kind = 1;
+                } else if (Column && K.Down) {
+                    if (Along < Limit) Kind = Along < Limit * 0.15 ? 3 : 2;
                 } else if (std::fabs(K.P2.Y - S.Y) < 2 && Distance(K.P2, S) < Limit) {
                     Kind = Distance(K.P2, S) < Limit * 0.15 ? 3 : 2;
                 }
@@ -415,7 +481,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         } else {
             if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump));
                 It != FIndex.end())
-                Match = FindMatch(*It->second, S, FontSize, Kind);
+                Match = FindMatch(*It->second, S, FontSize, Column, Kind);
             // A run that goes on right where the last text ended, closer
             // than a word gap, continues its word whatever its font or
             // colour ("0" in one font, "." in another): for plain text it
@@ -424,8 +490,14 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             if (FWordsAcrossStyles && (Match < 0 || Kind == 2) && FLastBlock >= 0 &&
                 FLastBlock < static_cast<int64_t>(FTextBlocks.size()) && FLastBlock != Match) {
                 const TPDFTextFunnelBlock& L = FTextBlocks[static_cast<size_t>(FLastBlock)];
-                const double D = Distance(L.P2, S);
-                if (std::fabs(L.P2.Y - S.Y) < 2 && D < FontSize * FWordGap / 0.7 * 0.15) {
+                const double Tiny = FontSize * FWordGap / 0.7 * 0.15;
+                const double D = Distance(L.P2, S), Along = ColumnGap(L);
+                if (Column && L.Down) {
+                    if (Along < Tiny) {
+                        Match = FLastBlock;
+                        Kind = Along < FontSize / 10 ? 1 : 3;
+                    }
+                } else if (std::fabs(L.P2.Y - S.Y) < 2 && D < Tiny) {
                     Match = FLastBlock;
                     Kind = D < FontSize / 10 ? 1 : 3;
                 }
@@ -502,6 +574,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         K.MatDump = std::move(MatDump);
         K.Color = Color.HexColor;
         K.TextSize = FontSize;
+        K.Down = Down;
         K.ColorArray = Color.Color;
         const std::string Key = StyleKey(K.FontName, K.Color, K.MatDump);
         FTextBlocks.push_back(std::move(K));

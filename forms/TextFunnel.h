@@ -24,6 +24,10 @@ struct TPDFTextFunnelBlock {
     std::string MatDump;   // the first run's linear transform as text
     std::string Color;     // the first run's hex colour
     double TextSize = 0;   // font size of the first run
+    // Whether the block's line runs down the page (a column of vertical
+    // writing, or a line turned a quarter clockwise): its runs follow one
+    // another down its left side, P1 above P2.
+    bool Down = false;
     // Layout box and neighbours, filled by the outputs.
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0, Width = 0, Height = 0;
     int32_t LeftLine = -1, RightLine = -1, UpLine = -1, DownLine = -1;
@@ -130,9 +134,15 @@ private:
     int IndexFlags() const;
     void RebuildIndex();
     void IndexBlock(size_t B);
+    // The page-space x stretch a run or block running down the page covers.
+    struct TBand {
+        double Lo = 0, Hi = 0;
+    };
     // First block of the style (creation order) that the run starting at S
-    // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none.
-    int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize, int& Kind);
+    // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none. Column is
+    // the run's band when it runs down the page, else null.
+    int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
+                      const TBand* Column, int& Kind);
 
     // Whether a run at X, Y (text space) of Height, off the baseline of the
     // block L it starts beside, is an exponent or index of L's last word.

@@ -1030,9 +1030,12 @@ struct TPDFRenderer::TFunnelShow {
     double Ascent = 0, Descent = 0, Em = 1, Height = 0, Offset = 0, FontHeight = 0;
     bool Usable = false;
 
-    // The pen, the start of the pending run, and the spacing of the last
-    // character.
-    double X = 0, Y = 0, S = 0, K = 0;
+    // The pen along the line, the start of the pending run, and the
+    // spacing of the last character. A vertical font's line runs down its
+    // column: its runs are laid in a frame turned a quarter clockwise, so
+    // the pen X goes down the column and the gaps between its runs are
+    // measured there, as those of a horizontal line are.
+    double X = 0, S = 0, K = 0;
     std::u16string RunText;
     std::vector<double> Positions;
     TPDFTextColor Color;
@@ -1095,7 +1098,12 @@ void TPDFRenderer::TFunnelShow::SetUpMatrix() {
     MatOk = TryMultiplyXForm(GS.TM, R.CanvasMat, Mat);
     if (MatOk) MatOk = TryMultiplyXForm({Tfs * Th / 100, 0, 0, Tfs, 0, 0}, Mat, SizeMat);
     if (Type3 && MatOk) MatOk = TryMultiplyXForm(Type3->FontMatrix, Mat, Mat);
-    if (MatOk) MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
+    // Down the column is the run's x, the glyphs' width across it its y;
+    // vertical advances are not scaled horizontally, widths across are.
+    if (MatOk && Vertical)
+        MatOk = TryMultiplyXForm({0, -Tfs / I, Tfs / I * Th / 100, 0, 0, 0}, Mat, Mat);
+    else if (MatOk)
+        MatOk = TryMultiplyXForm({Tfs / I * Th / 100, 0, 0, Tfs / I, 0, 0}, Mat, Mat);
 }
 
 void TPDFRenderer::TFunnelShow::MetricsFromBounds(bool WithType3) {
@@ -1159,6 +1167,13 @@ void TPDFRenderer::TFunnelShow::SetUpMetrics() {
     if (Funnel.IgnoreDescenders()) Descent = 0;
     Height = Ascent - Descent;
     Offset = Descent + Ts / (std::fabs(Tfs) * (Type3 ? UnitY : 1 / I));
+    if (Vertical) {
+        // A column's glyphs stand centred on the pen, an em wide; their
+        // left side is the line the runs follow, whatever the font's
+        // ascent and descent.
+        Height = I;
+        Offset = -I / 2;
+    }
     // The font size on the page: the height of the em.
     FontHeight = std::hypot(SizeMat.eM21, SizeMat.eM22) * Em;
     if (!FiniteNumber(FontHeight)) FontHeight = 0;
@@ -1182,14 +1197,13 @@ void TPDFRenderer::TFunnelShow::Emit(std::u16string_view Text, double At, double
     std::vector<double> P = Pos;
     if (P.size() < Text.size()) P.resize(Text.size(), P.empty() ? At : P.back());
     // Characters off the page go; a run with some on it is cut into the
-    // stretches that are (characters placed vertically share one place, so
-    // such a run stays or goes whole).
+    // stretches that are.
     const size_t N = Text.size();
     auto Start = [&](size_t J) { return J < N ? At + (P[J] - P[0]) : At + Width; };
     std::vector<bool> Keep(N, true);
     size_t Kept = 0;
     for (size_t J = 0; J < N; ++J) {
-        Keep[J] = Vertical ? OnPage(At, At + Width) : OnPage(Start(J), Start(J + 1));
+        Keep[J] = OnPage(Start(J), Start(J + 1));
         Kept += Keep[J] ? 1 : 0;
     }
     if (Kept == N) {
@@ -1245,8 +1259,9 @@ void TPDFRenderer::TFunnelShow::Adjust(std::string_view Op) {
         EmitRun(X - S - K);
         Funnel.SetNextMatch(true);
     }
+    // A number moves the pen back along a line, and down a column.
     const double E = N / 1000 / UnitX;
-    (Vertical ? Y : X) -= E;
+    X += Vertical ? E : -E;
     S = X;
 }
 
@@ -1385,7 +1400,7 @@ void TPDFRenderer::TFunnelShow::PlaceComposite(const std::u16string& T, double L
             Funnel.SetNextMatch(true);
         else
             Funnel.SetNextMatch(!Funnel.SplitWords());
-        Emit(T, X, L - K, std::vector<double>(T.size(), X));
+        Emit(T, X, Vertical ? L + K : L - K, std::vector<double>(T.size(), X));
         Funnel.SetNextMatch(!Funnel.SplitWords());
         S = X + L;
     } else {
@@ -1400,14 +1415,13 @@ void TPDFRenderer::TFunnelShow::ShowComposite(const std::string& Bytes) {
     for (size_t Ix = 0; Ix < Codes.size(); ++Ix) {
         const uint32_t Read = Codes[Ix];
         std::u16string T = CompositeText(Read, Ix < TextCodeSizes.size() ? TextCodeSizes[Ix] : 0);
-        const double L = CompositeAdvance(Read);
+        double L = CompositeAdvance(Read);
+        // Down a column a glyph advances by the font's vertical advance
+        // (negative: downwards), which spacing shortens.
+        if (Vertical) L = -(F->DW2_w1 + K);
         FoldSpaces(T);
         PlaceComposite(T, L);
-        if (Vertical) {
-            if (FiniteNumber(F->DW2_w1 + K)) Y += F->DW2_w1 + K;
-        } else if (FiniteNumber(L)) {
-            X += L;
-        }
+        if (FiniteNumber(L)) X += L;
     }
 }
 
@@ -1415,7 +1429,8 @@ void TPDFRenderer::TFunnelShow::Finish() {
     if (!RunText.empty() && !(RunText == Space && Funnel.SplitWords())) EmitRun(X - S - K);
     RunText.clear();
     if (Hidden) Funnel.SetNextMatch(MatchBefore);
-    const double TX = Th * (Tfs * X * UnitX) / 100, TY = Y * Tfs * UnitX * Th / 100;
+    const double TX = Vertical ? 0 : Th * (Tfs * X * UnitX) / 100;
+    const double TY = Vertical ? -X * Tfs * UnitX : 0;
     if (FiniteNumber(TX) && FiniteNumber(TY)) TryMultiplyXForm({1, 0, 0, 1, TX, TY}, GS.TM, GS.TM);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Unicode.h"
 #include "tests/api/UnseenFaultClasses.h"
+#include "tests/codecs/JBIG2Fixtures.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/QpdfJson.h"
 #include "tests/support/RenderSupport.h"
@@ -69,6 +70,37 @@ std::string WidgetsListedWithTheirParentPdf() {
                       "/AcroForm 5 0 R");
 }
 
+// A JBIG2 page of 200 x 100: a black band drawn as an immediate region,
+// then a region kept for later whose coded data are cut to two bytes (no
+// end marker), then a refinement of it drawn with XOR onto the page. The
+// cut data run on into the refinement's segment, which is lost: the page
+// shows the band alone, not the refinement of noise. (The band has few
+// edges: the peer's scaling softens every edge of a 1-bit image.)
+std::string CutRegionRefinedOntoThePagePdf() {
+    using namespace jbig2test;
+    const int W = 200, H = 100;
+    static const int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+    TPicture Band(W, H), Kept(W, H);
+    for (int Y = 20; Y < 80; ++Y)
+        for (int X = 20; X < 180; ++X) Band.Set(X, Y, 1);
+    for (int Y = 30; Y < 70; ++Y)
+        for (int X = 30; X < 170; ++X) Kept.Set(X, Y, (X / 4) % 2);
+    // Region information, flags, four AT pixels, then two bytes of data.
+    const std::string Cut = GenericRegionData(Kept, 0, 0, 0, true, AT).substr(0, 17 + 1 + 8 + 2);
+    std::string Refine = RegionInfo(W, H, 0, 0, 2);
+    Refine.push_back(char(1));  // template 1
+    Refine += std::string("\x00\x00", 2);
+    const std::string Data = Segment(0, 48, {}, PageInfo(W, H)) +
+                             Segment(1, 38, {}, GenericRegionData(Band, 0, 0, 0, true, AT)) +
+                             Segment(2, 36, {}, Cut) + Segment(3, 42, {2}, Refine) +
+                             Segment(4, 49, {}, "");
+    return OnePagePdf("/MediaBox [0 0 200 100]", "/XObject << /Im 5 0 R >>",
+                      "q 200 0 0 100 0 0 cm /Im Do Q",
+                      {Stream("/Type /XObject /Subtype /Image /Width 200 /Height 100 "
+                              "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                              Data)});
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> RegionAndFieldPages() {
@@ -78,6 +110,10 @@ std::vector<TUnseenPage> RegionAndFieldPages() {
                      TJudge::Custom,
                      {},
                      FieldNamesAgreeWithQpdf});
+    Pages.push_back({"cut JBIG2 region refined onto the page", CutRegionRefinedOntoThePagePdf(),
+                     TJudge::Pdftoppm,
+                     {},
+                     {}});
     return Pages;
 }
 

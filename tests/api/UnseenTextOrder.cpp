@@ -1,7 +1,8 @@
 // Pages whose words come out split, run together or lost where the peers
 // read them whole: word spacing on a code that draws no blank, exponents
 // set off the baseline, a font program's own encoding behind an encoding
-// name that is none, and font names written with escapes.
+// name that is none, font names written with escapes, and the gaps down a
+// column of vertical writing.
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +170,36 @@ TUnseenPage OperatorsDrawnAfterTheLetters() {
             {}};
 }
 
+// Japanese set in columns with a vertical encoding (Shift-JIS bytes, no
+// ToUnicode, a font that is not embedded) on a page turned a quarter by
+// /Rotate, so that the columns read as lines. Gaps opened by TJ numbers
+// down a column part its words; none parts half-width Latin from the kana
+// it follows ("あいうabc"). A second line of text, a column further left,
+// steps down by Td between its shows.
+TUnseenPage VerticalColumnsWithGaps() {
+    const std::string Kana = "\x82\xa0\x82\xa2\x82\xa4", More = "\x82\xa9\x82\xab\x82\xad";
+    const std::string Content = "BT /F1 20 Tf 1 0 0 1 340 380 Tm [(abc) 1000 (" + Kana +
+                                "abc) 1000 (" + Kana +
+                                ")] TJ ET\nBT /F1 20 Tf 1 0 0 1 300 380 Tm (" + More +
+                                ") Tj 0 -80 Td (def" + More + ") Tj 0 -120 Td (" + Kana + ") Tj ET";
+    return {"vertical columns on a turned page",
+            PdfFromObjects(
+                {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Rotate 270 /Resources << "
+                 "/Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+                 FixtureStream("", Content),
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-V "
+                 "/DescendantFonts [6 0 R] >>",
+                 "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo << "
+                 "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R "
+                 "/DW 1000 >>",
+                 "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 "
+                 "859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"}),
+            TJudge::Text,
+            {7, 8},
+            {}};
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> TextOrderPages() {
@@ -178,6 +209,7 @@ std::vector<TUnseenPage> TextOrderPages() {
     Pages.push_back(EncodingNameThatIsNone());
     Pages.push_back(EscapedFontName());
     Pages.push_back(OperatorsDrawnAfterTheLetters());
+    Pages.push_back(VerticalColumnsWithGaps());
     return Pages;
 }
 

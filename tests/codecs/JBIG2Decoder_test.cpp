@@ -208,6 +208,42 @@ TEST(JBIG2Stream, FailuresAndTruncation) {
     EXPECT_EQ(Page(D).Px, std::vector<uint8_t>(256, 1));
 }
 
+TEST(JBIG2Stream, RegionDataCutBeforeTheirMarkerEndTheSegments) {
+    // A region kept for later, then a refinement of it and a region drawn
+    // onto the page. Cut before its end marker, the kept region's data run
+    // on into the segments after it: the page keeps only what came before.
+    TPicture First = RandomPicture(32, 16, 3), Kept = RandomPicture(32, 16, 4);
+    TPicture Bar(4, 16);
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 4; ++X) Bar.Set(X, Y, 1);
+    const std::string KeptData = GenericRegionData(Kept, 0, 0, 0, true, NominalAT[0]);
+    std::string Refine = RegionInfo(32, 16, 0, 0, 2);
+    Refine.push_back(char(1));
+    Refine += std::string("\x00\x00", 2);
+    auto Page1 = [&](const std::string& KeptSegment, const std::string& Refinement) {
+        return Segment(0, 48, {}, PageInfo(32, 16)) +
+               Segment(1, 38, {}, GenericRegionData(First, 0, 0, 0, false, NominalAT[0])) +
+               KeptSegment + Segment(3, 42, {2}, Refinement) +
+               Segment(4, 38, {}, GenericRegionData(Bar, 28, 0, 0, false, NominalAT[0])) +
+               Segment(5, 49, {}, "");
+    };
+    for (const size_t Cut : {size_t(2), size_t(0)}) {
+        SCOPED_TRACE(Cut);
+        TVPLJBIG2Decoder D;
+        ASSERT_TRUE(Decode(Page1(Segment(2, 36, {}, KeptData.substr(0, 26 + Cut)), Refine), D));
+        EXPECT_TRUE(Page(D).Px == First.Px);
+    }
+    // Whole, the kept region and its refinement end at their markers and
+    // every segment is read: the bar is drawn.
+    const int8_t RAT[4] = {-1, -1, -1, -1};
+    TVPLJBIG2Decoder D;
+    ASSERT_TRUE(Decode(Page1(Segment(2, 36, {}, KeptData),
+                             RefinementRegionData(Kept, Kept, 0, 0, 1, false, RAT, 2)),
+                       D));
+    const TPicture Got = Page(D);
+    for (int Y = 0; Y < 16; ++Y) EXPECT_EQ(Got.Get(30, Y), 1) << Y;
+}
+
 TEST(JBIG2Stream, GlobalSegmentsComeFirst) {
     // The page information in the globals, the region in the data.
     TPicture P = RandomPicture(16, 8, 6);

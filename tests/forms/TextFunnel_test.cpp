@@ -361,6 +361,50 @@ TEST(TextFunnel, IgnoreRotatedDropsClockwiseTextOnly) {
     EXPECT_EQ(F.BlockCount(), 1);
 }
 
+TEST(TextFunnel, RunsDownAColumnJoinByTheirGapAlongIt) {
+    // Runs in a frame turned a quarter clockwise, as a column of vertical
+    // writing is laid: text-space x goes down the page from y 700, y goes
+    // right from x 100. "ab" ends 12 points down; "cd" starts Down points
+    // further and Across points off the column's side, in a frame moved
+    // right by Shift.
+    struct Case {
+        const char* Name;
+        double Down, Across, Shift;
+        Strings Want;
+    };
+    const Case Cases[] = {
+        {"adjacent", 0, 0, 0, {u"abcd"}},
+        {"tiny gap", 1.5, 0, 0, {u"abcd"}},
+        {"word gap", 3, 0, 0, {u"ab cd"}},
+        {"beyond the gap limit", 13, 0, 0, {u"ab", u"cd"}},
+        {"back up the column within a gap", -3, 0, 0, {u"ab cd"}},
+        {"off the column's side by a descent", 0, 3, 0, {u"abcd"}},
+        {"the next column, level with the end", 0, 0, -10, {u"ab", u"cd"}},
+    };
+    for (const Case& C : Cases) {
+        TPDFTextFunnel F;
+        TRun First{u"ab", 0, 0};
+        First.Matrix = {0, -1, 1, 0, 100, 700};
+        TRun Second{u"cd", 12 + C.Down, C.Across};
+        Second.Matrix = {0, -1, 1, 0, 100 + C.Shift, 700};
+        Add(F, First);
+        Add(F, Second);
+        EXPECT_EQ(Texts(F), C.Want) << C.Name;
+    }
+    // Across styles, plain text goes on down the column as it goes on
+    // along a line.
+    TPDFTextFunnel F;
+    F.SetWordsAcrossStyles(true);
+    TRun First{u"ab", 0, 0};
+    First.Matrix = {0, -1, 1, 0, 100, 700};
+    TRun Second{u"cd", 13, 2};
+    Second.Matrix = First.Matrix;
+    Second.Font = "F2";
+    Add(F, First);
+    Add(F, Second);
+    EXPECT_EQ(Texts(F), Strings{u"abcd"});
+}
+
 TEST(TextFunnel, OverlapsDropRunsOverEarlierBlocks) {
     for (bool Duplicates : {false, true}) {
         TPDFTextFunnel F;
