@@ -121,12 +121,15 @@ inline std::string HheaTable(uint16_t NumberOfHMetrics, int Ascender = 800, int 
 }
 
 // Long metrics of these advances, each glyph's left side bearing taken
-// from Bearings (0 past its end).
+// from Bearings (0 past its end); bearings past the advances follow as the
+// bearings of the glyphs past the long metrics.
 inline std::string HmtxTable(const std::vector<uint16_t>& Advances,
                              const std::vector<int16_t>& Bearings = {}) {
     std::string S;
     for (size_t I = 0; I < Advances.size(); ++I)
         S += BE16(Advances[I]) + BE16(static_cast<uint16_t>(I < Bearings.size() ? Bearings[I] : 0));
+    for (size_t I = Advances.size(); I < Bearings.size(); ++I)
+        S += BE16(static_cast<uint16_t>(Bearings[I]));
     return S;
 }
 
@@ -301,7 +304,9 @@ struct TTestFont {
     uint16_t UnitsPerEm = 1000;
     std::vector<std::string> Glyphs;
     std::vector<uint16_t> Advances;
-    std::vector<int16_t> SideBearings;  // per glyph; 0 past its end
+    // Per glyph (those past Advances in the table's trailing array); 0 past
+    // its end.
+    std::vector<int16_t> SideBearings;
     std::vector<TCmapSubtable> Cmaps;
     std::vector<std::string> PostNames;  // empty: no post table
 
