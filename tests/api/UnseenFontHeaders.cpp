@@ -294,8 +294,8 @@ std::string SideBearingPlacementPdf() {
     const std::vector<std::string> Objects = {
         "<< /Type /Font /Subtype /TrueType /BaseFont /SBAAAA+Bearings /FirstChar 65 /LastChar 68 "
         "/Widths [1000 1000 1000 1000] /FontDescriptor 6 0 R >>",  // 5
-        Descriptor + "7 0 R >>",                                     // 6
-        FixtureStream("", Program),                                  // 7
+        Descriptor + "7 0 R >>",                                   // 6
+        FixtureStream("", Program),                                // 7
         "<< /Type /Font /Subtype /Type0 /BaseFont /SBAAAA+Bearings /Encoding /Identity-H "
         "/DescendantFonts [9 0 R] >>",  // 8
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SBAAAA+Bearings /CIDSystemInfo "
@@ -315,8 +315,11 @@ std::vector<TUnseenPage> FontHeaderPages() {
     return {
         {"TrueType header byte-swapped", DamagedTrueTypeHeaderPdf(), TJudge::Both, {}, {}},
         {"Advances from the program", ProgramWidthsPdf(), TJudge::Both, {}, {}},
-        {"TrueType outlines placed by their side bearings", SideBearingPlacementPdf(),
-         TJudge::Both, {}, {}},
+        {"TrueType outlines placed by their side bearings",
+         SideBearingPlacementPdf(),
+         TJudge::Both,
+         {},
+         {}},
         {"Program font matrix among PostScript of other forms",
          ProgramMatrixWritingsPdf({
              {"a dictionary in marks before",

@@ -98,8 +98,8 @@ std::vector<TUnseenPage> RegionAndFieldPages() {
                      {},
                      FieldNamesAgreeWithQpdf});
     // mutool draws the kana with a face of its own: pdftoppm judges.
-    Pages.push_back({"non-embedded-japanese-spaces", NonEmbeddedJapaneseSpacesPdf(),
-                     TJudge::Pdftoppm, {}, {}});
+    Pages.push_back(
+        {"non-embedded-japanese-spaces", NonEmbeddedJapaneseSpacesPdf(), TJudge::Pdftoppm, {}, {}});
     return Pages;
 }
 

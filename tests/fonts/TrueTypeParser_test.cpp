@@ -614,7 +614,11 @@ TEST(TrueTypeParser, SideBearingsOfLongMetricsAndOfTheGlyphsPastThem) {
          1,
          HmtxTable({500}, {10}) + BE16(20) + BE16(30) + BE16(99),
          {10, 20, 30, 0, 0}},
-        {"array cut", 4, 2, HmtxTable({500, 600}, {10, 20}) + BE16(30) + "\x01", {10, 20, 30, 0, 0}},
+        {"array cut",
+         4,
+         2,
+         HmtxTable({500, 600}, {10, 20}) + BE16(30) + "\x01",
+         {10, 20, 30, 0, 0}},
         {"long metrics cut", 4, 3, HmtxTable({500, 600}, {10, 20}) + BE16(30), {10, 20, 0, 0, 0}},
     };
     for (const TCase& C : Cases) {
@@ -640,9 +644,9 @@ TEST(TrueTypeParser, OutlinesMoveFromTheirBoxToTheirBearing) {
     constexpr uint16_t kWords = 1 | 2, kMine = 0x200;
     TTestFont F;
     F.Glyphs = {
-        "",                                                          // 0: empty
-        Square(300, 0, 100),                                         // 1
-        Square(-40, 0, 100),                                         // 2
+        "",                                                            // 0: empty
+        Square(300, 0, 100),                                           // 1
+        Square(-40, 0, 100),                                           // 2
         CompositeGlyph({{kWords, 1, 50, 0, {}}}, {350, 0, 450, 100}),  // 3
         CompositeGlyph({{kWords, 2, 0, 0, {}}, {kWords | kMine, 1, 0, 0, {}}}, {-40, 0, 400, 100}),
         CompositeGlyph({{kWords | kMine, 4, 0, 0, {}}}, {-40, 0, 400, 100}),  // 5: nested
@@ -654,8 +658,8 @@ TEST(TrueTypeParser, OutlinesMoveFromTheirBoxToTheirBearing) {
     TPDFTrueTypeParser P;
     P.LoadFromString(F.Build());
     const std::pair<int32_t, int32_t> Shifts[] = {
-        {0, 0},     {1, -200}, {2, 0},   {3, -350}, {4, -200},
-        {5, -200},  {6, 0},    {7, -150}, {8, 0},   {-1, 0},
+        {0, 0},    {1, -200}, {2, 0},    {3, -350}, {4, -200},
+        {5, -200}, {6, 0},    {7, -150}, {8, 0},    {-1, 0},
     };
     for (auto [Glyph, Shift] : Shifts) EXPECT_EQ(P.OutlineShift(Glyph), Shift) << "glyph " << Glyph;
 
