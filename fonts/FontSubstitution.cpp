@@ -267,6 +267,12 @@ TCIDTableChoice SelectCIDToUnicodeTable(TPDFCMapResources& CMaps, std::string_vi
     return R;
 }
 
+uint16_t SubstituteFaceCharacter(uint16_t CID, uint16_t Unicode) {
+    if (CID == 1 && Unicode == 0x00A0) return 0x0020;
+    if (CID == 633 && Unicode == 0x2003) return 0x3000;
+    return Unicode;
+}
+
 std::string ChooseCJKFace(std::string_view BaseFont, std::string_view Panose, int32_t Flags,
                           bool TrueTypeFlavour, int& Charset) {
     struct TRule {

@@ -51,6 +51,14 @@ struct TCIDTableChoice {
 TCIDTableChoice SelectCIDToUnicodeTable(TPDFCMapResources& CMaps, std::string_view Encoding,
                                         std::string_view CIDSystemInfo);
 
+// The character a substitute face is asked for when the CID-to-Unicode
+// table gives CID as Unicode. The Japanese table gives the proportional
+// space (CID 1) as U+00A0 and the ideographic space (CID 633) as U+2003,
+// characters many CJK faces lack and would draw as their .notdef frame:
+// those two are asked for as U+0020 and U+3000, blank in every such face.
+// Any other pair keeps its value.
+uint16_t SubstituteFaceCharacter(uint16_t CID, uint16_t Unicode);
+
 // The CJK face for a font without a program, by its name, then Panose, then
 // flags. Charset may be forced (a BaseFont of "MS-Mincho" takes 128).
 std::string ChooseCJKFace(std::string_view BaseFont, std::string_view Panose, int32_t Flags,

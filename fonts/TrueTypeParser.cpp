@@ -269,6 +269,10 @@ const std::array<const char*, 258> kMacGlyphNames = {".notdef",
 namespace {
 
 constexpr uint32_t kVersion1 = 0x00010000;
+// A component flag: the composite takes this component's metrics.
+constexpr uint16_t kUseMyMetrics = 0x200;
+// Nesting of composites followed for the metrics a component lends.
+constexpr int kMaxShiftDepth = 16;
 
 // Big-endian reads over one table. A read that runs past the end gives zero
 // and marks the reader short; the table reader then ends the table.
@@ -689,6 +693,47 @@ int32_t TPDFTrueTypeParser::GlyphCount() const {
     return static_cast<int32_t>(FmaxpTable.numGlyphs);
 }
 
+std::string_view TPDFTrueTypeParser::GlyphBytes(int32_t Index) const {
+    if (!FHasGlyf || Index < 0 || static_cast<uint32_t>(Index) >= FmaxpTable.numGlyphs) return {};
+    const size_t I = static_cast<size_t>(Index);
+    if (I + 1 >= FGlyphOffsets.size()) return {};
+    const uint32_t Start = FGlyphOffsets[I];
+    const uint32_t Next = FGlyphOffsets[I + 1];
+    const uint32_t Length = Next > Start ? Next - Start : Start - Next;
+    if (Length == 0 || Start >= FGlyf.size()) return {};
+    return FGlyf.substr(Start, std::min<size_t>(Length, FGlyf.size() - Start));
+}
+
+int32_t TPDFTrueTypeParser::OutlineShift(int32_t Index) const {
+    if (FhmtxTable.LeftSideBearings.empty()) return 0;
+    return OutlineShift(Index, 0);
+}
+
+int32_t TPDFTrueTypeParser::OutlineShift(int32_t Index, int Depth) const {
+    const std::string_view Bytes = GlyphBytes(Index);
+    if (Bytes.empty()) return 0;
+    TReader R(Bytes);
+    const int32_t Contours = R.S16();
+    const int32_t XMin = R.S16();
+    R.Skip(6);
+    if (R.Short()) return 0;
+    // Components are read as GetGlyphData reads them, only for their flags.
+    if (Contours < 1 && Depth < kMaxShiftDepth) {
+        int32_t Lender = -1;
+        for (;;) {
+            const uint16_t Flags = R.U16();
+            const uint16_t Glyph = R.U16();
+            R.Skip(Flags & 1 ? 4 : 2);
+            R.Skip(Flags & 8 ? 2 : Flags & 64 ? 4 : Flags & 128 ? 8 : 0);
+            if (R.Short()) break;
+            if (Flags & kUseMyMetrics) Lender = Glyph;
+            if (!(Flags & 32)) break;
+        }
+        if (Lender >= 0) return OutlineShift(Lender, Depth + 1);
+    }
+    return LeftSideBearing(Index) - XMin;
+}
+
 TPDFTTglyfTable TPDFTrueTypeParser::GetGlyphData(int32_t Index) const {
     TPDFTTglyfTable G;
     GetGlyphData(Index, G);
@@ -702,14 +747,9 @@ void TPDFTrueTypeParser::GetGlyphData(int32_t Index, TPDFTTglyfTable& G) const {
     G.Points.clear();
     G.Flags.clear();
     G.Composites.clear();
-    if (!FHasGlyf || Index < 0 || static_cast<uint32_t>(Index) >= FmaxpTable.numGlyphs) return;
-    const size_t I = static_cast<size_t>(Index);
-    if (I + 1 >= FGlyphOffsets.size()) return;
-    const uint32_t Start = FGlyphOffsets[I];
-    const uint32_t Next = FGlyphOffsets[I + 1];
-    const uint32_t Length = Next > Start ? Next - Start : Start - Next;
-    if (Length == 0 || Start >= FGlyf.size()) return;
-    TReader R(FGlyf.substr(Start, std::min<size_t>(Length, FGlyf.size() - Start)));
+    const std::string_view Bytes = GlyphBytes(Index);
+    if (Bytes.empty()) return;
+    TReader R(Bytes);
     const int32_t Contours = R.S16();
     G.xMin = R.S16();
     G.yMin = R.S16();
@@ -1038,11 +1078,23 @@ void TPDFTrueTypeParser::ReadHmtx(std::string_view T) {
     const uint32_t Em = ScalingUnitsPerEm();
     const size_t Count = std::min<size_t>(size_t(FhheaTable.numberOfHMetrics), R.Left() / 4);
     FhmtxTable.Widths.reserve(Count);
+    FhmtxTable.LeftSideBearings.reserve(Count);
     for (size_t I = 0; I < Count; ++I) {
         const uint32_t W = R.U16();
-        R.U16();
         FhmtxTable.Widths.push_back(static_cast<uint16_t>(W * 1000u / Em));
+        FhmtxTable.LeftSideBearings.push_back(R.S16());
     }
+    // The glyphs past the long metrics keep the last advance and have a
+    // bearing each; a table cut inside the long metrics has none of these.
+    if (Count < size_t(FhheaTable.numberOfHMetrics) || FmaxpTable.numGlyphs <= Count) return;
+    const size_t More = std::min<size_t>(FmaxpTable.numGlyphs - Count, R.Left() / 2);
+    for (size_t I = 0; I < More; ++I) FhmtxTable.LeftSideBearings.push_back(R.S16());
+}
+
+int32_t TPDFTrueTypeParser::LeftSideBearing(int32_t Index) const {
+    const auto& L = FhmtxTable.LeftSideBearings;
+    if (Index < 0 || static_cast<size_t>(Index) >= L.size()) return 0;
+    return L[static_cast<size_t>(Index)];
 }
 
 int32_t TPDFTrueTypeParser::FindTable(std::string_view TagName) const {

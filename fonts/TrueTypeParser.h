@@ -144,6 +144,9 @@ struct TPDFTThheaTable {
 
 struct TPDFTThmtxTable {
     std::vector<uint16_t> Widths;  // advance widths in thousandths of an em
+    // Left side bearings in font units: those of the long metrics, then
+    // those of the glyphs past them, as far as the table holds them.
+    std::vector<int16_t> LeftSideBearings;
 };
 
 struct TPDFTTNameRecord {
@@ -215,6 +218,15 @@ public:
     // Advance in thousandths of an em; the last width beyond them; 750 for
     // a negative index or when there are none.
     int32_t GetWidth(int32_t Index) const;
+    // Left side bearing in font units; 0 for a glyph the table gives none.
+    int32_t LeftSideBearing(int32_t Index) const;
+    // How far (font units, along x) glyph Index's outline moves when drawn.
+    // Readers place an outline so that the left edge of its box (xMin of
+    // its glyph header) lands on its left side bearing, whatever the points
+    // say; a composite with a component marked to lend its metrics moves as
+    // that component would (the last such one). 0 for a glyph without data
+    // and for a font without horizontal metrics.
+    int32_t OutlineShift(int32_t Index) const;
     int32_t PostCount() const { return static_cast<int32_t>(FpostTable.GlyphNames.size()); }
     // Index of the last glyph whose post name is CharName, -1 when none.
     int32_t HasPostName(std::string_view CharName) const;
@@ -236,6 +248,10 @@ public:
 private:
     void Clear();
     void Load(uint32_t FaceIndex);
+    // Glyph Index's bytes inside glyf; empty for an empty glyph or an index
+    // outside the font.
+    std::string_view GlyphBytes(int32_t Index) const;
+    int32_t OutlineShift(int32_t Index, int Depth) const;
     std::string_view TableData(int32_t Index) const;
     void ReadHead(std::string_view T);
     uint32_t SaneUnitsPerEm(std::string_view Hhea) const;

@@ -275,7 +275,7 @@ void TPDFTrueTypeRasterizer2::WalkGlyph(int32_t Index, TSink& Sink) {
     if (FGlyphScratch.size() <= size_t(kMaxCompositeDepth))
         FGlyphScratch.resize(size_t(kMaxCompositeDepth) + 1);
     const double Scale = 1000.0 / FParser->ScalingUnitsPerEm();
-    const TPDFXForm G{Scale, 0, 0, Scale, 0, 0};
+    const TPDFXForm G{Scale, 0, 0, Scale, Scale * FParser->OutlineShift(Index), 0};
     TBuild B;
     TPDFTTglyfTable& Glyph = FGlyphScratch[0];
     FParser->GetGlyphData(Index, Glyph);

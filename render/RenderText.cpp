@@ -16,6 +16,7 @@
 #include "core/NameEscapes.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
+#include "fonts/FontSubstitution.h"
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type3Rasterizer.h"
 #include "platform/gdiplus/Coverage.h"
@@ -709,6 +710,9 @@ uint32_t TPDFRenderer::TTextShow::CompositeGlyph(uint32_t Key, bool SpaceGlyph) 
         // CID-to-Unicode table of a substitute face lacks.
         uint16_t G = 0;
         const bool Listed = Key <= 0xFFFF && F->CIDToGIDMap->Lookup(uint16_t(Key), G);
+        // Without its own map the font draws with a substitute face, asked
+        // for the CID's character.
+        if (Listed && !F->HasOwnCIDToGIDMap) G = SubstituteFaceCharacter(uint16_t(Key), G);
         return G != 0 ? G : (Listed && F->HasOwnCIDToGIDMap ? 0 : Key);
     }
     if (!F->AdobeGIDType0 || F->Embedded) return Key;

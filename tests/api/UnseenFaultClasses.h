@@ -31,8 +31,8 @@ struct TUnseenPage {
 
 // Font programs inside CID fonts (UnseenCidPrograms.cpp).
 std::vector<TUnseenPage> CidProgramPages();
-// Damaged TrueType headers, a program's own font matrix, cut cmaps
-// (UnseenFontHeaders.cpp).
+// Damaged TrueType headers, a program's own font matrix, cut cmaps,
+// outlines away from their side bearings (UnseenFontHeaders.cpp).
 std::vector<TUnseenPage> FontHeaderPages();
 // JBIG2 regions, missing glyphs and form names (UnseenRegions.cpp).
 std::vector<TUnseenPage> RegionAndFieldPages();

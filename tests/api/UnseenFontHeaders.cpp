@@ -1,7 +1,8 @@
 // Pages whose embedded font programs hold what real files of these classes
 // hold: TrueType headers that are byte-swapped or nonsense, cmap subtables
-// cut by the table's length, and Type 1 and CFF programs that alone give
-// the glyphs' advances.
+// cut by the table's length, Type 1 and CFF programs that alone give the
+// glyphs' advances, and TrueType outlines that start away from their side
+// bearings.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tests/api/UnseenFaultClasses.h"
 #include "tests/fonts/CffWriter.h"
+#include "tests/fonts/SfntWriter.h"
 #include "tests/fonts/Type1CffFixtures.h"
 #include "tests/render/FaultClassFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -257,12 +259,67 @@ std::string ProgramMatrixWritingsPdf(const std::vector<TMatrixWriting>& Writings
         "/Font << " + Fonts + ">>", Content, Objects);
 }
 
+// A TrueType program whose glyph outlines start further right than the left
+// side bearings its hmtx table gives: a box and a triangle drawn 200 units
+// right of their bearings, a composite of the triangle that takes the
+// triangle's metrics, and a composite of the box moved 100 units whose own
+// bearing lies 300 units left of its box. Readers place each outline by its
+// bearing. Codes A-D (simple font) and CIDs 1-4 are glyphs 1-4.
+std::string SideBearingProgram() {
+    using velmo::test::TSfntComponent;
+    velmo::test::TTestFont Face;
+    constexpr uint16_t kXYWords = 1 | 2;
+    constexpr uint16_t kUseMyMetrics = 0x200;
+    Face.Glyphs = {
+        "",
+        velmo::test::SimpleGlyph({{{250, 0}, {650, 0}, {650, 700}, {250, 700}}}),
+        velmo::test::SimpleGlyph({{{300, 0}, {900, 0}, {600, 700}}}),
+        velmo::test::CompositeGlyph({TSfntComponent{kXYWords | kUseMyMetrics, 2, 0, 0, {}}},
+                                    {300, 0, 900, 700}),
+        velmo::test::CompositeGlyph({TSfntComponent{kXYWords, 1, 100, 0, {}}}, {350, 0, 750, 700}),
+    };
+    Face.Advances = {1000, 1000, 1000, 1000, 1000};
+    Face.SideBearings = {0, 50, 100, 300, 50};
+    Face.Cmaps = {{1, 0, velmo::test::CmapFormat0({{65, 1}, {66, 2}, {67, 3}, {68, 4}})}};
+    return Face.Build();
+}
+
+// The program as a simple TrueType font (line 1) and as a CIDFontType2
+// (line 2).
+std::string SideBearingPlacementPdf() {
+    const std::string Program = SideBearingProgram();
+    const std::string Descriptor =
+        "<< /Type /FontDescriptor /FontName /SBAAAA+Bearings /Flags 4 /FontBBox [0 0 1000 700] "
+        "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile2 ";
+    const std::vector<std::string> Objects = {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /SBAAAA+Bearings /FirstChar 65 /LastChar 68 "
+        "/Widths [1000 1000 1000 1000] /FontDescriptor 6 0 R >>",  // 5
+        Descriptor + "7 0 R >>",                                   // 6
+        FixtureStream("", Program),                                // 7
+        "<< /Type /Font /Subtype /Type0 /BaseFont /SBAAAA+Bearings /Encoding /Identity-H "
+        "/DescendantFonts [9 0 R] >>",  // 8
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SBAAAA+Bearings /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 10 0 R "
+        "/DW 1000 /CIDToGIDMap /Identity >>",  // 9
+        Descriptor + "7 0 R >>",               // 10
+    };
+    return vpltest::OnePagePdf(
+        "/MediaBox [0 0 180 100]", "/Font << /F1 5 0 R /F2 8 0 R >>",
+        "BT /F1 36 Tf 10 56 Td (ABCD) Tj ET\nBT /F2 36 Tf 10 10 Td <0001000200030004> Tj ET",
+        Objects);
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> FontHeaderPages() {
     return {
         {"TrueType header byte-swapped", DamagedTrueTypeHeaderPdf(), TJudge::Both, {}, {}},
         {"Advances from the program", ProgramWidthsPdf(), TJudge::Both, {}, {}},
+        {"TrueType outlines placed by their side bearings",
+         SideBearingPlacementPdf(),
+         TJudge::Both,
+         {},
+         {}},
         {"Program font matrix among PostScript of other forms",
          ProgramMatrixWritingsPdf({
              {"a dictionary in marks before",

@@ -101,6 +101,25 @@ std::string CutRegionRefinedOntoThePagePdf() {
                               Data)});
 }
 
+// A Japanese font that is not embedded, its text written in UTF-16 with
+// ideographic spaces (CID 633) and spaces (CID 1) between kana: drawn with
+// a substitute face, a space leaves no ink.
+std::string NonEmbeddedJapaneseSpacesPdf() {
+    const std::vector<std::string> Objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H "
+        "/DescendantFonts [6 0 R] >>",  // 5
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo "
+        "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R "
+        "/DW 1000 /W [1 [500]] >>",  // 6
+        "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] "
+        "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",  // 7
+    };
+    return OnePagePdf("/MediaBox [0 0 200 100]", "/Font << /F1 5 0 R >>",
+                      "BT /F1 50 Tf 5 55 Td <300030420020300030443000> Tj ET\n"
+                      "BT /F1 50 Tf 5 8 Td <002030463000300030480020> Tj ET",
+                      Objects);
+}
+
 }  // namespace
 
 std::vector<TUnseenPage> RegionAndFieldPages() {
@@ -114,6 +133,9 @@ std::vector<TUnseenPage> RegionAndFieldPages() {
                      TJudge::Pdftoppm,
                      {},
                      {}});
+    // mutool draws the kana with a face of its own: pdftoppm judges.
+    Pages.push_back(
+        {"non-embedded-japanese-spaces", NonEmbeddedJapaneseSpacesPdf(), TJudge::Pdftoppm, {}, {}});
     return Pages;
 }
 

@@ -69,8 +69,12 @@ struct TSfntComponent {
     std::vector<double> Scales;  // 1, 2 or 4 F2Dot14 values as the flags say
 };
 
-inline std::string CompositeGlyph(const std::vector<TSfntComponent>& Components) {
-    std::string S = BE16(0xFFFF) + BE16(0) + BE16(0) + BE16(0) + BE16(0);
+// Bounds: the header's xMin, yMin, xMax, yMax (readers take the header's
+// xMin as the left edge of the glyph's box).
+inline std::string CompositeGlyph(const std::vector<TSfntComponent>& Components,
+                                  const std::vector<int>& Bounds = {0, 0, 0, 0}) {
+    std::string S = BE16(0xFFFF);
+    for (int B : Bounds) S += BE16(static_cast<uint16_t>(B));
     for (size_t I = 0; I < Components.size(); ++I) {
         const auto& C = Components[I];
         uint16_t F = C.Flags & ~32u;
@@ -116,9 +120,16 @@ inline std::string HheaTable(uint16_t NumberOfHMetrics, int Ascender = 800, int 
     return S;
 }
 
-inline std::string HmtxTable(const std::vector<uint16_t>& Advances) {
+// Long metrics of these advances, each glyph's left side bearing taken
+// from Bearings (0 past its end); bearings past the advances follow as the
+// bearings of the glyphs past the long metrics.
+inline std::string HmtxTable(const std::vector<uint16_t>& Advances,
+                             const std::vector<int16_t>& Bearings = {}) {
     std::string S;
-    for (uint16_t A : Advances) S += BE16(A) + BE16(0);
+    for (size_t I = 0; I < Advances.size(); ++I)
+        S += BE16(Advances[I]) + BE16(static_cast<uint16_t>(I < Bearings.size() ? Bearings[I] : 0));
+    for (size_t I = Advances.size(); I < Bearings.size(); ++I)
+        S += BE16(static_cast<uint16_t>(Bearings[I]));
     return S;
 }
 
@@ -293,6 +304,9 @@ struct TTestFont {
     uint16_t UnitsPerEm = 1000;
     std::vector<std::string> Glyphs;
     std::vector<uint16_t> Advances;
+    // Per glyph (those past Advances in the table's trailing array); 0 past
+    // its end.
+    std::vector<int16_t> SideBearings;
     std::vector<TCmapSubtable> Cmaps;
     std::vector<std::string> PostNames;  // empty: no post table
 
@@ -306,7 +320,7 @@ struct TTestFont {
         if (!PostNames.empty()) W.AddTable("post", PostTable2(PostNames));
         if (!Cmaps.empty()) W.AddTable("cmap", CmapTable(Cmaps));
         W.AddTable("hhea", HheaTable(static_cast<uint16_t>(Advances.size())));
-        W.AddTable("hmtx", HmtxTable(Advances));
+        W.AddTable("hmtx", HmtxTable(Advances, SideBearings));
         return W;
     }
     std::string Build() const { return Writer().Build(); }

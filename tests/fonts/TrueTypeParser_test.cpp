@@ -18,6 +18,12 @@ std::string Square(int X0, int Y0, int Size) {
     return SimpleGlyph({{{X0, Y0}, {X0 + Size, Y0}, {X0 + Size, Y0 + Size}, {X0, Y0 + Size}}});
 }
 
+// A glyph whose header gives XMin as the left edge of its box.
+std::string WithXMin(std::string Glyph, int XMin) {
+    Glyph.replace(2, 2, BE16(static_cast<uint16_t>(XMin)));
+    return Glyph;
+}
+
 TTestFont SmallFont() {
     TTestFont F;
     F.UnitsPerEm = 2048;
@@ -585,6 +591,88 @@ TEST(TrueTypeParserFaults, MoreThan32767MetricsKeepTheirWidths) {
     EXPECT_EQ(P.hheaTable().numberOfHMetrics, 40000);
     EXPECT_EQ(P.GetWidth(0), 1000);
     EXPECT_EQ(P.GetWidth(39999), 500);
+}
+
+// Side bearings: the long metrics' own, then one per glyph past them as far
+// as the glyph count and the table go; a table cut inside the long metrics
+// has none past them.
+TEST(TrueTypeParser, SideBearingsOfLongMetricsAndOfTheGlyphsPastThem) {
+    struct TCase {
+        const char* Name;
+        uint16_t Glyphs, LongMetrics;
+        std::string Hmtx;
+        std::vector<int32_t> Bearings;  // of glyphs 0 .. 4
+    } Cases[] = {
+        {"all long", 3, 3, HmtxTable({500, 600, 700}, {10, -20, 30}), {10, -20, 30, 0, 0}},
+        {"bearings past the long metrics",
+         4,
+         2,
+         HmtxTable({500, 600}, {10, 20}) + BE16(uint16_t(-5)) + BE16(40),
+         {10, 20, -5, 40, 0}},
+        {"array longer than the glyphs",
+         3,
+         1,
+         HmtxTable({500}, {10}) + BE16(20) + BE16(30) + BE16(99),
+         {10, 20, 30, 0, 0}},
+        {"array cut",
+         4,
+         2,
+         HmtxTable({500, 600}, {10, 20}) + BE16(30) + "\x01",
+         {10, 20, 30, 0, 0}},
+        {"long metrics cut", 4, 3, HmtxTable({500, 600}, {10, 20}) + BE16(30), {10, 20, 0, 0, 0}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSfntWriter W;
+        W.AddTable("head", HeadTable(1000));
+        W.AddTable("maxp", MaxpTable(C.Glyphs));
+        W.AddTable("hhea", HheaTable(C.LongMetrics));
+        W.AddTable("hmtx", C.Hmtx);
+        TPDFTrueTypeParser P;
+        P.LoadFromString(W.Build());
+        for (int32_t G = 0; G < 5; ++G)
+            EXPECT_EQ(P.LeftSideBearing(G), C.Bearings[size_t(G)]) << "glyph " << G;
+        EXPECT_EQ(P.LeftSideBearing(-1), 0);
+    }
+}
+
+// How far each glyph's outline moves when drawn: from the left edge of its
+// header's box to its bearing; a composite moves by its own box and bearing
+// unless a component lends its metrics (the last such one, followed into
+// nested composites).
+TEST(TrueTypeParser, OutlinesMoveFromTheirBoxToTheirBearing) {
+    constexpr uint16_t kWords = 1 | 2, kMine = 0x200;
+    TTestFont F;
+    F.Glyphs = {
+        "",                                                            // 0: empty
+        Square(300, 0, 100),                                           // 1
+        Square(-40, 0, 100),                                           // 2
+        CompositeGlyph({{kWords, 1, 50, 0, {}}}, {350, 0, 450, 100}),  // 3
+        CompositeGlyph({{kWords, 2, 0, 0, {}}, {kWords | kMine, 1, 0, 0, {}}}, {-40, 0, 400, 100}),
+        CompositeGlyph({{kWords | kMine, 4, 0, 0, {}}}, {-40, 0, 400, 100}),  // 5: nested
+        CompositeGlyph({{kWords | kMine, 2, 0, 0, {}}, {kWords, 1, 0, 0, {}}}, {0, 0, 400, 100}),
+        WithXMin(Square(300, 0, 100), 250),  // 7: the header's box, not the points
+    };
+    F.Advances = {500, 500, 500, 500, 500, 500, 500, 500};
+    F.SideBearings = {70, 100, -40, 0, 30, 30, 30, 100};
+    TPDFTrueTypeParser P;
+    P.LoadFromString(F.Build());
+    const std::pair<int32_t, int32_t> Shifts[] = {
+        {0, 0},    {1, -200}, {2, 0},    {3, -350}, {4, -200},
+        {5, -200}, {6, 0},    {7, -150}, {8, 0},    {-1, 0},
+    };
+    for (auto [Glyph, Shift] : Shifts) EXPECT_EQ(P.OutlineShift(Glyph), Shift) << "glyph " << Glyph;
+
+    // Without horizontal metrics nothing moves.
+    TSfntWriter W;
+    auto [Glyf, Loca] = GlyfLoca({Square(300, 0, 100)});
+    W.AddTable("head", HeadTable(1000));
+    W.AddTable("maxp", MaxpTable(1));
+    W.AddTable("loca", Loca);
+    W.AddTable("glyf", Glyf);
+    TPDFTrueTypeParser Bare;
+    Bare.LoadFromString(W.Build());
+    EXPECT_EQ(Bare.OutlineShift(0), 0);
 }
 
 TEST(TrueTypeParserFaults, OverlappingFormat4SegmentsKeepTheFirstGlyphPerCode) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -27,6 +28,13 @@ std::vector<std::string> Squares() {
     return G;
 }
 
+// The squares' side bearings: each at its box, so that no outline moves.
+std::vector<int16_t> SquareBearings() {
+    std::vector<int16_t> B;
+    for (int K = 0; K < 70; ++K) B.push_back(int16_t(K));
+    return B;
+}
+
 std::string Draw(TPDFTrueTypeRasterizer2& R, const std::string& Name, double RX = 0, double RY = 0,
                  const TPDFXForm& Mat = IdentityXForm) {
     TRecordingCanvas C;
@@ -47,6 +55,7 @@ std::string FixtureFont(const std::string& Kind) {
     TTestFont F;
     F.Glyphs = Squares();
     F.Advances = {500};
+    F.SideBearings = SquareBearings();
     if (Kind == "unicode") {
         F.Cmaps = {{3, 1, CmapFormat4({{0x41, 10}, {0x20AC, 11}, {0x261E, 12}, {0xF042, 13}})},
                    {1, 0, CmapFormat0({{0xDB, 14}, {0x41, 15}})}};
@@ -138,6 +147,7 @@ TEST(TrueTypeRasterizer, BuiltOutlinesStayWhereTheyAre) {
     TTestFont F;
     F.Glyphs = Squares();
     F.Advances = {500};
+    F.SideBearings = SquareBearings();
     TPDFTrueTypeRasterizer2 R;
     R.Parser().LoadFromString(F.Build());
     auto Text = [](const TPDFGenericShape* S) {
@@ -275,6 +285,11 @@ TEST(TrueTypeRasterizer, ContourStartsAndOffCurvePoints) {
         TTestFont F;
         F.Glyphs = {SimpleGlyph(C.Contours)};
         F.Advances = {500};
+        // The bearing at the outline's box, so that the outline stays put.
+        int XMin = C.Contours[0][0].X;
+        for (const TSfntContour& Contour : C.Contours)
+            for (const TSfntPoint& P : Contour) XMin = std::min(XMin, P.X);
+        F.SideBearings = {int16_t(XMin)};
         TPDFTrueTypeRasterizer2 R;
         R.Parser().LoadFromString(F.Build());
         EXPECT_EQ(Draw(R, "GID:0"), C.Outline);
@@ -492,6 +507,7 @@ TEST(TrueTypeRasterizerFaults, CodesFindTheirGlyphWhenNamesDoNot) {
     TTestFont F;
     F.Glyphs = Squares();
     F.Advances = {500};
+    F.SideBearings = SquareBearings();
     TPDFTrueTypeRasterizer2 R;
     R.Parser().LoadFromString(F.Build());
     R.SetFlags(4);
