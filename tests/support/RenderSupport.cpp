@@ -122,7 +122,9 @@ uint32_t PngBe32(const unsigned char* P) {
 // engine's reader (false), whose result this one equals wherever it
 // answers.
 bool ReadPlainRgbPng(const fs::path& File, TRgbRaster& Out) {
-    std::string bytes;
+    // The file's bytes in a buffer of the thread, reused by the next call
+    // (see InkMask).
+    static thread_local std::string bytes;
     {
         const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -563,11 +565,15 @@ namespace {
 
 // The ink of a raster: 1 where a pixel is darker than kInkLuminance, then
 // grown by Radius pixels in each direction (a square of 2 Radius + 1), by
-// running counts along the rows and then the columns.
-std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) VPL_REFEREE_LOOP;
-std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
+// running counts along the rows and then the columns. The mask lives in a
+// buffer of the thread that the next call reuses: every judged page takes
+// five masks, and a fresh buffer of a page's size is fresh memory the
+// sanitizer's allocator maps and faults in anew each time.
+const std::vector<uint8_t>& InkMask(const TRgbRaster& R, int Radius) VPL_REFEREE_LOOP;
+const std::vector<uint8_t>& InkMask(const TRgbRaster& R, int Radius) {
+    static thread_local std::vector<uint8_t> mask, rows;
     const int w = R.width, h = R.height;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h));
+    mask.resize(size_t(w) * size_t(h));
     uint8_t* const m = mask.data();
     const uint8_t* const rgb = R.rgb.data();
     for (size_t i = 0, n = mask.size(); i < n; ++i) {
@@ -592,7 +598,7 @@ std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
     }
     // The columns grow a row at a time, with a running count per column:
     // walking each column down would touch a new cache line per pixel.
-    const std::vector<uint8_t> rows = mask;
+    rows.assign(mask.begin(), mask.end());
     const uint8_t* const grown = rows.data();
     std::vector<int> counts(size_t(w), 0);
     int* const c = counts.data();
