@@ -186,6 +186,10 @@ TEST(oracle, installed_library) {
                                       {"static", StaticOnly, "--cflags --libs --static", false},
                                       {"static_beside_shared", Full, "--cflags --libs --static",
                                        false, " | sed 's/-lvelmopdf/-l:libvelmopdf.a/'"}};
+    // The programs are linked without the line tables of the sanitized
+    // archive's objects: copying them is a third of a static link, and no
+    // check here reads them.
+    const std::string NoDebug = " -Wl,--strip-debug";
     for (const TLink& L : Links) {
         SCOPED_TRACE(L.Name);
         const std::string Pkg = "PKG_CONFIG_PATH=" + Quote(L.Prefix / "lib/pkgconfig") +
@@ -193,8 +197,9 @@ TEST(oracle, installed_library) {
         const std::string Env = kChildEnv + " LD_LIBRARY_PATH=" + Quote(L.Prefix / "lib");
         for (const fs::path& Source : {Example, Second}) {
             const fs::path Program = Tmp / (Source.stem().string() + "_" + L.Name);
-            const auto Built = Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " +
-                                     Quote(Source) + " -o " + Quote(Program) + " $(" + Pkg + ")");
+            const auto Built =
+                Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " + Quote(Source) + " -o " +
+                      Quote(Program) + " $(" + Pkg + ")" + NoDebug);
             ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
             const auto Needed = RunCommand({"readelf", "-d", Program.string()});
             EXPECT_EQ(Needed.out.find("libvelmopdf.so") != std::string::npos, L.Shared)
@@ -242,7 +247,8 @@ TEST(oracle, installed_library) {
         const auto Configured =
             RunCommand({VPL_CMAKE_COMMAND, "-S", (fs::path(VPL_SOURCE_DIR) / "examples").string(),
                         "-B", ExBuild.string(), "-DCMAKE_PREFIX_PATH=" + Full.string(),
-                        "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER)},
+                        "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER),
+                        "-DCMAKE_EXE_LINKER_FLAGS=" + NoDebug},
                        600);
         ASSERT_EQ(Configured.exitCode, 0) << Describe(Configured);
         const auto Built = RunCommand(
@@ -298,7 +304,8 @@ TEST(oracle, installed_library) {
             const auto Configured =
                 RunCommand({VPL_CMAKE_COMMAND, "-S", Src.string(), "-B", Out.string(),
                             "-DCMAKE_PREFIX_PATH=" + C.Prefix.string(),
-                            "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER)},
+                            "-DCMAKE_CXX_COMPILER=" + std::string(VPL_CXX_COMPILER),
+                            "-DCMAKE_EXE_LINKER_FLAGS=" + NoDebug},
                            600);
             ASSERT_EQ(Configured.exitCode == 0, C.Configures) << Describe(Configured);
             if (!C.Configures) {

@@ -122,7 +122,9 @@ uint32_t PngBe32(const unsigned char* P) {
 // engine's reader (false), whose result this one equals wherever it
 // answers.
 bool ReadPlainRgbPng(const fs::path& File, TRgbRaster& Out) {
-    std::string bytes;
+    // The file's bytes in a buffer of the thread, reused by the next call
+    // (see InkMask).
+    static thread_local std::string bytes;
     {
         const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -417,6 +419,27 @@ bool MutoolDrewPage(const std::string& Err, int Page) {
 
 }  // namespace
 
+namespace {
+
+void AppendBe32(std::string& Out, uint32_t V) {
+    Out += char(V >> 24), Out += char(V >> 16), Out += char(V >> 8), Out += char(V);
+}
+
+void AppendPngChunk(std::string& Out, const char* Type, const std::string& Data) {
+    AppendBe32(Out, uint32_t(Data.size()));
+    const size_t typeAt = Out.size();
+    Out.append(Type, 4);
+    Out += Data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(Out.data() + typeAt), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(Data.data()), uInt(Data.size()));
+    AppendBe32(Out, uint32_t(crc));
+}
+
+}  // namespace
+
+// Every page a render test draws is stored once and read many times, so the
+// file is made the cheapest way that reads back exactly: unfiltered rows,
+// deflated at zlib's fastest level straight from the raster.
 bool WritePngRaster(const fs::path& File, const TRgbRaster& Raster, std::string* Error) {
     auto fail = [&](const std::string& why) {
         if (Error) *Error = why;
@@ -424,22 +447,47 @@ bool WritePngRaster(const fs::path& File, const TRgbRaster& Raster, std::string*
     };
     if (Raster.Empty() || Raster.rgb.size() != size_t(Raster.width) * size_t(Raster.height) * 3)
         return fail("empty or malformed raster");
-    const fs::path tmp = TempNameBeside(File);
-    try {
-        velmo::TBitmap bitmap(Raster.width, Raster.height, velmo::pf24bit);
-        for (int y = 0; y < Raster.height; ++y) {
-            uint8_t* row = bitmap.ScanLine(y);
-            for (int x = 0; x < Raster.width; ++x) {
-                const uint8_t* s = Raster.Pixel(x, y);
-                row[3 * x] = s[2], row[3 * x + 1] = s[1], row[3 * x + 2] = s[0];
-            }
+    const size_t stride = size_t(Raster.width) * 3;
+    std::string data;
+    {
+        z_stream z{};
+        if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return fail("PNG write failed: deflateInit");
+        data.resize(deflateBound(&z, uLong((stride + 1) * size_t(Raster.height))));
+        z.next_out = reinterpret_cast<Bytef*>(data.data());
+        z.avail_out = uInt(data.size());
+        static const Bytef kNoFilter = 0;
+        bool ok = true;
+        for (int y = 0; ok && y < Raster.height; ++y) {
+            z.next_in = const_cast<Bytef*>(&kNoFilter);
+            z.avail_in = 1;
+            ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+            z.next_in = const_cast<Bytef*>(Raster.Pixel(0, y));
+            z.avail_in = uInt(stride);
+            ok = ok && deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
         }
-        velmo::TPNGWriter writer(bitmap);
-        writer.SaveToFile(velmo::UTF8ToWide(tmp.string()));
-    } catch (const std::exception& e) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        return fail(std::string("PNG write failed: ") + e.what());
+        ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
+        data.resize(data.size() - z.avail_out);
+        deflateEnd(&z);
+        if (!ok) return fail("PNG write failed: deflate");
+    }
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    AppendBe32(header, uint32_t(Raster.width));
+    AppendBe32(header, uint32_t(Raster.height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlacing
+    AppendPngChunk(png, "IHDR", header);
+    AppendPngChunk(png, "IDAT", data);
+    AppendPngChunk(png, "IEND", "");
+    const fs::path tmp = TempNameBeside(File);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(png.data(), std::streamsize(png.size()));
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return fail("PNG write failed: cannot write " + tmp.string());
+        }
     }
     std::error_code ec;
     fs::rename(tmp, File, ec);
@@ -517,11 +565,15 @@ namespace {
 
 // The ink of a raster: 1 where a pixel is darker than kInkLuminance, then
 // grown by Radius pixels in each direction (a square of 2 Radius + 1), by
-// running counts along the rows and then the columns.
-std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) VPL_REFEREE_LOOP;
-std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
+// running counts along the rows and then the columns. The mask lives in a
+// buffer of the thread that the next call reuses: every judged page takes
+// five masks, and a fresh buffer of a page's size is fresh memory the
+// sanitizer's allocator maps and faults in anew each time.
+const std::vector<uint8_t>& InkMask(const TRgbRaster& R, int Radius) VPL_REFEREE_LOOP;
+const std::vector<uint8_t>& InkMask(const TRgbRaster& R, int Radius) {
+    static thread_local std::vector<uint8_t> mask, rows;
     const int w = R.width, h = R.height;
-    std::vector<uint8_t> mask(size_t(w) * size_t(h));
+    mask.resize(size_t(w) * size_t(h));
     uint8_t* const m = mask.data();
     const uint8_t* const rgb = R.rgb.data();
     for (size_t i = 0, n = mask.size(); i < n; ++i) {
@@ -546,7 +598,7 @@ std::vector<uint8_t> InkMask(const TRgbRaster& R, int Radius) {
     }
     // The columns grow a row at a time, with a running count per column:
     // walking each column down would touch a new cache line per pixel.
-    const std::vector<uint8_t> rows = mask;
+    rows.assign(mask.begin(), mask.end());
     const uint8_t* const grown = rows.data();
     std::vector<int> counts(size_t(w), 0);
     int* const c = counts.data();
@@ -969,6 +1021,9 @@ TRenderResult TRenderCache::Ours(const fs::path& File, int Page, int DPI,
     // Exit status of the child when the cache could not be written: that is
     // not the engine's failure and is not kept.
     constexpr int kStoreFailed = 4;
+    // Rendered in this process, the raster stored is kept as the result
+    // instead of being read back from the file just written.
+    TRgbRaster* keep = nullptr;
     auto renderAndStore = [&](std::string& report) {
         TRgbRaster raster;
         std::string error;
@@ -984,6 +1039,7 @@ TRenderResult TRenderCache::Ours(const fs::path& File, int Page, int DPI,
             report = "cannot store the raster: " + error;
             return kStoreFailed;
         }
+        if (keep) *keep = std::move(raster);
         return 0;
     };
 
@@ -1018,15 +1074,17 @@ TRenderResult TRenderCache::Ours(const fs::path& File, int Page, int DPI,
 
     std::string report;
     int code = 2;
+    keep = &result.raster;
     try {
         code = renderAndStore(report);
     } catch (const std::exception& e) {
         report = std::string("exception escaped: ") + e.what();
     }
-    if (code == 0 && ReadPngRaster(entry, result.raster, &result.error)) {
+    if (code == 0) {
         result.status = TRenderStatus::Ok;
         return result;
     }
+    result.raster = TRgbRaster();
     result.status = TRenderStatus::Failed;
     result.error = report;
     if (code != kStoreFailed) StoreFailure(entry, result.status, result.error);
