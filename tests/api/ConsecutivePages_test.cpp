@@ -2,11 +2,11 @@
 // does from an object that draws nothing else, whatever was drawn before
 // it, at whatever size and resolution.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <string>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "tests/document/PdfBuilder.h"
 
 namespace velmo {
@@ -23,7 +23,8 @@ std::string FourPagePdf() {
     B.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] " + Res + " /Contents 8 0 R >>");
     B.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] /Contents 9 0 R >>");
     B.Obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 90 150] /Contents 9 0 R >>");
-    B.Obj(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] " + Res + " /Contents 10 0 R >>");
+    B.Obj(6,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] " + Res + " /Contents 10 0 R >>");
     B.Obj(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.Stream(8, "",
              "0.1 0.1 0.3 rg 0 0 200 120 re f 1 1 0 rg BT /F1 18 Tf 10 50 Td (Dark page) Tj ET");

@@ -3,13 +3,13 @@
 // object that was handed its own copy draws, none keeps the bytes once it
 // is gone, and a load with no bytes fails as a load of bad data does.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "platform/files/SharedBytesStream.h"
 #include "tests/document/PdfBuilder.h"
 
