@@ -295,7 +295,9 @@ TEST(Bitmap, StoragePassedOnComesBackCleared) {
         for (int y = 0; y < c.h; ++y)
             ASSERT_EQ(std::memcmp(next.ScanLine(y), fresh.ScanLine(y), fresh.BytesPerScanLine()), 0)
                 << y;
-        if (size_t(c.h) * fresh.BytesPerScanLine() <= held) EXPECT_EQ(next.ScanLine(0), storage);
+        if (size_t(c.h) * fresh.BytesPerScanLine() <= held) {
+            EXPECT_EQ(next.ScanLine(0), storage);
+        }
     }
     // A bitmap that is not empty keeps what it has.
     TBitmap a(2, 2), b(1, 1);
