@@ -21,6 +21,7 @@
 #include "app/Utilities.h"
 #include "core/Unicode.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/SharedBytesStream.h"
 #include "platform/files/WideFile.h"
 
 namespace velmo::app {
@@ -38,12 +39,12 @@ std::u16string FolderForPdf(const std::u16string& Name) {
     return Name.substr(0, Dot);
 }
 
-// Loads the PDF as the selected document and keeps its bytes in Bytes (the
-// page drawers load their own copies from them); false with the reason, in
-// the program's language, when it cannot. The library tries the empty
-// password, so a file with only an owner password opens.
-bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::string& Bytes,
-             std::u16string& Why) {
+// Loads the PDF as the selected document and keeps its bytes in Bytes, read
+// once: every page drawer's document reads the same bytes in place. False
+// with the reason, in the program's language, when it cannot. The library
+// tries the empty password, so a file with only an owner password opens.
+bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source,
+             std::shared_ptr<const std::string>& Bytes, std::u16string& Why) {
     const uint32_t Attr = GetFileAttributesW(Source);
     if (Attr == INVALID_FILE_ATTRIBUTES) {
         Why = SystemErrorText(GetLastError() ? GetLastError() : ENOENT);
@@ -65,11 +66,13 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source, std::string& Bytes,
     {
         THandleStream In(H, true);
         const int64_t Size = In.Size();
-        Bytes.assign(size_t(Size > 0 ? Size : 0), '\0');
-        const int64_t Got = Bytes.empty() ? 0 : In.Read(Bytes.data(), int64_t(Bytes.size()));
-        Bytes.resize(size_t(Got > 0 ? Got : 0));
+        std::string Read(size_t(Size > 0 ? Size : 0), '\0');
+        const int64_t Got = Read.empty() ? 0 : In.Read(Read.data(), int64_t(Read.size()));
+        Read.resize(size_t(Got > 0 ? Got : 0));
+        Bytes = std::make_shared<const std::string>(std::move(Read));
     }
-    if (PDF.LoadFromString(Bytes, u"") != 0) return true;
+    TSharedBytesStream Shared(Bytes);
+    if (PDF.LoadFromStream(Shared, u"") != 0) return true;
     Why =
         PDF.LastErrorCode() == 404 ? u"文件已加密，需要密码才能打开" : u"文件已损坏，或不是PDF文件";
     return false;
@@ -118,11 +121,16 @@ TDrawnPage DrawPage(TVelmoPDF& PDF, int32_t Page, int32_t Format) {
 // library object, handing them out in page order. The workers run at most
 // Ahead pages past the last page taken, so the memory held by pages drawn
 // but not yet written stays bounded however fast the workers are.
+// The first worker draws with the library object that loaded the document
+// already, so it starts at once; the others load the same bytes, shared,
+// while it draws.
 class TPageDrawers {
 public:
-    TPageDrawers(const std::string& Source, int32_t Pages, int32_t Format, int Threads)
-        : FSource(Source), FPages(Pages), FFormat(Format), FAhead(2 * Threads) {
-        for (int I = 0; I < Threads; ++I) FThreads.emplace_back([this] { Work(); });
+    TPageDrawers(std::unique_ptr<TVelmoPDF> Loaded, std::shared_ptr<const std::string> Source,
+                 int32_t Pages, int32_t Format, int Threads)
+        : FSource(std::move(Source)), FPages(Pages), FFormat(Format), FAhead(2 * Threads) {
+        FThreads.emplace_back([this, PDF = std::move(Loaded)]() mutable { Work(std::move(PDF)); });
+        for (int I = 1; I < Threads; ++I) FThreads.emplace_back([this] { Work(nullptr); });
     }
     ~TPageDrawers() {
         {
@@ -158,11 +166,20 @@ public:
     }
 
 private:
-    void Work() {
-        TVelmoPDF PDF;
-        // The document loaded once already; a copy that does not load
-        // (no memory left) draws nothing, and its pages fail.
-        const bool Loaded = PDF.LoadFromString(FSource, u"") != 0;
+    void Work(std::unique_ptr<TVelmoPDF> PDF) {
+        // The document loaded once already; a worker whose object cannot be
+        // made or does not load (no memory left) draws nothing, and its
+        // pages fail.
+        bool Loaded = PDF != nullptr;
+        if (!Loaded) {
+            try {
+                PDF = std::make_unique<TVelmoPDF>();
+                TSharedBytesStream Shared(FSource);
+                Loaded = PDF->LoadFromStream(Shared, u"") != 0;
+            } catch (const std::exception&) {
+                Loaded = false;
+            }
+        }
         for (;;) {
             int32_t P;
             {
@@ -171,7 +188,7 @@ private:
                 if (FStop || FNext > FPages) return;
                 P = FNext++;
             }
-            TDrawnPage R = Loaded ? DrawPage(PDF, P, FFormat) : TDrawnPage{};
+            TDrawnPage R = Loaded ? DrawPage(*PDF, P, FFormat) : TDrawnPage{};
             {
                 std::lock_guard<std::mutex> L(FLock);
                 FDone[P] = std::move(R);
@@ -180,7 +197,7 @@ private:
         }
     }
 
-    const std::string& FSource;
+    const std::shared_ptr<const std::string> FSource;
     const int32_t FPages;
     const int32_t FFormat;
     const int32_t FAhead;
@@ -256,15 +273,15 @@ void TForm_main::btn5Click(TObject*) {
     lbl8->SetCaption(u"进度：正在生成图片，请稍候...");
     LetMessagesRun();
 
-    TVelmoPDF PDF;
-    std::string Bytes;
+    auto PDF = std::make_unique<TVelmoPDF>();
+    std::shared_ptr<const std::string> Bytes;
     std::u16string Why;
-    if (!LoadPdf(PDF, Source, Bytes, Why)) {
+    if (!LoadPdf(*PDF, Source, Bytes, Why)) {
         ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
         return;
     }
 
-    const int32_t Pages = PDF.PageCount();
+    const int32_t Pages = PDF->PageCount();
     if (Pages < 1) {
         ShowResult(lbl8, u"进度：PDF文件中没有页面：" + Source);
         return;
@@ -327,18 +344,22 @@ void TForm_main::btn5Click(TObject*) {
     // The window says how far the run is and repaints between pages, and
     // while a page is being drawn: inside a long page through the
     // renderer's progress when this thread draws, every few hundredths of
-    // a second while it waits for the drawers.
-    PDF.SetRenderOptions(6, 1);
-    PDF.SetOnProgressMessage(
-        [this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    // a second while it waits for the drawers (which then have the loaded
+    // library object: its first one draws with it).
     const int Threads = std::min(PageThreads(), int(Pages));
     std::unique_ptr<TPageDrawers> Drawers;
-    if (Threads > 1) Drawers = std::make_unique<TPageDrawers>(Bytes, Pages, Format, Threads);
+    if (Threads > 1) {
+        Drawers = std::make_unique<TPageDrawers>(std::move(PDF), Bytes, Pages, Format, Threads);
+    } else {
+        PDF->SetRenderOptions(6, 1);
+        PDF->SetOnProgressMessage(
+            [this](intptr_t, uint32_t, uintptr_t, intptr_t) { LetMessagesRunNow(); });
+    }
     for (int32_t Page = 1; Page <= Pages && Failure.empty(); ++Page) {
         lbl8->SetCaption(u"进度：正在生成图片，" + CountText(Page, Pages, u"页"));
         LetMessagesRun();
         const TDrawnPage Drawn = Drawers ? Drawers->Take(Page, [this] { LetMessagesRunNow(); })
-                                         : DrawPage(PDF, Page, Format);
+                                         : DrawPage(*PDF, Page, Format);
         char Digits[16];
         std::snprintf(Digits, sizeof Digits, "%.4d", int(Page));
         const std::u16string PageName = Folder + u"/ORVK_" + UTF8ToWide(Digits) + Ext;

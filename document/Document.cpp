@@ -73,7 +73,8 @@ void TPDFDocument::Initialize() {
     IndexCount = 0;
     FChanged = false;
     FPassword.clear();
-    FSource.clear();
+    FSource = {};
+    FSourceBytes.reset();
     FLastDataPos = 0;
     FUserModDate = false;
     FPageTree.reset();
@@ -137,7 +138,8 @@ void TPDFDocument::Reset() {
     PageLabelsChanged();
     FStructure->Clear();
     FTrailer = FStructure->NewDictionary();
-    FSource.clear();
+    FSource = {};
+    FSourceBytes.reset();
     NewPageTree(nullptr);
     FImages.clear();
     FImageLists.clear();
@@ -453,7 +455,8 @@ std::string TPDFDocument::GetRawSource(TPDFIndObj* IO) {
         if (IO->FPosition <= 0 || static_cast<uint64_t>(IO->FPosition) >= FSource.size()) return {};
         const uint64_t left = FSource.size() - static_cast<uint64_t>(IO->FPosition);
         const uint64_t n = IO->FLength < 0 ? 0 : std::min<uint64_t>(left, IO->FLength);
-        return FSource.substr(static_cast<size_t>(IO->FPosition), static_cast<size_t>(n));
+        return std::string(
+            FSource.substr(static_cast<size_t>(IO->FPosition), static_cast<size_t>(n)));
     }
     const std::string head = std::to_string(IO->FObjNum) + " " + std::to_string(IO->FGenNum);
     std::string_view slot;

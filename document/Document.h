@@ -72,6 +72,11 @@ public:
     // A file that cannot be opened raises (std::runtime_error).
     TVPLLoadResult LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
     TVPLLoadResult LoadFromString(std::string Source, const std::u16string& Password);
+    // Loads from bytes other documents may hold too: they are read in place,
+    // never copied or changed, and kept alive as long as this document
+    // reads them. LoadFromStream does the same for a TSharedBytesStream.
+    TVPLLoadResult LoadFromShared(std::shared_ptr<const std::string> Source,
+                                  const std::u16string& Password);
     TVPLLoadResult LoadFromStream(TStream& InStream, const std::u16string& Password);
     // Saves the document into memory, frees everything and loads the saved
     // text again with the password accepted before. Needs a temporary file
@@ -686,7 +691,7 @@ public:
     void CloseTempFile();
 
     // ---- Properties ----
-    const std::string& Source() const { return FSource; }
+    std::string_view Source() const { return FSource; }
     TPDFStructure* Structure() const { return FStructure.get(); }
     const TPDFEngineServices* Services() const { return FServices; }
     TPDFDictionary* Trailer() const { return FTrailer; }
@@ -751,7 +756,10 @@ public:
     bool FChanged = false;
     bool FUserModDate = false;
     std::string FVersion;
-    std::string FSource;
+    // The loaded file's bytes, read in place: all of FSourceBytes, or its
+    // part from the header on when a load had to drop leading bytes.
+    std::shared_ptr<const std::string> FSourceBytes;
+    std::string_view FSource;
     std::unique_ptr<TPDFStructure> FStructure;
     const TPDFEngineServices* FServices = nullptr;
     std::vector<std::unique_ptr<TPDFIndObj>> FIndObjList;
@@ -829,7 +837,10 @@ private:
     // numbered above HighestBefore, the highest number before the
     // conversion): a font no text uses is not written.
     void DropUnusedImageFonts(TPDFImageBase& Image, int32_t HighestBefore);
-    // Loading steps.
+    // Loading steps. LoadSource takes the bytes every load reads in place
+    // and the size the file is reported to have.
+    TVPLLoadResult LoadSource(std::shared_ptr<const std::string> Source, uint64_t FileSize,
+                              const std::u16string& Password);
     TVPLLoadResult LoadSequence(const std::u16string& Password);
     TVPLLoadResult LoadDocument(const std::u16string& Password);
     bool CheckHeader();

@@ -7,6 +7,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
+#include "platform/files/SharedBytesStream.h"
 #include "platform/files/Stream.h"
 #include "document/ByteScan.h"
 #include "document/ByteSource.h"
@@ -63,23 +64,41 @@ TVPLLoadResult TPDFDocument::LoadFromFile(const std::u16string& FileName,
 }
 
 TVPLLoadResult TPDFDocument::LoadFromStream(TStream& InStream, const std::u16string& Password) {
-    FPDFAModePossible = false;
+    // Bytes that are shared read-only are read where they are; any other
+    // stream is read once, into the source, and objects are parsed from it
+    // in place.
+    if (auto* shared = dynamic_cast<TSharedBytesStream*>(&InStream))
+        return LoadFromShared(shared->Bytes(), Password);
     const int64_t size = InStream.Size();
-    SourceFileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
-    // The file is held once, in the source; objects are parsed from it in place.
-    FSource.assign(static_cast<size_t>(SourceFileSize), '\0');
-    if (SourceFileSize > 0) {
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (!bytes.empty()) {
         InStream.SetPosition(0);
-        const int64_t got = InStream.Read(FSource.data(), size);
-        FSource.resize(static_cast<size_t>(got > 0 ? got : 0));
+        const int64_t got = InStream.Read(bytes.data(), size);
+        bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
     }
-    return LoadSequence(Password);
+    // The size the stream reported, even where fewer bytes could be read.
+    return LoadSource(std::make_shared<const std::string>(std::move(bytes)),
+                      size > 0 ? static_cast<uint64_t>(size) : 0, Password);
 }
 
 TVPLLoadResult TPDFDocument::LoadFromString(std::string Source, const std::u16string& Password) {
+    const uint64_t size = Source.size();
+    return LoadSource(std::make_shared<const std::string>(std::move(Source)), size, Password);
+}
+
+TVPLLoadResult TPDFDocument::LoadFromShared(std::shared_ptr<const std::string> Source,
+                                            const std::u16string& Password) {
+    if (!Source) Source = std::make_shared<const std::string>();
+    const uint64_t size = Source->size();
+    return LoadSource(std::move(Source), size, Password);
+}
+
+TVPLLoadResult TPDFDocument::LoadSource(std::shared_ptr<const std::string> Source,
+                                        uint64_t FileSize, const std::u16string& Password) {
     FPDFAModePossible = false;
-    SourceFileSize = Source.size();
-    FSource = std::move(Source);
+    SourceFileSize = FileSize;
+    FSourceBytes = std::move(Source);
+    FSource = *FSourceBytes;
     return LoadSequence(Password);
 }
 
@@ -94,7 +113,7 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
             if (at != std::string::npos && at >= 1) {
                 XRefObjLoaded.clear();
                 XRefFreed.clear();
-                FSource.erase(0, at);
+                FSource.remove_prefix(at);
                 FSourceShifted = true;
                 r = LoadDocument(Password);
             }

@@ -31,6 +31,10 @@ std::unique_ptr<TPDFRendererBase> NewPageRenderer(const TPDFEngineServices* Serv
     return R;
 }
 
+// The largest pixel storage a page tree keeps between pages (an A4 page at
+// 300 dpi fits); a larger one, seldom drawn twice, goes back to the system.
+constexpr size_t kMaxSparePixelBytes = size_t(32) << 20;
+
 // DPI rounded to the nearest integer for the image writers; values that are
 // not finite or do not fit give 0 (the writers' default).
 int32_t RoundDPI(double DPI) {
@@ -317,8 +321,11 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
                                       int32_t RenderCropType,
                                       const TVPLOCGStateList& OCGStateList) {
     FlushPainter();
+    // Every page gets a renderer of its own, so nothing of one page's
+    // drawing reaches the next; only the bitmap's storage is passed on.
     std::unique_ptr<TPDFRendererBase> R =
         NewPageRenderer(FServices, RenderFontCol.get(), DPI, OCGStateList, RenderCropType);
+    FSparePixels.PassStorageTo(R->FBitmap);
     R->SetGDIPlusSettings(GDIPlusSettings);
     R->FPageDict = GetPage(Page);
     TPageWriterOptions W;
@@ -326,7 +333,9 @@ bool TPDFPageTree::RenderPageToStream(double DPI, int32_t Page, int32_t Options,
     W.JPEGQuality = JPEGQuality;
     W.JPEGDPI = RoundDPI(DPI);
     W.TIFFSettings = GDIPlusSettings;
-    return RenderStreamPage(*R, Options, true, DPI, Target, W, RenderError);
+    const bool Done = RenderStreamPage(*R, Options, true, DPI, Target, W, RenderError);
+    if (R->FBitmap.StorageBytes() <= kMaxSparePixelBytes) R->FBitmap.PassStorageTo(FSparePixels);
+    return Done;
 }
 
 bool TPDFPageTree::RenderPageToCairoStream(double DPI, int32_t Page, int32_t Options,

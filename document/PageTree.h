@@ -79,6 +79,11 @@ public:
     std::unique_ptr<TPDFFontCollectionBase> RenderFontCol;
     std::unique_ptr<TPDFFontCollectionBase> TextExtractFontCol;
     TObject* FRenderer = nullptr;  // kept between calls by the library interface; not owned
+    // An empty bitmap holding the pixel storage of the last page drawn to a
+    // stream, handed to the next page's renderer so that its page needs no
+    // fresh memory (a bitmap sized from empty is cleared as a new one is).
+    // A page tree is used by one thread at a time, as its document is.
+    TBitmap FSparePixels;
 
     // ---- Properties ----
     int32_t Page() const { return FPage; }

@@ -314,7 +314,7 @@ std::string TPDFDocument::AppendToString(int32_t AppendMode, const std::string& 
             return SaveToString();
         }
         TMemoryStream ms;
-        const std::string& head = AppendMode == 2 ? InputString : FSource;
+        const std::string_view head = AppendMode == 2 ? std::string_view(InputString) : FSource;
         if (!head.empty()) ms.WriteBuffer(head);
         if (!SaveToStream(ms, true)) return {};
         if (AppendMode == 1) return ms.Bytes().substr(FSource.size());

@@ -183,6 +183,15 @@ void TBitmap::SetSize(int Width, int Height) {
         throw EOutOfResources("Out of system resources");
     const int bits = BitsPerPixel();
     const int64_t stride = StrideOf(Width, bits);
+    if (Empty() && FPixels.capacity() >= size_t(stride * Height)) {
+        // Nothing to keep, and room enough: memory already touched is
+        // cleared rather than fresh memory faulted in.
+        FPixels.assign(size_t(stride * Height), 0);
+        FWidth = Width;
+        FHeight = Height;
+        FStride = size_t(stride);
+        return;
+    }
     std::vector<uint8_t> pixels(size_t(stride * Height), 0);
     const int keepW = std::min(Width, FWidth);
     const int keepH = std::min(Height, FHeight);
@@ -199,6 +208,17 @@ void TBitmap::SetSize(int Width, int Height) {
     FWidth = Width;
     FHeight = Height;
     FStride = size_t(stride);
+}
+
+void TBitmap::PassStorageTo(TBitmap& Next) {
+    if (&Next == this || !Next.Empty()) return;
+    Next.FPixels.swap(FPixels);
+    Next.FPixels.clear();
+    FPixels.clear();
+    FPixels.shrink_to_fit();
+    FWidth = 0;
+    FHeight = 0;
+    FStride = StrideOf(0, BitsPerPixel());
 }
 
 uint8_t* TBitmap::ScanLine(int Row) {

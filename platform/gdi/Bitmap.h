@@ -51,8 +51,16 @@ public:
     void SetWidth(int Width) { SetSize(Width, FHeight); }
     void SetHeight(int Height) { SetSize(FWidth, Height); }
     // Keeps the pixels of the overlapping top-left area; negative sizes
-    // count as 0.
+    // count as 0. An empty bitmap's new pixels are all zero, in storage it
+    // already holds when that is large enough.
     void SetSize(int Width, int Height);
+    // Hands this bitmap's pixel storage to Next, an empty bitmap, so that
+    // Next's first sizing needs no fresh memory; this bitmap becomes empty.
+    // No pixel travels: Next stays empty, of its own format, and is cleared
+    // when sized as any bitmap is. Nothing happens when Next is not empty.
+    void PassStorageTo(TBitmap& Next);
+    // Bytes of pixel storage held, in use or not.
+    size_t StorageBytes() const { return FPixels.capacity(); }
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
     // Converts the pixels to the new format. Into a palette format, colours

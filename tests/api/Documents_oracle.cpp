@@ -1,7 +1,11 @@
 // Passwords through the public class, on files encrypted by qpdf.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include <velmopdf/VelmoPDF.h>
+#include "platform/files/SharedBytesStream.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "tests/document/PdfBuilder.h"
@@ -28,6 +32,10 @@ TEST(oracle, api_load_password) {
     EXPECT_EQ(lib.LastErrorCode(), 401);
     EXPECT_EQ(lib.LoadFromString(bytes, u"wrong"), 0);
     EXPECT_EQ(lib.LastErrorCode(), 404);
+    const auto shared = std::make_shared<const std::string>(bytes);
+    TSharedBytesStream sharedIn(shared);
+    EXPECT_EQ(lib.LoadFromStream(sharedIn, u"wrong"), 0);
+    EXPECT_EQ(lib.LastErrorCode(), 404);
     TStringStream in(bytes);
     EXPECT_EQ(lib.LoadFromStream(in, u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 404);
@@ -36,6 +44,9 @@ TEST(oracle, api_load_password) {
 
     for (const char16_t* pw : {u"user", u"owner"}) {
         EXPECT_EQ(lib.LoadFromFile(name, pw), 1);
+        EXPECT_EQ(lib.LastErrorCode(), 0);
+        EXPECT_EQ(lib.PageCount(), 1);
+        EXPECT_EQ(lib.LoadFromStream(sharedIn, pw), 1);
         EXPECT_EQ(lib.LastErrorCode(), 0);
         EXPECT_EQ(lib.PageCount(), 1);
     }

@@ -16,8 +16,6 @@ namespace vpltest::unseen {
 
 namespace {
 
-using vpltest::textclass::FixtureStream;
-
 // A one-page file of 400 x 200 points showing Content with the fonts of
 // FontNames ("/F1 5 0 R ..."), objects 5 on in Objects.
 std::string OnePage(const std::string& Content, const std::string& FontNames,
@@ -26,7 +24,7 @@ std::string OnePage(const std::string& Content, const std::string& FontNames,
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << " +
             FontNames + " >> >> /Contents 4 0 R >>",
-        FixtureStream("", Content)};
+        textclass::FixtureStream("", Content)};
     Bodies.insert(Bodies.end(), Objects.begin(), Objects.end());
     return PdfFromObjects(Bodies);
 }
@@ -35,7 +33,7 @@ const char* const kHelvetica =
     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
 std::string ToUnicode(const std::string& Pairs, int Count) {
-    return FixtureStream(
+    return textclass::FixtureStream(
         "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T-UCS def "
             "/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
                 std::to_string(Count) + " beginbfchar\n" + Pairs +
@@ -54,7 +52,7 @@ TUnseenPage WordSpacingOnDrawnByte32() {
                      "[0 0 600 700] /CharProcs << /A 6 0 R >> /Encoding << /Type /Encoding "
                      "/Differences [32 /A 65 /A] >> /FirstChar 32 /LastChar 65 /Widths [" +
                          Widths + "] /Resources << >> >>",
-                     FixtureStream("", "600 0 0 0 600 700 d1 0 0 600 700 re f")}),
+                     textclass::FixtureStream("", "600 0 0 0 600 700 d1 0 0 600 700 re f")}),
             TJudge::Text,
             {7, 8},
             {}};
@@ -116,10 +114,10 @@ TUnseenPage EncodingNameThatIsNone() {
                      "<< /Type /FontDescriptor /FontName /BuiltTest /Flags 4 /FontBBox [0 -100 "
                      "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -100 /CapHeight 700 /StemV "
                      "80 /FontFile 7 0 R >>",
-                     FixtureStream("/Length1 " + std::to_string(File.Length1) + " /Length2 " +
-                                       std::to_string(File.Length2) + " /Length3 " +
-                                       std::to_string(File.Length3),
-                                   File.Data)}),
+                     textclass::FixtureStream("/Length1 " + std::to_string(File.Length1) +
+                                                  " /Length2 " + std::to_string(File.Length2) +
+                                                  " /Length3 " + std::to_string(File.Length3),
+                                              File.Data)}),
             TJudge::Text,
             {7, 8, 0},
             {}};
@@ -144,7 +142,7 @@ TUnseenPage EscapedFontName() {
 // after all the letters: "OA", "OB", "OC" and "u" in one show with gaps for
 // the operators, then "+", "+" and "=" on the same baseline in those gaps.
 TUnseenPage OperatorsDrawnAfterTheLetters() {
-    const std::string Map = FixtureStream(
+    const std::string Map = textclass::FixtureStream(
         "",
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /M-UCS def "
         "/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n2 "

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "core/Flate.h"
+#include "platform/files/SharedBytesStream.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/document/StreamKeywordCases.h"
 #include "tests/support/TestSupport.h"
@@ -81,6 +82,52 @@ TEST(DocumentLoad, LeadingJunkBeforeHeader) {
     TPDFDocument d2;
     ASSERT_EQ(d2.LoadFromString(far, u""), lrOkay);
     EXPECT_EQ(d2.PageCount(), 1);
+}
+
+// Documents loaded from the same shared bytes, directly or through a
+// shared-bytes stream, read them in place: none copies or changes them, a
+// load that has to drop leading bytes included, and each keeps them alive
+// after the caller lets go, until it is freed.
+TEST(DocumentLoad, SharedBytesAreReadInPlaceAndHeldByEachDocument) {
+    const struct {
+        const char* name;
+        std::string pdf;
+        size_t header;  // where the document's bytes begin
+    } cases[] = {
+        {"plain", vpltest::MinimalPdf(), 0},
+        {"leading junk", std::string(3000, 'J') + "\n" + vpltest::MinimalPdf(), 3001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = std::make_shared<const std::string>(c.pdf);
+        const std::weak_ptr<const std::string> held = bytes;
+        {
+            TPDFDocument a;
+            TPDFDocument b;
+            ASSERT_EQ(a.LoadFromShared(bytes, u""), lrOkay);
+            {
+                // A stream's position does not matter: the whole file loads.
+                TSharedBytesStream in(bytes);
+                in.Seek(5, soBeginning);
+                ASSERT_EQ(b.LoadFromStream(in, u""), lrOkay);
+            }
+            EXPECT_EQ(*bytes, c.pdf);
+            EXPECT_EQ(a.Source().data(), bytes->data() + c.header);
+            EXPECT_EQ(b.Source().data(), bytes->data() + c.header);
+            EXPECT_EQ(a.Source().size(), c.pdf.size() - c.header);
+            bytes.reset();
+            EXPECT_FALSE(held.expired());
+            // Objects are still read from the bytes once the caller let go.
+            EXPECT_EQ(a.PageCount(), 1);
+            EXPECT_EQ(ValueText(a, 3), ValueText(b, 3));
+            EXPECT_NE(ValueText(a, 3).find("/MediaBox"), std::string::npos);
+            a.Initialize();
+            EXPECT_FALSE(held.expired());  // b still reads them
+        }
+        EXPECT_TRUE(held.expired());
+    }
+    TPDFDocument none;
+    EXPECT_EQ(none.LoadFromShared(nullptr, u""), lrError);
 }
 
 TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -264,6 +266,45 @@ TEST(Bitmap, SizeFormatAndPixels) {
     TBitmap copy(c);
     copy.SetPixel(0, 0, clBlack);
     EXPECT_EQ(c.GetPixel(0, 0), clWhite);
+}
+
+// Storage handed on carries no pixels: the receiving bitmap, sized, is as
+// a new bitmap of its format, whatever the storage held, and uses that
+// storage when it is large enough.
+TEST(Bitmap, StoragePassedOnComesBackCleared) {
+    const struct {
+        const char* name;
+        int w, h;  // the receiver's size
+    } cases[] = {{"same size", 40, 30}, {"smaller", 17, 9}, {"larger", 64, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap used(40, 30, pf24bit);
+        for (int y = 0; y < used.Height(); ++y)
+            std::fill_n(used.ScanLine(y), used.BytesPerScanLine(), uint8_t(0xA5));
+        const size_t held = used.StorageBytes();
+        const uint8_t* storage = used.ScanLine(0);
+
+        TBitmap next(0, 0, pf32bit);
+        used.PassStorageTo(next);
+        EXPECT_TRUE(used.Empty());
+        EXPECT_TRUE(next.Empty());
+        EXPECT_EQ(next.PixelFormat(), pf32bit);
+        next.SetSize(c.w, c.h);
+        const TBitmap fresh(c.w, c.h, pf32bit);
+        ASSERT_EQ(next.BytesPerScanLine(), fresh.BytesPerScanLine());
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(std::memcmp(next.ScanLine(y), fresh.ScanLine(y), fresh.BytesPerScanLine()), 0)
+                << y;
+        if (size_t(c.h) * fresh.BytesPerScanLine() <= held) {
+            EXPECT_EQ(next.ScanLine(0), storage);
+        }
+    }
+    // A bitmap that is not empty keeps what it has.
+    TBitmap a(2, 2), b(1, 1);
+    b.SetPixel(0, 0, clWhite);
+    a.PassStorageTo(b);
+    EXPECT_EQ(a.Width(), 2);
+    EXPECT_EQ(b.GetPixel(0, 0), clWhite);
 }
 
 TEST(Bitmap, FilesAndCanvasLock) {

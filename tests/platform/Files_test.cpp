@@ -5,11 +5,13 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 
 #include "platform/files/FileStream.h"
+#include "platform/files/SharedBytesStream.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/TestSupport.h"
@@ -153,6 +155,28 @@ TEST(Stream, MemoryStreamBehaviour) {
     loaded.LoadFromStream(src);
     EXPECT_EQ(loaded.Bytes(), "0123456789");
     EXPECT_EQ(loaded.Position(), 0);
+}
+
+// Bytes shared with other holders are only read: writes and new sizes
+// leave them as they were, reads and seeks behave as a memory stream's.
+TEST(Stream, SharedBytesStreamNeverChangesItsBytes) {
+    const auto bytes = std::make_shared<const std::string>("0123456789");
+    TSharedBytesStream s(bytes);
+    EXPECT_EQ(s.Size(), 10);
+    EXPECT_THROW(s.WriteBuffer(std::string_view("xy")), EWriteError);
+    s.SetSize(3);
+    EXPECT_EQ(s.Size(), 10);
+    EXPECT_EQ(*bytes, "0123456789");
+    char buf[4] = {};
+    EXPECT_EQ(s.Seek(-3, soEnd), 7);
+    EXPECT_EQ(s.Read(buf, 4), 3);
+    EXPECT_EQ(std::string(buf, 3), "789");
+    EXPECT_EQ(s.Read(buf, 1), 0);
+    EXPECT_EQ(s.Seek(-11, soCurrent), -1);
+    EXPECT_EQ(s.Bytes(), bytes);
+    TSharedBytesStream none(nullptr);
+    EXPECT_EQ(none.Size(), 0);
+    EXPECT_EQ(none.Read(buf, 1), 0);
 }
 
 // A new file never takes the place of anything of its name, whatever that
