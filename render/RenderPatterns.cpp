@@ -289,8 +289,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                 DH = int32_t(FullH);
             }
         }
-        // Drawn over white and over black, the cell shows where it
-        // paints and how opaquely: the tile is transparent elsewhere.
+        // Drawn on a transparent layer, or where the model has none over
+        // white and over black, the cell shows where it paints and how
+        // opaquely: the tile is transparent elsewhere.
         const TColor CellColor = Pattern->FUncoloredPatternColor;
         const bool Uncoloured = Cell.Uncoloured;
         const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
@@ -302,8 +303,15 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             FSourceMaxSide = SideCap;
             const TColor White = 0xFFFFFF, Black = 0;
             const TColor* Colour = Uncoloured ? &CellColor : nullptr;
-            TBitmap OnWhite, OnBlack;
             ++FPatternCellRenders;
+            if (RenderSourceToCell(Stream, Ref, BX, BY, W, H, Scale, Colour, Out, OW, OH,
+                                   Window)) {
+                FDPI = SavedDPI;
+                FSourceMaxSide = SavedSide;
+                FLargestCellBitmap = std::max(FLargestCellBitmap, int64_t(OW) * OH);
+                return true;
+            }
+            TBitmap OnWhite, OnBlack;
             RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &White, OnWhite,
                                  Window);
             RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &Black, OnBlack,

@@ -335,6 +335,14 @@ public:
                               double PageBottom, double PageWidth, double PageHeight,
                               double& Scale, const TColor* CellColor, const TColor* Background,
                               TBitmap& Out, const TSourceWindow* Window = nullptr);
+    // As RenderSourceToBitmap without a background: the source on a
+    // transparent layer, its pixels as straight ARGB (OW × OH), in one
+    // buffer of their size. False when the drawing model composes no such
+    // layers (or nothing could be drawn).
+    bool RenderSourceToCell(TPDFObject* Source, TPDFIndRef* ContainerIR, double PageLeft,
+                            double PageBottom, double PageWidth, double PageHeight, double& Scale,
+                            const TColor* CellColor, std::vector<uint32_t>& Out, int32_t& OW,
+                            int32_t& OH, const TSourceWindow* Window = nullptr);
     // The resolution RenderSourceToBitmap draws a PageWidth × PageHeight
     // source at, with its Scale, and the pixels of the whole bitmap; false
     // when the source has no such bitmap.
@@ -601,6 +609,11 @@ public:
     // Set on a second renderer: RenderSource clears its bitmap to this.
     bool FHasSourceBackground = false;
     TColor FSourceBackground = 0xFFFFFF;
+    // Set on a second renderer: RenderSource draws onto a transparent
+    // layer of the source's size, whose premultiplied ARGB pixels it moves
+    // here (emptied when the model has no such layers), and the bitmap
+    // beneath it is left a pixel in size.
+    std::vector<uint32_t>* FSourceLayer = nullptr;
     // The designation last built for a colour-space array.
     std::unordered_map<const TPDFArray*, std::string> FColorSpaceByArray;
 
