@@ -1164,3 +1164,78 @@ TEST(PatternCache, CellsOnWholePixelsMatchTheCellsDrawnByHand) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// A cell drawn once on a transparent layer lies on any backdrop as the
+// same cell drawn over white and over black does: straight colour, not
+// premultiplied, and partial coverage kept as alpha.
+TEST(PatternCache, CellOnALayerMatchesTheCellOverWhiteAndOverBlack) {
+    const std::string Ramp =
+        "<< /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >> /Resources << "
+        "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 10 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> >>";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        bool Uncoloured;
+    } Cases[] = {
+        {"opaque fills with slanted edges", "1 0 0 rg 0 0 m 10 3 l 4 10 l f 0 0 1 rg 2 2 m 9 9 l 2 9 l f",
+         false},
+        {"translucent fills overlapping",
+         "/G gs 1 0 0 rg 0.5 0.5 6 6 re f 0 1 0 rg 3.3 3.3 6 6 re f", false},
+        {"translucent stroke of a curve", "/G gs 0 0 1 RG 0.7 w 1 1 m 9 1 1 9 9 9 c S", false},
+        {"soft-masked fill", "/M gs 1 0.5 0 rg 1 1 8.5 8.5 re f", false},
+        {"uncoloured cell", "/G gs 0 0 m 10 4 l 3 10 l f", true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TObjectPage P(C.Content, {0, 0, 10, 10});
+        P.Resource("ExtGState",
+                   "<< /G << /ca 0.6 /CA 0.6 >> /M << /SMask << /S /Luminosity /G 5 0 R >> >> >>");
+        P.StreamObject(5, Ramp, "/S sh");
+        TPDFRenderer& R = P.Draw();
+        ASSERT_EQ(R.ErrorDesc(), "");
+        const TColor Colour = 0x208040;
+        const TColor* CellColour = C.Uncoloured ? &Colour : nullptr;
+        std::vector<uint32_t> Cell;
+        int32_t W = 0, H = 0;
+        double Scale = 0;
+        ASSERT_TRUE(
+            R.RenderSourceToCell(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, Cell, W, H));
+        const TColor White = 0xFFFFFF, Black = 0;
+        TBitmap OnWhite, OnBlack;
+        R.RenderSourceToBitmap(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, &White, OnWhite);
+        R.RenderSourceToBitmap(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, &Black, OnBlack);
+        ASSERT_EQ(R.ErrorDesc(), "");
+        ASSERT_EQ(W, OnWhite.Width());
+        ASSERT_EQ(H, OnWhite.Height());
+        ASSERT_EQ(Cell.size(), size_t(W) * size_t(H));
+        int64_t Partial = 0, Off = 0;
+        for (int32_t Y = 0; Y < H; ++Y)
+            for (int32_t X = 0; X < W; ++X) {
+                const uint32_t P = Cell[size_t(Y) * size_t(W) + size_t(X)];
+                const int A = int(P >> 24);
+                if (A > 0 && A < 255) ++Partial;
+                const TColor Wt = OnWhite.GetPixel(X, Y), Bk = OnBlack.GetPixel(X, Y);
+                for (int K = 0; K < 3; ++K) {
+                    // Cell pixels are ARGB, bitmap colours 0x00BBGGRR.
+                    const int S = int(P >> (16 - 8 * K) & 0xFF);
+                    const double Over = S * A / 255.0;
+                    const int OverWhite = int(std::lround(Over + 255 - A));
+                    const int OverBlack = int(std::lround(Over));
+                    if (std::abs(OverWhite - int(Wt >> (8 * K) & 0xFF)) > 2 ||
+                        std::abs(OverBlack - int(Bk >> (8 * K) & 0xFF)) > 2) {
+                        ++Off;
+                        break;
+                    }
+                }
+            }
+        EXPECT_GT(Partial, 0) << "the case shows no partial coverage";
+        EXPECT_EQ(Off, 0) << "pixels unlike the cell over white and over black";
+    }
+}
+
+}  // namespace
+}  // namespace velmo
