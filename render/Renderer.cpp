@@ -622,16 +622,25 @@ void TPDFRenderer::ShareWithSecond(TPDFRenderer& Second) const {
 
 bool TPDFRenderer::RenderGroupBitmap(TContentRun& Run, TPDFStream* G, TPDFIndRef* Ref,
                                      const TPDFXForm& Mat, const double* Box, TColor Background,
-                                     TBitmap& Out) {
-    return RenderSecondOnBitmap(G, Ref, Run.Resources, Mat, Box, Background, false, nullptr, Out);
+                                     TBitmap& Out, const POINT* Extent) {
+    return RenderSecondOnBitmap(G, Ref, Run.Resources, Mat, Box, Background, false, nullptr, Out,
+                                Extent);
 }
 
 bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
                                         TPDFDictionary* Parent, const TPDFXForm& Mat,
                                         const double* Box, TColor Background,
                                         bool ForceBitmapModel, std::vector<TMaskImage>* Sink,
-                                        TBitmap& Out) {
+                                        TBitmap& Out, const POINT* Extent) {
     if (FMaxX <= 0 || FMaxY <= 0) return false;
+    // A smaller bitmap keeps the device's corner and coordinates: its
+    // pixels are the whole device's, as the same arithmetic draws them.
+    int32_t W = FMaxX, H = FMaxY;
+    if (Extent != nullptr) {
+        W = std::min<int32_t>(W, int32_t(Extent->x));
+        H = std::min<int32_t>(H, int32_t(Extent->y));
+        if (W <= 0 || H <= 0) return false;
+    }
     TPDFRenderer Second(FFontCol, FRenderServices);
     // A group that sets its own mask again ends instead of recursing.
     ShareWithSecond(Second);
@@ -658,16 +667,16 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
     Second.FDPI = FDPI;
     Second.FDestination = rdBitmap;
     Second.FPageDict = FPageDict;
-    Second.FMaxX = FMaxX;
-    Second.FMaxY = FMaxY;
-    Second.FBitmap.SetSize(FMaxX, FMaxY);
+    Second.FMaxX = W;
+    Second.FMaxY = H;
+    Second.FBitmap.SetSize(W, H);
     {
         TCanvas& C = Second.FBitmap.Canvas();
         C.Brush().Color = Background;
         C.Brush().Style = bsSolid;
         RECT Rc;
-        Rc.right = FMaxX;
-        Rc.bottom = FMaxY;
+        Rc.right = W;
+        Rc.bottom = H;
         C.FillRect(Rc);
     }
     Second.Picasso = std::make_unique<TPDFPicasso>();

@@ -437,13 +437,16 @@ public:
     static void WholePageSoftMasks(bool On);
     // Draws the group G under Mat (clipped to Box when given) onto a
     // device-size bitmap cleared to Background by a second renderer under
-    // this one's guard; false when no bitmap was made.
+    // this one's guard; false when no bitmap was made. Extent: only the
+    // device pixels left of its x and above its y, on a bitmap of that
+    // size (null: the whole device).
     // A second renderer drawing part of this one's page takes its settings,
     // object look-up, decryption, optional-content states and nesting
     // guard.
     void ShareWithSecond(TPDFRenderer& Second) const;
     bool RenderGroupBitmap(TContentRun& Run, TPDFStream* G, TPDFIndRef* Ref, const TPDFXForm& Mat,
-                           const double* Box, TColor Background, TBitmap& Out);
+                           const double* Box, TColor Background, TBitmap& Out,
+                           const POINT* Extent = nullptr);
     // Soft masks where the destination cannot composite (metafiles, device
     // contexts, printers, a bitmap drawn with plain GDI): drawing under the
     // mask is left out, and when the outermost mask ends the area that the
@@ -594,6 +597,8 @@ public:
     int64_t FPatternCellRenders = 0;
     // The largest bitmap one of those drawings made, in pixels.
     int64_t FLargestCellBitmap = 0;
+    // The largest bitmap a soft mask's group was drawn on, in pixels.
+    int64_t FLargestMaskBitmap = 0;
     // Set on a second renderer that draws only part of its source.
     TSourceWindow FSourceWindow;
     // The longest side, in pixels, of a source drawn whole by a second
@@ -660,10 +665,12 @@ private:
     // device-size bitmap cleared to Background by a second renderer under
     // this one's guard (Parent: the resources of the content that draws it;
     // Box: a clip in Mat's space; Sink: where that renderer leaves the
-    // images of its masked areas). False when no bitmap was made.
+    // images of its masked areas; Extent: as RenderGroupBitmap's). False
+    // when no bitmap was made.
     bool RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref, TPDFDictionary* Parent,
                               const TPDFXForm& Mat, const double* Box, TColor Background,
-                              bool ForceBitmapModel, std::vector<TMaskImage>* Sink, TBitmap& Out);
+                              bool ForceBitmapModel, std::vector<TMaskImage>* Sink, TBitmap& Out,
+                              const POINT* Extent = nullptr);
     void ResetMaskImages(TPDFObject* Source, TPDFIndRef* ContainerIR);
     void TakeMaskImages();
     void PlaceMaskImage(const void* Key, size_t Pos);

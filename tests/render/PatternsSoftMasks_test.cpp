@@ -228,6 +228,9 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         const char* GroupContent;
         // A pixel (top-left origin) and its expected red and green.
         int X, Y, Red, Green;
+        // The group's box and the clip reach the page's far corner: its
+        // drawing takes the whole page's bitmap.
+        bool GroupOverWholePage = false;
     };
     const std::string Ramp =
         "/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 "
@@ -246,7 +249,7 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
          255, 0},
         {"alpha mask whose box is larger than the object", "/M gs 0 0 1 rg 200 150 30 20 re f",
          "/S /Alpha", "/BBox [0 0 400 300]", "0 g 215 160 m 215 170 l 240 170 l 240 160 l f", 220,
-         135, 0, 0},
+         135, 0, 0, true},
         {"alpha transfer gives half outside the group", "/M gs 0 0 1 rg 0 0 400 300 re f",
          "/S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [1] /N 1 >>",
          "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127},
@@ -286,6 +289,16 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
             const auto Spot = P.At(C.X, C.Y);
             EXPECT_EQ(Spot[0], C.Red);
             EXPECT_EQ(Spot[1], C.Green);
+            // The group's drawings of the whole-page mask cover the page;
+            // a boxed mask's reach no further right and down than the
+            // pixels it reads.
+            if (WholePage)
+                EXPECT_EQ(P.R->FLargestMaskBitmap, 400 * 300);
+            else if (C.GroupOverWholePage)
+                EXPECT_EQ(P.R->FLargestMaskBitmap, 400 * 300);
+            else
+                EXPECT_LT(P.R->FLargestMaskBitmap, 400 * 300 * 3 / 4);
+            EXPECT_GT(P.R->FLargestMaskBitmap, 0);
             return Pixels;
         };
         const std::vector<TColor> Whole = Draw(true), Boxed = Draw(false);
