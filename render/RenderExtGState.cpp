@@ -307,7 +307,16 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     }
     // A mask set again at the same level replaces the one before.
     Run.EndMasks(Run.States.size());
-    if (!Picasso->BeginMaskLayer(W, H)) return;
+    // The bitmap model lays the layer on within the box alone: the layer
+    // reaches only as far right and down as the box, on the device's own
+    // pixels.
+    int32_t LW = W, LH = H;
+    if (Picasso->Device().ComposesLayersOnBitmap()) {
+        LW = std::clamp<int32_t>(MaskBox.right, 1, W);
+        LH = std::clamp<int32_t>(MaskBox.bottom, 1, H);
+    }
+    if (!Picasso->BeginMaskLayer(LW, LH)) return;
+    FLargestMaskLayer = std::max(FLargestMaskLayer, int64_t(LW) * LH);
     TContentRun::TMaskInForce InForce{Run.States.size(), std::move(Coverage), false, Run.Resources,
                                       Run.Pos};
     InForce.Boxed = true;

@@ -597,8 +597,10 @@ public:
     int64_t FPatternCellRenders = 0;
     // The largest bitmap one of those drawings made, in pixels.
     int64_t FLargestCellBitmap = 0;
-    // The largest bitmap a soft mask's group was drawn on, in pixels.
+    // The largest bitmap a soft mask's group was drawn on, and the largest
+    // layer drawing under a soft mask took, in pixels.
     int64_t FLargestMaskBitmap = 0;
+    int64_t FLargestMaskLayer = 0;
     // Set on a second renderer that draws only part of its source.
     TSourceWindow FSourceWindow;
     // The longest side, in pixels, of a source drawn whole by a second

@@ -231,6 +231,9 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         // The group's box and the clip reach the page's far corner: its
         // drawing takes the whole page's bitmap.
         bool GroupOverWholePage = false;
+        // The mask is not 0 beyond the group's box and no clip cuts the
+        // page: the masked drawing takes a layer of the whole page.
+        bool LayerOverWholePage = false;
     };
     const std::string Ramp =
         "/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 "
@@ -242,17 +245,17 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         {"luminosity backdrop: the object shows around the group",
          "/M gs 1 0 0 rg 0 0 400 300 re f", "/S /Luminosity /BC [1]",
          "/BBox [100 100 140 140] /Group << /S /Transparency /CS /DeviceGray >>",
-         "0.5 g 110 110 20 20 re f", 300, 50, 255, 0},
+         "0.5 g 110 110 20 20 re f", 300, 50, 255, 0, false, true},
         {"luminosity transfer: black becomes white", "/M gs 1 0 0 rg 0 0 400 300 re f",
          "/S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
          "/BBox [100 100 140 140] /Group << /S /Transparency >>", "1 g 110 110 20 20 re f", 10, 10,
-         255, 0},
+         255, 0, false, true},
         {"alpha mask whose box is larger than the object", "/M gs 0 0 1 rg 200 150 30 20 re f",
          "/S /Alpha", "/BBox [0 0 400 300]", "0 g 215 160 m 215 170 l 240 170 l 240 160 l f", 220,
-         135, 0, 0, true},
+         135, 0, 0, true, true},
         {"alpha transfer gives half outside the group", "/M gs 0 0 1 rg 0 0 400 300 re f",
          "/S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [1] /N 1 >>",
-         "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127},
+         "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127, false, true},
         {"clipped backdrop mask", "20 20 100 80 re W n /M gs 1 0 0 rg 0 0 400 300 re f",
          "/S /Luminosity /BC [1]",
          "/BBox [100 50 300 250] /Group << /S /Transparency /CS "
@@ -267,7 +270,7 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
          "/S /Luminosity /BC [1]",
          "/BBox [80 80 200 200] /Group << /S /Transparency /CS /DeviceGray >> "
          "/Resources << /ExtGState << /N << /ca 1 >> >> >>",
-         "0.25 g 90 90 100 100 re f", 2, 298, 0, 0},
+         "0.25 g 90 90 100 100 re f", 2, 298, 0, 0, false, true},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -299,6 +302,12 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
             else
                 EXPECT_LT(P.R->FLargestMaskBitmap, 400 * 300 * 3 / 4);
             EXPECT_GT(P.R->FLargestMaskBitmap, 0);
+            // So does the layer of what the mask covers, when the mask is
+            // 0 beyond the box or a clip cuts the page.
+            if (WholePage || C.LayerOverWholePage)
+                EXPECT_EQ(P.R->FLargestMaskLayer, 400 * 300);
+            else
+                EXPECT_LT(P.R->FLargestMaskLayer, 400 * 300 * 3 / 4);
             return Pixels;
         };
         const std::vector<TColor> Whole = Draw(true), Boxed = Draw(false);
