@@ -53,7 +53,10 @@ bool TCanvasDevice::SizePixels(TPDFRenderer& R, TPDFPageSetUp& Page, bool OnBitm
     if (OnBitmap) {
         // A source drawn in part has a bitmap of that part only.
         const TPDFRenderer::TSourceWindow& Win = R.FSourceWindow;
-        if (Win.W > 0 && Win.H > 0)
+        // A source drawn on a layer of its own leaves the bitmap unused.
+        if (R.FSourceLayer != nullptr)
+            R.FBitmap.SetSize(1, 1);
+        else if (Win.W > 0 && Win.H > 0)
             R.FBitmap.SetSize(Win.W, Win.H);
         else
             R.FBitmap.SetSize(Page.PixelWidth, Page.PixelHeight);

@@ -317,6 +317,7 @@ public:
         return FDevice->VisibleClipBounds(X0, Y0, X1, Y1);
     }
     int32_t MaskLayerCount() const { return FDevice->MaskLayerCount(); }
+    bool TakeMaskLayer(std::vector<uint32_t>& Pixels) { return FDevice->TakeMaskLayer(Pixels); }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
     // transparent W × H layer, which EndBlendLayer composes onto what lies
     // beneath (the layer below it, else Page, the bitmap the page is drawn

@@ -191,6 +191,10 @@ public:
     virtual void EndMaskLayer(const std::vector<uint8_t>&, const RECT*, uint8_t) {}
     virtual int32_t MaskLayerCount() const { return 0; }
     virtual RECT LastMaskBox() const { return RECT{}; }
+    // Ends the only layer open, begun by BeginMaskLayer, without laying it
+    // on anything: its premultiplied pixels move to Pixels. False, and
+    // nothing ended, when another number of layers is open.
+    virtual bool TakeMaskLayer(std::vector<uint32_t>&) { return false; }
     virtual bool KnockoutActive() const { return false; }
     virtual void EndKnockout() {}
 
@@ -356,6 +360,7 @@ public:
     void EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box, uint8_t Outside) override;
     int32_t MaskLayerCount() const override { return int32_t(FMaskLayers.size()); }
     RECT LastMaskBox() const override { return FLastMaskBox; }
+    bool TakeMaskLayer(std::vector<uint32_t>& Pixels) override;
     bool BeginBlendLayer(int32_t W, int32_t H) override;
     void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
                        double L, double T, double Rt, double B) override;

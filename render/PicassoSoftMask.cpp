@@ -330,6 +330,19 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
 
 bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) { return BeginMaskLayer(W, H); }
 
+bool TGDIPlusPicassoDevice::TakeMaskLayer(std::vector<uint32_t>& Pixels) {
+    if (FMaskLayers.size() != 1 || FMaskLayers.back()->Boxed || !FKnockouts.empty()) return false;
+    std::unique_ptr<TMaskLayer> Top = std::move(FMaskLayers.back());
+    FMaskLayers.pop_back();
+    Canvas.GDIPlus()->GdipDeleteGraphics(FGraphics);
+    FGraphics = Top->Saved;
+    Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Top->Bitmap));
+    FLastClipRegion = nullptr;
+    FNeedClipRegion = true;
+    Pixels = std::move(Top->Pixels);
+    return true;
+}
+
 bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt,
                                                 double B, bool Group) {
     return KnockoutActive() && BeginBoxedLayer(W, H, L, T, Rt, B, Group);

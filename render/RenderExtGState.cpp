@@ -205,28 +205,6 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
         }
     }
     const int32_t W = FMaxX, H = FMaxY;
-    TBitmap First;
-    if (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr,
-                           Mask.SoftmaskType() == ptLuminosity ? Backdrop : TColor(0xFFFFFF),
-                           First) ||
-        First.Width() != W || First.Height() != H)
-        return;
-    // The group's alpha: drawn over white and over black, a pixel covered
-    // with alpha a differs between the two by (1 - a) · 255.
-    TBitmap Second;
-    if (Mask.SoftmaskType() != ptLuminosity &&
-        (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr, 0, Second) ||
-         Second.Width() != W || Second.Height() != H))
-        return;
-    auto Level = [&](int32_t X, int32_t Y) -> uint8_t {
-        if (Mask.SoftmaskType() == ptLuminosity) {
-            const TColor C = First.GetPixel(X, Y);
-            const double L =
-                0.3 * (C & 0xFF) + 0.59 * ((C >> 8) & 0xFF) + 0.11 * ((C >> 16) & 0xFF);
-            return Transfer[std::clamp<long>(std::lround(L), 0, 255)];
-        }
-        return Transfer[AlphaOverBackdrops(First.GetPixel(X, Y), Second.GetPixel(X, Y))];
-    };
     // Two pixels around a box of device coordinates take in its
     // antialiased edge.
     auto PixelBox = [W, H](double X0, double Y0, double X1, double Y1) {
@@ -262,14 +240,50 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
         }
         if (Finite) GroupBox = PixelBox(X0, Y0, X1, Y1);
     }
+    // Only the pixels of the group's box within the clip are read from the
+    // group's drawing: it is drawn as far right and down as they reach, on
+    // the device's own pixels, so that it comes out as drawn whole (over
+    // one pixel, that the drawing still fails where it would, when they
+    // are none).
+    const POINT Extent{std::max<int32_t>(1, std::min(ClipBox.right, GroupBox.right)),
+                       std::max<int32_t>(1, std::min(ClipBox.bottom, GroupBox.bottom))};
+    const int32_t WW = std::min(W, int32_t(Extent.x)), WH = std::min(H, int32_t(Extent.y));
+    const TColor FirstBackground =
+        Mask.SoftmaskType() == ptLuminosity ? Backdrop : TColor(0xFFFFFF);
+    TBitmap First;
+    if (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr, FirstBackground, First,
+                           &Extent) ||
+        First.Width() != WW || First.Height() != WH)
+        return;
+    // The group's alpha: drawn over white and over black, a pixel covered
+    // with alpha a differs between the two by (1 - a) · 255.
+    TBitmap Second;
+    if (Mask.SoftmaskType() != ptLuminosity &&
+        (!RenderGroupBitmap(Run, G, Ref, Mat, HasBox ? Box : nullptr, 0, Second, &Extent) ||
+         Second.Width() != WW || Second.Height() != WH))
+        return;
+    FLargestMaskBitmap = std::max(FLargestMaskBitmap, int64_t(WW) * WH);
+    auto LevelOf = [&](TColor OnFirst, TColor OnSecond) -> uint8_t {
+        if (Mask.SoftmaskType() == ptLuminosity) {
+            const double L = 0.3 * (OnFirst & 0xFF) + 0.59 * ((OnFirst >> 8) & 0xFF) +
+                             0.11 * ((OnFirst >> 16) & 0xFF);
+            return Transfer[std::clamp<long>(std::lround(L), 0, 255)];
+        }
+        return Transfer[AlphaOverBackdrops(OnFirst, OnSecond)];
+    };
+    auto Level = [&](int32_t X, int32_t Y) -> uint8_t {
+        return LevelOf(First.GetPixel(X, Y),
+                       Mask.SoftmaskType() == ptLuminosity ? TColor(0) : Second.GetPixel(X, Y));
+    };
     auto Inside = [](const RECT& R, int32_t X, int32_t Y) {
         return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom;
     };
-    // A pixel outside the group's box, if the page has one.
+    // A pixel outside the group's box, if the page has one, holds only the
+    // backgrounds the group was drawn over.
     uint8_t Outside = 0;
     for (const POINT& P : {POINT{0, 0}, POINT{W - 1, 0}, POINT{0, H - 1}, POINT{W - 1, H - 1}})
         if (!Inside(GroupBox, P.x, P.y)) {
-            Outside = Level(P.x, P.y);
+            Outside = LevelOf(FirstBackground, 0);
             break;
         }
     // Where the mask is 0 nothing shows: only the group's box counts.
@@ -293,7 +307,16 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     }
     // A mask set again at the same level replaces the one before.
     Run.EndMasks(Run.States.size());
-    if (!Picasso->BeginMaskLayer(W, H)) return;
+    // The bitmap model lays the layer on within the box alone: the layer
+    // reaches only as far right and down as the box, on the device's own
+    // pixels.
+    int32_t LW = W, LH = H;
+    if (Picasso->Device().ComposesLayersOnBitmap()) {
+        LW = std::clamp<int32_t>(MaskBox.right, 1, W);
+        LH = std::clamp<int32_t>(MaskBox.bottom, 1, H);
+    }
+    if (!Picasso->BeginMaskLayer(LW, LH)) return;
+    FLargestMaskLayer = std::max(FLargestMaskLayer, int64_t(LW) * LH);
     TContentRun::TMaskInForce InForce{Run.States.size(), std::move(Coverage), false, Run.Resources,
                                       Run.Pos};
     InForce.Boxed = true;

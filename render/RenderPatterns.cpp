@@ -2,6 +2,7 @@
 // cache, and the tiling cells drawn by a second renderer.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -289,8 +290,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                 DH = int32_t(FullH);
             }
         }
-        // Drawn over white and over black, the cell shows where it
-        // paints and how opaquely: the tile is transparent elsewhere.
+        // Drawn on a transparent layer, or where the model has none over
+        // white and over black, the cell shows where it paints and how
+        // opaquely: the tile is transparent elsewhere.
         const TColor CellColor = Pattern->FUncoloredPatternColor;
         const bool Uncoloured = Cell.Uncoloured;
         const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
@@ -302,8 +304,15 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             FSourceMaxSide = SideCap;
             const TColor White = 0xFFFFFF, Black = 0;
             const TColor* Colour = Uncoloured ? &CellColor : nullptr;
-            TBitmap OnWhite, OnBlack;
             ++FPatternCellRenders;
+            if (RenderSourceToCell(Stream, Ref, BX, BY, W, H, Scale, Colour, Out, OW, OH,
+                                   Window)) {
+                FDPI = SavedDPI;
+                FSourceMaxSide = SavedSide;
+                FLargestCellBitmap = std::max(FLargestCellBitmap, int64_t(OW) * OH);
+                return true;
+            }
+            TBitmap OnWhite, OnBlack;
             RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &White, OnWhite,
                                  Window);
             RenderSourceToBitmap(Stream, Ref, BX, BY, W, H, Scale, Colour, &Black, OnBlack,
@@ -353,11 +362,13 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                                                             std::vector<uint32_t>& Out) {
                 if (X < 0 || Y < 0 || WW <= 0 || WH <= 0 || X > TW - WW || Y > TH - WH)
                     return false;
-                Out.assign(size_t(WW) * size_t(WH), 0);
                 const int32_t Top = TH - PH;
                 const int32_t CX1 = std::min(X + WW, PW), CY1 = std::min(Y + WH, TH) - Top;
                 const int32_t CX = std::min(X, PW), CY = std::max(Y, Top) - Top;
-                if (CX1 <= CX || CY1 <= CY) return true;
+                if (CX1 <= CX || CY1 <= CY) {
+                    Out.assign(size_t(WW) * size_t(WH), 0);
+                    return true;
+                }
                 // The part drawn starts on a multiple of 16 pixels of the
                 // cell, so that whatever the drawing anchors to its
                 // bitmap's corner (a dither, say) falls as drawn whole.
@@ -369,6 +380,21 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                 std::vector<uint32_t> Part;
                 if (!Draw(&Window, Scale, Part, OW, OH) || OW != Window.W || OH != Window.H)
                     return false;
+                if (CX == X && CY + Top == Y && CX1 == X + WW && CY1 + Top == Y + WH) {
+                    // A part within the cell: its rows move to the front of
+                    // the window's own pixels, each to a place no later than
+                    // its own and before the next row's.
+                    for (int32_t Row = CY; Row < CY1; ++Row) {
+                        const uint32_t* From =
+                            Part.data() + size_t(Row - AY) * size_t(OW) + size_t(CX - AX);
+                        std::memmove(Part.data() + size_t(Row - CY) * size_t(WW), From,
+                                     size_t(WW) * sizeof(uint32_t));
+                    }
+                    Part.resize(size_t(WW) * size_t(WH));
+                    Out = std::move(Part);
+                    return true;
+                }
+                Out.assign(size_t(WW) * size_t(WH), 0);
                 for (int32_t Row = CY; Row < CY1; ++Row)
                     std::copy_n(Part.data() + size_t(Row - AY) * size_t(OW) + size_t(CX - AX),
                                 size_t(CX1 - CX),

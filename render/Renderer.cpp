@@ -564,7 +564,9 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
     const bool Windowed = FSourceWindow.W > 0 && FSourceWindow.H > 0;
     const int32_t BW = Windowed ? FSourceWindow.W : PW, BH = Windowed ? FSourceWindow.H : PH;
     TCanvas* Canvas = Page.Canvas;
-    if (Canvas != nullptr && FHasSourceBackground) {
+    const bool Layered = FSourceLayer != nullptr;
+    if (Layered) FSourceLayer->clear();
+    if (Canvas != nullptr && FHasSourceBackground && !Layered) {
         Canvas->Brush().Color = FSourceBackground;
         Canvas->Brush().Style = bsSolid;
         RECT Rc;
@@ -598,8 +600,14 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
         FInitialState.FillColor = FInitialState.StrokeColor = FCellColor;
         FUseInitialState = true;
     }
+    // The layer lies over the whole source; clips and the content's own
+    // layers work on it as on a page.
+    if (Layered && !(Picasso->Device().ComposesLayersOnBitmap() && FCanvasRecorder == nullptr &&
+                     Picasso->BeginMaskLayer(BW, BH)))
+        return;
     ResetMaskImages(Source, ContainerIR);
     RenderContent(Source, {}, ContainerIR);
+    if (Layered && !Picasso->TakeMaskLayer(*FSourceLayer)) FSourceLayer->clear();
 }
 
 void TPDFRenderer::ShareWithSecond(TPDFRenderer& Second) const {
@@ -614,16 +622,25 @@ void TPDFRenderer::ShareWithSecond(TPDFRenderer& Second) const {
 
 bool TPDFRenderer::RenderGroupBitmap(TContentRun& Run, TPDFStream* G, TPDFIndRef* Ref,
                                      const TPDFXForm& Mat, const double* Box, TColor Background,
-                                     TBitmap& Out) {
-    return RenderSecondOnBitmap(G, Ref, Run.Resources, Mat, Box, Background, false, nullptr, Out);
+                                     TBitmap& Out, const POINT* Extent) {
+    return RenderSecondOnBitmap(G, Ref, Run.Resources, Mat, Box, Background, false, nullptr, Out,
+                                Extent);
 }
 
 bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
                                         TPDFDictionary* Parent, const TPDFXForm& Mat,
                                         const double* Box, TColor Background,
                                         bool ForceBitmapModel, std::vector<TMaskImage>* Sink,
-                                        TBitmap& Out) {
+                                        TBitmap& Out, const POINT* Extent) {
     if (FMaxX <= 0 || FMaxY <= 0) return false;
+    // A smaller bitmap keeps the device's corner and coordinates: its
+    // pixels are the whole device's, as the same arithmetic draws them.
+    int32_t W = FMaxX, H = FMaxY;
+    if (Extent != nullptr) {
+        W = std::min<int32_t>(W, int32_t(Extent->x));
+        H = std::min<int32_t>(H, int32_t(Extent->y));
+        if (W <= 0 || H <= 0) return false;
+    }
     TPDFRenderer Second(FFontCol, FRenderServices);
     // A group that sets its own mask again ends instead of recursing.
     ShareWithSecond(Second);
@@ -650,16 +667,16 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
     Second.FDPI = FDPI;
     Second.FDestination = rdBitmap;
     Second.FPageDict = FPageDict;
-    Second.FMaxX = FMaxX;
-    Second.FMaxY = FMaxY;
-    Second.FBitmap.SetSize(FMaxX, FMaxY);
+    Second.FMaxX = W;
+    Second.FMaxY = H;
+    Second.FBitmap.SetSize(W, H);
     {
         TCanvas& C = Second.FBitmap.Canvas();
         C.Brush().Color = Background;
         C.Brush().Style = bsSolid;
         RECT Rc;
-        Rc.right = FMaxX;
-        Rc.bottom = FMaxY;
+        Rc.right = W;
+        Rc.bottom = H;
         C.FillRect(Rc);
     }
     Second.Picasso = std::make_unique<TPDFPicasso>();
@@ -733,6 +750,55 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
     // The second renderer is done with its bitmap: its pixels move over
     // rather than being held twice while they are copied.
     Out = std::move(Second.FBitmap);
+}
+
+bool TPDFRenderer::RenderSourceToCell(TPDFObject* Source, TPDFIndRef* ContainerIR,
+                                      double PageLeft, double PageBottom, double PageWidth,
+                                      double PageHeight, double& Scale, const TColor* CellColor,
+                                      std::vector<uint32_t>& Out, int32_t& OW, int32_t& OH,
+                                      const TSourceWindow* Window) {
+    Out.clear();
+    OW = OH = 0;
+    // Only the bitmap model draws on layers of its own.
+    if (!FGDIPlusSettings.UseGDIPlus) return false;
+    TPDFRenderer Second(FFontCol, FRenderServices);
+    if (CellColor != nullptr) {
+        Second.FCellColored = true;
+        Second.FCellColor = *CellColor;
+    }
+    ShareWithSecond(Second);
+    double D = 0;
+    SourceResolution(PageWidth, PageHeight, D, Scale);
+    Second.FDPI = D;
+    if (Window != nullptr) Second.FSourceWindow = *Window;
+    Second.FDestination = rdBitmap;
+    Second.FPageDict = FPageDict;
+    Second.FSourceLayer = &Out;
+    Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
+    if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;
+    const bool Windowed = Second.FSourceWindow.W > 0 && Second.FSourceWindow.H > 0;
+    OW = Windowed ? Second.FSourceWindow.W : Second.FMaxX;
+    OH = Windowed ? Second.FSourceWindow.H : Second.FMaxY;
+    if (OW <= 0 || OH <= 0 || Out.size() != size_t(OW) * size_t(OH)) {
+        Out.clear();
+        OW = OH = 0;
+        return false;
+    }
+    // Straight colour, as a drawing over white and over black would give
+    // it back: the premultiplied value over the alpha, cut at full.
+    for (uint32_t& P : Out) {
+        const uint32_t A = P >> 24;
+        if (A == 0) {
+            P = 0;
+            continue;
+        }
+        if (A == 255) continue;
+        uint32_t Q = A << 24;
+        for (int Shift = 0; Shift <= 16; Shift += 8)
+            Q |= std::min<uint32_t>(255, (P >> Shift & 0xFF) * 255 / A) << Shift;
+        P = Q;
+    }
+    return true;
 }
 
 void TPDFRenderer::SourceResolution(double PageWidth, double PageHeight, double& DPI,

@@ -335,6 +335,14 @@ public:
                               double PageBottom, double PageWidth, double PageHeight,
                               double& Scale, const TColor* CellColor, const TColor* Background,
                               TBitmap& Out, const TSourceWindow* Window = nullptr);
+    // As RenderSourceToBitmap without a background: the source on a
+    // transparent layer, its pixels as straight ARGB (OW × OH), in one
+    // buffer of their size. False when the drawing model composes no such
+    // layers (or nothing could be drawn).
+    bool RenderSourceToCell(TPDFObject* Source, TPDFIndRef* ContainerIR, double PageLeft,
+                            double PageBottom, double PageWidth, double PageHeight, double& Scale,
+                            const TColor* CellColor, std::vector<uint32_t>& Out, int32_t& OW,
+                            int32_t& OH, const TSourceWindow* Window = nullptr);
     // The resolution RenderSourceToBitmap draws a PageWidth × PageHeight
     // source at, with its Scale, and the pixels of the whole bitmap; false
     // when the source has no such bitmap.
@@ -429,13 +437,16 @@ public:
     static void WholePageSoftMasks(bool On);
     // Draws the group G under Mat (clipped to Box when given) onto a
     // device-size bitmap cleared to Background by a second renderer under
-    // this one's guard; false when no bitmap was made.
+    // this one's guard; false when no bitmap was made. Extent: only the
+    // device pixels left of its x and above its y, on a bitmap of that
+    // size (null: the whole device).
     // A second renderer drawing part of this one's page takes its settings,
     // object look-up, decryption, optional-content states and nesting
     // guard.
     void ShareWithSecond(TPDFRenderer& Second) const;
     bool RenderGroupBitmap(TContentRun& Run, TPDFStream* G, TPDFIndRef* Ref, const TPDFXForm& Mat,
-                           const double* Box, TColor Background, TBitmap& Out);
+                           const double* Box, TColor Background, TBitmap& Out,
+                           const POINT* Extent = nullptr);
     // Soft masks where the destination cannot composite (metafiles, device
     // contexts, printers, a bitmap drawn with plain GDI): drawing under the
     // mask is left out, and when the outermost mask ends the area that the
@@ -586,6 +597,10 @@ public:
     int64_t FPatternCellRenders = 0;
     // The largest bitmap one of those drawings made, in pixels.
     int64_t FLargestCellBitmap = 0;
+    // The largest bitmap a soft mask's group was drawn on, and the largest
+    // layer drawing under a soft mask took, in pixels.
+    int64_t FLargestMaskBitmap = 0;
+    int64_t FLargestMaskLayer = 0;
     // Set on a second renderer that draws only part of its source.
     TSourceWindow FSourceWindow;
     // The longest side, in pixels, of a source drawn whole by a second
@@ -601,6 +616,11 @@ public:
     // Set on a second renderer: RenderSource clears its bitmap to this.
     bool FHasSourceBackground = false;
     TColor FSourceBackground = 0xFFFFFF;
+    // Set on a second renderer: RenderSource draws onto a transparent
+    // layer of the source's size, whose premultiplied ARGB pixels it moves
+    // here (emptied when the model has no such layers), and the bitmap
+    // beneath it is left a pixel in size.
+    std::vector<uint32_t>* FSourceLayer = nullptr;
     // The designation last built for a colour-space array.
     std::unordered_map<const TPDFArray*, std::string> FColorSpaceByArray;
 
@@ -647,10 +667,12 @@ private:
     // device-size bitmap cleared to Background by a second renderer under
     // this one's guard (Parent: the resources of the content that draws it;
     // Box: a clip in Mat's space; Sink: where that renderer leaves the
-    // images of its masked areas). False when no bitmap was made.
+    // images of its masked areas; Extent: as RenderGroupBitmap's). False
+    // when no bitmap was made.
     bool RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref, TPDFDictionary* Parent,
                               const TPDFXForm& Mat, const double* Box, TColor Background,
-                              bool ForceBitmapModel, std::vector<TMaskImage>* Sink, TBitmap& Out);
+                              bool ForceBitmapModel, std::vector<TMaskImage>* Sink, TBitmap& Out,
+                              const POINT* Extent = nullptr);
     void ResetMaskImages(TPDFObject* Source, TPDFIndRef* ContainerIR);
     void TakeMaskImages();
     void PlaceMaskImage(const void* Key, size_t Pos);

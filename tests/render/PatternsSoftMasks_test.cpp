@@ -228,6 +228,12 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         const char* GroupContent;
         // A pixel (top-left origin) and its expected red and green.
         int X, Y, Red, Green;
+        // The group's box and the clip reach the page's far corner: its
+        // drawing takes the whole page's bitmap.
+        bool GroupOverWholePage = false;
+        // The mask is not 0 beyond the group's box and no clip cuts the
+        // page: the masked drawing takes a layer of the whole page.
+        bool LayerOverWholePage = false;
     };
     const std::string Ramp =
         "/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 "
@@ -239,17 +245,17 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
         {"luminosity backdrop: the object shows around the group",
          "/M gs 1 0 0 rg 0 0 400 300 re f", "/S /Luminosity /BC [1]",
          "/BBox [100 100 140 140] /Group << /S /Transparency /CS /DeviceGray >>",
-         "0.5 g 110 110 20 20 re f", 300, 50, 255, 0},
+         "0.5 g 110 110 20 20 re f", 300, 50, 255, 0, false, true},
         {"luminosity transfer: black becomes white", "/M gs 1 0 0 rg 0 0 400 300 re f",
          "/S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
          "/BBox [100 100 140 140] /Group << /S /Transparency >>", "1 g 110 110 20 20 re f", 10, 10,
-         255, 0},
+         255, 0, false, true},
         {"alpha mask whose box is larger than the object", "/M gs 0 0 1 rg 200 150 30 20 re f",
          "/S /Alpha", "/BBox [0 0 400 300]", "0 g 215 160 m 215 170 l 240 170 l 240 160 l f", 220,
-         135, 0, 0},
+         135, 0, 0, true, true},
         {"alpha transfer gives half outside the group", "/M gs 0 0 1 rg 0 0 400 300 re f",
          "/S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [1] /N 1 >>",
-         "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127},
+         "/BBox [50 50 60 60]", "0 g 50 50 10 10 re f", 300, 250, 127, 127, false, true},
         {"clipped backdrop mask", "20 20 100 80 re W n /M gs 1 0 0 rg 0 0 400 300 re f",
          "/S /Luminosity /BC [1]",
          "/BBox [100 50 300 250] /Group << /S /Transparency /CS "
@@ -264,7 +270,7 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
          "/S /Luminosity /BC [1]",
          "/BBox [80 80 200 200] /Group << /S /Transparency /CS /DeviceGray >> "
          "/Resources << /ExtGState << /N << /ca 1 >> >> >>",
-         "0.25 g 90 90 100 100 re f", 2, 298, 0, 0},
+         "0.25 g 90 90 100 100 re f", 2, 298, 0, 0, false, true},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -286,6 +292,22 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
             const auto Spot = P.At(C.X, C.Y);
             EXPECT_EQ(Spot[0], C.Red);
             EXPECT_EQ(Spot[1], C.Green);
+            // The group's drawings of the whole-page mask cover the page;
+            // a boxed mask's reach no further right and down than the
+            // pixels it reads.
+            if (WholePage)
+                EXPECT_EQ(P.R->FLargestMaskBitmap, 400 * 300);
+            else if (C.GroupOverWholePage)
+                EXPECT_EQ(P.R->FLargestMaskBitmap, 400 * 300);
+            else
+                EXPECT_LT(P.R->FLargestMaskBitmap, 400 * 300 * 3 / 4);
+            EXPECT_GT(P.R->FLargestMaskBitmap, 0);
+            // So does the layer of what the mask covers, when the mask is
+            // 0 beyond the box or a clip cuts the page.
+            if (WholePage || C.LayerOverWholePage)
+                EXPECT_EQ(P.R->FLargestMaskLayer, 400 * 300);
+            else
+                EXPECT_LT(P.R->FLargestMaskLayer, 400 * 300 * 3 / 4);
             return Pixels;
         };
         const std::vector<TColor> Whole = Draw(true), Boxed = Draw(false);
@@ -1159,6 +1181,81 @@ TEST(PatternCache, CellsOnWholePixelsMatchTheCellsDrawnByHand) {
                     }
             }
         EXPECT_EQ(Off, 0) << "pixels unlike the cells drawn by hand";
+    }
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// A cell drawn once on a transparent layer lies on any backdrop as the
+// same cell drawn over white and over black does: straight colour, not
+// premultiplied, and partial coverage kept as alpha.
+TEST(PatternCache, CellOnALayerMatchesTheCellOverWhiteAndOverBlack) {
+    const std::string Ramp =
+        "<< /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >> /Resources << "
+        "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 10 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> >>";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        bool Uncoloured;
+    } Cases[] = {
+        {"opaque fills with slanted edges", "1 0 0 rg 0 0 m 10 3 l 4 10 l f 0 0 1 rg 2 2 m 9 9 l 2 9 l f",
+         false},
+        {"translucent fills overlapping",
+         "/G gs 1 0 0 rg 0.5 0.5 6 6 re f 0 1 0 rg 3.3 3.3 6 6 re f", false},
+        {"translucent stroke of a curve", "/G gs 0 0 1 RG 0.7 w 1 1 m 9 1 1 9 9 9 c S", false},
+        {"soft-masked fill", "/M gs 1 0.5 0 rg 1 1 8.5 8.5 re f", false},
+        {"uncoloured cell", "/G gs 0 0 m 10 4 l 3 10 l f", true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TObjectPage P(C.Content, {0, 0, 10, 10});
+        P.Resource("ExtGState",
+                   "<< /G << /ca 0.6 /CA 0.6 >> /M << /SMask << /S /Luminosity /G 5 0 R >> >> >>");
+        P.StreamObject(5, Ramp, "/S sh");
+        TPDFRenderer& R = P.Draw();
+        ASSERT_EQ(R.ErrorDesc(), "");
+        const TColor Colour = 0x208040;
+        const TColor* CellColour = C.Uncoloured ? &Colour : nullptr;
+        std::vector<uint32_t> Cell;
+        int32_t W = 0, H = 0;
+        double Scale = 0;
+        ASSERT_TRUE(
+            R.RenderSourceToCell(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, Cell, W, H));
+        const TColor White = 0xFFFFFF, Black = 0;
+        TBitmap OnWhite, OnBlack;
+        R.RenderSourceToBitmap(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, &White, OnWhite);
+        R.RenderSourceToBitmap(P.Page, nullptr, 0, 0, 10, 10, Scale, CellColour, &Black, OnBlack);
+        ASSERT_EQ(R.ErrorDesc(), "");
+        ASSERT_EQ(W, OnWhite.Width());
+        ASSERT_EQ(H, OnWhite.Height());
+        ASSERT_EQ(Cell.size(), size_t(W) * size_t(H));
+        int64_t Partial = 0, Off = 0;
+        for (int32_t Y = 0; Y < H; ++Y)
+            for (int32_t X = 0; X < W; ++X) {
+                const uint32_t P = Cell[size_t(Y) * size_t(W) + size_t(X)];
+                const int A = int(P >> 24);
+                if (A > 0 && A < 255) ++Partial;
+                const TColor Wt = OnWhite.GetPixel(X, Y), Bk = OnBlack.GetPixel(X, Y);
+                for (int K = 0; K < 3; ++K) {
+                    // Cell pixels are ARGB, bitmap colours 0x00BBGGRR.
+                    const int S = int(P >> (16 - 8 * K) & 0xFF);
+                    const double Over = S * A / 255.0;
+                    const int OverWhite = int(std::lround(Over + 255 - A));
+                    const int OverBlack = int(std::lround(Over));
+                    if (std::abs(OverWhite - int(Wt >> (8 * K) & 0xFF)) > 2 ||
+                        std::abs(OverBlack - int(Bk >> (8 * K) & 0xFF)) > 2) {
+                        ++Off;
+                        break;
+                    }
+                }
+            }
+        EXPECT_GT(Partial, 0) << "the case shows no partial coverage";
+        EXPECT_EQ(Off, 0) << "pixels unlike the cell over white and over black";
     }
 }
 
