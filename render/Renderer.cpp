@@ -723,19 +723,13 @@ bool TPDFRenderer::RenderSecondOnBitmap(TPDFObject* Source, TPDFIndRef* Ref,
     return true;
 }
 
-void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* ContainerIR,
-                                        double PageLeft, double PageBottom, double PageWidth,
-                                        double PageHeight, double& Scale, const TColor* CellColor,
-                                        const TColor* Background, TBitmap& Out,
-                                        const TSourceWindow* Window) {
-    TPDFRenderer Second(FFontCol, FRenderServices);
+void TPDFRenderer::PrepareSourceRenderer(TPDFRenderer& Second, double PageWidth,
+                                         double PageHeight, double& Scale,
+                                         const TColor* CellColor,
+                                         const TSourceWindow* Window) const {
     if (CellColor != nullptr) {
         Second.FCellColored = true;
         Second.FCellColor = *CellColor;
-    }
-    if (Background != nullptr) {
-        Second.FHasSourceBackground = true;
-        Second.FSourceBackground = *Background;
     }
     // A cell that draws itself ends instead of recursing.
     ShareWithSecond(Second);
@@ -745,6 +739,19 @@ void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* Containe
     if (Window != nullptr) Second.FSourceWindow = *Window;
     Second.FDestination = rdBitmap;
     Second.FPageDict = FPageDict;
+}
+
+void TPDFRenderer::RenderSourceToBitmap(TPDFObject* Source, TPDFIndRef* ContainerIR,
+                                        double PageLeft, double PageBottom, double PageWidth,
+                                        double PageHeight, double& Scale, const TColor* CellColor,
+                                        const TColor* Background, TBitmap& Out,
+                                        const TSourceWindow* Window) {
+    TPDFRenderer Second(FFontCol, FRenderServices);
+    if (Background != nullptr) {
+        Second.FHasSourceBackground = true;
+        Second.FSourceBackground = *Background;
+    }
+    PrepareSourceRenderer(Second, PageWidth, PageHeight, Scale, CellColor, Window);
     Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
     if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;
     // The second renderer is done with its bitmap: its pixels move over
@@ -762,17 +769,7 @@ bool TPDFRenderer::RenderSourceToCell(TPDFObject* Source, TPDFIndRef* ContainerI
     // Only the bitmap model draws on layers of its own.
     if (!FGDIPlusSettings.UseGDIPlus) return false;
     TPDFRenderer Second(FFontCol, FRenderServices);
-    if (CellColor != nullptr) {
-        Second.FCellColored = true;
-        Second.FCellColor = *CellColor;
-    }
-    ShareWithSecond(Second);
-    double D = 0;
-    SourceResolution(PageWidth, PageHeight, D, Scale);
-    Second.FDPI = D;
-    if (Window != nullptr) Second.FSourceWindow = *Window;
-    Second.FDestination = rdBitmap;
-    Second.FPageDict = FPageDict;
+    PrepareSourceRenderer(Second, PageWidth, PageHeight, Scale, CellColor, Window);
     Second.FSourceLayer = &Out;
     Second.RenderSource(Source, ContainerIR, PageLeft, PageBottom, PageWidth, PageHeight);
     if (FErrorDesc.empty() && !Second.FErrorDesc.empty()) FErrorDesc = Second.FErrorDesc;

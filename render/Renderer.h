@@ -444,6 +444,11 @@ public:
     // object look-up, decryption, optional-content states and nesting
     // guard.
     void ShareWithSecond(TPDFRenderer& Second) const;
+    // Sets up a second renderer to draw a source (a pattern cell, a form)
+    // on a bitmap of its own at the resolution SourceResolution gives.
+    void PrepareSourceRenderer(TPDFRenderer& Second, double PageWidth, double PageHeight,
+                               double& Scale, const TColor* CellColor,
+                               const TSourceWindow* Window) const;
     bool RenderGroupBitmap(TContentRun& Run, TPDFStream* G, TPDFIndRef* Ref, const TPDFXForm& Mat,
                            const double* Box, TColor Background, TBitmap& Out,
                            const POINT* Extent = nullptr);

@@ -435,18 +435,30 @@ void ClipToRectangle(cairo_t* Cr, double L, double T, double R, double B) {
     Check(Cr);
 }
 
+// An A8 surface of W x H and a context drawing on it as every coverage
+// here is drawn (the same tolerance, anti-aliased or not); false, with
+// nothing left to free, when cairo refuses the surface.
+bool NewCoverageSurface(int W, int H, bool AntiAlias, cairo_surface_t*& Surface, cairo_t*& Cr) {
+    Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+        vcairo::cairo_surface_destroy(Surface);
+        Surface = nullptr;
+        Cr = nullptr;
+        return false;
+    }
+    Cr = vcairo::cairo_create(Surface);
+    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    vcairo::cairo_set_tolerance(Cr, 0.1);
+    return true;
+}
+
 // Renders the coverage of Shape within the clip into an A8 surface whose
 // pixel (0, 0) is target pixel (X0, Y0).
 cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int X0, int Y0, int W,
                             int H, double Shift, bool ShapesMasked) {
-    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        vcairo::cairo_surface_destroy(Surface);
-        return nullptr;
-    }
-    cairo_t* Cr = vcairo::cairo_create(Surface);
-    vcairo::cairo_set_antialias(Cr, State.AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    vcairo::cairo_set_tolerance(Cr, 0.1);
+    cairo_surface_t* Surface = nullptr;
+    cairo_t* Cr = nullptr;
+    if (!NewCoverageSurface(W, H, State.AntiAlias, Surface, Cr)) return nullptr;
     const double Ox = Shift - X0, Oy = Shift - Y0;
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         // The clip's rectangles as their one intersection (cairo keeps
@@ -901,14 +913,9 @@ bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Wid
     const double T = CutT ? Chain.RT + (Shift - Out.R0) : PT - Out.R0;
     const double R = CutR ? Chain.RR + (Shift - LastX) : PR - LastX;
     const double B = CutB ? Chain.RB + (Shift - LastY) : PB - LastY;
-    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, WW, WH);
-    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        vcairo::cairo_surface_destroy(Surface);
-        return false;
-    }
-    cairo_t* Cr = vcairo::cairo_create(Surface);
-    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    vcairo::cairo_set_tolerance(Cr, 0.1);
+    cairo_surface_t* Surface = nullptr;
+    cairo_t* Cr = nullptr;
+    if (!NewCoverageSurface(WW, WH, AntiAlias, Surface, Cr)) return false;
     ClipToRectangle(Cr, L, T, R, B);
     // A shape over the whole window that is no rectangle, so that it is
     // filled as a glyph's outline is: its polygon cut to the clip's box.
@@ -1348,15 +1355,10 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
     Out = TGpCoverage{};
     Out.X = Area.X0, Out.Y = Area.Y0;
     if (W == 0 || H == 0) return true;
-    cairo_surface_t* Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-        vcairo::cairo_surface_destroy(Surface);
-        return false;
-    }
     // Drawn as RenderMask draws a fill: same tolerance, same offsets.
-    cairo_t* Cr = vcairo::cairo_create(Surface);
-    vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    vcairo::cairo_set_tolerance(Cr, 0.1);
+    cairo_surface_t* Surface = nullptr;
+    cairo_t* Cr = nullptr;
+    if (!NewCoverageSurface(W, H, AntiAlias, Surface, Cr)) return false;
     vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
     AppendPath(Cr, P, Shift - Area.X0, Shift - Area.Y0);
     vcairo::cairo_set_fill_rule(
