@@ -371,7 +371,9 @@ TEST(GlyphMasks, GlyphsUnderClipEdgesBetweenPixelsPaintWhatTheOutlinesPaint) {
         EXPECT_LE(Most, 64);
         // Each glyph's outline walked once for its masks (and for each
         // glyph a clip shape's outline crosses).
-        if (!C.Shape) EXPECT_EQ(Masks.Shapes->Walks, 2);
+        if (!C.Shape) {
+            EXPECT_EQ(Masks.Shapes->Walks, 2);
+        }
         EXPECT_LT(Masks.Shapes->Walks, Paths.Shapes->Walks);
         EXPECT_NE(std::count(A.begin(), A.end(), uint8_t(0xFF)), std::ptrdiff_t(A.size()));
     }
