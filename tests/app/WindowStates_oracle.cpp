@@ -351,10 +351,11 @@ TEST(oracle, app_busy_input_xvfb) {
     F.btn1->Click();
 
     // A first job of a few pages of the same kind, in this window, times a
-    // page of this build on this machine: from the first page's file to
-    // the last's, so that what a first job pays once (loading, first
-    // use of the fonts and encoders) does not count.
-    constexpr int TrialPages = 10;
+    // page of this build on this machine: from the middle page's file to
+    // the last's, so that what a job pays at its start (loading, first use
+    // of the fonts and encoders, page drawers that load the file while the
+    // first page is drawn) does not count.
+    constexpr int TrialPages = 20;
     const fs::path TrialPdf = Dir.path() / "trial.pdf", TrialOut = Dir.path() / "trial";
     { std::ofstream(TrialPdf, std::ios::binary) << SlowPdf(TrialPages); }
     F.edt1->SetText(UTF8ToWide(TrialPdf.string()));
@@ -364,9 +365,9 @@ TEST(oracle, app_busy_input_xvfb) {
     const double TrialSeconds = std::chrono::duration<double>(Clock::now() - TrialStart).count();
     ASSERT_EQ(FilesIn(TrialOut), TrialPages) << "the first job did not convert its pages";
     std::error_code Ec;
-    const auto First = fs::last_write_time(TrialOut / "ORVK_0001.jpg", Ec);
-    const auto Last = fs::last_write_time(TrialOut / "ORVK_0010.jpg", Ec);
-    double PageSeconds = std::chrono::duration<double>(Last - First).count() / (TrialPages - 1);
+    const auto First = fs::last_write_time(TrialOut / "ORVK_0010.jpg", Ec);
+    const auto Last = fs::last_write_time(TrialOut / "ORVK_0020.jpg", Ec);
+    double PageSeconds = std::chrono::duration<double>(Last - First).count() / (TrialPages - 10);
     // Times the file system could not tell apart: the job's own time.
     if (Ec || !(PageSeconds > 0)) PageSeconds = TrialSeconds / TrialPages;
     const int Pages = BusyJobPages(PageSeconds);
