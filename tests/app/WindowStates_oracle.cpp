@@ -351,10 +351,11 @@ TEST(oracle, app_busy_input_xvfb) {
     F.btn1->Click();
 
     // A first job of a few pages of the same kind, in this window, times a
-    // page of this build on this machine: from the middle page's file to
-    // the last's, so that what a job pays at its start (loading, first use
-    // of the fonts and encoders, page drawers that load the file while the
-    // first page is drawn) does not count.
+    // page of this build on this machine: by the quickest run of five
+    // pages' files, so that what a job pays at its start (loading, first
+    // use of the fonts and encoders, page drawers that load the file while
+    // the first page is drawn) does not count, and by half of that, since a
+    // job too long only costs time while one too short shows nothing.
     constexpr int TrialPages = 20;
     const fs::path TrialPdf = Dir.path() / "trial.pdf", TrialOut = Dir.path() / "trial";
     { std::ofstream(TrialPdf, std::ios::binary) << SlowPdf(TrialPages); }
@@ -365,9 +366,18 @@ TEST(oracle, app_busy_input_xvfb) {
     const double TrialSeconds = std::chrono::duration<double>(Clock::now() - TrialStart).count();
     ASSERT_EQ(FilesIn(TrialOut), TrialPages) << "the first job did not convert its pages";
     std::error_code Ec;
-    const auto First = fs::last_write_time(TrialOut / "ORVK_0010.jpg", Ec);
-    const auto Last = fs::last_write_time(TrialOut / "ORVK_0020.jpg", Ec);
-    double PageSeconds = std::chrono::duration<double>(Last - First).count() / (TrialPages - 10);
+    std::vector<fs::file_time_type> Written;
+    for (int I = 1; I <= TrialPages && !Ec; ++I) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "ORVK_%04d.jpg", I);
+        Written.push_back(fs::last_write_time(TrialOut / Name, Ec));
+    }
+    double PageSeconds = 0;
+    for (size_t I = 0; !Ec && I + 5 < Written.size(); ++I) {
+        const double Run = std::chrono::duration<double>(Written[I + 5] - Written[I]).count() / 5;
+        if (I == 0 || Run < PageSeconds) PageSeconds = Run;
+    }
+    PageSeconds /= 2;
     // Times the file system could not tell apart: the job's own time.
     if (Ec || !(PageSeconds > 0)) PageSeconds = TrialSeconds / TrialPages;
     const int Pages = BusyJobPages(PageSeconds);
