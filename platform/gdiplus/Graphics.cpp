@@ -638,13 +638,33 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
     return true;
 }
 
-bool CoverageClipPlain(GpGraphics* Graphics) {
-    if (!Started() || !LiveGraphics(Graphics)) return false;
+namespace {
+
+// The clip's rectangle when the answer of a mask test depends on where its
+// edges lie; otherwise nullptr with the answer in Answer: yes for no clip
+// or one that keeps nothing, no for a clip shape or a graphics not alive.
+const TClipItem* ClipRectangleToTest(GpGraphics* Graphics, bool& Answer) {
+    Answer = false;
+    if (!Started() || !LiveGraphics(Graphics)) return nullptr;
     const GpRegion& C = Graphics->Clip;
-    if (C.Infinite || C.Empty || !C.Last) return true;
+    Answer = true;
+    if (C.Infinite || C.Empty || !C.Last) return nullptr;
     const TClipItem& I = *C.Last;
-    if (I.Shape) return false;
-    if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return true;
+    if (I.Shape) {
+        Answer = false;
+        return nullptr;
+    }
+    if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return nullptr;
+    return &I;
+}
+
+}  // namespace
+
+bool CoverageClipPlain(GpGraphics* Graphics) {
+    bool Answer = false;
+    const TClipItem* Rect = ClipRectangleToTest(Graphics, Answer);
+    if (!Rect) return Answer;
+    const TClipItem& I = *Rect;
     int Width = 0, Height = 0;
     if (!Graphics->Device->Size(Width, Height)) return false;
     const double Shift = StateOf(*Graphics).HalfPixelCentres ? 0.0 : 0.5;
@@ -653,12 +673,10 @@ bool CoverageClipPlain(GpGraphics* Graphics) {
 }
 
 bool CoverageClipRectangles(GpGraphics* Graphics) {
-    if (!Started() || !LiveGraphics(Graphics)) return false;
-    const GpRegion& C = Graphics->Clip;
-    if (C.Infinite || C.Empty || !C.Last) return true;
-    const TClipItem& I = *C.Last;
-    if (I.Shape) return false;
-    if (I.Void || !(I.RR > I.RL && I.RB > I.RT)) return true;
+    bool Answer = false;
+    const TClipItem* Rect = ClipRectangleToTest(Graphics, Answer);
+    if (!Rect) return Answer;
+    const TClipItem& I = *Rect;
     return std::isfinite(I.RL) && std::isfinite(I.RT) && std::isfinite(I.RR) &&
            std::isfinite(I.RB);
 }
