@@ -119,16 +119,21 @@ TDrawnPage DrawPage(TVelmoPDF& PDF, int32_t Page, int32_t Format) {
 
 // Draws the pages of one document on worker threads, each with its own
 // library object, handing them out in page order. The workers run at most
-// Ahead pages past the last page taken, so the memory held by pages drawn
-// but not yet written stays bounded however fast the workers are.
+// Ahead pages past the last page taken, and hold at most kHeldBytes of
+// pages drawn but not yet written (beyond the page the writer waits for),
+// so that memory stays bounded however fast the workers are. Pages differ
+// in cost: the window must be wide enough that the workers go on drawing
+// while one of them is on a slow page the writer waits for.
 // The first worker draws with the library object that loaded the document
 // already, so it starts at once; the others load the same bytes, shared,
 // while it draws.
 class TPageDrawers {
+    static constexpr size_t kHeldBytes = size_t(64) << 20;
+
 public:
     TPageDrawers(std::unique_ptr<TVelmoPDF> Loaded, std::shared_ptr<const std::string> Source,
                  int32_t Pages, int32_t Format, int Threads)
-        : FSource(std::move(Source)), FPages(Pages), FFormat(Format), FAhead(2 * Threads) {
+        : FSource(std::move(Source)), FPages(Pages), FFormat(Format), FAhead(8 * Threads) {
         FThreads.emplace_back([this, PDF = std::move(Loaded)]() mutable { Work(std::move(PDF)); });
         for (int I = 1; I < Threads; ++I) FThreads.emplace_back([this] { Work(nullptr); });
     }
@@ -151,6 +156,7 @@ public:
             const auto It = FDone.find(P);
             if (It != FDone.end()) {
                 TDrawnPage R = std::move(It->second);
+                FHeld -= R.Bytes.size();
                 FDone.erase(It);
                 FTaken = P;
                 L.unlock();
@@ -184,13 +190,18 @@ private:
             int32_t P;
             {
                 std::unique_lock<std::mutex> L(FLock);
-                FRoom.wait(L, [&] { return FStop || FNext > FPages || FNext - FTaken <= FAhead; });
+                FRoom.wait(L, [&] {
+                    return FStop || FNext > FPages ||
+                           FNext == FTaken + 1 ||
+                           (FNext - FTaken <= FAhead && FHeld <= kHeldBytes);
+                });
                 if (FStop || FNext > FPages) return;
                 P = FNext++;
             }
             TDrawnPage R = Loaded ? DrawPage(*PDF, P, FFormat) : TDrawnPage{};
             {
                 std::lock_guard<std::mutex> L(FLock);
+                FHeld += R.Bytes.size();
                 FDone[P] = std::move(R);
             }
             FReady.notify_all();
@@ -207,6 +218,7 @@ private:
     std::map<int32_t, TDrawnPage> FDone;
     int32_t FNext = 1;   // the next page to draw
     int32_t FTaken = 0;  // the last page taken
+    size_t FHeld = 0;    // bytes of the pages in FDone
     bool FStop = false;
     std::vector<std::thread> FThreads;
 };
