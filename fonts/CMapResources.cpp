@@ -254,8 +254,17 @@ int TPDFCMapResources::ResourceCMapGetValue(int CMapId, std::uint32_t Code, int 
     if (!cmap) return -1;
     const int value = FirstValue(*cmap, Code, CodeSize);
     if (value >= 0) return value;
-    const TKorbexPDFLibraryCMap* parent = CMap(UseCMap(CMapId));
-    return parent ? FirstValue(*parent, Code, CodeSize) : -1;
+    // A CMap embedded in a file may use a predefined vertical CMap, which
+    // holds only the vertical forms and uses its horizontal CMap for the
+    // rest: the whole line of ancestors answers, as far as it goes.
+    int ancestor = UseCMap(CMapId);
+    for (int depth = 0; ancestor >= 0 && depth < kMaxUseCMapDepth; ++depth) {
+        const TKorbexPDFLibraryCMap* parent = CMap(ancestor);
+        const int inherited = parent ? FirstValue(*parent, Code, CodeSize) : -1;
+        if (inherited >= 0) return inherited;
+        ancestor = UseCMap(ancestor);
+    }
+    return -1;
 }
 
 bool TPDFCMapResources::ResourceCMapCodeSplit(int GIDToCIDMap, std::string_view Text,

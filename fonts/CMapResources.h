@@ -57,7 +57,7 @@ public:
                         std::string_view UseCMapName = {});
 
     // The first 16-bit target of Code (a CID for CID CMaps), asking the
-    // parent when the CMap itself does not map it (one level only); -1 when
+    // parent, then its parent, when the CMap itself does not map it; -1 when
     // CMapId is out of range or the code is not mapped. CodeSize, when
     // known (1 to 4), is the number of bytes the code was shown with: a CID
     // range of codes of that length answers first.

@@ -3,6 +3,7 @@
 // metrics, Unicode mapping, the CID machinery of composite fonts and the
 // rasterizer that draws it (an embedded program, an installed face standing
 // in for it, or the built-in Dingbats font).
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -44,6 +45,27 @@ bool NumberOf(TPDFObject* O, double& V) {
     if (N == nullptr || !std::isfinite(N->AsDouble())) return false;
     V = N->AsDouble();
     return true;
+}
+
+// The writing mode CMap text defines ("/WMode 1 def"): 1 or 0, 0 when it
+// defines none.
+int32_t EmbeddedCMapWMode(std::string_view Text) {
+    constexpr std::string_view kKey = "/WMode";
+    auto IsPDFWhiteSpace = [](char Ch) {
+        return Ch == ' ' || Ch == '\t' || Ch == '\r' || Ch == '\n' || Ch == '\f' || Ch == '\0';
+    };
+    for (size_t At = Text.find(kKey); At != std::string_view::npos;
+         At = Text.find(kKey, At + 1)) {
+        size_t P = At + kKey.size();
+        // Not a longer name that starts the same.
+        if (P < Text.size() && !IsPDFWhiteSpace(Text[P])) continue;
+        while (P < Text.size() && IsPDFWhiteSpace(Text[P])) ++P;
+        return P < Text.size() && Text[P] == '1' &&
+                       (P + 1 == Text.size() || !std::isdigit(static_cast<unsigned char>(Text[P + 1])))
+                   ? 1
+                   : 0;
+    }
+    return 0;
 }
 
 // Whether Name is one of the encodings a simple font's /Encoding or
@@ -158,6 +180,8 @@ struct TAnalysis {
     TPDFFontCollectionData::TProgram Program = TPDFFontCollectionData::fpNone;
     // Composite state.
     int32_t CMapId = -1;
+    // The writing mode of an embedded CMap: 0, 1, or -1 for a named one.
+    int32_t WMode = -1;
     int32_t DW = 1000, DW2v = 880, DW2w1 = -1000;
     std::string CIDEnc, CSI, Panose;
     const TVPLWordPairList* CIDTable = nullptr;  // shared table, not owned
@@ -520,6 +544,12 @@ struct TAnalysis {
                 CMapId = C.CMaps().AddEmbeddedCMap(Name, Text, Parent);
                 CIDEnc = C.CMaps().CMapName(CMapId);
                 EncodingBuiltIn = true;
+                // Its writing mode is its own, never inherited, and not
+                // told by its name: the dictionary's /WMode, else the one
+                // its text defines.
+                double Mode;
+                WMode = NumberOf(Value(S->FDictionary, "WMode"), Mode) ? (Mode == 1 ? 1 : 0)
+                                                                        : EmbeddedCMapWMode(Text);
             }
         }
         if (!CIDEnc.empty() && !EncodingBuiltIn) CMapId = C.CMaps().GetCMAP(CIDEnc);
@@ -539,6 +569,18 @@ struct TAnalysis {
 
     void SelectTable(int& Charset) {
         TCIDTableChoice Choice = SelectCIDToUnicodeTable(C.CMaps(), CIDEnc, CSI);
+        if (EncodingBuiltIn) {
+            // An embedded CMap stays the font's own (another font's CMap of
+            // the same name is not it). Its name tells no character
+            // collection: the predefined CMaps it uses do, else the font's
+            // CIDSystemInfo, as for an identity CMap.
+            TPDFCMapResources& Maps = C.CMaps();
+            for (int P = Maps.UseCMap(CMapId), Depth = 0; Choice.CharSet == 0 && P >= 0 && Depth < 16;
+                 P = Maps.UseCMap(P), ++Depth)
+                Choice = SelectCIDToUnicodeTable(Maps, Maps.CMapName(P), CSI);
+            if (Choice.CharSet == 0) Choice = SelectCIDToUnicodeTable(Maps, "Identity-H", CSI);
+            Choice.CMapId = CMapId;
+        }
         CMapId = Choice.CMapId;
         CIDTable = Choice.Table;
         Charset = Choice.CharSet;
@@ -714,6 +756,7 @@ struct TAnalysis {
         E->AdobeGIDType0 = AdobeGIDType0;
         E->GIDToCIDMap = CMapId;
         E->CIDEncoding = CIDEnc;
+        E->WMode = WMode;
         E->CIDSystemInfo = CSI;
         E->Panose = Panose;
         E->Embedded = Embedded;

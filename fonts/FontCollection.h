@@ -210,6 +210,16 @@ public:
     const TVPLWordPairList* CIDToUnicode = nullptr;
     enum TUnicodeCodes : std::uint8_t { ucNone, ucUTF16, ucUTF8, ucUTF32 } UnicodeCodes = ucNone;
     std::string CIDEncoding;
+    // The writing mode of an embedded CMap (0 or 1); -1 for a named CMap,
+    // whose name tells it.
+    std::int8_t WMode = -1;
+    // Glyphs advance down a column: a named CMap ending in -V, or an
+    // embedded CMap of writing mode 1.
+    bool VerticalWriting() const {
+        if (WMode >= 0) return WMode == 1;
+        return CIDEncoding.size() >= 2 &&
+               CIDEncoding.compare(CIDEncoding.size() - 2, 2, "-V") == 0;
+    }
     // Registry-Ordering-Supplement of a descendant font; empty for simple fonts.
     std::string CIDSystemInfo;
     bool AdobeGIDType0 = false;

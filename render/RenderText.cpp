@@ -344,8 +344,7 @@ struct TPDFRenderer::TTextShow {
           Type3(dynamic_cast<TPDFType3Rasterizer*>(Font->Rasterizer.get())),
           Ras(Font->Rasterizer.get()),
           Tfs(ContentRun.GS.TextSize),
-          Vertical(Font->CIDEncoding.size() >= 2 &&
-                   Font->CIDEncoding.compare(Font->CIDEncoding.size() - 2, 2, "-V") == 0),
+Vertical(Font->VerticalWriting()),
           EPSOut(EPS != nullptr),
           // The renderer library receives the glyph outlines in device
           // space too.
@@ -996,8 +995,7 @@ struct TPDFRenderer::TFunnelShow {
           F(Font),
           Type3(dynamic_cast<TPDFType3Rasterizer*>(Font->Rasterizer.get())),
           Tfs(ContentRun.GS.TextSize),
-          Vertical(Font->CIDEncoding.size() >= 2 &&
-                   Font->CIDEncoding.compare(Font->CIDEncoding.size() - 2, 2, "-V") == 0) {}
+Vertical(Font->VerticalWriting()) {}
 
     // Set-up, in this order before the codes.
     void SetUpUnits();

@@ -2,7 +2,8 @@
 // read them whole: word spacing on a code that draws no blank, exponents
 // set off the baseline, a font program's own encoding behind an encoding
 // name that is none, font names written with escapes, and the gaps down a
-// column of vertical writing.
+// column of vertical writing, and the direction and characters of text coded
+// through a CMap embedded in the file.
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +199,95 @@ TUnseenPage VerticalColumnsWithGaps() {
             {}};
 }
 
+
+// A Japanese font that is not embedded, coded through a CMap embedded in the
+// file that uses a predefined Shift-JIS CMap for its codes, as files made
+// by some producers do. The CMap's own writing mode decides the direction,
+// never its name nor the CMap it uses: F1's text defines /WMode 1 (a column
+// down the page), F2's is named as a vertical one but defines no mode (a
+// line). F3 uses the vertical Shift-JIS CMap, which holds only the vertical
+// forms and uses the horizontal one for the rest: its kana must still be
+// found through that second step.
+std::string EmbeddedShiftJisCMap(const std::string& Name, const std::string& Uses,
+                                 const std::string& Mode) {
+    return FixtureStream(
+        "/Type /CMap /CMapName /" + Name +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> def /CMapName /" +
+            Name + " def /CMapType 1 def " + Mode + "/" + Uses +
+            " usecmap endcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
+std::vector<std::string> MinchoThroughCMaps(const std::vector<std::string>& CMaps) {
+    std::vector<std::string> Objects = {
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 5 0 R /DW "
+        "1000 >>",
+        "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] "
+        "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
+    // Fonts first (objects 6 on), then their CMaps.
+    const int First = 6, Count = int(CMaps.size());
+    for (int K = 0; K < Count; ++K)
+        Objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding " +
+                          std::to_string(First + Count + K) +
+                          " 0 R /DescendantFonts [4 0 R] >>");
+    for (const std::string& M : CMaps) Objects.push_back(M);
+    return Objects;
+}
+
+TUnseenPage WritingModeOfAnEmbeddedCMap() {
+    const std::string Kana = "\x82\xa0\x82\xa2\x82\xa4";
+    std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 6 0 R "
+        "/F2 7 0 R >> >> /Contents 10 0 R >>"};
+    for (std::string& O : MinchoThroughCMaps(
+             {EmbeddedShiftJisCMap("Custom-Column", "90ms-RKSJ-H", "/WMode 1 def "),
+              EmbeddedShiftJisCMap("Custom-V", "90ms-RKSJ-H", "")}))
+        Objects.push_back(std::move(O));
+    Objects.push_back(FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 360 Tm (" + Kana +
+                                            "abc) Tj ET\nBT /F2 20 Tf 1 0 0 1 160 100 Tm (" +
+                                            Kana + "abc) Tj ET"));
+    // Judged by the peer that draws text through an embedded CMap using a
+    // predefined one (the other draws none of it).
+    return {"writing mode of an embedded CMap", PdfFromObjects(Objects), TJudge::Pdftoppm, {}, {}};
+}
+
+TUnseenPage EmbeddedCMapUsingAVerticalOne() {
+    const std::string Kana = "\x82\xa0\x82\xa2\x82\xa4";
+    std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 6 0 R "
+        ">> >> /Contents 8 0 R >>"};
+    for (std::string& O :
+         MinchoThroughCMaps({EmbeddedShiftJisCMap("Custom-X", "90ms-RKSJ-V", "")}))
+        Objects.push_back(std::move(O));
+    Objects.push_back(FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 300 Tm (" + Kana +
+                                            "abc) Tj ET"));
+    return {"embedded CMap using a predefined vertical one",
+            PdfFromObjects(Objects),
+            TJudge::Text,
+            {7, 8},
+            {}};
+}
+
+// A predefined vertical Big5 CMap three deep: ETenms-B5-V holds only the
+// vertical forms, uses ETenms-B5-H, which holds only the proportional Latin
+// and uses ETen-B5-H for the Chinese characters.
+std::string ChineseThroughAVerticalCMap() {
+    return PdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R "
+         ">> >> /Contents 4 0 R >>",
+         FixtureStream("", "BT /F1 20 Tf 1 0 0 1 200 360 Tm <A4A4A4E5> Tj ET"),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /MingLiU /Encoding /ETenms-B5-V "
+         "/DescendantFonts [6 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MingLiU /CIDSystemInfo << /Registry "
+         "(Adobe) /Ordering (CNS1) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 >>",
+         "<< /Type /FontDescriptor /FontName /MingLiU /Flags 6 /FontBBox [0 -141 1000 859] "
+         "/ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"});
+}
 }  // namespace
 
 std::vector<TUnseenPage> TextOrderPages() {
@@ -208,6 +298,10 @@ std::vector<TUnseenPage> TextOrderPages() {
     Pages.push_back(EscapedFontName());
     Pages.push_back(OperatorsDrawnAfterTheLetters());
     Pages.push_back(VerticalColumnsWithGaps());
+    Pages.push_back(WritingModeOfAnEmbeddedCMap());
+    Pages.push_back(EmbeddedCMapUsingAVerticalOne());
+    Pages.push_back({"Chinese through a vertical CMap three deep", ChineseThroughAVerticalCMap(),
+                     TJudge::Both, {}, {}});
     return Pages;
 }
 

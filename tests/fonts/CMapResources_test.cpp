@@ -90,7 +90,7 @@ TEST(CMapResources, IdIsReusedWithoutGrowingTheList) {
     EXPECT_EQ(r.ResourceCMapGetValue(own, 0x41), 5 + 0x41);
 }
 
-TEST(CMapResources, ParentAnswersOneLevelOnly) {
+TEST(CMapResources, AncestorsAnswerWhatACMapLeavesToThem) {
     // ETenms-B5-V uses ETenms-B5-H, which uses ETen-B5-H.
     TPDFCMapResources r;
     const int v = r.GetCMAP("ETenms-B5-V");
@@ -106,7 +106,7 @@ TEST(CMapResources, ParentAnswersOneLevelOnly) {
     EXPECT_EQ(r.ResourceCMapGetValue(v, 0x41), 0x41 - 0x20 + 1);  // its parent's
     EXPECT_EQ(r.ResourceCMapGetValue(grand, 0xA140), 99);
     EXPECT_EQ(r.ResourceCMapGetValue(h, 0xA140), 99);  // parent of h
-    EXPECT_EQ(r.ResourceCMapGetValue(v, 0xA140), -1);  // grandparent of v
+    EXPECT_EQ(r.ResourceCMapGetValue(v, 0xA140), 99);  // grandparent of v
     EXPECT_EQ(r.ResourceCMapGetValue(r.GetCMAP("90ms-RKSJ-H"), 0x8140), 633);
 }
 

@@ -297,6 +297,54 @@ TEST(FontAnalysis, EmbeddedEncodingCMapIsShared) {
     EXPECT_EQ(F.Col.ResourceCMapGetValue(A.GIDToCIDMap, 0x41), 0x41 - 0x20 + 1);
 }
 
+// An embedded CMap's writing mode is its own: the dictionary's /WMode,
+// else the one its text defines; never its name, nor the CMap it uses. A
+// named CMap tells it by its name. Codes the embedded CMap leaves to a
+// predefined vertical CMap reach that one's horizontal parent.
+TEST(FontAnalysis, EmbeddedCMapsWriteInTheirOwnModeAndInheritThroughEveryParent) {
+    struct TCase {
+        const char* Name;
+        const char* Dictionary;  // extra keys of the CMap stream's dictionary
+        const char* TextMode;    // a definition in the CMap's text
+        const char* Uses;        // the CMap it uses
+        bool Vertical;
+    } const Cases[] = {
+        {"Custom-X", "", "/WMode 1 def ", "90ms-RKSJ-H", true},
+        {"Custom-X", "/WMode 1", "", "90ms-RKSJ-H", true},
+        {"Custom-X", "/WMode 1", "/WMode 0 def ", "90ms-RKSJ-H", true},
+        {"Custom-X", "/WMode 0", "/WMode 1 def ", "90ms-RKSJ-H", false},
+        {"Custom-X", "", "/WModes 1 def ", "90ms-RKSJ-H", false},
+        {"Custom-V", "", "", "90ms-RKSJ-H", false},
+        {"Custom-X", "", "", "90ms-RKSJ-V", false},
+        {"Custom-X", "", "/WMode 1 def ", "90ms-RKSJ-V", true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Name) + " " + C.Dictionary + " " + C.TextMode + C.Uses);
+        TFonts F;
+        F.AddStream(9,
+                    std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                "/CMapName /") +
+                        C.Name + " def /CMapType 1 def " + C.TextMode + "/" + C.Uses +
+                        " usecmap endcmap CMapName currentdict /CMap defineresource pop end end",
+                    std::string("<< /Type /CMap /CMapName /") + C.Name + " " + C.Dictionary +
+                        " >>");
+        F.Add(1, "<< /Type /Font /Subtype /Type0 /Encoding 9 0 R /DescendantFonts [2 0 R] >>");
+        F.Add(2,
+              "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Japan1) /Supplement 2 >> >>");
+        TPDFFontCollectionData& E = F.Analyse(1);
+        EXPECT_EQ(E.VerticalWriting(), C.Vertical);
+        // Hiragana "a" (Shift-JIS 82 A0) is CID 843 in the horizontal CMap,
+        // which the vertical one leaves it to.
+        EXPECT_EQ(F.Col.ResourceCMapGetValue(E.GIDToCIDMap, 0x82A0, 2), 843);
+    }
+    TPDFFontCollectionData Named;
+    for (const char* Name : {"90ms-RKSJ-V", "Identity-V", "90ms-RKSJ-H", "Identity-H"}) {
+        Named.CIDEncoding = Name;
+        EXPECT_EQ(Named.VerticalWriting(), std::string_view(Name).ends_with("-V")) << Name;
+    }
+}
+
 TEST(FontAnalysis, HostileAndBrokenFonts) {
     TFonts F;
     // A width range over every CID costs one range.
