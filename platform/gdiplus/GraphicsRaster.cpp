@@ -88,6 +88,26 @@ void AppendPath(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy) {
     }
 }
 
+// cairo cuts a filled or stroked polygon to a single clip box only when the
+// shape's whole-pixel extents reach past the box's; within them it
+// rasterises up to the box's whole pixels, and a box edge that falls between
+// pixels is lost: the shape is drawn unclipped up to the next whole pixel.
+// This adds a flat figure off the surface, further out than Reach (how far
+// a stroke's ink may lie from its path, in device pixels), under whatever
+// matrix Cr has: the extents then always reach past the box and the shape is
+// cut to it. The figure itself adds no coverage: its edges are flat, and its
+// ink, if stroked, stays off the surface. A pen too wide to place it within
+// the coordinates cairo holds gets none.
+void ReachPastTheClip(cairo_t* Cr, double Reach) {
+    if (!(Reach >= 0 && Reach < CoordLimit / 4)) return;
+    const double At = -(Reach + 2);
+    double X0 = At, Y0 = At, X1 = At - 1, Y1 = At;
+    vcairo::cairo_device_to_user(Cr, &X0, &Y0);
+    vcairo::cairo_device_to_user(Cr, &X1, &Y1);
+    vcairo::cairo_move_to(Cr, X0, Y0);
+    vcairo::cairo_line_to(Cr, X1, Y1);
+}
+
 // Adds the cap shape at end point (Ex, Ey) pointing along unit (Dx, Dy), in
 // user space of half-width H.
 void AddCap(cairo_t* Cr, int Cap, double Ex, double Ey, double Dx, double Dy, double H) {
@@ -162,7 +182,10 @@ cairo_line_cap_t CairoCap(int Cap) {
     }
 }
 
-void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const TGpStroke& S) {
+// Strokes P; Clipped: under a clip cairo must cut the stroke (and its own
+// caps) to.
+void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const TGpStroke& S,
+                bool Clipped) {
     const GpPen& Pen = *S.Pen;
     TGpXForm L = S.PenToDevice.Linear();
     double Det = std::fabs(L.Det());
@@ -173,6 +196,11 @@ void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const T
     if (!(W * Scale >= 1)) W = 1 / Scale;
 
     AppendPath(Cr, P, Ox, Oy);  // identity matrix: device coordinates
+    // The caps of a lone segment reach less than the pen's width from it,
+    // on the widest axis of the pen's matrix (within its Frobenius norm).
+    const double Reach =
+        W * std::sqrt(L.M11 * L.M11 + L.M12 * L.M12 + L.M21 * L.M21 + L.M22 * L.M22);
+    if (Clipped) ReachPastTheClip(Cr, Reach);
     cairo_matrix_t M;
     vcairo::cairo_matrix_init(&M, L.M11, L.M12, L.M21, L.M22, 0, 0);
     vcairo::cairo_set_matrix(Cr, &M);
@@ -211,6 +239,7 @@ void StrokeInto(cairo_t* Cr, const TDevicePath& P, double Ox, double Oy, const T
     if (OwnCaps) {
         vcairo::cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
         AddCaps(Cr, P, Ox, Oy, Pen, W / 2);
+        if (Clipped) ReachPastTheClip(Cr, 0);
         vcairo::cairo_fill(Cr);
         Check(Cr);
     }
@@ -460,13 +489,16 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
     cairo_t* Cr = nullptr;
     if (!NewCoverageSurface(W, H, State.AntiAlias, Surface, Cr)) return nullptr;
     const double Ox = Shift - X0, Oy = Shift - Y0;
+    bool Clipped = false;
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         // The clip's rectangles as their one intersection (cairo keeps
         // rectangular clips as boxes and intersects them alike), then each
         // other item as a path.
         const TClipItem& Chain = *State.Clip->Last;
-        if (Chain.HasRect)
+        if (Chain.HasRect) {
             ClipToRectangle(Cr, Chain.RL + Ox, Chain.RT + Oy, Chain.RR + Ox, Chain.RB + Oy);
+            Clipped = true;
+        }
         // A deep chain's shapes come as their kept coverage instead.
         std::vector<const TDevicePath*> Shapes;
         if (!ShapesMasked) Shapes = State.Clip->ShapeItems();
@@ -478,6 +510,8 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
                                                 : CAIRO_FILL_RULE_EVEN_ODD);
             vcairo::cairo_clip(Cr);
             Check(Cr);
+            // A shape cairo finds to be one rectangle is a box as well.
+            Clipped = true;
         }
     }
     vcairo::cairo_new_path(Cr);
@@ -485,9 +519,10 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
     if (!Shape.Path) {
         vcairo::cairo_paint(Cr);
     } else if (Shape.Stroke) {
-        StrokeInto(Cr, *Shape.Path, Ox, Oy, *Shape.Stroke);
+        StrokeInto(Cr, *Shape.Path, Ox, Oy, *Shape.Stroke, Clipped);
     } else {
         AppendPath(Cr, *Shape.Path, Ox, Oy);
+        if (Clipped) ReachPastTheClip(Cr, 0);
         vcairo::cairo_set_fill_rule(Cr, Shape.Path->Fill == FillModeWinding
                                             ? CAIRO_FILL_RULE_WINDING
                                             : CAIRO_FILL_RULE_EVEN_ODD);

@@ -382,3 +382,200 @@ TEST_F(Gdiplus, QuarterTurnedRectanglesClipAsRectangles) {
         gp::GdipDeleteRegion(R);
     }
 }
+
+namespace gdiplus_clips {
+
+// Coverage of each pixel of T, drawn in opaque black on its white.
+std::vector<int> CoverageOf(const TClipTarget& T, int W, int H) {
+    std::vector<int> Out(size_t(W) * size_t(H));
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) Out[size_t(Y * W + X)] = 255 - int(T.At(X, Y) & 0xFF);
+    return Out;
+}
+
+}  // namespace gdiplus_clips
+
+// Fills and strokes that lie within the whole pixels a clip rectangle
+// reaches, but cross its edges where those fall between pixels: each pixel
+// the rectangle keeps whole takes what the unclipped drawing gives it (but
+// for a few levels of rounding), one it drops nothing, and one an edge cuts
+// no more than the smaller of the drawing's and the rectangle's own
+// coverage, and no less than their intersection must hold. Aliased, a pixel
+// is kept whole when its centre lies within the rectangle. Shapes whose
+// extents begin inside the clip's outer pixels are the case that matters:
+// they must be cut to the rectangle, not only to its whole pixels.
+TEST_F(Gdiplus, DrawingsWithinAClipRectangleAreCutAtItsEdgesBetweenPixels) {
+    using namespace gdiplus_clips;
+    const uint8_t S = PathPointTypeStart, L = PathPointTypeLine, B = PathPointTypeBezier,
+                  Z = PathPointTypeCloseSubpath;
+    struct TCase {
+        const char* Name;
+        std::vector<double> XY;  // pixel space: pixel (X, Y) spans X to X + 1
+        std::vector<uint8_t> Types;
+        GpFillMode Fill;
+        float Pen;  // 0: filled; else stroked this wide
+        GpLineJoin Join;
+        GpLineCap Start, End;
+    };
+    // A 24 x 20 target; the clip reaches pixels 3 to 19 across, 3 to 15
+    // down, and cuts every pixel of its edges.
+    const double CL = 3.8, CT = 3.75, CR = 19.25, CB = 15.2;
+    const GpLineJoin Miter = LineJoinMiter;
+    const GpLineCap Flat = LineCapFlat;
+    const std::vector<TCase> Cases = {
+        {"a glyph's outline over the top edge",
+         {6.2, 3.3, 12.6, 3.3, 13.8, 5.0, 13.0, 8.2, 10.1, 9.4, 8.0, 10.1, 5.6, 8.6, 6.2, 3.3},
+         {S, L, B, B, B, B, B, uint8_t(B | Z)},
+         FillModeWinding,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a triangle over the left edge",
+         {3.1, 6.2, 11.5, 8.3, 3.2, 12.6},
+         {S, L, uint8_t(L | Z)},
+         FillModeAlternate,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a curved figure over the right edge",
+         {13.5, 5.2, 16.5, 4.8, 19.9, 6.0, 19.9, 8.7, 19.9, 11.4, 16.5, 12.1, 13.5, 11.6},
+         {S, B, B, B, B, B, uint8_t(B | Z)},
+         FillModeWinding,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a ring over the bottom edge",
+         {6.3, 10.4, 14.6, 10.2, 14.8, 15.9, 6.1, 15.8, 8.4, 12.1, 12.5, 12.1, 12.5, 14.2, 8.4,
+          14.2},
+         {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
+         FillModeAlternate,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a diamond over every edge",
+         {3.15, 9.5, 11.5, 3.2, 19.85, 9.5, 11.5, 15.9},
+         {S, L, L, uint8_t(L | Z)},
+         FillModeWinding,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a rectangle over the top and left edges",
+         {3.2, 3.1, 9.7, 3.1, 9.7, 8.4, 3.2, 8.4},
+         {S, L, L, uint8_t(L | Z)},
+         FillModeWinding,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a triangle reaching past the clip",
+         {1.2, 2.1, 12, 5, 5, 14},
+         {S, L, uint8_t(L | Z)},
+         FillModeWinding,
+         0,
+         Miter,
+         Flat,
+         Flat},
+        {"a stroke with round joins over the top edge",
+         {5.2, 4.6, 10.4, 4.7, 12.8, 9.5, 16.9, 4.8},
+         {S, L, L, L},
+         FillModeWinding,
+         2.4f,
+         LineJoinRound,
+         Flat,
+         Flat},
+        {"a stroke with caps of its own over the right edge",
+         {12.0, 12.6, 16.0, 7.5, 18.6, 11.0},
+         {S, L, L},
+         FillModeWinding,
+         2,
+         LineJoinBevel,
+         LineCapTriangle,
+         LineCapRound},
+    };
+    for (const TCase& C : Cases)
+        for (bool AntiAlias : {true, false})
+            for (GpPixelOffsetMode Offset : {PixelOffsetModeHalf, PixelOffsetModeNone}) {
+                SCOPED_TRACE(
+                    testing::Message()
+                    << C.Name << (AntiAlias ? ", smooth" : ", aliased")
+                    << (Offset == PixelOffsetModeNone ? ", centres on whole coordinates" : ""));
+                // Device coordinates of pixel-space V.
+                const double Shift = Offset == PixelOffsetModeNone ? 0.5 : 0;
+                auto Dev = [&](double V) { return GpREAL(V - Shift); };
+                TClipTarget Clipped(24, 20), Whole(24, 20);
+                for (TClipTarget* T : {&Clipped, &Whole}) {
+                    gp::GdipSetSmoothingMode(
+                        T->G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+                    gp::GdipSetPixelOffsetMode(T->G, Offset);
+                    GpPath* P = nullptr;
+                    ASSERT_EQ(gp::GdipCreatePath(C.Fill, &P), gsOk);
+                    for (size_t I = 0; I < C.Types.size(); ++I) {
+                        P->Points.push_back(GpPointF{Dev(C.XY[2 * I]), Dev(C.XY[2 * I + 1])});
+                        P->Types.push_back(C.Types[I]);
+                    }
+                    if (T == &Clipped) {
+                        GpPath* R =
+                            RectPath({Dev(CL), Dev(CT), GpREAL(CR - CL), GpREAL(CB - CT)}, false);
+                        ASSERT_EQ(gp::GdipSetClipPath(T->G, R, CombineModeReplace), gsOk);
+                        gp::GdipDeletePath(R);
+                    }
+                    if (C.Pen > 0) {
+                        GpPen* Pen = nullptr;
+                        ASSERT_EQ(gp::GdipCreatePen1(0xFF000000, C.Pen, UnitWorld, &Pen), gsOk);
+                        gp::GdipSetPenLineJoin(Pen, C.Join);
+                        gp::GdipSetPenStartCap(Pen, C.Start);
+                        gp::GdipSetPenEndCap(Pen, C.End);
+                        EXPECT_EQ(gp::GdipDrawPath(T->G, Pen, P), gsOk);
+                        gp::GdipDeletePen(Pen);
+                    } else {
+                        GpSolidFill* Brush = nullptr;
+                        ASSERT_EQ(gp::GdipCreateSolidFill(0xFF000000, &Brush), gsOk);
+                        EXPECT_EQ(gp::GdipFillPath(T->G, reinterpret_cast<GpBrush*>(Brush), P),
+                                  gsOk);
+                        gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
+                    }
+                    gp::GdipDeletePath(P);
+                }
+                const std::vector<int> G = CoverageOf(Clipped, 24, 20),
+                                       F = CoverageOf(Whole, 24, 20);
+                int Cut = 0;
+                for (int Y = 0; Y < 20; ++Y)
+                    for (int X = 0; X < 24; ++X) {
+                        SCOPED_TRACE(testing::Message() << "pixel " << X << ", " << Y);
+                        const int Got = G[size_t(Y * 24 + X)], Full = F[size_t(Y * 24 + X)];
+                        auto Span = [](double A, double B, int P) {
+                            return std::clamp(std::min(B, P + 1.0) - std::max(A, double(P)), 0.0,
+                                              1.0);
+                        };
+                        const double Area = Span(CL, CR, X) * Span(CT, CB, Y);
+                        if (!AntiAlias) {
+                            const bool Kept =
+                                X + 0.5 > CL && X + 0.5 < CR && Y + 0.5 > CT && Y + 0.5 < CB;
+                            EXPECT_EQ(Got, Kept ? Full : 0);
+                        } else if (Area == 0) {
+                            EXPECT_EQ(Got, 0);
+                        } else if (Area == 1) {
+                            // The rasteriser's rounding differs by a few
+                            // levels between a cut shape and a whole one.
+                            EXPECT_NEAR(Got, Full, 6);
+                        } else {
+                            // Two edges, each placed to within a fraction of
+                            // the rasteriser's sample grid.
+                            const int Tolerance = 20, Clip = int(std::lround(Area * 255));
+                            EXPECT_LE(Got, std::min(Full, Clip) + Tolerance);
+                            EXPECT_GE(Got, Full + Clip - 255 - Tolerance);
+                            if (Full > Clip + Tolerance) ++Cut;
+                        }
+                    }
+                // The drawing crosses a cut edge where it covers more of a
+                // pixel than the clip keeps.
+                if (AntiAlias) {
+                    EXPECT_GT(Cut, 0);
+                }
+            }
+}

@@ -269,17 +269,7 @@ TEST_F(Gdiplus, MasksCutAtClipEdgesBetweenPixelsPaintWhatTheFillPaints) {
                 ASSERT_EQ(gp::GdipCreateSolidFill(0xFF204080, &Brush), gsOk);
                 auto* B = reinterpret_cast<GpBrush*>(Brush);
                 ASSERT_EQ(gp::FillCoverages(Masked.G, B, Placed.data(), Placed.size(), true), gsOk);
-                // Each outline is filled with a speck at the target's first
-                // pixel besides, so that the fill rasterises from there: a
-                // fill whose area begins inside the target can lose an edge
-                // of the clip rectangle (a fault of the fill, not of the
-                // masks, left to be mended apart). The speck's pixel is not
-                // compared.
-                for (gp::TDevicePath S : Shapes) {
-                    S.XY.insert(S.XY.end(), {0.05, 0.05, 0.15, 0.05, 0.05, 0.15});
-                    S.Types.insert(S.Types.end(),
-                                   {PathPointTypeStart, PathPointTypeLine,
-                                    uint8_t(PathPointTypeLine | PathPointTypeCloseSubpath)});
+                for (const gp::TDevicePath& S : Shapes) {
                     GpPath* P = gdiplus_coverage::PathOf(S);
                     ASSERT_EQ(gp::GdipFillPath(Filled.G, B, P), gsOk);
                     gp::GdipDeletePath(P);
@@ -293,7 +283,6 @@ TEST_F(Gdiplus, MasksCutAtClipEdgesBetweenPixelsPaintWhatTheFillPaints) {
                 int Most = 0, Cut = 0;
                 for (int Y = 0; Y < 20; ++Y)
                     for (int X = 0; X < 24; ++X) {
-                        if (X == 0 && Y == 0) continue;
                         const uint32_t A = Masked.At(X, Y), F = Filled.At(X, Y);
                         int Off = 0;
                         for (int Ch = 0; Ch < 24; Ch += 8)
