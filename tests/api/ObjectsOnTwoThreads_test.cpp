@@ -29,13 +29,16 @@ std::string EmbeddedTrueType(vpltest::PdfBuilder& B, int Font, int Descriptor, i
         vpltest::ReadFile(vpltest::SourceDir() / "tests/data/fonts/SerifSubset.ttf");
     std::string Widths;
     for (int C = 32; C <= 126; ++C) Widths += C % 3 ? "520 " : "610 ";
-    B.Obj(Font, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SerifSubset /FirstChar 32 "
-                "/LastChar 126 /Widths [" + Widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                    std::to_string(Descriptor) + " 0 R >>");
-    B.Obj(Descriptor, "<< /Type /FontDescriptor /FontName /ABCDEF+SerifSubset /Flags 32 "
-                      "/FontBBox [-200 -250 1100 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
-                      "/CapHeight 660 /StemV 80 /FontFile2 " +
-                          std::to_string(File) + " 0 R >>");
+    B.Obj(Font,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SerifSubset /FirstChar 32 "
+          "/LastChar 126 /Widths [" +
+              Widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
+              std::to_string(Descriptor) + " 0 R >>");
+    B.Obj(Descriptor,
+          "<< /Type /FontDescriptor /FontName /ABCDEF+SerifSubset /Flags 32 "
+          "/FontBBox [-200 -250 1100 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
+          "/CapHeight 660 /StemV 80 /FontFile2 " +
+              std::to_string(File) + " 0 R >>");
     B.Obj(File, "<< /Length " + std::to_string(Program.size()) + " /Length1 " +
                     std::to_string(Program.size()) + " >>\nstream\n" + Program + "\nendstream");
     return std::to_string(Font) + " 0 R";
@@ -104,18 +107,20 @@ std::string LettersAndMasksPdf() {
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-    B.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 260 160] /Resources << /Font << "
-             "/F1 10 0 R /F2 11 0 R /F3 12 0 R >> >> /Contents 5 0 R >>");
-    B.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 180] /Resources << /Font << "
-             "/F1 10 0 R /F3 12 0 R >> /XObject << /Im1 20 0 R /Im2 40 0 R >> /ExtGState << /M1 "
-             "30 0 R >> "
-             ">> /Contents 6 0 R >>");
+    B.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 260 160] /Resources << /Font << "
+          "/F1 10 0 R /F2 11 0 R /F3 12 0 R >> >> /Contents 5 0 R >>");
+    B.Obj(4,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 180] /Resources << /Font << "
+          "/F1 10 0 R /F3 12 0 R >> /XObject << /Im1 20 0 R /Im2 40 0 R >> "
+          "/ExtGState << /M1 30 0 R >> >> /Contents 6 0 R >>");
     B.Stream(5, "",
              "BT /F1 14 Tf 10 130 Td (Standard letters) Tj /F2 10 Tf 0 -18 Td (in bold) Tj "
              "/F3 16 Tf 0 -26 Td (Broken head 2048) Tj /F3 9 Tf 0 -16 Td (head broken) Tj "
              "0.6 0 0 rg /F3 23 Tf 0 -32 Td (2048) Tj ET");
     B.Stream(6, "",
-             "q 60 0 0 20 140 100 cm /Im2 Do Q q 120 0 0 90 10 80 cm /Im1 Do Q q /M1 gs 0 0.3 0.8 rg 20 10 180 60 re f Q "
+             "q 60 0 0 20 140 100 cm /Im2 Do Q q 120 0 0 90 10 80 cm /Im1 Do Q "
+             "q /M1 gs 0 0.3 0.8 rg 20 10 180 60 re f Q "
              "BT /F1 11 Tf 140 150 Td (masked) Tj /F3 12 Tf -120 -145 Td (head) Tj ET");
     B.Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.Obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
@@ -128,15 +133,18 @@ std::string LettersAndMasksPdf() {
             Rgb += char(200 - 20 * X);
             Alpha += char(X == Y ? 0 : 255 - 25 * X);
         }
-    B.Stream(20, "/Type /XObject /Subtype /Image /Width 8 /Height 6 /ColorSpace /DeviceRGB "
-                 "/BitsPerComponent 8 /SMask 21 0 R",
+    B.Stream(20,
+             "/Type /XObject /Subtype /Image /Width 8 /Height 6 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8 /SMask 21 0 R",
              Rgb);
-    B.Stream(21, "/Type /XObject /Subtype /Image /Width 8 /Height 6 /ColorSpace /DeviceGray "
-                 "/BitsPerComponent 8",
+    B.Stream(21,
+             "/Type /XObject /Subtype /Image /Width 8 /Height 6 /ColorSpace /DeviceGray "
+             "/BitsPerComponent 8",
              Alpha);
     B.Obj(30, "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 31 0 R >> >>");
-    B.Stream(31, "/Type /XObject /Subtype /Form /BBox [0 0 220 180] /Group << /S /Transparency "
-                 "/CS /DeviceGray >>",
+    B.Stream(31,
+             "/Type /XObject /Subtype /Form /BBox [0 0 220 180] /Group << /S /Transparency "
+             "/CS /DeviceGray >>",
              "1 g 30 20 80 40 re f 0.5 g 120 20 70 40 re f");
     GreyRamp(B, 40, 41);
     B.StartXRef(B.Table("/Root 1 0 R /Size 42"));
@@ -151,11 +159,14 @@ std::string PatternsAndProfilesPdf(bool Profile = true) {
     vpltest::PdfBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-    B.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 200] /Resources << /Font << "
-             "/F1 10 0 R /F2 11 0 R /F5 16 0 R >> /Pattern << /P1 20 0 R /P2 21 0 R >> /Shading << /Sh1 23 "
-             "0 R >> >> /Contents 5 0 R >>");
-    B.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << "
-             "/F3 12 0 R /F4 15 0 R >> /XObject << /Im1 30 0 R >> >> /Contents 6 0 R >>");
+    B.Obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 200] /Resources << /Font << "
+          "/F1 10 0 R /F2 11 0 R /F5 16 0 R >> /Pattern << /P1 20 0 R /P2 21 0 R >> /Shading << "
+          "/Sh1 23 "
+          "0 R >> >> /Contents 5 0 R >>");
+    B.Obj(4,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << "
+          "/F3 12 0 R /F4 15 0 R >> /XObject << /Im1 30 0 R >> >> /Contents 6 0 R >>");
     B.Stream(5, "",
              "/Pattern cs /P1 scn 10 100 100 80 re f /P2 scn 120 100 110 80 re f "
              "q 10 10 100 80 re W n /Sh1 sh Q "
@@ -166,19 +177,23 @@ std::string PatternsAndProfilesPdf(bool Profile = true) {
              "0 0 0 1 K 3 w 100 70 m 180 110 l S "
              "BT /F3 11 Tf 20 40 Td (Broken head) Tj /F4 14 Tf 0 -20 Td (abg) Tj ET");
     B.Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-    B.Obj(11, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding "
-              "/WinAnsiEncoding >>");
+    B.Obj(11,
+          "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding "
+          "/WinAnsiEncoding >>");
     EmbeddedTrueType(B, 12, 13, 14);
     B.Obj(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
     B.Obj(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    B.Stream(20, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 "
-                 "/YStep 12 /Resources << >>",
+    B.Stream(20,
+             "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 "
+             "/YStep 12 /Resources << >>",
              "1 0 0 rg 0 0 6 6 re f 0 0 1 rg 6 6 6 6 re f");
-    B.Obj(21, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords "
-              "[120 0 230 0] /Function 22 0 R /Extend [true true] >> >>");
+    B.Obj(21,
+          "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords "
+          "[120 0 230 0] /Function 22 0 R /Extend [true true] >> >>");
     B.Obj(22, "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.4 0.6] /N 1 >>");
-    B.Obj(23, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 50 5 60 50 45] /Function "
-              "22 0 R /Extend [false true] >>");
+    B.Obj(23,
+          "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 50 5 60 50 45] /Function "
+          "22 0 R /Extend [false true] >>");
     GreyRamp(B, 30, Profile ? 31 : 0);
     B.StartXRef(B.Table("/Root 1 0 R /Size 32"));
     return B.data;
@@ -193,7 +208,8 @@ struct TPages {
 };
 
 // Before each page it calls BeforePage, which may wait for the other thread.
-TPages ReadAllPages(TVelmoPDF& Lib, const std::function<void()>& BeforePage = [] {}) {
+TPages ReadAllPages(
+    TVelmoPDF& Lib, const std::function<void()>& BeforePage = [] {}) {
     TPages Out;
     const int32_t Count = Lib.PageCount();
     for (int32_t P = 1; P <= Count; ++P) {
@@ -225,6 +241,8 @@ TEST(ObjectsOnTwoThreads, EachDrawsAndReadsWhatAnObjectAloneDoes) {
                 TVelmoPDF Lib;
                 Loaded[T] = Lib.LoadFromString(Docs[T], u"");
                 const bool Whole = Loaded[T] == 1 && Lib.PageCount() == 2;
+                // A thread that has nothing to draw waits for nobody.
+                if (!Whole) Together.arrive_and_drop();
                 for (int R = 0; R < kRounds; ++R)
                     Seen[T].push_back(ReadAllPages(Lib, [&] {
                         if (Whole) Together.arrive_and_wait();
@@ -240,7 +258,8 @@ TEST(ObjectsOnTwoThreads, EachDrawsAndReadsWhatAnObjectAloneDoes) {
         const TPages Expected = ReadAllPages(Alone);
         ASSERT_EQ(Expected.Drawn.size(), 4u);
         for (const std::string& D : Expected.Drawn) EXPECT_FALSE(D.empty());
-        for (int R = 0; R < kRounds; ++R) EXPECT_TRUE(Seen[T][size_t(R)] == Expected) << "round " << R;
+        for (int R = 0; R < kRounds; ++R)
+            EXPECT_TRUE(Seen[T][size_t(R)] == Expected) << "round " << R;
     }
 }
 

@@ -43,8 +43,8 @@ void Work(const std::vector<fs::path>& Files, size_t First, size_t Step) {
             Lib.SelectPage(P);
             Text += Lib.GetPageText(velmo::kTextOptionLines).size();
         }
-        std::printf("%s %d pages %zu bytes %zu characters\n", Files[I].string().c_str(),
-                    int(Pages), Bytes, Text);
+        std::printf("%s %d pages %zu bytes %zu characters\n", Files[I].string().c_str(), int(Pages),
+                    Bytes, Text);
     }
 }
 
