@@ -56,6 +56,8 @@ set(_user_link_flags "")
 if(VPL_SANITIZE)
     set(_user_link_flags -fsanitize=address,undefined,float-cast-overflow
                          ${VPL_SANITIZER_LINK_OPTIONS})
+elseif(VPL_TSAN)
+    set(_user_link_flags -fsanitize=thread ${VPL_SANITIZER_LINK_OPTIONS})
 endif()
 
 include(GNUInstallDirs)
