@@ -144,15 +144,28 @@ bool TPDFPageTree::CombineLayers() {
     TPDFArray* contents = ContentsArray(FPageDict);
     if (!contents || FPageContent.empty()) return false;
     FlushPainter();
-    std::string all;
-    for (int32_t i = 1; i <= LayerCount(); ++i) {
-        all += ' ';
-        all += FPageContent[static_cast<size_t>(i - 1)]->GetDecodedStream();
+    // The layers are decoded once each and joined in place: a page split
+    // again and again holds megabytes, which a copy per step would double.
+    std::vector<std::string> layers;
+    layers.reserve(FPageContent.size());
+    size_t total = 2 + 3;  // "q\n" and "\nQ\n"
+    for (TPDFStream* s : FPageContent) {
+        layers.push_back(s->GetDecodedStream());
+        total += 1 + layers.back().size();
     }
+    std::string all;
+    all.reserve(total);
+    all += "q\n";
+    for (const std::string& layer : layers) {
+        all += ' ';
+        all += layer;
+    }
+    all += "\nQ\n";
+    layers.clear();
     FLayer = 1;
     for (TPDFStream* s : FPageContent) s->SetStream(std::string());
     TPDFStream* first = FPageContent.front();
-    first->SetTo("q\n" + all + "\nQ\n", false);
+    first->SetTo(std::move(all), false);
     if (auto* lc = ObjAs<TPDFName>(first->FDictionary->FindValueByKeyName("LC", false)))
         lc->SetTo("uZTN");
     else
