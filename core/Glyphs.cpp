@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Flate.h"
 #include "core/FontConst.h"
@@ -25,27 +26,37 @@ constexpr std::size_t kGlyphListIndexSize = ('z' - 'A' + 1) * 3;
 
 struct GlyphListTables {
     std::string Bytes;
-    std::unordered_map<std::string_view, std::uint16_t> ByName;
+    // Where each entry of Bytes starts (its length byte), in the order of
+    // the names and, among equal names, of the list: a few bytes an entry
+    // where a hash map of the names took some fifty.
+    std::vector<std::uint32_t> ByName;
     // First standard glyph (0-based) per Unicode value; -1 for none.
     std::unordered_map<std::uint16_t, int> LatinByUnicode;
     std::unordered_map<std::uint16_t, int> SymbolByUnicode;
 };
 
+std::string_view EntryName(const std::string& Bytes, std::uint32_t At) {
+    return std::string_view(Bytes.data() + At + 1, static_cast<unsigned char>(Bytes[At]));
+}
+
 const GlyphListTables& Tables() {
     static const GlyphListTables tables = [] {
         GlyphListTables t;
         t.Bytes = FlateDecompress(Resources::Get(Resources::kGlyphList));
+        t.Bytes.shrink_to_fit();  // kept for the process: no spare room
         const std::string& b = t.Bytes;
         std::size_t pos = kGlyphListIndexSize;
         while (b.size() >= kGlyphListIndexSize && pos < b.size()) {
             std::size_t len = static_cast<unsigned char>(b[pos]);
             if (len == 0 || pos + 1 + len + 2 > b.size()) break;
-            std::string_view name(b.data() + pos + 1, len);
-            std::uint16_t value = static_cast<unsigned char>(b[pos + 1 + len]) |
-                                  static_cast<unsigned char>(b[pos + 2 + len]) << 8;
-            t.ByName.emplace(name, value);  // the first entry of a name counts
+            t.ByName.push_back(static_cast<std::uint32_t>(pos));
             pos += 1 + len + 2;
         }
+        t.ByName.shrink_to_fit();
+        // Stable: the first entry of a name counts.
+        std::stable_sort(t.ByName.begin(), t.ByName.end(), [&b](std::uint32_t x, std::uint32_t y) {
+            return EntryName(b, x) < EntryName(b, y);
+        });
         for (int i = 0; i < kStandardGlyphCount; ++i)
             t.LatinByUnicode.emplace(StandardGlyphUnicodes[i], i);
         for (int i = 0; i < kSymbolGlyphCount; ++i)
@@ -88,9 +99,14 @@ std::uint16_t GlyphNameToUnicode(std::string_view Name) {
     std::uint16_t code = 0;
     if (CodeGlyphName(Name, code)) return code;
     if (Name[0] < 'A' || Name[0] > 'z') return 0;
-    const auto& byName = Tables().ByName;
-    auto it = byName.find(Name);
-    return it == byName.end() ? 0 : it->second;
+    const GlyphListTables& t = Tables();
+    auto it = std::lower_bound(
+        t.ByName.begin(), t.ByName.end(), Name,
+        [&t](std::uint32_t At, std::string_view N) { return EntryName(t.Bytes, At) < N; });
+    if (it == t.ByName.end() || EntryName(t.Bytes, *it) != Name) return 0;
+    const std::size_t value = *it + 1 + Name.size();
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(t.Bytes[value]) |
+                                      static_cast<unsigned char>(t.Bytes[value + 1]) << 8);
 }
 
 std::array<std::u16string, 256> GlyphNamesToUnicode(const TPDFCharsetNames& Names) {

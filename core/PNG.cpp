@@ -24,6 +24,69 @@ void PutBe32(std::string& s, uint32_t v) {
         s += char((v >> (8 * k)) & 0xFF);
 }
 
+// A zlib stream at the default level made from rows handed over one at a
+// time: the same bytes as FlateCompress of the rows joined (no flush between
+// them), empty when nothing was written or zlib fails.
+class TRowDeflater {
+public:
+    TRowDeflater() { FOkay = FInitialised = deflateInit(&FZ, FlateLevelFromIndex(2)) == Z_OK; }
+    ~TRowDeflater() {
+        if (FInitialised)
+            deflateEnd(&FZ);
+    }
+    TRowDeflater(const TRowDeflater&) = delete;
+    TRowDeflater& operator=(const TRowDeflater&) = delete;
+
+    void Write(std::string_view Row) {
+        if (Row.empty())
+            return;
+        FWritten = true;
+        Run(Row, Z_NO_FLUSH);
+    }
+    std::string Finish() {
+        if (FWritten)
+            Run(std::string_view(), Z_FINISH);
+        if (!FOkay || !FWritten)
+            FOut.clear();
+        return std::move(FOut);
+    }
+
+private:
+    void Run(std::string_view In, int Flush) {
+        if (!FOkay)
+            return;
+        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.data()));
+        FZ.avail_in = uInt(In.size());
+        for (;;) {
+            Bytef buffer[16384];
+            FZ.next_out = buffer;
+            FZ.avail_out = sizeof buffer;
+            const int r = deflate(&FZ, Flush);
+            FOut.append(reinterpret_cast<const char*>(buffer), sizeof buffer - FZ.avail_out);
+            if (r == Z_STREAM_END)
+                return;
+            // Without finishing, deflate is done with this row once it has
+            // taken all of it and left room in the buffer (or, Z_BUF_ERROR,
+            // found nothing left to do after a full buffer).
+            if (Flush == Z_NO_FLUSH && FZ.avail_in == 0 && FZ.avail_out > 0)
+                return;
+            // An error, or no progress with room to write: a stream that
+            // cannot go on is given up rather than spun on.
+            if ((r != Z_OK && r != Z_BUF_ERROR) ||
+                (r == Z_BUF_ERROR && FZ.avail_out == sizeof buffer)) {
+                FOkay = false;
+                return;
+            }
+        }
+    }
+
+    z_stream FZ{};
+    bool FInitialised = false;
+    bool FOkay = false;
+    bool FWritten = false;
+    std::string FOut;
+};
+
 // Inflates a zlib stream, stopping once Limit bytes came out. A damaged or
 // truncated stream gives what could be inflated before the damage.
 std::string InflateAtMost(std::string_view Data, size_t Limit) {
@@ -554,33 +617,37 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
     }
 
     const int n = FHasMask ? 4 : 3;
-    // Each row: filter type 0, then the samples written in place.
+    // Each row: filter type 0, then the samples. The rows go through deflate
+    // one at a time, so only the compressed data is held, never a second
+    // page-sized copy of the pixels.
     const size_t rowBytes = 1 + size_t(w) * size_t(n);
-    std::string raw(size_t(h) * rowBytes, '\0');
+    std::string row(rowBytes, '\0');
+    TRowDeflater idat;
     const uint64_t maskRows = FMask.size();
     for (uint32_t y = 0; y < h; ++y) {
-        char* out = raw.data() + size_t(y) * rowBytes + 1;
-        const uint8_t* row = bm.ScanLine(int(y));
+        char* out = row.data() + 1;
+        const uint8_t* in = bm.ScanLine(int(y));
         const std::string* m = nullptr;
         if (FHasMask)
             m = &FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
         if (!m) {
-            for (uint32_t x = 0; x < w; ++x, out += 3, row += 3) {
-                out[0] = char(row[2]);
-                out[1] = char(row[1]);
-                out[2] = char(row[0]);
+            for (uint32_t x = 0; x < w; ++x, out += 3, in += 3) {
+                out[0] = char(in[2]);
+                out[1] = char(in[1]);
+                out[2] = char(in[0]);
             }
-            continue;
+        } else {
+            const uint64_t cols = m->size();
+            for (uint32_t x = 0; x < w; ++x, out += 4, in += 3) {
+                out[0] = char(in[2]);
+                out[1] = char(in[1]);
+                out[2] = char(in[0]);
+                out[3] = (*m)[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
+            }
         }
-        const uint64_t cols = m->size();
-        for (uint32_t x = 0; x < w; ++x, out += 4, row += 3) {
-            out[0] = char(row[2]);
-            out[1] = char(row[1]);
-            out[2] = char(row[0]);
-            out[3] = (*m)[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
-        }
+        idat.Write(row);
     }
-    chunk("IDAT", FlateCompress(raw));
+    chunk("IDAT", idat.Finish());
     chunk("IEND", std::string_view());
 }
 

@@ -278,9 +278,15 @@ const std::vector<bool>& TPDFDocument::NamedObjNums() {
             constexpr int64_t kReach = int64_t{1} << 20;
             const auto limit = static_cast<size_t>(std::min<int64_t>(
                 int64_t{std::max(FHighestObjNum, RawMaxObjNum())} + kReach, kMaxXRefRows));
-            FNamedObjNums.assign(limit + 1, false);
+            // The set reaches the highest number named, not the limit: a
+            // number past its end is named by nothing.
             TVPLRawAnalyser::ScanReferences(TPDFMemorySource(FSource), [&](int32_t Num) {
-                if (static_cast<size_t>(Num) <= limit) FNamedObjNums[static_cast<size_t>(Num)] = true;
+                const auto n = static_cast<size_t>(Num);
+                if (Num < 0 || n > limit) return;
+                if (n >= FNamedObjNums.size())
+                    FNamedObjNums.resize(
+                        std::min(std::max(n + 1, FNamedObjNums.size() * 2), limit + 1));
+                FNamedObjNums[n] = true;
             });
         }
     }

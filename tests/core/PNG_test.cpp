@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -344,6 +345,58 @@ TEST(PNGWriter, OtherFormatsAndMasks) {
     TStringStream o2;
     e.SaveToStream(o2);
     EXPECT_EQ(Read(o2.DataString()).ColorType(), 2);
+}
+
+// Pixels that do not compress, so that the image data runs over many of the
+// writer's output buffers, and rows wider than one of them: the file has one
+// IDAT whose stream holds every row, filter type 0 then the samples, and
+// reads back pixel for pixel.
+TEST(PNGWriter, LargeImagesKeepEveryRow) {
+    struct {
+        int width, height;
+        bool mask;
+    } cases[] = {{1, 1, false}, {257, 300, false}, {257, 300, true}, {9000, 3, false}, {9000, 3, true}};
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.mask ? " with alpha" : ""));
+        TBitmap bm(c.width, c.height, pf24bit);
+        TBitmap mask(c.width, c.height, pf24bit);
+        std::string rows;
+        for (int y = 0; y < c.height; ++y) {
+            rows += '\0';
+            uint8_t* px = bm.ScanLine(y);
+            uint8_t* alpha = mask.ScanLine(y);
+            for (int x = 0; x < c.width; ++x) {
+                for (int k = 0; k < 3; ++k) px[3 * x + k] = uint8_t(rng());
+                alpha[3 * x] = uint8_t(rng());
+                rows += {char(px[3 * x + 2]), char(px[3 * x + 1]), char(px[3 * x])};
+                if (c.mask) rows += char(alpha[3 * x]);
+            }
+        }
+        TPNGWriter w(bm);
+        if (c.mask) w.SetAlphaChannel(&mask, false);
+        TStringStream out;
+        w.SaveToStream(out);
+        const std::string& f = out.DataString();
+        const size_t idat = f.find("IDAT");
+        ASSERT_NE(idat, std::string::npos);
+        EXPECT_EQ(f.find("IDAT", idat + 1), std::string::npos);
+        const uint32_t len = vpltest::Be32At(f, idat - 4);
+        ASSERT_LE(idat + 4 + len, f.size());
+        EXPECT_TRUE(FlateDecompress(f.substr(idat + 4, len)) == rows);
+
+        TPNGReader r = Read(f);
+        std::unique_ptr<TBitmap> back = r.SaveToBitmap();
+        ASSERT_TRUE(back);
+        const int n = c.mask ? 4 : 3;
+        bool same = true;
+        for (int y = 0; y < c.height && same; ++y)
+            for (int x = 0; x < c.width && same; ++x)
+                same = std::memcmp(back->ScanLine(y) + n * x, bm.ScanLine(y) + 3 * x, 3) == 0 &&
+                       (!c.mask || back->ScanLine(y)[4 * x + 3] == mask.ScanLine(y)[3 * x]);
+        EXPECT_TRUE(same);
+    }
 }
 
 TEST(PNGWriter, SaveToFileReplaces) {

@@ -2,6 +2,7 @@
 // loads with the pages the file holds, each page the right one, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,28 +175,37 @@ TEST(RepairDamage, NewObjectsAreNumberedAboveUnlistedOnes) {
 }
 
 TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
-    // The page lists annotations 4 and 6 that the file does not hold: a new
-    // object taking either number would become one of its annotations, and
-    // a merged document's objects are numbered above both.
-    PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 6 0 R] >>");
-    b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
-    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
-    for (int i = 0; i < 3; ++i) {
-        const int32_t n = d.CreateNewObject();
-        EXPECT_TRUE(n > 3 && n != 4 && n != 6) << n;
-    }
+    // The page lists annotations that the file does not hold: a new object
+    // taking one of their numbers would become one of its annotations, and a
+    // merged document's objects are numbered above all of them. The numbers
+    // run on from the file's own, or lie far above them.
+    const std::vector<std::vector<int32_t>> cases = {
+        {4, 6}, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {4, 9000}, {70000, 5}};
+    for (const auto& dangling : cases) {
+        std::string annots;
+        for (int32_t n : dangling) annots += std::to_string(n) + " 0 R ";
+        SCOPED_TRACE(annots);
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+        b.StartXRef(b.Table("/Root 1 0 R"));
+        TPDFDocument d;
+        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+        for (size_t i = 0; i < dangling.size() + 2; ++i) {
+            const int32_t n = d.CreateNewObject();
+            EXPECT_TRUE(n > 3 && std::find(dangling.begin(), dangling.end(), n) == dangling.end())
+                << n;
+        }
 
-    TPDFDocument first;
-    ASSERT_EQ(first.LoadFromString(b.data, u""), lrOkay);
-    TPDFDocument next;
-    ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
-    ASSERT_TRUE(first.Merge(&next));
-    EXPECT_EQ(first.PageCount(), 2);
-    for (int32_t n : {4, 6}) EXPECT_EQ(first.FindObj(n, 0), nullptr) << n;
+        TPDFDocument first;
+        ASSERT_EQ(first.LoadFromString(b.data, u""), lrOkay);
+        TPDFDocument next;
+        ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
+        ASSERT_TRUE(first.Merge(&next));
+        EXPECT_EQ(first.PageCount(), 2);
+        for (int32_t n : dangling) EXPECT_EQ(first.FindObj(n, 0), nullptr) << n;
+    }
 }
 
 }  // namespace
