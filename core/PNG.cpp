@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/FileHelpers.h"
 #include "core/Flate.h"
@@ -471,6 +472,21 @@ std::unique_ptr<TBitmap> TPNGReader::SaveToBitmap() const {
     return bitmap;
 }
 
+namespace {
+
+// W pixels of blue, green, red bytes as red, green, blue. Written with
+// indexes into separate arrays so that the compiler turns it into vector
+// shuffles: a page's rows are most of a PNG's cost before compression.
+void SwapRedBlue(uint8_t* __restrict Out, const uint8_t* __restrict In, uint32_t W) {
+    for (size_t X = 0; X < size_t(W); ++X) {
+        Out[3 * X] = In[3 * X + 2];
+        Out[3 * X + 1] = In[3 * X + 1];
+        Out[3 * X + 2] = In[3 * X];
+    }
+}
+
+}  // namespace
+
 TPNGWriter::TPNGWriter(const TBitmap& FromBitmap) {
     if (FromBitmap.PixelFormat() == pf24bit) {
         FBitmap = &FromBitmap;
@@ -554,33 +570,38 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
     }
 
     const int n = FHasMask ? 4 : 3;
-    // Each row: filter type 0, then the samples written in place.
+    // Each row: filter type 0, then the samples. The rows are made a band
+    // at a time into one buffer and compressed as they come: the same
+    // stream as from all rows at once, without a page-sized buffer of fresh
+    // memory to fault in for every page.
     const size_t rowBytes = 1 + size_t(w) * size_t(n);
-    std::string raw(size_t(h) * rowBytes, '\0');
+    const size_t bandRows = std::min<size_t>(std::max<size_t>(1, (size_t(1) << 16) / rowBytes),
+                                             std::max<uint32_t>(h, 1));
+    std::unique_ptr<char[]> band(new char[bandRows * rowBytes]);
+    TFlateWriter idat;
     const uint64_t maskRows = FMask.size();
-    for (uint32_t y = 0; y < h; ++y) {
-        char* out = raw.data() + size_t(y) * rowBytes + 1;
-        const uint8_t* row = bm.ScanLine(int(y));
-        const std::string* m = nullptr;
-        if (FHasMask)
-            m = &FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
-        if (!m) {
-            for (uint32_t x = 0; x < w; ++x, out += 3, row += 3) {
+    for (uint32_t y0 = 0; y0 < h; y0 += uint32_t(bandRows)) {
+        const uint32_t y1 = uint32_t(std::min<uint64_t>(h, uint64_t(y0) + bandRows));
+        for (uint32_t y = y0; y < y1; ++y) {
+            char* out = band.get() + size_t(y - y0) * rowBytes;
+            *out++ = 0;
+            const uint8_t* row = bm.ScanLine(int(y));
+            if (!FHasMask) {
+                SwapRedBlue(reinterpret_cast<uint8_t*>(out), row, w);
+                continue;
+            }
+            const std::string& m = FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
+            const uint64_t cols = m.size();
+            for (uint32_t x = 0; x < w; ++x, out += 4, row += 3) {
                 out[0] = char(row[2]);
                 out[1] = char(row[1]);
                 out[2] = char(row[0]);
+                out[3] = m[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
             }
-            continue;
         }
-        const uint64_t cols = m->size();
-        for (uint32_t x = 0; x < w; ++x, out += 4, row += 3) {
-            out[0] = char(row[2]);
-            out[1] = char(row[1]);
-            out[2] = char(row[0]);
-            out[3] = (*m)[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
-        }
+        idat.Add(std::string_view(band.get(), size_t(y1 - y0) * rowBytes));
     }
-    chunk("IDAT", FlateCompress(raw));
+    chunk("IDAT", idat.Finish());
     chunk("IEND", std::string_view());
 }
 
