@@ -474,9 +474,7 @@ std::unique_ptr<TBitmap> TPNGReader::SaveToBitmap() const {
 
 namespace {
 
-// W pixels of blue, green, red bytes as red, green, blue. Written with
-// indexes into separate arrays so that the compiler turns it into vector
-// shuffles: a page's rows are most of a PNG's cost before compression.
+// W pixels of blue, green, red bytes as red, green, blue.
 void SwapRedBlue(uint8_t* __restrict Out, const uint8_t* __restrict In, uint32_t W) {
     for (size_t X = 0; X < size_t(W); ++X) {
         Out[3 * X] = In[3 * X + 2];
