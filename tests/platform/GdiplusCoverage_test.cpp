@@ -518,7 +518,13 @@ TEST_F(Gdiplus, SolidColoursOnDirectPixelsBlendAsPixmanOver) {
     gp::TGpCoverage Levels;
     Levels.Width = Levels.Height = Levels.Stride = 16;
     for (int I = 0; I < 256; ++I) Levels.Bits.push_back(uint8_t(I * 7 % 256));
-    const gp::TDevicePath Shape = gdiplus_coverage::Shape();
+    // The triangle made smaller to lie inside the target with the margin a
+    // fill rasterises around it: the fill's coverage is then the mask's.
+    gp::TDevicePath Shape = gdiplus_coverage::Shape();
+    for (size_t I = 0; I < Shape.XY.size(); I += 2) {
+        Shape.XY[I] = 2 + (Shape.XY[I] + 3.3) * 0.6;
+        Shape.XY[I + 1] = 1.5 + (Shape.XY[I + 1] - 4.2) * 0.55;
+    }
     gp::TGpCoverage Fill;
     {
         gdiplus_coverage::TPixelTarget T(PixelFormat24bppRGB, 24, 20);
