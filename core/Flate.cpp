@@ -92,6 +92,62 @@ std::string FlateCompressLevel(std::string_view data, int level) {
 
 std::string FlateCompress(std::string_view data) { return FlateCompressLevel(data, 2); }
 
+struct TFlateWriter::TState {
+    z_stream zs{};
+    bool live = false, failed = false, any = false;
+    std::string out;
+    std::size_t produced = 0;
+
+    // Runs deflate over `data` with `flush`, the output buffer doubling
+    // whenever zlib fills it.
+    void Run(std::string_view data, int flush) {
+        ZInput input(data);
+        for (;;) {
+            input.Feed(zs);
+            if (produced == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 1u << 16));
+            const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
+            zs.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
+            zs.avail_out = static_cast<unsigned>(room);
+            const int f = input.remaining == 0 ? flush : Z_NO_FLUSH;
+            const int ret = deflate(&zs, f);
+            produced += room - zs.avail_out;
+            if (ret == Z_STREAM_END) return;
+            if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                failed = true;
+                return;
+            }
+            // Without finishing, a piece is done when zlib took all of it
+            // and had room left over.
+            if (f == Z_NO_FLUSH && flush == Z_NO_FLUSH && zs.avail_in == 0 &&
+                input.remaining == 0 && zs.avail_out != 0)
+                return;
+        }
+    }
+};
+
+TFlateWriter::TFlateWriter() : F(std::make_unique<TState>()) {
+    F->live = deflateInit(&F->zs, FlateLevelFromIndex(2)) == Z_OK;
+    F->failed = !F->live;
+}
+
+TFlateWriter::~TFlateWriter() {
+    if (F->live) deflateEnd(&F->zs);
+}
+
+void TFlateWriter::Add(std::string_view piece) {
+    if (F->failed || piece.empty()) return;
+    F->any = true;
+    F->Run(piece, Z_NO_FLUSH);
+}
+
+std::string TFlateWriter::Finish() {
+    if (F->failed || !F->any) return {};
+    F->Run({}, Z_FINISH);
+    if (F->failed) return {};
+    F->out.resize(F->produced);
+    return std::move(F->out);
+}
+
 std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     if (data.empty()) return {};
     z_stream zs{};

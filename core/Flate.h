@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,23 @@ int FlateLevelFromIndex(int index);
 std::string FlateCompress(std::string_view data);
 // The same at the level of table index `level` (0 to 3); empty on error.
 std::string FlateCompressLevel(std::string_view data, int level);
+// FlateCompress of pieces handed in turn: the same stream as for the pieces
+// joined, without the joined copy (a page's rows are turned into PNG
+// samples a band at a time).
+class TFlateWriter {
+public:
+    TFlateWriter();
+    ~TFlateWriter();
+    TFlateWriter(const TFlateWriter&) = delete;
+    TFlateWriter& operator=(const TFlateWriter&) = delete;
+    void Add(std::string_view piece);
+    // The stream: empty when nothing was added or zlib failed.
+    std::string Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
 // Inflates a zlib stream. A damaged or truncated stream gives its readable
 // beginning; a stream that cannot be started gives the empty string.
 // `sizeHint`, when the caller knows how much should come out, sizes the

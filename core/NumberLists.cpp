@@ -19,6 +19,11 @@ constexpr uint32_t kBlockMask = (1u << kBlockBits) - 1;
 // the pair lists may see through GetValue, so no other sort is used there.
 template <typename K, typename V, typename Less>
 void ShellSort(std::vector<K>& Keys, std::vector<V>* Values, int32_t Count, Less IsLess) {
+    // Keys already in order (a CIDToGIDMap's 65,536 CIDs come so) would
+    // move in no pass: one look through them instead of a dozen passes.
+    int32_t Unordered = 1;
+    while (Unordered < Count && !IsLess(Keys[Unordered], Keys[Unordered - 1])) ++Unordered;
+    if (Unordered >= Count) return;
     int32_t Gap = Count / 2;
     while (Gap > 0) {
         for (int32_t I = Gap; I < Count; ++I) {

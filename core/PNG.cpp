@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/FileHelpers.h"
 #include "core/Flate.h"
@@ -23,69 +24,6 @@ void PutBe32(std::string& s, uint32_t v) {
     for (int k = 3; k >= 0; --k)
         s += char((v >> (8 * k)) & 0xFF);
 }
-
-// A zlib stream at the default level made from rows handed over one at a
-// time: the same bytes as FlateCompress of the rows joined (no flush between
-// them), empty when nothing was written or zlib fails.
-class TRowDeflater {
-public:
-    TRowDeflater() { FOkay = FInitialised = deflateInit(&FZ, FlateLevelFromIndex(2)) == Z_OK; }
-    ~TRowDeflater() {
-        if (FInitialised)
-            deflateEnd(&FZ);
-    }
-    TRowDeflater(const TRowDeflater&) = delete;
-    TRowDeflater& operator=(const TRowDeflater&) = delete;
-
-    void Write(std::string_view Row) {
-        if (Row.empty())
-            return;
-        FWritten = true;
-        Run(Row, Z_NO_FLUSH);
-    }
-    std::string Finish() {
-        if (FWritten)
-            Run(std::string_view(), Z_FINISH);
-        if (!FOkay || !FWritten)
-            FOut.clear();
-        return std::move(FOut);
-    }
-
-private:
-    void Run(std::string_view In, int Flush) {
-        if (!FOkay)
-            return;
-        FZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.data()));
-        FZ.avail_in = uInt(In.size());
-        for (;;) {
-            Bytef buffer[16384];
-            FZ.next_out = buffer;
-            FZ.avail_out = sizeof buffer;
-            const int r = deflate(&FZ, Flush);
-            FOut.append(reinterpret_cast<const char*>(buffer), sizeof buffer - FZ.avail_out);
-            if (r == Z_STREAM_END)
-                return;
-            // Without finishing, deflate is done with this row once it has
-            // taken all of it and left room in the buffer (or, Z_BUF_ERROR,
-            // found nothing left to do after a full buffer).
-            if (Flush == Z_NO_FLUSH && FZ.avail_in == 0 && FZ.avail_out > 0)
-                return;
-            // An error, or no progress with room to write: a stream that
-            // cannot go on is given up rather than spun on.
-            if ((r != Z_OK && r != Z_BUF_ERROR) ||
-                (r == Z_BUF_ERROR && FZ.avail_out == sizeof buffer)) {
-                FOkay = false;
-                return;
-            }
-        }
-    }
-
-    z_stream FZ{};
-    bool FInitialised = false;
-    bool FOkay = false;
-    bool FWritten = false;
-    std::string FOut;
-};
 
 // Inflates a zlib stream, stopping once Limit bytes came out. A damaged or
 // truncated stream gives what could be inflated before the damage.
@@ -534,6 +472,19 @@ std::unique_ptr<TBitmap> TPNGReader::SaveToBitmap() const {
     return bitmap;
 }
 
+namespace {
+
+// W pixels of blue, green, red bytes as red, green, blue.
+void SwapRedBlue(uint8_t* __restrict Out, const uint8_t* __restrict In, uint32_t W) {
+    for (size_t X = 0; X < size_t(W); ++X) {
+        Out[3 * X] = In[3 * X + 2];
+        Out[3 * X + 1] = In[3 * X + 1];
+        Out[3 * X + 2] = In[3 * X];
+    }
+}
+
+}  // namespace
+
 TPNGWriter::TPNGWriter(const TBitmap& FromBitmap) {
     if (FromBitmap.PixelFormat() == pf24bit) {
         FBitmap = &FromBitmap;
@@ -617,35 +568,36 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
     }
 
     const int n = FHasMask ? 4 : 3;
-    // Each row: filter type 0, then the samples. The rows go through deflate
-    // one at a time, so only the compressed data is held, never a second
-    // page-sized copy of the pixels.
+    // Each row: filter type 0, then the samples. The rows are made a band
+    // at a time into one buffer and compressed as they come: the same
+    // stream as from all rows at once, without a page-sized buffer of fresh
+    // memory to fault in for every page.
     const size_t rowBytes = 1 + size_t(w) * size_t(n);
-    std::string row(rowBytes, '\0');
-    TRowDeflater idat;
+    const size_t bandRows = std::min<size_t>(std::max<size_t>(1, (size_t(1) << 16) / rowBytes),
+                                             std::max<uint32_t>(h, 1));
+    std::unique_ptr<char[]> band(new char[bandRows * rowBytes]);
+    TFlateWriter idat;
     const uint64_t maskRows = FMask.size();
-    for (uint32_t y = 0; y < h; ++y) {
-        char* out = row.data() + 1;
-        const uint8_t* in = bm.ScanLine(int(y));
-        const std::string* m = nullptr;
-        if (FHasMask)
-            m = &FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
-        if (!m) {
-            for (uint32_t x = 0; x < w; ++x, out += 3, in += 3) {
-                out[0] = char(in[2]);
-                out[1] = char(in[1]);
-                out[2] = char(in[0]);
+    for (uint32_t y0 = 0; y0 < h; y0 += uint32_t(bandRows)) {
+        const uint32_t y1 = uint32_t(std::min<uint64_t>(h, uint64_t(y0) + bandRows));
+        for (uint32_t y = y0; y < y1; ++y) {
+            char* out = band.get() + size_t(y - y0) * rowBytes;
+            *out++ = 0;
+            const uint8_t* row = bm.ScanLine(int(y));
+            if (!FHasMask) {
+                SwapRedBlue(reinterpret_cast<uint8_t*>(out), row, w);
+                continue;
             }
-        } else {
-            const uint64_t cols = m->size();
-            for (uint32_t x = 0; x < w; ++x, out += 4, in += 3) {
-                out[0] = char(in[2]);
-                out[1] = char(in[1]);
-                out[2] = char(in[0]);
-                out[3] = (*m)[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
+            const std::string& m = FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
+            const uint64_t cols = m.size();
+            for (uint32_t x = 0; x < w; ++x, out += 4, row += 3) {
+                out[0] = char(row[2]);
+                out[1] = char(row[1]);
+                out[2] = char(row[0]);
+                out[3] = m[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
             }
         }
-        idat.Write(row);
+        idat.Add(std::string_view(band.get(), size_t(y1 - y0) * rowBytes));
     }
     chunk("IDAT", idat.Finish());
     chunk("IEND", std::string_view());

@@ -567,6 +567,106 @@ void Composite(pixman_image_t* Src, pixman_image_t* Mask, pixman_image_t* Dst, b
     }
 }
 
+// Each of the four bytes of X times A / 255, rounded as pixman rounds it.
+inline uint32_t ScaleBytes(uint32_t X, uint32_t A) {
+    uint32_t RB = (X & 0xFF00FFu) * A + 0x800080u;
+    RB = ((RB + ((RB >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    uint32_t AG = ((X >> 8) & 0xFF00FFu) * A + 0x800080u;
+    AG = (AG + ((AG >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    return RB | AG;
+}
+
+// Whether BlendSolidMask serves a target of Format.
+bool BlendsDirectly(pixman_format_code_t Format) {
+    return Format == PIXMAN_r8g8b8 || Format == PIXMAN_x8r8g8b8 || Format == PIXMAN_a8r8g8b8;
+}
+
+// Lays the premultiplied colour Colour through the W x H coverage Mask onto
+// the pixels from (X, Y) of T (a format BlendsDirectly serves), by the
+// arithmetic of pixman's OVER of a solid colour through an a8 mask: the
+// same bytes, without making a pixman image of each glyph's mask, which
+// costs a small glyph more than its blending. pixman holds each byte of
+// the sum at 255; a premultiplied colour never reaches past it (each of
+// its channels is at most its alpha A, the target's share at most
+// 255 - A), so the bytes are added as one number.
+template <bool Packed>
+void BlendSolidRows(uint8_t* Bits, int Stride, uint32_t Colour, const uint8_t* Mask, int MaskStride,
+                    int X, int Y, int W, int H) {
+    constexpr size_t Bpp = Packed ? 3 : 4;
+    auto Blend = [Colour](uint32_t In, uint32_t A) {
+        const uint32_t S = A == 255 ? Colour : ScaleBytes(Colour, A);
+        return ScaleBytes(In, 255 - (S >> 24)) + S;
+    };
+    // Blends met again: those over the first pixel value met (the paper
+    // under a line of text) by coverage, and the last one made (a
+    // translucent fill over a plain area meets the same coverage on the
+    // same pixel all along).
+    bool HaveBase = false;
+    uint32_t Base = 0;
+    bool Known[256] = {};
+    uint32_t OverBase[256];
+    uint32_t LastA = 0, LastIn = 0, LastOut = 0;
+    // An opaque colour over whole coverage is copied, sixteen pixels a
+    // time: the inside of a filled area.
+    const bool Opaque = (Colour >> 24) == 255;
+    constexpr int RunPixels = 16;
+    uint8_t Run[RunPixels * Bpp];
+    for (int K = 0; K < RunPixels; ++K) std::memcpy(Run + size_t(K) * Bpp, &Colour, Bpp);
+    for (int Row = 0; Row < H; ++Row) {
+        const uint8_t* M = Mask + size_t(Row) * size_t(MaskStride);
+        uint8_t* D = Bits + size_t(Y + Row) * size_t(Stride) + size_t(X) * Bpp;
+        for (int Col = 0; Col < W; ++Col, D += Bpp) {
+            const uint32_t A = M[Col];
+            if (A == 0) continue;
+            if (A == 255 && Opaque) {
+                int End = Col + 1;
+                for (uint64_t Eight; End + 8 <= W; End += 8) {
+                    std::memcpy(&Eight, M + End, 8);
+                    if (Eight != ~uint64_t(0)) break;
+                }
+                while (End < W && M[End] == 255) ++End;
+                int N = End - Col;
+                for (; N >= RunPixels; N -= RunPixels, D += sizeof Run)
+                    std::memcpy(D, Run, sizeof Run);
+                std::memcpy(D, Run, size_t(N) * Bpp);
+                D += size_t(N) * Bpp;
+                // The loop steps past the run's last pixel.
+                D -= Bpp;
+                Col = End - 1;
+                continue;
+            }
+            uint32_t In;
+            if constexpr (Packed)
+                In = uint32_t(D[0]) | uint32_t(D[1]) << 8 | uint32_t(D[2]) << 16;
+            else
+                std::memcpy(&In, D, 4);
+            if (!HaveBase) Base = In, HaveBase = true;
+            uint32_t Out;
+            if (In == Base) {
+                if (!Known[A]) OverBase[A] = Blend(In, A), Known[A] = true;
+                Out = OverBase[A];
+            } else {
+                if (A != LastA || In != LastIn) LastA = A, LastIn = In, LastOut = Blend(In, A);
+                Out = LastOut;
+            }
+            if constexpr (Packed) {
+                D[0] = uint8_t(Out), D[1] = uint8_t(Out >> 8), D[2] = uint8_t(Out >> 16);
+            } else {
+                std::memcpy(D, &Out, 4);
+            }
+        }
+    }
+}
+
+void BlendSolidMask(const TPixels& T, uint32_t Colour, const uint8_t* Mask, int MaskStride, int X,
+                    int Y, int W, int H) {
+    if (Colour == 0) return;
+    if (T.Format == PIXMAN_r8g8b8)
+        BlendSolidRows<true>(T.Bits, T.Stride, Colour, Mask, MaskStride, X, Y, W, H);
+    else
+        BlendSolidRows<false>(T.Bits, T.Stride, Colour, Mask, MaskStride, X, Y, W, H);
+}
+
 // The pixels of a target that the coverage of clip item I can reach: its
 // chain's bounds grown as a paint grows them, within the target.
 TRect MaskArea(const TClipItem& I, double Shift, int TW, int TH) {
@@ -794,6 +894,10 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     // band's pixels, which go back afterwards. The pixels come out the same.
     const bool Widen = Direct && T.Format == PIXMAN_r8g8b8 &&
                        (S->Image || (S->Brush && S->Brush->Kind != TGpBrushKind::Solid));
+    // A solid colour laid over 24- or 32-bit pixels is blended here.
+    const bool Blend = Direct && !Copy && BlendsDirectly(T.Format) && !S->Image &&
+                       (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
+    const uint32_t Colour = Premultiplied(S->Brush ? S->Brush->Color : S->Color);
     if (Widen) {
         try {
             Rows.resize(size_t(W) * size_t(BandH));
@@ -852,6 +956,8 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                     Out[2] = uint8_t(In[X] >> 16);
                 }
             }
+        } else if (Blend) {
+            BlendSolidMask(T, Colour, MaskBits, MaskStride, Area.X0, Y0, W, H);
         } else if (Direct) {
             Composite(Src.P, Mask, Dst.P, Copy, Area.X0, Y0, Area.X0, Y0, W, H);
         } else {
@@ -1147,12 +1253,18 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         }
     }
     if (Bounds.Empty() || Count == 0) return gsOk;
+    // A colour laid over 24- or 32-bit pixels is blended here; a copy, or
+    // another format, goes through pixman.
+    const bool Direct = !State.SourceCopy && BlendsDirectly(T.Format);
+    const uint32_t Colour = Premultiplied(Source.Brush ? Source.Brush->Color : Source.Color);
     TImageRef Src, Dst;
-    Src.P = MakeSource(Source, State, Shift);
-    if (!Src.P) return gsOk;
-    Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
-                                     reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
-    if (!Dst.P) return gsOutOfMemory;
+    if (!Direct) {
+        Src.P = MakeSource(Source, State, Shift);
+        if (!Src.P) return gsOk;
+        Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
+                                         reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
+        if (!Dst.P) return gsOutOfMemory;
+    }
     std::vector<uint8_t> Part;
     for (size_t I = 0; I < Count; ++I) {
         const TGpCoverage& Mask = *Masks[I].Mask;
@@ -1191,6 +1303,10 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             if (OnEdge) Edges.Apply(Part.data(), Stride, Area.X0, Area.Y0, W, H);
             ApplyDeviceClip(T, Part.data(), Stride, Area.X0, Area.Y0, W, H);
             From = Part.data();
+        }
+        if (Direct) {
+            BlendSolidMask(T, Colour, From, Stride, Area.X0, Area.Y0, W, H);
+            continue;
         }
         TImageRef M;
         M.P = pixman_image_create_bits(

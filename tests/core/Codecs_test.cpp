@@ -40,6 +40,39 @@ TEST(Flate, StoredAbcBytesAndRoundTrips) {
     EXPECT_EQ(FlateCompress(""), "");
 }
 
+TEST(Flate, WriterOfPiecesGivesTheStreamOfThemJoined) {
+    // Text that compresses well and bytes that do not (their stream
+    // outgrows the writer's first buffer), cut at various places.
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "row " + std::to_string(i % 37) + " of samples; ";
+    const std::string noise = RandomBytes(300000, 11);
+    struct TCase {
+        const char* name;
+        const std::string* data;
+        std::vector<std::size_t> cuts;  // piece lengths, the rest last
+    };
+    const TCase cases[] = {
+        {"whole text", &text, {}},
+        {"text in single bytes first", &text, std::vector<std::size_t>(300, 1)},
+        {"text with empty pieces", &text, {0, 5000, 0, 0, 17}},
+        {"noise in pieces across buffer growth", &noise, {70001, 70001, 1, 65536}},
+        {"nothing", nullptr, {}},
+    };
+    for (const TCase& c : cases) {
+        const std::string data = c.data ? *c.data : std::string();
+        TFlateWriter w;
+        std::size_t at = 0;
+        for (std::size_t n : c.cuts) {
+            w.Add(std::string_view(data).substr(at, n));
+            at = std::min(data.size(), at + n);
+        }
+        w.Add(std::string_view(data).substr(at));
+        const std::string z = w.Finish();
+        EXPECT_EQ(z, FlateCompress(data)) << c.name;
+        EXPECT_EQ(FlateDecompress(z), data) << c.name;
+    }
+}
+
 TEST(Flate, TruncatedStreamGivesPrefix) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";

@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -193,6 +195,32 @@ TEST(PairLists, EqualKeysFollowTheShellSortOrder) {
     P.Sort();
     EXPECT_EQ(P.GetValue(0), 2);
     EXPECT_EQ(P.GetValue(1), 1);
+}
+
+TEST(PairLists, ListsInOrderOrOutOfOrderOnlyAtOneEnd) {
+    // Keys added with values 0, 1, 2...: a list already in order stays as
+    // it came (equal keys too), and one whose only key out of order is the
+    // first or the last is still sorted.
+    struct TCase {
+        std::vector<uint16_t> Keys;
+        std::vector<std::pair<uint16_t, uint16_t>> Answers;  // key, value
+    };
+    const TCase Cases[] = {
+        {{0, 0, 1, 1, 2}, {{0, 0}, {1, 2}, {2, 4}}},
+        {{1, 2, 3, 4, 0}, {{0, 4}, {1, 0}, {4, 3}}},
+        {{0, 1, 2, 3, 5, 4}, {{4, 5}, {5, 4}, {0, 0}}},
+        {{5, 0, 1, 2, 3, 4}, {{5, 0}, {0, 1}, {4, 5}}},
+    };
+    for (const TCase& C : Cases) {
+        TVPLWordPairList W;
+        for (size_t I = 0; I < C.Keys.size(); ++I) W.Add(C.Keys[I], uint16_t(I));
+        W.Sort();
+        for (const auto& [Key, Value] : C.Answers) {
+            uint16_t Got = 0;
+            EXPECT_TRUE(W.Lookup(Key, Got)) << "key " << Key << " of case " << &C - Cases;
+            EXPECT_EQ(Got, Value) << "key " << Key << " of case " << &C - Cases;
+        }
+    }
 }
 
 TEST(TVPLSortedUniqueIntegerList, SetOperations) {

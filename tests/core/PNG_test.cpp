@@ -399,6 +399,50 @@ TEST(PNGWriter, LargeImagesKeepEveryRow) {
     }
 }
 
+TEST(PNGWriter, RowsOfTallImagesComeWhole) {
+    // Rows of 3,001 and 4,001 bytes: an image this tall is written in
+    // several bands, the last one short. Every pixel reads back, and the
+    // image data is the stream of all rows compressed at once.
+    for (bool withMask : {false, true}) {
+        const int width = 1000, height = 70;
+        TBitmap bm(width, height, pf24bit);
+        TBitmap mask(width, height, pf24bit);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bm.SetPixel(x, y, RGB(x % 251, y, (x * 7 + y * 3) % 256));
+                mask.SetPixel(x, y, RGB(0, 0, (x + 5 * y) % 256));
+            }
+        TPNGWriter w(bm);
+        if (withMask) w.SetAlphaChannel(&mask, false);
+        TStringStream out;
+        w.SaveToStream(out);
+        const std::string& f = out.DataString();
+        std::string rows;
+        for (int y = 0; y < height; ++y) {
+            rows += '\0';
+            for (int x = 0; x < width; ++x) {
+                rows += char(x % 251);
+                rows += char(y);
+                rows += char((x * 7 + y * 3) % 256);
+                if (withMask) rows += char((x + 5 * y) % 256);
+            }
+        }
+        const size_t idat = f.find("IDAT");
+        ASSERT_NE(idat, std::string::npos);
+        EXPECT_EQ(f.substr(idat + 4, vpltest::Be32At(f, idat - 4)), FlateCompress(rows))
+            << withMask;
+        std::unique_ptr<TBitmap> back = Read(f).SaveToBitmap();
+        ASSERT_TRUE(back);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                wrong += back->GetPixel(x, y) != bm.GetPixel(x, y);
+                if (withMask) wrong += back->ScanLine(y)[4 * x + 3] != (x + 5 * y) % 256;
+            }
+        EXPECT_EQ(wrong, 0) << (withMask ? "with a mask" : "");
+    }
+}
+
 TEST(PNGWriter, SaveToFileReplaces) {
     vpltest::TempDir dir;
     std::filesystem::path p = dir / "page.png";

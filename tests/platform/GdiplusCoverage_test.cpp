@@ -3,9 +3,11 @@
 // cuts nothing, so a clip a hair larger than the page is no clip. Masks laid
 // under such a clip paint what filling the same path under it paints.
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -425,5 +427,120 @@ TEST_F(Gdiplus, MasksUnderClipShapesLeaveThoseTheOutlineCrosses) {
                 EXPECT_LE(std::abs(int(M[I]) - int(F[I])), OnEdge ? 64 : 12)
                     << "pixel " << X << ", " << Y;
             }
+        }
+}
+
+namespace gdiplus_coverage {
+
+// A target of Format, W x H, whose every byte differs from its neighbours
+// (the fourth byte of 32-bit pixels too), with a smooth graphics on it.
+struct TPixelTarget {
+    TPixelTarget(GpPixelFormat Format, int W, int H) {
+        TGPStatus S;
+        B = gp::NewBitmap(W, H, Format, S);
+        EXPECT_EQ(S, gsOk);
+        const int Bpp = Format == PixelFormat24bppRGB ? 3 : 4;
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W * Bpp; ++X) B->Row(Y)[X] = uint8_t(37 * X + 91 * Y + 11);
+        EXPECT_EQ(gp::GdipGetImageGraphicsContext(B, &G), gsOk);
+        gp::GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
+        gp::GdipSetPixelOffsetMode(G, PixelOffsetModeHalf);
+    }
+    ~TPixelTarget() {
+        EXPECT_EQ(gp::GdipDeleteGraphics(G), gsOk);
+        gp::DisposeLiveImage(B);
+    }
+    TPixelTarget(const TPixelTarget&) = delete;
+    TPixelTarget& operator=(const TPixelTarget&) = delete;
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> Out;
+        const int Bpp = B->Format == PixelFormat24bppRGB ? 3 : 4;
+        for (int Y = 0; Y < B->Height; ++Y)
+            Out.insert(Out.end(), B->Row(Y), B->Row(Y) + B->Width * Bpp);
+        return Out;
+    }
+    GpBitmap* B = nullptr;
+    GpGraphics* G = nullptr;
+};
+
+// pixman's OVER of the colour (ARGB, not premultiplied) through Mask laid
+// at (X, Y) onto T's pixels, as pixman's own fill of a mask paints it.
+void PixmanOver(TPixelTarget& T, pixman_format_code_t Format, uint32_t Colour,
+                const gp::TGpCoverage& Mask, int X, int Y) {
+    const uint32_t A = Colour >> 24;
+    auto Channel = [A](uint32_t V) { return uint16_t((V * A + 127) / 255 * 257); };
+    const pixman_color_t C{Channel((Colour >> 16) & 0xFF), Channel((Colour >> 8) & 0xFF),
+                           Channel(Colour & 0xFF), uint16_t(A * 257)};
+    pixman_image_t* Src = pixman_image_create_solid_fill(&C);
+    std::vector<uint8_t> Bits = Mask.Bits;
+    pixman_image_t* M = pixman_image_create_bits(
+        PIXMAN_a8, Mask.Width, Mask.Height, reinterpret_cast<uint32_t*>(Bits.data()), Mask.Stride);
+    pixman_image_t* D = pixman_image_create_bits(
+        Format, T.B->Width, T.B->Height, reinterpret_cast<uint32_t*>(T.B->Scan0), int(T.B->Stride));
+    pixman_image_composite32(PIXMAN_OP_OVER, Src, M, D, 0, 0, 0, 0, X + Mask.X, Y + Mask.Y,
+                             Mask.Width, Mask.Height);
+    pixman_image_unref(D);
+    pixman_image_unref(M);
+    pixman_image_unref(Src);
+}
+
+}  // namespace gdiplus_coverage
+
+// A solid colour laid through a mask, or filled through a path's coverage,
+// onto 24- and 32-bit pixels gives the very bytes pixman's OVER of the same
+// coverage gives: every coverage level, over pixels of every value, for
+// opaque, translucent and nearly clear colours.
+TEST_F(Gdiplus, SolidColoursOnDirectPixelsBlendAsPixmanOver) {
+    struct TFormat {
+        const char* Name;
+        GpPixelFormat Format;
+        pixman_format_code_t Pixman;
+    };
+    const TFormat Formats[] = {
+        {"24-bit", PixelFormat24bppRGB, PIXMAN_r8g8b8},
+        {"32-bit", PixelFormat32bppRGB, PIXMAN_x8r8g8b8},
+        {"32-bit premultiplied", PixelFormat32bppPARGB, PIXMAN_a8r8g8b8},
+    };
+    const uint32_t Colours[] = {0xFF204080, 0xFFFFFFFF, 0x80FF8040, 0xF2103050, 0x01FFFFFF};
+    // Every level once, 16 x 16, laid at (3, 2) of a 24 x 20 target; the
+    // triangle's coverage as a fill of the path rasterises it.
+    gp::TGpCoverage Levels;
+    Levels.Width = Levels.Height = Levels.Stride = 16;
+    for (int I = 0; I < 256; ++I) Levels.Bits.push_back(uint8_t(I * 7 % 256));
+    // The triangle made smaller to lie inside the target with the margin a
+    // fill rasterises around it: the fill's coverage is then the mask's.
+    gp::TDevicePath Shape = gdiplus_coverage::Shape();
+    for (size_t I = 0; I < Shape.XY.size(); I += 2) {
+        Shape.XY[I] = 2 + (Shape.XY[I] + 3.3) * 0.6;
+        Shape.XY[I + 1] = 1.5 + (Shape.XY[I + 1] - 4.2) * 0.55;
+    }
+    gp::TGpCoverage Fill;
+    {
+        gdiplus_coverage::TPixelTarget T(PixelFormat24bppRGB, 24, 20);
+        gp::TGpXForm ToDevice;
+        bool AntiAlias = false, HalfPixel = false;
+        ASSERT_TRUE(gp::CoverageState(T.G, ToDevice, AntiAlias, HalfPixel));
+        ASSERT_TRUE(gp::RasterizeCoverage(Shape, AntiAlias, HalfPixel, Fill));
+    }
+    for (const TFormat& F : Formats)
+        for (uint32_t Colour : Colours) {
+            SCOPED_TRACE(testing::Message() << F.Name << ", colour " << std::hex << Colour);
+            GpSolidFill* Brush = nullptr;
+            ASSERT_EQ(gp::GdipCreateSolidFill(Colour, &Brush), gsOk);
+            auto* B = reinterpret_cast<GpBrush*>(Brush);
+
+            gdiplus_coverage::TPixelTarget Laid(F.Format, 24, 20), Expected(F.Format, 24, 20);
+            const gp::TGpPlacedCoverage Placed{&Levels, 3, 2};
+            ASSERT_EQ(gp::FillCoverages(Laid.G, B, &Placed, 1), gsOk);
+            gdiplus_coverage::PixmanOver(Expected, F.Pixman, Colour, Levels, 3, 2);
+            EXPECT_EQ(Laid.Bytes(), Expected.Bytes()) << "mask";
+
+            gdiplus_coverage::TPixelTarget Filled(F.Format, 24, 20), Reference(F.Format, 24, 20);
+            GpPath* P = gdiplus_coverage::PathOf(Shape);
+            ASSERT_EQ(gp::GdipFillPath(Filled.G, B, P), gsOk);
+            gp::GdipDeletePath(P);
+            gdiplus_coverage::PixmanOver(Reference, F.Pixman, Colour, Fill, 0, 0);
+            EXPECT_EQ(Filled.Bytes(), Reference.Bytes()) << "fill";
+            gp::GdipDeleteBrush(B);
         }
 }
